@@ -1,0 +1,7 @@
+#include "VObjectArray.h"
+
+namespace VFoundation {
+
+V_IMPLEMENT_ABSTRACT_CLASS(VObjectArrayBase, VObject)
+
+} // namespace VFoundation
