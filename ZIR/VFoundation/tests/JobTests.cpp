@@ -1,0 +1,301 @@
+#include "AllocationCounter.h"
+#include "VException.h"
+#include "VJob.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace VFoundation;
+
+namespace jobtest {
+
+// Records every delegate call as "<job name>:<event>".
+class Recorder : public IVJobDelegate
+{
+public:
+    void JobQueued(VJobServer*, VJob* j) override { Add(j, "queued"); }
+    void JobStarted(VJobServer*, VJob* j) override { Add(j, "started"); }
+    void JobCompleted(VJobServer*, VJob* j) override { Add(j, "completed"); }
+    void JobAborted(VJobServer*, VJob* j) override { Add(j, "aborted"); }
+    void JobReleasing(VJobServer*, VJob* j) override { Add(j, "released"); }
+
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        return events;
+    }
+    std::vector<std::string> EventsOf(const std::string& job)
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : Events())
+            if (e.rfind(job + ":", 0) == 0) out.push_back(e.substr(job.size() + 1));
+        return out;
+    }
+
+private:
+    void Add(VJob* j, const char* what);
+    std::mutex mutex;
+    std::vector<std::string> events;
+};
+
+// A job that can be held at its start, to fill a worker deterministically.
+class TestJob : public VJob
+{
+public:
+    V_DECLARE_CLASS(TestJob)
+    TestJob(IVJobDelegate* d = nullptr, std::string jobName = "", bool result = true)
+        : VJob(d, TestJob::TheClass()), name(std::move(jobName)), outcome(result)
+    {
+    }
+    bool DoJob() override
+    {
+        started = true;
+        while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (throws) throw VException(6, this, "bad", -1);
+        return outcome;
+    }
+    float JobProgress() override { return progress; }
+
+    std::string name;
+    bool outcome;
+    bool throws = false;
+    float progress = 0.0f;
+    std::atomic<bool> hold{false};
+    std::atomic<bool> started{false};
+};
+V_IMPLEMENT_CLASS(TestJob, VJob)
+
+void Recorder::Add(VJob* j, const char* what)
+{
+    std::lock_guard<std::mutex> g(mutex);
+    events.push_back(static_cast<TestJob*>(j)->name + ":" + what);
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+VObjectRef<TestJob> Job(Recorder* r, const char* name, int priority = 0, bool result = true)
+{
+    auto job = MakeRef<TestJob>(r, name, result);
+    job->SetPriority(priority);
+    return job;
+}
+
+} // namespace jobtest
+
+using namespace jobtest;
+
+TEST(JobServers, PriorityOrderWithEqualPrioritiesInAddedOrder)
+{
+    Recorder recorder;
+    VJobServer server("Alloc server", 20, 1);
+    server.StartServer();
+    auto blocker = Job(&recorder, "blocker");
+    blocker->hold = true;
+    ASSERT_TRUE(server.AddJobBlocking(blocker, false));
+    ASSERT_TRUE(WaitUntil([&] { return blocker->started.load(); }));
+    for (auto [name, priority] : {std::pair{"p0", 0}, {"p5a", 5}, {"p5b", 5}, {"pminus", -1}})
+        ASSERT_TRUE(server.AddJobBlocking(Job(&recorder, name, priority), false));
+    EXPECT_EQ(server.CountPendingJobs(), 4u);
+    blocker->hold = false;
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    std::vector<std::string> starts;
+    for (const std::string& e : recorder.Events())
+        if (e.size() > 8 && e.compare(e.size() - 8, 8, ":started") == 0) starts.push_back(e.substr(0, e.size() - 8));
+    EXPECT_EQ(starts, (std::vector<std::string>{"blocker", "p5a", "p5b", "p0", "pminus"}));
+    EXPECT_TRUE(server.StopServer());
+}
+
+TEST(JobServers, StatesOfCompletedFailedThrowingAndKilledJobs)
+{
+    Recorder recorder;
+    VJobServer server("Slice server", 4, 1);
+    auto good = Job(&recorder, "good");
+    auto bad = Job(&recorder, "bad", 0, false);
+    auto throwing = Job(&recorder, "throwing");
+    throwing->throws = true;
+    ASSERT_TRUE(server.AddJobBlocking(good, true)); // starts the server
+    ASSERT_TRUE(server.AddJobBlocking(bad, false));
+    ASSERT_TRUE(server.AddJobBlocking(throwing, false));
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    using V = std::vector<std::string>;
+    EXPECT_EQ(recorder.EventsOf("good"), (V{"queued", "started", "completed", "released"}));
+    EXPECT_EQ(recorder.EventsOf("bad"), (V{"queued", "started", "aborted", "released"}));
+    EXPECT_EQ(recorder.EventsOf("throwing"), (V{"queued", "started", "aborted", "released"}));
+    EXPECT_EQ(good->GetState(), VJob::kStateReleasedAfterCompletion);
+    EXPECT_TRUE(good->WasCompletedSuccessfully());
+    EXPECT_EQ(bad->GetState(), VJob::kStateReleasedAfterAbort);
+    EXPECT_FALSE(bad->WasCompletedSuccessfully());
+
+    // A running job that is killed ends aborted whatever DoJob returns; a
+    // pending one is aborted and never starts.
+    auto running = Job(&recorder, "running");
+    running->hold = true;
+    auto pending = Job(&recorder, "pending");
+    ASSERT_TRUE(server.AddJobBlocking(running, false));
+    ASSERT_TRUE(WaitUntil([&] { return running->started.load(); }));
+    ASSERT_TRUE(server.AddJobBlocking(pending, false));
+    EXPECT_TRUE(server.KillJob(pending.get()));
+    EXPECT_TRUE(server.KillJob(running.get()));
+    auto stranger = Job(&recorder, "stranger");
+    EXPECT_FALSE(server.KillJob(stranger.get()));
+    running->hold = false;
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    EXPECT_EQ(recorder.EventsOf("running"), (V{"queued", "started", "aborted", "released"}));
+    EXPECT_EQ(recorder.EventsOf("pending"), (V{"queued", "aborted"}));
+    EXPECT_TRUE(server.StopServer());
+}
+
+TEST(JobServers, StopWhileAJobRunsAndKillAll)
+{
+    Recorder recorder;
+    VJobServer server("ExportServer", 4, 1);
+    server.StartServer();
+    auto running = Job(&recorder, "running");
+    running->hold = true;
+    ASSERT_TRUE(server.AddJobBlocking(running, false));
+    ASSERT_TRUE(WaitUntil([&] { return running->started.load(); }));
+    ASSERT_TRUE(server.AddJobBlocking(Job(&recorder, "a"), false));
+    ASSERT_TRUE(server.AddJobBlocking(Job(&recorder, "b"), false));
+    EXPECT_TRUE(server.KillAllJobs());
+    EXPECT_EQ(server.CountPendingJobs(), 0u);
+    EXPECT_EQ(recorder.EventsOf("a"), (std::vector<std::string>{"queued"})); // dropped without a call
+    ASSERT_TRUE(server.AddJobBlocking(Job(&recorder, "c"), false));
+
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        running->hold = false;
+    });
+    EXPECT_TRUE(server.StopServer()); // waits for the running job
+    release.join();
+    EXPECT_EQ(recorder.EventsOf("running"), (std::vector<std::string>{"queued", "started", "aborted", "released"}));
+    EXPECT_EQ(recorder.EventsOf("c"), (std::vector<std::string>{"queued", "aborted"}));
+    EXPECT_FALSE(server.IsRunning());
+
+    // A stopped server starts again.
+    ASSERT_TRUE(server.AddJobBlocking(Job(&recorder, "again"), true));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.EventsOf("again").size() == 4; }));
+}
+
+TEST(JobServers, NonBlockingSubmissionTakesNoAllocation)
+{
+    Recorder recorder;
+    VJobServer server("Sampler server", 1, 1);
+    server.StartServer();
+    auto blocker = Job(&recorder, "blocker");
+    blocker->hold = true;
+    ASSERT_TRUE(server.AddJobBlocking(blocker, false));
+    ASSERT_TRUE(WaitUntil([&] { return blocker->started.load(); }));
+
+    // Made before the real-time section: the submission only hands it over.
+    VObjectRef<VJob> first = Job(&recorder, "first");
+    VObjectRef<VJob> second = Job(&recorder, "second");
+    bool firstAdded = false;
+    uint64_t allocations = 0, frees = 0;
+    {
+        TorvaTest::AllocationCounter counter;
+        firstAdded = server.AddJobNonBlocking(std::move(first), false);
+        allocations = counter.Allocations();
+        frees = counter.Frees();
+    }
+    EXPECT_TRUE(firstAdded);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_GE(server.CountJobs(), 2u); // counted while in the ring or the queue
+    ASSERT_TRUE(WaitUntil([&] { return server.CountPendingJobs() == 1; }));
+    blocker->hold = false;
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    EXPECT_EQ(recorder.EventsOf("first"), (std::vector<std::string>{"queued", "started", "completed", "released"}));
+    EXPECT_TRUE(server.AddJobNonBlocking(second, false));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.EventsOf("second").size() == 4; }));
+}
+
+TEST(JobServers, RingOfOneRefusesASecondJobUntilTheFeederTookTheFirst)
+{
+    VJobServer server("FindServer", 1, 1); // not started: the feeder never takes it
+    EXPECT_TRUE(server.AddJobNonBlocking(Job(nullptr, "one"), false));
+    EXPECT_FALSE(server.AddJobNonBlocking(Job(nullptr, "two"), false));
+    EXPECT_EQ(server.CountJobs(), 1u);
+}
+
+TEST(JobServers, ProgressIsAveragedOverCountedJobs)
+{
+    VJobServer server("SearchServer", 4, 1);
+    EXPECT_EQ(server.CurrentJobProgress(), 0.0f); // nothing counted
+    server.StartServer();
+    auto running = Job(nullptr, "running");
+    running->hold = true;
+    running->progress = 0.5f;
+    ASSERT_TRUE(server.AddJobBlocking(running, false));
+    ASSERT_TRUE(WaitUntil([&] { return running->started.load(); }));
+    ASSERT_TRUE(server.AddJobBlocking(Job(nullptr, "pending"), false));
+    EXPECT_FLOAT_EQ(server.CurrentJobProgress(), 0.25f);
+    running->hold = false;
+    EXPECT_TRUE(server.StopServer());
+}
+
+TEST(JobServers, DeferredListenerDeliversInOrderOnTheOwnersThread)
+{
+    Recorder target;
+    VJobDeferredListener listener(&target);
+    // Held by a reference: the listener's updates keep the server alive.
+    VObjectRef<VJobServer> server = MakeRef<VJobServer>("Alloc server", 4, 1);
+    auto job = MakeRef<TestJob>(&listener, "job");
+    ASSERT_TRUE(server->AddJobBlocking(job, true));
+    ASSERT_TRUE(WaitUntil([&] { return job->GetState() == VJob::kStateReleasedAfterCompletion; }));
+    EXPECT_TRUE(target.Events().empty()); // nothing until the owner asks
+    listener.SendDeferredJobStatusUpdates();
+    EXPECT_EQ(target.EventsOf("job"), (std::vector<std::string>{"queued", "started", "completed", "released"}));
+
+    VJobDeferredListener filtered(&target);
+    filtered.SetJobClassFilter(VJobServer::TheClass()); // not a job class: nothing passes
+    filtered.JobQueued(server.get(), job.get());
+    filtered.SendDeferredJobStatusUpdates();
+    EXPECT_EQ(target.Events().size(), 4u);
+    server->StopServer();
+}
+
+TEST(JobServers, LambdaJobsAndTheirClassNames)
+{
+    struct Payload
+    {
+        int value = 0;
+    };
+    VJobServer server("Alloc server", 4, 1);
+    auto job = MakeRef<VLambdaJob<Payload>>(nullptr, [](Payload& p, float& progress, std::atomic<bool>&) {
+        p.value = 42;
+        progress = 1.0f;
+        return true;
+    });
+    auto aborting = MakeRef<VLambdaJob<Payload>>(nullptr, [](Payload&, float&, std::atomic<bool>& abort) {
+        abort = true;
+        return true;
+    });
+    ASSERT_TRUE(server.AddJobBlocking(job, true));
+    ASSERT_TRUE(server.AddJobBlocking(aborting, false));
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    EXPECT_EQ(job->data.value, 42);
+    EXPECT_TRUE(job->WasCompletedSuccessfully());
+    EXPECT_EQ(aborting->GetState(), VJob::kStateReleasedAfterAbort);
+    const std::string name = VLambdaJob<Payload>::TheClass()->Name();
+    EXPECT_EQ(name.rfind("VLambdaJob_", 0), 0u);
+    EXPECT_EQ(VLambdaJob<Payload>::TheClass()->Parent(), VJob::TheClass());
+    EXPECT_FALSE(VLambdaJob<Payload>::TheClass()->NewInstance());
+    EXPECT_FALSE(VJob::TheClass()->NewInstance());
+    server.StopServer();
+}

@@ -1,0 +1,235 @@
+#include "AllocationCounter.h"
+#include "MessagePort.h"
+#include "MessageTestTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace VMessaging;
+
+namespace porttest {
+
+using MainMessage = TMessage<6, 3>;
+
+class DerivedMessage : public MainMessage
+{
+public:
+    V_DECLARE_CLASS(DerivedMessage)
+    explicit DerivedMessage(VClass* cls = nullptr) : MainMessage(cls ? cls : DerivedMessage::TheClass()) {}
+};
+V_IMPLEMENT_CLASS(DerivedMessage, MainMessage)
+
+struct CountingHandler : IMessageHandler
+{
+    void HandleMessage(Message* message) override
+    {
+        ++calls;
+        lastType = message->GetMessageType();
+    }
+    int calls = 0;
+    uint32_t lastType = 0;
+};
+
+} // namespace porttest
+
+using namespace porttest;
+using Port = TMessagePort<MainMessage>;
+
+namespace {
+
+size_t DrainCount(MessageRing& ring, std::vector<VObjectRef<Message>>& keep)
+{
+    size_t n = 0;
+    VObjectRef<Message> m;
+    while (ring.PopObject(m))
+    {
+        keep.push_back(std::move(m));
+        ++n;
+    }
+    return n;
+}
+
+void Refill(MessageRing& ring, std::vector<VObjectRef<Message>>& keep)
+{
+    for (auto& m : keep) ring.PushObject(m);
+    keep.clear();
+}
+
+} // namespace
+
+TEST(MessagePort, PoolAndQueueSizes)
+{
+    Port port(8);
+    EXPECT_EQ(port.PoolCapacity(MainMessage::TheClass()), 24u);
+    EXPECT_EQ(port.SynthQueueCapacity(), 16u);
+    EXPECT_EQ(port.EditorQueueCapacity(), 16u);
+    EXPECT_EQ(port.DisposalQueueCapacity(), 16u);
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 16u);
+    Refill(*port.Pool(MainMessage::TheClass()), keep);
+
+    port.RegisterMessageOfType(DerivedMessage::TheClass(), 4);
+    port.RegisterMessageOfType(DerivedMessage::TheClass(), 4); // a second time changes nothing
+    EXPECT_EQ(port.PoolCapacity(DerivedMessage::TheClass()), 12u);
+    EXPECT_EQ(port.SynthQueueCapacity(), 20u);
+    EXPECT_EQ(DrainCount(*port.Pool(DerivedMessage::TheClass()), keep), 8u);
+    Refill(*port.Pool(DerivedMessage::TheClass()), keep);
+
+    port.RegisterMessageOfType(TMessage<4, 4>::TheClass(), 0);
+    EXPECT_FALSE(port.GetMessage(TMessage<4, 4>::TheClass()));
+    EXPECT_TRUE(port.GetAllocatableMessage(TMessage<4, 4>::TheClass()));
+}
+
+TEST(MessagePort, ExhaustedPoolDropsAndFullQueueReportsFailure)
+{
+    Port port(2);
+    CountingHandler synth;
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    std::vector<VObjectRef<Message>> taken;
+    while (VObjectRef<Message> m = port.GetMessage(MainMessage::TheClass())) taken.push_back(std::move(m));
+    EXPECT_EQ(taken.size(), 4u);
+    EXPECT_FALSE(port.PostMessageToSynth(3, {1}, {VValue(1.0)})); // nothing to post with
+    port.ProcessSynthMessages();
+    EXPECT_EQ(synth.calls, 0);
+
+    // The to-synth queue holds 2n = 4; the fifth post fails and its message goes home.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(port.PostMessageToSynth(taken[i]));
+    VObjectRef<Message> extra = port.GetAllocatableMessage(MainMessage::TheClass());
+    ASSERT_TRUE(extra);
+    EXPECT_FALSE(port.PostMessageToSynth(extra));
+    EXPECT_FALSE(extra);
+    port.ProcessSynthMessages();
+    EXPECT_EQ(synth.calls, 4);
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 5u); // the extra joined the pool
+}
+
+TEST(MessagePort, EditorPostsWaitForEditorMessaging)
+{
+    Port port(4);
+    CountingHandler editor;
+    port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
+    EXPECT_FALSE(port.PostMessageToEditor(7, {}, {VValue(1)}));
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 8u); // back in its pool
+    Refill(*port.Pool(MainMessage::TheClass()), keep);
+
+    port.editorMessagingEnabled = true;
+    EXPECT_TRUE(port.PostGlobalMessageToEditor(7, {VValue(1)}));
+    port.ProcessEditorMessages();
+    EXPECT_EQ(editor.calls, 1);
+    EXPECT_EQ(editor.lastType, 7u);
+}
+
+TEST(MessagePort, HandlersByExactClassAndDeferredRemoval)
+{
+    Port port(4);
+    port.RegisterMessageOfType(DerivedMessage::TheClass(), 4);
+    port.editorMessagingEnabled = true;
+    CountingHandler base, derived, removed;
+    port.RegisterHandler(MainMessage::TheClass(), &base, port.EditorHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &base, port.EditorHandlers()); // once only
+    port.RegisterHandler(DerivedMessage::TheClass(), &derived, port.EditorHandlers());
+    port.RegisterHandler(DerivedMessage::TheClass(), &removed, port.EditorHandlers());
+
+    EXPECT_TRUE(port.PostMessageToEditor(1, {}, {}));
+    EXPECT_TRUE(port.PostAllocatableMessageToEditor(2, {}, {}, DerivedMessage::TheClass()));
+    port.DeferEditorHandlerRemoval(DerivedMessage::TheClass(), &removed);
+    port.ProcessEditorMessages();
+    EXPECT_EQ(base.calls, 1); // not called for the derived class
+    EXPECT_EQ(derived.calls, 1);
+    EXPECT_EQ(removed.calls, 1); // still served in the call that removes it
+
+    EXPECT_TRUE(port.PostAllocatableMessageToEditor(2, {}, {}, DerivedMessage::TheClass()));
+    port.ProcessEditorMessages();
+    EXPECT_EQ(derived.calls, 2);
+    EXPECT_EQ(removed.calls, 1);
+}
+
+TEST(MessagePort, FlushToOneHandler)
+{
+    Port port(4);
+    port.editorMessagingEnabled = true;
+    CountingHandler memoryManager, other;
+    port.RegisterHandler(MainMessage::TheClass(), &other, port.EditorHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &memoryManager, port.EditorHandlers());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(port.PostMessageToEditor(9, {}, {}));
+    port.FlushEditorMessagesToSpecificHandler(&memoryManager);
+    EXPECT_EQ(memoryManager.calls, 3);
+    EXPECT_EQ(other.calls, 0);
+    VObjectRef<Message> left;
+    EXPECT_FALSE(port.EditorQueue().PopObject(left));
+}
+
+TEST(MessagePort, SurplusMessagesGoToTheDisposalQueue)
+{
+    Port port(1); // pool ring of 3 holding 2
+    std::vector<VObjectRef<Message>> extras;
+    for (int i = 0; i < 3; ++i) extras.push_back(port.GetAllocatableMessage(MainMessage::TheClass()));
+    extras.push_back(VFoundation::VObjectRefCast<Message>(MainMessage::New()));
+    for (auto& m : extras) port.DisposeOfMessage(m);
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 3u);
+    EXPECT_EQ(DrainCount(port.DisposalQueue(), keep), 1u);
+}
+
+TEST(MessagePort, TwoThreadsMillionMessagesNoLossNoAudioAllocation)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const int total = 100000;
+#else
+    const int total = 1000000;
+#endif
+    Port port(1024);
+    port.editorMessagingEnabled = true;
+
+    struct SynthSide : IMessageHandler
+    {
+        Port* port = nullptr;
+        int received = 0;
+        int noticesSent = 0;
+        void HandleMessage(Message* message) override
+        {
+            ++received;
+            // Every edit gets a notice back, from the pool.
+            if (port->PostMessageToEditor(message->GetMessageType(), {message->GetMessageIndex(0)}, {}))
+                ++noticesSent;
+        }
+    } synth;
+    synth.port = &port;
+    CountingHandler editor;
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
+
+    std::atomic<bool> editorDone{false};
+    uint64_t audioAllocations = 0, audioFrees = 0;
+    std::thread audio([&] {
+        TorvaTest::AllocationCounter counter;
+        while (!editorDone.load() || synth.received < total) port.ProcessSynthMessages();
+        port.ProcessSynthMessages();
+        audioAllocations = counter.Allocations();
+        audioFrees = counter.Frees();
+    });
+
+    int posted = 0;
+    while (posted < total)
+    {
+        if (port.PostMessageToSynth(1, {posted}, {})) ++posted;
+        else port.ProcessEditorMessages(); // queue full: let the audio side catch up
+        if ((posted & 255) == 0) port.ProcessEditorMessages();
+    }
+    editorDone = true;
+    audio.join();
+    port.ProcessEditorMessages();
+
+    EXPECT_EQ(synth.received, total);
+    EXPECT_EQ(editor.calls, synth.noticesSent);
+    EXPECT_GT(synth.noticesSent, 0);
+    EXPECT_EQ(audioAllocations, 0u);
+    EXPECT_EQ(audioFrees, 0u);
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 2048u); // none lost
+}

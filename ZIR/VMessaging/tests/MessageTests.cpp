@@ -1,0 +1,136 @@
+#include "Message.h"
+#include "MessageTestTable.h"
+#include "SerializationNode.h"
+
+#include <gtest/gtest.h>
+
+using namespace VMessaging;
+using VFoundation::SerializationNode;
+
+namespace messagetest {
+
+using MainMessage = TMessage<6, 3>;
+
+// An application message class that carries an object besides its indices.
+class ObjectMessage : public TMessage<6, 3>
+{
+public:
+    V_DECLARE_CLASS(ObjectMessage)
+    explicit ObjectMessage(VClass* cls = nullptr) : TMessage<6, 3>(cls ? cls : ObjectMessage::TheClass()) {}
+};
+V_IMPLEMENT_CLASS(ObjectMessage, MainMessage)
+
+} // namespace messagetest
+
+using messagetest::ObjectMessage;
+using Main = TMessage<6, 3>;
+
+TEST(Messages, NewMessageAndClassNames)
+{
+    Main m;
+    EXPECT_EQ(m.GetMessageType(), 0u);
+    for (unsigned long i = 0; i < 6; ++i) EXPECT_EQ(m.GetMessageIndex(i), -1);
+    for (unsigned long i = 0; i < 3; ++i) EXPECT_EQ(m.GetMessageValue(i).GetType(), VFoundation::SValue::kTypeUnknown);
+    EXPECT_STREQ(m.ClassName(), "TMessage_I6_V3");
+    EXPECT_STREQ(TMessage<4, 4>::TheClass()->Name(), "TMessage_I4_V4");
+    EXPECT_STREQ(TMessage<1, 4>::TheClass()->Name(), "TMessage_I1_V4");
+    EXPECT_EQ(Main::TheClass()->Parent(), Message::TheClass());
+    EXPECT_FALSE(Message::TheClass()->NewInstance());
+    EXPECT_TRUE(Main::TheClass()->NewInstance());
+}
+
+TEST(Messages, IndexAndValueListsChangeAllOrNothing)
+{
+    Main m;
+    m.SetMessageIndicies({1, 2, 3, 4, 5, 6});
+    m.SetMessageIndicies({7, 8});
+    EXPECT_EQ(m.GetMessageIndex(0), 7);
+    EXPECT_EQ(m.GetMessageIndex(1), 8);
+    for (unsigned long i = 2; i < 6; ++i) EXPECT_EQ(m.GetMessageIndex(i), -1);
+    m.SetMessageIndicies({1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(m.GetMessageIndex(0), 7);
+
+    m.SetMessageValues({VValue(1.5), VValue(2), VValue(true)});
+    m.SetMessageValues({VValue(9)});
+    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+    EXPECT_EQ(m.GetMessageValue(1).GetInt(), 2);
+    m.SetMessageValues({VValue(1), VValue(2), VValue(3), VValue(4)});
+    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+    m.SetMessageValues({});
+    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+
+    m.SetMessageType(12);
+    m.SetAsAutomationMessage(true);
+    m.Initialize(); // a pooled message keeps its values
+    EXPECT_EQ(m.GetMessageType(), 0u);
+    EXPECT_FALSE(m.IsAutomationMessage());
+    EXPECT_EQ(m.GetMessageIndex(0), -1);
+    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+}
+
+TEST(Messages, EqualityMatchingAndCopies)
+{
+    Main a, b;
+    a.SetMessageType(5);
+    b.SetMessageType(5);
+    a.SetMessageIndicies({1, 2});
+    b.SetMessageIndicies({1, 2});
+    a.SetMessageValues({VValue(1)});
+    b.SetMessageValues({VValue(2)});
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(a.MatchesOtherMessage(b));
+    b.SetMessageIndex(5, 0);
+    EXPECT_FALSE(a == b);
+
+    Main copy;
+    copy.SetAsAutomationMessage(true);
+    copy = a;
+    EXPECT_EQ(copy.GetMessageType(), 5u);
+    EXPECT_EQ(copy.GetMessageIndex(1), 2);
+    EXPECT_EQ(copy.GetMessageValue(0).GetInt(), 1);
+    EXPECT_TRUE(copy.IsAutomationMessage()); // not copied
+
+    ObjectMessage derived;
+    derived.CopyFrom(a); // another class: nothing happens
+    EXPECT_EQ(derived.GetMessageType(), 0u);
+    EXPECT_EQ(derived.GetMessageIndex(0), -1);
+    EXPECT_STREQ(derived.ClassName(), "ObjectMessage");
+}
+
+TEST(Messages, StoreAndRestoreWithTypeNames)
+{
+    RegisterTestMessageTypes();
+    Main m;
+    m.SetMessageType(2);
+    m.SetMessageIndicies({3, -1, 7});
+    m.SetMessageValues({VValue(0.25), VValue("kick"), VValue(4)});
+    SerializationNode node("TMessage_I6_V3");
+    m.Serialize(node, VFoundation::ISerializable::kSerializeStore);
+    EXPECT_EQ(node.GetAttributeAsString("Index0"), VFoundation::SString("3"));
+    EXPECT_EQ(node.GetAttributeAsString("Index1"), VFoundation::SString("-1"));
+
+    Main back;
+    back.Serialize(node, VFoundation::ISerializable::kSerializeRestore);
+    EXPECT_TRUE(back == m);
+    EXPECT_EQ(back.GetMessageType(), 2u);
+    EXPECT_DOUBLE_EQ(back.GetMessageValue(0).GetDouble(), 0.25);
+    EXPECT_STREQ(back.GetMessageValue(1).GetString().CString(), "kick");
+    EXPECT_EQ(back.GetMessageValue(2).GetInt(), 4);
+
+    EXPECT_STREQ(Message::ConvertMessageTypeToString(1).CString(), "e_setEngineParameter");
+    EXPECT_EQ(Message::ConvertStringToMessageType(VString("e_updateEngineParameter")), 2u);
+    EXPECT_EQ(Message::ConvertStringToMessageType(VString("no such")), 0u);
+    EXPECT_TRUE(Message::ConvertMessageTypeToString(999).IsEmpty());
+}
+
+TEST(Messages, OlderIndexLayoutRestores)
+{
+    SerializationNode node("TMessage_I6_V3");
+    node.SetAttribute("EngineIndex", 2);
+    node.SetAttribute("PadIndex", 17);
+    Main m;
+    m.Serialize(node, VFoundation::ISerializable::kSerializeRestore);
+    EXPECT_EQ(m.GetMessageIndex(0), 2);
+    EXPECT_EQ(m.GetMessageIndex(1), 17);
+    for (unsigned long i = 2; i < 6; ++i) EXPECT_EQ(m.GetMessageIndex(i), -1);
+}
