@@ -1,0 +1,132 @@
+#pragma once
+// Text of at most N - 1 bytes kept inside the object, so that copying or
+// assigning a name never allocates (names are copied on the audio thread).
+
+#include "SString.h"
+#include "SerializationNode.h"
+#include "VObject.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace VFoundation {
+
+template <unsigned int N>
+class TFixedString
+{
+    static_assert(N >= 1, "a fixed string needs room for its NUL");
+
+public:
+    TFixedString() { chars[0] = '\0'; }
+    explicit TFixedString(const char* text) { SetText(text); }
+    TFixedString(const TFixedString& other) { SetText(other.chars); }
+    TFixedString& operator=(const TFixedString& other)
+    {
+        if (this != &other) SetText(other.chars);
+        return *this;
+    }
+    virtual ~TFixedString() {}
+    virtual void SerializeToData(SerializationNode&) {}
+    virtual void SerializeFromData(SerializationNode&) {}
+
+    // Keeps the first N - 1 bytes of text; null gives the empty text.
+    void SetText(const char* text)
+    {
+        const size_t n = text ? ::strnlen(text, N - 1) : 0;
+        if (n != 0) std::memmove(chars, text, n);
+        chars[n] = '\0';
+        length = n;
+    }
+
+    const char* CString() const { return chars; }
+    unsigned int GetLength() const { return static_cast<unsigned int>(length); }
+    bool IsEmpty() const { return length == 0; }
+    static constexpr unsigned int Capacity() { return N - 1; }
+
+    bool operator==(const char* text) const { return text ? std::strcmp(chars, text) == 0 : length == 0; }
+    bool operator!=(const char* text) const { return !operator==(text); }
+
+protected:
+    uint64_t length = 0;
+    char chars[N];
+};
+
+template <unsigned int N>
+class VFixedString : public TFixedString<N>, public VObject
+{
+public:
+    explicit VFixedString(VClass* cls = nullptr)
+        : VObject(cls ? cls : TheClass())
+    {
+    }
+    VFixedString(const char* text, VClass* cls = nullptr)
+        : TFixedString<N>(text)
+        , VObject(cls ? cls : TheClass())
+    {
+    }
+    VFixedString(const SString& text, VClass* cls = nullptr)
+        : TFixedString<N>(text.CString())
+        , VObject(cls ? cls : TheClass())
+    {
+    }
+    VFixedString(const VFixedString& other, VClass* cls = nullptr)
+        : TFixedString<N>(other)
+        , VObject(cls ? cls : other.Class())
+    {
+    }
+    // Changes the text only; class record and count stay.
+    VFixedString& operator=(const VFixedString& other)
+    {
+        TFixedString<N>::operator=(other);
+        return *this;
+    }
+    VFixedString& operator=(const char* text)
+    {
+        this->SetText(text);
+        return *this;
+    }
+    ~VFixedString() override {}
+
+    using TFixedString<N>::operator==;
+    using TFixedString<N>::operator!=;
+
+    void SerializeToData(SerializationNode& node) override
+    {
+        node.SetAttribute(SString("string"), this->chars);
+    }
+    void SerializeFromData(SerializationNode& node) override
+    {
+        this->SetText(node.GetAttributeAsString(SString("string")).CString());
+    }
+
+    // Formatted in a 64-byte buffer, so at most 63 bytes.
+    __attribute__((format(printf, 1, 2))) static VFixedString WithFormat(const char* format, ...)
+        requires(N == 64)
+    {
+        char buffer[64];
+        va_list args;
+        va_start(args, format);
+        SString::FormatV(buffer, sizeof buffer, format, args);
+        va_end(args);
+        buffer[sizeof buffer - 1] = '\0';
+        return VFixedString(buffer);
+    }
+
+    static VClass* TheClass()
+    {
+        if (VClass* c = ms_theClass.load(std::memory_order_acquire)) return c;
+        char name[32];
+        std::snprintf(name, sizeof name, "VFixedString_%u", N);
+        return VClass::MakeTemplateClassRecord(ms_theClass, name, &VObject::TheClass, &New);
+    }
+    static VObjectRef<VObject> New() { return VObjectRefCast<VObject>(MakeRef<VFixedString>()); }
+    static VObjectRef<VFixedString> NewTyped() { return VObjectRefCast<VFixedString>(New()); }
+    static void InitializeClass() {}
+    static void UninitializeClass() {}
+
+    static inline VClassHolder ms_theClass{nullptr};
+};
+
+} // namespace VFoundation
