@@ -4,6 +4,7 @@
 #include "VCriticalSection.h"
 #include "VException.h"
 #include "VLog.h"
+#include "VThread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -76,6 +77,15 @@ std::atomic<void*> VObject::ms_forbiddenObjectCreationThreadID{nullptr};
 
 void VObject__CheckIsNotForbiddenThreadID_Release()
 {
+#ifndef NDEBUG
+    // Debug and test builds catch allocation on the audio thread at once.
+    void* forbidden = VObject::GetForbiddenObjectCreationThreadID();
+    if (forbidden && forbidden == VThread::GetCurrentThreadID())
+    {
+        std::fputs("VObject__CheckIsNotForbiddenThreadID_Release: allocation on the forbidden thread\n", stderr);
+        std::abort();
+    }
+#endif
 }
 
 VObject::VObject(VClass* cls) : classRecord(cls ? cls : VObject::TheClass()), referenceCount(0)

@@ -2,6 +2,7 @@
 #include "VObject.h"
 #include "VObjectArray.h"
 #include "VCriticalSection.h"
+#include "VThread.h"
 
 #include <gtest/gtest.h>
 
@@ -537,3 +538,23 @@ TEST(ClassRegistryTeardown, ClassTableOfAFreshRegistry)
 {
     EXPECT_EXIT(std::exit(CheckClassTableOfAFreshRegistry()), testing::ExitedWithCode(0), "");
 }
+
+#ifndef NDEBUG
+TEST(ForbiddenThreadCheck, AllocatingOnTheMarkedThreadAborts)
+{
+    VObject::SetForbiddenObjectCreationThreadID(nullptr);
+    VObject__CheckIsNotForbiddenThreadID_Release(); // no marker: nothing happens
+    void* otherThread = nullptr;
+    std::thread other([&] { otherThread = VThread::GetCurrentThreadID(); });
+    other.join();
+    VObject::SetForbiddenObjectCreationThreadID(otherThread);
+    VObject__CheckIsNotForbiddenThreadID_Release(); // another thread is marked: nothing happens
+    VObject::SetForbiddenObjectCreationThreadID(nullptr);
+    EXPECT_DEATH(
+        {
+            VObject::SetForbiddenObjectCreationThreadID(VThread::GetCurrentThreadID());
+            VObject__CheckIsNotForbiddenThreadID_Release();
+        },
+        "forbidden thread");
+}
+#endif

@@ -60,7 +60,7 @@ void Message::CopyFrom(const Message& other)
 
 void Message::Serialize(SerializationNode& node, ESerializationMode mode)
 {
-    char name[32];
+    char name[48];
     if (VFoundation::IsStoring(mode))
     {
         VString typeName = ConvertMessageTypeToString(messageType);

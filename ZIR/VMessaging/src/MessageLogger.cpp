@@ -155,7 +155,7 @@ bool MessageLogger::StartLogging(const SString& path, uint32_t lineCount, const 
     header.product = client.product;
     header.productVersion = client.productVersion;
     header.productBits = 64;
-    header.osName = VFoundation::VHostArchitecture::OperatingSystemName(false).c_str();
+    header.osName = VFoundation::VHostArchitecture::OperatingSystemName(false);
     header.osVersionMajor = VFoundation::VHostArchitecture::OperatingSystemVersionMajor();
     header.osVersionMinor = VFoundation::VHostArchitecture::OperatingSystemVersionMinor();
     header.osBits = VFoundation::VHostArchitecture::OperatingSystemIs64bit() ? 64 : 32;

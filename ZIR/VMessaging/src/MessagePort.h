@@ -37,8 +37,8 @@ public:
 
     ~TMessagePort()
     {
-        ClearAllMessages(synthQueue);
-        ClearAllMessages(editorQueue);
+        ClearAllMessages(synthQueue.ring);
+        ClearAllMessages(editorQueue.ring);
         synthHandlers.clear();
         editorHandlers.clear();
         messagePools.clear();

@@ -30,10 +30,10 @@ TEST(Messages, NewMessageAndClassNames)
     Main m;
     EXPECT_EQ(m.GetMessageType(), 0u);
     for (unsigned long i = 0; i < 6; ++i) EXPECT_EQ(m.GetMessageIndex(i), -1);
-    for (unsigned long i = 0; i < 3; ++i) EXPECT_EQ(m.GetMessageValue(i).GetType(), VFoundation::SValue::kTypeUnknown);
+    for (unsigned long i = 0; i < 3; ++i) EXPECT_EQ(m.GetMessageValue(i).GetValueType(), VFoundation::SValue::kValueUnknown);
     EXPECT_STREQ(m.ClassName(), "TMessage_I6_V3");
-    EXPECT_STREQ(TMessage<4, 4>::TheClass()->Name(), "TMessage_I4_V4");
-    EXPECT_STREQ(TMessage<1, 4>::TheClass()->Name(), "TMessage_I1_V4");
+    EXPECT_STREQ((TMessage<4, 4>::TheClass()->Name()), "TMessage_I4_V4");
+    EXPECT_STREQ((TMessage<1, 4>::TheClass()->Name()), "TMessage_I1_V4");
     EXPECT_EQ(Main::TheClass()->Parent(), Message::TheClass());
     EXPECT_FALSE(Message::TheClass()->NewInstance());
     EXPECT_TRUE(Main::TheClass()->NewInstance());
@@ -52,12 +52,12 @@ TEST(Messages, IndexAndValueListsChangeAllOrNothing)
 
     m.SetMessageValues({VValue(1.5), VValue(2), VValue(true)});
     m.SetMessageValues({VValue(9)});
-    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
-    EXPECT_EQ(m.GetMessageValue(1).GetInt(), 2);
+    EXPECT_EQ(m.GetMessageValue(0).ValueAsInt(), 9);
+    EXPECT_EQ(m.GetMessageValue(1).ValueAsInt(), 2);
     m.SetMessageValues({VValue(1), VValue(2), VValue(3), VValue(4)});
-    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+    EXPECT_EQ(m.GetMessageValue(0).ValueAsInt(), 9);
     m.SetMessageValues({});
-    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+    EXPECT_EQ(m.GetMessageValue(0).ValueAsInt(), 9);
 
     m.SetMessageType(12);
     m.SetAsAutomationMessage(true);
@@ -65,7 +65,7 @@ TEST(Messages, IndexAndValueListsChangeAllOrNothing)
     EXPECT_EQ(m.GetMessageType(), 0u);
     EXPECT_FALSE(m.IsAutomationMessage());
     EXPECT_EQ(m.GetMessageIndex(0), -1);
-    EXPECT_EQ(m.GetMessageValue(0).GetInt(), 9);
+    EXPECT_EQ(m.GetMessageValue(0).ValueAsInt(), 9);
 }
 
 TEST(Messages, EqualityMatchingAndCopies)
@@ -87,7 +87,7 @@ TEST(Messages, EqualityMatchingAndCopies)
     copy = a;
     EXPECT_EQ(copy.GetMessageType(), 5u);
     EXPECT_EQ(copy.GetMessageIndex(1), 2);
-    EXPECT_EQ(copy.GetMessageValue(0).GetInt(), 1);
+    EXPECT_EQ(copy.GetMessageValue(0).ValueAsInt(), 1);
     EXPECT_TRUE(copy.IsAutomationMessage()); // not copied
 
     ObjectMessage derived;
@@ -103,7 +103,7 @@ TEST(Messages, StoreAndRestoreWithTypeNames)
     Main m;
     m.SetMessageType(2);
     m.SetMessageIndicies({3, -1, 7});
-    m.SetMessageValues({VValue(0.25), VValue("kick"), VValue(4)});
+    m.SetMessageValues({VValue(0.25), VValue(VFoundation::SValue("kick")), VValue(4)});
     SerializationNode node("TMessage_I6_V3");
     m.Serialize(node, VFoundation::ISerializable::kSerializeStore);
     EXPECT_EQ(node.GetAttributeAsString("Index0"), VFoundation::SString("3"));
@@ -113,9 +113,9 @@ TEST(Messages, StoreAndRestoreWithTypeNames)
     back.Serialize(node, VFoundation::ISerializable::kSerializeRestore);
     EXPECT_TRUE(back == m);
     EXPECT_EQ(back.GetMessageType(), 2u);
-    EXPECT_DOUBLE_EQ(back.GetMessageValue(0).GetDouble(), 0.25);
-    EXPECT_STREQ(back.GetMessageValue(1).GetString().CString(), "kick");
-    EXPECT_EQ(back.GetMessageValue(2).GetInt(), 4);
+    EXPECT_DOUBLE_EQ(back.GetMessageValue(0).ValueAsDouble(), 0.25);
+    EXPECT_STREQ(back.GetMessageValue(1).ValueAsString().CString(), "kick");
+    EXPECT_EQ(back.GetMessageValue(2).ValueAsInt(), 4);
 
     EXPECT_STREQ(Message::ConvertMessageTypeToString(1).CString(), "e_setEngineParameter");
     EXPECT_EQ(Message::ConvertStringToMessageType(VString("e_updateEngineParameter")), 2u);
