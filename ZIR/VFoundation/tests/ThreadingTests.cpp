@@ -1,0 +1,546 @@
+#include "VCriticalSection.h"
+#include "VLock.h"
+#include "VSemaphore.h"
+#include "VThread.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace VFoundation;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Polls until the condition holds; generous limit so a loaded machine does not fail the test.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto limit = Clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (Clock::now() > limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+long long MillisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(FifoSemaphoreTest, WakesWaitersInArrivalOrderAndLetsNoLatecomerOvertake)
+{
+    Platform::FifoSemaphore semaphore;
+    constexpr int kWaiters = 6;
+    std::mutex orderMutex;
+    std::vector<int> order;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWaiters; ++i)
+    {
+        threads.emplace_back([&, i] {
+            semaphore.Wait();
+            std::lock_guard<std::mutex> lock(orderMutex);
+            order.push_back(i);
+        });
+        ASSERT_TRUE(WaitUntil([&] { return semaphore.WaitingCount() == i + 1; }));
+    }
+    for (int i = 0; i < kWaiters; ++i)
+    {
+        ASSERT_TRUE(semaphore.Signal());
+        // The unit already belongs to the oldest waiter, not to a caller that only tries.
+        EXPECT_FALSE(semaphore.WaitFor(0));
+        ASSERT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(orderMutex);
+            return order.size() == static_cast<size_t>(i + 1);
+        }));
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(FifoSemaphoreTest, TimedOutWaiterLeavesTheQueueWithoutSwallowingLaterSignals)
+{
+    Platform::FifoSemaphore semaphore;
+    std::atomic<int> firstResult{-1};
+    std::atomic<bool> secondWoke{false};
+    std::thread first([&] {
+        const auto start = Clock::now();
+        const bool got = semaphore.WaitFor(30);
+        EXPECT_GE(MillisecondsSince(start), 30);
+        firstResult = got ? 1 : 0;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return semaphore.WaitingCount() == 1; }));
+    std::thread second([&] {
+        semaphore.Wait();
+        secondWoke = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return firstResult != -1; }));
+    EXPECT_EQ(firstResult, 0);
+    EXPECT_EQ(semaphore.WaitingCount(), 1);
+    EXPECT_FALSE(secondWoke);
+
+    ASSERT_TRUE(semaphore.Signal());
+    second.join();
+    first.join();
+    EXPECT_TRUE(secondWoke);
+    EXPECT_EQ(semaphore.WaitingCount(), 0);
+
+    // With nobody waiting a signal is stored and taken without waiting.
+    ASSERT_TRUE(semaphore.Signal());
+    EXPECT_EQ(semaphore.Value(), 1);
+    EXPECT_TRUE(semaphore.WaitFor(0));
+    EXPECT_FALSE(semaphore.WaitFor(0));
+}
+
+TEST(FifoSemaphoreTest, ValueStopsAtItsMaximum)
+{
+    Platform::FifoSemaphore binary(1, 1);
+    EXPECT_FALSE(binary.Signal());
+    EXPECT_EQ(binary.Value(), 1);
+    EXPECT_TRUE(binary.WaitFor(0));
+    EXPECT_FALSE(binary.WaitFor(0));
+    EXPECT_TRUE(binary.Signal());
+    binary.Reset();
+    EXPECT_EQ(binary.Value(), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ThreadingClassesTest, RecordsAndFactories)
+{
+    struct Row
+    {
+        VClass* cls;
+        const char* name;
+        bool factoryMakesInstance;
+    };
+    const Row rows[] = {
+        {VCriticalSection::TheClass(), "VCriticalSection", true},
+        {VLock::TheClass(), "VLock", true},
+        {VSemaphore::TheClass(), "VSemaphore", true},
+        {VThread::TheClass(), "VThread", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.cls, nullptr);
+        EXPECT_STREQ(row.cls->Name(), row.name);
+        EXPECT_EQ(row.cls->Parent(), VObject::TheClass());
+        EXPECT_EQ(row.cls->Version(), 1);
+        EXPECT_EQ(VClass::ClassForClassName(row.name), row.cls);
+        VObjectRef<VObject> made = row.cls->NewInstance();
+        EXPECT_EQ(static_cast<bool>(made), row.factoryMakesInstance);
+        if (made) { EXPECT_TRUE(made->IsMemberOfClass(row.cls)); }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Tries the section from a thread of its own; leaves it again when it got it.
+bool TryEnterElsewhere(const VCriticalSection& section, int ms)
+{
+    bool got = false;
+    std::thread other([&] {
+        got = section.TryEnter(ms);
+        if (got) section.Leave();
+    });
+    other.join();
+    return got;
+}
+
+} // namespace
+
+TEST(VCriticalSectionTest, HolderReentersAndOthersWaitForTheLastLeave)
+{
+    VCriticalSection section;
+    section.Enter();
+    section.Enter();
+    EXPECT_TRUE(section.TryEnter(0));
+    EXPECT_FALSE(TryEnterElsewhere(section, 0));
+    section.Leave();
+    section.Leave();
+    EXPECT_FALSE(TryEnterElsewhere(section, 0));
+    section.Leave();
+    EXPECT_TRUE(TryEnterElsewhere(section, 0));
+    EXPECT_TRUE(TryEnterElsewhere(section, 20));
+}
+
+TEST(VCriticalSectionTest, TimedTryGivesUpAfterItsLimitAndSucceedsWhenReleasedInTime)
+{
+    VCriticalSection section;
+    section.Enter();
+    const auto start = Clock::now();
+    EXPECT_FALSE(TryEnterElsewhere(section, 30));
+    EXPECT_GE(MillisecondsSince(start), 30);
+
+    // Freed while another thread is inside its timed try: that thread gets it.
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        got = section.TryEnter(5000);
+        if (got) section.Leave();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    section.Leave();
+    other.join();
+    EXPECT_TRUE(got);
+}
+
+TEST(VCriticalSectionTest, ScopeGuardsExcludeEachOtherAndKeepTheSectionAlive)
+{
+    VObjectRef<VCriticalSection> section = MakeRef<VCriticalSection>();
+    long counter = 0; // guarded only by the section
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i)
+            {
+                VCriticalSectionScopeTmpl<VCriticalSection> guard(section);
+                VCriticalSectionScopeTmpl<VCriticalSection> nested(section);
+                ++counter;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(counter, 8000);
+    EXPECT_TRUE(TryEnterElsewhere(*section, 0));
+
+    VCriticalSection* raw = section.get();
+    {
+        VCriticalSectionScopeTmpl<VCriticalSection> guard(section);
+        section.reset();
+        EXPECT_EQ(raw->RetainCount(), 1);
+        EXPECT_FALSE(TryEnterElsewhere(*raw, 0));
+    }
+
+    // An empty reference enters and leaves nothing.
+    VCriticalSectionScopeTmpl<VCriticalSection> empty{VObjectRef<VCriticalSection>()};
+}
+
+TEST(VCriticalSectionTest, ForbiddenThreadMarkerIsStoredAndCleared)
+{
+    void* self = VThread::GetCurrentThreadID();
+    VCriticalSection::SetForbiddenObjectCreationThreadID(self);
+    EXPECT_EQ(VCriticalSection::GetForbiddenObjectCreationThreadID(), self);
+    VCriticalSection::SetForbiddenObjectCreationThreadID(nullptr);
+    EXPECT_EQ(VCriticalSection::GetForbiddenObjectCreationThreadID(), nullptr);
+}
+
+TEST(VLockTest, MakesAndDestroysItsSemaphore)
+{
+    VObjectRef<VObject> lock = VLock::New();
+    ASSERT_TRUE(lock);
+    EXPECT_STREQ(lock->ClassName(), "VLock");
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(VSemaphoreTest, StartsEmptyWhateverItsCountAndPassesOneWaitPerSignal)
+{
+    for (int count : {1, 5})
+    {
+        SCOPED_TRACE(count);
+        VSemaphore semaphore(count, "counted");
+        const auto start = Clock::now();
+        EXPECT_FALSE(semaphore.WaitForSignal(25));
+        EXPECT_GE(MillisecondsSince(start), 25);
+
+        EXPECT_TRUE(semaphore.ReleaseAndSignal(0, nullptr));
+        EXPECT_FALSE(semaphore.WaitForSignal(1));
+
+        int untouched = 1234;
+        EXPECT_TRUE(semaphore.ReleaseAndSignal(2, &untouched));
+        EXPECT_EQ(untouched, 1234);
+        EXPECT_TRUE(semaphore.WaitForSignal(10));
+        EXPECT_TRUE(semaphore.WaitForSignal(10));
+        EXPECT_FALSE(semaphore.WaitForSignal(1));
+    }
+}
+
+TEST(VSemaphoreTest, ZeroAndNegativeLimitsWaitUntilSignalled)
+{
+    for (int ms : {0, -1})
+    {
+        SCOPED_TRACE(ms);
+        VSemaphore semaphore(1, nullptr);
+        std::atomic<int> result{-1};
+        std::thread waiter([&] { result = semaphore.WaitForSignal(ms) ? 1 : 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(result, -1);
+        EXPECT_TRUE(semaphore.ReleaseAndSignal(1, nullptr));
+        waiter.join();
+        EXPECT_EQ(result, 1);
+    }
+}
+
+TEST(VSemaphoreTest, SignalWakesAThreadWaitingWithALimit)
+{
+    VSemaphore semaphore(1, "timed");
+    std::atomic<bool> got{false};
+    std::thread waiter([&] { got = semaphore.WaitForSignal(5000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = Clock::now();
+    EXPECT_TRUE(semaphore.ReleaseAndSignal(1, nullptr));
+    waiter.join();
+    EXPECT_TRUE(got);
+    EXPECT_LT(MillisecondsSince(start), 2500);
+}
+
+TEST(VSemaphoreTest, WithoutInitNothingIsSignalledAndNoWaitHangs)
+{
+    VSemaphore semaphore;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(semaphore.ReleaseAndSignal(1, nullptr));
+    EXPECT_FALSE(semaphore.WaitForSignal(0));
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_NE(trace.find("not initialised"), std::string::npos) << trace;
+
+    // Init makes it usable, and a second Init empties it again.
+    semaphore.Init(3, "late");
+    EXPECT_TRUE(semaphore.ReleaseAndSignal(1, nullptr));
+    semaphore.Init(3, "again");
+    EXPECT_FALSE(semaphore.WaitForSignal(1));
+    EXPECT_TRUE(semaphore.ReleaseAndSignal(1, nullptr));
+    EXPECT_TRUE(semaphore.WaitForSignal(1));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct ThreadProbe
+{
+    Platform::FifoSemaphore go;
+    std::atomic<void*> argument{nullptr};
+    std::atomic<void*> data{nullptr};
+    std::atomic<void*> id{nullptr};
+    std::atomic<int> detachState{-1};
+    std::atomic<bool> finished{false};
+};
+
+void* ProbeThread(void* argument)
+{
+    auto* thread = static_cast<VThread*>(argument);
+    auto* probe = static_cast<ThreadProbe*>(thread->GetThreadData());
+    probe->argument = argument;
+    probe->data = thread->GetThreadData();
+    probe->id = VThread::GetCurrentThreadID();
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+    {
+        int state = -1;
+        pthread_attr_getdetachstate(&attributes, &state);
+        probe->detachState = state;
+        pthread_attr_destroy(&attributes);
+    }
+    probe->go.Wait();
+    probe->finished = true;
+    thread->MarkThreadComplete();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(VThreadTest, RunsItsFunctionDetachedAndReportsCompletion)
+{
+    ThreadProbe probe;
+    VObjectRef<VThread> thread = VThread::StartThread(&ProbeThread, &probe, "probe");
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(thread->GetThreadData(), &probe);
+    probe.go.Signal();
+    thread->WaitForCompletion();
+    EXPECT_TRUE(probe.finished);
+    EXPECT_EQ(probe.argument.load(), thread.get());
+    EXPECT_EQ(probe.data.load(), &probe);
+    EXPECT_NE(probe.id.load(), nullptr);
+    EXPECT_NE(probe.id.load(), VThread::GetCurrentThreadID());
+    EXPECT_EQ(probe.detachState, PTHREAD_CREATE_DETACHED);
+    EXPECT_EQ(VThread::GetCurrentThreadID(), VThread::GetCurrentThreadID());
+
+    const auto start = Clock::now();
+    thread->WaitForCompletion();
+    EXPECT_LT(MillisecondsSince(start), 1000);
+}
+
+TEST(VThreadTest, DestroyingTheObjectWaitsForTheFunctionToFinish)
+{
+    ThreadProbe probe;
+    VObjectRef<VThread> thread = VThread::StartThread(&ProbeThread, &probe, nullptr);
+    ASSERT_TRUE(thread);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        probe.go.Signal();
+    });
+    thread.reset();
+    EXPECT_TRUE(probe.finished);
+    releaser.join();
+}
+
+TEST(VThreadTest, FailedStartGivesAnEmptyReferenceAndOneTraceLine)
+{
+    // A default stack larger than the whole user address space makes thread creation fail.
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, size_t(1) << 50);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    pthread_attr_destroy(&huge);
+
+    ThreadProbe probe;
+    testing::internal::CaptureStderr();
+    VObjectRef<VThread> thread = VThread::StartThread(&ProbeThread, &probe, "doomed");
+    const std::string trace = testing::internal::GetCapturedStderr();
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&saved);
+
+    EXPECT_FALSE(thread);
+    EXPECT_NE(trace.find("Error starting thread: " + std::to_string(EAGAIN) + "\n"), std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("Error starting thread"), trace.rfind("Error starting thread"));
+    EXPECT_EQ(probe.id.load(), nullptr);
+}
+
+namespace {
+
+struct PriorityProbe
+{
+    Platform::FifoSemaphore ready;
+    Platform::FifoSemaphore proceed;
+    std::atomic<pthread_t> handle{};
+    std::atomic<int> switchResult{-1};
+};
+
+// Publishes its handle, then on request moves itself to a real-time policy.
+void PriorityProbeBody(PriorityProbe& probe)
+{
+    probe.handle = pthread_self();
+    probe.ready.Signal();
+    probe.proceed.Wait();
+    sched_param parameters{};
+    parameters.sched_priority = 10;
+    probe.switchResult = pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+    probe.ready.Signal();
+    probe.proceed.Wait();
+}
+
+void* PriorityThread(void* argument)
+{
+    auto* thread = static_cast<VThread*>(argument);
+    PriorityProbeBody(*static_cast<PriorityProbe*>(thread->GetThreadData()));
+    thread->MarkThreadComplete();
+    return nullptr;
+}
+
+int SchedulingPriorityOf(pthread_t handle)
+{
+    int policy = 0;
+    sched_param parameters{};
+    if (pthread_getschedparam(handle, &policy, &parameters) != 0) return -1;
+    return parameters.sched_priority;
+}
+
+struct UnstartedThread : VThread
+{
+};
+
+} // namespace
+
+TEST(VThreadTest, PrioritiesMapOntoTheRangeOfTheThreadsPolicy)
+{
+    // Not started: the value is only recorded.
+    VObjectRef<UnstartedThread> unstarted = MakeRef<UnstartedThread>();
+    EXPECT_TRUE(unstarted->SetPriority(VThread::kHighestPriority));
+    EXPECT_TRUE(unstarted->SetPriority(VThread::kHighestPriority));
+
+    PriorityProbe probe;
+    VObjectRef<VThread> thread = VThread::StartThread(&PriorityThread, &probe, "priority");
+    ASSERT_TRUE(thread);
+    probe.ready.Wait();
+    const pthread_t handle = probe.handle;
+
+    // The ordinary policy has the single priority 0.
+    EXPECT_TRUE(thread->SetPriority(VThread::kHighestPriority));
+    EXPECT_EQ(SchedulingPriorityOf(handle), 0);
+
+    probe.proceed.Signal();
+    probe.ready.Wait();
+    if (probe.switchResult != 0)
+    {
+        probe.proceed.Signal();
+        thread->WaitForCompletion();
+        GTEST_SKIP() << "no right to use a real-time policy here";
+    }
+    ASSERT_EQ(sched_get_priority_min(SCHED_RR), 1);
+    ASSERT_EQ(sched_get_priority_max(SCHED_RR), 99);
+
+    // The stored value is already "highest": nothing is touched.
+    EXPECT_TRUE(thread->SetPriority(VThread::kHighestPriority));
+    EXPECT_EQ(SchedulingPriorityOf(handle), 10);
+
+    const std::pair<VThread::ePriority, int> table[] = {
+        {VThread::kNormalPriority, 50},
+        {VThread::kLowestPriority, 1},
+        {VThread::kHighestPriority, 99},
+        {static_cast<VThread::ePriority>(7), 50},
+    };
+    for (const auto& [level, expected] : table)
+    {
+        SCOPED_TRACE(level);
+        EXPECT_TRUE(thread->SetPriority(level));
+        EXPECT_EQ(SchedulingPriorityOf(handle), expected);
+    }
+    probe.proceed.Signal();
+    thread->WaitForCompletion();
+}
+
+TEST(VThreadTest, StandardThreadPriorityIsAppliedWithoutShortcut)
+{
+    PriorityProbe probe;
+    std::thread worker([&] { PriorityProbeBody(probe); });
+    probe.ready.Wait();
+    probe.proceed.Signal();
+    probe.ready.Wait();
+    if (probe.switchResult != 0)
+    {
+        probe.proceed.Signal();
+        worker.join();
+        GTEST_SKIP() << "no right to use a real-time policy here";
+    }
+    // Each call applies its level, even when the last call asked for the same one.
+    const std::pair<VThread::ePriority, int> table[] = {
+        {VThread::kNormalPriority, 50}, {VThread::kNormalPriority, 50}, {VThread::kLowestPriority, 1}};
+    for (const auto& [level, expected] : table)
+    {
+        sched_param moved{};
+        moved.sched_priority = 10;
+        ASSERT_EQ(pthread_setschedparam(worker.native_handle(), SCHED_RR, &moved), 0);
+        EXPECT_TRUE(VThread::SetPriority(worker, level));
+        EXPECT_EQ(SchedulingPriorityOf(worker.native_handle()), expected);
+    }
+    probe.proceed.Signal();
+    worker.join();
+
+    std::thread finished;
+    EXPECT_FALSE(VThread::SetPriority(finished, VThread::kHighestPriority));
+}
+
+TEST(VThreadTest, SleepLastsItsMilliseconds)
+{
+    const auto start = Clock::now();
+    VThread::Sleep(20);
+    EXPECT_GE(MillisecondsSince(start), 20);
+}
