@@ -1,3 +1,4 @@
+#include "VEmail.h"
 #include "VException.h"
 #include "VObject.h"
 #include "VObjectArray.h"
@@ -558,3 +559,15 @@ TEST(ForbiddenThreadCheck, AllocatingOnTheMarkedThreadAborts)
         "forbidden thread");
 }
 #endif
+
+TEST(Exceptions, ReportingAndMailSendNothing)
+{
+    VExceptionManager::SetExceptionReportingEnabled(true);
+    EXPECT_TRUE(VExceptionManager::ExceptionReportingEnabled());
+    VException e(4, nullptr, "~SynthBase", -1);
+    VExceptionManager::ReportException(e);
+    VEmail::SEmailDescription mail;
+    EXPECT_TRUE(mail.address.IsEmpty());
+    EXPECT_EQ(mail.attachments.Count(), 0u);
+    EXPECT_FALSE(VEmail::SendEmail(mail));
+}

@@ -1,0 +1,7 @@
+#include "VEmail.h"
+
+namespace VFoundation {
+
+bool VEmail::SendEmail(const SEmailDescription&) { return false; }
+
+} // namespace VFoundation
