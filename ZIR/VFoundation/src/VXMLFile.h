@@ -1,0 +1,88 @@
+#pragma once
+// XML files of serialization trees: a node is an element named by its class
+// name, its instance name and version are the attributes "name" and "version",
+// its attributes follow in name order, its children are child elements. The
+// XML syntax is TinyXML's; VXMLFile only talks to the cursor below.
+
+#include "SString.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class TiXmlDocument;
+class TiXmlNode;
+
+namespace VFoundation {
+
+class SerializationNode;
+
+// Walks a TinyXML document element by element, reading or writing.
+class VXMLFileIOTinyXml
+{
+public:
+    VXMLFileIOTinyXml();
+    virtual ~VXMLFileIOTinyXml();
+    VXMLFileIOTinyXml(const VXMLFileIOTinyXml&) = delete;
+    VXMLFileIOTinyXml& operator=(const VXMLFileIOTinyXml&) = delete;
+
+    bool OpenFileForRead(const char* path);
+    bool OpenFileForWrite(const char* path);
+    bool CloseFile();
+
+    bool OpenFirstChildElement(const char* name);
+    bool OpenNextSiblingElement(const char* name);
+    bool OpenFirstChildText();
+    bool OpenElement(const char* name, bool first);
+    bool OpenText(bool first);
+    bool CloseChild();
+
+    const char* GetNodeName() const;
+    bool WriteAttribute(const char* name, const char* value);
+    bool ReadAllAttributes(std::map<std::string, std::string>& attributes) const;
+    bool ReadText(const char*& text) const;
+
+    // Elements between the document and the current node (0 on the document).
+    int GetDepth() const { return m_depth; }
+
+private:
+    enum Mode : int32_t
+    {
+        kClosed = 0,
+        kReading = 1,
+        kWriting = 2,
+    };
+
+    void Reset();
+
+    TiXmlDocument* m_document;
+    TiXmlNode* m_current;
+    Mode m_mode;
+    std::string m_path;
+    int m_depth;
+};
+
+class VXMLFile
+{
+public:
+    // The attribute under which an element's text content arrives.
+    static constexpr const char kChildTextTag[] = "child-text";
+    // Deeper files are refused: parsing and walking them recurse per level.
+    static constexpr int kMaximumDepth = 256;
+    static constexpr uint64_t kDefaultMaximumFileSize = 64ULL * 1024 * 1024;
+
+    static bool Load(const SString& path, SerializationNode& root);
+    // Writes beside the old file and renames over it, so a failed save leaves
+    // the old file as it was.
+    static bool Save(const SString& path, SerializationNode& root);
+
+    static bool ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
+    static bool ReadChildren(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
+    static bool WriteChild(VXMLFileIOTinyXml& cursor, SerializationNode& node);
+
+    // Larger files are refused before they are read (bytes).
+    static void SetMaximumFileSize(uint64_t bytes);
+    static uint64_t GetMaximumFileSize();
+};
+
+} // namespace VFoundation
