@@ -27,6 +27,21 @@ VCriticalSection* s_classArrayCritSection = nullptr; // the registry's one refer
 std::vector<VClass*>* s_pPendingClasses = nullptr;
 std::map<VClass*, VObjectRef<VObject>>* ms_singletonMap = nullptr;
 std::map<std::string, VClass*>* s_classSubstitution = nullptr;
+// Records whose instances outlived a destroyed registry. While their class
+// still remembers them, the next registry adopts them again, so a library that
+// is stopped and started in one process still finds every class by name.
+std::vector<VClass*>* s_orphanedRecords = nullptr;
+
+void ForgetOrphan(VClass* record)
+{
+    if (!s_orphanedRecords) return;
+    std::erase(*s_orphanedRecords, record);
+    if (s_orphanedRecords->empty())
+    {
+        delete s_orphanedRecords;
+        s_orphanedRecords = nullptr;
+    }
+}
 bool s_bStartup = false;
 
 // Serialises the lazy making of class records, so that two threads asking a
@@ -167,7 +182,16 @@ void VObject::InitializeVObject() {}
 void VObject::UninitializeVObject()
 {
     std::lock_guard<std::recursive_mutex> guard(ClassRecordCreationMutex());
-    if (VClass* c = ms_theClass.load(std::memory_order_acquire))
+    VClass* c = ms_theClass.load(std::memory_order_acquire);
+    if (c && s_orphanedRecords)
+    {
+        // Records that outlived the registry still name this one as their
+        // parent: it stays, and the next registry adopts it with them.
+        if (std::find(s_orphanedRecords->begin(), s_orphanedRecords->end(), c) == s_orphanedRecords->end())
+            s_orphanedRecords->push_back(c);
+        return;
+    }
+    if (c)
     {
         c->holder = nullptr;
         ms_theClass.store(nullptr, std::memory_order_release);
@@ -235,6 +259,7 @@ void VClass::ConstructorCommonInitialize()
         delete s_pPendingClasses;
         s_pPendingClasses = nullptr;
         ms_bStartUp = false;
+        AdoptOrphanedRecords();
     }
 
     if (s_classArray)
@@ -256,6 +281,28 @@ void VClass::ConstructorCommonInitialize()
     {
         ms_classVClass->createdCount.fetch_add(1, std::memory_order_relaxed);
         ms_classVClass->existingCount.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void VClass::AdoptOrphanedRecords()
+{
+    if (!s_orphanedRecords) return;
+    const std::vector<VClass*> orphans = *s_orphanedRecords;
+    for (VClass* orphan : orphans)
+    {
+        if (orphan == this) continue;
+        if (orphan->holder && orphan->holder->load(std::memory_order_acquire) != orphan) continue;
+        orphan->orphaned = false; // the registry owns it again
+        ForgetOrphan(orphan);
+        RegistryLock lock;
+        if (std::find(s_classArray->begin(), s_classArray->end(), orphan) != s_classArray->end()) continue;
+        s_classArray->push_back(orphan);
+        ms_bClassArrayIsSorted = false;
+        if (ms_classVClass)
+        {
+            ms_classVClass->createdCount.fetch_add(1, std::memory_order_relaxed);
+            ms_classVClass->existingCount.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 }
 
@@ -285,6 +332,7 @@ VClass::~VClass() noexcept(false)
         }
     }
     if (this == ms_classVClass) ms_classVClass = nullptr;
+    ForgetOrphan(this);
 
     char message[256];
     if (name) std::snprintf(message, sizeof message, "~VClass: %s", name);
@@ -475,7 +523,14 @@ bool VClass::DestroyClassRegistry()
             VClass* r = snapshot[i];
             if (r == vclassRecord) continue;
             if (std::find(s_classArray->begin(), s_classArray->end(), r) == s_classArray->end()) continue;
-            if (!r->holder || !r->holder->load(std::memory_order_acquire)) continue;
+            if (!r->holder)
+            {
+                // Template records stay alive, remembered by their instantiation.
+                if (!s_orphanedRecords) s_orphanedRecords = new std::vector<VClass*>();
+                s_orphanedRecords->push_back(r);
+                continue;
+            }
+            if (!r->holder->load(std::memory_order_acquire)) continue;
             if (r->ExistingCount() > 0)
             {
                 if (r == sectionClass && r->ExistingCount() == 1)
@@ -498,7 +553,12 @@ bool VClass::DestroyClassRegistry()
             r->holder = nullptr;
             delete r;
         }
-        for (VClass* r : survivors) r->orphaned = true;
+        for (VClass* r : survivors)
+        {
+            r->orphaned = true;
+            if (!s_orphanedRecords) s_orphanedRecords = new std::vector<VClass*>();
+            s_orphanedRecords->push_back(r);
+        }
     }
 
     std::vector<VClass*>* array = s_classArray;

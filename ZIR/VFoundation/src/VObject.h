@@ -135,6 +135,7 @@ public:
 private:
     friend class VObject;
     void ConstructorCommonInitialize();
+    void AdoptOrphanedRecords();
     void DidConstructInstance();
     // Returns true when the record must be destroyed now (orphaned, last instance).
     bool DidDestroyInstance();
