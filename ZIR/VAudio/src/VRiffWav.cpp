@@ -1,0 +1,1140 @@
+#include "VRiffWav.h"
+
+#include "VException.h"
+#include "VLog.h"
+#include "zirSIMD.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace VAudio {
+
+using namespace VFoundation;
+
+namespace {
+
+constexpr uint32_t kIdRIFF = AIFileFourCC("RIFF");
+constexpr uint32_t kIdWAVE = AIFileFourCC("WAVE");
+constexpr uint32_t kIdFmt = AIFileFourCC("fmt ");
+constexpr uint32_t kIdData = AIFileFourCC("data");
+constexpr uint32_t kIdCue = AIFileFourCC("cue ");
+constexpr uint32_t kIdPlst = AIFileFourCC("plst");
+constexpr uint32_t kIdSmpl = AIFileFourCC("smpl");
+constexpr uint32_t kIdList = AIFileFourCC("LIST");
+constexpr uint32_t kIdInst = AIFileFourCC("inst");
+constexpr uint32_t kIdAdtl = AIFileFourCC("adtl");
+constexpr uint32_t kIdInfo = AIFileFourCC("INFO");
+constexpr uint32_t kIdLabl = AIFileFourCC("labl");
+
+constexpr uint32_t kInfoCodes[8] = {AIFileFourCC("IART"), AIFileFourCC("ICMT"), AIFileFourCC("ICOP"),
+                                    AIFileFourCC("ICRD"), AIFileFourCC("IENG"), AIFileFourCC("INAM"),
+                                    AIFileFourCC("IPRD"), AIFileFourCC("ISFT")};
+
+void IdChars(uint32_t id, char out[4])
+{
+    out[0] = char(id >> 24);
+    out[1] = char(id >> 16);
+    out[2] = char(id >> 8);
+    out[3] = char(id);
+}
+
+uint32_t ReadU32(IAIFile& file)
+{
+    unsigned int v = 0;
+    file >> v;
+    return v;
+}
+
+uint16_t ReadU16(IAIFile& file)
+{
+    unsigned short v = 0;
+    file >> v;
+    return v;
+}
+
+// Four characters read and counted against the open chunk.
+uint32_t ReadFourCC(IAIFile& file)
+{
+    uint8_t b[4] = {0, 0, 0, 0};
+    file.Read(b, 4);
+    return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+}
+
+bool ValidDepth(uint16_t tag, uint16_t bits)
+{
+    if (tag == 1)
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return bits == 32 || bits == 64;
+}
+
+// The samples in the order they are written: interleaved.
+VObjectRef<VAudioBuffer> Interleaved(const VObjectRef<VAudioBuffer>& buffer)
+{
+    if (!buffer || buffer->IsInterleaved() || buffer->GetChannelCount() < 2)
+        return buffer;
+    VObjectRef<VAudioBuffer> copy = VObjectRefCast<VAudioBuffer>(buffer->Copy());
+    VObjectRef<VData> block = MakeRef<VData>(copy->GetData()->Length());
+    copy->SetInterleavedWithDestData(true, *block);
+    copy->SetData(block);
+    copy->Init(copy->GetFormat(), copy->GetChannelCount(), copy->GetLengthInSampleFrames(), copy->GetSampleRate(),
+               copy->GetBitDepth(), true, 0, false);
+    return copy;
+}
+
+} // namespace
+
+// ---- records -----------------------------------------------------------------
+
+V_IMPLEMENT_CLASS(wavLabel, VObject)
+V_IMPLEMENT_CLASS(wavCuePoint, VObject)
+V_IMPLEMENT_CLASS(wavSampler, VObject)
+V_IMPLEMENT_CLASS(wavPlaylistSegment, VObject)
+V_IMPLEMENT_CLASS(wavFormat, VObject)
+V_IMPLEMENT_CLASS(wavSampleLoop, VObject)
+V_IMPLEMENT_CLASS(wavLabelText, VObject)
+
+wavLabel::wavLabel(VClass* cls) : VObject(cls ? cls : wavLabel::TheClass()) {}
+wavLabel::~wavLabel()
+{
+    delete[] text;
+}
+wavCuePoint::wavCuePoint(VClass* cls) : VObject(cls ? cls : wavCuePoint::TheClass()) {}
+wavSampleLoop::wavSampleLoop(VClass* cls) : VObject(cls ? cls : wavSampleLoop::TheClass()) {}
+wavSampler::wavSampler(VClass* cls) : VObject(cls ? cls : wavSampler::TheClass()) {}
+wavPlaylistSegment::wavPlaylistSegment(VClass* cls) : VObject(cls ? cls : wavPlaylistSegment::TheClass()) {}
+wavFormat::wavFormat(VClass* cls) : VObject(cls ? cls : wavFormat::TheClass()) {}
+wavLabelText::wavLabelText(VClass* cls) : VObject(cls ? cls : wavLabelText::TheClass()) {}
+wavLabelText::~wavLabelText()
+{
+    delete[] text;
+}
+
+void wavSampler::AddLoop(VObjectRef<wavSampleLoop>& loop)
+{
+    if (!loops)
+        loops = MakeRef<VObjectArrayTmpl<wavSampleLoop>>(0);
+    loops->AddObjectTyped(loop);
+    loop.reset();
+}
+
+// ---- VRiffWav ------------------------------------------------------------------
+
+V_IMPLEMENT_CLASS_RECORD(VRiffWav, VRiffFile, "VRiffWav")
+V_IMPLEMENT_CLASS_FACTORY(VRiffWav)
+void VRiffWav::InitializeClass()
+{
+    wavLabel::TheClass();
+    wavCuePoint::TheClass();
+    wavSampler::TheClass();
+    wavPlaylistSegment::TheClass();
+    wavFormat::TheClass();
+    wavSampleLoop::TheClass();
+    wavLabelText::TheClass();
+}
+void VRiffWav::UninitializeClass() {}
+
+VRiffWav::VRiffWav(VClass* cls) : VRiffFile(cls ? cls : VRiffWav::TheClass())
+{
+    audioBuffer = VAudioBuffer::NewTyped();
+    SetFormat(VAudioBuffer::kAudioFormatInt, 2, 16, 44100.0f);
+}
+
+VRiffWav::~VRiffWav()
+{
+    FreeMem();
+    labels.reset();
+    infoTexts.clear();
+    audioBuffer.reset();
+}
+
+bool VRiffWav::FreeMem()
+{
+    status = 0;
+    VRiffFile::FreeMem();
+    format.reset();
+    sampler.reset();
+    cuePoints.reset();
+    playlist.reset();
+    audioBufferReady = false;
+    path.Clear();
+    return true;
+}
+
+void VRiffWav::SetFormat(eAudioFormat newFormat, uint16_t channels, uint16_t bitDepth, float sampleRate)
+{
+    if (!format)
+        format = MakeRef<wavFormat>();
+    format->formatTag = newFormat == VAudioBuffer::kAudioFormatFloat ? 3 : 1;
+    format->channels = channels;
+    format->sampleRate = static_cast<uint32_t>(sampleRate);
+    format->bytesPerSecond = (format->sampleRate * (uint32_t(bitDepth) * channels)) >> 3;
+    format->blockAlign = static_cast<uint16_t>((uint32_t(bitDepth) * channels) >> 3);
+    format->bitsPerSample = bitDepth;
+    format->extraSize = 0;
+    if (audioBuffer)
+    {
+        audioBufferReady = true;
+        audioBuffer->Init(newFormat, channels, audioBuffer->GetLengthInSampleFrames(), sampleRate, bitDepth, true, 0,
+                          true);
+    }
+}
+
+int VRiffWav::SetFormat(eAudioFormat newFormat)
+{
+    SetFormat(newFormat, GetChannelCount(), GetBitDepth(), GetSampleRate());
+    return 1;
+}
+
+eAudioFormat VRiffWav::GetFormat() const
+{
+    if (audioBuffer)
+        return audioBuffer->GetFormat();
+    return format && format->formatTag == 3 ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt;
+}
+
+uint16_t VRiffWav::GetChannelCount() const
+{
+    if (audioBuffer)
+        return static_cast<uint16_t>(audioBuffer->GetChannelCount());
+    return format ? format->channels : 0;
+}
+
+uint16_t VRiffWav::GetBitDepth() const
+{
+    if (audioBuffer)
+        return static_cast<uint16_t>(audioBuffer->GetBitDepth());
+    return format ? format->bitsPerSample : 0;
+}
+
+float VRiffWav::GetSampleRate() const
+{
+    if (audioBuffer)
+        return audioBuffer->GetSampleRate();
+    return format ? static_cast<float>(format->sampleRate) : 0.0f;
+}
+
+unsigned VRiffWav::GetLengthInSampleFrames() const
+{
+    return audioBuffer ? audioBuffer->GetLengthInSampleFrames() : frameCount;
+}
+
+unsigned VRiffWav::GetFrameSizeInBytes() const
+{
+    return audioBuffer ? audioBuffer->GetFrameSizeInBytes() : 0;
+}
+
+uint64_t VRiffWav::GetLengthInBytes() const
+{
+    return audioBuffer && audioBuffer->GetData() ? audioBuffer->GetData()->Length() : 0;
+}
+
+double VRiffWav::GetDuration() const
+{
+    if (audioBuffer)
+    {
+        const float rate = audioBuffer->GetSampleRate();
+        return rate > 0 ? static_cast<float>(audioBuffer->GetLengthInSampleFrames()) / rate : 0.0;
+    }
+    const double rate = GetSampleRate();
+    return rate > 0 ? GetLengthInSampleFrames() / rate : 0.0;
+}
+
+void VRiffWav::SetSampleRate(float rate)
+{
+    if (audioBuffer)
+        audioBuffer->SetSampleRate(rate);
+    if (format)
+        format->sampleRate = static_cast<uint32_t>(rate);
+}
+
+void VRiffWav::SetAudioBuffer(VObjectRef<VAudioBuffer> buffer)
+{
+    audioBuffer = buffer;
+    frameCount = buffer ? buffer->GetLengthInSampleFrames() : 0;
+    if (format && buffer)
+    {
+        format->sampleRate = static_cast<uint32_t>(buffer->GetSampleRate());
+        format->channels = static_cast<uint16_t>(buffer->GetChannelCount());
+        format->bitsPerSample = static_cast<uint16_t>(buffer->GetBitDepth());
+        format->blockAlign = static_cast<uint16_t>(buffer->GetFrameSizeInBytes());
+        format->bytesPerSecond = uint32_t(format->blockAlign) * format->sampleRate;
+    }
+}
+
+int VRiffWav::Init(eAudioFormat newFormat, int bitDepth, unsigned frames, int channels, float sampleRate)
+{
+    frameCount = 0;
+    status = 0;
+    if ((bitDepth != 8 && bitDepth != 16 && bitDepth != 24 && bitDepth != 32) || channels < 1)
+    {
+        status = 264;
+        return 0;
+    }
+    FreeMem();
+    if (!format)
+        format = MakeRef<wavFormat>();
+    if (!audioBuffer)
+        audioBuffer = VAudioBuffer::NewTyped();
+    if (!audioBuffer->Init(newFormat, unsigned(channels), frames, sampleRate, unsigned(bitDepth), true, 0, true))
+    {
+        status = 5;
+        return 0;
+    }
+    SetFormat(newFormat, uint16_t(channels), uint16_t(bitDepth), sampleRate);
+    path.Clear();
+    frameCount = frames;
+    return 1;
+}
+
+void VRiffWav::AddCuePoint(VObjectRef<wavCuePoint>& point)
+{
+    if (!cuePoints)
+        cuePoints = MakeRef<VObjectArrayTmpl<wavCuePoint>>(0);
+    cuePoints->AddObjectTyped(point);
+    point.reset();
+}
+
+void VRiffWav::AddPlaylistSegment(VObjectRef<wavPlaylistSegment>& segment)
+{
+    if (!playlist)
+        playlist = MakeRef<VObjectArrayTmpl<wavPlaylistSegment>>(0);
+    playlist->AddObjectTyped(segment);
+    segment.reset();
+}
+
+void VRiffWav::AddLabel(VObjectRef<wavLabel>& label)
+{
+    if (!labels)
+        labels = MakeRef<VObjectArrayTmpl<wavLabel>>(0);
+    labels->AddObjectTyped(label);
+    label.reset();
+}
+
+void VRiffWav::SetInfoTextElement(eInfoElement element, const SString& text)
+{
+    // The first text given for an element stays.
+    infoTexts.try_emplace(int(element), VString::NewString(text.CString()));
+}
+
+const VString* VRiffWav::GetInfoTextElement(eInfoElement element) const
+{
+    auto it = infoTexts.find(int(element));
+    return it == infoTexts.end() ? nullptr : it->second.get();
+}
+
+// ---- loading -----------------------------------------------------------------
+
+bool VRiffWav::Load(const SString& filePath)
+{
+    status = 0;
+    bool ok = false;
+    if (!file.Open(filePath.CString(), kAIFileRead | kAIFileChunkSafe | kAIFileLittleEndian | kAIFilePadToEven))
+        status = 2;
+    else
+        ok = Serialize(file);
+    if (IsFileOpen())
+        file.Close();
+    if (!ok || status != 0)
+    {
+        if (audioBuffer)
+            audioBuffer->FreeMem();
+        audioBufferReady = false;
+        return false;
+    }
+    path = filePath;
+    return true;
+}
+
+bool VRiffWav::Serialize(IAIFile& f)
+{
+    if (f.IsLoading())
+        return Serialize_Load(f, false);
+    const bool wasLE = f.IsLE();
+    f.SetLE(true);
+    status = 0;
+    WriteHeader(f);
+    WriteXBuffers(f);
+    WriteData(f);
+    f.CloseChunk();
+    f.SetLE(wasLE);
+    return true;
+}
+
+bool VRiffWav::Serialize_Load(IAIFile& f, bool formatOnly)
+{
+    frameCount = 0;
+    status = 0;
+    const bool wasLE = f.IsLE();
+    f.SetLE(true);
+    bool walking = true;
+    bool result = false;
+    try
+    {
+        result = WalkChunks(f, formatOnly, walking);
+    }
+    catch (...)
+    {
+        VLog::Trace("%s\n", "Exception when loading a RIFF wav!");
+        result = status == 0;
+    }
+    f.SetLE(wasLE);
+    return result;
+}
+
+bool VRiffWav::WalkChunks(IAIFile& f, bool formatOnly, bool& walking)
+{
+    uint32_t id = 0, size = 0;
+    if (!f.ReadChunkHeader(&id, &size))
+    {
+        VLog::Trace("%s\n", "RiffWav: error reading RIFF chunk header.");
+        status = 6;
+        return false;
+    }
+    if (id != kIdRIFF)
+    {
+        VLog::Trace("%s\n", "RiffWav: RIFF chunk header not found at start of file.");
+        status = 6;
+        return false;
+    }
+    if (ReadFourCC(f) != kIdWAVE)
+    {
+        VLog::Trace("%s\n", "RiffWav: WAVE chunk header not found at start of file + 8.");
+        status = 6;
+        return false;
+    }
+    dataOffset = -1;
+    dataSize = 0;
+    while (walking && f.ChunkRemaining() > 0 && status == 0)
+    {
+        const int64_t headerPos = f.GetPos();
+        if (!f.ReadChunkHeader(&id, &size))
+        {
+            VLog::Trace("RiffWav: Error reading chunk header. (pos: %d)\n", static_cast<int>(headerPos));
+            break;
+        }
+        // Nothing is sized or read from a length the file cannot back.
+        const int64_t left = f.GetFileRemaining();
+        const bool pastEnd = int64_t(size) > left;
+        char chars[4];
+        IdChars(id, chars);
+        if (id == kIdFmt || id == kIdData || id == kIdCue || id == kIdPlst || id == kIdSmpl || id == kIdList)
+        {
+            if (pastEnd && !(formatOnly && id != kIdFmt && id != kIdData))
+            {
+                VLog::Trace("Chunk with tag \"%c%c%c%c\" at position %d has length %u beyond end of file\n",
+                            chars[0], chars[1], chars[2], chars[3], static_cast<int>(f.GetPos()), size);
+                status = 6;
+                f.CloseChunk();
+                break;
+            }
+        }
+        if (id == kIdFmt)
+        {
+            if (!ReadFormatChunk(f, size, formatOnly))
+                return false;
+        }
+        else if (id == kIdData)
+        {
+            ReadDataChunk(f, size, formatOnly);
+            if (formatOnly)
+            {
+                f.CloseChunk();
+                break;
+            }
+        }
+        else if (formatOnly)
+        {
+            // Metadata and extra chunks are not read in format-only mode.
+        }
+        else if (id == kIdCue)
+            ReadCueChunk(f, size);
+        else if (id == kIdPlst)
+            ReadPlaylistChunk(f, size);
+        else if (id == kIdSmpl)
+            ReadSamplerChunk(f);
+        else if (id == kIdList)
+            ReadListChunk(f, size);
+        else if (id == kIdInst)
+        {
+        }
+        else
+            ReadUnknownChunk(f, id, size);
+        f.CloseChunk();
+    }
+    if (status == 0 && audioBuffer && audioBuffer->GetLengthInSampleFrames() == 0 && !formatOnly)
+    {
+        FreeMem();
+        status = 267;
+    }
+    if (formatOnly && status == 0 && (!format || dataOffset < 0))
+    {
+        // Without a data chunk there is nothing to read.
+        if (dataOffset < 0 && format)
+            status = 267;
+    }
+    f.CloseChunk();
+    if (status == 0)
+        audioBufferReady = true;
+    return status == 0;
+}
+
+bool VRiffWav::ReadFormatChunk(IAIFile& f, uint32_t size, bool formatOnly)
+{
+    if (size < 16)
+    {
+        VLog::Trace("RiffWav: fmt chunk too short. (length: %d vs minimum of 16)\n", static_cast<int>(size));
+        status = 6;
+        return true;
+    }
+    if (!format)
+        format = MakeRef<wavFormat>();
+    format->formatTag = ReadU16(f);
+    format->channels = ReadU16(f);
+    format->sampleRate = ReadU32(f);
+    format->bytesPerSecond = ReadU32(f);
+    format->blockAlign = ReadU16(f);
+    format->bitsPerSample = ReadU16(f);
+    format->extraSize = f.ChunkRemaining() >= 2 ? ReadU16(f) : 0;
+    if (format->formatTag != 1 && format->formatTag != 3)
+    {
+        VLog::Trace("RiffWav: fmt chunk format tag 0x%04x is not PCM or IEEE float\n", format->formatTag);
+        status = 6;
+        return false;
+    }
+    const uint32_t expected = (uint32_t(format->bitsPerSample) * format->channels) >> 3;
+    if (expected != format->blockAlign)
+    {
+        VLog::Trace("RiffWav: fmt chunk block align (%i) != bits (%i/8) x chans (%i)\n", format->blockAlign,
+                    format->bitsPerSample, format->channels);
+        status = 6;
+        return true;
+    }
+    // A frame of 0 bytes, no channels, no rate or a depth no buffer holds.
+    if (format->channels == 0 || format->blockAlign == 0 || format->sampleRate == 0 ||
+        !ValidDepth(format->formatTag, format->bitsPerSample))
+    {
+        VLog::Trace("RiffWav: fmt chunk unusable (channels %i, rate %u, bits %i)\n", format->channels,
+                    format->sampleRate, format->bitsPerSample);
+        status = 6;
+        return true;
+    }
+    if (formatOnly)
+        audioBuffer.reset();
+    return true;
+}
+
+void VRiffWav::ReadDataChunk(IAIFile& f, uint32_t size, bool formatOnly)
+{
+    const uint64_t rounded = (uint64_t(size) + 1) & ~uint64_t(1);
+    uint16_t channels = 1, bits = 16, tag = 1;
+    uint32_t rate = 44100;
+    uint64_t frames = size / 2;
+    if (format)
+    {
+        channels = format->channels;
+        bits = format->bitsPerSample;
+        rate = format->sampleRate;
+        tag = format->formatTag;
+        // Whole frames of the chunk: a pad byte is not a sample.
+        frames = format->blockAlign ? uint64_t(size) / format->blockAlign : 0;
+    }
+    frameCount = static_cast<uint32_t>(std::min<uint64_t>(frames, 0xFFFFFFFFu));
+    dataOffset = f.GetPos();
+    dataSize = size;
+    if (formatOnly)
+        return;
+    if (!audioBuffer)
+        audioBuffer = VAudioBuffer::NewTyped();
+    if (tag != 1 && tag != 3)
+    {
+        status = 266;
+        return;
+    }
+    const eAudioFormat sampleFormat = tag == 3 ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt;
+    audioBuffer->Init(sampleFormat, channels, frameCount, static_cast<float>(rate), bits, true, 0, true);
+    VData* block = audioBuffer->GetData();
+    block->SetLength(rounded, true);
+    f.Read(block->Bytes(), rounded);
+    if (bits == 8 && tag == 1)
+    {
+        uint8_t* p = block->Bytes();
+        for (uint64_t i = 0; i < rounded; ++i)
+            p[i] ^= 0x80;
+    }
+}
+
+bool VRiffWav::ReadCueChunk(IAIFile& f, uint32_t size)
+{
+    const uint32_t count = ReadU32(f);
+    if (uint64_t(size) < uint64_t(count) * 24 + 4)
+    {
+        status = 6;
+        return false;
+    }
+    if (!cuePoints)
+        cuePoints = MakeRef<VObjectArrayTmpl<wavCuePoint>>(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        VObjectRef<wavCuePoint> point = MakeRef<wavCuePoint>();
+        point->cuePointID = ReadU32(f);
+        point->position = ReadU32(f);
+        point->chunkID = ReadU32(f);
+        point->chunkStart = ReadU32(f);
+        point->blockStart = ReadU32(f);
+        point->sampleOffset = ReadU32(f);
+        AddCuePoint(point);
+    }
+    return true;
+}
+
+bool VRiffWav::ReadPlaylistChunk(IAIFile& f, uint32_t size)
+{
+    const uint32_t count = ReadU32(f);
+    if (uint64_t(size) < uint64_t(count) * 12 + 4)
+    {
+        status = 6;
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        VObjectRef<wavPlaylistSegment> segment = MakeRef<wavPlaylistSegment>();
+        segment->cuePointID = ReadU32(f);
+        segment->length = ReadU32(f);
+        segment->repeats = ReadU32(f);
+        AddPlaylistSegment(segment);
+    }
+    return true;
+}
+
+void VRiffWav::ReadSamplerChunk(IAIFile& f)
+{
+    sampler = MakeRef<wavSampler>();
+    sampler->manufacturer = ReadU32(f);
+    sampler->product = ReadU32(f);
+    sampler->samplePeriod = ReadU32(f);
+    sampler->midiUnityNote = ReadU32(f);
+    sampler->midiPitchFraction = ReadU32(f);
+    sampler->smpteFormat = ReadU32(f);
+    sampler->smpteOffset = ReadU32(f);
+    sampler->loopCount = ReadU32(f);
+    sampler->samplerDataSize = ReadU32(f);
+    // Loops past the chunk read as zeros; a damaged count must not make
+    // millions of them, so at most one loop more than the chunk holds.
+    const uint64_t loops = std::min<uint64_t>(sampler->loopCount, f.ChunkRemaining() / 24 + 1);
+    for (uint64_t i = 0; i < loops; ++i)
+    {
+        VObjectRef<wavSampleLoop> loop = MakeRef<wavSampleLoop>();
+        loop->cuePointID = ReadU32(f);
+        loop->type = ReadU32(f);
+        loop->start = ReadU32(f);
+        loop->end = ReadU32(f);
+        loop->fraction = ReadU32(f);
+        loop->playCount = ReadU32(f);
+        sampler->AddLoop(loop);
+    }
+}
+
+bool VRiffWav::ReadListChunk(IAIFile& f, uint32_t size)
+{
+    if (size < 4)
+        return true;
+    const uint32_t type = ReadFourCC(f);
+    if (type != kIdAdtl && type != kIdInfo)
+        return true;
+    uint64_t count = size - 4;
+    while (count != 0 && f.ChunkRemaining() > 0)
+    {
+        const uint64_t parentLeft = f.ChunkRemaining();
+        uint32_t id = 0, subSize = 0;
+        if (!f.ReadChunkHeader(&id, &subSize))
+            break;
+        if (parentLeft < 8 || subSize > parentLeft - 8)
+        {
+            // A sub-chunk reaching past its list: nothing is sized from it.
+            status = 6;
+            f.CloseChunk();
+            return false;
+        }
+        if (type == kIdAdtl)
+        {
+            if (id == kIdLabl && subSize >= 4)
+            {
+                VObjectRef<wavLabel> label = MakeRef<wavLabel>();
+                label->cuePointID = ReadU32(f);
+                label->text = new char[subSize - 3]();
+                f.Read(label->text, subSize - 4);
+                AddLabel(label);
+            }
+        }
+        else
+        {
+            const uint64_t even = (uint64_t(subSize) + 1) & ~uint64_t(1);
+            for (int element = 0; element < 8; ++element)
+            {
+                if (kInfoCodes[element] != id)
+                    continue;
+                std::vector<char> text(even + 1, 0);
+                f.Read(text.data(), even);
+                SetInfoTextElement(eInfoElement(element), SString(text.data()));
+                break;
+            }
+        }
+        f.CloseChunk();
+        uint64_t taken = uint64_t(subSize) + 8;
+        if (type == kIdInfo)
+            taken = ((uint64_t(subSize) + 1) & ~uint64_t(1)) + 8;
+        count = taken >= count ? 0 : count - taken;
+    }
+    return true;
+}
+
+void VRiffWav::ReadUnknownChunk(IAIFile& f, uint32_t id, uint32_t size)
+{
+    char chars[4];
+    IdChars(id, chars);
+    if (int64_t(size) > f.GetFileRemaining())
+    {
+        VLog::Trace("Unknown chunk with tag \"%c%c%c%c\" at position %d has length %d beyond end of file\n",
+                    chars[0], chars[1], chars[2], chars[3], static_cast<int>(f.GetPos()), static_cast<int>(size));
+        FreeMem();
+        audioBufferReady = false;
+        status = 6;
+        throw VException(6, this, "RiffWav Bad chunk length", -1);
+    }
+    if (size == 0)
+        return;
+    VObjectRef<VData> data = MakeRef<VData>(size);
+    f.Read(data->Bytes(), size);
+    const char text[5] = {chars[0], chars[1], chars[2], chars[3], 0};
+    XBufferAdd(text, data, true);
+}
+
+bool VRiffWav::LoadFromFile(const char* filePath, eAudioFormat wanted, int bitDepth, unsigned)
+{
+    if (!filePath || !Load(SString(filePath)))
+        return false;
+    if (audioBuffer->GetFormat() == wanted && int(audioBuffer->GetBitDepth()) == bitDepth)
+        return true;
+    VObjectRef<VAudioBuffer> converted = VAudioBuffer::NewTyped();
+    converted->Init(wanted, audioBuffer->GetChannelCount(), audioBuffer->GetLengthInSampleFrames(),
+                    audioBuffer->GetSampleRate(), unsigned(bitDepth), true, 0, true);
+    // Only the frames, not the pad byte the block may hold.
+    VObjectRef<VData> source = audioBuffer->GetData()->TemporaryDataWrapper(
+        0, uint64_t(audioBuffer->GetLengthInSampleFrames()) * audioBuffer->GetFrameSizeInBytes());
+    if (!VAudioBuffer::ConvertData(converted->GetData(), true, unsigned(bitDepth), wanted, source.get(), true,
+                                   audioBuffer->GetBitDepth(), audioBuffer->GetFormat()))
+        return false;
+    audioBuffer = converted;
+    if (format)
+    {
+        format->bitsPerSample = uint16_t(bitDepth);
+        format->blockAlign = static_cast<uint16_t>(converted->GetChannelCount() * (unsigned(bitDepth) / 8));
+        format->bytesPerSecond = uint32_t(format->blockAlign) * uint32_t(converted->GetSampleRate());
+    }
+    return true;
+}
+
+bool VRiffWav::SaveToFile(const char* filePath, eAudioFormat wanted, int bitDepth)
+{
+    if (!filePath || !audioBuffer)
+        return false;
+    VObjectRef<VAudioBuffer> source = Interleaved(audioBuffer);
+    if (source->GetFormat() == wanted && int(source->GetBitDepth()) == bitDepth)
+    {
+        if (source != audioBuffer)
+            SetAudioBuffer(source);
+        return Save(SString(filePath));
+    }
+    VObjectRef<VAudioBuffer> converted = VAudioBuffer::NewTyped();
+    converted->Init(wanted, source->GetChannelCount(), source->GetLengthInSampleFrames(), source->GetSampleRate(),
+                    unsigned(bitDepth), true, 0, true);
+    VObjectRef<VData> samples = source->GetData()->TemporaryDataWrapper(
+        0, uint64_t(source->GetLengthInSampleFrames()) * source->GetFrameSizeInBytes());
+    // Samples that cannot be converted are never written as silence.
+    if (!VAudioBuffer::ConvertData(converted->GetData(), true, unsigned(bitDepth), wanted, samples.get(), true,
+                                   source->GetBitDepth(), source->GetFormat()))
+        return false;
+    SetAudioBuffer(converted);
+    return Save(SString(filePath));
+}
+
+// ---- saving ------------------------------------------------------------------
+
+bool VRiffWav::Save(const SString& filePath) const
+{
+    return Save(filePath, 0, GetLengthInSampleFrames());
+}
+
+bool VRiffWav::Save(const SString& filePath, unsigned firstFrame, unsigned endFrame) const
+{
+    status = 0;
+    const SString name = filePath.IsEmpty() ? path : filePath;
+    if (!audioBufferReady)
+    {
+        status = 261;
+        return false;
+    }
+    if (name.IsEmpty())
+    {
+        status = 257;
+        return false;
+    }
+    if (!file.Open(name.CString(), kAIFileWrite | kAIFileChunkSafe | kAIFileLittleEndian | kAIFilePadToEven))
+    {
+        status = 2;
+        return false;
+    }
+    auto* self = const_cast<VRiffWav*>(this);
+    VObjectRef<VData> whole;
+    if (endFrame - firstFrame != GetLengthInSampleFrames() && audioBuffer && format)
+    {
+        whole = audioBuffer->GetData();
+        const uint64_t align = format->blockAlign;
+        const uint64_t offset = std::min<uint64_t>(uint64_t(firstFrame) * align, whole->Length());
+        const uint64_t length = std::min<uint64_t>(uint64_t(endFrame - firstFrame) * align, whole->Length() - offset);
+        audioBuffer->SetData(whole->TemporaryDataWrapper(offset, length));
+    }
+    file.SetLE(true);
+    WriteHeader(file);
+    WriteXBuffers(file);
+    const bool dataOK = WriteData(file);
+    const bool closed = file.CloseChunk();
+    if (whole)
+        audioBuffer->SetData(whole);
+    if (!dataOK || !closed)
+        status = 267;
+    file.Close();
+    (void)self;
+    return status == 0;
+}
+
+void VRiffWav::WriteHeader(IAIFile& f) const
+{
+    f.OpenChunk(kIdRIFF);
+    f.Write32BitBE(kIdWAVE);
+    f.OpenChunk(kIdFmt);
+    const eAudioFormat sampleFormat = GetFormat();
+    const uint16_t tag = sampleFormat == VAudioBuffer::kAudioFormatFloat ? 3 : 1;
+    const uint32_t channels = GetChannelCount();
+    const uint32_t bits = GetBitDepth();
+    const uint32_t rate = static_cast<uint32_t>(GetSampleRate());
+    f.Write16Bit(tag);
+    f.Write16Bit(static_cast<uint16_t>(channels));
+    f.Write32Bit(rate);
+    f.Write32Bit((rate * (channels * bits)) >> 3);
+    f.Write16Bit(static_cast<uint16_t>((channels * bits) >> 3));
+    f.Write16Bit(static_cast<uint16_t>(bits));
+    if (tag != 1)
+        f.Write16Bit(0);
+    f.CloseChunk();
+}
+
+void VRiffWav::WriteXBuffers(IAIFile& f) const
+{
+    for (const auto& chunk : *extraChunks)
+    {
+        if (!chunk)
+            continue;
+        f.Write(chunk->id, 4);
+        f.Write32Bit(chunk->length);
+        if (chunk->data && chunk->length)
+            f.Write(chunk->data->Bytes(), std::min<uint64_t>(chunk->length, chunk->data->Length()));
+        if (chunk->length & 1)
+            f.Write8Bit(0);
+    }
+}
+
+bool VRiffWav::WriteData(IAIFile& f) const
+{
+    if (!audioBuffer)
+        return true;
+    const unsigned bits = audioBuffer->GetBitDepth();
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    const VData* block = audioBuffer->GetData();
+    if (!f.OpenChunk(kIdData))
+        return false;
+    bool ok = true;
+    if (bits == 8)
+    {
+        std::vector<uint8_t> unsignedSamples(block->Bytes(), block->Bytes() + block->Length());
+        for (uint8_t& b : unsignedSamples)
+            b ^= 0x80;
+        ok = f.Write(unsignedSamples.data(), unsignedSamples.size()) || unsignedSamples.empty();
+    }
+    else if (block->Length())
+    {
+        ok = f.Write(block->Bytes(), block->Length());
+    }
+    return f.CloseChunk() && ok;
+}
+
+// ---- VSoundIORiffWav ---------------------------------------------------------------
+
+const char* const VSoundIORiffWav::ms_wavFileExtension = "wav";
+
+V_IMPLEMENT_CLASS(VSoundIORiffWav, ISoundIO)
+
+VSoundIORiffWav::VSoundIORiffWav(VClass* cls)
+    : ISoundIO(cls ? cls : VSoundIORiffWav::TheClass()), wav(MakeRef<VRiffWav>())
+{
+}
+
+VSoundIORiffWav::~VSoundIORiffWav()
+{
+    Close();
+}
+
+bool VSoundIORiffWav::Open(const SString& filePath)
+{
+    samplesLoaded = false;
+    samplesFailed = false;
+    wav->status = 0;
+    if (!wav->VRiffFile::Open(filePath, kAIFileRead))
+        return false;
+    if (!wav->Serialize_Load(wav->file, true))
+    {
+        wav->Close();
+        return false;
+    }
+    return true;
+}
+
+bool VSoundIORiffWav::Close()
+{
+    return wav->Close();
+}
+
+bool VSoundIORiffWav::SupportsFilesWithExtension(const SString& text) const
+{
+    return MatchesExtension(text, ms_wavFileExtension);
+}
+
+bool VSoundIORiffWav::SaveToFile(const SString& filePath, const ISound& sound, eAudioFormat wanted, int bitDepth)
+{
+    VObjectRef<VAudioBuffer> buffer = sound.GetAudioBuffer();
+    if (!buffer)
+        return false;
+    VObjectRef<VRiffWav> writer = MakeRef<VRiffWav>();
+    writer->SetAudioBuffer(buffer);
+    return writer->SaveToFile(filePath.CString(), wanted, bitDepth);
+}
+
+bool VSoundIORiffWav::EnsureSamples()
+{
+    if (samplesLoaded)
+        return true;
+    if (samplesFailed || !wav->IsFileOpen() || !wav->format || wav->dataOffset < 0)
+        return false;
+    // The samples lie where the opening walk found them: read them once.
+    const wavFormat& record = *wav->format;
+    const uint64_t rounded = (uint64_t(wav->dataSize) + 1) & ~uint64_t(1);
+    VObjectRef<VAudioBuffer> buffer = VAudioBuffer::NewTyped();
+    const eAudioFormat sampleFormat =
+        record.formatTag == 3 ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt;
+    buffer->Init(sampleFormat, record.channels, wav->frameCount, float(record.sampleRate), record.bitsPerSample, true,
+                 0, false);
+    VData* block = buffer->GetData();
+    block->SetLength(rounded, false);
+    VAIFile& f = wav->file;
+    const int64_t available = std::max<int64_t>(0, f.GetFileLength() - wav->dataOffset);
+    const uint64_t n = std::min<uint64_t>(wav->dataSize, uint64_t(available));
+    if (n < rounded)
+        std::memset(block->Bytes() + n, 0, rounded - n);
+    if (!f.Seek(wav->dataOffset, 1) || (n && std::fread(block->Bytes(), n, 1, f.GetStream()) != 1))
+    {
+        samplesFailed = true;
+        return false;
+    }
+    if (record.bitsPerSample == 8 && record.formatTag == 1)
+        for (uint64_t i = 0; i < rounded; ++i)
+            block->Bytes()[i] ^= 0x80;
+    wav->audioBuffer = buffer;
+    samplesLoaded = true;
+    return true;
+}
+
+bool VSoundIORiffWav::Range(uint32_t start, uint32_t& count, uint64_t& available, uint64_t& asked) const
+{
+    const uint64_t channels = GetChannelCount();
+    const uint64_t frames = GetLengthInSampleFrames();
+    asked = uint64_t(count) * channels;
+    if (start >= frames)
+    {
+        count = 0;
+        available = 0;
+        return false;
+    }
+    if (uint64_t(start) + count > frames)
+        count = static_cast<uint32_t>(frames - start);
+    available = uint64_t(count) * channels;
+    return true;
+}
+
+uint32_t VSoundIORiffWav::ReadFloat32s(uint32_t start, uint32_t count, float* destination, Statistics*)
+{
+    if (!destination || !EnsureSamples())
+        return 0;
+    const VAudioBuffer& buffer = *wav->audioBuffer;
+    const unsigned bits = buffer.GetBitDepth();
+    const bool isFloat = buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24))
+        return 0;
+    uint64_t available = 0, asked = 0;
+    if (!Range(start, count, available, asked))
+        return 0;
+    const uint64_t first = uint64_t(start) * GetChannelCount();
+    const uint8_t* bytes = buffer.GetData()->Bytes();
+    if (isFloat)
+    {
+        std::memcpy(destination, bytes + first * 4, available * 4);
+    }
+    else if (bits == 16)
+    {
+        const int16_t* s = reinterpret_cast<const int16_t*>(bytes) + first;
+        for (uint64_t i = 0; i < available; ++i)
+            destination[i] = float(s[i]) * VAudioBuffer::invInt16ScalarPos;
+    }
+    else
+    {
+        const uint8_t* s = bytes + first * 3;
+        constexpr float scale = 1.0f / 8388608.0f;
+        for (uint64_t i = 0; i < available; ++i, s += 3)
+        {
+            const int32_t v = static_cast<int32_t>((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) |
+                                                   (uint32_t(s[2]) << 24)) >> 8;
+            destination[i] = float(v) * scale;
+        }
+    }
+    if (asked > available)
+        std::memset(destination + available, 0, (asked - available) * sizeof(float));
+    return count;
+}
+
+uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
+{
+    if (!destination || !EnsureSamples())
+        return 0;
+    const VAudioBuffer& buffer = *wav->audioBuffer;
+    const unsigned bits = buffer.GetBitDepth();
+    const bool isFloat = buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if (isFloat && bits != 32)
+        return 0;
+    uint64_t available = 0, asked = 0;
+    if (!Range(start, count, available, asked))
+        return 0;
+    const uint64_t first = uint64_t(start) * GetChannelCount();
+    const uint8_t* bytes = buffer.GetData()->Bytes();
+    if (isFloat)
+    {
+        zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(bytes) + first, destination,
+                                      static_cast<unsigned>(available), false);
+    }
+    else
+    {
+        switch (bits)
+        {
+        case 8:
+            for (uint64_t i = 0; i < available; ++i)
+                destination[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[first + i]) * 256);
+            break;
+        case 16: std::memcpy(destination, bytes + first * 2, available * 2); break;
+        case 24:
+            for (uint64_t i = 0; i < available; ++i)
+                destination[i] = static_cast<int16_t>(bytes[(first + i) * 3 + 1] | (bytes[(first + i) * 3 + 2] << 8));
+            break;
+        case 32:
+            for (uint64_t i = 0; i < available; ++i)
+            {
+                int32_t v;
+                std::memcpy(&v, bytes + (first + i) * 4, 4);
+                destination[i] = static_cast<int16_t>(v >> 16);
+            }
+            break;
+        default: return 0;
+        }
+    }
+    if (asked > available)
+        std::memset(destination + available, 0, (asked - available) * sizeof(int16_t));
+    return static_cast<uint32_t>(asked);
+}
+
+uint32_t VSoundIORiffWav::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
+{
+    if (!destination || !EnsureSamples())
+        return 0;
+    const VAudioBuffer& buffer = *wav->audioBuffer;
+    const unsigned bits = buffer.GetBitDepth();
+    const bool isFloat = buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits == 8))
+        return 0;
+    uint64_t available = 0, asked = 0;
+    if (!Range(start, count, available, asked))
+        return 0;
+    const uint64_t first = uint64_t(start) * GetChannelCount();
+    const uint8_t* bytes = buffer.GetData()->Bytes();
+    if (isFloat)
+    {
+        zirSIMD_VectorConvertFloatToInt32Clip(destination, reinterpret_cast<const float*>(bytes) + first,
+                                              static_cast<unsigned>(available));
+    }
+    else
+    {
+        switch (bits)
+        {
+        case 16:
+            for (uint64_t i = 0; i < available; ++i)
+            {
+                int16_t v;
+                std::memcpy(&v, bytes + (first + i) * 2, 2);
+                destination[i] = int32_t(uint32_t(int32_t(v)) << 16);
+            }
+            break;
+        case 24:
+            for (uint64_t i = 0; i < available; ++i)
+            {
+                const uint8_t* s = bytes + (first + i) * 3;
+                destination[i] = int32_t((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 24));
+            }
+            break;
+        case 32: std::memcpy(destination, bytes + first * 4, available * 4); break;
+        default: return 0;
+        }
+    }
+    if (asked > available)
+        std::memset(destination + available, 0, (asked - available) * sizeof(int32_t));
+    return static_cast<uint32_t>(asked);
+}
+
+uint32_t VSoundIORiffWav::GetLengthInSampleFrames() const
+{
+    return wav->GetLengthInSampleFrames();
+}
+
+uint16_t VSoundIORiffWav::GetChannelCount() const
+{
+    return wav->GetChannelCount();
+}
+
+float VSoundIORiffWav::GetSampleRate() const
+{
+    return wav->GetSampleRate();
+}
+
+uint16_t VSoundIORiffWav::GetBitDepth() const
+{
+    return wav->GetBitDepth();
+}
+
+eAudioFormat VSoundIORiffWav::GetFormat() const
+{
+    return wav->GetFormat();
+}
+
+bool VSoundIORiffWav::IsInitialized() const
+{
+    return wav->IsAudioBufferInit();
+}
+
+} // namespace VAudio

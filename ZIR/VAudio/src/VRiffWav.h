@@ -1,0 +1,265 @@
+#pragma once
+// RIFF WAVE files: the file model with its metadata records, and the sound
+// file reader and writer for the extension "wav".
+
+#include "ISoundIO.h"
+#include "VRiffFile.h"
+#include "VSound.h"
+#include "VString.h"
+
+#include <map>
+
+namespace VAudio {
+
+struct SWavCuePoint
+{
+    uint32_t cuePointID = 0;
+    uint32_t position = 0;
+    uint32_t chunkID = 0;
+    uint32_t chunkStart = 0;
+    uint32_t blockStart = 0;
+    uint32_t sampleOffset = 0;
+};
+
+struct SWavLabel
+{
+    uint32_t cuePointID = 0;
+    char* text = nullptr;
+};
+
+struct SWavLabelText
+{
+    uint32_t cuePointID = 0;
+    uint32_t sampleLength = 0;
+    uint32_t purpose = 0;
+    uint16_t country = 0;
+    uint16_t language = 0;
+    uint16_t dialect = 0;
+    uint16_t codePage = 0;
+    char* text = nullptr;
+};
+
+struct SWavSampleLoop
+{
+    uint32_t cuePointID = 0;
+    uint32_t type = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t fraction = 0;
+    uint32_t playCount = 0;
+};
+
+struct SWavPlaylistSegment
+{
+    uint32_t cuePointID = 0;
+    uint32_t length = 0;
+    uint32_t repeats = 0;
+};
+
+class wavLabel : public VObject, public SWavLabel
+{
+public:
+    V_DECLARE_CLASS(wavLabel)
+    explicit wavLabel(VClass* cls = nullptr);
+    ~wavLabel() override;
+    wavLabel(const wavLabel&) = delete;
+    wavLabel& operator=(const wavLabel&) = delete;
+};
+
+class wavCuePoint : public VObject, public SWavCuePoint
+{
+public:
+    V_DECLARE_CLASS(wavCuePoint)
+    explicit wavCuePoint(VClass* cls = nullptr);
+};
+
+class wavSampleLoop : public VObject, public SWavSampleLoop
+{
+public:
+    V_DECLARE_CLASS(wavSampleLoop)
+    explicit wavSampleLoop(VClass* cls = nullptr);
+};
+
+class wavSampler : public VObject
+{
+public:
+    V_DECLARE_CLASS(wavSampler)
+    explicit wavSampler(VClass* cls = nullptr);
+    void AddLoop(VObjectRef<wavSampleLoop>& loop);
+
+    uint32_t manufacturer = 0;
+    uint32_t product = 0;
+    uint32_t samplePeriod = 0;
+    uint32_t midiUnityNote = 0;
+    uint32_t midiPitchFraction = 0;
+    uint32_t smpteFormat = 0;
+    uint32_t smpteOffset = 0;
+    uint32_t loopCount = 0;
+    uint32_t samplerDataSize = 0;
+    VObjectRef<VFoundation::VObjectArrayTmpl<wavSampleLoop>> loops;
+};
+
+class wavPlaylistSegment : public VObject, public SWavPlaylistSegment
+{
+public:
+    V_DECLARE_CLASS(wavPlaylistSegment)
+    explicit wavPlaylistSegment(VClass* cls = nullptr);
+};
+
+class wavFormat : public VObject
+{
+public:
+    V_DECLARE_CLASS(wavFormat)
+    explicit wavFormat(VClass* cls = nullptr);
+
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint32_t bytesPerSecond = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    uint16_t extraSize = 0;
+};
+
+class wavLabelText : public VObject, public SWavLabelText
+{
+public:
+    V_DECLARE_CLASS(wavLabelText)
+    explicit wavLabelText(VClass* cls = nullptr);
+    ~wavLabelText() override;
+    wavLabelText(const wavLabelText&) = delete;
+    wavLabelText& operator=(const wavLabelText&) = delete;
+};
+
+class VRiffWav : public VRiffFile, public ISound
+{
+public:
+    V_DECLARE_CLASS(VRiffWav)
+
+    enum eInfoElement : int
+    {
+        kInfoArtist = 0,
+        kInfoComment = 1,
+        kInfoCopyright = 2,
+        kInfoCreationDate = 3,
+        kInfoEngineer = 4,
+        kInfoName = 5,
+        kInfoProduct = 6,
+        kInfoSoftware = 7,
+    };
+
+    explicit VRiffWav(VClass* cls = nullptr);
+    ~VRiffWav() override;
+
+    bool Save(const SString& path) const override;
+    bool Save(const SString& path, unsigned firstFrame, unsigned endFrame) const;
+    bool Load(const SString& path) override;
+    bool Serialize(VFoundation::IAIFile& file);
+    using VObject::Serialize;
+    bool Serialize_Load(VFoundation::IAIFile& file, bool formatOnly);
+    void WriteHeader(VFoundation::IAIFile& file) const;
+    void WriteXBuffers(VFoundation::IAIFile& file) const;
+    bool WriteData(VFoundation::IAIFile& file) const;
+
+    bool LoadFromFile(const char* path, eAudioFormat format, int bitDepth, unsigned paddingFrames) override;
+    bool SaveToFile(const char* path, eAudioFormat format, int bitDepth) override;
+    double GetDuration() const override;
+    uint16_t GetBitDepth() const override;
+    unsigned GetFrameSizeInBytes() const override;
+    uint64_t GetLengthInBytes() const override;
+    unsigned GetLengthInSampleFrames() const override;
+    uint16_t GetChannelCount() const override;
+    float GetSampleRate() const override;
+    void SetSampleRate(float rate) override;
+    void SetFormat(eAudioFormat format, uint16_t channels, uint16_t bitDepth, float sampleRate);
+    int SetFormat(eAudioFormat format) override;
+    eAudioFormat GetFormat() const override;
+    void SetAudioBuffer(VObjectRef<VAudioBuffer> buffer) override;
+    int Init(eAudioFormat format, int bitDepth, unsigned frames, int channels, float sampleRate) override;
+    bool FreeMem();
+
+    void AddCuePoint(VObjectRef<wavCuePoint>& point);
+    void AddPlaylistSegment(VObjectRef<wavPlaylistSegment>& segment);
+    void AddLabel(VObjectRef<wavLabel>& label);
+    void SetInfoTextElement(eInfoElement element, const SString& text);
+
+    // Read access to what a load found.
+    const wavFormat* GetFormatRecord() const { return format.get(); }
+    const VFoundation::VObjectArrayTmpl<wavCuePoint>* GetCuePoints() const { return cuePoints.get(); }
+    const VFoundation::VObjectArrayTmpl<wavLabel>* GetLabels() const { return labels.get(); }
+    const VFoundation::VObjectArrayTmpl<wavPlaylistSegment>* GetPlaylist() const { return playlist.get(); }
+    const wavSampler* GetSampler() const { return sampler.get(); }
+    // The INFO text of an element, or null when the file had none.
+    const VFoundation::VString* GetInfoTextElement(eInfoElement element) const;
+
+    // Where the samples of the format-only walk lie in the file.
+    int64_t GetDataOffset() const { return dataOffset; }
+    uint32_t GetDataSize() const { return dataSize; }
+    VFoundation::VAIFile& File() { return file; }
+
+private:
+    friend class VSoundIORiffWav;
+    bool WalkChunks(VFoundation::IAIFile& file, bool formatOnly, bool& walking);
+    bool ReadFormatChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
+    void ReadDataChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
+    bool ReadCueChunk(VFoundation::IAIFile& file, uint32_t size);
+    bool ReadPlaylistChunk(VFoundation::IAIFile& file, uint32_t size);
+    void ReadSamplerChunk(VFoundation::IAIFile& file);
+    bool ReadListChunk(VFoundation::IAIFile& file, uint32_t size);
+    void ReadUnknownChunk(VFoundation::IAIFile& file, uint32_t id, uint32_t size);
+
+    VObjectRef<wavFormat> format;
+    uint32_t frameCount = 0;
+    std::map<int, VObjectRef<VFoundation::VString>> infoTexts;
+    VObjectRef<wavSampler> sampler;
+    VObjectRef<VFoundation::VObjectArrayTmpl<wavPlaylistSegment>> playlist;
+    VObjectRef<VFoundation::VObjectArrayTmpl<wavCuePoint>> cuePoints;
+    VObjectRef<VFoundation::VObjectArrayTmpl<wavLabel>> labels;
+    int64_t dataOffset = -1;
+    uint32_t dataSize = 0;
+};
+
+class VSoundIORiffWav : public ISoundIO
+{
+public:
+    V_DECLARE_CLASS(VSoundIORiffWav)
+
+    static const char* const ms_wavFileExtension;
+
+    explicit VSoundIORiffWav(VClass* cls = nullptr);
+    ~VSoundIORiffWav() override;
+
+    bool Open(const SString& path) override;
+    bool Close() override;
+    void SetAbortRead(bool) override {}
+    bool IsReadAborted() const override { return false; }
+    bool SaveToFile(const SString& path, const ISound& sound, eAudioFormat format, int bitDepth) override;
+    bool SupportsFilesWithExtension(const SString& text) const override;
+    uint32_t ReadFloat32s(uint32_t startFrame, uint32_t frameCount, float* destination,
+                          Statistics* statistics) override;
+    uint32_t ReadInt16s(uint32_t startFrame, uint32_t frameCount, int16_t* destination,
+                        Statistics* statistics) override;
+    uint32_t ReadInt32s(uint32_t startFrame, uint32_t frameCount, int32_t* destination,
+                        Statistics* statistics) override;
+    uint32_t GetLengthInSampleFrames() const override;
+    uint16_t GetChannelCount() const override;
+    float GetSampleRate() const override;
+    uint16_t GetBitDepth() const override;
+    eAudioFormat GetFormat() const override;
+    uint32_t GetSampleFramesConverted() const override { return 0; }
+    bool IsInitialized() const override;
+
+    const VRiffWav& Model() const { return *wav; }
+
+private:
+    // Loads the samples on the first read; later reads use them.
+    bool EnsureSamples();
+    // The delivered range: available samples and the samples asked for.
+    bool Range(uint32_t start, uint32_t& count, uint64_t& available, uint64_t& asked) const;
+
+    VObjectRef<VRiffWav> wav;
+    bool samplesLoaded = false;
+    bool samplesFailed = false;
+};
+
+} // namespace VAudio

@@ -1,0 +1,72 @@
+#pragma once
+// Runs an outside tool (sox, python3) with a fixed argument vector, no shell.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace TestTools {
+
+inline int Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string TempPath(const std::string& name)
+{
+    const char* root = std::getenv("TORVA_TEST_ROOT");
+    return std::string(root ? root : "/tmp") + "/" + name;
+}
+
+inline void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs a Python script (given as text) with the arguments; 0 on success.
+inline int RunPython(const std::string& name, const std::string& script, const std::vector<std::string>& arguments)
+{
+    const std::string path = TempPath(name + ".py");
+    WriteText(path, script);
+    std::vector<std::string> argv = {"/usr/bin/python3", path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return Run(argv);
+}
+
+} // namespace TestTools

@@ -1,0 +1,546 @@
+#include "ToolRunner.h"
+#include "VRiffWav.h"
+#include "VSound.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace VAudio;
+using TestTools::ReadBytes;
+using TestTools::ReadText;
+using TestTools::RunPython;
+using TestTools::TempPath;
+using TestTools::WriteBytes;
+using VFoundation::MakeRef;
+
+namespace {
+
+const char* const kPythonWaveWrite = R"(
+import sys, wave
+raw = open(sys.argv[1], 'rb').read()
+w = wave.open(sys.argv[2], 'wb')
+w.setnchannels(int(sys.argv[4]))
+w.setsampwidth(int(sys.argv[3]))
+w.setframerate(int(sys.argv[5]))
+w.writeframes(raw)
+w.close()
+)";
+
+const char* const kPythonWaveRead = R"(
+import sys, wave
+w = wave.open(sys.argv[1], 'rb')
+open(sys.argv[2], 'wb').write(w.readframes(w.getnframes()))
+open(sys.argv[3], 'w').write('%d %d %d %d\n' % (w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()))
+)";
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+template <typename T>
+std::vector<uint8_t> RandomFloats(size_t n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<T> value(-1, 1);
+    std::vector<uint8_t> bytes(n * sizeof(T));
+    for (size_t i = 0; i < n; ++i)
+    {
+        const T v = value(random);
+        std::memcpy(bytes.data() + i * sizeof(T), &v, sizeof(T));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> BufferBytes(const VRiffWav& wav)
+{
+    const VAudioBuffer& buffer = *wav.GetAudioBuffer();
+    const uint8_t* p = buffer.GetData()->Bytes();
+    return std::vector<uint8_t>(p, p + uint64_t(buffer.GetLengthInSampleFrames()) * buffer.GetFrameSizeInBytes());
+}
+
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+
+void Put16(std::vector<uint8_t>& v, uint16_t x)
+{
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+
+void Chunk(std::vector<uint8_t>& v, const char* id, const std::vector<uint8_t>& body, bool pad = true)
+{
+    v.insert(v.end(), id, id + 4);
+    Put32(v, uint32_t(body.size()));
+    v.insert(v.end(), body.begin(), body.end());
+    if (pad && (body.size() & 1))
+        v.push_back(0);
+}
+
+std::vector<uint8_t> Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, int blockAlign = -1)
+{
+    std::vector<uint8_t> body;
+    const uint16_t align = blockAlign >= 0 ? uint16_t(blockAlign) : uint16_t(channels * bits / 8);
+    Put16(body, tag);
+    Put16(body, channels);
+    Put32(body, rate);
+    Put32(body, rate * align);
+    Put16(body, align);
+    Put16(body, bits);
+    return body;
+}
+
+std::vector<uint8_t> Riff(const std::vector<uint8_t>& chunks)
+{
+    std::vector<uint8_t> v = {'R', 'I', 'F', 'F'};
+    Put32(v, uint32_t(chunks.size() + 4));
+    v.insert(v.end(), {'W', 'A', 'V', 'E'});
+    v.insert(v.end(), chunks.begin(), chunks.end());
+    return v;
+}
+
+std::vector<uint8_t> SimpleWav(uint16_t channels, uint16_t bits, const std::vector<uint8_t>& samples)
+{
+    std::vector<uint8_t> chunks;
+    Chunk(chunks, "fmt ", Fmt(1, channels, 44100, bits));
+    Chunk(chunks, "data", samples);
+    return Riff(chunks);
+}
+
+} // namespace
+
+class WavFile : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { InitializeLibrary(); }
+};
+
+TEST_F(WavFile, FilesOfOtherToolsLoadWithTheSameSamples)
+{
+    struct Case
+    {
+        const char* tool;
+        int bits;
+        bool isFloat;
+    };
+    const Case cases[] = {{"python", 8, false},  {"python", 16, false}, {"python", 24, false},
+                          {"python", 32, false}, {"sox", 16, false},    {"sox", 32, true},
+                          {"sox", 64, true}};
+    const unsigned frames = 1001;
+    for (const Case& c : cases)
+    {
+        for (int channels : {1, 2})
+        {
+            SCOPED_TRACE(std::string(c.tool) + " " + std::to_string(c.bits) + " bits, channels " +
+                         std::to_string(channels));
+            const size_t samples = size_t(frames) * channels;
+            std::vector<uint8_t> raw = c.isFloat ? (c.bits == 32 ? RandomFloats<float>(samples, c.bits)
+                                                                 : RandomFloats<double>(samples, c.bits))
+                                                 : RandomBytes(samples * (c.bits / 8), unsigned(c.bits + channels));
+            const std::string rawPath = TempPath("fixture.raw");
+            const std::string wavPath = TempPath("fixture.wav");
+            WriteBytes(rawPath, raw);
+            if (std::string(c.tool) == "python")
+            {
+                ASSERT_EQ(RunPython("wave-write", kPythonWaveWrite,
+                                    {rawPath, wavPath, std::to_string(c.bits / 8), std::to_string(channels), "48000"}),
+                          0);
+            }
+            else
+            {
+                ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-t", "raw", "-r", "48000", "-e",
+                               c.isFloat ? "floating-point" : "signed-integer", "-b", std::to_string(c.bits), "-c",
+                               std::to_string(channels), "-L", rawPath, "-t", "wavpcm", wavPath}),
+                          0);
+            }
+            VRiffWav wav;
+            ASSERT_TRUE(wav.Load(SString(wavPath.c_str()))) << wav.GetStatus();
+            EXPECT_EQ(wav.GetChannelCount(), channels);
+            EXPECT_EQ(wav.GetBitDepth(), c.bits);
+            EXPECT_EQ(wav.GetSampleRate(), 48000.0f);
+            EXPECT_EQ(wav.GetLengthInSampleFrames(), frames);
+            EXPECT_EQ(wav.GetFormat(), c.isFloat ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt);
+            std::vector<uint8_t> expected = raw;
+            if (c.bits == 8)
+                for (uint8_t& b : expected)
+                    b ^= 0x80; // held signed
+            if (c.bits == 64)
+            {
+                // sox carries samples in 32 bits: doubles come back close, not exact.
+                const std::vector<uint8_t> got = BufferBytes(wav);
+                ASSERT_EQ(got.size(), expected.size());
+                for (size_t i = 0; i < samples; ++i)
+                {
+                    double a, b;
+                    std::memcpy(&a, got.data() + i * 8, 8);
+                    std::memcpy(&b, expected.data() + i * 8, 8);
+                    ASSERT_NEAR(a, b, 1e-8);
+                }
+            }
+            else
+            {
+                EXPECT_EQ(BufferBytes(wav), expected);
+            }
+        }
+    }
+}
+
+TEST_F(WavFile, ExtensibleHeadersAreRefused)
+{
+    const std::string path = TempPath("extensible.wav");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", "-b", "24", path, "synth", "0.01", "sine", "440"}),
+              0);
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 22u);
+    ASSERT_EQ(bytes[20] | (bytes[21] << 8), 0xFFFE);
+    VRiffWav wav;
+    EXPECT_FALSE(wav.Load(SString(path.c_str())));
+    EXPECT_EQ(wav.GetStatus(), 6);
+    VSoundIORiffWav io;
+    EXPECT_FALSE(io.Open(SString(path.c_str())));
+}
+
+TEST_F(WavFile, WhatWeWriteOtherToolsReadBack)
+{
+    struct Case
+    {
+        eAudioFormat sourceFormat;
+        unsigned sourceBits;
+        eAudioFormat fileFormat;
+        int fileBits;
+        unsigned channels;
+    };
+    const Case cases[] = {
+        {VAudioBuffer::kAudioFormatInt, 16, VAudioBuffer::kAudioFormatInt, 16, 2},
+        {VAudioBuffer::kAudioFormatInt, 8, VAudioBuffer::kAudioFormatInt, 8, 1},
+        {VAudioBuffer::kAudioFormatFloat, 32, VAudioBuffer::kAudioFormatInt, 24, 1},
+        {VAudioBuffer::kAudioFormatFloat, 32, VAudioBuffer::kAudioFormatInt, 32, 2},
+        {VAudioBuffer::kAudioFormatFloat, 32, VAudioBuffer::kAudioFormatFloat, 32, 2},
+    };
+    const unsigned frames = 777;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fileBits);
+        VSound sound;
+        sound.Init(c.sourceFormat, int(c.sourceBits), frames, int(c.channels), 32000.0f);
+        VAudioBuffer& buffer = *sound.GetAudioBuffer();
+        std::mt19937 random(c.fileBits);
+        std::uniform_real_distribution<double> value(-1, 1);
+        for (unsigned f = 0; f < frames; ++f)
+            for (unsigned ch = 0; ch < c.channels; ++ch)
+                buffer.SetNormalizedSample(int(ch), int(f), f == 0 ? 1.0 : value(random));
+        // Planar buffers are written in frame order as well.
+        if (c.sourceFormat == VAudioBuffer::kAudioFormatFloat)
+            buffer.SetInterleaved(false);
+        const std::string path = TempPath("ours.wav");
+        ASSERT_TRUE(sound.SaveToFile(path.c_str(), c.fileFormat, c.fileBits));
+
+        VRiffWav back;
+        ASSERT_TRUE(back.Load(SString(path.c_str())));
+        const std::vector<uint8_t> ours = BufferBytes(back);
+        for (unsigned f = 0; f < frames; f += 97)
+            for (unsigned ch = 0; ch < c.channels; ++ch)
+                EXPECT_NEAR(back.GetAudioBuffer()->GetNormalizedSample(int(ch), int(f)),
+                            buffer.GetNormalizedSample(int(ch), int(f)), 1.0 / 100);
+        EXPECT_GT(back.GetAudioBuffer()->GetNormalizedSample(0, 0), 0.99);
+
+        const std::string soxRaw = TempPath("sox.raw");
+        const std::string soxDat = TempPath("sox.dat");
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", path, "-t", "raw", soxRaw}), 0);
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", path, "-t", "dat", soxDat}), 0);
+        std::vector<uint8_t> expected = ours;
+        if (c.fileBits == 8)
+            for (uint8_t& b : expected)
+                b ^= 0x80;
+        if (c.fileFormat == VAudioBuffer::kAudioFormatFloat)
+        {
+            // sox carries samples in 32-bit integers: floats come back close.
+            const std::vector<uint8_t> soxBytes = ReadBytes(soxRaw);
+            ASSERT_EQ(soxBytes.size(), expected.size());
+            for (size_t i = 0; i + 4 <= expected.size(); i += 4)
+            {
+                float a, b;
+                std::memcpy(&a, soxBytes.data() + i, 4);
+                std::memcpy(&b, expected.data() + i, 4);
+                ASSERT_NEAR(a, b, 1e-6);
+            }
+        }
+        else
+        {
+            EXPECT_EQ(ReadBytes(soxRaw), expected);
+        }
+        const std::string dat = ReadText(soxDat);
+        EXPECT_NE(dat.find("; Sample Rate 32000"), std::string::npos);
+        EXPECT_NE(dat.find("; Channels " + std::to_string(c.channels)), std::string::npos);
+
+        if (c.fileFormat == VAudioBuffer::kAudioFormatInt)
+        {
+            const std::string pyRaw = TempPath("py.raw");
+            const std::string pyInfo = TempPath("py.txt");
+            ASSERT_EQ(RunPython("wave-read", kPythonWaveRead, {path, pyRaw, pyInfo}), 0);
+            EXPECT_EQ(ReadBytes(pyRaw), expected);
+            EXPECT_EQ(ReadText(pyInfo), std::to_string(c.channels) + " " + std::to_string(c.fileBits / 8) +
+                                            " 32000 " + std::to_string(frames) + "\n");
+        }
+    }
+    // Samples that cannot be converted are not saved as silence.
+    VSound sound;
+    sound.Init(VAudioBuffer::kAudioFormatFloat, 32, 10, 1, 44100);
+    EXPECT_FALSE(sound.SaveToFile(TempPath("eight.wav").c_str(), VAudioBuffer::kAudioFormatInt, 8));
+}
+
+TEST_F(WavFile, MetadataRecordsAreRead)
+{
+    std::vector<uint8_t> chunks;
+    Chunk(chunks, "fmt ", Fmt(1, 1, 44100, 16));
+    std::vector<uint8_t> cue;
+    Put32(cue, 2);
+    for (uint32_t i = 1; i <= 2; ++i)
+        for (uint32_t field : {i, i * 100, 0x61746164u, 0u, 0u, i * 100})
+            Put32(cue, field);
+    Chunk(chunks, "cue ", cue);
+    std::vector<uint8_t> adtl = {'a', 'd', 't', 'l'};
+    std::vector<uint8_t> labl;
+    Put32(labl, 1);
+    labl.insert(labl.end(), {'H', 'e', 'l', 'l', 'o', 0});
+    Chunk(adtl, "labl", labl);
+    Chunk(adtl, "note", {1, 0, 0, 0, 'x', 0});
+    Chunk(chunks, "LIST", adtl);
+    std::vector<uint8_t> smpl;
+    for (uint32_t field : {1u, 2u, 22675u, 60u, 0u, 0u, 0u, 1u, 0u})
+        Put32(smpl, field);
+    for (uint32_t field : {7u, 0u, 10u, 90u, 0u, 0u})
+        Put32(smpl, field);
+    Chunk(chunks, "smpl", smpl);
+    std::vector<uint8_t> plst;
+    Put32(plst, 2);
+    for (uint32_t field : {1u, 50u, 2u, 2u, 25u, 1u})
+        Put32(plst, field);
+    Chunk(chunks, "plst", plst);
+    std::vector<uint8_t> info = {'I', 'N', 'F', 'O'};
+    Chunk(info, "INAM", {'K', 'i', 'c', 'k', 0});
+    Chunk(info, "ICMT", {0});
+    Chunk(info, "INAM", {'S', 'n', 'a', 'r', 'e', 0});
+    Chunk(info, "IART", {'A', 'b', 0, 'c'});
+    Chunk(chunks, "LIST", info);
+    Chunk(chunks, "junk", {1, 2, 3, 4, 5});
+    Chunk(chunks, "inst", {1, 2, 3, 4, 5, 6, 7});
+    Chunk(chunks, "empt", {});
+    Chunk(chunks, "data", std::vector<uint8_t>(200, 0));
+    const std::string path = TempPath("metadata.wav");
+    WriteBytes(path, Riff(chunks));
+
+    VRiffWav wav;
+    ASSERT_TRUE(wav.Load(SString(path.c_str())));
+    ASSERT_TRUE(wav.GetCuePoints());
+    ASSERT_EQ(wav.GetCuePoints()->Count(), 2u);
+    const wavCuePoint& second = *wav.GetCuePoints()->ObjectPtrAtIndex(1);
+    EXPECT_EQ(second.cuePointID, 2u);
+    EXPECT_EQ(second.position, 200u);
+    EXPECT_EQ(second.chunkID, 0x61746164u);
+    EXPECT_EQ(second.sampleOffset, 200u);
+    ASSERT_TRUE(wav.GetLabels());
+    ASSERT_EQ(wav.GetLabels()->Count(), 1u);
+    EXPECT_EQ(wav.GetLabels()->ObjectPtrAtIndex(0)->cuePointID, 1u);
+    EXPECT_STREQ(wav.GetLabels()->ObjectPtrAtIndex(0)->text, "Hello");
+    ASSERT_TRUE(wav.GetSampler());
+    EXPECT_EQ(wav.GetSampler()->midiUnityNote, 60u);
+    EXPECT_EQ(wav.GetSampler()->samplePeriod, 22675u);
+    ASSERT_TRUE(wav.GetSampler()->loops);
+    ASSERT_EQ(wav.GetSampler()->loops->Count(), 1u);
+    EXPECT_EQ(wav.GetSampler()->loops->ObjectPtrAtIndex(0)->cuePointID, 7u);
+    EXPECT_EQ(wav.GetSampler()->loops->ObjectPtrAtIndex(0)->end, 90u);
+    ASSERT_TRUE(wav.GetPlaylist());
+    ASSERT_EQ(wav.GetPlaylist()->Count(), 2u);
+    EXPECT_EQ(wav.GetPlaylist()->ObjectPtrAtIndex(1)->length, 25u);
+    ASSERT_TRUE(wav.GetInfoTextElement(VRiffWav::kInfoName));
+    EXPECT_STREQ(wav.GetInfoTextElement(VRiffWav::kInfoName)->CString(), "Kick");
+    EXPECT_STREQ(wav.GetInfoTextElement(VRiffWav::kInfoComment)->CString(), "");
+    EXPECT_STREQ(wav.GetInfoTextElement(VRiffWav::kInfoArtist)->CString(), "Ab");
+    EXPECT_EQ(wav.GetInfoTextElement(VRiffWav::kInfoSoftware), nullptr);
+    ASSERT_EQ(wav.ExtraChunks().Count(), 1u);
+
+    // Saved back: the unknown chunk between fmt and data, no metadata.
+    const std::string out = TempPath("metadata-out.wav");
+    ASSERT_TRUE(wav.Save(SString(out.c_str())));
+    std::vector<uint8_t> expected;
+    Chunk(expected, "fmt ", Fmt(1, 1, 44100, 16));
+    Chunk(expected, "junk", {1, 2, 3, 4, 5});
+    Chunk(expected, "data", std::vector<uint8_t>(200, 0));
+    EXPECT_EQ(ReadBytes(out), Riff(expected));
+
+    // A cue count the chunk cannot hold fails the load.
+    std::vector<uint8_t> badCue;
+    Put32(badCue, 3);
+    badCue.resize(52, 0);
+    std::vector<uint8_t> bad;
+    Chunk(bad, "fmt ", Fmt(1, 1, 44100, 16));
+    Chunk(bad, "cue ", badCue);
+    Chunk(bad, "data", std::vector<uint8_t>(20, 0));
+    WriteBytes(path, Riff(bad));
+    VRiffWav failing;
+    EXPECT_FALSE(failing.Load(SString(path.c_str())));
+    EXPECT_EQ(failing.GetStatus(), 6);
+}
+
+TEST_F(WavFile, SavingRangesAndFormats)
+{
+    VRiffWav wav;
+    ASSERT_EQ(wav.Init(VAudioBuffer::kAudioFormatInt, 16, 30, 2, 44100), 1);
+    int16_t* p = wav.GetAudioBuffer()->MutableChanDataAsInt16s(0);
+    for (int i = 0; i < 60; ++i)
+        p[i] = int16_t(i);
+    const std::string path = TempPath("range.wav");
+    ASSERT_TRUE(wav.Save(SString(path.c_str()), 10, 20));
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_EQ(bytes.size(), 44u + 40u);
+    EXPECT_EQ(bytes[40], 40);
+    EXPECT_EQ(bytes[44], 20);
+    EXPECT_EQ(bytes[20], 1);
+
+    VRiffWav floats;
+    ASSERT_EQ(floats.Init(VAudioBuffer::kAudioFormatFloat, 32, 1, 1, 44100), 1);
+    ASSERT_TRUE(floats.Save(SString(path.c_str())));
+    const std::vector<uint8_t> floatBytes = ReadBytes(path);
+    EXPECT_EQ(floatBytes[16], 18);
+    EXPECT_EQ(floatBytes[20], 3);
+
+    EXPECT_EQ(wav.Init(VAudioBuffer::kAudioFormatInt, 12, 30, 2, 44100), 0);
+    EXPECT_EQ(wav.GetStatus(), 264);
+    VRiffWav failed;
+    EXPECT_FALSE(failed.Load(SString(TempPath("absent.wav").c_str())));
+    EXPECT_EQ(failed.GetStatus(), 2);
+    EXPECT_FALSE(failed.Save(SString(path.c_str())));
+    EXPECT_EQ(failed.GetStatus(), 261);
+}
+
+TEST_F(WavFile, ReadsThroughTheSoundFileInterface)
+{
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 1000; ++i)
+        Put16(samples, uint16_t(int16_t(i == 0 ? 32767 : i == 1 ? -32768 : i)));
+    const std::string path = TempPath("io.wav");
+    WriteBytes(path, SimpleWav(1, 16, samples));
+
+    VSoundIORiffWav io;
+    ASSERT_TRUE(io.Open(SString(path.c_str())));
+    EXPECT_EQ(io.GetLengthInSampleFrames(), 1000u);
+    EXPECT_EQ(io.GetChannelCount(), 1);
+    EXPECT_TRUE(io.IsInitialized());
+    std::vector<float> f(20, 9.0f);
+    EXPECT_EQ(io.ReadFloat32s(990, 20, f.data(), nullptr), 10u);
+    EXPECT_FLOAT_EQ(f[0], 990 * VAudioBuffer::invInt16ScalarPos);
+    EXPECT_EQ(f[10], 0.0f);
+    EXPECT_EQ(f[19], 0.0f);
+    EXPECT_EQ(io.ReadFloat32s(0, 2, f.data(), nullptr), 2u);
+    EXPECT_FLOAT_EQ(f[0], 1.0f);
+    EXPECT_NEAR(f[1], -1.00003f, 1e-5);
+    // A start past the end reads nothing and writes nothing.
+    f.assign(20, 9.0f);
+    EXPECT_EQ(io.ReadFloat32s(1005, 10, f.data(), nullptr), 0u);
+    EXPECT_EQ(f[0], 9.0f);
+    std::vector<int16_t> s(20);
+    EXPECT_EQ(io.ReadInt16s(995, 10, s.data(), nullptr), 10u);
+    EXPECT_EQ(s[0], 995);
+    EXPECT_EQ(s[9], 0);
+    std::vector<int32_t> w(4);
+    EXPECT_EQ(io.ReadInt32s(2, 2, w.data(), nullptr), 2u);
+    EXPECT_EQ(w[0], 2 * 65536);
+    // Reads come from the one parse: the extra chunks do not grow.
+    EXPECT_EQ(io.Model().ExtraChunks().Count(), 0u);
+    EXPECT_TRUE(io.Close());
+
+    EXPECT_TRUE(io.SupportsFilesWithExtension(SString("/a/b.WAV")));
+    EXPECT_TRUE(io.SupportsFilesWithExtension(SString("wav")));
+    EXPECT_FALSE(io.SupportsFilesWithExtension(SString("/a/b.wave")));
+    EXPECT_EQ(ISoundIO::FindSoundIOClassThatSupportsFile(SString("x.Wav")), VSoundIORiffWav::TheClass());
+    EXPECT_EQ(ISoundIO::FindSoundIOClassThatSupportsFile(SString("x.txt")), nullptr);
+}
+
+TEST_F(WavFile, BadInputFailsCleanly)
+{
+    const std::vector<uint8_t> pcm(400, 1);
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> files;
+    auto with = [](std::vector<uint8_t> fmtBody, std::vector<uint8_t> data) {
+        std::vector<uint8_t> chunks;
+        Chunk(chunks, "fmt ", fmtBody);
+        Chunk(chunks, "data", data);
+        return Riff(chunks);
+    };
+    files.push_back({"not riff", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}});
+    files.push_back({"not wave", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}});
+    files.push_back({"ten bytes", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A'}});
+    files.push_back({"zero channels", with(Fmt(1, 0, 44100, 16), pcm)});
+    files.push_back({"zero rate", with(Fmt(1, 2, 0, 16), pcm)});
+    files.push_back({"block align 0", with(Fmt(1, 1, 44100, 4), pcm)});
+    files.push_back({"12 bits", with(Fmt(1, 1, 44100, 12, 1), pcm)});
+    files.push_back({"float 16", with(Fmt(3, 1, 44100, 16), pcm)});
+    files.push_back({"wrong align", with(Fmt(1, 2, 44100, 16, 3), pcm)});
+    files.push_back({"extensible tag", with(Fmt(0xFFFE, 2, 44100, 16), pcm)});
+    files.push_back({"short fmt", with(std::vector<uint8_t>(14, 0), pcm)});
+    files.push_back({"tiny data", with(Fmt(1, 2, 44100, 16), {1})});
+    std::vector<uint8_t> truncated = SimpleWav(2, 16, pcm);
+    truncated.resize(truncated.size() - 100);
+    files.push_back({"truncated data", truncated});
+    std::vector<uint8_t> huge;
+    Chunk(huge, "fmt ", Fmt(1, 2, 44100, 16));
+    huge.insert(huge.end(), {'d', 'a', 't', 'a', 0xF0, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4});
+    files.push_back({"data past end", Riff(huge)});
+    std::vector<uint8_t> unknown;
+    Chunk(unknown, "fmt ", Fmt(1, 2, 44100, 16));
+    unknown.insert(unknown.end(), {'j', 'u', 'n', 'k', 0x00, 0x00, 0x00, 0x70, 1, 2});
+    files.push_back({"unknown past end", Riff(unknown)});
+    std::vector<uint8_t> unpadded;
+    Chunk(unpadded, "fmt ", Fmt(1, 2, 44100, 16));
+    Chunk(unpadded, "odd ", {1, 2, 3}, false);
+    Chunk(unpadded, "data", pcm);
+    files.push_back({"odd chunk without pad", Riff(unpadded)});
+    std::vector<uint8_t> list;
+    Chunk(list, "fmt ", Fmt(1, 2, 44100, 16));
+    std::vector<uint8_t> adtl = {'a', 'd', 't', 'l', 'l', 'a', 'b', 'l', 0xFF, 0xFF, 0xFF, 0x0F, 1, 0, 0, 0};
+    Chunk(list, "LIST", adtl);
+    Chunk(list, "data", pcm);
+    files.push_back({"label past its list", Riff(list)});
+
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = TempPath("bad.wav");
+        WriteBytes(path, bytes);
+        VRiffWav wav;
+        EXPECT_FALSE(wav.Load(SString(path.c_str())));
+        EXPECT_NE(wav.GetStatus(), 0);
+        // Loading samples skips metadata, so a bad metadata chunk does not stop it.
+        if (std::string(name) == "label past its list")
+            continue;
+        VSound sound;
+        std::atomic<float> progress{0};
+        std::atomic<bool> abort{false};
+        EXPECT_FALSE(sound.LoadFromFileChunked(path.c_str(), VAudioBuffer::kAudioFormatFloat, 32, progress, abort, 0));
+    }
+
+    // Every cut of a good file loads or fails, never more.
+    std::vector<uint8_t> good = SimpleWav(2, 24, RandomBytes(6 * 50, 3));
+    for (size_t n = 0; n < good.size(); n += 7)
+    {
+        const std::string path = TempPath("cut.wav");
+        WriteBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
+        VRiffWav wav;
+        wav.Load(SString(path.c_str()));
+        VSoundIORiffWav io;
+        std::vector<float> f(100 * 2);
+        if (io.Open(SString(path.c_str())))
+            io.ReadFloat32s(0, 100, f.data(), nullptr);
+    }
+}

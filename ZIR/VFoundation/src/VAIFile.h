@@ -1,0 +1,203 @@
+#pragma once
+// Binary files made of nested chunks (RIFF, IFF/AIFF, standard MIDI files):
+// typed reads and writes in the file's byte order, chunk lengths back-patched
+// on write, and reads bounded by the innermost open chunk.
+
+#include "VFile.h"
+#include "VObject.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace VFoundation {
+
+// Mode flags given to Open.
+inline constexpr uint32_t kAIFileRead = 1;
+inline constexpr uint32_t kAIFileWrite = 2;
+inline constexpr uint32_t kAIFileChunkSafe = 4;
+inline constexpr uint32_t kAIFileLittleEndian = 8;
+inline constexpr uint32_t kAIFilePadToEven = 16;
+
+// lastError codes.
+inline constexpr int32_t kAIFileErrNone = 0;
+inline constexpr int32_t kAIFileErrOpen = 1;
+inline constexpr int32_t kAIFileErrNotOpen = 6;
+inline constexpr int32_t kAIFileErrNullPath = 7;
+inline constexpr int32_t kAIFileErrTooDeep = 8;
+inline constexpr int32_t kAIFileErrNoChunk = 9;
+// A chunk's data outgrew its 32-bit length field.
+inline constexpr int32_t kAIFileErrTooLong = 11;
+
+class IAIFile
+{
+public:
+    int32_t lastError = 0;
+
+    virtual bool Write8Bit(uint8_t value) = 0;
+    virtual bool Write16Bit(uint16_t value) = 0;
+    virtual bool Write32Bit(uint32_t value) = 0;
+    virtual bool Write64Bit(uint64_t value) = 0;
+    virtual bool Read8Bit(uint8_t* value) = 0;
+    virtual bool Read16Bit(uint16_t* value) = 0;
+    virtual bool Read16BitBE(uint16_t* value) = 0;
+    virtual bool Read32Bit(uint32_t* value) = 0;
+    virtual bool Read64Bit(uint64_t* value) = 0;
+    virtual bool Read32BitBE(uint32_t* value) = 0;
+    virtual bool Write32BitBE(uint32_t value) = 0;
+    virtual ~IAIFile() = default;
+
+    virtual bool Open(const char* path, uint32_t mode) = 0;
+    virtual bool Close() = 0;
+    virtual bool IsStoring() const = 0;
+    virtual bool IsLoading() const = 0;
+    virtual bool IsChunkSafe() const = 0;
+    virtual bool IsLE() const = 0;
+    virtual int64_t GetPos() const = 0;
+    virtual void SetLE(bool littleEndian) = 0;
+    virtual bool Seek(int64_t offset, int origin) = 0;
+    virtual bool Read(void* destination, uint64_t count) = 0;
+    virtual bool Write(const void* source, uint64_t count) = 0;
+    virtual bool Eof() const = 0;
+    virtual bool ReadChunkHeader(uint32_t* id, uint32_t* length) = 0;
+    virtual bool UnreadHeader() = 0;
+    virtual uint64_t ChunkRemaining() const = 0;
+    virtual int64_t GetFileRemaining() const = 0;
+    virtual int64_t GetFileLength() const = 0;
+    virtual bool OpenChunk(const char* id) = 0;
+    virtual bool OpenChunk(uint32_t id) = 0;
+    virtual bool CloseChunk() = 0;
+    virtual uint64_t GetChunkLength() const = 0;
+
+    virtual IAIFile& operator<<(char value) = 0;
+    virtual IAIFile& operator<<(unsigned char value) = 0;
+    virtual IAIFile& operator<<(short value) = 0;
+    virtual IAIFile& operator<<(unsigned short value) = 0;
+    virtual IAIFile& operator<<(int value) = 0;
+    virtual IAIFile& operator<<(unsigned int value) = 0;
+    virtual IAIFile& operator<<(long value) = 0;
+    virtual IAIFile& operator<<(unsigned long value) = 0;
+    virtual IAIFile& operator<<(float value) = 0;
+    virtual IAIFile& operator<<(double value) = 0;
+    virtual IAIFile& operator<<(bool value) = 0;
+    virtual IAIFile& operator>>(char& value) = 0;
+    virtual IAIFile& operator>>(unsigned char& value) = 0;
+    virtual IAIFile& operator>>(short& value) = 0;
+    virtual IAIFile& operator>>(unsigned short& value) = 0;
+    virtual IAIFile& operator>>(int& value) = 0;
+    virtual IAIFile& operator>>(long& value) = 0;
+    virtual IAIFile& operator>>(unsigned long& value) = 0;
+    virtual IAIFile& operator>>(unsigned int& value) = 0;
+    virtual IAIFile& operator>>(float& value) = 0;
+    virtual IAIFile& operator>>(double& value) = 0;
+    virtual IAIFile& operator>>(bool& value) = 0;
+    virtual IAIFile& operator<<(const VObject& object) = 0;
+    virtual IAIFile& operator>>(VObject& object) = 0;
+    // Stored string: 16-bit count N (length + 1), then the text and a zero.
+    virtual IAIFile& operator<<(const char* text) = 0;
+    // Frees *buffer (delete[]), then hands back a new zero-terminated buffer.
+    virtual IAIFile& operator>>(char*& buffer) = 0;
+};
+
+// Four characters as a big-endian number, first character most significant.
+constexpr uint32_t AIFileFourCC(const char (&id)[5])
+{
+    return (uint32_t(uint8_t(id[0])) << 24) | (uint32_t(uint8_t(id[1])) << 16) |
+           (uint32_t(uint8_t(id[2])) << 8) | uint32_t(uint8_t(id[3]));
+}
+
+class VAIFile : public IAIFile, public VFile
+{
+public:
+    V_DECLARE_CLASS(VAIFile)
+
+    static constexpr uint32_t kMaxDepth = 16;
+
+    explicit VAIFile(VClass* cls = nullptr);
+    ~VAIFile() override;
+    VAIFile(const VAIFile&) = delete;
+    VAIFile& operator=(const VAIFile&) = delete;
+
+    bool Write8Bit(uint8_t value) override;
+    bool Write16Bit(uint16_t value) override;
+    bool Write32Bit(uint32_t value) override;
+    bool Write64Bit(uint64_t value) override;
+    bool Read8Bit(uint8_t* value) override;
+    bool Read16Bit(uint16_t* value) override;
+    bool Read16BitBE(uint16_t* value) override;
+    bool Read32Bit(uint32_t* value) override;
+    bool Read64Bit(uint64_t* value) override;
+    bool Read32BitBE(uint32_t* value) override;
+    bool Write32BitBE(uint32_t value) override;
+
+    bool Open(const char* path, uint32_t mode) override;
+    bool Close() override;
+    bool IsStoring() const override { return stream && (mode & kAIFileWrite) && !(mode & kAIFileRead); }
+    bool IsLoading() const override { return (mode & kAIFileRead) != 0; }
+    bool IsChunkSafe() const override { return (mode & kAIFileChunkSafe) != 0; }
+    bool IsLE() const override { return (mode & kAIFileLittleEndian) != 0; }
+    int64_t GetPos() const override;
+    void SetLE(bool littleEndian) override;
+    bool Seek(int64_t offset, int origin) override;
+    bool Read(void* destination, uint64_t count) override;
+    bool Write(const void* source, uint64_t count) override;
+    bool Eof() const override;
+    bool ReadChunkHeader(uint32_t* id, uint32_t* length) override;
+    bool UnreadHeader() override;
+    uint64_t ChunkRemaining() const override;
+    int64_t GetFileRemaining() const override;
+    int64_t GetFileLength() const override;
+    bool OpenChunk(const char* id) override;
+    bool OpenChunk(uint32_t id) override;
+    bool CloseChunk() override;
+    uint64_t GetChunkLength() const override;
+
+    IAIFile& operator<<(char value) override;
+    IAIFile& operator<<(unsigned char value) override;
+    IAIFile& operator<<(short value) override;
+    IAIFile& operator<<(unsigned short value) override;
+    IAIFile& operator<<(int value) override;
+    IAIFile& operator<<(unsigned int value) override;
+    IAIFile& operator<<(long value) override;
+    IAIFile& operator<<(unsigned long value) override;
+    IAIFile& operator<<(float value) override;
+    IAIFile& operator<<(double value) override;
+    IAIFile& operator<<(bool value) override;
+    IAIFile& operator>>(char& value) override;
+    IAIFile& operator>>(unsigned char& value) override;
+    IAIFile& operator>>(short& value) override;
+    IAIFile& operator>>(unsigned short& value) override;
+    IAIFile& operator>>(int& value) override;
+    IAIFile& operator>>(long& value) override;
+    IAIFile& operator>>(unsigned long& value) override;
+    IAIFile& operator>>(unsigned int& value) override;
+    IAIFile& operator>>(float& value) override;
+    IAIFile& operator>>(double& value) override;
+    IAIFile& operator>>(bool& value) override;
+    IAIFile& operator<<(const VObject& object) override;
+    IAIFile& operator>>(VObject& object) override;
+    IAIFile& operator<<(const char* text) override;
+    IAIFile& operator>>(char*& buffer) override;
+
+    uint32_t GetDepth() const { return depth; }
+    uint32_t GetMode() const { return mode; }
+
+protected:
+    uint64_t* chunkLength = nullptr;
+    uint64_t* chunkConsumed = nullptr;
+    int64_t* chunkDataStart = nullptr;
+    uint32_t mode = 0;
+    uint32_t depth = 0;
+
+private:
+    bool SwapNeeded() const;
+    bool RawRead(void* destination, size_t count);
+    bool RawWrite(const void* source, size_t count);
+    // Typed read of n bytes: false (nothing read) when chunk-safe and the
+    // innermost chunk has fewer than n bytes left; charges the chunk.
+    bool TypedRead(void* destination, size_t n);
+    void Charge(uint64_t n);
+    void ZeroStack();
+    void CloseFile();
+};
+
+} // namespace VFoundation
