@@ -1,0 +1,40 @@
+#include "ApplicationFolders.h"
+
+#include "Application.h"
+#include "PlatformFolders.h"
+
+namespace VFoundation {
+
+SString ApplicationFolders::GetUserHomeFolder()
+{
+    return Platform::HomeFolder(Platform::SystemFolderFacts());
+}
+
+SString ApplicationFolders::GetUserDocumentsFolder()
+{
+    return Platform::UserDirFolder(Platform::SystemFolderFacts(), "DOCUMENTS", "Documents");
+}
+
+SString ApplicationFolders::GetUserApplicationSupportFolder()
+{
+    return Platform::DataHomeFolder(Platform::SystemFolderFacts());
+}
+
+SString ApplicationFolders::GetSystemApplicationSupportFolder()
+{
+    return Platform::SystemDataFolder();
+}
+
+SString ApplicationFolders::GetDesktopFolder()
+{
+    return Platform::UserDirFolder(Platform::SystemFolderFacts(), "DESKTOP", "Desktop");
+}
+
+SString ApplicationFolders::GetTempFolder()
+{
+    SString module = Application::GetModuleGlobalString(Application::kGlobalStringModuleName);
+    if (module.IsEmpty()) module = "VFoundation";
+    return Platform::PrivateTemporaryFolder(Platform::SystemFolderFacts(), module.StdString());
+}
+
+} // namespace VFoundation

@@ -1,0 +1,307 @@
+#include "PlatformPreferences.h"
+
+#include "PlatformFolders.h"
+#include "SerializationNode.h"
+#include "VLog.h"
+#include "VXMLFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+
+namespace VFoundation {
+
+namespace Platform {
+
+const char kAllUsersPreferencesVariable[] = "TORVA_PREFERENCES_ALL_USERS";
+const char kAllUsersPreferencesFolder[] = "/usr/local/etc/preferences";
+
+namespace {
+
+const char kStoreClass[] = "VRegistry";
+const char kStringClass[] = "string";
+const char kIntegerClass[] = "integer";
+const char kValueAttribute[] = "value";
+
+// What identifies one version of a file: replacing it changes the inode,
+// writing in place changes size or times.
+struct FileStamp
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long mtimeSeconds = 0;
+    long mtimeNanoseconds = 0;
+    long ctimeSeconds = 0;
+    long ctimeNanoseconds = 0;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return std::tie(exists, device, inode, size, mtimeSeconds, mtimeNanoseconds, ctimeSeconds, ctimeNanoseconds) ==
+               std::tie(other.exists, other.device, other.inode, other.size, other.mtimeSeconds, other.mtimeNanoseconds,
+                        other.ctimeSeconds, other.ctimeNanoseconds);
+    }
+};
+
+FileStamp StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.mtimeSeconds = st.st_mtim.tv_sec;
+    stamp.mtimeNanoseconds = st.st_mtim.tv_nsec;
+    stamp.ctimeSeconds = st.st_ctim.tv_sec;
+    stamp.ctimeNanoseconds = st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+using Values = std::map<std::string, PreferenceValue>;
+
+struct DomainCache
+{
+    bool loaded = false;
+    FileStamp stamp;
+    Values values;
+};
+
+std::mutex& StoreMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, DomainCache>& Caches()
+{
+    static std::map<std::string, DomainCache> caches;
+    return caches;
+}
+
+enum class LoadResult
+{
+    kLoaded,
+    kMissing,
+    kUnreadable,
+};
+
+LoadResult LoadValues(const std::string& path, Values& values)
+{
+    values.clear();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
+    // A file made for the first write and not yet filled holds no values.
+    if (st.st_size == 0) return LoadResult::kLoaded;
+    SerializationNode root("root");
+    if (!VXMLFile::Load(SString(path.c_str()), root)) return LoadResult::kUnreadable;
+    SerializationNode* store = root.GetChildWithClassName(kStoreClass);
+    if (!store) return LoadResult::kUnreadable;
+    for (size_t i = 0; i < store->GetChildCount(); ++i)
+    {
+        SerializationNode* entry = store->GetChildAtIndex(i);
+        if (!entry) continue;
+        PreferenceValue value;
+        if (entry->GetClassName() == kIntegerClass)
+            value.kind = PreferenceValue::Kind::kInteger;
+        else if (entry->GetClassName() != kStringClass)
+            continue;
+        value.text = entry->GetAttributeAsString(kValueAttribute).StdString();
+        values[entry->GetInstanceName().StdString()] = value;
+    }
+    return LoadResult::kLoaded;
+}
+
+bool SaveValues(const std::string& path, const std::string& domain, const Values& values)
+{
+    SerializationNode root("root");
+    SerializationNode* store = root.AddChildNode(kStoreClass, SString(domain.c_str()), 1);
+    for (const auto& [key, value] : values)
+    {
+        SerializationNode* entry = store->AddChildNode(
+            value.kind == PreferenceValue::Kind::kInteger ? kIntegerClass : kStringClass, SString(key.c_str()), 1);
+        entry->SetAttribute(kValueAttribute, SString(value.text.c_str()));
+    }
+    return VXMLFile::Save(SString(path.c_str()), root);
+}
+
+// Brings the cache up to date with the file; called with the store mutex held.
+void Refresh(DomainCache& cache, const std::string& path)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const FileStamp before = StampOf(path);
+        if (cache.loaded && before == cache.stamp) return;
+        Values values;
+        const LoadResult result = LoadValues(path, values);
+        // The file was replaced while it was read: read the new one.
+        if (!(StampOf(path) == before)) continue;
+        if (result == LoadResult::kUnreadable)
+        {
+            VLog::Trace("Preferences: cannot read %s\n", path.c_str());
+            values.clear();
+        }
+        cache.values = std::move(values);
+        cache.stamp = before;
+        cache.loaded = true;
+        return;
+    }
+}
+
+// Creates the folders of a scope: private for the user, readable by all for
+// the machine-wide scope (which needs the rights to write there).
+bool EnsureFolder(PreferenceScope scope, const std::string& folder)
+{
+    if (folder.empty()) return false;
+    const mode_t mode = scope == PreferenceScope::kCurrentUser ? 0700 : 0755;
+    size_t pos = 1;
+    while (pos <= folder.size())
+    {
+        size_t next = folder.find('/', pos);
+        if (next == std::string::npos) next = folder.size();
+        const std::string level = folder.substr(0, next);
+        if (mkdir(level.c_str(), mode) != 0 && errno != EEXIST) return false;
+        pos = next + 1;
+    }
+    if (scope == PreferenceScope::kCurrentUser) return EnsurePrivateFolder(folder, getuid());
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class FileLock
+{
+public:
+    FileLock(const std::string& path, mode_t mode)
+    {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0) return;
+        while (flock(fd, LOCK_EX) != 0)
+        {
+            if (errno != EINTR)
+            {
+                close(fd);
+                fd = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (fd >= 0)
+        {
+            flock(fd, LOCK_UN);
+            close(fd);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+} // namespace
+
+bool IsValidPreferenceDomain(const std::string& domain)
+{
+    if (domain.empty() || domain.size() > 200 || domain[0] == '.') return false;
+    for (char c : domain)
+        if (c == '/' || c == '\0') return false;
+    return true;
+}
+
+std::string PreferenceFolder(PreferenceScope scope)
+{
+    const IFolderFacts& facts = SystemFolderFacts();
+    if (scope == PreferenceScope::kAllUsers)
+    {
+        const std::optional<std::string> overridden = facts.GetEnvironment(kAllUsersPreferencesVariable);
+        if (overridden && !overridden->empty() && (*overridden)[0] == '/') return *overridden;
+        return kAllUsersPreferencesFolder;
+    }
+    const std::string config = ConfigHomeFolder(facts);
+    return config.empty() ? std::string() : config + "/preferences";
+}
+
+std::string PreferenceFilePath(PreferenceScope scope, const std::string& domain)
+{
+    if (!IsValidPreferenceDomain(domain)) return std::string();
+    const std::string folder = PreferenceFolder(scope);
+    if (folder.empty()) return std::string();
+    return folder + "/" + domain + ".xml";
+}
+
+bool ReadPreference(PreferenceScope scope, const std::string& domain, const std::string& key, PreferenceValue& value)
+{
+    const std::string path = PreferenceFilePath(scope, domain);
+    if (path.empty()) return false;
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    DomainCache& cache = Caches()[path];
+    Refresh(cache, path);
+    const auto found = cache.values.find(key);
+    if (found == cache.values.end()) return false;
+    value = found->second;
+    return true;
+}
+
+bool WritePreference(PreferenceScope scope, const std::string& domain, const std::string& key,
+                     const PreferenceValue& value)
+{
+    const std::string path = PreferenceFilePath(scope, domain);
+    if (path.empty()) return false;
+    const std::string folder = PreferenceFolder(scope);
+    if (!EnsureFolder(scope, folder)) return false;
+    const mode_t fileMode = scope == PreferenceScope::kCurrentUser ? 0600 : 0644;
+
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    FileLock lock(path + ".lock", fileMode);
+    if (!lock.Held()) return false;
+
+    DomainCache& cache = Caches()[path];
+    // Under the lock the file is what other writers left; start from it.
+    cache.loaded = false;
+    Values current;
+    const LoadResult result = LoadValues(path, current);
+    if (result == LoadResult::kUnreadable)
+    {
+        // Keep what cannot be read rather than overwrite it.
+        const std::string kept = path + ".unreadable-" + std::to_string(static_cast<long long>(time(nullptr)));
+        if (rename(path.c_str(), kept.c_str()) != 0) return false;
+        VLog::Trace("Preferences: %s could not be read and was kept as %s\n", path.c_str(), kept.c_str());
+        current.clear();
+    }
+    current[key] = value;
+    // The first file gets the private mode; a replacement keeps the old file's mode.
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
+    if (made >= 0) close(made);
+    const bool saved = SaveValues(path, domain, current);
+    if (!saved)
+    {
+        if (made >= 0) unlink(path.c_str());
+        return false;
+    }
+    cache.values = std::move(current);
+    cache.stamp = StampOf(path);
+    cache.loaded = true;
+    return true;
+}
+
+void ForgetPreferenceCaches()
+{
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    Caches().clear();
+}
+
+} // namespace Platform
+
+} // namespace VFoundation

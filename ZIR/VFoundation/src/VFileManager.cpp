@@ -1,0 +1,460 @@
+#include "VFileManager.h"
+
+#include "PlatformBundle.h"
+#include "PlatformFiles.h"
+#include "VData.h"
+#include "VFile.h"
+#include "VLog.h"
+#include "VPath.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace VFoundation {
+
+namespace {
+
+std::vector<std::string> PathComponents(const SString& path)
+{
+    std::vector<std::string> parts;
+    const std::string& text = path.StdString();
+    size_t pos = 0;
+    while (pos <= text.size())
+    {
+        size_t next = text.find('/', pos);
+        if (next == std::string::npos) next = text.size();
+        if (next > pos) parts.push_back(text.substr(pos, next - pos));
+        pos = next + 1;
+    }
+    return parts;
+}
+
+bool StatusReadable(const SString& path)
+{
+    struct stat st {};
+    return !path.IsEmpty() && stat(path.CString(), &st) == 0;
+}
+
+bool LinkStatusReadable(const SString& path)
+{
+    struct stat st {};
+    return !path.IsEmpty() && lstat(path.CString(), &st) == 0;
+}
+
+SString AbsolutePath(const SString& path)
+{
+    if (path.HasPrefix("/", false)) return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    SString absolute(cwd);
+    absolute.AppendPathComponent(path);
+    return absolute;
+}
+
+// The leading decimal number of a text; 0 when it starts with no digit.
+int LeadingNumber(const std::string& text)
+{
+    int value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9') break;
+        if (value > 214748363) break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+bool VFileManager::FileExistsAtPath(const SString& path, bool* isFolder)
+{
+    if (path.IsEmpty()) return false;
+    if (isFolder) *isFolder = false;
+    struct stat st {};
+    if (stat(path.CString(), &st) != 0) return false;
+    if (isFolder) *isFolder = (st.st_mode & S_IFMT) == S_IFDIR;
+    return true;
+}
+
+bool VFileManager::DirectoryExistsAtPath(const SString& path)
+{
+    struct stat st {};
+    return !path.IsEmpty() && stat(path.CString(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool VFileManager::ExistsAtPath(const SString& path)
+{
+    return !path.IsEmpty() && access(path.CString(), F_OK) == 0;
+}
+
+bool VFileManager::IsReadableFileAtPath(const char* path)
+{
+    return path && *path && access(path, R_OK) == 0;
+}
+
+bool VFileManager::IsHiddenOrSystemFolderName(const char* name)
+{
+    if (!name) return false;
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strncmp(name, "._", 2) == 0;
+}
+
+bool VFileManager::CreateDirectoryAtPathWithAttributes(const SString& path, unsigned short bits)
+{
+    // The umask is left alone: changing it would race with every other thread
+    // that creates files, and a 0777 request ends as the umask allows (0755).
+    return !path.IsEmpty() && mkdir(path.CString(), static_cast<mode_t>(bits)) == 0;
+}
+
+bool VFileManager::CreateFullDirectoryAtPathWithAttributes(const SString& path, unsigned short bits,
+                                                           CreationCallback* callback)
+{
+    SString current("/");
+    for (const std::string& token : PathComponents(path))
+    {
+        current.AppendPathComponent(token.c_str());
+        if (DirectoryExistsAtPath(current)) continue;
+        if (!CreateDirectoryAtPathWithAttributes(current, bits))
+        {
+            // Another thread or process may have made it in the meantime.
+            if (errno == EEXIST && DirectoryExistsAtPath(current)) continue;
+            VLog::Trace("Failed to create directory %s\n", current.CString());
+            return false;
+        }
+        if (callback) callback->FolderCreated(current);
+    }
+    return true;
+}
+
+bool VFileManager::dirFirstAlphaOrder(const VFileInfo* a, const VFileInfo* b)
+{
+    if (a->isDirectory != b->isDirectory) return a->isDirectory;
+    return a->filename < b->filename;
+}
+
+VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPath(const char* folder, const char* extension,
+                                                                              bool sort, bool fullPaths, bool skipHidden,
+                                                                              bool followLinks)
+{
+    if (!folder) return {};
+    struct stat st {};
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    VObjectRef<FileInfoArray> result = FileInfoArray::NewTyped();
+    DIR* directory = opendir(folder);
+    if (!directory) return result;
+    while (const dirent* entry = readdir(directory))
+    {
+        const char* name = entry->d_name;
+        if (skipHidden && IsHiddenOrSystemFolderName(name)) continue;
+        SString fullPath(folder);
+        fullPath.AppendPathComponent(name);
+        const Platform::EntryKind kind = Platform::ClassifyEntry(entry->d_type, fullPath.StdString());
+        bool isDirectory = kind == Platform::EntryKind::kDirectory;
+        const bool isSymlink = kind == Platform::EntryKind::kSymlink;
+        // Linux has no hidden attribute: a leading "." is the convention.
+        if (skipHidden && name[0] == '.') continue;
+        struct stat itemStatus {};
+        const bool readable = stat(fullPath.CString(), &itemStatus) == 0;
+        if (followLinks && isSymlink) isDirectory = readable && S_ISDIR(itemStatus.st_mode);
+        if (extension && !isDirectory && !VPath::CStringHasPathExtension(name, extension, true)) continue;
+
+        VObjectRef<VFileInfo> info = VFileInfo::NewTyped();
+        info->filename = fullPaths ? fullPath : SString(name);
+        info->lengthInBytes = readable ? static_cast<uint64_t>(itemStatus.st_size) : 0;
+        info->modificationDate = readable ? static_cast<uint64_t>(itemStatus.st_mtim.tv_sec) : 0;
+        info->isReadable = access(fullPath.CString(), R_OK) == 0;
+        info->isWritable = access(fullPath.CString(), W_OK) == 0;
+        info->isSymlink = isSymlink;
+        info->isDirectory = isDirectory;
+        result->AddObjectTyped(info);
+    }
+    closedir(directory);
+    if (sort) result->SortWithComparisonFn(&dirFirstAlphaOrder);
+    return result;
+}
+
+bool VFileManager::DirectoryContentsAtPath(FileInfoArray& result, const char* folder, const char* extension, bool sort,
+                                           bool fullPaths, bool skipHidden, bool followLinks)
+{
+    result.RemoveAllObjects();
+    VObjectRef<FileInfoArray> listing = DirectoryContentsAtPath(folder, extension, sort, fullPaths, skipHidden, followLinks);
+    if (!listing) return false;
+    result.AddObjects(*listing);
+    return true;
+}
+
+bool VFileManager::GetFileInfo(const SString& path, VFileInfo& info, unsigned short flags)
+{
+    struct stat st {};
+    if (path.IsEmpty() || stat(path.CString(), &st) != 0)
+    {
+        std::fprintf(stderr, "Failure to get attributes of file to determine date, %s\n", "GetFileInfo");
+        return false;
+    }
+    if (flags & kFileInfoLength) info.lengthInBytes = static_cast<uint64_t>(st.st_size);
+    if (flags & kFileInfoModificationDate) info.modificationDate = static_cast<uint64_t>(st.st_mtim.tv_sec);
+    if (flags & kFileInfoCreationDate) info.creationDate = static_cast<uint64_t>(st.st_ctim.tv_sec);
+    if (flags & kFileInfoAccessDate) info.accessDate = static_cast<uint64_t>(st.st_atim.tv_sec);
+    return true;
+}
+
+VObjectRef<VData> VFileManager::ContentsAtPath(const char* path)
+{
+    if (!path || !ExistsAtPath(path)) return {};
+    VFile file;
+    if (!file.OpenForReading(path)) return {};
+    const unsigned long length = file.GetLength();
+    // Running out of memory reaches the caller as the buffer's exception.
+    VObjectRef<VData> data = MakeRef<VData>(static_cast<uint64_t>(length));
+    if (length > 0) file.ReadBlock(data->Bytes(), length);
+    return data;
+}
+
+bool VFileManager::CopyPath1ToPath2(const SString& source, const SString& destination, CreationCallback* callback)
+{
+    if (source == destination) return false;
+    if (DirectoryExistsAtPath(source)) return CopyFolderPath1ToPath2(source.CString(), destination.CString(), true, callback);
+    const Platform::CopyResult result = Platform::CopyFileContents(source.StdString(), destination.StdString());
+    if (result == Platform::CopyResult::kFailed)
+        VLog::Trace("CopyPath1ToPath2: copy of %s to %s failed\n", source.CString(), destination.CString());
+    if (result != Platform::CopyResult::kCopied) return false;
+    if (callback) callback->FileCreated(destination);
+    return true;
+}
+
+bool VFileManager::CopyFolderPath1ToPath2(const char* source, const char* destination, bool recursive,
+                                          CreationCallback* callback)
+{
+    if (!source || !destination || std::strcmp(source, destination) == 0) return false;
+    if (!DirectoryExistsAtPath(source)) return false;
+    if (Platform::IsSameOrInside(source, destination))
+    {
+        VLog::Trace("CopyFolderPath1ToPath2: refusing to copy %s into itself (%s)\n", source, destination);
+        return false;
+    }
+    CreateFullDirectoryAtPathWithAttributes(destination, 0777, callback);
+    VObjectRef<FileInfoArray> listing = DirectoryContentsAtPath(source, nullptr, true, false, true, false);
+    if (!listing) return false;
+    for (const VObjectRef<VFileInfo>& entry : *listing)
+    {
+        SString from(source);
+        from.AppendPathComponent(entry->filename);
+        SString to(destination);
+        to.AppendPathComponent(entry->filename);
+        if (entry->isDirectory)
+        {
+            CreateFullDirectoryAtPathWithAttributes(to, 0777, callback);
+            // A file that fails deep inside fails the whole copy.
+            if (recursive && !CopyFolderPath1ToPath2(from.CString(), to.CString(), true, callback)) return false;
+        }
+        else if (!CopyPath1ToPath2(from, to, callback))
+            return false;
+    }
+    return true;
+}
+
+bool VFileManager::MovePath1ToPath2(const SString& source, const SString& destination, bool, CreationCallback* callback)
+{
+    if (source == destination) return false;
+    if (std::rename(source.CString(), destination.CString()) != 0) return false;
+    if (callback)
+    {
+        const bool exists = StatusReadable(destination);
+        callback->ItemAdded(exists, destination);
+        callback->ItemRemoved(exists, source);
+    }
+    return true;
+}
+
+bool VFileManager::RenameItemAtPath(const SString& oldPath, const SString& newPath, CreationCallback* callback)
+{
+    if (!LinkStatusReadable(oldPath)) return false;
+    if (newPath.IsEmpty() || LinkStatusReadable(newPath)) return false;
+    const bool exists = LinkStatusReadable(oldPath);
+    // The kernel refuses to replace, so an item that appears in the meantime is kept.
+    if (renameat2(AT_FDCWD, oldPath.CString(), AT_FDCWD, newPath.CString(), RENAME_NOREPLACE) != 0)
+    {
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without the no-replace flag.
+        if (LinkStatusReadable(newPath) || std::rename(oldPath.CString(), newPath.CString()) != 0) return false;
+    }
+    if (callback)
+    {
+        callback->ItemAdded(exists, newPath);
+        callback->ItemRemoved(exists, oldPath);
+    }
+    return true;
+}
+
+bool VFileManager::RemoveFileAtPath(const SString& path, bool toTrash, CreationCallback* callback)
+{
+    if (toTrash) return RecycleFileOrDirectoryAtPath(path, nullptr);
+    if (!LinkStatusReadable(path)) return false;
+    if (unlink(path.CString()) != 0) return false;
+    if (callback) callback->FileRemoved(path);
+    return true;
+}
+
+bool VFileManager::RecycleFileOrDirectoryAtPath(const SString& path, CreationCallback* callback)
+{
+    if (path.IsEmpty() || !LinkStatusReadable(path)) return false;
+    const bool exists = true;
+    if (!Platform::MoveToTrash(AbsolutePath(path).StdString(), Platform::SystemTrashFacts()))
+    {
+        VLog::Trace("RecycleFileOrDirectoryAtPath: cannot move %s to the trash\n", path.CString());
+        return false;
+    }
+    if (callback) callback->ItemRemoved(exists, path);
+    return true;
+}
+
+VString VFileManager::MakePathRelative(const SString& base, const SString& target)
+{
+    // The base counts as a prefix only when it ends at a component boundary:
+    // "Kit" is no prefix of "Kit2/kick.wav".
+    if (target.HasPrefix(base, false))
+    {
+        const char next = target.GetCharAtIndex(base.GetLength());
+        const char last = base.IsEmpty() ? '/' : base.GetCharAtIndex(base.GetLength() - 1);
+        if (next == '\0' || next == '/' || next == '\\' || last == '/' || last == '\\')
+        {
+            SString rest = target.CopyWithPrefixRemoved(base);
+            if (rest.GetCharAtIndex(0) == '/' || rest.GetCharAtIndex(0) == '\\') rest = rest.CopyRight(rest.GetLength() - 1);
+            return VString(rest);
+        }
+    }
+
+    const std::vector<std::string> baseParts = PathComponents(base);
+    const std::vector<std::string> targetParts = PathComponents(target);
+    const bool baseIsAbsolute = base.HasPrefix("/", false);
+    unsigned int counted = baseIsAbsolute ? 1 : 0;
+    SString common;
+    for (size_t i = 0; i < baseParts.size() && i < targetParts.size(); ++i)
+    {
+        if (baseParts[i] != targetParts[i]) break;
+        if (common.IsEmpty() && baseIsAbsolute) common = "/";
+        common.AppendPathComponent(baseParts[i].c_str());
+        counted += static_cast<unsigned int>(baseParts[i].size()) + 1;
+    }
+    if (counted < 1 || counted == target.GetLength()) return VString(target.GetLastPathComponent());
+
+    const SString baseRest = base.CopyWithPrefixRemoved(common);
+    SString targetRest = target.CopyWithPrefixRemoved(common);
+    SString result;
+    for (size_t i = 0; i < PathComponents(baseRest).size(); ++i) result.AppendPathComponent("..");
+    if (result.IsEmpty() && targetRest.HasPrefix("/", false)) targetRest = targetRest.CopyRight(targetRest.GetLength() - 1);
+    result.AppendPathComponent(targetRest);
+    return VString(result);
+}
+
+SString VFileManager::GetUniqueFilename(const SString& folder, const SString& base, const SString& end,
+                                        const SString& extension, int tries, bool fullPath, const SString& numberPrefix,
+                                        const SString& numberSuffix)
+{
+    for (int i = 0; i < tries; ++i)
+    {
+        SString name;
+        if (i == 0)
+            name.Format<4096>("%s%s.%s", base.CString(), end.CString(), extension.CString());
+        else
+            name.Format<4096>("%s%s%d%s%s.%s", base.CString(), numberPrefix.CString(), i, numberSuffix.CString(),
+                              end.CString(), extension.CString());
+        std::string bytes = name.StdString();
+        MakeFilenameSafeForHost(bytes.data());
+        name = bytes;
+        SString candidate(folder);
+        candidate.AppendPathComponent(name);
+        if (!FileExistsAtPath(candidate)) return fullPath ? candidate : name;
+    }
+    return SString();
+}
+
+void VFileManager::MakeFilenameSafeForHost(char* name)
+{
+    if (!name) return;
+    for (unsigned char* c = reinterpret_cast<unsigned char*>(name); *c; ++c)
+        if (*c < 0x20 || *c >= 0x80 || *c == '/' || *c == ':') *c = '_';
+}
+
+void VFileManager::MakePathUseHostSeparator(char* path)
+{
+    if (!path) return;
+    for (char* c = path; *c; ++c)
+        if (*c == '\\') *c = '/';
+}
+
+void VFileManager::MakePathUseHostSeparator(SString& path)
+{
+    path.ReplaceChar('\\', '/');
+}
+
+FILE* VFileManager::zir_fopen(const SString& path, const char* mode)
+{
+    return zir_fopen(path.CString(), mode);
+}
+
+FILE* VFileManager::zir_fopen(const char* path, const char* mode)
+{
+    if (!path || !mode) return nullptr;
+    // Closed on exec, so programs we start never inherit our files.
+    std::string withCloseOnExec(mode);
+    if (withCloseOnExec.find('e') == std::string::npos) withCloseOnExec += 'e';
+    return std::fopen(path, withCloseOnExec.c_str());
+}
+
+void VFileManager::OpenUTF8_ifstream(std::ifstream& stream, const SString& path, unsigned int mode)
+{
+    stream.open(path.CString(), static_cast<std::ios_base::openmode>(mode) | std::ios_base::in);
+    if (stream.is_open())
+        stream.clear();
+    else
+        stream.setstate(std::ios_base::failbit);
+}
+
+void VFileManager::OpenUTF8_ofstream(std::ofstream& stream, const SString& path, unsigned int mode)
+{
+    stream.open(path.CString(), static_cast<std::ios_base::openmode>(mode) | std::ios_base::out);
+    if (stream.is_open())
+        stream.clear();
+    else
+        stream.setstate(std::ios_base::failbit);
+}
+
+void VFileManager::GetVersionsInformationForExecutable(const SString& path, int& first, int& second, int& third,
+                                                       int& fourth)
+{
+    first = second = third = fourth = 0;
+    std::string bundle = path.StdString();
+    if (bundle.find("Contents/MacOS") != std::string::npos ||
+        bundle.find(std::string("Contents/") + Platform::kBundleBinaryFolder) != std::string::npos)
+    {
+        SString cut(path);
+        for (int i = 0; i < 3; ++i) cut.DeleteLastPathComponent();
+        bundle = cut.StdString();
+    }
+    std::map<std::string, std::string> info;
+    if (!Platform::ReadPropertyList(bundle + "/Contents/Info.plist", info)) return;
+    const auto version = info.find("CFBundleVersion");
+    if (version == info.end()) return;
+    std::vector<std::string> pieces;
+    size_t pos = 0;
+    const std::string& text = version->second;
+    while (pos <= text.size())
+    {
+        size_t next = text.find('.', pos);
+        if (next == std::string::npos) next = text.size();
+        if (next > pos) pieces.push_back(text.substr(pos, next - pos));
+        pos = next + 1;
+    }
+    int* const numbers[] = {&first, &second, &third, &fourth};
+    for (size_t i = 0; i < pieces.size() && i < 4; ++i) *numbers[i] = LeadingNumber(pieces[i]);
+}
+
+} // namespace VFoundation

@@ -1,0 +1,103 @@
+#pragma once
+// The one layer over the file system: existence tests, folders, listings,
+// copies, moves, renames, removal and the trash, names made unique or safe,
+// relative paths, whole-file reads and file streams.
+
+#include "SString.h"
+#include "VFileInfo.h"
+#include "VObject.h"
+#include "VObjectArray.h"
+#include "VString.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace VFoundation {
+
+class VData;
+
+class VFileManager
+{
+public:
+    // Hears of every item an operation creates or removes.
+    class CreationCallback
+    {
+    public:
+        virtual ~CreationCallback() = default;
+        virtual void FileCreated(const SString& path) = 0;
+        virtual void FolderCreated(const SString& path) = 0;
+        virtual void FileRemoved(const SString& path) = 0;
+        // exists: whether the item's status could be read when the operation looked.
+        virtual void ItemAdded(bool exists, const SString& path) = 0;
+        virtual void ItemRemoved(bool exists, const SString& path) = 0;
+    };
+
+    using FileInfoArray = VObjectArrayTmpl<VFileInfo>;
+
+    // Size and date fields GetFileInfo can fill.
+    enum : unsigned short
+    {
+        kFileInfoLength = 1,
+        kFileInfoModificationDate = 2,
+        kFileInfoCreationDate = 4,
+        kFileInfoAccessDate = 8,
+    };
+
+    static bool FileExistsAtPath(const SString& path, bool* isFolder = nullptr);
+    static bool DirectoryExistsAtPath(const SString& path);
+    static bool ExistsAtPath(const SString& path);
+    static bool IsReadableFileAtPath(const char* path);
+    // ".", ".." and names beginning with "._".
+    static bool IsHiddenOrSystemFolderName(const char* name);
+    static char HostFileSystemPathComponentSeparator() { return '/'; }
+
+    // One folder with the given bits under the process's umask.
+    static bool CreateDirectoryAtPathWithAttributes(const SString& path, unsigned short bits);
+    // Every missing level, always taken from the root.
+    static bool CreateFullDirectoryAtPathWithAttributes(const SString& path, unsigned short bits,
+                                                        CreationCallback* callback = nullptr);
+
+    // Empty reference when the folder does not exist.
+    static VObjectRef<FileInfoArray> DirectoryContentsAtPath(const char* folder, const char* extension, bool sort,
+                                                             bool fullPaths, bool skipHidden, bool followLinks);
+    static bool DirectoryContentsAtPath(FileInfoArray& result, const char* folder, const char* extension, bool sort,
+                                        bool fullPaths, bool skipHidden, bool followLinks);
+    // Folders first, then by name in byte order.
+    static bool dirFirstAlphaOrder(const VFileInfo* a, const VFileInfo* b);
+
+    static bool GetFileInfo(const SString& path, VFileInfo& info, unsigned short flags);
+    static VObjectRef<VData> ContentsAtPath(const char* path);
+
+    // A file, or a folder with everything in it. A copy cut short fails and
+    // leaves no partial file behind.
+    static bool CopyPath1ToPath2(const SString& source, const SString& destination, CreationCallback* callback = nullptr);
+    // Refuses to copy a folder into itself.
+    static bool CopyFolderPath1ToPath2(const char* source, const char* destination, bool recursive,
+                                       CreationCallback* callback = nullptr);
+    static bool MovePath1ToPath2(const SString& source, const SString& destination, bool flag,
+                                 CreationCallback* callback = nullptr);
+    // Never replaces an item at the new path.
+    static bool RenameItemAtPath(const SString& oldPath, const SString& newPath, CreationCallback* callback = nullptr);
+    static bool RemoveFileAtPath(const SString& path, bool toTrash, CreationCallback* callback = nullptr);
+    static bool RecycleFileOrDirectoryAtPath(const SString& path, CreationCallback* callback = nullptr);
+
+    static VString MakePathRelative(const SString& base, const SString& target);
+    static SString GetUniqueFilename(const SString& folder, const SString& base, const SString& end,
+                                     const SString& extension, int tries, bool fullPath, const SString& numberPrefix,
+                                     const SString& numberSuffix);
+    static void MakeFilenameSafeForHost(char* name);
+    static void MakePathUseHostSeparator(char* path);
+    static void MakePathUseHostSeparator(SString& path);
+
+    static FILE* zir_fopen(const SString& path, const char* mode);
+    static FILE* zir_fopen(const char* path, const char* mode);
+    static void OpenUTF8_ifstream(std::ifstream& stream, const SString& path, unsigned int mode);
+    static void OpenUTF8_ofstream(std::ofstream& stream, const SString& path, unsigned int mode);
+
+    // The first four numbers of an application bundle's version; zeros when
+    // there is none.
+    static void GetVersionsInformationForExecutable(const SString& path, int& first, int& second, int& third,
+                                                    int& fourth);
+};
+
+} // namespace VFoundation

@@ -1,0 +1,53 @@
+#pragma once
+// The preference store: string, integer and double values under plain keys of
+// one domain ("com.Vendrasil.Torva2"), and absolute keys whose first parts
+// name the domain of another program of the product family.
+
+#include "SString.h"
+
+#include <string>
+#include <vector>
+
+namespace VFoundation {
+
+class VRegistry
+{
+public:
+    explicit VRegistry(const SString& keyRoot);
+
+    static bool InitRegistryWithKeyRoot(const SString& keyRoot);
+    static VRegistry* GetApplicationRegistry();
+    static void ReleaseApplicationRegistry();
+
+    const SString& GetKeyRoot() const { return keyRoot; }
+
+    // The trailing flags are accepted and change nothing: relative values are
+    // always the current user's.
+    void WriteStringForKey(const SString& key, const SString& value, bool flag = true);
+    void WriteIntegerForKey(const SString& key, int32_t value, bool flag = true);
+    // Stored as the "%.8lf" text of the value.
+    void WriteDoubleForKey(const SString& key, double value, bool flag = true);
+    SString ReadStringForKey(const SString& key, const SString& defaultValue, bool flag = true);
+    // A missing integer is written with the default.
+    int32_t ReadIntegerForKey(const SString& key, int32_t defaultValue, bool flag = true);
+    double ReadDoubleForKey(const SString& key, double defaultValue, bool flag = true);
+
+    // currentUser true: this user's values; false: the values of all users.
+    static void ReadStringForKeyAbsolute(const SString& path, SString& value, bool currentUser);
+    static void WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser);
+
+    // "a/b/c/d" names the key "c.d" of the domain "com.a.b". False for a path
+    // of a single part, which names no domain.
+    static bool DomainAndKeyForAbsolutePath(const SString& path, SString& domain, SString& key);
+
+    static VRegistry* ms_theRegistry;
+
+private:
+    SString keyRoot;
+};
+
+// "com" followed by every piece of the path between slashes, empty ones too.
+std::vector<SString> ZIRTokenizeRegistryPath(const SString& path, int unused);
+void ZIRRegistryWriteStringForKeyAndValueAbsolute(const SString& path, const SString& value, bool currentUser);
+
+} // namespace VFoundation

@@ -1,0 +1,259 @@
+#include "PlatformPreferences.h"
+#include "VRegistry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace VFoundation;
+using testing::HasSubstr;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+// Each test works in domains of its own, so runs in one process do not meet.
+std::string Domain(const char* suffix)
+{
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("com.test.") + info->name() + suffix;
+}
+
+std::string PreferencesFolder()
+{
+    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/preferences";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Runs body in a child process and returns its exit status.
+template <class Body>
+int InChild(Body body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int status = body();
+        _exit(status);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(RegistryKeys, AbsoluteKeysNameTheirDomain)
+{
+    struct Case
+    {
+        const char* path;
+        const char* domain;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"vendrasil/bracklin/guid", "com.vendrasil.bracklin", "guid"},
+        {"a/b/c/d", "com.a.b", "c.d"},
+        {"a/b/c/", "com.a.b", "c."},
+        {"a//b/c", "com.a.", "b.c"},
+        {"a/b", "com.a.b", ""},
+        {"Vendrasil/Torva2/binlocation_0", "com.Vendrasil.Torva2", "binlocation_0"},
+    };
+    for (const Case& c : cases)
+    {
+        SString domain, key;
+        ASSERT_TRUE(VRegistry::DomainAndKeyForAbsolutePath(c.path, domain, key)) << c.path;
+        EXPECT_EQ(domain, c.domain) << c.path;
+        EXPECT_EQ(key, c.key) << c.path;
+    }
+    SString domain, key;
+    EXPECT_FALSE(VRegistry::DomainAndKeyForAbsolutePath("single", domain, key));
+    const std::vector<SString> tokens = ZIRTokenizeRegistryPath("a//b", 4);
+    ASSERT_EQ(tokens.size(), 4u);
+    EXPECT_EQ(tokens[0], "com");
+    EXPECT_EQ(tokens[2], "");
+}
+
+TEST(RegistryAbsolute, WritesAndReadsTheDomainFile)
+{
+    const std::string domainName = Domain("");
+    const SString path = SString("test/") + Domain("").substr(9).c_str() + "/guid";
+    SString value("stale text");
+    VRegistry::ReadStringForKeyAbsolute(path, value, true);
+    EXPECT_EQ(value, "") << "a missing key empties the output";
+
+    VRegistry::WriteStringForKeyAbsolute(path, "{1234}", true);
+    VRegistry::ReadStringForKeyAbsolute(path, value, true);
+    EXPECT_EQ(value, "{1234}");
+    const std::string file = PreferencesFolder() + "/" + domainName + ".xml";
+    EXPECT_THAT(ReadFile(file), HasSubstr("guid"));
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(ModeOf(PreferencesFolder()), 0700u);
+
+    // The other scope is another store.
+    VRegistry::ReadStringForKeyAbsolute(path, value, false);
+    EXPECT_EQ(value, "");
+    VRegistry::ReadStringForKeyAbsolute("single", value, true);
+    EXPECT_EQ(value, "");
+}
+
+TEST(RegistryAbsolute, AllUsersScopeLivesInItsOwnFolder)
+{
+    const std::string folder = std::string(std::getenv("TORVA_TEST_ROOT")) + "/allusers";
+    setenv(Platform::kAllUsersPreferencesVariable, folder.c_str(), 1);
+    const SString path = SString("test/") + Domain("").substr(9).c_str() + "/shared";
+    VRegistry::WriteStringForKeyAbsolute(path, "for everyone", false);
+    SString value;
+    VRegistry::ReadStringForKeyAbsolute(path, value, false);
+    EXPECT_EQ(value, "for everyone");
+    VRegistry::ReadStringForKeyAbsolute(path, value, true);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(ModeOf(folder + "/" + Domain("") + ".xml"), 0644u);
+    unsetenv(Platform::kAllUsersPreferencesVariable);
+}
+
+TEST(RegistryRelative, KeepsStoredTextForms)
+{
+    VRegistry registry(Domain("").c_str());
+    EXPECT_EQ(registry.ReadIntegerForKey("count", 7), 7);
+    EXPECT_EQ(registry.ReadStringForKey("count", "none"), "7") << "the default was stored";
+    EXPECT_EQ(registry.ReadStringForKey("label", "fallback"), "fallback");
+    EXPECT_DOUBLE_EQ(registry.ReadDoubleForKey("ratio", 0.25), 0.25);
+    const std::string file = ReadFile(PreferencesFolder() + "/" + Domain("") + ".xml");
+    EXPECT_THAT(file, HasSubstr("count"));
+    EXPECT_THAT(file, testing::Not(HasSubstr("label")));
+    EXPECT_THAT(file, testing::Not(HasSubstr("ratio")));
+
+    registry.WriteIntegerForKey("negative", -12);
+    registry.WriteDoubleForKey("half", 0.5);
+    registry.WriteDoubleForKey("tiny", 1e-9);
+    registry.WriteStringForKey("text", "a\nb <&\"> \xC3\xA9");
+    EXPECT_EQ(registry.ReadIntegerForKey("negative", 0), -12);
+    EXPECT_EQ(registry.ReadStringForKey("negative", ""), "-12");
+    EXPECT_EQ(registry.ReadStringForKey("half", ""), "0.50000000");
+    EXPECT_DOUBLE_EQ(registry.ReadDoubleForKey("half", 0.0), 0.5);
+    EXPECT_EQ(registry.ReadStringForKey("tiny", ""), "0.00000000");
+    EXPECT_EQ(registry.ReadStringForKey("text", ""), "a\nb <&\"> \xC3\xA9");
+
+    // A text that is no integer reads as the default, which replaces it.
+    registry.WriteStringForKey("mixed", "12abc");
+    EXPECT_EQ(registry.ReadIntegerForKey("mixed", 3), 3);
+    EXPECT_EQ(registry.ReadStringForKey("mixed", ""), "3");
+
+    // Everything survives a fresh load from the file.
+    Platform::ForgetPreferenceCaches();
+    EXPECT_EQ(registry.ReadStringForKey("text", ""), "a\nb <&\"> \xC3\xA9");
+    EXPECT_EQ(registry.ReadIntegerForKey("count", 0), 7);
+}
+
+TEST(RegistryRelative, ProcessWideInstance)
+{
+    VRegistry::ReleaseApplicationRegistry();
+    EXPECT_EQ(VRegistry::GetApplicationRegistry(), nullptr);
+    ASSERT_TRUE(VRegistry::InitRegistryWithKeyRoot(Domain("").c_str()));
+    EXPECT_FALSE(VRegistry::InitRegistryWithKeyRoot("com.other"));
+    ASSERT_NE(VRegistry::GetApplicationRegistry(), nullptr);
+    EXPECT_EQ(VRegistry::GetApplicationRegistry()->GetKeyRoot(), Domain("").c_str());
+    VRegistry::ReleaseApplicationRegistry();
+    EXPECT_EQ(VRegistry::GetApplicationRegistry(), nullptr);
+}
+
+TEST(RegistryRelative, RefusesDomainsThatAreNoFileName)
+{
+    const std::string outside = std::string(std::getenv("XDG_CONFIG_HOME")) + "/evil.xml";
+    for (const char* root : {"../evil", "", ".hidden", "a/b"})
+    {
+        VRegistry registry(root);
+        CaptureStderr();
+        registry.WriteStringForKey("k", "v");
+        EXPECT_EQ(registry.ReadIntegerForKey("n", 4), 4);
+        EXPECT_EQ(GetCapturedStderr(), "Error creating OSX key! [" + std::string(root) + "]\nError creating OSX key! [" + root + "]\n");
+    }
+    struct stat st {};
+    EXPECT_NE(stat(outside.c_str(), &st), 0);
+}
+
+TEST(RegistryFiles, ValuesWrittenByAnotherProcessAreSeen)
+{
+    VRegistry registry(Domain("").c_str());
+    registry.WriteStringForKey("shared", "before");
+    EXPECT_EQ(registry.ReadStringForKey("shared", ""), "before");
+    const int status = InChild([&] {
+        VRegistry child(Domain("").c_str());
+        if (child.ReadStringForKey("shared", "") != "before") return 1;
+        child.WriteStringForKey("shared", "from child");
+        child.WriteIntegerForKey("childCount", 42);
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(registry.ReadStringForKey("shared", ""), "from child");
+    EXPECT_EQ(registry.ReadIntegerForKey("childCount", 0), 42);
+}
+
+TEST(RegistryFiles, TwoProcessesWritingAtOnceLoseNothing)
+{
+    const std::string domain = Domain("");
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        VRegistry registry(domain.c_str());
+        for (int i = 0; i < 40; ++i) registry.WriteIntegerForKey(SString::WithFormat<32>("child%d", i), i);
+        _exit(0);
+    }
+    VRegistry registry(domain.c_str());
+    for (int i = 0; i < 40; ++i) registry.WriteIntegerForKey(SString::WithFormat<32>("parent%d", i), i);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Platform::ForgetPreferenceCaches();
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(registry.ReadStringForKey(SString::WithFormat<32>("child%d", i), "missing"), std::to_string(i).c_str());
+        EXPECT_EQ(registry.ReadStringForKey(SString::WithFormat<32>("parent%d", i), "missing"), std::to_string(i).c_str());
+    }
+    // Only the domain file and its lock file are left behind.
+    int entries = 0;
+    DIR* folder = opendir(PreferencesFolder().c_str());
+    while (dirent* entry = readdir(folder))
+        if (std::string(entry->d_name).rfind(domain, 0) == 0) ++entries;
+    closedir(folder);
+    EXPECT_EQ(entries, 2);
+}
+
+TEST(RegistryFiles, AnUnreadableFileIsKeptAside)
+{
+    const std::string file = PreferencesFolder() + "/" + Domain("") + ".xml";
+    VRegistry registry(Domain("").c_str());
+    registry.WriteStringForKey("first", "1");
+    std::ofstream(file, std::ios::binary) << "<root><VRegistry";
+    EXPECT_EQ(registry.ReadStringForKey("first", "gone"), "gone");
+    registry.WriteStringForKey("second", "2");
+    EXPECT_EQ(registry.ReadStringForKey("second", ""), "2");
+    bool kept = false;
+    DIR* folder = opendir(PreferencesFolder().c_str());
+    while (dirent* entry = readdir(folder))
+        if (std::string(entry->d_name).rfind(Domain("") + ".xml.unreadable-", 0) == 0) kept = true;
+    closedir(folder);
+    EXPECT_TRUE(kept);
+}
