@@ -16,14 +16,6 @@ V_IMPLEMENT_CLASS_NAMED(MessageLogSummary::Bucket, VFoundation::VObject, "Messag
 
 namespace {
 
-// "%Y%m%d%H%M%S" in local time, as the log and summary headers and lines use.
-void FormatTime(std::time_t t, char (&out)[32])
-{
-    std::tm parts{};
-    localtime_r(&t, &parts);
-    if (std::strftime(out, sizeof out, "%Y%m%d%H%M%S", &parts) == 0) out[0] = '\0';
-}
-
 std::atomic<int> s_loggerStarts{0};
 
 } // namespace
@@ -114,16 +106,13 @@ namespace VMessaging {
 // ---------------------------------------------------------------------------
 // Header
 
-MessageLogger::LogHeader::LogHeader() : date(std::time(nullptr)) {}
-
 void MessageLogger::LogHeader::WriteToFile(std::FILE* f, const SString& logType) const
 {
-    char when[32];
-    FormatTime(date, when);
+    const SString when = VFoundation::VDate::VDateAsString(date, VFoundation::VDate::FullDateNoDelimeters);
     std::fprintf(f, "%s\n", "-----LOGVERSION:1");
     std::fprintf(f, "logtype:%s\n", logType.CString());
     std::fprintf(f, "user:%s\n", user.CString());
-    std::fprintf(f, "dt:%s\n", when);
+    std::fprintf(f, "dt:%s\n", when.CString());
     std::fprintf(f, "prod:%s\n", product.CString());
     std::fprintf(f, "prodver:%s\n", productVersion.CString());
     std::fprintf(f, "prodbits:%d\n", productBits);
@@ -255,10 +244,9 @@ void MessageLogger::LogMessage(Message* message)
         overflowed.store(true);
         return;
     }
-    char timeText[32];
-    FormatTime(std::time(nullptr), timeText);
+    const SString timeText = VFoundation::VDate::NowAsString(VFoundation::VDate::FullDateNoDelimeters);
     char text[4097];
-    std::snprintf(text, sizeof text, "%s,%d,%s", timeText, lineNumber.fetch_add(1), messageText.CString());
+    std::snprintf(text, sizeof text, "%s,%d,%s", timeText.CString(), lineNumber.fetch_add(1), messageText.CString());
     *line = text;
     if (!lineQueue->PushObject(line))
     {

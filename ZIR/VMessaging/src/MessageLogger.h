@@ -6,6 +6,7 @@
 // writes it. Also keeps the summary: a tree of named counters.
 
 #include "SString.h"
+#include "VDate.h"
 #include "VObject.h"
 #include "VObjectRingBuffer.h"
 #include "VString.h"
@@ -100,7 +101,6 @@ public:
 
     struct LogHeader
     {
-        LogHeader();
         void WriteToFile(std::FILE* file, const VFoundation::SString& logType) const;
         bool WriteToFile(const VFoundation::SString& path, const VFoundation::SString& logType) const;
 
@@ -111,7 +111,7 @@ public:
         int32_t osVersionMajor = 0;
         int32_t osVersionMinor = 0;
         int32_t productBits = 0;
-        std::time_t date = 0;
+        VFoundation::VDate date; // when the header was made
         int32_t osBits = 0;
     };
 
