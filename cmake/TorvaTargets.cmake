@@ -19,3 +19,30 @@ function(torva_add_benchmark target library)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main torva_warnings)
 endfunction()
+
+# torva_add_library(<name> SOURCES <globs...> [INCLUDE <dirs...>] [LINK <libs...>]
+#                   [PRIVATE_LINK <libs...>]):
+# one static library of our own from the sources its globs find, with its one
+# test program (tests/*.cpp) and its benchmark program (benchmarks/*.cpp).
+function(torva_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES})
+    if(NOT sources)
+        return()
+    endif()
+    add_library(${name} STATIC ${sources})
+    if(NOT ARG_INCLUDE)
+        set(ARG_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    endif()
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK} PRIVATE ${ARG_PRIVATE_LINK} torva_warnings)
+
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tests)
+        torva_add_tests(${name}Tests ${name} ${tests})
+    endif()
+    file(GLOB benchmarks CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/*.cpp)
+    if(benchmarks)
+        torva_add_benchmark(${name}Benchmarks ${name} ${benchmarks})
+    endif()
+endfunction()

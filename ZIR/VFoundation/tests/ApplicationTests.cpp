@@ -47,35 +47,8 @@ void WriteInfoPlist(const std::string& bundle, const std::string& identifier)
         << "  <key>CFBundleVersion</key>\n  <string>2.0.1</string>\n</dict>\n</plist>\n";
 }
 
-// Waits for a child started with posix_spawn; true when it exited with 0.
-bool RunAndWait(const std::string& program, const std::vector<std::string>& arguments)
-{
-    int error = 0;
-    const pid_t pid = Platform::SpawnProgram(program, arguments, error);
-    if (pid <= 0) return false;
-    int status = -1;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The fixture shared object: built by the build system when it says where,
-// otherwise compiled here with the system compiler.
-std::string FixtureLibrary()
-{
-#ifdef TORVA_BUNDLE_FIXTURE
-    return TORVA_BUNDLE_FIXTURE;
-#else
-    const std::string output = Root() + "/BundleFixture.so";
-    struct stat st {};
-    if (stat(output.c_str(), &st) == 0) return output;
-    std::string source = __FILE__;
-    source = source.substr(0, source.find_last_of('/')) + "/fixtures/BundleFixture.cpp";
-    for (const char* compiler : {"/usr/bin/c++", "/usr/bin/g++", "/usr/bin/cc"})
-        if (access(compiler, X_OK) == 0 && RunAndWait(compiler, {"-shared", "-fPIC", "-x", "c++", "-o", output, source}))
-            return output;
-    return std::string();
-#endif
-}
+// The fixture shared object, built by the build system.
+std::string FixtureLibrary() { return TORVA_BUNDLE_FIXTURE; }
 
 void CopyFile(const std::string& from, const std::string& to)
 {
