@@ -516,21 +516,25 @@ bool VClass::DestroyClassRegistry()
         VClass* objectClass = VObject::ms_theClass.load(std::memory_order_acquire);
         VClass* vclassRecord = ms_classVClass;
 
-        // Records leave the array as they are destroyed, so walk a snapshot.
+        // Decide first, destroy afterwards: a record that stays alive must keep
+        // every record on its parent chain alive with it.
+        std::vector<VClass*> kept;     // stay, and the next registry adopts them
+        std::vector<VClass*> toDelete; // in the order they were decided
         const std::vector<VClass*> snapshot = *s_classArray;
         for (size_t i = snapshot.size(); i-- > 0;)
         {
             VClass* r = snapshot[i];
             if (r == vclassRecord) continue;
-            if (std::find(s_classArray->begin(), s_classArray->end(), r) == s_classArray->end()) continue;
             if (!r->holder)
             {
-                // Template records stay alive, remembered by their instantiation.
-                if (!s_orphanedRecords) s_orphanedRecords = new std::vector<VClass*>();
-                s_orphanedRecords->push_back(r);
+                kept.push_back(r); // template records, remembered by their instantiation
                 continue;
             }
-            if (!r->holder->load(std::memory_order_acquire)) continue;
+            if (!r->holder->load(std::memory_order_acquire))
+            {
+                kept.push_back(r);
+                continue;
+            }
             if (r->ExistingCount() > 0)
             {
                 if (r == sectionClass && r->ExistingCount() == 1)
@@ -549,16 +553,44 @@ bool VClass::DestroyClassRegistry()
             {
                 continue; // goes last, in UninitializeVObject
             }
+            toDelete.push_back(r);
+        }
+
+        auto isIn = [](const std::vector<VClass*>& list, const VClass* r) {
+            return std::find(list.begin(), list.end(), r) != list.end();
+        };
+        std::vector<VClass*> alive = kept;
+        alive.insert(alive.end(), survivors.begin(), survivors.end());
+        for (size_t i = 0; i < alive.size(); ++i)
+        {
+            for (VClass* p = alive[i]->parent; p; p = p->parent)
+            {
+                if (isIn(toDelete, p))
+                {
+                    std::erase(toDelete, p);
+                    kept.push_back(p);
+                    alive.push_back(p);
+                }
+                else if (isIn(survivors, p) && !isIn(kept, p))
+                {
+                    kept.push_back(p); // an ancestor must not die with its last instance
+                }
+            }
+        }
+
+        for (VClass* r : toDelete)
+        {
             r->holder->store(nullptr, std::memory_order_release);
             r->holder = nullptr;
             delete r;
         }
+        if (!s_orphanedRecords && (!kept.empty() || !survivors.empty())) s_orphanedRecords = new std::vector<VClass*>();
         for (VClass* r : survivors)
         {
-            r->orphaned = true;
-            if (!s_orphanedRecords) s_orphanedRecords = new std::vector<VClass*>();
-            s_orphanedRecords->push_back(r);
+            r->orphaned = !isIn(kept, r);
+            if (r->orphaned) s_orphanedRecords->push_back(r);
         }
+        for (VClass* r : kept) s_orphanedRecords->push_back(r);
     }
 
     std::vector<VClass*>* array = s_classArray;

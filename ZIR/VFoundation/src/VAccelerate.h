@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+namespace VFoundation {
+
+// Float-array kernels. One kernel set is chosen at start-up from the host
+// facts (4-float SSE or 8-float AVX); every call then takes that set's aligned
+// or unaligned kernel by the addresses it is given.
+class VAccelerate
+{
+public:
+    struct InstructionSetInfo
+    {
+        std::uint32_t instructionSet; // 0 SSE, 1 AVX
+        std::uint8_t alignment;       // bytes the aligned kernels need
+    };
+
+    // SSE and 16 until Initialize runs.
+    static std::uint32_t ms_instructionSet;
+    static std::uint8_t ms_alignment;
+
+    // Runs during start-up, before other threads use the kernels.
+    static void Initialize();
+    static InstructionSetInfo GetSupportedInstructionSet();
+
+    static void Add(float* dst, const float* src, std::uint64_t n);
+    static void Multiply(float* dst, const float* a, const float* b, std::uint64_t n);
+    static void Multiply(float* dst, const float* src, float k, std::uint64_t n);
+    static void Multiply(float* dst, float k, std::uint64_t n);
+    static float MultiplySum(const float* a, const float* b, std::uint64_t n);
+    // n = 0: FLT_MIN (and FLT_MAX as the minimum of MinMax).
+    static float Max(const float* x, std::uint64_t n);
+    static void MinMax(const float* x, float& min, float& max, std::uint64_t n);
+    static float Sum(const float* x, std::uint64_t n);
+    // dst = a * t + b * (1 - t)
+    static void Crossfade(float* dst, const float* a, const float* b, float t, std::uint64_t n);
+    static void Crossfade(float* dstL, float* dstR, const float* aL, const float* aR, const float* bL,
+                          const float* bR, float t, std::uint64_t n);
+    static void Set(float* dst, float v, std::uint64_t n);
+    static void SetZero(float* dst, std::uint64_t n);
+    static void SetZero(float* dst1, float* dst2, std::uint64_t n);
+
+    // A zeroed buffer aligned for the chosen set, or null. Give it back with
+    // DeallocateAlignedMemory only.
+    static float* AllocateAlignedMemory(std::uint64_t n);
+    static void DeallocateAlignedMemory(float* p);
+};
+
+} // namespace VFoundation
