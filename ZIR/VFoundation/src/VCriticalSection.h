@@ -4,6 +4,7 @@
 // these while it is being built, so this header stays free of the rest of the
 // library.
 
+#include "PlatformMultiprocessing.h"
 #include "VObject.h"
 
 #include <condition_variable>
@@ -11,33 +12,6 @@
 #include <thread>
 
 namespace VFoundation {
-
-namespace Platform {
-
-// Re-entrant mutex with a timed try on the steady clock, built from a plain
-// mutex and a condition variable so that thread checkers see every hand-over.
-class RecursiveTimedMutex
-{
-public:
-    RecursiveTimedMutex() = default;
-    RecursiveTimedMutex(const RecursiveTimedMutex&) = delete;
-    RecursiveTimedMutex& operator=(const RecursiveTimedMutex&) = delete;
-
-    void Lock();
-    // ms of 0 or less: no wait.
-    bool TryLockFor(int ms);
-    // A thread that does not hold the mutex changes nothing.
-    void Unlock();
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::thread::id m_owner;
-    unsigned m_depth = 0;
-    unsigned m_waiting = 0;
-};
-
-} // namespace Platform
 
 class VCriticalSection : public VObject
 {

@@ -2,6 +2,7 @@
 
 // Counting semaphore object with first-in-first-out wake-up and timed waits.
 
+#include "PlatformMultiprocessing.h"
 #include "VObject.h"
 #include "VString.h"
 
@@ -12,54 +13,6 @@
 #include <mutex>
 
 namespace VFoundation {
-
-namespace Platform {
-
-// Counting semaphore that wakes its waiters strictly in arrival order. A signal
-// hands its unit straight to the oldest waiter, so a thread that arrives later
-// can never overtake one that is already waiting. Waits run on the steady clock.
-class FifoSemaphore
-{
-public:
-    explicit FifoSemaphore(int initialValue = 0, int maximumValue = INT_MAX);
-    ~FifoSemaphore();
-
-    FifoSemaphore(const FifoSemaphore&) = delete;
-    FifoSemaphore& operator=(const FifoSemaphore&) = delete;
-
-    // One unit; false when the value already stands at its maximum.
-    bool Signal();
-    // Waits without limit.
-    void Wait();
-    // Waits at most ms milliseconds (0 or less: no wait); false on time-out.
-    bool WaitFor(int ms);
-    // Drops the stored units; threads already waiting keep waiting.
-    void Reset();
-
-    int Value() const;
-    int WaitingCount() const;
-
-private:
-    struct Waiter
-    {
-        std::condition_variable wake;
-        Waiter* next = nullptr;
-        Waiter* previous = nullptr;
-        bool granted = false;
-    };
-
-    void Enqueue(Waiter& waiter);
-    void Unlink(Waiter& waiter);
-
-    mutable std::mutex m_mutex;
-    Waiter* m_head = nullptr;
-    Waiter* m_tail = nullptr;
-    int m_value;
-    int m_maximum;
-    int m_waiting = 0;
-};
-
-} // namespace Platform
 
 class VSemaphore : public VObject
 {
