@@ -6,29 +6,16 @@
 
 #include <immintrin.h>
 
+#include "SSELoadStore.h"
+
 namespace VFoundation {
 
 namespace {
 
 using u64 = std::uint64_t;
 
-template <bool Aligned>
-inline __m128 Load(const float* p)
-{
-    if constexpr (Aligned)
-        return _mm_load_ps(p);
-    else
-        return _mm_loadu_ps(p);
-}
-
-template <bool Aligned>
-inline void Store(float* p, __m128 v)
-{
-    if constexpr (Aligned)
-        _mm_store_ps(p, v);
-    else
-        _mm_storeu_ps(p, v);
-}
+using SSE::Load;
+using SSE::Store;
 
 // The scalar forms of maxps/minps, operand order included, so that the tails
 // treat signed zeros exactly as the vector part does.

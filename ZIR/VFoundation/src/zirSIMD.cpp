@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include "SSELoadStore.h"
+
 namespace VFoundation {
 
 namespace {
@@ -23,23 +25,8 @@ inline bool AllAligned(const P*... p)
     return Aligned16((reinterpret_cast<std::uintptr_t>(p) | ...));
 }
 
-template <bool Aligned>
-inline __m128 Load(const float* p)
-{
-    if constexpr (Aligned)
-        return _mm_load_ps(p);
-    else
-        return _mm_loadu_ps(p);
-}
-
-template <bool Aligned>
-inline void Store(float* p, __m128 v)
-{
-    if constexpr (Aligned)
-        _mm_store_ps(p, v);
-    else
-        _mm_storeu_ps(p, v);
-}
+using SSE::Load;
+using SSE::Store;
 
 template <bool Aligned>
 inline __m128i LoadInt(const int* p)
