@@ -553,3 +553,30 @@ TEST(Exceptions, ReportingAndMailSendNothing)
     EXPECT_EQ(mail.attachments.Count(), 0u);
     EXPECT_FALSE(VEmail::SendEmail(mail));
 }
+
+TEST(ObjectArrays, StoreSkipsEmptySlotsAndRestoreKeepsOnlyItsKind)
+{
+    VObjectArrayTmpl<TestAnimal> animals;
+    animals.AddObjectTyped(MakeRef<TestDog>());
+    animals.AddObjectTyped(VObjectRef<TestAnimal>());
+    animals.AddObjectTyped(MakeRef<TestCat>());
+    SerializationNode node("VObjectArray_TestAnimal");
+    animals.Serialize(node, ISerializable::kSerializeStore);
+    ASSERT_EQ(node.GetChildCount(), 2u);
+    EXPECT_STREQ(node.GetChildAtIndex(0)->GetClassName().CString(), "TestDog");
+    EXPECT_STREQ(node.GetChildAtIndex(0)->GetInstanceName().CString(), "");
+    EXPECT_STREQ(node.GetChildAtIndex(1)->GetClassName().CString(), "TestCat");
+    EXPECT_EQ(node.GetAttribute<uint64_t>("count"), 2u);
+
+    // A file naming an unknown class and a class of another kind.
+    node.AddChildNode("NoSuchClass", "");
+    node.AddChildNode("TestSecondBase", "");
+    const int secondBasesBefore = TestSecondBase::TheClass()->CreatedCount();
+    VObjectArrayTmpl<TestAnimal> restored;
+    restored.AddObjectTyped(MakeRef<TestAnimal>());
+    restored.Serialize(node, ISerializable::kSerializeRestore);
+    ASSERT_EQ(restored.Count(), 3u); // appended after what it held
+    EXPECT_STREQ(restored[1]->ClassName(), "TestDog");
+    EXPECT_STREQ(restored[2]->ClassName(), "TestCat");
+    EXPECT_EQ(TestSecondBase::TheClass()->CreatedCount(), secondBasesBefore); // never constructed
+}
