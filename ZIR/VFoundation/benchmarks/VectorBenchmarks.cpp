@@ -38,8 +38,11 @@ using namespace VFoundation;
 
 namespace {
 
-// Three arrays of 4096 + 16 floats on a 64-byte boundary; offset 1 makes every
-// pointer unaligned.
+// Four arrays of 4096 + 16 floats on a 64-byte boundary; offset 1 makes every
+// pointer unaligned. Each array starts a different kilobyte into its page, so
+// that a store to one never seems to alias the next loads of another (the
+// processor compares only the low 12 address bits): the kernels are measured,
+// not where the allocator happened to put their buffers.
 class Data
 {
 public:
@@ -48,10 +51,12 @@ public:
         const unsigned offset = aligned ? 0 : 1;
         for (int k = 0; k < 4; ++k)
         {
-            arrays[k] = static_cast<float*>(std::aligned_alloc(64, kStride * sizeof(float)));
+            const unsigned shift = static_cast<unsigned>(k) * kPageShift;
+            arrays[k] = static_cast<float*>(std::aligned_alloc(4096, (kStride + 3 * kPageShift) * sizeof(float)));
+            float* start = arrays[k] + shift;
             for (unsigned i = 0; i < kStride; ++i)
-                arrays[k][i] = 0.001f * float((i * 37 + k * 11) % 1000) - 0.5f;
-            views[k] = arrays[k] + offset;
+                start[i] = 0.001f * float((i * 37 + k * 11) % 1000) - 0.5f;
+            views[k] = start + offset;
         }
     }
     ~Data()
@@ -66,6 +71,7 @@ public:
 
 private:
     static constexpr unsigned kStride = 4096 + 16;
+    static constexpr unsigned kPageShift = 256; // floats: one kilobyte
     float* arrays[4] = {};
     float* views[4] = {};
 };
