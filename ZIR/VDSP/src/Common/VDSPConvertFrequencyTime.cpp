@@ -229,11 +229,25 @@ float VConvertTime::ConvertFromText(const char* t, float, ConvertType) const
     return seconds > 1e-8f ? seconds : 1e-8f;
 }
 
-void VConvertTimeLog::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const
+// The log-time converters share their texts.
+static void TimeLogToText(float v, char* buffer, int size, VDSPPortConvert::ConvertType kind)
 {
     StringFixed<64> text;
     TimeText(text, std::exp2(v - 1.0f), kind);
-    CopyOut(text, buffer, size);
+    text.CopyTo(buffer, size);
+}
+
+static void TimeLogLimitToText(float v, char* buffer, int size, VDSPPortConvert::ConvertType kind)
+{
+    if (!buffer || size < 1) return;
+    StringFixed<64> text;
+    TimeLogLimitText(text, v, kind);
+    text.CopyTo(buffer, size);
+}
+
+void VConvertTimeLog::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const
+{
+    TimeLogToText(v, buffer, size, kind);
 }
 
 float VConvertTimeLog::ConvertFromText(const char* t, float, ConvertType) const { return TimeLogFromText(t); }
@@ -242,17 +256,12 @@ float VConvertTimeLog::ConvertFromTextLimit(const char* t, float) const { return
 
 void VConvertTimeLog::ConvertToTextLimit(float v, char* buffer, int size, float, ConvertType kind) const
 {
-    if (!buffer || size < 1) return;
-    StringFixed<64> text;
-    TimeLogLimitText(text, v, kind);
-    CopyOut(text, buffer, size);
+    TimeLogLimitToText(v, buffer, size, kind);
 }
 
 void VConvertTimeLogFine::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const
 {
-    StringFixed<64> text;
-    TimeText(text, std::exp2(v - 1.0f), kind);
-    CopyOut(text, buffer, size);
+    TimeLogToText(v, buffer, size, kind);
 }
 
 float VConvertTimeLogFine::ConvertFromText(const char* t, float, ConvertType) const { return TimeLogFromText(t); }
@@ -261,10 +270,7 @@ float VConvertTimeLogFine::ConvertFromTextLimit(const char* t, float) const { re
 
 void VConvertTimeLogFine::ConvertToTextLimit(float v, char* buffer, int size, float, ConvertType kind) const
 {
-    if (!buffer || size < 1) return;
-    StringFixed<64> text;
-    TimeLogLimitText(text, v, kind);
-    CopyOut(text, buffer, size);
+    TimeLogLimitToText(v, buffer, size, kind);
 }
 
 void VConvertTimeCube::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const

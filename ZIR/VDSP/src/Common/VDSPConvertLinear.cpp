@@ -351,18 +351,23 @@ float VConvertDecibel::ConvertFromText(const char* t, float, ConvertType) const
 
 // --- amplitude as v^3
 
-void VConvertAmp::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const
+// An amplitude in decibels; at or below 1e-5 it reads as silence.
+static void DecibelText(double a, char* buffer, int size, VDSPPortConvert::ConvertType kind)
 {
     StringFixed<64> text;
-    const double a = Cube(v);
     if (a <= 1e-5)
         text.Set("-oo dB");
     else
     {
-        AppendNumber(text, 20.0 * std::log10(a), kind == kConvertExact ? 7 : 1);
+        AppendNumber(text, 20.0 * std::log10(a), kind == VDSPPortConvert::kConvertExact ? 7 : 1);
         text.Append(" dB");
     }
-    CopyOut(text, buffer, size);
+    text.CopyTo(buffer, size);
+}
+
+void VConvertAmp::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const
+{
+    DecibelText(Cube(v), buffer, size, kind);
 }
 
 float VConvertAmp::ConvertFromText(const char* t, float, ConvertType) const
@@ -383,17 +388,8 @@ constexpr float kAmpLogSilence = -5.933f;
 
 void VConvertAmpLog::ConvertToText(float v, char* buffer, int size, float, ConvertType kind) const
 {
-    StringFixed<64> text;
-    double a = std::exp2(static_cast<double>(Clamp(v, -10.0f, 10.0f))) - kAmpLogOffset;
-    if (a < 0) a = 0;
-    if (a <= 1e-5)
-        text.Set("-oo dB");
-    else
-    {
-        AppendNumber(text, 20.0 * std::log10(a), kind == kConvertExact ? 7 : 1);
-        text.Append(" dB");
-    }
-    CopyOut(text, buffer, size);
+    const double a = std::exp2(static_cast<double>(Clamp(v, -10.0f, 10.0f))) - kAmpLogOffset;
+    DecibelText(a < 0 ? 0 : a, buffer, size, kind);
 }
 
 float VConvertAmpLog::ConvertFromText(const char* t, float, ConvertType) const
