@@ -2,7 +2,14 @@
 #include "MessageTestTable.h"
 #include "SerializationNode.h"
 
+#include "VXMLFile.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace VMessaging;
 using VFoundation::SerializationNode;
@@ -133,4 +140,34 @@ TEST(Messages, OlderIndexLayoutRestores)
     EXPECT_EQ(m.GetMessageIndex(0), 2);
     EXPECT_EQ(m.GetMessageIndex(1), 17);
     for (unsigned long i = 2; i < 6; ++i) EXPECT_EQ(m.GetMessageIndex(i), -1);
+}
+
+TEST(Messages, RoundTripThroughAnXMLFileWithTheTypeByName)
+{
+    RegisterTestMessageTypes();
+    Main m;
+    m.SetMessageType(3);
+    m.SetMessageIndicies({1, 2, 3, 4, 5, 6});
+    m.SetMessageValues({VValue(0.5f), VValue(7), VValue(false)});
+    SerializationNode root;
+    SerializationNode* child = root.AddChildNode("TMessage_I6_V3", "prototype");
+    m.Serialize(*child, VFoundation::ISerializable::kSerializeStore);
+    const std::string path = std::string(std::getenv("TORVA_TEST_ROOT")) + "/message.xml";
+    ASSERT_TRUE(VFoundation::VXMLFile::Save(path.c_str(), root));
+
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("e_loadKit"), std::string::npos) << text; // the type by name, not number
+
+    SerializationNode loaded;
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(path.c_str(), loaded));
+    SerializationNode* back = loaded.GetChildWithClassAndInstanceName("TMessage_I6_V3", "prototype");
+    ASSERT_NE(back, nullptr);
+    Main restored;
+    restored.Serialize(*back, VFoundation::ISerializable::kSerializeRestore);
+    EXPECT_TRUE(restored == m);
+    EXPECT_FLOAT_EQ(restored.GetMessageValue(0).ValueAsFloat(), 0.5f);
+    EXPECT_EQ(restored.GetMessageValue(1).ValueAsInt(), 7);
+    EXPECT_FALSE(restored.GetMessageValue(2).ValueAsBool());
+    EXPECT_EQ(restored.GetMessageValue(2).GetValueType(), VFoundation::SValue::kValueBool);
 }
