@@ -1,11 +1,13 @@
 #include "VAudioBuffer.h"
 
+#include "SampleKernels.h"
 #include "VException.h"
 #include "zirSIMD.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace VAudio {
 
@@ -651,46 +653,33 @@ void VAudioBuffer::SetInterleavedWithDestData(bool interleave, VData& destinatio
     const uint64_t bps = GetBytesPerSample();
     if (frames * channels * bps > data->Length())
         throw VException(0, this, nullptr, -1);
-    const uint8_t* src = data->Bytes();
-    uint8_t* dst = destination.Bytes();
-    auto move = [&](auto sampleType) {
-        using T = decltype(sampleType);
-        const T* s = reinterpret_cast<const T*>(src);
-        T* d = reinterpret_cast<T*>(dst);
-        for (uint64_t c = 0; c < channels; ++c)
-            for (uint64_t f = 0; f < frames; ++f)
-            {
-                if (interleave)
-                    d[f * channels + c] = s[c * frames + f];
-                else
-                    d[c * frames + f] = s[f * channels + c];
-            }
-    };
-    switch (bps)
-    {
-    case 1: move(uint8_t()); break;
-    case 2: move(uint16_t()); break;
-    case 4: move(uint32_t()); break;
-    case 8: move(uint64_t()); break;
-    case 3:
-        for (uint64_t c = 0; c < channels; ++c)
-            for (uint64_t f = 0; f < frames; ++f)
-            {
-                const uint64_t from = interleave ? c * frames + f : f * channels + c;
-                const uint64_t to = interleave ? f * channels + c : c * frames + f;
-                std::memcpy(dst + to * 3, src + from * 3, 3);
-            }
-        break;
-    default: break;
-    }
+    // The planar side: channel c's run starts at sample c x frames.
+    uint8_t* planar = interleave ? data->Bytes() : destination.Bytes();
+    std::vector<uint8_t*> runs(channels);
+    for (uint64_t c = 0; c < channels; ++c)
+        runs[c] = planar ? planar + c * frames * bps : nullptr;
+    if (frames == 0 || channels == 0)
+        return;
+    if (interleave)
+        SampleKernels::InterleaveFromChannels(runs.data(), unsigned(channels), unsigned(bps), frames,
+                                              destination.Bytes());
+    else
+        SampleKernels::DeinterleaveToChannels(data->Bytes(), unsigned(channels), unsigned(bps), frames, runs.data());
 }
 
 void VAudioBuffer::SetInterleaved(bool interleave)
 {
     if (GetFormat() != kAudioFormatFloat || interleaved == interleave)
         return;
-    VObjectRef<VData> block = MakeRef<VData>(data->Length());
+    // Every sample byte of the new block is written once; only what lies
+    // beyond the samples is cleared.
+    VObjectRef<VData> block = MakeRef<VData>();
+    block->SetLength(data->Length(), false);
     SetInterleavedWithDestData(interleave, *block);
+    const uint64_t used = std::min<uint64_t>(
+        uint64_t(GetLengthInSampleFrames()) * GetChannelCount() * GetBytesPerSample(), block->Length());
+    if (block->Length() > used)
+        std::memset(block->Bytes() + used, 0, block->Length() - used);
     data = block;
     interleaved = interleave;
 }
@@ -731,6 +720,12 @@ bool VAudioBuffer::ConvertData(VData* destination, bool destinationLE, unsigned 
     uint8_t* d = destination->Bytes();
     const bool swapIn = sourceLE != kHostLE;
     const bool swapOut = destinationLE != kHostLE;
+
+    if (from == Kind::F32 && to == Kind::I24 && !swapIn && destinationLE)
+    {
+        SampleKernels::FloatToInt24LE(s, d, n);
+        return true;
+    }
 
     // Every sample goes through a 32-bit integer or a float in host order.
     for (uint64_t i = 0; i < n; ++i, s += sourceBytes, d += destinationBytes)

@@ -1,12 +1,17 @@
 #include "VRiffWav.h"
 
+#include "SampleKernels.h"
 #include "VException.h"
 #include "VLog.h"
 #include "zirSIMD.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
+
+#include <unistd.h>
 
 namespace VAudio {
 
@@ -68,11 +73,52 @@ bool ValidDepth(uint16_t tag, uint16_t bits)
     return bits == 32 || bits == 64;
 }
 
+// A rate as the whole Hz of the fmt field, truncated: a rate read from a file
+// as the largest field comes back as a float just past it.
+uint32_t WholeHz(float rate)
+{
+    if (!(rate > 0))
+        return 0;
+    return rate >= 4294967296.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(rate);
+}
+
+bool PlainBuffer(const VAudioBuffer& buffer)
+{
+    return typeid(buffer) == typeid(VAudioBuffer);
+}
+
+// A planar block that SetInterleavedWithDestData takes as it is.
+bool Interleavable(const VAudioBuffer& buffer)
+{
+    const uint64_t bps = buffer.GetBytesPerSample();
+    const bool known = (buffer.GetFormat() == VAudioBuffer::kAudioFormatInt &&
+                        (bps == 1 || bps == 2 || bps == 3 || bps == 4)) ||
+                       (buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat && (bps == 4 || bps == 8));
+    return known && uint64_t(buffer.GetLengthInSampleFrames()) * buffer.GetChannelCount() * bps <=
+                        buffer.GetData()->Length();
+}
+
 // The samples in the order they are written: interleaved.
 VObjectRef<VAudioBuffer> Interleaved(const VObjectRef<VAudioBuffer>& buffer)
 {
     if (!buffer || buffer->IsInterleaved() || buffer->GetChannelCount() < 2)
         return buffer;
+    if (PlainBuffer(*buffer) && Interleavable(*buffer))
+    {
+        // The copy's block is written once, in frame order; only what lies
+        // beyond the samples is cleared.
+        VObjectRef<VAudioBuffer> copy = VAudioBuffer::NewTyped();
+        VObjectRef<VData> block = MakeRef<VData>();
+        block->SetLength(buffer->GetData()->Length(), false);
+        buffer->SetInterleavedWithDestData(true, *block);
+        const uint64_t used = uint64_t(buffer->GetLengthInSampleFrames()) * buffer->GetFrameSizeInBytes();
+        if (block->Length() > used)
+            std::memset(block->Bytes() + used, 0, block->Length() - used);
+        copy->SetData(block);
+        copy->Init(buffer->GetFormat(), buffer->GetChannelCount(), buffer->GetLengthInSampleFrames(),
+                   buffer->GetSampleRate(), buffer->GetBitDepth(), true, 0, false);
+        return copy;
+    }
     VObjectRef<VAudioBuffer> copy = VObjectRefCast<VAudioBuffer>(buffer->Copy());
     VObjectRef<VData> block = MakeRef<VData>(copy->GetData()->Length());
     copy->SetInterleavedWithDestData(true, *block);
@@ -80,6 +126,97 @@ VObjectRef<VAudioBuffer> Interleaved(const VObjectRef<VAudioBuffer>& buffer)
     copy->Init(copy->GetFormat(), copy->GetChannelCount(), copy->GetLengthInSampleFrames(), copy->GetSampleRate(),
                copy->GetBitDepth(), true, 0, false);
     return copy;
+}
+
+// The samples of a buffer in frame order and another format, a few frames at
+// a time: a planar block is put in frame order in a small buffer and
+// converted from there, so interleaving and conversion take one pass.
+class FrameConverter
+{
+public:
+    FrameConverter(const VAudioBuffer& source, eAudioFormat wanted, unsigned depth)
+        : source(source), wanted(wanted), depth(depth), from(MakeRef<VData>()), to(MakeRef<VData>())
+    {
+        channels = source.GetChannelCount();
+        fromBytes = source.GetBytesPerSample();
+        const bool known = wanted == VAudioBuffer::kAudioFormatInt || wanted == VAudioBuffer::kAudioFormatFloat;
+        toBytes = known ? depth / 8 : 0;
+        planar = !source.IsInterleaved() && channels >= 2;
+        // Stereo floats to 24-bit little-endian: one kernel reads both
+        // channels and writes the frames.
+        stereoFloatTo24 = planar && channels == 2 && source.GetFormat() == VAudioBuffer::kAudioFormatFloat &&
+                          source.GetBitDepth() == 32 && wanted == VAudioBuffer::kAudioFormatInt && depth == 24;
+        step = channels && fromBytes ? std::max<uint64_t>(1, 32768 / (channels * fromBytes)) : 1;
+        if (planar && !stereoFloatTo24)
+        {
+            staging.resize(std::min<uint64_t>(step, source.GetLengthInSampleFrames()) * channels * fromBytes);
+            runs.resize(channels);
+        }
+    }
+
+    // An empty conversion answers whether the pair is supported.
+    bool Supported()
+    {
+        return VAudioBuffer::ConvertData(to.get(), true, depth, wanted, from.get(), true, source.GetBitDepth(),
+                                         source.GetFormat());
+    }
+    uint64_t Step() const { return step; }
+    uint64_t OutputFrameBytes() const { return channels * toBytes; }
+
+    // Frames first .. first + count - 1 (count at most Step()) into destination.
+    void Convert(uint64_t first, uint64_t count, uint8_t* destination)
+    {
+        const uint64_t frames = source.GetLengthInSampleFrames();
+        const uint8_t* bytes = source.GetData()->Bytes();
+        if (stereoFloatTo24)
+        {
+            const float* left = reinterpret_cast<const float*>(bytes);
+            SampleKernels::InterleaveFloatToInt24LE(left + first, left + frames + first, count, destination);
+            return;
+        }
+        if (planar)
+        {
+            for (uint64_t c = 0; c < channels; ++c)
+                runs[c] = bytes + (c * frames + first) * fromBytes;
+            SampleKernels::InterleaveFromChannels(runs.data(), unsigned(channels), unsigned(fromBytes), count,
+                                                  staging.data());
+            from->AttachData(staging.data(), count * channels * fromBytes, false, false);
+        }
+        else
+        {
+            from->AttachData(const_cast<uint8_t*>(bytes) + first * channels * fromBytes,
+                             count * channels * fromBytes, false, false);
+        }
+        to->AttachData(destination, count * channels * toBytes, false, false);
+        VAudioBuffer::ConvertData(to.get(), true, depth, wanted, from.get(), true, source.GetBitDepth(),
+                                  source.GetFormat());
+    }
+
+private:
+    const VAudioBuffer& source;
+    eAudioFormat wanted;
+    unsigned depth;
+    VObjectRef<VData> from;
+    VObjectRef<VData> to;
+    uint64_t channels = 0;
+    uint64_t fromBytes = 0;
+    uint64_t toBytes = 0;
+    uint64_t step = 1;
+    bool planar = false;
+    bool stereoFloatTo24 = false;
+    std::vector<uint8_t> staging;
+    std::vector<const uint8_t*> runs;
+};
+
+// Conversion in steps reads the source's block directly: a plain buffer
+// whose block holds all its frames in a layout the steps know.
+bool ConvertibleInSteps(const VAudioBuffer& buffer)
+{
+    if (!PlainBuffer(buffer))
+        return false;
+    if (!buffer.IsInterleaved() && buffer.GetChannelCount() >= 2)
+        return Interleavable(buffer);
+    return uint64_t(buffer.GetLengthInSampleFrames()) * buffer.GetFrameSizeInBytes() <= buffer.GetData()->Length();
 }
 
 } // namespace
@@ -167,7 +304,7 @@ void VRiffWav::SetFormat(eAudioFormat newFormat, uint16_t channels, uint16_t bit
         format = MakeRef<wavFormat>();
     format->formatTag = newFormat == VAudioBuffer::kAudioFormatFloat ? 3 : 1;
     format->channels = channels;
-    format->sampleRate = static_cast<uint32_t>(sampleRate);
+    format->sampleRate = WholeHz(sampleRate);
     format->bytesPerSecond = (format->sampleRate * (uint32_t(bitDepth) * channels)) >> 3;
     format->blockAlign = static_cast<uint16_t>((uint32_t(bitDepth) * channels) >> 3);
     format->bitsPerSample = bitDepth;
@@ -245,7 +382,7 @@ void VRiffWav::SetSampleRate(float rate)
     if (audioBuffer)
         audioBuffer->SetSampleRate(rate);
     if (format)
-        format->sampleRate = static_cast<uint32_t>(rate);
+        format->sampleRate = WholeHz(rate);
 }
 
 void VRiffWav::SetAudioBuffer(VObjectRef<VAudioBuffer> buffer)
@@ -254,7 +391,7 @@ void VRiffWav::SetAudioBuffer(VObjectRef<VAudioBuffer> buffer)
     frameCount = buffer ? buffer->GetLengthInSampleFrames() : 0;
     if (format && buffer)
     {
-        format->sampleRate = static_cast<uint32_t>(buffer->GetSampleRate());
+        format->sampleRate = WholeHz(buffer->GetSampleRate());
         format->channels = static_cast<uint16_t>(buffer->GetChannelCount());
         format->bitsPerSample = static_cast<uint16_t>(buffer->GetBitDepth());
         format->blockAlign = static_cast<uint16_t>(buffer->GetFrameSizeInBytes());
@@ -730,7 +867,7 @@ bool VRiffWav::LoadFromFile(const char* filePath, eAudioFormat wanted, int bitDe
     {
         format->bitsPerSample = uint16_t(bitDepth);
         format->blockAlign = static_cast<uint16_t>(converted->GetChannelCount() * (unsigned(bitDepth) / 8));
-        format->bytesPerSecond = uint32_t(format->blockAlign) * uint32_t(converted->GetSampleRate());
+        format->bytesPerSecond = uint32_t(format->blockAlign) * WholeHz(converted->GetSampleRate());
     }
     return true;
 }
@@ -739,6 +876,25 @@ bool VRiffWav::SaveToFile(const char* filePath, eAudioFormat wanted, int bitDept
 {
     if (!filePath || !audioBuffer)
         return false;
+    const bool sameSamples = audioBuffer->GetFormat() == wanted && int(audioBuffer->GetBitDepth()) == bitDepth;
+    if (!sameSamples && !audioBuffer->IsInterleaved() && audioBuffer->GetChannelCount() >= 2 &&
+        ConvertibleInSteps(*audioBuffer))
+    {
+        // Interleaving and conversion fused: no interleaved copy is made.
+        FrameConverter converter(*audioBuffer, wanted, unsigned(bitDepth));
+        if (!converter.Supported())
+            return false;
+        VObjectRef<VAudioBuffer> converted = VAudioBuffer::NewTyped();
+        if (!converted->Init(wanted, audioBuffer->GetChannelCount(), audioBuffer->GetLengthInSampleFrames(),
+                             audioBuffer->GetSampleRate(), unsigned(bitDepth), true, 0, false))
+            return false;
+        const uint64_t frames = audioBuffer->GetLengthInSampleFrames();
+        for (uint64_t f = 0; f < frames; f += converter.Step())
+            converter.Convert(f, std::min(converter.Step(), frames - f),
+                              converted->GetData()->Bytes() + f * converter.OutputFrameBytes());
+        SetAudioBuffer(converted);
+        return Save(SString(filePath));
+    }
     VObjectRef<VAudioBuffer> source = Interleaved(audioBuffer);
     if (source->GetFormat() == wanted && int(source->GetBitDepth()) == bitDepth)
     {
@@ -746,9 +902,10 @@ bool VRiffWav::SaveToFile(const char* filePath, eAudioFormat wanted, int bitDept
             SetAudioBuffer(source);
         return Save(SString(filePath));
     }
+    // The conversion writes every byte of the new block.
     VObjectRef<VAudioBuffer> converted = VAudioBuffer::NewTyped();
     converted->Init(wanted, source->GetChannelCount(), source->GetLengthInSampleFrames(), source->GetSampleRate(),
-                    unsigned(bitDepth), true, 0, true);
+                    unsigned(bitDepth), true, 0, false);
     VObjectRef<VData> samples = source->GetData()->TemporaryDataWrapper(
         0, uint64_t(source->GetLengthInSampleFrames()) * source->GetFrameSizeInBytes());
     // Samples that cannot be converted are never written as silence.
@@ -809,6 +966,65 @@ bool VRiffWav::Save(const SString& filePath, unsigned firstFrame, unsigned endFr
     return status == 0;
 }
 
+bool VRiffWav::SaveConverted(const SString& filePath, const VAudioBuffer& source, eAudioFormat wanted,
+                             unsigned bitDepth)
+{
+    if (filePath.IsEmpty())
+        return false;
+    FrameConverter converter(source, wanted, bitDepth);
+    // Pairs that cannot be converted are never written as silence.
+    if (!converter.Supported())
+        return false;
+    // The file holds what SaveToFile writes: the converted samples pass to the
+    // file a few frames at a time and are never held in full. The buffer left
+    // installed only describes them.
+    VObjectRef<VAudioBuffer> description = VAudioBuffer::NewTyped();
+    description->Init(wanted, source.GetChannelCount(), 0, source.GetSampleRate(), bitDepth, true, 0, false);
+    SetAudioBuffer(description);
+    status = 0;
+    if (!audioBufferReady)
+    {
+        status = 261;
+        return false;
+    }
+    if (!file.Open(filePath.CString(), kAIFileWrite | kAIFileChunkSafe | kAIFileLittleEndian | kAIFilePadToEven))
+    {
+        status = 2;
+        return false;
+    }
+    file.SetLE(true);
+    WriteHeader(file);
+    WriteXBuffers(file);
+    bool dataOK = (bitDepth == 8 || bitDepth == 16 || bitDepth == 24 || bitDepth == 32) && file.OpenChunk(kIdData);
+    if (dataOK)
+    {
+        // A few hundred kilobytes per write: few calls, and the bytes are
+        // still in the cache when the system copies them.
+        const uint64_t frames = source.GetLengthInSampleFrames();
+        const uint64_t frameBytes = converter.OutputFrameBytes();
+        const uint64_t stepBytes = std::max<uint64_t>(1, converter.Step() * frameBytes);
+        const uint64_t perWrite = converter.Step() * std::max<uint64_t>(1, (256 * 1024) / stepBytes);
+        std::vector<uint8_t> out(std::min(perWrite, frames) * frameBytes);
+        for (uint64_t f = 0; f < frames && dataOK; f += perWrite)
+        {
+            const uint64_t n = std::min(perWrite, frames - f);
+            const uint64_t bytes = n * frameBytes;
+            for (uint64_t g = 0; g < n; g += converter.Step())
+                converter.Convert(f + g, std::min(converter.Step(), n - g), out.data() + g * frameBytes);
+            if (bitDepth == 8)
+                for (uint64_t i = 0; i < bytes; ++i)
+                    out[i] ^= 0x80;
+            dataOK = file.Write(out.data(), bytes) || bytes == 0;
+        }
+        dataOK = file.CloseChunk() && dataOK;
+    }
+    const bool closed = file.CloseChunk();
+    if (!dataOK || !closed)
+        status = 267;
+    file.Close();
+    return status == 0;
+}
+
 void VRiffWav::WriteHeader(IAIFile& f) const
 {
     f.OpenChunk(kIdRIFF);
@@ -818,7 +1034,7 @@ void VRiffWav::WriteHeader(IAIFile& f) const
     const uint16_t tag = sampleFormat == VAudioBuffer::kAudioFormatFloat ? 3 : 1;
     const uint32_t channels = GetChannelCount();
     const uint32_t bits = GetBitDepth();
-    const uint32_t rate = static_cast<uint32_t>(GetSampleRate());
+    const uint32_t rate = WholeHz(GetSampleRate());
     f.Write16Bit(tag);
     f.Write16Bit(static_cast<uint16_t>(channels));
     f.Write32Bit(rate);
@@ -888,8 +1104,6 @@ VSoundIORiffWav::~VSoundIORiffWav()
 
 bool VSoundIORiffWav::Open(const SString& filePath)
 {
-    samplesLoaded = false;
-    samplesFailed = false;
     wav->status = 0;
     if (!wav->VRiffFile::Open(filePath, kAIFileRead))
         return false;
@@ -918,40 +1132,62 @@ bool VSoundIORiffWav::SaveToFile(const SString& filePath, const ISound& sound, e
         return false;
     VObjectRef<VRiffWav> writer = MakeRef<VRiffWav>();
     writer->SetAudioBuffer(buffer);
+    const bool sameSamples = buffer->GetFormat() == wanted && int(buffer->GetBitDepth()) == bitDepth;
+    if (!sameSamples && ConvertibleInSteps(*buffer))
+        return writer->SaveConverted(filePath, *buffer, wanted, unsigned(bitDepth));
     return writer->SaveToFile(filePath.CString(), wanted, bitDepth);
 }
 
-bool VSoundIORiffWav::EnsureSamples()
+bool VSoundIORiffWav::CanRead() const
 {
-    if (samplesLoaded)
-        return true;
-    if (samplesFailed || !wav->IsFileOpen() || !wav->format || wav->dataOffset < 0)
-        return false;
-    // The samples lie where the opening walk found them: read them once.
-    const wavFormat& record = *wav->format;
-    const uint64_t rounded = (uint64_t(wav->dataSize) + 1) & ~uint64_t(1);
-    VObjectRef<VAudioBuffer> buffer = VAudioBuffer::NewTyped();
-    const eAudioFormat sampleFormat =
-        record.formatTag == 3 ? VAudioBuffer::kAudioFormatFloat : VAudioBuffer::kAudioFormatInt;
-    buffer->Init(sampleFormat, record.channels, wav->frameCount, float(record.sampleRate), record.bitsPerSample, true,
-                 0, false);
-    VData* block = buffer->GetData();
-    block->SetLength(rounded, false);
+    return wav->IsFileOpen() && wav->format && wav->format->blockAlign && wav->dataOffset >= 0;
+}
+
+bool VSoundIORiffWav::ReadFrames(uint64_t first, uint64_t frames, uint8_t* destination)
+{
+    const uint64_t align = wav->format->blockAlign;
+    const uint64_t begin = first * align;
+    const uint64_t size = frames * align;
     VAIFile& f = wav->file;
-    const int64_t available = std::max<int64_t>(0, f.GetFileLength() - wav->dataOffset);
-    const uint64_t n = std::min<uint64_t>(wav->dataSize, uint64_t(available));
-    if (n < rounded)
-        std::memset(block->Bytes() + n, 0, rounded - n);
-    if (!f.Seek(wav->dataOffset, 1) || (n && std::fread(block->Bytes(), n, 1, f.GetStream()) != 1))
+    const int64_t inFile = std::max<int64_t>(0, f.GetFileLength() - wav->dataOffset);
+    const uint64_t held = std::min<uint64_t>(wav->dataSize, uint64_t(inFile));
+    uint64_t n = begin >= held ? 0 : std::min(size, held - begin);
+    if (n < size)
+        std::memset(destination + n, 0, size - n);
+    const int fd = fileno(f.GetStream());
+    off_t at = static_cast<off_t>(wav->dataOffset + int64_t(begin));
+    while (n)
     {
-        samplesFailed = true;
-        return false;
+        const ssize_t got = pread(fd, destination, n, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        destination += got;
+        at += got;
+        n -= uint64_t(got);
     }
-    if (record.bitsPerSample == 8 && record.formatTag == 1)
-        for (uint64_t i = 0; i < rounded; ++i)
-            block->Bytes()[i] ^= 0x80;
-    wav->audioBuffer = buffer;
-    samplesLoaded = true;
+    return true;
+}
+
+template <typename Convert>
+bool VSoundIORiffWav::Stream(uint64_t first, uint64_t frames, Convert&& convert)
+{
+    constexpr uint64_t kStagingBytes = 64 * 1024;
+    const uint64_t align = wav->format->blockAlign;
+    const uint64_t channels = GetChannelCount();
+    const uint64_t perPass = std::max<uint64_t>(1, kStagingBytes / align);
+    const uint64_t need = std::min(perPass, frames) * align;
+    if (staging.size() < need)
+        staging.resize(need);
+    for (uint64_t done = 0; done < frames;)
+    {
+        const uint64_t n = std::min(perPass, frames - done);
+        if (!ReadFrames(first + done, n, staging.data()))
+            return false;
+        convert(staging.data(), done * channels, n * channels);
+        done += n;
+    }
     return true;
 }
 
@@ -972,41 +1208,37 @@ bool VSoundIORiffWav::Range(uint32_t start, uint32_t& count, uint64_t& available
     return true;
 }
 
+// The reads go to the file each time: only the asked frames are read, through
+// a small buffer, and converted straight into the destination.
 uint32_t VSoundIORiffWav::ReadFloat32s(uint32_t start, uint32_t count, float* destination, Statistics*)
 {
-    if (!destination || !EnsureSamples())
+    if (!destination || !CanRead())
         return 0;
-    const VAudioBuffer& buffer = *wav->audioBuffer;
-    const unsigned bits = buffer.GetBitDepth();
-    const bool isFloat = buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
     if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24))
         return 0;
     uint64_t available = 0, asked = 0;
     if (!Range(start, count, available, asked))
         return 0;
-    const uint64_t first = uint64_t(start) * GetChannelCount();
-    const uint8_t* bytes = buffer.GetData()->Bytes();
+    bool ok;
     if (isFloat)
-    {
-        std::memcpy(destination, bytes + first * 4, available * 4);
-    }
+        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
     else if (bits == 16)
-    {
-        const int16_t* s = reinterpret_cast<const int16_t*>(bytes) + first;
-        for (uint64_t i = 0; i < available; ++i)
-            destination[i] = float(s[i]) * VAudioBuffer::invInt16ScalarPos;
-    }
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            for (uint64_t i = 0; i < n; ++i)
+            {
+                int16_t v;
+                std::memcpy(&v, bytes + i * 2, 2);
+                destination[at + i] = float(v) * VAudioBuffer::invInt16ScalarPos;
+            }
+        });
     else
-    {
-        const uint8_t* s = bytes + first * 3;
-        constexpr float scale = 1.0f / 8388608.0f;
-        for (uint64_t i = 0; i < available; ++i, s += 3)
-        {
-            const int32_t v = static_cast<int32_t>((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) |
-                                                   (uint32_t(s[2]) << 24)) >> 8;
-            destination[i] = float(v) * scale;
-        }
-    }
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            SampleKernels::Int24LEToFloat(bytes, destination + at, n, 1.0f / 8388608.0f);
+        });
+    if (!ok)
+        return 0;
     if (asked > available)
         std::memset(destination + available, 0, (asked - available) * sizeof(float));
     return count;
@@ -1014,47 +1246,49 @@ uint32_t VSoundIORiffWav::ReadFloat32s(uint32_t start, uint32_t count, float* de
 
 uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
 {
-    if (!destination || !EnsureSamples())
+    if (!destination || !CanRead())
         return 0;
-    const VAudioBuffer& buffer = *wav->audioBuffer;
-    const unsigned bits = buffer.GetBitDepth();
-    const bool isFloat = buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if (isFloat && bits != 32)
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return 0;
     uint64_t available = 0, asked = 0;
     if (!Range(start, count, available, asked))
         return 0;
-    const uint64_t first = uint64_t(start) * GetChannelCount();
-    const uint8_t* bytes = buffer.GetData()->Bytes();
+    bool ok;
     if (isFloat)
-    {
-        zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(bytes) + first, destination,
-                                      static_cast<unsigned>(available), false);
-    }
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(bytes), destination + at,
+                                          static_cast<unsigned>(n), false);
+        });
+    else if (bits == 16)
+        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
     else
-    {
-        switch (bits)
-        {
-        case 8:
-            for (uint64_t i = 0; i < available; ++i)
-                destination[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[first + i]) * 256);
-            break;
-        case 16: std::memcpy(destination, bytes + first * 2, available * 2); break;
-        case 24:
-            for (uint64_t i = 0; i < available; ++i)
-                destination[i] = static_cast<int16_t>(bytes[(first + i) * 3 + 1] | (bytes[(first + i) * 3 + 2] << 8));
-            break;
-        case 32:
-            for (uint64_t i = 0; i < available; ++i)
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            int16_t* d = destination + at;
+            switch (bits)
             {
-                int32_t v;
-                std::memcpy(&v, bytes + (first + i) * 4, 4);
-                destination[i] = static_cast<int16_t>(v >> 16);
+            case 8:
+                // The file's unsigned bytes: 128 is silence.
+                for (uint64_t i = 0; i < n; ++i)
+                    d[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[i] ^ 0x80) * 256);
+                break;
+            case 24:
+                for (uint64_t i = 0; i < n; ++i)
+                    d[i] = static_cast<int16_t>(bytes[i * 3 + 1] | (bytes[i * 3 + 2] << 8));
+                break;
+            default:
+                for (uint64_t i = 0; i < n; ++i)
+                {
+                    int32_t v;
+                    std::memcpy(&v, bytes + i * 4, 4);
+                    d[i] = static_cast<int16_t>(v >> 16);
+                }
+                break;
             }
-            break;
-        default: return 0;
-        }
-    }
+        });
+    if (!ok)
+        return 0;
     if (asked > available)
         std::memset(destination + available, 0, (asked - available) * sizeof(int16_t));
     return static_cast<uint32_t>(asked);
@@ -1062,46 +1296,42 @@ uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* de
 
 uint32_t VSoundIORiffWav::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
 {
-    if (!destination || !EnsureSamples())
+    if (!destination || !CanRead())
         return 0;
-    const VAudioBuffer& buffer = *wav->audioBuffer;
-    const unsigned bits = buffer.GetBitDepth();
-    const bool isFloat = buffer.GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits == 8))
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24 && bits != 32))
         return 0;
     uint64_t available = 0, asked = 0;
     if (!Range(start, count, available, asked))
         return 0;
-    const uint64_t first = uint64_t(start) * GetChannelCount();
-    const uint8_t* bytes = buffer.GetData()->Bytes();
+    bool ok;
     if (isFloat)
-    {
-        zirSIMD_VectorConvertFloatToInt32Clip(destination, reinterpret_cast<const float*>(bytes) + first,
-                                              static_cast<unsigned>(available));
-    }
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            zirSIMD_VectorConvertFloatToInt32Clip(destination + at, reinterpret_cast<const float*>(bytes),
+                                                  static_cast<unsigned>(n));
+        });
+    else if (bits == 32)
+        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
     else
-    {
-        switch (bits)
-        {
-        case 16:
-            for (uint64_t i = 0; i < available; ++i)
-            {
-                int16_t v;
-                std::memcpy(&v, bytes + (first + i) * 2, 2);
-                destination[i] = int32_t(uint32_t(int32_t(v)) << 16);
-            }
-            break;
-        case 24:
-            for (uint64_t i = 0; i < available; ++i)
-            {
-                const uint8_t* s = bytes + (first + i) * 3;
-                destination[i] = int32_t((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 24));
-            }
-            break;
-        case 32: std::memcpy(destination, bytes + first * 4, available * 4); break;
-        default: return 0;
-        }
-    }
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            int32_t* d = destination + at;
+            if (bits == 16)
+                for (uint64_t i = 0; i < n; ++i)
+                {
+                    int16_t v;
+                    std::memcpy(&v, bytes + i * 2, 2);
+                    d[i] = int32_t(uint32_t(int32_t(v)) << 16);
+                }
+            else
+                for (uint64_t i = 0; i < n; ++i)
+                {
+                    const uint8_t* s = bytes + i * 3;
+                    d[i] = int32_t((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 24));
+                }
+        });
+    if (!ok)
+        return 0;
     if (asked > available)
         std::memset(destination + available, 0, (asked - available) * sizeof(int32_t));
     return static_cast<uint32_t>(asked);

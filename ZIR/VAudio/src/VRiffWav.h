@@ -8,6 +8,7 @@
 #include "VString.h"
 
 #include <map>
+#include <vector>
 
 namespace VAudio {
 
@@ -199,6 +200,9 @@ public:
 
 private:
     friend class VSoundIORiffWav;
+    // Writes the file SaveToFile (path, wanted, bit depth) writes for source,
+    // converting on the way to the file.
+    bool SaveConverted(const SString& path, const VAudioBuffer& source, eAudioFormat wanted, unsigned bitDepth);
     bool WalkChunks(VFoundation::IAIFile& file, bool formatOnly, bool& walking);
     bool ReadFormatChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
     void ReadDataChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
@@ -252,14 +256,20 @@ public:
     const VRiffWav& Model() const { return *wav; }
 
 private:
-    // Loads the samples on the first read; later reads use them.
-    bool EnsureSamples();
+    // True while the open walk has left a format and a data chunk to read.
+    bool CanRead() const;
     // The delivered range: available samples and the samples asked for.
     bool Range(uint32_t start, uint32_t& count, uint64_t& available, uint64_t& asked) const;
+    // The bytes of whole frames of the data chunk; what the file no longer
+    // holds reads as zeros. False when the file cannot be read.
+    bool ReadFrames(uint64_t first, uint64_t frames, uint8_t* destination);
+    // The frames pass through a small reused buffer; convert gets each piece
+    // with the index of its first sample and its sample count.
+    template <typename Convert>
+    bool Stream(uint64_t first, uint64_t frames, Convert&& convert);
 
     VObjectRef<VRiffWav> wav;
-    bool samplesLoaded = false;
-    bool samplesFailed = false;
+    std::vector<uint8_t> staging;
 };
 
 } // namespace VAudio

@@ -1,9 +1,13 @@
 #include "VSound.h"
 
+#include "SampleKernels.h"
 #include "VFileManager.h"
 #include "VLog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace VAudio {
 
@@ -91,37 +95,133 @@ bool VSound::Open(const char* path)
     }
 }
 
-bool VSound::PrepareBuffer(eAudioFormat format, int bitDepth, unsigned paddingFrames)
+namespace {
+
+// A load leaves its buffer as if it had been zeroed before the reads: the
+// reads write the samples they deliver once, and this clears the rest (the
+// padding frames, frames not read, bytes past the samples) on every way out
+// of the load.
+class UnreadZeroer
+{
+public:
+    explicit UnreadZeroer(VAudioBuffer& buffer) : buffer(buffer)
+    {
+        const uint64_t channels = buffer.GetChannelCount();
+        const uint64_t bps = buffer.GetBytesPerSample();
+        const uint64_t frames = uint64_t(buffer.GetLengthInSampleFrames()) + 2ull * buffer.GetPaddingFrames();
+        // One run of all channels interleaved, or one run per channel.
+        runs = buffer.IsInterleaved() ? 1 : channels;
+        frameBytes = buffer.IsInterleaved() ? channels * bps : bps;
+        runBytes = frames * frameBytes;
+        head = uint64_t(buffer.GetPaddingFrames()) * frameBytes;
+    }
+    ~UnreadZeroer()
+    {
+        for (uint64_t r = 0; r < runs; ++r)
+        {
+            Clear(r * runBytes, r * runBytes + head);
+            Clear(r * runBytes + head + filled * frameBytes, (r + 1) * runBytes);
+        }
+        Clear(runs * runBytes, ~uint64_t(0));
+    }
+    UnreadZeroer(const UnreadZeroer&) = delete;
+    UnreadZeroer& operator=(const UnreadZeroer&) = delete;
+
+    // The frames up to start + frames have been written.
+    void Filled(uint64_t end) { filled = end; }
+
+private:
+    void Clear(uint64_t from, uint64_t to)
+    {
+        VData* data = buffer.GetData();
+        if (!data)
+            return;
+        to = std::min<uint64_t>(to, data->Length());
+        if (from < to)
+            std::memset(data->Bytes() + from, 0, to - from);
+    }
+
+    VAudioBuffer& buffer;
+    uint64_t runs = 0;
+    uint64_t frameBytes = 0;
+    uint64_t runBytes = 0;
+    uint64_t head = 0;
+    uint64_t filled = 0;
+};
+
+// The sample type the reads deliver for a format and depth, 0 when none.
+unsigned ReadSampleBytes(eAudioFormat format, int bitDepth)
+{
+    if (format == VAudioBuffer::kAudioFormatInt && (bitDepth == 32 || bitDepth == 16))
+        return unsigned(bitDepth) / 8;
+    if (format == VAudioBuffer::kAudioFormatFloat && bitDepth == 32)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+bool VSound::PrepareBuffer(eAudioFormat format, int bitDepth, unsigned paddingFrames, bool interleaved)
 {
     frameCount = io->GetLengthInSampleFrames();
     if (!audioBuffer)
         audioBuffer = VAudioBuffer::NewTyped();
+    // Not zeroed here: the reads write each sample once and UnreadZeroer
+    // clears the rest.
     return audioBuffer->Init(format, io->GetChannelCount(), frameCount, io->GetSampleRate(),
-                             static_cast<unsigned>(bitDepth), true, paddingFrames, true);
+                             static_cast<unsigned>(bitDepth), interleaved, paddingFrames, false);
 }
 
-uint32_t VSound::ReadInto(uint32_t start, uint32_t frames, eAudioFormat format, int bitDepth, bool& supported)
+uint32_t VSound::ReadTo(void* destination, uint32_t start, uint32_t frames, eAudioFormat format, int bitDepth)
 {
-    const uint64_t channels = audioBuffer->GetChannelCount();
-    const uint64_t offset = uint64_t(start) * channels;
-    supported = true;
+    if (!destination)
+        return 0;
     if (format == VAudioBuffer::kAudioFormatInt && bitDepth == 32)
-    {
-        int32_t* p = audioBuffer->MutableChanDataAsInt32s(0);
-        return p ? io->ReadInt32s(start, frames, p + offset, nullptr) : 0;
-    }
+        return io->ReadInt32s(start, frames, static_cast<int32_t*>(destination), nullptr);
     if (format == VAudioBuffer::kAudioFormatInt && bitDepth == 16)
+        return io->ReadInt16s(start, frames, static_cast<int16_t*>(destination), nullptr);
+    return io->ReadFloat32s(start, frames, static_cast<float*>(destination), nullptr);
+}
+
+uint32_t VSound::ReadInto(uint32_t start, uint32_t frames, eAudioFormat format, int bitDepth, bool& supported,
+                          std::vector<uint8_t>& staging)
+{
+    const unsigned bps = ReadSampleBytes(format, bitDepth);
+    supported = bps != 0;
+    if (!supported || frames == 0)
+        return 0;
+    const uint64_t channels = audioBuffer->GetChannelCount();
+    // The channel pointers of the sample type asked for.
+    auto channel = [&](unsigned c) -> uint8_t* {
+        if (bps == 4 && format == VAudioBuffer::kAudioFormatFloat)
+            return reinterpret_cast<uint8_t*>(audioBuffer->MutableChanDataAsFloat32s(c));
+        if (bps == 4)
+            return reinterpret_cast<uint8_t*>(audioBuffer->MutableChanDataAsInt32s(c));
+        return reinterpret_cast<uint8_t*>(audioBuffer->MutableChanDataAsInt16s(c));
+    };
+    uint8_t* first = channel(0);
+    if (!first)
+        return 0;
+    if (audioBuffer->IsInterleaved() || channels < 2)
     {
-        int16_t* p = audioBuffer->MutableChanDataAsInt16s(0);
-        return p ? io->ReadInt16s(start, frames, p + offset, nullptr) : 0;
+        const uint32_t got = ReadTo(first + uint64_t(start) * channels * bps, start, frames, format, bitDepth);
+        if (got == 0)
+            std::memset(first + uint64_t(start) * channels * bps, 0, uint64_t(frames) * channels * bps);
+        return got;
     }
-    if (format == VAudioBuffer::kAudioFormatFloat && bitDepth == 32)
-    {
-        float* p = audioBuffer->MutableChanDataAsFloat32s(0);
-        return p ? io->ReadFloat32s(start, frames, p + offset, nullptr) : 0;
-    }
-    supported = false;
-    return 0;
+    // Planar: the frames are read in frame order into staging and spread to
+    // the channels in one pass.
+    const uint64_t bytes = uint64_t(frames) * channels * bps;
+    if (staging.size() < bytes)
+        staging.resize(bytes);
+    const uint32_t got = ReadTo(staging.data(), start, frames, format, bitDepth);
+    if (got == 0)
+        std::memset(staging.data(), 0, bytes);
+    std::vector<uint8_t*> runs(channels);
+    for (unsigned c = 0; c < channels; ++c)
+        runs[c] = channel(c) + uint64_t(start) * bps;
+    SampleKernels::DeinterleaveToChannels(staging.data(), unsigned(channels), bps, frames, runs.data());
+    return got;
 }
 
 bool VSound::LoadFromFile(const char* path, eAudioFormat format, int bitDepth, unsigned paddingFrames)
@@ -137,20 +237,27 @@ bool VSound::LoadFromFile(const char* path, eAudioFormat format, int bitDepth, u
         VLog::TraceDebug("VSound::LoadFromFile ERR: VSoundIO::Open failed\n");
         return false;
     }
-    if (!PrepareBuffer(format, bitDepth, paddingFrames))
+    if (!PrepareBuffer(format, bitDepth, paddingFrames, true))
     {
         io->Close();
         return false;
     }
     bool supported = false;
-    const uint32_t read = ReadInto(0, frameCount, format, bitDepth, supported);
+    uint32_t read = 0;
+    {
+        UnreadZeroer zeroer(*audioBuffer);
+        std::vector<uint8_t> staging;
+        read = ReadInto(0, frameCount, format, bitDepth, supported, staging);
+        if (supported)
+            zeroer.Filled(frameCount);
+    }
     io->Close();
     SetFilename(path);
     return read > 0;
 }
 
 bool VSound::LoadFromFileChunked(const char* path, eAudioFormat format, int bitDepth, std::atomic<float>& progress,
-                                 std::atomic<bool>& abort, unsigned paddingFrames)
+                                 std::atomic<bool>& abort, unsigned paddingFrames, bool interleaved)
 {
     if (!path)
     {
@@ -168,7 +275,7 @@ bool VSound::LoadFromFileChunked(const char* path, eAudioFormat format, int bitD
         VLog::TraceDebug("VSound::LoadFromFile ERR: VSoundIO::Open failed\n");
         return false;
     }
-    if (!PrepareBuffer(format, bitDepth, paddingFrames))
+    if (!PrepareBuffer(format, bitDepth, paddingFrames, interleaved))
     {
         io->Close();
         return false;
@@ -176,25 +283,32 @@ bool VSound::LoadFromFileChunked(const char* path, eAudioFormat format, int bitD
     const uint32_t chunk = static_cast<uint32_t>(std::lround(io->GetSampleRate()));
     uint64_t delivered = 0;
     bool supported = false;
-    if (chunk == 0 || uint64_t(frameCount) < 5ull * chunk)
     {
-        delivered = ReadInto(0, frameCount, format, bitDepth, supported);
-    }
-    else
-    {
-        uint32_t position = 0;
-        while (position < frameCount)
+        UnreadZeroer zeroer(*audioBuffer);
+        std::vector<uint8_t> staging;
+        if (chunk == 0 || uint64_t(frameCount) < 5ull * chunk)
         {
-            const uint32_t n = std::min(chunk, frameCount - position);
-            delivered += ReadInto(position, n, format, bitDepth, supported);
-            if (!supported)
-                break;
-            position += n;
-            progress.store(static_cast<float>(double(position) / frameCount), std::memory_order_relaxed);
-            if (abort.load(std::memory_order_relaxed))
+            delivered = ReadInto(0, frameCount, format, bitDepth, supported, staging);
+            if (supported)
+                zeroer.Filled(frameCount);
+        }
+        else
+        {
+            uint32_t position = 0;
+            while (position < frameCount)
             {
-                io->Close();
-                return true;
+                const uint32_t n = std::min(chunk, frameCount - position);
+                delivered += ReadInto(position, n, format, bitDepth, supported, staging);
+                if (!supported)
+                    break;
+                position += n;
+                zeroer.Filled(position);
+                progress.store(static_cast<float>(double(position) / frameCount), std::memory_order_relaxed);
+                if (abort.load(std::memory_order_relaxed))
+                {
+                    io->Close();
+                    return true;
+                }
             }
         }
     }
@@ -203,14 +317,15 @@ bool VSound::LoadFromFileChunked(const char* path, eAudioFormat format, int bitD
 }
 
 bool VSound::LoadFromFileChunked(const VString& path, eAudioFormat format, int bitDepth,
-                                 std::atomic<float>& progress, std::atomic<bool>& abort, unsigned paddingFrames)
+                                 std::atomic<float>& progress, std::atomic<bool>& abort, unsigned paddingFrames,
+                                 bool interleaved)
 {
     if (!io)
     {
         VLog::TraceDebug("%s ERR: IO class is nullptr\n", "LoadFromFileChunked");
         return false;
     }
-    return LoadFromFileChunked(path.CString(), format, bitDepth, progress, abort, paddingFrames);
+    return LoadFromFileChunked(path.CString(), format, bitDepth, progress, abort, paddingFrames, interleaved);
 }
 
 bool VSound::SaveToFile(const SString& path, eAudioFormat format, int bitDepth)

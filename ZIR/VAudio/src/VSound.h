@@ -7,6 +7,7 @@
 #include "VString.h"
 
 #include <atomic>
+#include <vector>
 
 namespace VAudio {
 
@@ -49,11 +50,15 @@ public:
     bool Open(const char* path);
     bool LoadFromFile(const char* path, eAudioFormat format, int bitDepth, unsigned paddingFrames) override;
     // Reads one second of audio per call; progress and abort are shared with
-    // the thread that asked for the load.
+    // the thread that asked for the load. With interleaved false the buffer
+    // is planar from the start: each second is spread to the channels as it
+    // is read, the same samples as a load followed by SetInterleaved(false)
+    // without the second block and pass.
     bool LoadFromFileChunked(const char* path, eAudioFormat format, int bitDepth, std::atomic<float>& progress,
-                             std::atomic<bool>& abort, unsigned paddingFrames);
+                             std::atomic<bool>& abort, unsigned paddingFrames, bool interleaved = true);
     bool LoadFromFileChunked(const VFoundation::VString& path, eAudioFormat format, int bitDepth,
-                             std::atomic<float>& progress, std::atomic<bool>& abort, unsigned paddingFrames);
+                             std::atomic<float>& progress, std::atomic<bool>& abort, unsigned paddingFrames,
+                             bool interleaved = true);
     bool SaveToFile(const SString& path, eAudioFormat format, int bitDepth);
     bool SaveToFile(const char* path, eAudioFormat format, int bitDepth) override;
 
@@ -75,8 +80,12 @@ public:
     ISoundIO* GetSoundIO() const { return io.get(); }
 
 private:
-    bool PrepareBuffer(eAudioFormat format, int bitDepth, unsigned paddingFrames);
-    uint32_t ReadInto(uint32_t start, uint32_t frames, eAudioFormat format, int bitDepth, bool& supported);
+    bool PrepareBuffer(eAudioFormat format, int bitDepth, unsigned paddingFrames, bool interleaved);
+    uint32_t ReadTo(void* destination, uint32_t start, uint32_t frames, eAudioFormat format, int bitDepth);
+    // Frames from start into the buffer in its layout; frames a read does not
+    // deliver are zeroed.
+    uint32_t ReadInto(uint32_t start, uint32_t frames, eAudioFormat format, int bitDepth, bool& supported,
+                      std::vector<uint8_t>& staging);
 
     VObjectRef<VFoundation::VString> fileName;
     unsigned frameCount = 0;

@@ -159,6 +159,12 @@ bool VSoundIOAiff::Internal::ReadHeader()
     const int64_t formEnd = 8 + int64_t(length);
     bool sawComm = false, sawSsnd = false, sawFver = false;
     int64_t commFrames = frames;
+    // Frames are only what an SSND chunk and the file hold, whichever of
+    // COMM and SSND comes first: a count alone sizes nothing.
+    int64_t held = 0;
+    auto limitFrames = [&] {
+        frames = bytesPerFrame > 0 && held > 0 ? std::min<int64_t>(commFrames, held / bytesPerFrame) : 0;
+    };
     while (GetPos() < formEnd)
     {
         uint32_t chunkId = 0, chunkLength = 0;
@@ -173,6 +179,7 @@ bool VSoundIOAiff::Internal::ReadHeader()
             if (!ReadCOMM(chunkLength))
                 return false;
             commFrames = frames;
+            limitFrames();
             sawComm = true;
         }
         else if (chunkId == kIdSSND)
@@ -181,9 +188,9 @@ bool VSoundIOAiff::Internal::ReadHeader()
             if (!Read32BitBE(&offset))
                 return true;
             dataOffset = int64_t(offset) + GetPos() + 4;
-            // Frames the chunk and the file both really hold.
-            const int64_t held = std::min<int64_t>(end, fileLength) - dataOffset;
-            frames = bytesPerFrame > 0 && held > 0 ? std::min<int64_t>(commFrames, held / bytesPerFrame) : 0;
+            // Bytes the chunk and the file both really hold.
+            held = std::min<int64_t>(end, fileLength) - dataOffset;
+            limitFrames();
             sawSsnd = true;
         }
         else if (chunkId == kIdFVER)

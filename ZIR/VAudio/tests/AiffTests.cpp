@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -236,6 +237,38 @@ TEST(Aiff, BadHeadersAreRefused)
     VSoundIOAiff io;
     ASSERT_TRUE(io.Open(SString(Write("cut.aif", cut).c_str())));
     EXPECT_EQ(io.GetLengthInSampleFrames(), 100u);
+    // A COMM that names 1953234966 frames of 24932 channels and no SSND:
+    // nothing is sized from the count, there are no frames to read.
+    const std::vector<uint8_t> countOnly = {
+        0x46, 0x4f, 0x52, 0x4d, 0x00, 0x00, 0x00, 0xa8, 0x41, 0x49, 0x46, 0x46, 0x43, 0x4f, 0x4d, 0x54, 0x00, 0x00,
+        0x00, 0x1a, 0x00, 0x01, 0xe7, 0x4b, 0xbd, 0xd3, 0x00, 0x00, 0x00, 0x10, 0x50, 0x28, 0x6f, 0x63, 0x65, 0x73,
+        0x73, 0x65, 0x64, 0x20, 0x62, 0x79, 0x20, 0x53, 0x6f, 0x58, 0x43, 0x4f, 0x4d, 0x4d, 0x00, 0x00, 0x00, 0x12,
+        0x61, 0x64, 0x74, 0x6c, 0x00, 0x16, 0x00, 0x10, 0x40, 0x0d, 0xac, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x53, 0x53, 0x4e, 0x5b, 0xde, 0x5a, 0x3e, 0x5f, 0x59, 0xeb, 0x11, 0x58, 0xd2, 0x92, 0x55, 0xe4, 0xb1, 0x51,
+        0xc9, 0x65, 0x4c, 0x4a, 0x95, 0xa5, 0x45, 0x7e, 0x6b, 0x55, 0xfd, 0x3e, 0x55};
+    const std::string countPath = Write("count.aif", countOnly);
+    VSoundIOAiff counted;
+    ASSERT_TRUE(counted.Open(SString(countPath.c_str())));
+    EXPECT_EQ(counted.GetLengthInSampleFrames(), 0u);
+    std::vector<float> none(64, 9.0f);
+    EXPECT_EQ(counted.ReadFloat32s(0, 1, none.data(), nullptr), 0u);
+    VSound silent(nullptr, VSoundIOAiff::TheClass());
+    std::atomic<float> progress{0};
+    std::atomic<bool> abort{false};
+    EXPECT_FALSE(
+        silent.LoadFromFileChunked(countPath.c_str(), VAudioBuffer::kAudioFormatFloat, 32, progress, abort, 0));
+    // An SSND before the COMM still limits its count.
+    std::vector<uint8_t> ssndFirst = {'A', 'I', 'F', 'F', 'S', 'S', 'N', 'D'};
+    PutBE(ssndFirst, 16, 4);
+    ssndFirst.insert(ssndFirst.end(), 16, 0);
+    const std::vector<uint8_t> plain = Aiff(nullptr, 1, 1000000, 16, {});
+    ssndFirst.insert(ssndFirst.end(), plain.begin() + 12, plain.begin() + 12 + 26);
+    std::vector<uint8_t> reordered = {'F', 'O', 'R', 'M'};
+    PutBE(reordered, uint32_t(ssndFirst.size()), 4);
+    reordered.insert(reordered.end(), ssndFirst.begin(), ssndFirst.end());
+    VSoundIOAiff first;
+    ASSERT_TRUE(first.Open(SString(Write("ssnd-first.aif", reordered).c_str())));
+    EXPECT_EQ(first.GetLengthInSampleFrames(), 4u);
     // Every cut of a good file opens or fails, never more.
     const std::vector<uint8_t> good = Aiff("sowt", 2, 50, 24, std::vector<uint8_t>(300, 5));
     for (size_t n = 0; n < good.size(); n += 5)

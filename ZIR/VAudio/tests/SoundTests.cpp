@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,36 @@ std::string MakeWav(unsigned frames, unsigned rate, const char* name = "chunked.
     const std::string path = TempPath(name);
     EXPECT_TRUE(sound.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
     return path;
+}
+
+// A WAV of random samples, none of them 0, in the given depth.
+std::string MakeNoise(const std::string& name, unsigned frames, unsigned rate, unsigned channels,
+                      eAudioFormat format, int bits)
+{
+    VSound sound;
+    sound.Init(VAudioBuffer::kAudioFormatFloat, 32, frames, int(channels), float(rate));
+    std::mt19937 random(frames + channels);
+    std::uniform_real_distribution<float> value(0.01f, 0.99f);
+    float* p = sound.GetAudioBuffer()->MutableChanDataAsFloat32s(0);
+    for (uint64_t i = 0; i < uint64_t(frames) * channels; ++i)
+        p[i] = (i & 1) ? value(random) : -value(random);
+    const std::string path = TempPath(name);
+    EXPECT_TRUE(sound.SaveToFile(path.c_str(), format, bits));
+    return path;
+}
+
+std::vector<uint8_t> Bytes(const VAudioBuffer& buffer)
+{
+    const VData& data = *buffer.GetData();
+    return std::vector<uint8_t>(data.Bytes(), data.Bytes() + data.Length());
+}
+
+bool Load(VSound& sound, const std::string& path, eAudioFormat format, int bits, unsigned padding, bool interleaved,
+          bool abortAtOnce = false)
+{
+    std::atomic<float> progress{0};
+    std::atomic<bool> abort{abortAtOnce};
+    return sound.LoadFromFileChunked(path.c_str(), format, bits, progress, abort, padding, interleaved);
 }
 
 } // namespace
@@ -121,4 +152,86 @@ TEST_F(Sound, SavingPicksTheWriterByExtension)
     EXPECT_TRUE(io.Open(SString(path.c_str())));
     EXPECT_FALSE(sound.SaveToFile(TempPath("x.txt").c_str(), VAudioBuffer::kAudioFormatInt, 16));
     EXPECT_FALSE(sound.SaveToFile(static_cast<const char*>(nullptr), VAudioBuffer::kAudioFormatInt, 16));
+}
+
+TEST_F(Sound, PlanarLoadsHoldWhatALoadMadePlanarHolds)
+{
+    struct File
+    {
+        eAudioFormat format;
+        int bits;
+    };
+    const File files[] = {{VAudioBuffer::kAudioFormatInt, 16},
+                          {VAudioBuffer::kAudioFormatInt, 24},
+                          {VAudioBuffer::kAudioFormatFloat, 32}};
+    const File requests[] = {{VAudioBuffer::kAudioFormatFloat, 32},
+                             {VAudioBuffer::kAudioFormatInt, 16},
+                             {VAudioBuffer::kAudioFormatInt, 32}};
+    // Eight seconds are read a second at a time; a second of three 24-bit
+    // channels is more than the reader's buffer.
+    for (const unsigned frames : {8000u * 8, 8000u * 4 + 3})
+        for (const unsigned channels : {1u, 2u, 3u})
+            for (const File& file : files)
+            {
+                const std::string path = MakeNoise("planar.wav", frames, 8000, channels, file.format, file.bits);
+                for (const File& request : requests)
+                {
+                    SCOPED_TRACE(std::to_string(frames) + " frames, " + std::to_string(channels) + " channels, " +
+                                 std::to_string(file.bits) + " to " + std::to_string(request.bits));
+                    VSound interleaved, planar;
+                    ASSERT_TRUE(Load(interleaved, path, request.format, request.bits, 0, true));
+                    ASSERT_TRUE(Load(planar, path, request.format, request.bits, 0, false));
+                    const VAudioBuffer& expected = *interleaved.GetAudioBuffer();
+                    EXPECT_FALSE(planar.GetAudioBuffer()->IsInterleaved());
+                    VData spread(expected.GetData()->Length());
+                    interleaved.GetAudioBuffer()->SetInterleavedWithDestData(false, spread);
+                    ASSERT_EQ(planar.GetAudioBuffer()->GetData()->Length(), spread.Length());
+                    EXPECT_EQ(Bytes(*planar.GetAudioBuffer()),
+                              std::vector<uint8_t>(spread.Bytes(), spread.Bytes() + spread.Length()));
+                }
+            }
+}
+
+TEST_F(Sound, ALoadClearsWhatItDoesNotRead)
+{
+    const std::string longer = MakeNoise("long.wav", 8000 * 6, 8000, 2, VAudioBuffer::kAudioFormatInt, 24);
+    const std::string shorter = MakeNoise("short.wav", 8000 * 5 + 1, 8000, 2, VAudioBuffer::kAudioFormatInt, 24);
+    for (const bool interleaved : {true, false})
+    {
+        SCOPED_TRACE(interleaved ? "interleaved" : "planar");
+        // A buffer that held a longer file keeps its block: every byte
+        // around the new samples, padding frames included, is 0 again.
+        VSound sound;
+        ASSERT_TRUE(Load(sound, longer, VAudioBuffer::kAudioFormatFloat, 32, 0, interleaved));
+        ASSERT_TRUE(Load(sound, shorter, VAudioBuffer::kAudioFormatFloat, 32, 5, interleaved));
+        const VAudioBuffer& buffer = *sound.GetAudioBuffer();
+        const uint64_t frames = buffer.GetLengthInSampleFrames();
+        ASSERT_EQ(frames, 8000u * 5 + 1);
+        std::vector<uint8_t> expected(buffer.GetData()->Length(), 0);
+        VSound fresh;
+        ASSERT_TRUE(Load(fresh, shorter, VAudioBuffer::kAudioFormatFloat, 32, 0, true));
+        const float* samples = fresh.GetAudioBuffer()->ChanDataAsFloat32s(0);
+        float* out = reinterpret_cast<float*>(expected.data());
+        for (uint64_t f = 0; f < frames; ++f)
+            for (uint64_t c = 0; c < 2; ++c)
+                out[interleaved ? (5 + f) * 2 + c : c * (frames + 10) + 5 + f] = samples[f * 2 + c];
+        EXPECT_EQ(Bytes(buffer), expected);
+
+        // An abort after the first second leaves the rest of the frames 0.
+        ASSERT_TRUE(Load(sound, longer, VAudioBuffer::kAudioFormatFloat, 32, 0, interleaved, true));
+        const VAudioBuffer& cut = *sound.GetAudioBuffer();
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            const float* p = cut.ChanDataAsFloat32s(c);
+            const unsigned step = cut.GetSampleInterleaveStep();
+            EXPECT_NE(p[uint64_t(7999) * step], 0.0f);
+            for (uint64_t f = 8000; f < cut.GetLengthInSampleFrames(); ++f)
+                ASSERT_EQ(p[f * step], 0.0f) << f;
+        }
+
+        // A depth the reads cannot deliver leaves the whole block 0.
+        EXPECT_FALSE(Load(sound, shorter, VAudioBuffer::kAudioFormatInt, 24, 0, interleaved));
+        const std::vector<uint8_t> nothing = Bytes(*sound.GetAudioBuffer());
+        EXPECT_EQ(nothing, std::vector<uint8_t>(nothing.size(), 0));
+    }
 }

@@ -1,10 +1,13 @@
 #include "ToolRunner.h"
 #include "VRiffWav.h"
+#include "VHostArchitecture.h"
 #include "VSound.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -423,6 +426,21 @@ TEST_F(WavFile, SavingRangesAndFormats)
     EXPECT_EQ(failed.GetStatus(), 2);
     EXPECT_FALSE(failed.Save(SString(path.c_str())));
     EXPECT_EQ(failed.GetStatus(), 261);
+
+    // The largest rate field survives a load and a converting save: as a
+    // float it lies just past what the field holds.
+    std::vector<uint8_t> chunks;
+    Chunk(chunks, "fmt ", Fmt(1, 2, 0xFFFFFFFF, 16));
+    Chunk(chunks, "data", std::vector<uint8_t>(8, 1));
+    WriteBytes(path, Riff(chunks));
+    VRiffWav fast;
+    ASSERT_TRUE(fast.Load(SString(path.c_str())));
+    const std::string saved = TempPath("fast.wav");
+    ASSERT_TRUE(fast.SaveToFile(saved.c_str(), VAudioBuffer::kAudioFormatFloat, 32));
+    const std::vector<uint8_t> header = ReadBytes(saved);
+    ASSERT_GE(header.size(), 28u);
+    EXPECT_EQ(std::vector<uint8_t>(header.begin() + 24, header.begin() + 28),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(WavFile, ReadsThroughTheSoundFileInterface)
@@ -542,5 +560,130 @@ TEST_F(WavFile, BadInputFailsCleanly)
         std::vector<float> f(100 * 2);
         if (io.Open(SString(path.c_str())))
             io.ReadFloat32s(0, 100, f.data(), nullptr);
+    }
+}
+
+TEST_F(WavFile, TwentyFourBitSamplesAreTheSameOnEveryPath)
+{
+    // Edge values and noise, an odd number of stereo frames: the vector loops
+    // leave tails of every length.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {std::nanf(""), inf,   -inf,    1.0f,   -1.0f,        1.5f,       -1.5f,
+                                 -0.0f,         0.0f,  1e-30f,  -1e-30f, 0.5f,        -0.5f,      0.99999994f,
+                                 -0.99999994f,  1.0000001f, -1.0000001f, 1.0f / 8388607, -1.0f / 8388608};
+    std::mt19937 random(24);
+    std::uniform_real_distribution<float> noise(-1.1f, 1.1f);
+    while (values.size() < 2 * 61)
+        values.push_back(noise(random));
+    // What each float becomes: x 8388607 truncated, clipped, NaN silent.
+    std::vector<int32_t> expected;
+    for (const float x : values)
+        expected.push_back(std::isnan(x) ? 0 : x <= -1.0f ? -8388607 : x >= 1.0f ? 8388607 : int32_t(x * 8388607.0f));
+    std::vector<uint8_t> packed;
+    for (const int32_t v : expected)
+        packed.insert(packed.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+
+    bool& shuffle = VFoundation::VHostArchitecture::VCPUInfo::ms_bHasSSE3_Supp;
+    const bool had = shuffle;
+    for (const bool vector : {false, true})
+    {
+        if (vector && !__builtin_cpu_supports("ssse3"))
+            continue;
+        shuffle = vector;
+        SCOPED_TRACE(vector ? "vector" : "scalar");
+
+        // The block conversion, from a source that is not aligned.
+        std::vector<uint8_t> source(4 + values.size() * 4);
+        std::memcpy(source.data() + 4, values.data(), values.size() * 4);
+        auto from = MakeRef<VData>();
+        from->AttachData(source.data() + 4, values.size() * 4, false, false);
+        VData to(values.size() * 3);
+        ASSERT_TRUE(VAudioBuffer::ConvertData(&to, true, 24, VAudioBuffer::kAudioFormatInt, from.get(), true, 32,
+                                              VAudioBuffer::kAudioFormatFloat));
+        EXPECT_EQ(std::vector<uint8_t>(to.Bytes(), to.Bytes() + to.Length()), packed);
+
+        // Saving planar stereo floats interleaves and converts in one pass.
+        VSound sound;
+        sound.Init(VAudioBuffer::kAudioFormatFloat, 32, unsigned(values.size() / 2), 2, 44100);
+        std::memcpy(sound.GetAudioBuffer()->MutableChanDataAsFloat32s(0), values.data(), values.size() * 4);
+        sound.GetAudioBuffer()->SetInterleaved(false);
+        const std::string path = TempPath("edges.wav");
+        ASSERT_TRUE(sound.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
+        const std::vector<uint8_t> file = ReadBytes(path);
+        ASSERT_EQ(file.size(), 44 + packed.size());
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44, file.end()), packed);
+
+        // And read back as floats: the value x 2^-23, also past a partial frame.
+        VSoundIORiffWav io;
+        ASSERT_TRUE(io.Open(SString(path.c_str())));
+        std::vector<float> back(values.size() + 2, 9.0f);
+        EXPECT_EQ(io.ReadFloat32s(0, uint32_t(values.size() / 2 + 1), back.data(), nullptr), values.size() / 2);
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(back[i], float(expected[i]) / 8388608.0f) << i;
+        EXPECT_EQ(back[values.size()], 0.0f);
+    }
+    shuffle = had;
+}
+
+TEST_F(WavFile, PlanarBuffersSaveAsTheirInterleavedCopies)
+{
+    struct Case
+    {
+        eAudioFormat from;
+        unsigned fromBits;
+        unsigned channels;
+        eAudioFormat to;
+        int toBits;
+    };
+    const Case cases[] = {
+        {VAudioBuffer::kAudioFormatFloat, 32, 2, VAudioBuffer::kAudioFormatInt, 24},
+        {VAudioBuffer::kAudioFormatFloat, 32, 3, VAudioBuffer::kAudioFormatInt, 16},
+        {VAudioBuffer::kAudioFormatFloat, 32, 2, VAudioBuffer::kAudioFormatInt, 32},
+        {VAudioBuffer::kAudioFormatInt, 16, 2, VAudioBuffer::kAudioFormatFloat, 32},
+        {VAudioBuffer::kAudioFormatInt, 24, 3, VAudioBuffer::kAudioFormatInt, 16},
+    };
+    // More frames than one conversion step holds, and not a multiple of it.
+    const unsigned frames = 20011;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.fromBits) + " bits, " + std::to_string(c.channels) + " channels to " +
+                     std::to_string(c.toBits));
+        VObjectRef<VAudioBuffer> planar = VAudioBuffer::NewTyped();
+        ASSERT_TRUE(planar->Init(c.from, c.channels, frames, 48000, c.fromBits, false, 0, true));
+        std::mt19937 random(frames);
+        std::uniform_real_distribution<double> value(-1, 1);
+        for (unsigned ch = 0; ch < c.channels; ++ch)
+            for (unsigned f = 0; f < frames; ++f)
+                planar->SetNormalizedSample(int(ch), int(f), value(random));
+        // The reference: an interleaved copy, converted as one block.
+        VObjectRef<VAudioBuffer> copy = VAudioBuffer::NewTyped();
+        ASSERT_TRUE(copy->Init(c.from, c.channels, frames, 48000, c.fromBits, true, 0, true));
+        planar->SetInterleavedWithDestData(true, *copy->GetData());
+        VRiffWav reference;
+        reference.SetAudioBuffer(copy);
+        const std::string referencePath = TempPath("reference.wav");
+        ASSERT_TRUE(reference.SaveToFile(referencePath.c_str(), c.to, c.toBits));
+        const std::vector<uint8_t> expected = ReadBytes(referencePath);
+        ASSERT_EQ(expected.size(), 44u + (c.to == VAudioBuffer::kAudioFormatFloat ? 2u : 0u) +
+                                       uint64_t(frames) * c.channels * unsigned(c.toBits / 8));
+
+        // Through the sound-file interface.
+        VSound sound;
+        sound.SetAudioBuffer(planar);
+        const std::string viaSound = TempPath("via-sound.wav");
+        ASSERT_TRUE(sound.SaveToFile(viaSound.c_str(), c.to, c.toBits));
+        EXPECT_EQ(ReadBytes(viaSound), expected);
+
+        // Through the file model, which keeps the converted samples.
+        VRiffWav wav;
+        wav.SetAudioBuffer(planar);
+        const std::string viaModel = TempPath("via-model.wav");
+        ASSERT_TRUE(wav.SaveToFile(viaModel.c_str(), c.to, c.toBits));
+        EXPECT_EQ(ReadBytes(viaModel), expected);
+        EXPECT_TRUE(wav.GetAudioBuffer()->IsInterleaved());
+        EXPECT_EQ(wav.GetAudioBuffer()->GetBitDepth(), unsigned(c.toBits));
+        const std::vector<uint8_t> held = BufferBytes(wav);
+        EXPECT_EQ(held, std::vector<uint8_t>(expected.end() - long(held.size()), expected.end()));
+        EXPECT_FALSE(planar->IsInterleaved());
     }
 }

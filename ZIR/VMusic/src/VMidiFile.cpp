@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -24,6 +25,16 @@ namespace {
 constexpr uint32_t kIdMThd = AIFileFourCC("MThd");
 constexpr uint32_t kIdMTrk = AIFileFourCC("MTrk");
 constexpr uint16_t kWriteDivision = 480;
+
+// A time in beats as ticks at the written division, truncated toward zero;
+// times past what 32 bits count (a read file may hold such) stay at the limit.
+int32_t TicksAtWriteDivision(double beats)
+{
+    const double ticks = beats * kWriteDivision;
+    if (ticks != ticks)
+        return 0;
+    return static_cast<int32_t>(std::clamp(ticks, double(INT32_MIN), double(INT32_MAX)));
+}
 
 bool FileExists(const char* path)
 {
@@ -563,8 +574,8 @@ bool VMidiFile::WriteScore(const VScore& score, int flags)
                 default: continue;
                 }
                 status = static_cast<uint8_t>(status + channel);
-                const int32_t tick = static_cast<int32_t>(note->timeTag * kWriteDivision);
-                WriteVariableLength(static_cast<uint32_t>(tick - previousTick));
+                const int32_t tick = TicksAtWriteDivision(note->timeTag);
+                WriteVariableLength(static_cast<uint32_t>(int64_t(tick) - previousTick));
                 if (status != lastStatus)
                     file.Write8Bit(status);
                 lastStatus = status;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,19 +59,27 @@ f.tracks.append(drums)
 f.save(sys.argv[1])
 )";
 
+// A header followed by a body (built by copy: GCC's -O3 bounds check misreads
+// an insert after an initializer list).
+std::vector<uint8_t> Joined(const uint8_t* header, size_t size, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> bytes(size + body.size());
+    std::copy(header, header + size, bytes.begin());
+    std::copy(body.begin(), body.end(), bytes.begin() + std::ptrdiff_t(size));
+    return bytes;
+}
+
 std::vector<uint8_t> Track(const std::vector<uint8_t>& events)
 {
-    std::vector<uint8_t> bytes = {'M', 'T', 'r', 'k', 0, 0, uint8_t(events.size() >> 8), uint8_t(events.size())};
-    bytes.insert(bytes.end(), events.begin(), events.end());
-    return bytes;
+    const uint8_t header[8] = {'M', 'T', 'r', 'k', 0, 0, uint8_t(events.size() >> 8), uint8_t(events.size())};
+    return Joined(header, sizeof header, events);
 }
 
 std::vector<uint8_t> Smf(uint16_t format, uint16_t tracks, uint16_t division, const std::vector<uint8_t>& body)
 {
-    std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), uint8_t(tracks >> 8),
-                                  uint8_t(tracks), uint8_t(division >> 8), uint8_t(division)};
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return bytes;
+    const uint8_t header[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), uint8_t(tracks >> 8),
+                                uint8_t(tracks), uint8_t(division >> 8), uint8_t(division)};
+    return Joined(header, sizeof header, body);
 }
 
 VObjectRef<VScore> ReadBytesAsScore(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -311,6 +320,18 @@ TEST(MidiFile, DamagedFilesFailOrStopCleanly)
     score = ReadBytesAsScore("nostatus.mid", Smf(1, 1, 96, Track({0x00, 60, 0x00, 0x90, 61, 1})));
     ASSERT_TRUE(score);
     EXPECT_EQ(NoteAt(*score, 0, 0)->key, 61);
+
+    // The largest delta at 1 tick per beat puts a note past what 32 bits
+    // count at 480 ticks per beat: written back, its time stays at the limit.
+    score = ReadBytesAsScore("far.mid", Smf(0, 1, 1, Track({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60,
+                                                            0, 0x00, 0xFF, 0x2F, 0x00})));
+    ASSERT_TRUE(score);
+    const std::string far = TempPath("far-out.mid");
+    VMidiFile writer;
+    ASSERT_TRUE(writer.WriteMidiFile(far.c_str(), score.get(), 0));
+    const std::vector<uint8_t> written = ReadBytes(far);
+    const std::vector<uint8_t> events = {0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60, 100};
+    EXPECT_NE(std::search(written.begin(), written.end(), events.begin(), events.end()), written.end());
 }
 
 TEST(MidiFile, KeyNamesFrequenciesAndMessageTexts)

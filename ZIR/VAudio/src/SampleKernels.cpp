@@ -1,0 +1,259 @@
+#include "SampleKernels.h"
+
+#include "VHostArchitecture.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace VAudio::SampleKernels {
+
+namespace {
+
+inline int32_t Load24(const uint8_t* p)
+{
+    return static_cast<int32_t>((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24)) >> 8;
+}
+
+inline int32_t ToInt24(float x)
+{
+    if (!(x >= -1.0f))
+        return std::isnan(x) ? 0 : -8388607;
+    const int32_t v = static_cast<int32_t>((x > 1.0f ? 1.0f : x) * 8388607.0f);
+    return v > 8388607 ? 8388607 : (v < -8388607 ? -8388607 : v);
+}
+
+inline void Store24(uint8_t* p, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+}
+
+// Each 16-byte load or store covers 4 packed samples and 4 bytes more, so a
+// vector step needs 6 samples left in the block: nothing is touched outside it.
+__attribute__((target("ssse3"))) inline void Int24LEToFloat4(const uint8_t* s, float* d, __m128i spread, __m128 k)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v = _mm_srai_epi32(_mm_shuffle_epi8(bytes, spread), 8);
+    _mm_storeu_ps(d, _mm_mul_ps(_mm_cvtepi32_ps(v), k));
+}
+
+__attribute__((target("ssse3"))) uint64_t Int24LEToFloatSSSE3(const uint8_t* s, float* d, uint64_t n, float scale)
+{
+    const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128 k = _mm_set1_ps(scale);
+    uint64_t i = 0;
+    for (; i + 18 <= n; i += 16)
+    {
+        Int24LEToFloat4(s + 3 * i, d + i, spread, k);
+        Int24LEToFloat4(s + 3 * i + 12, d + i + 4, spread, k);
+        Int24LEToFloat4(s + 3 * i + 24, d + i + 8, spread, k);
+        Int24LEToFloat4(s + 3 * i + 36, d + i + 12, spread, k);
+    }
+    for (; i + 6 <= n; i += 4)
+        Int24LEToFloat4(s + 3 * i, d + i, spread, k);
+    return i;
+}
+
+// Four floats to four 24-bit values packed in the low 12 bytes.
+__attribute__((target("ssse3"))) inline __m128i FloatToInt24x4(__m128 x)
+{
+    // min returns its second operand for NaN; the ordered mask then makes it 0.
+    const __m128 y = _mm_max_ps(_mm_min_ps(x, _mm_set1_ps(1.0f)), _mm_set1_ps(-1.0f));
+    __m128i v = _mm_cvttps_epi32(_mm_mul_ps(y, _mm_set1_ps(8388607.0f)));
+    v = _mm_and_si128(v, _mm_castps_si128(_mm_cmpord_ps(x, x)));
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return _mm_shuffle_epi8(v, pack);
+}
+
+__attribute__((target("ssse3"))) inline __m128i FloatToInt24x4(const uint8_t* s)
+{
+    return FloatToInt24x4(_mm_loadu_ps(reinterpret_cast<const float*>(s)));
+}
+
+// Sixteen packed values (four groups of 12 bytes) as three 16-byte stores.
+__attribute__((target("ssse3"))) inline void Store48(uint8_t* d, __m128i a, __m128i b, __m128i c, __m128i e)
+{
+    __m128i* out = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+}
+
+__attribute__((target("ssse3"))) uint64_t FloatToInt24LESSSE3(const uint8_t* s, uint8_t* d, uint64_t n)
+{
+    uint64_t i = 0;
+    // Sixteen samples fill three whole 16-byte stores.
+    for (; i + 16 <= n; i += 16)
+    {
+        Store48(d + 3 * i, FloatToInt24x4(s + 4 * i), FloatToInt24x4(s + 4 * i + 16), FloatToInt24x4(s + 4 * i + 32),
+                FloatToInt24x4(s + 4 * i + 48));
+    }
+    // Then 4 at a time; each store writes 4 bytes past its samples, so 6 must be left.
+    for (; i + 6 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), FloatToInt24x4(s + 4 * i));
+    return i;
+}
+
+// Two planar float channels straight to interleaved 24-bit frames.
+__attribute__((target("ssse3"))) uint64_t InterleaveFloatToInt24LESSSE3(const float* left, const float* right,
+                                                                         uint64_t frames, uint8_t* d)
+{
+    uint64_t f = 0;
+    for (; f + 8 <= frames; f += 8)
+    {
+        const __m128 l0 = _mm_loadu_ps(left + f);
+        const __m128 r0 = _mm_loadu_ps(right + f);
+        const __m128 l1 = _mm_loadu_ps(left + f + 4);
+        const __m128 r1 = _mm_loadu_ps(right + f + 4);
+        Store48(d + 6 * f, FloatToInt24x4(_mm_unpacklo_ps(l0, r0)), FloatToInt24x4(_mm_unpackhi_ps(l0, r0)),
+                FloatToInt24x4(_mm_unpacklo_ps(l1, r1)), FloatToInt24x4(_mm_unpackhi_ps(l1, r1)));
+    }
+    return f;
+}
+
+template <unsigned N>
+struct Sample
+{
+    uint8_t bytes[N];
+};
+
+template <unsigned N>
+void Interleave(const uint8_t* const* sources, unsigned channels, uint64_t count, uint8_t* destination)
+{
+    auto* d = reinterpret_cast<Sample<N>*>(destination);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        const auto* s = reinterpret_cast<const Sample<N>*>(sources[c]);
+        for (uint64_t f = 0; f < count; ++f)
+            d[f * channels + c] = s[f];
+    }
+}
+
+template <unsigned N>
+void Deinterleave(const uint8_t* source, unsigned channels, uint64_t count, uint8_t* const* destinations)
+{
+    const auto* s = reinterpret_cast<const Sample<N>*>(source);
+    for (unsigned c = 0; c < channels; ++c)
+    {
+        auto* d = reinterpret_cast<Sample<N>*>(destinations[c]);
+        for (uint64_t f = 0; f < count; ++f)
+            d[f] = s[f * channels + c];
+    }
+}
+
+// Two channels of 4-byte samples: four frames per step, bits moved unchanged.
+void InterleaveStereo4(const uint8_t* leftBytes, const uint8_t* rightBytes, uint64_t count, uint8_t* destination)
+{
+    const float* left = reinterpret_cast<const float*>(leftBytes);
+    const float* right = reinterpret_cast<const float*>(rightBytes);
+    float* d = reinterpret_cast<float*>(destination);
+    uint64_t f = 0;
+    for (; f + 4 <= count; f += 4)
+    {
+        const __m128 l = _mm_loadu_ps(left + f);
+        const __m128 r = _mm_loadu_ps(right + f);
+        _mm_storeu_ps(d + 2 * f, _mm_unpacklo_ps(l, r));
+        _mm_storeu_ps(d + 2 * f + 4, _mm_unpackhi_ps(l, r));
+    }
+    for (; f < count; ++f)
+    {
+        std::memcpy(d + 2 * f, left + f, 4);
+        std::memcpy(d + 2 * f + 1, right + f, 4);
+    }
+}
+
+void DeinterleaveStereo4(const uint8_t* source, uint64_t count, uint8_t* leftBytes, uint8_t* rightBytes)
+{
+    const float* s = reinterpret_cast<const float*>(source);
+    float* left = reinterpret_cast<float*>(leftBytes);
+    float* right = reinterpret_cast<float*>(rightBytes);
+    uint64_t f = 0;
+    for (; f + 4 <= count; f += 4)
+    {
+        const __m128 a = _mm_loadu_ps(s + 2 * f);
+        const __m128 b = _mm_loadu_ps(s + 2 * f + 4);
+        _mm_storeu_ps(left + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    for (; f < count; ++f)
+    {
+        std::memcpy(left + f, s + 2 * f, 4);
+        std::memcpy(right + f, s + 2 * f + 1, 4);
+    }
+}
+
+} // namespace
+
+bool HasByteShuffle()
+{
+    return VFoundation::VHostArchitecture::VCPUInfo::ms_bHasSSE3_Supp;
+}
+
+void Int24LEToFloat(const uint8_t* source, float* destination, uint64_t count, float scale)
+{
+    uint64_t i = HasByteShuffle() ? Int24LEToFloatSSSE3(source, destination, count, scale) : 0;
+    for (; i < count; ++i)
+        destination[i] = float(Load24(source + 3 * i)) * scale;
+}
+
+void FloatToInt24LE(const uint8_t* source, uint8_t* destination, uint64_t count)
+{
+    uint64_t i = HasByteShuffle() ? FloatToInt24LESSSE3(source, destination, count) : 0;
+    for (; i < count; ++i)
+    {
+        float x;
+        std::memcpy(&x, source + 4 * i, 4);
+        Store24(destination + 3 * i, ToInt24(x));
+    }
+}
+
+void InterleaveFloatToInt24LE(const float* left, const float* right, uint64_t frames, uint8_t* destination)
+{
+    uint64_t f = HasByteShuffle() ? InterleaveFloatToInt24LESSSE3(left, right, frames, destination) : 0;
+    for (; f < frames; ++f)
+    {
+        float l, r;
+        std::memcpy(&l, left + f, 4);
+        std::memcpy(&r, right + f, 4);
+        Store24(destination + 6 * f, ToInt24(l));
+        Store24(destination + 6 * f + 3, ToInt24(r));
+    }
+}
+
+void InterleaveFromChannels(const uint8_t* const* sources, unsigned channels, unsigned bytesPerSample,
+                            uint64_t count, uint8_t* destination)
+{
+    if (channels == 2 && bytesPerSample == 4)
+        return InterleaveStereo4(sources[0], sources[1], count, destination);
+    switch (bytesPerSample)
+    {
+    case 1: Interleave<1>(sources, channels, count, destination); break;
+    case 2: Interleave<2>(sources, channels, count, destination); break;
+    case 3: Interleave<3>(sources, channels, count, destination); break;
+    case 4: Interleave<4>(sources, channels, count, destination); break;
+    case 8: Interleave<8>(sources, channels, count, destination); break;
+    default: break;
+    }
+}
+
+void DeinterleaveToChannels(const uint8_t* source, unsigned channels, unsigned bytesPerSample, uint64_t count,
+                            uint8_t* const* destinations)
+{
+    if (channels == 2 && bytesPerSample == 4)
+        return DeinterleaveStereo4(source, count, destinations[0], destinations[1]);
+    switch (bytesPerSample)
+    {
+    case 1: Deinterleave<1>(source, channels, count, destinations); break;
+    case 2: Deinterleave<2>(source, channels, count, destinations); break;
+    case 3: Deinterleave<3>(source, channels, count, destinations); break;
+    case 4: Deinterleave<4>(source, channels, count, destinations); break;
+    case 8: Deinterleave<8>(source, channels, count, destinations); break;
+    default: break;
+    }
+}
+
+} // namespace VAudio::SampleKernels
