@@ -1,5 +1,6 @@
 #include "zirSIMD.h"
 
+#include "VAccelerateSSE.h"
 #include "VHostArchitecture.h"
 
 #include <cstdint>
@@ -62,38 +63,6 @@ inline void ReduceMinMax(__m128 lo, __m128 hi, float& min, float& max)
         min = MinOf(min, l[j]);
         max = MaxOf(max, h[j]);
     }
-}
-
-template <bool A>
-void Add(float* dst, const float* src, u32 n)
-{
-    const u32 whole = n & ~7u;
-    u32 i = 0;
-    for (; i < whole; i += 8)
-    {
-        const __m128 s0 = Load<A>(src + i), s1 = Load<A>(src + i + 4);
-        const __m128 d0 = Load<A>(dst + i), d1 = Load<A>(dst + i + 4);
-        Store<A>(dst + i, _mm_add_ps(d0, s0));
-        Store<A>(dst + i + 4, _mm_add_ps(d1, s1));
-    }
-    for (; i < n; ++i)
-        dst[i] = dst[i] + src[i];
-}
-
-template <bool A>
-void Mul(float* dst, const float* src, u32 n)
-{
-    const u32 whole = n & ~7u;
-    u32 i = 0;
-    for (; i < whole; i += 8)
-    {
-        const __m128 s0 = Load<A>(src + i), s1 = Load<A>(src + i + 4);
-        const __m128 d0 = Load<A>(dst + i), d1 = Load<A>(dst + i + 4);
-        Store<A>(dst + i, _mm_mul_ps(d0, s0));
-        Store<A>(dst + i + 4, _mm_mul_ps(d1, s1));
-    }
-    for (; i < n; ++i)
-        dst[i] = dst[i] * src[i];
 }
 
 template <bool A>
@@ -362,14 +331,15 @@ void zirSIMD_VectorAdd(float* dst, const float* src, u32 n)
 {
     if (!dst || !src)
         return;
-    AllAligned(dst, src) ? Add<true>(dst, src, n) : Add<false>(dst, src, n);
+    // The same element-wise sum as the vector kernels' SSE set.
+    AllAligned(dst, src) ? VAccelerateSSE::AddA(dst, src, n) : VAccelerateSSE::AddU(dst, src, n);
 }
 
 void zirSIMD_VectorMul(float* dst, const float* src, u32 n)
 {
     if (!dst || !src || n == 0)
         return;
-    AllAligned(dst, src) ? Mul<true>(dst, src, n) : Mul<false>(dst, src, n);
+    AllAligned(dst, src) ? VAccelerateSSE::MultiplyA(dst, dst, src, n) : VAccelerateSSE::MultiplyU(dst, dst, src, n);
 }
 
 void zirSIMD_VectorMAdd(float* dst, const float* a, const float* b, float g, u32 n)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <immintrin.h>
 
+#include "SSELoadStore.h"
+
 namespace VDSP {
 
 bool VectorOp::ms_bInitialized = false;
@@ -35,10 +37,7 @@ inline float Term(const float* r, const float* b, const float* c, const float* d
 template <bool kAligned>
 inline __m128 Load4(const float* p)
 {
-    if constexpr (kAligned)
-        return _mm_load_ps(p);
-    else
-        return _mm_loadu_ps(p);
+    return VFoundation::SSE::Load<kAligned>(p);
 }
 
 template <bool kAligned>
