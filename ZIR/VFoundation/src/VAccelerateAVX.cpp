@@ -1,5 +1,7 @@
 #include "VAccelerateAVX.h"
 
+#include "VAccelerateScalar.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +23,8 @@ V_TARGET_AVX_INLINE __m256 Load(const float* p) { return _mm256_loadu_ps(p); }
 V_TARGET_AVX_INLINE void Store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
 
 // The scalar forms of vmaxps/vminps, operand order included.
-V_TARGET_AVX_INLINE float MaxOf(float a, float b) { return a > b ? a : b; }
-V_TARGET_AVX_INLINE float MinOf(float a, float b) { return a < b ? a : b; }
+using AccelerateScalar::MaxOf;
+using AccelerateScalar::MinOf;
 
 V_TARGET_AVX_INLINE float AddLanes(__m256 v)
 {
@@ -161,25 +163,9 @@ V_TARGET_AVX_INLINE float Max(const float* x, u64 n)
 
 V_TARGET_AVX_INLINE void MinMax(const float* x, float& min, float& max, u64 n)
 {
-    if (n == 0)
-    {
-        min = FLT_MAX;
-        max = FLT_MIN;
+    if (AccelerateScalar::MinMaxWithoutVectors(x, min, max, n))
         return;
-    }
     const u64 whole = n & ~u64(15);
-    if (whole == 0)
-    {
-        float lo = x[0], hi = x[0];
-        for (u64 i = 1; i < n; ++i)
-        {
-            lo = MinOf(lo, x[i]);
-            hi = MaxOf(hi, x[i]);
-        }
-        min = lo;
-        max = hi;
-        return;
-    }
     __m256 lo0 = Load(x), lo1 = Load(x + 8);
     __m256 hi0 = lo0, hi1 = lo1;
     u64 i = 16;

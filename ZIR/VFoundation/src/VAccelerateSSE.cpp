@@ -1,5 +1,7 @@
 #include "VAccelerateSSE.h"
 
+#include "VAccelerateScalar.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +21,8 @@ using SSE::Store;
 
 // The scalar forms of maxps/minps, operand order included, so that the tails
 // treat signed zeros exactly as the vector part does.
-inline float MaxOf(float a, float b) { return a > b ? a : b; }
-inline float MinOf(float a, float b) { return a < b ? a : b; }
+using AccelerateScalar::MaxOf;
+using AccelerateScalar::MinOf;
 
 inline float AddLanes(__m128 v)
 {
@@ -144,25 +146,9 @@ struct Kernels
 
     static void MinMax(const float* x, float& min, float& max, u64 n)
     {
-        if (n == 0)
-        {
-            min = FLT_MAX;
-            max = FLT_MIN;
+        if (AccelerateScalar::MinMaxWithoutVectors(x, min, max, n))
             return;
-        }
         const u64 whole = n & ~u64(15);
-        if (whole == 0)
-        {
-            float lo = x[0], hi = x[0];
-            for (u64 i = 1; i < n; ++i)
-            {
-                lo = MinOf(lo, x[i]);
-                hi = MaxOf(hi, x[i]);
-            }
-            min = lo;
-            max = hi;
-            return;
-        }
         __m128 lo0 = Load<A>(x), lo1 = Load<A>(x + 4), lo2 = Load<A>(x + 8), lo3 = Load<A>(x + 12);
         __m128 hi0 = lo0, hi1 = lo1, hi2 = lo2, hi3 = lo3;
         u64 i = 16;

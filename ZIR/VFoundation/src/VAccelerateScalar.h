@@ -1,0 +1,36 @@
+#pragma once
+
+// The scalar pieces that both kernel sets share, so their results agree.
+
+#include <cfloat>
+#include <cstdint>
+
+namespace VFoundation::AccelerateScalar {
+
+inline float MaxOf(float a, float b) { return a > b ? a : b; }
+inline float MinOf(float a, float b) { return a < b ? a : b; }
+
+// Empty input and inputs shorter than one group of 16: true when this gave the
+// answer. The extremes start from the first element, so an all-negative input
+// never reports a positive maximum.
+inline bool MinMaxWithoutVectors(const float* x, float& min, float& max, std::uint64_t n)
+{
+    if (n == 0)
+    {
+        min = FLT_MAX;
+        max = FLT_MIN;
+        return true;
+    }
+    if ((n & ~std::uint64_t(15)) != 0) return false;
+    float lo = x[0], hi = x[0];
+    for (std::uint64_t i = 1; i < n; ++i)
+    {
+        lo = MinOf(lo, x[i]);
+        hi = MaxOf(hi, x[i]);
+    }
+    min = lo;
+    max = hi;
+    return true;
+}
+
+} // namespace VFoundation::AccelerateScalar
