@@ -1,5 +1,8 @@
 #include "PlatformFiles.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "PlatformFolders.h"
 
 #include <atomic>
@@ -16,6 +19,16 @@
 namespace VFoundation {
 
 namespace Platform {
+
+bool ReadWholeFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
 
 namespace {
 

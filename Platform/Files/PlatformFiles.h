@@ -22,6 +22,9 @@ public:
     virtual ssize_t Write(int fd, const void* buffer, size_t count) = 0;
 };
 
+// The whole of a small text file (configuration, /proc); false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& text);
+
 ICopyIO& SystemCopyIO();
 // Replaces the copy's reads and writes (null: the system calls again).
 void SetCopyIO(ICopyIO* io);

@@ -1,5 +1,7 @@
 #include "PlatformFolders.h"
 
+#include "PlatformFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,15 +39,7 @@ public:
         return std::string(found->pw_dir);
     }
 
-    bool ReadTextFile(const std::string& path, std::string& text) const override
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-        return true;
-    }
+    bool ReadTextFile(const std::string& path, std::string& text) const override { return ReadWholeFile(path, text); }
 
     uid_t UserID() const override { return getuid(); }
 };

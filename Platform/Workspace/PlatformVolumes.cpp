@@ -1,5 +1,7 @@
 #include "PlatformVolumes.h"
 
+#include "PlatformFiles.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -39,15 +41,7 @@ std::string Unescape(const std::string& field)
     return result;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
+bool ReadSmallFile(const std::string& path, std::string& text) { return ReadWholeFile(path, text); }
 
 } // namespace
 

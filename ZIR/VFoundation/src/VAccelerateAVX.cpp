@@ -40,20 +40,14 @@ V_TARGET_AVX_INLINE float MaxLanes(__m256 v)
 {
     alignas(32) float lane[8];
     _mm256_store_ps(lane, v);
-    float r = lane[0];
-    for (int j = 1; j < 8; ++j)
-        r = MaxOf(r, lane[j]);
-    return r;
+    return AccelerateScalar::MaxOfLanes(lane, 8);
 }
 
 V_TARGET_AVX_INLINE float MinLanes(__m256 v)
 {
     alignas(32) float lane[8];
     _mm256_store_ps(lane, v);
-    float r = lane[0];
-    for (int j = 1; j < 8; ++j)
-        r = MinOf(r, lane[j]);
-    return r;
+    return AccelerateScalar::MinOfLanes(lane, 8);
 }
 
 // The elementwise kernels take four vectors per step while they can, loading

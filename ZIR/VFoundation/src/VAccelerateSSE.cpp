@@ -37,20 +37,14 @@ inline float MaxLanes(__m128 v)
 {
     alignas(16) float lane[4];
     _mm_store_ps(lane, v);
-    float r = lane[0];
-    for (int j = 1; j < 4; ++j)
-        r = MaxOf(r, lane[j]);
-    return r;
+    return AccelerateScalar::MaxOfLanes(lane, 4);
 }
 
 inline float MinLanes(__m128 v)
 {
     alignas(16) float lane[4];
     _mm_store_ps(lane, v);
-    float r = lane[0];
-    for (int j = 1; j < 4; ++j)
-        r = MinOf(r, lane[j]);
-    return r;
+    return AccelerateScalar::MinOfLanes(lane, 4);
 }
 
 template <bool A>

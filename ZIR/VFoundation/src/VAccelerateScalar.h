@@ -10,6 +10,21 @@ namespace VFoundation::AccelerateScalar {
 inline float MaxOf(float a, float b) { return a > b ? a : b; }
 inline float MinOf(float a, float b) { return a < b ? a : b; }
 
+// The extremes of the lanes a vector was stored into, first lane first.
+inline float MaxOfLanes(const float* lane, int count)
+{
+    float r = lane[0];
+    for (int j = 1; j < count; ++j) r = MaxOf(r, lane[j]);
+    return r;
+}
+
+inline float MinOfLanes(const float* lane, int count)
+{
+    float r = lane[0];
+    for (int j = 1; j < count; ++j) r = MinOf(r, lane[j]);
+    return r;
+}
+
 // Empty input and inputs shorter than one group of 16: true when this gave the
 // answer. The extremes start from the first element, so an all-negative input
 // never reports a positive maximum.
