@@ -30,19 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VSoundIORiffWav io;
     if (io.Open(name))
     {
-        // A few frames from the start and from the end, past it included.
-        const uint32_t frames = io.GetLengthInSampleFrames();
-        const uint32_t channels = std::max<uint32_t>(1, io.GetChannelCount());
-        const uint32_t count = std::min<uint32_t>(frames, 64) + 2;
-        std::vector<float> floats(uint64_t(count) * channels);
-        std::vector<int16_t> shorts(uint64_t(count) * channels);
-        std::vector<int32_t> ints(uint64_t(count) * channels);
-        for (const uint32_t start : {0u, frames > 64 ? frames - 64 : 0u})
-        {
-            io.ReadFloat32s(start, count, floats.data(), nullptr);
-            io.ReadInt16s(start, count, shorts.data(), nullptr);
-            io.ReadInt32s(start, count, ints.data(), nullptr);
-        }
+        FuzzInput::ReadStartAndEnd(io);
         io.Close();
     }
 
