@@ -19,6 +19,7 @@ struct TypeNameTable
     uint32_t count = 0;
 };
 
+TypeNameTable s_typeNameTable;
 std::atomic<const TypeNameTable*> s_typeNames{nullptr};
 
 const char* const kOlderIndexNames[] = {"EngineIndex", "PadIndex",   "LayerIndex",
@@ -106,14 +107,11 @@ void Message::Serialize(SerializationNode& node, ESerializationMode mode)
 
 void Message::SetMessageTypeNameTable(const char* const* names, uint32_t count)
 {
-    // Registered once at start-up and kept for the life of the process.
-    static TypeNameTable tables[4];
-    static std::atomic<unsigned> used{0};
-    const unsigned slot = used.fetch_add(1);
-    if (slot >= std::size(tables)) return;
-    tables[slot].names = names;
-    tables[slot].count = names ? count : 0;
-    s_typeNames.store(&tables[slot], std::memory_order_release);
+    // Registered at start-up, before messages flow; the table outlives the process's use of it.
+    s_typeNames.store(nullptr, std::memory_order_release);
+    s_typeNameTable.names = names;
+    s_typeNameTable.count = names ? count : 0;
+    s_typeNames.store(&s_typeNameTable, std::memory_order_release);
 }
 
 VString Message::ConvertMessageTypeToString(uint32_t type)
