@@ -308,17 +308,7 @@ V_TARGET_AVX void VAccelerateAVX::SetZeroU(float* dst1, float* dst2, u64 n)
     Set(dst2, 0.0f, n);
 }
 
-float* VAccelerateAVX::AllocateAlignedMemory(u64 n)
-{
-    // Sixteen bytes per float; a count whose byte size does not fit is refused
-    // rather than wrapped into a small block.
-    if (n > SIZE_MAX / 16)
-        return nullptr;
-    void* p = nullptr;
-    if (posix_memalign(&p, kAlignment, std::size_t(n) * 16) != 0)
-        return nullptr;
-    return static_cast<float*>(p);
-}
+float* VAccelerateAVX::AllocateAlignedMemory(u64 n) { return AccelerateScalar::AllocateAligned(n, kAlignment); }
 
 void VAccelerateAVX::DeallocateAlignedMemory(float* p)
 {

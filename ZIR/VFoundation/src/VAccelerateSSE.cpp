@@ -295,17 +295,7 @@ void VAccelerateSSE::SetZeroU(float* dst, u64 n) { KU::SetZero(dst, n); }
 void VAccelerateSSE::SetZeroA(float* dst1, float* dst2, u64 n) { KA::SetZero(dst1, dst2, n); }
 void VAccelerateSSE::SetZeroU(float* dst1, float* dst2, u64 n) { KU::SetZero(dst1, dst2, n); }
 
-float* VAccelerateSSE::AllocateAlignedMemory(u64 n)
-{
-    // Sixteen bytes per float; a count whose byte size does not fit is refused
-    // rather than wrapped into a small block.
-    if (n > SIZE_MAX / 16)
-        return nullptr;
-    void* p = nullptr;
-    if (posix_memalign(&p, kAlignment, std::size_t(n) * 16) != 0)
-        return nullptr;
-    return static_cast<float*>(p);
-}
+float* VAccelerateSSE::AllocateAlignedMemory(u64 n) { return AccelerateScalar::AllocateAligned(n, kAlignment); }
 
 void VAccelerateSSE::DeallocateAlignedMemory(float* p)
 {

@@ -3,7 +3,9 @@
 // The scalar pieces that both kernel sets share, so their results agree.
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace VFoundation::AccelerateScalar {
 
@@ -46,6 +48,16 @@ inline bool MinMaxWithoutVectors(const float* x, float& min, float& max, std::ui
     min = lo;
     max = hi;
     return true;
+}
+
+// Sixteen bytes per float, as the kernels' callers expect; a count whose byte
+// size does not fit is refused rather than wrapped into a small block.
+inline float* AllocateAligned(std::uint64_t n, std::size_t alignment)
+{
+    if (n > SIZE_MAX / 16) return nullptr;
+    void* p = nullptr;
+    if (posix_memalign(&p, alignment, std::size_t(n) * 16) != 0) return nullptr;
+    return static_cast<float*>(p);
 }
 
 } // namespace VFoundation::AccelerateScalar
