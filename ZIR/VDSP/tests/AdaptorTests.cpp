@@ -5,12 +5,16 @@
 #include "AllocationCounter.h"
 #include "DSPTestSupport.h"
 #include "LockCounter.h"
+#include "ScopedRealtimeCheck.h"
 #include "VDSPNodeAdaptor.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace VDSP;
@@ -179,28 +183,60 @@ TEST(NodeAdaptor, BlockPathAllocatesNothingAndTakesNoLock)
     SParameterInfo info;
     stereo.GetParameterInformationForSpecifiedValue(0, info, 0.5f); // first-use work outside the count
 
-    AllocationCounter allocations;
-    ScopedLockCounter locks;
-    for (int block = 0; block < 100; ++block)
     {
-        stream.info.blockLength = block % 2 ? 512 : 32;
-        stereo.SetParameter(0, static_cast<float>(block) / 100.0f);
-        stereo.ProcessStereo(b.in, b.out, &stream.info);
-        pair.ProcessStereo(b.in, b.out, &stream.info);
-        pair.Process22(b.in, b.out, &stream.info);
-        stereo.GetParameter(0);
-        pair.GetOutParameter(0);
-        VConvertTimeBeat::ConvertToUnits(0.5f, 1.0f, stream.info.secondsPerBeat);
+        ScopedRealtimeCheck check("the adaptor's block path");
+        for (int block = 0; block < 100; ++block)
+        {
+            stream.info.blockLength = block % 2 ? 512 : 32;
+            stereo.SetParameter(0, static_cast<float>(block) / 100.0f);
+            stereo.ProcessStereo(b.in, b.out, &stream.info);
+            pair.ProcessStereo(b.in, b.out, &stream.info);
+            pair.Process22(b.in, b.out, &stream.info);
+            stereo.GetParameter(0);
+            pair.GetOutParameter(0);
+            VConvertTimeBeat::ConvertToUnits(0.5f, 1.0f, stream.info.secondsPerBeat);
+        }
+        stereo.Reset();
     }
-    stereo.Reset();
-    EXPECT_EQ(allocations.Allocations(), 0u);
-    EXPECT_EQ(allocations.Frees(), 0u);
-    if (ScopedLockCounter::CountsLocks())
-    {
-        EXPECT_EQ(locks.Locks(), 0);
-        std::mutex mutex; // the counter does see a lock
-        mutex.lock();
-        mutex.unlock();
-        EXPECT_EQ(locks.Locks(), 1);
-    }
+}
+
+// The guard itself: each forbidden kind of call in its scope fails the test.
+TEST(RealtimeCheck, FailsOnAllocationFreeLockAndSystemCall)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            void* block = nullptr;
+            {
+                ScopedRealtimeCheck check("allocating code");
+                block = ::operator new(8); // a direct call is never elided
+            }
+            ::operator delete(block);
+        },
+        "allocating code allocated 1 time(s)");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            void* block = ::operator new(8);
+            ScopedRealtimeCheck check("freeing code");
+            ::operator delete(block);
+        },
+        "freeing code freed 1 time(s)");
+    if (!ScopedLockCounter::CountsLocks()) GTEST_SKIP() << "locks and system calls are not counted under sanitizers";
+    std::mutex mutex;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScopedRealtimeCheck check("locking code");
+            mutex.lock();
+            mutex.unlock();
+        },
+        "locking code took 1 lock(s)");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScopedRealtimeCheck check("sleeping code");
+            std::this_thread::sleep_for(std::chrono::microseconds(1));
+        },
+        "sleeping code made");
+    ScopedRealtimeCheck quiet("arithmetic");
+    volatile int x = 1;
+    x = x + 1;
+    EXPECT_TRUE(quiet.Clean());
 }

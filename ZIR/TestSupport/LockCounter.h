@@ -1,6 +1,8 @@
 #pragma once
-// Counts pthread mutex locks taken by the calling thread while a counter is in
-// scope. Outside sanitizer builds only: the sanitizers own the lock entry points.
+// Counts the mutex locks and the blocking or kernel-entering library calls
+// (waits, sleeps, yields, file reads and writes, raw system calls) made by the
+// calling thread while a counter is in scope. Outside sanitizer builds only:
+// the sanitizers own these entry points.
 
 namespace TorvaTest {
 
@@ -13,10 +15,12 @@ public:
     ScopedLockCounter& operator=(const ScopedLockCounter&) = delete;
 
     long Locks() const;
+    long SystemCalls() const;
     static bool CountsLocks();
 
 private:
-    long m_atStart;
+    long m_locksAtStart;
+    long m_callsAtStart;
     bool m_wasActive;
 };
 
