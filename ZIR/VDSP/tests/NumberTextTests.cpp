@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -249,5 +251,8 @@ TEST(ConvertorList, KeepsClassWideInstancesAndGrows)
     EXPECT_EQ(list.GetCount(), 20);
     EXPECT_EQ(list.GetAt(0), nullptr);
     EXPECT_NE(GetConvertorList(), nullptr);
-    EXPECT_EQ(GetConvertorList(), GetConvertorList());
+    // One list for the process: another thread finds the same one.
+    CConvertorList* fromOtherThread = nullptr;
+    std::thread([&] { fromOtherThread = GetConvertorList(); }).join();
+    EXPECT_EQ(fromOtherThread, GetConvertorList());
 }

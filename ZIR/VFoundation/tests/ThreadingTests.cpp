@@ -368,7 +368,7 @@ TEST(VThreadTest, RunsItsFunctionDetachedAndReportsCompletion)
     EXPECT_NE(probe.id.load(), nullptr);
     EXPECT_NE(probe.id.load(), VThread::GetCurrentThreadID());
     EXPECT_EQ(probe.detachState, PTHREAD_CREATE_DETACHED);
-    EXPECT_EQ(VThread::GetCurrentThreadID(), VThread::GetCurrentThreadID());
+    EXPECT_EQ(VThread::GetCurrentThreadID(), reinterpret_cast<void*>(pthread_self()));
 
     const auto start = Clock::now();
     thread->WaitForCompletion();
