@@ -1,5 +1,4 @@
 #include "PlatformHostFacts.h"
-#include "VHostArchitecture.h"
 
 #include "PlatformFolders.h"
 
@@ -110,10 +109,7 @@ public:
         std::memcpy(vendorText, &b, 4);
         std::memcpy(vendorText + 4, &d, 4);
         std::memcpy(vendorText + 8, &c, 4);
-        if (std::strcmp(vendorText, "GenuineIntel") == 0)
-            cpu.vendor = VHostArchitecture::VCPUInfo::Intel;
-        else if (std::strcmp(vendorText, "AuthenticAMD") == 0)
-            cpu.vendor = VHostArchitecture::VCPUInfo::AMD;
+        cpu.vendor = VHostFactsLinux::VendorFromIdentification(vendorText);
 
         if (a >= 1 && __get_cpuid(1, &a, &b, &c, &d))
         {
@@ -348,6 +344,15 @@ std::string LanguageFromLocale(const std::string& localeText)
         if (ch == '_')
             ch = '-';
     return tag;
+}
+
+VHostFactsReader::Vendor VendorFromIdentification(const std::string& identification)
+{
+    if (identification == "GenuineIntel")
+        return VHostFactsReader::Vendor::kIntel;
+    if (identification == "AuthenticAMD")
+        return VHostFactsReader::Vendor::kAMD;
+    return VHostFactsReader::Vendor::kUnknown;
 }
 
 } // namespace VHostFactsLinux

@@ -14,6 +14,15 @@ namespace VFoundation {
 class VHostFactsReader
 {
 public:
+    // Processor makers, as the processor names itself.
+    enum class Vendor : std::int32_t
+    {
+        kUnknown,
+        kIntel,
+        kAMD,
+        kARM,
+    };
+
     struct CPU
     {
         bool fpu = false;
@@ -35,7 +44,7 @@ public:
         std::int32_t cpuSubType = 0;
         std::int32_t logicalMax = 0;  // 0 when unknown
         std::int32_t physicalMax = 0; // 0 when unknown
-        std::int32_t vendor = 0;      // a VHostArchitecture::VCPUInfo::Vendor value
+        Vendor vendor = Vendor::kUnknown;
     };
 
     virtual ~VHostFactsReader() = default;
@@ -67,6 +76,8 @@ std::int32_t CountPhysicalCores(const char* cpuFolder);
 // A language tag from locale names such as "de_DE.UTF-8" or "pt_BR:en"; "en"
 // for the C and POSIX locales and for empty text.
 std::string LanguageFromLocale(const std::string& localeText);
+// The maker of the 12-character CPUID vendor identification ("GenuineIntel").
+VHostFactsReader::Vendor VendorFromIdentification(const std::string& identification);
 } // namespace VHostFactsLinux
 
 } // namespace VFoundation

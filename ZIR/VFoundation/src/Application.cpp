@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "ApplicationFolders.h"
+#include "PlatformBundle.h"
 #include "PlatformHooks.h"
 #include "PlatformProcess.h"
 #include "VFileManager.h"
@@ -15,6 +16,8 @@
 
 using VFoundation::SString;
 using VFoundation::VString;
+
+static_assert(std::is_same_v<Application::BundleRef, VFoundation::Platform::BundleRef>);
 
 Application::BundleRef Application::ms_hBundleRef = nullptr;
 void* Application::ms_hAppWindow = nullptr;

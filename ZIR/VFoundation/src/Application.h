@@ -3,11 +3,14 @@
 // version) and a few process services: starting another program, the event
 // loop, the clipboard and random identifiers.
 
-#include "PlatformBundle.h"
 #include "SString.h"
 #include "VString.h"
 
 #include <cstdint>
+
+namespace VFoundation::Platform {
+struct BundleRecord;
+}
 
 class Application
 {
@@ -27,7 +30,7 @@ public:
 
     static constexpr unsigned int kGlobalStringSize = 1024;
 
-    using BundleRef = VFoundation::Platform::BundleRef;
+    using BundleRef = const VFoundation::Platform::BundleRecord*;
 
     // Called first thing when the module loads; fills the slots from the
     // bundle's identifier ("com.<manufacturer>.<module>").

@@ -1,5 +1,7 @@
 #include "VCriticalSection.h"
 
+#include "PlatformMultiprocessing.h"
+
 #include <chrono>
 
 namespace VFoundation {
@@ -10,23 +12,26 @@ std::atomic<void*> VCriticalSection::ms_forbiddenObjectCreationThreadID{nullptr}
 
 // Only the record is needed here: the registry builds its own lock through this
 // constructor before it exists.
-VCriticalSection::VCriticalSection(VClass* cls) : VObject(cls ? cls : VCriticalSection::TheClass()) {}
+VCriticalSection::VCriticalSection(VClass* cls)
+    : VObject(cls ? cls : VCriticalSection::TheClass()), region(std::make_unique<Platform::RecursiveTimedMutex>())
+{
+}
 
 VCriticalSection::~VCriticalSection() = default;
 
 void VCriticalSection::Enter() const
 {
-    region.Lock();
+    region->Lock();
 }
 
 bool VCriticalSection::TryEnter(int ms) const
 {
-    return region.TryLockFor(ms);
+    return region->TryLockFor(ms);
 }
 
 void VCriticalSection::Leave() const
 {
-    region.Unlock();
+    region->Unlock();
 }
 
 void VCriticalSection::SetForbiddenObjectCreationThreadID(void* threadID)

@@ -4,14 +4,16 @@
 // these while it is being built, so this header stays free of the rest of the
 // library.
 
-#include "PlatformMultiprocessing.h"
 #include "VObject.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <atomic>
+#include <memory>
 
 namespace VFoundation {
+
+namespace Platform {
+class RecursiveTimedMutex;
+}
 
 class VCriticalSection : public VObject
 {
@@ -35,7 +37,7 @@ public:
     static void* GetForbiddenObjectCreationThreadID();
 
 private:
-    mutable Platform::RecursiveTimedMutex region;
+    const std::unique_ptr<Platform::RecursiveTimedMutex> region;
 
     static std::atomic<void*> ms_forbiddenObjectCreationThreadID;
 };

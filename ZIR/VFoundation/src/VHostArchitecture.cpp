@@ -1,6 +1,6 @@
 #include "VHostArchitecture.h"
 
-#include "PlatformFolders.h"
+#include "PlatformHostFacts.h"
 
 #include <atomic>
 #include <charconv>
@@ -174,8 +174,14 @@ void VHostArchitecture::VCPUInfo::InitializeClass()
 
 VHostArchitecture::VCPUInfo::Vendor VHostArchitecture::VCPUInfo::GetCPUVendor()
 {
-    const std::int32_t vendor = FactsReader().ReadCPU().vendor;
-    return VendorNames().count(vendor) ? Vendor(vendor) : Unknown;
+    switch (FactsReader().ReadCPU().vendor)
+    {
+    case VHostFactsReader::Vendor::kIntel: return Intel;
+    case VHostFactsReader::Vendor::kAMD: return AMD;
+    case VHostFactsReader::Vendor::kARM: return ARM;
+    case VHostFactsReader::Vendor::kUnknown: break;
+    }
+    return Unknown;
 }
 
 const SString& VHostArchitecture::VCPUInfo::ToString(Vendor vendor)

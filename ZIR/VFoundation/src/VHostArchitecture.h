@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PlatformHostFacts.h"
 #include "SString.h"
 #include "VString.h"
 
@@ -9,6 +8,7 @@
 
 namespace VFoundation {
 
+class VHostFactsReader;
 
 class VHostArchitecture
 {

@@ -1,6 +1,6 @@
 #include "VLock.h"
 
-#include "VSemaphore.h"
+#include "PlatformMultiprocessing.h"
 
 namespace VFoundation {
 

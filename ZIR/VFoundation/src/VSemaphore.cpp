@@ -1,5 +1,6 @@
 #include "VSemaphore.h"
 
+#include "PlatformMultiprocessing.h"
 #include "VLog.h"
 
 #include <chrono>

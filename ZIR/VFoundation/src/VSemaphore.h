@@ -2,7 +2,6 @@
 
 // Counting semaphore object with first-in-first-out wake-up and timed waits.
 
-#include "PlatformMultiprocessing.h"
 #include "VObject.h"
 #include "VString.h"
 
@@ -13,6 +12,10 @@
 #include <mutex>
 
 namespace VFoundation {
+
+namespace Platform {
+class FifoSemaphore;
+}
 
 class VSemaphore : public VObject
 {

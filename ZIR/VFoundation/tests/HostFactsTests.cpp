@@ -1,5 +1,6 @@
 // Host facts: the report and the derived values from injected facts, and the
 // Linux readers against what the system says through other channels.
+#include "PlatformHostFacts.h"
 #include "VHostArchitecture.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace VFoundation;
 
@@ -168,8 +170,13 @@ TEST_F(HostFactsTest, ProcessorTableComesFromTheReader)
     EXPECT_EQ(VHostArchitecture::UserName().StdString(), "ada");
     EXPECT_EQ(VHostArchitecture::PhysicalMemoryTotal(), 16ull << 30);
 
-    facts.cpu.vendor = Info::AMD;
-    EXPECT_EQ(Info::GetCPUVendor(), Info::AMD);
+    using Facts = VHostFactsReader::Vendor;
+    for (const auto& [fact, vendor] : {std::pair{Facts::kUnknown, Info::Unknown}, std::pair{Facts::kIntel, Info::Intel},
+                                       std::pair{Facts::kAMD, Info::AMD}, std::pair{Facts::kARM, Info::ARM}})
+    {
+        facts.cpu.vendor = fact;
+        EXPECT_EQ(Info::GetCPUVendor(), vendor);
+    }
     EXPECT_EQ(Info::ToString(Info::ARM).StdString(), "ARM");
     EXPECT_EQ(Info::ToString(Info::Unknown).StdString(), "Unknown");
     EXPECT_THROW(Info::ToString(Info::Vendor(4)), std::out_of_range);

@@ -1,3 +1,4 @@
+#include "PlatformMultiprocessing.h"
 #include "VCriticalSection.h"
 #include "VLock.h"
 #include "VSemaphore.h"

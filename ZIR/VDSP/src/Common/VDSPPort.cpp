@@ -1,7 +1,7 @@
 #include "VDSPPort.h"
 
 #include "SerializationNode.h"
-#include "VDSPNode.h"
+#include "VDSPPortArray.h"
 
 namespace VDSP {
 

@@ -1,0 +1,76 @@
+# Fails when a file under PLATFORM_DIR includes a header of ZIR_DIR: the
+# platform layers are the bottom library and see only their own folders.
+#   cmake -DPLATFORM_DIR=<dir> -DZIR_DIR=<dir> [-DEXCEPTIONS=<folders>] -P CheckPlatformIncludes.cmake
+# A quoted include must name a header of the platform folders, bare; an
+# angle-bracket include must not name a header found under ZIR_DIR. Folders
+# listed in EXCEPTIONS (first level under PLATFORM_DIR) are not checked.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable PLATFORM_DIR ZIR_DIR)
+    if(NOT IS_DIRECTORY "${${variable}}")
+        message(FATAL_ERROR "${variable} is no folder: '${${variable}}'")
+    endif()
+endforeach()
+
+file(GLOB_RECURSE zirHeaders RELATIVE ${ZIR_DIR} ${ZIR_DIR}/*.h ${ZIR_DIR}/*.hpp)
+set(zirNames)
+foreach(header IN LISTS zirHeaders)
+    get_filename_component(name ${header} NAME)
+    list(APPEND zirNames ${name})
+endforeach()
+
+file(GLOB_RECURSE platformHeaders RELATIVE ${PLATFORM_DIR} ${PLATFORM_DIR}/*.h ${PLATFORM_DIR}/*.hpp)
+set(platformNames)
+foreach(header IN LISTS platformHeaders)
+    get_filename_component(name ${header} NAME)
+    list(APPEND platformNames ${name})
+endforeach()
+
+file(GLOB_RECURSE files RELATIVE ${PLATFORM_DIR}
+    ${PLATFORM_DIR}/*.h ${PLATFORM_DIR}/*.hpp ${PLATFORM_DIR}/*.c ${PLATFORM_DIR}/*.cpp ${PLATFORM_DIR}/*.inl)
+list(SORT files)
+
+set(found 0)
+set(checked 0)
+foreach(file IN LISTS files)
+    string(REGEX REPLACE "/.*" "" folder ${file})
+    if(folder IN_LIST EXCEPTIONS)
+        continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    file(READ ${PLATFORM_DIR}/${file} content)
+    string(REPLACE ";" "\\;" content "${content}")
+    string(REPLACE "\n" ";" lines "${content}")
+    set(number 0)
+    foreach(line IN LISTS lines)
+        math(EXPR number "${number} + 1")
+        if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
+            continue()
+        endif()
+        set(quoted ${CMAKE_MATCH_1})
+        set(target ${CMAKE_MATCH_2})
+        get_filename_component(name ${target} NAME)
+        set(bad FALSE)
+        if(quoted STREQUAL "\"")
+            if(NOT target STREQUAL name OR NOT name IN_LIST platformNames)
+                set(bad TRUE)
+            endif()
+        elseif(name IN_LIST zirNames)
+            set(bad TRUE)
+        endif()
+        if(bad)
+            if(quoted STREQUAL "\"")
+                message("${file}:${number}: \"${target}\"")
+            else()
+                message("${file}:${number}: <${target}>")
+            endif()
+            math(EXPR found "${found} + 1")
+        endif()
+    endforeach()
+endforeach()
+
+if(found GREATER 0)
+    message(FATAL_ERROR "Platform files make ${found} includes that are not their own")
+endif()
+message(STATUS "${checked} platform files include only platform headers")
