@@ -4,8 +4,6 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <mutex>
-
 using VFoundation::SString;
 
 namespace VCtrl {
@@ -16,21 +14,13 @@ V_IMPLEMENT_CLASS_EMPTY_HOOKS(VFont)
 
 namespace {
 
-// fontconfig's own configuration is shared by the process; our look-ups are
-// serialised so two first users never build it at once.
-std::mutex& FontLookupMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-bool HasFontWith(const char* object, const SString& name)
+bool HasFontWith(FcConfig* config, const char* object, const SString& name)
 {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.CString()));
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
-    FcFontSet* fonts = objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
     const bool found = fonts && fonts->nfont > 0;
     if (fonts) FcFontSetDestroy(fonts);
     if (objects) FcObjectSetDestroy(objects);
@@ -55,9 +45,13 @@ VFont::~VFont() = default;
 bool VFont::IsFamilyInstalled(const SString& name)
 {
     if (name.IsEmpty()) return false;
-    std::lock_guard<std::mutex> guard(FontLookupMutex());
-    if (!FcInit()) return false;
-    return HasFontWith(FC_FAMILY, name) || HasFontWith(FC_POSTSCRIPT_NAME, name);
+    // A configuration of our own per look-up (a few milliseconds): the host's
+    // process-wide one is left alone, and nothing of ours outlives the call.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return false;
+    const bool found = HasFontWith(config, FC_FAMILY, name) || HasFontWith(config, FC_POSTSCRIPT_NAME, name);
+    FcConfigDestroy(config);
+    return found;
 }
 
 } // namespace VCtrl

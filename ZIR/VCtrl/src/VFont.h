@@ -19,7 +19,7 @@ public:
 
     // An empty font (no name, size 0), as created by class name.
     VFont();
-    // Looks the family up once. Editor thread.
+    // Looks the family up once (a few milliseconds). Editor thread.
     VFont(const char* name, int size);
     ~VFont() override;
 
