@@ -89,9 +89,24 @@ void AudioEffectX::CopyText(char* destination, const char* source, int size)
     destination[length] = '\0';
 }
 
-void AudioEffectX::reportException(const char* text) noexcept
+void AudioEffectX::reportCurrentException() noexcept
 {
-    std::fprintf(stderr, "%s\n", text ? text : "unknown exception");
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    catch (const char* text)
+    {
+        std::fprintf(stderr, "%s\n", text ? text : "");
+    }
+    catch (...)
+    {
+        std::fputs("Unknown exception\n", stderr);
+    }
 }
 
 // --- Host calls -------------------------------------------------------------
@@ -188,21 +203,18 @@ intptr_t AudioEffectX::DispatcherTrampoline(AEffect* effect, int32_t opcode, int
         {
             self->close();
         }
-        catch (const std::exception& e)
-        {
-            self->reportException(e.what());
-        }
         catch (...)
         {
-            self->reportException("unknown exception while closing");
+            self->reportCurrentException();
         }
+        // The host forgets the record whatever close() did.
         try
         {
             self->dispose();
         }
         catch (...)
         {
-            std::fputs("exception while deleting the plug-in\n", stderr);
+            std::fputs("Exception while deleting the plug-in\n", stderr);
         }
         return 1;
     }
@@ -210,17 +222,9 @@ intptr_t AudioEffectX::DispatcherTrampoline(AEffect* effect, int32_t opcode, int
     {
         return self->dispatcher(opcode, index, value, ptr, opt);
     }
-    catch (const std::exception& e)
-    {
-        self->reportException(e.what());
-    }
-    catch (const char* text)
-    {
-        self->reportException(text);
-    }
     catch (...)
     {
-        self->reportException("unknown exception");
+        self->reportCurrentException();
     }
     return 0;
 }

@@ -115,8 +115,9 @@ public:
     static void CopyText(char* destination, const char* source, int size);
 
 protected:
-    // Reports an exception caught by a trampoline. Default: standard error.
-    virtual void reportException(const char* text) noexcept;
+    // Called inside the catch block of a trampoline: reports the exception
+    // being handled. Default: its text on standard error.
+    virtual void reportCurrentException() noexcept;
 
     // The host's entry points; public to the tests of the layer through the record.
     static intptr_t DispatcherTrampoline(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,

@@ -1,7 +1,6 @@
 #include "SynthBase.h"
 
 #include "Application.h"
-#include "FileDialog.h"
 #include "ISynthInfo.h"
 #include "SynthEditorBase.h"
 #include "VException.h"
@@ -203,13 +202,7 @@ SynthEditorBase* SynthBase::GetSynthEditor() const
     return dynamic_cast<SynthEditorBase*>(getEditor());
 }
 
-void SynthBase::reportException(const char* text) noexcept
+void SynthBase::reportCurrentException() noexcept
 {
-    try
-    {
-        VCtrl::FileDialog::AlertBox(text);
-    }
-    catch (...)
-    {
-    }
+    VSTi::AlertCurrentException();
 }

@@ -89,7 +89,8 @@ public:
     static int ms_pluginType;
 
 protected:
-    void reportException(const char* text) noexcept override;
+    // An alert with the exception's text.
+    void reportCurrentException() noexcept override;
 
 private:
     std::atomic<bool> m_active {false};
