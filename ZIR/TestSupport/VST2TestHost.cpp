@@ -3,10 +3,34 @@
 #include <cstring>
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace TorvaTest {
 
 namespace {
+
 VST2TestHost* s_current = nullptr;
+
+// Allocations in its scope are no leaks to the leak checker.
+struct LeakCheckPause
+{
+    explicit LeakCheckPause(bool active) : m_active(active)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_active) __lsan_disable();
+#endif
+    }
+    ~LeakCheckPause()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_active) __lsan_enable();
+#endif
+    }
+    bool m_active;
+};
+
 } // namespace
 
 VST2TestHost::VST2TestHost()
@@ -34,10 +58,13 @@ VST2TestHost::~VST2TestHost()
     if (s_current == this) s_current = nullptr;
 }
 
-bool VST2TestHost::Load(const std::string& path, std::string* error)
+bool VST2TestHost::Load(const std::string& path, std::string* error, Unloading unloading)
 {
     Unload();
-    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    m_unloading = unloading;
+    const bool unmap = unloading == Unloading::kUnmap;
+    LeakCheckPause pause(unmap);
+    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (unmap ? 0 : RTLD_NODELETE));
     if (!m_library && error) *error = dlerror();
     return m_library != nullptr;
 }
@@ -46,7 +73,9 @@ void VST2TestHost::Unload()
 {
     if (m_effect && m_library) Close();
     m_effect = nullptr;
-    if (m_library) dlclose(m_library);
+    if (!m_library) return;
+    LeakCheckPause pause(m_unloading == Unloading::kUnmap);
+    dlclose(m_library);
     m_library = nullptr;
 }
 

@@ -35,8 +35,20 @@ public:
     VST2TestHost(const VST2TestHost&) = delete;
     VST2TestHost& operator=(const VST2TestHost&) = delete;
 
+    enum class Unloading
+    {
+        // dlclose leaves the binary mapped, as in a host that never unloads
+        // its plug-ins: its process-wide objects stay reachable and its module
+        // exit handler runs at process exit.
+        kKeepMapped,
+        // dlclose unmaps the binary. Process-wide objects of the libraries
+        // that live until the process ends are then unreachable; the leak
+        // checker is told to ignore what the loader and dlclose allocate.
+        kUnmap,
+    };
+
     // dlopen with RTLD_NOW | RTLD_LOCAL; false with the loader's text in error.
-    bool Load(const std::string& path, std::string* error = nullptr);
+    bool Load(const std::string& path, std::string* error = nullptr, Unloading unloading = Unloading::kKeepMapped);
     // dlclose; an open instance is closed first.
     void Unload();
     bool IsLoaded() const { return m_library != nullptr; }
@@ -94,6 +106,7 @@ private:
     intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
     void* m_library = nullptr;
+    Unloading m_unloading = Unloading::kKeepMapped;
     AEffect* m_effect = nullptr;
     intptr_t m_versionAnswer = 2400;
     int32_t m_processLevel = kVstProcessLevelRealtime;

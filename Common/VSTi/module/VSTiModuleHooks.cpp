@@ -3,11 +3,15 @@
 // runs after every static object of the bundle is constructed.
 #include "VSTiSynthMain.h"
 
-#include <cstdlib>
+// The C++ runtime's own registration of a module's exit handlers; dlclose of
+// the module runs and removes them (plain atexit is not tied to the module
+// under every runtime).
+extern "C" int __cxa_atexit(void (*function)(void*), void* argument, void* module);
+extern "C" void* __dso_handle;
 
 namespace {
 
-void ModuleTerminator()
+void ModuleTerminator(void*)
 {
     ExitMachOLibrary();
 }
@@ -18,7 +22,7 @@ void ModuleTerminator()
 __attribute__((constructor)) void ModuleInitialiser()
 {
     InitMachOLibrary();
-    std::atexit(&ModuleTerminator);
+    __cxa_atexit(&ModuleTerminator, nullptr, &__dso_handle);
 }
 
 } // namespace

@@ -44,10 +44,11 @@ bool IsMapped(const std::string& path)
 class Bundle : public ::testing::Test
 {
 protected:
-    void Load(const std::string& path = kBinary)
+    void Load(const std::string& path = kBinary,
+              TorvaTest::VST2TestHost::Unloading unloading = TorvaTest::VST2TestHost::Unloading::kKeepMapped)
     {
         std::string error;
-        ASSERT_TRUE(m_host.Load(path, &error)) << error;
+        ASSERT_TRUE(m_host.Load(path, &error, unloading)) << error;
     }
 
     TorvaTest::VST2TestHost m_host;
@@ -278,7 +279,7 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
     {
         SCOPED_TRACE(round);
         TorvaTest::StderrCapture capture;
-        Load();
+        Load(kBinary, TorvaTest::VST2TestHost::Unloading::kUnmap);
         EXPECT_EQ(CountLines(capture.Finish(), traced), 63) << "the library start runs on every load";
         ASSERT_NE(m_host.Instantiate(), nullptr);
         m_host.Start(44100.0f, 512);
@@ -306,7 +307,7 @@ TEST_F(Bundle, TerminatorEndsTheDescriptionOnce)
     terminate();
     EXPECT_EQ(m_host.Instantiate(), nullptr) << "no description, no instance";
     terminate();
-    m_host.Unload(); // runs the module's exit handler: nothing left to stop
+    m_host.Unload();
 }
 
 } // namespace
