@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 
 using VFoundation::VObjectRef;
@@ -163,6 +165,32 @@ TEST(PluginBase, BlocksMarkActiveWithoutAllocating)
         TorvaTest::ScopedRealtimeCheck check("the older base block");
         host.Process(64);
     }
+    EXPECT_TRUE(synth->IsActive());
+    host.Adopt(nullptr);
+}
+
+TEST(PluginBase, ActiveFlagIsSharedWithTheAudioThread)
+{
+    TorvaTest::VST2TestHost host;
+    VObjectRef<TestSynth> synth = NewSynth(TorvaTest::VST2TestHost::Callback());
+    host.Adopt(synth->getAeffect());
+    std::atomic<bool> running {true};
+    std::thread audio([&] {
+        while (running.load()) host.ProcessReplacing(32);
+    });
+    int seenActive = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        if (i % 2)
+            synth->suspend();
+        else
+            synth->resume();
+        seenActive += synth->IsActive() ? 1 : 0;
+    }
+    running = false;
+    audio.join();
+    EXPECT_GT(seenActive, 0);
+    host.ProcessReplacing(32);
     EXPECT_TRUE(synth->IsActive());
     host.Adopt(nullptr);
 }

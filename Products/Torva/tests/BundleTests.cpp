@@ -72,6 +72,51 @@ TEST(BundleBinary, ExportsExactlyTheEntryPoints)
     EXPECT_EQ(names, expected);
 }
 
+// The output of a binutils tool run on the bundle.
+std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& name)
+{
+    const std::string path = TestTools::TempPath(name);
+    EXPECT_EQ(TestTools::RunWithOutput(arguments, path), 0) << arguments[0];
+    return TestTools::ReadText(path);
+}
+
+// The module's initialiser must run after every static object of the bundle:
+// it is the last entry of the initialiser list (found through the relative
+// relocation that fills the list's last slot).
+TEST(BundleBinary, ModuleInitialiserRunsLast)
+{
+    const std::string dynamic = ToolOutput({"/usr/bin/readelf", "-dW", kBinary}, "dynamic.txt");
+    unsigned long long arrayAddress = 0, arraySize = 0;
+    std::istringstream lines(dynamic);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.find("(INIT_ARRAY)") != std::string::npos)
+            arrayAddress = std::stoull(line.substr(line.rfind(' ') + 1), nullptr, 16);
+        if (line.find("(INIT_ARRAYSZ)") != std::string::npos)
+            arraySize = std::stoull(line.substr(line.find(")") + 1));
+    }
+    ASSERT_GT(arraySize, 0u) << dynamic;
+    const unsigned long long lastSlot = arrayAddress + arraySize - 8;
+
+    unsigned long long lastEntry = 0;
+    std::istringstream relocations(ToolOutput({"/usr/bin/readelf", "-rW", kBinary}, "relocations.txt"));
+    for (std::string line; std::getline(relocations, line);)
+    {
+        std::istringstream fields(line);
+        std::string offset, info, type, addend;
+        if (!(fields >> offset >> info >> type >> addend) || type != "R_X86_64_RELATIVE") continue;
+        if (std::stoull(offset, nullptr, 16) == lastSlot) lastEntry = std::stoull(addend, nullptr, 16);
+    }
+    ASSERT_NE(lastEntry, 0u) << "no relocation fills the last initialiser slot";
+
+    unsigned long long initialiser = 0;
+    std::istringstream symbols(ToolOutput({"/usr/bin/nm", "-C", kBinary}, "symbols.txt"));
+    for (std::string line; std::getline(symbols, line);)
+        if (line.find("ModuleInitialiser()") != std::string::npos) initialiser = std::stoull(line, nullptr, 16);
+    ASSERT_NE(initialiser, 0u) << "the bundle's symbol table lacks the initialiser";
+    EXPECT_EQ(lastEntry, initialiser) << std::hex << "last entry " << lastEntry << ", initialiser " << initialiser;
+}
+
 TEST_F(Bundle, TheFirstHostCallIsTheVersionQuestion)
 {
     Load();
@@ -226,10 +271,14 @@ TEST_F(Bundle, ThousandSilentBlocksOfEverySize)
     }
     int loud = 0;
     int refused = 0;
+    int parameters = 0;
+    AEffect* effect = m_host.Effect();
     {
         TorvaTest::ScopedRealtimeCheck check("the placeholder's blocks");
         for (size_t i = 0; i < sizes.size(); ++i)
         {
+            effect->setParameter(effect, static_cast<int32_t>(i % 128), 0.5f);
+            if (effect->getParameter(effect, static_cast<int32_t>(i % 128)) != 0.0f) ++parameters;
             m_host.ClearEvents();
             m_host.AddMidiEvent(static_cast<int32_t>(i % static_cast<size_t>(sizes[i])), 0x90, 36, 100);
             if (m_host.SendEvents() != 1) ++refused;
@@ -243,6 +292,7 @@ TEST_F(Bundle, ThousandSilentBlocksOfEverySize)
     }
     EXPECT_EQ(loud, 0) << "every block zeroes all 64 outputs";
     EXPECT_EQ(refused, 0) << "events are taken";
+    EXPECT_EQ(parameters, 0) << "the placeholder keeps no parameter values";
     m_host.Stop();
     m_host.Close();
 }

@@ -4,6 +4,7 @@
 #include "ScopedRealtimeCheck.h"
 #include "Startup.h"
 #include "StderrCapture.h"
+#include "SynthEditorBase.h"
 #include "SynthInfo.h"
 #include "VDSPConvertTimeBeat.h"
 #include "VFoundationLibrary.h"
@@ -141,6 +142,12 @@ TEST_F(LibraryStart, PlaceholderRunsSilentlyAndCloseDeletesItOnce)
         host.Process(256);
     }
     EXPECT_TRUE(host.OutputsAreSilent(64, 256));
+    auto* synth = static_cast<PlaceholderSynth*>(static_cast<AudioEffectX*>(host.Effect()->object));
+    ASSERT_NE(synth->GetSynthEditor(), nullptr);
+    EXPECT_FALSE(synth->GetSynthEditor()->IsViewAsConfigHost());
+    std::string extension = "hasCockosViewAsConfig";
+    EXPECT_EQ(host.Dispatch(effCanDo, 0, 0, extension.data()), static_cast<intptr_t>(0xbeef0000));
+    EXPECT_TRUE(synth->GetSynthEditor()->IsViewAsConfigHost()) << "the editor is told";
     host.Stop();
     host.Close();
     EXPECT_EQ(PlaceholderSynth::DestroyedCount(), destroyed + 1);
