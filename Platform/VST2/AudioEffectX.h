@@ -119,7 +119,7 @@ protected:
     // being handled. Default: its text on standard error.
     virtual void reportCurrentException() noexcept;
 
-    // The host's entry points; public to the tests of the layer through the record.
+    // The dispatcher entry of the record, and the switch behind it.
     static intptr_t DispatcherTrampoline(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                          float opt);
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);

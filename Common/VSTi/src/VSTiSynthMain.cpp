@@ -180,17 +180,32 @@ extern "C" const void* GetMachHeader()
     return info.dli_fbase;
 }
 
+// The shell's answers pass unchanged; an exception is shown and answers 0.
+template <class Call>
+int ForwardToShell(Call call)
+{
+    try
+    {
+        return call();
+    }
+    catch (...)
+    {
+        VSTi::AlertCurrentException();
+    }
+    return 0;
+}
+
 extern "C" int StandAloneMain(int argc, char** argv)
 {
-    return Impl_StandAloneMain(argc, argv);
+    return ForwardToShell([&] { return Impl_StandAloneMain(argc, argv); });
 }
 
 extern "C" int PostLoadInitialize()
 {
-    return Impl_PostLoadInitialize();
+    return ForwardToShell([] { return Impl_PostLoadInitialize(); });
 }
 
 extern "C" int PreUnloadUninitialize()
 {
-    return Impl_PreUnloadUninitialize();
+    return ForwardToShell([] { return Impl_PreUnloadUninitialize(); });
 }

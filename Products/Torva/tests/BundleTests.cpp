@@ -111,8 +111,10 @@ TEST(BundleBinary, ModuleInitialiserRunsLast)
 
     unsigned long long initialiser = 0;
     std::istringstream symbols(ToolOutput({"/usr/bin/nm", "-C", kBinary}, "symbols.txt"));
+    const std::string name = "ModuleInitialiser()";
     for (std::string line; std::getline(symbols, line);)
-        if (line.find("ModuleInitialiser()") != std::string::npos) initialiser = std::stoull(line, nullptr, 16);
+        if (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+            initialiser = std::stoull(line, nullptr, 16); // not its split-off cold part
     ASSERT_NE(initialiser, 0u) << "the bundle's symbol table lacks the initialiser";
     EXPECT_EQ(lastEntry, initialiser) << std::hex << "last entry " << lastEntry << ", initialiser " << initialiser;
 }
