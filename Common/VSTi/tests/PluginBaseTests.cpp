@@ -169,6 +169,28 @@ TEST(PluginBase, BlocksMarkActiveWithoutAllocating)
     host.Adopt(nullptr);
 }
 
+TEST(VST2Layer, AudioThreadHostCallsReachTheHostWithoutAllocating)
+{
+    TorvaTest::VST2TestHost host;
+    VObjectRef<TestSynth> synth = NewSynth(TorvaTest::VST2TestHost::Callback());
+    host.TimeInfo().tempo = 96.0;
+    VstEvents events {};
+    host.ClearCalls();
+    VstTimeInfo* time = nullptr;
+    bool sent = true;
+    {
+        TorvaTest::ScopedRealtimeCheck check("the host calls of the audio thread");
+        time = synth->getTimeInfo(kVstTempoValid | kVstPpqPosValid);
+        sent = synth->sendVstEventsToHost(&events);
+    }
+    ASSERT_NE(time, nullptr);
+    EXPECT_DOUBLE_EQ(time->tempo, 96.0);
+    EXPECT_FALSE(sent) << "the tests' host takes no events";
+    ASSERT_EQ(host.Opcodes(), (std::vector<int32_t> {audioMasterGetTime, audioMasterProcessEvents}));
+    EXPECT_EQ(host.CallAt(0).value, kVstTempoValid | kVstPpqPosValid);
+    EXPECT_EQ(host.CallAt(1).ptr, &events);
+}
+
 TEST(PluginBase, ActiveFlagIsSharedWithTheAudioThread)
 {
     TorvaTest::VST2TestHost host;
