@@ -147,7 +147,6 @@ private:
     float m_durationMs = 0.0f;
     Curve m_curve = nullptr;
     double m_elapsedMs = 0.0;
-    bool m_started = false;
     bool m_finished = false;
     EndFunction m_end;
 };
