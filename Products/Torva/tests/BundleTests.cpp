@@ -1,6 +1,7 @@
 // The real bundle, loaded with dlopen by the tests' VST 2 host: its exports,
 // its record byte by byte, its entries, its identity and a run of blocks, and
 // loading, unloading and reloading.
+#include "AllocationCounter.h"
 #include "ScopedRealtimeCheck.h"
 #include "StderrCapture.h"
 #include "ToolRunner.h"
@@ -255,6 +256,22 @@ TEST_F(Bundle, UnknownOpcodesAnswerZero)
     for (int32_t opcode : {-5, 9, 16, 17, 18, 20, 21, 22, 27, 28, 30, 31, 32, 36, 46, 53, 54, 55, 57, 59, 60, 61,
                            67, 68, 69, 70, 73, 74, 75, 76, 80, 81, 99, 4096})
         EXPECT_EQ(m_host.Dispatch(opcode, 0, 0, scratch), 0) << opcode;
+    m_host.Close();
+}
+
+// The real-time guard of the block test below only means something if it
+// sees the bundle's own allocations (libstdc++ is shared, so the tests'
+// operator new serves the bundle too).
+TEST_F(Bundle, TheAllocationCounterSeesTheBundle)
+{
+    Load();
+    uint64_t allocations = 0;
+    {
+        TorvaTest::AllocationCounter counter;
+        ASSERT_NE(m_host.Instantiate(), nullptr);
+        allocations = counter.Allocations();
+    }
+    EXPECT_GT(allocations, 0u) << "making an instance allocates inside the bundle";
     m_host.Close();
 }
 
