@@ -1,0 +1,119 @@
+#include "Startup.h"
+
+#include "CStaticTimer.h"
+#include "DSPUtility.h"
+#include "ISoundIO.h"
+#include "VAccelerate.h"
+#include "VDSPConvertTimeBeat.h"
+#include "VObject.h"
+#include "VectorOp.h"
+
+#include <cstdio>
+
+namespace Torva2Startup {
+
+namespace {
+
+// Each getter joins when its class is built (see STANDINS.md).
+const StartupClass kStartupClasses[] = {
+    {"Editor", nullptr},
+    {"Torva", nullptr},
+    {"Engine", nullptr},
+    {"Layer", nullptr},
+    {"StepPattern", nullptr},
+    {"Track", nullptr},
+    {"WaveDisplay", nullptr},
+    {"WaveDisplayChannel", nullptr},
+    {"WaveDisplayZoomSlider", nullptr},
+    {"Binding", nullptr},
+    {"ContentPackBrowserObject", nullptr},
+    {"EditorEngineSelectors", nullptr},
+    {"VelocitySplitEditor", nullptr},
+    {"LayerSelectionButton", nullptr},
+    {"LayerWaveDisplay", nullptr},
+    {"EditorMixerEngineChannel", nullptr},
+    {"EditorMixerAuxChannel", nullptr},
+    {"EditorMixerMasterChannel", nullptr},
+    {"BrowserSearchPaneOptionItem", nullptr},
+    {"EffectPanel", nullptr},
+    {"EffectChainPanel", nullptr},
+    {"EffectChain", nullptr},
+    {"FlashingButton", nullptr},
+    {"MIDIMapPanel", nullptr},
+    {"PatternSelector", nullptr},
+    {"PatternSelectors", nullptr},
+    {"PatternConvertor", nullptr},
+    {"PatternPanel", nullptr},
+    {"PatternEditorToolBar", nullptr},
+    {"TimedKnob", nullptr},
+    {"PatternEditorGraphControls", nullptr},
+    {"PatternEditorTrackControls", nullptr},
+    {"PatternEditor", nullptr},
+    {"InsertablePatterns", nullptr},
+    {"EditorPads", nullptr},
+    {"PatternEditorPanel", nullptr},
+    {"SlicePanel", nullptr},
+    {"SlicePanelPatternDisplay", nullptr},
+    {"SliceWaveEditor", nullptr},
+    {"QuellixDisplayPanel", nullptr},
+    {"VelocitySplitPanel", nullptr},
+    {"PadSelectionButton", nullptr},
+    {"LayerPanel", nullptr},
+    {"PadInspector", nullptr},
+    {"HeaderBar", nullptr},
+    {"BrowserSourceList", nullptr},
+    {"BrowserPane", nullptr},
+    {"BrowserHeader", nullptr},
+    {"BrowserSearchPane", nullptr},
+    {"BrowserSearchController", nullptr},
+    {"BrowserPathNavigator", nullptr},
+    {"BrowserFileList", nullptr},
+    {"EditorPad", nullptr},
+    {"WaveDisplayStyle", nullptr},
+    {"PatternEditorTrackStyle", nullptr},
+    {"PatternEditorBackingPanelStyle", nullptr},
+    {"EditorSongTrackBodyPanel", nullptr},
+    {"EditorSongTrackScrollPanel", nullptr},
+    {"SlicePoint", nullptr},
+    {"SamplerSlider", nullptr},
+    {"QuellixButtonPanel", nullptr},
+    {"TorvaLogo", nullptr},
+    {"EffectEQPlot", nullptr},
+};
+
+void RegisterOrTrace(const char* name, VFoundation::VClass* (*theClass)())
+{
+    if (!theClass || !theClass()) std::fprintf(stderr, "%s failed to startup\n", name);
+}
+
+} // namespace
+
+const StartupClass* StartupClasses(int& count)
+{
+    count = static_cast<int>(sizeof kStartupClasses / sizeof kStartupClasses[0]);
+    return kStartupClasses;
+}
+
+void Start()
+{
+    VFoundation::VAccelerate::Initialize();
+    VDSP::VectorOp::Initialize();
+    for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
+    VFoundation::VClass::SortClassArray();
+    VAudio::InitializeLibrary();
+    VDSP::VTrig::init();
+    // Once per process: the converter list keeps the one reference.
+    VDSP::VConvertTimeBeat::ConvertMode::GetConvertor();
+}
+
+void Stop()
+{
+    VCtrl::CStaticTimer::StopAndDispose();
+}
+
+void StartEditor()
+{
+    RegisterOrTrace("FileTypes", nullptr);
+}
+
+} // namespace Torva2Startup

@@ -1,0 +1,35 @@
+#include "SynthInfo.h"
+
+#include "PlaceholderSynth.h"
+#include "Startup.h"
+#include "VRegistry.h"
+
+void SynthInfo::InitializeSynthCustom()
+{
+    VFoundation::VRegistry::InitRegistryWithKeyRoot("com.Vendrasil.Torva2");
+    Torva2Startup::Start();
+}
+
+void SynthInfo::UninitializeSynthCustom()
+{
+    Torva2Startup::Stop();
+}
+
+AudioEffectX* SynthInfo::NewSynth(audioMasterCallback audioMaster)
+{
+    auto* synth = new PlaceholderSynth(audioMaster);
+    synth->Retain();
+    return synth;
+}
+
+extern "C" void InitializeSynthInfo()
+{
+    if (!ISynthInfo::Get()) ISynthInfo::Set(new SynthInfo());
+}
+
+extern "C" void UninitializeSynthInfo()
+{
+    ISynthInfo* info = ISynthInfo::Get();
+    ISynthInfo::Set(nullptr);
+    delete info;
+}

@@ -1,0 +1,156 @@
+// The instrument's description and library start, in-process.
+#include "ISoundIO.h"
+#include "PlaceholderSynth.h"
+#include "ScopedRealtimeCheck.h"
+#include "Startup.h"
+#include "StderrCapture.h"
+#include "SynthEditorBase.h"
+#include "SynthInfo.h"
+#include "VDSPConvertTimeBeat.h"
+#include "VFoundationLibrary.h"
+#include "VRegistry.h"
+#include "VST2TestHost.h"
+#include "DSPUtility.h"
+#include "VectorOp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+int TimeBeatModeConverters()
+{
+    int count = 0;
+    VDSP::CConvertorList* list = VDSP::GetConvertorList();
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetAt(i)->Class() == VDSP::VConvertTimeBeat::ConvertMode::TheClass()) ++count;
+    return count;
+}
+
+class LibraryStart : public ::testing::Test
+{
+protected:
+    void Start()
+    {
+        InitializeSynthInfo();
+        m_info = ISynthInfo::Get();
+        ASSERT_NE(m_info, nullptr);
+        m_info->InitializeSynth(2400);
+    }
+    void TearDown() override
+    {
+        if (ISynthInfo::Get()) ISynthInfo::Get()->UninitializeSynth();
+    }
+
+    ISynthInfo* m_info = nullptr;
+};
+
+TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
+{
+    TorvaTest::StderrCapture capture;
+    Start();
+    const std::string messages = capture.Finish();
+
+    ASSERT_NE(VFoundation::VRegistry::GetApplicationRegistry(), nullptr);
+    EXPECT_EQ(VFoundation::VRegistry::GetApplicationRegistry()->GetKeyRoot(), "com.Vendrasil.Torva2");
+    EXPECT_TRUE(VDSP::VectorOp::IsInitialized()) << "vector path and modulated sums";
+
+    int count = 0;
+    const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(count);
+    ASSERT_EQ(count, 63);
+    EXPECT_STREQ(classes[0].name, "Editor");
+    EXPECT_STREQ(classes[1].name, "Torva");
+    EXPECT_STREQ(classes[62].name, "EffectEQPlot");
+    std::string traced;
+    for (int i = 0; i < count; ++i)
+        if (!classes[i].theClass) traced += std::string(classes[i].name) + " failed to startup\n";
+    EXPECT_NE(messages.find(traced), std::string::npos) << "each class not built is traced, in order:\n" << messages;
+
+    // The registry is sorted before the audio library adds its own records.
+    const int classCount = static_cast<int>(VFoundation::VClass::ClassesCount());
+    int sortedPrefix = 1;
+    while (sortedPrefix < classCount && std::strcmp(VFoundation::VClass::ClassAtIndex(sortedPrefix - 1)->Name(),
+                                                    VFoundation::VClass::ClassAtIndex(sortedPrefix)->Name()) <= 0)
+        ++sortedPrefix;
+    auto indexOf = [classCount](const char* name) {
+        for (int i = 0; i < classCount; ++i)
+            if (std::strcmp(VFoundation::VClass::ClassAtIndex(i)->Name(), name) == 0) return i;
+        return -1;
+    };
+    for (const char* early : {"VStopWatch", "CtrlRoot", "CtrlPanel", "Ctrl", "VObject", "VException"})
+    {
+        EXPECT_GE(indexOf(early), 0) << early;
+        EXPECT_LT(indexOf(early), sortedPrefix) << early << " lies in the sorted part";
+    }
+    EXPECT_NE(VAudio::ISoundIO::FindSoundIOClassThatSupportsFile("Kick.wav"), nullptr) << "the audio library";
+    EXPECT_NE(VAudio::ISoundIO::FindSoundIOClassThatSupportsFile("Kick.aif"), nullptr);
+    float energy = 0.0f;
+    for (float v : VDSP::VTrig::ms_sin_tab) energy += v * v;
+    EXPECT_GT(energy, 1.0f) << "the trigonometric tables";
+    EXPECT_EQ(TimeBeatModeConverters(), 1);
+    EXPECT_NE(VFoundation::VClass::ClassForClassName("SynthEditorBase"), nullptr);
+    EXPECT_NE(VFoundation::VClass::ClassForClassName("CtrlRoot"), nullptr) << "the GUI toolkit started";
+}
+
+TEST_F(LibraryStart, InstancesShareTheProcessWideState)
+{
+    Start();
+    TorvaTest::VST2TestHost host;
+    for (int i = 0; i < 2; ++i)
+    {
+        host.Adopt(m_info->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+        EXPECT_EQ(TimeBeatModeConverters(), 1) << "a second instance adds no converter";
+        host.Close();
+    }
+    m_info->InitializeSynth(2400);
+    EXPECT_EQ(SynthInfoBase::InitializeCount(), 2);
+    m_info->UninitializeSynth();
+    EXPECT_TRUE(VFoundation::IsLibraryInitialized());
+}
+
+TEST_F(LibraryStart, DescriptionAnswers)
+{
+    Start();
+    auto* info = static_cast<SynthInfo*>(m_info);
+    EXPECT_STREQ(info->GetManufacturerName(), "Vendrasil");
+    EXPECT_EQ(info->GetSynthType(), 3);
+    EXPECT_TRUE(info->GetWantsMidi());
+    EXPECT_EQ(info->GetPluginCategory(), 0);
+    EXPECT_EQ(info->GetNumInputs(), 2);
+    EXPECT_EQ(info->GetNumOutputs(), 64);
+    EXPECT_EQ(info->GetInputChannelLayout()[0], 2);
+    EXPECT_EQ(info->GetOutputChannelLayout()[1], 0);
+    EXPECT_STREQ(info->GetTorvaCategory(), "");
+    EXPECT_EQ(std::string(info->GetRegistryKeyRoot()), std::string("com.Vendrasil.") + info->GetModuleName());
+    EXPECT_EQ(info->GetUniqueID(), SynthInfoBase::LongToVstID(SynthInfoBase::RSHash(info->GetModuleName())));
+}
+
+TEST_F(LibraryStart, PlaceholderRunsSilentlyAndCloseDeletesItOnce)
+{
+    Start();
+    TorvaTest::VST2TestHost host;
+    host.Adopt(m_info->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    host.Start(44100.0f, 256);
+    const int destroyed = PlaceholderSynth::DestroyedCount();
+    host.FillOutputs(1.0f);
+    {
+        TorvaTest::ScopedRealtimeCheck check("the placeholder block");
+        host.AddMidiEvent(0, 0x90, 38, 90);
+        EXPECT_EQ(host.SendEvents(), 1);
+        host.ProcessReplacing(256);
+        host.Process(256);
+    }
+    EXPECT_TRUE(host.OutputsAreSilent(64, 256));
+    auto* synth = static_cast<PlaceholderSynth*>(static_cast<AudioEffectX*>(host.Effect()->object));
+    ASSERT_NE(synth->GetSynthEditor(), nullptr);
+    EXPECT_FALSE(synth->GetSynthEditor()->IsViewAsConfigHost());
+    std::string extension = "hasCockosViewAsConfig";
+    EXPECT_EQ(host.Dispatch(effCanDo, 0, 0, extension.data()), static_cast<intptr_t>(0xbeef0000));
+    EXPECT_TRUE(synth->GetSynthEditor()->IsViewAsConfigHost()) << "the editor is told";
+    host.Stop();
+    host.Close();
+    EXPECT_EQ(PlaceholderSynth::DestroyedCount(), destroyed + 1);
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "VST2TestHost.h"
+
+#include <cstring>
+#include <dlfcn.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace TorvaTest {
+
+namespace {
+
+VST2TestHost* s_current = nullptr;
+
+// Allocations in its scope are no leaks to the leak checker.
+struct LeakCheckPause
+{
+    explicit LeakCheckPause(bool active) : m_active(active)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_active) __lsan_disable();
+#endif
+    }
+    ~LeakCheckPause()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_active) __lsan_enable();
+#endif
+    }
+    bool m_active;
+};
+
+} // namespace
+
+VST2TestHost::VST2TestHost()
+    : m_storage(static_cast<size_t>(2 * kMaxChannels * kMaxFrames), 0.0f),
+      m_midiEvents(kMaxEvents),
+      m_eventList(sizeof(VstEvents) + sizeof(VstEvent*) * kMaxEvents, 0),
+      m_calls(kMaxCalls)
+{
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+        m_inputs[c] = m_storage.data() + static_cast<size_t>(c) * kMaxFrames;
+        m_outputs[c] = m_storage.data() + static_cast<size_t>(kMaxChannels + c) * kMaxFrames;
+    }
+    m_timeInfo.sampleRate = 44100.0;
+    m_timeInfo.tempo = 120.0;
+    m_timeInfo.timeSigNumerator = 4;
+    m_timeInfo.timeSigDenominator = 4;
+    m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
+    s_current = this;
+}
+
+VST2TestHost::~VST2TestHost()
+{
+    Unload();
+    if (s_current == this) s_current = nullptr;
+}
+
+bool VST2TestHost::Load(const std::string& path, std::string* error, Unloading unloading)
+{
+    Unload();
+    m_unloading = unloading;
+    const bool unmap = unloading == Unloading::kUnmap;
+    LeakCheckPause pause(unmap);
+    m_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (unmap ? 0 : RTLD_NODELETE));
+    if (!m_library && error) *error = dlerror();
+    return m_library != nullptr;
+}
+
+void VST2TestHost::Unload()
+{
+    if (m_effect && m_library) Close();
+    m_effect = nullptr;
+    if (!m_library) return;
+    LeakCheckPause pause(m_unloading == Unloading::kUnmap);
+    dlclose(m_library);
+    m_library = nullptr;
+}
+
+void* VST2TestHost::Symbol(const char* name) const
+{
+    return m_library ? dlsym(m_library, name) : nullptr;
+}
+
+AEffect* VST2TestHost::Instantiate(const char* entry)
+{
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto function = reinterpret_cast<Entry>(Symbol(entry));
+    m_effect = function ? function(&HostCallback) : nullptr;
+    return m_effect;
+}
+
+intptr_t VST2TestHost::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    return m_effect ? m_effect->dispatcher(m_effect, opcode, index, value, ptr, opt) : 0;
+}
+
+void VST2TestHost::Close()
+{
+    if (!m_effect) return;
+    Dispatch(effClose);
+    m_effect = nullptr;
+}
+
+void VST2TestHost::Start(float sampleRate, int32_t blockSize)
+{
+    m_timeInfo.sampleRate = sampleRate;
+    Dispatch(effOpen);
+    Dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+    Dispatch(effSetBlockSize, 0, blockSize);
+    Dispatch(effMainsChanged, 0, 1);
+}
+
+void VST2TestHost::Stop()
+{
+    Dispatch(effMainsChanged, 0, 0);
+}
+
+void VST2TestHost::ProcessReplacing(int32_t frames) noexcept
+{
+    if (m_effect && m_effect->processReplacing) m_effect->processReplacing(m_effect, m_inputs, m_outputs, frames);
+}
+
+void VST2TestHost::Process(int32_t frames) noexcept
+{
+    if (m_effect) m_effect->process(m_effect, m_inputs, m_outputs, frames);
+}
+
+void VST2TestHost::FillOutputs(float value) noexcept
+{
+    for (int c = 0; c < kMaxChannels; ++c)
+        for (int i = 0; i < kMaxFrames; ++i) m_outputs[c][i] = value;
+}
+
+bool VST2TestHost::OutputsAreSilent(int channels, int32_t frames) const noexcept
+{
+    for (int c = 0; c < channels; ++c)
+        for (int32_t i = 0; i < frames; ++i)
+            if (m_outputs[c][i] != 0.0f) return false;
+    return true;
+}
+
+void VST2TestHost::ClearEvents() noexcept
+{
+    reinterpret_cast<VstEvents*>(m_eventList.data())->numEvents = 0;
+}
+
+bool VST2TestHost::AddMidiEvent(int32_t deltaFrames, unsigned char status, unsigned char data1,
+                                unsigned char data2) noexcept
+{
+    auto* list = reinterpret_cast<VstEvents*>(m_eventList.data());
+    if (list->numEvents >= kMaxEvents) return false;
+    VstMidiEvent& event = m_midiEvents[static_cast<size_t>(list->numEvents)];
+    std::memset(&event, 0, sizeof event);
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.deltaFrames = deltaFrames;
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    list->events[list->numEvents++] = reinterpret_cast<VstEvent*>(&event);
+    return true;
+}
+
+intptr_t VST2TestHost::SendEvents() noexcept
+{
+    return Dispatch(effProcessEvents, 0, 0, m_eventList.data());
+}
+
+std::vector<unsigned char> VST2TestHost::GetChunk(bool preset)
+{
+    void* data = nullptr;
+    const intptr_t size = Dispatch(effGetChunk, preset ? 1 : 0, 0, &data);
+    if (size <= 0 || !data) return {};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return std::vector<unsigned char>(bytes, bytes + size);
+}
+
+intptr_t VST2TestHost::SetChunk(std::vector<unsigned char> bytes, bool preset)
+{
+    return Dispatch(effSetChunk, preset ? 1 : 0, static_cast<intptr_t>(bytes.size()), bytes.data());
+}
+
+std::string VST2TestHost::DispatchText(int32_t opcode, int size, int32_t index)
+{
+    std::vector<char> buffer(static_cast<size_t>(size) + 16, 'x');
+    Dispatch(opcode, index, 0, buffer.data());
+    const void* end = std::memchr(buffer.data(), '\0', static_cast<size_t>(size));
+    if (!end) return std::string(buffer.data(), buffer.size()); // unterminated: longer than size
+    return std::string(buffer.data());
+}
+
+std::vector<int32_t> VST2TestHost::Opcodes() const
+{
+    std::vector<int32_t> opcodes;
+    for (int i = 0; i < m_callCount; ++i) opcodes.push_back(m_calls[static_cast<size_t>(i)].opcode);
+    return opcodes;
+}
+
+intptr_t VST2TestHost::HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                    float opt)
+{
+    return s_current ? s_current->Answer(effect, opcode, index, value, ptr, opt) : 0;
+}
+
+intptr_t VST2TestHost::Answer(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (m_callCount < kMaxCalls) m_calls[static_cast<size_t>(m_callCount++)] = {opcode, index, value, ptr, opt};
+    switch (opcode)
+    {
+    case audioMasterVersion: return m_versionAnswer;
+    case audioMasterGetTime: return reinterpret_cast<intptr_t>(&m_timeInfo);
+    case audioMasterGetCurrentProcessLevel: return m_processLevel;
+    case audioMasterGetVendorString:
+        if (ptr) std::strcpy(static_cast<char*>(ptr), "TorvaTest");
+        return 1;
+    case audioMasterGetProductString:
+        if (ptr) std::strcpy(static_cast<char*>(ptr), "VST2TestHost");
+        return 1;
+    case audioMasterGetVendorVersion: return 1000;
+    case audioMasterAutomate:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit: return 1;
+    default: return 0;
+    }
+}
+
+} // namespace TorvaTest

@@ -1,0 +1,123 @@
+#pragma once
+// A small VST 2 host for the tests: loads a plug-in with dlopen (or drives an
+// instance made in the test), records every call the plug-in makes to it, and
+// runs blocks, event lists and chunks through the plug-in's record. Its
+// buffers, event list and call record are made up front, so a block run under
+// ScopedRealtimeCheck checks only the plug-in. One host at a time.
+
+#include "VST2Interface.h"
+
+#include <string>
+#include <vector>
+
+namespace TorvaTest {
+
+struct HostCall
+{
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    void* ptr;
+    float opt;
+};
+
+class VST2TestHost
+{
+public:
+    static constexpr int kMaxFrames = 4096;
+    static constexpr int kMaxChannels = 64;
+    static constexpr int kMaxEvents = 512;
+    static constexpr int kMaxCalls = 4096;
+
+    VST2TestHost();
+    // Closes an open instance and unloads the binary.
+    ~VST2TestHost();
+    VST2TestHost(const VST2TestHost&) = delete;
+    VST2TestHost& operator=(const VST2TestHost&) = delete;
+
+    enum class Unloading
+    {
+        // dlclose leaves the binary mapped, as in a host that never unloads
+        // its plug-ins: its process-wide objects stay reachable and its module
+        // exit handler runs at process exit.
+        kKeepMapped,
+        // dlclose unmaps the binary. Process-wide objects of the libraries
+        // that live until the process ends are then unreachable; the leak
+        // checker is told to ignore what the loader and dlclose allocate.
+        kUnmap,
+    };
+
+    // dlopen with RTLD_NOW | RTLD_LOCAL; false with the loader's text in error.
+    bool Load(const std::string& path, std::string* error = nullptr, Unloading unloading = Unloading::kKeepMapped);
+    // dlclose; an open instance is closed first.
+    void Unload();
+    bool IsLoaded() const { return m_library != nullptr; }
+    void* Symbol(const char* name) const;
+
+    // Calls the entry with the host callback; the instance becomes the host's.
+    AEffect* Instantiate(const char* entry = "VSTPluginMain");
+    // Adopts a record made in the test itself.
+    void Adopt(AEffect* effect) { m_effect = effect; }
+    AEffect* Effect() const { return m_effect; }
+    static audioMasterCallback Callback() { return &HostCallback; }
+
+    intptr_t Dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
+    // effClose; the host forgets the instance.
+    void Close();
+    // open, sample rate, block size, resume.
+    void Start(float sampleRate, int32_t blockSize);
+    // suspend.
+    void Stop();
+
+    // Blocks of up to kMaxFrames through the record's process entries.
+    void ProcessReplacing(int32_t frames) noexcept;
+    void Process(int32_t frames) noexcept;
+    float* Input(int channel) { return m_inputs[channel]; }
+    float* Output(int channel) { return m_outputs[channel]; }
+    void FillOutputs(float value) noexcept;
+    // True when every sample of the first `channels` outputs is 0 for frames.
+    bool OutputsAreSilent(int channels, int32_t frames) const noexcept;
+
+    void ClearEvents() noexcept;
+    bool AddMidiEvent(int32_t deltaFrames, unsigned char status, unsigned char data1, unsigned char data2) noexcept;
+    intptr_t SendEvents() noexcept;
+
+    // The plug-in's chunk, copied; empty when it answers 0.
+    std::vector<unsigned char> GetChunk(bool preset);
+    intptr_t SetChunk(std::vector<unsigned char> bytes, bool preset);
+
+    // Text answers: a buffer of size bytes, pre-filled with 'x' to catch a
+    // missing terminator.
+    std::string DispatchText(int32_t opcode, int size, int32_t index = 0);
+
+    // What the host answers.
+    void SetVersionAnswer(intptr_t version) { m_versionAnswer = version; }
+    void SetProcessLevel(int32_t level) { m_processLevel = level; }
+    VstTimeInfo& TimeInfo() { return m_timeInfo; }
+
+    // The recorded calls, oldest first.
+    int CallCount() const { return m_callCount; }
+    const HostCall& CallAt(int i) const { return m_calls[i]; }
+    std::vector<int32_t> Opcodes() const;
+    void ClearCalls() { m_callCount = 0; }
+
+private:
+    static intptr_t HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+    intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+    void* m_library = nullptr;
+    Unloading m_unloading = Unloading::kKeepMapped;
+    AEffect* m_effect = nullptr;
+    intptr_t m_versionAnswer = 2400;
+    int32_t m_processLevel = kVstProcessLevelRealtime;
+    VstTimeInfo m_timeInfo {};
+    std::vector<float> m_storage;
+    float* m_inputs[kMaxChannels] {};
+    float* m_outputs[kMaxChannels] {};
+    std::vector<VstMidiEvent> m_midiEvents;
+    std::vector<unsigned char> m_eventList; // VstEvents with kMaxEvents slots
+    int m_callCount = 0;
+    std::vector<HostCall> m_calls;
+};
+
+} // namespace TorvaTest

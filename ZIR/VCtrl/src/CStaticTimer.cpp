@@ -1,0 +1,7 @@
+#include "CStaticTimer.h"
+
+namespace VCtrl {
+
+void CStaticTimer::StopAndDispose() {}
+
+} // namespace VCtrl

@@ -1,0 +1,14 @@
+#pragma once
+// The process-wide user-interface timer of the toolkit.
+
+namespace VCtrl {
+
+class CStaticTimer
+{
+public:
+    // Stops and deletes the timer. Headless there is none yet: the tick lives
+    // in Platform/EventLoop and is driven by its callers.
+    static void StopAndDispose();
+};
+
+} // namespace VCtrl

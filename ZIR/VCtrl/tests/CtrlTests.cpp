@@ -1,0 +1,54 @@
+// The headless control tree: parents and children, and bounds animations on
+// the user-interface tick.
+#include "Ctrl.h"
+#include "PlatformHooks.h"
+
+#include <gtest/gtest.h>
+
+using VCtrl::Ctrl;
+using VCtrl::CtrlBoundsAnimation;
+using VCtrl::TRect;
+using VFoundation::VObjectRef;
+
+namespace {
+
+TEST(ControlTree, InitMovesAControlBetweenParents)
+{
+    VObjectRef<VCtrl::CtrlRoot> root(new VCtrl::CtrlRoot());
+    VObjectRef<Ctrl> panel = VCtrl::CtrlPanel::NewTyped();
+    VObjectRef<Ctrl> child = VCtrl::CtrlPanel::NewTyped();
+    panel->Init(1, {0, 0, 50, 50}, root.get());
+    child->Init(2, {1, 2, 3, 4}, panel.get());
+    EXPECT_EQ(child->GetRoot(), root.get());
+    child->Init(2, {1, 2, 3, 4}, root.get());
+    EXPECT_TRUE(panel->Children().empty());
+    EXPECT_EQ(root->Children().size(), 2u);
+    root->RemoveChild(panel.get());
+    EXPECT_EQ(panel->GetRoot(), nullptr);
+    EXPECT_EQ(panel->GetParent(), nullptr);
+}
+
+float Square(float t)
+{
+    return t * t;
+}
+
+TEST(BoundsAnimation, FollowsItsCurveAndEndsOnceAtTheEndRectangle)
+{
+    VObjectRef<VCtrl::CtrlRoot> root(new VCtrl::CtrlRoot(nullptr, {0, 0, 300, 300}, nullptr));
+    VObjectRef<Ctrl> control = VCtrl::CtrlPanel::NewTyped();
+    control->Init(1, {0, 0, 10, 10}, root.get());
+    auto* animation = new CtrlBoundsAnimation(control.get(), {100, 200, 30, 10}, 100.0f, &Square);
+    int ends = 0;
+    animation->SetEndFunction([&ends](CtrlBoundsAnimation*) { ++ends; });
+    root->AddAnimation(animation);
+
+    VFoundation::Platform::RunUserInterfaceTick(); // a third of the way: a ninth of the distance
+    EXPECT_EQ(control->GetRect(), TRect<int>(11, 22, 12, 10));
+    for (int i = 0; i < 10; ++i) VFoundation::Platform::RunUserInterfaceTick();
+    EXPECT_EQ(control->GetRect(), TRect<int>(100, 200, 30, 10));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(root->AnimationCount(), 0u);
+}
+
+} // namespace
