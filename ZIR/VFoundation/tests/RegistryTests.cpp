@@ -312,7 +312,7 @@ TEST(RegistryFiles, ThreadsWritingAtOnceLoseNothing)
             for (int i = 0; i < kKeys; ++i)
             {
                 registry.WriteIntegerForKey(SString::WithFormat<32>("t%d.%d", t, i), i);
-                (void)registry.ReadIntegerForKey(SString::WithFormat<32>("t%d.%d", (t + 1) % kThreads, i), -1);
+                (void)registry.ReadStringForKey(SString::WithFormat<32>("t%d.%d", (t + 1) % kThreads, i), "");
             }
         });
     }
