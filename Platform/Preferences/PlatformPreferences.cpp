@@ -1,9 +1,6 @@
 #include "PlatformPreferences.h"
 
 #include "PlatformFolders.h"
-#include "SerializationNode.h"
-#include "VLog.h"
-#include "VXMLFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,11 +21,6 @@ const char kAllUsersPreferencesVariable[] = "TORVA_PREFERENCES_ALL_USERS";
 const char kAllUsersPreferencesFolder[] = "/usr/local/etc/preferences";
 
 namespace {
-
-const char kStoreClass[] = "VRegistry";
-const char kStringClass[] = "string";
-const char kIntegerClass[] = "integer";
-const char kValueAttribute[] = "value";
 
 // What identifies one version of a file: replacing it changes the inode,
 // writing in place changes size or times.
@@ -67,7 +59,7 @@ FileStamp StampOf(const std::string& path)
     return stamp;
 }
 
-using Values = std::map<std::string, PreferenceValue>;
+using Values = PreferenceValues;
 
 struct DomainCache
 {
@@ -95,61 +87,32 @@ enum class LoadResult
     kUnreadable,
 };
 
-LoadResult LoadValues(const std::string& path, Values& values)
+LoadResult LoadValues(const IPreferenceFileFormat& format, const std::string& path, Values& values)
 {
     values.clear();
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? LoadResult::kMissing : LoadResult::kUnreadable;
     // A file made for the first write and not yet filled holds no values.
     if (st.st_size == 0) return LoadResult::kLoaded;
-    SerializationNode root("root");
-    if (!VXMLFile::Load(SString(path.c_str()), root)) return LoadResult::kUnreadable;
-    SerializationNode* store = root.GetChildWithClassName(kStoreClass);
-    if (!store) return LoadResult::kUnreadable;
-    for (size_t i = 0; i < store->GetChildCount(); ++i)
-    {
-        SerializationNode* entry = store->GetChildAtIndex(i);
-        if (!entry) continue;
-        PreferenceValue value;
-        if (entry->GetClassName() == kIntegerClass)
-            value.kind = PreferenceValue::Kind::kInteger;
-        else if (entry->GetClassName() != kStringClass)
-            continue;
-        value.text = entry->GetAttributeAsString(kValueAttribute).StdString();
-        values[entry->GetInstanceName().StdString()] = value;
-    }
-    return LoadResult::kLoaded;
+    if (format.Read(path, values)) return LoadResult::kLoaded;
+    values.clear();
+    return LoadResult::kUnreadable;
 }
 
-bool SaveValues(const std::string& path, const std::string& domain, const Values& values)
-{
-    SerializationNode root("root");
-    SerializationNode* store = root.AddChildNode(kStoreClass, SString(domain.c_str()), 1);
-    for (const auto& [key, value] : values)
-    {
-        SerializationNode* entry = store->AddChildNode(
-            value.kind == PreferenceValue::Kind::kInteger ? kIntegerClass : kStringClass, SString(key.c_str()), 1);
-        entry->SetAttribute(kValueAttribute, SString(value.text.c_str()));
-    }
-    return VXMLFile::Save(SString(path.c_str()), root);
-}
+bool HasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
 // Brings the cache up to date with the file; called with the store mutex held.
-void Refresh(DomainCache& cache, const std::string& path)
+void Refresh(const IPreferenceFileFormat& format, DomainCache& cache, const std::string& path)
 {
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         const FileStamp before = StampOf(path);
         if (cache.loaded && before == cache.stamp) return;
         Values values;
-        const LoadResult result = LoadValues(path, values);
+        const LoadResult result = LoadValues(format, path, values);
         // The file was replaced while it was read: read the new one.
         if (!(StampOf(path) == before)) continue;
-        if (result == LoadResult::kUnreadable)
-        {
-            VLog::Trace("Preferences: cannot read %s\n", path.c_str());
-            values.clear();
-        }
+        if (result == LoadResult::kUnreadable) format.Unreadable(path, std::string());
         cache.values = std::move(values);
         cache.stamp = before;
         cache.loaded = true;
@@ -241,22 +204,25 @@ std::string PreferenceFilePath(PreferenceScope scope, const std::string& domain)
     return folder + "/" + domain + ".xml";
 }
 
-bool ReadPreference(PreferenceScope scope, const std::string& domain, const std::string& key, PreferenceValue& value)
+bool ReadPreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                    const std::string& key, PreferenceValue& value)
 {
+    if (HasNul(key)) return false;
     const std::string path = PreferenceFilePath(scope, domain);
     if (path.empty()) return false;
     std::lock_guard<std::mutex> guard(StoreMutex());
     DomainCache& cache = Caches()[path];
-    Refresh(cache, path);
+    Refresh(format, cache, path);
     const auto found = cache.values.find(key);
     if (found == cache.values.end()) return false;
     value = found->second;
     return true;
 }
 
-bool WritePreference(PreferenceScope scope, const std::string& domain, const std::string& key,
-                     const PreferenceValue& value)
+bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                     const std::string& key, const PreferenceValue& value)
 {
+    if (HasNul(key) || HasNul(value.text)) return false;
     const std::string path = PreferenceFilePath(scope, domain);
     if (path.empty()) return false;
     const std::string folder = PreferenceFolder(scope);
@@ -271,20 +237,20 @@ bool WritePreference(PreferenceScope scope, const std::string& domain, const std
     // Under the lock the file is what other writers left; start from it.
     cache.loaded = false;
     Values current;
-    const LoadResult result = LoadValues(path, current);
+    const LoadResult result = LoadValues(format, path, current);
     if (result == LoadResult::kUnreadable)
     {
         // Keep what cannot be read rather than overwrite it.
         const std::string kept = path + ".unreadable-" + std::to_string(static_cast<long long>(time(nullptr)));
         if (rename(path.c_str(), kept.c_str()) != 0) return false;
-        VLog::Trace("Preferences: %s could not be read and was kept as %s\n", path.c_str(), kept.c_str());
+        format.Unreadable(path, kept);
         current.clear();
     }
     current[key] = value;
     // The first file gets the private mode; a replacement keeps the old file's mode.
     const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
     if (made >= 0) close(made);
-    const bool saved = SaveValues(path, domain, current);
+    const bool saved = format.Write(path, domain, current);
     if (!saved)
     {
         if (made >= 0) unlink(path.c_str());

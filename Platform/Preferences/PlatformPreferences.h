@@ -1,12 +1,14 @@
 #pragma once
-// The preference store on Linux: one XML file per domain. The current user's
+// The preference store on Linux: one file per domain. The current user's
 // files live in $XDG_CONFIG_HOME/preferences (0600 files in a 0700 folder);
 // the values of all users in a machine-wide folder (TORVA_PREFERENCES_ALL_USERS
 // names another one, for tests). A write re-reads the file under an exclusive
-// lock, changes one value and replaces the file atomically, so two processes
-// never lose each other's values; a read re-reads the file when another
-// process replaced it.
+// lock, changes one value and has the file replaced atomically, so two
+// processes never lose each other's values; a read re-reads the file when
+// another process replaced it. What the bytes of a file look like is the
+// caller's: it passes the format that reads and writes them.
 
+#include <map>
 #include <string>
 
 namespace VFoundation {
@@ -30,6 +32,24 @@ struct PreferenceValue
     std::string text;
 };
 
+using PreferenceValues = std::map<std::string, PreferenceValue>;
+
+// Reads and writes the whole file of one domain.
+class IPreferenceFileFormat
+{
+public:
+    virtual ~IPreferenceFileFormat() = default;
+    // Fills `values` from the file; false when the file is no store this
+    // format can read.
+    virtual bool Read(const std::string& path, PreferenceValues& values) const = 0;
+    // Replaces the file with `values` in one step: on failure the old file is
+    // as it was.
+    virtual bool Write(const std::string& path, const std::string& domain, const PreferenceValues& values) const = 0;
+    // Told when a file could not be read: `keptAs` is where it was moved
+    // aside before a write, empty when a read only skipped it.
+    virtual void Unreadable(const std::string& path, const std::string& keptAs) const = 0;
+};
+
 extern const char kAllUsersPreferencesVariable[]; // "TORVA_PREFERENCES_ALL_USERS"
 extern const char kAllUsersPreferencesFolder[];   // the machine-wide default
 
@@ -40,11 +60,13 @@ std::string PreferenceFolder(PreferenceScope scope);
 std::string PreferenceFilePath(PreferenceScope scope, const std::string& domain);
 bool IsValidPreferenceDomain(const std::string& domain);
 
-// False when the domain holds no such key.
-bool ReadPreference(PreferenceScope scope, const std::string& domain, const std::string& key, PreferenceValue& value);
-// False when the value could not be stored.
-bool WritePreference(PreferenceScope scope, const std::string& domain, const std::string& key,
-                     const PreferenceValue& value);
+// False when the domain holds no such key. Any thread.
+bool ReadPreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                    const std::string& key, PreferenceValue& value);
+// False when the value could not be stored; a key or value with a NUL byte
+// is refused, since no file would give it back whole. Any thread.
+bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                     const std::string& key, const PreferenceValue& value);
 // Drops the process's copies of every domain file, so the next read loads again.
 void ForgetPreferenceCaches();
 

@@ -399,6 +399,45 @@ void SerializationNode::RemoveDefaultAttributes(bool recursive)
 }
 
 // ---------------------------------------------------------------------------
+// Loading
+
+bool SerializationNode::AddLoadedAttribute(SString&& name, SString&& value)
+{
+    // Files we write hold the names in order: then each one goes at the end.
+    if (m_attributes.empty() || m_attributes.rbegin()->first < name)
+    {
+        m_attributes.emplace_hint(m_attributes.end(), std::move(name), Attribute(std::move(value), nullptr));
+        return true;
+    }
+    return m_attributes.try_emplace(std::move(name), Attribute(std::move(value), nullptr)).second;
+}
+
+void SerializationNode::AdoptLoadedContent(SerializationNode& loaded)
+{
+    // Everything that may allocate comes first; the rest cannot fail.
+    children.reserve(children.size() + loaded.children.size());
+    if (m_attributes.empty())
+    {
+        m_attributes.swap(loaded.m_attributes);
+    }
+    else
+    {
+        AttributeMap merged(m_attributes);
+        for (auto& [name, attribute] : loaded.m_attributes) merged.insert_or_assign(name, std::move(attribute));
+        m_attributes.swap(merged);
+        loaded.m_attributes.clear();
+    }
+    m_instanceName = std::move(loaded.m_instanceName);
+    m_version = loaded.m_version;
+    for (ChildPtr& child : loaded.children)
+    {
+        child->parent = this;
+        children.push_back(std::move(child));
+    }
+    loaded.children.clear();
+}
+
+// ---------------------------------------------------------------------------
 // Text forms
 
 SString SerializationNode::IntegerText(long long value)

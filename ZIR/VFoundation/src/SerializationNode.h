@@ -221,6 +221,17 @@ public:
     // Drops every attribute whose value equals its default.
     void RemoveDefaultAttributes(bool recursive);
 
+    // ---- Loading
+
+    // Adds an attribute read from a file, without default, taking over the
+    // texts; false, and nothing changes, when the name is there already.
+    // Cheapest when names arrive in order.
+    bool AddLoadedAttribute(SString&& name, SString&& value);
+    // Takes over the instance name, version, attributes (replacing those of
+    // the same name) and children (appended after ours) of `loaded`, which is
+    // left empty. When memory runs out this node stays as it was.
+    void AdoptLoadedContent(SerializationNode& loaded);
+
     // ---- Text forms shared with other stored formats
 
     static SString BoolText(bool value) { return SString(value ? "true" : "false"); }

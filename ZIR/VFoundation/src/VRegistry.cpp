@@ -1,9 +1,12 @@
 #include "VRegistry.h"
 
 #include "PlatformPreferences.h"
+#include "SerializationNode.h"
 #include "VLog.h"
 #include "VObject.h"
+#include "VXMLFile.h"
 
+#include <cfloat>
 #include <charconv>
 
 namespace VFoundation {
@@ -14,6 +17,72 @@ namespace {
 
 using Platform::PreferenceScope;
 using Platform::PreferenceValue;
+using Platform::PreferenceValues;
+
+// "%.8lf" of any double: sign, every digit of the largest one, point, eight
+// decimals.
+constexpr unsigned int kDoubleTextLength = 1 + (DBL_MAX_10_EXP + 1) + 1 + 8;
+
+// A domain's file: a tree "root" holding one "VRegistry" child named after
+// the domain, with one child per value, "string" or "integer", named after
+// its key and holding the text as "value".
+class XMLPreferenceFormat final : public Platform::IPreferenceFileFormat
+{
+public:
+    bool Read(const std::string& path, PreferenceValues& values) const override
+    {
+        SerializationNode root("root");
+        if (!VXMLFile::Load(SString(path), root)) return false;
+        SerializationNode* store = root.GetChildWithClassName(kStoreClass);
+        if (!store) return false;
+        for (size_t i = 0; i < store->GetChildCount(); ++i)
+        {
+            SerializationNode* entry = store->GetChildAtIndex(i);
+            if (!entry) continue;
+            PreferenceValue value;
+            if (entry->GetClassName() == kIntegerClass)
+                value.kind = PreferenceValue::Kind::kInteger;
+            else if (entry->GetClassName() != kStringClass)
+                continue;
+            value.text = entry->GetAttributeAsString(kValueAttribute).StdString();
+            values[entry->GetInstanceName().StdString()] = std::move(value);
+        }
+        return true;
+    }
+
+    bool Write(const std::string& path, const std::string& domain, const PreferenceValues& values) const override
+    {
+        SerializationNode root("root");
+        SerializationNode* store = root.AddChildNode(kStoreClass, SString(domain), 1);
+        for (const auto& [key, value] : values)
+        {
+            SerializationNode* entry = store->AddChildNode(
+                value.kind == PreferenceValue::Kind::kInteger ? kIntegerClass : kStringClass, SString(key), 1);
+            entry->SetAttribute(kValueAttribute, SString(value.text));
+        }
+        return VXMLFile::Save(SString(path), root);
+    }
+
+    void Unreadable(const std::string& path, const std::string& keptAs) const override
+    {
+        if (keptAs.empty())
+            VLog::Trace("Preferences: cannot read %s\n", path.c_str());
+        else
+            VLog::Trace("Preferences: %s could not be read and was kept as %s\n", path.c_str(), keptAs.c_str());
+    }
+
+private:
+    static constexpr const char kStoreClass[] = "VRegistry";
+    static constexpr const char kStringClass[] = "string";
+    static constexpr const char kIntegerClass[] = "integer";
+    static constexpr const char kValueAttribute[] = "value";
+};
+
+const Platform::IPreferenceFileFormat& Format()
+{
+    static const XMLPreferenceFormat s_format;
+    return s_format;
+}
 
 PreferenceScope ScopeFor(bool currentUser)
 {
@@ -79,7 +148,7 @@ void VRegistry::WriteStringForKey(const SString& key, const SString& value, bool
     if (!CheckRootAndKey(keyRoot, key)) return;
     PreferenceValue stored;
     stored.text = value.StdString();
-    if (!Platform::WritePreference(PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
+    if (!Platform::WritePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
         VLog::Trace("VRegistry: cannot store %s in %s\n", key.CString(), keyRoot.CString());
 }
 
@@ -89,14 +158,14 @@ void VRegistry::WriteIntegerForKey(const SString& key, int32_t value, bool)
     PreferenceValue stored;
     stored.kind = PreferenceValue::Kind::kInteger;
     stored.text = std::to_string(value);
-    if (!Platform::WritePreference(PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
+    if (!Platform::WritePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
         VLog::Trace("VRegistry: cannot store %s in %s\n", key.CString(), keyRoot.CString());
 }
 
 void VRegistry::WriteDoubleForKey(const SString& key, double value, bool flag)
 {
     SString text;
-    text.Format<64>("%.8lf", value);
+    text.Format<kDoubleTextLength>("%.8lf", value);
     WriteStringForKey(key, text, flag);
 }
 
@@ -105,7 +174,7 @@ SString VRegistry::ReadStringForKey(const SString& key, const SString& defaultVa
     SString result(defaultValue);
     if (!CheckRootAndKey(keyRoot, key)) return result;
     PreferenceValue stored;
-    if (Platform::ReadPreference(PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
+    if (Platform::ReadPreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
         result = stored.text;
     return result;
 }
@@ -120,7 +189,7 @@ int32_t VRegistry::ReadIntegerForKey(const SString& key, int32_t defaultValue, b
     if (!CheckRootAndKey(keyRoot, key)) return defaultValue;
     PreferenceValue stored;
     int32_t value = 0;
-    if (Platform::ReadPreference(PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored) &&
+    if (Platform::ReadPreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored) &&
         ParseInteger(stored.text, value))
         return value;
     WriteIntegerForKey(key, defaultValue, flag);
@@ -130,7 +199,7 @@ int32_t VRegistry::ReadIntegerForKey(const SString& key, int32_t defaultValue, b
 double VRegistry::ReadDoubleForKey(const SString& key, double defaultValue, bool flag)
 {
     SString text;
-    text.Format<64>("%.8lf", defaultValue);
+    text.Format<kDoubleTextLength>("%.8lf", defaultValue);
     return ReadStringForKey(key, text, flag).ValueAsDouble();
 }
 
@@ -177,7 +246,7 @@ void VRegistry::ReadStringForKeyAbsolute(const SString& path, SString& value, bo
     value.Clear();
     if (!DomainAndKeyForAbsolutePath(path, domain, key) || !Platform::IsValidPreferenceDomain(domain.StdString())) return;
     PreferenceValue stored;
-    if (Platform::ReadPreference(ScopeFor(currentUser), domain.StdString(), key.StdString(), stored)) value = stored.text;
+    if (Platform::ReadPreference(Format(), ScopeFor(currentUser), domain.StdString(), key.StdString(), stored)) value = stored.text;
 }
 
 void ZIRRegistryWriteStringForKeyAndValueAbsolute(const SString& path, const SString& value, bool currentUser)
@@ -188,7 +257,7 @@ void ZIRRegistryWriteStringForKeyAndValueAbsolute(const SString& path, const SSt
     if (!Platform::IsValidPreferenceDomain(domain.StdString())) return;
     PreferenceValue stored;
     stored.text = value.StdString();
-    Platform::WritePreference(ScopeFor(currentUser), domain.StdString(), key.StdString(), stored);
+    Platform::WritePreference(Format(), ScopeFor(currentUser), domain.StdString(), key.StdString(), stored);
 }
 
 void VRegistry::WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser)

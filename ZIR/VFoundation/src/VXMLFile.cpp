@@ -3,9 +3,11 @@
 #include "SerializationNode.h"
 #include "VLog.h"
 #include "VObject.h"
+#include "VXMLFileReader.h"
 
 #include <tinyxml.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string_view>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -23,425 +25,55 @@ namespace VFoundation {
 namespace {
 
 std::atomic<uint64_t> s_maximumFileSize{VXMLFile::kDefaultMaximumFileSize};
+std::atomic<uint64_t> s_maximumElementCount{VXMLFile::kDefaultMaximumElementCount};
+
+XMLReading::Limits ReadingLimits()
+{
+    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount()};
+}
+
+// One trace line per refused document, in the words of each cap.
+bool ReportRefusal(XMLReading::Measure measure, const char* path)
+{
+    switch (measure)
+    {
+    case XMLReading::Measure::kTooDeep:
+        VLog::Trace("VXMLFile: \"%s\" nests elements deeper than %d levels, not read\n", path, VXMLFile::kMaximumDepth);
+        return true;
+    case XMLReading::Measure::kTooManyElements:
+        VLog::Trace("VXMLFile: \"%s\" holds more than %llu elements, not read\n", path,
+                    static_cast<unsigned long long>(VXMLFile::GetMaximumElementCount()));
+        return true;
+    case XMLReading::Measure::kMalformed:
+        return true;
+    case XMLReading::Measure::kOk:
+        break;
+    }
+    return false;
+}
+
+bool ReadFileText(XMLReading::DocumentText& text, const char* path)
+{
+    const uint64_t maximum = VXMLFile::GetMaximumFileSize();
+    switch (text.Read(path, maximum))
+    {
+    case XMLReading::DocumentText::Result::kFailed:
+        return false;
+    case XMLReading::DocumentText::Result::kTooLarge:
+        VLog::Trace("VXMLFile: \"%s\" is larger than %llu bytes, not read\n", path,
+                    static_cast<unsigned long long>(maximum));
+        return false;
+    case XMLReading::DocumentText::Result::kOk:
+        break;
+    }
+    return true;
+}
 
 void KeepWhiteSpace()
 {
     // Process-wide TinyXML setting; element text keeps its white space.
     static const bool s_done = (TiXmlBase::SetCondenseWhiteSpace(false), true);
     (void)s_done;
-}
-
-// ---------------------------------------------------------------------------
-// Nesting depth of a document, measured before TinyXML parses it: TinyXML's
-// parser recurses once per element level, so a deep file would overflow the
-// stack. The scan follows TinyXML's own tokenizing rules (which bytes start
-// and end tags, quoted values, comments, character steps of UTF-8 text), so
-// the depth it finds is the depth TinyXML would reach.
-
-class DepthScanner
-{
-public:
-    enum Result
-    {
-        kOk,
-        kTooDeep,
-        kMalformed,
-    };
-
-    DepthScanner(const char* text, int limit) : m_p(text), m_limit(limit) {}
-
-    Result Run()
-    {
-        const unsigned char* u = reinterpret_cast<const unsigned char*>(m_p);
-        if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) m_utf8 = m_encodingKnown = true;
-        m_p = SkipSpace(m_p);
-        while (*m_p)
-        {
-            if (*m_p != '<') return kOk; // TinyXML stops at top-level text
-            const Result result = Node(true);
-            if (result != kOk) return result;
-            if (m_stopped) return kOk;
-            m_p = SkipSpace(m_p);
-        }
-        return kOk;
-    }
-
-private:
-    static bool IsSpace(char c)
-    {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    }
-    static bool IsAlpha(unsigned char c)
-    {
-        return c >= 127 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    }
-    static bool IsAlphaNum(unsigned char c) { return IsAlpha(c) || (c >= '0' && c <= '9'); }
-    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-    static bool StartsWith(const char* p, const char* tag, bool ignoreCase)
-    {
-        for (; *tag; ++p, ++tag)
-        {
-            if (!*p) return false;
-            if (ignoreCase ? Lower(*p) != Lower(*tag) : *p != *tag) return false;
-        }
-        return true;
-    }
-    static bool StartsWith(const char* p, std::string_view tag)
-    {
-        return std::strncmp(p, tag.data(), tag.size()) == 0 && std::memchr(p, 0, tag.size()) == nullptr;
-    }
-
-    const char* SkipSpace(const char* p) const
-    {
-        while (*p)
-        {
-            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-            if (m_utf8 && u[0] == 0xEF &&
-                ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF))))
-            {
-                p += 3;
-                continue;
-            }
-            if (!IsSpace(*p)) break;
-            ++p;
-        }
-        return p;
-    }
-
-    static const char* ReadName(const char* p)
-    {
-        if (!(IsAlpha(static_cast<unsigned char>(*p)) || *p == '_')) return nullptr;
-        while (*p && (IsAlphaNum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '-' || *p == '.' || *p == ':'))
-            ++p;
-        return p;
-    }
-
-    // One character step of TinyXML's text reading; null where TinyXML fails.
-    // `out` receives the decoded byte of a one-byte step (for the encoding
-    // declaration), or nothing.
-    const char* Step(const char* p, std::string* out) const
-    {
-        static const int kUtf8Length[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 3, 4};
-        const unsigned char c = static_cast<unsigned char>(*p);
-        int length = 1;
-        if (m_utf8)
-        {
-            length = kUtf8Length[c >> 4];
-            if (c == 0xC0 || c == 0xC1 || c >= 0xF5) length = 1;
-        }
-        if (length > 1) return p + length; // may step over a terminator: the buffer is padded
-        if (*p != '&')
-        {
-            if (out) out->push_back(*p);
-            return p + 1;
-        }
-        if (p[1] == '#' && p[2])
-        {
-            const bool hex = p[2] == 'x';
-            if (hex && !p[3]) return nullptr;
-            const char* semicolon = std::strchr(hex ? p + 3 : p + 2, ';');
-            if (!semicolon) return nullptr;
-            unsigned long code = 0;
-            unsigned long multiplier = 1;
-            for (const char* q = semicolon - 1; *q != (hex ? 'x' : '#'); --q)
-            {
-                int digit;
-                if (*q >= '0' && *q <= '9')
-                    digit = *q - '0';
-                else if (hex && *q >= 'a' && *q <= 'f')
-                    digit = *q - 'a' + 10;
-                else if (hex && *q >= 'A' && *q <= 'F')
-                    digit = *q - 'A' + 10;
-                else
-                    return nullptr;
-                code += multiplier * static_cast<unsigned long>(digit);
-                multiplier *= hex ? 16 : 10;
-            }
-            if (out) out->push_back(static_cast<char>(code));
-            return semicolon + 1;
-        }
-        static const struct
-        {
-            const char* text;
-            char value;
-        } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-        for (const auto& entity : kEntities)
-        {
-            if (std::strncmp(entity.text, p, std::strlen(entity.text)) == 0)
-            {
-                if (out) out->push_back(entity.value);
-                return p + std::strlen(entity.text);
-            }
-        }
-        return p + 1; // an unknown entity's '&' is dropped
-    }
-
-    // Reads text up to `end`; returns the byte after it, the terminator when
-    // it is missing, or null where TinyXML fails.
-    const char* TextUntil(const char* p, const char* end, std::string* out) const
-    {
-        while (*p && !StartsWith(p, end, false))
-        {
-            p = Step(p, out);
-            if (!p) return nullptr;
-        }
-        return *p ? p + std::strlen(end) : p;
-    }
-
-    // name = value; returns the byte after it or null.
-    const char* Attribute(const char* p, std::string* value) const
-    {
-        p = SkipSpace(p);
-        if (!*p) return nullptr;
-        p = ReadName(p);
-        if (!p || !*p) return nullptr;
-        p = SkipSpace(p);
-        if (*p != '=') return nullptr;
-        p = SkipSpace(p + 1);
-        if (!*p) return nullptr;
-        if (*p == '\'' || *p == '"')
-        {
-            const char end[2] = {*p, 0};
-            return TextUntil(p + 1, end, value);
-        }
-        while (*p && !IsSpace(*p) && *p != '/' && *p != '>')
-        {
-            if (*p == '\'' || *p == '"') return nullptr;
-            if (value) value->push_back(*p);
-            ++p;
-        }
-        return p;
-    }
-
-    // The node at m_p ('<' expected). Elements open a level; their content is
-    // walked by the loop in Element.
-    Result Node(bool topLevel)
-    {
-        const char* p = m_p;
-        if (StartsWith(p, "<?xml", true)) return Declaration(topLevel);
-        if (StartsWith(p, "<!--", false)) return SkipTo(p + 4, "-->", topLevel);
-        if (StartsWith(p, "<![CDATA[", false)) return SkipTo(p + 9, "]]>", topLevel);
-        if (StartsWith(p, "<!", false) || !(IsAlpha(static_cast<unsigned char>(p[1])) || p[1] == '_'))
-            return SkipTo(p + 1, ">", topLevel);
-        return Element();
-    }
-
-    Result SkipTo(const char* p, const char* end, bool topLevel)
-    {
-        const char* found = std::strstr(p, end);
-        if (!found)
-        {
-            m_p = p + std::strlen(p);
-            m_stopped = true;
-            return topLevel ? kOk : kMalformed;
-        }
-        m_p = found + std::strlen(end);
-        return kOk;
-    }
-
-    Result Declaration(bool topLevel)
-    {
-        const char* p = m_p + 5;
-        std::string encoding;
-        bool sawEncoding = false;
-        while (*p)
-        {
-            if (*p == '>')
-            {
-                m_p = p + 1;
-                if (topLevel && !m_encodingKnown)
-                {
-                    // TinyXML decides the encoding from the first declaration.
-                    m_encodingKnown = true;
-                    m_utf8 = !sawEncoding || encoding.empty() || StartsWith(encoding.c_str(), "UTF-8", true) ||
-                             StartsWith(encoding.c_str(), "UTF8", true);
-                }
-                return kOk;
-            }
-            p = SkipSpace(p);
-            const bool isEncoding = StartsWith(p, "encoding", true);
-            if (StartsWith(p, "version", true) || isEncoding || StartsWith(p, "standalone", true))
-            {
-                std::string value;
-                p = Attribute(p, &value);
-                if (!p) break;
-                if (isEncoding)
-                {
-                    encoding = value;
-                    sawEncoding = true;
-                }
-            }
-            else
-            {
-                while (*p && *p != '>' && !IsSpace(*p)) ++p;
-            }
-        }
-        // TinyXML ends the document (or fails the element) here.
-        m_stopped = true;
-        return topLevel ? kOk : kMalformed;
-    }
-
-    // A start tag at m_p; returns with m_p after it. Sets `opened` when the
-    // tag was not empty.
-    Result StartTag(std::string_view& name, bool& opened)
-    {
-        const char* p = SkipSpace(m_p + 1);
-        const char* nameEnd = ReadName(p);
-        if (!nameEnd || !*nameEnd) return kMalformed;
-        name = std::string_view(p, static_cast<size_t>(nameEnd - p));
-        p = nameEnd;
-        for (;;)
-        {
-            p = SkipSpace(p);
-            if (!*p) return kMalformed;
-            if (*p == '/')
-            {
-                if (p[1] != '>') return kMalformed;
-                m_p = p + 2;
-                opened = false;
-                return kOk;
-            }
-            if (*p == '>')
-            {
-                m_p = p + 1;
-                opened = true;
-                return kOk;
-            }
-            p = Attribute(p, nullptr);
-            if (!p || !*p) return kMalformed;
-        }
-    }
-
-    // An element and everything inside it, without recursion.
-    Result Element()
-    {
-        std::vector<std::string_view> open;
-        std::string_view name;
-        bool opened = false;
-        Result result = StartTag(name, opened);
-        if (result != kOk || !opened) return result;
-        open.push_back(name);
-        while (!open.empty())
-        {
-            if (static_cast<int>(open.size()) > m_limit) return kTooDeep;
-            const char* withSpace = m_p;
-            const char* p = SkipSpace(m_p);
-            if (!*p) return kMalformed;
-            if (*p != '<')
-            {
-                // Text runs to the next '<' at a character boundary.
-                const char* q = withSpace;
-                while (*q && *q != '<')
-                {
-                    q = Step(q, nullptr);
-                    if (!q) return kMalformed;
-                }
-                if (!*q) return kMalformed;
-                m_p = q;
-                continue;
-            }
-            if (p[1] == '/')
-            {
-                const std::string_view top = open.back();
-                if (!StartsWith(p + 2, top)) return kMalformed;
-                p = SkipSpace(p + 2 + top.size());
-                if (*p != '>') return kMalformed;
-                m_p = p + 1;
-                open.pop_back();
-                continue;
-            }
-            m_p = p;
-            if (StartsWith(p, "<?xml", true) || StartsWith(p, "<!--", false) || StartsWith(p, "<![CDATA[", false) ||
-                StartsWith(p, "<!", false) || !(IsAlpha(static_cast<unsigned char>(p[1])) || p[1] == '_'))
-            {
-                result = Node(false);
-                if (result != kOk) return result;
-                continue;
-            }
-            result = StartTag(name, opened);
-            if (result != kOk) return result;
-            if (opened) open.push_back(name);
-        }
-        return kOk;
-    }
-
-    const char* m_p;
-    int m_limit;
-    bool m_utf8 = false;
-    bool m_encodingKnown = false;
-    bool m_stopped = false;
-};
-
-// The whole file as TinyXML's loader prepares it: cut at the first NUL, line
-// ends made line feeds, padded with terminators.
-enum class ReadResult
-{
-    kOk,
-    kFailed,
-    kTooLarge,
-};
-
-ReadResult ReadDocumentText(const char* path, uint64_t maximum, std::string& text)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return ReadResult::kFailed;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(fd);
-        return ReadResult::kFailed;
-    }
-    if (static_cast<uint64_t>(info.st_size) > maximum)
-    {
-        ::close(fd);
-        return ReadResult::kTooLarge;
-    }
-    std::string raw;
-    raw.resize(static_cast<size_t>(info.st_size));
-    size_t used = 0;
-    for (;;)
-    {
-        if (used == raw.size())
-        {
-            // The file grew since fstat: go on, but never past the limit.
-            if (used > maximum)
-            {
-                ::close(fd);
-                return ReadResult::kTooLarge;
-            }
-            raw.resize(used + 4096);
-        }
-        const ssize_t n = ::read(fd, raw.data() + used, raw.size() - used);
-        if (n < 0)
-        {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return ReadResult::kFailed;
-        }
-        if (n == 0) break;
-        used += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (used > maximum) return ReadResult::kTooLarge;
-    raw.resize(used);
-
-    text.clear();
-    text.reserve(used + 8);
-    for (size_t i = 0; i < used && raw[i] != '\0'; ++i)
-    {
-        if (raw[i] == '\r')
-        {
-            text.push_back('\n');
-            if (i + 1 < used && raw[i + 1] == '\n') ++i;
-        }
-        else
-        {
-            text.push_back(raw[i]);
-        }
-    }
-    text.append(8, '\0');
-    return ReadResult::kOk;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -452,9 +84,10 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// Writes the document beside `path` and renames it over the old file once it
-// is safely on disk.
-bool SaveDocument(const TiXmlDocument& document, const std::string& path)
+// Writes the file beside `path` through `write` (given the open stream) and
+// renames it over the old file once it is safely on disk.
+template <class Writer>
+bool ReplaceFile(const std::string& path, Writer&& write)
 {
     std::string target = path;
     struct stat linkInfo;
@@ -495,7 +128,17 @@ bool SaveDocument(const TiXmlDocument& document, const std::string& path)
         ::unlink(temporary.c_str());
         return false;
     }
-    bool ok = document.SaveFile(file);
+    bool ok = false;
+    try
+    {
+        ok = write(file);
+    }
+    catch (...)
+    {
+        std::fclose(file);
+        ::unlink(temporary.c_str());
+        throw;
+    }
     ok = (std::fflush(file) == 0) && ok;
     ok = (::fsync(::fileno(file)) == 0) && ok;
     ok = (std::fclose(file) == 0) && ok;
@@ -519,6 +162,166 @@ bool SaveDocument(const TiXmlDocument& document, const std::string& path)
     }
     return true;
 }
+
+// Prints a tree as TinyXML's document printing lays it out, without making a
+// TinyXML document first: one element per line, four spaces per level, an
+// element without children closed in its own tag, element names as they are.
+// Attributes go through TinyXML's own attribute printer (its escaping and its
+// choice of quotes) unless every byte is one its escaping leaves alone.
+// Attribute order and replacement follow the cursor's writes: "name",
+// "version", then the node's attributes, a repeated name replacing the value
+// in place. Texts end at a NUL byte, as TinyXML's copies of them do.
+class TreePrinter
+{
+public:
+    explicit TreePrinter(FILE* file) : m_file(file) { m_out.reserve(kChunk + 4096); }
+
+    // False when the tree is too deep to be read back, or a write failed.
+    bool Print(const SerializationNode& root)
+    {
+        if (!Element(root, 0)) return false;
+        m_out.push_back('\n');
+        return Flush();
+    }
+
+private:
+    static constexpr size_t kChunk = 256 * 1024;
+
+    struct Pending
+    {
+        const char* name;
+        const char* value;
+    };
+
+    // Bytes that TinyXML's escaping copies unchanged, found by asking it.
+    static bool IsPlain(const char* text)
+    {
+        static const auto s_plain = [] {
+            std::array<bool, 256> plain{};
+            for (int c = 1; c < 256; ++c)
+            {
+                const std::string in(1, static_cast<char>(c));
+                std::string out;
+                TiXmlBase::EncodeString(in, &out);
+                plain[static_cast<size_t>(c)] = out == in && c != '"' && c != '&';
+            }
+            return plain;
+        }();
+        for (; *text; ++text)
+            if (!s_plain[static_cast<unsigned char>(*text)]) return false;
+        return true;
+    }
+
+    void Set(const char* name, const char* value, bool search)
+    {
+        if (search)
+        {
+            for (Pending& pending : m_attributes)
+            {
+                if (std::strcmp(pending.name, name) == 0)
+                {
+                    pending.value = value;
+                    return;
+                }
+            }
+        }
+        m_attributes.push_back({name, value});
+    }
+
+    void Attribute(const Pending& attribute)
+    {
+        m_out.push_back(' ');
+        if (IsPlain(attribute.name) && IsPlain(attribute.value))
+        {
+            m_out.append(attribute.name);
+            m_out.append("=\"");
+            m_out.append(attribute.value);
+            m_out.push_back('"');
+            return;
+        }
+        m_tinyAttribute.SetName(attribute.name);
+        m_tinyAttribute.SetValue(attribute.value);
+        m_tinyAttribute.Print(nullptr, 0, &m_out);
+    }
+
+    bool Element(const SerializationNode& node, int depth)
+    {
+        if (depth >= VXMLFile::kMaximumDepth)
+        {
+            // Such a file could not be read back.
+            VLog::Trace("VXMLFile: tree nests deeper than %d levels, not saved\n", VXMLFile::kMaximumDepth);
+            return false;
+        }
+        const char* name = node.GetClassName().CString();
+        m_out.append(static_cast<size_t>(depth) * 4, ' ');
+        m_out.push_back('<');
+        m_out.append(name);
+
+        m_attributes.clear();
+        if (!node.GetInstanceName().IsEmpty()) Set("name", node.GetInstanceName().CString(), false);
+        char version[16];
+        if (node.GetVersion() != 1)
+        {
+            std::snprintf(version, sizeof version, "%u", node.GetVersion());
+            Set("version", version, false);
+        }
+        bool cut = false;
+        for (const auto& [attributeName, attribute] : node.GetAttributes())
+        {
+            const char* text = attributeName.CString();
+            // Only a name cut short by a NUL can meet another one.
+            cut = cut || std::strlen(text) != attributeName.GetLength();
+            Set(text, attribute.first.CString(),
+                cut || std::strcmp(text, "name") == 0 || std::strcmp(text, "version") == 0);
+        }
+        for (const Pending& attribute : m_attributes)
+        {
+            if (!*attribute.name)
+            {
+                VLog::Trace("VXMLFile: an attribute without a name cannot be saved\n");
+                return false;
+            }
+            Attribute(attribute);
+        }
+
+        bool hasChildren = false;
+        for (size_t i = 0; i < node.GetChildCount(); ++i)
+        {
+            const SerializationNode* child = node.GetChildAtIndex(i);
+            if (!child) continue;
+            if (!hasChildren) m_out.push_back('>');
+            hasChildren = true;
+            m_out.push_back('\n');
+            if (!Element(*child, depth + 1)) return false;
+        }
+        if (!hasChildren)
+        {
+            m_out.append(" />");
+        }
+        else
+        {
+            m_out.push_back('\n');
+            m_out.append(static_cast<size_t>(depth) * 4, ' ');
+            m_out.append("</");
+            m_out.append(name);
+            m_out.push_back('>');
+        }
+        return m_out.size() < kChunk || Flush();
+    }
+
+    bool Flush()
+    {
+        if (m_out.empty()) return true;
+        const bool ok = std::fwrite(m_out.data(), 1, m_out.size(), m_file) == m_out.size();
+        m_out.clear();
+        return ok;
+    }
+
+    FILE* m_file;
+    std::string m_out;
+    std::vector<Pending> m_attributes;
+    TiXmlAttribute m_tinyAttribute;
+};
 
 } // namespace
 
@@ -546,6 +349,7 @@ void VXMLFileIOTinyXml::Reset()
     m_depth = 0;
     // A fresh document: Clear() would keep flags of the last parse (its BOM).
     delete m_document;
+    m_document = nullptr;
     m_document = new TiXmlDocument();
 }
 
@@ -553,31 +357,16 @@ bool VXMLFileIOTinyXml::OpenFileForRead(const char* path)
 {
     Reset();
     if (!path) return false;
-    std::string text;
-    const uint64_t maximum = VXMLFile::GetMaximumFileSize();
-    switch (ReadDocumentText(path, maximum, text))
-    {
-    case ReadResult::kFailed:
-        return false;
-    case ReadResult::kTooLarge:
-        VLog::Trace("VXMLFile: \"%s\" is larger than %llu bytes, not read\n", path,
-                    static_cast<unsigned long long>(maximum));
-        return false;
-    case ReadResult::kOk:
-        break;
-    }
-    switch (DepthScanner(text.c_str(), VXMLFile::kMaximumDepth).Run())
-    {
-    case DepthScanner::kTooDeep:
-        VLog::Trace("VXMLFile: \"%s\" nests elements deeper than %d levels, not read\n", path,
-                    VXMLFile::kMaximumDepth);
-        return false;
-    case DepthScanner::kMalformed:
-        return false;
-    case DepthScanner::kOk:
-        break;
-    }
-    m_document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    XMLReading::DocumentText text;
+    if (!ReadFileText(text, path)) return false;
+    return ParseText(path, text.Text());
+}
+
+bool VXMLFileIOTinyXml::ParseText(const char* path, const char* text)
+{
+    Reset();
+    if (ReportRefusal(XMLReading::MeasureDocument(text, ReadingLimits()), path)) return false;
+    m_document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
     if (m_document->Error())
     {
         Reset();
@@ -602,7 +391,8 @@ bool VXMLFileIOTinyXml::CloseFile()
 {
     if (!m_current) return false;
     bool result = true;
-    if (m_mode == kWriting) result = SaveDocument(*m_document, m_path);
+    if (m_mode == kWriting)
+        result = ReplaceFile(m_path, [this](FILE* file) { return m_document->SaveFile(file); });
     Reset();
     return result;
 }
@@ -679,7 +469,8 @@ const char* VXMLFileIOTinyXml::GetNodeName() const { return m_current ? m_curren
 bool VXMLFileIOTinyXml::WriteAttribute(const char* name, const char* value)
 {
     TiXmlElement* element = m_current ? m_current->ToElement() : nullptr;
-    if (!element || !name) return false;
+    // TinyXML cannot hold a nameless attribute beside others.
+    if (!element || !name || !*name) return false;
     element->SetAttribute(name, value ? value : "");
     return true;
 }
@@ -708,23 +499,72 @@ void VXMLFile::SetMaximumFileSize(uint64_t bytes) { s_maximumFileSize.store(byte
 
 uint64_t VXMLFile::GetMaximumFileSize() { return s_maximumFileSize.load(std::memory_order_relaxed); }
 
+void VXMLFile::SetMaximumElementCount(uint64_t elements)
+{
+    s_maximumElementCount.store(elements, std::memory_order_relaxed);
+}
+
+uint64_t VXMLFile::GetMaximumElementCount() { return s_maximumElementCount.load(std::memory_order_relaxed); }
+
 bool VXMLFile::Load(const SString& path, SerializationNode& root)
 {
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    try
+    {
+        return LoadInto(path, root);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Whatever was read is gone again; the node was not touched.
+        VLog::Trace("VXMLFile: not enough memory to read \"%s\"\n", path.CString());
+        return false;
+    }
+}
+
+bool VXMLFile::LoadInto(const SString& path, SerializationNode& root)
+{
+    XMLReading::DocumentText text;
+    if (!ReadFileText(text, path.CString())) return false;
+
+    // Both readers fill a node of their own, which the root takes over only
+    // when the whole file has been read.
+    {
+        SerializationNode loaded(root.GetClassName(), root.GetInstanceName(), root.GetVersion());
+        switch (XMLReading::ReadDocument(text.Text(), loaded, ReadingLimits()))
+        {
+        case XMLReading::Outcome::kRead:
+            root.AdoptLoadedContent(loaded);
+            return true;
+        case XMLReading::Outcome::kNoRoot:
+            return false;
+        case XMLReading::Outcome::kTooDeep:
+            ReportRefusal(XMLReading::Measure::kTooDeep, path.CString());
+            return false;
+        case XMLReading::Outcome::kTooManyElements:
+            ReportRefusal(XMLReading::Measure::kTooManyElements, path.CString());
+            return false;
+        case XMLReading::Outcome::kUnsure:
+            break;
+        }
+    }
+
+    // TinyXML reads what the direct reader leaves to it.
+    SerializationNode loaded(root.GetClassName(), root.GetInstanceName(), root.GetVersion());
     VXMLFileIOTinyXml cursor;
-    if (!cursor.OpenFileForRead(path.CString())) return false;
+    if (!cursor.ParseText(path.CString(), text.Text())) return false;
     if (!cursor.OpenFirstChildElement(root.GetClassName().CString())) return false;
-    if (!ReadAttributes(cursor, root, false)) return false;
-    if (!ReadChildren(cursor, root, false)) return false;
+    if (!ReadAttributes(cursor, loaded, false)) return false;
+    if (!ReadChildren(cursor, loaded, false)) return false;
     if (!cursor.CloseChild()) return false;
-    return cursor.CloseFile();
+    if (!cursor.CloseFile()) return false;
+    root.AdoptLoadedContent(loaded);
+    return true;
 }
 
 bool VXMLFile::Save(const SString& path, SerializationNode& root)
 {
-    VXMLFileIOTinyXml cursor;
-    if (!cursor.OpenFileForWrite(path.CString())) return false;
-    if (!WriteChild(cursor, root)) return false; // nothing reaches the disk
-    return cursor.CloseFile();
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    return ReplaceFile(path.StdString(), [&root](FILE* file) { return TreePrinter(file).Print(root); });
 }
 
 bool VXMLFile::ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion)

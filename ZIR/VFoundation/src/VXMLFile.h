@@ -38,6 +38,7 @@ public:
     bool CloseChild();
 
     const char* GetNodeName() const;
+    // False when the current node is not an element or the name is empty.
     bool WriteAttribute(const char* name, const char* value);
     bool ReadAllAttributes(std::map<std::string, std::string>& attributes) const;
     bool ReadText(const char*& text) const;
@@ -46,6 +47,12 @@ public:
     int GetDepth() const { return m_depth; }
 
 private:
+    friend class VXMLFile;
+
+    // Parses a text prepared as a file's (see OpenFileForRead); `path` names
+    // it in trace lines.
+    bool ParseText(const char* path, const char* text);
+
     enum Mode : int32_t
     {
         kClosed = 0,
@@ -70,7 +77,13 @@ public:
     // Deeper files are refused: parsing and walking them recurse per level.
     static constexpr int kMaximumDepth = 256;
     static constexpr uint64_t kDefaultMaximumFileSize = 64ULL * 1024 * 1024;
+    // Every element costs a node: a small file of many tiny elements would
+    // otherwise take gigabytes.
+    static constexpr uint64_t kDefaultMaximumElementCount = 1000000;
 
+    // False, with the node as it was, when the file cannot be read, is no
+    // XML, has no root element of the node's class name, breaks a cap or
+    // does not fit in memory.
     static bool Load(const SString& path, SerializationNode& root);
     // Writes beside the old file and renames over it, so a failed save leaves
     // the old file as it was.
@@ -83,6 +96,12 @@ public:
     // Larger files are refused before they are read (bytes).
     static void SetMaximumFileSize(uint64_t bytes);
     static uint64_t GetMaximumFileSize();
+    // Files with more elements are refused before the tree grows further.
+    static void SetMaximumElementCount(uint64_t elements);
+    static uint64_t GetMaximumElementCount();
+
+private:
+    static bool LoadInto(const SString& path, SerializationNode& root);
 };
 
 } // namespace VFoundation

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace VFoundation;
@@ -256,4 +259,68 @@ TEST(RegistryFiles, AnUnreadableFileIsKeptAside)
         if (std::string(entry->d_name).rfind(Domain("") + ".xml.unreadable-", 0) == 0) kept = true;
     closedir(folder);
     EXPECT_TRUE(kept);
+}
+
+TEST(RegistryRelative, LargeDoublesKeepEveryDigit)
+{
+    VRegistry registry(Domain("").c_str());
+    for (const double value : {1e55, 1e70, -DBL_MAX, DBL_MAX, 123456789.125})
+    {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.8lf", value);
+        registry.WriteDoubleForKey("ratio", value);
+        EXPECT_EQ(registry.ReadStringForKey("ratio", "").StdString(), expected) << value;
+        EXPECT_EQ(registry.ReadDoubleForKey("ratio", 0.0), value) << value;
+        EXPECT_EQ(registry.ReadDoubleForKey("missing", value), value) << "as default: " << value;
+    }
+}
+
+TEST(RegistryRelative, KeysAndValuesWithNulAreRefused)
+{
+    const std::string nulValue("cut\0short", 9);
+    const std::string nulKey("key\0tail", 8);
+    VRegistry registry(Domain("").c_str());
+    registry.WriteStringForKey("key", "old");
+    registry.WriteStringForKey("key", SString(nulValue));
+    EXPECT_EQ(registry.ReadStringForKey("key", ""), "old");
+    registry.WriteStringForKey(SString(nulKey), "new");
+    EXPECT_EQ(registry.ReadStringForKey("key", ""), "old");
+    EXPECT_EQ(registry.ReadStringForKey(SString(nulKey), "none"), "none");
+
+    const SString path = SString("test/") + Domain("").substr(9).c_str() + "/key";
+    VRegistry::WriteStringForKeyAbsolute(path, "old", true);
+    VRegistry::WriteStringForKeyAbsolute(path, SString(nulValue), true);
+    VRegistry::WriteStringForKeyAbsolute(SString(path.StdString() + std::string("\0tail", 5)), "new", true);
+    SString value;
+    VRegistry::ReadStringForKeyAbsolute(path, value, true);
+    EXPECT_EQ(value, "old");
+
+    Platform::ForgetPreferenceCaches();
+    EXPECT_EQ(registry.ReadStringForKey("key", ""), "old");
+}
+
+TEST(RegistryFiles, ThreadsWritingAtOnceLoseNothing)
+{
+    const std::string domain = Domain("");
+    constexpr int kThreads = 3;
+    constexpr int kKeys = 30;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&domain, t] {
+            VRegistry registry(domain.c_str());
+            for (int i = 0; i < kKeys; ++i)
+            {
+                registry.WriteIntegerForKey(SString::WithFormat<32>("t%d.%d", t, i), i);
+                (void)registry.ReadStringForKey(SString::WithFormat<32>("t%d.%d", (t + 1) % kThreads, i), "");
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    Platform::ForgetPreferenceCaches();
+    VRegistry registry(domain.c_str());
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_EQ(registry.ReadStringForKey(SString::WithFormat<32>("t%d.%d", t, i), "missing"),
+                      std::to_string(i).c_str());
 }

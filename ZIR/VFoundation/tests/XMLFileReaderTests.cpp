@@ -1,0 +1,470 @@
+// The direct reader and printer against the TinyXML cursor: whatever a file
+// holds, loading gives what reading it through TinyXML gives, and saving
+// writes the bytes TinyXML's document printing writes.
+#include "SerializationNode.h"
+#include "VXMLFile.h"
+#include "VXMLFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace VFoundation;
+namespace fs = std::filesystem;
+
+namespace {
+
+class XMLReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* root = std::getenv("TORVA_TEST_ROOT");
+        m_folder = fs::path(root ? root : "/tmp") / "xmlreader" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { VXMLFile::SetMaximumElementCount(VXMLFile::kDefaultMaximumElementCount); }
+
+    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+
+    std::string Write(const std::string& text, const std::string& name = "in.xml") const
+    {
+        const std::string path = PathOf(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    fs::path m_folder;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (const unsigned char c : text)
+    {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+        {
+            out.push_back(static_cast<char>(c));
+        }
+        else
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+// Everything a node holds, as one text, so two trees compare with one
+// readable difference.
+std::string Dump(const SerializationNode& node, int depth = 0)
+{
+    std::string out(static_cast<size_t>(depth) * 2, ' ');
+    out += Quoted(node.GetClassName().StdString()) + " name=" + Quoted(node.GetInstanceName().StdString()) +
+           " version=" + std::to_string(node.GetVersion());
+    for (const auto& [name, attribute] : node.GetAttributes())
+    {
+        out += " " + Quoted(name.StdString()) + "=" + Quoted(attribute.first.StdString());
+        if (attribute.second) out += "(default " + Quoted(attribute.second->StdString()) + ")";
+    }
+    out += "\n";
+    for (size_t i = 0; i < node.GetChildCount(); ++i)
+    {
+        const SerializationNode* child = node.GetChildAtIndex(i);
+        EXPECT_EQ(child->GetParentNode(), &node);
+        out += Dump(*child, depth + 1);
+    }
+    return out;
+}
+
+// Reading through TinyXML alone, step by step as the cursor walks a file.
+bool ReferenceLoad(const std::string& path, SerializationNode& root)
+{
+    VXMLFileIOTinyXml cursor;
+    if (!cursor.OpenFileForRead(path.c_str())) return false;
+    if (!cursor.OpenFirstChildElement(root.GetClassName().CString())) return false;
+    if (!VXMLFile::ReadAttributes(cursor, root, false)) return false;
+    if (!VXMLFile::ReadChildren(cursor, root, false)) return false;
+    if (!cursor.CloseChild()) return false;
+    return cursor.CloseFile();
+}
+
+bool ReferenceSave(const std::string& path, SerializationNode& root)
+{
+    VXMLFileIOTinyXml cursor;
+    if (!cursor.OpenFileForWrite(path.c_str())) return false;
+    if (!VXMLFile::WriteChild(cursor, root)) return false;
+    return cursor.CloseFile();
+}
+
+XMLReading::Limits DefaultLimits() { return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount()}; }
+
+// Loads one file both ways into nodes that already hold something, and
+// compares. Returns what the direct reader made of it.
+XMLReading::Outcome ExpectSameLoad(const std::string& path, const std::string& what)
+{
+    auto prepared = [](SerializationNode& node) {
+        node.SetAttribute("old", "kept");
+        node.SetAttribute("a", "replaced?");
+        node.AddChildNode("Old", "", 1);
+    };
+    SerializationNode expected("root", "before", 9), actual("root", "before", 9);
+    prepared(expected);
+    prepared(actual);
+    const bool expectedOk = ReferenceLoad(path, expected);
+    EXPECT_EQ(VXMLFile::Load(SString(path), actual), expectedOk) << what;
+    EXPECT_EQ(Dump(actual), Dump(expected)) << what;
+
+    XMLReading::DocumentText text;
+    EXPECT_EQ(text.Read(path.c_str(), VXMLFile::GetMaximumFileSize()), XMLReading::DocumentText::Result::kOk);
+    SerializationNode direct("root");
+    const XMLReading::Outcome outcome = XMLReading::ReadDocument(text.Text(), direct, DefaultLimits());
+    if (outcome == XMLReading::Outcome::kRead || outcome == XMLReading::Outcome::kNoRoot)
+    {
+        EXPECT_EQ(outcome == XMLReading::Outcome::kRead, expectedOk) << what;
+    }
+    return outcome;
+}
+
+struct Case
+{
+    const char* what;
+    std::string text;
+    bool direct; // read without TinyXML
+};
+
+} // namespace
+
+TEST_F(XMLReaderTest, LoadsEveryFileAsTinyXmlReadsIt)
+{
+    std::string deep;
+    for (int i = 0; i < 256; ++i) deep += "<root>";
+    for (int i = 0; i < 256; ++i) deep += "</root>";
+    const Case cases[] = {
+        {"plain", "<root version=\"3000\" Alpha=\"1\" beta=\"2\">\n    <Pad name=\"Pad0\" />\n</root>\n", true},
+        {"prolog", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- by hand -->\n<!DOCTYPE root>\n<ROOT z='1' a=\"2\"/>", true},
+        {"line ends", "<root a=\"x\r\ny\rz\">\r\n<T>one\r\ntwo\rthree</T>\r\n</root>\r\n", true},
+        {"entities", "<root a=\"&amp;&lt;&gt;&quot;&apos;&#x41;&#65;&#x7e;\"><T>&lt;b&gt; &amp; &#x20;</T></root>", true},
+        {"references above ASCII, no declaration", "<root a=\"&#xE9;&#233;&#x20AC;\"/>", true},
+        {"references above ASCII, byte-order mark", "\xEF\xBB\xBF<root a=\"&#xE9;&#233;&#x20AC;&#x1F600;\"/>", true},
+        {"references above ASCII, latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?><root a=\"&#xE9;\"/>", true},
+        {"references above ASCII, utf-8", "<?xml version='1.0' encoding='utf-8'?><root a=\"&#xE9;\"/>", true},
+        {"encoding of a later declaration", "<!-- x --><?xml encoding=\"UTF8\"?><root a=\"&#xE9;\"/>", true},
+        {"UTF-8 text", "\xEF\xBB\xBF<root a=\"Gr\xC3\xB6\xC3\x9F" "e\"><T>\xE2\x82\xAC \xF0\x9F\x98\x80</T></root>", true},
+        {"lead byte swallows the quote", "\xEF\xBB\xBF<root a=\"x\xC3\"\" b=\"y\"/>", true},
+        {"lead byte is a byte without encoding", "<root a=\"x\xC3\" b=\"y\"/>", true},
+        {"marks between tags", "\xEF\xBB\xBF<root>\xEF\xBB\xBF<T>\xEF\xBF\xBE" "x</T>\xEF\xBF\xBF</root>", true},
+        {"marks without encoding", "<root>\xEF\xBB\xBF<T>x</T></root>", true},
+        {"unquoted values", "<root a=1 b=x/>", true},
+        {"quotes inside", "<root a='say \"hi\"' b=\"it's\"/>", true},
+        {"attributes touching", "<root a=\"1\"b='2'/>", true},
+        {"spaces in tags", "<root\n\ta = \"1\"\n><T >x</T\n><U  /></root  >", true},
+        {"space after the slash", "<root><U / ></root>", false},
+        {"odd nodes inside", "<root><!-- <a> --><?pi x?><!ELEMENT x><1x><T>t</T></root>", true},
+        {"first text among children", "<root><a>  <b/> x &#x20;<c/> y </a><d>&#x20;</d><e> \n </e></root>", true},
+        {"child-text attribute and text", "<root><a child-text=\"attr\">text</a><b child-text=\"only\"/></root>", true},
+        {"root text is not read", "<root>text<a/></root>", true},
+        {"versions and names", "<root name=\"\" version=\" 12x\"><a version=\"abc\"/><b version=\"\" name=\"n\"/>"
+                               "<c version=\"99999999999\"/></root>",
+         true},
+        {"other top-level elements", "<other a=\"1\"><x/></other><Root b=\"2\"><y/></Root><root c=\"3\"/>", true},
+        {"garbage after the root", "<root a=\"1\"/>junk <b", true},
+        {"names", "<root><a.b-c:d_e/><_x/><\xC3\xA9t\xC3\xA9/><x\x7F/></root>", true},
+        {"no root of that name", "<tree a=\"1\"/>", true},
+        {"deepest allowed", deep, true},
+        {"CDATA", "<root><a><![CDATA[<x>]]></a></root>", false},
+        {"unknown entity", "<root a=\"&foo;x\"/>", false},
+        {"reference to NUL", "<root a=\"x&#0;y\"/>", false},
+        {"reference without end", "<root a=\"&#x41\"/><!-- ; -->", false},
+        {"upper-case x", "<root a=\"&#X41;\"/>", false},
+        {"duplicate attribute", "<root a=\"1\" a=\"2\"/>", false},
+        {"duplicate name", "<root><x name=\"1\" name=\"2\"/></root>", false},
+        {"declaration inside", "<root><?xml version=\"1.0\"?></root>", false},
+        {"wrong end tag", "<root><a></b></root>", false},
+        {"longer end tag", "<root><a></ab></root>", false},
+        {"unterminated", "<root a=\"1\"><Pad>", false},
+        {"unterminated value", "<root a=\"1", false},
+        {"unterminated comment", "<root/><!-- x", false},
+        {"empty", "", false},
+        {"white space only", " \n ", false},
+        {"text only", "hello", false},
+        {"too deep", deep.substr(0, 6) + deep, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = Write(c.text);
+        const XMLReading::Outcome outcome = ExpectSameLoad(path, c.what);
+        EXPECT_EQ(outcome != XMLReading::Outcome::kUnsure, c.direct) << c.what;
+    }
+}
+
+TEST_F(XMLReaderTest, RandomFilesLoadAsTinyXmlReadsThem)
+{
+    // Pieces that meet every rule the readers follow; mutations then break
+    // the documents in random places.
+    static const char* const kTexts[] = {
+        "a", " ", "\n", "\r\n", "\r", "\t", "\v", "&amp;", "&lt;", "&quot;", "&#x41;", "&#65;", "&#xE9;", "&#233;",
+        "&#x20AC;", "&#x20;", "&foo;", "&", "&#", "&#x", "\xC3\xA9", "\xC3", "\xE2\x82\xAC", "\xEF\xBB\xBF", "\xEF\xBF\xBE",
+        "'", "\"", ">", "]]>", "&#0;", "&#x;", "\x80", "\xFF", "/", "=",
+    };
+    static const char* const kNames[] = {"a", "b", "name", "version", "child-text", "x-y", "_z", "\xC3\xA9", "n:s", "A"};
+    static const char* const kProlog[] = {
+        "", "\xEF\xBB\xBF", "<?xml version=\"1.0\"?>", "<?xml version='1.0' encoding='ISO-8859-1'?>",
+        "<?xml encoding=\"UTF-8\" ?>", "<!-- c -->", "<!DOCTYPE root>", " \n", "<?xml version=\"1.0\" standalone=yes?>",
+    };
+    static const char* const kOther[] = {"<!-- x -->", "<?pi x?>", "<![CDATA[c]]>", "<!X>", "<>", "< a>"};
+    std::mt19937 random(20261219);
+    auto pick = [&](auto& list) { return std::string(list[random() % std::size(list)]); };
+    auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    auto text = [&](unsigned maximum) {
+        std::string out;
+        for (unsigned n = random() % (maximum + 1); n > 0; --n) out += chance(60) ? "x" : pick(kTexts);
+        return out;
+    };
+    std::function<std::string(int)> element = [&](int depth) {
+        const std::string name = depth == 0 ? (chance(80) ? "root" : "ROOT") : pick(kNames);
+        std::string out = "<" + name;
+        for (unsigned n = random() % 4; n > 0; --n)
+        {
+            out += chance(80) ? " " : "\n";
+            out += pick(kNames) + (chance(80) ? "=" : " = ");
+            if (chance(10))
+                out += "v" + std::to_string(random() % 10);
+            else
+                out += chance(70) ? "\"" + text(4) + "\"" : "'" + text(4) + "'";
+        }
+        if (depth > 3 || chance(30)) return out + (chance(90) ? "/>" : " />");
+        out += ">";
+        for (unsigned n = random() % 4; n > 0; --n)
+        {
+            const unsigned kind = random() % 10;
+            if (kind < 4)
+                out += element(depth + 1);
+            else if (kind < 8)
+                out += text(3);
+            else
+                out += pick(kOther);
+        }
+        return out + "</" + name + (chance(90) ? ">" : " >");
+    };
+
+    int direct = 0;
+    const int kDocuments = 3000;
+    for (int i = 0; i < kDocuments; ++i)
+    {
+        std::string document = pick(kProlog) + pick(kProlog) + element(0) + (chance(20) ? element(1) : "");
+        if (chance(30))
+        {
+            for (unsigned n = 1 + random() % 3; n > 0; --n)
+            {
+                const size_t at = random() % (document.size() + 1);
+                const std::string piece = chance(50) ? std::string(1, "<>/=\"'&;# \r\n\xC3\xEF!?-"[random() % 18]) : pick(kTexts);
+                if (chance(50) && at < document.size())
+                    document.replace(at, 1, piece);
+                else
+                    document.insert(at, piece);
+            }
+        }
+        const std::string path = Write(document);
+        SCOPED_TRACE(Quoted(document));
+        if (ExpectSameLoad(path, "random document " + std::to_string(i)) != XMLReading::Outcome::kUnsure) ++direct;
+        if (HasFailure()) break;
+    }
+    // The comparison must have met the direct reader often, not only TinyXML.
+    EXPECT_GT(direct, kDocuments / 3);
+}
+
+TEST_F(XMLReaderTest, ElementCountIsCapped)
+{
+    const std::string elements = "<a/><a/><a/>";
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } forms[] = {
+        {"direct", "<root>" + elements + "</root>"},
+        {"through TinyXML", "<root>" + elements + "<![CDATA[x]]></root>"},
+        {"other top-level elements count", "<other/><root>" + elements.substr(4) + "</root>"},
+    };
+    EXPECT_EQ(VXMLFile::GetMaximumElementCount(), 1000000u);
+    for (const auto& form : forms)
+    {
+        const std::string path = Write(form.text);
+        VXMLFile::SetMaximumElementCount(4);
+        SerializationNode fits;
+        EXPECT_TRUE(VXMLFile::Load(SString(path), fits)) << form.what;
+        VXMLFile::SetMaximumElementCount(3);
+        SerializationNode refused("root", "keep", 5);
+        EXPECT_FALSE(VXMLFile::Load(SString(path), refused)) << form.what;
+        EXPECT_EQ(Dump(refused), Dump(SerializationNode("root", "keep", 5))) << form.what;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST_F(XMLReaderTest, RunningOutOfMemoryIsAFailedLoad)
+{
+    // Millions of tiny elements, read in a child whose address space is
+    // limited, so that building the tree runs out of memory on both paths.
+    std::string many = "<root>";
+    for (int i = 0; i < 3000000; ++i) many += "<a b=\"1\"/>";
+    const std::string direct = Write(many + "</root>", "direct.xml");
+    const std::string tinyXml = Write("<root><![CDATA[x]]>" + many.substr(6) + "</root>", "tinyxml.xml");
+    many = std::string();
+    for (const std::string& path : {direct, tinyXml})
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            VXMLFile::SetMaximumElementCount(100000000);
+            SerializationNode root("root", "keep", 5);
+            root.SetAttribute("mine", "1");
+            struct rlimit limit;
+            ::getrlimit(RLIMIT_AS, &limit);
+            std::ifstream status("/proc/self/statm");
+            unsigned long pages = 0;
+            status >> pages;
+            limit.rlim_cur = pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + 256UL * 1024 * 1024;
+            ::setrlimit(RLIMIT_AS, &limit);
+            const bool loaded = VXMLFile::Load(SString(path), root);
+            const bool untouched = root.GetInstanceName() == "keep" && root.GetVersion() == 5 &&
+                                   root.GetAttributes().size() == 1 && root.GetChildCount() == 0;
+            ::_exit(!loaded && untouched ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << " status " << status;
+    }
+}
+#endif
+
+namespace {
+
+// A random tree that meets every rule of the printer: bytes that need
+// escaping, NUL bytes that cut texts short, attributes named like the
+// instance name and version, versions other than 1.
+void RandomTree(SerializationNode& node, std::mt19937& random, int depth)
+{
+    static const char* const kPieces[] = {
+        "a", " ", "\n", "\t", "\r", "&", "&#x41;", "&#65;", "&amp;", "<", ">", "\"", "'", "\xC3\xA9", "\x7F",
+        "\x80", "\xFF", "\x01", "\x1F", "]]>", "=", "/",
+    };
+    static const std::string kNul("a\0b", 3);
+    auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+    auto text = [&](unsigned maximum) {
+        std::string out;
+        for (unsigned n = random() % (maximum + 1); n > 0; --n)
+        {
+            if (chance(5))
+                out += kNul;
+            else
+                out += chance(50) ? "v" : kPieces[random() % std::size(kPieces)];
+        }
+        return out;
+    };
+    static const char* const kNames[] = {"name", "version", "child-text", "Alpha", "beta", "a&b", "x\"y", "\xC3\xA9"};
+    for (unsigned n = random() % 5; n > 0; --n)
+    {
+        std::string name = chance(70) ? kNames[random() % std::size(kNames)] : text(3);
+        if (chance(10)) name = std::string(kNames[random() % 2]) + std::string(1, '\0') + text(1);
+        if (name.empty() && !chance(2)) name = "n";
+        node.SetAttribute(SString(name), SString(text(6)), nullptr);
+    }
+    if (depth >= 4) return;
+    for (unsigned n = random() % 4; n > 0; --n)
+    {
+        static const char* const kClasses[] = {"Pad", "Layer", "a.b", "x-y", "\xC3\x9C", "", "with space"};
+        const std::string className = chance(90) ? kClasses[random() % std::size(kClasses)] : text(2);
+        const std::string instance = chance(50) ? "" : text(3);
+        static const unsigned kVersions[] = {1, 1, 1, 0, 2, 3000, 4294967295u};
+        SerializationNode* child =
+            node.AddChildNode(SString(className), SString(instance), kVersions[random() % std::size(kVersions)]);
+        RandomTree(*child, random, depth + 1);
+    }
+}
+
+} // namespace
+
+TEST_F(XMLReaderTest, SavesTheBytesTinyXmlPrints)
+{
+    std::mt19937 random(19122026);
+    int refused = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        SerializationNode root("root", i % 3 ? "" : "top", i % 2 ? 1 : 7);
+        RandomTree(root, random, 0);
+        const std::string expected = PathOf("expected.xml"), actual = PathOf("actual.xml");
+        const bool saved = ReferenceSave(expected, root);
+        ASSERT_EQ(VXMLFile::Save(SString(actual), root), saved) << "tree " << i;
+        if (saved)
+        {
+            ASSERT_EQ(Quoted(ReadFile(actual)), Quoted(ReadFile(expected))) << "tree " << i;
+        }
+        else
+        {
+            // Only a nameless attribute is refused; neither leaves a file.
+            EXPECT_FALSE(fs::exists(actual)) << "tree " << i;
+            ++refused;
+        }
+        fs::remove(expected);
+        fs::remove(actual);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LT(refused, 100);
+    // And what one saves, the other loads alike.
+    SerializationNode root;
+    RandomTree(root, random, 0);
+    ASSERT_TRUE(VXMLFile::Save(SString(PathOf("saved.xml")), root));
+    ExpectSameLoad(PathOf("saved.xml"), "saved tree");
+}
+
+TEST_F(XMLReaderTest, ThreadsLoadAndSaveTheirOwnFilesAtOnce)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            const SString path(PathOf("thread" + std::to_string(t) + ".xml"));
+            for (int i = 0; i < 30; ++i)
+            {
+                SerializationNode root;
+                for (int pad = 0; pad < 50; ++pad)
+                {
+                    SerializationNode* child = root.AddChildNode("Pad", SString::WithFormat<16>("Pad%d", pad), 1);
+                    child->SetAttribute<int>("Thread", t);
+                    child->SetAttribute("Text", "a <b> & \"c\"");
+                }
+                root.SetAttribute("round", std::to_string(i).c_str());
+                SerializationNode loaded;
+                if (!VXMLFile::Save(path, root) || !VXMLFile::Load(path, loaded) ||
+                    loaded.GetAttributeAsString("round") != std::to_string(i).c_str() || loaded.GetChildCount() != 50)
+                    ++failures[static_cast<size_t>(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+}
