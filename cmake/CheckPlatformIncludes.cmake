@@ -1,9 +1,8 @@
 # Fails when a file under PLATFORM_DIR includes a header of ZIR_DIR: the
 # platform layers are the bottom library and see only their own folders.
-#   cmake -DPLATFORM_DIR=<dir> -DZIR_DIR=<dir> [-DEXCEPTIONS=<folders>] -P CheckPlatformIncludes.cmake
+#   cmake -DPLATFORM_DIR=<dir> -DZIR_DIR=<dir> -P CheckPlatformIncludes.cmake
 # A quoted include must name a header of the platform folders, bare; an
-# angle-bracket include must not name a header found under ZIR_DIR. Folders
-# listed in EXCEPTIONS (first level under PLATFORM_DIR) are not checked.
+# angle-bracket include must not name a header found under ZIR_DIR.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -34,10 +33,6 @@ list(SORT files)
 set(found 0)
 set(checked 0)
 foreach(file IN LISTS files)
-    string(REGEX REPLACE "/.*" "" folder ${file})
-    if(folder IN_LIST EXCEPTIONS)
-        continue()
-    endif()
     math(EXPR checked "${checked} + 1")
     file(READ ${PLATFORM_DIR}/${file} content)
     string(REPLACE ";" "\\;" content "${content}")
