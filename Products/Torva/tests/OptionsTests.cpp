@@ -3,6 +3,7 @@
 
 #include "Defines.h"
 #include "PlatformPreferences.h"
+#include "VRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 bool Stored(const char* key, Platform::PreferenceValue& value)
 {
     Platform::ForgetPreferenceCaches();
-    return Platform::ReadPreference(Platform::PreferenceScope::kCurrentUser, Defines::kRegistryRoot, key, value);
+    return Platform::ReadPreference(VFoundation::VRegistry::FileFormat(), Platform::PreferenceScope::kCurrentUser, Defines::kRegistryRoot, key, value);
 }
 
 std::string StoredText(const char* key)

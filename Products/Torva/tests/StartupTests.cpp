@@ -11,6 +11,7 @@
 #include "VRegistry.h"
 #include "VST2TestHost.h"
 #include "DSPUtility.h"
+#include "FileTypes.h"
 #include "VectorOp.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,15 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
     EXPECT_EQ(TimeBeatModeConverters(), 1);
     EXPECT_NE(VFoundation::VClass::ClassForClassName("SynthEditorBase"), nullptr);
     EXPECT_NE(VFoundation::VClass::ClassForClassName("CtrlRoot"), nullptr) << "the GUI toolkit started";
+}
+
+TEST_F(LibraryStart, EditorStartRegistersTheFileKinds)
+{
+    Start();
+    TorvaTest::StderrCapture capture;
+    Torva2Startup::StartEditor();
+    EXPECT_EQ(capture.Finish().find("failed to startup"), std::string::npos);
+    EXPECT_EQ(VFoundation::VClass::ClassForClassName("FileTypes"), FileTypes::TheClass());
 }
 
 TEST_F(LibraryStart, InstancesShareTheProcessWideState)

@@ -84,6 +84,15 @@ const Platform::IPreferenceFileFormat& Format()
     return s_format;
 }
 
+} // namespace
+
+const Platform::IPreferenceFileFormat& VRegistry::FileFormat()
+{
+    return Format();
+}
+
+namespace {
+
 PreferenceScope ScopeFor(bool currentUser)
 {
     return currentUser ? PreferenceScope::kCurrentUser : PreferenceScope::kAllUsers;

@@ -10,6 +10,10 @@
 
 namespace VFoundation {
 
+namespace Platform {
+class IPreferenceFileFormat;
+}
+
 class VRegistry
 {
 public:
@@ -39,6 +43,10 @@ public:
     // "a/b/c/d" names the key "c.d" of the domain "com.a.b". False for a path
     // of a single part, which names no domain.
     static bool DomainAndKeyForAbsolutePath(const SString& path, SString& domain, SString& key);
+
+    // The XML form of the store's files, for tools and tests that read a
+    // file through the platform store directly.
+    static const Platform::IPreferenceFileFormat& FileFormat();
 
     static VRegistry* ms_theRegistry;
 

@@ -2,6 +2,7 @@
 
 #include "CStaticTimer.h"
 #include "DSPUtility.h"
+#include "FileTypes.h"
 #include "ISoundIO.h"
 #include "VAccelerate.h"
 #include "VDSPConvertTimeBeat.h"
@@ -109,11 +110,12 @@ void Start()
 void Stop()
 {
     VCtrl::CStaticTimer::StopAndDispose();
+    FileTypes::UninitializeClass(); // lets the icon font go; harmless twice
 }
 
 void StartEditor()
 {
-    RegisterOrTrace("FileTypes", nullptr);
+    RegisterOrTrace("FileTypes", &FileTypes::TheClass);
 }
 
 } // namespace Torva2Startup
