@@ -321,8 +321,9 @@ TEST(MidiFile, DamagedFilesFailOrStopCleanly)
     ASSERT_TRUE(score);
     EXPECT_EQ(NoteAt(*score, 0, 0)->key, 61);
 
-    // The largest delta at 1 tick per beat puts a note past what 32 bits
-    // count at 480 ticks per beat: written back, its time stays at the limit.
+    // The largest delta at 1 tick per beat puts a note past what a four-byte
+    // delta counts at 480 ticks per beat: written back, it stays at the last
+    // tick the reader takes, and the file reads again.
     score = ReadBytesAsScore("far.mid", Smf(0, 1, 1, Track({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60,
                                                             0, 0x00, 0xFF, 0x2F, 0x00})));
     ASSERT_TRUE(score);
@@ -330,8 +331,13 @@ TEST(MidiFile, DamagedFilesFailOrStopCleanly)
     VMidiFile writer;
     ASSERT_TRUE(writer.WriteMidiFile(far.c_str(), score.get(), 0));
     const std::vector<uint8_t> written = ReadBytes(far);
-    const std::vector<uint8_t> events = {0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60, 100};
+    const std::vector<uint8_t> events = {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60, 100};
     EXPECT_NE(std::search(written.begin(), written.end(), events.begin(), events.end()), written.end());
+    VMidiFile again;
+    score = again.ReadMidiFile(far.c_str());
+    ASSERT_TRUE(score);
+    ASSERT_NE(NoteAt(*score, 0, 0), nullptr);
+    EXPECT_EQ(NoteAt(*score, 0, 0)->timeTag, double(float(0x0FFFFFFF / 480.0)));
 }
 
 TEST(MidiFile, KeyNamesFrequenciesAndMessageTexts)
