@@ -2,6 +2,7 @@
 #include "VFoundationLibrary.h"
 #include "VRiffWav.h"
 #include "VSound.h"
+#include "VAudioLibrary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "ToolRunner.h"
 #include "VSound.h"
 #include "VSoundIOAiff.h"
+#include "VAudioLibrary.h"
 
 #include <gtest/gtest.h>
 
