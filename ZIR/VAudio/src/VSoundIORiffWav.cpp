@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace VAudio {
 
@@ -20,6 +21,22 @@ constexpr float kWavInt24ToFloat = 1.0f / 8388608.0f;
 // Raw bytes per pass: a short hit is read with one call, a long file in
 // pieces that stay in the cache while they are converted.
 constexpr uint64_t kStagingBytes = 128 * 1024;
+
+// One staging buffer per loading thread, kept: a kit's thousand loads all read
+// through memory the first one touched, where a buffer per reader would touch
+// new pages for every sample the kit keeps. Not zeroed: every byte is read
+// before it is converted.
+uint8_t* ThreadStaging(uint64_t bytes)
+{
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local uint64_t size = 0;
+    if (size < bytes)
+    {
+        buffer.reset(new uint8_t[bytes]);
+        size = bytes;
+    }
+    return buffer.get();
+}
 
 } // namespace
 
@@ -110,18 +127,13 @@ bool VSoundIORiffWav::Stream(uint64_t first, uint64_t frames, Convert&& convert)
 {
     const uint64_t align = wav->format->blockAlign;
     const uint64_t perPass = std::max<uint64_t>(1, kStagingBytes / align);
-    const uint64_t need = std::min(perPass, frames) * align;
-    if (stagingBytes < need)
-    {
-        staging.reset(new uint8_t[need]);
-        stagingBytes = need;
-    }
+    uint8_t* staging = ThreadStaging(std::min(perPass, frames) * align);
     for (uint64_t done = 0; done < frames;)
     {
         const uint64_t n = std::min(perPass, frames - done);
-        if (!ReadFrames(first + done, n, staging.get()))
+        if (!ReadFrames(first + done, n, staging))
             return false;
-        convert(staging.get(), done, n);
+        convert(staging, done, n);
         done += n;
     }
     return true;

@@ -6,8 +6,6 @@
 #include "SampleKernels.h"
 #include "VRiffWav.h"
 
-#include <memory>
-
 namespace VAudio {
 
 class VSoundIORiffWav : public ISoundIO
@@ -54,15 +52,12 @@ private:
     // The bytes of whole frames of the data chunk; what the file no longer
     // holds reads as zeros. False when the file cannot be read.
     bool ReadFrames(uint64_t first, uint64_t frames, uint8_t* destination);
-    // The frames pass through a reused buffer; convert gets each piece with
-    // its first frame and its frame count.
+    // The frames pass through the thread's staging buffer; convert gets each
+    // piece with its first frame and its frame count.
     template <typename Convert>
     bool Stream(uint64_t first, uint64_t frames, Convert&& convert);
 
     VObjectRef<VRiffWav> wav;
-    // Not zeroed: every byte is read before it is converted.
-    std::unique_ptr<uint8_t[]> staging;
-    uint64_t stagingBytes = 0;
 };
 
 } // namespace VAudio

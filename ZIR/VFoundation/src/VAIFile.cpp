@@ -70,6 +70,8 @@ void VAIFile::CloseFile()
     m_length = 0;
     m_atEnd = false;
     m_writeFailed = false;
+    // A closed file holds no memory: a kit keeps thousands of them.
+    m_buffer.reset();
     m_bufferStart = 0;
     m_bufferUsed = 0;
 }
@@ -127,7 +129,7 @@ bool VAIFile::RawRead(void* destination, size_t count)
             continue;
         }
         int64_t got;
-        if (count - done >= kBufferBytes)
+        if (count - done >= kReadBufferBytes)
         {
             // Large reads go straight to the destination.
             got = ReadAt(d + done, count - done, at);
@@ -137,8 +139,8 @@ bool VAIFile::RawRead(void* destination, size_t count)
         else
         {
             if (!m_buffer)
-                m_buffer.reset(new uint8_t[kBufferBytes]);
-            got = ReadAt(m_buffer.get(), kBufferBytes, at);
+                m_buffer.reset(new uint8_t[kReadBufferBytes]);
+            got = ReadAt(m_buffer.get(), kReadBufferBytes, at);
             m_bufferStart = at;
             m_bufferUsed = got > 0 ? size_t(got) : 0;
         }
@@ -175,7 +177,7 @@ bool VAIFile::RawWrite(const void* source, size_t count)
     const int64_t at = m_position;
     const int64_t bufferEnd = m_bufferStart + int64_t(m_bufferUsed);
     // Appends and back-patched lengths inside the buffer stay in memory.
-    const bool inside = at >= m_bufferStart && at <= bufferEnd && at + int64_t(count) <= m_bufferStart + int64_t(kBufferBytes);
+    const bool inside = at >= m_bufferStart && at <= bufferEnd && at + int64_t(count) <= m_bufferStart + int64_t(kWriteBufferBytes);
     if (inside)
     {
         std::memcpy(m_buffer.get() + (at - m_bufferStart), source, count);
@@ -185,7 +187,7 @@ bool VAIFile::RawWrite(const void* source, size_t count)
     {
         if (!FlushWrites())
             return false;
-        if (count >= kBufferBytes)
+        if (count >= kWriteBufferBytes)
         {
             if (!m_writer->WriteAt(source, count, uint64_t(at)))
             {
@@ -326,8 +328,7 @@ bool VAIFile::Open(const char* path, uint32_t newMode)
         m_writer = std::make_unique<Platform::AtomicFile>();
         if (m_writer->Open(path))
         {
-            if (!m_buffer)
-                m_buffer.reset(new uint8_t[kBufferBytes]);
+            m_buffer.reset(new uint8_t[kWriteBufferBytes]);
         }
         else
         {

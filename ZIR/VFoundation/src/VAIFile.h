@@ -221,7 +221,10 @@ private:
     void ZeroStack();
     void CloseFile();
 
-    static constexpr size_t kBufferBytes = 8192;
+    // Reading needs only the headers buffered (samples are read at their
+    // offsets); writing gathers the many small writes of a header or a score.
+    static constexpr size_t kReadBufferBytes = 1024;
+    static constexpr size_t kWriteBufferBytes = 64 * 1024;
 
     // The descriptor read from; writes go through the writer.
     int m_fd = -1;
