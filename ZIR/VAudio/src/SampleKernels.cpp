@@ -351,6 +351,19 @@ unsigned WordBytes(Word word)
     }
 }
 
+void FlipEightBitSigns(uint8_t* bytes, uint64_t count)
+{
+    uint64_t i = 0;
+    const __m128i top = _mm_set1_epi8(char(0x80));
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i* p = reinterpret_cast<__m128i*>(bytes + i);
+        _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), top));
+    }
+    for (; i < count; ++i)
+        bytes[i] ^= 0x80;
+}
+
 bool WordsToFloats(Word word, const uint8_t* source, float* destination, uint64_t count, float scale)
 {
     uint64_t i = 0;

@@ -46,6 +46,10 @@ enum class Word : uint8_t
 
 unsigned WordBytes(Word word);
 
+// 8-bit samples between the files' offset binary and signed bytes, in
+// place: the top bit of each byte flips (128 becomes 0 and back).
+void FlipEightBitSigns(uint8_t* bytes, uint64_t count);
+
 // count words to floats: an integer word's value times scale (each format
 // has its own full scale), a float word as it is. False for 8- and 32-bit
 // integer words, which no reader delivers as floats.

@@ -694,11 +694,7 @@ void VRiffWav::ReadDataChunk(IAIFile& f, uint32_t size, bool formatOnly)
     block->SetLength(rounded, true);
     f.Read(block->Bytes(), rounded);
     if (bits == 8 && tag == 1)
-    {
-        uint8_t* p = block->Bytes();
-        for (uint64_t i = 0; i < rounded; ++i)
-            p[i] ^= 0x80;
-    }
+        SampleKernels::FlipEightBitSigns(block->Bytes(), rounded);
 }
 
 bool VRiffWav::ReadCueChunk(IAIFile& f, uint32_t size)
@@ -1010,8 +1006,7 @@ bool VRiffWav::SaveConverted(const SString& filePath, const VAudioBuffer& source
             for (uint64_t g = 0; g < n; g += converter.Step())
                 converter.Convert(f + g, std::min(converter.Step(), n - g), out.data() + g * frameBytes);
             if (bitDepth == 8)
-                for (uint64_t i = 0; i < bytes; ++i)
-                    out[i] ^= 0x80;
+                SampleKernels::FlipEightBitSigns(out.data(), bytes);
             dataOK = file.Write(out.data(), bytes) || bytes == 0;
         }
         dataOK = file.CloseChunk() && dataOK;
@@ -1098,8 +1093,7 @@ bool VRiffWav::WriteData(IAIFile& f) const
     if (bits == 8)
     {
         std::vector<uint8_t> unsignedSamples(block->Bytes(), block->Bytes() + bytes);
-        for (uint8_t& b : unsignedSamples)
-            b ^= 0x80;
+        SampleKernels::FlipEightBitSigns(unsignedSamples.data(), unsignedSamples.size());
         ok = f.Write(unsignedSamples.data(), unsignedSamples.size()) || unsignedSamples.empty();
     }
     else if (bytes)

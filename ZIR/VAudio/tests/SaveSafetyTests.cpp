@@ -1,13 +1,11 @@
 // A save that fails or is killed half-way leaves the old file as it was.
-#include "FileSizeLimit.h"
-#include "PlatformAtomicFile.h"
+#include "SaveFaults.h"
 #include "ToolRunner.h"
 #include "VAudioLibrary.h"
 #include "VSound.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <string>
 #include <vector>
@@ -19,18 +17,6 @@ using TestTools::TempPath;
 namespace {
 
 // The names in the test folder that are temporaries of name.
-std::vector<std::string> Temporaries(const std::string& name)
-{
-    std::vector<std::string> found;
-    const std::string path = TempPath(name);
-    DIR* folder = opendir(path.substr(0, path.find_last_of('/')).c_str());
-    for (dirent* entry = folder ? readdir(folder) : nullptr; entry; entry = readdir(folder))
-        if (VFoundation::Platform::AtomicFile::IsTemporaryOf(name, entry->d_name))
-            found.push_back(entry->d_name);
-    if (folder)
-        closedir(folder);
-    return found;
-}
 
 // A second of stereo noise-free samples, 24-bit: about 288 KB written.
 VSound& Second(VSound& sound, float level)
@@ -40,6 +26,15 @@ VSound& Second(VSound& sound, float level)
     for (unsigned i = 0; i < 96000; ++i)
         p[i] = level * float(i % 100) / 100.0f;
     return sound;
+}
+
+// A small file to be replaced, and its bytes.
+std::vector<uint8_t> SaveOld(const std::string& path)
+{
+    VSound old;
+    old.Init(VAudioBuffer::kAudioFormatInt, 16, 10, 1, 44100);
+    EXPECT_TRUE(old.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 16));
+    return ReadBytes(path);
 }
 
 const char* const kNames[] = {"safe.wav", "safe.aiff"};
@@ -53,10 +48,7 @@ TEST(SaveSafety, AFullDiskFailsTheSaveAndKeepsTheOldFile)
     {
         SCOPED_TRACE(name);
         const std::string path = TempPath(name);
-        VSound old;
-        old.Init(VAudioBuffer::kAudioFormatInt, 16, 10, 1, 44100);
-        ASSERT_TRUE(old.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 16));
-        const std::vector<uint8_t> before = ReadBytes(path);
+        const std::vector<uint8_t> before = SaveOld(path);
         VSound sound;
         Second(sound, 0.5f);
         {
@@ -65,7 +57,7 @@ TEST(SaveSafety, AFullDiskFailsTheSaveAndKeepsTheOldFile)
             EXPECT_FALSE(sound.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
         }
         EXPECT_EQ(ReadBytes(path), before);
-        EXPECT_TRUE(Temporaries(name).empty());
+        EXPECT_TRUE(TestTools::TemporariesOf(TempPath(name)).empty());
         // With room again the same save succeeds.
         EXPECT_TRUE(sound.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
         EXPECT_GT(ReadBytes(path).size(), 288000u);
@@ -79,19 +71,16 @@ TEST(SaveSafety, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesNextTime)
     {
         SCOPED_TRACE(name);
         const std::string path = TempPath(name);
-        VSound old;
-        old.Init(VAudioBuffer::kAudioFormatInt, 16, 10, 1, 44100);
-        ASSERT_TRUE(old.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 16));
-        const std::vector<uint8_t> before = ReadBytes(path);
+        const std::vector<uint8_t> before = SaveOld(path);
         ASSERT_TRUE(TestTools::RunKilledByWritePast(64 * 1024, [&] {
             VSound sound;
             Second(sound, 0.25f).SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24);
         }));
         EXPECT_EQ(ReadBytes(path), before);
-        ASSERT_EQ(Temporaries(name).size(), 1u);
+        ASSERT_EQ(TestTools::TemporariesOf(TempPath(name)).size(), 1u);
         VSound sound;
         ASSERT_TRUE(Second(sound, 0.5f).SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
-        EXPECT_TRUE(Temporaries(name).empty());
+        EXPECT_TRUE(TestTools::TemporariesOf(TempPath(name)).empty());
         VSound back(nullptr, nullptr); // the reader chosen by the extension
         ASSERT_TRUE(back.LoadFromFile(path.c_str(), VAudioBuffer::kAudioFormatFloat, 32, 0));
         EXPECT_EQ(back.GetLengthInSampleFrames(), 48000u);

@@ -1,5 +1,5 @@
 // The atomic file writer, and the descriptors of the chunked files.
-#include "FileSizeLimit.h"
+#include "SaveFaults.h"
 #include "PlatformAtomicFile.h"
 #include "ToolRunner.h"
 #include "VAIFile.h"
@@ -22,17 +22,6 @@ using TestTools::WriteText;
 
 namespace {
 
-std::vector<std::string> Temporaries(const std::string& name)
-{
-    std::vector<std::string> found;
-    DIR* folder = opendir(TempPath("").c_str());
-    for (dirent* entry = folder ? readdir(folder) : nullptr; entry; entry = readdir(folder))
-        if (AtomicFile::IsTemporaryOf(name, entry->d_name))
-            found.push_back(entry->d_name);
-    if (folder)
-        closedir(folder);
-    return found;
-}
 
 // The close-on-exec flag of every descriptor of this process open on path.
 std::vector<bool> CloseOnExecOf(const std::string& path)
@@ -70,7 +59,7 @@ TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissions)
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_TRUE(Temporaries("replace.txt").empty());
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath("replace.txt")).empty());
 
     // A link is followed: the file it names is replaced, the link stays.
     const std::string link = TempPath("link.txt");
@@ -94,7 +83,7 @@ TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissions)
     ASSERT_TRUE(abandoned.Open(path));
     abandoned.Abandon();
     EXPECT_EQ(ReadText(path), "via");
-    EXPECT_TRUE(Temporaries("replace.txt").empty());
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath("replace.txt")).empty());
     EXPECT_FALSE(AtomicFile().Open(TempPath("no/such/folder.txt")));
 }
 
@@ -115,7 +104,7 @@ TEST(AtomicFile, AFullDiskFailsAndKeepsTheOldFile)
     EXPECT_TRUE(file.Write("y", 1));
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(ReadText(path), "old");
-    EXPECT_TRUE(Temporaries("full.txt").empty());
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath("full.txt")).empty());
 }
 
 TEST(AtomicFile, LeftoversOfKilledSavesAreRecognisedAndRemoved)
@@ -141,16 +130,16 @@ TEST(AtomicFile, LeftoversOfKilledSavesAreRecognisedAndRemoved)
             file.Write(block.data(), block.size());
     }));
     EXPECT_EQ(ReadText(path), "old");
-    ASSERT_EQ(Temporaries("killed.txt").size(), 1u);
+    ASSERT_EQ(TestTools::TemporariesOf(TempPath("killed.txt")).size(), 1u);
     // A save of this process still running keeps its temporary.
     AtomicFile running;
     ASSERT_TRUE(running.Open(path));
-    EXPECT_EQ(Temporaries("killed.txt").size(), 1u);
+    EXPECT_EQ(TestTools::TemporariesOf(TempPath("killed.txt")).size(), 1u);
     ASSERT_TRUE(running.Write("new", 3));
     EXPECT_EQ(AtomicFile::RemoveLeftovers(path), 0u);
     ASSERT_TRUE(running.Commit());
     EXPECT_EQ(ReadText(path), "new");
-    EXPECT_TRUE(Temporaries("killed.txt").empty());
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath("killed.txt")).empty());
 }
 
 TEST(AtomicFile, ChunkedFilesAreOpenedCloseOnExec)

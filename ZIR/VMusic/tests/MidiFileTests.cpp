@@ -1,11 +1,9 @@
-#include "FileSizeLimit.h"
-#include "PlatformAtomicFile.h"
+#include "SaveFaults.h"
 #include "ToolRunner.h"
 #include "VMidiFile.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -437,18 +435,6 @@ std::vector<long> NoteOnTicks(const std::string& path, size_t notes)
     return ticks;
 }
 
-std::vector<std::string> MidiTemporaries(const std::string& name)
-{
-    std::vector<std::string> found;
-    const std::string path = TempPath(name);
-    DIR* folder = opendir(path.substr(0, path.find_last_of('/')).c_str());
-    for (dirent* entry = folder ? readdir(folder) : nullptr; entry; entry = readdir(folder))
-        if (VFoundation::Platform::AtomicFile::IsTemporaryOf(name, entry->d_name))
-            found.push_back(entry->d_name);
-    if (folder)
-        closedir(folder);
-    return found;
-}
 
 VObjectRef<VScore> ManyNotes(unsigned count, double velocity)
 {
@@ -542,13 +528,13 @@ TEST(MidiFile, AFailedOrKilledSaveKeepsTheOldFile)
         EXPECT_FALSE(VMidiFile().WriteMidiFile(path.c_str(), many.get(), 7));
     }
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_TRUE(MidiTemporaries(name).empty());
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath(name)).empty());
 
     ASSERT_TRUE(TestTools::RunKilledByWritePast(16 * 1024, [&] { VMidiFile().WriteMidiFile(path.c_str(), many.get(), 7); }));
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(MidiTemporaries(name).size(), 1u);
+    EXPECT_EQ(TestTools::TemporariesOf(TempPath(name)).size(), 1u);
     ASSERT_TRUE(VMidiFile().WriteMidiFile(path.c_str(), many.get(), 7));
-    EXPECT_TRUE(MidiTemporaries(name).empty());
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath(name)).empty());
     VObjectRef<VScore> back = VMidiFile().ReadMidiFile(path.c_str());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->PartAtIndexMutable(0)->Patterns().ObjectPtrAtIndex(0)->NoteCount(7), 5000u);

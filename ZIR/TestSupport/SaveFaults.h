@@ -1,8 +1,11 @@
 #pragma once
 // A full disk and a save killed half-way, made with the file-size limit:
 // writes past the limit fail (EFBIG) while SIGXFSZ is ignored, and kill the
-// process when it is not.
+// process when it is not; and the temporary files such saves leave.
 
+#include "PlatformAtomicFile.h"
+
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,8 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace TestTools {
 
@@ -58,6 +63,22 @@ inline bool RunKilledByWritePast(uint64_t bytes, const std::function<void()>& bo
     if (waitpid(pid, &status, 0) != pid)
         return false;
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+// The names of the temporary files of saves of path left in its folder.
+inline std::vector<std::string> TemporariesOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::vector<std::string> found;
+    DIR* directory = opendir(folder.c_str());
+    for (dirent* entry = directory ? readdir(directory) : nullptr; entry; entry = readdir(directory))
+        if (VFoundation::Platform::AtomicFile::IsTemporaryOf(name, entry->d_name))
+            found.push_back(entry->d_name);
+    if (directory)
+        closedir(directory);
+    return found;
 }
 
 } // namespace TestTools
