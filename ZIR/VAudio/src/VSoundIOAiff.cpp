@@ -427,40 +427,45 @@ uint32_t VSoundIOAiff::ReadFloat32sPlanar(uint32_t start, uint32_t count, float*
     return static_cast<uint32_t>(frames);
 }
 
-uint32_t VSoundIOAiff::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
+namespace {
+
+// Integer reads: float files through the vector conversions, integer files
+// through the word conversions; the rest of the request is zeroed.
+template <typename T, typename FromFloats, typename FromWords>
+uint32_t ReadIntegers(VSoundIOAiff::Internal& in, uint32_t start, uint32_t count, T* destination,
+                      FromFloats&& fromFloats, FromWords&& fromWords)
 {
     uint64_t first = 0, available = 0, asked = 0;
-    if (!destination || !ReadRange(*internal, start, count, first, available, asked))
+    if (!destination || !ReadRange(in, start, count, first, available, asked))
         return 0;
-    const uint8_t* p = internal->samples.GetData()->Bytes();
-    const unsigned bytes = SampleKernels::WordBytes(internal->word);
-    if (internal->format == VAudioBuffer::kAudioFormatFloat)
-        FloatPieces(*internal, p + first * bytes, available, [&](const float* x, uint64_t at, uint64_t n) {
-            zirSIMD_ConvertFloat32ToInt16(x, destination + at, static_cast<unsigned>(n), false);
+    const uint8_t* p = in.samples.GetData()->Bytes() + first * SampleKernels::WordBytes(in.word);
+    if (in.format == VAudioBuffer::kAudioFormatFloat)
+        FloatPieces(in, p, available, [&](const float* x, uint64_t at, uint64_t n) {
+            fromFloats(x, destination + at, static_cast<unsigned>(n));
         });
-    else if (!SampleKernels::WordsToInt16(internal->word, p + first * bytes, destination, available))
+    else if (!fromWords(in.word, p, destination, available))
         return 0;
     if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(int16_t));
+        std::memset(destination + available, 0, (asked - available) * sizeof(T));
     return static_cast<uint32_t>(asked);
+}
+
+} // namespace
+
+uint32_t VSoundIOAiff::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
+{
+    return ReadIntegers(
+        *internal, start, count, destination,
+        [](const float* x, int16_t* d, unsigned n) { zirSIMD_ConvertFloat32ToInt16(x, d, n, false); },
+        SampleKernels::WordsToInt16);
 }
 
 uint32_t VSoundIOAiff::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
 {
-    uint64_t first = 0, available = 0, asked = 0;
-    if (!destination || !ReadRange(*internal, start, count, first, available, asked))
-        return 0;
-    const uint8_t* p = internal->samples.GetData()->Bytes();
-    const unsigned bytes = SampleKernels::WordBytes(internal->word);
-    if (internal->format == VAudioBuffer::kAudioFormatFloat)
-        FloatPieces(*internal, p + first * bytes, available, [&](const float* x, uint64_t at, uint64_t n) {
-            zirSIMD_VectorConvertFloatToInt32Clip(destination + at, x, static_cast<unsigned>(n));
-        });
-    else if (!SampleKernels::WordsToInt32(internal->word, p + first * bytes, destination, available))
-        return 0;
-    if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(int32_t));
-    return static_cast<uint32_t>(asked);
+    return ReadIntegers(
+        *internal, start, count, destination,
+        [](const float* x, int32_t* d, unsigned n) { zirSIMD_VectorConvertFloatToInt32Clip(d, x, n); },
+        SampleKernels::WordsToInt32);
 }
 
 bool VSoundIOAiff::SaveToFile(const SString& path, const ISound& sound, eAudioFormat format, int bitDepth)
