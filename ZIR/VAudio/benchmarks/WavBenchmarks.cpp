@@ -106,6 +106,43 @@ void BM_LoadMinuteAiffToPlanarFloats(benchmark::State& state)
 }
 BENCHMARK(BM_LoadMinuteAiffToPlanarFloats)->Unit(benchmark::kMillisecond);
 
+// The 24-bit conversion alone: an open reader's planar float reads of the
+// whole minute into the same warm channels. (A load adds the fresh pages of
+// its buffer and, for AIFF, the whole-file read into memory its first read
+// makes.)
+template <class Reader>
+void ReadMinute(benchmark::State& state, const std::string& path)
+{
+    Reader reader;
+    if (!reader.Open(SString(path.c_str())))
+    {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::vector<float> left(kFrames), right(kFrames);
+    float* runs[2] = {left.data(), right.data()};
+    reader.ReadFloat32sPlanar(0, kFrames, runs, nullptr);
+    for (auto _ : state)
+    {
+        if (reader.ReadFloat32sPlanar(0, kFrames, runs, nullptr) != kFrames)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(runs[1]);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * 2 * sizeof(float));
+}
+
+void BM_ReadMinute24BitToPlanarFloats_Wav(benchmark::State& state)
+{
+    ReadMinute<VSoundIORiffWav>(state, MinuteFile());
+}
+BENCHMARK(BM_ReadMinute24BitToPlanarFloats_Wav)->Unit(benchmark::kMillisecond);
+
+void BM_ReadMinute24BitToPlanarFloats_Aiff(benchmark::State& state)
+{
+    ReadMinute<VSoundIOAiff>(state, MinuteAiff());
+}
+BENCHMARK(BM_ReadMinute24BitToPlanarFloats_Aiff)->Unit(benchmark::kMillisecond);
+
 // The same samples through an interleaved load and a second, planar block.
 void BM_LoadMinuteInterleavedThenPlanar(benchmark::State& state)
 {
@@ -160,7 +197,7 @@ const std::string& HitFile()
         buffer->Init(VAudioBuffer::kAudioFormatFloat, 2, kHitFrames, kRate, 32, true, 0, true);
         float* p = buffer->MutableChanDataAsFloat32s(0);
         for (unsigned i = 0; i < kHitFrames * 2; ++i)
-            p[i] = static_cast<float>(std::sin(i * 0.01) * std::exp(-i * 0.0003) * 0.9);
+            p[i] = static_cast<float>(std::sin(i * 0.01) * std::exp(-double(i) * 0.0003) * 0.9);
         return SaveAs("hit.wav", buffer);
     }();
     return path;
