@@ -14,6 +14,7 @@
 #endif
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -231,11 +232,20 @@ BENCHMARK(BM_LoadHitWarm)->Unit(benchmark::kMicrosecond);
 // touches pages no load touched before. Batches are freed untimed.
 constexpr size_t kBatch = 200;
 
+// The minor page faults of the process so far.
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_LoadHitFreshMemory(benchmark::State& state)
 {
     HitFile();
     std::vector<std::unique_ptr<VSound>> kit;
     kit.reserve(kBatch);
+    const long faults = PageFaults();
     for (auto _ : state)
     {
         auto sound = std::make_unique<VSound>(nullptr, VSoundIORiffWav::TheClass());
@@ -251,6 +261,8 @@ void BM_LoadHitFreshMemory(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+    state.counters["faults"] =
+        benchmark::Counter(double(PageFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LoadHitFreshMemory)->Unit(benchmark::kMicrosecond);
 
