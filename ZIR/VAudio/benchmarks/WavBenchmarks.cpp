@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,10 +58,23 @@ void Start()
     (void)started;
 }
 
+// The files this run wrote, removed when it ends.
+std::vector<std::string>& Written()
+{
+    static std::vector<std::string> paths;
+    static const int registered = std::atexit([] {
+        for (const std::string& path : Written())
+            std::remove(path.c_str());
+    });
+    (void)registered;
+    return paths;
+}
+
 std::string SaveAs(const char* name, const VObjectRef<VAudioBuffer>& buffer)
 {
     Start();
     const std::string p = BenchPath(name);
+    Written().push_back(p);
     VSound sound;
     sound.SetAudioBuffer(buffer);
     sound.SaveToFile(p.c_str(), VAudioBuffer::kAudioFormatInt, 24);
