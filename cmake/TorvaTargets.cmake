@@ -46,3 +46,17 @@ function(torva_add_library name)
         torva_add_benchmark(${name}Benchmarks ${name} ${benchmarks})
     endif()
 endfunction()
+
+# torva_add_fuzzer(<target> <library> [sources...]): a libFuzzer target of a
+# file reader, built by the fuzz preset only and never run by the tests. The
+# preset instruments every library for coverage and the sanitizers; the
+# target adds libFuzzer's main and the shared input helper (FuzzInput.h).
+function(torva_add_fuzzer target library)
+    if(NOT TORVA_BUILD_FUZZERS)
+        return()
+    endif()
+    add_executable(${target} ${ARGN})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/ZIR/TestSupport)
+    target_link_libraries(${target} PRIVATE ${library} torva_warnings)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()

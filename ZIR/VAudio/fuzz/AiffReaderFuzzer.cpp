@@ -3,6 +3,7 @@
 #include "VException.h"
 #include "VSound.h"
 #include "VSoundIOAiff.h"
+#include "VAudioLibrary.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,6 +4,8 @@
 #include "VRiffWav.h"
 #include "VException.h"
 #include "VSound.h"
+#include "VAudioLibrary.h"
+#include "VSoundIORiffWav.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,8 @@
 #include "ISoundIO.h"
 
-#include "VRiffWav.h"
-#include "VSound.h"
-#include "VSoundIOAiff.h"
+#include "SampleKernels.h"
 
-#include <cstdio>
+#include <vector>
 
 namespace VAudio {
 
@@ -56,25 +54,20 @@ bool ISoundIO::MatchesExtension(const SString& text, const char* extension)
     return text.HasPathExtension(extension, true) || text.IsEqualCaseInsensitive(extension);
 }
 
-namespace {
-int g_startCount = 0;
-bool g_started = false;
-} // namespace
-
-bool InitializeLibrary()
+uint32_t ISoundIO::ReadFloat32sPlanar(uint32_t startFrame, uint32_t frameCount, float* const* channels,
+                                      Statistics* statistics)
 {
-    ++g_startCount;
-    if (g_started)
-        return true;
-    if (!VAudioBuffer::TheClass())
-        std::fprintf(stderr, "%s failed to startup\n", "VAudioBuffer");
-    if (!VSound::TheClass())
-        std::fprintf(stderr, "%s failed to startup\n", "VSound");
-    ISoundIO::RegisterVSoundIOClass(VSoundIORiffWav::TheClass());
-    ISoundIO::RegisterVSoundIOClass(VSoundIOAiff::TheClass());
-    VSound::SetDefaultSoundIOClass(VSoundIORiffWav::TheClass());
-    g_started = true;
-    return true;
+    const unsigned count = GetChannelCount();
+    if (!channels || count == 0)
+        return 0;
+    std::vector<float> frames(uint64_t(frameCount) * count);
+    const uint32_t got = ReadFloat32s(startFrame, frameCount, frames.data(), statistics);
+    std::vector<uint8_t*> runs(count);
+    for (unsigned c = 0; c < count; ++c)
+        runs[c] = reinterpret_cast<uint8_t*>(channels[c]);
+    SampleKernels::DeinterleaveToChannels(reinterpret_cast<const uint8_t*>(frames.data()), count, sizeof(float),
+                                          frameCount, runs.data());
+    return got;
 }
 
 } // namespace VAudio

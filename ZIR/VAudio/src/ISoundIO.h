@@ -37,6 +37,12 @@ public:
     // Interleaved frames from the start frame; the rest of the request is zeroed.
     virtual uint32_t ReadFloat32s(uint32_t startFrame, uint32_t frameCount, float* destination,
                                   Statistics* statistics) = 0;
+    // The same frames as ReadFloat32s, each channel into its own run
+    // (channels[c] receives frameCount samples). Readers that can convert
+    // straight into the runs do; this one reads frames in order and spreads
+    // them.
+    virtual uint32_t ReadFloat32sPlanar(uint32_t startFrame, uint32_t frameCount, float* const* channels,
+                                        Statistics* statistics);
     virtual uint32_t ReadInt16s(uint32_t startFrame, uint32_t frameCount, int16_t* destination,
                                 Statistics* statistics) = 0;
     virtual uint32_t ReadInt32s(uint32_t startFrame, uint32_t frameCount, int32_t* destination,
@@ -58,8 +64,5 @@ public:
 private:
     static VObjectRef<VFoundation::VObjectArrayTmpl<ISoundIO>> ms_registry;
 };
-
-// Registers the WAV and then the AIFF class and makes WAV the default.
-bool InitializeLibrary();
 
 } // namespace VAudio

@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,9 +42,20 @@ __attribute__((target("ssse3"))) inline void Int24LEToFloat4(const uint8_t* s, f
     _mm_storeu_ps(d, _mm_mul_ps(_mm_cvtepi32_ps(v), k));
 }
 
-__attribute__((target("ssse3"))) uint64_t Int24LEToFloatSSSE3(const uint8_t* s, float* d, uint64_t n, float scale)
+// The spreads put each packed sample's bytes into the top three bytes of a lane.
+__attribute__((target("ssse3"))) inline __m128i SpreadLE()
 {
-    const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    return _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+}
+
+__attribute__((target("ssse3"))) inline __m128i SpreadBE()
+{
+    return _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9);
+}
+
+__attribute__((target("ssse3"))) uint64_t Int24ToFloatSSSE3(const uint8_t* s, float* d, uint64_t n, float scale,
+                                                             __m128i spread)
+{
     const __m128 k = _mm_set1_ps(scale);
     uint64_t i = 0;
     for (; i + 18 <= n; i += 16)
@@ -186,6 +198,77 @@ void DeinterleaveStereo4(const uint8_t* source, uint64_t count, uint8_t* leftByt
     }
 }
 
+// Interleaved stereo 24-bit frames to two float channels: four frames are
+// two four-sample conversions whose lanes are then sorted by channel. A step
+// reads 4 bytes past its 4 frames, so 5 frames must be left.
+__attribute__((target("ssse3"))) uint64_t Int24StereoToFloatsSSSE3(const uint8_t* s, float* left, float* right,
+                                                                    uint64_t frames, float scale, __m128i spread)
+{
+    const __m128 k = _mm_set1_ps(scale);
+    uint64_t f = 0;
+    for (; f + 5 <= frames; f += 4)
+    {
+        const uint8_t* p = s + 6 * f;
+        const __m128 a = _mm_mul_ps(
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread), 8)),
+            k);
+        const __m128 b = _mm_mul_ps(
+            _mm_cvtepi32_ps(
+                _mm_srai_epi32(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), spread), 8)),
+            k);
+        _mm_storeu_ps(left + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    return f;
+}
+
+// Eight 16-bit samples at a time (SSE2, always present on this architecture).
+uint64_t Int16ToFloatSSE2(const uint8_t* s, float* d, uint64_t n, float scale, bool bigEndian)
+{
+    const __m128 k = _mm_set1_ps(scale);
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+        if (bigEndian)
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(d + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), k));
+        _mm_storeu_ps(d + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), k));
+    }
+    return i;
+}
+
+// One integer word as a signed value of its own width.
+inline int32_t IntWord(Word word, const uint8_t* p)
+{
+    switch (word)
+    {
+    case Word::kUInt8: return int32_t(int8_t(p[0] ^ 0x80));
+    case Word::kInt8: return int32_t(int8_t(p[0]));
+    case Word::kInt16LE: return int16_t(uint16_t(p[0] | (p[1] << 8)));
+    case Word::kInt16BE: return int16_t(uint16_t(p[1] | (p[0] << 8)));
+    case Word::kInt24LE: return Load24(p);
+    case Word::kInt24BE:
+    {
+        const uint8_t le[3] = {p[2], p[1], p[0]};
+        return Load24(le);
+    }
+    case Word::kInt32LE:
+    case Word::kFloat32LE: return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+    case Word::kInt32BE:
+    case Word::kFloat32BE: return int32_t(uint32_t(p[3]) | (uint32_t(p[2]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[0]) << 24));
+    }
+    return 0;
+}
+
+// The value width of a word in bits.
+inline unsigned WordBits(Word word)
+{
+    return WordBytes(word) * 8;
+}
+
 } // namespace
 
 bool HasByteShuffle()
@@ -195,9 +278,7 @@ bool HasByteShuffle()
 
 void Int24LEToFloat(const uint8_t* source, float* destination, uint64_t count, float scale)
 {
-    uint64_t i = HasByteShuffle() ? Int24LEToFloatSSSE3(source, destination, count, scale) : 0;
-    for (; i < count; ++i)
-        destination[i] = float(Load24(source + 3 * i)) * scale;
+    WordsToFloats(Word::kInt24LE, source, destination, count, scale);
 }
 
 void FloatToInt24LE(const uint8_t* source, uint8_t* destination, uint64_t count)
@@ -254,6 +335,132 @@ void DeinterleaveToChannels(const uint8_t* source, unsigned channels, unsigned b
     case 8: Deinterleave<8>(source, channels, count, destinations); break;
     default: break;
     }
+}
+
+unsigned WordBytes(Word word)
+{
+    switch (word)
+    {
+    case Word::kUInt8:
+    case Word::kInt8: return 1;
+    case Word::kInt16LE:
+    case Word::kInt16BE: return 2;
+    case Word::kInt24LE:
+    case Word::kInt24BE: return 3;
+    default: return 4;
+    }
+}
+
+void FlipEightBitSigns(uint8_t* bytes, uint64_t count)
+{
+    uint64_t i = 0;
+    const __m128i top = _mm_set1_epi8(char(0x80));
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i* p = reinterpret_cast<__m128i*>(bytes + i);
+        _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), top));
+    }
+    for (; i < count; ++i)
+        bytes[i] ^= 0x80;
+}
+
+bool WordsToFloats(Word word, const uint8_t* source, float* destination, uint64_t count, float scale)
+{
+    uint64_t i = 0;
+    switch (word)
+    {
+    case Word::kInt16LE:
+    case Word::kInt16BE:
+        i = Int16ToFloatSSE2(source, destination, count, scale, word == Word::kInt16BE);
+        break;
+    case Word::kInt24LE:
+    case Word::kInt24BE:
+        if (HasByteShuffle())
+            i = Int24ToFloatSSSE3(source, destination, count, scale, word == Word::kInt24LE ? SpreadLE() : SpreadBE());
+        break;
+    case Word::kFloat32LE:
+        std::memcpy(destination, source, count * 4);
+        return true;
+    case Word::kFloat32BE:
+        for (; i < count; ++i)
+        {
+            const uint32_t bits = uint32_t(IntWord(word, source + 4 * i));
+            std::memcpy(destination + i, &bits, 4);
+        }
+        return true;
+    default: return false;
+    }
+    const unsigned bytes = WordBytes(word);
+    for (; i < count; ++i)
+        destination[i] = float(IntWord(word, source + bytes * i)) * scale;
+    return true;
+}
+
+bool WordsToFloatChannels(Word word, const uint8_t* source, unsigned channels, uint64_t frames, float scale,
+                          float* const* destinations)
+{
+    const unsigned bytes = WordBytes(word);
+    uint64_t f = 0;
+    if (channels == 2 && (word == Word::kInt24LE || word == Word::kInt24BE) && HasByteShuffle())
+    {
+        f = Int24StereoToFloatsSSSE3(source, destinations[0], destinations[1], frames, scale,
+                                     word == Word::kInt24LE ? SpreadLE() : SpreadBE());
+    }
+    else if (channels == 1)
+        return WordsToFloats(word, source, destinations[0], frames, scale);
+    // Everything else in pieces through a small buffer: convert, then spread.
+    constexpr uint64_t kPieceSamples = 2048;
+    float piece[kPieceSamples];
+    const uint64_t perPiece = channels ? std::max<uint64_t>(1, kPieceSamples / channels) : 1;
+    if (channels == 0 || channels > kPieceSamples)
+        return false;
+    while (f < frames)
+    {
+        const uint64_t n = std::min(perPiece, frames - f);
+        if (!WordsToFloats(word, source + f * channels * bytes, piece, n * channels, scale))
+            return false;
+        uint8_t* runs[kPieceSamples];
+        for (unsigned c = 0; c < channels; ++c)
+            runs[c] = reinterpret_cast<uint8_t*>(destinations[c] + f);
+        DeinterleaveToChannels(reinterpret_cast<const uint8_t*>(piece), channels, 4, n, runs);
+        f += n;
+    }
+    return true;
+}
+
+bool WordsToInt16(Word word, const uint8_t* source, int16_t* destination, uint64_t count)
+{
+    if (word == Word::kFloat32LE || word == Word::kFloat32BE)
+        return false;
+    if (word == Word::kInt16LE)
+    {
+        std::memcpy(destination, source, count * 2);
+        return true;
+    }
+    const unsigned bytes = WordBytes(word);
+    const unsigned bits = WordBits(word);
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const int32_t v = IntWord(word, source + bytes * i);
+        destination[i] = static_cast<int16_t>(bits <= 8 ? v * 256 : v >> (bits - 16));
+    }
+    return true;
+}
+
+bool WordsToInt32(Word word, const uint8_t* source, int32_t* destination, uint64_t count)
+{
+    const unsigned bytes = WordBytes(word);
+    if (bytes < 2 || word == Word::kFloat32LE || word == Word::kFloat32BE)
+        return false;
+    if (word == Word::kInt32LE)
+    {
+        std::memcpy(destination, source, count * 4);
+        return true;
+    }
+    const unsigned shift = 32 - WordBits(word);
+    for (uint64_t i = 0; i < count; ++i)
+        destination[i] = int32_t(uint32_t(IntWord(word, source + bytes * i)) << shift);
+    return true;
 }
 
 } // namespace VAudio::SampleKernels

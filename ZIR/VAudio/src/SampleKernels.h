@@ -29,4 +29,39 @@ void InterleaveFromChannels(const uint8_t* const* sources, unsigned channels, un
 void DeinterleaveToChannels(const uint8_t* source, unsigned channels, unsigned bytesPerSample, uint64_t count,
                             uint8_t* const* destinations);
 
+// The sample words of sound files as they lie in the file.
+enum class Word : uint8_t
+{
+    kUInt8,   // offset binary, 128 is silence
+    kInt8,
+    kInt16LE,
+    kInt16BE,
+    kInt24LE,
+    kInt24BE,
+    kInt32LE,
+    kInt32BE,
+    kFloat32LE,
+    kFloat32BE,
+};
+
+unsigned WordBytes(Word word);
+
+// 8-bit samples between the files' offset binary and signed bytes, in
+// place: the top bit of each byte flips (128 becomes 0 and back).
+void FlipEightBitSigns(uint8_t* bytes, uint64_t count);
+
+// count words to floats: an integer word's value times scale (each format
+// has its own full scale), a float word as it is. False for 8- and 32-bit
+// integer words, which no reader delivers as floats.
+bool WordsToFloats(Word word, const uint8_t* source, float* destination, uint64_t count, float scale);
+// The same conversion of interleaved frames, each channel to its own run.
+bool WordsToFloatChannels(Word word, const uint8_t* source, unsigned channels, uint64_t frames, float scale,
+                          float* const* destinations);
+// count integer words to 16 bits: the upper 16 bits of wider words, 8-bit
+// words times 256. False for float words.
+bool WordsToInt16(Word word, const uint8_t* source, int16_t* destination, uint64_t count);
+// count integer words of 16 to 32 bits to 32 bits, shifted to the top.
+// False for float and 8-bit words.
+bool WordsToInt32(Word word, const uint8_t* source, int32_t* destination, uint64_t count);
+
 } // namespace VAudio::SampleKernels

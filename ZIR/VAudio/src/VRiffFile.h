@@ -42,7 +42,7 @@ public:
     void FreeMem();
     bool IsAudioBufferInit() const { return audioBufferReady; }
     bool Open(const SString& path, int mode);
-    bool IsFileOpen() const { return file.GetStream() != nullptr; }
+    bool IsFileOpen() const { return file.IsOpen(); }
     bool Close();
     bool XBufferAdd(const char* id, VObjectRef<VData> data, bool share);
 

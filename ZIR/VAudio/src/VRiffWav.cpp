@@ -694,11 +694,7 @@ void VRiffWav::ReadDataChunk(IAIFile& f, uint32_t size, bool formatOnly)
     block->SetLength(rounded, true);
     f.Read(block->Bytes(), rounded);
     if (bits == 8 && tag == 1)
-    {
-        uint8_t* p = block->Bytes();
-        for (uint64_t i = 0; i < rounded; ++i)
-            p[i] ^= 0x80;
-    }
+        SampleKernels::FlipEightBitSigns(block->Bytes(), rounded);
 }
 
 bool VRiffWav::ReadCueChunk(IAIFile& f, uint32_t size)
@@ -942,7 +938,6 @@ bool VRiffWav::Save(const SString& filePath, unsigned firstFrame, unsigned endFr
         status = 2;
         return false;
     }
-    auto* self = const_cast<VRiffWav*>(this);
     VObjectRef<VData> whole;
     if (endFrame - firstFrame != GetLengthInSampleFrames() && audioBuffer && format)
     {
@@ -961,8 +956,7 @@ bool VRiffWav::Save(const SString& filePath, unsigned firstFrame, unsigned endFr
         audioBuffer->SetData(whole);
     if (!dataOK || !closed)
         status = 267;
-    file.Close();
-    (void)self;
+    FinishWrite();
     return status == 0;
 }
 
@@ -1012,8 +1006,7 @@ bool VRiffWav::SaveConverted(const SString& filePath, const VAudioBuffer& source
             for (uint64_t g = 0; g < n; g += converter.Step())
                 converter.Convert(f + g, std::min(converter.Step(), n - g), out.data() + g * frameBytes);
             if (bitDepth == 8)
-                for (uint64_t i = 0; i < bytes; ++i)
-                    out[i] ^= 0x80;
+                SampleKernels::FlipEightBitSigns(out.data(), bytes);
             dataOK = file.Write(out.data(), bytes) || bytes == 0;
         }
         dataOK = file.CloseChunk() && dataOK;
@@ -1021,8 +1014,29 @@ bool VRiffWav::SaveConverted(const SString& filePath, const VAudioBuffer& source
     const bool closed = file.CloseChunk();
     if (!dataOK || !closed)
         status = 267;
-    file.Close();
+    FinishWrite();
     return status == 0;
+}
+
+void VRiffWav::FinishWrite() const
+{
+    // The old file is replaced only by a complete new one.
+    if (status != 0)
+        file.Abandon();
+    else if (!file.Close())
+        status = 267;
+}
+
+bool VRiffWav::SaveBuffer(const SString& filePath, const VObjectRef<VAudioBuffer>& buffer, eAudioFormat wanted,
+                          int bitDepth)
+{
+    if (!buffer)
+        return false;
+    SetAudioBuffer(buffer);
+    const bool sameSamples = buffer->GetFormat() == wanted && int(buffer->GetBitDepth()) == bitDepth;
+    if (!sameSamples && ConvertibleInSteps(*buffer))
+        return SaveConverted(filePath, *buffer, wanted, unsigned(bitDepth));
+    return SaveToFile(filePath.CString(), wanted, bitDepth);
 }
 
 void VRiffWav::WriteHeader(IAIFile& f) const
@@ -1071,300 +1085,22 @@ bool VRiffWav::WriteData(IAIFile& f) const
     const VData* block = audioBuffer->GetData();
     if (!f.OpenChunk(kIdData))
         return false;
+    // Whole frames only: the block may also hold a loaded file's pad byte
+    // and a partial frame, which are no samples.
+    const uint64_t bytes = std::min<uint64_t>(
+        block->Length(), uint64_t(audioBuffer->GetLengthInSampleFrames()) * audioBuffer->GetFrameSizeInBytes());
     bool ok = true;
     if (bits == 8)
     {
-        std::vector<uint8_t> unsignedSamples(block->Bytes(), block->Bytes() + block->Length());
-        for (uint8_t& b : unsignedSamples)
-            b ^= 0x80;
+        std::vector<uint8_t> unsignedSamples(block->Bytes(), block->Bytes() + bytes);
+        SampleKernels::FlipEightBitSigns(unsignedSamples.data(), unsignedSamples.size());
         ok = f.Write(unsignedSamples.data(), unsignedSamples.size()) || unsignedSamples.empty();
     }
-    else if (block->Length())
+    else if (bytes)
     {
-        ok = f.Write(block->Bytes(), block->Length());
+        ok = f.Write(block->Bytes(), bytes);
     }
     return f.CloseChunk() && ok;
-}
-
-// ---- VSoundIORiffWav ---------------------------------------------------------------
-
-const char* const VSoundIORiffWav::ms_wavFileExtension = "wav";
-
-V_IMPLEMENT_CLASS(VSoundIORiffWav, ISoundIO)
-
-VSoundIORiffWav::VSoundIORiffWav(VClass* cls)
-    : ISoundIO(cls ? cls : VSoundIORiffWav::TheClass()), wav(MakeRef<VRiffWav>())
-{
-}
-
-VSoundIORiffWav::~VSoundIORiffWav()
-{
-    Close();
-}
-
-bool VSoundIORiffWav::Open(const SString& filePath)
-{
-    wav->status = 0;
-    if (!wav->VRiffFile::Open(filePath, kAIFileRead))
-        return false;
-    if (!wav->Serialize_Load(wav->file, true))
-    {
-        wav->Close();
-        return false;
-    }
-    return true;
-}
-
-bool VSoundIORiffWav::Close()
-{
-    return wav->Close();
-}
-
-bool VSoundIORiffWav::SupportsFilesWithExtension(const SString& text) const
-{
-    return MatchesExtension(text, ms_wavFileExtension);
-}
-
-bool VSoundIORiffWav::SaveToFile(const SString& filePath, const ISound& sound, eAudioFormat wanted, int bitDepth)
-{
-    VObjectRef<VAudioBuffer> buffer = sound.GetAudioBuffer();
-    if (!buffer)
-        return false;
-    VObjectRef<VRiffWav> writer = MakeRef<VRiffWav>();
-    writer->SetAudioBuffer(buffer);
-    const bool sameSamples = buffer->GetFormat() == wanted && int(buffer->GetBitDepth()) == bitDepth;
-    if (!sameSamples && ConvertibleInSteps(*buffer))
-        return writer->SaveConverted(filePath, *buffer, wanted, unsigned(bitDepth));
-    return writer->SaveToFile(filePath.CString(), wanted, bitDepth);
-}
-
-bool VSoundIORiffWav::CanRead() const
-{
-    return wav->IsFileOpen() && wav->format && wav->format->blockAlign && wav->dataOffset >= 0;
-}
-
-bool VSoundIORiffWav::ReadFrames(uint64_t first, uint64_t frames, uint8_t* destination)
-{
-    const uint64_t align = wav->format->blockAlign;
-    const uint64_t begin = first * align;
-    const uint64_t size = frames * align;
-    VAIFile& f = wav->file;
-    const int64_t inFile = std::max<int64_t>(0, f.GetFileLength() - wav->dataOffset);
-    const uint64_t held = std::min<uint64_t>(wav->dataSize, uint64_t(inFile));
-    uint64_t n = begin >= held ? 0 : std::min(size, held - begin);
-    if (n < size)
-        std::memset(destination + n, 0, size - n);
-    const int fd = fileno(f.GetStream());
-    off_t at = static_cast<off_t>(wav->dataOffset + int64_t(begin));
-    while (n)
-    {
-        const ssize_t got = pread(fd, destination, n, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        destination += got;
-        at += got;
-        n -= uint64_t(got);
-    }
-    return true;
-}
-
-template <typename Convert>
-bool VSoundIORiffWav::Stream(uint64_t first, uint64_t frames, Convert&& convert)
-{
-    constexpr uint64_t kStagingBytes = 64 * 1024;
-    const uint64_t align = wav->format->blockAlign;
-    const uint64_t channels = GetChannelCount();
-    const uint64_t perPass = std::max<uint64_t>(1, kStagingBytes / align);
-    const uint64_t need = std::min(perPass, frames) * align;
-    if (staging.size() < need)
-        staging.resize(need);
-    for (uint64_t done = 0; done < frames;)
-    {
-        const uint64_t n = std::min(perPass, frames - done);
-        if (!ReadFrames(first + done, n, staging.data()))
-            return false;
-        convert(staging.data(), done * channels, n * channels);
-        done += n;
-    }
-    return true;
-}
-
-bool VSoundIORiffWav::Range(uint32_t start, uint32_t& count, uint64_t& available, uint64_t& asked) const
-{
-    const uint64_t channels = GetChannelCount();
-    const uint64_t frames = GetLengthInSampleFrames();
-    asked = uint64_t(count) * channels;
-    if (start >= frames)
-    {
-        count = 0;
-        available = 0;
-        return false;
-    }
-    if (uint64_t(start) + count > frames)
-        count = static_cast<uint32_t>(frames - start);
-    available = uint64_t(count) * channels;
-    return true;
-}
-
-// The reads go to the file each time: only the asked frames are read, through
-// a small buffer, and converted straight into the destination.
-uint32_t VSoundIORiffWav::ReadFloat32s(uint32_t start, uint32_t count, float* destination, Statistics*)
-{
-    if (!destination || !CanRead())
-        return 0;
-    const unsigned bits = GetBitDepth();
-    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24))
-        return 0;
-    uint64_t available = 0, asked = 0;
-    if (!Range(start, count, available, asked))
-        return 0;
-    bool ok;
-    if (isFloat)
-        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
-    else if (bits == 16)
-        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            for (uint64_t i = 0; i < n; ++i)
-            {
-                int16_t v;
-                std::memcpy(&v, bytes + i * 2, 2);
-                destination[at + i] = float(v) * VAudioBuffer::invInt16ScalarPos;
-            }
-        });
-    else
-        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            SampleKernels::Int24LEToFloat(bytes, destination + at, n, 1.0f / 8388608.0f);
-        });
-    if (!ok)
-        return 0;
-    if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(float));
-    return count;
-}
-
-uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
-{
-    if (!destination || !CanRead())
-        return 0;
-    const unsigned bits = GetBitDepth();
-    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32))
-        return 0;
-    uint64_t available = 0, asked = 0;
-    if (!Range(start, count, available, asked))
-        return 0;
-    bool ok;
-    if (isFloat)
-        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(bytes), destination + at,
-                                          static_cast<unsigned>(n), false);
-        });
-    else if (bits == 16)
-        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
-    else
-        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            int16_t* d = destination + at;
-            switch (bits)
-            {
-            case 8:
-                // The file's unsigned bytes: 128 is silence.
-                for (uint64_t i = 0; i < n; ++i)
-                    d[i] = static_cast<int16_t>(static_cast<int8_t>(bytes[i] ^ 0x80) * 256);
-                break;
-            case 24:
-                for (uint64_t i = 0; i < n; ++i)
-                    d[i] = static_cast<int16_t>(bytes[i * 3 + 1] | (bytes[i * 3 + 2] << 8));
-                break;
-            default:
-                for (uint64_t i = 0; i < n; ++i)
-                {
-                    int32_t v;
-                    std::memcpy(&v, bytes + i * 4, 4);
-                    d[i] = static_cast<int16_t>(v >> 16);
-                }
-                break;
-            }
-        });
-    if (!ok)
-        return 0;
-    if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(int16_t));
-    return static_cast<uint32_t>(asked);
-}
-
-uint32_t VSoundIORiffWav::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
-{
-    if (!destination || !CanRead())
-        return 0;
-    const unsigned bits = GetBitDepth();
-    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
-    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24 && bits != 32))
-        return 0;
-    uint64_t available = 0, asked = 0;
-    if (!Range(start, count, available, asked))
-        return 0;
-    bool ok;
-    if (isFloat)
-        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            zirSIMD_VectorConvertFloatToInt32Clip(destination + at, reinterpret_cast<const float*>(bytes),
-                                                  static_cast<unsigned>(n));
-        });
-    else if (bits == 32)
-        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
-    else
-        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
-            int32_t* d = destination + at;
-            if (bits == 16)
-                for (uint64_t i = 0; i < n; ++i)
-                {
-                    int16_t v;
-                    std::memcpy(&v, bytes + i * 2, 2);
-                    d[i] = int32_t(uint32_t(int32_t(v)) << 16);
-                }
-            else
-                for (uint64_t i = 0; i < n; ++i)
-                {
-                    const uint8_t* s = bytes + i * 3;
-                    d[i] = int32_t((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 24));
-                }
-        });
-    if (!ok)
-        return 0;
-    if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(int32_t));
-    return static_cast<uint32_t>(asked);
-}
-
-uint32_t VSoundIORiffWav::GetLengthInSampleFrames() const
-{
-    return wav->GetLengthInSampleFrames();
-}
-
-uint16_t VSoundIORiffWav::GetChannelCount() const
-{
-    return wav->GetChannelCount();
-}
-
-float VSoundIORiffWav::GetSampleRate() const
-{
-    return wav->GetSampleRate();
-}
-
-uint16_t VSoundIORiffWav::GetBitDepth() const
-{
-    return wav->GetBitDepth();
-}
-
-eAudioFormat VSoundIORiffWav::GetFormat() const
-{
-    return wav->GetFormat();
-}
-
-bool VSoundIORiffWav::IsInitialized() const
-{
-    return wav->IsAudioBufferInit();
 }
 
 } // namespace VAudio

@@ -1,6 +1,6 @@
 #pragma once
-// RIFF WAVE files: the file model with its metadata records, and the sound
-// file reader and writer for the extension "wav".
+// RIFF WAVE files: the file model with its metadata records. The sound-file
+// reader and writer for the extension "wav" is VSoundIORiffWav.
 
 #include "ISoundIO.h"
 #include "VRiffFile.h"
@@ -198,11 +198,18 @@ public:
     uint32_t GetDataSize() const { return dataSize; }
     VFoundation::VAIFile& File() { return file; }
 
+    // What the sound-file writer saves: the buffer's samples as the format
+    // and depth asked, converted on the way to the file when it can be.
+    bool SaveBuffer(const SString& path, const VObjectRef<VAudioBuffer>& buffer, eAudioFormat format, int bitDepth);
+
 private:
     friend class VSoundIORiffWav;
     // Writes the file SaveToFile (path, wanted, bit depth) writes for source,
     // converting on the way to the file.
     bool SaveConverted(const SString& path, const VAudioBuffer& source, eAudioFormat wanted, unsigned bitDepth);
+    // Closes the file being written: committed when the save succeeded,
+    // dropped (the old file kept) when it did not.
+    void FinishWrite() const;
     bool WalkChunks(VFoundation::IAIFile& file, bool formatOnly, bool& walking);
     bool ReadFormatChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
     void ReadDataChunk(VFoundation::IAIFile& file, uint32_t size, bool formatOnly);
@@ -221,55 +228,6 @@ private:
     VObjectRef<VFoundation::VObjectArrayTmpl<wavLabel>> labels;
     int64_t dataOffset = -1;
     uint32_t dataSize = 0;
-};
-
-class VSoundIORiffWav : public ISoundIO
-{
-public:
-    V_DECLARE_CLASS(VSoundIORiffWav)
-
-    static const char* const ms_wavFileExtension;
-
-    explicit VSoundIORiffWav(VClass* cls = nullptr);
-    ~VSoundIORiffWav() override;
-
-    bool Open(const SString& path) override;
-    bool Close() override;
-    void SetAbortRead(bool) override {}
-    bool IsReadAborted() const override { return false; }
-    bool SaveToFile(const SString& path, const ISound& sound, eAudioFormat format, int bitDepth) override;
-    bool SupportsFilesWithExtension(const SString& text) const override;
-    uint32_t ReadFloat32s(uint32_t startFrame, uint32_t frameCount, float* destination,
-                          Statistics* statistics) override;
-    uint32_t ReadInt16s(uint32_t startFrame, uint32_t frameCount, int16_t* destination,
-                        Statistics* statistics) override;
-    uint32_t ReadInt32s(uint32_t startFrame, uint32_t frameCount, int32_t* destination,
-                        Statistics* statistics) override;
-    uint32_t GetLengthInSampleFrames() const override;
-    uint16_t GetChannelCount() const override;
-    float GetSampleRate() const override;
-    uint16_t GetBitDepth() const override;
-    eAudioFormat GetFormat() const override;
-    uint32_t GetSampleFramesConverted() const override { return 0; }
-    bool IsInitialized() const override;
-
-    const VRiffWav& Model() const { return *wav; }
-
-private:
-    // True while the open walk has left a format and a data chunk to read.
-    bool CanRead() const;
-    // The delivered range: available samples and the samples asked for.
-    bool Range(uint32_t start, uint32_t& count, uint64_t& available, uint64_t& asked) const;
-    // The bytes of whole frames of the data chunk; what the file no longer
-    // holds reads as zeros. False when the file cannot be read.
-    bool ReadFrames(uint64_t first, uint64_t frames, uint8_t* destination);
-    // The frames pass through a small reused buffer; convert gets each piece
-    // with the index of its first sample and its sample count.
-    template <typename Convert>
-    bool Stream(uint64_t first, uint64_t frames, Convert&& convert);
-
-    VObjectRef<VRiffWav> wav;
-    std::vector<uint8_t> staging;
 };
 
 } // namespace VAudio

@@ -149,6 +149,8 @@ private:
     uint64_t filled = 0;
 };
 
+constexpr unsigned kMaxPlanarChannels = 64;
+
 // The sample type the reads deliver for a format and depth, 0 when none.
 unsigned ReadSampleBytes(eAudioFormat format, int bitDepth)
 {
@@ -208,6 +210,21 @@ uint32_t VSound::ReadInto(uint32_t start, uint32_t frames, eAudioFormat format, 
         if (got == 0)
             std::memset(first + uint64_t(start) * channels * bps, 0, uint64_t(frames) * channels * bps);
         return got;
+    }
+    if (format == VAudioBuffer::kAudioFormatFloat)
+    {
+        // Converted straight into the channels: no staging copy.
+        float* runs[kMaxPlanarChannels];
+        if (channels <= kMaxPlanarChannels)
+        {
+            for (unsigned c = 0; c < channels; ++c)
+                runs[c] = reinterpret_cast<float*>(channel(c)) + start;
+            const uint32_t got = io->ReadFloat32sPlanar(start, frames, runs, nullptr);
+            if (got == 0)
+                for (unsigned c = 0; c < channels; ++c)
+                    std::memset(runs[c], 0, uint64_t(frames) * sizeof(float));
+            return got;
+        }
     }
     // Planar: the frames are read in frame order into staging and spread to
     // the channels in one pass.

@@ -1,5 +1,6 @@
 #include "VSoundIOAiff.h"
 
+#include "SampleKernels.h"
 #include "VLog.h"
 #include "VSound.h"
 #include "zirSIMD.h"
@@ -43,7 +44,9 @@ public:
         format = VAudioBuffer::kAudioFormatInt;
     }
 
+    // The sound data as the file stores it: word says how.
     VAudioBuffer samples;
+    SampleKernels::Word word = SampleKernels::Word::kInt16BE;
     bool dataLoaded = false;
     int64_t dataOffset = -1;
     int32_t channels = 0;
@@ -56,6 +59,7 @@ public:
 
 private:
     bool ReadCOMM(uint32_t length);
+    bool FileWord(SampleKernels::Word& kind) const;
 };
 
 bool VSoundIOAiff::DecodeSampleRate(const uint8_t in[10], double& rate)
@@ -222,43 +226,49 @@ bool VSoundIOAiff::Internal::ReadData()
 {
     if (dataOffset < 0 && !ReadHeader())
         return false;
-    if (dataOffset >= 0 && !Seek(dataOffset, 1))
-        return false;
-    const bool bigEndianDepthOK = bitDepth == 16 || bitDepth == 24 || bitDepth == 32;
-    if (!littleEndian && !bigEndianDepthOK)
+    SampleKernels::Word kind;
+    if (!FileWord(kind))
         return false;
     if (!samples.Init(format, unsigned(channels), unsigned(frames), float(sampleRate), unsigned(bitDepth), true, 0,
-                      true))
+                      false))
         return false;
     const uint64_t bytes = uint64_t(frames) * uint64_t(bytesPerFrame);
     uint8_t* p = samples.GetData()->Bytes();
-    if (bytes && dataOffset >= 0)
-    {
-        // Bytes past the end of the file stay zero.
-        const int64_t available = std::max<int64_t>(0, GetFileLength() - dataOffset);
-        const uint64_t n = std::min<uint64_t>(bytes, uint64_t(available));
-        if (n && std::fread(p, n, 1, GetStream()) != 1)
-            std::memset(p, 0, n);
-    }
-    if (!littleEndian)
-    {
-        const uint64_t count = bytes / uint64_t(bitDepth / 8);
-        for (uint64_t i = 0; i < count; ++i)
-        {
-            uint8_t* s = p + i * uint64_t(bitDepth / 8);
-            if (bitDepth == 16)
-                std::swap(s[0], s[1]);
-            else if (bitDepth == 24)
-                std::swap(s[0], s[2]);
-            else
-            {
-                std::swap(s[0], s[3]);
-                std::swap(s[1], s[2]);
-            }
-        }
-    }
+    // One read of the samples as the file stores them; the conversions read
+    // the file's byte order. Bytes past the end of the file are zero.
+    int64_t got = bytes && dataOffset >= 0 ? ReadAt(p, bytes, dataOffset) : 0;
+    if (got < 0)
+        got = 0;
+    if (uint64_t(got) < samples.GetData()->Length())
+        std::memset(p + got, 0, samples.GetData()->Length() - uint64_t(got));
+    word = kind;
     dataLoaded = true;
     return true;
+}
+
+bool VSoundIOAiff::Internal::FileWord(SampleKernels::Word& kind) const
+{
+    using SampleKernels::Word;
+    if (format == VAudioBuffer::kAudioFormatFloat)
+    {
+        if (bitDepth != 32 || littleEndian)
+            return false;
+        kind = Word::kFloat32BE;
+        return true;
+    }
+    switch (bitDepth)
+    {
+    case 8:
+        // Only little-endian files hold 8-bit samples the reads accept.
+        if (!littleEndian)
+            return false;
+        kind = Word::kInt8;
+        return true;
+    case 16: kind = littleEndian ? Word::kInt16LE : Word::kInt16BE; return true;
+    case 24: kind = littleEndian ? Word::kInt24LE : Word::kInt24BE; return true;
+    case 32: kind = littleEndian ? Word::kInt32LE : Word::kInt32BE; return true;
+    default: return false;
+    }
 }
 
 // ---- VSoundIOAiff ------------------------------------------------------------------
@@ -285,7 +295,7 @@ bool VSoundIOAiff::Open(const SString& path)
 
 bool VSoundIOAiff::Close()
 {
-    if (internal->GetStream())
+    if (internal->IsOpen())
         internal->VAIFile::Close();
     internal->Reset();
     return internal->lastError == 0;
@@ -345,6 +355,39 @@ bool ReadRange(VSoundIOAiff::Internal& in, uint32_t start, uint32_t count, uint6
 
 } // namespace
 
+namespace {
+
+// AIFF 24-bit samples read as floats at 1/8388607, so that the largest
+// sample is exactly +1 and -8388608 just below -1. (The WAV reader scales by
+// 2^-23 instead; each keeps the scale its files have always been read with.)
+const float kAiffInt24ToFloat = VAudioBuffer::invInt24ScalarPos;
+
+float FloatScale(int bitDepth)
+{
+    return bitDepth == 16 ? VAudioBuffer::invInt16ScalarPos : kAiffInt24ToFloat;
+}
+
+bool IntegerFloatable(const VSoundIOAiff::Internal& in)
+{
+    return in.format == VAudioBuffer::kAudioFormatInt && (in.bitDepth == 16 || in.bitDepth == 24);
+}
+
+// Float samples in host order, a piece at a time, handed to convert.
+template <typename Convert>
+void FloatPieces(const VSoundIOAiff::Internal& in, const uint8_t* p, uint64_t count, Convert&& convert)
+{
+    float piece[1024];
+    for (uint64_t done = 0; done < count;)
+    {
+        const uint64_t n = std::min<uint64_t>(1024, count - done);
+        SampleKernels::WordsToFloats(in.word, p + done * 4, piece, n, 1.0f);
+        convert(piece, done, n);
+        done += n;
+    }
+}
+
+} // namespace
+
 uint32_t VSoundIOAiff::ReadFloat32s(uint32_t start, uint32_t count, float* destination, Statistics*)
 {
     uint64_t first = 0, available = 0, asked = 0;
@@ -352,105 +395,77 @@ uint32_t VSoundIOAiff::ReadFloat32s(uint32_t start, uint32_t count, float* desti
         return 0;
     const uint8_t* p = internal->samples.GetData()->Bytes();
     const bool isFloat = internal->format == VAudioBuffer::kAudioFormatFloat;
-    switch (isFloat ? -internal->bitDepth : internal->bitDepth)
-    {
-    case 16:
-        for (uint64_t i = 0; i < available; ++i)
-        {
-            int16_t v;
-            std::memcpy(&v, p + (first + i) * 2, 2);
-            destination[i] = float(v) * VAudioBuffer::invInt16ScalarPos;
-        }
-        break;
-    case 24:
-        for (uint64_t i = 0; i < available; ++i)
-        {
-            const uint8_t* s = p + (first + i) * 3;
-            const int32_t v = int32_t((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 24)) >> 8;
-            destination[i] = float(v) * VAudioBuffer::invInt24ScalarPos;
-        }
-        break;
-    case -32: std::memcpy(destination, p + first * 4, available * 4); break;
-    default: return 0;
-    }
+    if (!isFloat && !IntegerFloatable(*internal))
+        return 0;
+    const unsigned bytes = SampleKernels::WordBytes(internal->word);
+    if (!SampleKernels::WordsToFloats(internal->word, p + first * bytes, destination, available,
+                                      FloatScale(internal->bitDepth)))
+        return 0;
     if (asked > available)
         std::memset(destination + available, 0, (asked - available) * sizeof(float));
     return static_cast<uint32_t>(available / uint64_t(internal->channels));
 }
 
-uint32_t VSoundIOAiff::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
+uint32_t VSoundIOAiff::ReadFloat32sPlanar(uint32_t start, uint32_t count, float* const* channelRuns,
+                                          Statistics* statistics)
+{
+    if (!channelRuns || (internal->dataLoaded && !IntegerFloatable(*internal)) || internal->channels > 256)
+        return ISoundIO::ReadFloat32sPlanar(start, count, channelRuns, statistics);
+    uint64_t first = 0, available = 0, asked = 0;
+    if (!ReadRange(*internal, start, count, first, available, asked))
+        return 0;
+    if (!IntegerFloatable(*internal))
+        return ISoundIO::ReadFloat32sPlanar(start, count, channelRuns, statistics);
+    const unsigned channels = unsigned(internal->channels);
+    const uint64_t frames = available / channels;
+    const unsigned bytes = SampleKernels::WordBytes(internal->word);
+    const uint8_t* p = internal->samples.GetData()->Bytes() + first * bytes;
+    SampleKernels::WordsToFloatChannels(internal->word, p, channels, frames, FloatScale(internal->bitDepth),
+                                        channelRuns);
+    for (unsigned c = 0; c < channels && frames < count; ++c)
+        std::memset(channelRuns[c] + frames, 0, (count - frames) * sizeof(float));
+    return static_cast<uint32_t>(frames);
+}
+
+namespace {
+
+// Integer reads: float files through the vector conversions, integer files
+// through the word conversions; the rest of the request is zeroed.
+template <typename T, typename FromFloats, typename FromWords>
+uint32_t ReadIntegers(VSoundIOAiff::Internal& in, uint32_t start, uint32_t count, T* destination,
+                      FromFloats&& fromFloats, FromWords&& fromWords)
 {
     uint64_t first = 0, available = 0, asked = 0;
-    if (!destination || !ReadRange(*internal, start, count, first, available, asked))
+    if (!destination || !ReadRange(in, start, count, first, available, asked))
         return 0;
-    const uint8_t* p = internal->samples.GetData()->Bytes();
-    const bool isFloat = internal->format == VAudioBuffer::kAudioFormatFloat;
-    switch (isFloat ? -internal->bitDepth : internal->bitDepth)
-    {
-    case 8:
-        if (!internal->littleEndian)
-            return 0;
-        for (uint64_t i = 0; i < available; ++i)
-            destination[i] = static_cast<int16_t>(int8_t(p[first + i]) * 256);
-        break;
-    case 16: std::memcpy(destination, p + first * 2, available * 2); break;
-    case 24:
-        for (uint64_t i = 0; i < available; ++i)
-            destination[i] = static_cast<int16_t>(p[(first + i) * 3 + 1] | (p[(first + i) * 3 + 2] << 8));
-        break;
-    case 32:
-        for (uint64_t i = 0; i < available; ++i)
-        {
-            int32_t v;
-            std::memcpy(&v, p + (first + i) * 4, 4);
-            destination[i] = static_cast<int16_t>(v >> 16);
-        }
-        break;
-    case -32:
-        zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(p) + first, destination,
-                                      static_cast<unsigned>(available), false);
-        break;
-    default: return 0;
-    }
+    const uint8_t* p = in.samples.GetData()->Bytes() + first * SampleKernels::WordBytes(in.word);
+    if (in.format == VAudioBuffer::kAudioFormatFloat)
+        FloatPieces(in, p, available, [&](const float* x, uint64_t at, uint64_t n) {
+            fromFloats(x, destination + at, static_cast<unsigned>(n));
+        });
+    else if (!fromWords(in.word, p, destination, available))
+        return 0;
     if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(int16_t));
+        std::memset(destination + available, 0, (asked - available) * sizeof(T));
     return static_cast<uint32_t>(asked);
+}
+
+} // namespace
+
+uint32_t VSoundIOAiff::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
+{
+    return ReadIntegers(
+        *internal, start, count, destination,
+        [](const float* x, int16_t* d, unsigned n) { zirSIMD_ConvertFloat32ToInt16(x, d, n, false); },
+        SampleKernels::WordsToInt16);
 }
 
 uint32_t VSoundIOAiff::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
 {
-    uint64_t first = 0, available = 0, asked = 0;
-    if (!destination || !ReadRange(*internal, start, count, first, available, asked))
-        return 0;
-    const uint8_t* p = internal->samples.GetData()->Bytes();
-    const bool isFloat = internal->format == VAudioBuffer::kAudioFormatFloat;
-    switch (isFloat ? -internal->bitDepth : internal->bitDepth)
-    {
-    case 16:
-        for (uint64_t i = 0; i < available; ++i)
-        {
-            int16_t v;
-            std::memcpy(&v, p + (first + i) * 2, 2);
-            destination[i] = int32_t(uint32_t(int32_t(v)) << 16);
-        }
-        break;
-    case 24:
-        for (uint64_t i = 0; i < available; ++i)
-        {
-            const uint8_t* s = p + (first + i) * 3;
-            destination[i] = int32_t((uint32_t(s[0]) << 8) | (uint32_t(s[1]) << 16) | (uint32_t(s[2]) << 24));
-        }
-        break;
-    case 32: std::memcpy(destination, p + first * 4, available * 4); break;
-    case -32:
-        zirSIMD_VectorConvertFloatToInt32Clip(destination, reinterpret_cast<const float*>(p) + first,
-                                              static_cast<unsigned>(available));
-        break;
-    default: return 0;
-    }
-    if (asked > available)
-        std::memset(destination + available, 0, (asked - available) * sizeof(int32_t));
-    return static_cast<uint32_t>(asked);
+    return ReadIntegers(
+        *internal, start, count, destination,
+        [](const float* x, int32_t* d, unsigned n) { zirSIMD_VectorConvertFloatToInt32Clip(d, x, n); },
+        SampleKernels::WordsToInt32);
 }
 
 bool VSoundIOAiff::SaveToFile(const SString& path, const ISound& sound, eAudioFormat format, int bitDepth)
@@ -515,14 +530,20 @@ bool VSoundIOAiff::SaveToFile(const SString& path, const ISound& sound, eAudioFo
         out.Write(emptyName, 2);
     }
     out.Write32BitBE(kIdSSND);
-    out.Write32BitBE(static_cast<uint32_t>(d + 8));
+    // The pad byte counts, as in the form length.
+    out.Write32BitBE(static_cast<uint32_t>(padded + 8));
     out.Write32BitBE(0);
     out.Write32BitBE(0);
     bool ok = d == 0 || out.Write(converted.GetData()->Bytes(), d);
     if (d & 1)
         ok = out.Write8Bit(0) && ok;
-    ok = out.Close() && ok;
-    return ok;
+    // Any failed write leaves the old file as it was.
+    if (!ok)
+    {
+        out.Abandon();
+        return false;
+    }
+    return out.Close();
 }
 
 } // namespace VAudio

@@ -24,6 +24,8 @@ public:
     bool SupportsFilesWithExtension(const SString& text) const override;
     uint32_t ReadFloat32s(uint32_t startFrame, uint32_t frameCount, float* destination,
                           Statistics* statistics) override;
+    uint32_t ReadFloat32sPlanar(uint32_t startFrame, uint32_t frameCount, float* const* channels,
+                                Statistics* statistics) override;
     uint32_t ReadInt16s(uint32_t startFrame, uint32_t frameCount, int16_t* destination,
                         Statistics* statistics) override;
     uint32_t ReadInt32s(uint32_t startFrame, uint32_t frameCount, int32_t* destination,

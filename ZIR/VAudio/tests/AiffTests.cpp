@@ -1,6 +1,7 @@
 #include "ToolRunner.h"
 #include "VSound.h"
 #include "VSoundIOAiff.h"
+#include "VAudioLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -337,14 +338,41 @@ TEST(Aiff, WhatWeWriteSoxReadsBack)
         EXPECT_EQ(back.GetSampleRate(), 48000.0f);
         EXPECT_EQ(back.GetChannelCount(), 2);
     }
-    // 1 frame of 24-bit mono: form length 50, SSND length 12, a pad byte.
+    // 1 frame of 24-bit mono: form length 50, SSND length 12 (the pad byte
+    // counted), a pad byte; byte for byte what Python's aifc writes.
     VSound one;
     one.Init(VAudioBuffer::kAudioFormatInt, 24, 1, 1, 44100);
+    const uint8_t sample[3] = {0x03, 0x02, 0x01}; // 0x010203, held little-endian
+    std::memcpy(one.GetAudioBuffer()->GetData()->Bytes(), sample, 3);
     const std::string path = TempPath("one.aif");
     ASSERT_TRUE(one.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
     const std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), 58u);
     EXPECT_EQ(bytes[7], 50);
+    const uint8_t ssnd[8] = {'S', 'S', 'N', 'D', 0, 0, 0, 12};
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 38, bytes.begin() + 46), std::vector<uint8_t>(ssnd, ssnd + 8));
+    const std::string theirs = TempPath("theirs.aiff");
+    ASSERT_EQ(TestTools::RunPython("aifc-one",
+                                   "import sys, warnings\n"
+                                   "warnings.simplefilter('ignore')\n"
+                                   "import aifc\n"
+                                   "f = aifc.open(sys.argv[1], 'wb')\n"
+                                   "f.setnchannels(1); f.setsampwidth(3); f.setframerate(44100)\n"
+                                   "f.writeframes(bytes([1, 2, 3]))\n"
+                                   "f.close()\n",
+                                   {theirs}),
+              0);
+    EXPECT_EQ(bytes, ReadBytes(theirs));
+    // Every odd length: the SSND length is the data rounded up to even plus 8.
+    for (const unsigned frames : {1u, 3u, 5u})
+    {
+        VSound odd;
+        odd.Init(VAudioBuffer::kAudioFormatInt, 24, frames, 1, 44100);
+        ASSERT_TRUE(odd.SaveToFile(path.c_str(), VAudioBuffer::kAudioFormatInt, 24));
+        const std::vector<uint8_t> file = ReadBytes(path);
+        ASSERT_EQ(file.size(), 54u + (frames * 3 + 1));
+        EXPECT_EQ(file[45], frames * 3 + 1 + 8);
+    }
     // Depths with no faithful form fail instead of writing wrong samples.
     EXPECT_FALSE(one.SaveToFile(TempPath("f64.aif").c_str(), VAudioBuffer::kAudioFormatFloat, 64));
     VSound floats;

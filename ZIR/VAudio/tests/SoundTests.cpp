@@ -2,6 +2,8 @@
 #include "VRiffWav.h"
 #include "VSound.h"
 #include "VSoundIOAiff.h"
+#include "VAudioLibrary.h"
+#include "VSoundIORiffWav.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 #include "VRiffWav.h"
 #include "VHostArchitecture.h"
 #include "VSound.h"
+#include "VAudioLibrary.h"
+#include "VSoundIORiffWav.h"
 
 #include <gtest/gtest.h>
 
@@ -685,5 +687,49 @@ TEST_F(WavFile, PlanarBuffersSaveAsTheirInterleavedCopies)
         const std::vector<uint8_t> held = BufferBytes(wav);
         EXPECT_EQ(held, std::vector<uint8_t>(expected.end() - long(held.size()), expected.end()));
         EXPECT_FALSE(planar->IsInterleaved());
+    }
+}
+
+TEST_F(WavFile, OddEightBitFilesSaveBackWithoutTheirPadByteAsAFrame)
+{
+    // Three 8-bit mono frames and the pad byte; the pad byte loaded as a
+    // sample would come back as a fourth frame at full scale.
+    const std::vector<uint8_t> original = SimpleWav(1, 8, {0x80, 0x90, 0x70});
+    ASSERT_EQ(original.size(), 44u + 4u);
+    const std::string path = TempPath("odd8.wav");
+    WriteBytes(path, original);
+    const std::string again = TempPath("odd8-again.wav");
+    struct Path
+    {
+        const char* name;
+        bool (*save)(const std::string& from, const std::string& to);
+    };
+    const Path paths[] = {
+        {"model save", [](const std::string& from, const std::string& to) {
+             VRiffWav wav;
+             return wav.Load(SString(from.c_str())) && wav.Save(SString(to.c_str()));
+         }},
+        {"model save to file", [](const std::string& from, const std::string& to) {
+             VRiffWav wav;
+             return wav.Load(SString(from.c_str())) &&
+                    wav.SaveToFile(to.c_str(), VAudioBuffer::kAudioFormatInt, 8);
+         }},
+        {"sound save", [](const std::string& from, const std::string& to) {
+             VSound sound;
+             VRiffWav wav;
+             if (!wav.Load(SString(from.c_str())))
+                 return false;
+             sound.SetAudioBuffer(wav.GetAudioBuffer());
+             return sound.SaveToFile(to.c_str(), VAudioBuffer::kAudioFormatInt, 8);
+         }},
+    };
+    for (const Path& save : paths)
+    {
+        SCOPED_TRACE(save.name);
+        ASSERT_TRUE(save.save(path, again));
+        EXPECT_EQ(ReadBytes(again), original);
+        VRiffWav back;
+        ASSERT_TRUE(back.Load(SString(again.c_str())));
+        EXPECT_EQ(back.GetLengthInSampleFrames(), 3u);
     }
 }

@@ -1,10 +1,18 @@
 #include "VAIFile.h"
 
+#include "PlatformAtomicFile.h"
 #include "VLog.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VFoundation {
 
@@ -37,10 +45,12 @@ VAIFile::VAIFile(VClass* cls)
 
 VAIFile::~VAIFile()
 {
-    if (stream)
+    // A write that was never closed is unfinished: the old file stays.
+    if (IsOpen())
     {
         lastError = 0;
         mode = 0;
+        Abandon();
         CloseFile();
     }
     delete[] chunkLength;
@@ -50,9 +60,20 @@ VAIFile::~VAIFile()
 
 void VAIFile::CloseFile()
 {
-    if (stream)
-        std::fclose(stream);
-    stream = nullptr;
+    if (m_writer)
+        m_writer->Abandon();
+    else if (m_fd >= 0)
+        ::close(m_fd);
+    m_writer.reset();
+    m_fd = -1;
+    m_position = 0;
+    m_length = 0;
+    m_atEnd = false;
+    m_writeFailed = false;
+    // A closed file holds no memory: a kit keeps thousands of them.
+    m_buffer.reset();
+    m_bufferStart = 0;
+    m_bufferUsed = 0;
 }
 
 void VAIFile::ZeroStack()
@@ -68,22 +89,122 @@ bool VAIFile::SwapNeeded() const
     return IsLE() != kHostLittleEndian;
 }
 
+int64_t VAIFile::ReadAt(void* destination, uint64_t count, int64_t offset)
+{
+    if (m_fd < 0 || m_writer || offset < 0 || !destination)
+        return -1;
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    uint64_t done = 0;
+    while (done < count)
+    {
+        const ssize_t got = ::pread(m_fd, d + done, count - done, static_cast<off_t>(offset + int64_t(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += uint64_t(got);
+    }
+    return int64_t(done);
+}
+
 bool VAIFile::RawRead(void* destination, size_t count)
 {
-    if (!stream)
+    if (m_fd < 0 || m_writer)
         return false;
     if (count == 0)
         return true;
-    return std::fread(destination, count, 1, stream) == 1;
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    size_t done = 0;
+    while (done < count)
+    {
+        const int64_t at = m_position + int64_t(done);
+        if (at >= m_bufferStart && at < m_bufferStart + int64_t(m_bufferUsed))
+        {
+            const size_t offset = size_t(at - m_bufferStart);
+            const size_t n = std::min(count - done, m_bufferUsed - offset);
+            std::memcpy(d + done, m_buffer.get() + offset, n);
+            done += n;
+            continue;
+        }
+        int64_t got;
+        if (count - done >= kReadBufferBytes)
+        {
+            // Large reads go straight to the destination.
+            got = ReadAt(d + done, count - done, at);
+            if (got > 0)
+                done += size_t(got);
+        }
+        else
+        {
+            if (!m_buffer)
+                m_buffer.reset(new uint8_t[kReadBufferBytes]);
+            got = ReadAt(m_buffer.get(), kReadBufferBytes, at);
+            m_bufferStart = at;
+            m_bufferUsed = got > 0 ? size_t(got) : 0;
+        }
+        if (got <= 0)
+            break;
+    }
+    // As a stream read: the position moves past what was read.
+    m_position += int64_t(done);
+    if (done < count)
+    {
+        m_atEnd = true;
+        return false;
+    }
+    return true;
+}
+
+bool VAIFile::FlushWrites()
+{
+    if (!m_writer || m_bufferUsed == 0)
+        return !m_writeFailed;
+    if (!m_writer->WriteAt(m_buffer.get(), m_bufferUsed, uint64_t(m_bufferStart)))
+        m_writeFailed = true;
+    m_bufferStart += int64_t(m_bufferUsed);
+    m_bufferUsed = 0;
+    return !m_writeFailed;
 }
 
 bool VAIFile::RawWrite(const void* source, size_t count)
 {
-    if (!stream)
+    if (!m_writer || m_writeFailed)
         return false;
     if (count == 0)
         return true;
-    return std::fwrite(source, count, 1, stream) == 1;
+    const int64_t at = m_position;
+    const int64_t bufferEnd = m_bufferStart + int64_t(m_bufferUsed);
+    // Appends and back-patched lengths inside the buffer stay in memory.
+    const bool inside = at >= m_bufferStart && at <= bufferEnd && at + int64_t(count) <= m_bufferStart + int64_t(kWriteBufferBytes);
+    if (inside)
+    {
+        std::memcpy(m_buffer.get() + (at - m_bufferStart), source, count);
+        m_bufferUsed = std::max(m_bufferUsed, size_t(at + int64_t(count) - m_bufferStart));
+    }
+    else
+    {
+        if (!FlushWrites())
+            return false;
+        if (count >= kWriteBufferBytes)
+        {
+            if (!m_writer->WriteAt(source, count, uint64_t(at)))
+            {
+                m_writeFailed = true;
+                return false;
+            }
+        }
+        else
+        {
+            m_bufferStart = at;
+            std::memcpy(m_buffer.get(), source, count);
+            m_bufferUsed = count;
+        }
+    }
+    m_position += int64_t(count);
+    m_length = std::max(m_length, m_position);
+    return true;
 }
 
 // ---- raw primitives -------------------------------------------------------
@@ -188,41 +309,74 @@ bool VAIFile::Open(const char* path, uint32_t newMode)
         lastError = kAIFileErrOpen;
         return false;
     }
-    const char* how = nullptr;
     if (newMode & kAIFileRead)
-        how = "rb";
-    else if (newMode & kAIFileWrite)
-        how = "wb";
-    if (how)
     {
-        stream = VFile::zir_fopen(path, how);
-        if (stream)
-            mode = newMode;
-        else
+        m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0)
+            m_length = S_ISREG(info.st_mode) ? int64_t(info.st_size) : 0;
+        else if (m_fd >= 0)
+        {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (m_fd < 0)
             lastError = kAIFileErrOpen;
     }
+    else if (newMode & kAIFileWrite)
+    {
+        m_writer = std::make_unique<Platform::AtomicFile>();
+        if (m_writer->Open(path))
+        {
+            m_buffer.reset(new uint8_t[kWriteBufferBytes]);
+        }
+        else
+        {
+            m_writer.reset();
+            lastError = kAIFileErrOpen;
+        }
+    }
+    if (IsOpen())
+        mode = newMode;
     ZeroStack();
     return lastError == 0;
+}
+
+void VAIFile::Abandon()
+{
+    if (!m_writer)
+        return;
+    mode = 0;
+    CloseFile();
 }
 
 bool VAIFile::Close()
 {
     lastError = 0;
     mode = 0;
-    if (!stream)
+    if (!IsOpen())
     {
         lastError = kAIFileErrNotOpen;
         return false;
     }
+    bool ok = true;
+    if (m_writer)
+    {
+        ok = FlushWrites() && m_writer->Commit();
+        if (!ok)
+        {
+            m_writer->Abandon();
+            lastError = kAIFileErrWrite;
+        }
+        m_writer.reset();
+    }
     CloseFile();
-    return true;
+    return ok;
 }
 
 int64_t VAIFile::GetPos() const
 {
-    if (!stream)
-        return -1;
-    return static_cast<int64_t>(ftello(stream));
+    return !IsOpen() ? -1 : m_position;
 }
 
 void VAIFile::SetLE(bool littleEndian)
@@ -235,40 +389,40 @@ void VAIFile::SetLE(bool littleEndian)
 
 bool VAIFile::Seek(int64_t offset, int origin)
 {
-    if (!stream)
+    if (!IsOpen())
         return false;
-    int whence;
+    int64_t base;
     switch (origin)
     {
-    case 0: whence = SEEK_CUR; break;
-    case 1: whence = SEEK_SET; break;
-    case 2: whence = SEEK_END; break;
+    case 0: base = m_position; break;
+    case 1: base = 0; break;
+    case 2: base = GetFileLength(); break;
     default: return false;
     }
-    return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+        return false;
+    m_position = base + offset;
+    m_atEnd = false;
+    return true;
 }
 
 bool VAIFile::Eof() const
 {
-    return !stream || std::feof(stream) != 0;
+    return !IsOpen() || m_atEnd;
 }
 
 int64_t VAIFile::GetFileLength() const
 {
-    if (!stream)
+    if (!IsOpen())
         return 0;
-    std::fflush(stream);
-    const off_t here = ftello(stream);
-    if (fseeko(stream, 0, SEEK_END) != 0)
-        return 0;
-    const off_t end = ftello(stream);
-    fseeko(stream, here, SEEK_SET);
-    return end < 0 ? 0 : static_cast<int64_t>(end);
+    if (m_writer)
+        return std::max(m_length, m_bufferStart + int64_t(m_bufferUsed));
+    return m_length;
 }
 
 int64_t VAIFile::GetFileRemaining() const
 {
-    if (!stream)
+    if (!IsOpen())
         return 0;
     const int64_t remaining = GetFileLength() - GetPos();
     return remaining < 0 ? 0 : remaining;
@@ -319,20 +473,18 @@ bool VAIFile::Read(void* destination, uint64_t count)
         }
         Charge(count);
     }
-    if (!stream)
+    if (!IsOpen())
         return false;
     if (count == 0)
         return !cut; // nothing left of the chunk: the destination stays zeroed
-    return std::fread(destination, count, 1, stream) == 1;
+    return RawRead(destination, count);
 }
 
 bool VAIFile::Write(const void* source, uint64_t count)
 {
-    if (!source || !stream)
+    if (!source || !IsOpen())
         return false;
-    if (count == 0)
-        return true;
-    return std::fwrite(source, count, 1, stream) == 1;
+    return RawWrite(source, count);
 }
 
 bool VAIFile::ReadChunkHeader(uint32_t* id, uint32_t* length)
@@ -399,7 +551,6 @@ bool VAIFile::OpenChunk(uint32_t id)
     const uint32_t zero = 0;
     if (!RawWrite(bytes, 4) || !RawWrite(&zero, 4))
         return false;
-    std::fflush(stream);
     chunkDataStart[depth] = GetPos();
     ++depth;
     lastError = 0;
@@ -438,9 +589,11 @@ bool VAIFile::CloseChunk()
     const int64_t start = chunkDataStart[depth - 1];
     const uint64_t length = dataEnd > start ? static_cast<uint64_t>(dataEnd - start) : 0;
     --depth;
-    // A length that no longer fits the 32-bit field would wrap silently.
+    // A length that no longer fits the 32-bit field would wrap silently;
+    // such a file is never committed.
     if (length > 0xFFFFFFFFull)
     {
+        m_writeFailed = true;
         lastError = kAIFileErrTooLong;
         return false;
     }

@@ -2,14 +2,25 @@
 // Binary files made of nested chunks (RIFF, IFF/AIFF, standard MIDI files):
 // typed reads and writes in the file's byte order, chunk lengths back-patched
 // on write, and reads bounded by the innermost open chunk.
+//
+// The file is one descriptor, opened close-on-exec. Reading takes the length
+// once at open and reads through a small buffer at explicit offsets, so
+// seeking costs no system call. Writing goes to a temporary file beside the
+// target that Close renames over it only when every write has succeeded: a
+// failed or unfinished save leaves the old file as it was.
 
 #include "VFile.h"
 #include "VObject.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace VFoundation {
+
+namespace Platform {
+class AtomicFile;
+}
 
 // Mode flags given to Open.
 inline constexpr uint32_t kAIFileRead = 1;
@@ -27,6 +38,8 @@ inline constexpr int32_t kAIFileErrTooDeep = 8;
 inline constexpr int32_t kAIFileErrNoChunk = 9;
 // A chunk's data outgrew its 32-bit length field.
 inline constexpr int32_t kAIFileErrTooLong = 11;
+// A write failed, or the new file could not replace the old one (which is kept).
+inline constexpr int32_t kAIFileErrWrite = 12;
 
 class IAIFile
 {
@@ -130,8 +143,13 @@ public:
     bool Write32BitBE(uint32_t value) override;
 
     bool Open(const char* path, uint32_t mode) override;
+    // Reading: closes the file. Writing: replaces the target with what was
+    // written; false (error 12, the old file kept) when any write failed.
     bool Close() override;
-    bool IsStoring() const override { return stream && (mode & kAIFileWrite) && !(mode & kAIFileRead); }
+    // Writing: drops what was written and keeps the old file.
+    void Abandon();
+    bool IsOpen() const { return m_fd >= 0 || m_writer != nullptr; }
+    bool IsStoring() const override { return m_writer && (mode & kAIFileWrite) && !(mode & kAIFileRead); }
     bool IsLoading() const override { return (mode & kAIFileRead) != 0; }
     bool IsChunkSafe() const override { return (mode & kAIFileChunkSafe) != 0; }
     bool IsLE() const override { return (mode & kAIFileLittleEndian) != 0; }
@@ -180,6 +198,9 @@ public:
 
     uint32_t GetDepth() const { return depth; }
     uint32_t GetMode() const { return mode; }
+    // Reading: up to count bytes at offset, past the buffer and without
+    // moving the position; the bytes read, -1 on a read error.
+    int64_t ReadAt(void* destination, uint64_t count, int64_t offset);
 
 protected:
     uint64_t* chunkLength = nullptr;
@@ -192,12 +213,32 @@ private:
     bool SwapNeeded() const;
     bool RawRead(void* destination, size_t count);
     bool RawWrite(const void* source, size_t count);
+    bool FlushWrites();
     // Typed read of n bytes: false (nothing read) when chunk-safe and the
     // innermost chunk has fewer than n bytes left; charges the chunk.
     bool TypedRead(void* destination, size_t n);
     void Charge(uint64_t n);
     void ZeroStack();
     void CloseFile();
+
+    // Reading needs only the headers buffered (samples are read at their
+    // offsets); writing gathers the many small writes of a header or a score.
+    static constexpr size_t kReadBufferBytes = 1024;
+    static constexpr size_t kWriteBufferBytes = 64 * 1024;
+
+    // The descriptor read from; writes go through the writer.
+    int m_fd = -1;
+    std::unique_ptr<Platform::AtomicFile> m_writer;
+    int64_t m_position = 0;
+    // Reading: the length at open; writing: the end of what was written.
+    int64_t m_length = 0;
+    bool m_atEnd = false;
+    bool m_writeFailed = false;
+    // Reading: bytes of the file from m_bufferStart; writing: bytes not yet
+    // written there.
+    std::unique_ptr<uint8_t[]> m_buffer;
+    int64_t m_bufferStart = 0;
+    size_t m_bufferUsed = 0;
 };
 
 } // namespace VFoundation

@@ -171,6 +171,7 @@ TEST(ChunkFile, NestingIsLimitedOnWriteAndRead)
             ASSERT_TRUE(file.CloseChunk());
         EXPECT_FALSE(file.CloseChunk());
         EXPECT_EQ(file.lastError, kAIFileErrNoChunk);
+        EXPECT_TRUE(file.Close());
     }
     VAIFile file;
     ASSERT_TRUE(file.Open(path.c_str(), kAIFileRead | kAIFileChunkSafe));

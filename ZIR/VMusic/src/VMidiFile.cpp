@@ -26,14 +26,27 @@ constexpr uint32_t kIdMThd = AIFileFourCC("MThd");
 constexpr uint32_t kIdMTrk = AIFileFourCC("MTrk");
 constexpr uint16_t kWriteDivision = 480;
 
-// A time in beats as ticks at the written division, truncated toward zero;
-// times past what 32 bits count (a read file may hold such) stay at the limit.
+// The latest tick written: a delta from tick 0 still fits the four bytes of
+// a variable-length quantity, the most the reader takes.
+constexpr int32_t kLastTick = 0x0FFFFFFF;
+
+// A time in beats as the nearest tick at the written division, so that a
+// time read back from a file gives its tick again (truncating would move a
+// note whose time came out a hair early, such as 100/480 in single
+// precision, one tick earlier on every save). Negative times are tick 0,
+// and times past the last tick stay there.
 int32_t TicksAtWriteDivision(double beats)
 {
-    const double ticks = beats * kWriteDivision;
-    if (ticks != ticks)
+    const double ticks = std::nearbyint(beats * kWriteDivision);
+    if (!(ticks > 0))
         return 0;
-    return static_cast<int32_t>(std::clamp(ticks, double(INT32_MIN), double(INT32_MAX)));
+    return ticks >= double(kLastTick) ? kLastTick : static_cast<int32_t>(ticks);
+}
+
+// A data byte of a damaged file may have its top bit set.
+unsigned char DataByte(unsigned char byte)
+{
+    return byte > 127 ? 127 : byte;
 }
 
 bool FileExists(const char* path)
@@ -305,8 +318,8 @@ void VMidiFile::ReadTrack(VScore* score, const uint8_t* data, size_t length, int
                 part->channel = static_cast<int16_t>(runningStatus & 0x0F);
                 channelKnown = true;
             }
-            const unsigned char key = *p++;
-            const unsigned char velocity = *p++;
+            const unsigned char key = DataByte(*p++);
+            const unsigned char velocity = DataByte(*p++);
             if (type == 0x90 && velocity > 0)
             {
                 VObjectRef<VNote> note = MakeRef<VNote>();
@@ -334,8 +347,8 @@ void VMidiFile::ReadTrack(VScore* score, const uint8_t* data, size_t length, int
         {
             if (end - p < 2)
                 break;
-            const unsigned char controller = *p++;
-            const unsigned char value = *p++;
+            const unsigned char controller = DataByte(*p++);
+            const unsigned char value = DataByte(*p++);
             pattern->AddNote(VNote::CreateUpdateNote(static_cast<double>(static_cast<float>(eventTime)), controller,
                                                      value),
                              true);
@@ -482,21 +495,26 @@ bool VMidiFile::WriteMidiFile(const char* pchFilename, const VScore* aScore, int
         VLog::TraceDebug("VMidiFile::WriteMidiFile - ERROR opening file \"%s\"\n", pchFilename);
         return false;
     }
+    // An unfinished or failed write never replaces the old file.
     try
     {
         WriteScore(*aScore, flags);
     }
     catch (VException&)
     {
-        file.Close();
+        file.Abandon();
         throw;
     }
     catch (...)
     {
-        file.Close();
+        file.Abandon();
         throw VException(4, nullptr, "VMidiFile::WriteMidiFile", -1);
     }
-    file.Close();
+    if (!file.Close())
+    {
+        VLog::TraceDebug("VMidiFile::WriteMidiFile - ERROR writing file \"%s\"\n", pchFilename);
+        return false;
+    }
     return true;
 }
 
@@ -574,7 +592,8 @@ bool VMidiFile::WriteScore(const VScore& score, int flags)
                 default: continue;
                 }
                 status = static_cast<uint8_t>(status + channel);
-                const int32_t tick = TicksAtWriteDivision(note->timeTag);
+                // Events are in time order; a delta is never negative.
+                const int32_t tick = std::max(previousTick, TicksAtWriteDivision(note->timeTag));
                 WriteVariableLength(static_cast<uint32_t>(int64_t(tick) - previousTick));
                 if (status != lastStatus)
                     file.Write8Bit(status);

@@ -1,9 +1,13 @@
+#include "SaveFaults.h"
 #include "ToolRunner.h"
 #include "VMidiFile.h"
 
 #include <gtest/gtest.h>
 
+
 #include <algorithm>
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,8 +325,9 @@ TEST(MidiFile, DamagedFilesFailOrStopCleanly)
     ASSERT_TRUE(score);
     EXPECT_EQ(NoteAt(*score, 0, 0)->key, 61);
 
-    // The largest delta at 1 tick per beat puts a note past what 32 bits
-    // count at 480 ticks per beat: written back, its time stays at the limit.
+    // The largest delta at 1 tick per beat puts a note past what a four-byte
+    // delta counts at 480 ticks per beat: written back, it stays at the last
+    // tick the reader takes, and the file reads again.
     score = ReadBytesAsScore("far.mid", Smf(0, 1, 1, Track({0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60,
                                                             0, 0x00, 0xFF, 0x2F, 0x00})));
     ASSERT_TRUE(score);
@@ -330,8 +335,13 @@ TEST(MidiFile, DamagedFilesFailOrStopCleanly)
     VMidiFile writer;
     ASSERT_TRUE(writer.WriteMidiFile(far.c_str(), score.get(), 0));
     const std::vector<uint8_t> written = ReadBytes(far);
-    const std::vector<uint8_t> events = {0x87, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60, 100};
+    const std::vector<uint8_t> events = {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0x80, 60, 100};
     EXPECT_NE(std::search(written.begin(), written.end(), events.begin(), events.end()), written.end());
+    VMidiFile again;
+    score = again.ReadMidiFile(far.c_str());
+    ASSERT_TRUE(score);
+    ASSERT_NE(NoteAt(*score, 0, 0), nullptr);
+    EXPECT_EQ(NoteAt(*score, 0, 0)->timeTag, double(float(0x0FFFFFFF / 480.0)));
 }
 
 TEST(MidiFile, KeyNamesFrequenciesAndMessageTexts)
@@ -374,4 +384,158 @@ TEST(MidiFile, KeyNamesFrequenciesAndMessageTexts)
     for (const Message& m : messages)
         EXPECT_STREQ(VMIDIConvert::ConvertMIDIMsgBytesToString(m.bytes.data(), 3).CString(), m.text);
     EXPECT_STREQ(VMidiFile::MIDIFileExtension(), "mid");
+}
+
+namespace {
+
+// One track at the given division: note i (key 30 + i) on at the i-th tick
+// given and off one tick later.
+const char* const kMidoNotesAt = R"(
+import sys, mido
+division = int(sys.argv[2])
+ticks = [int(t) for t in sys.argv[3:]]
+events = []
+for i, t in enumerate(ticks):
+    events.append((t, 1, 30 + i))
+    events.append((t + 1, 0, 30 + i))
+events.sort()
+track = mido.MidiTrack()
+now = 0
+for t, on, key in events:
+    track.append(mido.Message('note_on' if on else 'note_off', note=key, velocity=100, time=t - now))
+    now = t
+f = mido.MidiFile(type=1, ticks_per_beat=division)
+f.tracks.append(track)
+f.save(sys.argv[1])
+)";
+
+// The absolute tick of each note on, by key, as "key tick" lines.
+const char* const kMidoNoteOnTicks = R"(
+import sys, mido
+out = []
+for track in mido.MidiFile(sys.argv[1]).tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0:
+            out.append('%d %d' % (m.note, now))
+open(sys.argv[2], 'w').write('\n'.join(sorted(out)) + '\n')
+)";
+
+std::vector<long> NoteOnTicks(const std::string& path, size_t notes)
+{
+    const std::string dump = path + ".ticks";
+    EXPECT_EQ(TestTools::RunPython("mido-ticks", kMidoNoteOnTicks, {path, dump}), 0);
+    std::vector<long> ticks(notes, -1);
+    std::istringstream lines(TestTools::ReadText(dump));
+    long key = 0, tick = 0;
+    while (lines >> key >> tick)
+        if (key >= 30 && size_t(key - 30) < notes)
+            ticks[size_t(key - 30)] = tick;
+    return ticks;
+}
+
+
+VObjectRef<VScore> ManyNotes(unsigned count, double velocity)
+{
+    VObjectRef<VScore> score = MakeRef<VScore>();
+    VObjectRef<VPart> part = MakeRef<VPart>();
+    VObjectRef<VPattern> pattern = MakeRef<VPattern>();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        VObjectRef<VNote> note = MakeRef<VNote>();
+        note->InitDurNote(i * 0.25, 36 + i % 12, 0.125, velocity, 0);
+        pattern->AddNote(note, true);
+    }
+    part->AddPattern(pattern);
+    score->AddPart(part);
+    return score;
+}
+
+} // namespace
+
+TEST(MidiFile, ResavingKeepsEveryNoteOnItsTick)
+{
+    // Up to about 4000 beats: single-precision times still tell ticks apart.
+    const std::vector<long> ticks = {0, 1, 2, 3, 7, 99, 100, 101, 479, 480, 1001, 12345, 99999};
+    std::vector<std::string> arguments;
+    for (long t : ticks)
+        arguments.push_back(std::to_string(t));
+    for (const int division : {24, 96, 100, 120, 192, 480, 960, 1000})
+    {
+        SCOPED_TRACE("division " + std::to_string(division));
+        const std::string source = TempPath("ticks.mid");
+        std::vector<std::string> args = {source, std::to_string(division)};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        ASSERT_EQ(TestTools::RunPython("mido-notes", kMidoNotesAt, args), 0);
+
+        const std::string first = TempPath("ticks-1.mid");
+        const std::string second = TempPath("ticks-2.mid");
+        VMidiFile reader;
+        VObjectRef<VScore> score = reader.ReadMidiFile(source.c_str());
+        ASSERT_TRUE(score);
+        ASSERT_TRUE(VMidiFile().WriteMidiFile(first.c_str(), score.get(), 0));
+        const std::vector<long> written = NoteOnTicks(first, ticks.size());
+        for (size_t i = 0; i < ticks.size(); ++i)
+        {
+            const double exact = double(ticks[i]) * 480 / division;
+            // Where 480 ticks are a whole number of the file's, the tick is exact.
+            if (480 % division == 0)
+            {
+                EXPECT_EQ(written[i], long(exact)) << ticks[i];
+            }
+            else
+                EXPECT_LE(std::fabs(double(written[i]) - exact), 0.5 + 1e-6) << ticks[i];
+        }
+        // Read and saved again, nothing moves (events of one tick may swap).
+        VObjectRef<VScore> again = VMidiFile().ReadMidiFile(first.c_str());
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(VMidiFile().WriteMidiFile(second.c_str(), again.get(), 0));
+        EXPECT_EQ(NoteOnTicks(second, ticks.size()), written);
+        if (480 % division == 0)
+        {
+            EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+        }
+    }
+}
+
+TEST(MidiFile, DamagedDataBytesAreClamped)
+{
+    // A velocity, a controller and a value byte with the top bit set.
+    VObjectRef<VScore> score =
+        ReadBytesAsScore("damaged.mid", Smf(1, 1, 96, Track({0x00, 0x90, 60, 0xC8, 0x10, 0xB0, 0x87, 0x99, 0x10,
+                                                             0x80, 60, 0x00, 0x00, 0xFF, 0x2F, 0x00})));
+    ASSERT_TRUE(score);
+    const VNote* note = NoteAt(*score, 0, 0);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->velocity, 127);
+    const VNote* change = NoteAt(*score, 0, 1);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->GetController(), 127);
+    EXPECT_EQ(change->GetValue(), 127);
+}
+
+TEST(MidiFile, AFailedOrKilledSaveKeepsTheOldFile)
+{
+    const std::string name = "kept.mid";
+    const std::string path = TempPath(name);
+    ASSERT_TRUE(VMidiFile().WriteMidiFile(path.c_str(), ManyNotes(4, 100).get(), 7));
+    const std::vector<uint8_t> before = ReadBytes(path);
+    // Five thousand notes do not fit a disk with 16 KB left.
+    VObjectRef<VScore> many = ManyNotes(5000, 90);
+    {
+        TestTools::ScopedFileSizeLimit disk(16 * 1024);
+        EXPECT_FALSE(VMidiFile().WriteMidiFile(path.c_str(), many.get(), 7));
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath(name)).empty());
+
+    ASSERT_TRUE(TestTools::RunKilledByWritePast(16 * 1024, [&] { VMidiFile().WriteMidiFile(path.c_str(), many.get(), 7); }));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(TestTools::TemporariesOf(TempPath(name)).size(), 1u);
+    ASSERT_TRUE(VMidiFile().WriteMidiFile(path.c_str(), many.get(), 7));
+    EXPECT_TRUE(TestTools::TemporariesOf(TempPath(name)).empty());
+    VObjectRef<VScore> back = VMidiFile().ReadMidiFile(path.c_str());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->PartAtIndexMutable(0)->Patterns().ObjectPtrAtIndex(0)->NoteCount(7), 5000u);
 }

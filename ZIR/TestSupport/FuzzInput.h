@@ -1,6 +1,7 @@
 #pragma once
-// The readers take paths: each input is written to one file of this process
-// (under TMPDIR) before it is read.
+// The input helper of the file readers' fuzz targets. The readers take
+// paths: each input is written to one file of this process (under TMPDIR)
+// before it is read.
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,311 @@
+#include "VSoundIORiffWav.h"
+
+#include "zirSIMD.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace VAudio {
+
+using namespace VFoundation;
+
+namespace {
+
+// WAV 24-bit samples read as floats at 2^-23: -8388608 is exactly -1 and the
+// largest sample falls just short of +1. (The AIFF reader scales by
+// 1/8388607 instead, so that its largest sample is exactly +1; each keeps
+// the scale its files have always been read with.)
+constexpr float kWavInt24ToFloat = 1.0f / 8388608.0f;
+
+// Raw bytes per pass: a short hit is read with one call, a long file in
+// pieces that stay in the cache while they are converted.
+constexpr uint64_t kStagingBytes = 128 * 1024;
+
+// One staging buffer per loading thread, kept: a kit's thousand loads all read
+// through memory the first one touched, where a buffer per reader would touch
+// new pages for every sample the kit keeps. Not zeroed: every byte is read
+// before it is converted.
+uint8_t* ThreadStaging(uint64_t bytes)
+{
+    thread_local std::unique_ptr<uint8_t[]> buffer;
+    thread_local uint64_t size = 0;
+    if (size < bytes)
+    {
+        buffer.reset(new uint8_t[bytes]);
+        size = bytes;
+    }
+    return buffer.get();
+}
+
+} // namespace
+
+const char* const VSoundIORiffWav::ms_wavFileExtension = "wav";
+
+V_IMPLEMENT_CLASS(VSoundIORiffWav, ISoundIO)
+
+VSoundIORiffWav::VSoundIORiffWav(VClass* cls)
+    : ISoundIO(cls ? cls : VSoundIORiffWav::TheClass()), wav(MakeRef<VRiffWav>())
+{
+}
+
+VSoundIORiffWav::~VSoundIORiffWav()
+{
+    Close();
+}
+
+bool VSoundIORiffWav::Open(const SString& filePath)
+{
+    wav->status = 0;
+    if (!wav->VRiffFile::Open(filePath, kAIFileRead))
+        return false;
+    if (!wav->Serialize_Load(wav->file, true))
+    {
+        wav->Close();
+        return false;
+    }
+    return true;
+}
+
+bool VSoundIORiffWav::Close()
+{
+    return wav->Close();
+}
+
+bool VSoundIORiffWav::SupportsFilesWithExtension(const SString& text) const
+{
+    return MatchesExtension(text, ms_wavFileExtension);
+}
+
+bool VSoundIORiffWav::SaveToFile(const SString& filePath, const ISound& sound, eAudioFormat wanted, int bitDepth)
+{
+    VObjectRef<VAudioBuffer> buffer = sound.GetAudioBuffer();
+    if (!buffer)
+        return false;
+    return MakeRef<VRiffWav>()->SaveBuffer(filePath, buffer, wanted, bitDepth);
+}
+
+bool VSoundIORiffWav::CanRead() const
+{
+    return wav->IsFileOpen() && wav->format && wav->format->blockAlign && wav->dataOffset >= 0;
+}
+
+SampleKernels::Word VSoundIORiffWav::FileWord() const
+{
+    using SampleKernels::Word;
+    if (GetFormat() == VAudioBuffer::kAudioFormatFloat)
+        return Word::kFloat32LE;
+    switch (GetBitDepth())
+    {
+    case 8: return Word::kUInt8;
+    case 16: return Word::kInt16LE;
+    case 24: return Word::kInt24LE;
+    default: return Word::kInt32LE;
+    }
+}
+
+bool VSoundIORiffWav::ReadFrames(uint64_t first, uint64_t frames, uint8_t* destination)
+{
+    const uint64_t align = wav->format->blockAlign;
+    const uint64_t begin = first * align;
+    const uint64_t size = frames * align;
+    VAIFile& f = wav->file;
+    // The length was taken when the file was opened.
+    const int64_t inFile = std::max<int64_t>(0, f.GetFileLength() - wav->dataOffset);
+    const uint64_t held = std::min<uint64_t>(wav->dataSize, uint64_t(inFile));
+    const uint64_t n = begin >= held ? 0 : std::min(size, held - begin);
+    const int64_t got = n ? f.ReadAt(destination, n, wav->dataOffset + int64_t(begin)) : 0;
+    if (got < 0)
+        return false;
+    if (uint64_t(got) < size)
+        std::memset(destination + got, 0, size - uint64_t(got));
+    return true;
+}
+
+template <typename Convert>
+bool VSoundIORiffWav::Stream(uint64_t first, uint64_t frames, Convert&& convert)
+{
+    const uint64_t align = wav->format->blockAlign;
+    const uint64_t perPass = std::max<uint64_t>(1, kStagingBytes / align);
+    uint8_t* staging = ThreadStaging(std::min(perPass, frames) * align);
+    for (uint64_t done = 0; done < frames;)
+    {
+        const uint64_t n = std::min(perPass, frames - done);
+        if (!ReadFrames(first + done, n, staging))
+            return false;
+        convert(staging, done, n);
+        done += n;
+    }
+    return true;
+}
+
+bool VSoundIORiffWav::Range(uint32_t start, uint32_t& count, uint64_t& available, uint64_t& asked) const
+{
+    const uint64_t channels = GetChannelCount();
+    const uint64_t frames = GetLengthInSampleFrames();
+    asked = uint64_t(count) * channels;
+    if (start >= frames)
+    {
+        count = 0;
+        available = 0;
+        return false;
+    }
+    if (uint64_t(start) + count > frames)
+        count = static_cast<uint32_t>(frames - start);
+    available = uint64_t(count) * channels;
+    return true;
+}
+
+// The reads go to the file each time: only the asked frames are read, through
+// a reused buffer, and converted straight into the destination.
+uint32_t VSoundIORiffWav::ReadFloat32s(uint32_t start, uint32_t count, float* destination, Statistics*)
+{
+    if (!destination || !CanRead())
+        return 0;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24))
+        return 0;
+    uint64_t available = 0, asked = 0;
+    if (!Range(start, count, available, asked))
+        return 0;
+    const SampleKernels::Word word = FileWord();
+    const uint64_t channels = GetChannelCount();
+    const float scale = bits == 16 ? VAudioBuffer::invInt16ScalarPos : kWavInt24ToFloat;
+    bool ok;
+    if (isFloat)
+        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
+    else
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            SampleKernels::WordsToFloats(word, bytes, destination + at * channels, n * channels, scale);
+        });
+    if (!ok)
+        return 0;
+    if (asked > available)
+        std::memset(destination + available, 0, (asked - available) * sizeof(float));
+    return count;
+}
+
+uint32_t VSoundIORiffWav::ReadFloat32sPlanar(uint32_t start, uint32_t count, float* const* channelRuns,
+                                             Statistics* statistics)
+{
+    const unsigned bits = GetBitDepth();
+    if (!channelRuns || !CanRead() || GetFormat() == VAudioBuffer::kAudioFormatFloat || (bits != 16 && bits != 24))
+        return ISoundIO::ReadFloat32sPlanar(start, count, channelRuns, statistics);
+    const unsigned channels = GetChannelCount();
+    const uint32_t asked = count;
+    uint64_t available = 0, askedSamples = 0;
+    if (!Range(start, count, available, askedSamples))
+        return 0;
+    const SampleKernels::Word word = FileWord();
+    const float scale = bits == 16 ? VAudioBuffer::invInt16ScalarPos : kWavInt24ToFloat;
+    float* runs[256];
+    if (channels > 256)
+        return ISoundIO::ReadFloat32sPlanar(start, asked, channelRuns, statistics);
+    const bool ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+        for (unsigned c = 0; c < channels; ++c)
+            runs[c] = channelRuns[c] + at;
+        SampleKernels::WordsToFloatChannels(word, bytes, channels, n, scale, runs);
+    });
+    if (!ok)
+        return 0;
+    for (unsigned c = 0; c < channels && count < asked; ++c)
+        std::memset(channelRuns[c] + count, 0, uint64_t(asked - count) * sizeof(float));
+    return count;
+}
+
+uint32_t VSoundIORiffWav::ReadInt16s(uint32_t start, uint32_t count, int16_t* destination, Statistics*)
+{
+    if (!destination || !CanRead())
+        return 0;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return 0;
+    uint64_t available = 0, asked = 0;
+    if (!Range(start, count, available, asked))
+        return 0;
+    const SampleKernels::Word word = FileWord();
+    const uint64_t channels = GetChannelCount();
+    bool ok;
+    if (isFloat)
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            zirSIMD_ConvertFloat32ToInt16(reinterpret_cast<const float*>(bytes), destination + at * channels,
+                                          static_cast<unsigned>(n * channels), false);
+        });
+    else if (bits == 16)
+        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
+    else
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            SampleKernels::WordsToInt16(word, bytes, destination + at * channels, n * channels);
+        });
+    if (!ok)
+        return 0;
+    if (asked > available)
+        std::memset(destination + available, 0, (asked - available) * sizeof(int16_t));
+    return static_cast<uint32_t>(asked);
+}
+
+uint32_t VSoundIORiffWav::ReadInt32s(uint32_t start, uint32_t count, int32_t* destination, Statistics*)
+{
+    if (!destination || !CanRead())
+        return 0;
+    const unsigned bits = GetBitDepth();
+    const bool isFloat = GetFormat() == VAudioBuffer::kAudioFormatFloat;
+    if ((isFloat && bits != 32) || (!isFloat && bits != 16 && bits != 24 && bits != 32))
+        return 0;
+    uint64_t available = 0, asked = 0;
+    if (!Range(start, count, available, asked))
+        return 0;
+    const SampleKernels::Word word = FileWord();
+    const uint64_t channels = GetChannelCount();
+    bool ok;
+    if (isFloat)
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            zirSIMD_VectorConvertFloatToInt32Clip(destination + at * channels, reinterpret_cast<const float*>(bytes),
+                                                  static_cast<unsigned>(n * channels));
+        });
+    else if (bits == 32)
+        ok = ReadFrames(start, count, reinterpret_cast<uint8_t*>(destination));
+    else
+        ok = Stream(start, count, [&](const uint8_t* bytes, uint64_t at, uint64_t n) {
+            SampleKernels::WordsToInt32(word, bytes, destination + at * channels, n * channels);
+        });
+    if (!ok)
+        return 0;
+    if (asked > available)
+        std::memset(destination + available, 0, (asked - available) * sizeof(int32_t));
+    return static_cast<uint32_t>(asked);
+}
+
+uint32_t VSoundIORiffWav::GetLengthInSampleFrames() const
+{
+    return wav->GetLengthInSampleFrames();
+}
+
+uint16_t VSoundIORiffWav::GetChannelCount() const
+{
+    return wav->GetChannelCount();
+}
+
+float VSoundIORiffWav::GetSampleRate() const
+{
+    return wav->GetSampleRate();
+}
+
+uint16_t VSoundIORiffWav::GetBitDepth() const
+{
+    return wav->GetBitDepth();
+}
+
+eAudioFormat VSoundIORiffWav::GetFormat() const
+{
+    return wav->GetFormat();
+}
+
+bool VSoundIORiffWav::IsInitialized() const
+{
+    return wav->IsAudioBufferInit();
+}
+
+} // namespace VAudio
