@@ -157,7 +157,8 @@ void VRegistry::WriteStringForKey(const SString& key, const SString& value, bool
     if (!CheckRootAndKey(keyRoot, key)) return;
     PreferenceValue stored;
     stored.text = value.StdString();
-    if (!Platform::WritePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
+    if (!Platform::WritePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(),
+                                   stored))
         VLog::Trace("VRegistry: cannot store %s in %s\n", key.CString(), keyRoot.CString());
 }
 
@@ -167,7 +168,8 @@ void VRegistry::WriteIntegerForKey(const SString& key, int32_t value, bool)
     PreferenceValue stored;
     stored.kind = PreferenceValue::Kind::kInteger;
     stored.text = std::to_string(value);
-    if (!Platform::WritePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored))
+    if (!Platform::WritePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(),
+                                   stored))
         VLog::Trace("VRegistry: cannot store %s in %s\n", key.CString(), keyRoot.CString());
 }
 
@@ -198,7 +200,8 @@ int32_t VRegistry::ReadIntegerForKey(const SString& key, int32_t defaultValue, b
     if (!CheckRootAndKey(keyRoot, key)) return defaultValue;
     PreferenceValue stored;
     int32_t value = 0;
-    if (Platform::ReadPreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(), stored) &&
+    if (Platform::ReadPreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString(),
+                                 stored) &&
         ParseInteger(stored.text, value))
         return value;
     WriteIntegerForKey(key, defaultValue, flag);
@@ -255,7 +258,8 @@ void VRegistry::ReadStringForKeyAbsolute(const SString& path, SString& value, bo
     value.Clear();
     if (!DomainAndKeyForAbsolutePath(path, domain, key) || !Platform::IsValidPreferenceDomain(domain.StdString())) return;
     PreferenceValue stored;
-    if (Platform::ReadPreference(Format(), ScopeFor(currentUser), domain.StdString(), key.StdString(), stored)) value = stored.text;
+    if (Platform::ReadPreference(Format(), ScopeFor(currentUser), domain.StdString(), key.StdString(), stored))
+        value = stored.text;
 }
 
 void ZIRRegistryWriteStringForKeyAndValueAbsolute(const SString& path, const SString& value, bool currentUser)

@@ -564,7 +564,11 @@ bool VXMLFile::LoadInto(const SString& path, SerializationNode& root)
 bool VXMLFile::Save(const SString& path, SerializationNode& root)
 {
     VObject__CheckIsNotForbiddenThreadID_Release();
-    return ReplaceFile(path.StdString(), [&root](FILE* file) { return TreePrinter(file).Print(root); });
+    return ReplaceFile(path.StdString(), [&root](FILE* file) {
+        // The printer hands over large pieces; stdio need not copy them again.
+        std::setvbuf(file, nullptr, _IONBF, 0);
+        return TreePrinter(file).Print(root);
+    });
 }
 
 bool VXMLFile::ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion)

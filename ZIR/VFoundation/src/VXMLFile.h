@@ -2,7 +2,10 @@
 // XML files of serialization trees: a node is an element named by its class
 // name, its instance name and version are the attributes "name" and "version",
 // its attributes follow in name order, its children are child elements. The
-// XML syntax is TinyXML's; VXMLFile only talks to the cursor below.
+// XML syntax is TinyXML's: loading reads plain documents straight into the
+// tree by TinyXML's reading rules and hands every other one to TinyXML
+// through the cursor below; saving prints the tree in the layout of TinyXML's
+// document printing, with TinyXML's own attribute printer.
 
 #include "SString.h"
 
@@ -86,7 +89,10 @@ public:
     // does not fit in memory.
     static bool Load(const SString& path, SerializationNode& root);
     // Writes beside the old file and renames over it, so a failed save leaves
-    // the old file as it was.
+    // the old file as it was. A tree deeper than kMaximumDepth, or with an
+    // attribute without a name, is refused: no reader would take the file.
+    // Both: any thread; different threads may load and save different files
+    // at once.
     static bool Save(const SString& path, SerializationNode& root);
 
     static bool ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);

@@ -53,6 +53,31 @@ bool StartsWith(const char* p, const char* tag, bool ignoreCase)
     }
     return true;
 }
+// TinyXML's white-space skip: with UTF-8 it also passes over byte-order
+// marks and the two non-characters U+FFFE and U+FFFF.
+const char* SkipSpace(const char* p, bool utf8)
+{
+    for (;;)
+    {
+        const unsigned char c = Byte(p);
+        if (IsSpace(c))
+        {
+            ++p;
+            continue;
+        }
+        if (c == 0xEF && utf8)
+        {
+            const unsigned char c1 = Byte(p + 1), c2 = Byte(p + 2);
+            if ((c1 == 0xBB && c2 == 0xBF) || (c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF)))
+            {
+                p += 3;
+                continue;
+            }
+        }
+        return p;
+    }
+}
+
 bool StartsWith(const char* p, std::string_view tag)
 {
     for (const char c : tag)
@@ -88,22 +113,7 @@ public:
     }
 
 private:
-    const char* SkipSpace(const char* p) const
-    {
-        while (*p)
-        {
-            const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-            if (m_utf8 && u[0] == 0xEF &&
-                ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF))))
-            {
-                p += 3;
-                continue;
-            }
-            if (!IsSpace(Byte(p))) break;
-            ++p;
-        }
-        return p;
-    }
+    const char* SkipSpace(const char* p) const { return XMLReading::SkipSpace(p, m_utf8); }
 
     static const char* ReadName(const char* p)
     {
@@ -416,28 +426,7 @@ private:
 
     [[noreturn]] static void GiveUp() { throw Unsure(); }
 
-    const char* SkipSpace(const char* p) const
-    {
-        for (;;)
-        {
-            const unsigned char c = Byte(p);
-            if (IsSpace(c))
-            {
-                ++p;
-                continue;
-            }
-            if (c == 0xEF && m_utf8)
-            {
-                const unsigned char c1 = Byte(p + 1), c2 = Byte(p + 2);
-                if ((c1 == 0xBB && c2 == 0xBF) || (c1 == 0xBF && (c2 == 0xBE || c2 == 0xBF)))
-                {
-                    p += 3;
-                    continue;
-                }
-            }
-            return p;
-        }
-    }
+    const char* SkipSpace(const char* p) const { return XMLReading::SkipSpace(p, m_utf8); }
 
     // A name and the byte after it (which must not be the end).
     static std::string_view ReadName(const char*& p)
