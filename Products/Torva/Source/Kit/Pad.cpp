@@ -588,6 +588,9 @@ void Pad::SwapWith(Pad& other, bool allocate)
         const VFixedString<64> mine(m_name);
         m_name = other.m_name;
         other.m_name = mine;
+        // A default name stays the default of the slot it lands in.
+        if (otherDefault) SetNameToDefault();
+        if (mineDefault) other.SetNameToDefault();
     }
 
     for (unsigned slot = 0; slot < kNumberOfLayers; ++slot)
