@@ -44,8 +44,23 @@ enum QuellixSources : int
     FreeEnvelope,
     Velocity,
     Random,
-    Slot1, // .. Slot16: the 16 global modulation slots, columns 5 .. 20
-    Slot16 = Slot1 + 15,
+    // The 16 global modulation slots: slot s (0 .. 15) is column s + 5.
+    Slot1,
+    Slot2,
+    Slot3,
+    Slot4,
+    Slot5,
+    Slot6,
+    Slot7,
+    Slot8,
+    Slot9,
+    Slot10,
+    Slot11,
+    Slot12,
+    Slot13,
+    Slot14,
+    Slot15,
+    Slot16,
     Macro1,
     Macro2,
     Macro3,
@@ -56,6 +71,7 @@ enum QuellixSources : int
     Transport,
     kNumberOfQuellixSources, // 29
 };
+static_assert(Slot16 == 20 && Transport == 28);
 
 // "ActualParameter" .. "Transport"; the empty text for a value outside the
 // table. The texts live for the process. Any thread.
