@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -25,7 +27,21 @@ void BuildNames(const char* parameter, SString* names)
 
 void Store(SerializationNode& node, const SString* names, const float* row, const float* defaults)
 {
-    for (int c = 0; c < kColumns; ++c) node.SetAttribute(names[c], LoadRelaxed(row[c]), defaults[c], 16);
+    // Rows repeat few defaults: their texts are formatted once and shared, and
+    // a cell at its default reuses the text.
+    thread_local float lastDefault = std::numeric_limits<float>::quiet_NaN();
+    thread_local SerializationNode::DefaultValue defaultText;
+    for (int c = 0; c < kColumns; ++c)
+    {
+        if (!(defaults[c] == lastDefault) || !defaultText)
+        {
+            lastDefault = defaults[c];
+            defaultText = std::make_shared<const SString>(SerializationNode::FloatText(defaults[c], 16));
+        }
+        const float value = LoadRelaxed(row[c]);
+        node.SetStringAttribute(names[c], value == defaults[c] ? *defaultText : SerializationNode::FloatText(value, 16),
+                                defaultText);
+    }
 }
 
 void Restore(const SerializationNode& node, const SString* names, float* row, const float* defaults)
