@@ -95,9 +95,11 @@ TEST(Pad, RequiresSerializeWheneverTheNodeDiffers)
         // (Stand-in layers do not store their audio.)
         EXPECT_TRUE(std::string(what) == "audio" || restored.GetPadPtr(4)->RequiresSerialize()) << what;
     }
-    // A layer without audio is not stored, so it does not count.
+    // A layer without audio is not stored, so it does not count; nor does the
+    // mixer gain the voices set per block (the node stores the Gain row).
     Pad pad(0, 0, nullptr, nullptr);
     KitTest::AddLayer(pad, 0, false);
+    pad.SetGain(0.2f);
     EXPECT_FALSE(pad.RequiresSerialize());
 }
 

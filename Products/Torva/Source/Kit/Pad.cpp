@@ -440,8 +440,8 @@ bool Pad::RequiresSerialize() const noexcept
     for (const auto& link : m_links)
         if (link.load(kRelaxed)) return true;
     // Everything else the node keeps, so that an empty pad's settings survive.
-    return IsObjectLocked() || m_colour.iAlpha() > 0 || GetLayerMode() != kAllLayers ||
-           GetGain() != kDefaultGain || GetPan() != kDefaultPan || IsMuted() || IsSoloed() ||
+    // (The node's "Gain" and "Pan" are the parameter rows', tested above.)
+    return IsObjectLocked() || m_colour.iAlpha() > 0 || GetLayerMode() != kAllLayers || IsMuted() || IsSoloed() ||
            GetOutputLocation() != AudioOutputs::kParent || !AreAuxSendsDefault() ||
            !GetEffectChain().IsInDefaultState();
 }

@@ -138,8 +138,8 @@ public:
     static const char* GetNameOfLayerMode(int mode) noexcept;
 
     // True when the node would hold anything a new pad's does not: name,
-    // audio, links, parameters, lock, colour, layer mode, mix, output, aux
-    // sends or a non-default chain.
+    // audio, links, parameters, lock, colour, layer mode, mute, solo, output,
+    // aux sends or a non-default chain.
     bool RequiresSerialize() const noexcept;
     // Store or restore; a restore never fails as a whole. Editor and job threads.
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
