@@ -119,7 +119,7 @@ TEST(KitAudioThread, EditorReadsWhileTheAudioThreadWrites)
     while (!done)
     {
         sum += engine.GetParameter(Engine::Gain, Defines::ActualParameter) +
-               pad.GetParameterAndItsModulation(Pad::Pan)[Defines::Slot1] + engine.GetGain() +
+               pad.GetParameter(Pad::Pan, Defines::Slot1) + engine.GetGain() +
                engine.GetEngineState().GetLevel(0) + static_cast<float>(engine.GetEngineState().GetCurrentStep(3)) +
                static_cast<float>(engine.GetEngineState().GetCurrentPad()) +
                static_cast<float>(engine.GetOutputLocation()) + engine.GetAuxSend(1, Defines::Velocity);

@@ -158,6 +158,8 @@ public:
     // columns at least -1.
     void SetParameter(EngineParameters p, float value, Defines::QuellixSources column) noexcept;
     float GetParameter(EngineParameters p, Defines::QuellixSources column) const noexcept;
+    // The aligned row for the voices' vector sums. Audio thread (other threads
+    // read cells with GetParameter).
     const float* GetParameterAndItsModulation(EngineParameters p) const noexcept;
     uint32_t GetParameterModulationBitField(EngineParameters p) const noexcept;
     // Column 0: base values back to their defaults; otherwise that depth 0

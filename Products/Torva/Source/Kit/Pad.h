@@ -122,7 +122,8 @@ public:
     // Parameters (Audio thread): limited to at most 1 and at least 0 (base) or -1 (depth).
     void SetParameter(PadParameters p, float value, Defines::QuellixSources column) noexcept;
     float GetParameter(PadParameters p, Defines::QuellixSources column) const noexcept;
-    // The row of 29 cells, aligned.
+    // The row of 29 cells, aligned, for the voices' vector sums. Audio thread
+    // (other threads read cells with GetParameter).
     const float* GetParameterAndItsModulation(PadParameters p) const noexcept;
     uint32_t GetParameterModulationBitField(PadParameters p) const noexcept;
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
