@@ -3,11 +3,14 @@
 #include "Engine.h"
 #include "Layer.h"
 #include "Pad.h"
+#include "Paths.h"
+#include "SwingTemplate.h"
 #include "SerializationNode.h"
 #include "VFoundationLibrary.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 using VFoundation::SerializationNode;
@@ -17,10 +20,18 @@ using Q = Defines::QuellixSources;
 
 namespace {
 
+// Runs in a private data folder holding a default swing template, so that
+// construction pays for finding and (after the first time) reusing it.
 void StartOnce()
 {
     static const bool started = [] {
+        char folder[] = "/tmp/torva-kit-bench-XXXXXX";
+        if (!::mkdtemp(folder)) return false;
+        ::setenv("XDG_DATA_HOME", folder, 1);
         VFoundation::InitializeLibrary(false);
+        SwingTemplate swing;
+        swing.SetName(VFixedString<64>("Default"));
+        swing.SaveToFile(SString(Paths::GetSwingTemplatePath(false).StdString() + "/Default.xml"));
         return true;
     }();
     (void)started;
