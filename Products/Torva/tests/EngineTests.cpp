@@ -393,8 +393,14 @@ TEST(Engine, SlotsLocksAndPatternCopies)
 
 TEST(Engine, CopySwapMoveAndResetMembers)
 {
-    Engine a(0, nullptr, nullptr), b(1, nullptr, nullptr);
+    // Stream records are only handed on, never read here.
+    alignas(8) static char recordA[8], recordB[8];
+    auto* songA = reinterpret_cast<VDSP::SongInfo*>(recordA);
+    auto* songB = reinterpret_cast<VDSP::SongInfo*>(recordB);
+    Engine a(0, nullptr, songA), b(1, nullptr, songB);
     ChangeEverything(a);
+    KitTest::AddLayer(*a.GetPadPtr(9), 2);
+    a.UpdateSongInfo(songA);
     a.SetPreviousPadMode(Engine::Sampler);
     a.SetQuellixValueAux(2, 0.4f);
     a.SetQuellixValueParameter(Engine::Pan, 0.123f);
@@ -406,6 +412,11 @@ TEST(Engine, CopySwapMoveAndResetMembers)
     EXPECT_EQ(b.GetPadMode(), Engine::MuteAndSolo);
     EXPECT_EQ(b.GetEffectChain().GetEngineIndex(), 1);
     EXPECT_EQ(b.GetPadPtr(9)->GetEngineIndex(), 1u);
+    EXPECT_EQ(b.GetSongInfo(), songB);
+    EXPECT_EQ(b.GetEffectChain().GetSongInfo(), songB);
+    EXPECT_EQ(b.GetPadPtr(9)->GetEffectChain().GetSongInfo(), songB);
+    EXPECT_EQ(b.GetPadPtr(9)->GetLayerPtr(2)->GetEffectChain().GetSongInfo(), songB);
+    EXPECT_EQ(a.GetPadPtr(9)->GetLayerPtr(2)->GetEffectChain().GetSongInfo(), songA);
     // Every stored member is equal once the index is set aside.
     Engine c(0, nullptr, nullptr);
     c.CopyFrom(b, true);
@@ -427,9 +438,10 @@ TEST(Engine, CopySwapMoveAndResetMembers)
     Engine moved(0, nullptr, nullptr);
     moved.MoveFrom(d, true);
     EXPECT_EQ(StoredXml(moved, "m.xml"), StoredXml(a, "a.xml"));
-    // A reset keeps the pads' colours.
+    // A reset keeps the pads' colours and their layer objects.
     Engine reference(0, nullptr, nullptr);
     reference.GetPadPtr(9)->SetPadColour(VCtrl::SColour(10, 20, 30, 255));
+    KitTest::AddLayer(*reference.GetPadPtr(9), 2);
     EXPECT_EQ(StoredXml(d, "reset.xml"), StoredXml(reference, "new.xml"));
 
     // Reset keeps index and swing template, unlocks the pads.
