@@ -3,6 +3,7 @@
 // loading, unloading and reloading.
 #include "AllocationCounter.h"
 #include "ScopedRealtimeCheck.h"
+#include "Startup.h"
 #include "StderrCapture.h"
 #include "ToolRunner.h"
 #include "VST2TestHost.h"
@@ -344,12 +345,17 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
 {
     const std::string traced = " failed to startup";
     const std::string real = std::filesystem::canonical(kBinary).string();
+    // The bundle is built from the same library start as this program.
+    int rows = 0, unbuilt = 0;
+    const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(rows);
+    for (int i = 0; i < rows; ++i)
+        if (!classes[i].theClass) ++unbuilt;
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
         TorvaTest::StderrCapture capture;
         Load(kBinary, TorvaTest::VST2TestHost::Unloading::kUnmap);
-        EXPECT_EQ(CountLines(capture.Finish(), traced), 63) << "the library start runs on every load";
+        EXPECT_EQ(CountLines(capture.Finish(), traced), unbuilt) << "the library start runs on every load";
         ASSERT_NE(m_host.Instantiate(), nullptr);
         m_host.Start(44100.0f, 512);
         m_host.ProcessReplacing(512);

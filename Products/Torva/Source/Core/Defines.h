@@ -1,5 +1,6 @@
 #pragma once
-// The product's identity and the file extensions of its own files.
+// The product's identity, the file extensions of its own files, the limits
+// of pitch, octave and tempo multipliers, and the modulation-source columns.
 
 namespace Defines {
 
@@ -25,5 +26,55 @@ inline constexpr const char kFileExtensionMIDI[] = "mid";
 inline constexpr const char kFileExtensionSampler[] = "sampler";
 // The extra extension of a REX loop's path after its slices were cut.
 inline constexpr const char kFileExtensionTruncated[] = "truncated";
+
+// Semitones and octaves a pitch or octave value spans.
+inline constexpr double kMinPitch = -12.0;
+inline constexpr double kMaxPitch = 12.0;
+inline constexpr double kMinOctave = -4.0;
+inline constexpr double kMaxOctave = 4.0;
+// The upper bound of an engine's tempo numerator and denominator.
+inline constexpr unsigned kEngineMaxTempoModifier = 16;
+
+// The columns of every modulatable parameter row: column 0 holds the base
+// value, the others the depth of one modulation source.
+enum QuellixSources : int
+{
+    ActualParameter = 0,
+    AmpEnvelope,
+    FreeEnvelope,
+    Velocity,
+    Random,
+    // The 16 global modulation slots: slot s (0 .. 15) is column s + 5.
+    Slot1,
+    Slot2,
+    Slot3,
+    Slot4,
+    Slot5,
+    Slot6,
+    Slot7,
+    Slot8,
+    Slot9,
+    Slot10,
+    Slot11,
+    Slot12,
+    Slot13,
+    Slot14,
+    Slot15,
+    Slot16,
+    Macro1,
+    Macro2,
+    Macro3,
+    Macro4,
+    ModWheel,
+    PitchWheel,
+    ChannelPress,
+    Transport,
+    kNumberOfQuellixSources, // 29
+};
+static_assert(Slot16 == 20 && Transport == 28);
+
+// "ActualParameter" .. "Transport"; the empty text for a value outside the
+// table. The texts live for the process. Any thread.
+const char* ToString(QuellixSources source) noexcept;
 
 } // namespace Defines

@@ -2,10 +2,15 @@
 
 #include "CStaticTimer.h"
 #include "DSPUtility.h"
+#include "EffectChain.h"
+#include "Engine.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
-#include "VAudioLibrary.h"
+#include "Layer.h"
+#include "StepPattern.h"
+#include "Track.h"
 #include "VAccelerate.h"
+#include "VAudioLibrary.h"
 #include "VDSPConvertTimeBeat.h"
 #include "VObject.h"
 #include "VectorOp.h"
@@ -20,10 +25,10 @@ namespace {
 const StartupClass kStartupClasses[] = {
     {"Editor", nullptr},
     {"Torva", nullptr},
-    {"Engine", nullptr},
-    {"Layer", nullptr},
-    {"StepPattern", nullptr},
-    {"Track", nullptr},
+    {"Engine", &Engine::TheClass},
+    {"Layer", &Layer::TheClass},
+    {"StepPattern", &StepPattern::TheClass},
+    {"Track", &Track::TheClass},
     {"WaveDisplay", nullptr},
     {"WaveDisplayChannel", nullptr},
     {"WaveDisplayZoomSlider", nullptr},
@@ -39,7 +44,7 @@ const StartupClass kStartupClasses[] = {
     {"BrowserSearchPaneOptionItem", nullptr},
     {"EffectPanel", nullptr},
     {"EffectChainPanel", nullptr},
-    {"EffectChain", nullptr},
+    {"EffectChain", &EffectChain::TheClass},
     {"FlashingButton", nullptr},
     {"MIDIMapPanel", nullptr},
     {"PatternSelector", nullptr},
@@ -101,6 +106,7 @@ void Start()
     VFoundation::VAccelerate::Initialize();
     VDSP::VectorOp::Initialize();
     for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
+    Engine::ReplaceDisplayNames(); // before any engine exists
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     VDSP::VTrig::init();

@@ -1,0 +1,102 @@
+#include "ParameterRows.h"
+
+#include "NodeValues.h"
+#include "RelaxedCell.h"
+#include "SerializationNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+namespace ParameterRows {
+
+void BuildNames(const char* parameter, SString* names)
+{
+    names[0] = SString(parameter);
+    for (int c = 1; c < kColumns; ++c)
+    {
+        names[c] = SString(parameter);
+        names[c].Append("_");
+        names[c].Append(Defines::ToString(static_cast<Defines::QuellixSources>(c)));
+    }
+}
+
+void Store(SerializationNode& node, const SString* names, const float* row, const float* defaults)
+{
+    // Rows repeat few defaults: their texts are formatted once and shared, and
+    // a cell at its default reuses the text.
+    thread_local float lastDefault = std::numeric_limits<float>::quiet_NaN();
+    thread_local SerializationNode::DefaultValue defaultText;
+    for (int c = 0; c < kColumns; ++c)
+    {
+        if (!(defaults[c] == lastDefault) || !defaultText)
+        {
+            lastDefault = defaults[c];
+            defaultText = std::make_shared<const SString>(SerializationNode::FloatText(defaults[c], 16));
+        }
+        const float value = LoadRelaxed(row[c]);
+        node.SetStringAttribute(names[c], value == defaults[c] ? *defaultText : SerializationNode::FloatText(value, 16),
+                                defaultText);
+    }
+}
+
+void Restore(const SerializationNode& node, const SString* names, float* row, const float* defaults)
+{
+    for (int c = 0; c < kColumns; ++c)
+        StoreRelaxed(row[c], LimitCell(NodeValues::FloatOr(node, names[c], defaults[c]), c));
+}
+
+float LimitCell(float value, int column) noexcept
+{
+    if (std::isnan(value)) return 0.0f;
+    return std::clamp(value, column == 0 ? 0.0f : -1.0f, 1.0f);
+}
+
+uint32_t ModulationBitField(const float* row) noexcept
+{
+    uint32_t bits = 0;
+    for (int c = 1; c < kColumns; ++c)
+        if (std::fabs(LoadRelaxed(row[c])) >= 1e-6f) bits |= 1u << c;
+    return bits;
+}
+
+} // namespace ParameterRows
+
+#include "VAccelerate.h"
+
+#include <new>
+
+namespace ParameterRows {
+
+AlignedRow::AlignedRow() : m_cells(VFoundation::VAccelerate::AllocateAlignedMemory(kColumns))
+{
+    if (!m_cells) throw std::bad_alloc();
+}
+
+AlignedRow::~AlignedRow()
+{
+    VFoundation::VAccelerate::DeallocateAlignedMemory(m_cells);
+}
+
+void AlignedRow::CopyFrom(const AlignedRow& other) noexcept
+{
+    if (&other == this) return;
+    for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_cells[c], LoadRelaxed(other.m_cells[c]));
+}
+
+void AlignedRow::SwapWith(AlignedRow& other) noexcept
+{
+    if (&other == this) return;
+    for (int c = 0; c < kColumns; ++c)
+    {
+        const float mine = LoadRelaxed(m_cells[c]);
+        StoreRelaxed(m_cells[c], LoadRelaxed(other.m_cells[c]));
+        StoreRelaxed(other.m_cells[c], mine);
+    }
+}
+
+} // namespace ParameterRows

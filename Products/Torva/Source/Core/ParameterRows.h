@@ -1,0 +1,66 @@
+#pragma once
+// Modulatable parameter rows: 29 floats per parameter, column 0 the base value
+// 0 .. 1, columns 1 .. 28 the depth -1 .. 1 of one modulation source. Stored as
+// attributes named after the parameter (column 0) and after the parameter,
+// "_" and the source's name, each with its default. Engines, pads and aux
+// sends share this form.
+
+#include "Defines.h"
+#include "SString.h"
+
+#include <cstdint>
+
+namespace VFoundation {
+class SerializationNode;
+}
+
+namespace ParameterRows {
+
+inline constexpr int kColumns = Defines::kNumberOfQuellixSources;
+
+// names[0] = parameter, names[c] = parameter + "_" + source c.
+void BuildNames(const char* parameter, VFoundation::SString* names);
+void Store(VFoundation::SerializationNode& node, const VFoundation::SString* names, const float* row,
+           const float* defaults);
+// A missing or damaged attribute gives its default.
+void Restore(const VFoundation::SerializationNode& node, const VFoundation::SString* names, float* row,
+             const float* defaults);
+
+// Limits a cell to at most 1 and at least 0 (base) or -1 (depth). Any thread.
+float LimitCell(float value, int column) noexcept;
+// Bit i (1 .. 28) set when |row[i]| >= 1e-6. Any thread.
+uint32_t ModulationBitField(const float* row) noexcept;
+
+} // namespace ParameterRows
+
+namespace ParameterRows {
+
+// What a value stepper shows of a parameter.
+struct Range
+{
+    float minimum;
+    float maximum;
+    float step;
+};
+
+// An aligned row of 29 floats for the vector routines, freed with its owner.
+class AlignedRow
+{
+public:
+    AlignedRow();
+    ~AlignedRow();
+    AlignedRow(const AlignedRow&) = delete;
+    AlignedRow& operator=(const AlignedRow&) = delete;
+    float* Data() noexcept { return m_cells; }
+    const float* Data() const noexcept { return m_cells; }
+    float& operator[](int column) noexcept { return m_cells[column]; }
+    const float& operator[](int column) const noexcept { return m_cells[column]; }
+    // Cell by cell through atomic views. Any thread.
+    void CopyFrom(const AlignedRow& other) noexcept;
+    void SwapWith(AlignedRow& other) noexcept;
+
+private:
+    float* m_cells;
+};
+
+} // namespace ParameterRows

@@ -1,0 +1,114 @@
+#include "EffectChain.h"
+
+#include "Effect.h"
+#include "NodeValues.h"
+#include "SerializationNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+V_IMPLEMENT_CLASS_NO_FACTORY(EffectChain)
+V_IMPLEMENT_CLASS_RECORD(EffectChain, VFoundation::VObject, "EffectChain")
+V_IMPLEMENT_CLASS_EMPTY_HOOKS(EffectChain)
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+}
+
+EffectChain::EffectChain(VDSP::SongInfo* songInfo)
+    : VObject(TheClass())
+    , m_songInfo(songInfo)
+    , m_engine(kNoIndex)
+    , m_pad(kNoIndex)
+    , m_layer(kNoIndex)
+    , m_isActive(true)
+    , m_chainMix(1.0f)
+{
+}
+
+EffectChain::~EffectChain() = default;
+
+void EffectChain::SetIdentity(int engine, int pad, int layer) noexcept
+{
+    m_engine = engine;
+    m_pad = pad;
+    m_layer = layer;
+}
+
+void EffectChain::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
+{
+    m_songInfo = songInfo;
+}
+
+void EffectChain::Panic() noexcept {}
+
+void EffectChain::RemoveAllModulation(Defines::QuellixSources) noexcept {}
+
+bool EffectChain::IsInDefaultState() const noexcept
+{
+    if (!IsActive() || GetChainMix() != 1.0f) return false;
+    for (const auto& effect : m_effects)
+        if (effect) return false;
+    return true;
+}
+
+void EffectChain::ClearEffectChain() noexcept
+{
+    // The stand-in never holds effects, so nothing is freed here.
+    SetActive(true);
+    m_chainMix.store(1.0f, kRelaxed);
+}
+
+void EffectChain::SetChainMix(float mix) noexcept
+{
+    m_chainMix.store(std::isnan(mix) ? 1.0f : std::clamp(mix, 0.0f, 1.0f), kRelaxed);
+}
+
+void EffectChain::CopyFrom(const EffectChain& other, bool allocate)
+{
+    if (&other == this) return;
+    SetActive(other.IsActive());
+    m_chainMix.store(other.GetChainMix(), kRelaxed);
+    for (int slot = 0; slot < kNumberOfEffectSlots; ++slot)
+    {
+        if (!other.m_effects[slot])
+            m_effects[slot] = nullptr;
+        else
+        {
+            if (!m_effects[slot]) m_effects[slot] = VFoundation::MakeRef<Effect>();
+            m_effects[slot]->CopyFrom(*other.m_effects[slot], allocate);
+        }
+    }
+}
+
+void EffectChain::SwapWith(EffectChain& other, bool)
+{
+    if (&other == this) return;
+    m_isActive.store(other.m_isActive.exchange(IsActive(), kRelaxed), kRelaxed);
+    m_chainMix.store(other.m_chainMix.exchange(GetChainMix(), kRelaxed), kRelaxed);
+    for (int slot = 0; slot < kNumberOfEffectSlots; ++slot) std::swap(m_effects[slot], other.m_effects[slot]);
+}
+
+void EffectChain::ResetState(bool allocate)
+{
+    SetActive(true);
+    m_chainMix.store(1.0f, kRelaxed);
+    for (auto& effect : m_effects)
+        if (effect) effect->ResetState(allocate);
+}
+
+void EffectChain::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    const SString active("IsActive"), mix("ChainMix");
+    if (VFoundation::IsStoring(mode))
+    {
+        node.SetAttribute(active, IsActive(), true);
+        node.SetAttribute(mix, GetChainMix(), 1.0f, 16);
+        return;
+    }
+    SetActive(NodeValues::BoolOr(node, active, true));
+    SetChainMix(NodeValues::FloatOr(node, mix, 1.0f));
+}

@@ -1,0 +1,227 @@
+#pragma once
+// One of the 8 kits of an instance: 64 pads, 24 step patterns, the engine's
+// own mix, output, aux sends and effect chain, three modulatable parameters
+// (Gain, Pan, Pitch), a pad mode, a tempo multiplier, a swing template and
+// its runtime state. Live engines change only where the to-synth queue is
+// drained; editor panels read them without locks (parameter cells, display
+// values, modes and tempo fields are atomic). Engines built by loaders, the
+// clipboard and undo are private to their builder until handed over.
+
+#include "AudioOutputObject.h"
+#include "AuxSendingObject.h"
+#include "Defines.h"
+#include "EffectChainUser.h"
+#include "EngineState.h"
+#include "EnumNames.h"
+#include "ICopyableObject.h"
+#include "MixableObject.h"
+#include "ParameterRows.h"
+#include "SelfSerializableObject.h"
+#include "SwingTemplate.h"
+#include "VFixedString.h"
+
+#include <atomic>
+#include <string>
+
+namespace VDSP {
+class SongInfo;
+}
+class ILayerSerializationDelegate;
+class Pad;
+class StepPattern;
+
+class Engine : public SelfSerializableObject,
+               public MixableObject,
+               public AudioOutputObject,
+               public EffectChainUser,
+               public ICopyableObject<Engine>,
+               public AuxSendingObject
+{
+public:
+    V_DECLARE_CLASS(Engine)
+
+    static constexpr unsigned kNumberOfPads = 64;
+    static constexpr unsigned kNumberOfPatterns = 24;
+    static constexpr unsigned kStoredVersion = 3000;
+
+    enum PadMode : int
+    {
+        Normal = 0,
+        Chromatic,
+        Velocity,
+        MuteAndSolo,
+        Sampler,
+        x0x,
+        kNumberOfPadModes, // what StringToPadMode gives for an unknown name
+    };
+
+    enum EngineParameters : int
+    {
+        Gain = 0,
+        Pan,
+        Pitch,
+        kNumberOfEngineParameters,
+    };
+
+    enum CloneDirection : int
+    {
+        Centered = 0,
+        Upwards,
+        Downwards,
+    };
+
+    // The delegate goes to every pad (for its layers); the engine keeps none.
+    Engine(unsigned index, ILayerSerializationDelegate* delegate, VDSP::SongInfo* songInfo);
+    ~Engine() override;
+
+    // ---- Persistence (editor and job threads)
+
+    // Full form unless kitOnly; progress grows by 1/N per part and the call
+    // returns after the part during which abort was set.
+    virtual void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode, bool kitOnly,
+                           float& progress, bool& abort);
+    // Copies (off the audio thread: they may create patterns and layers).
+    virtual void CopyKitPartsFrom(const Engine& other, bool allocate);
+    virtual void CopyAudioPartsFrom(const Engine& other, bool allocate, bool copyEffectChain);
+    virtual void CopyPatternPartsFrom(const Engine& other, bool allocate);
+    void CopyFrom(const Engine& other, bool allocate) override;
+    void SwapWith(Engine& other, bool allocate) override;
+    // ResetState(false) runs on the audio thread.
+    void ResetState(bool allocate) override;
+
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+    // ---- Identity
+
+    unsigned GetIndex() const noexcept { return m_index; }
+    const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
+    const VFoundation::VFixedString<64>& GetKitName() const noexcept { return m_kitName; }
+    // At most 63 characters. Audio thread.
+    void SetName(const VFoundation::VFixedString<64>& name) noexcept { m_name = name; }
+    void SetKitName(const VFoundation::VFixedString<64>& name) noexcept { m_kitName = name; }
+    void SetKitNameToDefault() noexcept { m_kitName.SetText(""); }
+    // "Engine %d" with the index + 1.
+    bool IsNameDefault() const noexcept;
+    // Audio thread.
+    void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
+    VDSP::SongInfo* GetSongInfo() const noexcept { return m_songInfo; }
+    EngineState& GetEngineState() noexcept { return *m_state; }
+    const EngineState& GetEngineState() const noexcept { return *m_state; }
+
+    // ---- Pads and patterns (indices unchecked: 0 .. 63 and 0 .. 23)
+
+    const VFoundation::VObjectRef<Pad>& GetPad(unsigned i) const noexcept { return m_pads[i]; }
+    Pad* GetPadPtr(unsigned i) const noexcept { return m_pads[i].get(); }
+    const VFoundation::VObjectRef<StepPattern>& GetPattern(unsigned i) const noexcept { return m_patterns[i]; }
+    StepPattern* GetPatternPtr(unsigned i) const noexcept { return m_patterns[i].get(); }
+    // Slot i takes the incoming object, re-seated; outgoing gets the old one. Audio thread.
+    void SwapPad(unsigned i, VFoundation::VObjectRef<Pad>& incoming, VFoundation::VObjectRef<Pad>& outgoing) noexcept;
+    void SwapPattern(unsigned i, VFoundation::VObjectRef<StepPattern>& incoming,
+                     VFoundation::VObjectRef<StepPattern>& outgoing) noexcept;
+    // Default names follow the slots. Audio thread.
+    void SwapPads(unsigned a, unsigned b) noexcept;
+    void SwapPatterns(unsigned a, unsigned b) noexcept;
+    // Audio thread.
+    void ClearAllPatterns() noexcept;
+    void UpdatePatternsToReflectEffectMove(int from, const int* layout) noexcept;
+    // Fills neighbouring pads with transposed copies of the source (off the
+    // audio thread: copies may create layers).
+    void ClonePad(unsigned source, CloneDirection direction);
+
+    // ---- Pad mode, tempo and swing
+
+    PadMode GetPadMode() const noexcept { return static_cast<PadMode>(m_padMode.load(std::memory_order_relaxed)); }
+    // Audio thread.
+    void SetPadMode(PadMode mode) noexcept { m_padMode.store(mode, std::memory_order_relaxed); }
+    PadMode GetPreviousPadMode() const noexcept
+    {
+        return static_cast<PadMode>(m_previousPadMode.load(std::memory_order_relaxed));
+    }
+    void SetPreviousPadMode(PadMode mode) noexcept { m_previousPadMode.store(mode, std::memory_order_relaxed); }
+    // 1 .. 16; other values are ignored. Audio thread.
+    void SetTempoNumerator(unsigned numerator) noexcept;
+    void SetTempoDenominator(unsigned denominator) noexcept;
+    unsigned GetTempoNumerator() const noexcept { return m_tempoNumerator.load(std::memory_order_relaxed); }
+    unsigned GetTempoDenominator() const noexcept { return m_tempoDenominator.load(std::memory_order_relaxed); }
+    // numerator / denominator; 1 when the denominator is 0.
+    double GetTempoMultiplierFloat() const noexcept;
+    // 0 .. 1; other values (a NaN too) are ignored. Audio thread.
+    void SetSwingTemplateDepth(float depth) noexcept;
+    float GetSwingTemplateDepth() const noexcept { return m_swingDepth.load(std::memory_order_relaxed); }
+    const SwingTemplate& GetSwingTemplate() const noexcept { return m_swingTemplate; }
+    // Editor thread before the engine is shared, or through a message.
+    void SetSwingTemplate(const SwingTemplate& swing) { m_swingTemplate = swing; }
+
+    // ---- Parameters (audio thread; editor panels read)
+
+    // At most 1; column 0 at least 0 and copied to the display value, other
+    // columns at least -1.
+    void SetParameter(EngineParameters p, float value, Defines::QuellixSources column) noexcept;
+    float GetParameter(EngineParameters p, Defines::QuellixSources column) const noexcept;
+    // The aligned row for the voices' vector sums. Audio thread (other threads
+    // read cells with GetParameter).
+    const float* GetParameterAndItsModulation(EngineParameters p) const noexcept;
+    uint32_t GetParameterModulationBitField(EngineParameters p) const noexcept;
+    // Column 0: base values back to their defaults; otherwise that depth 0
+    // in every row; then the pads and the chain.
+    void RemoveAllModulation(Defines::QuellixSources column) noexcept;
+    static float GetDefaultParameter(EngineParameters p, Defines::QuellixSources column) noexcept;
+    static ParameterRows::Range GetParameterMinMaxRange(EngineParameters p) noexcept;
+    static float ConvertValueToMinMaxRange(EngineParameters p, float value);
+    static float ConvertValueFromMinMaxRange(EngineParameters p, float value);
+
+    // Display values written by the voice processing. Audio thread writes, any thread reads.
+    void SetQuellixValueParameter(EngineParameters p, float value) noexcept;
+    float GetQuellixValueParameter(EngineParameters p) const noexcept;
+    void SetQuellixValueAux(unsigned aux, float value) noexcept;
+    float GetQuellixValueAux(unsigned aux) const noexcept;
+
+    // ---- Locks, mute and solo, samples (audio thread)
+
+    void GloballyLockAllPads() noexcept;
+    void GloballyLockAllPatterns() noexcept;
+    void UnmuteAll() noexcept;
+    void UnsoloAll() noexcept;
+    void ForceClearAllSamples() noexcept;
+    void Panic() noexcept;
+    void ResetLastPlayedLayer() noexcept;
+
+    // ---- Names
+
+    // The stored name; empty for a value without one.
+    static const std::string& ToString(PadMode mode) noexcept;
+    // kNumberOfPadModes when no name matches byte for byte.
+    static PadMode StringToPadMode(const std::string& text) noexcept;
+    // Start-up only, before any engine exists.
+    static void ReplacePadMode(PadMode mode, const std::string& text);
+    static const std::string& ToString(EngineParameters p) noexcept;
+    static const std::string& ToString(CloneDirection direction) noexcept;
+    // The display names files hold (pad mode 3 as "Engine M+S"). Start-up only.
+    static void ReplaceDisplayNames();
+
+private:
+    static EnumNames& CreatePadModeMap();
+    static EnumNames& CreateEngineParametersMap();
+    static EnumNames& CreateCloneDirectionMap();
+
+    void LoadDefaultSwingTemplate();
+    void ResetParameters() noexcept;
+    void CloneTo(unsigned source, unsigned target, int semitoneShift);
+
+    VDSP::SongInfo* m_songInfo;
+    unsigned m_index;
+    VFoundation::VFixedString<64> m_name;
+    VFoundation::VFixedString<64> m_kitName;
+    VFoundation::VObjectRef<EngineState> m_state;
+    VFoundation::VObjectRef<Pad> m_pads[kNumberOfPads];
+    VFoundation::VObjectRef<StepPattern> m_patterns[kNumberOfPatterns];
+    std::atomic<int> m_padMode;
+    std::atomic<int> m_previousPadMode;
+    std::atomic<unsigned> m_tempoNumerator;
+    std::atomic<unsigned> m_tempoDenominator;
+    SwingTemplate m_swingTemplate;
+    std::atomic<float> m_swingDepth;
+    ParameterRows::AlignedRow m_parameters[kNumberOfEngineParameters];
+    std::atomic<float> m_parameterDisplay[kNumberOfEngineParameters];
+    std::atomic<float> m_auxDisplay[AuxSendingObject::kNumberOfAuxSends];
+};

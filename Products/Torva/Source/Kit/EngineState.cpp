@@ -1,0 +1,415 @@
+#include "EngineState.h"
+
+#include "NodeValues.h"
+#include "SerializationNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+V_IMPLEMENT_CLASS_RECORD(EngineState, VFoundation::VObject, "EngineState")
+V_IMPLEMENT_CLASS_NO_FACTORY(EngineState)
+V_IMPLEMENT_CLASS_EMPTY_HOOKS(EngineState)
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr unsigned kStoredVersion = 2;
+constexpr SelectionPair kInitialPadSelection{0, 1};
+const char kInt32Max[] = "2147483647";
+
+template <class T>
+void Exchange(std::atomic<T>& a, std::atomic<T>& b) noexcept
+{
+    a.store(b.exchange(a.load(kRelaxed), kRelaxed), kRelaxed);
+}
+
+template <class T>
+void Copy(std::atomic<T>& to, const std::atomic<T>& from) noexcept
+{
+    to.store(from.load(kRelaxed), kRelaxed);
+}
+
+void RaiseTo(std::atomic<float>& level, float a, float b) noexcept
+{
+    level.store(std::max({level.load(kRelaxed), std::fabs(a), std::fabs(b)}), kRelaxed);
+}
+
+bool IsPad(int pad) noexcept
+{
+    return pad >= 0 && pad < EngineState::kNumberOfPads;
+}
+
+SString RectText(const EngineState::Rect& rect)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d, %d, %d, %d", rect.x, rect.y, rect.width, rect.height);
+    return SString(text);
+}
+
+EngineState::Rect ReadRect(const SerializationNode& node, const SString& name)
+{
+    EngineState::Rect rect;
+    SString text;
+    if (!node.GetAttributeAsStringIfExists(name, text)) return rect;
+    EngineState::Rect read;
+    if (std::sscanf(text.CString(), "%d , %d , %d , %d", &read.x, &read.y, &read.width, &read.height) == 4)
+        rect = read;
+    return rect;
+}
+
+} // namespace
+
+// ---- Pattern views
+
+void EngineState::PatternScrollViewState::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode,
+                                                     int pattern)
+{
+    char zoomName[16], verticalZoomName[16], verticalName[16], horizontalName[16];
+    std::snprintf(zoomName, sizeof zoomName, "P%dZR", pattern);
+    std::snprintf(verticalZoomName, sizeof verticalZoomName, "P%dVZR", pattern);
+    std::snprintf(verticalName, sizeof verticalName, "P%dVScoll", pattern);
+    std::snprintf(horizontalName, sizeof horizontalName, "P%dHScoll", pattern);
+    if (VFoundation::IsStoring(mode))
+    {
+        node.SetAttribute(SString(zoomName), zoom, 1);
+        node.SetAttribute(SString(verticalZoomName), verticalZoom, 0);
+        if (verticalScroll.width > 0 && verticalScroll.height > 0)
+            node.SetAttribute(SString(verticalName), RectText(verticalScroll));
+        if (horizontalScroll.width > 0 && horizontalScroll.height > 0)
+            node.SetAttribute(SString(horizontalName), RectText(horizontalScroll));
+        return;
+    }
+    zoom = NodeValues::Int32Or(node, SString(zoomName), zoom);
+    verticalZoom = NodeValues::Int32Or(node, SString(verticalZoomName), verticalZoom);
+    verticalScroll = ReadRect(node, SString(verticalName));
+    horizontalScroll = ReadRect(node, SString(horizontalName));
+}
+
+// ---- EngineState
+
+EngineState::EngineState() : VObject(TheClass()), m_padSelection(kInitialPadSelection)
+{
+    Initialize();
+}
+
+EngineState::~EngineState() = default;
+
+void EngineState::Initialize() noexcept
+{
+    m_needsResync.store(false, kRelaxed);
+    m_phaseResync.store(kNoPhaseResync, kRelaxed);
+    m_gateEnabled.store(false, kRelaxed);
+    m_processOffset.store(0.0, kRelaxed);
+    m_lastPlayPosition.store(0.0, kRelaxed);
+    m_lastNumberOf16ths.store(-1, kRelaxed);
+    m_songTriggered.store(false, kRelaxed);
+    m_recordingStep.store(0, kRelaxed);
+    m_patternTriggerPosition.store(0.0, kRelaxed);
+    m_noteRepeatBase.store(8, kRelaxed);
+    ClearLevels();
+    for (auto& pad : m_padStates) pad.Initialize();
+    for (auto& pad : m_padValues)
+        for (auto& value : pad) value.store(-1.0f, kRelaxed);
+    for (auto& pad : m_padAuxValues)
+        for (auto& value : pad) value.store(-1.0f, kRelaxed);
+    for (auto& step : m_trackSteps) step.store(0, kRelaxed);
+    for (auto& looping : m_trackLooping) looping.store(false, kRelaxed);
+    m_currentLimitedStep.store(0, kRelaxed);
+    m_patternPower.store(true, kRelaxed);
+    m_currentPattern.store(0, kRelaxed);
+    m_currentStep.store(0, kRelaxed);
+    m_fullLevelEnabled.store(false, kRelaxed);
+    m_fullLevelVelocity.store(127, kRelaxed);
+    m_noteEraseEnabled.store(false, kRelaxed);
+    m_noteRepeatEnabled.store(false, kRelaxed);
+    m_noteRepeatSynced.store(true, kRelaxed);
+    for (auto& view : m_viewStates) view = PatternScrollViewState();
+    m_visiblePads.store(0, kRelaxed);
+    m_padSelection.Store(kInitialPadSelection);
+}
+
+void EngineState::CopyFrom(const EngineState& other)
+{
+    if (&other == this) return;
+    Copy(m_needsResync, other.m_needsResync);
+    Copy(m_phaseResync, other.m_phaseResync);
+    Copy(m_gateEnabled, other.m_gateEnabled);
+    Copy(m_processOffset, other.m_processOffset);
+    Copy(m_lastPlayPosition, other.m_lastPlayPosition);
+    Copy(m_lastNumberOf16ths, other.m_lastNumberOf16ths);
+    Copy(m_songTriggered, other.m_songTriggered);
+    Copy(m_recordingStep, other.m_recordingStep);
+    Copy(m_patternTriggerPosition, other.m_patternTriggerPosition);
+    Copy(m_noteRepeatBase, other.m_noteRepeatBase);
+    for (int c = 0; c < 2; ++c) Copy(m_level[c], other.m_level[c]);
+    for (int l = 0; l < kNumberOfLayers; ++l)
+        for (int c = 0; c < 2; ++c) Copy(m_layerLevels[l][c], other.m_layerLevels[l][c]);
+    for (int p = 0; p < kNumberOfPads; ++p)
+    {
+        m_padStates[p].CopyFrom(other.m_padStates[p]);
+        for (int i = 0; i < kNumberOfPadParameters; ++i) Copy(m_padValues[p][i], other.m_padValues[p][i]);
+        for (int i = 0; i < kNumberOfAuxSends; ++i) Copy(m_padAuxValues[p][i], other.m_padAuxValues[p][i]);
+    }
+    for (int t = 0; t < kNumberOfTracks; ++t)
+    {
+        Copy(m_trackSteps[t], other.m_trackSteps[t]);
+        Copy(m_trackLooping[t], other.m_trackLooping[t]);
+    }
+    Copy(m_currentLimitedStep, other.m_currentLimitedStep);
+    Copy(m_patternPower, other.m_patternPower);
+    Copy(m_currentPattern, other.m_currentPattern);
+    Copy(m_currentStep, other.m_currentStep);
+    Copy(m_fullLevelEnabled, other.m_fullLevelEnabled);
+    Copy(m_fullLevelVelocity, other.m_fullLevelVelocity);
+    Copy(m_noteEraseEnabled, other.m_noteEraseEnabled);
+    Copy(m_noteRepeatEnabled, other.m_noteRepeatEnabled);
+    Copy(m_noteRepeatSynced, other.m_noteRepeatSynced);
+    std::copy(std::begin(other.m_viewStates), std::end(other.m_viewStates), std::begin(m_viewStates));
+    Copy(m_visiblePads, other.m_visiblePads);
+    m_padSelection.Store(other.m_padSelection.Load());
+}
+
+void EngineState::SwapWith(EngineState& other)
+{
+    if (&other == this) return;
+    Exchange(m_needsResync, other.m_needsResync);
+    Exchange(m_phaseResync, other.m_phaseResync);
+    Exchange(m_gateEnabled, other.m_gateEnabled);
+    Exchange(m_processOffset, other.m_processOffset);
+    Exchange(m_lastPlayPosition, other.m_lastPlayPosition);
+    Exchange(m_lastNumberOf16ths, other.m_lastNumberOf16ths);
+    Exchange(m_songTriggered, other.m_songTriggered);
+    Exchange(m_recordingStep, other.m_recordingStep);
+    Exchange(m_patternTriggerPosition, other.m_patternTriggerPosition);
+    Exchange(m_noteRepeatBase, other.m_noteRepeatBase);
+    for (int c = 0; c < 2; ++c) Exchange(m_level[c], other.m_level[c]);
+    for (int l = 0; l < kNumberOfLayers; ++l)
+        for (int c = 0; c < 2; ++c) Exchange(m_layerLevels[l][c], other.m_layerLevels[l][c]);
+    for (int p = 0; p < kNumberOfPads; ++p) m_padStates[p].SwapWith(other.m_padStates[p]);
+    for (int t = 0; t < kNumberOfTracks; ++t)
+    {
+        Exchange(m_trackSteps[t], other.m_trackSteps[t]);
+        Exchange(m_trackLooping[t], other.m_trackLooping[t]);
+    }
+    Exchange(m_currentLimitedStep, other.m_currentLimitedStep);
+    Exchange(m_patternPower, other.m_patternPower);
+    Exchange(m_currentPattern, other.m_currentPattern);
+    Exchange(m_currentStep, other.m_currentStep);
+    Exchange(m_fullLevelEnabled, other.m_fullLevelEnabled);
+    Exchange(m_fullLevelVelocity, other.m_fullLevelVelocity);
+    Exchange(m_noteEraseEnabled, other.m_noteEraseEnabled);
+    Exchange(m_noteRepeatEnabled, other.m_noteRepeatEnabled);
+    Exchange(m_noteRepeatSynced, other.m_noteRepeatSynced);
+    std::swap_ranges(std::begin(m_viewStates), std::end(m_viewStates), std::begin(other.m_viewStates));
+    Exchange(m_visiblePads, other.m_visiblePads);
+    const SelectionPair selection = m_padSelection.Load();
+    m_padSelection.Store(other.m_padSelection.Load());
+    other.m_padSelection.Store(selection);
+}
+
+bool EngineState::IsInDefaultState() const noexcept
+{
+    if (!IsPatternPowerOn() || IsFullLevelEnabled() || IsNoteEraseEnabled() || IsNoteRepeatEnabled() ||
+        !IsNoteRepeatSynced() || GetCurrentPattern() != 0 || GetPadSelection().anchor != 0 || GetCurrentStep() != 0 ||
+        GetCurrentLimitedStep() != 0 || GetFullLevelVelocity() != 127)
+        return false;
+    for (const auto& pad : m_padStates)
+        if (!pad.IsInDefaultState()) return false;
+    return true;
+}
+
+void EngineState::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    const SString power("PatternPower"), pattern("CurrentPattern"), fullLevels("FullLevels"),
+        fullLevelEnabled("FullLevelEnabled"), erase("NoteEraseEnabled"), repeat("NoteRepeatEnabled"),
+        synced("NoteRepeatSynced"), visible("VisiblePads"), anchor("padSelAnchor"), items("padSelItems");
+    char name[32];
+    if (VFoundation::IsStoring(mode))
+    {
+        node.SetVersion(kStoredVersion);
+        node.SetAttribute(power, IsPatternPowerOn(), true);
+        node.SetAttribute(pattern, static_cast<uint32_t>(GetCurrentPattern()), 0u);
+        node.SetAttribute(fullLevels, GetFullLevelVelocity(), 127);
+        node.SetAttribute(fullLevelEnabled, IsFullLevelEnabled(), false);
+        node.SetAttribute(erase, IsNoteEraseEnabled(), false);
+        node.SetAttribute(repeat, IsNoteRepeatEnabled(), false);
+        node.SetAttribute(synced, IsNoteRepeatSynced(), true);
+        node.SetAttribute(visible, GetNumVisiblePads(), 0u);
+        for (int p = 0; p < kNumberOfPatterns; ++p) m_viewStates[p].Serialize(node, mode, p);
+        for (int pad = 0; pad < kNumberOfPads; ++pad)
+        {
+            if (m_padStates[pad].IsInDefaultState()) continue;
+            std::snprintf(name, sizeof name, "PadState%d", pad);
+            node.AddChildNode(SString(name), m_padStates[pad]);
+        }
+        const SelectionPair selection = GetPadSelection();
+        node.SetStringAttribute(anchor, SerializationNode::IntegerText(selection.anchor),
+                                std::make_shared<const SString>(kInt32Max));
+        // No default: a selection of all 64 pads must come back.
+        node.SetStringAttribute(items, SerializationNode::IntegerText(selection.items), nullptr);
+        return;
+    }
+
+    Initialize();
+    SetPatternPower(NodeValues::BoolOr(node, power, true));
+    const uint32_t current = NodeValues::UInt32Or(node, pattern, 0);
+    SetCurrentPattern(current < kNumberOfPatterns ? static_cast<int32_t>(current) : 0);
+    SetFullLevelVelocity(NodeValues::Int32Or(node, fullLevels, 127));
+    SetFullLevelEnabled(NodeValues::BoolOr(node, fullLevelEnabled, false));
+    SetNoteEraseEnabled(NodeValues::BoolOr(node, erase, false));
+    SetNoteRepeatEnabled(NodeValues::BoolOr(node, repeat, false));
+    SetNoteRepeatSyncEnabled(NodeValues::BoolOr(node, synced, true));
+    for (int p = 0; p < kNumberOfPatterns; ++p) m_viewStates[p].Serialize(node, mode, p);
+    SetNumVisiblePads(std::min(NodeValues::UInt32Or(node, visible, 0), kAllVisiblePads));
+    for (int pad = 0; pad < kNumberOfPads; ++pad)
+    {
+        std::snprintf(name, sizeof name, "PadState%d", pad);
+        node.RestoreChildNode(SString(name), m_padStates[pad]);
+    }
+    int64_t storedAnchor = 0;
+    uint64_t storedItems = 0;
+    if (NodeValues::ReadSigned(node, anchor, storedAnchor) && storedAnchor >= INT32_MIN && storedAnchor <= INT32_MAX &&
+        NodeValues::ReadUnsigned(node, items, storedItems))
+        SetPadSelection({static_cast<int32_t>(storedAnchor), storedItems});
+    else
+        SetPadSelection({0, 0});
+}
+
+// ---- Levels
+
+void EngineState::ClearLevels() noexcept
+{
+    for (auto& level : m_level) level.store(0.0f, kRelaxed);
+    ClearLayerLevels();
+    for (auto& pad : m_padStates) pad.ClearLevels();
+}
+
+void EngineState::ClearLayerLevels() noexcept
+{
+    for (auto& layer : m_layerLevels)
+        for (auto& level : layer) level.store(0.0f, kRelaxed);
+}
+
+void EngineState::UpdateLevels(float a, float b, float c, float d) noexcept
+{
+    RaiseTo(m_level[0], a, c);
+    RaiseTo(m_level[1], b, d);
+}
+
+void EngineState::UpdateLevelsPad(float a, float b, float c, float d, int pad) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].UpdateLevels(a, b, c, d);
+}
+
+void EngineState::UpdateLevelsLayer(float a, float b, float c, float d, int layer) noexcept
+{
+    RaiseTo(m_layerLevels[layer][0], a, c);
+    RaiseTo(m_layerLevels[layer][1], b, d);
+}
+
+float EngineState::GetLayerLevel(int channel, int layer) const noexcept
+{
+    return m_layerLevels[layer][channel].load(kRelaxed);
+}
+
+// ---- Notes, suppression, views, graph recording
+
+void EngineState::DoNoteOn(int pad, uint32_t velocity, double pitch) noexcept
+{
+    if (!IsPad(pad)) return;
+    m_padStates[pad].SetNoteState(true);
+    m_padStates[pad].SetLastVelocity(velocity);
+    m_padStates[pad].SetLastPitch(pitch);
+}
+
+void EngineState::SetNoteState(bool on, int pad) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].SetNoteState(on);
+}
+
+void EngineState::SetLastVelocity(uint32_t velocity, int pad) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].SetLastVelocity(velocity);
+}
+
+bool EngineState::IsNoteOn(int pad) const noexcept
+{
+    return IsPad(pad) && m_padStates[pad].IsNoteOn();
+}
+
+uint32_t EngineState::GetLastVelocity(int pad) const noexcept
+{
+    return IsPad(pad) ? m_padStates[pad].GetLastVelocity() : 0;
+}
+
+void EngineState::SetPadSuppressed(int32_t count, int pad) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].SetPadSuppressed(count);
+}
+
+void EngineState::DecrementPadSupression(int pad) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].DecrementPadSupression();
+}
+
+void EngineState::SetPatternScrollViewState(const PatternScrollViewState& state, int pattern) noexcept
+{
+    if (pattern >= 0 && pattern < kNumberOfPatterns) m_viewStates[pattern] = state;
+}
+
+void EngineState::SetTrackAutomationVisible(bool visible, int pad) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].SetTrackAutomationVisible(visible);
+}
+
+bool EngineState::IsTrackAutomationVisible(int pad) const noexcept
+{
+    return IsPad(pad) && m_padStates[pad].IsTrackAutomationVisible();
+}
+
+void EngineState::SetTrackAutomationType(int pad, const uint32_t* types, unsigned count) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].SetTrackAutomationType(types, count);
+}
+
+uint32_t EngineState::GetCurrentLayer(int pad) const noexcept
+{
+    return IsPad(pad) ? m_padStates[pad].GetCurrentLayer() : 0;
+}
+
+void EngineState::SetGraphRecordLastCC(int pad, int graph, int32_t value) noexcept
+{
+    if (IsPad(pad)) m_padStates[pad].SetGraphRecordLastCC(graph, value);
+}
+
+void EngineState::ClearGraphRecordLastCC(int pad) noexcept
+{
+    if (pad == -1)
+        for (auto& state : m_padStates) state.ClearGraphRecordLastCC();
+    else if (IsPad(pad))
+        m_padStates[pad].ClearGraphRecordLastCC();
+}
+
+void EngineState::SetPadQuellixValue(int pad, int parameter, float value) noexcept
+{
+    m_padValues[pad][parameter].store(value, kRelaxed);
+}
+
+float EngineState::GetPadQuellixValue(int pad, int parameter) const noexcept
+{
+    return m_padValues[pad][parameter].load(kRelaxed);
+}
+
+void EngineState::SetPadQuellixValueAux(int pad, int aux, float value) noexcept
+{
+    m_padAuxValues[pad][aux].store(value, kRelaxed);
+}
+
+float EngineState::GetPadQuellixValueAux(int pad, int aux) const noexcept
+{
+    return m_padAuxValues[pad][aux].load(kRelaxed);
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The runtime state of one engine: where its sequencer stands, its
+// performance switches, meters, pad selection, visible pads, pattern views,
+// the modulated pad display values and the 64 pad states held inside it. The
+// audio thread writes the sequencer, note, level, switch and selection fields
+// while editor timers read them without locks: those fields are atomic. The
+// pattern views are the editor thread's alone.
+
+#include "PadState.h"
+#include "VObject.h"
+
+#include <atomic>
+#include <cstdint>
+
+class EngineState : public VFoundation::VObject
+{
+public:
+    V_DECLARE_CLASS(EngineState)
+
+    static constexpr int kNumberOfPads = 64;
+    static constexpr int kNumberOfTracks = 64;
+    static constexpr int kNumberOfPatterns = 24;
+    static constexpr int kNumberOfLayers = 8;
+    static constexpr int kNumberOfPadParameters = 4;
+    static constexpr int kNumberOfAuxSends = 4;
+    static constexpr uint32_t kAllVisiblePads = 4;
+    static constexpr double kNoPhaseResync = -999.0;
+
+    struct Rect
+    {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Rect&) const = default;
+    };
+    struct PatternScrollViewState
+    {
+        int32_t verticalZoom = 5;
+        int32_t zoom = 1;
+        Rect verticalScroll;
+        Rect horizontalScroll;
+        bool operator==(const PatternScrollViewState&) const = default;
+        // "P%dZR", "P%dVZR", "P%dVScoll", "P%dHScoll".
+        void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode, int pattern);
+    };
+
+    EngineState();
+    ~EngineState() override;
+    EngineState(const EngineState&) = delete;
+    EngineState& operator=(const EngineState&) = delete;
+
+    // Every field to its initial value. Audio thread.
+    void Initialize() noexcept;
+    // Every field; the pad modulated values too. Off the audio thread.
+    void CopyFrom(const EngineState& other);
+    // Every field but the pad modulated values, which each side keeps.
+    void SwapWith(EngineState& other);
+    bool IsInDefaultState() const noexcept;
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+    PadState& GetPadState(unsigned pad) noexcept { return m_padStates[pad]; }
+    const PadState& GetPadState(unsigned pad) const noexcept { return m_padStates[pad]; }
+
+    // Levels (audio thread raises, editor thread reads and clears).
+    void ClearLevels() noexcept;
+    void ClearLayerLevels() noexcept;
+    void UpdateLevels(float a, float b, float c, float d) noexcept;
+    // A pad above 63 is ignored.
+    void UpdateLevelsPad(float a, float b, float c, float d, int pad) noexcept;
+    void UpdateLevelsLayer(float a, float b, float c, float d, int layer) noexcept;
+    float GetLevel(int channel) const noexcept { return m_level[channel].load(std::memory_order_relaxed); }
+    float GetPadLevel(int channel, int pad) const noexcept { return m_padStates[pad].GetLevel(channel); }
+    float GetLayerLevel(int channel, int layer) const noexcept;
+
+    // Notes: setters ignore a pad outside 0 .. 63; getters give false and 0.
+    void DoNoteOn(int pad, uint32_t velocity, double pitch) noexcept;
+    void SetNoteState(bool on, int pad) noexcept;
+    void SetLastVelocity(uint32_t velocity, int pad) noexcept;
+    bool IsNoteOn(int pad) const noexcept;
+    uint32_t GetLastVelocity(int pad) const noexcept;
+
+    // Steps and patterns; tracks 0 .. 63 unchecked.
+    void SetCurrentPattern(int32_t pattern) noexcept { m_currentPattern.store(pattern, std::memory_order_relaxed); }
+    int32_t GetCurrentPattern() const noexcept { return m_currentPattern.load(std::memory_order_relaxed); }
+    void SetCurrentStep(int32_t step) noexcept { m_currentStep.store(step, std::memory_order_relaxed); }
+    int32_t GetCurrentStep() const noexcept { return m_currentStep.load(std::memory_order_relaxed); }
+    void SetCurrentStep(int32_t step, int track) noexcept { m_trackSteps[track].store(step, std::memory_order_relaxed); }
+    int32_t GetCurrentStep(int track) const noexcept { return m_trackSteps[track].load(std::memory_order_relaxed); }
+    void SetTrackLooping(bool looping, int track) noexcept { m_trackLooping[track].store(looping, std::memory_order_relaxed); }
+    bool IsTrackLooping(int track) const noexcept { return m_trackLooping[track].load(std::memory_order_relaxed); }
+    void SetCurrentLimitedStep(int32_t step) noexcept { m_currentLimitedStep.store(step, std::memory_order_relaxed); }
+    int32_t GetCurrentLimitedStep() const noexcept { return m_currentLimitedStep.load(std::memory_order_relaxed); }
+    int32_t GetCurrentPad() const noexcept { return m_padSelection.Load().anchor; }
+
+    // Sequencer bookkeeping. Audio thread.
+    void SetNeedsResync(bool needs) noexcept { m_needsResync.store(needs, std::memory_order_relaxed); }
+    bool NeedsResync() const noexcept { return m_needsResync.load(std::memory_order_relaxed); }
+    void SetPhaseResync(double phase) noexcept { m_phaseResync.store(phase, std::memory_order_relaxed); }
+    double GetPhaseResync() const noexcept { return m_phaseResync.load(std::memory_order_relaxed); }
+    bool NeedsPhaseResync() const noexcept { return GetPhaseResync() != kNoPhaseResync; }
+    void SetGateEnabled(bool enabled) noexcept { m_gateEnabled.store(enabled, std::memory_order_relaxed); }
+    bool IsGateEnabled() const noexcept { return m_gateEnabled.load(std::memory_order_relaxed); }
+    void SetProcessOffset(double offset) noexcept { m_processOffset.store(offset, std::memory_order_relaxed); }
+    double GetProcessOffset() const noexcept { return m_processOffset.load(std::memory_order_relaxed); }
+    void SetLastPlayPosition(double position) noexcept { m_lastPlayPosition.store(position, std::memory_order_relaxed); }
+    double GetLastPlaybackPosition() const noexcept { return m_lastPlayPosition.load(std::memory_order_relaxed); }
+    void SetLastNumberOf16ths(int32_t n) noexcept { m_lastNumberOf16ths.store(n, std::memory_order_relaxed); }
+    int32_t GetLastNumberOf16ths() const noexcept { return m_lastNumberOf16ths.load(std::memory_order_relaxed); }
+    void SetSongTriggeredCurrentPattern(bool song) noexcept { m_songTriggered.store(song, std::memory_order_relaxed); }
+    bool DidSongTriggerCurrentPattern() const noexcept { return m_songTriggered.load(std::memory_order_relaxed); }
+    void SetIndexOfRecordingStep(int32_t step) noexcept { m_recordingStep.store(step, std::memory_order_relaxed); }
+    int32_t GetIndexOfRecordingStep() const noexcept { return m_recordingStep.load(std::memory_order_relaxed); }
+    void SetPatternTriggerPPQPos(double position) noexcept { m_patternTriggerPosition.store(position, std::memory_order_relaxed); }
+    double GetPatternTriggerPPQPos() const noexcept { return m_patternTriggerPosition.load(std::memory_order_relaxed); }
+
+    // Suppression: setters ignore a pad outside 0 .. 63; the getter is unchecked.
+    void SetPadSuppressed(int32_t count, int pad) noexcept;
+    void DecrementPadSupression(int pad) noexcept;
+    int32_t GetPadSupression(int pad) const noexcept { return m_padStates[pad].GetPadSupression(); }
+
+    // Switches. Audio thread (note repeat synced: editor thread).
+    void SetPatternPower(bool on) noexcept { m_patternPower.store(on, std::memory_order_relaxed); }
+    bool IsPatternPowerOn() const noexcept { return m_patternPower.load(std::memory_order_relaxed); }
+    void SetFullLevelEnabled(bool on) noexcept { m_fullLevelEnabled.store(on, std::memory_order_relaxed); }
+    bool IsFullLevelEnabled() const noexcept { return m_fullLevelEnabled.load(std::memory_order_relaxed); }
+    void SetFullLevelVelocity(int32_t velocity) noexcept { m_fullLevelVelocity.store(velocity, std::memory_order_relaxed); }
+    int32_t GetFullLevelVelocity() const noexcept { return m_fullLevelVelocity.load(std::memory_order_relaxed); }
+    void SetNoteEraseEnabled(bool on) noexcept { m_noteEraseEnabled.store(on, std::memory_order_relaxed); }
+    bool IsNoteEraseEnabled() const noexcept { return m_noteEraseEnabled.load(std::memory_order_relaxed); }
+    void SetNoteRepeatEnabled(bool on) noexcept { m_noteRepeatEnabled.store(on, std::memory_order_relaxed); }
+    bool IsNoteRepeatEnabled() const noexcept { return m_noteRepeatEnabled.load(std::memory_order_relaxed); }
+    void SetNoteRepeatSyncEnabled(bool on) noexcept { m_noteRepeatSynced.store(on, std::memory_order_relaxed); }
+    bool IsNoteRepeatSynced() const noexcept { return m_noteRepeatSynced.load(std::memory_order_relaxed); }
+    void SetNoteRepeatBase(int32_t base) noexcept { m_noteRepeatBase.store(base, std::memory_order_relaxed); }
+    int32_t GetNoteRepeatBase() const noexcept { return m_noteRepeatBase.load(std::memory_order_relaxed); }
+
+    // Views. Pattern views: editor thread, a pattern above 23 ignored by the setter.
+    void SetPatternScrollViewState(const PatternScrollViewState& state, int pattern) noexcept;
+    const PatternScrollViewState& GetPatternScrollViewState(int pattern) const noexcept { return m_viewStates[pattern]; }
+    void SetNumVisiblePads(uint32_t n) noexcept { m_visiblePads.store(n, std::memory_order_relaxed); }
+    uint32_t GetNumVisiblePads() const noexcept { return m_visiblePads.load(std::memory_order_relaxed); }
+    void SetTrackAutomationVisible(bool visible, int pad) noexcept;
+    bool IsTrackAutomationVisible(int pad) const noexcept;
+    // Editor thread; a pad outside 0 .. 63 ignored.
+    void SetTrackAutomationType(int pad, const uint32_t* types, unsigned count) noexcept;
+    TrackAutomationTypes& GetTrackAutoType(int pad) noexcept { return m_padStates[pad].GetTrackAutoType(); }
+    uint32_t GetCurrentLayer(int pad) const noexcept;
+
+    // Graph recording: pad outside 0 .. 63 ignored; -1 clears all 64 pads.
+    void SetGraphRecordLastCC(int pad, int graph, int32_t value) noexcept;
+    void ClearGraphRecordLastCC(int pad) noexcept;
+
+    // Modulated display values; pad, parameter and aux unchecked; -1.0 means none.
+    void SetPadQuellixValue(int pad, int parameter, float value) noexcept;
+    float GetPadQuellixValue(int pad, int parameter) const noexcept;
+    void SetPadQuellixValueAux(int pad, int aux, float value) noexcept;
+    float GetPadQuellixValueAux(int pad, int aux) const noexcept;
+
+    void SetPadSelection(SelectionPair selection) noexcept { m_padSelection.Store(selection); }
+    SelectionPair GetPadSelection() const noexcept { return m_padSelection.Load(); }
+
+private:
+    std::atomic<bool> m_needsResync;
+    std::atomic<double> m_phaseResync;
+    std::atomic<bool> m_gateEnabled;
+    std::atomic<double> m_processOffset;
+    std::atomic<double> m_lastPlayPosition;
+    std::atomic<int32_t> m_lastNumberOf16ths;
+    std::atomic<bool> m_songTriggered;
+    std::atomic<int32_t> m_recordingStep;
+    std::atomic<double> m_patternTriggerPosition;
+    std::atomic<int32_t> m_noteRepeatBase;
+    std::atomic<float> m_level[2];
+    std::atomic<float> m_layerLevels[kNumberOfLayers][2];
+    PadState m_padStates[kNumberOfPads];
+    std::atomic<float> m_padValues[kNumberOfPads][kNumberOfPadParameters];
+    std::atomic<float> m_padAuxValues[kNumberOfPads][kNumberOfAuxSends];
+    std::atomic<int32_t> m_trackSteps[kNumberOfTracks];
+    std::atomic<bool> m_trackLooping[kNumberOfTracks];
+    std::atomic<int32_t> m_currentLimitedStep;
+    std::atomic<bool> m_patternPower;
+    std::atomic<int32_t> m_currentPattern;
+    std::atomic<int32_t> m_currentStep;
+    std::atomic<bool> m_fullLevelEnabled;
+    std::atomic<int32_t> m_fullLevelVelocity;
+    std::atomic<bool> m_noteEraseEnabled;
+    std::atomic<bool> m_noteRepeatEnabled;
+    std::atomic<bool> m_noteRepeatSynced;
+    PatternScrollViewState m_viewStates[kNumberOfPatterns];
+    std::atomic<uint32_t> m_visiblePads;
+    AtomicSelection m_padSelection;
+};

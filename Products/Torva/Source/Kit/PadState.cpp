@@ -1,0 +1,297 @@
+#include "PadState.h"
+
+#include "NodeValues.h"
+#include "SerializationNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+V_IMPLEMENT_CLASS_RECORD(PadState, VFoundation::VObject, "PadState")
+V_IMPLEMENT_CLASS_NO_FACTORY(PadState)
+V_IMPLEMENT_CLASS_EMPTY_HOOKS(PadState)
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr unsigned kStoredVersion = 2;
+constexpr SelectionPair kInitialLayerSelection{0, 1};
+const char kAllBits[] = "18446744073709551615";
+const char kInt32Max[] = "2147483647";
+const char kUInt32Max[] = "4294967295";
+
+template <class T>
+void Exchange(std::atomic<T>& a, std::atomic<T>& b) noexcept
+{
+    a.store(b.exchange(a.load(kRelaxed), kRelaxed), kRelaxed);
+}
+
+template <class T>
+void Copy(std::atomic<T>& to, const std::atomic<T>& from) noexcept
+{
+    to.store(from.load(kRelaxed), kRelaxed);
+}
+
+void RaiseTo(std::atomic<float>& level, float a, float b) noexcept
+{
+    level.store(std::max({level.load(kRelaxed), std::fabs(a), std::fabs(b)}), kRelaxed);
+}
+
+bool IsExistingFolder(const SString& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path.StdString(), error);
+}
+
+} // namespace
+
+// ---- Automation types
+
+void TrackAutomationTypes::Assign(const uint32_t* types, unsigned count) noexcept
+{
+    count = std::min(count, kCapacity);
+    // Emptied first, so that a reader never sees entries beyond what is written.
+    m_count.store(0, std::memory_order_release);
+    for (unsigned i = 0; i < count; ++i) m_entries[i].store(types[i], kRelaxed);
+    m_count.store(count, std::memory_order_release);
+}
+
+void TrackAutomationTypes::CopyFrom(const TrackAutomationTypes& other) noexcept
+{
+    if (&other == this) return;
+    const unsigned count = other.Size();
+    m_count.store(0, std::memory_order_release);
+    for (unsigned i = 0; i < count; ++i) m_entries[i].store(other[i], kRelaxed);
+    m_count.store(count, std::memory_order_release);
+}
+
+// ---- PadState
+
+PadState::PadState() : VObject(TheClass()), m_layerSelection(kInitialLayerSelection), m_hasBrowserLocation(false)
+{
+    Initialize();
+}
+
+PadState::~PadState() = default;
+
+void PadState::Initialize() noexcept
+{
+    m_noteOn.store(false, kRelaxed);
+    m_lastVelocity.store(127, kRelaxed);
+    m_lastPitch.store(0.0, kRelaxed);
+    m_suppression.store(0, kRelaxed);
+    ClearLevels();
+    ClearGraphRecordLastCC();
+    for (auto& layer : m_layerValues)
+        for (auto& value : layer) value.store(-1.0f, kRelaxed);
+    for (auto& layer : m_layerAuxValues)
+        for (auto& value : layer) value.store(-1.0f, kRelaxed);
+    for (auto& view : m_waveViews) view = LayerWaveDisplaySettings();
+    m_automationVisible.store(false, kRelaxed);
+    m_automationTypes.Clear();
+    m_currentLayer.store(0, kRelaxed);
+    m_layerSelection.Store(kInitialLayerSelection);
+    // The text stays until the next write; without the flag it reads as empty.
+    m_hasBrowserLocation.store(false, std::memory_order_release);
+}
+
+void PadState::CopyFrom(const PadState& other)
+{
+    if (&other == this) return;
+    Copy(m_noteOn, other.m_noteOn);
+    Copy(m_lastVelocity, other.m_lastVelocity);
+    Copy(m_lastPitch, other.m_lastPitch);
+    Copy(m_suppression, other.m_suppression);
+    Copy(m_automationVisible, other.m_automationVisible);
+    m_automationTypes.CopyFrom(other.m_automationTypes);
+    Copy(m_currentLayer, other.m_currentLayer);
+    m_layerSelection.Store(other.m_layerSelection.Load());
+    SetBrowserLocationText(other.GetBrowserLocation().CString());
+    for (int g = 0; g < kNumberOfGraphs; ++g) Copy(m_graphRecord[g], other.m_graphRecord[g]);
+    std::copy(std::begin(other.m_waveViews), std::end(other.m_waveViews), std::begin(m_waveViews));
+    for (int c = 0; c < 2; ++c) Copy(m_level[c], other.m_level[c]);
+}
+
+void PadState::SwapWith(PadState& other)
+{
+    if (&other == this) return;
+    Exchange(m_noteOn, other.m_noteOn);
+    Exchange(m_lastVelocity, other.m_lastVelocity);
+    Exchange(m_lastPitch, other.m_lastPitch);
+    Exchange(m_suppression, other.m_suppression);
+    Exchange(m_automationVisible, other.m_automationVisible);
+    TrackAutomationTypes* mine = new TrackAutomationTypes();
+    mine->CopyFrom(m_automationTypes);
+    m_automationTypes.CopyFrom(other.m_automationTypes);
+    other.m_automationTypes.CopyFrom(*mine);
+    delete mine;
+    Exchange(m_currentLayer, other.m_currentLayer);
+    const SelectionPair selection = m_layerSelection.Load();
+    m_layerSelection.Store(other.m_layerSelection.Load());
+    other.m_layerSelection.Store(selection);
+    const SString location = GetBrowserLocation();
+    SetBrowserLocationText(other.GetBrowserLocation().CString());
+    other.SetBrowserLocationText(location.CString());
+    for (int g = 0; g < kNumberOfGraphs; ++g) Exchange(m_graphRecord[g], other.m_graphRecord[g]);
+    std::swap_ranges(std::begin(m_waveViews), std::end(m_waveViews), std::begin(other.m_waveViews));
+    for (int c = 0; c < 2; ++c) Exchange(m_level[c], other.m_level[c]);
+}
+
+bool PadState::IsInDefaultState() const noexcept
+{
+    return !IsTrackAutomationVisible() && GetCurrentLayer() == 0 && m_automationTypes.Size() == 0;
+}
+
+void PadState::SerializeToData(SerializationNode& node)
+{
+    char name[32];
+    node.SetVersion(kStoredVersion);
+    node.SetAttribute(SString("Avis"), IsTrackAutomationVisible(), false);
+    node.SetAttribute(SString("CurrentLayer"), GetCurrentLayer(), 0u);
+    const unsigned count = m_automationTypes.Size();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        std::snprintf(name, sizeof name, "Atype%u", i);
+        node.SetStringAttribute(SString(name), SerializationNode::IntegerText(m_automationTypes[i]),
+                                std::make_shared<const SString>(kUInt32Max));
+    }
+    const SelectionPair selection = GetLayerSelection();
+    node.SetStringAttribute(SString("layerSelAnchor"), SerializationNode::IntegerText(selection.anchor),
+                            std::make_shared<const SString>(kInt32Max));
+    node.SetStringAttribute(SString("layerSelItems"), SerializationNode::IntegerText(selection.items),
+                            std::make_shared<const SString>(kAllBits));
+    const SString location = GetBrowserLocation();
+    if (!location.IsEmpty()) node.SetAttribute(SString("bLoc"), location);
+}
+
+void PadState::SerializeFromData(SerializationNode& node)
+{
+    char name[32];
+    m_automationVisible.store(NodeValues::BoolOr(node, SString("Avis"), false), kRelaxed);
+    m_currentLayer.store(NodeValues::UInt32Or(node, SString("CurrentLayer"), 0), kRelaxed);
+
+    // Read into a buffer off the stack's way: the list can hold 1,024 entries.
+    static thread_local uint32_t types[TrackAutomationTypes::kCapacity];
+    unsigned count = 0;
+    int64_t value = 0;
+    if (node.HasAttributeNamed(SString("Atype")))
+    {
+        if (NodeValues::ReadSigned(node, SString("Atype"), value) && value >= 0 && value <= UINT32_MAX)
+            types[count++] = static_cast<uint32_t>(value);
+    }
+    else
+    {
+        while (count < TrackAutomationTypes::kCapacity)
+        {
+            std::snprintf(name, sizeof name, "Atype%u", count);
+            if (!NodeValues::ReadSigned(node, SString(name), value) || value < 0 || value > UINT32_MAX) break;
+            types[count++] = static_cast<uint32_t>(value);
+        }
+    }
+    m_automationTypes.Assign(types, count);
+
+    int64_t anchor = 0;
+    uint64_t items = 0;
+    if (NodeValues::ReadSigned(node, SString("layerSelAnchor"), anchor) && anchor >= INT32_MIN &&
+        anchor <= INT32_MAX && NodeValues::ReadUnsigned(node, SString("layerSelItems"), items))
+        m_layerSelection.Store({static_cast<int32_t>(anchor), items});
+    else
+        m_layerSelection.Store(kInitialLayerSelection);
+
+    SetBrowserLocationText(node.GetAttributeAsString(SString("bLoc")).CString());
+}
+
+void PadState::ClearLevels() noexcept
+{
+    m_level[0].store(0.0f, kRelaxed);
+    m_level[1].store(0.0f, kRelaxed);
+}
+
+void PadState::UpdateLevels(float a, float b, float c, float d) noexcept
+{
+    RaiseTo(m_level[0], a, c);
+    RaiseTo(m_level[1], b, d);
+}
+
+void PadState::DecrementPadSupression() noexcept
+{
+    m_suppression.store(m_suppression.load(kRelaxed) - 1, kRelaxed);
+}
+
+void PadState::SetGraphRecordLastCC(int graph, int32_t value) noexcept
+{
+    if (graph < 0 || graph >= kNumberOfGraphs) return;
+    m_graphRecord[graph].store(value, kRelaxed);
+    bool dirty = false;
+    for (const auto& entry : m_graphRecord) dirty = dirty || entry.load(kRelaxed) != -1;
+    m_graphRecordDirty.store(dirty, kRelaxed);
+}
+
+void PadState::GetGraphRecordLastCC(int32_t* out) const noexcept
+{
+    for (int g = 0; g < kNumberOfGraphs; ++g) out[g] = m_graphRecord[g].load(kRelaxed);
+}
+
+void PadState::ClearGraphRecordLastCC() noexcept
+{
+    for (auto& entry : m_graphRecord) entry.store(-1, kRelaxed);
+    m_graphRecordDirty.store(false, kRelaxed);
+}
+
+void PadState::SetLayerQuellixValue(int layer, int parameter, float value) noexcept
+{
+    m_layerValues[layer][parameter].store(value, kRelaxed);
+}
+
+float PadState::GetLayerQuellixValue(int layer, int parameter) const noexcept
+{
+    return m_layerValues[layer][parameter].load(kRelaxed);
+}
+
+void PadState::SetLayerQuellixValueAux(int layer, int aux, float value) noexcept
+{
+    m_layerAuxValues[layer][aux].store(value, kRelaxed);
+}
+
+float PadState::GetLayerQuellixValueAux(int layer, int aux) const noexcept
+{
+    return m_layerAuxValues[layer][aux].load(kRelaxed);
+}
+
+void PadState::SetLayerWaveDisplaySettings(int layer, const LayerWaveDisplaySettings& settings) noexcept
+{
+    m_waveViews[layer] = settings;
+}
+
+const PadState::LayerWaveDisplaySettings& PadState::GetLayerWaveDisplaySettings(int layer) const noexcept
+{
+    return m_waveViews[layer];
+}
+
+bool PadState::HasBrowserLocation() const
+{
+    return m_hasBrowserLocation.load(std::memory_order_acquire);
+}
+
+void PadState::SetBrowserLocation(const SString& path)
+{
+    SetBrowserLocationText(!path.IsEmpty() && IsExistingFolder(path) ? path.CString() : "");
+}
+
+void PadState::SetBrowserLocationText(const char* text)
+{
+    std::lock_guard<std::mutex> guard(m_browserLocationLock);
+    m_browserLocation.SetText(text);
+    m_hasBrowserLocation.store(!m_browserLocation.IsEmpty(), std::memory_order_release);
+}
+
+SString PadState::GetBrowserLocation() const
+{
+    std::lock_guard<std::mutex> guard(m_browserLocationLock);
+    return m_hasBrowserLocation.load(std::memory_order_acquire) ? SString(m_browserLocation.CString()) : SString("");
+}

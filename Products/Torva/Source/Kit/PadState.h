@@ -1,0 +1,180 @@
+#pragma once
+// The runtime state of one pad, kept inside its engine's state: note state,
+// step suppression, meter, graph-record values, modulated layer display
+// values, the automation lanes of the pad's track, the layer selection, the
+// browser folder and the layer waveform views. The audio thread writes most
+// fields while editor timers read them; every such field is atomic. The
+// automation list is assigned by the editor thread and emptied by the audio
+// thread; the browser folder is written by the loading job and read by the
+// editor thread under a small lock of its own (never taken by the audio thread).
+
+#include "VFixedString.h"
+#include "VObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// A selection: the anchor is the current item, bit i of items marks item i.
+struct SelectionPair
+{
+    int32_t anchor;
+    uint64_t items;
+
+    static SelectionPair SelectionWithAnchor(int32_t i) noexcept
+    {
+        return {i, i >= 0 && i < 64 ? uint64_t(1) << i : 0};
+    }
+    bool operator==(const SelectionPair&) const = default;
+};
+
+// A selection pair behind two atomics (a reader may see the anchor of one
+// selection with the items of the next, for one tick).
+class AtomicSelection
+{
+public:
+    explicit AtomicSelection(SelectionPair initial) noexcept : m_anchor(initial.anchor), m_items(initial.items) {}
+    SelectionPair Load() const noexcept
+    {
+        return {m_anchor.load(std::memory_order_relaxed), m_items.load(std::memory_order_relaxed)};
+    }
+    void Store(SelectionPair pair) noexcept
+    {
+        m_anchor.store(pair.anchor, std::memory_order_relaxed);
+        m_items.store(pair.items, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<int32_t> m_anchor;
+    std::atomic<uint64_t> m_items;
+};
+
+// The automation lanes shown for a track: fixed room for the most a restore
+// reads, so that emptying the list on the audio thread frees nothing.
+class TrackAutomationTypes
+{
+public:
+    static constexpr unsigned kCapacity = 1024;
+
+    TrackAutomationTypes() noexcept : m_count(0) {}
+    // Entries past the capacity are dropped. Editor thread.
+    void Assign(const uint32_t* types, unsigned count) noexcept;
+    // Audio thread.
+    void Clear() noexcept { m_count.store(0, std::memory_order_release); }
+    // Any thread.
+    unsigned Size() const noexcept { return m_count.load(std::memory_order_acquire); }
+    uint32_t operator[](unsigned i) const noexcept { return m_entries[i].load(std::memory_order_relaxed); }
+    void CopyFrom(const TrackAutomationTypes& other) noexcept;
+
+private:
+    std::atomic<unsigned> m_count;
+    std::atomic<uint32_t> m_entries[kCapacity];
+};
+
+class PadState : public VFoundation::VObject
+{
+public:
+    V_DECLARE_CLASS(PadState)
+
+    static constexpr int kNumberOfGraphs = 93;
+    static constexpr int kNumberOfLayers = 8;
+    static constexpr int kNumberOfLayerParameters = 42;
+    static constexpr int kNumberOfAuxSends = 4;
+    static constexpr unsigned kBrowserLocationCapacity = 259;
+
+    struct LayerWaveDisplaySettings
+    {
+        float start = 0.0f;
+        float end = 1.0f;
+        bool operator==(const LayerWaveDisplaySettings&) const = default;
+    };
+
+    PadState();
+    ~PadState() override;
+    PadState(const PadState&) = delete;
+    PadState& operator=(const PadState&) = delete;
+
+    // Every field to its initial value. Audio thread (the browser folder is
+    // emptied under its lock only when it is not already empty).
+    void Initialize() noexcept;
+    // Everything but the graph-record dirty flag and the modulated values.
+    // Off the audio thread.
+    void CopyFrom(const PadState& other);
+    void SwapWith(PadState& other);
+    // Automation hidden, current layer 0 and no automation types.
+    bool IsInDefaultState() const noexcept;
+
+    void SerializeToData(VFoundation::SerializationNode& node) override;
+    void SerializeFromData(VFoundation::SerializationNode& node) override;
+
+    // Levels: the largest magnitude since the last clear. Audio thread raises,
+    // editor thread reads and clears.
+    void ClearLevels() noexcept;
+    void UpdateLevels(float a, float b, float c, float d) noexcept;
+    float GetLevel(int channel) const noexcept { return m_level[channel].load(std::memory_order_relaxed); }
+
+    // Audio thread setters; any thread getters.
+    void SetNoteState(bool on) noexcept { m_noteOn.store(on, std::memory_order_relaxed); }
+    bool IsNoteOn() const noexcept { return m_noteOn.load(std::memory_order_relaxed); }
+    void SetLastVelocity(uint32_t velocity) noexcept { m_lastVelocity.store(velocity, std::memory_order_relaxed); }
+    uint32_t GetLastVelocity() const noexcept { return m_lastVelocity.load(std::memory_order_relaxed); }
+    void SetLastPitch(double pitch) noexcept { m_lastPitch.store(pitch, std::memory_order_relaxed); }
+    double GetLastPitch() const noexcept { return m_lastPitch.load(std::memory_order_relaxed); }
+    void SetPadSuppressed(int32_t count) noexcept { m_suppression.store(count, std::memory_order_relaxed); }
+    void DecrementPadSupression() noexcept;
+    int32_t GetPadSupression() const noexcept { return m_suppression.load(std::memory_order_relaxed); }
+
+    void SetTrackAutomationVisible(bool visible) noexcept { m_automationVisible.store(visible, std::memory_order_relaxed); }
+    bool IsTrackAutomationVisible() const noexcept { return m_automationVisible.load(std::memory_order_relaxed); }
+    // Editor thread.
+    void SetTrackAutomationType(const uint32_t* types, unsigned count) noexcept { m_automationTypes.Assign(types, count); }
+    TrackAutomationTypes& GetTrackAutoType() noexcept { return m_automationTypes; }
+    const TrackAutomationTypes& GetTrackAutoType() const noexcept { return m_automationTypes; }
+    uint32_t GetCurrentLayer() const noexcept { return m_currentLayer.load(std::memory_order_relaxed); }
+
+    // Graph 0 .. 92 (others ignored): a controller value 0 .. 127 or -1.
+    void SetGraphRecordLastCC(int graph, int32_t value) noexcept;
+    void GetGraphRecordLastCC(int32_t* out) const noexcept;
+    bool IsGraphRecordLastCCDirty() const noexcept { return m_graphRecordDirty.load(std::memory_order_relaxed); }
+    void ClearGraphRecordLastCC() noexcept;
+
+    // Layer 0 .. 7 and parameter or aux within its table, unchecked; -1.0 means none.
+    void SetLayerQuellixValue(int layer, int parameter, float value) noexcept;
+    float GetLayerQuellixValue(int layer, int parameter) const noexcept;
+    void SetLayerQuellixValueAux(int layer, int aux, float value) noexcept;
+    float GetLayerQuellixValueAux(int layer, int aux) const noexcept;
+
+    void SetLayerSelection(SelectionPair selection) noexcept { m_layerSelection.Store(selection); }
+    SelectionPair GetLayerSelection() const noexcept { return m_layerSelection.Load(); }
+    // Editor thread.
+    void SetLayerWaveDisplaySettings(int layer, const LayerWaveDisplaySettings& settings) noexcept;
+    const LayerWaveDisplaySettings& GetLayerWaveDisplaySettings(int layer) const noexcept;
+
+    // The folder of the last audio file loaded onto the pad: empty unless the
+    // path is an existing folder; cut to 259 characters. Loading job and
+    // editor threads.
+    bool HasBrowserLocation() const;
+    void SetBrowserLocation(const VFoundation::SString& path);
+    VFoundation::SString GetBrowserLocation() const;
+
+private:
+    void SetBrowserLocationText(const char* text);
+
+    std::atomic<bool> m_noteOn;
+    std::atomic<uint32_t> m_lastVelocity;
+    std::atomic<double> m_lastPitch;
+    std::atomic<int32_t> m_suppression;
+    std::atomic<float> m_level[2];
+    std::atomic<int32_t> m_graphRecord[kNumberOfGraphs];
+    std::atomic<bool> m_graphRecordDirty;
+    std::atomic<float> m_layerValues[kNumberOfLayers][kNumberOfLayerParameters];
+    std::atomic<float> m_layerAuxValues[kNumberOfLayers][kNumberOfAuxSends];
+    LayerWaveDisplaySettings m_waveViews[kNumberOfLayers];
+    std::atomic<bool> m_automationVisible;
+    TrackAutomationTypes m_automationTypes;
+    std::atomic<uint32_t> m_currentLayer;
+    AtomicSelection m_layerSelection;
+    mutable std::mutex m_browserLocationLock;
+    VFoundation::VFixedString<260> m_browserLocation;
+    std::atomic<bool> m_hasBrowserLocation;
+};

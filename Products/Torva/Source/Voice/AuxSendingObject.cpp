@@ -1,0 +1,104 @@
+#include "AuxSendingObject.h"
+
+#include "ParameterRows.h"
+#include "RelaxedCell.h"
+#include "SerializationNode.h"
+
+#include <array>
+#include <cstdio>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+namespace {
+
+constexpr int kColumns = ParameterRows::kColumns;
+
+struct SendNames
+{
+    SendNames()
+    {
+        for (int send = 0; send < AuxSendingObject::kNumberOfAuxSends; ++send)
+        {
+            char parameter[16];
+            std::snprintf(parameter, sizeof parameter, "AuxSend%d", send);
+            ParameterRows::BuildNames(parameter, names[send].data());
+        }
+    }
+    std::array<std::array<SString, kColumns>, AuxSendingObject::kNumberOfAuxSends> names;
+};
+
+const SendNames& Names()
+{
+    static const SendNames names;
+    return names;
+}
+
+constexpr std::array<float, kColumns> kZeroRow{};
+
+} // namespace
+
+AuxSendingObject::AuxSendingObject() noexcept : m_sends{} {}
+
+AuxSendingObject::~AuxSendingObject() = default;
+
+void AuxSendingObject::SetAuxSend(unsigned send, float value, Defines::QuellixSources column) noexcept
+{
+    if (send >= kNumberOfAuxSends || column < 0 || column >= kColumns) return;
+    StoreRelaxed(m_sends[send][column], ParameterRows::LimitCell(value, column));
+}
+
+float AuxSendingObject::GetAuxSend(unsigned send, Defines::QuellixSources column) const noexcept
+{
+    if (send >= kNumberOfAuxSends || column < 0 || column >= kColumns) return 0.0f;
+    return LoadRelaxed(m_sends[send][column]);
+}
+
+uint32_t AuxSendingObject::GetAuxSendModulationBitField(unsigned send) const noexcept
+{
+    return send < kNumberOfAuxSends ? ParameterRows::ModulationBitField(m_sends[send]) : 0;
+}
+
+void AuxSendingObject::SerializeAuxSends(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    for (int send = 0; send < kNumberOfAuxSends; ++send)
+    {
+        if (VFoundation::IsStoring(mode))
+            ParameterRows::Store(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
+        else
+            ParameterRows::Restore(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
+    }
+}
+
+void AuxSendingObject::CopyAuxSendsFrom(const AuxSendingObject& other) noexcept
+{
+    if (&other == this) return;
+    for (int send = 0; send < kNumberOfAuxSends; ++send)
+        for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_sends[send][c], LoadRelaxed(other.m_sends[send][c]));
+}
+
+void AuxSendingObject::SwapAuxSendsWith(AuxSendingObject& other) noexcept
+{
+    if (&other == this) return;
+    for (int send = 0; send < kNumberOfAuxSends; ++send)
+        for (int c = 0; c < kColumns; ++c)
+        {
+            const float mine = LoadRelaxed(m_sends[send][c]);
+            StoreRelaxed(m_sends[send][c], LoadRelaxed(other.m_sends[send][c]));
+            StoreRelaxed(other.m_sends[send][c], mine);
+        }
+}
+
+void AuxSendingObject::ResetAuxSends() noexcept
+{
+    for (auto& row : m_sends)
+        for (float& cell : row) StoreRelaxed(cell, 0.0f);
+}
+
+bool AuxSendingObject::AreAuxSendsDefault() const noexcept
+{
+    for (const auto& row : m_sends)
+        for (const float& cell : row)
+            if (LoadRelaxed(cell) != 0.0f) return false;
+    return true;
+}

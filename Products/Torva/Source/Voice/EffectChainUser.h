@@ -1,0 +1,34 @@
+#pragma once
+// The part of a layer, pad, engine or bus that owns its effect chain.
+
+#include "EffectChain.h"
+#include "ISerializable.h"
+#include "VObject.h"
+
+namespace VDSP {
+class SongInfo;
+}
+
+class EffectChainUser
+{
+public:
+    explicit EffectChainUser(VDSP::SongInfo* songInfo);
+    virtual ~EffectChainUser();
+    EffectChainUser(const EffectChainUser&) = delete;
+    EffectChainUser& operator=(const EffectChainUser&) = delete;
+
+    // Always a chain. Any thread.
+    EffectChain& GetEffectChain() noexcept { return *m_effectChain; }
+    const EffectChain& GetEffectChain() const noexcept { return *m_effectChain; }
+    const VFoundation::VObjectRef<EffectChain>& GetEffectChainRef() const noexcept { return m_effectChain; }
+
+    // Store: the child "EffectChain" only when the chain is not in its default
+    // state. Restore: from that child, or the chain cleared when there is
+    // none. Editor and job threads.
+    void SerializeEffectChain(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
+
+    static constexpr const char kEffectChainChildName[] = "EffectChain";
+
+private:
+    VFoundation::VObjectRef<EffectChain> m_effectChain;
+};

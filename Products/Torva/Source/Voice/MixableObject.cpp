@@ -1,0 +1,160 @@
+#include "MixableObject.h"
+
+#include "NodeValues.h"
+#include "SerializationNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+namespace {
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr int kStatusNotComputed = 2;
+
+float Unit(float value) noexcept
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+} // namespace
+
+MixableObject::MixableObject() noexcept
+    : m_lastGain(kDefaultGain)
+    , m_gain(kDefaultGain)
+    , m_pan(kDefaultPan)
+    , m_lastPan(kDefaultPan)
+    , m_muted(false)
+    , m_soloed(false)
+    , m_effectiveMuteStatus(kStatusNotComputed)
+{
+}
+
+MixableObject::~MixableObject() = default;
+
+void MixableObject::SetGain(float gain) noexcept
+{
+    m_gain.store(Unit(gain), kRelaxed);
+}
+
+void MixableObject::SetMuteStatus(bool muted) noexcept
+{
+    m_muted.store(muted, kRelaxed);
+    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+}
+
+void MixableObject::SetSoloStatus(bool soloed) noexcept
+{
+    m_soloed.store(soloed, kRelaxed);
+    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+}
+
+void MixableObject::SetEffectivelyMutedStatus(bool muted) noexcept
+{
+    m_effectiveMuteStatus.store(muted ? 1 : 0, kRelaxed);
+}
+
+void MixableObject::InvertMuteStatus() noexcept
+{
+    SetMuteStatus(!IsMuted());
+}
+
+void MixableObject::InvertSoloStatus() noexcept
+{
+    SetSoloStatus(!IsSoloed());
+}
+
+float MixableObject::GetGain() const noexcept
+{
+    return m_gain.load(kRelaxed);
+}
+
+bool MixableObject::IsMuted() const noexcept
+{
+    return m_muted.load(kRelaxed);
+}
+
+bool MixableObject::IsEffectivelyMuted() const noexcept
+{
+    return m_effectiveMuteStatus.load(kRelaxed) == 1;
+}
+
+bool MixableObject::IsSoloed() const noexcept
+{
+    return m_soloed.load(kRelaxed);
+}
+
+void MixableObject::SetPan(float pan) noexcept
+{
+    m_pan.store(Unit(pan), kRelaxed);
+}
+
+float MixableObject::GetPan() const noexcept
+{
+    return m_pan.load(kRelaxed);
+}
+
+int MixableObject::GetEffectiveMuteStatus() const noexcept
+{
+    return m_effectiveMuteStatus.load(kRelaxed);
+}
+
+void MixableObject::ResetLastGain() noexcept
+{
+    m_lastGain.store(m_gain.load(kRelaxed), kRelaxed);
+}
+
+void MixableObject::ResetLastPan() noexcept
+{
+    m_lastPan.store(m_pan.load(kRelaxed), kRelaxed);
+}
+
+void MixableObject::SerializeMixState(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    const SString gain("Gain"), pan("Pan"), mute("Mute"), solo("Solo");
+    if (VFoundation::IsStoring(mode))
+    {
+        node.SetAttribute(gain, GetGain(), kDefaultGain, 16);
+        node.SetAttribute(pan, GetPan(), kDefaultPan, 16);
+        node.SetAttribute(mute, IsMuted(), false);
+        node.SetAttribute(solo, IsSoloed(), false);
+        return;
+    }
+    m_gain.store(Unit(NodeValues::FloatOr(node, gain, kDefaultGain)), kRelaxed);
+    m_pan.store(Unit(NodeValues::FloatOr(node, pan, kDefaultPan)), kRelaxed);
+    m_muted.store(NodeValues::BoolOr(node, mute, false), kRelaxed);
+    m_soloed.store(NodeValues::BoolOr(node, solo, false), kRelaxed);
+    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+}
+
+void MixableObject::CopyMixFrom(const MixableObject& other) noexcept
+{
+    if (&other == this) return;
+    m_gain.store(other.m_gain.load(kRelaxed), kRelaxed);
+    m_pan.store(other.m_pan.load(kRelaxed), kRelaxed);
+    m_muted.store(other.m_muted.load(kRelaxed), kRelaxed);
+    m_soloed.store(other.m_soloed.load(kRelaxed), kRelaxed);
+    m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.load(kRelaxed), kRelaxed);
+}
+
+void MixableObject::SwapMixWith(MixableObject& other) noexcept
+{
+    if (&other == this) return;
+    m_gain.store(other.m_gain.exchange(m_gain.load(kRelaxed), kRelaxed), kRelaxed);
+    m_pan.store(other.m_pan.exchange(m_pan.load(kRelaxed), kRelaxed), kRelaxed);
+    m_muted.store(other.m_muted.exchange(m_muted.load(kRelaxed), kRelaxed), kRelaxed);
+    m_soloed.store(other.m_soloed.exchange(m_soloed.load(kRelaxed), kRelaxed), kRelaxed);
+    m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.exchange(m_effectiveMuteStatus.load(kRelaxed), kRelaxed),
+                                kRelaxed);
+}
+
+void MixableObject::ResetMixState() noexcept
+{
+    m_gain.store(kDefaultGain, kRelaxed);
+    m_lastGain.store(kDefaultGain, kRelaxed);
+    m_pan.store(kDefaultPan, kRelaxed);
+    m_lastPan.store(kDefaultPan, kRelaxed);
+    m_muted.store(false, kRelaxed);
+    m_soloed.store(false, kRelaxed);
+    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+}

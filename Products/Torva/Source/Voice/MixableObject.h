@@ -1,0 +1,69 @@
+#pragma once
+// The channel-strip part of engines, pads, layers and tracks: gain (cubic
+// scale, 0.7937005 is unity), pan, mute, solo and the effective-mute status
+// the main object computes. The audio thread sets these while editor timers
+// read them, so every field is atomic.
+
+#include "ISerializable.h"
+
+#include <atomic>
+
+namespace VFoundation {
+class SerializationNode;
+}
+
+class MixableObject
+{
+public:
+    static constexpr float kDefaultGain = 0.7937005f;
+    static constexpr float kDefaultPan = 0.5f;
+
+    MixableObject() noexcept;
+    virtual ~MixableObject();
+    MixableObject(const MixableObject&) = delete;
+    MixableObject& operator=(const MixableObject&) = delete;
+
+    // Limited to 0 .. 1; the last gain stays for the next ramp. Audio thread.
+    virtual void SetGain(float gain) noexcept;
+    // Both set the effective-mute status to "not computed". Audio thread.
+    virtual void SetMuteStatus(bool muted) noexcept;
+    virtual void SetSoloStatus(bool soloed) noexcept;
+    // Audio thread.
+    virtual void SetEffectivelyMutedStatus(bool muted) noexcept;
+    virtual void InvertMuteStatus() noexcept;
+    virtual void InvertSoloStatus() noexcept;
+    // Any thread.
+    virtual float GetGain() const noexcept;
+    virtual bool IsMuted() const noexcept;
+    // True only once computed as muted.
+    virtual bool IsEffectivelyMuted() const noexcept;
+    virtual bool IsSoloed() const noexcept;
+
+    // Limited to 0 .. 1. Audio thread.
+    void SetPan(float pan) noexcept;
+    // Any thread.
+    float GetPan() const noexcept;
+    // 0 audible, 1 effectively muted, 2 not computed since the last change.
+    int GetEffectiveMuteStatus() const noexcept;
+    // The block's ramp starts from the targets. Audio thread.
+    void ResetLastGain() noexcept;
+    void ResetLastPan() noexcept;
+
+    // "Gain", "Pan" (16 digits, defaults 0.7937005 and 0.5), "Mute", "Solo".
+    // A restore ends with the status "not computed". Editor and job threads.
+    void SerializeMixState(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
+
+    // Gain, pan, mute, solo and the status; the last gain and pan stay. Audio thread.
+    void CopyMixFrom(const MixableObject& other) noexcept;
+    void SwapMixWith(MixableObject& other) noexcept;
+    void ResetMixState() noexcept;
+
+private:
+    std::atomic<float> m_lastGain;
+    std::atomic<float> m_gain;
+    std::atomic<float> m_pan;
+    std::atomic<float> m_lastPan;
+    std::atomic<bool> m_muted;
+    std::atomic<bool> m_soloed;
+    std::atomic<int> m_effectiveMuteStatus;
+};

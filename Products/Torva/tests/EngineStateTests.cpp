@@ -1,0 +1,327 @@
+#include "EngineState.h"
+
+#include "KitTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+namespace {
+
+std::unique_ptr<SerializationNode> StoreState(EngineState& state)
+{
+    return KitTest::Store(state, "EngineState");
+}
+
+void Restore(EngineState& state, SerializationNode& root)
+{
+    state.Serialize(*KitTest::Child(root, "EngineState"), VFoundation::ISerializable::kSerializeRestore);
+}
+
+} // namespace
+
+TEST(EngineState, InitialValuesAndDefaultTest)
+{
+    EngineState s;
+    EXPECT_TRUE(s.IsInDefaultState());
+    EXPECT_FALSE(s.NeedsPhaseResync());
+    EXPECT_EQ(s.GetLastNumberOf16ths(), -1);
+    EXPECT_EQ(s.GetNoteRepeatBase(), 8);
+    EXPECT_TRUE(s.IsPatternPowerOn());
+    EXPECT_TRUE(s.IsNoteRepeatSynced());
+    EXPECT_EQ(s.GetFullLevelVelocity(), 127);
+    EXPECT_EQ(s.GetPadSelection(), (SelectionPair{0, 1}));
+    EXPECT_EQ(s.GetPadQuellixValue(63, 3), -1.0f);
+    EXPECT_EQ(s.GetPadState(0).GetLayerQuellixValue(7, 41), -1.0f);
+    EXPECT_EQ(s.GetPadState(0).GetLastVelocity(), 127u);
+    EXPECT_EQ(s.GetPatternScrollViewState(23), EngineState::PatternScrollViewState());
+    EXPECT_EQ(s.GetPadState(2).GetLayerWaveDisplaySettings(7), PadState::LayerWaveDisplaySettings());
+    s.SetPhaseResync(0.0);
+    EXPECT_TRUE(s.NeedsPhaseResync());
+
+    // Visible pads, selection items and views play no part; every switch does.
+    s.SetNumVisiblePads(3);
+    s.SetPadSelection({0, 0xF0});
+    EngineState::PatternScrollViewState view;
+    view.zoom = 4;
+    s.SetPatternScrollViewState(view, 5);
+    EXPECT_TRUE(s.IsInDefaultState());
+    const std::vector<std::pair<const char*, void (*)(EngineState&)>> changes = {
+        {"power", [](EngineState& e) { e.SetPatternPower(false); }},
+        {"full level", [](EngineState& e) { e.SetFullLevelEnabled(true); }},
+        {"velocity", [](EngineState& e) { e.SetFullLevelVelocity(100); }},
+        {"erase", [](EngineState& e) { e.SetNoteEraseEnabled(true); }},
+        {"repeat", [](EngineState& e) { e.SetNoteRepeatEnabled(true); }},
+        {"synced", [](EngineState& e) { e.SetNoteRepeatSyncEnabled(false); }},
+        {"pattern", [](EngineState& e) { e.SetCurrentPattern(2); }},
+        {"anchor", [](EngineState& e) { e.SetPadSelection({5, 1u << 5}); }},
+        {"step", [](EngineState& e) { e.SetCurrentStep(1); }},
+        {"limited step", [](EngineState& e) { e.SetCurrentLimitedStep(1); }},
+        {"automation", [](EngineState& e) { e.SetTrackAutomationVisible(true, 9); }},
+        {"types", [](EngineState& e) {
+             const uint32_t types[] = {4};
+             e.SetTrackAutomationType(9, types, 1);
+         }},
+    };
+    for (const auto& [what, change] : changes)
+    {
+        EngineState e;
+        change(e);
+        EXPECT_FALSE(e.IsInDefaultState()) << what;
+        e.Initialize();
+        EXPECT_TRUE(e.IsInDefaultState()) << what;
+    }
+    // Layer selection and browser location do not make a pad state non-default.
+    PadState pad;
+    pad.SetLayerSelection({2, 4});
+    pad.SetBrowserLocation(SString(::getenv("HOME")));
+    EXPECT_TRUE(pad.IsInDefaultState());
+}
+
+TEST(EngineState, IndexRulesLevelsAndGraphRecording)
+{
+    EngineState s;
+    for (int pad : {-1, 64, 1000})
+    {
+        s.DoNoteOn(pad, 10, 1.0);
+        s.SetNoteState(true, pad);
+        s.SetLastVelocity(3, pad);
+        s.SetPadSuppressed(4, pad);
+        s.DecrementPadSupression(pad);
+        s.SetTrackAutomationVisible(true, pad);
+        const uint32_t types[] = {1, 2};
+        s.SetTrackAutomationType(pad, types, 2);
+        s.SetGraphRecordLastCC(pad, 0, 5);
+        s.UpdateLevelsPad(1, 1, 1, 1, pad);
+        EXPECT_FALSE(s.IsNoteOn(pad));
+        EXPECT_EQ(s.GetLastVelocity(pad), 0u);
+        EXPECT_FALSE(s.IsTrackAutomationVisible(pad));
+        EXPECT_EQ(s.GetCurrentLayer(pad), 0u);
+    }
+    EXPECT_TRUE(s.IsInDefaultState());
+    for (int pad = 0; pad < 64; ++pad)
+    {
+        ASSERT_EQ(s.GetPadSupression(pad), 0);
+        ASSERT_EQ(s.GetPadLevel(0, pad), 0.0f);
+        ASSERT_FALSE(s.GetPadState(static_cast<unsigned>(pad)).IsGraphRecordLastCCDirty());
+    }
+    s.DoNoteOn(63, 90, -2.0);
+    EXPECT_TRUE(s.IsNoteOn(63));
+    EXPECT_EQ(s.GetLastVelocity(63), 90u);
+    EXPECT_EQ(s.GetPadState(63).GetLastPitch(), -2.0);
+    s.SetPatternScrollViewState(EngineState::PatternScrollViewState{9, 9, {}, {}}, 24);
+    EXPECT_EQ(s.GetPatternScrollViewState(23).zoom, 1);
+
+    // Levels keep the largest magnitude of each channel's two values.
+    s.UpdateLevels(-0.5f, 0.1f, 0.2f, -0.7f);
+    s.UpdateLevels(0.1f, 0.1f, 0.1f, 0.1f);
+    EXPECT_EQ(s.GetLevel(0), 0.5f);
+    EXPECT_EQ(s.GetLevel(1), 0.7f);
+    s.UpdateLevelsLayer(0.3f, 0, 0, -0.4f, 7);
+    s.UpdateLevelsPad(0, 0.6f, 0, 0, 12);
+    EXPECT_EQ(s.GetLayerLevel(1, 7), 0.4f);
+    EXPECT_EQ(s.GetPadLevel(1, 12), 0.6f);
+    s.ClearLayerLevels();
+    EXPECT_EQ(s.GetLayerLevel(1, 7), 0.0f);
+    EXPECT_EQ(s.GetLevel(0), 0.5f);
+    s.ClearLevels();
+    EXPECT_EQ(s.GetLevel(0), 0.0f);
+    EXPECT_EQ(s.GetPadLevel(1, 12), 0.0f);
+
+    // The dirty flag follows whether any value differs from -1.
+    PadState& pad = s.GetPadState(4);
+    pad.SetGraphRecordLastCC(0, 10);
+    pad.SetGraphRecordLastCC(92, 20);
+    pad.SetGraphRecordLastCC(93, 30);
+    EXPECT_TRUE(pad.IsGraphRecordLastCCDirty());
+    pad.SetGraphRecordLastCC(0, -1);
+    EXPECT_TRUE(pad.IsGraphRecordLastCCDirty());
+    pad.SetGraphRecordLastCC(92, -1);
+    EXPECT_FALSE(pad.IsGraphRecordLastCCDirty());
+    s.SetGraphRecordLastCC(4, 1, 1);
+    s.SetGraphRecordLastCC(5, 1, 1);
+    s.ClearGraphRecordLastCC(64);
+    s.ClearGraphRecordLastCC(-2);
+    EXPECT_TRUE(s.GetPadState(4).IsGraphRecordLastCCDirty());
+    s.ClearGraphRecordLastCC(-1);
+    EXPECT_FALSE(s.GetPadState(4).IsGraphRecordLastCCDirty());
+    EXPECT_FALSE(s.GetPadState(5).IsGraphRecordLastCCDirty());
+    int32_t values[PadState::kNumberOfGraphs];
+    s.GetPadState(5).GetGraphRecordLastCC(values);
+    EXPECT_EQ(values[1], -1);
+}
+
+TEST(EngineState, BrowserLocationOnRealFolders)
+{
+    const std::string home = ::getenv("HOME");
+    const std::string file = home + "/sample.wav";
+    std::ofstream(file) << "x";
+    PadState pad;
+    pad.SetBrowserLocation(SString(home));
+    EXPECT_TRUE(pad.HasBrowserLocation());
+    EXPECT_EQ(pad.GetBrowserLocation().StdString(), home);
+    pad.SetBrowserLocation(SString(file));
+    EXPECT_FALSE(pad.HasBrowserLocation());
+    pad.SetBrowserLocation(SString(home + "/missing"));
+    EXPECT_EQ(pad.GetBrowserLocation().StdString(), "");
+
+    // A folder path of 300 characters keeps its first 259.
+    std::string deep = home;
+    while (deep.size() < 300) deep += "/abcdefghij";
+    deep.resize(300);
+    std::filesystem::create_directories(deep);
+    pad.SetBrowserLocation(SString(deep));
+    EXPECT_EQ(pad.GetBrowserLocation().StdString(), deep.substr(0, 259));
+    pad.Initialize();
+    EXPECT_FALSE(pad.HasBrowserLocation());
+    EXPECT_EQ(pad.GetBrowserLocation().StdString(), "");
+}
+
+TEST(EngineState, StoredFormAndDamagedNodes)
+{
+    EngineState s;
+    s.SetNoteEraseEnabled(true);
+    s.SetNumVisiblePads(2);
+    s.SetPadSelection({0, ~uint64_t(0)});
+    EngineState::PatternScrollViewState view;
+    view.verticalScroll = {1, 2, 30, 40};
+    view.horizontalScroll = {5, 6, 0, 8};
+    s.SetPatternScrollViewState(view, 3);
+    PadState& pad = s.GetPadState(11);
+    const uint32_t types[] = {3, 8};
+    pad.SetTrackAutomationType(types, 2);
+    pad.SetLayerSelection({1, 2});
+    auto root = StoreState(s);
+    SerializationNode& node = *KitTest::Child(*root, "EngineState");
+    EXPECT_EQ(node.GetVersion(), 2u);
+    EXPECT_EQ(node.GetAttributeAsString(SString("P3VScoll")).StdString(), "1, 2, 30, 40");
+    EXPECT_FALSE(node.HasAttributeNamed(SString("P3HScoll")));
+    EXPECT_FALSE(node.HasAttributeNamed(SString("PatternPower")));
+    EXPECT_EQ(node.GetAttributeAsString(SString("padSelItems")).StdString(), "18446744073709551615");
+    SerializationNode* padNode = node.GetChildWithClassAndInstanceName(SString("PadState"), SString("PadState11"));
+    ASSERT_TRUE(padNode);
+    EXPECT_EQ(padNode->GetAttributeAsString(SString("Atype1")).StdString(), "8");
+    EXPECT_EQ(node.GetChildCount(), 1u);
+
+    EngineState back;
+    back.SetCurrentPattern(9);
+    Restore(back, *root);
+    EXPECT_TRUE(back.IsNoteEraseEnabled());
+    EXPECT_EQ(back.GetCurrentPattern(), 0);
+    EXPECT_EQ(back.GetNumVisiblePads(), 2u);
+    EXPECT_EQ(back.GetPadSelection(), (SelectionPair{0, ~uint64_t(0)}));
+    EXPECT_EQ(back.GetPatternScrollViewState(3).verticalScroll, (EngineState::Rect{1, 2, 30, 40}));
+    EXPECT_EQ(back.GetPatternScrollViewState(3).horizontalScroll, EngineState::Rect());
+    EXPECT_EQ(back.GetPadState(11).GetTrackAutoType().Size(), 2u);
+    EXPECT_EQ(back.GetPadState(11).GetLayerSelection(), (SelectionPair{1, 2}));
+
+    struct Case
+    {
+        const char* attribute;
+        const char* text;
+        bool (*check)(const EngineState&);
+    } cases[] = {
+        {"VisiblePads", "7", [](const EngineState& e) { return e.GetNumVisiblePads() == 4; }},
+        {"VisiblePads", "-1", [](const EngineState& e) { return e.GetNumVisiblePads() == 0; }},
+        {"FullLevels", "lots", [](const EngineState& e) { return e.GetFullLevelVelocity() == 127; }},
+        {"CurrentPattern", "40", [](const EngineState& e) { return e.GetCurrentPattern() == 0; }},
+        {"P0VScoll", "1, 2", [](const EngineState& e) { return e.GetPatternScrollViewState(0).verticalScroll == EngineState::Rect(); }},
+        {"padSelItems", "", [](const EngineState& e) { return e.GetPadSelection() == SelectionPair{0, 0}; }},
+        {"NoteRepeatSynced", "false", [](const EngineState& e) { return !e.IsNoteRepeatSynced(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SerializationNode n("EngineState", "EngineState", 2);
+        n.SetAttribute(SString("padSelAnchor"), "3");
+        n.SetAttribute(SString("padSelItems"), "8");
+        n.SetAttribute(SString(c.attribute), c.text);
+        EngineState e;
+        e.Serialize(n, VFoundation::ISerializable::kSerializeRestore);
+        EXPECT_TRUE(c.check(e)) << c.attribute << "=" << c.text;
+    }
+
+    // Automation types stop at the first missing or negative entry; "Atype" alone is one entry.
+    struct TypeCase
+    {
+        std::vector<std::pair<const char*, const char*>> attributes;
+        std::vector<uint32_t> expected;
+    } typeCases[] = {
+        {{{"Atype0", "3"}, {"Atype1", "-1"}, {"Atype2", "5"}}, {3}},
+        {{{"Atype", "6"}, {"Atype0", "3"}}, {6}},
+        {{{"Atype", "-6"}}, {}},
+        {{{"Atype0", "1"}, {"Atype1", "2"}, {"Atype3", "4"}}, {1, 2}},
+        {{{"Avis", "True"}, {"Atype0", "x"}}, {}},
+    };
+    for (const TypeCase& c : typeCases)
+    {
+        SerializationNode n("PadState", "PadState0", 2);
+        for (const auto& [name, text] : c.attributes) n.SetAttribute(SString(name), text);
+        PadState p;
+        p.SerializeFromData(n);
+        std::vector<uint32_t> got;
+        for (unsigned i = 0; i < p.GetTrackAutoType().Size(); ++i) got.push_back(p.GetTrackAutoType()[i]);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_FALSE(p.IsTrackAutomationVisible());
+    }
+    SerializationNode many("PadState", "PadState0", 2);
+    for (int i = 0; i < 1100; ++i) many.SetAttribute(SString("Atype" + std::to_string(i)), "1");
+    PadState p;
+    p.SerializeFromData(many);
+    EXPECT_EQ(p.GetTrackAutoType().Size(), 1024u);
+}
+
+TEST(EngineState, CopyAndSwapLists)
+{
+    EngineState a, b;
+    a.SetCurrentPattern(3);
+    a.SetNoteRepeatBase(16);
+    a.SetCurrentStep(7, 63);
+    a.SetPadQuellixValue(2, 1, 0.5f);
+    a.SetPadQuellixValueAux(2, 3, 0.25f);
+    a.UpdateLevels(0.5f, 0, 0, 0);
+    PadState& pad = a.GetPadState(2);
+    pad.SetNoteState(true);
+    pad.SetGraphRecordLastCC(5, 64);
+    pad.SetLayerQuellixValue(1, 2, 0.75f);
+    pad.SetLayerWaveDisplaySettings(3, {0.25f, 0.5f});
+    pad.SetLayerSelection({3, 8});
+    pad.SetBrowserLocation(SString(::getenv("HOME")));
+
+    b.CopyFrom(a);
+    EXPECT_EQ(b.GetCurrentPattern(), 3);
+    EXPECT_EQ(b.GetNoteRepeatBase(), 16);
+    EXPECT_EQ(b.GetCurrentStep(63), 7);
+    EXPECT_EQ(b.GetPadQuellixValue(2, 1), 0.5f);
+    EXPECT_EQ(b.GetPadQuellixValueAux(2, 3), 0.25f);
+    EXPECT_EQ(b.GetLevel(0), 0.5f);
+    const PadState& copied = b.GetPadState(2);
+    EXPECT_TRUE(copied.IsNoteOn());
+    int32_t values[PadState::kNumberOfGraphs];
+    copied.GetGraphRecordLastCC(values);
+    EXPECT_EQ(values[5], 64);
+    EXPECT_FALSE(copied.IsGraphRecordLastCCDirty());
+    EXPECT_EQ(copied.GetLayerQuellixValue(1, 2), -1.0f);
+    EXPECT_EQ(copied.GetLayerWaveDisplaySettings(3), (PadState::LayerWaveDisplaySettings{0.25f, 0.5f}));
+    EXPECT_EQ(copied.GetLayerSelection(), (SelectionPair{3, 8}));
+    EXPECT_TRUE(copied.HasBrowserLocation());
+
+    EngineState c;
+    c.SetPadQuellixValue(2, 1, 0.9f);
+    c.SwapWith(a);
+    EXPECT_EQ(c.GetCurrentPattern(), 3);
+    EXPECT_EQ(a.GetCurrentPattern(), 0);
+    EXPECT_EQ(c.GetPadQuellixValue(2, 1), 0.9f);
+    EXPECT_EQ(a.GetPadQuellixValue(2, 1), 0.5f);
+    EXPECT_TRUE(c.GetPadState(2).IsNoteOn());
+    EXPECT_FALSE(a.GetPadState(2).IsNoteOn());
+    EXPECT_TRUE(c.GetPadState(2).HasBrowserLocation());
+    EXPECT_FALSE(a.GetPadState(2).HasBrowserLocation());
+    EXPECT_EQ(c.GetPadState(2).GetLayerQuellixValue(1, 2), -1.0f);
+    EXPECT_EQ(a.GetPadState(2).GetLayerQuellixValue(1, 2), 0.75f);
+}
