@@ -95,6 +95,7 @@ bool VOscSingle::StartEvent(float p, float step, float step2) noexcept
 
 float VOscSingle::StepContributions(float& accumulator, bool second) noexcept
 {
+    if (pool.ActiveCount() == 0) return 0.0f;
     float sum = 0.0f;
     for (int32_t i = 0; i < pool.ActiveCount();)
     {
@@ -245,9 +246,10 @@ float VOscSingle::SquarePwmEdges(float increment, float width, float& sync) noex
     };
     float t = threshold();
     m_squarePhase += increment;
+    const bool edge = increment >= 0.0f ? m_squarePhase >= t : m_squarePhase < 0.0f;
     // An increment of at most 0.5 crosses at most two edges; the bound keeps
     // a zero-width part from spinning.
-    for (int edges = 0; edges < 4; ++edges)
+    for (int edges = 0; edge && edges < 4; ++edges)
     {
         if (increment >= 0.0f)
         {
@@ -309,9 +311,12 @@ float VOscSingle::tickTri(float f, float& sync) noexcept
         m_squarePhase += 1.0f;
         if (m_polarity > 0.0f) sync = p - 1.0f;
     }
-    TriangleContributions(d);
+    if (pool.ActiveCount() > 0) TriangleContributions(d);
+    else m_previousIncrement = d;
     const float y = m_squareAccumulator - m_triangleDC;
-    m_triangleDC += 0.1f * d * y;
+    // dc += k (acc - dc), written so the recursion is one multiply and one add.
+    const float k = 0.1f * d;
+    m_triangleDC = m_triangleDC * (1.0f - k) + k * m_squareAccumulator;
     m_triangleOutput = y;
     return y;
 }
@@ -328,7 +333,10 @@ float VOscSingle::tickPrb(float f, float& sync) noexcept
     const float d = PushIncrement(f);
     m_sawAccumulator += d;
     const float c = SawEdges(f, sync);
-    m_squareAccumulator += std::fabs(d) * (8.0f * (c + m_sawAccumulator) - m_squareAccumulator);
+    // level += |d| (8 saw - level), written so the recursion is one multiply
+    // and one add.
+    const float k = std::fabs(d);
+    m_squareAccumulator = m_squareAccumulator * (1.0f - k) + k * (8.0f * (c + m_sawAccumulator));
     return m_squareAccumulator;
 }
 

@@ -62,14 +62,18 @@ void VDirtyDAC::Voice::ProcessBuffer(SongInfo* info) noexcept
     const float* inR = GetAudioInPtr(1);
     float* outL = GetAudioOutPtr(0);
     float* outR = GetAudioOutPtr(1);
+    // Local copies: the output stores cannot alias them, so their state
+    // stays in registers.
+    VFilterEQCommonSingle low = m_lowPass, high0 = m_highPass[0], high1 = m_highPass[1], high2 = m_highPass[2];
     float phase = m_phase;
     for (int n = 0; n < len; ++n)
     {
         const float xL = inL[n], xR = inR[n];
-        float lL, lR;
-        m_lowPass.Tick(xL, xR, lL, lR);
-        float hL = lL, hR = lR;
-        for (VFilterEQCommonSingle& hp : m_highPass) hp.Tick(hL, hR, hL, hR);
+        float lL, lR, hL, hR;
+        low.Tick(xL, xR, lL, lR);
+        high0.Tick(lL, lR, hL, hR);
+        high1.Tick(hL, hR, hL, hR);
+        high2.Tick(hL, hR, hL, hR);
         const float g = 4.0f * RoundedTriangle(phase, F, h);
         outL[n] = (hL * g + lL) * wet + xL * rest;
         outR[n] = (hR * g + lR) * wet + xR * rest;
@@ -77,6 +81,10 @@ void VDirtyDAC::Voice::ProcessBuffer(SongInfo* info) noexcept
         if (phase > 1.0f) phase -= 1.0f;
         c += dC;
     }
+    m_lowPass = low;
+    m_highPass[0] = high0;
+    m_highPass[1] = high1;
+    m_highPass[2] = high2;
     m_phase = phase;
     m_increment = c;
 }

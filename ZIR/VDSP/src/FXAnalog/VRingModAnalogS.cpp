@@ -81,6 +81,8 @@ void VRingModAnalogS::Voice::ProcessBuffer(SongInfo* info) noexcept
     const float K = 1.0f / (0.25f * E) * 4.0f;
     const float rest = 1.0f - wet;
     const float wetGain = m_tone.m_compensation * wet;
+    // A local copy: the output stores cannot alias it, so its state stays in registers.
+    VFilterEQCommonSingle shelf = m_tone;
 
     const float* inL = GetAudioInPtr(0);
     const float* inR = GetAudioInPtr(1);
@@ -109,22 +111,21 @@ void VRingModAnalogS::Voice::ProcessBuffer(SongInfo* info) noexcept
         const float r = PositiveBranch(m + 1.0f) + NegativeBranch(m - 1.0f);
         const float xL = inL[n], xR = inR[n];
         const float qL = xL * 0.25f, qR = xR * 0.25f;
-        const float sL =
-            (PositiveBranch(std::fmax(qL, 0.0f) * 0.5f + m + 1.0f) + NegativeBranch(std::fmin(qL, 0.0f) * 0.5f + m - 1.0f) -
-             r) *
-            K;
-        const float sR =
-            (PositiveBranch(std::fmax(qR, 0.0f) * 0.5f + m + 1.0f) + NegativeBranch(std::fmin(qR, 0.0f) * 0.5f + m - 1.0f) -
-             r) *
-            K;
+        const float sL = (PositiveBranch((qL > 0.0f ? qL : 0.0f) * 0.5f + m + 1.0f) +
+                          NegativeBranch((qL < 0.0f ? qL : 0.0f) * 0.5f + m - 1.0f) - r) *
+                         K;
+        const float sR = (PositiveBranch((qR > 0.0f ? qR : 0.0f) * 0.5f + m + 1.0f) +
+                          NegativeBranch((qR < 0.0f ? qR : 0.0f) * 0.5f + m - 1.0f) - r) *
+                         K;
         float yL, yR;
-        m_tone.Tick(sL, sR, yL, yR);
+        shelf.Tick(sL, sR, yL, yR);
         outL[n] = yL * wetGain + xL * rest;
         outR[n] = yR * wetGain + xR * rest;
         phase += c;
         if (phase > 1.0f) phase -= 1.0f;
         c += dC;
     }
+    m_tone = shelf;
     m_phase = phase;
     m_increment = c;
 }
