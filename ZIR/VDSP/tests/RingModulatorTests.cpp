@@ -83,7 +83,7 @@ TEST(RingModulator, BandLimitedModesGiveTheSidebandsOfTheirHarmonics)
 {
     // Fourier amplitudes of the modulators (levels +-0.5): the k-th sideband
     // pair of a unit sine carries half of each.
-    const double fm = 441.3, fi = 5000.0;
+    const double fi = 5000.0;
     const struct
     {
         Mode mode;
@@ -93,19 +93,23 @@ TEST(RingModulator, BandLimitedModesGiveTheSidebandsOfTheirHarmonics)
         {Mode::kSquare, {2.0 / M_PI, 0.0, 2.0 / (3 * M_PI), 0.0}},
         {Mode::kTriangle, {4.0 / (M_PI * M_PI), 0.0, 4.0 / (9 * M_PI * M_PI), 0.0}},
     };
-    for (const auto& c : cases)
+    for (const double fm : {441.3, 1234.5})
     {
-        SCOPED_TRACE(c.mode);
-        auto ring = Make(static_cast<float>(fm), c.mode);
-        const Signal out = ProcessMono(*ring, Sine(88200, fi, kRate));
-        for (int k = 1; k <= 4; ++k)
+        for (const auto& c : cases)
         {
-            const double expected = c.harmonic[k - 1] / 2.0;
-            EXPECT_NEAR(SettledSineAmplitude(out, fi - k * fm, kRate, 44100), expected, 0.003 + 0.02 * expected) << k;
-            EXPECT_NEAR(SettledSineAmplitude(out, fi + k * fm, kRate, 44100), expected, 0.003 + 0.02 * expected) << k;
+            SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " at " << fm);
+            auto ring = Make(static_cast<float>(fm), c.mode);
+            const Signal out = ProcessMono(*ring, Sine(88200, fi, kRate));
+            for (int k = 1; k <= 4; ++k)
+            {
+                const double expected = c.harmonic[k - 1] / 2.0;
+                EXPECT_NEAR(SettledSineAmplitude(out, fi - k * fm, kRate, 44100), expected, 0.003 + 0.02 * expected) << k;
+                EXPECT_NEAR(SettledSineAmplitude(out, fi + k * fm, kRate, 44100), expected, 0.003 + 0.02 * expected) << k;
+            }
         }
     }
     // The parabola has no DC either and its first pair dominates.
+    const double fm = 441.3;
     auto parabola = Make(static_cast<float>(fm), Mode::kParabola);
     const Signal out = ProcessMono(*parabola, Sine(88200, fi, kRate));
     const double first = SettledSineAmplitude(out, fi - fm, kRate, 44100);
@@ -201,13 +205,20 @@ TEST(RingModulator, OnlyAChangedModeRestartsTheOscillator)
     ProcessMono(*square, in);
     const float phase = square->GetOscillator().m_squarePhase;
     const float polarity = square->GetOscillator().m_polarity;
-    square->Initialize(1500.0f, Mode::kSquare);
+    {
+        ScopedRealtimeCheck check("RingModulator::Initialize, same mode");
+        square->Initialize(1500.0f, Mode::kSquare);
+    }
     EXPECT_EQ(square->GetOscillator().m_squarePhase, phase);
     EXPECT_EQ(square->GetOscillator().m_polarity, polarity);
     EXPECT_EQ(square->GetFrequency(), 1500.0f);
 
     // Stored modes are held to 0..6.
-    square->Initialize(1500.0f, static_cast<Mode>(9));
+    {
+        // A noise mode seeds the oscillator's generator: still real-time safe.
+        ScopedRealtimeCheck check("RingModulator::Initialize, new mode");
+        square->Initialize(1500.0f, static_cast<Mode>(9));
+    }
     EXPECT_EQ(square->GetMode(), Mode::kPinkNoise);
     EXPECT_EQ(square->GetOscillator().m_type, VOscSingle::kPink);
 }
