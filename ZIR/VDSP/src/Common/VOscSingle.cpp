@@ -95,7 +95,6 @@ bool VOscSingle::StartEvent(float p, float step, float step2) noexcept
 
 float VOscSingle::StepContributions(float& accumulator, bool second) noexcept
 {
-    if (pool.ActiveCount() == 0) return 0.0f;
     float sum = 0.0f;
     for (int32_t i = 0; i < pool.ActiveCount();)
     {
@@ -164,18 +163,8 @@ void VOscSingle::TriangleContributions(float d) noexcept
     m_previousIncrement = d;
 }
 
-float VOscSingle::PushIncrement(float f) noexcept
+void VOscSingle::SawWrap(float f, float& sync) noexcept
 {
-    const float delayed = m_incrementHistory[m_historyIndex];
-    m_incrementHistory[m_historyIndex] = f;
-    m_historyIndex = (m_historyIndex + 1) & 3;
-    return delayed;
-}
-
-float VOscSingle::SawEdges(float f, float& sync) noexcept
-{
-    sync = 0.0f;
-    m_sawPhase += f;
     if (m_sawPhase >= 1.0f)
     {
         m_sawPhase -= 1.0f;
@@ -190,14 +179,6 @@ float VOscSingle::SawEdges(float f, float& sync) noexcept
         m_sawPhase += 1.0f;
         sync = p - 1.0f;
     }
-    return StepContributions(m_sawAccumulator, false);
-}
-
-float VOscSingle::tickSaw(float f, float& sync) noexcept
-{
-    m_sawAccumulator += PushIncrement(f);
-    const float c = SawEdges(f, sync);
-    return m_sawAccumulator + c;
 }
 
 float VOscSingle::tickSaw(float f, float m, float& sync) noexcept
@@ -231,25 +212,11 @@ float VOscSingle::tickSqr(float f, float& sync) noexcept
     return m_squareAccumulator + StepContributions(m_squareAccumulator, true);
 }
 
-float VOscSingle::SquarePwmEdges(float increment, float width, float& sync) noexcept
+void VOscSingle::SquareEdges(float increment, float width, float t, float& sync) noexcept
 {
-    sync = 0.0f;
-    width = Clamp(width, 0.0f, 1.0f);
-    const float oldWidth = m_widthHistory[m_historyIndex];
-    m_widthHistory[m_historyIndex] = width;
-    m_incrementHistory[m_historyIndex] = increment;
-    m_historyIndex = (m_historyIndex + 1) & 3;
-
-    auto threshold = [&]() noexcept {
-        if (m_polarity < 0.0f) return m_storedWidth = width;
-        return 1.0f - m_storedWidth;
-    };
-    float t = threshold();
-    m_squarePhase += increment;
-    const bool edge = increment >= 0.0f ? m_squarePhase >= t : m_squarePhase < 0.0f;
     // An increment of at most 0.5 crosses at most two edges; the bound keeps
     // a zero-width part from spinning.
-    for (int edges = 0; edge && edges < 4; ++edges)
+    for (int edges = 0; edges < 4; ++edges)
     {
         if (increment >= 0.0f)
         {
@@ -259,26 +226,19 @@ float VOscSingle::SquarePwmEdges(float increment, float width, float& sync) noex
             const float p = m_squarePhase / increment;
             if (!StartEvent(p, 0.0f, m_polarity)) m_squareAccumulator += m_polarity;
             if (m_polarity > 0.0f) sync = p - 1.0f;
-            t = threshold();
+            t = m_polarity < 0.0f ? (m_storedWidth = width) : 1.0f - m_storedWidth;
         }
         else
         {
             if (!(m_squarePhase < 0.0f)) break;
             m_polarity = -m_polarity;
-            t = threshold();
+            t = m_polarity < 0.0f ? (m_storedWidth = width) : 1.0f - m_storedWidth;
             const float p = m_squarePhase / increment;
             m_squarePhase += t;
             if (!StartEvent(p, 0.0f, m_polarity)) m_squareAccumulator += m_polarity;
             if (m_polarity > 0.0f) sync = p - 1.0f;
         }
     }
-    const float c = StepContributions(m_squareAccumulator, true);
-    return oldWidth + (c + m_squareAccumulator - 0.5f);
-}
-
-float VOscSingle::tickSqrPwm(float f, float width, float& sync) noexcept
-{
-    return SquarePwmEdges(f, width, sync);
 }
 
 float VOscSingle::tickSqrPwm(float f, float m, float width, float& sync) noexcept
@@ -288,13 +248,8 @@ float VOscSingle::tickSqrPwm(float f, float m, float width, float& sync) noexcep
     return SquarePwmEdges(increment, width, sync);
 }
 
-float VOscSingle::tickTri(float f, float& sync) noexcept
+void VOscSingle::TriangleWrap(float increment, float& sync) noexcept
 {
-    sync = 0.0f;
-    const float increment = 2.0f * f;
-    const float d = PushIncrement(increment);
-    m_squareAccumulator += m_triangleSlope * d;
-    m_squarePhase += increment;
     if (m_squarePhase >= 1.0f)
     {
         m_squarePhase -= 1.0f;
@@ -311,14 +266,6 @@ float VOscSingle::tickTri(float f, float& sync) noexcept
         m_squarePhase += 1.0f;
         if (m_polarity > 0.0f) sync = p - 1.0f;
     }
-    if (pool.ActiveCount() > 0) TriangleContributions(d);
-    else m_previousIncrement = d;
-    const float y = m_squareAccumulator - m_triangleDC;
-    // dc += k (acc - dc), written so the recursion is one multiply and one add.
-    const float k = 0.1f * d;
-    m_triangleDC = m_triangleDC * (1.0f - k) + k * m_squareAccumulator;
-    m_triangleOutput = y;
-    return y;
 }
 
 float VOscSingle::tickTri(float f, float m, float& sync) noexcept
@@ -326,18 +273,6 @@ float VOscSingle::tickTri(float f, float m, float& sync) noexcept
     const float increment = Clamp(2.0f * (f + m - m_previousModulation), -1.0f, 1.0f);
     m_previousModulation = m;
     return tickTri(0.5f * increment, sync);
-}
-
-float VOscSingle::tickPrb(float f, float& sync) noexcept
-{
-    const float d = PushIncrement(f);
-    m_sawAccumulator += d;
-    const float c = SawEdges(f, sync);
-    // level += |d| (8 saw - level), written so the recursion is one multiply
-    // and one add.
-    const float k = std::fabs(d);
-    m_squareAccumulator = m_squareAccumulator * (1.0f - k) + k * (8.0f * (c + m_sawAccumulator));
-    return m_squareAccumulator;
 }
 
 float VOscSingle::tickPrb(float f, float m, float& sync) noexcept

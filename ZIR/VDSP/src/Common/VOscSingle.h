@@ -92,17 +92,17 @@ public:
     // per sample; sync gets the latest edge's position within the tick as a
     // fraction of the increment minus 1, or 0.
     float tickSaw(float f) noexcept { float s; return tickSaw(f, s); }
-    float tickSaw(float f, float& sync) noexcept;
+    inline float tickSaw(float f, float& sync) noexcept;
     float tickSaw(float f, float m, float& sync) noexcept;
     float tickSqr(float f, float& sync) noexcept;
     float tickSqrPwm(float f, float width) noexcept { float s; return tickSqrPwm(f, width, s); }
-    float tickSqrPwm(float f, float width, float& sync) noexcept;
+    inline float tickSqrPwm(float f, float width, float& sync) noexcept;
     float tickSqrPwm(float f, float m, float width, float& sync) noexcept;
     float tickTri(float f) noexcept { float s; return tickTri(f, s); }
-    float tickTri(float f, float& sync) noexcept;
+    inline float tickTri(float f, float& sync) noexcept;
     float tickTri(float f, float m, float& sync) noexcept;
     float tickPrb(float f) noexcept { float s; return tickPrb(f, s); }
-    float tickPrb(float f, float& sync) noexcept;
+    inline float tickPrb(float f, float& sync) noexcept;
     float tickPrb(float f, float m, float& sync) noexcept;
     float tickSawSync(float f, float masterSync, float threshold, float& sync) noexcept;
     float tickSqrSync(float f, float masterSync, float& sync) noexcept;
@@ -145,14 +145,98 @@ private:
     // Triangle events: integrated into the accumulator; expired ones turn
     // the naive slope.
     void TriangleContributions(float d) noexcept;
-    float PushIncrement(float f) noexcept;
-    float SawEdges(float f, float& sync) noexcept;
-    float SquarePwmEdges(float increment, float width, float& sync) noexcept;
+    inline float PushIncrement(float f) noexcept;
+    // The saw phase has left 0..1: wraps it and starts the event.
+    void SawWrap(float f, float& sync) noexcept;
+    inline float SawEdges(float f, float& sync) noexcept;
+    // The square phase has crossed the threshold t: the edges of this tick.
+    void SquareEdges(float increment, float width, float t, float& sync) noexcept;
+    inline float SquarePwmEdges(float increment, float width, float& sync) noexcept;
+    // The triangle's square phase has left 0..1.
+    void TriangleWrap(float increment, float& sync) noexcept;
 
     VVoicePool pool;
     VFoundation::VRand noise;
     VFoundation::VRandMT twister;
     Event m_events[kSlots] = {};
 };
+
+// The ticks the owners call every sample, inline so their loops keep the
+// state in registers; edges and live events take the out-of-line paths.
+
+inline float VOscSingle::PushIncrement(float f) noexcept
+{
+    const float delayed = m_incrementHistory[m_historyIndex];
+    m_incrementHistory[m_historyIndex] = f;
+    m_historyIndex = (m_historyIndex + 1) & 3;
+    return delayed;
+}
+
+inline float VOscSingle::SawEdges(float f, float& sync) noexcept
+{
+    sync = 0.0f;
+    m_sawPhase += f;
+    if (m_sawPhase >= 1.0f || m_sawPhase < 0.0f) SawWrap(f, sync);
+    return pool.ActiveCount() > 0 ? StepContributions(m_sawAccumulator, false) : 0.0f;
+}
+
+inline float VOscSingle::tickSaw(float f, float& sync) noexcept
+{
+    m_sawAccumulator += PushIncrement(f);
+    const float c = SawEdges(f, sync);
+    return m_sawAccumulator + c;
+}
+
+inline float VOscSingle::SquarePwmEdges(float increment, float width, float& sync) noexcept
+{
+    sync = 0.0f;
+    width = width > 0.0f ? (width < 1.0f ? width : 1.0f) : 0.0f;
+    const float oldWidth = m_widthHistory[m_historyIndex];
+    m_widthHistory[m_historyIndex] = width;
+    m_incrementHistory[m_historyIndex] = increment;
+    m_historyIndex = (m_historyIndex + 1) & 3;
+    const float t = m_polarity < 0.0f ? (m_storedWidth = width) : 1.0f - m_storedWidth;
+    m_squarePhase += increment;
+    if (increment >= 0.0f ? m_squarePhase >= t : m_squarePhase < 0.0f) SquareEdges(increment, width, t, sync);
+    const float c = pool.ActiveCount() > 0 ? StepContributions(m_squareAccumulator, true) : 0.0f;
+    return oldWidth + (c + m_squareAccumulator - 0.5f);
+}
+
+inline float VOscSingle::tickSqrPwm(float f, float width, float& sync) noexcept
+{
+    return SquarePwmEdges(f, width, sync);
+}
+
+inline float VOscSingle::tickTri(float f, float& sync) noexcept
+{
+    sync = 0.0f;
+    const float increment = 2.0f * f;
+    const float d = PushIncrement(increment);
+    m_squareAccumulator += m_triangleSlope * d;
+    m_squarePhase += increment;
+    if (m_squarePhase >= 1.0f || m_squarePhase < 0.0f) TriangleWrap(increment, sync);
+    if (pool.ActiveCount() > 0)
+        TriangleContributions(d);
+    else
+        m_previousIncrement = d;
+    const float y = m_squareAccumulator - m_triangleDC;
+    // dc += k (acc - dc), written so the recursion is one multiply and one add.
+    const float k = 0.1f * d;
+    m_triangleDC = m_triangleDC * (1.0f - k) + k * m_squareAccumulator;
+    m_triangleOutput = y;
+    return y;
+}
+
+inline float VOscSingle::tickPrb(float f, float& sync) noexcept
+{
+    const float d = PushIncrement(f);
+    m_sawAccumulator += d;
+    const float c = SawEdges(f, sync);
+    // level += |d| (8 saw - level), written so the recursion is one multiply
+    // and one add.
+    const float k = d < 0.0f ? -d : d;
+    m_squareAccumulator = m_squareAccumulator * (1.0f - k) + k * (8.0f * (c + m_sawAccumulator));
+    return m_squareAccumulator;
+}
 
 } // namespace VDSP
