@@ -5,10 +5,9 @@
 // flush-to-zero off.
 
 #include "EffectBenchmarkFixture.h"
+#include "ScopedDenormalsOn.h"
 #include "VFilterEQCommonSingle.h"
 #include "VOscSingle.h"
-
-#include <xmmintrin.h>
 
 #include <chrono>
 
@@ -97,8 +96,7 @@ BENCHMARK(BM_BiquadStereoSample);
 // flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
 void BM_SilenceAfterBurst(benchmark::State& state)
 {
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved & ~0x8040u);
+    TorvaTest::ScopedDenormalsOn denormals;
     EffectBenchFixture f(static_cast<int>(state.range(0)));
     const int blocks = 10 * 44100 / f.BlockLength();
     double noiseSeconds = 0.0, silenceSeconds = 0.0;
@@ -113,7 +111,6 @@ void BM_SilenceAfterBurst(benchmark::State& state)
         for (int b = 0; b < blocks; ++b) f.Process();
         silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    _mm_setcsr(saved);
     const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
     state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
     state.counters["silence_ns"] = silenceSeconds / frames * 1e9;
