@@ -3,12 +3,13 @@
 
 #include "DSPUtility.h"
 #include "SongInfo.h"
-#include "VHostArchitecture.h"
+#include "VAccelerate.h"
 #include "VectorOp.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -37,11 +38,13 @@ class ParameterSumTest : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        if (GetParam() == 1 && !VFoundation::VHostArchitecture::VCPUInfo::ms_bHasAVX)
+        if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(static_cast<std::uint32_t>(GetParam())))
             GTEST_SKIP() << "no AVX on this processor";
-        VectorOp::SetInstructionSetForTesting(GetParam());
     }
-    void TearDown() override { VectorOp::Initialize(); }
+    void TearDown() override { VFoundation::VAccelerate::SelectInstructionSetForTesting(m_saved.instructionSet); }
+
+private:
+    const VFoundation::VAccelerate::InstructionSetInfo m_saved = VFoundation::VAccelerate::GetSupportedInstructionSet();
 };
 
 // 29 floats per row (base and 28 sources), aligned and deliberately not.
@@ -125,12 +128,19 @@ TEST_P(ParameterSumTest, PrecomputedFactorsGiveTheSameSum)
 INSTANTIATE_TEST_SUITE_P(Paths, ParameterSumTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "AVX" : "SSE"; });
 
-TEST(VectorOpTests, InitializeCopiesTheFoundationChoice)
+TEST(VectorOpTests, FollowsTheFoundationChoice)
 {
     VectorOp::Initialize();
     EXPECT_TRUE(VectorOp::IsInitialized());
-    EXPECT_EQ(VectorOp::GetInstructionSet(), VFoundation::VHostArchitecture::VCPUInfo::ms_bHasAVX ? 1 : 0);
-    EXPECT_EQ(VectorOp::GetAlignment(), 16 + 16 * VectorOp::GetInstructionSet());
+    const auto saved = VFoundation::VAccelerate::GetSupportedInstructionSet();
+    for (const std::uint32_t set : {0u, 1u})
+    {
+        if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(set))
+            continue;
+        EXPECT_EQ(VectorOp::GetInstructionSet(), static_cast<int>(set));
+        EXPECT_EQ(VectorOp::GetAlignment(), 16 + 16 * VectorOp::GetInstructionSet());
+    }
+    VFoundation::VAccelerate::SelectInstructionSetForTesting(saved.instructionSet);
 }
 
 TEST(VectorOpTests, RampsAccumulateInGroupsOfEight)

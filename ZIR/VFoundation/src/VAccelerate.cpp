@@ -2,6 +2,7 @@
 
 #include "VAccelerateAVX.h"
 #include "VAccelerateSSE.h"
+#include "SIMDLanes.h"
 #include "VHostArchitecture.h"
 #include "VObject.h"
 
@@ -16,30 +17,10 @@ namespace {
 
 using u64 = std::uint64_t;
 
-// The alignment is a power of two, so the remainder is a mask.
-inline std::uintptr_t Bits(const void* p)
+template <class... P>
+inline bool Aligned(const P*... p)
 {
-    return reinterpret_cast<std::uintptr_t>(p);
-}
-
-inline bool Aligned(const void* p)
-{
-    return (Bits(p) & (VAccelerate::ms_alignment - 1u)) == 0;
-}
-
-inline bool Aligned(const void* p, const void* q)
-{
-    return ((Bits(p) | Bits(q)) & (VAccelerate::ms_alignment - 1u)) == 0;
-}
-
-inline bool Aligned(const void* p, const void* q, const void* r)
-{
-    return ((Bits(p) | Bits(q) | Bits(r)) & (VAccelerate::ms_alignment - 1u)) == 0;
-}
-
-inline bool UseAVX()
-{
-    return VAccelerate::ms_instructionSet == 1;
+    return SIMD::AllAligned(VAccelerate::GetSupportedInstructionSet().alignment, p...);
 }
 
 } // namespace
@@ -49,7 +30,7 @@ inline bool UseAVX()
 #define V_DISPATCH(ALIGNED, CALL_A, CALL_U)                                                         \
     do                                                                                              \
     {                                                                                               \
-        if (UseAVX())                                                                               \
+        if (ms_instructionSet == 1)                                                                 \
         {                                                                                           \
             if (ALIGNED)                                                                            \
                 return VAccelerateAVX::CALL_A;                                                      \
@@ -60,11 +41,23 @@ inline bool UseAVX()
         return VAccelerateSSE::CALL_U;                                                              \
     } while (false)
 
-void VAccelerate::Initialize()
+void VAccelerate::Choose(bool avx)
 {
-    const bool avx = VHostArchitecture::VCPUInfo::ms_bHasAVX;
     ms_instructionSet = avx ? 1 : 0;
     ms_alignment = avx ? 32 : 16;
+}
+
+void VAccelerate::Initialize()
+{
+    Choose(VHostArchitecture::VCPUInfo::HasAVX());
+}
+
+bool VAccelerate::SelectInstructionSetForTesting(std::uint32_t instructionSet)
+{
+    if (instructionSet > 1 || (instructionSet == 1 && !VHostFactsReader::Linux().ReadCPU().avx))
+        return false;
+    Choose(instructionSet == 1);
+    return true;
 }
 
 VAccelerate::InstructionSetInfo VAccelerate::GetSupportedInstructionSet()
@@ -143,7 +136,7 @@ void VAccelerate::SetZero(float* dst1, float* dst2, u64 n)
 float* VAccelerate::AllocateAlignedMemory(u64 n)
 {
     VObject__CheckIsNotForbiddenThreadID_Release();
-    float* p = UseAVX() ? VAccelerateAVX::AllocateAlignedMemory(n) : VAccelerateSSE::AllocateAlignedMemory(n);
+    float* p = ms_instructionSet == 1 ? VAccelerateAVX::AllocateAlignedMemory(n) : VAccelerateSSE::AllocateAlignedMemory(n);
     if (p)
         SetZero(p, n);
     return p;
@@ -151,7 +144,7 @@ float* VAccelerate::AllocateAlignedMemory(u64 n)
 
 void VAccelerate::DeallocateAlignedMemory(float* p)
 {
-    if (UseAVX())
+    if (ms_instructionSet == 1)
         VAccelerateAVX::DeallocateAlignedMemory(p);
     else
         VAccelerateSSE::DeallocateAlignedMemory(p);

@@ -16,13 +16,17 @@ public:
         std::uint8_t alignment;       // bytes the aligned kernels need
     };
 
-    // SSE and 16 until Initialize runs.
-    static std::uint32_t ms_instructionSet;
-    static std::uint8_t ms_alignment;
-
     // Runs during start-up, before other threads use the kernels.
     static void Initialize();
     static InstructionSetInfo GetSupportedInstructionSet();
+
+    // The one switch for tests and benchmarks that compare the kernel sets:
+    // from now on every operation (and everything built on them) runs the set
+    // with this code (0 SSE, 1 AVX) and its alignment, until the next call or
+    // Initialize. AVX is refused (false, nothing changed) when the processor
+    // itself lacks it, whatever host facts a test has put in place. Like
+    // Initialize, call it while no other thread uses the kernels.
+    static bool SelectInstructionSetForTesting(std::uint32_t instructionSet);
 
     static void Add(float* dst, const float* src, std::uint64_t n);
     static void Multiply(float* dst, const float* a, const float* b, std::uint64_t n);
@@ -45,6 +49,13 @@ public:
     // DeallocateAlignedMemory only.
     static float* AllocateAlignedMemory(std::uint64_t n);
     static void DeallocateAlignedMemory(float* p);
+
+private:
+    static void Choose(bool avx);
+
+    // SSE and 16 until Initialize runs.
+    static std::uint32_t ms_instructionSet;
+    static std::uint8_t ms_alignment;
 };
 
 } // namespace VFoundation

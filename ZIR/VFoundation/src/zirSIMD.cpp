@@ -1,69 +1,28 @@
 #include "zirSIMD.h"
 
+#include "SIMDLanes.h"
 #include "VAccelerateSSE.h"
+#include "VAccelerateScalar.h"
 #include "VHostArchitecture.h"
 
 #include <cstdint>
-
-#include <immintrin.h>
-
-#include "SSELoadStore.h"
 
 namespace VFoundation {
 
 namespace {
 
 using u32 = unsigned int;
-
-inline bool Aligned16(std::uintptr_t bits)
-{
-    return (bits & 15u) == 0;
-}
+using L = SIMD::SSELanes;
 
 template <class... P>
 inline bool AllAligned(const P*... p)
 {
-    return Aligned16((reinterpret_cast<std::uintptr_t>(p) | ...));
-}
-
-using SSE::Load;
-using SSE::Store;
-
-template <bool Aligned>
-inline __m128i LoadInt(const int* p)
-{
-    if constexpr (Aligned)
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    else
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-template <bool Aligned>
-inline void StoreInt(int* p, __m128i v)
-{
-    if constexpr (Aligned)
-        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    return SIMD::AllAligned(16, p...);
 }
 
 // The scalar forms of maxps/minps, operand order included.
-inline float MaxOf(float a, float b) { return a > b ? a : b; }
-inline float MinOf(float a, float b) { return a < b ? a : b; }
-
-inline void ReduceMinMax(__m128 lo, __m128 hi, float& min, float& max)
-{
-    alignas(16) float l[4], h[4];
-    _mm_store_ps(l, lo);
-    _mm_store_ps(h, hi);
-    min = l[0];
-    max = h[0];
-    for (int j = 1; j < 4; ++j)
-    {
-        min = MinOf(min, l[j]);
-        max = MaxOf(max, h[j]);
-    }
-}
+using AccelerateScalar::MaxOf;
+using AccelerateScalar::MinOf;
 
 template <bool A>
 void MAdd3(float* dst, const float* a, const float* b, float g, u32 n)
@@ -72,7 +31,7 @@ void MAdd3(float* dst, const float* a, const float* b, float g, u32 n)
     const u32 whole = n & ~3u;
     u32 i = 0;
     for (; i < whole; i += 4)
-        Store<A>(dst + i, _mm_add_ps(Load<A>(dst + i), _mm_mul_ps(_mm_mul_ps(Load<A>(a + i), Load<A>(b + i)), vg)));
+        L::Store<A>(dst + i, _mm_add_ps(L::Load<A>(dst + i), _mm_mul_ps(_mm_mul_ps(L::Load<A>(a + i), L::Load<A>(b + i)), vg)));
     for (; i < n; ++i)
         dst[i] = dst[i] + a[i] * b[i] * g;
 }
@@ -85,9 +44,9 @@ void MAdd2(float* dst, const float* src, float g, u32 n)
     u32 i = 0;
     for (; i < whole; i += 8)
     {
-        const __m128 p0 = _mm_mul_ps(Load<A>(src + i), vg), p1 = _mm_mul_ps(Load<A>(src + i + 4), vg);
-        Store<A>(dst + i, _mm_add_ps(Load<A>(dst + i), p0));
-        Store<A>(dst + i + 4, _mm_add_ps(Load<A>(dst + i + 4), p1));
+        const __m128 p0 = _mm_mul_ps(L::Load<A>(src + i), vg), p1 = _mm_mul_ps(L::Load<A>(src + i + 4), vg);
+        L::Store<A>(dst + i, _mm_add_ps(L::Load<A>(dst + i), p0));
+        L::Store<A>(dst + i + 4, _mm_add_ps(L::Load<A>(dst + i + 4), p1));
     }
     for (; i < n; ++i)
         dst[i] = dst[i] + src[i] * g;
@@ -105,21 +64,17 @@ float Max(const float* src, u32 n)
     }
     // The first four elements seed the lanes, so no value from outside the
     // array can ever win.
-    __m128 m = Load<A>(src);
+    __m128 m = L::Load<A>(src);
     const u32 whole = n & ~15u;
     u32 i = 0;
     for (; i < whole; i += 16)
     {
-        m = _mm_max_ps(m, Load<A>(src + i));
-        m = _mm_max_ps(m, Load<A>(src + i + 4));
-        m = _mm_max_ps(m, Load<A>(src + i + 8));
-        m = _mm_max_ps(m, Load<A>(src + i + 12));
+        m = _mm_max_ps(m, L::Load<A>(src + i));
+        m = _mm_max_ps(m, L::Load<A>(src + i + 4));
+        m = _mm_max_ps(m, L::Load<A>(src + i + 8));
+        m = _mm_max_ps(m, L::Load<A>(src + i + 12));
     }
-    alignas(16) float lane[4];
-    _mm_store_ps(lane, m);
-    float r = lane[0];
-    for (int j = 1; j < 4; ++j)
-        r = MaxOf(r, lane[j]);
+    float r = L::MaxLanes(m);
     for (; i < n; ++i)
         r = MaxOf(r, src[i]);
     return r;
@@ -136,11 +91,12 @@ void MinMax(float& min, float& max, const float* src, u32 n)
         __m128 vlo = _mm_set1_ps(lo), vhi = vlo;
         for (; i < whole; i += 8)
         {
-            const __m128 v0 = Load<A>(src + i), v1 = Load<A>(src + i + 4);
+            const __m128 v0 = L::Load<A>(src + i), v1 = L::Load<A>(src + i + 4);
             vlo = _mm_min_ps(_mm_min_ps(vlo, v0), v1);
             vhi = _mm_max_ps(_mm_max_ps(vhi, v0), v1);
         }
-        ReduceMinMax(vlo, vhi, lo, hi);
+        lo = L::MinLanes(vlo);
+        hi = L::MaxLanes(vhi);
     }
     for (; i < n; ++i)
     {
@@ -164,13 +120,14 @@ void MulAndMinMax(float* out, const float* in, float g, float& min, float& max, 
         __m128 vlo = _mm_set1_ps(first), vhi = vlo;
         for (; i < whole; i += 8)
         {
-            const __m128 p0 = _mm_mul_ps(Load<A>(in + i), vg), p1 = _mm_mul_ps(Load<A>(in + i + 4), vg);
-            Store<A>(out + i, p0);
-            Store<A>(out + i + 4, p1);
+            const __m128 p0 = _mm_mul_ps(L::Load<A>(in + i), vg), p1 = _mm_mul_ps(L::Load<A>(in + i + 4), vg);
+            L::Store<A>(out + i, p0);
+            L::Store<A>(out + i + 4, p1);
             vlo = _mm_min_ps(_mm_min_ps(vlo, p0), p1);
             vhi = _mm_max_ps(_mm_max_ps(vhi, p0), p1);
         }
-        ReduceMinMax(vlo, vhi, lo, hi);
+        lo = L::MinLanes(vlo);
+        hi = L::MaxLanes(vhi);
     }
     for (; i < n; ++i)
     {
@@ -191,7 +148,7 @@ void Int32ToFloat(float* dst, const int* src, u32 n, float scale)
     u32 i = 0;
     for (; i < whole; i += 16)
         for (u32 j = 0; j < 16; j += 4)
-            Store<A>(dst + i + j, _mm_mul_ps(_mm_cvtepi32_ps(LoadInt<A>(src + i + j)), vs));
+            L::Store<A>(dst + i + j, _mm_mul_ps(_mm_cvtepi32_ps(L::LoadInt<A>(src + i + j)), vs));
     for (; i < n; ++i)
         dst[i] = float(src[i]) * scale;
 }
@@ -216,9 +173,9 @@ void FloatToInt32Clip(int* dst, const float* src, u32 n)
     u32 i = 0;
     for (; i < whole; i += 8)
     {
-        const __m128i r0 = ClipToInt32(Load<A>(src + i)), r1 = ClipToInt32(Load<A>(src + i + 4));
-        StoreInt<A>(dst + i, r0);
-        StoreInt<A>(dst + i + 4, r1);
+        const __m128i r0 = ClipToInt32(L::Load<A>(src + i)), r1 = ClipToInt32(L::Load<A>(src + i + 4));
+        L::StoreInt<A>(dst + i, r0);
+        L::StoreInt<A>(dst + i + 4, r1);
     }
     for (; i < n; ++i)
         dst[i] = _mm_cvtsi128_si32(ClipToInt32(_mm_set_ss(src[i])));
@@ -259,7 +216,7 @@ void WetDryMix(float* out, const float* wet, const float* dry, const MixRamp& ra
         const __m128 sw = _mm_set1_ps(4.0f * ramp.wetStep), sd = _mm_set1_ps(4.0f * ramp.dryStep);
         for (; i < whole; i += 4)
         {
-            Store<A>(out + i, _mm_add_ps(_mm_mul_ps(Load<A>(wet + i), vw), _mm_mul_ps(Load<A>(dry + i), vd)));
+            L::Store<A>(out + i, _mm_add_ps(_mm_mul_ps(L::Load<A>(wet + i), vw), _mm_mul_ps(L::Load<A>(dry + i), vd)));
             vw = _mm_add_ps(vw, sw);
             vd = _mm_add_ps(vd, sd);
         }
@@ -287,10 +244,10 @@ void WetDryMixStereo(float* outL, float* outR, const float* wetL, const float* w
         const __m128 sw = _mm_set1_ps(4.0f * ramp.wetStep), sd = _mm_set1_ps(4.0f * ramp.dryStep);
         for (; i < whole; i += 4)
         {
-            const __m128 l = _mm_add_ps(_mm_mul_ps(Load<A>(wetL + i), vw), _mm_mul_ps(Load<A>(dryL + i), vd));
-            const __m128 r = _mm_add_ps(_mm_mul_ps(Load<A>(wetR + i), vw), _mm_mul_ps(Load<A>(dryR + i), vd));
-            Store<A>(outL + i, l);
-            Store<A>(outR + i, r);
+            const __m128 l = _mm_add_ps(_mm_mul_ps(L::Load<A>(wetL + i), vw), _mm_mul_ps(L::Load<A>(dryL + i), vd));
+            const __m128 r = _mm_add_ps(_mm_mul_ps(L::Load<A>(wetR + i), vw), _mm_mul_ps(L::Load<A>(dryR + i), vd));
+            L::Store<A>(outL + i, l);
+            L::Store<A>(outR + i, r);
             vw = _mm_add_ps(vw, sw);
             vd = _mm_add_ps(vd, sd);
         }
@@ -306,23 +263,6 @@ void WetDryMixStereo(float* outL, float* outR, const float* wetL, const float* w
         w = w + ramp.wetStep;
         d = d + ramp.dryStep;
     }
-}
-
-template <bool A>
-void Zero(float* buf, u32 n)
-{
-    const __m128 z = _mm_setzero_ps();
-    const u32 whole = n & ~15u;
-    u32 i = 0;
-    for (; i < whole; i += 16)
-    {
-        Store<A>(buf + i, z);
-        Store<A>(buf + i + 4, z);
-        Store<A>(buf + i + 8, z);
-        Store<A>(buf + i + 12, z);
-    }
-    for (; i < n; ++i)
-        buf[i] = 0.0f;
 }
 
 } // namespace
@@ -437,7 +377,8 @@ void zirSIMD_ZeroBuffer(float* buf, u32 n)
 {
     if (!buf || n == 0)
         return;
-    AllAligned(buf) ? Zero<true>(buf, n) : Zero<false>(buf, n);
+    // The same 16-element blocks as the kernels' SSE set.
+    AllAligned(buf) ? VAccelerateSSE::SetZeroA(buf, n) : VAccelerateSSE::SetZeroU(buf, n);
 }
 
 } // namespace VFoundation

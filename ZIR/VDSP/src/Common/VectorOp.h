@@ -1,7 +1,8 @@
 #pragma once
 // Vector operations of the DSP code: the modulated-parameter sum (a base value
 // plus one depth per modulation source, clamped to 0..1), its precomputed
-// factors, and the ramp generator. The AVX or SSE path is chosen once.
+// factors, and the ramp generator. The AVX or SSE path follows the
+// foundation's kernel set (VAccelerate), chosen once at start-up.
 
 #include <cstdint>
 
@@ -10,7 +11,8 @@ namespace VDSP {
 class VectorOp
 {
 public:
-    // Copies the foundation's vector-math choice; run after VAccelerate::Initialize.
+    // Run after VAccelerate::Initialize, whose choice of set and alignment the
+    // operations follow (tests switch it with its one test switch).
     static void Initialize();
 
     // base + sum over i >= 1 of row[i] * (b[i] * c[i] - d[i]), clamped to 0..1.
@@ -27,18 +29,16 @@ public:
     static void VectorIncrement(float* out, float& value, float start, float step, int n);
 
     static bool IsInitialized() { return ms_bInitialized; }
-    static int GetInstructionSet() { return ms_instructionSet; }
-    static std::uint8_t GetAlignment() { return ms_alignment; }
-
-    // Test hook: forces a path (0 SSE, 1 AVX) when the processor has it.
-    static void SetInstructionSetForTesting(int instructionSet);
+    // The foundation's current choice: 1 AVX, 0 SSE; 32 or 16 bytes.
+    static int GetInstructionSet();
+    static std::uint8_t GetAlignment();
 
 private:
     static bool ms_bInitialized;
-    static int ms_instructionSet;
-    static std::uint8_t ms_alignment;
 };
 
+// Built for AVX without a global compiler switch: call it only where the
+// foundation's kernels run the AVX set.
 class VectorOpAVX
 {
 public:
