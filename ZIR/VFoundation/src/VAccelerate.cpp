@@ -60,11 +60,6 @@ bool VAccelerate::SelectInstructionSetForTesting(std::uint32_t instructionSet)
     return true;
 }
 
-VAccelerate::InstructionSetInfo VAccelerate::GetSupportedInstructionSet()
-{
-    return InstructionSetInfo{ms_instructionSet, ms_alignment};
-}
-
 void VAccelerate::Add(float* dst, const float* src, u64 n)
 {
     V_DISPATCH(Aligned(dst, src), AddA(dst, src, n), AddU(dst, src, n));

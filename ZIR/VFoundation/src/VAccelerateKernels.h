@@ -109,15 +109,15 @@ struct Kernels
     // pairs), then across the lanes.
     static constexpr u64 kExtremeVectors = 16 / W;
 
+    static_assert(kExtremeVectors == 2 || kExtremeVectors == 4);
+
     template <class Op>
-    V_KERNEL_INLINE static V FoldVectors(V (&m)[kExtremeVectors], Op op)
+    V_KERNEL_INLINE static V FoldVectors(const V (&m)[kExtremeVectors], Op op)
     {
-#pragma GCC unroll 4
-        for (u64 step = 1; step < kExtremeVectors; step *= 2)
-#pragma GCC unroll 4
-            for (u64 v = 0; v + step < kExtremeVectors; v += 2 * step)
-                m[v] = op(m[v], m[v + step]);
-        return m[0];
+        if constexpr (kExtremeVectors == 4)
+            return op(op(m[0], m[1]), op(m[2], m[3]));
+        else
+            return op(m[0], m[1]);
     }
 
     V_KERNEL_INLINE static float Max(const float* x, u64 n)
