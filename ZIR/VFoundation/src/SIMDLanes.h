@@ -106,6 +106,12 @@ struct SSELanes
         return _mm_min_ss(pairs, _mm_movehl_ps(pairs, pairs));
     }
 
+    // start, start + step, start + 2 step, start + 3 step.
+    static __m128 Ramp(float start, float step)
+    {
+        return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(step)));
+    }
+
     // Two channels of four samples as four interleaved frames, and back.
     static void Interleave(__m128 left, __m128 right, __m128& first, __m128& second)
     {

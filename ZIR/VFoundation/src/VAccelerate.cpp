@@ -131,7 +131,8 @@ void VAccelerate::SetZero(float* dst1, float* dst2, u64 n)
 float* VAccelerate::AllocateAlignedMemory(u64 n)
 {
     VObject__CheckIsNotForbiddenThreadID_Release();
-    float* p = ms_instructionSet == 1 ? VAccelerateAVX::AllocateAlignedMemory(n) : VAccelerateSSE::AllocateAlignedMemory(n);
+    float* p = ms_instructionSet == 1 ? VAccelerateAVX::AllocateAlignedMemory(n)
+                                      : VAccelerateSSE::AllocateAlignedMemory(n);
     if (p)
         SetZero(p, n);
     return p;

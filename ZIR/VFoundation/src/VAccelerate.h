@@ -18,7 +18,10 @@ public:
 
     // Runs during start-up, before other threads use the kernels.
     static void Initialize();
-    static InstructionSetInfo GetSupportedInstructionSet() { return InstructionSetInfo{ms_instructionSet, ms_alignment}; }
+    static InstructionSetInfo GetSupportedInstructionSet()
+    {
+        return InstructionSetInfo{ms_instructionSet, ms_alignment};
+    }
 
     // The one switch for tests and benchmarks that compare the kernel sets:
     // from now on every operation (and everything built on them) runs the set

@@ -230,52 +230,40 @@ struct Kernels
 } // namespace VFoundation::AccelerateKernels
 
 // The members of one kernel set (VAccelerateSSE or VAccelerateAVX) over its
-// lane type; TARGET is empty or V_TARGET_AVX.
-#define V_ACCELERATE_SET_MEMBERS(SET, LANES, TARGET)                                                             \
-    namespace {                                                                                                  \
-    using KA = AccelerateKernels::Kernels<LANES, true>;                                                          \
-    using KU = AccelerateKernels::Kernels<LANES, false>;                                                         \
-    using u64 = std::uint64_t;                                                                                   \
-    }                                                                                                            \
-    TARGET void SET::AddA(float* dst, const float* src, u64 n) { KA::Add(dst, src, n); }                         \
-    TARGET void SET::AddU(float* dst, const float* src, u64 n) { KU::Add(dst, src, n); }                         \
-    TARGET void SET::MultiplyA(float* dst, const float* a, const float* b, u64 n) { KA::Multiply(dst, a, b, n); } \
-    TARGET void SET::MultiplyU(float* dst, const float* a, const float* b, u64 n) { KU::Multiply(dst, a, b, n); } \
-    TARGET void SET::MultiplyA(float* dst, const float* src, float k, u64 n) { KA::Multiply(dst, src, k, n); }   \
-    TARGET void SET::MultiplyU(float* dst, const float* src, float k, u64 n) { KU::Multiply(dst, src, k, n); }   \
-    TARGET void SET::MultiplyA(float* dst, float k, u64 n) { KA::Multiply(dst, dst, k, n); }                     \
-    TARGET void SET::MultiplyU(float* dst, float k, u64 n) { KU::Multiply(dst, dst, k, n); }                     \
-    TARGET float SET::MultiplySumA(const float* a, const float* b, u64 n) { return KA::MultiplySum(a, b, n); }   \
-    TARGET float SET::MultiplySumU(const float* a, const float* b, u64 n) { return KU::MultiplySum(a, b, n); }   \
-    TARGET float SET::MaxA(const float* x, u64 n) { return KA::Max(x, n); }                                      \
-    TARGET float SET::MaxU(const float* x, u64 n) { return KU::Max(x, n); }                                      \
-    TARGET void SET::MinMaxA(const float* x, float& min, float& max, u64 n) { KA::MinMax(x, min, max, n); }      \
-    TARGET void SET::MinMaxU(const float* x, float& min, float& max, u64 n) { KU::MinMax(x, min, max, n); }      \
-    TARGET float SET::SumA(const float* x, u64 n) { return KA::Sum(x, n); }                                      \
-    TARGET float SET::SumU(const float* x, u64 n) { return KU::Sum(x, n); }                                      \
-    TARGET void SET::CrossfadeA(float* dst, const float* a, const float* b, float t, u64 n)                      \
-    {                                                                                                            \
-        KA::Crossfade(dst, a, b, t, n);                                                                          \
-    }                                                                                                            \
-    TARGET void SET::CrossfadeU(float* dst, const float* a, const float* b, float t, u64 n)                      \
-    {                                                                                                            \
-        KU::Crossfade(dst, a, b, t, n);                                                                          \
-    }                                                                                                            \
-    TARGET void SET::CrossfadeA(float* dstL, float* dstR, const float* aL, const float* aR, const float* bL,     \
-                                const float* bR, float t, u64 n)                                                 \
-    {                                                                                                            \
-        KA::Crossfade(dstL, dstR, aL, aR, bL, bR, t, n);                                                         \
-    }                                                                                                            \
-    TARGET void SET::CrossfadeU(float* dstL, float* dstR, const float* aL, const float* aR, const float* bL,     \
-                                const float* bR, float t, u64 n)                                                 \
-    {                                                                                                            \
-        KU::Crossfade(dstL, dstR, aL, aR, bL, bR, t, n);                                                         \
-    }                                                                                                            \
-    TARGET void SET::SetA(float* dst, float v, u64 n) { KA::Set(dst, v, n); }                                    \
-    TARGET void SET::SetU(float* dst, float v, u64 n) { KU::Set(dst, v, n); }                                    \
-    TARGET void SET::SetZeroA(float* dst, u64 n) { KA::Set(dst, 0.0f, n); }                                      \
-    TARGET void SET::SetZeroU(float* dst, u64 n) { KU::Set(dst, 0.0f, n); }                                      \
-    TARGET void SET::SetZeroA(float* dst1, float* dst2, u64 n) { KA::SetZero(dst1, dst2, n); }                   \
-    TARGET void SET::SetZeroU(float* dst1, float* dst2, u64 n) { KU::SetZero(dst1, dst2, n); }                   \
-    float* SET::AllocateAlignedMemory(u64 n) { return AccelerateScalar::AllocateAligned(n, kAlignment); }        \
+// lane type; TARGET is empty or V_TARGET_AVX. One variant (A or U) at a time,
+// K being its kernels.
+#define V_ACCELERATE_SET_VARIANT_MEMBERS(SET, K, V, TARGET)                                                     \
+    TARGET void SET::Add##V(float* dst, const float* src, u64 n) { K::Add(dst, src, n); }                       \
+    TARGET void SET::Multiply##V(float* dst, const float* a, const float* b, u64 n)                             \
+    {                                                                                                           \
+        K::Multiply(dst, a, b, n);                                                                              \
+    }                                                                                                           \
+    TARGET void SET::Multiply##V(float* dst, const float* src, float k, u64 n) { K::Multiply(dst, src, k, n); } \
+    TARGET void SET::Multiply##V(float* dst, float k, u64 n) { K::Multiply(dst, dst, k, n); }                   \
+    TARGET float SET::MultiplySum##V(const float* a, const float* b, u64 n) { return K::MultiplySum(a, b, n); } \
+    TARGET float SET::Max##V(const float* x, u64 n) { return K::Max(x, n); }                                    \
+    TARGET void SET::MinMax##V(const float* x, float& min, float& max, u64 n) { K::MinMax(x, min, max, n); }    \
+    TARGET float SET::Sum##V(const float* x, u64 n) { return K::Sum(x, n); }                                    \
+    TARGET void SET::Crossfade##V(float* dst, const float* a, const float* b, float t, u64 n)                   \
+    {                                                                                                           \
+        K::Crossfade(dst, a, b, t, n);                                                                          \
+    }                                                                                                           \
+    TARGET void SET::Crossfade##V(float* dstL, float* dstR, const float* aL, const float* aR, const float* bL,  \
+                                  const float* bR, float t, u64 n)                                              \
+    {                                                                                                           \
+        K::Crossfade(dstL, dstR, aL, aR, bL, bR, t, n);                                                         \
+    }                                                                                                           \
+    TARGET void SET::Set##V(float* dst, float v, u64 n) { K::Set(dst, v, n); }                                  \
+    TARGET void SET::SetZero##V(float* dst, u64 n) { K::Set(dst, 0.0f, n); }                                    \
+    TARGET void SET::SetZero##V(float* dst1, float* dst2, u64 n) { K::SetZero(dst1, dst2, n); }
+
+#define V_ACCELERATE_SET_MEMBERS(SET, LANES, TARGET)                                                            \
+    namespace {                                                                                                 \
+    using KA = AccelerateKernels::Kernels<LANES, true>;                                                         \
+    using KU = AccelerateKernels::Kernels<LANES, false>;                                                        \
+    using u64 = std::uint64_t;                                                                                  \
+    }                                                                                                           \
+    V_ACCELERATE_SET_VARIANT_MEMBERS(SET, KA, A, TARGET)                                                        \
+    V_ACCELERATE_SET_VARIANT_MEMBERS(SET, KU, U, TARGET)                                                        \
+    float* SET::AllocateAlignedMemory(u64 n) { return AccelerateScalar::AllocateAligned(n, kAlignment); }       \
     void SET::DeallocateAlignedMemory(float* p) { std::free(p); }

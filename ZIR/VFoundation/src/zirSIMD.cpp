@@ -31,7 +31,10 @@ void MAdd3(float* dst, const float* a, const float* b, float g, u32 n)
     const u32 whole = n & ~3u;
     u32 i = 0;
     for (; i < whole; i += 4)
-        L::Store<A>(dst + i, _mm_add_ps(L::Load<A>(dst + i), _mm_mul_ps(_mm_mul_ps(L::Load<A>(a + i), L::Load<A>(b + i)), vg)));
+    {
+        const __m128 p = _mm_mul_ps(_mm_mul_ps(L::Load<A>(a + i), L::Load<A>(b + i)), vg);
+        L::Store<A>(dst + i, _mm_add_ps(L::Load<A>(dst + i), p));
+    }
     for (; i < n; ++i)
         dst[i] = dst[i] + a[i] * b[i] * g;
 }
@@ -198,25 +201,26 @@ inline MixRamp MakeRamp(float mixStart, float mixEnd, u32 n)
     return ramp;
 }
 
-inline __m128 Lanes(float start, float step)
-{
-    const __m128 k = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-    return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(k, _mm_set1_ps(step)));
-}
-
-template <bool A>
-void WetDryMix(float* out, const float* wet, const float* dry, const MixRamp& ramp, u32 n)
+// One channel or a stereo pair under the same weights; all channels of a
+// sample are computed before any is stored.
+template <bool A, unsigned C>
+void WetDryMix(float* const (&out)[C], const float* const (&wet)[C], const float* const (&dry)[C],
+               const MixRamp& ramp, u32 n)
 {
     float w = ramp.wet, d = ramp.dry;
     const u32 whole = n & ~3u;
     u32 i = 0;
     if (whole)
     {
-        __m128 vw = Lanes(ramp.wet, ramp.wetStep), vd = Lanes(ramp.dry, ramp.dryStep);
+        __m128 vw = L::Ramp(ramp.wet, ramp.wetStep), vd = L::Ramp(ramp.dry, ramp.dryStep);
         const __m128 sw = _mm_set1_ps(4.0f * ramp.wetStep), sd = _mm_set1_ps(4.0f * ramp.dryStep);
         for (; i < whole; i += 4)
         {
-            L::Store<A>(out + i, _mm_add_ps(_mm_mul_ps(L::Load<A>(wet + i), vw), _mm_mul_ps(L::Load<A>(dry + i), vd)));
+            __m128 mixed[C];
+            for (unsigned c = 0; c < C; ++c)
+                mixed[c] = _mm_add_ps(_mm_mul_ps(L::Load<A>(wet[c] + i), vw), _mm_mul_ps(L::Load<A>(dry[c] + i), vd));
+            for (unsigned c = 0; c < C; ++c)
+                L::Store<A>(out[c] + i, mixed[c]);
             vw = _mm_add_ps(vw, sw);
             vd = _mm_add_ps(vd, sd);
         }
@@ -225,41 +229,11 @@ void WetDryMix(float* out, const float* wet, const float* dry, const MixRamp& ra
     }
     for (; i < n; ++i)
     {
-        out[i] = wet[i] * w + dry[i] * d;
-        w = w + ramp.wetStep;
-        d = d + ramp.dryStep;
-    }
-}
-
-template <bool A>
-void WetDryMixStereo(float* outL, float* outR, const float* wetL, const float* wetR, const float* dryL,
-                     const float* dryR, const MixRamp& ramp, u32 n)
-{
-    float w = ramp.wet, d = ramp.dry;
-    const u32 whole = n & ~3u;
-    u32 i = 0;
-    if (whole)
-    {
-        __m128 vw = Lanes(ramp.wet, ramp.wetStep), vd = Lanes(ramp.dry, ramp.dryStep);
-        const __m128 sw = _mm_set1_ps(4.0f * ramp.wetStep), sd = _mm_set1_ps(4.0f * ramp.dryStep);
-        for (; i < whole; i += 4)
-        {
-            const __m128 l = _mm_add_ps(_mm_mul_ps(L::Load<A>(wetL + i), vw), _mm_mul_ps(L::Load<A>(dryL + i), vd));
-            const __m128 r = _mm_add_ps(_mm_mul_ps(L::Load<A>(wetR + i), vw), _mm_mul_ps(L::Load<A>(dryR + i), vd));
-            L::Store<A>(outL + i, l);
-            L::Store<A>(outR + i, r);
-            vw = _mm_add_ps(vw, sw);
-            vd = _mm_add_ps(vd, sd);
-        }
-        w = _mm_cvtss_f32(vw);
-        d = _mm_cvtss_f32(vd);
-    }
-    for (; i < n; ++i)
-    {
-        const float l = wetL[i] * w + dryL[i] * d;
-        const float r = wetR[i] * w + dryR[i] * d;
-        outL[i] = l;
-        outR[i] = r;
+        float mixed[C];
+        for (unsigned c = 0; c < C; ++c)
+            mixed[c] = wet[c][i] * w + dry[c][i] * d;
+        for (unsigned c = 0; c < C; ++c)
+            out[c][i] = mixed[c];
         w = w + ramp.wetStep;
         d = d + ramp.dryStep;
     }
@@ -358,10 +332,13 @@ void zirSIMD_VectorWetDryMixS_io(float* outL, float* outR, const float* wetL, co
     if (!outL || !outR || !wetL || !wetR || !dryL || !dryR || n == 0)
         return;
     const MixRamp ramp = MakeRamp(mixStart, mixEnd, n);
+    float* const out[2] = {outL, outR};
+    const float* const wet[2] = {wetL, wetR};
+    const float* const dry[2] = {dryL, dryR};
     if (AllAligned(outL, outR, wetL, wetR, dryL, dryR))
-        WetDryMixStereo<true>(outL, outR, wetL, wetR, dryL, dryR, ramp, n);
+        WetDryMix<true>(out, wet, dry, ramp, n);
     else
-        WetDryMixStereo<false>(outL, outR, wetL, wetR, dryL, dryR, ramp, n);
+        WetDryMix<false>(out, wet, dry, ramp, n);
 }
 
 void zirSIMD_VectorWetDryMix_io(float* out, const float* wet, const float* dry, float mixStart, float mixEnd,
@@ -370,7 +347,13 @@ void zirSIMD_VectorWetDryMix_io(float* out, const float* wet, const float* dry, 
     if (!out || !wet || !dry || n == 0)
         return;
     const MixRamp ramp = MakeRamp(mixStart, mixEnd, n);
-    AllAligned(out, wet, dry) ? WetDryMix<true>(out, wet, dry, ramp, n) : WetDryMix<false>(out, wet, dry, ramp, n);
+    float* const outs[1] = {out};
+    const float* const wets[1] = {wet};
+    const float* const drys[1] = {dry};
+    if (AllAligned(out, wet, dry))
+        WetDryMix<true>(outs, wets, drys, ramp, n);
+    else
+        WetDryMix<false>(outs, wets, drys, ramp, n);
 }
 
 void zirSIMD_ZeroBuffer(float* buf, u32 n)

@@ -28,7 +28,8 @@ V_KERNEL_INLINE float Sum(float base, const float* r, const float* b, const floa
     typename L::Vector acc = L::Zero();
     for (int i = 0; i < whole; i += W)
     {
-        const auto f = L::Sub(L::Mul(L::template Load<A>(b + i), L::template Load<A>(c + i)), L::template Load<A>(d + i));
+        const auto f =
+            L::Sub(L::Mul(L::template Load<A>(b + i), L::template Load<A>(c + i)), L::template Load<A>(d + i));
         acc = L::Add(acc, L::Mul(L::template Load<A>(r + i), f));
     }
     float s = L::SumLanes(acc);
