@@ -2,6 +2,7 @@
 // width, lookup tables, the half-band filter and the stream record.
 
 #include "DSPUtility.h"
+#include "ScopedRealtimeCheck.h"
 #include "SongInfo.h"
 #include "VAccelerate.h"
 #include "VectorOp.h"
@@ -123,6 +124,19 @@ TEST_P(ParameterSumTest, PrecomputedFactorsGiveTheSameSum)
         EXPECT_NEAR(VectorOp::VectorParameterSum(rows.r, factors + offset, 29),
                     VectorOp::VectorParameterSum(rows.r, rows.b, rows.c, rows.d, 29), 1e-6f);
     }
+}
+
+TEST_P(ParameterSumTest, PassesTheRealtimeGuard)
+{
+    Rows rows(1);
+    alignas(32) float factors[40], ramp[40];
+    float value = 0.0f;
+    TorvaTest::ScopedRealtimeCheck check("modulated-parameter sums");
+    VectorOp::PrecomputeModulationValuesForParameterSum(factors, rows.b, rows.c, rows.d, 29);
+    value = VectorOp::VectorParameterSum(rows.r, factors, 29);
+    VectorOp::VectorParameterSum(value, 0.5f, rows.r, rows.b, rows.c, rows.d, 29);
+    VectorOp::VectorIncrement(ramp, value, 0.0f, 0.125f, 29);
+    EXPECT_TRUE(check.Clean());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ParameterSumTest, ::testing::Values(0, 1),

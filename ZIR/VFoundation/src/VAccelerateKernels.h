@@ -233,29 +233,29 @@ struct Kernels
 // lane type; TARGET is empty or V_TARGET_AVX. One variant (A or U) at a time,
 // K being its kernels.
 #define V_ACCELERATE_SET_VARIANT_MEMBERS(SET, K, V, TARGET)                                                     \
-    TARGET void SET::Add##V(float* dst, const float* src, u64 n) { K::Add(dst, src, n); }                       \
-    TARGET void SET::Multiply##V(float* dst, const float* a, const float* b, u64 n)                             \
+    TARGET void SET::Add##V(float* dst, const float* src, u64 n) noexcept { K::Add(dst, src, n); }              \
+    TARGET void SET::Multiply##V(float* dst, const float* a, const float* b, u64 n) noexcept                    \
     {                                                                                                           \
         K::Multiply(dst, a, b, n);                                                                              \
     }                                                                                                           \
-    TARGET void SET::Multiply##V(float* dst, const float* src, float k, u64 n) { K::Multiply(dst, src, k, n); } \
-    TARGET void SET::Multiply##V(float* dst, float k, u64 n) { K::Multiply(dst, dst, k, n); }                   \
-    TARGET float SET::MultiplySum##V(const float* a, const float* b, u64 n) { return K::MultiplySum(a, b, n); } \
-    TARGET float SET::Max##V(const float* x, u64 n) { return K::Max(x, n); }                                    \
-    TARGET void SET::MinMax##V(const float* x, float& min, float& max, u64 n) { K::MinMax(x, min, max, n); }    \
-    TARGET float SET::Sum##V(const float* x, u64 n) { return K::Sum(x, n); }                                    \
-    TARGET void SET::Crossfade##V(float* dst, const float* a, const float* b, float t, u64 n)                   \
+    TARGET void SET::Multiply##V(float* dst, const float* src, float k, u64 n) noexcept { K::Multiply(dst, src, k, n); } \
+    TARGET void SET::Multiply##V(float* dst, float k, u64 n) noexcept { K::Multiply(dst, dst, k, n); }          \
+    TARGET float SET::MultiplySum##V(const float* a, const float* b, u64 n) noexcept { return K::MultiplySum(a, b, n); } \
+    TARGET float SET::Max##V(const float* x, u64 n) noexcept { return K::Max(x, n); }                           \
+    TARGET void SET::MinMax##V(const float* x, float& min, float& max, u64 n) noexcept { K::MinMax(x, min, max, n); } \
+    TARGET float SET::Sum##V(const float* x, u64 n) noexcept { return K::Sum(x, n); }                           \
+    TARGET void SET::Crossfade##V(float* dst, const float* a, const float* b, float t, u64 n) noexcept          \
     {                                                                                                           \
         K::Crossfade(dst, a, b, t, n);                                                                          \
     }                                                                                                           \
     TARGET void SET::Crossfade##V(float* dstL, float* dstR, const float* aL, const float* aR, const float* bL,  \
-                                  const float* bR, float t, u64 n)                                              \
+                                  const float* bR, float t, u64 n) noexcept                                     \
     {                                                                                                           \
         K::Crossfade(dstL, dstR, aL, aR, bL, bR, t, n);                                                         \
     }                                                                                                           \
-    TARGET void SET::Set##V(float* dst, float v, u64 n) { K::Set(dst, v, n); }                                  \
-    TARGET void SET::SetZero##V(float* dst, u64 n) { K::Set(dst, 0.0f, n); }                                    \
-    TARGET void SET::SetZero##V(float* dst1, float* dst2, u64 n) { K::SetZero(dst1, dst2, n); }
+    TARGET void SET::Set##V(float* dst, float v, u64 n) noexcept { K::Set(dst, v, n); }                         \
+    TARGET void SET::SetZero##V(float* dst, u64 n) noexcept { K::Set(dst, 0.0f, n); }                           \
+    TARGET void SET::SetZero##V(float* dst1, float* dst2, u64 n) noexcept { K::SetZero(dst1, dst2, n); }
 
 #define V_ACCELERATE_SET_MEMBERS(SET, LANES, TARGET)                                                            \
     namespace {                                                                                                 \

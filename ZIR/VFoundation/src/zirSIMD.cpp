@@ -241,7 +241,7 @@ void WetDryMix(float* const (&out)[C], const float* const (&wet)[C], const float
 
 } // namespace
 
-void zirSIMD_VectorAdd(float* dst, const float* src, u32 n)
+void zirSIMD_VectorAdd(float* dst, const float* src, u32 n) noexcept
 {
     if (!dst || !src)
         return;
@@ -249,49 +249,49 @@ void zirSIMD_VectorAdd(float* dst, const float* src, u32 n)
     AllAligned(dst, src) ? VAccelerateSSE::AddA(dst, src, n) : VAccelerateSSE::AddU(dst, src, n);
 }
 
-void zirSIMD_VectorMul(float* dst, const float* src, u32 n)
+void zirSIMD_VectorMul(float* dst, const float* src, u32 n) noexcept
 {
     if (!dst || !src || n == 0)
         return;
     AllAligned(dst, src) ? VAccelerateSSE::MultiplyA(dst, dst, src, n) : VAccelerateSSE::MultiplyU(dst, dst, src, n);
 }
 
-void zirSIMD_VectorMAdd(float* dst, const float* a, const float* b, float g, u32 n)
+void zirSIMD_VectorMAdd(float* dst, const float* a, const float* b, float g, u32 n) noexcept
 {
     if (!dst || !a || !b || n == 0)
         return;
     AllAligned(dst, a, b) ? MAdd3<true>(dst, a, b, g, n) : MAdd3<false>(dst, a, b, g, n);
 }
 
-void zirSIMD_VectorMAdd(float* dst, const float* src, float g, u32 n)
+void zirSIMD_VectorMAdd(float* dst, const float* src, float g, u32 n) noexcept
 {
     if (!dst || !src || n == 0)
         return;
     AllAligned(dst, src) ? MAdd2<true>(dst, src, g, n) : MAdd2<false>(dst, src, g, n);
 }
 
-void zirSIMD_VectorMax(float* out, const float* src, u32 n)
+void zirSIMD_VectorMax(float* out, const float* src, u32 n) noexcept
 {
     if (!out || !src || n == 0)
         return;
     *out = AllAligned(src) ? Max<true>(src, n) : Max<false>(src, n);
 }
 
-void zirSIMD_VectorMinMax(float& min, float& max, const float* src, u32 n)
+void zirSIMD_VectorMinMax(float& min, float& max, const float* src, u32 n) noexcept
 {
     if (!src || n == 0)
         return;
     AllAligned(src) ? MinMax<true>(min, max, src, n) : MinMax<false>(min, max, src, n);
 }
 
-void zirSIMD_VectorMulAndMinMax_io(float* out, const float* in, float g, float& min, float& max, u32 n)
+void zirSIMD_VectorMulAndMinMax_io(float* out, const float* in, float g, float& min, float& max, u32 n) noexcept
 {
     if (!out || !in || n == 0)
         return;
     AllAligned(out, in) ? MulAndMinMax<true>(out, in, g, min, max, n) : MulAndMinMax<false>(out, in, g, min, max, n);
 }
 
-int zirSIMD_ConvertFloat32ToInt16(const float* src, short* dst, u32 n, bool swapBytes)
+int zirSIMD_ConvertFloat32ToInt16(const float* src, short* dst, u32 n, bool swapBytes) noexcept
 {
     for (u32 i = 0; i < n; ++i)
     {
@@ -312,14 +312,14 @@ int zirSIMD_ConvertFloat32ToInt16(const float* src, short* dst, u32 n, bool swap
     return 0;
 }
 
-void zirSIMD_VectorConvertInt32ToFloat(float* dst, const int* src, u32 n, float scale)
+void zirSIMD_VectorConvertInt32ToFloat(float* dst, const int* src, u32 n, float scale) noexcept
 {
     if (!dst || !src || n == 0)
         return;
     AllAligned(dst, src) ? Int32ToFloat<true>(dst, src, n, scale) : Int32ToFloat<false>(dst, src, n, scale);
 }
 
-void zirSIMD_VectorConvertFloatToInt32Clip(int* dst, const float* src, u32 n)
+void zirSIMD_VectorConvertFloatToInt32Clip(int* dst, const float* src, u32 n) noexcept
 {
     if (n == 0)
         return;
@@ -327,7 +327,7 @@ void zirSIMD_VectorConvertFloatToInt32Clip(int* dst, const float* src, u32 n)
 }
 
 void zirSIMD_VectorWetDryMixS_io(float* outL, float* outR, const float* wetL, const float* wetR, const float* dryL,
-                                 const float* dryR, float mixStart, float mixEnd, float /*g3*/, u32 n)
+                                 const float* dryR, float mixStart, float mixEnd, float /*g3*/, u32 n) noexcept
 {
     if (!outL || !outR || !wetL || !wetR || !dryL || !dryR || n == 0)
         return;
@@ -342,7 +342,7 @@ void zirSIMD_VectorWetDryMixS_io(float* outL, float* outR, const float* wetL, co
 }
 
 void zirSIMD_VectorWetDryMix_io(float* out, const float* wet, const float* dry, float mixStart, float mixEnd,
-                                float /*g3*/, u32 n)
+                                float /*g3*/, u32 n) noexcept
 {
     if (!out || !wet || !dry || n == 0)
         return;
@@ -356,7 +356,7 @@ void zirSIMD_VectorWetDryMix_io(float* out, const float* wet, const float* dry, 
         WetDryMix<false>(outs, wets, drys, ramp, n);
 }
 
-void zirSIMD_ZeroBuffer(float* buf, u32 n)
+void zirSIMD_ZeroBuffer(float* buf, u32 n) noexcept
 {
     if (!buf || n == 0)
         return;

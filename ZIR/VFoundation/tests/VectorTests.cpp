@@ -1,7 +1,7 @@
 // The vector kernels against scalar models of their lane order: every result
 // must match bit for bit, for each kernel set, length and alignment.
-#include "AllocationCounter.h"
 #include "ScopedProcessorFacts.h"
+#include "ScopedRealtimeCheck.h"
 #include "VAccelerate.h"
 #include "VHostArchitecture.h"
 #include "zirSIMD.h"
@@ -391,15 +391,17 @@ TEST(VectorKernels, InitializeFollowsTheHostAVXFlag)
     VAccelerate::SelectInstructionSetForTesting(saved.instructionSet);
 }
 
-TEST(VectorKernels, AudioThreadRoutinesNeverAllocate)
+TEST_P(VectorKernelTest, AudioThreadRoutinesPassTheRealtimeGuard)
 {
     alignas(32) float a[64] = {}, b[64] = {}, c[64] = {}, d[64] = {};
     alignas(32) int samples[64] = {};
     short shorts[64];
     float min = 0, max = 0;
-    TorvaTest::AllocationCounter counter;
+    TorvaTest::ScopedRealtimeCheck check("vector kernels and routines");
     for (unsigned offset : {0u, 1u})
     {
+        min = VAccelerate::Sum(a + offset, 50) + VAccelerate::MultiplySum(a, b + offset, 50);
+        max = VAccelerate::Max(a + offset, 50);
         VAccelerate::Add(a + offset, b, 50);
         VAccelerate::Multiply(a + offset, b, c, 50);
         VAccelerate::Crossfade(a, b + offset, c, d, a, b, 0.5f, 50);
@@ -410,6 +412,7 @@ TEST(VectorKernels, AudioThreadRoutinesNeverAllocate)
         zirSIMD_VectorWetDryMixS_io(a, b, c + offset, d, a, b, 0.0f, 1.0f, 0.0f, 50);
         zirSIMD_VectorConvertFloatToInt32Clip(samples + offset, a, 50);
         zirSIMD_ConvertFloat32ToInt16(a + offset, shorts, 50, true);
+        zirSIMD_ZeroBuffer(a + offset, 50);
     }
-    EXPECT_EQ(counter.Allocations(), 0u);
+    EXPECT_TRUE(check.Clean());
 }

@@ -36,7 +36,7 @@ std::uint8_t VectorOp::GetAlignment()
 }
 
 void VectorOp::VectorParameterSum(float& result, float base, const float* row, const float* b, const float* c,
-                                  const float* d, int n)
+                                  const float* d, int n) noexcept
 {
     if (UseAVX())
     {
@@ -46,7 +46,7 @@ void VectorOp::VectorParameterSum(float& result, float base, const float* row, c
     result = ParameterSumKernels::Sum<SSE>(base, row, b, c, d, n);
 }
 
-float VectorOp::VectorParameterSum(const float* row, const float* b, const float* c, const float* d, int n)
+float VectorOp::VectorParameterSum(const float* row, const float* b, const float* c, const float* d, int n) noexcept
 {
     float result = 0.0f;
     VectorParameterSum(result, row[0], row, b, c, d, n);
@@ -54,7 +54,7 @@ float VectorOp::VectorParameterSum(const float* row, const float* b, const float
 }
 
 void VectorOp::PrecomputeModulationValuesForParameterSum(float* out, const float* b, const float* c, const float* d,
-                                                         int n)
+                                                         int n) noexcept
 {
     if (UseAVX())
     {
@@ -64,13 +64,13 @@ void VectorOp::PrecomputeModulationValuesForParameterSum(float* out, const float
     ParameterSumKernels::Precompute<SSE>(out, b, c, d, n);
 }
 
-float VectorOp::VectorParameterSum(const float* row, const float* factors, int n)
+float VectorOp::VectorParameterSum(const float* row, const float* factors, int n) noexcept
 {
     const std::uint64_t count = static_cast<std::uint64_t>(n > 0 ? n : 0);
     return ParameterSumKernels::Clamp01(VFoundation::VAccelerate::MultiplySum(row, factors, count));
 }
 
-void VectorOp::VectorIncrement(float* out, float& value, float start, float step, int n)
+void VectorOp::VectorIncrement(float* out, float& value, float start, float step, int n) noexcept
 {
     if (n <= 0) return;
     if (n < 8)

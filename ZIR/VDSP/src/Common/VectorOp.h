@@ -15,18 +15,21 @@ public:
     // operations follow (tests switch it with its one test switch).
     static void Initialize();
 
+    // The sums, factors and ramps: audio thread and any other; they never
+    // allocate, lock or throw.
+
     // base + sum over i >= 1 of row[i] * (b[i] * c[i] - d[i]), clamped to 0..1.
     static void VectorParameterSum(float& result, float base, const float* row, const float* b, const float* c,
-                                   const float* d, int n);
-    static float VectorParameterSum(const float* row, const float* b, const float* c, const float* d, int n);
+                                   const float* d, int n) noexcept;
+    static float VectorParameterSum(const float* row, const float* b, const float* c, const float* d, int n) noexcept;
     // out[i] = b[i] * c[i] - d[i], then out[0] = 1.
     static void PrecomputeModulationValuesForParameterSum(float* out, const float* b, const float* c,
-                                                          const float* d, int n);
+                                                          const float* d, int n) noexcept;
     // Dot product of row and precomputed factors, clamped to 0..1.
-    static float VectorParameterSum(const float* row, const float* factors, int n);
+    static float VectorParameterSum(const float* row, const float* factors, int n) noexcept;
     // out[i] = start + (i + 1) * step, accumulated in groups of eight; value
     // becomes the last one.
-    static void VectorIncrement(float* out, float& value, float start, float step, int n);
+    static void VectorIncrement(float* out, float& value, float start, float step, int n) noexcept;
 
     static bool IsInitialized() { return ms_bInitialized; }
     // The foundation's current choice: 1 AVX, 0 SSE; 32 or 16 bytes.
@@ -43,9 +46,9 @@ class VectorOpAVX
 {
 public:
     static void VectorParameterSum(float& result, float base, const float* row, const float* b, const float* c,
-                                   const float* d, int n);
+                                   const float* d, int n) noexcept;
     static void PrecomputeModulationValuesForParameterSum(float* out, const float* b, const float* c,
-                                                          const float* d, int n);
+                                                          const float* d, int n) noexcept;
 };
 
 } // namespace VDSP
