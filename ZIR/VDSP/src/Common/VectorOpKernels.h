@@ -34,7 +34,9 @@ V_KERNEL_INLINE float Sum(float base, const float* r, const float* b, const floa
     }
     float s = L::SumLanes(acc);
     s = s + base;
-    for (int i = whole; i < n; ++i) s = s + Term(r, b, c, d, i);
+    // Fewer terms than one vector remain; bounded so, the loop stays a few
+    // scalar steps instead of a vector loop that never runs a whole vector.
+    for (int i = whole; i < whole + W - 1 && i < n; ++i) s = s + Term(r, b, c, d, i);
     return Clamp01(s - Term(r, b, c, d, 0));
 }
 
