@@ -6,18 +6,21 @@ function(torva_add_tests target library)
         return()
     endif()
     add_executable(${target} ${ARGN})
-    target_link_libraries(${target} PRIVATE ${library} TorvaTestSupport GTest::gtest GTest::gmock torva_warnings)
+    target_link_libraries(${target} PRIVATE ${library} TorvaTestSupport TorvaAllocationCounter GTest::gtest GTest::gmock
+        torva_warnings)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
 endfunction()
 
-# torva_add_benchmark(<target> <library> [sources...]): built, never run by the tests.
+# torva_add_benchmark(<target> <library> [sources...]): built, never run by the
+# tests; linked with the tests' allocation counter (no test framework).
 function(torva_add_benchmark target library)
     if(NOT TORVA_BUILD_BENCHMARKS)
         return()
     endif()
     add_executable(${target} ${ARGN})
-    target_link_libraries(${target} PRIVATE ${library} benchmark::benchmark benchmark::benchmark_main torva_warnings)
+    target_link_libraries(${target} PRIVATE ${library} TorvaAllocationCounter benchmark::benchmark
+        benchmark::benchmark_main torva_warnings)
 endfunction()
 
 # torva_add_library(<name> SOURCES <globs...> [INCLUDE <dirs...>] [LINK <libs...>]

@@ -74,7 +74,11 @@ void AtomicFile::Fail(int error)
 
 bool AtomicFile::IsTemporaryOf(const std::string& targetName, const std::string& entry, long* pid)
 {
-    const std::string head = "." + StemOf(targetName) + ".";
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in the
+    // chained operator+ form.
+    std::string head(1, '.');
+    head += StemOf(targetName);
+    head += '.';
     const std::string tail = ".tmp";
     if (entry.size() <= head.size() + tail.size() || entry.compare(0, head.size(), head) != 0 ||
         entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)

@@ -1,8 +1,9 @@
 #pragma once
 
 // Counts the heap allocations and frees made by the current thread while a
-// counter is active. Linked into test programs only: it replaces the global
-// operator new and delete (and, outside sanitizer builds, malloc and free).
+// counter is active. Linked into the test and benchmark programs only (never
+// a shipped library): it replaces the global operator new and delete (and,
+// outside sanitizer builds, malloc and free).
 
 #include <cstdint>
 

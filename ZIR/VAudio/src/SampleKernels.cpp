@@ -1,5 +1,6 @@
 #include "SampleKernels.h"
 
+#include "SIMDLanes.h"
 #include "VHostArchitecture.h"
 
 #include <immintrin.h>
@@ -11,6 +12,8 @@
 namespace VAudio::SampleKernels {
 
 namespace {
+
+using L = VFoundation::SIMD::SSELanes;
 
 inline int32_t Load24(const uint8_t* p)
 {
@@ -37,9 +40,8 @@ inline void Store24(uint8_t* p, int32_t value)
 // vector step needs 6 samples left in the block: nothing is touched outside it.
 __attribute__((target("ssse3"))) inline void Int24LEToFloat4(const uint8_t* s, float* d, __m128i spread, __m128 k)
 {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i v = _mm_srai_epi32(_mm_shuffle_epi8(bytes, spread), 8);
-    _mm_storeu_ps(d, _mm_mul_ps(_mm_cvtepi32_ps(v), k));
+    const __m128i v = _mm_srai_epi32(_mm_shuffle_epi8(L::LoadInt<false>(s), spread), 8);
+    L::Store<false>(d, _mm_mul_ps(_mm_cvtepi32_ps(v), k));
 }
 
 // The spreads put each packed sample's bytes into the top three bytes of a lane.
@@ -83,16 +85,15 @@ __attribute__((target("ssse3"))) inline __m128i FloatToInt24x4(__m128 x)
 
 __attribute__((target("ssse3"))) inline __m128i FloatToInt24x4(const uint8_t* s)
 {
-    return FloatToInt24x4(_mm_loadu_ps(reinterpret_cast<const float*>(s)));
+    return FloatToInt24x4(L::Load<false>(reinterpret_cast<const float*>(s)));
 }
 
 // Sixteen packed values (four groups of 12 bytes) as three 16-byte stores.
 __attribute__((target("ssse3"))) inline void Store48(uint8_t* d, __m128i a, __m128i b, __m128i c, __m128i e)
 {
-    __m128i* out = reinterpret_cast<__m128i*>(d);
-    _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    L::StoreInt<false>(d, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    L::StoreInt<false>(d + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    L::StoreInt<false>(d + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
 }
 
 __attribute__((target("ssse3"))) uint64_t FloatToInt24LESSSE3(const uint8_t* s, uint8_t* d, uint64_t n)
@@ -106,7 +107,7 @@ __attribute__((target("ssse3"))) uint64_t FloatToInt24LESSSE3(const uint8_t* s, 
     }
     // Then 4 at a time; each store writes 4 bytes past its samples, so 6 must be left.
     for (; i + 6 <= n; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i), FloatToInt24x4(s + 4 * i));
+        L::StoreInt<false>(d + 3 * i, FloatToInt24x4(s + 4 * i));
     return i;
 }
 
@@ -117,12 +118,10 @@ __attribute__((target("ssse3"))) uint64_t InterleaveFloatToInt24LESSSE3(const fl
     uint64_t f = 0;
     for (; f + 8 <= frames; f += 8)
     {
-        const __m128 l0 = _mm_loadu_ps(left + f);
-        const __m128 r0 = _mm_loadu_ps(right + f);
-        const __m128 l1 = _mm_loadu_ps(left + f + 4);
-        const __m128 r1 = _mm_loadu_ps(right + f + 4);
-        Store48(d + 6 * f, FloatToInt24x4(_mm_unpacklo_ps(l0, r0)), FloatToInt24x4(_mm_unpackhi_ps(l0, r0)),
-                FloatToInt24x4(_mm_unpacklo_ps(l1, r1)), FloatToInt24x4(_mm_unpackhi_ps(l1, r1)));
+        __m128 f0, f1, f2, f3;
+        L::Interleave(L::Load<false>(left + f), L::Load<false>(right + f), f0, f1);
+        L::Interleave(L::Load<false>(left + f + 4), L::Load<false>(right + f + 4), f2, f3);
+        Store48(d + 6 * f, FloatToInt24x4(f0), FloatToInt24x4(f1), FloatToInt24x4(f2), FloatToInt24x4(f3));
     }
     return f;
 }
@@ -166,10 +165,10 @@ void InterleaveStereo4(const uint8_t* leftBytes, const uint8_t* rightBytes, uint
     uint64_t f = 0;
     for (; f + 4 <= count; f += 4)
     {
-        const __m128 l = _mm_loadu_ps(left + f);
-        const __m128 r = _mm_loadu_ps(right + f);
-        _mm_storeu_ps(d + 2 * f, _mm_unpacklo_ps(l, r));
-        _mm_storeu_ps(d + 2 * f + 4, _mm_unpackhi_ps(l, r));
+        __m128 first, second;
+        L::Interleave(L::Load<false>(left + f), L::Load<false>(right + f), first, second);
+        L::Store<false>(d + 2 * f, first);
+        L::Store<false>(d + 2 * f + 4, second);
     }
     for (; f < count; ++f)
     {
@@ -186,10 +185,10 @@ void DeinterleaveStereo4(const uint8_t* source, uint64_t count, uint8_t* leftByt
     uint64_t f = 0;
     for (; f + 4 <= count; f += 4)
     {
-        const __m128 a = _mm_loadu_ps(s + 2 * f);
-        const __m128 b = _mm_loadu_ps(s + 2 * f + 4);
-        _mm_storeu_ps(left + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        __m128 l, r;
+        L::Deinterleave(L::Load<false>(s + 2 * f), L::Load<false>(s + 2 * f + 4), l, r);
+        L::Store<false>(left + f, l);
+        L::Store<false>(right + f, r);
     }
     for (; f < count; ++f)
     {
@@ -273,7 +272,7 @@ inline unsigned WordBits(Word word)
 
 bool HasByteShuffle()
 {
-    return VFoundation::VHostArchitecture::VCPUInfo::ms_bHasSSE3_Supp;
+    return VFoundation::VHostArchitecture::VCPUInfo::HasSSE3_Supp();
 }
 
 void Int24LEToFloat(const uint8_t* source, float* destination, uint64_t count, float scale)

@@ -1,6 +1,6 @@
+#include "ScopedProcessorFacts.h"
 #include "ToolRunner.h"
 #include "VRiffWav.h"
-#include "VHostArchitecture.h"
 #include "VSound.h"
 #include "VAudioLibrary.h"
 #include "VSoundIORiffWav.h"
@@ -585,13 +585,11 @@ TEST_F(WavFile, TwentyFourBitSamplesAreTheSameOnEveryPath)
     for (const int32_t v : expected)
         packed.insert(packed.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
 
-    bool& shuffle = VFoundation::VHostArchitecture::VCPUInfo::ms_bHasSSE3_Supp;
-    const bool had = shuffle;
     for (const bool vector : {false, true})
     {
         if (vector && !__builtin_cpu_supports("ssse3"))
             continue;
-        shuffle = vector;
+        TorvaTest::ScopedProcessorFacts facts([&](VFoundation::VHostFactsReader::CPU& cpu) { cpu.ssse3 = vector; });
         SCOPED_TRACE(vector ? "vector" : "scalar");
 
         // The block conversion, from a source that is not aligned.
@@ -624,7 +622,6 @@ TEST_F(WavFile, TwentyFourBitSamplesAreTheSameOnEveryPath)
             ASSERT_EQ(back[i], float(expected[i]) / 8388608.0f) << i;
         EXPECT_EQ(back[values.size()], 0.0f);
     }
-    shuffle = had;
 }
 
 TEST_F(WavFile, PlanarBuffersSaveAsTheirInterleavedCopies)

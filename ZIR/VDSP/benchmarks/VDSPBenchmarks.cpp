@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -126,7 +127,11 @@ BENCHMARK(BM_AdaptorStereo)->Arg(32)->Arg(512);
 void BM_ParameterSum29(benchmark::State& state)
 {
     StartOnce();
-    VectorOp::SetInstructionSetForTesting(static_cast<int>(state.range(0)));
+    if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(static_cast<std::uint32_t>(state.range(0))))
+    {
+        state.SkipWithError("no AVX on this host");
+        return;
+    }
     alignas(32) float row[32], b[32], c[32], d[32], factors[32];
     for (int i = 0; i < 32; ++i)
     {
@@ -142,8 +147,8 @@ void BM_ParameterSum29(benchmark::State& state)
     }
     VectorOp::PrecomputeModulationValuesForParameterSum(factors, b, c, d, 29);
     benchmark::DoNotOptimize(factors);
-    VectorOp::Initialize();
-    state.SetLabel(state.range(0) == 1 ? "AVX (if present)" : "SSE");
+    VFoundation::VAccelerate::Initialize();
+    state.SetLabel(state.range(0) == 1 ? "AVX" : "SSE");
 }
 BENCHMARK(BM_ParameterSum29)->Arg(0)->Arg(1);
 

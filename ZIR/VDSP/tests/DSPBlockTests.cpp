@@ -2,13 +2,15 @@
 // width, lookup tables, the half-band filter and the stream record.
 
 #include "DSPUtility.h"
+#include "ScopedRealtimeCheck.h"
 #include "SongInfo.h"
-#include "VHostArchitecture.h"
+#include "VAccelerate.h"
 #include "VectorOp.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -37,11 +39,13 @@ class ParameterSumTest : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        if (GetParam() == 1 && !VFoundation::VHostArchitecture::VCPUInfo::ms_bHasAVX)
+        if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(static_cast<std::uint32_t>(GetParam())))
             GTEST_SKIP() << "no AVX on this processor";
-        VectorOp::SetInstructionSetForTesting(GetParam());
     }
-    void TearDown() override { VectorOp::Initialize(); }
+    void TearDown() override { VFoundation::VAccelerate::SelectInstructionSetForTesting(m_saved.instructionSet); }
+
+private:
+    const VFoundation::VAccelerate::InstructionSetInfo m_saved = VFoundation::VAccelerate::GetSupportedInstructionSet();
 };
 
 // 29 floats per row (base and 28 sources), aligned and deliberately not.
@@ -122,15 +126,35 @@ TEST_P(ParameterSumTest, PrecomputedFactorsGiveTheSameSum)
     }
 }
 
+TEST_P(ParameterSumTest, PassesTheRealtimeGuard)
+{
+    Rows rows(1);
+    alignas(32) float factors[40], ramp[40];
+    float value = 0.0f;
+    TorvaTest::ScopedRealtimeCheck check("modulated-parameter sums");
+    VectorOp::PrecomputeModulationValuesForParameterSum(factors, rows.b, rows.c, rows.d, 29);
+    value = VectorOp::VectorParameterSum(rows.r, factors, 29);
+    VectorOp::VectorParameterSum(value, 0.5f, rows.r, rows.b, rows.c, rows.d, 29);
+    VectorOp::VectorIncrement(ramp, value, 0.0f, 0.125f, 29);
+    EXPECT_TRUE(check.Clean());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ParameterSumTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& info) { return info.param == 1 ? "AVX" : "SSE"; });
 
-TEST(VectorOpTests, InitializeCopiesTheFoundationChoice)
+TEST(VectorOpTests, FollowsTheFoundationChoice)
 {
     VectorOp::Initialize();
     EXPECT_TRUE(VectorOp::IsInitialized());
-    EXPECT_EQ(VectorOp::GetInstructionSet(), VFoundation::VHostArchitecture::VCPUInfo::ms_bHasAVX ? 1 : 0);
-    EXPECT_EQ(VectorOp::GetAlignment(), 16 + 16 * VectorOp::GetInstructionSet());
+    const auto saved = VFoundation::VAccelerate::GetSupportedInstructionSet();
+    for (const std::uint32_t set : {0u, 1u})
+    {
+        if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(set))
+            continue;
+        EXPECT_EQ(VectorOp::GetInstructionSet(), static_cast<int>(set));
+        EXPECT_EQ(VectorOp::GetAlignment(), 16 + 16 * VectorOp::GetInstructionSet());
+    }
+    VFoundation::VAccelerate::SelectInstructionSetForTesting(saved.instructionSet);
 }
 
 TEST(VectorOpTests, RampsAccumulateInGroupsOfEight)

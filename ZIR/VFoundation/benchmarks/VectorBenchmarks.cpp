@@ -8,31 +8,13 @@
 #include "VRandom.h"
 #include "zirSIMD.h"
 
+#include "AllocationCounter.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-} // namespace
-
-// Out of line, so the compiler pairs every new with this delete.
-__attribute__((noinline)) void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace VFoundation;
 
@@ -80,30 +62,27 @@ private:
 class UseSet
 {
 public:
-    explicit UseSet(std::uint32_t code) : savedSet(VAccelerate::ms_instructionSet), savedAlignment(VAccelerate::ms_alignment)
-    {
-        VAccelerate::ms_instructionSet = code;
-        VAccelerate::ms_alignment = code == 1 ? 32 : 16;
-    }
-    ~UseSet()
-    {
-        VAccelerate::ms_instructionSet = savedSet;
-        VAccelerate::ms_alignment = savedAlignment;
-    }
+    explicit UseSet(std::uint32_t code) : m_available(VAccelerate::SelectInstructionSetForTesting(code)) {}
+    ~UseSet() { VAccelerate::SelectInstructionSetForTesting(m_saved.instructionSet); }
+    UseSet(const UseSet&) = delete;
+    UseSet& operator=(const UseSet&) = delete;
+
+    // False when the host cannot run the set.
+    bool Available() const { return m_available; }
 
 private:
-    std::uint32_t savedSet;
-    std::uint8_t savedAlignment;
+    const VAccelerate::InstructionSetInfo m_saved = VAccelerate::GetSupportedInstructionSet();
+    const bool m_available;
 };
 
 // Runs the body 100 times outside the timing and counts what it allocated.
 template <class Body>
 std::uint64_t CountAllocations(Body&& body)
 {
-    const std::uint64_t before = g_allocations.load();
+    TorvaTest::AllocationCounter counter;
     for (int i = 0; i < 100; ++i)
         body();
-    return g_allocations.load() - before;
+    return counter.Allocations();
 }
 
 void Finish(benchmark::State& state, std::int64_t samplesPerIteration, std::uint64_t allocations)
@@ -113,23 +92,16 @@ void Finish(benchmark::State& state, std::int64_t samplesPerIteration, std::uint
     state.counters["allocs"] = double(allocations);
 }
 
-bool SkipWithoutAVX(benchmark::State& state, std::uint32_t code)
-{
-    if (code == 1 && !__builtin_cpu_supports("avx"))
-    {
-        state.SkipWithError("no AVX on this host");
-        return true;
-    }
-    return false;
-}
-
 // The kernels through VAccelerate, as the audio code calls them.
 template <class Kernel>
 void KernelBenchmark(benchmark::State& state, std::uint32_t code, bool aligned, Kernel kernel)
 {
-    if (SkipWithoutAVX(state, code))
-        return;
     UseSet use(code);
+    if (!use.Available())
+    {
+        state.SkipWithError("no AVX on this host");
+        return;
+    }
     Data data(aligned);
     const auto n = std::uint64_t(state.range(0));
     const std::uint64_t allocations = CountAllocations([&] { kernel(data, n); });
@@ -146,10 +118,10 @@ void KernelBenchmark(benchmark::State& state, std::uint32_t code, bool aligned, 
     {                                                                                              \
         KernelBenchmark(state, code, aligned, [](const Data& d, std::uint64_t n) { BODY; });     \
     }                                                                                              \
-    BENCHMARK_CAPTURE(BM_##NAME, SSE_aligned, 0u, true)->ArgsProduct({{32, 128, 512, 4096}});     \
-    BENCHMARK_CAPTURE(BM_##NAME, SSE_unaligned, 0u, false)->ArgsProduct({{32, 128, 512, 4096}});  \
-    BENCHMARK_CAPTURE(BM_##NAME, AVX_aligned, 1u, true)->ArgsProduct({{32, 128, 512, 4096}});     \
-    BENCHMARK_CAPTURE(BM_##NAME, AVX_unaligned, 1u, false)->ArgsProduct({{32, 128, 512, 4096}});
+    BENCHMARK_CAPTURE(BM_##NAME, SSE_aligned, 0u, true)->ArgsProduct({{29, 32, 128, 512, 4096}});     \
+    BENCHMARK_CAPTURE(BM_##NAME, SSE_unaligned, 0u, false)->ArgsProduct({{29, 32, 128, 512, 4096}});  \
+    BENCHMARK_CAPTURE(BM_##NAME, AVX_aligned, 1u, true)->ArgsProduct({{29, 32, 128, 512, 4096}});     \
+    BENCHMARK_CAPTURE(BM_##NAME, AVX_unaligned, 1u, false)->ArgsProduct({{29, 32, 128, 512, 4096}});
 
 V_KERNEL_BENCHMARKS(Add, VAccelerate::Add(d[0], d[1], n))
 V_KERNEL_BENCHMARKS(Multiply, VAccelerate::Multiply(d[0], d[1], d[2], n))

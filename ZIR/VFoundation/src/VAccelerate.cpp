@@ -2,6 +2,8 @@
 
 #include "VAccelerateAVX.h"
 #include "VAccelerateSSE.h"
+#include "PlatformHostFacts.h"
+#include "SIMDLanes.h"
 #include "VHostArchitecture.h"
 #include "VObject.h"
 
@@ -16,30 +18,10 @@ namespace {
 
 using u64 = std::uint64_t;
 
-// The alignment is a power of two, so the remainder is a mask.
-inline std::uintptr_t Bits(const void* p)
+template <class... P>
+inline bool Aligned(const P*... p)
 {
-    return reinterpret_cast<std::uintptr_t>(p);
-}
-
-inline bool Aligned(const void* p)
-{
-    return (Bits(p) & (VAccelerate::ms_alignment - 1u)) == 0;
-}
-
-inline bool Aligned(const void* p, const void* q)
-{
-    return ((Bits(p) | Bits(q)) & (VAccelerate::ms_alignment - 1u)) == 0;
-}
-
-inline bool Aligned(const void* p, const void* q, const void* r)
-{
-    return ((Bits(p) | Bits(q) | Bits(r)) & (VAccelerate::ms_alignment - 1u)) == 0;
-}
-
-inline bool UseAVX()
-{
-    return VAccelerate::ms_instructionSet == 1;
+    return SIMD::AllAligned(VAccelerate::GetSupportedInstructionSet().alignment, p...);
 }
 
 } // namespace
@@ -49,7 +31,7 @@ inline bool UseAVX()
 #define V_DISPATCH(ALIGNED, CALL_A, CALL_U)                                                         \
     do                                                                                              \
     {                                                                                               \
-        if (UseAVX())                                                                               \
+        if (ms_instructionSet == 1)                                                                 \
         {                                                                                           \
             if (ALIGNED)                                                                            \
                 return VAccelerateAVX::CALL_A;                                                      \
@@ -60,82 +42,89 @@ inline bool UseAVX()
         return VAccelerateSSE::CALL_U;                                                              \
     } while (false)
 
-void VAccelerate::Initialize()
+void VAccelerate::Choose(bool avx)
 {
-    const bool avx = VHostArchitecture::VCPUInfo::ms_bHasAVX;
     ms_instructionSet = avx ? 1 : 0;
     ms_alignment = avx ? 32 : 16;
 }
 
-VAccelerate::InstructionSetInfo VAccelerate::GetSupportedInstructionSet()
+void VAccelerate::Initialize()
 {
-    return InstructionSetInfo{ms_instructionSet, ms_alignment};
+    Choose(VHostArchitecture::VCPUInfo::HasAVX());
 }
 
-void VAccelerate::Add(float* dst, const float* src, u64 n)
+bool VAccelerate::SelectInstructionSetForTesting(std::uint32_t instructionSet)
+{
+    if (instructionSet > 1 || (instructionSet == 1 && !VHostFactsReader::Linux().ReadCPU().avx))
+        return false;
+    Choose(instructionSet == 1);
+    return true;
+}
+
+void VAccelerate::Add(float* dst, const float* src, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst, src), AddA(dst, src, n), AddU(dst, src, n));
 }
 
-void VAccelerate::Multiply(float* dst, const float* a, const float* b, u64 n)
+void VAccelerate::Multiply(float* dst, const float* a, const float* b, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst, a, b), MultiplyA(dst, a, b, n), MultiplyU(dst, a, b, n));
 }
 
-void VAccelerate::Multiply(float* dst, const float* src, float k, u64 n)
+void VAccelerate::Multiply(float* dst, const float* src, float k, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst, src), MultiplyA(dst, src, k, n), MultiplyU(dst, src, k, n));
 }
 
-void VAccelerate::Multiply(float* dst, float k, u64 n)
+void VAccelerate::Multiply(float* dst, float k, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst), MultiplyA(dst, k, n), MultiplyU(dst, k, n));
 }
 
-float VAccelerate::MultiplySum(const float* a, const float* b, u64 n)
+float VAccelerate::MultiplySum(const float* a, const float* b, u64 n) noexcept
 {
     V_DISPATCH(Aligned(a, b), MultiplySumA(a, b, n), MultiplySumU(a, b, n));
 }
 
-float VAccelerate::Max(const float* x, u64 n)
+float VAccelerate::Max(const float* x, u64 n) noexcept
 {
     V_DISPATCH(Aligned(x), MaxA(x, n), MaxU(x, n));
 }
 
-void VAccelerate::MinMax(const float* x, float& min, float& max, u64 n)
+void VAccelerate::MinMax(const float* x, float& min, float& max, u64 n) noexcept
 {
     V_DISPATCH(Aligned(x), MinMaxA(x, min, max, n), MinMaxU(x, min, max, n));
 }
 
-float VAccelerate::Sum(const float* x, u64 n)
+float VAccelerate::Sum(const float* x, u64 n) noexcept
 {
     V_DISPATCH(Aligned(x), SumA(x, n), SumU(x, n));
 }
 
-void VAccelerate::Crossfade(float* dst, const float* a, const float* b, float t, u64 n)
+void VAccelerate::Crossfade(float* dst, const float* a, const float* b, float t, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst, a, b), CrossfadeA(dst, a, b, t, n), CrossfadeU(dst, a, b, t, n));
 }
 
 void VAccelerate::Crossfade(float* dstL, float* dstR, const float* aL, const float* aR, const float* bL,
-                            const float* bR, float t, u64 n)
+                            const float* bR, float t, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dstL, dstR, aL) && Aligned(aR, bL, bR),
                CrossfadeA(dstL, dstR, aL, aR, bL, bR, t, n),
                CrossfadeU(dstL, dstR, aL, aR, bL, bR, t, n));
 }
 
-void VAccelerate::Set(float* dst, float v, u64 n)
+void VAccelerate::Set(float* dst, float v, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst), SetA(dst, v, n), SetU(dst, v, n));
 }
 
-void VAccelerate::SetZero(float* dst, u64 n)
+void VAccelerate::SetZero(float* dst, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst), SetZeroA(dst, n), SetZeroU(dst, n));
 }
 
-void VAccelerate::SetZero(float* dst1, float* dst2, u64 n)
+void VAccelerate::SetZero(float* dst1, float* dst2, u64 n) noexcept
 {
     V_DISPATCH(Aligned(dst1, dst2), SetZeroA(dst1, dst2, n), SetZeroU(dst1, dst2, n));
 }
@@ -143,7 +132,8 @@ void VAccelerate::SetZero(float* dst1, float* dst2, u64 n)
 float* VAccelerate::AllocateAlignedMemory(u64 n)
 {
     VObject__CheckIsNotForbiddenThreadID_Release();
-    float* p = UseAVX() ? VAccelerateAVX::AllocateAlignedMemory(n) : VAccelerateSSE::AllocateAlignedMemory(n);
+    float* p = ms_instructionSet == 1 ? VAccelerateAVX::AllocateAlignedMemory(n)
+                                      : VAccelerateSSE::AllocateAlignedMemory(n);
     if (p)
         SetZero(p, n);
     return p;
@@ -151,7 +141,7 @@ float* VAccelerate::AllocateAlignedMemory(u64 n)
 
 void VAccelerate::DeallocateAlignedMemory(float* p)
 {
-    if (UseAVX())
+    if (ms_instructionSet == 1)
         VAccelerateAVX::DeallocateAlignedMemory(p);
     else
         VAccelerateSSE::DeallocateAlignedMemory(p);

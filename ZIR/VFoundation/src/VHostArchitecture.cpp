@@ -345,13 +345,13 @@ std::string HostReport(bool detailed)
     if (detailed)
     {
         const auto yesNo = [](bool flag) { return flag ? "Yes" : "No"; };
-        AppendFormatted(text, " FPU:             %s\n", yesNo(VCPUInfo::ms_bHasFPU));
-        AppendFormatted(text, " MMX:             %s\n", yesNo(VCPUInfo::ms_bHasMMX));
-        AppendFormatted(text, " SSE:             %s\n", yesNo(VCPUInfo::ms_bHasSSE));
-        AppendFormatted(text, " SSE2:            %s\n", yesNo(VCPUInfo::ms_bHasSSE2));
-        AppendFormatted(text, " SSE3:            %s\n", yesNo(VCPUInfo::ms_bHasSSE3));
-        AppendFormatted(text, " SSE3_Supp:       %s\n", yesNo(VCPUInfo::ms_bHasSSE3_Supp));
-        AppendFormatted(text, " Hyperthreading:  %s\n", yesNo(VCPUInfo::ms_bHasHyperThreading));
+        AppendFormatted(text, " FPU:             %s\n", yesNo(VCPUInfo::HasFPU()));
+        AppendFormatted(text, " MMX:             %s\n", yesNo(VCPUInfo::HasMMX()));
+        AppendFormatted(text, " SSE:             %s\n", yesNo(VCPUInfo::HasSSE()));
+        AppendFormatted(text, " SSE2:            %s\n", yesNo(VCPUInfo::HasSSE2()));
+        AppendFormatted(text, " SSE3:            %s\n", yesNo(VCPUInfo::HasSSE3()));
+        AppendFormatted(text, " SSE3_Supp:       %s\n", yesNo(VCPUInfo::HasSSE3_Supp()));
+        AppendFormatted(text, " Hyperthreading:  %s\n", yesNo(VCPUInfo::HasHyperThreading()));
     }
     AppendFormatted(text, "Operating system:   %s\n", OperatingSystemNameText(false).c_str());
     const SystemVersionNumbers v = ReadSystemVersion();

@@ -1,69 +1,28 @@
 #include "zirSIMD.h"
 
+#include "SIMDLanes.h"
 #include "VAccelerateSSE.h"
+#include "VAccelerateScalar.h"
 #include "VHostArchitecture.h"
 
 #include <cstdint>
-
-#include <immintrin.h>
-
-#include "SSELoadStore.h"
 
 namespace VFoundation {
 
 namespace {
 
 using u32 = unsigned int;
-
-inline bool Aligned16(std::uintptr_t bits)
-{
-    return (bits & 15u) == 0;
-}
+using L = SIMD::SSELanes;
 
 template <class... P>
 inline bool AllAligned(const P*... p)
 {
-    return Aligned16((reinterpret_cast<std::uintptr_t>(p) | ...));
-}
-
-using SSE::Load;
-using SSE::Store;
-
-template <bool Aligned>
-inline __m128i LoadInt(const int* p)
-{
-    if constexpr (Aligned)
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-    else
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-template <bool Aligned>
-inline void StoreInt(int* p, __m128i v)
-{
-    if constexpr (Aligned)
-        _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-    else
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    return SIMD::AllAligned(16, p...);
 }
 
 // The scalar forms of maxps/minps, operand order included.
-inline float MaxOf(float a, float b) { return a > b ? a : b; }
-inline float MinOf(float a, float b) { return a < b ? a : b; }
-
-inline void ReduceMinMax(__m128 lo, __m128 hi, float& min, float& max)
-{
-    alignas(16) float l[4], h[4];
-    _mm_store_ps(l, lo);
-    _mm_store_ps(h, hi);
-    min = l[0];
-    max = h[0];
-    for (int j = 1; j < 4; ++j)
-    {
-        min = MinOf(min, l[j]);
-        max = MaxOf(max, h[j]);
-    }
-}
+using AccelerateScalar::MaxOf;
+using AccelerateScalar::MinOf;
 
 template <bool A>
 void MAdd3(float* dst, const float* a, const float* b, float g, u32 n)
@@ -72,7 +31,10 @@ void MAdd3(float* dst, const float* a, const float* b, float g, u32 n)
     const u32 whole = n & ~3u;
     u32 i = 0;
     for (; i < whole; i += 4)
-        Store<A>(dst + i, _mm_add_ps(Load<A>(dst + i), _mm_mul_ps(_mm_mul_ps(Load<A>(a + i), Load<A>(b + i)), vg)));
+    {
+        const __m128 p = _mm_mul_ps(_mm_mul_ps(L::Load<A>(a + i), L::Load<A>(b + i)), vg);
+        L::Store<A>(dst + i, _mm_add_ps(L::Load<A>(dst + i), p));
+    }
     for (; i < n; ++i)
         dst[i] = dst[i] + a[i] * b[i] * g;
 }
@@ -85,9 +47,9 @@ void MAdd2(float* dst, const float* src, float g, u32 n)
     u32 i = 0;
     for (; i < whole; i += 8)
     {
-        const __m128 p0 = _mm_mul_ps(Load<A>(src + i), vg), p1 = _mm_mul_ps(Load<A>(src + i + 4), vg);
-        Store<A>(dst + i, _mm_add_ps(Load<A>(dst + i), p0));
-        Store<A>(dst + i + 4, _mm_add_ps(Load<A>(dst + i + 4), p1));
+        const __m128 p0 = _mm_mul_ps(L::Load<A>(src + i), vg), p1 = _mm_mul_ps(L::Load<A>(src + i + 4), vg);
+        L::Store<A>(dst + i, _mm_add_ps(L::Load<A>(dst + i), p0));
+        L::Store<A>(dst + i + 4, _mm_add_ps(L::Load<A>(dst + i + 4), p1));
     }
     for (; i < n; ++i)
         dst[i] = dst[i] + src[i] * g;
@@ -105,21 +67,17 @@ float Max(const float* src, u32 n)
     }
     // The first four elements seed the lanes, so no value from outside the
     // array can ever win.
-    __m128 m = Load<A>(src);
+    __m128 m = L::Load<A>(src);
     const u32 whole = n & ~15u;
     u32 i = 0;
     for (; i < whole; i += 16)
     {
-        m = _mm_max_ps(m, Load<A>(src + i));
-        m = _mm_max_ps(m, Load<A>(src + i + 4));
-        m = _mm_max_ps(m, Load<A>(src + i + 8));
-        m = _mm_max_ps(m, Load<A>(src + i + 12));
+        m = _mm_max_ps(m, L::Load<A>(src + i));
+        m = _mm_max_ps(m, L::Load<A>(src + i + 4));
+        m = _mm_max_ps(m, L::Load<A>(src + i + 8));
+        m = _mm_max_ps(m, L::Load<A>(src + i + 12));
     }
-    alignas(16) float lane[4];
-    _mm_store_ps(lane, m);
-    float r = lane[0];
-    for (int j = 1; j < 4; ++j)
-        r = MaxOf(r, lane[j]);
+    float r = L::MaxLanes(m);
     for (; i < n; ++i)
         r = MaxOf(r, src[i]);
     return r;
@@ -136,11 +94,12 @@ void MinMax(float& min, float& max, const float* src, u32 n)
         __m128 vlo = _mm_set1_ps(lo), vhi = vlo;
         for (; i < whole; i += 8)
         {
-            const __m128 v0 = Load<A>(src + i), v1 = Load<A>(src + i + 4);
+            const __m128 v0 = L::Load<A>(src + i), v1 = L::Load<A>(src + i + 4);
             vlo = _mm_min_ps(_mm_min_ps(vlo, v0), v1);
             vhi = _mm_max_ps(_mm_max_ps(vhi, v0), v1);
         }
-        ReduceMinMax(vlo, vhi, lo, hi);
+        lo = L::MinLanes(vlo);
+        hi = L::MaxLanes(vhi);
     }
     for (; i < n; ++i)
     {
@@ -164,13 +123,14 @@ void MulAndMinMax(float* out, const float* in, float g, float& min, float& max, 
         __m128 vlo = _mm_set1_ps(first), vhi = vlo;
         for (; i < whole; i += 8)
         {
-            const __m128 p0 = _mm_mul_ps(Load<A>(in + i), vg), p1 = _mm_mul_ps(Load<A>(in + i + 4), vg);
-            Store<A>(out + i, p0);
-            Store<A>(out + i + 4, p1);
+            const __m128 p0 = _mm_mul_ps(L::Load<A>(in + i), vg), p1 = _mm_mul_ps(L::Load<A>(in + i + 4), vg);
+            L::Store<A>(out + i, p0);
+            L::Store<A>(out + i + 4, p1);
             vlo = _mm_min_ps(_mm_min_ps(vlo, p0), p1);
             vhi = _mm_max_ps(_mm_max_ps(vhi, p0), p1);
         }
-        ReduceMinMax(vlo, vhi, lo, hi);
+        lo = L::MinLanes(vlo);
+        hi = L::MaxLanes(vhi);
     }
     for (; i < n; ++i)
     {
@@ -191,7 +151,7 @@ void Int32ToFloat(float* dst, const int* src, u32 n, float scale)
     u32 i = 0;
     for (; i < whole; i += 16)
         for (u32 j = 0; j < 16; j += 4)
-            Store<A>(dst + i + j, _mm_mul_ps(_mm_cvtepi32_ps(LoadInt<A>(src + i + j)), vs));
+            L::Store<A>(dst + i + j, _mm_mul_ps(_mm_cvtepi32_ps(L::LoadInt<A>(src + i + j)), vs));
     for (; i < n; ++i)
         dst[i] = float(src[i]) * scale;
 }
@@ -216,9 +176,9 @@ void FloatToInt32Clip(int* dst, const float* src, u32 n)
     u32 i = 0;
     for (; i < whole; i += 8)
     {
-        const __m128i r0 = ClipToInt32(Load<A>(src + i)), r1 = ClipToInt32(Load<A>(src + i + 4));
-        StoreInt<A>(dst + i, r0);
-        StoreInt<A>(dst + i + 4, r1);
+        const __m128i r0 = ClipToInt32(L::Load<A>(src + i)), r1 = ClipToInt32(L::Load<A>(src + i + 4));
+        L::StoreInt<A>(dst + i, r0);
+        L::StoreInt<A>(dst + i + 4, r1);
     }
     for (; i < n; ++i)
         dst[i] = _mm_cvtsi128_si32(ClipToInt32(_mm_set_ss(src[i])));
@@ -241,25 +201,26 @@ inline MixRamp MakeRamp(float mixStart, float mixEnd, u32 n)
     return ramp;
 }
 
-inline __m128 Lanes(float start, float step)
-{
-    const __m128 k = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-    return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(k, _mm_set1_ps(step)));
-}
-
-template <bool A>
-void WetDryMix(float* out, const float* wet, const float* dry, const MixRamp& ramp, u32 n)
+// One channel or a stereo pair under the same weights; all channels of a
+// sample are computed before any is stored.
+template <bool A, unsigned C>
+void WetDryMix(float* const (&out)[C], const float* const (&wet)[C], const float* const (&dry)[C],
+               const MixRamp& ramp, u32 n)
 {
     float w = ramp.wet, d = ramp.dry;
     const u32 whole = n & ~3u;
     u32 i = 0;
     if (whole)
     {
-        __m128 vw = Lanes(ramp.wet, ramp.wetStep), vd = Lanes(ramp.dry, ramp.dryStep);
+        __m128 vw = L::Ramp(ramp.wet, ramp.wetStep), vd = L::Ramp(ramp.dry, ramp.dryStep);
         const __m128 sw = _mm_set1_ps(4.0f * ramp.wetStep), sd = _mm_set1_ps(4.0f * ramp.dryStep);
         for (; i < whole; i += 4)
         {
-            Store<A>(out + i, _mm_add_ps(_mm_mul_ps(Load<A>(wet + i), vw), _mm_mul_ps(Load<A>(dry + i), vd)));
+            __m128 mixed[C];
+            for (unsigned c = 0; c < C; ++c)
+                mixed[c] = _mm_add_ps(_mm_mul_ps(L::Load<A>(wet[c] + i), vw), _mm_mul_ps(L::Load<A>(dry[c] + i), vd));
+            for (unsigned c = 0; c < C; ++c)
+                L::Store<A>(out[c] + i, mixed[c]);
             vw = _mm_add_ps(vw, sw);
             vd = _mm_add_ps(vd, sd);
         }
@@ -268,66 +229,19 @@ void WetDryMix(float* out, const float* wet, const float* dry, const MixRamp& ra
     }
     for (; i < n; ++i)
     {
-        out[i] = wet[i] * w + dry[i] * d;
+        float mixed[C];
+        for (unsigned c = 0; c < C; ++c)
+            mixed[c] = wet[c][i] * w + dry[c][i] * d;
+        for (unsigned c = 0; c < C; ++c)
+            out[c][i] = mixed[c];
         w = w + ramp.wetStep;
         d = d + ramp.dryStep;
     }
-}
-
-template <bool A>
-void WetDryMixStereo(float* outL, float* outR, const float* wetL, const float* wetR, const float* dryL,
-                     const float* dryR, const MixRamp& ramp, u32 n)
-{
-    float w = ramp.wet, d = ramp.dry;
-    const u32 whole = n & ~3u;
-    u32 i = 0;
-    if (whole)
-    {
-        __m128 vw = Lanes(ramp.wet, ramp.wetStep), vd = Lanes(ramp.dry, ramp.dryStep);
-        const __m128 sw = _mm_set1_ps(4.0f * ramp.wetStep), sd = _mm_set1_ps(4.0f * ramp.dryStep);
-        for (; i < whole; i += 4)
-        {
-            const __m128 l = _mm_add_ps(_mm_mul_ps(Load<A>(wetL + i), vw), _mm_mul_ps(Load<A>(dryL + i), vd));
-            const __m128 r = _mm_add_ps(_mm_mul_ps(Load<A>(wetR + i), vw), _mm_mul_ps(Load<A>(dryR + i), vd));
-            Store<A>(outL + i, l);
-            Store<A>(outR + i, r);
-            vw = _mm_add_ps(vw, sw);
-            vd = _mm_add_ps(vd, sd);
-        }
-        w = _mm_cvtss_f32(vw);
-        d = _mm_cvtss_f32(vd);
-    }
-    for (; i < n; ++i)
-    {
-        const float l = wetL[i] * w + dryL[i] * d;
-        const float r = wetR[i] * w + dryR[i] * d;
-        outL[i] = l;
-        outR[i] = r;
-        w = w + ramp.wetStep;
-        d = d + ramp.dryStep;
-    }
-}
-
-template <bool A>
-void Zero(float* buf, u32 n)
-{
-    const __m128 z = _mm_setzero_ps();
-    const u32 whole = n & ~15u;
-    u32 i = 0;
-    for (; i < whole; i += 16)
-    {
-        Store<A>(buf + i, z);
-        Store<A>(buf + i + 4, z);
-        Store<A>(buf + i + 8, z);
-        Store<A>(buf + i + 12, z);
-    }
-    for (; i < n; ++i)
-        buf[i] = 0.0f;
 }
 
 } // namespace
 
-void zirSIMD_VectorAdd(float* dst, const float* src, u32 n)
+void zirSIMD_VectorAdd(float* dst, const float* src, u32 n) noexcept
 {
     if (!dst || !src)
         return;
@@ -335,49 +249,49 @@ void zirSIMD_VectorAdd(float* dst, const float* src, u32 n)
     AllAligned(dst, src) ? VAccelerateSSE::AddA(dst, src, n) : VAccelerateSSE::AddU(dst, src, n);
 }
 
-void zirSIMD_VectorMul(float* dst, const float* src, u32 n)
+void zirSIMD_VectorMul(float* dst, const float* src, u32 n) noexcept
 {
     if (!dst || !src || n == 0)
         return;
     AllAligned(dst, src) ? VAccelerateSSE::MultiplyA(dst, dst, src, n) : VAccelerateSSE::MultiplyU(dst, dst, src, n);
 }
 
-void zirSIMD_VectorMAdd(float* dst, const float* a, const float* b, float g, u32 n)
+void zirSIMD_VectorMAdd(float* dst, const float* a, const float* b, float g, u32 n) noexcept
 {
     if (!dst || !a || !b || n == 0)
         return;
     AllAligned(dst, a, b) ? MAdd3<true>(dst, a, b, g, n) : MAdd3<false>(dst, a, b, g, n);
 }
 
-void zirSIMD_VectorMAdd(float* dst, const float* src, float g, u32 n)
+void zirSIMD_VectorMAdd(float* dst, const float* src, float g, u32 n) noexcept
 {
     if (!dst || !src || n == 0)
         return;
     AllAligned(dst, src) ? MAdd2<true>(dst, src, g, n) : MAdd2<false>(dst, src, g, n);
 }
 
-void zirSIMD_VectorMax(float* out, const float* src, u32 n)
+void zirSIMD_VectorMax(float* out, const float* src, u32 n) noexcept
 {
     if (!out || !src || n == 0)
         return;
     *out = AllAligned(src) ? Max<true>(src, n) : Max<false>(src, n);
 }
 
-void zirSIMD_VectorMinMax(float& min, float& max, const float* src, u32 n)
+void zirSIMD_VectorMinMax(float& min, float& max, const float* src, u32 n) noexcept
 {
     if (!src || n == 0)
         return;
     AllAligned(src) ? MinMax<true>(min, max, src, n) : MinMax<false>(min, max, src, n);
 }
 
-void zirSIMD_VectorMulAndMinMax_io(float* out, const float* in, float g, float& min, float& max, u32 n)
+void zirSIMD_VectorMulAndMinMax_io(float* out, const float* in, float g, float& min, float& max, u32 n) noexcept
 {
     if (!out || !in || n == 0)
         return;
     AllAligned(out, in) ? MulAndMinMax<true>(out, in, g, min, max, n) : MulAndMinMax<false>(out, in, g, min, max, n);
 }
 
-int zirSIMD_ConvertFloat32ToInt16(const float* src, short* dst, u32 n, bool swapBytes)
+int zirSIMD_ConvertFloat32ToInt16(const float* src, short* dst, u32 n, bool swapBytes) noexcept
 {
     for (u32 i = 0; i < n; ++i)
     {
@@ -398,14 +312,14 @@ int zirSIMD_ConvertFloat32ToInt16(const float* src, short* dst, u32 n, bool swap
     return 0;
 }
 
-void zirSIMD_VectorConvertInt32ToFloat(float* dst, const int* src, u32 n, float scale)
+void zirSIMD_VectorConvertInt32ToFloat(float* dst, const int* src, u32 n, float scale) noexcept
 {
     if (!dst || !src || n == 0)
         return;
     AllAligned(dst, src) ? Int32ToFloat<true>(dst, src, n, scale) : Int32ToFloat<false>(dst, src, n, scale);
 }
 
-void zirSIMD_VectorConvertFloatToInt32Clip(int* dst, const float* src, u32 n)
+void zirSIMD_VectorConvertFloatToInt32Clip(int* dst, const float* src, u32 n) noexcept
 {
     if (n == 0)
         return;
@@ -413,31 +327,41 @@ void zirSIMD_VectorConvertFloatToInt32Clip(int* dst, const float* src, u32 n)
 }
 
 void zirSIMD_VectorWetDryMixS_io(float* outL, float* outR, const float* wetL, const float* wetR, const float* dryL,
-                                 const float* dryR, float mixStart, float mixEnd, float /*g3*/, u32 n)
+                                 const float* dryR, float mixStart, float mixEnd, float /*g3*/, u32 n) noexcept
 {
     if (!outL || !outR || !wetL || !wetR || !dryL || !dryR || n == 0)
         return;
     const MixRamp ramp = MakeRamp(mixStart, mixEnd, n);
+    float* const out[2] = {outL, outR};
+    const float* const wet[2] = {wetL, wetR};
+    const float* const dry[2] = {dryL, dryR};
     if (AllAligned(outL, outR, wetL, wetR, dryL, dryR))
-        WetDryMixStereo<true>(outL, outR, wetL, wetR, dryL, dryR, ramp, n);
+        WetDryMix<true>(out, wet, dry, ramp, n);
     else
-        WetDryMixStereo<false>(outL, outR, wetL, wetR, dryL, dryR, ramp, n);
+        WetDryMix<false>(out, wet, dry, ramp, n);
 }
 
 void zirSIMD_VectorWetDryMix_io(float* out, const float* wet, const float* dry, float mixStart, float mixEnd,
-                                float /*g3*/, u32 n)
+                                float /*g3*/, u32 n) noexcept
 {
     if (!out || !wet || !dry || n == 0)
         return;
     const MixRamp ramp = MakeRamp(mixStart, mixEnd, n);
-    AllAligned(out, wet, dry) ? WetDryMix<true>(out, wet, dry, ramp, n) : WetDryMix<false>(out, wet, dry, ramp, n);
+    float* const outs[1] = {out};
+    const float* const wets[1] = {wet};
+    const float* const drys[1] = {dry};
+    if (AllAligned(out, wet, dry))
+        WetDryMix<true>(outs, wets, drys, ramp, n);
+    else
+        WetDryMix<false>(outs, wets, drys, ramp, n);
 }
 
-void zirSIMD_ZeroBuffer(float* buf, u32 n)
+void zirSIMD_ZeroBuffer(float* buf, u32 n) noexcept
 {
     if (!buf || n == 0)
         return;
-    AllAligned(buf) ? Zero<true>(buf, n) : Zero<false>(buf, n);
+    // The same 16-element blocks as the kernels' SSE set.
+    AllAligned(buf) ? VAccelerateSSE::SetZeroA(buf, n) : VAccelerateSSE::SetZeroU(buf, n);
 }
 
 } // namespace VFoundation

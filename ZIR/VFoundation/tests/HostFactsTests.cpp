@@ -154,14 +154,14 @@ TEST_F(HostFactsTest, MemoryLineRoundsUpInTheLargestFittingUnit)
 TEST_F(HostFactsTest, ProcessorTableComesFromTheReader)
 {
     using Info = VHostArchitecture::VCPUInfo;
-    EXPECT_TRUE(Info::ms_bHasAVX);
-    EXPECT_FALSE(Info::ms_bHasFMA);
-    EXPECT_TRUE(Info::ms_bHasHyperThreading);
+    EXPECT_TRUE(Info::HasAVX());
+    EXPECT_FALSE(Info::HasFMA());
+    EXPECT_TRUE(Info::HasHyperThreading());
     facts.cpu.physicalMax = 12;
     facts.cpu.cacheL2 = 1 << 20;
     Info::InitializeClass();
-    EXPECT_FALSE(Info::ms_bHasHyperThreading);
-    EXPECT_EQ(Info::ms_cacheSizeL2, 1u << 20);
+    EXPECT_FALSE(Info::HasHyperThreading());
+    EXPECT_EQ(Info::CacheSizeL2(), 1u << 20);
 
     EXPECT_EQ(VHostArchitecture::ProcessorSpeed(), 2600.0);
     EXPECT_EQ(VHostArchitecture::ProcessorCount(), 12);

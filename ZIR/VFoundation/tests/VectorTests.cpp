@@ -1,6 +1,7 @@
 // The vector kernels against scalar models of their lane order: every result
 // must match bit for bit, for each kernel set, length and alignment.
-#include "AllocationCounter.h"
+#include "ScopedProcessorFacts.h"
+#include "ScopedRealtimeCheck.h"
 #include "VAccelerate.h"
 #include "VHostArchitecture.h"
 #include "zirSIMD.h"
@@ -32,11 +33,6 @@ struct KernelSet
 void PrintTo(const KernelSet& set, std::ostream* os)
 {
     *os << set.name;
-}
-
-bool HostHasAVX()
-{
-    return __builtin_cpu_supports("avx");
 }
 
 // Scalar forms of maxps/minps with their operand order.
@@ -71,6 +67,16 @@ public:
         }
     }
 
+    // Zeros of both signs and a few values of the given sign: the maximum (or,
+    // for positive values, the minimum) is a zero, and which zero wins shows
+    // the order in which the lanes were combined.
+    void FillSignedZeros(std::mt19937& random, float sign)
+    {
+        const float values[] = {0.0f, -0.0f, -0.0f, 0.0f, sign, 2.5f * sign};
+        for (float* p = first; p < storage.data() + storage.size() - 1; ++p)
+            *p = values[random() % 6];
+    }
+
     static constexpr unsigned kStride = kMaxLength + 32;
 
 private:
@@ -83,19 +89,12 @@ class VectorKernelTest : public ::testing::TestWithParam<KernelSet>
 protected:
     void SetUp() override
     {
-        if (GetParam().code == 1 && !HostHasAVX())
+        if (!VAccelerate::SelectInstructionSetForTesting(GetParam().code))
             GTEST_SKIP() << "no AVX on this host";
-        savedSet = VAccelerate::ms_instructionSet;
-        savedAlignment = VAccelerate::ms_alignment;
-        VAccelerate::ms_instructionSet = GetParam().code;
-        VAccelerate::ms_alignment = GetParam().alignment;
+        ASSERT_EQ(VAccelerate::GetSupportedInstructionSet().alignment, GetParam().alignment);
     }
 
-    void TearDown() override
-    {
-        VAccelerate::ms_instructionSet = savedSet;
-        VAccelerate::ms_alignment = savedAlignment;
-    }
+    void TearDown() override { VAccelerate::SelectInstructionSetForTesting(saved.instructionSet); }
 
     bool IsAVX() const { return GetParam().code == 1; }
 
@@ -105,8 +104,7 @@ protected:
     std::mt19937 random{20240611};
 
 private:
-    std::uint32_t savedSet = 0;
-    std::uint8_t savedAlignment = 16;
+    const VAccelerate::InstructionSetInfo saved = VAccelerate::GetSupportedInstructionSet();
 };
 
 float SumModel(const float* x, unsigned n, bool avx)
@@ -291,22 +289,25 @@ TEST_P(VectorKernelTest, ReductionsFollowTheirLaneOrder)
     {
         for (unsigned offset : kOffsets)
         {
-            Arena arena(2);
-            arena.FillAll(random);
-            const float* a = arena.At(0, offset);
-            const float* b = arena.At(1, offset);
-            const std::string where = Where(n, offset);
+            for (const float zeros : {0.0f, -1.0f, 1.0f})
+            {
+                Arena arena(2);
+                zeros == 0.0f ? arena.FillAll(random) : arena.FillSignedZeros(random, zeros);
+                const float* a = arena.At(0, offset);
+                const float* b = arena.At(1, offset);
+                const std::string where = Where(n, offset) + (zeros == 0.0f ? "" : " signed zeros");
 
-            EXPECT_EQ(Bits(VAccelerate::Sum(a, n)), Bits(SumModel(a, n, IsAVX()))) << "Sum " << where;
-            EXPECT_EQ(Bits(VAccelerate::MultiplySum(a, b, n)), Bits(MultiplySumModel(a, b, n, IsAVX())))
-                << "MultiplySum " << where;
-            if (n == 0)
-                continue;
-            EXPECT_EQ(Bits(VAccelerate::Max(a, n)), Bits(ExtremeModel(a, n, IsAVX(), MaxOf))) << "Max " << where;
-            float min = 0, max = 0;
-            VAccelerate::MinMax(a, min, max, n);
-            EXPECT_EQ(Bits(min), Bits(ExtremeModel(a, n, IsAVX(), MinOf))) << "MinMax min " << where;
-            EXPECT_EQ(Bits(max), Bits(ExtremeModel(a, n, IsAVX(), MaxOf))) << "MinMax max " << where;
+                EXPECT_EQ(Bits(VAccelerate::Sum(a, n)), Bits(SumModel(a, n, IsAVX()))) << "Sum " << where;
+                EXPECT_EQ(Bits(VAccelerate::MultiplySum(a, b, n)), Bits(MultiplySumModel(a, b, n, IsAVX())))
+                    << "MultiplySum " << where;
+                if (n == 0)
+                    continue;
+                EXPECT_EQ(Bits(VAccelerate::Max(a, n)), Bits(ExtremeModel(a, n, IsAVX(), MaxOf))) << "Max " << where;
+                float min = 0, max = 0;
+                VAccelerate::MinMax(a, min, max, n);
+                EXPECT_EQ(Bits(min), Bits(ExtremeModel(a, n, IsAVX(), MinOf))) << "MinMax min " << where;
+                EXPECT_EQ(Bits(max), Bits(ExtremeModel(a, n, IsAVX(), MaxOf))) << "MinMax max " << where;
+            }
         }
     }
 }
@@ -368,48 +369,39 @@ INSTANTIATE_TEST_SUITE_P(Sets, VectorKernelTest,
 
 TEST(VectorKernels, SSESumOfShortInputsMatchesItsWrittenForm)
 {
-    const std::uint32_t savedSet = VAccelerate::ms_instructionSet;
-    const std::uint8_t savedAlignment = VAccelerate::ms_alignment;
-    VAccelerate::ms_instructionSet = 0;
-    VAccelerate::ms_alignment = 16;
+    const auto saved = VAccelerate::GetSupportedInstructionSet();
+    ASSERT_TRUE(VAccelerate::SelectInstructionSetForTesting(0));
     alignas(16) const float x[8] = {1e8f, 1.0f, -3.5f, 0.1f, -1e8f, 7.25f, 2.0f, 1e-3f};
     EXPECT_EQ(Bits(VAccelerate::Sum(x, 8)), Bits((((x[0] + x[4]) + (x[1] + x[5])) + (x[2] + x[6])) + (x[3] + x[7])));
     EXPECT_EQ(Bits(VAccelerate::Sum(x, 7)), Bits(((((((x[0] + x[1]) + x[2]) + x[3]) + x[4]) + x[5]) + x[6])));
-    VAccelerate::ms_instructionSet = savedSet;
-    VAccelerate::ms_alignment = savedAlignment;
+    VAccelerate::SelectInstructionSetForTesting(saved.instructionSet);
 }
 
 TEST(VectorKernels, InitializeFollowsTheHostAVXFlag)
 {
-    const bool savedAVX = VHostArchitecture::VCPUInfo::ms_bHasAVX;
     const auto saved = VAccelerate::GetSupportedInstructionSet();
-
-    VHostArchitecture::VCPUInfo::ms_bHasAVX = true;
-    VAccelerate::Initialize();
-    auto info = VAccelerate::GetSupportedInstructionSet();
-    EXPECT_EQ(info.instructionSet, 1u);
-    EXPECT_EQ(info.alignment, 32u);
-
-    VHostArchitecture::VCPUInfo::ms_bHasAVX = false;
-    VAccelerate::Initialize();
-    info = VAccelerate::GetSupportedInstructionSet();
-    EXPECT_EQ(info.instructionSet, 0u);
-    EXPECT_EQ(info.alignment, 16u);
-
-    VHostArchitecture::VCPUInfo::ms_bHasAVX = savedAVX;
-    VAccelerate::ms_instructionSet = saved.instructionSet;
-    VAccelerate::ms_alignment = saved.alignment;
+    for (const bool avx : {true, false})
+    {
+        TorvaTest::ScopedProcessorFacts facts([&](VHostFactsReader::CPU& cpu) { cpu.avx = avx; });
+        VAccelerate::Initialize();
+        const auto info = VAccelerate::GetSupportedInstructionSet();
+        EXPECT_EQ(info.instructionSet, avx ? 1u : 0u);
+        EXPECT_EQ(info.alignment, avx ? 32u : 16u);
+    }
+    VAccelerate::SelectInstructionSetForTesting(saved.instructionSet);
 }
 
-TEST(VectorKernels, AudioThreadRoutinesNeverAllocate)
+TEST_P(VectorKernelTest, AudioThreadRoutinesPassTheRealtimeGuard)
 {
     alignas(32) float a[64] = {}, b[64] = {}, c[64] = {}, d[64] = {};
     alignas(32) int samples[64] = {};
     short shorts[64];
     float min = 0, max = 0;
-    TorvaTest::AllocationCounter counter;
+    TorvaTest::ScopedRealtimeCheck check("vector kernels and routines");
     for (unsigned offset : {0u, 1u})
     {
+        min = VAccelerate::Sum(a + offset, 50) + VAccelerate::MultiplySum(a, b + offset, 50);
+        max = VAccelerate::Max(a + offset, 50);
         VAccelerate::Add(a + offset, b, 50);
         VAccelerate::Multiply(a + offset, b, c, 50);
         VAccelerate::Crossfade(a, b + offset, c, d, a, b, 0.5f, 50);
@@ -420,6 +412,7 @@ TEST(VectorKernels, AudioThreadRoutinesNeverAllocate)
         zirSIMD_VectorWetDryMixS_io(a, b, c + offset, d, a, b, 0.0f, 1.0f, 0.0f, 50);
         zirSIMD_VectorConvertFloatToInt32Clip(samples + offset, a, 50);
         zirSIMD_ConvertFloat32ToInt16(a + offset, shorts, 50, true);
+        zirSIMD_ZeroBuffer(a + offset, 50);
     }
-    EXPECT_EQ(counter.Allocations(), 0u);
+    EXPECT_TRUE(check.Clean());
 }
