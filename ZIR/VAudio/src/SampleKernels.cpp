@@ -209,14 +209,14 @@ __attribute__((target("ssse3"))) uint64_t Int24StereoToFloatsSSSE3(const uint8_t
     {
         const uint8_t* p = s + 6 * f;
         const __m128 a = _mm_mul_ps(
-            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread), 8)),
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_shuffle_epi8(L::LoadInt<false>(p), spread), 8)),
             k);
         const __m128 b = _mm_mul_ps(
             _mm_cvtepi32_ps(
-                _mm_srai_epi32(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), spread), 8)),
+                _mm_srai_epi32(_mm_shuffle_epi8(L::LoadInt<false>(p + 12), spread), 8)),
             k);
-        _mm_storeu_ps(left + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        L::Store<false>(left + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        L::Store<false>(right + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
     return f;
 }
@@ -228,13 +228,13 @@ uint64_t Int16ToFloatSSE2(const uint8_t* s, float* d, uint64_t n, float scale, b
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i));
+        __m128i v = L::LoadInt<false>(s + 2 * i);
         if (bigEndian)
             v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
         const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
         const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
-        _mm_storeu_ps(d + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), k));
-        _mm_storeu_ps(d + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), k));
+        L::Store<false>(d + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), k));
+        L::Store<false>(d + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), k));
     }
     return i;
 }
@@ -356,8 +356,8 @@ void FlipEightBitSigns(uint8_t* bytes, uint64_t count)
     const __m128i top = _mm_set1_epi8(char(0x80));
     for (; i + 16 <= count; i += 16)
     {
-        __m128i* p = reinterpret_cast<__m128i*>(bytes + i);
-        _mm_storeu_si128(p, _mm_xor_si128(_mm_loadu_si128(p), top));
+        uint8_t* p = bytes + i;
+        L::StoreInt<false>(p, _mm_xor_si128(L::LoadInt<false>(p), top));
     }
     for (; i < count; ++i)
         bytes[i] ^= 0x80;
