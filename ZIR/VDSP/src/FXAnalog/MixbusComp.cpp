@@ -99,7 +99,7 @@ void MixbusComp::setSampleRate(float rate) noexcept
 {
     m_rate = rate;
     m_invRate = 1.0f / rate;
-    m_kg = 1.0f - std::exp(-20734.5117f / rate);
+    m_kg = -std::expm1(-20734.5117f / rate);
 }
 
 void MixbusComp::setRelease(float ohms) noexcept
@@ -135,7 +135,7 @@ void MixbusComp::setSidechainHP(float hz) noexcept
     if (hz == m_hpFrequency && m_rate == m_hpRate) return;
     m_hpFrequency = hz;
     m_hpRate = m_rate;
-    m_kh = 1.0f - std::exp(-6.28318548f * hz / m_rate);
+    m_kh = -std::expm1(-6.28318548f * hz / m_rate);
 }
 
 void MixbusComp::process(const float* detL, const float* detR, const float* inL, const float* inR, float* outL,

@@ -40,7 +40,9 @@ float VCompressorSSLMixbusS::VConvertFrequencyHP::ConvertFromText(const char* t,
     float f = 20.0f;
     if (!std::strstr(upper, "OFF"))
     {
-        f = ConvertFromTextExpression(upper);
+        // The leading number alone: the expression reader would take the "K"
+        // of "kHz" as a prefix and the thousand would count twice.
+        f = static_cast<float>(ParseLeadingNumber(upper));
         if (std::strstr(upper, "KHZ")) f *= 1000.0f;
     }
     return std::log2(std::max(20.0f, f)) - 1.0f;
