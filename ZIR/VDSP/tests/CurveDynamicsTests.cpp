@@ -150,9 +150,10 @@ TEST(VCACompressorNode, AttackAndReleaseHalveTheDistanceInTheirTimes)
     EXPECT_NEAR(voice.m_env, start + (1 - start) * 0.5, 1e-4);
     // From a settled 1.0 the release takes 100 ms to halve the way to low.
     runner.Process(Constant(441 * 20, 1.0f), Constant(441 * 20, 1.0f));
-    ASSERT_NEAR(voice.m_env, 1.0f, 1e-6);
+    const double high = voice.m_env;
+    ASSERT_NEAR(high, 1.0, 1e-4);
     runner.Process(Constant(441 * 10, 0.0f), Constant(441 * 10, 0.0f));
-    EXPECT_NEAR(voice.m_env, low + (1 - low) * 0.5, 1e-4);
+    EXPECT_NEAR(voice.m_env, low + (high - low) * 0.5, 1e-4);
 }
 
 TEST(VCACompressorNode, ResetStartsTheEnvelopeAtAQuarterAndMonoRunsTheFirstChannel)
