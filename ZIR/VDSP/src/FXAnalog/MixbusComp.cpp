@@ -85,6 +85,8 @@ struct TableFill
 };
 const TableFill s_tableFill;
 
+const float s_lnFloor = std::log(5.9e-9f);
+
 inline float Exp10(float x) noexcept { return std::exp2(x * 3.32192809f); }
 
 } // namespace
@@ -171,11 +173,17 @@ void MixbusComp::process(const float* detL, const float* detR, const float* inL,
             {
                 ++pass;
                 const float sum = m_Ra * (iL + iR);
-                const float fL = sum + 0.0475f * std::log(iL + 5.9e-9f) + 0.90004486f + (yL - L);
-                const float fR = sum + 0.0475f * std::log(iR + 5.9e-9f) + 0.90004486f + (yR - L);
+                // A diode held off stays at zero current: its logarithm is known.
+                const float lnL = iL == 0.0f ? s_lnFloor : std::log(iL + 5.9e-9f);
+                const float lnR = iR == 0.0f ? s_lnFloor : std::log(iR + 5.9e-9f);
+                const float fL = sum + 0.0475f * lnL + 0.90004486f + (yL - L);
+                const float fR = sum + 0.0475f * lnR + 0.90004486f + (yR - L);
                 const float nL = std::max(0.0f, iL - fL / (0.0475f / (iL + 5.9e-9f) + m_Ra));
                 const float nR = std::max(0.0f, iR - fR / (0.0475f / (iR + 5.9e-9f) + m_Ra));
-                const bool done = std::fabs(nL - iL) < 0.001f * nL && std::fabs(nR - iR) < 0.001f * nR;
+                // A diode at zero current never meets the strict rule; once a
+                // pass repeats its input exactly, the remaining passes would too.
+                const bool done = (std::fabs(nL - iL) < 0.001f * nL && std::fabs(nR - iR) < 0.001f * nR) ||
+                                  (nL == iL && nR == iR);
                 iL = nL, iR = nR;
                 if (done) break;
             }
