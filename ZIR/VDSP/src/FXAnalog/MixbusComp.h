@@ -38,7 +38,7 @@ public:
     void process(const float* detL, const float* detR, const float* inL, const float* inR, float* outL, float* outR,
                  int n) noexcept;
 
-    // The ratio circuit's output for a detector level a >= 0.
+    // Audio thread: the ratio circuit's output for a detector level a >= 0.
     static float RatioCurve(const float* table, float K, float C, float a) noexcept
     {
         if (a > 6.0f) return C - K * a;

@@ -30,12 +30,13 @@ public:
         float h; // release bias, V
         float g; // drive gain
     };
-    // The ratio network of a version (0..4) at a trimmer position.
+    // Audio thread: the ratio network of a version (0..4) at a trimmer position.
     static Network RatioNetwork(int version, float q) noexcept;
 
-    // The FET attenuator from the guess (vds, vgs); answers the passes taken.
+    // Audio thread: the FET attenuator from the guess (vds, vgs); answers the
+    // passes taken.
     static int Solve1176A(float& vds, float& vgs, float vin, float vctl) noexcept;
-    // One backward-Euler step of the detector from the guess (a, b, c), c
+    // Audio thread: one backward-Euler step of the detector from the guess (a, b, c), c
     // also being the capacitor's voltage at entry; answers the passes taken.
     static int SolveDRCR2(float& a, float& b, float& c, float zL, float zR, float Ra, float Rr, float Ct, float h,
                           float rate) noexcept;

@@ -61,7 +61,8 @@ public:
     // Editor thread: the static curve of the threshold and ratio.
     bool GetDisplayVisualisation(VArray2<float>& out) override;
 
-    // The item's value of an item port's value, nearest item in range.
+    // Audio thread: the item's value of an item port's value, nearest item in
+    // range.
     static float ItemValue(VConvertEnum* items, float value) noexcept;
 
     class Voice : public VDSPVoiceTmpl<VCompressorSSLMixbusS>

@@ -53,7 +53,8 @@ public:
     // Editor thread: the display rows from the input and ratio.
     bool GetDisplayVisualisation(VArray2<float>& out) override;
 
-    // The network version of a Ratio value: clamped to 0..4, halves up.
+    // Audio thread: the network version of a Ratio value, clamped to 0..4,
+    // halves up.
     static int RatioVersion(float value) noexcept;
 
     class Voice : public VDSPVoiceTmpl<VCompressorUrei1176S>
