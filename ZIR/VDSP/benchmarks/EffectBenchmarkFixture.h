@@ -69,6 +69,7 @@ public:
     }
     int ParameterCount() const { return m_adaptor.GetNode(0) ? m_adaptor.GetNode(0)->GetControlInCount() : 0; }
     void SetParameter(int index, float value01) { m_adaptor.SetParameter(index, value01); }
+    VDSP::VDSPNode* Node(int which = 0) const { return m_adaptor.GetNode(which).get(); }
 
     // Audio thread: one block.
     void Process()

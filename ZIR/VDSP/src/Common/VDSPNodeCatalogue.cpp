@@ -1,5 +1,9 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VCompressorFastS.h"
+#include "VCompressorSSLMixbusS.h"
+#include "VCompressorUrei1176S.h"
+#include "VDSPLimiter.h"
 #include "VDirtyDAC.h"
 #include "VLog.h"
 #include "VRingModAnalogS.h"
@@ -80,6 +84,10 @@ bool VDSPNodeCatalogue::CreateNodes(int effectType, VObjectRef<VDSPNode>& first,
 void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
     // The effect node classes add their lines here as they land.
+    Register<VCompressorUrei1176S>(8, 1);
+    Register<VCompressorSSLMixbusS>(9, 1);
+    Register<VCompressorFastS>(10, 1);
+    Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
