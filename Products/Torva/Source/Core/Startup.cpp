@@ -4,6 +4,7 @@
 #include "DSPUtility.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
+#include "VAudioLibrary.h"
 #include "VAccelerate.h"
 #include "VDSPConvertTimeBeat.h"
 #include "VObject.h"
