@@ -1,5 +1,6 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VDSPDaviruz.h"
 #include "VDirtyDAC.h"
 #include "VLog.h"
 #include "VRingModAnalogS.h"
@@ -83,6 +84,10 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VRingModS>(24, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
+    Register<VDSPDaviruzHall>(39, 1);
+    Register<VDSPDaviruzPlate>(40, 1);
+    Register<VDSPDaviruzRoom>(41, 1);
+    Register<VDSPDaviruzInverse>(42, 1);
 }
 
 } // namespace VDSP
