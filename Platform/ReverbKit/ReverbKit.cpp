@@ -166,7 +166,7 @@ public:
         {
             m_lines[i].Clear();
             if (m_allpassDelay[i] > 0) m_allpass[i].Clear();
-            m_damping[i] = OnePole{};
+            m_damping[i] = 0.0f;
         }
         m_snap = true;
     }
@@ -185,8 +185,9 @@ public:
         const float maxStep = 0.03f;
         for (int i = 0; i < N; ++i)
         {
-            const float target = static_cast<float>(lengths[i]);
-            if (m_snap) m_length[i] = target;
+            // Whole samples, so a settled loop reads without interpolation.
+            const float target = std::round(static_cast<float>(lengths[i]));
+            if (m_snap || std::fabs(target - m_length[i]) < 1e-3f) m_length[i] = target;
             float step = (target - m_length[i]) / static_cast<float>(n);
             step = std::clamp(step, -maxStep, maxStep);
             m_step[i] = step;
@@ -209,6 +210,11 @@ public:
     // in[i] feeds line i with gain b; outputs add into outL and outR.
     void Process(const float* const* in, float b, float* outL, float* outR, int n)
     {
+        if constexpr (N == 8)
+        {
+            ProcessEight(in, b, outL, outR, n);
+            return;
+        }
         static constexpr float kSign8L[8] = {1, -1, 1, -1, 1, -1, 1, -1};
         static constexpr float kSign8R[8] = {1, 1, -1, -1, 1, 1, -1, -1};
         static constexpr float kSign4L[4] = {1, -1, 1, -1};
@@ -223,7 +229,9 @@ public:
             for (int i = 0; i < N; ++i)
             {
                 m_length[i] += m_step[i];
-                float v = m_damping[i].LowPass(m_lines[i].ReadFractional(m_length[i]), c) * m_gain[i];
+                const float x = m_lines[i].ReadFractional(m_length[i]);
+                m_damping[i] = x + c * (m_damping[i] - x);
+                float v = m_damping[i] * m_gain[i];
                 if (m_allpassDelay[i] > 0) v = m_allpass[i].Process(v, m_allpassGain);
                 y[i] = v;
             }
@@ -241,10 +249,80 @@ public:
     }
 
 private:
+    // The eight-line loop with the mixing, damping and gains on SSE vectors.
+    void ProcessEight(const float* const* in, float b, float* outL, float* outR, int n)
+    {
+        const __m128 c = _mm_set1_ps(m_dampingCoefficient);
+        const __m128 gainLo = _mm_loadu_ps(m_gain), gainHi = _mm_loadu_ps(m_gain + 4);
+        const __m128 alternate = _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
+        const __m128 pairs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
+        const __m128 scale = _mm_set1_ps(0.35355339f);
+        __m128 dampLo = _mm_loadu_ps(m_damping), dampHi = _mm_loadu_ps(m_damping + 4);
+        const bool allpass = m_allpassDelay[0] > 0;
+        bool settled = true;
+        int whole[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            settled = settled && m_step[i] == 0.0f && m_length[i] == std::floor(m_length[i]);
+            whole[i] = static_cast<int>(m_length[i]);
+        }
+        alignas(16) float y[8];
+        for (int s = 0; s < n; ++s)
+        {
+            if (settled)
+                for (int i = 0; i < 8; ++i) y[i] = m_lines[i].Read(whole[i]);
+            else
+                for (int i = 0; i < 8; ++i)
+                {
+                    m_length[i] += m_step[i];
+                    y[i] = m_lines[i].ReadFractional(m_length[i]);
+                }
+            const __m128 xLo = _mm_load_ps(y), xHi = _mm_load_ps(y + 4);
+            dampLo = _mm_add_ps(xLo, _mm_mul_ps(c, _mm_sub_ps(dampLo, xLo)));
+            dampHi = _mm_add_ps(xHi, _mm_mul_ps(c, _mm_sub_ps(dampHi, xHi)));
+            __m128 lo = _mm_mul_ps(dampLo, gainLo), hi = _mm_mul_ps(dampHi, gainHi);
+            if (allpass)
+            {
+                _mm_store_ps(y, lo);
+                _mm_store_ps(y + 4, hi);
+                for (int i = 0; i < 8; ++i) y[i] = m_allpass[i].Process(y[i], m_allpassGain);
+                lo = _mm_load_ps(y);
+                hi = _mm_load_ps(y + 4);
+            }
+            // Outputs: the two sign patterns of the scalar form, over both halves.
+            const __m128 sum = _mm_add_ps(lo, hi);
+            outL[s] += HorizontalSum(_mm_mul_ps(sum, alternate)) * 0.35355339f;
+            outR[s] += HorizontalSum(_mm_mul_ps(sum, pairs)) * 0.35355339f;
+            // Walsh-Hadamard: across the halves, then within each half.
+            __m128 a = _mm_add_ps(lo, hi), d = _mm_sub_ps(lo, hi);
+            a = HalfMix(a, pairs, alternate);
+            d = HalfMix(d, pairs, alternate);
+            _mm_store_ps(y, _mm_mul_ps(a, scale));
+            _mm_store_ps(y + 4, _mm_mul_ps(d, scale));
+            for (int i = 0; i < 8; ++i) m_lines[i].Write(y[i] + b * in[i][s]);
+        }
+        _mm_storeu_ps(m_damping, dampLo);
+        _mm_storeu_ps(m_damping + 4, dampHi);
+    }
+    static float HorizontalSum(__m128 v)
+    {
+        const __m128 high = _mm_movehl_ps(v, v);
+        const __m128 two = _mm_add_ps(v, high);
+        return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+    }
+    // The Hadamard stages of strides 2 and 1 within four values.
+    static __m128 HalfMix(__m128 v, __m128 pairs, __m128 alternate)
+    {
+        v = _mm_add_ps(_mm_movelh_ps(v, v), _mm_mul_ps(_mm_movehl_ps(v, v), pairs));
+        const __m128 even = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 odd = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1));
+        return _mm_add_ps(even, _mm_mul_ps(odd, alternate));
+    }
+
     Ring m_lines[N];
     Allpass m_allpass[N];
     int m_allpassDelay[N] = {};
-    OnePole m_damping[N];
+    float m_damping[N] = {}; // the loops' one-pole low-pass states
     float m_length[N] = {};
     float m_step[N] = {};
     float m_gain[N] = {};
