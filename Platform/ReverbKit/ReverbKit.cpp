@@ -105,6 +105,10 @@ public:
     }
     void Clear() { m_ring.Clear(); }
     size_t Bytes() const { return m_ring.Bytes(); }
+    // The two halves of Process, for callers that do the arithmetic on
+    // vectors: the delayed value, then the new state.
+    float Delayed() const { return m_ring.Read(m_delay); }
+    void Push(float v) { m_ring.Write(v); }
     float Process(float x, float g)
     {
         const float z = m_ring.Read(m_delay);
@@ -253,6 +257,7 @@ private:
     void ProcessEight(const float* const* in, float b, float* outL, float* outR, int n)
     {
         const __m128 c = _mm_set1_ps(m_dampingCoefficient);
+        const __m128 g = _mm_set1_ps(m_allpassGain);
         const __m128 gainLo = _mm_loadu_ps(m_gain), gainHi = _mm_loadu_ps(m_gain + 4);
         const __m128 alternate = _mm_setr_ps(1.0f, -1.0f, 1.0f, -1.0f);
         const __m128 pairs = _mm_setr_ps(1.0f, 1.0f, -1.0f, -1.0f);
@@ -283,11 +288,16 @@ private:
             __m128 lo = _mm_mul_ps(dampLo, gainLo), hi = _mm_mul_ps(dampHi, gainHi);
             if (allpass)
             {
-                _mm_store_ps(y, lo);
-                _mm_store_ps(y + 4, hi);
-                for (int i = 0; i < 8; ++i) y[i] = m_allpass[i].Process(y[i], m_allpassGain);
-                lo = _mm_load_ps(y);
-                hi = _mm_load_ps(y + 4);
+                // v = x + g z goes into the all-pass, z - g v comes out.
+                for (int i = 0; i < 8; ++i) y[i] = m_allpass[i].Delayed();
+                const __m128 zLo = _mm_load_ps(y), zHi = _mm_load_ps(y + 4);
+                const __m128 vLo = _mm_add_ps(lo, _mm_mul_ps(g, zLo));
+                const __m128 vHi = _mm_add_ps(hi, _mm_mul_ps(g, zHi));
+                _mm_store_ps(y, vLo);
+                _mm_store_ps(y + 4, vHi);
+                for (int i = 0; i < 8; ++i) m_allpass[i].Push(y[i]);
+                lo = _mm_sub_ps(zLo, _mm_mul_ps(g, vLo));
+                hi = _mm_sub_ps(zHi, _mm_mul_ps(g, vHi));
             }
             // Outputs: the two sign patterns of the scalar form, over both halves.
             const __m128 sum = _mm_add_ps(lo, hi);
