@@ -18,7 +18,7 @@ constexpr double kTwoPi = 6.283185307179586;
 // The nominal impulse-response energy of a network (what the loops' damping
 // and the mixing leave of it is some 6 to 15 dB less): the wet signal sits a
 // little below the dry one whatever the reverb time.
-constexpr double kLateEnergy = 2.0;
+constexpr double kLateEnergy = 1.2;
 
 constexpr double kMaxPredelaySeconds = 0.5;
 constexpr double kMaxSizeScale = 1.5;
