@@ -3,6 +3,7 @@
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
+#include "VDSPDaviruz.h"
 #include "VDSPLimiter.h"
 #include "VDirtyDAC.h"
 #include "VLog.h"
@@ -91,6 +92,10 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VRingModS>(24, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
+    Register<VDSPDaviruzHall>(39, 1);
+    Register<VDSPDaviruzPlate>(40, 1);
+    Register<VDSPDaviruzRoom>(41, 1);
+    Register<VDSPDaviruzInverse>(42, 1);
 }
 
 } // namespace VDSP
