@@ -2,7 +2,9 @@
 
 #include "VStopWatch.h"
 
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 
 namespace VFoundation {
 
@@ -21,13 +23,14 @@ constexpr std::uint32_t kStepIncrement = 907633515u;
 // and (2 + the largest white value) * 0.2 rounds up to 0.5.
 constexpr float kBelowHalf = 0.49999997f;
 
-// Two instances seeded within one tick still differ: each seeding moves the
-// process-wide seed on.
+std::atomic<bool> s_fixed{false};
+// The fixed base in the high word, the index of the next seed in the low one,
+// so a new base and its restarted count are one store.
+std::atomic<std::uint64_t> s_sequence{0};
+
 std::uint32_t DrawSeed(std::uint32_t& processSeed)
 {
-    const std::uint32_t s = (std::uint32_t(VStopWatch::GetSeedTime()) + processSeed) * kSeedMultiplier + kSeedIncrement;
-    processSeed = s;
-    return s;
+    return VSeedSource::Draw(processSeed);
 }
 
 inline std::uint32_t Step(std::uint32_t x)
@@ -75,6 +78,48 @@ float Pink(std::uint32_t& seed, std::int32_t& counter, float& pinkSum, float* ro
 }
 
 } // namespace
+
+void VSeedSource::FixBaseSeed(std::uint32_t base) noexcept
+{
+    s_sequence.store(std::uint64_t(base) << 32, std::memory_order_relaxed);
+    s_fixed.store(true, std::memory_order_release);
+    std::srand(base);
+}
+
+void VSeedSource::UseClock() noexcept { s_fixed.store(false, std::memory_order_release); }
+
+bool VSeedSource::IsFixed() noexcept { return s_fixed.load(std::memory_order_acquire); }
+
+std::uint32_t VSeedSource::SequenceValue(std::uint32_t base, std::uint32_t index) noexcept
+{
+    // A bijective 32-bit mix of base and index, so neighbouring seeds share
+    // no low-bit patterns.
+    std::uint32_t x = base * 0x9E3779B9u + index * 0x85EBCA6Bu + 0x6A09E667u;
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+std::uint32_t VSeedSource::Draw(std::uint32_t& processSeed) noexcept
+{
+    if (s_fixed.load(std::memory_order_acquire))
+    {
+        const std::uint64_t at = s_sequence.fetch_add(1, std::memory_order_relaxed);
+        return SequenceValue(std::uint32_t(at >> 32), std::uint32_t(at));
+    }
+    // Two instances seeded within one tick still differ: each seeding moves
+    // the process-wide seed on, atomically, so concurrent seedings differ too.
+    std::atomic_ref<std::uint32_t> shared(processSeed);
+    std::uint32_t previous = shared.load(std::memory_order_relaxed);
+    std::uint32_t s;
+    do
+        s = (std::uint32_t(VStopWatch::GetSeedTime()) + previous) * kSeedMultiplier + kSeedIncrement;
+    while (!shared.compare_exchange_weak(previous, s, std::memory_order_relaxed));
+    return s;
+}
 
 VRand::VRand() : m_seed(0), counter(1), pinkSum(0.0f), pinkRows{} {}
 

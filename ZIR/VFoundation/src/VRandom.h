@@ -8,6 +8,28 @@
 
 namespace VFoundation {
 
+// Where every generator's seed comes from. By default a seed mixes the clock
+// with the previous seed of its generator class, so every run differs. Tests
+// and torva_render --seed fix a base seed; from then on every generator
+// seeded, in any thread, takes the next value of one fixed sequence, so the
+// same base and the same order of creation give the same output.
+class VSeedSource
+{
+public:
+    // Tests and torva_render --seed only; no host call reaches it. Restarts
+    // the sequence of `base` and reseeds rand() with it.
+    static void FixBaseSeed(std::uint32_t base) noexcept;
+    // Tests only: back to clock seeds.
+    static void UseClock() noexcept;
+    static bool IsFixed() noexcept;
+    // Any thread, audio thread included (lock-free): the next seed, mixed
+    // from the clock and `processSeed`, which it advances, unless a base is
+    // fixed.
+    static std::uint32_t Draw(std::uint32_t& processSeed) noexcept;
+    // The value at `index` of the sequence of `base`.
+    static std::uint32_t SequenceValue(std::uint32_t base, std::uint32_t index) noexcept;
+};
+
 // 32-bit linear congruential generator with white and pink noise.
 class VRand
 {

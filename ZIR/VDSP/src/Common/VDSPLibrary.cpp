@@ -1,6 +1,7 @@
 #include "VDSPLibrary.h"
 
 #include "DSPUtility.h"
+#include "VBLStep.h"
 #include "VDSPNode.h"
 #include "VDSPNodeAdaptor.h"
 #include "VDSPNodeCatalogue.h"
@@ -12,6 +13,7 @@ void InitializeLibrary()
 {
     VectorOp::Initialize();
     VTrig::init();
+    VBLStep::init();
     // Class records that stored trees create by name.
     VDSPPortID::TheClass();
     VDSPPort::TheClass();

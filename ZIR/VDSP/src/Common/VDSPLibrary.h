@@ -5,7 +5,7 @@
 
 namespace VDSP {
 
-// Copies the vector path, fills the lookup tables, makes the shared
+// Copies the vector path, fills the lookup and band-limited step tables, makes the shared
 // converters and the Time/Beat mode converter, and fills the node catalogue.
 void InitializeLibrary();
 

@@ -1,6 +1,9 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VDirtyDAC.h"
 #include "VLog.h"
+#include "VRingModAnalogS.h"
+#include "VRingModS.h"
 
 namespace VDSP {
 
@@ -76,8 +79,10 @@ bool VDSPNodeCatalogue::CreateNodes(int effectType, VObjectRef<VDSPNode>& first,
 
 void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
-    // The effect node classes add their lines here as they land, e.g.
-    // Register<VAmpS>(1);
+    // The effect node classes add their lines here as they land.
+    Register<VRingModS>(24, 1);
+    Register<VDirtyDAC>(46, 1);
+    Register<VRingModAnalogS>(47, 1);
 }
 
 } // namespace VDSP
