@@ -1,9 +1,13 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VAmpS.h"
 #include "VDirtyDAC.h"
+#include "VEQSSLESeriesS.h"
+#include "VFilterEQ2S.h"
 #include "VLog.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
+#include "VStereoMixer.h"
 
 namespace VDSP {
 
@@ -80,6 +84,11 @@ bool VDSPNodeCatalogue::CreateNodes(int effectType, VObjectRef<VDSPNode>& first,
 void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
     // The effect node classes add their lines here as they land.
+    Register<VAmpS>(1, 1);
+    Register<VStereoMixer>(2, 1);
+    Register<VEQSSLESeriesS>(3, 1);
+    Register<VEQSSLESeriesS>(4, 1);
+    Register<VFilterEQ2S>(5, 1);
     Register<VRingModS>(24, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
