@@ -10,7 +10,9 @@
 #include "VHostArchitecture.h"
 
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -81,6 +83,8 @@ public:
         benchmark::ClobberMemory();
     }
     int BlockLength() const { return m_blockLength; }
+    VDSP::VDSPNode& Node() const { return *m_adaptor.GetNode(0); }
+    VDSP::SongInfo& Info() { return m_info; }
 
 private:
     VDSP::SongInfo m_info;
@@ -89,5 +93,32 @@ private:
     std::vector<float> m_left, m_right, m_outL, m_outR;
     int m_blockLength;
 };
+
+// Ten seconds of silence after a burst against ten seconds of noise, with
+// flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
+inline void SilenceAfterBurst(benchmark::State& state, int effectType)
+{
+    const unsigned saved = _mm_getcsr();
+    _mm_setcsr(saved & ~0x8040u);
+    EffectBenchFixture f(effectType);
+    const int blocks = 10 * 44100 / f.BlockLength();
+    double noiseSeconds = 0.0, silenceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        f.FillNoise(1.0f);
+        auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) f.Process();
+        noiseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.FillSilence();
+        start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) f.Process();
+        silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    _mm_setcsr(saved);
+    const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
+    state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
+    state.counters["silence_ns"] = silenceSeconds / frames * 1e9;
+    state.counters["ratio"] = silenceSeconds / noiseSeconds;
+}
 
 } // namespace VDSPBench
