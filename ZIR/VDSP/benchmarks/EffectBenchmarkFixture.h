@@ -3,6 +3,7 @@
 // built through the catalogue, installed in an adaptor at 44.1 kHz, fed
 // seeded noise in blocks. Report ns per stereo frame with FramesCounter.
 
+#include "ScopedDenormalsOn.h"
 #include "VAccelerate.h"
 #include "VDSPLibrary.h"
 #include "VDSPNodeAdaptor.h"
@@ -10,7 +11,6 @@
 #include "VHostArchitecture.h"
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <chrono>
 #include <mutex>
@@ -98,8 +98,7 @@ private:
 // flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
 inline void SilenceAfterBurst(benchmark::State& state, int effectType)
 {
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved & ~0x8040u);
+    TorvaTest::ScopedDenormalsOn denormals;
     EffectBenchFixture f(effectType);
     const int blocks = 10 * 44100 / f.BlockLength();
     double noiseSeconds = 0.0, silenceSeconds = 0.0;
@@ -114,7 +113,6 @@ inline void SilenceAfterBurst(benchmark::State& state, int effectType)
         for (int b = 0; b < blocks; ++b) f.Process();
         silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    _mm_setcsr(saved);
     const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
     state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
     state.counters["silence_ns"] = silenceSeconds / frames * 1e9;

@@ -8,7 +8,6 @@
 #include "VFilterEQCommonSingle.h"
 #include "VOscSingle.h"
 
-
 namespace VDSPBench {
 
 namespace {

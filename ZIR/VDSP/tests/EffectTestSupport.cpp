@@ -4,7 +4,6 @@
 #include "VDSPNodeCatalogue.h"
 
 #include <fftw3.h>
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -319,10 +318,6 @@ Signal EffectRunner::ProcessMono(const Signal& input)
 }
 
 // --- denormals
-
-ScopedDenormalsOn::ScopedDenormalsOn() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved & ~0x8040u); }
-
-ScopedDenormalsOn::~ScopedDenormalsOn() { _mm_setcsr(m_saved); }
 
 int DenormalRun(EffectRunner& runner, float amplitude)
 {

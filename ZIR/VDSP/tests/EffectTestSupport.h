@@ -5,6 +5,7 @@
 // bit-exact compare and the subnormal detector. Later effects extend it.
 
 #include "DSPTestSupport.h"
+#include "ScopedDenormalsOn.h"
 #include "VDSPNodeAdaptor.h"
 
 #include <gtest/gtest.h>
@@ -138,19 +139,6 @@ private:
 };
 
 // --- denormals
-
-// Flush-to-zero and denormals-are-zero off within the scope, restored after.
-class ScopedDenormalsOn
-{
-public:
-    ScopedDenormalsOn();
-    ~ScopedDenormalsOn();
-    ScopedDenormalsOn(const ScopedDenormalsOn&) = delete;
-    ScopedDenormalsOn& operator=(const ScopedDenormalsOn&) = delete;
-
-private:
-    unsigned m_saved;
-};
 
 // One second of loud noise, then ten of silence, with denormals on; answers
 // the subnormal outputs of the silent part.
