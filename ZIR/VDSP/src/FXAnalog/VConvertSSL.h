@@ -6,16 +6,17 @@
 
 namespace VDSP {
 
-// value = atan(dB / 8) / 1.19029; "-oo" reads as -144 dB.
+// value = atan(dB / 8) / 1.19029; "-oo" reads as -144 dB. Texts are read and
+// written on the editor thread.
 class VConvertSSLDecibel : public VDSPPortConvert
 {
 public:
     VDSP_DECLARE_CONVERTER(VConvertSSLDecibel)
-    // The decibels of a port value.
+    // Any thread: the decibels of a port value.
     static double DecibelsOf(float value) noexcept;
 };
 
-// value = -ln(max(1e-6, Q)).
+// value = -ln(max(1e-6, Q)); editor thread.
 class VConvertSSLQ : public VDSPPortConvert
 {
 public:

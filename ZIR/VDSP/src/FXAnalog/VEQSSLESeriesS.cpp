@@ -94,11 +94,6 @@ void VEQSSLESeriesS::DesignBand(int band, const float* const* c, double fs, doub
     }
 }
 
-VEQSSLESeriesS::Voice::Voice() noexcept
-{
-    for (VFilterEQCommon& s : m_band) s.m_offset = 1e-8f;
-}
-
 void VEQSSLESeriesS::Voice::Reset() noexcept
 {
     m_force = true;

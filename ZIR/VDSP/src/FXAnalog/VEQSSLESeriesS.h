@@ -82,7 +82,6 @@ public:
     class Voice : public VDSPVoiceTmpl<VEQSSLESeriesS>
     {
     public:
-        Voice() noexcept;
         // Audio thread.
         void Reset() noexcept override;
         // Audio thread: one stereo block.

@@ -22,6 +22,7 @@ public:
     explicit VAmpS(VClass* cls = nullptr) : VDSPNodeTmpl<VAmpS>(cls) {}
     ~VAmpS() override;
 
+    // Set-up only.
     void InitializePorts() override;
     const char* GetDescriptorString() const override { return "Vendrasil/Mixer/A-AmpPanS"; }
 

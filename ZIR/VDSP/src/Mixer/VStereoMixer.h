@@ -21,6 +21,7 @@ public:
     explicit VStereoMixer(VClass* cls = nullptr) : VDSPNodeTmpl<VStereoMixer>(cls) {}
     ~VStereoMixer() override;
 
+    // Set-up only.
     void InitializePorts() override;
     const char* GetDescriptorString() const override { return "Vendrasil/Mixer/A-VStereoMixer"; }
 
