@@ -67,7 +67,13 @@ void BM_EQRedesignFourBands(benchmark::State& state)
 }
 BENCHMARK(BM_EQRedesignFourBands);
 
-void BM_EQSilenceAfterBurst(benchmark::State& state) { SilenceAfterBurst(state, static_cast<int>(state.range(0))); }
+// The console EQ with all four bands in.
+void BM_EQSilenceAfterBurst(benchmark::State& state)
+{
+    SilenceAfterBurst(state, static_cast<int>(state.range(0)), [](EffectBenchFixture& f) {
+        if (f.ParameterCount() > 4) AllBandsIn(f);
+    });
+}
 BENCHMARK(BM_EQSilenceAfterBurst)->ArgName("type")->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Iterations(3);
 
 } // namespace

@@ -96,10 +96,13 @@ private:
 
 // Ten seconds of silence after a burst against ten seconds of noise, with
 // flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
-inline void SilenceAfterBurst(benchmark::State& state, int effectType)
+// `setup` sets the node's controls first.
+template <class Setup = void (*)(EffectBenchFixture&)>
+void SilenceAfterBurst(benchmark::State& state, int effectType, Setup setup = [](EffectBenchFixture&) {})
 {
     TorvaTest::ScopedDenormalsOn denormals;
     EffectBenchFixture f(effectType);
+    setup(f);
     const int blocks = 10 * 44100 / f.BlockLength();
     double noiseSeconds = 0.0, silenceSeconds = 0.0;
     for (auto _ : state)

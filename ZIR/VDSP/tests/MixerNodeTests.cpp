@@ -147,15 +147,17 @@ TEST(MixerNodes, AnEmptyBlockKeepsTheStateAndTheOutput)
         const float width = type == kGain ? 0.0f : static_cast<VStereoMixer::Voice&>(voice).m_width;
         runner.Set(0, AmpValue(12));
         runner.Set(1, 1.0f);
-        float* out = voice.GetAudioOutPtr(0);
-        const float before = out[0];
+        Signal outL(512, 7.0f), outR(512, 7.0f);
+        voice.SetAudioOut(0, outL.data());
+        voice.SetAudioOut(1, outR.data());
         runner.Info().overBlockLength = 0;
         {
             ScopedRealtimeCheck check("empty block");
             voice.ProcessBuffer(&runner.Info());
         }
         runner.Info().overBlockLength = 512;
-        EXPECT_EQ(out[0], before);
+        EXPECT_EQ(outL[0], 7.0f);
+        EXPECT_EQ(outR[0], 7.0f);
         if (type == kGain)
             EXPECT_EQ(static_cast<VAmpS::Voice&>(voice).m_gain, gain);
         else

@@ -171,14 +171,23 @@ void VEQSSLESeriesS::Voice::ProcessBuffer(SongInfo* info) noexcept
     }
     else
     {
+        // Band by band over short runs: the same arithmetic in the same
+        // order as sample by sample, with each band's state in registers.
         const float dry = 1.0f - wet;
-        for (int i = 0; i < n; ++i)
+        constexpr int kRun = 64;
+        float l[kRun], r[kRun];
+        for (int at = 0; at < n; at += kRun)
         {
-            float l = src0[i], r = src1[i];
+            const int m = n - at < kRun ? n - at : kRun;
+            std::memcpy(l, src0 + at, static_cast<size_t>(m) * sizeof(float));
+            std::memcpy(r, src1 + at, static_cast<size_t>(m) * sizeof(float));
             for (int band = 0; band < kBandCount; ++band)
-                if (m_in[band]) m_band[band].TickStereo(l, r);
-            dst0[i] = src0[i] * dry + l * wet;
-            dst1[i] = src1[i] * dry + r * wet;
+                if (m_in[band]) m_band[band].ProcessStereo(l, r, m);
+            for (int i = 0; i < m; ++i)
+            {
+                dst0[at + i] = src0[at + i] * dry + l[i] * wet;
+                dst1[at + i] = src1[at + i] * dry + r[i] * wet;
+            }
         }
     }
     if (sidechain)

@@ -64,11 +64,7 @@ void VFilterEQ2S::Voice::ProcessBuffer(SongInfo* info) noexcept
     const float* inR = GetAudioInPtr(1);
     float* outL = GetAudioOutPtr(0);
     float* outR = GetAudioOutPtr(1);
-    for (int i = 0; i < n; ++i)
-    {
-        outL[i] = m_section[0].Tick(inL[i]);
-        outR[i] = m_section[1].Tick(inR[i]);
-    }
+    VFilterEQCommon::ProcessPair(m_section[0], inL, outL, m_section[1], inR, outR, n);
 }
 
 bool VFilterEQ2S::GetDisplayVisualisationPart(std::vector<float>& curve) const

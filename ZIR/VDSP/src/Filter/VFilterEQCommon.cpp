@@ -106,6 +106,76 @@ void VFilterEQCommon::SetCoeffs(int mode, float t, float q, float gainDB) noexce
     }
 }
 
+namespace {
+
+// One channel of a section with its state in locals, so a loop keeps it in
+// registers; the arithmetic of Tick.
+struct Lane
+{
+    double b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    float d;
+
+    Lane(const VFilterEQCommon& s, int ch) noexcept
+        : b0(s.m_b0), b1(s.m_b1), b2(s.m_b2), a1(s.m_a1), a2(s.m_a2), x1(s.m_x1[ch]), x2(s.m_x2[ch]), y1(s.m_y1[ch]),
+          y2(s.m_y2[ch]), d(s.m_offset)
+    {
+    }
+    inline float Step(float x) noexcept
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x - d;
+        y2 = y1;
+        y1 = y;
+        d = -d;
+        return static_cast<float>(y);
+    }
+    void StoreTo(VFilterEQCommon& s, int ch) const noexcept
+    {
+        s.m_x1[ch] = x1, s.m_x2[ch] = x2, s.m_y1[ch] = y1, s.m_y2[ch] = y2;
+        s.m_offset = d;
+    }
+};
+
+} // namespace
+
+void VFilterEQCommon::Process(const float* in, float* out, int n) noexcept
+{
+    Lane lane(*this, 0);
+    for (int i = 0; i < n; ++i) out[i] = lane.Step(in[i]);
+    lane.StoreTo(*this, 0);
+}
+
+void VFilterEQCommon::ProcessStereo(float* left, float* right, int n) noexcept
+{
+    // Both lanes start from the one offset and flip together.
+    Lane l(*this, 0), r(*this, 1);
+    for (int i = 0; i < n; ++i)
+    {
+        const float yL = l.Step(left[i]);
+        const float yR = r.Step(right[i]);
+        left[i] = yL;
+        right[i] = yR;
+    }
+    l.StoreTo(*this, 0);
+    r.StoreTo(*this, 1);
+}
+
+void VFilterEQCommon::ProcessPair(VFilterEQCommon& a, const float* inA, float* outA, VFilterEQCommon& b,
+                                  const float* inB, float* outB, int n) noexcept
+{
+    Lane p(a, 0), q(b, 0);
+    for (int i = 0; i < n; ++i)
+    {
+        const float yA = p.Step(inA[i]);
+        const float yB = q.Step(inB[i]);
+        outA[i] = yA;
+        outB[i] = yB;
+    }
+    p.StoreTo(a, 0);
+    q.StoreTo(b, 0);
+}
+
 std::complex<double> VFilterEQCommon::Response(double w) const noexcept
 {
     const std::complex<double> z = std::polar(1.0, w), z2 = z * z;

@@ -57,6 +57,17 @@ public:
         right = static_cast<float>(yR);
     }
 
+    // Audio thread: n samples of channel 0 (in and out may be the same), the
+    // same as n calls of Tick with the state held in registers.
+    void Process(const float* in, float* out, int n) noexcept;
+    // Audio thread: n samples of both channels in place, as n calls of
+    // TickStereo.
+    void ProcessStereo(float* left, float* right, int n) noexcept;
+    // Audio thread: two sections on channel 0 each, interleaved so their
+    // recursions overlap; the same as n calls of Tick on each.
+    static void ProcessPair(VFilterEQCommon& a, const float* inA, float* outA, VFilterEQCommon& b, const float* inB,
+                            float* outB, int n) noexcept;
+
     // The response at z = e^(j w), w in radians per sample.
     std::complex<double> Response(double w) const noexcept;
 
