@@ -274,3 +274,46 @@ TEST(MultiModeEQ, CurveFollowsTheResponseWithinTwentyDecibels)
     EffectRunner runner(kVariEQ);
     EXPECT_TRUE(static_cast<const VFilterEQ2S&>(runner.Node()).GetDisplayVisualisationPart(empty));
 }
+
+TEST(MultiModeEQ, BlockRunsEqualTheSampleBySampleSection)
+{
+    const Signal left = SeededNoise(300, 21), right = SeededNoise(300, 22);
+    VFilterEQCommon perSample[3], block[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        perSample[k].SetCoeffs(k * 3, 0.013f * (k + 1), 0.9f, 7.0f);
+        block[k].SetCoeffs(k * 3, 0.013f * (k + 1), 0.9f, 7.0f);
+    }
+    Signal monoRef(300), stereoL(300), stereoR(300), pairA(300), pairB(300);
+    for (size_t i = 0; i < 300; ++i)
+    {
+        monoRef[i] = perSample[0].Tick(left[i]);
+        stereoL[i] = left[i];
+        stereoR[i] = right[i];
+        perSample[1].TickStereo(stereoL[i], stereoR[i]);
+    }
+    VFilterEQCommon a = perSample[2], b = perSample[2];
+    for (size_t i = 0; i < 300; ++i)
+    {
+        pairA[i] = a.Tick(left[i]);
+        pairB[i] = b.Tick(right[i]);
+    }
+
+    Signal mono(300), l = left, r = right, outA(300), outB(300);
+    block[0].Process(left.data(), mono.data(), 120);
+    block[0].Process(left.data() + 120, mono.data() + 120, 180);
+    block[1].ProcessStereo(l.data(), r.data(), 300);
+    VFilterEQCommon c = block[2], d = block[2];
+    VFilterEQCommon::ProcessPair(c, left.data(), outA.data(), d, right.data(), outB.data(), 300);
+    EXPECT_TRUE(BitExact(mono, monoRef));
+    EXPECT_TRUE(BitExact(l, stereoL));
+    EXPECT_TRUE(BitExact(r, stereoR));
+    EXPECT_TRUE(BitExact(outA, pairA));
+    EXPECT_TRUE(BitExact(outB, pairB));
+    for (const auto& [x, y] : {std::pair{&block[0], &perSample[0]}, {&block[1], &perSample[1]}, {&c, &a}, {&d, &b}})
+    {
+        EXPECT_EQ(x->m_offset, y->m_offset);
+        EXPECT_EQ(x->m_y1[0], y->m_y1[0]);
+        EXPECT_EQ(x->m_x2[1], y->m_x2[1]);
+    }
+}
