@@ -3,6 +3,7 @@
 // built through the catalogue, installed in an adaptor at 44.1 kHz, fed
 // seeded noise in blocks. Report ns per stereo frame with FramesCounter.
 
+#include "ScopedDenormalsOn.h"
 #include "VAccelerate.h"
 #include "VDSPLibrary.h"
 #include "VDSPNodeAdaptor.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -82,6 +84,7 @@ public:
         benchmark::ClobberMemory();
     }
     int BlockLength() const { return m_blockLength; }
+    VDSP::SongInfo& Info() { return m_info; }
 
 private:
     VDSP::SongInfo m_info;
@@ -90,5 +93,33 @@ private:
     std::vector<float> m_left, m_right, m_outL, m_outR;
     int m_blockLength;
 };
+
+// Ten seconds of silence after a burst against ten seconds of noise, with
+// flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
+// `setup` sets the node's controls first.
+template <class Setup = void (*)(EffectBenchFixture&)>
+void SilenceAfterBurst(benchmark::State& state, int effectType, Setup setup = [](EffectBenchFixture&) {})
+{
+    TorvaTest::ScopedDenormalsOn denormals;
+    EffectBenchFixture f(effectType);
+    setup(f);
+    const int blocks = 10 * 44100 / f.BlockLength();
+    double noiseSeconds = 0.0, silenceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        f.FillNoise(1.0f);
+        auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) f.Process();
+        noiseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.FillSilence();
+        start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) f.Process();
+        silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
+    state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
+    state.counters["silence_ns"] = silenceSeconds / frames * 1e9;
+    state.counters["ratio"] = silenceSeconds / noiseSeconds;
+}
 
 } // namespace VDSPBench

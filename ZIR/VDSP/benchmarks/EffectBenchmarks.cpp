@@ -5,11 +5,8 @@
 // flush-to-zero off.
 
 #include "EffectBenchmarkFixture.h"
-#include "ScopedDenormalsOn.h"
 #include "VFilterEQCommonSingle.h"
 #include "VOscSingle.h"
-
-#include <chrono>
 
 namespace VDSPBench {
 
@@ -92,30 +89,7 @@ void BM_BiquadStereoSample(benchmark::State& state)
 }
 BENCHMARK(BM_BiquadStereoSample);
 
-// Ten seconds of silence after a burst against ten seconds of noise, with
-// flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
-void BM_SilenceAfterBurst(benchmark::State& state)
-{
-    TorvaTest::ScopedDenormalsOn denormals;
-    EffectBenchFixture f(static_cast<int>(state.range(0)));
-    const int blocks = 10 * 44100 / f.BlockLength();
-    double noiseSeconds = 0.0, silenceSeconds = 0.0;
-    for (auto _ : state)
-    {
-        f.FillNoise(1.0f);
-        auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b) f.Process();
-        noiseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        f.FillSilence();
-        start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b) f.Process();
-        silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
-    state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
-    state.counters["silence_ns"] = silenceSeconds / frames * 1e9;
-    state.counters["ratio"] = silenceSeconds / noiseSeconds;
-}
+void BM_SilenceAfterBurst(benchmark::State& state) { SilenceAfterBurst(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_SilenceAfterBurst)->ArgName("type")->Arg(kRingMod)->Arg(kAnalogRingMod)->Arg(kDirtyDAC)->Iterations(3);
 
 } // namespace
