@@ -1,5 +1,7 @@
 #include "VDSPDaviruz.h"
 
+#include "FloatingPointRounding.h"
+
 #include <atomic>
 #include <cfenv>
 #include <cmath>
@@ -182,29 +184,9 @@ void VDSPDaviruzBase::Voice::PrepareStream(SongInfo* info)
     if (info) m_kit->changeWaveInfo(m_handle, info->overSampleRate, 2, 2);
 }
 
-namespace {
-
-// Round to nearest inside the call; the caller's environment on every way out.
-class ScopedRoundingToNearest
-{
-public:
-    ScopedRoundingToNearest() noexcept
-    {
-        std::fegetenv(&m_saved);
-        std::fesetround(FE_TONEAREST);
-    }
-    ~ScopedRoundingToNearest() { std::fesetenv(&m_saved); }
-    ScopedRoundingToNearest(const ScopedRoundingToNearest&) = delete;
-    ScopedRoundingToNearest& operator=(const ScopedRoundingToNearest&) = delete;
-
-private:
-    std::fenv_t m_saved;
-};
-
-} // namespace
-
 void VDSPDaviruzBase::Voice::ProcessBuffer(SongInfo* info) noexcept
 {
+    // Round to nearest inside the call; the caller's environment on every way out.
     ScopedRoundingToNearest rounding;
     if (!info || !m_handle) return;
     const int ports = GetControlInCount();
