@@ -318,6 +318,24 @@ TEST(TimeInfo, ResetReadsTheSettingsAgainAndKeepsTheBlockFields)
     EXPECT_EQ(time.GetPrerollSamplesRemaining(), 10);
     EXPECT_EQ(time.GetExpectedNextPosition(), 11);
     EXPECT_TRUE(time.HasPositionJumped());
+
+    // The audio thread's form resets the transport alike and leaves the four
+    // settings fields as their messages set them.
+    SetAll(time, 1);
+    time.SetPreroll(Defines::Preroll1Bar);
+    {
+        TorvaTest::ScopedRealtimeCheck check("the reset message's transport reset");
+        time.ResetTransport();
+    }
+    EXPECT_EQ(time.GetTempo(), 120);
+    EXPECT_EQ(time.GetNumerator(), 4u);
+    EXPECT_FALSE(time.IsPlaying());
+    EXPECT_FALSE(time.IsMetronomeOn());
+    EXPECT_EQ(time.GetSampleRate(), 48001.0f);
+    EXPECT_EQ(time.GetPreroll(), Defines::Preroll1Bar);
+    EXPECT_TRUE(time.IsMetronomeOnlyWhenRecording());
+    EXPECT_TRUE(time.IsPrerollOnlyWhenRecording());
+    EXPECT_TRUE(time.DoesRecordingWaitForMIDI());
 }
 
 TEST(TimeInfo, AudioThreadWritesWhileTheEditorReads)
@@ -335,25 +353,25 @@ TEST(TimeInfo, AudioThreadWritesWhileTheEditorReads)
         time.CopyFrom(exportCopy);
     }
 
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
     std::thread audio([&] {
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; !stop.load(); ++i)
         {
             time.SetTempo(60 + i % 120);
             time.SetSongPosition(i * 0.25);
             time.SetPlaying(i % 2 == 0);
             time.SetNumerator(1 + i % 7);
         }
-        done = true;
     });
-    double seen = 0;
-    while (!done)
+    for (int i = 0; i < 20000; ++i)
     {
-        seen += time.GetTempo() + time.GetSongPosition() + time.BeatsPerBar();
+        EXPECT_GE(time.GetTempo(), 60);
+        EXPECT_GE(time.BeatsPerBar(), 1);
+        (void)time.GetSongPosition();
         (void)time.IsPlaying();
     }
+    stop = true;
     audio.join();
-    EXPECT_GT(seen, 0);
 }
 
 struct PrerollNameCase

@@ -61,6 +61,12 @@ void TimeInfo::Initialize()
 
 void TimeInfo::Reset()
 {
+    ResetTransport();
+    ReadSettings();
+}
+
+void TimeInfo::ResetTransport() noexcept
+{
     SetTempo(kDefaultTempo);
     Store(m_notifiedTempo, kDefaultTempo);
     Store(m_songPosition, 0.0);
@@ -75,7 +81,6 @@ void TimeInfo::Reset()
     Store(m_quantize, false);
     Store(m_startRequested, false);
     Store(m_hostPlayingBefore, 0);
-    ReadSettings();
 }
 
 void TimeInfo::ReadSettings()

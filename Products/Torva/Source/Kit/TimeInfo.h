@@ -33,11 +33,14 @@ public:
     // recording, recording waits for MIDI and metronome only when recording
     // from the settings. Editor thread (reads the preference file).
     void Initialize();
-    // Before a whole-state restore and on a reset: tempo, signature, positions
-    // and switches to their first values, the four settings read again (a
-    // preset does not override the user's pre-roll). Editor thread, or the
-    // audio side with the audio thread held.
+    // Before a whole-state restore: ResetTransport, then the four settings
+    // read again, so a preset does not override the user's pre-roll. Reads the
+    // preference file: never on the audio thread.
     void Reset();
+    // Tempo, signature, positions and switches to their first values; the
+    // four settings fields stay (their messages keep them equal to the
+    // settings). For the reset message on the audio thread.
+    void ResetTransport() noexcept;
     // The fields an export saves and restores around itself. Audio side.
     void CopyFrom(const TimeInfo& other) noexcept;
 
