@@ -216,7 +216,8 @@ TEST_F(MemoryRoad, SongTracksComeBackClearedAndPatternTracksAreReleased)
     std::vector<VObjectRef<SongTrack>> all;
     while (VObjectRef<SongTrack> t = manager->PullSongTrack())
     {
-        if (t.get() == address) {
+        if (t.get() == address)
+        {
             EXPECT_EQ(t->GetNumberOfParts(), 0u);
         }
         all.push_back(std::move(t));
