@@ -7,6 +7,8 @@
 // editor's posting and draining are outside the timed part; "ns_per_message"
 // is the audio-side time per message.
 // Ring*: push and pop of VObjectRingBufferTmpl, one pair or a full ring at a time.
+// RingStreamTwoThreads: one thread pushes, another pops, each item once; the
+// time per item is the stream's real time. Run it pinned to two cores.
 #include "MessagePort.h"
 #include "VObjectRingBuffer.h"
 
@@ -157,6 +159,45 @@ void BM_RingFillDrain(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_RingFillDrain)->Arg(64)->Arg(1024);
+
+// One producer and one consumer on their own threads. The objects are owned by
+// the list; the producer lends raw pointers and the consumer drops them without
+// a release, so only the ring's own traffic is timed.
+VFoundation::VObjectRingBufferTmpl<VObject> g_streamRing;
+std::vector<VObjectRef<VObject>> g_streamObjects;
+
+void BM_RingStreamTwoThreads(benchmark::State& state)
+{
+    constexpr size_t kObjects = 256;
+    if (state.thread_index() == 0)
+    {
+        g_streamRing.SetCapacity(static_cast<unsigned long>(state.range(0)));
+        g_streamObjects.clear();
+        for (size_t i = 0; i < kObjects; ++i) g_streamObjects.push_back(VFoundation::MakeRef<VObject>());
+    }
+    // Both threads run the same number of iterations: one push or one pop each.
+    const bool producer = state.thread_index() == 0;
+    size_t next = 0;
+    int64_t wrong = 0;
+    for (auto _ : state)
+    {
+        if (producer)
+        {
+            VObjectRef<VObject> lent = VObjectRef<VObject>::Adopt(g_streamObjects[next].get());
+            while (!g_streamRing.PushObject(lent)) __builtin_ia32_pause();
+        }
+        else
+        {
+            VObjectRef<VObject> out;
+            while (!g_streamRing.PopObject(out)) __builtin_ia32_pause();
+            if (out.Detach() != g_streamObjects[next].get()) ++wrong;
+        }
+        next = next + 1 == kObjects ? 0 : next + 1;
+    }
+    if (wrong) state.SkipWithError("an item came out of order");
+    if (producer) state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RingStreamTwoThreads)->Arg(64)->Arg(1024)->Threads(2)->UseRealTime();
 
 // Several threads pushing and popping on one ring.
 VFoundation::VObjectRingBufferTmpl<VObject> g_sharedRing;
