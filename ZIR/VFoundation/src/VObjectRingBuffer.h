@@ -170,10 +170,11 @@ public:
         freeCount.store(0);
     }
 
-    // What producers write (freeCount, writePosition) and what consumers write
-    // (availableCount, readPosition) sit on lines of their own, apart from the
-    // fields that stay fixed while the ring is in use; every push and pop
-    // writes both counts, but no thread pays for a position it does not move.
+    // Each side's position sits on a line of its own, apart from the fields
+    // that stay fixed while the ring is in use. The two counts share one line:
+    // every push and every pop writes both (a reservation on one, a release on
+    // the other), so splitting them would make each item move two lines
+    // between the threads instead of one.
     // `capacity` and `availableCount` may be read directly, as a snapshot.
     unsigned long capacity = 0;
     alignas(kCacheLine) std::atomic<int32_t> availableCount{0};
@@ -183,7 +184,7 @@ private:
 
     static constexpr int kWrapAllowance = 100;
 
-    alignas(kCacheLine) std::atomic<int32_t> freeCount{0};
+    std::atomic<int32_t> freeCount{0};
     alignas(kCacheLine) Slot* slots = nullptr;
     Slot* slotsEnd = nullptr;
     alignas(kCacheLine) std::atomic<Slot*> readPosition{nullptr};

@@ -250,14 +250,13 @@ TEST(RingBuffer, PushAndPopAreRealtimeSafe)
     EXPECT_EQ(out[2].get(), tokens[2].get());
 }
 
-TEST(RingBuffer, WhatEachSideWritesHasALineOfItsOwn)
+TEST(RingBuffer, EachPositionAndTheCountsHaveALineOfTheirOwn)
 {
-    // capacity, availableCount, freeCount, slots, slotsEnd, readPosition,
-    // writePosition: the counts and the positions each alone, the fixed
-    // fields apart from them.
+    // capacity | availableCount, freeCount | slots, slotsEnd | readPosition |
+    // writePosition: what the threads write never shares a line with the
+    // fixed fields, and the pusher's and the popper's positions never meet.
     Ring ring;
-    const std::vector<size_t> line = Access::Lines(ring);
-    EXPECT_EQ(line, (std::vector<size_t>{0, 1, 2, 3, 3, 4, 5}));
+    EXPECT_EQ(Access::Lines(ring), (std::vector<size_t>{0, 1, 1, 2, 2, 3, 4}));
     EXPECT_EQ(sizeof(Ring) % 64, 0u); // nothing after the ring shares its last line
 }
 
