@@ -60,8 +60,9 @@ public:
         T* object = ref.get();
         if (!object)
             return false;
-        // A full ring fails on a read alone: no write to a line that the
-        // consumers write too. A stale read only fails or tries a little early.
+        // A full ring fails on a read alone, without taking the counts' line
+        // away from the other side. A stale read only fails or tries a little
+        // early, as a call made a moment sooner or later would.
         if (freeCount.load(std::memory_order_relaxed) <= 0)
             return false;
         // Reserve. Acquire: pairs with the release of the pop that freed a
