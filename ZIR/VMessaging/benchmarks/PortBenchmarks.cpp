@@ -5,7 +5,8 @@
 // PortAudioSide: what the audio thread pays per message: ProcessSynthMessages
 // with a handler that answers every message with a notice to the editor. The
 // editor's posting and draining are outside the timed part; "ns_per_message"
-// is the audio-side time per message.
+// is the audio-side time per message, "clock_ns" what an empty timed window
+// costs (at batch 1 it is part of each message's figure).
 // Ring*: push and pop of VObjectRingBufferTmpl, one pair or a full ring at a time.
 // RingStreamTwoThreads: one thread pushes, another pops, each item once; the
 // time per item is the stream's real time. Run it pinned to two cores.
@@ -102,6 +103,15 @@ void BM_PortAudioSide(benchmark::State& state)
     port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
     port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
 
+    double clockSeconds = 0.0;
+    constexpr int kClockSamples = 10000;
+    for (int i = 0; i < kClockSamples; ++i)
+    {
+        const auto start = Clock::now();
+        const auto stop = Clock::now();
+        clockSeconds += std::chrono::duration<double>(stop - start).count();
+    }
+
     double audioSeconds = 0.0;
     uint64_t messages = 0;
     for (auto _ : state)
@@ -122,6 +132,7 @@ void BM_PortAudioSide(benchmark::State& state)
     if (synth.posted != messages || editor.handled != messages) state.SkipWithError("a notice was lost");
     state.SetItemsProcessed(static_cast<int64_t>(messages));
     state.counters["ns_per_message"] = messages ? audioSeconds * 1e9 / static_cast<double>(messages) : 0.0;
+    state.counters["clock_ns"] = clockSeconds * 1e9 / kClockSamples;
 }
 // Arguments: messages per audio block; 1 when the handler fills its notice directly.
 BENCHMARK(BM_PortAudioSide)->ArgsProduct({{1, 16, 256}, {0, 1}})->UseManualTime();
