@@ -1,9 +1,12 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VAudioFreeze.h"
+#include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VLog.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
+#include "VReverbS.h"
 
 namespace VDSP {
 
@@ -81,6 +84,9 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
     // The effect node classes add their lines here as they land.
     Register<VRingModS>(24, 1);
+    Register<VAudioFreeze>(38, 2);
+    Register<VReverbS>(43, 1);
+    Register<VDSPVendrasilReverb>(44, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
 }
