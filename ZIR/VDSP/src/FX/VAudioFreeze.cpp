@@ -1,5 +1,7 @@
 #include "VAudioFreeze.h"
 
+#include "FloorFast.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,27 +95,27 @@ void VAudioFreeze::Voice::ComputeLoopLength(float beats, const SongInfo& info) n
     m_loopLengthSamples = static_cast<int>(std::round(L));
 }
 
+namespace {
+
+inline float Clamp(float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
+
 // Four-point third-order Lagrange read.
-float VAudioFreeze::Voice::Read(float p) const noexcept
+inline float Lagrange(const float* b, std::uint32_t mask, float p) noexcept
 {
-    const float fi = std::floor(p);
-    const float t = p - fi;
-    const std::uint32_t i = static_cast<std::uint32_t>(static_cast<int>(fi));
-    const float ym1 = m_loop[i - 1u], y0 = m_loop[i], y1 = m_loop[i + 1u], y2 = m_loop[i + 2u];
+    const int fi = FloorToInt(p);
+    const float t = p - static_cast<float>(fi);
+    const std::uint32_t i = static_cast<std::uint32_t>(fi);
+    const float ym1 = b[(i - 1u) & mask], y0 = b[i & mask], y1 = b[(i + 1u) & mask], y2 = b[(i + 2u) & mask];
     const float c1 = y1 - ym1 * 0.33333334f - y0 * 0.5f - y2 * 0.16666667f;
     const float c2 = (ym1 + y1) * 0.5f - y0;
     const float c3 = (y0 - y1) * 0.5f + (y2 - ym1) * 0.16666667f;
     return ((c3 * t + c2) * t + c1) * t + y0;
 }
 
-namespace {
-
-inline float Clamp(float v, float lo, float hi) noexcept { return v > lo ? (v < hi ? v : hi) : lo; }
-
 inline float Wrap(float p, float inverse, float length) noexcept
 {
     const float r = p * inverse;
-    return (r - std::floor(r)) * length;
+    return (r - static_cast<float>(FloorToInt(r))) * length;
 }
 
 } // namespace
@@ -177,55 +179,78 @@ void VAudioFreeze::Voice::ProcessBuffer(SongInfo* info) noexcept
     float* out = GetAudioOutPtr(0);
     if (!in || !out) return;
     const int len = info->overBlockLength;
+    // The state lives in locals for the loop: the buffer writes could
+    // otherwise alias every member.
+    float* const loop = m_loop.Data();
+    const std::uint32_t mask = m_loop.Mask();
+    const float invLoop = m_invLoopLength, loopLength = m_loopLength, invCrossFade = m_invCrossFadeLength;
+    const float wt = (1.0f - m_wetMuted) * w;
+    const int loopSamples = m_loopLengthSamples;
+    int writePosition = m_writePosition, recordedCount = m_recordedCount;
+    bool recording = m_recording, crossFading = m_crossFading;
+    float crossFadePosition = m_crossFadePosition, base = m_basePosition, counter = m_grainCounter;
+    float readPosition = m_readPosition, oldReadPosition = m_oldReadPosition;
+    float wetGain = m_wetGain, dryGain = m_dryGain, previous = m_previousInput;
     for (int i = 0; i < len; ++i)
     {
         const float x = in[i];
-        if (++m_writePosition >= m_loopLengthSamples) m_writePosition = 0;
-        if (m_recording)
+        if (++writePosition >= loopSamples) writePosition = 0;
+        if (recording)
         {
-            m_loop[static_cast<std::uint32_t>(m_writePosition)] = x;
+            loop[static_cast<std::uint32_t>(writePosition) & mask] = x;
             if (gate)
             {
-                const int before = m_recordedCount++;
-                if (before >= m_loopLengthSamples) m_recording = false;
+                const int before = recordedCount++;
+                if (before >= loopSamples) recording = false;
             }
         }
-        if (m_grainCounter > grain)
+        if (counter > grain)
         {
-            m_crossFading = true;
-            m_crossFadePosition = 0.0f;
-            m_grainCounter = 0.0f;
-            m_oldReadPosition = m_readPosition;
+            crossFading = true;
+            crossFadePosition = 0.0f;
+            counter = 0.0f;
+            oldReadPosition = readPosition;
             const float n = std::round(jumpManual + jumpRand * m_random.white());
-            m_readPosition = m_basePosition + n * grain;
+            readPosition = base + n * grain;
         }
-        m_readPosition = Wrap(m_readPosition, m_invLoopLength, m_loopLength);
-        m_oldReadPosition = Wrap(m_oldReadPosition, m_invLoopLength, m_loopLength);
+        readPosition = Wrap(readPosition, invLoop, loopLength);
+        oldReadPosition = Wrap(oldReadPosition, invLoop, loopLength);
         float value;
-        if (m_crossFading)
+        if (crossFading)
         {
-            m_crossFadePosition += m_invCrossFadeLength;
-            const float f = m_crossFadePosition;
+            crossFadePosition += invCrossFade;
+            const float f = crossFadePosition;
             if (f < 1.0f)
-                value = Read(m_readPosition) * f + Read(m_oldReadPosition) * (1.0f - f);
+                value = Lagrange(loop, mask, readPosition) * f + Lagrange(loop, mask, oldReadPosition) * (1.0f - f);
             else
             {
-                m_crossFading = false;
-                value = Read(m_readPosition);
+                crossFading = false;
+                value = Lagrange(loop, mask, readPosition);
             }
         }
         else
-            value = Read(m_readPosition);
-        const float wt = (1.0f - m_wetMuted) * w;
-        m_wetGain += (wt - m_wetGain) * k;
-        m_dryGain += ((1.0f - wt) - m_dryGain) * k;
-        out[i] = m_wetGain * value + m_dryGain * m_previousInput;
-        m_previousInput = x;
-        m_basePosition += speed;
-        m_grainCounter += absScratch;
-        m_readPosition += scratch;
-        m_oldReadPosition += scratch;
+            value = Lagrange(loop, mask, readPosition);
+        wetGain += (wt - wetGain) * k;
+        dryGain += ((1.0f - wt) - dryGain) * k;
+        out[i] = wetGain * value + dryGain * previous;
+        previous = x;
+        base += speed;
+        counter += absScratch;
+        readPosition += scratch;
+        oldReadPosition += scratch;
     }
+    m_writePosition = writePosition;
+    m_recordedCount = recordedCount;
+    m_recording = recording;
+    m_crossFading = crossFading;
+    m_crossFadePosition = crossFadePosition;
+    m_basePosition = base;
+    m_grainCounter = counter;
+    m_readPosition = readPosition;
+    m_oldReadPosition = oldReadPosition;
+    m_wetGain = wetGain;
+    m_dryGain = dryGain;
+    m_previousInput = previous;
 }
 
 } // namespace VDSP

@@ -90,7 +90,6 @@ public:
 
     private:
         void ComputeLoopLength(float beats, const SongInfo& info) noexcept;
-        float Read(float position) const noexcept;
     };
 
 private:

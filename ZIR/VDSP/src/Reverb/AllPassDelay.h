@@ -4,6 +4,7 @@
 // wobbled all-pass/all-pass/delay stage of the late tank and the nested
 // all-pass input diffuser. Lengths are in samples at the processing rate.
 
+#include "FloorFast.h"
 #include "SampleRateUser.h"
 #include "VBufferPow2.h"
 
@@ -34,9 +35,9 @@ public:
         m_writePosition = static_cast<int>((static_cast<std::uint32_t>(m_writePosition) + 1u) & mask);
         b[m_writePosition] = x;
         const float p = static_cast<float>(m_writePosition) - m_currentDelay;
-        const float fi = std::floor(p);
-        const float f = p - fi;
-        const std::uint32_t i = static_cast<std::uint32_t>(static_cast<int>(fi));
+        const int fi = FloorToInt(p);
+        const float f = p - static_cast<float>(fi);
+        const std::uint32_t i = static_cast<std::uint32_t>(fi);
         return (1.0f - f) * b[i & mask] + f * b[(i + 1u) & mask];
     }
 

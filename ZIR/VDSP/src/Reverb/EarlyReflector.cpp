@@ -1,5 +1,7 @@
 #include "EarlyReflector.h"
 
+#include "FloorFast.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -74,8 +76,8 @@ void EarlyReflector::Process(const float* inL, const float* inR, float* outL, fl
                 m_currentLeft[k] += stepL[k];
                 m_currentRight[k] += stepR[k];
                 m_currentGain[k] += stepG[k];
-                m_intLeft[k] = static_cast<int>(std::floor(m_currentLeft[k]));
-                m_intRight[k] = static_cast<int>(std::floor(m_currentRight[k]));
+                m_intLeft[k] = FloorToInt(m_currentLeft[k]);
+                m_intRight[k] = FloorToInt(m_currentRight[k]);
             }
         }
         w = (w + 1u) & ml;
