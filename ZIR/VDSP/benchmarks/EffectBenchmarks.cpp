@@ -1,8 +1,8 @@
 // Cost of the shared effect blocks and of the Ring Mod, Analog Ring Mod,
 // Dirty DAC, Audio Freezer, Tin Can Verb and Vendrasil Reverb nodes: ns per
-// stereo frame at 512-frame blocks and 44.1 kHz, steady and with every parameter moving each block; one oscillator tick;
-// one biquad stereo sample; silence after a burst against noise with
-// flush-to-zero off.
+// stereo frame at 512-frame blocks and 44.1 kHz, steady and with every
+// parameter moving each block; one oscillator tick; one biquad stereo
+// sample; silence after a burst against noise with flush-to-zero off.
 
 #include "EffectBenchmarkFixture.h"
 #include "ScopedDenormalsOn.h"

@@ -108,6 +108,12 @@ TEST(ReverbFreezerNodes, PortTablesDescriptorsConvertersAndCatalogueEntries)
     EXPECT_EQ(VAudioFreeze::sc_loopBeats[11], 3.0f);
     EXPECT_EQ(VAudioFreeze::sc_loopBeats[13], 8.0f);
     EXPECT_EQ(Text(*freezer.Node().GetControlIn(3)->GetConvert(), 1), "BPM");
+
+    // GrainLength reads its node's own Sync, also in a copy.
+    VObjectRef<VDSPNode> copy = VFoundation::VObjectRefCast<VDSPNode>(freezer.Node().Copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(freezer.Node().GetControlIn(2)->GetModePtr(), freezer.Node().GetControlIn(3)->GetValuePtr());
+    EXPECT_EQ(copy->GetControlIn(2)->GetModePtr(), copy->GetControlIn(3)->GetValuePtr());
 }
 
 // --- Vendrasil Reverb
@@ -434,6 +440,18 @@ TEST(AudioFreezerNode, AClosedGateFadesToTheInputOneSampleLate)
     for (int i = 30000; i < 44100; i += 11)
         EXPECT_NEAR(y[static_cast<size_t>(i)], x[static_cast<size_t>(i - 1)], 3e-5) << i;
     EXPECT_GT(std::fabs(y[100] - x[99]), 1e-3) << "a fade, not a jump";
+
+    // After a reset the output is the delayed input at once.
+    f.runner.Set(VAudioFreeze::kGate, 1.0f);
+    f.Run(SeededNoise(44100, 8));
+    {
+        ScopedRealtimeCheck check("Reset");
+        f.runner.Reset();
+    }
+    f.runner.Set(VAudioFreeze::kGate, 0.0f);
+    const Signal z = f.Run(x);
+    EXPECT_EQ(z[0], 0.0f);
+    for (int i = 1; i < 1000; ++i) ASSERT_EQ(z[static_cast<size_t>(i)], x[static_cast<size_t>(i - 1)]) << i;
 }
 
 TEST(AudioFreezerNode, LoopLengthFollowsTempoAndItemAndIsHeldToTheBuffer)

@@ -39,6 +39,17 @@ VAudioFreeze::VAudioFreeze(VClass* cls)
 {
 }
 
+VAudioFreeze& VAudioFreeze::operator=(const VAudioFreeze& other)
+{
+    if (this == &other) return *this;
+    VDSPNode::operator=(other);
+    m_grainConvert = other.m_grainConvert;
+    VDSPPortControlIn* grain = GetControlIn(kGrainLength);
+    VDSPPortControlIn* sync = GetControlIn(kSync);
+    if (grain && sync) grain->SetModePtr(sync->GetValuePtr());
+    return *this;
+}
+
 void VAudioFreeze::InitializePorts()
 {
     VObjectRef<VDSPPortControlIn> sync =

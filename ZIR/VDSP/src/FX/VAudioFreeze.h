@@ -45,6 +45,8 @@ public:
     };
 
     explicit VAudioFreeze(VClass* cls = nullptr);
+    // Set-up only: a copy's GrainLength reads its own Sync, not the source's.
+    VAudioFreeze& operator=(const VAudioFreeze& other);
 
     // Set-up only; the first call makes the shared converters.
     void InitializePorts() override;
