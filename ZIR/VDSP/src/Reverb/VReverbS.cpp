@@ -73,7 +73,8 @@ void VReverbS::Voice::Reset() noexcept
 void VReverbS::Voice::ProcessBuffer(SongInfo* info) noexcept
 {
     if (!info) return;
-    const float s = std::pow(Clamp01(*GetControlInPtr(kSize)), 3.0f) * 3.0f;
+    const float size = Clamp01(*GetControlInPtr(kSize));
+    const float s = size * size * size * 3.0f;
     const float p = Clamp01(*GetControlInPtr(kPinch)) * 0.98f;
     const float q = Clamp01(*GetControlInPtr(kSqueeze)) * 0.98f;
     if (!m_lengthsValid || s != m_size || p != m_pinch || q != m_squeeze)
