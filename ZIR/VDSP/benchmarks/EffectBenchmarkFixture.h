@@ -72,6 +72,12 @@ public:
     int ParameterCount() const { return m_adaptor.GetNode(0) ? m_adaptor.GetNode(0)->GetControlInCount() : 0; }
     void SetParameter(int index, float value01) { m_adaptor.SetParameter(index, value01); }
     VDSP::VDSPNode* Node(int which = 0) const { return m_adaptor.GetNode(which).get(); }
+    // Every parameter to a new place for the given block number.
+    void MoveEveryParameter(int block)
+    {
+        for (int p = 0; p < ParameterCount(); ++p)
+            SetParameter(p, 0.5f + 0.45f * static_cast<float>(((block + 3 * p) % 17) - 8) / 8.0f);
+    }
 
     // Audio thread: one block.
     void Process()

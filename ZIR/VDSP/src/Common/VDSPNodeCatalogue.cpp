@@ -1,15 +1,18 @@
 #include "VDSPNodeCatalogue.h"
 
 #include "VAmpS.h"
+#include "VAudioFreeze.h"
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
 #include "VDSPDaviruz.h"
 #include "VDSPLimiter.h"
+#include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VFilterEQ2S.h"
 #include "VLog.h"
+#include "VReverbS.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
 #include "VStereoMixer.h"
@@ -99,10 +102,13 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VCompressorFastS>(10, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
     Register<VDSPDaviruzRoom>(41, 1);
     Register<VDSPDaviruzInverse>(42, 1);
+    Register<VReverbS>(43, 1);
+    Register<VDSPVendrasilReverb>(44, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
 }
