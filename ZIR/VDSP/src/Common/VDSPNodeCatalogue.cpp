@@ -1,5 +1,6 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VDSPDrumDynamics.h"
 #include "VDirtyDAC.h"
 #include "VLog.h"
 #include "VRingModAnalogS.h"
@@ -80,6 +81,7 @@ bool VDSPNodeCatalogue::CreateNodes(int effectType, VObjectRef<VDSPNode>& first,
 void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
     // The effect node classes add their lines here as they land.
+    Register<VDSPDrumDynamics>(13, 1);
     Register<VRingModS>(24, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
