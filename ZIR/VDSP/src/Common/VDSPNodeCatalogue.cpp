@@ -3,6 +3,7 @@
 #include "VDSPDrumDynamics.h"
 #include "VDirtyDAC.h"
 #include "VLog.h"
+#include "VNoiseGateS.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
 
@@ -81,6 +82,7 @@ bool VDSPNodeCatalogue::CreateNodes(int effectType, VObjectRef<VDSPNode>& first,
 void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
     // The effect node classes add their lines here as they land.
+    Register<VNoiseGateS>(11, 1);
     Register<VDSPDrumDynamics>(13, 1);
     Register<VRingModS>(24, 1);
     Register<VDirtyDAC>(46, 1);
