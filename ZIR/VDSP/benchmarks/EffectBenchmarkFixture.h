@@ -90,4 +90,23 @@ private:
     int m_blockLength;
 };
 
+// The body of every per-node benchmark: one block per iteration, with every
+// parameter moved each block when `moving`; reports "per_frame".
+inline void RunEffectNode(benchmark::State& state, int effectType, bool moving)
+{
+    EffectBenchFixture f(effectType);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            ++block;
+            for (int p = 0; p < f.ParameterCount(); ++p)
+                f.SetParameter(p, 0.5f + 0.45f * static_cast<float>(((block + 3 * p) % 17) - 8) / 8.0f);
+        }
+        f.Process();
+    }
+    state.counters["per_frame"] = FramesCounter(static_cast<double>(state.iterations()) * f.BlockLength());
+}
+
 } // namespace VDSPBench

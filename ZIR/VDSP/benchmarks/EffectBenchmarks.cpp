@@ -21,20 +21,7 @@ constexpr int kRingMod = 24, kDirtyDAC = 46, kAnalogRingMod = 47;
 // each block.
 void BM_EffectNode(benchmark::State& state)
 {
-    EffectBenchFixture f(static_cast<int>(state.range(0)));
-    const bool moving = state.range(1) != 0;
-    int block = 0;
-    for (auto _ : state)
-    {
-        if (moving)
-        {
-            ++block;
-            for (int p = 0; p < f.ParameterCount(); ++p)
-                f.SetParameter(p, 0.5f + 0.45f * static_cast<float>(((block + 3 * p) % 17) - 8) / 8.0f);
-        }
-        f.Process();
-    }
-    state.counters["per_frame"] = FramesCounter(static_cast<double>(state.iterations()) * f.BlockLength());
+    RunEffectNode(state, static_cast<int>(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_EffectNode)
     ->ArgNames({"type", "moving"})

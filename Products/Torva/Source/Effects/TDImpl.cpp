@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 const TDImpl::ParameterInfo TDImpl::s_parameters[kParameterCount] = {
     {"WetMix", "%", 1.0f},   {"Attack", "dB", 0.0f},      {"Release", "dB", 0.0f},
@@ -206,12 +207,19 @@ void TDImpl::TDChannel::Process(float* const* out, const float* const* in, int f
         }
     }
     for (double* state : {&m_F, &m_P, &m_A, &m_S, &m_W, &m_X, &m_U}) Flush(*state);
-    m_blockMeter = 0.0;
+    double blockMeter = 0.0;
     const float invChannels = 1.0f / static_cast<float>(channelCount);
+    // Locals, so the output stores cannot make the compiler reload the state.
+    double F = m_F, P = m_P, A = m_A, S = m_S, W = m_W, X = m_X, U = m_U;
+    const double kFUp = m_kFUp, kFDown = m_kFDown, kPDown = m_kPDown, kAUp = m_kAUp, kADown = m_kADown;
+    const double kSDown = m_kSDown, kWUp = m_kWUp, kWDown = m_kWDown, kWx = m_kWx, kXUp = m_kXUp;
+    const double kXDown = m_kXDown, kU = m_kU;
+    Glide glides[kParameterCount];
+    std::copy(std::begin(m_glides), std::end(m_glides), glides);
 
     for (int n = 0; n < frames; ++n)
     {
-        for (Glide& glide : m_glides)
+        for (Glide& glide : glides)
         {
             if (glide.remaining > 0)
             {
@@ -221,9 +229,9 @@ void TDImpl::TDChannel::Process(float* const* out, const float* const* in, int f
                     glide.current += glide.increment;
             }
         }
-        const double attack = m_glides[kAttack].current, sustain = m_glides[kRelease].current;
-        const float gain = m_glides[kGain].current, sensitivity = m_glides[kSensitivity].current;
-        const float wet = m_glides[kWetMix].current, dry = 1.0f - wet;
+        const double attack = glides[kAttack].current, sustain = glides[kRelease].current;
+        const float gain = glides[kGain].current, sensitivity = glides[kSensitivity].current;
+        const float wet = glides[kWetMix].current, dry = 1.0f - wet;
 
         float sum = 0.0f;
         for (int c = 0; c < channelCount; ++c) sum += in[c][n];
@@ -231,64 +239,67 @@ void TDImpl::TDChannel::Process(float* const* out, const float* const* in, int f
         const float L = std::min(-0.1f * std::log10(m) - 0.48f, 0.0f);
         const double a = -2.78 * L - 0.3;
 
-        const double t = Softplus(a - 0.318 * m_F);
-        if (t > m_F)
-            m_F += (t - m_F) * (1.0 - m_kFUp);
+        const double t = Softplus(a - 0.318 * F);
+        if (t > F)
+            F += (t - F) * (1.0 - kFUp);
         else
-            m_F *= m_kFDown;
-        if (t > m_P)
-            m_P = t;
+            F *= kFDown;
+        if (t > P)
+            P = t;
         else
-            m_P *= m_kPDown;
-        const double d = std::max(1.78 * (m_P - m_F) - 0.05, -0.05);
+            P *= kPDown;
+        const double d = std::max(1.78 * (P - F) - 0.05, -0.05);
         const double q = std::max(Softplus(d - 0.3), 0.0);
-        if (q > m_F)
+        if (q > F)
         {
-            m_F = q;
+            F = q;
             const double u = Softplus(a - 0.318 * q);
-            if (u > m_P) m_P = u;
+            if (u > P) P = u;
         }
         const double e = std::min(0.1 - d + 0.4 * (1.0 - sensitivity), 0.0);
-        if (e >= m_A)
-            m_A *= m_kADown;
+        if (e >= A)
+            A *= kADown;
         else
-            m_A += (e - m_A) * m_kAUp;
-        const float alpha = static_cast<float>(-0.2733333333333333 * std::min(e, m_A) * attack);
+            A += (e - A) * kAUp;
+        const float alpha = static_cast<float>(-0.2733333333333333 * std::min(e, A) * attack);
 
         const double R = static_cast<double>(-2.0f * L);
         const double s = Softplus(R - 0.3);
-        if (s > m_S)
-            m_S = s;
+        if (s > S)
+            S = s;
         else
-            m_S *= m_kSDown;
+            S *= kSDown;
         double v = Softplus(R - 0.4);
-        if (v > m_W)
-            m_W += (v - m_W) * m_kWUp;
+        if (v > W)
+            W += (v - W) * kWUp;
         else
-            m_W *= m_kWDown;
-        v = std::max(v, m_W);
+            W *= kWDown;
+        v = std::max(v, W);
 
-        double y = v - m_X;
+        double y = v - X;
         const double z = std::min(std::max(4.7 * y, 0.0), 13.0);
-        if (z > m_X)
+        if (z > X)
         {
-            m_X = z;
+            X = z;
             y = v - z;
         }
         if (y > 0.0)
-            m_X += (1.0 - m_kXUp) * y;
+            X += (1.0 - kXUp) * y;
         else
         {
-            if (m_X > m_W) m_W += (m_kWx - 1.0) * y;
-            if (z < m_X) m_X *= m_kXDown;
+            if (X > W) W += (kWx - 1.0) * y;
+            if (z < X) X *= kXDown;
         }
-        m_U += (1.0 - m_kU) * ((m_S - z) - m_U);
-        const float sigma = static_cast<float>(sustain * -0.05024509803921568 * std::min(0.3 - m_U, 0.94));
+        U += (1.0 - kU) * ((S - z) - U);
+        const float sigma = static_cast<float>(sustain * -0.05024509803921568 * std::min(0.3 - U, 0.94));
 
         const float g = alpha + sigma;
-        m_blockMeter = std::max(m_blockMeter, static_cast<double>(g));
+        blockMeter = std::max(blockMeter, static_cast<double>(g));
         const float G = static_cast<float>(std::pow(10.0, (20.0 * g + gain) * 0.05));
         const float w = G * wet + dry;
         for (int c = 0; c < channelCount; ++c) out[c][n] = in[c][n] * w;
     }
+    m_F = F, m_P = P, m_A = A, m_S = S, m_W = W, m_X = X, m_U = U;
+    std::copy(std::begin(glides), std::end(glides), m_glides);
+    m_blockMeter = blockMeter;
 }
