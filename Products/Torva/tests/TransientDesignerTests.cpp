@@ -94,6 +94,8 @@ TEST_F(EnvelopeShaper, PortTableCatalogueEntryAndCopies)
     EXPECT_EQ(copy->Core(), node.Core());
     EXPECT_EQ(copy->GetControlIn(1)->GetConvert(), &copy->Converter(1));
     EXPECT_EQ(copy->Converter(1).Core(), node.Core().get());
+    ASSERT_NE(copy->GetVoice(0), nullptr);
+    EXPECT_EQ(static_cast<VDSPTransientDesignerS::Voice*>(copy->GetVoice(0))->m_core, node.Core());
     node.Core()->SetParameter(1, 0.0f);
     EXPECT_EQ(Text(*copy, 1), "-15.00 dB");
 }

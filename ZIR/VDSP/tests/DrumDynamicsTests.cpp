@@ -88,17 +88,26 @@ TEST(DrumDynamics, NeutralControlsAndASilentDetectorLeaveTheSignalAlone)
 TEST(DrumDynamics, AttackRaisesOrLowersTheOnsetAndSustainTheTail)
 {
     const int at = 2000;
-    const Signal hit = Hit(30000, at);
-    Core boost, cut, sustainUp;
+    // A decaying hit and a click (a 5 ms burst of full-scale noise).
+    Signal click(30000, 0.0f);
+    const Signal burst = SeededNoise(220, 13);
+    std::copy(burst.begin(), burst.end(), click.begin() + at);
+    for (const Signal& hit : {Hit(30000, at), click})
+    {
+        Core boost, cut;
+        boost.core.Initialize(1.0f, 0.5f, 0.5f);
+        cut.core.Initialize(0.0f, 0.5f, 0.5f);
+        const Signal up = boost.Gains(hit), down = cut.Gains(hit);
+        EXPECT_GT(Peak(up.data() + at, 200), 2.0);
+        EXPECT_LE(Peak(up.data(), 30000), 8.0);
+        EXPECT_LT(*std::min_element(down.begin() + at, down.begin() + at + 200), 0.5f);
+        EXPECT_GE(*std::min_element(down.begin(), down.end()), 0.0f);
+    }
+    Core boost, sustainUp;
     boost.core.Initialize(1.0f, 0.5f, 0.5f);
-    cut.core.Initialize(0.0f, 0.5f, 0.5f);
     sustainUp.core.Initialize(0.5f, 1.0f, 0.5f);
-    const Signal up = boost.Gains(hit), down = cut.Gains(hit), tail = sustainUp.Gains(hit);
-    const double onsetUp = Peak(up.data() + at, 400), onsetDown = *std::min_element(down.begin() + at, down.begin() + at + 400);
-    EXPECT_GT(onsetUp, 2.0);
-    EXPECT_LE(Peak(up.data(), 30000), 8.0);
-    EXPECT_LT(onsetDown, 0.5);
-    EXPECT_GE(*std::min_element(down.begin(), down.end()), 0.0f);
+    const Signal hit = Hit(30000, at);
+    const Signal up = boost.Gains(hit), tail = sustainUp.Gains(hit);
     // Long after the onset the transient amount is gone.
     EXPECT_NEAR(up[25000], 1.0f, 0.05f);
     // The sustain boost lifts the tail, not the onset.

@@ -45,10 +45,11 @@ void VDSPTransientDesignerS::InitializePorts()
 VDSPTransientDesignerS& VDSPTransientDesignerS::operator=(const VDSPTransientDesignerS& other)
 {
     if (this == &other) return *this;
-    VDSPNode::operator=(other);
+    // The core first: the framework copy prepares the voices, which take it.
     m_core = other.m_core;
     for (int i = 0; i < kParameterCount; ++i)
         m_converters[i]->Bind(other.m_converters[i]->Index(), other.m_converters[i]->Core());
+    VDSPNode::operator=(other);
     for (int i = 0; i <= kGain && i < GetControlInCount(); ++i)
         if (VDSPPortControlIn* port = GetControlIn(i)) port->SetConvert(m_converters[i].get());
     return *this;

@@ -4,14 +4,14 @@
 
 namespace VDSP {
 
-void DrumDynamics::SetSampleRate(float rate, float secondRate, int blockSize) noexcept
+void DrumDynamics::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
 {
-    m_blockSize = blockSize;
+    m_overSampleFactor = overSampleFactor;
     m_sampleRate = rate;
-    m_secondRate = secondRate;
+    m_baseSampleRate = baseRate;
     m_invSampleRate = 1.0f / rate;
     m_halfSampleRate = 0.5f * rate;
-    for (EnvelopeFollower& f : m_followers) f.SetSampleRate(rate, secondRate, blockSize);
+    for (EnvelopeFollower& f : m_followers) f.SetSampleRate(rate, baseRate, overSampleFactor);
     m_followers[0].Initialize(0.0f, 0.755f, 1.0f, true);
     m_followers[1].Initialize(0.58f, 0.755f, 1.0f, true);
     m_followers[2].Initialize(0.2f, 0.55f, 1.0f, false);

@@ -19,7 +19,7 @@ public:
 
     // Audio thread at stream start: stores the rates, passes them to the
     // followers and returns them to their base settings.
-    virtual void SetSampleRate(float rate, float secondRate, int blockSize) noexcept;
+    virtual void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept;
     // Set-up: n zeroed floats per follower buffer (allocates).
     void SetBlockSize(int n);
     // Audio thread: the three controls in 0..1 (0.5 neutral for attack and
@@ -33,9 +33,9 @@ public:
 
     int BlockSize() const { return static_cast<int>(m_buffers[0].GetLength()); }
 
-    int m_blockSize = 0;
+    int m_overSampleFactor = 0;
     float m_sampleRate = 0.0f;
-    float m_secondRate = 0.0f;
+    float m_baseSampleRate = 0.0f;
     float m_invSampleRate = 0.0f;
     float m_halfSampleRate = 0.0f;
     EnvelopeFollower m_followers[4];

@@ -18,11 +18,11 @@ inline float Output(float envelope) noexcept { return std::min(1.0f, envelope < 
 
 float EnvelopeFollower::TimeOf(float control) noexcept { return std::exp2(12.0f * control - 9.0f); }
 
-void EnvelopeFollower::SetSampleRate(float rate, float secondRate, int blockSize) noexcept
+void EnvelopeFollower::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
 {
-    m_blockSize = blockSize;
+    m_overSampleFactor = overSampleFactor;
     m_sampleRate = rate;
-    m_secondRate = secondRate;
+    m_baseSampleRate = baseRate;
     m_invSampleRate = 1.0f / rate;
     m_halfSampleRate = 0.5f * rate;
     m_omega = kTwoPi / rate;

@@ -23,7 +23,7 @@ public:
 
     // Audio thread at stream start: stores the rates and the angular step;
     // the coefficients wait for Initialize.
-    virtual void SetSampleRate(float rate, float secondRate, int blockSize) noexcept;
+    virtual void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept;
     // Audio thread: attack and release as normalised controls, the input gain
     // of Process, and fast (attack coefficient x 8). An attack time unchanged
     // within 1e-6 s keeps its coefficient and ignores fast.
@@ -47,9 +47,10 @@ public:
     float m_omega = 0.0f;
     float m_growth = 0.0f;
     float m_offset = 1e-8f;
-    int m_blockSize = 0;
+    // The rate fields of SampleRateUser, repeated: this class has no base.
+    int m_overSampleFactor = 0;
     float m_sampleRate = 0.0f;
-    float m_secondRate = 0.0f;
+    float m_baseSampleRate = 0.0f;
     float m_invSampleRate = 0.0f;
     float m_halfSampleRate = 0.0f;
 
