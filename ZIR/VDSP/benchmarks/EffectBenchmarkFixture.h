@@ -128,4 +128,18 @@ void SilenceAfterBurst(benchmark::State& state, int effectType, Setup setup = []
     state.counters["ratio"] = silenceSeconds / noiseSeconds;
 }
 
+// The body of every per-node benchmark: one block per iteration, with every
+// parameter moved each block when `moving`; reports "per_frame".
+inline void RunEffectNode(benchmark::State& state, int effectType, bool moving)
+{
+    EffectBenchFixture f(effectType);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (moving) f.MoveEveryParameter(++block);
+        f.Process();
+    }
+    state.counters["per_frame"] = FramesCounter(static_cast<double>(state.iterations()) * f.BlockLength());
+}
+
 } // namespace VDSPBench

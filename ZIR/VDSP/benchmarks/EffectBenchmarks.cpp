@@ -19,15 +19,7 @@ constexpr int kAudioFreezer = 38, kTinCanVerb = 43, kVendrasilReverb = 44;
 // each block.
 void BM_EffectNode(benchmark::State& state)
 {
-    EffectBenchFixture f(static_cast<int>(state.range(0)));
-    const bool moving = state.range(1) != 0;
-    int block = 0;
-    for (auto _ : state)
-    {
-        if (moving) f.MoveEveryParameter(++block);
-        f.Process();
-    }
-    state.counters["per_frame"] = FramesCounter(static_cast<double>(state.iterations()) * f.BlockLength());
+    RunEffectNode(state, static_cast<int>(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_EffectNode)
     ->ArgNames({"type", "moving"})

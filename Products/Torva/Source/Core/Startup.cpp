@@ -12,6 +12,8 @@
 #include "VAccelerate.h"
 #include "VAudioLibrary.h"
 #include "VDSPConvertTimeBeat.h"
+#include "VDSPNodeCatalogue.h"
+#include "VDSPTransientDesignerS.h"
 #include "VObject.h"
 #include "VectorOp.h"
 
@@ -112,6 +114,8 @@ void Start()
     VDSP::VTrig::init();
     // Once per process: the converter list keeps the one reference.
     VDSP::VConvertTimeBeat::ConvertMode::GetConvertor();
+    // The envelope shaper lives with the instrument; the DSP library cannot see it.
+    VDSP::VDSPNodeCatalogue::Register<VDSPTransientDesignerS>(12, 1);
 }
 
 void Stop()

@@ -6,12 +6,14 @@
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
 #include "VDSPDaviruz.h"
+#include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
 #include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VFilterEQ2S.h"
 #include "VLog.h"
+#include "VNoiseGateS.h"
 #include "VReverbS.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
@@ -100,6 +102,8 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VCompressorUrei1176S>(8, 1);
     Register<VCompressorSSLMixbusS>(9, 1);
     Register<VCompressorFastS>(10, 1);
+    Register<VNoiseGateS>(11, 1);
+    Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
     Register<VAudioFreeze>(38, 2);
