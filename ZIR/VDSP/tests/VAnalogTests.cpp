@@ -157,7 +157,6 @@ TEST(VAnalog, LookupCentresOnTheNearestEntryWithTiesToEven)
 
 TEST(VAnalog, LargeInputsReadTheEndSegment)
 {
-    ScopedRealtimeCheck check("VAnalog::Lookup");
     struct Case
     {
         float x;
@@ -174,11 +173,23 @@ TEST(VAnalog, LargeInputsReadTheEndSegment)
         {-100.0f - 0.25f / 32.0f, 0, -0.25f},
         {-1e6f, 0, 0.0f},
     };
-    for (const Table& t : AllTables())
+    const auto& tables = AllTables();
+    constexpr int kCases = sizeof cases / sizeof cases[0];
+    std::vector<float> read(tables.size() * kCases);
     {
-        const float* v = t.values;
-        for (const Case& c : cases)
-            EXPECT_FLOAT_EQ(VAnalog::Lookup(v, c.x), v[c.index] + (v[c.index + 1] - v[c.index]) * c.fraction)
-                << t.name << " " << c.x;
+        ScopedRealtimeCheck check("VAnalog::Lookup");
+        for (size_t t = 0; t < tables.size(); ++t)
+            for (int c = 0; c < kCases; ++c)
+                read[t * kCases + static_cast<size_t>(c)] = VAnalog::Lookup(tables[t].values, cases[c].x);
+    }
+    for (size_t t = 0; t < tables.size(); ++t)
+    {
+        const float* v = tables[t].values;
+        for (int c = 0; c < kCases; ++c)
+        {
+            const Case& k = cases[c];
+            EXPECT_FLOAT_EQ(read[t * kCases + static_cast<size_t>(c)], v[k.index] + (v[k.index + 1] - v[k.index]) * k.fraction)
+                << tables[t].name << " " << k.x;
+        }
     }
 }

@@ -190,71 +190,78 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         VFoundation::VAccelerate::SetZero(out, count);
         return false;
     }
+    // Locals, since the output buffer could alias the members as far as the
+    // compiler knows.
     const float S = m_sustainLevel;
+    State state = m_state;
+    float phase = m_phase;
+    float counter = m_counter;
+    float last = m_lastOutput;
     for (unsigned i = 0; i < count; ++i)
     {
-        float output = m_lastOutput;
-        switch (m_state)
+        float output = last;
+        switch (state)
         {
         case FadeOut:
-            m_phase -= m_fadeStep;
-            output = m_phase > 0.0f ? m_phase : 0.0f;
-            m_phase = output;
+            phase -= m_fadeStep;
+            output = phase > 0.0f ? phase : 0.0f;
+            phase = output;
             break;
         case Attack:
-            m_phase = std::fmin(m_phase + m_attackStep, 1.0f);
-            output = Bent(m_attackCurve) ? Curve(m_attackA, m_attackB, m_attackC, m_phase) : m_phase;
-            if (output >= 1.0f || m_counter >= m_attackEnd)
+            phase += m_attackStep;
+            phase = phase > 1.0f ? 1.0f : phase;
+            output = Bent(m_attackCurve) ? Curve(m_attackA, m_attackB, m_attackC, phase) : phase;
+            if (output >= 1.0f || counter >= m_attackEnd)
             {
-                m_state = Decay;
-                m_phase = 1.0f;
+                state = Decay;
+                phase = 1.0f;
                 output = 1.0f;
             }
             break;
         case Decay:
         {
-            m_phase -= m_decayStep;
-            const float y = Bent(m_decayCurveTest) ? Curve(m_decayA, m_decayB, m_decayC, m_phase) : m_phase;
+            phase -= m_decayStep;
+            const float y = Bent(m_decayCurveTest) ? Curve(m_decayA, m_decayB, m_decayC, phase) : phase;
             output = S + (1.0f - S) * y;
             if (!(output > 0.0f))
                 output = 0.0f;
-            if (m_counter >= m_decayEnd)
+            if (counter >= m_decayEnd)
             {
                 if (std::fabs(S) >= kSilent)
                 {
-                    m_state = m_oneShot ? Hold : Sustain;
-                    m_phase = S;
+                    state = m_oneShot ? Hold : Sustain;
+                    phase = S;
                     output = S;
                 }
                 else if (std::fabs(output) < kSilent)
                 {
-                    m_state = Idle;
+                    state = Idle;
                 }
                 else
                 {
                     // Fade from the output itself, so the fade takes 32 samples
                     // whatever the decay curve left in the phase.
-                    m_state = FadeOut;
+                    state = FadeOut;
                     m_fadeStep = output * 0.03125f;
-                    m_phase = output;
+                    phase = output;
                 }
             }
             break;
         }
         case Sustain:
             output = S;
-            m_phase = S;
+            phase = S;
             break;
         case Hold:
             output = S;
-            m_phase = S;
-            if (m_counter >= m_holdEnd)
-                m_state = Release;
+            phase = S;
+            if (counter >= m_holdEnd)
+                state = Release;
             break;
         case Release:
         {
-            m_phase -= m_releaseStep;
-            float y = std::fabs(S) >= kSilent ? m_phase / S : m_phase;
+            phase -= m_releaseStep;
+            float y = std::fabs(S) >= kSilent ? phase / S : phase;
             if (Bent(m_releaseCurveTest))
                 y = Curve(m_releaseA, m_releaseB, m_releaseC, y);
             output = y * S;
@@ -265,13 +272,17 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         case Idle:
             break;
         }
-        if ((m_state == FadeOut || m_state == Release) && std::fabs(output) < kSilent)
-            m_state = Idle;
+        if ((state == FadeOut || state == Release) && std::fabs(output) < kSilent)
+            state = Idle;
         out[i] = output;
-        m_lastOutput = output;
-        m_counter += m_counterStep;
+        last = output;
+        counter += m_counterStep;
     }
-    return m_state != Idle;
+    m_state = state;
+    m_phase = phase;
+    m_counter = counter;
+    m_lastOutput = last;
+    return state != Idle;
 }
 
 void Envelope::GetVisualization(std::vector<float>& out, unsigned long count, const float* p)
