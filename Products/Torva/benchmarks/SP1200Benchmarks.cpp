@@ -36,4 +36,26 @@ void BM_SP1200ModelStereoFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SP1200ModelStereoFrame);
 
+void BM_SP1200ModelMonoSample(benchmark::State& state)
+{
+    VFoundation::VHostArchitecture::VCPUInfo::InitializeClass();
+    VFoundation::VAccelerate::Initialize();
+    VDSP::InitializeLibrary();
+    SP1200Model model;
+    model.SetSampleRate(44100.0f, 44100.0f, 1);
+    model.Reset();
+    constexpr int kFrames = 512;
+    std::vector<float> in(kFrames), out(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        in[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kFrames; ++i)
+            out[i] = model.Process(in[i]);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_SP1200ModelMonoSample);
+
 } // namespace
