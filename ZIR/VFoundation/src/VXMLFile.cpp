@@ -128,12 +128,72 @@ bool ConvertChildren(TiXmlElement& element, SerializationNode& node, int depth)
     return true;
 }
 
+bool WriteFile(TiXmlPrinter& printer, const std::string& path);
+
+// Prints a tree with TinyXML's printer one element at a time: each element
+// is made as a TinyXML element with the tree's attributes and handed to the
+// printer as TinyXML's own walk of a document would hand it, then dropped.
+// The bytes are those of printing the whole document, without holding one.
+class TreePrinter
+{
+public:
+    // False when the tree has a nameless attribute or is too deep to be
+    // read back.
+    bool Print(const SerializationNode& root) { return Element(root, 1); }
+    TiXmlPrinter& Printer() { return m_printer; }
+
+private:
+    bool Element(const SerializationNode& node, int depth)
+    {
+        if (depth > VXMLFile::kMaximumDepth)
+        {
+            VLog::Trace("VXMLFile: tree nests deeper than %d levels, not saved\n", VXMLFile::kMaximumDepth);
+            return false;
+        }
+        TiXmlElement element(node.GetClassName().CString());
+        if (!node.GetInstanceName().IsEmpty()) element.SetAttribute("name", node.GetInstanceName().CString());
+        if (node.GetVersion() != 1)
+            element.SetAttribute("version", SerializationNode::IntegerText(node.GetVersion()).CString());
+        for (const auto& [name, attribute] : node.GetAttributes())
+        {
+            // TinyXML cannot hold a nameless attribute beside others.
+            if (!*name.CString())
+            {
+                VLog::Trace("VXMLFile: an attribute without a name cannot be saved\n");
+                return false;
+            }
+            element.SetAttribute(name.CString(), attribute.first.CString());
+        }
+        bool hasChildren = false;
+        for (size_t i = 0; i < node.GetChildCount() && !hasChildren; ++i) hasChildren = node.GetChildAtIndex(i);
+        if (!hasChildren) return element.Accept(&m_printer);
+
+        // The printer asks only whether an element has children; the
+        // children themselves are made and printed one after the other.
+        element.LinkEndChild(new TiXmlElement(""));
+        m_printer.VisitEnter(element, element.FirstAttribute());
+        for (size_t i = 0; i < node.GetChildCount(); ++i)
+        {
+            const SerializationNode* child = node.GetChildAtIndex(i);
+            if (child && !Element(*child, depth + 1)) return false;
+        }
+        return m_printer.VisitExit(element);
+    }
+
+    TiXmlPrinter m_printer;
+};
+
 // Prints the document with TinyXML's printer (the layout of its file
 // printing) and replaces the file at `path` with it.
 bool PrintDocument(const TiXmlDocument& document, const std::string& path)
 {
     TiXmlPrinter printer;
     document.Accept(&printer);
+    return WriteFile(printer, path);
+}
+
+bool WriteFile(TiXmlPrinter& printer, const std::string& path)
+{
     Platform::AtomicFile file;
     if (file.Open(path) && file.Write(printer.CStr(), printer.Size()) && file.Commit()) return true;
     file.Abandon();
@@ -369,10 +429,9 @@ bool VXMLFile::Save(const SString& path, SerializationNode& root)
     VObject__CheckIsNotForbiddenThreadID_Release();
     try
     {
-        VXMLFileIOTinyXml cursor;
-        if (!cursor.OpenFileForWrite(path.CString())) return false;
-        if (!WriteChild(cursor, root)) return false;
-        return cursor.CloseFile();
+        KeepWhiteSpace();
+        TreePrinter printer;
+        return printer.Print(root) && WriteFile(printer.Printer(), path.StdString());
     }
     catch (const std::bad_alloc&)
     {
