@@ -1,5 +1,6 @@
 #include "VXMLFile.h"
 
+#include "PlatformAtomicFile.h"
 #include "SerializationNode.h"
 #include "VLog.h"
 #include "VObject.h"
@@ -7,18 +8,12 @@
 
 #include <tinyxml.h>
 
-#include <array>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
+#include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include <string>
+#include <utility>
 
 namespace VFoundation {
 
@@ -45,6 +40,7 @@ bool ReportRefusal(XMLReading::Measure measure, const char* path)
                     static_cast<unsigned long long>(VXMLFile::GetMaximumElementCount()));
         return true;
     case XMLReading::Measure::kMalformed:
+        VLog::Trace("VXMLFile: \"%s\" has a declaration with a quoted '>', not read\n", path);
         return true;
     case XMLReading::Measure::kOk:
         break;
@@ -76,252 +72,134 @@ void KeepWhiteSpace()
     (void)s_done;
 }
 
-std::string DirectoryOf(const std::string& path)
+// TinyXML's texts are moved into the tree: the document is dropped after.
+// A reference to NUL ends a text, as it ends every text the tree is given.
+std::string&& Taken(const std::string& text)
 {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    std::string& taken = const_cast<std::string&>(text);
+    const size_t nul = taken.find('\0');
+    if (nul != std::string::npos) taken.resize(nul);
+    return std::move(taken);
 }
 
-// Writes the file beside `path` through `write` (given the open stream) and
-// renames it over the old file once it is safely on disk.
-template <class Writer>
-bool ReplaceFile(const std::string& path, Writer&& write)
+void ConvertAttributes(TiXmlElement& element, SerializationNode& node)
 {
-    std::string target = path;
-    struct stat linkInfo;
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode))
+    for (TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
     {
-        // Saving through a link replaces the file it points to, not the link.
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved)) target = resolved;
+        const std::string& name = attribute->NameTStr();
+        if (name == "name")
+            node.SetInstanceName(SString(Taken(attribute->ValueStr())));
+        else if (name == "version")
+            node.SetVersion(static_cast<unsigned int>(
+                SerializationNode::ReadUnsigned(SString(Taken(attribute->ValueStr())), UINT_MAX)));
+        else
+            // TinyXML refuses a repeated attribute, so every name is new.
+            node.AddLoadedAttribute(SString(Taken(name)), SString(Taken(attribute->ValueStr())));
     }
-    const std::string directory = DirectoryOf(target);
-    std::string base = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
-    if (base.size() > 200) base.resize(200);
+}
 
-    static std::atomic<unsigned long> s_counter{0};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+// The child elements of `element`, at `depth` (the root's children are at 2,
+// as the cursor counts), with their attributes, first texts and children.
+bool ConvertChildren(TiXmlElement& element, SerializationNode& node, int depth)
+{
+    size_t count = 0;
+    for (TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) ++count;
+    if (count == 0) return true;
+    if (depth > VXMLFile::kMaximumDepth)
     {
-        const unsigned long stamp = static_cast<unsigned long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%lu.%lx.tmp", static_cast<long>(::getpid()),
-                      s_counter.fetch_add(1), stamp & 0xFFFFFFUL);
-        temporary = directory + "/." + base + suffix;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    struct stat oldInfo;
-    if (::stat(target.c_str(), &oldInfo) == 0 && S_ISREG(oldInfo.st_mode))
-        (void)::fchmod(fd, oldInfo.st_mode & 07777);
-
-    FILE* file = ::fdopen(fd, "wb");
-    if (!file)
-    {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+        VLog::Trace("VXMLFile: elements nest deeper than %d levels\n", VXMLFile::kMaximumDepth);
         return false;
     }
-    bool ok = false;
-    try
+    node.children.reserve(node.children.size() + count);
+    for (TiXmlElement* item = element.FirstChildElement(); item; item = item->NextSiblingElement())
     {
-        ok = write(file);
-    }
-    catch (...)
-    {
-        std::fclose(file);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (::fsync(::fileno(file)) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    if (!ok)
-    {
-        ::unlink(temporary.c_str());
-        VLog::Trace("VXMLFile: could not write \"%s\"\n", path.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        ::unlink(temporary.c_str());
-        VLog::Trace("VXMLFile: could not replace \"%s\"\n", path.c_str());
-        return false;
-    }
-    const int directoryFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0)
-    {
-        (void)::fsync(directoryFd);
-        ::close(directoryFd);
+        auto child = std::make_shared<SerializationNode>(SString(Taken(item->ValueStr())), SString(), 1);
+        ConvertAttributes(*item, *child);
+        for (TiXmlNode* text = item->FirstChild(); text; text = text->NextSibling())
+        {
+            if (!text->ToText()) continue;
+            child->SetAttribute(SString(VXMLFile::kChildTextTag), SString(Taken(text->ValueStr())), nullptr);
+            break;
+        }
+        if (!ConvertChildren(*item, *child, depth + 1)) return false;
+        child->parent = &node;
+        node.children.push_back(std::move(child));
     }
     return true;
 }
 
-// Prints a tree as TinyXML's document printing lays it out, without making a
-// TinyXML document first: one element per line, four spaces per level, an
-// element without children closed in its own tag, element names as they are.
-// Attributes go through TinyXML's own attribute printer (its escaping and its
-// choice of quotes) unless every byte is one its escaping leaves alone.
-// Attribute order and replacement follow the cursor's writes: "name",
-// "version", then the node's attributes, a repeated name replacing the value
-// in place. Texts end at a NUL byte, as TinyXML's copies of them do.
+bool WriteFile(TiXmlPrinter& printer, const std::string& path);
+
+// Prints a tree with TinyXML's printer one element at a time: each element
+// is made as a TinyXML element with the tree's attributes and handed to the
+// printer as TinyXML's own walk of a document would hand it, then dropped.
+// The bytes are those of printing the whole document, without holding one.
 class TreePrinter
 {
 public:
-    explicit TreePrinter(FILE* file) : m_file(file) { m_out.reserve(kChunk + 4096); }
-
-    // False when the tree is too deep to be read back, or a write failed.
-    bool Print(const SerializationNode& root)
-    {
-        if (!Element(root, 0)) return false;
-        m_out.push_back('\n');
-        return Flush();
-    }
+    // False when the tree has a nameless attribute or is too deep to be
+    // read back.
+    bool Print(const SerializationNode& root) { return Element(root, 1); }
+    TiXmlPrinter& Printer() { return m_printer; }
 
 private:
-    static constexpr size_t kChunk = 256 * 1024;
-
-    struct Pending
-    {
-        const char* name;
-        const char* value;
-    };
-
-    // Bytes that TinyXML's escaping copies unchanged, found by asking it.
-    static bool IsPlain(const char* text)
-    {
-        static const auto s_plain = [] {
-            std::array<bool, 256> plain{};
-            for (int c = 1; c < 256; ++c)
-            {
-                const std::string in(1, static_cast<char>(c));
-                std::string out;
-                TiXmlBase::EncodeString(in, &out);
-                plain[static_cast<size_t>(c)] = out == in && c != '"' && c != '&';
-            }
-            return plain;
-        }();
-        for (; *text; ++text)
-            if (!s_plain[static_cast<unsigned char>(*text)]) return false;
-        return true;
-    }
-
-    void Set(const char* name, const char* value, bool search)
-    {
-        if (search)
-        {
-            for (Pending& pending : m_attributes)
-            {
-                if (std::strcmp(pending.name, name) == 0)
-                {
-                    pending.value = value;
-                    return;
-                }
-            }
-        }
-        m_attributes.push_back({name, value});
-    }
-
-    void Attribute(const Pending& attribute)
-    {
-        m_out.push_back(' ');
-        if (IsPlain(attribute.name) && IsPlain(attribute.value))
-        {
-            m_out.append(attribute.name);
-            m_out.append("=\"");
-            m_out.append(attribute.value);
-            m_out.push_back('"');
-            return;
-        }
-        m_tinyAttribute.SetName(attribute.name);
-        m_tinyAttribute.SetValue(attribute.value);
-        m_tinyAttribute.Print(nullptr, 0, &m_out);
-    }
-
     bool Element(const SerializationNode& node, int depth)
     {
-        if (depth >= VXMLFile::kMaximumDepth)
+        if (depth > VXMLFile::kMaximumDepth)
         {
-            // Such a file could not be read back.
             VLog::Trace("VXMLFile: tree nests deeper than %d levels, not saved\n", VXMLFile::kMaximumDepth);
             return false;
         }
-        const char* name = node.GetClassName().CString();
-        m_out.append(static_cast<size_t>(depth) * 4, ' ');
-        m_out.push_back('<');
-        m_out.append(name);
-
-        m_attributes.clear();
-        if (!node.GetInstanceName().IsEmpty()) Set("name", node.GetInstanceName().CString(), false);
-        char version[16];
+        TiXmlElement element(node.GetClassName().CString());
+        if (!node.GetInstanceName().IsEmpty()) element.SetAttribute("name", node.GetInstanceName().CString());
         if (node.GetVersion() != 1)
+            element.SetAttribute("version", SerializationNode::IntegerText(node.GetVersion()).CString());
+        for (const auto& [name, attribute] : node.GetAttributes())
         {
-            std::snprintf(version, sizeof version, "%u", node.GetVersion());
-            Set("version", version, false);
-        }
-        bool cut = false;
-        for (const auto& [attributeName, attribute] : node.GetAttributes())
-        {
-            const char* text = attributeName.CString();
-            // Only a name cut short by a NUL can meet another one.
-            cut = cut || std::strlen(text) != attributeName.GetLength();
-            Set(text, attribute.first.CString(),
-                cut || std::strcmp(text, "name") == 0 || std::strcmp(text, "version") == 0);
-        }
-        for (const Pending& attribute : m_attributes)
-        {
-            if (!*attribute.name)
+            // TinyXML cannot hold a nameless attribute beside others.
+            if (!*name.CString())
             {
                 VLog::Trace("VXMLFile: an attribute without a name cannot be saved\n");
                 return false;
             }
-            Attribute(attribute);
+            element.SetAttribute(name.CString(), attribute.first.CString());
         }
-
         bool hasChildren = false;
+        for (size_t i = 0; i < node.GetChildCount() && !hasChildren; ++i) hasChildren = node.GetChildAtIndex(i);
+        if (!hasChildren) return element.Accept(&m_printer);
+
+        // The printer asks only whether an element has children; the
+        // children themselves are made and printed one after the other.
+        element.LinkEndChild(new TiXmlElement(""));
+        m_printer.VisitEnter(element, element.FirstAttribute());
         for (size_t i = 0; i < node.GetChildCount(); ++i)
         {
             const SerializationNode* child = node.GetChildAtIndex(i);
-            if (!child) continue;
-            if (!hasChildren) m_out.push_back('>');
-            hasChildren = true;
-            m_out.push_back('\n');
-            if (!Element(*child, depth + 1)) return false;
+            if (child && !Element(*child, depth + 1)) return false;
         }
-        if (!hasChildren)
-        {
-            m_out.append(" />");
-        }
-        else
-        {
-            m_out.push_back('\n');
-            m_out.append(static_cast<size_t>(depth) * 4, ' ');
-            m_out.append("</");
-            m_out.append(name);
-            m_out.push_back('>');
-        }
-        return m_out.size() < kChunk || Flush();
+        return m_printer.VisitExit(element);
     }
 
-    bool Flush()
-    {
-        if (m_out.empty()) return true;
-        const bool ok = std::fwrite(m_out.data(), 1, m_out.size(), m_file) == m_out.size();
-        m_out.clear();
-        return ok;
-    }
-
-    FILE* m_file;
-    std::string m_out;
-    std::vector<Pending> m_attributes;
-    TiXmlAttribute m_tinyAttribute;
+    TiXmlPrinter m_printer;
 };
+
+// Prints the document with TinyXML's printer (the layout of its file
+// printing) and replaces the file at `path` with it.
+bool PrintDocument(const TiXmlDocument& document, const std::string& path)
+{
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    return WriteFile(printer, path);
+}
+
+bool WriteFile(TiXmlPrinter& printer, const std::string& path)
+{
+    Platform::AtomicFile file;
+    if (file.Open(path) && file.Write(printer.CStr(), printer.Size()) && file.Commit()) return true;
+    file.Abandon();
+    VLog::Trace("VXMLFile: could not write \"%s\"\n", path.c_str());
+    return false;
+}
 
 } // namespace
 
@@ -359,14 +237,14 @@ bool VXMLFileIOTinyXml::OpenFileForRead(const char* path)
     if (!path) return false;
     XMLReading::DocumentText text;
     if (!ReadFileText(text, path)) return false;
-    return ParseText(path, text.Text());
+    return ParseText(path, text);
 }
 
-bool VXMLFileIOTinyXml::ParseText(const char* path, const char* text)
+bool VXMLFileIOTinyXml::ParseText(const char* path, const XMLReading::DocumentText& text)
 {
     Reset();
-    if (ReportRefusal(XMLReading::MeasureDocument(text, ReadingLimits()), path)) return false;
-    m_document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    if (ReportRefusal(XMLReading::MeasureDocument(text.Text(), text.Length(), ReadingLimits()), path)) return false;
+    m_document->Parse(text.Text(), nullptr, TIXML_DEFAULT_ENCODING);
     if (m_document->Error())
     {
         Reset();
@@ -392,7 +270,7 @@ bool VXMLFileIOTinyXml::CloseFile()
     if (!m_current) return false;
     bool result = true;
     if (m_mode == kWriting)
-        result = ReplaceFile(m_path, [this](FILE* file) { return m_document->SaveFile(file); });
+        result = PrintDocument(*m_document, m_path);
     Reset();
     return result;
 }
@@ -525,38 +403,23 @@ bool VXMLFile::LoadInto(const SString& path, SerializationNode& root)
 {
     XMLReading::DocumentText text;
     if (!ReadFileText(text, path.CString())) return false;
+    if (ReportRefusal(XMLReading::MeasureDocument(text.Text(), text.Length(), ReadingLimits()), path.CString()))
+        return false;
 
-    // Both readers fill a node of their own, which the root takes over only
-    // when the whole file has been read.
-    {
-        SerializationNode loaded(root.GetClassName(), root.GetInstanceName(), root.GetVersion());
-        switch (XMLReading::ReadDocument(text.Text(), loaded, ReadingLimits()))
-        {
-        case XMLReading::Outcome::kRead:
-            root.AdoptLoadedContent(loaded);
-            return true;
-        case XMLReading::Outcome::kNoRoot:
-            return false;
-        case XMLReading::Outcome::kTooDeep:
-            ReportRefusal(XMLReading::Measure::kTooDeep, path.CString());
-            return false;
-        case XMLReading::Outcome::kTooManyElements:
-            ReportRefusal(XMLReading::Measure::kTooManyElements, path.CString());
-            return false;
-        case XMLReading::Outcome::kUnsure:
-            break;
-        }
-    }
+    KeepWhiteSpace();
+    TiXmlDocument document;
+    document.Parse(text.Text(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (document.Error()) return false;
+    text = XMLReading::DocumentText();
+    TiXmlElement* element = document.FirstChildElement();
+    while (element && SString::stricmp(element->Value(), root.GetClassName().CString()) != 0)
+        element = element->NextSiblingElement();
+    if (!element) return false;
 
-    // TinyXML reads what the direct reader leaves to it.
+    // The root takes over the loaded content only when all of it is there.
     SerializationNode loaded(root.GetClassName(), root.GetInstanceName(), root.GetVersion());
-    VXMLFileIOTinyXml cursor;
-    if (!cursor.ParseText(path.CString(), text.Text())) return false;
-    if (!cursor.OpenFirstChildElement(root.GetClassName().CString())) return false;
-    if (!ReadAttributes(cursor, loaded, false)) return false;
-    if (!ReadChildren(cursor, loaded, false)) return false;
-    if (!cursor.CloseChild()) return false;
-    if (!cursor.CloseFile()) return false;
+    ConvertAttributes(*element, loaded);
+    if (!ConvertChildren(*element, loaded, 2)) return false;
     root.AdoptLoadedContent(loaded);
     return true;
 }
@@ -564,11 +427,17 @@ bool VXMLFile::LoadInto(const SString& path, SerializationNode& root)
 bool VXMLFile::Save(const SString& path, SerializationNode& root)
 {
     VObject__CheckIsNotForbiddenThreadID_Release();
-    return ReplaceFile(path.StdString(), [&root](FILE* file) {
-        // The printer hands over large pieces; stdio need not copy them again.
-        std::setvbuf(file, nullptr, _IONBF, 0);
-        return TreePrinter(file).Print(root);
-    });
+    try
+    {
+        KeepWhiteSpace();
+        TreePrinter printer;
+        return printer.Print(root) && WriteFile(printer.Printer(), path.StdString());
+    }
+    catch (const std::bad_alloc&)
+    {
+        VLog::Trace("VXMLFile: not enough memory to save \"%s\"\n", path.CString());
+        return false;
+    }
 }
 
 bool VXMLFile::ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion)

@@ -1,11 +1,11 @@
 #pragma once
 // XML files of serialization trees: a node is an element named by its class
 // name, its instance name and version are the attributes "name" and "version",
-// its attributes follow in name order, its children are child elements. The
-// XML syntax is TinyXML's: loading reads plain documents straight into the
-// tree by TinyXML's reading rules and hands every other one to TinyXML
-// through the cursor below; saving prints the tree in the layout of TinyXML's
-// document printing, with TinyXML's own attribute printer.
+// its attributes follow in name order, its children are child elements.
+// TinyXML parses and prints: a load reads the file into one buffer, checks
+// its caps, lets TinyXML parse the buffer and moves TinyXML's texts into the
+// tree; a save builds TinyXML elements from the tree, lets TinyXML's printer
+// print them and replaces the file atomically.
 
 #include "SString.h"
 
@@ -17,6 +17,10 @@ class TiXmlDocument;
 class TiXmlNode;
 
 namespace VFoundation {
+
+namespace XMLReading {
+class DocumentText;
+}
 
 class SerializationNode;
 
@@ -50,11 +54,8 @@ public:
     int GetDepth() const { return m_depth; }
 
 private:
-    friend class VXMLFile;
-
-    // Parses a text prepared as a file's (see OpenFileForRead); `path` names
-    // it in trace lines.
-    bool ParseText(const char* path, const char* text);
+    // Parses a file's text; `path` names it in trace lines.
+    bool ParseText(const char* path, const XMLReading::DocumentText& text);
 
     enum Mode : int32_t
     {

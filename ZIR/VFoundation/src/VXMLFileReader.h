@@ -1,16 +1,13 @@
 #pragma once
 // The reading half of VXMLFile, private to it: the file's bytes as TinyXML's
-// loader prepares them, the depth and element count a parse would reach, and
-// a direct reader that builds the serialization tree from the bytes in one
-// pass for the documents it knows to read exactly as TinyXML reads them.
+// loader prepares them, and the caps a document must meet before TinyXML
+// parses it.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace VFoundation {
-
-class SerializationNode;
 
 namespace XMLReading {
 
@@ -51,28 +48,12 @@ enum class Measure
     kMalformed,
 };
 
-// The nesting depth and element count TinyXML's parse of the text would
-// reach, found by following its tokenizing rules without building anything.
-// TinyXML recurses once per level and builds every element, so both are
-// checked before it parses.
-Measure MeasureDocument(const char* text, const Limits& limits);
-
-enum class Outcome
-{
-    kRead,            // `into` holds the root element's attributes and children
-    kNoRoot,          // well-formed, but no top-level element has the root's name
-    kTooDeep,
-    kTooManyElements,
-    kUnsure,          // something this reader leaves to TinyXML; `into` is to be dropped
-};
-
-// Reads the document straight into `into`, whose class name picks the root
-// element (ASCII case aside). Only the plain forms of XML are read here;
-// anything else (CDATA, unknown entities, declarations inside elements,
-// character references to NUL, malformed text) gives kUnsure, and the caller
-// reads the document through TinyXML instead, so the result never differs
-// from TinyXML's. Throws std::bad_alloc when memory runs out.
-Outcome ReadDocument(const char* text, SerializationNode& into, const Limits& limits);
+// Bounds of the nesting depth and element count a TinyXML parse of the text
+// would reach, found from where tags begin and end. TinyXML recurses once per
+// level and builds every element, so both are checked before it parses. The
+// bounds may exceed what TinyXML reaches in broken documents, never fall
+// short of it; a declaration with a quoted '>' is kMalformed.
+Measure MeasureDocument(const char* text, size_t length, const Limits& limits);
 
 } // namespace XMLReading
 

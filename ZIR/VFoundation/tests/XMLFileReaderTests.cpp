@@ -1,11 +1,12 @@
-// The direct reader and printer against the TinyXML cursor: whatever a file
-// holds, loading gives what reading it through TinyXML gives, and saving
-// writes the bytes TinyXML's document printing writes.
+// Loading and saving against TinyXML used step by step: whatever a file
+// holds, loading gives what walking TinyXML's document with the cursor gives,
+// and saving writes the bytes TinyXML's own file printing writes.
 #include "SerializationNode.h"
 #include "VXMLFile.h"
 #include "VXMLFileReader.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,19 +112,42 @@ bool ReferenceLoad(const std::string& path, SerializationNode& root)
     return cursor.CloseFile();
 }
 
+// A TinyXML document built from the tree in the test and saved by TinyXML;
+// false where the tree cannot be saved (a nameless attribute).
+bool AddReferenceElement(TiXmlNode& parent, SerializationNode& node)
+{
+    auto* element = new TiXmlElement(node.GetClassName().CString());
+    parent.LinkEndChild(element);
+    if (!node.GetInstanceName().IsEmpty()) element->SetAttribute("name", node.GetInstanceName().CString());
+    if (node.GetVersion() != 1) element->SetAttribute("version", std::to_string(node.GetVersion()).c_str());
+    for (const auto& [name, attribute] : node.GetAttributes())
+    {
+        if (!*name.CString()) return false;
+        element->SetAttribute(name.CString(), attribute.first.CString());
+    }
+    for (size_t i = 0; i < node.GetChildCount(); ++i)
+        if (!AddReferenceElement(*element, *node.GetChildAtIndex(i))) return false;
+    return true;
+}
+
 bool ReferenceSave(const std::string& path, SerializationNode& root)
 {
-    VXMLFileIOTinyXml cursor;
-    if (!cursor.OpenFileForWrite(path.c_str())) return false;
-    if (!VXMLFile::WriteChild(cursor, root)) return false;
-    return cursor.CloseFile();
+    TiXmlDocument document;
+    return AddReferenceElement(document, root) && document.SaveFile(path.c_str());
 }
 
 XMLReading::Limits DefaultLimits() { return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount()}; }
 
+XMLReading::Measure MeasureFile(const std::string& path)
+{
+    XMLReading::DocumentText text;
+    EXPECT_EQ(text.Read(path.c_str(), VXMLFile::GetMaximumFileSize()), XMLReading::DocumentText::Result::kOk);
+    return XMLReading::MeasureDocument(text.Text(), text.Length(), DefaultLimits());
+}
+
 // Loads one file both ways into nodes that already hold something, and
-// compares. Returns what the direct reader made of it.
-XMLReading::Outcome ExpectSameLoad(const std::string& path, const std::string& what)
+// compares.
+void ExpectSameLoad(const std::string& path, const std::string& what)
 {
     auto prepared = [](SerializationNode& node) {
         node.SetAttribute("old", "kept");
@@ -136,23 +160,12 @@ XMLReading::Outcome ExpectSameLoad(const std::string& path, const std::string& w
     const bool expectedOk = ReferenceLoad(path, expected);
     EXPECT_EQ(VXMLFile::Load(SString(path), actual), expectedOk) << what;
     EXPECT_EQ(Dump(actual), Dump(expected)) << what;
-
-    XMLReading::DocumentText text;
-    EXPECT_EQ(text.Read(path.c_str(), VXMLFile::GetMaximumFileSize()), XMLReading::DocumentText::Result::kOk);
-    SerializationNode direct("root");
-    const XMLReading::Outcome outcome = XMLReading::ReadDocument(text.Text(), direct, DefaultLimits());
-    if (outcome == XMLReading::Outcome::kRead || outcome == XMLReading::Outcome::kNoRoot)
-    {
-        EXPECT_EQ(outcome == XMLReading::Outcome::kRead, expectedOk) << what;
-    }
-    return outcome;
 }
 
 struct Case
 {
     const char* what;
     std::string text;
-    bool direct; // read without TinyXML
 };
 
 } // namespace
@@ -163,60 +176,57 @@ TEST_F(XMLReaderTest, LoadsEveryFileAsTinyXmlReadsIt)
     for (int i = 0; i < 256; ++i) deep += "<root>";
     for (int i = 0; i < 256; ++i) deep += "</root>";
     const Case cases[] = {
-        {"plain", "<root version=\"3000\" Alpha=\"1\" beta=\"2\">\n    <Pad name=\"Pad0\" />\n</root>\n", true},
-        {"prolog", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- by hand -->\n<!DOCTYPE root>\n<ROOT z='1' a=\"2\"/>", true},
-        {"line ends", "<root a=\"x\r\ny\rz\">\r\n<T>one\r\ntwo\rthree</T>\r\n</root>\r\n", true},
-        {"entities", "<root a=\"&amp;&lt;&gt;&quot;&apos;&#x41;&#65;&#x7e;\"><T>&lt;b&gt; &amp; &#x20;</T></root>", true},
-        {"references above ASCII, no declaration", "<root a=\"&#xE9;&#233;&#x20AC;\"/>", true},
-        {"references above ASCII, byte-order mark", "\xEF\xBB\xBF<root a=\"&#xE9;&#233;&#x20AC;&#x1F600;\"/>", true},
-        {"references above ASCII, latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?><root a=\"&#xE9;\"/>", true},
-        {"references above ASCII, utf-8", "<?xml version='1.0' encoding='utf-8'?><root a=\"&#xE9;\"/>", true},
-        {"encoding of a later declaration", "<!-- x --><?xml encoding=\"UTF8\"?><root a=\"&#xE9;\"/>", true},
-        {"UTF-8 text", "\xEF\xBB\xBF<root a=\"Gr\xC3\xB6\xC3\x9F" "e\"><T>\xE2\x82\xAC \xF0\x9F\x98\x80</T></root>", true},
-        {"lead byte swallows the quote", "\xEF\xBB\xBF<root a=\"x\xC3\"\" b=\"y\"/>", true},
-        {"lead byte is a byte without encoding", "<root a=\"x\xC3\" b=\"y\"/>", true},
-        {"marks between tags", "\xEF\xBB\xBF<root>\xEF\xBB\xBF<T>\xEF\xBF\xBE" "x</T>\xEF\xBF\xBF</root>", true},
-        {"marks without encoding", "<root>\xEF\xBB\xBF<T>x</T></root>", true},
-        {"unquoted values", "<root a=1 b=x/>", true},
-        {"quotes inside", "<root a='say \"hi\"' b=\"it's\"/>", true},
-        {"attributes touching", "<root a=\"1\"b='2'/>", true},
-        {"spaces in tags", "<root\n\ta = \"1\"\n><T >x</T\n><U  /></root  >", true},
-        {"space after the slash", "<root><U / ></root>", false},
-        {"odd nodes inside", "<root><!-- <a> --><?pi x?><!ELEMENT x><1x><T>t</T></root>", true},
-        {"first text among children", "<root><a>  <b/> x &#x20;<c/> y </a><d>&#x20;</d><e> \n </e></root>", true},
-        {"child-text attribute and text", "<root><a child-text=\"attr\">text</a><b child-text=\"only\"/></root>", true},
-        {"root text is not read", "<root>text<a/></root>", true},
+        {"plain", "<root version=\"3000\" Alpha=\"1\" beta=\"2\">\n    <Pad name=\"Pad0\" />\n</root>\n"},
+        {"prolog", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- by hand -->\n<!DOCTYPE root>\n<ROOT z='1' a=\"2\"/>"},
+        {"line ends", "<root a=\"x\r\ny\rz\">\r\n<T>one\r\ntwo\rthree</T>\r\n</root>\r\n"},
+        {"entities", "<root a=\"&amp;&lt;&gt;&quot;&apos;&#x41;&#65;&#x7e;\"><T>&lt;b&gt; &amp; &#x20;</T></root>"},
+        {"references above ASCII, no declaration", "<root a=\"&#xE9;&#233;&#x20AC;\"/>"},
+        {"references above ASCII, byte-order mark", "\xEF\xBB\xBF<root a=\"&#xE9;&#233;&#x20AC;&#x1F600;\"/>"},
+        {"references above ASCII, latin-1", "<?xml version='1.0' encoding='ISO-8859-1'?><root a=\"&#xE9;\"/>"},
+        {"references above ASCII, utf-8", "<?xml version='1.0' encoding='utf-8'?><root a=\"&#xE9;\"/>"},
+        {"encoding of a later declaration", "<!-- x --><?xml encoding=\"UTF8\"?><root a=\"&#xE9;\"/>"},
+        {"UTF-8 text", "\xEF\xBB\xBF<root a=\"Gr\xC3\xB6\xC3\x9F" "e\"><T>\xE2\x82\xAC \xF0\x9F\x98\x80</T></root>"},
+        {"lead byte swallows the quote", "\xEF\xBB\xBF<root a=\"x\xC3\"\" b=\"y\"/>"},
+        {"lead byte is a byte without encoding", "<root a=\"x\xC3\" b=\"y\"/>"},
+        {"marks between tags", "\xEF\xBB\xBF<root>\xEF\xBB\xBF<T>\xEF\xBF\xBE" "x</T>\xEF\xBF\xBF</root>"},
+        {"marks without encoding", "<root>\xEF\xBB\xBF<T>x</T></root>"},
+        {"unquoted values", "<root a=1 b=x/>"},
+        {"quotes inside", "<root a='say \"hi\"' b=\"it's\"/>"},
+        {"attributes touching", "<root a=\"1\"b='2'/>"},
+        {"spaces in tags", "<root\n\ta = \"1\"\n><T >x</T\n><U  /></root  >"},
+        {"space after the slash", "<root><U / ></root>"},
+        {"odd nodes inside", "<root><!-- <a> --><?pi x?><!ELEMENT x><1x><T>t</T></root>"},
+        {"first text among children", "<root><a>  <b/> x &#x20;<c/> y </a><d>&#x20;</d><e> \n </e></root>"},
+        {"child-text attribute and text", "<root><a child-text=\"attr\">text</a><b child-text=\"only\"/></root>"},
+        {"root text is not read", "<root>text<a/></root>"},
         {"versions and names", "<root name=\"\" version=\" 12x\"><a version=\"abc\"/><b version=\"\" name=\"n\"/>"
-                               "<c version=\"99999999999\"/></root>",
-         true},
-        {"other top-level elements", "<other a=\"1\"><x/></other><Root b=\"2\"><y/></Root><root c=\"3\"/>", true},
-        {"garbage after the root", "<root a=\"1\"/>junk <b", true},
-        {"names", "<root><a.b-c:d_e/><_x/><\xC3\xA9t\xC3\xA9/><x\x7F/></root>", true},
-        {"no root of that name", "<tree a=\"1\"/>", true},
-        {"deepest allowed", deep, true},
-        {"CDATA", "<root><a><![CDATA[<x>]]></a></root>", false},
-        {"unknown entity", "<root a=\"&foo;x\"/>", false},
-        {"reference to NUL", "<root a=\"x&#0;y\"/>", false},
-        {"reference without end", "<root a=\"&#x41\"/><!-- ; -->", false},
-        {"upper-case x", "<root a=\"&#X41;\"/>", false},
-        {"duplicate attribute", "<root a=\"1\" a=\"2\"/>", false},
-        {"duplicate name", "<root><x name=\"1\" name=\"2\"/></root>", false},
-        {"declaration inside", "<root><?xml version=\"1.0\"?></root>", false},
-        {"wrong end tag", "<root><a></b></root>", false},
-        {"longer end tag", "<root><a></ab></root>", false},
-        {"unterminated", "<root a=\"1\"><Pad>", false},
-        {"unterminated value", "<root a=\"1", false},
-        {"unterminated comment", "<root/><!-- x", false},
-        {"empty", "", false},
-        {"white space only", " \n ", false},
-        {"text only", "hello", false},
-        {"too deep", deep.substr(0, 6) + deep, true},
+                               "<c version=\"99999999999\"/></root>"},
+        {"other top-level elements", "<other a=\"1\"><x/></other><Root b=\"2\"><y/></Root><root c=\"3\"/>"},
+        {"garbage after the root", "<root a=\"1\"/>junk <b"},
+        {"names", "<root><a.b-c:d_e/><_x/><\xC3\xA9t\xC3\xA9/><x\x7F/></root>"},
+        {"no root of that name", "<tree a=\"1\"/>"},
+        {"deepest allowed", deep},
+        {"CDATA", "<root><a><![CDATA[<x>]]></a></root>"},
+        {"unknown entity", "<root a=\"&foo;x\"/>"},
+        {"reference to NUL", "<root a=\"x&#0;y\"/>"},
+        {"reference without end", "<root a=\"&#x41\"/><!-- ; -->"},
+        {"upper-case x", "<root a=\"&#X41;\"/>"},
+        {"duplicate attribute", "<root a=\"1\" a=\"2\"/>"},
+        {"duplicate name", "<root><x name=\"1\" name=\"2\"/></root>"},
+        {"declaration inside", "<root><?xml version=\"1.0\"?></root>"},
+        {"wrong end tag", "<root><a></b></root>"},
+        {"longer end tag", "<root><a></ab></root>"},
+        {"unterminated", "<root a=\"1\"><Pad>"},
+        {"unterminated value", "<root a=\"1"},
+        {"unterminated comment", "<root/><!-- x"},
+        {"empty", ""},
+        {"white space only", " \n "},
+        {"text only", "hello"},
+        {"too deep", deep.substr(0, 6) + deep},
     };
     for (const Case& c : cases)
     {
-        const std::string path = Write(c.text);
-        const XMLReading::Outcome outcome = ExpectSameLoad(path, c.what);
-        EXPECT_EQ(outcome != XMLReading::Outcome::kUnsure, c.direct) << c.what;
+        ExpectSameLoad(Write(c.text), c.what);
     }
 }
 
@@ -270,7 +280,6 @@ TEST_F(XMLReaderTest, RandomFilesLoadAsTinyXmlReadsThem)
         return out + "</" + name + (chance(90) ? ">" : " >");
     };
 
-    int direct = 0;
     const int kDocuments = 3000;
     for (int i = 0; i < kDocuments; ++i)
     {
@@ -289,11 +298,16 @@ TEST_F(XMLReaderTest, RandomFilesLoadAsTinyXmlReadsThem)
         }
         const std::string path = Write(document);
         SCOPED_TRACE(Quoted(document));
-        if (ExpectSameLoad(path, "random document " + std::to_string(i)) != XMLReading::Outcome::kUnsure) ++direct;
+        // A quoted '>' in a declaration is refused before TinyXML parses.
+        if (MeasureFile(path) == XMLReading::Measure::kMalformed)
+        {
+            SerializationNode refused;
+            EXPECT_FALSE(VXMLFile::Load(SString(path), refused));
+            continue;
+        }
+        ExpectSameLoad(path, "random document " + std::to_string(i));
         if (HasFailure()) break;
     }
-    // The comparison must have met the direct reader often, not only TinyXML.
-    EXPECT_GT(direct, kDocuments / 3);
 }
 
 TEST_F(XMLReaderTest, ElementCountIsCapped)
@@ -304,8 +318,8 @@ TEST_F(XMLReaderTest, ElementCountIsCapped)
         const char* what;
         std::string text;
     } forms[] = {
-        {"direct", "<root>" + elements + "</root>"},
-        {"through TinyXML", "<root>" + elements + "<![CDATA[x]]></root>"},
+        {"plain", "<root>" + elements + "</root>"},
+        {"CDATA and comments do not count", "<root>" + elements + "<![CDATA[<x>]]><!-- <y> --></root>"},
         {"other top-level elements count", "<other/><root>" + elements.substr(4) + "</root>"},
     };
     EXPECT_EQ(VXMLFile::GetMaximumElementCount(), 1000000u);
@@ -322,17 +336,62 @@ TEST_F(XMLReaderTest, ElementCountIsCapped)
     }
 }
 
+TEST_F(XMLReaderTest, CapsBoundWhatTinyXmlReaches)
+{
+    auto repeat = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    using M = XMLReading::Measure;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        M expected;
+    } cases[] = {
+        {"deepest allowed", repeat("<a>", 256) + repeat("</a>", 256), M::kOk},
+        {"one level deeper", repeat("<a>", 257) + repeat("</a>", 257), M::kTooDeep},
+        {"empty elements do not nest", "<r>" + repeat("<a/><b x='1' />", 400) + "</r>", M::kOk},
+        {"markup in comments, CDATA and values", "<r>" + repeat("<!-- <a> --><![CDATA[<a>]]><b v='<a>' w=\"/>\">", 300) +
+                                                     repeat("</b>", 300) + "</r>",
+         M::kTooDeep},
+        {"ends inside values are not ends", "<r>" + repeat("<a v=\"</a>\">", 300), M::kTooDeep},
+        // With UTF-8 a lead byte takes the '<' after it into the text, so
+        // TinyXML nests what looks closed byte by byte.
+        {"lead byte hides an end tag", bom + "<r>" + repeat("<a>\xC3</a>", 300), M::kTooDeep},
+        {"lead byte hides a quote", bom + "<r>" + repeat("<a v=\"\xC3\"</a>\">", 300), M::kTooDeep},
+        {"lead byte without encoding", "<r>" + repeat("<a>\xC3</a>", 300) + "</r>", M::kOk},
+        {"lead byte after a declaration", "<?xml version='1.0'?><r>" + repeat("<a>\xC3</a>", 300), M::kTooDeep},
+        {"quoted '>' in a declaration", "<?xml version=\"1>\"?><r/>", M::kMalformed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeasureFile(Write(c.text)), c.expected) << c.what;
+
+    // Whatever is refused, TinyXML itself would have nested deeper than the cap.
+    const std::string hidden = Write(bom + "<root>" + repeat("<a>\xC3</a>", 300) + repeat("</a>", 300) + "</root>");
+    SerializationNode root("root", "keep", 5);
+    EXPECT_FALSE(VXMLFile::Load(SString(hidden), root));
+    EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(hidden.c_str()));
+    int depth = 0;
+    for (const TiXmlElement* e = document.RootElement(); e; e = e->FirstChildElement()) ++depth;
+    EXPECT_GT(depth, VXMLFile::kMaximumDepth);
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST_F(XMLReaderTest, RunningOutOfMemoryIsAFailedLoad)
 {
     // Millions of tiny elements, read in a child whose address space is
-    // limited, so that building the tree runs out of memory on both paths.
+    // limited, so that parsing or building the tree runs out of memory.
     std::string many = "<root>";
     for (int i = 0; i < 3000000; ++i) many += "<a b=\"1\"/>";
-    const std::string direct = Write(many + "</root>", "direct.xml");
-    const std::string tinyXml = Write("<root><![CDATA[x]]>" + many.substr(6) + "</root>", "tinyxml.xml");
+    const std::string plain = Write(many + "</root>", "plain.xml");
+    const std::string withCData = Write("<root><![CDATA[x]]>" + many.substr(6) + "</root>", "tinyxml.xml");
     many = std::string();
-    for (const std::string& path : {direct, tinyXml})
+    for (const std::string& path : {plain, withCData})
     {
         const pid_t child = ::fork();
         if (child == 0)
