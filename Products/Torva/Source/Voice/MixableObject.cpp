@@ -172,14 +172,17 @@ void MixableObject::ProcessLinearGain(float* left, float* right, int n) noexcept
     const float g0 = m_lastGain.load(kRelaxed), p0 = m_lastPan.load(kRelaxed);
     const float perSample = 1.0f / static_cast<float>(n);
     const Ramp ramp{g0, p0, (m_gain.load(kRelaxed) - g0) * perSample, (m_pan.load(kRelaxed) - p0) * perSample};
-    const auto count = static_cast<uint64_t>(n);
     if (ramp.IsConstant())
     {
         const float a = Amplitude(g0);
         const float leftFactor = LeftBalance(p0) * a, rightFactor = RightBalance(p0) * a;
         if (std::fabs(leftFactor - 1.0f) <= kRampThreshold && std::fabs(rightFactor - 1.0f) <= kRampThreshold) return;
-        VFoundation::VAccelerate::Multiply(left, leftFactor, count);
-        VFoundation::VAccelerate::Multiply(right, rightFactor, count);
+        // One pass over both channels: a sub-block is too short to pay for two kernel calls.
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= leftFactor;
+            right[i] *= rightFactor;
+        }
         return;
     }
     float g = ramp.gain, p = ramp.pan;
