@@ -1,15 +1,20 @@
+#include "KitTestSupport.h"
+
 #include "AudioOutputObject.h"
 #include "AuxSendingObject.h"
 #include "EffectChainUser.h"
 #include "MixableObject.h"
 #include "ScopedRealtimeCheck.h"
 #include "SerializationNode.h"
+#include "ToolRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <thread>
 
 using VFoundation::ISerializable;
 using VFoundation::SerializationNode;
@@ -258,4 +263,70 @@ TEST(Mixins, ProcessingAllocatesAndLocksNothing)
     m.ProcessLinearGain(a, b, kBlock);
     m.ProcessAuxSend(2, a, b, c, d, e, f, 0.7f, kBlock, 1.0f / kBlock);
     m.ProcessAuxSend(2, a, b, c, d, e, f, 0.7f, kBlock, 1.0f / kBlock);
+}
+
+TEST(Mixins, StoredFormThroughARealFile)
+{
+    Mixer a;
+    a.SetGain(0.25f);
+    a.SetPan(0.75f);
+    a.SetSoloStatus(true);
+    a.SetAuxSend(2, 0.5f, Defines::ActualParameter);
+    a.SetAuxSend(2, -0.25f, Defines::ModWheel);
+    a.SetOutputLocation(AudioOutputs::kMaster);
+    SerializationNode root("root", "", 1);
+    SerializationNode* node = root.AddChildNode(SString("Pad"), SString("Pad0"), 1);
+    a.SerializeMixState(*node, ISerializable::kSerializeStore);
+    a.SerializeAuxSends(*node, ISerializable::kSerializeStore);
+    a.SerializeOutputState(*node, ISerializable::kSerializeStore);
+    root.RemoveDefaultAttributes(true);
+    const std::string path = TestTools::TempPath("mix.xml");
+    const std::string text = KitTest::XmlText(root, path);
+    for (const char* expected : {"Gain=\"0.25\"", "Pan=\"0.75\"", "Solo=\"true\"", "AuxSend2=\"0.5\"",
+                                 "AuxSend2_ModWheel=\"-0.25\"", "OutputLocation=\"Master\""})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    for (const char* dropped : {"Mute=", "AuxSend0=", "AuxSend2_Velocity="})
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped << "\n" << text;
+
+    SerializationNode loaded("root", "", 1);
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), loaded));
+    Mixer b;
+    b.SetEffectivelyMutedStatus(true);
+    SerializationNode& pad = *KitTest::Child(loaded, "Pad0");
+    b.SerializeMixState(pad, ISerializable::kSerializeRestore);
+    b.SerializeAuxSends(pad, ISerializable::kSerializeRestore);
+    b.SerializeOutputState(pad, ISerializable::kSerializeRestore);
+    EXPECT_EQ(b.GetGain(), 0.25f);
+    EXPECT_EQ(b.GetPan(), 0.75f);
+    EXPECT_TRUE(b.IsSoloed());
+    EXPECT_EQ(b.GetEffectiveMuteStatus(), 2);
+    EXPECT_EQ(b.GetAuxSend(2, Defines::ModWheel), -0.25f);
+    EXPECT_EQ(b.GetOutputLocation(), AudioOutputs::kMaster);
+}
+
+// The audio thread sets the strip while editor timers read it.
+TEST(Mixins, EditorReadsWhileTheAudioThreadSets)
+{
+    Mixer m;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        float l[kBlock] = {}, r[kBlock] = {};
+        for (int i = 0; i < 20000; ++i)
+        {
+            m.SetGain(static_cast<float>(i % 10) / 10.0f);
+            m.SetPan(static_cast<float>(i % 7) / 7.0f);
+            m.ProcessLinearGain(l, r, kBlock);
+            m.ResetLastGain();
+            m.ResetLastPan();
+            m.InvertMuteStatus();
+            m.SetAuxSend(static_cast<unsigned>(i % 4), 0.1f, Defines::Slot2);
+        }
+        done = true;
+    });
+    float seen = 0.0f;
+    while (!done)
+        seen += m.GetGain() + m.GetPan() + (m.IsMuted() ? 1.0f : 0.0f) + m.GetAuxSend(1, Defines::Slot2) +
+                static_cast<float>(m.GetAuxSendModulationBitField(3));
+    audio.join();
+    EXPECT_GE(seen, 0.0f);
 }
