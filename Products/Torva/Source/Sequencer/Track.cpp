@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
