@@ -7,6 +7,7 @@
 #include "SynthEditorBase.h"
 #include "SynthInfo.h"
 #include "VDSPConvertTimeBeat.h"
+#include "VDSPNodeCatalogue.h"
 #include "VFoundationLibrary.h"
 #include "VRegistry.h"
 #include "VST2TestHost.h"
@@ -92,6 +93,17 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
     EXPECT_EQ(TimeBeatModeConverters(), 1);
     EXPECT_NE(VFoundation::VClass::ClassForClassName("SynthEditorBase"), nullptr);
     EXPECT_NE(VFoundation::VClass::ClassForClassName("CtrlRoot"), nullptr) << "the GUI toolkit started";
+}
+
+TEST_F(LibraryStart, TheEffectNodesOfTheDSPLibraryAndTheInstrumentAreInTheCatalogue)
+{
+    Start();
+    for (int type : {1, 12, 24, 44})
+    {
+        VDSP::VObjectRef<VDSP::VDSPNode> first, second;
+        EXPECT_TRUE(VDSP::VDSPNodeCatalogue::CreateNodes(type, first, second)) << "type " << type;
+        EXPECT_TRUE(first) << "type " << type;
+    }
 }
 
 TEST_F(LibraryStart, EditorStartRegistersTheFileKinds)

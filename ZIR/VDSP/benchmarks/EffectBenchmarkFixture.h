@@ -3,6 +3,7 @@
 // built through the catalogue, installed in an adaptor at 44.1 kHz, fed
 // seeded noise in blocks. Report ns per stereo frame with FramesCounter.
 
+#include "ScopedDenormalsOn.h"
 #include "VAccelerate.h"
 #include "VDSPLibrary.h"
 #include "VDSPNodeAdaptor.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -70,6 +72,12 @@ public:
     int ParameterCount() const { return m_adaptor.GetNode(0) ? m_adaptor.GetNode(0)->GetControlInCount() : 0; }
     void SetParameter(int index, float value01) { m_adaptor.SetParameter(index, value01); }
     VDSP::VDSPNode* Node(int which = 0) const { return m_adaptor.GetNode(which).get(); }
+    // Every parameter to a new place for the given block number.
+    void MoveEveryParameter(int block)
+    {
+        for (int p = 0; p < ParameterCount(); ++p)
+            SetParameter(p, 0.5f + 0.45f * static_cast<float>(((block + 3 * p) % 17) - 8) / 8.0f);
+    }
 
     // Audio thread: one block.
     void Process()
@@ -82,6 +90,7 @@ public:
         benchmark::ClobberMemory();
     }
     int BlockLength() const { return m_blockLength; }
+    VDSP::SongInfo& Info() { return m_info; }
 
 private:
     VDSP::SongInfo m_info;
@@ -90,5 +99,47 @@ private:
     std::vector<float> m_left, m_right, m_outL, m_outR;
     int m_blockLength;
 };
+
+// Ten seconds of silence after a burst against ten seconds of noise, with
+// flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
+// `setup` sets the node's controls first.
+template <class Setup = void (*)(EffectBenchFixture&)>
+void SilenceAfterBurst(benchmark::State& state, int effectType, Setup setup = [](EffectBenchFixture&) {})
+{
+    TorvaTest::ScopedDenormalsOn denormals;
+    EffectBenchFixture f(effectType);
+    setup(f);
+    const int blocks = 10 * 44100 / f.BlockLength();
+    double noiseSeconds = 0.0, silenceSeconds = 0.0;
+    for (auto _ : state)
+    {
+        f.FillNoise(1.0f);
+        auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) f.Process();
+        noiseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        f.FillSilence();
+        start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) f.Process();
+        silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
+    state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
+    state.counters["silence_ns"] = silenceSeconds / frames * 1e9;
+    state.counters["ratio"] = silenceSeconds / noiseSeconds;
+}
+
+// The body of every per-node benchmark: one block per iteration, with every
+// parameter moved each block when `moving`; reports "per_frame".
+inline void RunEffectNode(benchmark::State& state, int effectType, bool moving)
+{
+    EffectBenchFixture f(effectType);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (moving) f.MoveEveryParameter(++block);
+        f.Process();
+    }
+    state.counters["per_frame"] = FramesCounter(static_cast<double>(state.iterations()) * f.BlockLength());
+}
 
 } // namespace VDSPBench

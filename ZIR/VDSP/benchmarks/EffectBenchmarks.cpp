@@ -1,40 +1,25 @@
-// Cost of the shared effect blocks and of the Ring Mod, Analog Ring Mod and
-// Dirty DAC nodes: ns per stereo frame at 512-frame blocks and 44.1 kHz,
-// steady and with every parameter moving each block; one oscillator tick;
-// one biquad stereo sample; silence after a burst against noise with
-// flush-to-zero off.
+// Cost of the shared effect blocks and of the Ring Mod, Analog Ring Mod,
+// Dirty DAC, Audio Freezer, Tin Can Verb and Vendrasil Reverb nodes: ns per
+// stereo frame at 512-frame blocks and 44.1 kHz, steady and with every
+// parameter moving each block; one oscillator tick; one biquad stereo
+// sample; silence after a burst against noise with flush-to-zero off.
 
 #include "EffectBenchmarkFixture.h"
-#include "ScopedDenormalsOn.h"
 #include "VFilterEQCommonSingle.h"
 #include "VOscSingle.h"
-
-#include <chrono>
 
 namespace VDSPBench {
 
 namespace {
 
 constexpr int kRingMod = 24, kDirtyDAC = 46, kAnalogRingMod = 47;
+constexpr int kAudioFreezer = 38, kTinCanVerb = 43, kVendrasilReverb = 44;
 
 // state.range(0): effect type; state.range(1): 1 moves every parameter
 // each block.
 void BM_EffectNode(benchmark::State& state)
 {
-    EffectBenchFixture f(static_cast<int>(state.range(0)));
-    const bool moving = state.range(1) != 0;
-    int block = 0;
-    for (auto _ : state)
-    {
-        if (moving)
-        {
-            ++block;
-            for (int p = 0; p < f.ParameterCount(); ++p)
-                f.SetParameter(p, 0.5f + 0.45f * static_cast<float>(((block + 3 * p) % 17) - 8) / 8.0f);
-        }
-        f.Process();
-    }
-    state.counters["per_frame"] = FramesCounter(static_cast<double>(state.iterations()) * f.BlockLength());
+    RunEffectNode(state, static_cast<int>(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_EffectNode)
     ->ArgNames({"type", "moving"})
@@ -43,7 +28,13 @@ BENCHMARK(BM_EffectNode)
     ->Args({kAnalogRingMod, 0})
     ->Args({kAnalogRingMod, 1})
     ->Args({kDirtyDAC, 0})
-    ->Args({kDirtyDAC, 1});
+    ->Args({kDirtyDAC, 1})
+    ->Args({kAudioFreezer, 0})
+    ->Args({kAudioFreezer, 1})
+    ->Args({kTinCanVerb, 0})
+    ->Args({kTinCanVerb, 1})
+    ->Args({kVendrasilReverb, 0})
+    ->Args({kVendrasilReverb, 1});
 
 // state.range(0): the oscillator type; one tick per item at 440 Hz.
 void BM_OscillatorTick(benchmark::State& state)
@@ -92,31 +83,16 @@ void BM_BiquadStereoSample(benchmark::State& state)
 }
 BENCHMARK(BM_BiquadStereoSample);
 
-// Ten seconds of silence after a burst against ten seconds of noise, with
-// flush-to-zero and denormals-are-zero off; "ratio" is silence over noise.
-void BM_SilenceAfterBurst(benchmark::State& state)
-{
-    TorvaTest::ScopedDenormalsOn denormals;
-    EffectBenchFixture f(static_cast<int>(state.range(0)));
-    const int blocks = 10 * 44100 / f.BlockLength();
-    double noiseSeconds = 0.0, silenceSeconds = 0.0;
-    for (auto _ : state)
-    {
-        f.FillNoise(1.0f);
-        auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b) f.Process();
-        noiseSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        f.FillSilence();
-        start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b) f.Process();
-        silenceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double frames = static_cast<double>(state.iterations()) * blocks * f.BlockLength();
-    state.counters["noise_ns"] = noiseSeconds / frames * 1e9;
-    state.counters["silence_ns"] = silenceSeconds / frames * 1e9;
-    state.counters["ratio"] = silenceSeconds / noiseSeconds;
-}
-BENCHMARK(BM_SilenceAfterBurst)->ArgName("type")->Arg(kRingMod)->Arg(kAnalogRingMod)->Arg(kDirtyDAC)->Iterations(3);
+void BM_SilenceAfterBurst(benchmark::State& state) { SilenceAfterBurst(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_SilenceAfterBurst)
+    ->ArgName("type")
+    ->Arg(kRingMod)
+    ->Arg(kAnalogRingMod)
+    ->Arg(kDirtyDAC)
+    ->Arg(kAudioFreezer)
+    ->Arg(kTinCanVerb)
+    ->Arg(kVendrasilReverb)
+    ->Iterations(3);
 
 } // namespace
 

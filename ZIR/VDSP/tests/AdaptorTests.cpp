@@ -109,6 +109,14 @@ TEST(NodeAdaptor, StereoDoublesAsTheSidechainOfFourInputs)
     Install(one, MakeNode<VTestRingMod>(), nullptr, &stream.info);
     one.ProcessMono(in, out, &stream.info);
     EXPECT_FLOAT_EQ(mono[3], 0.25f) << "both inputs of a two-input node get the mono signal";
+
+    // A four-input node used mono after a stereo block: its other inputs hear
+    // silence, not the stereo block's buffers.
+    single.ProcessMono(in, out, &stream.info);
+    const VDSPNode::VDSPVoice* voice = single.GetNode(0)->GetVoice(0);
+    EXPECT_EQ(voice->GetAudioInPtr(0), b.left.data());
+    for (int k = 1; k < voice->GetAudioInCount(); ++k)
+        EXPECT_EQ(voice->GetAudioInPtr(k), stream.info.silentBuffer) << "input " << k;
 }
 
 TEST(NodeAdaptor, ParametersByIndexAsNormalisedValuesAndTexts)

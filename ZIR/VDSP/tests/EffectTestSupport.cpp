@@ -273,6 +273,13 @@ void EffectRunner::SetBlockLength(int n)
     m_stream.setter.SetBlockLength(n);
 }
 
+void EffectRunner::AdvanceSong(int n)
+{
+    if (!m_songRuns) return;
+    const VDSP::SongInfo& info = m_stream.info;
+    m_stream.setter.SetSongPhase(info.songPhase + static_cast<double>(n) * info.beatsPerSecond / info.sampleRate);
+}
+
 StereoSignal EffectRunner::Process(const Signal& left, const Signal& right)
 {
     StereoSignal out{Signal(left.size()), Signal(right.size())};
@@ -290,6 +297,7 @@ StereoSignal EffectRunner::Process(const Signal& left, const Signal& right)
         }
         else
             m_adaptor.ProcessStereo(in, outs, &m_stream.info);
+        AdvanceSong(n);
     }
     m_stream.setter.SetBlockLength(m_blockLength);
     return out;
@@ -312,6 +320,7 @@ Signal EffectRunner::ProcessMono(const Signal& input)
         }
         else
             m_adaptor.ProcessMono(in, outs, &m_stream.info);
+        AdvanceSong(n);
     }
     m_stream.setter.SetBlockLength(m_blockLength);
     return out;

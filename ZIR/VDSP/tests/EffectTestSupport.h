@@ -131,8 +131,13 @@ public:
     StereoSignal Process(const Signal& left, const Signal& right);
     Signal ProcessMono(const Signal& in);
     bool m_realtimeChecked = true;
+    // When set, the song position moves on with the samples of every block,
+    // as a playing host's does.
+    bool m_songRuns = false;
 
 private:
+    void AdvanceSong(int n);
+
     TestStream m_stream;
     VDSP::VDSPNodeAdaptor m_adaptor;
     int m_blockLength;

@@ -4,6 +4,7 @@
 #include "VHostArchitecture.h"
 #include "VLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -46,10 +47,10 @@ void VJob::SetState(VJobServer* server, State newState)
 VJobServer::VJobServer(const char* serverName, unsigned ringCapacity, unsigned workerCount, VClass* cls)
     : VObject(cls ? cls : VJobServer::TheClass()),
       queueLock(MakeRef<VCriticalSection>()),
-      pendingJobs(ringCapacity),
       name(serverName ? serverName : ""),
       threadCount(workerCount)
 {
+    pendingJobs.reserve(ringCapacity);
     submissionRing.SetCapacity(ringCapacity);
     const std::string base = serverName ? serverName : "";
     jobSemaphore = MakeRef<VSemaphore>(2147483646, (base + "_jobSem").c_str());
@@ -61,7 +62,22 @@ bool VJobServer::StartServer() { return StartServer(threadCount); }
 
 bool VJobServer::StartServer(unsigned count)
 {
-    if (!workerThreads.empty() || feederThread.joinable()) StopServer();
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    StartLocked(count);
+    return true;
+}
+
+void VJobServer::StartIfStopped()
+{
+    if (running.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    // Another thread may have started it while this one waited.
+    if (!running.load(std::memory_order_relaxed)) StartLocked(threadCount);
+}
+
+void VJobServer::StartLocked(unsigned count)
+{
+    if (!workerThreads.empty() || feederThread.joinable()) StopLocked();
     threadCount = count ? count : static_cast<unsigned>(std::max(1, VHostArchitecture::ProcessorCount()));
     stopRequested.store(false);
     {
@@ -74,7 +90,7 @@ bool VJobServer::StartServer(unsigned count)
         VThread::SetPriority(workerThreads.back(), threadPriority);
     }
     StartNewJobThread();
-    return true;
+    running.store(true, std::memory_order_release);
 }
 
 void VJobServer::StartNewJobThread()
@@ -96,13 +112,21 @@ bool VJobServer::SignalRepeatedly(VSemaphore& semaphore, int count)
 
 bool VJobServer::StopServer()
 {
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
+    return StopLocked();
+}
+
+bool VJobServer::StopLocked()
+{
     stopRequested.store(true);
     {
         VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
         for (const VObjectRef<VJob>& job : runningJobs)
             if (job) job->RequestAbort();
-        for (const VObjectRef<VJob>& job : pendingJobs)
-            if (job) job->SetState(this, VJob::kStateAborted);
+        // Aborted in the order they would have run.
+        std::vector<PendingJob> waiting = pendingJobs;
+        std::sort(waiting.begin(), waiting.end(), [](const PendingJob& a, const PendingJob& b) { return RunsAfter(b, a); });
+        for (const PendingJob& entry : waiting) entry.job->SetState(this, VJob::kStateAborted);
         RemoveAllJobsFromPendingQueue();
     }
     if (!workerThreads.empty())
@@ -122,13 +146,14 @@ bool VJobServer::StopServer()
     }
     submissionRing.RemoveAllObjects();
     runningCount.exchange(0);
+    running.store(false, std::memory_order_release);
     return true;
 }
 
 bool VJobServer::AddJobBlocking(VObjectRef<VJob> job, bool startIfNeeded)
 {
     if (!job) return false;
-    if (startIfNeeded && workerThreads.empty()) StartServer(threadCount);
+    if (startIfNeeded) StartIfStopped();
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
     VObjectRef<VJob> queued = job;
     if (!AddJobToPendingQueue(queued))
@@ -137,25 +162,46 @@ bool VJobServer::AddJobBlocking(VObjectRef<VJob> job, bool startIfNeeded)
         job->SetState(this, VJob::kStateAborted);
         return false;
     }
+    const uint64_t order = nextPendingOrder - 1;
     job->SetState(this, VJob::kStateQueued);
     if (jobSemaphore->ReleaseAndSignal(1)) return true;
-    pendingJobs.RemoveObjectAtIndex(pendingJobs.Count() - 1);
+    for (size_t i = 0; i < pendingJobs.size(); ++i)
+        if (pendingJobs[i].order == order)
+        {
+            RemovePendingEntry(i);
+            break;
+        }
     return false;
 }
 
-bool VJobServer::AddJobNonBlocking(VObjectRef<VJob> job, bool startIfNeeded)
+bool VJobServer::AddJobNonBlocking(VObjectRef<VJob> job, bool startIfNeeded) noexcept
 {
     if (!job) return false;
-    if (startIfNeeded && workerThreads.empty()) StartServer(threadCount);
+    if (startIfNeeded)
+    {
+        try
+        {
+            StartIfStopped();
+        }
+        catch (...)
+        {
+            return false; // no thread could be made: the job is not taken
+        }
+    }
     if (!submissionRing.PushObject(job)) return false;
     SignalNewJob();
     return true;
 }
 
-void VJobServer::SignalNewJob()
+// The count and the flag form a pair that no wake-up can slip between: the
+// signaller raises the count, then reads the flag; the feeder raises the flag,
+// then reads the count (all sequentially consistent). At least one of them
+// sees the other's write, so either the feeder stays awake or the signaller
+// wakes it; the exchange lets only one signaller of a burst make the call.
+void VJobServer::SignalNewJob() noexcept
 {
-    newJobSignals.fetch_add(1, std::memory_order_release);
-    newJobSignals.notify_one();
+    newJobSignals.fetch_add(1);
+    if (feederSleeping.load() && feederSleeping.exchange(false)) newJobSignals.notify_one();
 }
 
 void VJobServer::WaitForNewJob()
@@ -165,10 +211,12 @@ void VJobServer::WaitForNewJob()
         int32_t signals = newJobSignals.load(std::memory_order_acquire);
         if (signals > 0)
         {
-            if (newJobSignals.compare_exchange_weak(signals, signals - 1)) return;
+            if (newJobSignals.compare_exchange_weak(signals, signals - 1, std::memory_order_acquire)) return;
             continue;
         }
-        newJobSignals.wait(signals);
+        feederSleeping.store(true);
+        if (newJobSignals.load() == 0) newJobSignals.wait(0); // returns at once when the count has moved
+        feederSleeping.store(false, std::memory_order_relaxed);
     }
 }
 
@@ -178,6 +226,10 @@ void VJobServer::FeederLoop()
     {
         WaitForNewJob();
         if (stopRequested.load()) return;
+        // The queue lock is held from the pop until the job is queued, so
+        // CountJobs, which counts under it, finds the job in the ring or in
+        // the queue and never between them.
+        VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
         VObjectRef<VJob> job;
         if (submissionRing.PopObject(job)) AddJobBlocking(job, false);
     }
@@ -219,17 +271,33 @@ void VJobServer::InnerThreadLoop(unsigned slot)
     }
 }
 
+bool VJobServer::RunsAfter(const PendingJob& a, const PendingJob& b)
+{
+    if (a.priority != b.priority) return a.priority < b.priority;
+    return a.order > b.order; // equal priorities run in the order added
+}
+
 bool VJobServer::AddJobToPendingQueue(VObjectRef<VJob>& job)
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    return pendingJobs.AddObjectTyped(job);
+    try
+    {
+        pendingJobs.push_back(PendingJob{job->GetPriority(), nextPendingOrder, job});
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    ++nextPendingOrder;
+    std::push_heap(pendingJobs.begin(), pendingJobs.end(), &RunsAfter);
+    return true;
 }
 
 bool VJobServer::IsJobInPendingQueue(VJob* job) const
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    for (const VObjectRef<VJob>& j : pendingJobs)
-        if (j.get() == job) return true;
+    for (const PendingJob& entry : pendingJobs)
+        if (entry.job.get() == job) return true;
     return false;
 }
 
@@ -241,16 +309,29 @@ bool VJobServer::IsJobInRunningQueue(VJob* job) const
     return false;
 }
 
+void VJobServer::RemovePendingEntry(size_t index)
+{
+    pendingJobs.erase(pendingJobs.begin() + static_cast<std::ptrdiff_t>(index));
+    std::make_heap(pendingJobs.begin(), pendingJobs.end(), &RunsAfter);
+}
+
 bool VJobServer::RemoveJobFromPendingQueue(VJob* job)
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    return pendingJobs.RemoveObject(job);
+    // A job queued twice leaves from the place that would run first.
+    size_t found = pendingJobs.size();
+    for (size_t i = 0; i < pendingJobs.size(); ++i)
+        if (pendingJobs[i].job.get() == job && (found == pendingJobs.size() || RunsAfter(pendingJobs[found], pendingJobs[i])))
+            found = i;
+    if (found == pendingJobs.size()) return false;
+    RemovePendingEntry(found);
+    return true;
 }
 
 void VJobServer::RemoveAllJobsFromPendingQueue()
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    pendingJobs.RemoveAllObjects();
+    pendingJobs.clear();
 }
 
 void VJobServer::FlagJobRunning(unsigned slot, VJob* job)
@@ -272,10 +353,10 @@ void VJobServer::FlagJobNotRunning(unsigned slot, VJob*)
 VObjectRef<VJob> VJobServer::PopNextPendingJob(unsigned slot)
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    if (pendingJobs.IsEmpty()) return {};
-    SortPendingJobs();
-    VObjectRef<VJob> job = pendingJobs[0];
-    pendingJobs.RemoveObjectAtIndex(0);
+    if (pendingJobs.empty()) return {};
+    std::pop_heap(pendingJobs.begin(), pendingJobs.end(), &RunsAfter);
+    VObjectRef<VJob> job = std::move(pendingJobs.back().job);
+    pendingJobs.pop_back();
     FlagJobRunning(slot, job.get());
     return job;
 }
@@ -283,7 +364,8 @@ VObjectRef<VJob> VJobServer::PopNextPendingJob(unsigned slot)
 void VJobServer::SortPendingJobs()
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    pendingJobs.StableSortWithComparisonFn(&CompareJobFunction);
+    for (PendingJob& entry : pendingJobs) entry.priority = entry.job->GetPriority();
+    std::make_heap(pendingJobs.begin(), pendingJobs.end(), &RunsAfter);
 }
 
 bool VJobServer::CompareJobFunction(const VJob* a, const VJob* b)
@@ -329,14 +411,14 @@ bool VJobServer::ClearPendingJobs()
 unsigned VJobServer::CountPendingJobs() const
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
-    return static_cast<unsigned>(pendingJobs.Count());
+    return static_cast<unsigned>(pendingJobs.size());
 }
 
 unsigned VJobServer::CountJobs() const
 {
     VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
     const int32_t inRing = std::max(0, submissionRing.availableCount.load());
-    return static_cast<unsigned>(runningCount.load() + inRing) + static_cast<unsigned>(pendingJobs.Count());
+    return static_cast<unsigned>(runningCount.load() + inRing) + static_cast<unsigned>(pendingJobs.size());
 }
 
 float VJobServer::CurrentJobProgress()
@@ -353,6 +435,7 @@ float VJobServer::CurrentJobProgress()
 
 bool VJobServer::SetPriority(VThread::ePriority priority)
 {
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex);
     threadPriority = priority;
     bool all = true;
     for (std::thread& t : workerThreads) all = VThread::SetPriority(t, priority) && all;

@@ -13,9 +13,11 @@
 #include "VThread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -93,14 +95,20 @@ public:
     VJobServer(const VJobServer&) = delete;
     VJobServer& operator=(const VJobServer&) = delete;
 
+    // Starting and stopping are serialised: any threads may call them. A
+    // start on a running server restarts it.
     bool StartServer();
     bool StartServer(unsigned count);
     bool StopServer();
 
+    // With startIfNeeded a stopped server is started; on a running one that
+    // is a no-op, so threads adding their first jobs at once start it once.
     virtual bool AddJobBlocking(VObjectRef<VJob> job, bool startIfNeeded);
-    // The real-time path: with startIfNeeded false it takes no lock and
-    // allocates nothing.
-    virtual bool AddJobNonBlocking(VObjectRef<VJob> job, bool startIfNeeded);
+    // Audio thread, with startIfNeeded false: takes no lock, allocates
+    // nothing, and wakes the feeder with one system call only when it sleeps.
+    // Pass a copy: when the ring is full the caller keeps its job. False too
+    // when startIfNeeded could not start the server.
+    virtual bool AddJobNonBlocking(VObjectRef<VJob> job, bool startIfNeeded) noexcept;
 
     bool KillJob(VJob* job);
     bool KillAllJobs();
@@ -110,7 +118,7 @@ public:
     float CurrentJobProgress();
     bool SetPriority(VThread::ePriority priority);
     const SString& GetName() const { return name; }
-    bool IsRunning() const { return !workerThreads.empty(); }
+    bool IsRunning() const { return running.load(std::memory_order_acquire); }
 
     bool AddJobToPendingQueue(VObjectRef<VJob>& job);
     bool IsJobInPendingQueue(VJob* job) const;
@@ -120,24 +128,47 @@ public:
     void FlagJobRunning(unsigned slot, VJob* job);
     void FlagJobNotRunning(unsigned slot, VJob* job);
     VObjectRef<VJob> PopNextPendingJob(unsigned slot);
+    // The queue is kept in order as jobs are added; this takes up priorities
+    // changed while jobs wait.
     void SortPendingJobs();
     static bool CompareJobFunction(const VJob* a, const VJob* b);
     void InnerThreadLoop(unsigned slot);
     void StartNewJobThread();
 
 private:
+    // A waiting job with the priority it was queued with and its place in the
+    // order of adding, which breaks ties.
+    struct PendingJob
+    {
+        int32_t priority;
+        uint64_t order;
+        VObjectRef<VJob> job;
+    };
+    static bool RunsAfter(const PendingJob& a, const PendingJob& b);
+
+    void StartLocked(unsigned count);
+    bool StopLocked();
+    void StartIfStopped();
     void FeederLoop();
-    void SignalNewJob();
+    void SignalNewJob() noexcept;
     void WaitForNewJob();
     bool SignalRepeatedly(VSemaphore& semaphore, int count);
+    void RemovePendingEntry(size_t index);
 
+    // Serialises starting and stopping; never taken by the real-time path.
+    std::mutex lifecycleMutex;
+    std::atomic<bool> running{false};
     std::thread feederThread;
     VObjectRingBufferTmpl<VJob> submissionRing;
-    // Wakes the feeder. A futex-backed counter, not a semaphore object: the
-    // real-time path must signal it without taking a lock.
+    // Wakes the feeder: a count of signals that the real-time path raises
+    // without a lock, and a flag that the feeder sets before it sleeps, so a
+    // wake-up call (a system call) is made only for a sleeping feeder.
     std::atomic<int32_t> newJobSignals{0};
+    std::atomic<bool> feederSleeping{false};
     VObjectRef<VCriticalSection> queueLock;
-    VObjectArrayTmpl<VJob> pendingJobs;
+    // A binary heap: the job that runs next at the front; O(log n) to add or take.
+    std::vector<PendingJob> pendingJobs;
+    uint64_t nextPendingOrder = 0;
     VObjectRef<VSemaphore> jobSemaphore;
     std::vector<VObjectRef<VJob>> runningJobs;
     std::atomic<int32_t> runningCount{0};

@@ -10,11 +10,15 @@
 
 namespace VFoundation {
 
+// Lets the ring's tests reach its private fields; defined by the tests only.
+struct VObjectRingBufferTestAccess;
+
 template <class T>
 class VObjectRingBufferTmpl
 {
 public:
     using Slot = std::atomic<T*>;
+    static constexpr size_t kCacheLine = 64;
 
     VObjectRingBufferTmpl() = default;
     VObjectRingBufferTmpl(const VObjectRingBufferTmpl&) = delete;
@@ -50,15 +54,22 @@ public:
 
     // Takes over the caller's reference: on success ref is empty and the
     // object's count is untouched; on failure (full, or the search gave up)
-    // ref still holds it.
-    bool PushObject(VObjectRef<T>& ref)
+    // ref still holds it. Any thread, the audio thread included.
+    bool PushObject(VObjectRef<T>& ref) noexcept
     {
         T* object = ref.get();
         if (!object)
             return false;
-        if (freeCount.fetch_sub(1) <= 0)
+        // A full ring fails on a read alone, without taking the counts' line
+        // away from the other side. A stale read only fails or tries a little
+        // early, as a call made a moment sooner or later would.
+        if (freeCount.load(std::memory_order_relaxed) <= 0)
+            return false;
+        // Reserve. Acquire: pairs with the release of the pop that freed a
+        // slot, so its emptied slot is seen empty by the search.
+        if (freeCount.fetch_sub(1, std::memory_order_acquire) <= 0)
         {
-            freeCount.fetch_add(1);
+            freeCount.fetch_add(1, std::memory_order_relaxed); // nothing was published
             return false;
         }
         for (;;)
@@ -66,26 +77,38 @@ public:
             Slot* slot = Search(writePosition, /*wantEmpty*/ true);
             if (!slot)
             {
-                freeCount.fetch_add(1); // give the reservation back
+                freeCount.fetch_add(1, std::memory_order_relaxed); // give the reservation back
                 return false;
             }
+            // Claim. Release: a pop that finds the object through this slot
+            // (not through the count, with several pushers) sees what the
+            // caller wrote into it.
             T* expected = nullptr;
-            if (slot->compare_exchange_strong(expected, object))
+            if (slot->compare_exchange_strong(expected, object, std::memory_order_release,
+                                              std::memory_order_relaxed))
                 break;
         }
         Advance(writePosition);
-        availableCount.fetch_add(1);
+        // Publish. Release: a pop whose reservation reads this count sees the
+        // claimed slot filled.
+        availableCount.fetch_add(1, std::memory_order_release);
         ref.Detach();
         return true;
     }
 
     // Hands the ring's reference to the caller (no retain). False when empty
-    // or the search gave up, with ref left as it was.
-    bool PopObject(VObjectRef<T>& ref)
+    // or the search gave up, with ref left as it was. Any thread, the audio
+    // thread included.
+    bool PopObject(VObjectRef<T>& ref) noexcept
     {
-        if (availableCount.fetch_sub(1) <= 0)
+        // An empty ring fails on a read alone, as a full one does for a push.
+        if (availableCount.load(std::memory_order_relaxed) <= 0)
+            return false;
+        // Reserve. Acquire: pairs with the push's release of the count, so the
+        // object it stored is found by the search.
+        if (availableCount.fetch_sub(1, std::memory_order_acquire) <= 0)
         {
-            availableCount.fetch_add(1);
+            availableCount.fetch_add(1, std::memory_order_relaxed); // nothing was taken
             return false;
         }
         T* object = nullptr;
@@ -94,15 +117,20 @@ public:
             Slot* slot = Search(readPosition, /*wantEmpty*/ false);
             if (!slot)
             {
-                availableCount.fetch_add(1); // give the reservation back
+                availableCount.fetch_add(1, std::memory_order_relaxed); // give the reservation back
                 return false;
             }
-            object = slot->load();
-            if (object && slot->compare_exchange_strong(object, nullptr))
+            // Claim. Acquire: pairs with the release of the push that stored
+            // this object, so its contents are seen whoever's count we took.
+            object = slot->load(std::memory_order_relaxed);
+            if (object && slot->compare_exchange_strong(object, nullptr, std::memory_order_acquire,
+                                                        std::memory_order_relaxed))
                 break;
         }
         Advance(readPosition);
-        freeCount.fetch_add(1);
+        // Free the slot. Release: a push whose reservation reads this count
+        // sees the slot empty.
+        freeCount.fetch_add(1, std::memory_order_release);
         ref = VObjectRef<T>::Adopt(object);
         return true;
     }
@@ -110,7 +138,7 @@ public:
     // Pops and releases as many objects as were available when it started.
     bool RemoveAllObjects()
     {
-        const int32_t n = availableCount.load();
+        const int32_t n = availableCount.load(std::memory_order_relaxed);
         for (int32_t i = 0; i < n; ++i)
         {
             VObjectRef<T> ref;
@@ -143,26 +171,38 @@ public:
         freeCount.store(0);
     }
 
+    // Each side's position sits on a line of its own, apart from the fields
+    // that stay fixed while the ring is in use. The two counts share one line:
+    // every push and every pop writes both (a reservation on one, a release on
+    // the other), so splitting them would make each item move two lines
+    // between the threads instead of one.
+    // `capacity` and `availableCount` may be read directly, as a snapshot.
     unsigned long capacity = 0;
-    std::atomic<int32_t> availableCount{0};
-    std::atomic<int32_t> freeCount{0};
-    Slot* slots = nullptr;
-    Slot* slotsEnd = nullptr;
-    std::atomic<Slot*> readPosition{nullptr};
-    std::atomic<Slot*> writePosition{nullptr};
+    alignas(kCacheLine) std::atomic<int32_t> availableCount{0};
 
 private:
+    friend struct VObjectRingBufferTestAccess;
+
     static constexpr int kWrapAllowance = 100;
+
+    std::atomic<int32_t> freeCount{0};
+    alignas(kCacheLine) Slot* slots = nullptr;
+    Slot* slotsEnd = nullptr;
+    alignas(kCacheLine) std::atomic<Slot*> readPosition{nullptr};
+    alignas(kCacheLine) std::atomic<Slot*> writePosition{nullptr};
 
     // From the slot that `position` names, finds the first slot that is empty
     // (or holds an object), wrapping from the last slot to the first at most
     // kWrapAllowance times; null when it gives up.
-    Slot* Search(const std::atomic<Slot*>& position, bool wantEmpty) const
+    // The positions are hints and the slots are only looked at here: the claim
+    // that follows is the compare-and-swap, so relaxed reads are enough, and
+    // the reservation's acquire makes the awaited slot visible.
+    Slot* Search(const std::atomic<Slot*>& position, bool wantEmpty) const noexcept
     {
-        Slot* slot = position.load();
+        Slot* slot = position.load(std::memory_order_relaxed);
         if (!slot)
             return nullptr;
-        if ((slot->load() == nullptr) == wantEmpty)
+        if ((slot->load(std::memory_order_relaxed) == nullptr) == wantEmpty)
             return slot;
         int allowance = kWrapAllowance;
         for (;;)
@@ -175,21 +215,22 @@ private:
                 --allowance;
                 slot = slots;
             }
-            if ((slot->load() == nullptr) == wantEmpty)
+            if ((slot->load(std::memory_order_relaxed) == nullptr) == wantEmpty)
                 return slot;
         }
     }
 
-    // Moves a position on by one slot from wherever it stands now.
-    void Advance(std::atomic<Slot*>& position)
+    // Moves a position on by one slot from wherever it stands now. Relaxed: a
+    // position publishes nothing, it only says where the next search begins.
+    void Advance(std::atomic<Slot*>& position) noexcept
     {
-        Slot* current = position.load();
+        Slot* current = position.load(std::memory_order_relaxed);
         for (;;)
         {
             Slot* next = current + 1;
             if (next == slotsEnd)
                 next = slots;
-            if (position.compare_exchange_weak(current, next))
+            if (position.compare_exchange_weak(current, next, std::memory_order_relaxed))
                 return;
         }
     }

@@ -1,9 +1,10 @@
-#include "AllocationCounter.h"
+#include "ScopedRealtimeCheck.h"
 #include "VException.h"
 #include "VJob.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -65,6 +66,7 @@ public:
     float JobProgress() override { return progress; }
 
     std::string name;
+    int number = 0;
     bool outcome;
     bool throws = false;
     float progress = 0.0f;
@@ -79,9 +81,10 @@ void Recorder::Add(VJob* j, const char* what)
     events.push_back(static_cast<TestJob*>(j)->name + ":" + what);
 }
 
-bool WaitUntil(const std::function<bool()>& done)
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
 {
-    for (int i = 0; i < 2000; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline)
     {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -95,6 +98,33 @@ VObjectRef<TestJob> Job(Recorder* r, const char* name, int priority = 0, bool re
     job->SetPriority(priority);
     return job;
 }
+
+// A server whose queueing, as the feeder calls it, is slow: it holds a job
+// between the ring and the queue long enough to be seen there.
+class SlowQueueServer : public VJobServer
+{
+public:
+    using VJobServer::VJobServer;
+    bool AddJobBlocking(VObjectRef<VJob> job, bool startIfNeeded) override
+    {
+        if (slow.load()) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return VJobServer::AddJobBlocking(std::move(job), startIfNeeded);
+    }
+    std::atomic<bool> slow{false};
+};
+
+// Records the order in which jobs start, by their priority and number.
+class StartOrder : public IVJobDelegate
+{
+public:
+    void JobQueued(VJobServer*, VJob*) override {}
+    void JobStarted(VJobServer*, VJob* j) override { started.push_back(static_cast<TestJob*>(j)->number); }
+    void JobCompleted(VJobServer*, VJob*) override {}
+    void JobAborted(VJobServer*, VJob*) override {}
+    void JobReleasing(VJobServer*, VJob*) override { released.fetch_add(1); }
+    std::vector<int> started; // one worker: only its thread writes
+    std::atomic<int> released{0};
+};
 
 } // namespace jobtest
 
@@ -228,9 +258,148 @@ TEST(JobServers, NonBlockingSubmissionTakesNoAllocation)
 TEST(JobServers, RingOfOneRefusesASecondJobUntilTheFeederTookTheFirst)
 {
     VJobServer server("FindServer", 1, 1); // not started: the feeder never takes it
-    EXPECT_TRUE(server.AddJobNonBlocking(Job(nullptr, "one"), false));
-    EXPECT_FALSE(server.AddJobNonBlocking(Job(nullptr, "two"), false));
+    VObjectRef<VJob> one = Job(nullptr, "one");
+    VObjectRef<VJob> two = Job(nullptr, "two");
+    {
+        TorvaTest::ScopedRealtimeCheck check("real-time job submission");
+        EXPECT_TRUE(server.AddJobNonBlocking(one, false));
+        EXPECT_FALSE(server.AddJobNonBlocking(two, false));
+    }
     EXPECT_EQ(server.CountJobs(), 1u);
+    EXPECT_EQ(two->RetainCount(), 1); // the caller still holds it
+}
+
+TEST(JobServers, CountJobsSeesAJobWhileTheFeederMovesIt)
+{
+    SlowQueueServer server("Alloc server", 4, 1);
+    server.StartServer();
+    auto blocker = Job(nullptr, "blocker");
+    blocker->hold = true;
+    ASSERT_TRUE(server.AddJobBlocking(blocker, false));
+    ASSERT_TRUE(WaitUntil([&] { return blocker->started.load(); }));
+
+    server.slow = true;
+    ASSERT_TRUE(server.AddJobNonBlocking(Job(nullptr, "moving"), false));
+    int missed = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
+    while (std::chrono::steady_clock::now() < until)
+        if (server.CountJobs() != 2) ++missed; // the blocker and the job, wherever it is
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(server.CountPendingJobs(), 1u);
+    blocker->hold = false;
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    EXPECT_TRUE(server.StopServer());
+}
+
+TEST(JobServers, ThreadsStartingAStoppedServerAtOnceStartItOnce)
+{
+    VJobServer server("Alloc server", 4, 1);
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        auto a = Job(nullptr, "a");
+        auto b = Job(nullptr, "b");
+        std::atomic<bool> go{false};
+        std::thread first([&] {
+            while (!go.load()) {}
+            server.AddJobBlocking(a, true);
+        });
+        std::thread second([&] {
+            while (!go.load()) {}
+            server.AddJobNonBlocking(b, true);
+        });
+        go = true;
+        first.join();
+        second.join();
+        // Neither start undid the other: both jobs ran to completion.
+        ASSERT_TRUE(WaitUntil([&] { return a->GetState() == VJob::kStateReleasedAfterCompletion &&
+                                           b->GetState() == VJob::kStateReleasedAfterCompletion; }));
+        EXPECT_TRUE(server.IsRunning());
+        EXPECT_TRUE(server.StopServer());
+    }
+
+    // Explicit starts and stops from two threads at once are serialised.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+            {
+                server.StartServer(2);
+                server.AddJobBlocking(Job(nullptr, "x"), false);
+                server.StopServer();
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_EQ(server.CountJobs(), 0u);
+}
+
+TEST(JobServers, ManyQueuedJobsAreTakenInPriorityOrderQuickly)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr int kJobs = 16000;
+#else
+    constexpr int kJobs = 64000;
+#endif
+    StartOrder order;
+    VJobServer server("Alloc server", 20, 1);
+    server.StartServer();
+    auto blocker = MakeRef<TestJob>(&order, "blocker");
+    blocker->number = -1;
+    blocker->hold = true;
+    ASSERT_TRUE(server.AddJobBlocking(blocker, false));
+    ASSERT_TRUE(WaitUntil([&] { return blocker->started.load(); }));
+
+    std::vector<std::pair<int, int>> expected; // (priority, number)
+    for (int i = 0; i < kJobs; ++i)
+    {
+        auto job = MakeRef<TestJob>(&order, "");
+        job->number = i;
+        job->SetPriority(i % 7 - 3);
+        expected.emplace_back(job->GetPriority(), i);
+        ASSERT_TRUE(server.AddJobBlocking(job, false));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    blocker->hold = false;
+    // Sorting the whole queue for every job taken needs minutes here.
+    ASSERT_TRUE(WaitUntil([&] { return order.released.load() == kJobs + 1; }, std::chrono::seconds(30)));
+    ASSERT_EQ(order.started.size(), static_cast<size_t>(kJobs + 1));
+    int misplaced = 0;
+    for (int i = 0; i < kJobs; ++i)
+        if (order.started[static_cast<size_t>(i) + 1] != expected[static_cast<size_t>(i)].second) ++misplaced;
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_TRUE(server.StopServer());
+}
+
+TEST(JobServers, ABurstFromTheAudioThreadWakesTheFeederOnce)
+{
+    constexpr int kBurst = 64;
+    VJobServer server("Sampler server", kBurst, 1);
+    server.StartServer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the feeder goes to sleep
+    std::vector<VObjectRef<VJob>> jobs;
+    for (int i = 0; i < kBurst; ++i) jobs.push_back(Job(nullptr, "burst"));
+    int refused = 0;
+    long calls = 0, locks = 0;
+    uint64_t allocations = 0, frees = 0;
+    {
+        TorvaTest::AllocationCounter allocationCounter;
+        TorvaTest::ScopedLockCounter lockCounter;
+        for (VObjectRef<VJob>& job : jobs)
+            if (!server.AddJobNonBlocking(job, false)) ++refused;
+        calls = lockCounter.SystemCalls();
+        locks = lockCounter.Locks();
+        allocations = allocationCounter.Allocations();
+        frees = allocationCounter.Frees();
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_LE(calls, 1); // the one wake-up of the sleeping feeder (counted outside sanitizer builds)
+    EXPECT_EQ(locks, 0);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    for (const auto& job : jobs) EXPECT_EQ(job->GetState(), VJob::kStateReleasedAfterCompletion);
+    EXPECT_TRUE(server.StopServer());
 }
 
 TEST(JobServers, ProgressIsAveragedOverCountedJobs)

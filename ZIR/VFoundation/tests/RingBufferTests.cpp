@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "ScopedRealtimeCheck.h"
 #include "VObjectRingBuffer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,48 @@
 #include <vector>
 
 using namespace VFoundation;
+
+namespace VFoundation {
+
+// The ring's private fields, for the tests that check or force them.
+struct VObjectRingBufferTestAccess
+{
+    template <class T>
+    static int32_t FreeCount(const VObjectRingBufferTmpl<T>& ring)
+    {
+        return ring.freeCount.load();
+    }
+    template <class T>
+    static void ForceCounts(VObjectRingBufferTmpl<T>& ring, int32_t available, int32_t free)
+    {
+        ring.availableCount.store(available);
+        ring.freeCount.store(free);
+    }
+    template <class T>
+    static auto Slots(const VObjectRingBufferTmpl<T>& ring) { return ring.slots; }
+    template <class T>
+    static auto SlotsEnd(const VObjectRingBufferTmpl<T>& ring) { return ring.slotsEnd; }
+    template <class T>
+    static auto ReadPosition(const VObjectRingBufferTmpl<T>& ring) { return ring.readPosition.load(); }
+    template <class T>
+    static auto WritePosition(const VObjectRingBufferTmpl<T>& ring) { return ring.writePosition.load(); }
+
+    // The cache line of each field, counted from the ring's start.
+    template <class T>
+    static std::vector<size_t> Lines(const VObjectRingBufferTmpl<T>& ring)
+    {
+        const auto base = reinterpret_cast<uintptr_t>(&ring);
+        auto line = [base](const void* field) {
+            return static_cast<size_t>((reinterpret_cast<uintptr_t>(field) - base) / 64);
+        };
+        return {line(&ring.capacity), line(&ring.availableCount), line(&ring.freeCount), line(&ring.slots),
+                line(&ring.slotsEnd), line(&ring.readPosition), line(&ring.writePosition)};
+    }
+};
+
+} // namespace VFoundation
+
+using Access = VObjectRingBufferTestAccess;
 
 namespace {
 
@@ -21,6 +63,7 @@ public:
         if (destroyed) destroyed->fetch_add(1);
     }
     int id;
+    int payload = 0;
     std::atomic<int>* destroyed;
 };
 
@@ -53,7 +96,7 @@ TEST(RingBuffer, CapacityZeroRefusesPushAndPop)
     EXPECT_FALSE(ring.PopObject(out));
     EXPECT_FALSE(out);
     EXPECT_EQ(ring.availableCount.load(), 0);
-    EXPECT_EQ(ring.freeCount.load(), 0);
+    EXPECT_EQ(Access::FreeCount(ring), 0);
 }
 
 TEST(RingBuffer, FullRingRefusesAndKeepsCallersReference)
@@ -72,7 +115,7 @@ TEST(RingBuffer, FullRingRefusesAndKeepsCallersReference)
     EXPECT_EQ(extra.get(), tokens[4].get());
     EXPECT_EQ(tokens[4]->RetainCount(), 2);
     EXPECT_EQ(ring.availableCount.load(), 4);
-    EXPECT_EQ(ring.freeCount.load(), 0);
+    EXPECT_EQ(Access::FreeCount(ring), 0);
 
     VObjectRef<Token> out;
     ASSERT_TRUE(ring.PopObject(out));
@@ -89,7 +132,7 @@ TEST(RingBuffer, PopFromEmptyLeavesCounts)
     EXPECT_FALSE(ring.PopObject(out));
     EXPECT_FALSE(out);
     EXPECT_EQ(ring.availableCount.load(), 0);
-    EXPECT_EQ(ring.freeCount.load(), 3);
+    EXPECT_EQ(Access::FreeCount(ring), 3);
 }
 
 TEST(RingBuffer, ObjectsPassWithoutRetainOrRelease)
@@ -127,7 +170,7 @@ TEST(RingBuffer, ReleasesObjectsItAloneHolds)
         case kRemoveAll:
             EXPECT_TRUE(ring->RemoveAllObjects());
             EXPECT_EQ(ring->availableCount.load(), 0);
-            EXPECT_EQ(ring->freeCount.load(), 4);
+            EXPECT_EQ(Access::FreeCount(*ring), 4);
             break;
         case kSetCapacity: ring->SetCapacity(2); break;
         case kDestroy: ring.reset(); break;
@@ -149,15 +192,15 @@ TEST(RingBuffer, SetCapacityEmptiesAndRewindsPositions)
     VObjectRef<Token> out;
     ASSERT_TRUE(ring.PopObject(out));
     out.reset();
-    ASSERT_NE(ring.readPosition.load(), ring.slots);
+    ASSERT_NE(Access::ReadPosition(ring), Access::Slots(ring));
 
     ring.SetCapacity(6);
     EXPECT_EQ(ring.capacity, 6u);
     EXPECT_EQ(ring.availableCount.load(), 0);
-    EXPECT_EQ(ring.freeCount.load(), 6);
-    EXPECT_EQ(ring.readPosition.load(), ring.slots);
-    EXPECT_EQ(ring.writePosition.load(), ring.slots);
-    EXPECT_EQ(ring.slotsEnd, ring.slots + 6);
+    EXPECT_EQ(Access::FreeCount(ring), 6);
+    EXPECT_EQ(Access::ReadPosition(ring), Access::Slots(ring));
+    EXPECT_EQ(Access::WritePosition(ring), Access::Slots(ring));
+    EXPECT_EQ(Access::SlotsEnd(ring), Access::Slots(ring) + 6);
     for (auto& t : tokens) EXPECT_EQ(t->RetainCount(), 1);
 }
 
@@ -174,45 +217,106 @@ TEST(RingBuffer, SearchThatFindsNothingGivesReservationBack)
         VObjectRef<Token> ref = tokens[i];
         ASSERT_TRUE(ring.PushObject(ref));
     }
-    ring.freeCount.store(1);
+    Access::ForceCounts(ring, 3, 1);
     VObjectRef<Token> extra = tokens[3];
     EXPECT_FALSE(ring.PushObject(extra));
     EXPECT_TRUE(extra);
-    EXPECT_EQ(ring.freeCount.load(), 1);
-    ring.freeCount.store(0);
+    EXPECT_EQ(Access::FreeCount(ring), 1);
+    Access::ForceCounts(ring, 3, 0);
 
     ASSERT_TRUE(ring.RemoveAllObjects());
-    ring.availableCount.store(1);
+    Access::ForceCounts(ring, 1, 3);
     VObjectRef<Token> out;
     EXPECT_FALSE(ring.PopObject(out));
     EXPECT_FALSE(out);
     EXPECT_EQ(ring.availableCount.load(), 1);
-    ring.availableCount.store(0);
+    Access::ForceCounts(ring, 0, 3);
 }
 
-TEST(RingBuffer, SingleProducerSingleConsumerKeepsOrderWithoutAllocating)
+TEST(RingBuffer, PushAndPopAreRealtimeSafe)
+{
+    Ring ring;
+    ring.SetCapacity(3);
+    auto tokens = MakeTokens(4);
+    std::vector<VObjectRef<Token>> refs(tokens.begin(), tokens.end());
+    std::vector<VObjectRef<Token>> out(4);
+    {
+        TorvaTest::ScopedRealtimeCheck check("ring push and pop");
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(ring.PushObject(refs[i]));
+        EXPECT_FALSE(ring.PushObject(refs[3])); // full
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(ring.PopObject(out[i]));
+        EXPECT_FALSE(ring.PopObject(out[3])); // empty
+    }
+    EXPECT_EQ(out[2].get(), tokens[2].get());
+}
+
+TEST(RingBuffer, EachPositionAndTheCountsHaveALineOfTheirOwn)
+{
+    // capacity | availableCount, freeCount | slots, slotsEnd | readPosition |
+    // writePosition: what the threads write never shares a line with the
+    // fixed fields, and the pusher's and the popper's positions never meet.
+    Ring ring;
+    EXPECT_EQ(Access::Lines(ring), (std::vector<size_t>{0, 1, 1, 2, 2, 3, 4}));
+    EXPECT_EQ(sizeof(Ring) % 64, 0u); // nothing after the ring shares its last line
+}
+
+namespace {
+
+// A producer writes it before the push, the consumer reads it after the pop:
+// a plain field, so a push or pop that publishes too weakly is a race to TSan.
+struct Stamp
+{
+    static void Write(Token& token) { token.payload = token.id * 3 + 1; }
+    static bool Check(const Token& token) { return token.payload == token.id * 3 + 1; }
+};
+
+// No allocation, free or lock on a thread that only pushes and pops (the
+// tests' own yields are not counted).
+class LockFreeSection
+{
+public:
+    bool Clean() const { return m_allocations.Allocations() == 0 && m_allocations.Frees() == 0 && m_locks.Locks() == 0; }
+
+private:
+    TorvaTest::AllocationCounter m_allocations;
+    TorvaTest::ScopedLockCounter m_locks;
+};
+
+int NonNullSlots(const Ring& ring)
+{
+    int n = 0;
+    for (auto* slot = Access::Slots(ring); slot != Access::SlotsEnd(ring); ++slot)
+        if (slot->load()) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(RingBuffer, SingleProducerSingleConsumerKeepsOrderWithoutAllocatingOrLocking)
 {
     constexpr int kCount = 50000;
     Ring ring;
     ring.SetCapacity(7);
     auto tokens = MakeTokens(kCount);
+    std::vector<VObjectRef<Token>> lent(tokens.begin(), tokens.end());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    long producerAllocations = -1;
-    long consumerAllocations = -1;
+    bool producerClean = false;
+    bool consumerClean = false;
     int outOfOrder = 0;
+    int unstamped = 0;
     int received = 0;
 
     std::thread producer([&] {
-        TorvaTest::AllocationCounter counter;
+        LockFreeSection section;
         for (int i = 0; i < kCount && !Expired(deadline); ++i)
         {
-            VObjectRef<Token> ref = tokens[i];
-            while (!ring.PushObject(ref) && !Expired(deadline)) std::this_thread::yield();
+            Stamp::Write(*lent[i]);
+            while (!ring.PushObject(lent[i]) && !Expired(deadline)) std::this_thread::yield();
         }
-        producerAllocations = static_cast<long>(counter.Allocations());
+        producerClean = section.Clean();
     });
     std::thread consumer([&] {
-        TorvaTest::AllocationCounter counter;
+        LockFreeSection section;
         VObjectRef<Token> out;
         while (received < kCount && !Expired(deadline))
         {
@@ -222,20 +326,23 @@ TEST(RingBuffer, SingleProducerSingleConsumerKeepsOrderWithoutAllocating)
                 continue;
             }
             if (out->id != received) ++outOfOrder;
+            if (!Stamp::Check(*out)) ++unstamped;
             ++received;
-            out.reset();
+            out.reset(); // the count that the producer's reference gave up
         }
-        consumerAllocations = static_cast<long>(counter.Allocations());
+        consumerClean = section.Clean();
     });
     producer.join();
     consumer.join();
 
     EXPECT_EQ(received, kCount);
     EXPECT_EQ(outOfOrder, 0);
-    EXPECT_EQ(producerAllocations, 0);
-    EXPECT_EQ(consumerAllocations, 0);
+    EXPECT_EQ(unstamped, 0);
+    EXPECT_TRUE(producerClean);
+    EXPECT_TRUE(consumerClean);
     EXPECT_EQ(ring.availableCount.load(), 0);
-    EXPECT_EQ(ring.freeCount.load(), 7);
+    EXPECT_EQ(Access::FreeCount(ring), 7);
+    for (auto& t : tokens) ASSERT_EQ(t->RetainCount(), 1);
 }
 
 TEST(RingBuffer, ManyProducersManyConsumersSeeEveryObjectOnce)
@@ -243,14 +350,25 @@ TEST(RingBuffer, ManyProducersManyConsumersSeeEveryObjectOnce)
     constexpr int kThreads = 4;
     constexpr int kPerProducer = 10000;
     constexpr int kTotal = kThreads * kPerProducer;
+    constexpr int kLeftAtRest = 5;
+    constexpr int kCapacity = 16;
     Ring ring;
-    ring.SetCapacity(16);
+    ring.SetCapacity(kCapacity);
     auto tokens = MakeTokens(kTotal);
     std::vector<std::atomic<int>> seen(kTotal);
-    std::atomic<int> consumed{0};
+    std::atomic<int> tickets{0};
     std::atomic<int> wrongCount{0};
-    std::atomic<long> allocations{0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::atomic<int> unstamped{0};
+    std::atomic<int> unclean{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+
+    auto take = [&](VObjectRef<Token>& out) {
+        // The test's list and the popped reference: nothing else may count it.
+        if (out->RetainCount() != 2) wrongCount.fetch_add(1);
+        if (!Stamp::Check(*out)) unstamped.fetch_add(1);
+        seen[out->id].fetch_add(1);
+        out.reset();
+    };
 
     std::vector<std::thread> threads;
     for (int p = 0; p < kThreads; ++p)
@@ -260,43 +378,48 @@ TEST(RingBuffer, ManyProducersManyConsumersSeeEveryObjectOnce)
             // but building the list does.
             std::vector<VObjectRef<Token>> mine(tokens.begin() + p * kPerProducer,
                                                 tokens.begin() + (p + 1) * kPerProducer);
-            TorvaTest::AllocationCounter counter;
+            LockFreeSection section;
             for (auto& ref : mine)
+            {
+                Stamp::Write(*ref);
                 while (!ring.PushObject(ref) && !Expired(deadline)) std::this_thread::yield();
-            allocations += static_cast<long>(counter.Allocations());
+            }
+            if (!section.Clean()) unclean.fetch_add(1);
         });
     }
     for (int c = 0; c < kThreads; ++c)
     {
         threads.emplace_back([&] {
-            TorvaTest::AllocationCounter counter;
+            LockFreeSection section;
             VObjectRef<Token> out;
-            while (consumed.load() < kTotal && !Expired(deadline))
+            // A ticket per pop: together the consumers take all but kLeftAtRest.
+            while (tickets.fetch_add(1) < kTotal - kLeftAtRest)
             {
-                if (!ring.PopObject(out))
-                {
-                    std::this_thread::yield();
-                    continue;
-                }
-                // The test's list and the popped reference: nothing else may count it.
-                if (out->RetainCount() != 2) wrongCount.fetch_add(1);
-                seen[out->id].fetch_add(1);
-                consumed.fetch_add(1);
-                out.reset();
+                while (!ring.PopObject(out) && !Expired(deadline)) std::this_thread::yield();
+                if (!out) break;
+                take(out);
             }
-            allocations += static_cast<long>(counter.Allocations());
+            if (!section.Clean()) unclean.fetch_add(1);
         });
     }
     for (auto& t : threads) t.join();
 
-    ASSERT_EQ(consumed.load(), kTotal);
+    // At rest the counts are the slots: what is held and what is free.
+    EXPECT_EQ(ring.availableCount.load(), kLeftAtRest);
+    EXPECT_EQ(NonNullSlots(ring), kLeftAtRest);
+    EXPECT_EQ(Access::FreeCount(ring), kCapacity - kLeftAtRest);
+    VObjectRef<Token> out;
+    while (ring.PopObject(out)) take(out);
+
     int notOnce = 0;
     for (auto& s : seen)
         if (s.load() != 1) ++notOnce;
     EXPECT_EQ(notOnce, 0);
     EXPECT_EQ(wrongCount.load(), 0);
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(unstamped.load(), 0);
+    EXPECT_EQ(unclean.load(), 0);
     for (auto& t : tokens) ASSERT_EQ(t->RetainCount(), 1);
     EXPECT_EQ(ring.availableCount.load(), 0);
-    EXPECT_EQ(ring.freeCount.load(), 16);
+    EXPECT_EQ(NonNullSlots(ring), 0);
+    EXPECT_EQ(Access::FreeCount(ring), kCapacity);
 }

@@ -5,8 +5,11 @@
 // PortAudioSide: what the audio thread pays per message: ProcessSynthMessages
 // with a handler that answers every message with a notice to the editor. The
 // editor's posting and draining are outside the timed part; "ns_per_message"
-// is the audio-side time per message.
+// is the audio-side time per message, "clock_ns" what an empty timed window
+// costs (at batch 1 it is part of each message's figure).
 // Ring*: push and pop of VObjectRingBufferTmpl, one pair or a full ring at a time.
+// RingStreamTwoThreads: one thread pushes, another pops, each item once; the
+// time per item is the stream's real time. Run it pinned to two cores.
 #include "MessagePort.h"
 #include "VObjectRingBuffer.h"
 
@@ -100,6 +103,15 @@ void BM_PortAudioSide(benchmark::State& state)
     port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
     port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
 
+    double clockSeconds = 0.0;
+    constexpr int kClockSamples = 10000;
+    for (int i = 0; i < kClockSamples; ++i)
+    {
+        const auto start = Clock::now();
+        const auto stop = Clock::now();
+        clockSeconds += std::chrono::duration<double>(stop - start).count();
+    }
+
     double audioSeconds = 0.0;
     uint64_t messages = 0;
     for (auto _ : state)
@@ -120,6 +132,7 @@ void BM_PortAudioSide(benchmark::State& state)
     if (synth.posted != messages || editor.handled != messages) state.SkipWithError("a notice was lost");
     state.SetItemsProcessed(static_cast<int64_t>(messages));
     state.counters["ns_per_message"] = messages ? audioSeconds * 1e9 / static_cast<double>(messages) : 0.0;
+    state.counters["clock_ns"] = clockSeconds * 1e9 / kClockSamples;
 }
 // Arguments: messages per audio block; 1 when the handler fills its notice directly.
 BENCHMARK(BM_PortAudioSide)->ArgsProduct({{1, 16, 256}, {0, 1}})->UseManualTime();
@@ -157,6 +170,45 @@ void BM_RingFillDrain(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
 BENCHMARK(BM_RingFillDrain)->Arg(64)->Arg(1024);
+
+// One producer and one consumer on their own threads. The objects are owned by
+// the list; the producer lends raw pointers and the consumer drops them without
+// a release, so only the ring's own traffic is timed.
+VFoundation::VObjectRingBufferTmpl<VObject> g_streamRing;
+std::vector<VObjectRef<VObject>> g_streamObjects;
+
+void BM_RingStreamTwoThreads(benchmark::State& state)
+{
+    constexpr size_t kObjects = 256;
+    if (state.thread_index() == 0)
+    {
+        g_streamRing.SetCapacity(static_cast<unsigned long>(state.range(0)));
+        g_streamObjects.clear();
+        for (size_t i = 0; i < kObjects; ++i) g_streamObjects.push_back(VFoundation::MakeRef<VObject>());
+    }
+    // Both threads run the same number of iterations: one push or one pop each.
+    const bool producer = state.thread_index() == 0;
+    size_t next = 0;
+    int64_t wrong = 0;
+    for (auto _ : state)
+    {
+        if (producer)
+        {
+            VObjectRef<VObject> lent = VObjectRef<VObject>::Adopt(g_streamObjects[next].get());
+            while (!g_streamRing.PushObject(lent)) __builtin_ia32_pause();
+        }
+        else
+        {
+            VObjectRef<VObject> out;
+            while (!g_streamRing.PopObject(out)) __builtin_ia32_pause();
+            if (out.Detach() != g_streamObjects[next].get()) ++wrong;
+        }
+        next = next + 1 == kObjects ? 0 : next + 1;
+    }
+    if (wrong) state.SkipWithError("an item came out of order");
+    if (producer) state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RingStreamTwoThreads)->Arg(64)->Arg(1024)->Threads(2)->UseRealTime();
 
 // Several threads pushing and popping on one ring.
 VFoundation::VObjectRingBufferTmpl<VObject> g_sharedRing;

@@ -10,8 +10,8 @@
 #include "VObjectRingBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -20,16 +20,48 @@ namespace VMessaging {
 
 using MessageRing = VFoundation::VObjectRingBufferTmpl<Message>;
 using HandlerList = std::vector<IMessageHandler*>;
-using HandlerMap = std::map<const VClass*, std::unique_ptr<HandlerList>>;
+
+// Entries by exact class record, filled at registration. A port knows a
+// handful of classes, so a flat list searched in order finds one in a few
+// compares, touches no tree nodes and allocates nothing to read.
+template <class Entry>
+class ClassTable
+{
+public:
+    // Audio thread too: reads only.
+    Entry* Find(const VClass* cls) const noexcept
+    {
+        for (const auto& [key, entry] : m_entries)
+            if (key == cls) return entry.get();
+        return nullptr;
+    }
+
+    // Set-up only (or, for editor handlers, the editor thread).
+    Entry& FindOrAdd(const VClass* cls)
+    {
+        if (Entry* entry = Find(cls)) return *entry;
+        m_entries.emplace_back(cls, std::make_unique<Entry>());
+        return *m_entries.back().second;
+    }
+
+    void Add(const VClass* cls, std::unique_ptr<Entry> entry) { m_entries.emplace_back(cls, std::move(entry)); }
+    void clear() { m_entries.clear(); }
+    size_t size() const { return m_entries.size(); }
+
+private:
+    std::vector<std::pair<const VClass*, std::unique_ptr<Entry>>> m_entries;
+};
+
+using HandlerMap = ClassTable<HandlerList>;
 
 template <class M>
 class TMessagePort
 {
 public:
-    explicit TMessagePort(unsigned long poolSize = 1024) : defaultPoolSize(poolSize)
+    explicit TMessagePort(unsigned long poolSize = 1024) : defaultPoolSize(poolSize), mainClass(M::TheClass())
     {
         for (Queue* q : {&editorQueue, &synthQueue, &disposalQueue}) q->SetCapacity(defaultPoolSize);
-        RegisterMessageOfType(M::TheClass(), -1);
+        RegisterMessageOfType(mainClass, -1);
     }
 
     TMessagePort(const TMessagePort&) = delete;
@@ -51,7 +83,7 @@ public:
 
     void RegisterMessageOfType(VClass* cls, int32_t poolSize)
     {
-        if (!cls || messagePools.count(cls)) return;
+        if (!cls || messagePools.Find(cls)) return;
         const unsigned long n = poolSize == -1 ? defaultPoolSize : static_cast<unsigned long>(std::max(poolSize, 0));
         auto pool = std::make_unique<Queue>();
         pool->SetCapacity(3 * n);
@@ -62,14 +94,13 @@ public:
             if (!message) break;
             pool->ring.PushObject(message); // a failed push leaves it with us, and it goes
         }
-        messagePools.emplace(cls, std::move(pool));
+        messagePools.Add(cls, std::move(pool));
     }
 
     void RegisterHandler(const VClass* cls, IMessageHandler* handler, HandlerMap& map)
     {
-        std::unique_ptr<HandlerList>& list = map[cls];
-        if (!list) list = std::make_unique<HandlerList>();
-        if (std::find(list->begin(), list->end(), handler) == list->end()) list->push_back(handler);
+        HandlerList& list = map.FindOrAdd(cls);
+        if (std::find(list.begin(), list.end(), handler) == list.end()) list.push_back(handler);
     }
 
     void DeferEditorHandlerRemoval(const VClass* cls, IMessageHandler* handler)
@@ -79,12 +110,14 @@ public:
 
     // --- taking messages
 
-    VObjectRef<Message> GetMessage(const VClass* cls)
+    // A pooled message, or empty when the class has none left. Audio thread
+    // too.
+    VObjectRef<Message> GetMessage(const VClass* cls) noexcept
     {
-        auto it = messagePools.find(cls);
-        if (it == messagePools.end()) return {};
+        Queue* pool = messagePools.Find(cls);
+        if (!pool) return {};
         VObjectRef<Message> message;
-        if (!it->second->ring.PopObject(message)) return {};
+        if (!pool->ring.PopObject(message)) return {};
         message->Initialize();
         return message;
     }
@@ -110,7 +143,7 @@ public:
     bool PostMessageToSynth(VObjectRef<Message>& message)
     {
         if (!message) return false;
-        if (logPostsToSynth) logger.LogMessage(message.get());
+        if (logPostsToSynth.load(std::memory_order_relaxed)) logger.LogMessage(message.get());
         if (synthQueue.ring.PushObject(message)) return true;
         message->Uninitialize();
         DisposeOfMessage(message);
@@ -118,10 +151,14 @@ public:
         return false;
     }
 
-    bool PostMessageToEditor(VObjectRef<Message>& message)
+    // Audio thread: a notice towards the editor; false (and the message back
+    // in its pool) while editor messaging is off or the queue is full.
+    bool PostMessageToEditor(VObjectRef<Message>& message) noexcept
     {
         if (!message) return false;
-        if (editorMessagingEnabled && editorQueue.ring.PushObject(message)) return true;
+        // Relaxed: the flag orders nothing; the queue's own push publishes the message.
+        if (editorMessagingEnabled.load(std::memory_order_relaxed) && editorQueue.ring.PushObject(message))
+            return true;
         message->Uninitialize();
         DisposeOfMessage(message);
         message.reset();
@@ -130,25 +167,28 @@ public:
 
     bool PostMessageToSynth(uint32_t type, std::initializer_list<int32_t> indices, std::initializer_list<VValue> values)
     {
-        VObjectRef<Message> message = Prepare(GetMessage(M::TheClass()), type, indices, values);
+        VObjectRef<Message> message = Prepare(GetMessage(mainClass), type, indices, values);
         return message && PostMessageToSynth(message);
     }
 
-    bool PostMessageToEditor(uint32_t type, std::initializer_list<int32_t> indices, std::initializer_list<VValue> values)
+    // Audio thread: a pooled notice of class M.
+    bool PostMessageToEditor(uint32_t type, std::initializer_list<int32_t> indices,
+                             std::initializer_list<VValue> values) noexcept
     {
-        VObjectRef<Message> message = Prepare(GetMessage(M::TheClass()), type, indices, values);
+        VObjectRef<Message> message = Prepare(GetMessage(mainClass), type, indices, values);
         return message && PostMessageToEditor(message);
     }
 
     bool PostGlobalMessageToSynth(uint32_t type, std::initializer_list<VValue> values)
     {
-        VObjectRef<Message> message = PrepareGlobal(GetMessage(M::TheClass()), type, values);
+        VObjectRef<Message> message = PrepareGlobal(GetMessage(mainClass), type, values);
         return message && PostMessageToSynth(message);
     }
 
-    bool PostGlobalMessageToEditor(uint32_t type, std::initializer_list<VValue> values)
+    // Audio thread: a pooled notice of class M with every index -1.
+    bool PostGlobalMessageToEditor(uint32_t type, std::initializer_list<VValue> values) noexcept
     {
-        VObjectRef<Message> message = PrepareGlobal(GetMessage(M::TheClass()), type, values);
+        VObjectRef<Message> message = PrepareGlobal(GetMessage(mainClass), type, values);
         return message && PostMessageToEditor(message);
     }
 
@@ -176,44 +216,34 @@ public:
 
     // --- processing and recycling
 
-    void ProcessMessages(MessageRing& queue, HandlerMap& handlers, bool log)
+    // Audio thread (with synthQueue, synthHandlers, false), or any thread that
+    // drains a queue while the audio thread does not: hands every queued
+    // message to the handlers of its exact class, then back to its pool.
+    void ProcessMessages(MessageRing& queue, HandlerMap& handlers, bool log) noexcept
     {
-        VObjectRef<Message> message;
-        while (queue.PopObject(message))
-        {
-            auto it = handlers.find(message->Class());
-            if (it != handlers.end() && it->second)
-            {
-                for (IMessageHandler* handler : *it->second)
-                    if (handler) handler->HandleMessage(message.get());
-                if (log) logger.LogMessage(message.get());
-            }
-            Recycle(message);
-        }
+        Drain(queue, handlers, log);
     }
 
-    void ProcessSynthMessages() { ProcessMessages(synthQueue.ring, synthHandlers, false); }
+    // Audio thread, at the start of every block and sub-block.
+    void ProcessSynthMessages() noexcept { Drain(synthQueue.ring, synthHandlers, false); }
 
+    // Editor thread. An editor handler may throw; the audio side never does.
     void ProcessEditorMessages()
     {
-        ProcessMessages(editorQueue.ring, editorHandlers, logEditorMessages);
+        Drain(editorQueue.ring, editorHandlers, logEditorMessages.load(std::memory_order_relaxed));
         for (const auto& [cls, handler] : pendingEditorHandlerRemovals)
-        {
-            auto it = editorHandlers.find(cls);
-            if (it == editorHandlers.end() || !it->second) continue;
-            std::erase(*it->second, handler);
-        }
+            if (HandlerList* list = editorHandlers.Find(cls)) std::erase(*list, handler);
         pendingEditorHandlerRemovals.clear();
     }
 
     // Back to the message's pool, else to the disposal queue; when neither takes
-    // it the caller keeps the reference (and releases it).
-    void DisposeOfMessage(VObjectRef<Message>& message)
+    // it the caller keeps the reference (and releases it). Audio thread too.
+    void DisposeOfMessage(VObjectRef<Message>& message) noexcept
     {
         if (!message) return;
-        auto it = messagePools.find(message->Class());
-        if (it == messagePools.end()) return;
-        if (it->second->ring.PushObject(message)) return;
+        Queue* pool = messagePools.Find(message->Class());
+        if (!pool) return;
+        if (pool->ring.PushObject(message)) return;
         disposalQueue.ring.PushObject(message);
     }
 
@@ -222,13 +252,9 @@ public:
         VObjectRef<Message> message;
         while (editorQueue.ring.PopObject(message))
         {
-            auto it = editorHandlers.find(message->Class());
-            if (it != editorHandlers.end() && it->second)
-            {
-                HandlerList& list = *it->second;
-                for (size_t i = 0; i < list.size(); ++i)
-                    if (list[i] == target) target->HandleMessage(message.get());
-            }
+            if (HandlerList* list = editorHandlers.Find(message->Class()))
+                for (size_t i = 0; i < list->size(); ++i)
+                    if ((*list)[i] == target) target->HandleMessage(message.get());
             Recycle(message);
         }
     }
@@ -259,20 +285,22 @@ public:
     unsigned long DisposalQueueCapacity() const { return disposalQueue.capacity; }
     unsigned long PoolCapacity(const VClass* cls) const
     {
-        auto it = messagePools.find(cls);
-        return it == messagePools.end() ? 0 : it->second->capacity;
+        const Queue* pool = messagePools.Find(cls);
+        return pool ? pool->capacity : 0;
     }
     MessageRing* Pool(const VClass* cls)
     {
-        auto it = messagePools.find(cls);
-        return it == messagePools.end() ? nullptr : &it->second->ring;
+        Queue* pool = messagePools.Find(cls);
+        return pool ? &pool->ring : nullptr;
     }
     MessageLogger& Logger() { return logger; }
 
     unsigned long defaultPoolSize;
-    bool editorMessagingEnabled = false;
-    bool logPostsToSynth = false;
-    bool logEditorMessages = false;
+    // Set by the owner on the editor thread while the audio and job threads
+    // read them; plain assignment stores them.
+    std::atomic<bool> editorMessagingEnabled{false};
+    std::atomic<bool> logPostsToSynth{false};
+    std::atomic<bool> logEditorMessages{false};
 
 private:
     struct Queue
@@ -287,7 +315,8 @@ private:
     };
 
     static VObjectRef<Message> Prepare(VObjectRef<Message> message, uint32_t type,
-                                       std::initializer_list<int32_t> indices, std::initializer_list<VValue> values)
+                                       std::initializer_list<int32_t> indices,
+                                       std::initializer_list<VValue> values) noexcept
     {
         if (!message) return message;
         message->SetMessageType(type);
@@ -297,7 +326,7 @@ private:
     }
 
     static VObjectRef<Message> PrepareGlobal(VObjectRef<Message> message, uint32_t type,
-                                             std::initializer_list<VValue> values)
+                                             std::initializer_list<VValue> values) noexcept
     {
         if (!message) return message;
         message->Initialize();
@@ -306,17 +335,33 @@ private:
         return message;
     }
 
-    void Recycle(VObjectRef<Message>& message)
+    void Drain(MessageRing& queue, HandlerMap& handlers, bool log)
+    {
+        VObjectRef<Message> message;
+        while (queue.PopObject(message))
+        {
+            if (HandlerList* list = handlers.Find(message->Class()))
+            {
+                for (IMessageHandler* handler : *list)
+                    if (handler) handler->HandleMessage(message.get());
+                if (log) logger.LogMessage(message.get());
+            }
+            Recycle(message);
+        }
+    }
+
+    void Recycle(VObjectRef<Message>& message) noexcept
     {
         message->Uninitialize();
         DisposeOfMessage(message);
         message.reset();
     }
 
+    VClass* const mainClass;
     Queue editorQueue;
     Queue synthQueue;
     Queue disposalQueue;
-    std::map<const VClass*, std::unique_ptr<Queue>> messagePools;
+    ClassTable<Queue> messagePools;
     HandlerMap editorHandlers;
     HandlerMap synthHandlers;
     std::vector<std::pair<const VClass*, IMessageHandler*>> pendingEditorHandlerRemovals;

@@ -1,6 +1,6 @@
-#include "AllocationCounter.h"
 #include "MessagePort.h"
 #include "MessageTestTable.h"
+#include "ScopedRealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +176,94 @@ TEST(MessagePort, SurplusMessagesGoToTheDisposalQueue)
     EXPECT_EQ(DrainCount(port.DisposalQueue(), keep), 1u);
 }
 
+TEST(MessagePort, AudioSideIsRealtimeSafe)
+{
+    Port port(4);
+    struct Answering : IMessageHandler
+    {
+        Port* port = nullptr;
+        void HandleMessage(Message* message) override
+        {
+            port->PostMessageToEditor(message->GetMessageType() + 100, {message->GetMessageIndex(0)}, {VValue(0.5)});
+            port->PostGlobalMessageToEditor(message->GetMessageType() + 200, {});
+        }
+    } synth;
+    synth.port = &port;
+    CountingHandler editor;
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(port.PostMessageToSynth(1, {i}, {}));
+
+    {
+        TorvaTest::ScopedRealtimeCheck check("the message port's audio side");
+        port.ProcessSynthMessages(); // answers recycled at once: editor messaging is off
+        port.editorMessagingEnabled = true;
+        VObjectRef<Message> notice = port.GetMessage(MainMessage::TheClass());
+        EXPECT_TRUE(port.PostMessageToEditor(notice));
+        EXPECT_TRUE(port.PostMessageToEditor(2, {}, {}));
+        VObjectRef<Message> taken = port.GetMessage(MainMessage::TheClass());
+        port.DisposeOfMessage(taken);
+        EXPECT_FALSE(taken);
+    }
+    port.ProcessEditorMessages();
+    EXPECT_EQ(editor.calls, 2);
+
+    // The same handler answering while editor messaging is on.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(port.PostMessageToSynth(1, {i}, {}));
+    {
+        TorvaTest::ScopedRealtimeCheck check("the message port's audio side");
+        port.ProcessSynthMessages();
+    }
+    port.ProcessEditorMessages();
+    EXPECT_EQ(editor.calls, 8);
+    EXPECT_EQ(editor.lastType, 201u);
+}
+
+TEST(MessagePort, FlagsTurnWhileTheAudioAndJobThreadsPost)
+{
+    // The editor turns editor messaging (and logging) on and off while the
+    // audio thread sends notices and a job thread posts edits.
+    constexpr int kPosts = 20000;
+    Port port(64);
+    CountingHandler editor, synth;
+    port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    std::atomic<int> noticesQueued{0};
+    std::atomic<bool> audioDone{false};
+    std::atomic<bool> jobDone{false};
+    std::atomic<int> turns{0};
+
+    std::thread audio([&] {
+        TorvaTest::ScopedRealtimeCheck check("notices from the audio thread");
+        for (int i = 0; i < kPosts || turns.load(std::memory_order_relaxed) < 8; ++i)
+        {
+            if (port.PostMessageToEditor(5, {i}, {})) noticesQueued.fetch_add(1, std::memory_order_relaxed);
+            if ((i & 15) == 0) port.ProcessSynthMessages();
+        }
+        audioDone = true;
+    });
+    std::thread job([&] {
+        for (int i = 0; i < kPosts; ++i) port.PostMessageToSynth(6, {i}, {});
+        jobDone = true;
+    });
+    for (int turn = 0; !audioDone.load() || !jobDone.load(); ++turn)
+    {
+        port.editorMessagingEnabled = (turn & 1) != 0;
+        port.logPostsToSynth = (turn & 2) != 0;
+        port.logEditorMessages = (turn & 2) != 0;
+        port.ProcessEditorMessages();
+        turns.store(turn + 1, std::memory_order_relaxed);
+    }
+    audio.join();
+    job.join();
+    port.ProcessSynthMessages();
+    port.ProcessEditorMessages();
+
+    EXPECT_EQ(editor.calls, noticesQueued.load());
+    std::vector<VObjectRef<Message>> keep;
+    EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 128u); // none lost
+}
+
 TEST(MessagePort, TwoThreadsMillionMessagesNoLossNoAudioAllocation)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -205,13 +293,12 @@ TEST(MessagePort, TwoThreadsMillionMessagesNoLossNoAudioAllocation)
     port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
 
     std::atomic<bool> editorDone{false};
-    uint64_t audioAllocations = 0, audioFrees = 0;
+    bool audioClean = false;
     std::thread audio([&] {
-        TorvaTest::AllocationCounter counter;
+        TorvaTest::ScopedRealtimeCheck check("the audio thread's message processing");
         while (!editorDone.load() || synth.received < total) port.ProcessSynthMessages();
         port.ProcessSynthMessages();
-        audioAllocations = counter.Allocations();
-        audioFrees = counter.Frees();
+        audioClean = check.Clean();
     });
 
     int posted = 0;
@@ -228,8 +315,7 @@ TEST(MessagePort, TwoThreadsMillionMessagesNoLossNoAudioAllocation)
     EXPECT_EQ(synth.received, total);
     EXPECT_EQ(editor.calls, synth.noticesSent);
     EXPECT_GT(synth.noticesSent, 0);
-    EXPECT_EQ(audioAllocations, 0u);
-    EXPECT_EQ(audioFrees, 0u);
+    EXPECT_TRUE(audioClean);
     std::vector<VObjectRef<Message>> keep;
     EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 2048u); // none lost
 }

@@ -12,6 +12,9 @@
 #include "VAccelerate.h"
 #include "VAudioLibrary.h"
 #include "VDSPConvertTimeBeat.h"
+#include "VDSPLibrary.h"
+#include "VDSPNodeCatalogue.h"
+#include "VDSPTransientDesignerS.h"
 #include "VObject.h"
 #include "VectorOp.h"
 
@@ -109,9 +112,11 @@ void Start()
     Engine::ReplaceDisplayNames(); // before any engine exists
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
-    VDSP::VTrig::init();
-    // Once per process: the converter list keeps the one reference.
-    VDSP::VConvertTimeBeat::ConvertMode::GetConvertor();
+    // The trig and step tables, the time/beat converter (once per process: the
+    // converter list keeps the one reference) and the library's effect nodes.
+    VDSP::InitializeLibrary();
+    // The envelope shaper lives with the instrument; the DSP library cannot see it.
+    VDSP::VDSPNodeCatalogue::Register<VDSPTransientDesignerS>(12, 1);
 }
 
 void Stop()

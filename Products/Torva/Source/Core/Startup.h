@@ -11,7 +11,8 @@ namespace Torva2Startup {
 
 // Vector paths, the classes that skins and files create by name (a class
 // that cannot be registered is traced and skipped), the sorted registry, the
-// audio library, the lookup tables and the time/beat mode converter.
+// audio library, the lookup tables, the time/beat mode converter and the
+// catalogue entry of the instrument's own effect (the envelope shaper).
 void Start();
 void Stop();
 void StartEditor();

@@ -1,6 +1,7 @@
 #include "VDSPLibrary.h"
 
 #include "DSPUtility.h"
+#include "VAnalog.h"
 #include "VBLStep.h"
 #include "VDSPNode.h"
 #include "VDSPNodeAdaptor.h"
@@ -14,6 +15,7 @@ void InitializeLibrary()
     VectorOp::Initialize();
     VTrig::init();
     VBLStep::init();
+    VAnalog::InitializeDefault();
     // Class records that stored trees create by name.
     VDSPPortID::TheClass();
     VDSPPort::TheClass();

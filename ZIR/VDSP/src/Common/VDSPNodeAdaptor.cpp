@@ -165,7 +165,11 @@ void VDSPNodeAdaptor::ProcessMono(const float* const* in, float* const* out, Son
     if (!voice) return;
     const float* input = OrSilence(in[0], info);
     voice->SetAudioIn(0, input);
-    if (CountAudioInputs() == 2 && first->GetAudioInCount() == 2) voice->SetAudioIn(1, input);
+    const bool pair = CountAudioInputs() == 2 && first->GetAudioInCount() == 2;
+    if (pair) voice->SetAudioIn(1, input);
+    // The other inputs (a four-input node's second channel and sidechain) hear
+    // silence, never a pointer left from an earlier stereo block.
+    for (int k = pair ? 2 : 1; k < first->GetAudioInCount(); ++k) voice->SetAudioIn(k, OrSilence(nullptr, info));
     voice->SetAudioOut(0, out[0]);
     voice->ProcessBuffer(info);
 }

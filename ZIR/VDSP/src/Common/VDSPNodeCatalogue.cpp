@@ -1,13 +1,23 @@
 #include "VDSPNodeCatalogue.h"
 
+#include "VAmpS.h"
+#include "VAudioFreeze.h"
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
+#include "VDSPDaviruz.h"
+#include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
+#include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
+#include "VEQSSLESeriesS.h"
+#include "VFilterEQ2S.h"
 #include "VLog.h"
+#include "VNoiseGateS.h"
+#include "VReverbS.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
+#include "VStereoMixer.h"
 
 namespace VDSP {
 
@@ -84,11 +94,25 @@ bool VDSPNodeCatalogue::CreateNodes(int effectType, VObjectRef<VDSPNode>& first,
 void VDSPNodeCatalogue::RegisterLibraryNodes()
 {
     // The effect node classes add their lines here as they land.
+    Register<VAmpS>(1, 1);
+    Register<VStereoMixer>(2, 1);
+    Register<VEQSSLESeriesS>(3, 1);
+    Register<VEQSSLESeriesS>(4, 1);
+    Register<VFilterEQ2S>(5, 1);
     Register<VCompressorUrei1176S>(8, 1);
     Register<VCompressorSSLMixbusS>(9, 1);
     Register<VCompressorFastS>(10, 1);
+    Register<VNoiseGateS>(11, 1);
+    Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VAudioFreeze>(38, 2);
+    Register<VDSPDaviruzHall>(39, 1);
+    Register<VDSPDaviruzPlate>(40, 1);
+    Register<VDSPDaviruzRoom>(41, 1);
+    Register<VDSPDaviruzInverse>(42, 1);
+    Register<VReverbS>(43, 1);
+    Register<VDSPVendrasilReverb>(44, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
 }

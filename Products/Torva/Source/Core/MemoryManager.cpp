@@ -1,0 +1,169 @@
+#include "MemoryManager.h"
+
+#include "DeallocationMessage.h"
+#include "IMemoryManagerDelegate.h"
+#include "Layer.h"
+#include "SampleBlock.h"
+#include "SongTrack.h"
+#include "Track.h"
+
+using VFoundation::MakeRef;
+using VFoundation::VObject;
+using VFoundation::VObjectRef;
+using VFoundation::VObjectRefCast;
+
+void IMemoryManagerDelegate::DeleteLayer(VObjectRef<Layer>& layer) noexcept
+{
+    if (layer) ReturnObjectToPool(layer);
+    layer.reset();
+}
+
+MemoryManager::MemoryManager(Port* port) : m_port(port)
+{
+    m_patternTracks.SetCapacity(kPatternTrackPoolSize);
+    m_releaseRing.SetCapacity(kReleaseRingSize);
+    m_sampleBlocks.SetCapacity(kSampleBlockPoolSize);
+    m_songTracks.SetCapacity(kSongTrackPoolSize);
+    AllocateSampleBlocks();
+    AllocateSongTracks();
+    AllocatePatternTracks();
+}
+
+// The rings release what they hold as they go.
+MemoryManager::~MemoryManager() = default;
+
+void MemoryManager::RegisterWithPort()
+{
+    if (!m_port) return;
+    m_port->RegisterMessageOfType(DeallocationMessage::TheClass(), kDeallocationMessagePoolSize);
+    m_port->RegisterHandler(DeallocationMessage::TheClass(), this, m_port->EditorHandlers());
+}
+
+void MemoryManager::DoPoolAllocation()
+{
+    AllocateSampleBlocks();
+    AllocateSongTracks();
+    AllocatePatternTracks();
+}
+
+// Each refill ends at the first push the ring refuses: the ring claims a free
+// slot before it stores, so a pool never passes its capacity, and the refused
+// object is released here.
+void MemoryManager::AllocateSampleBlocks()
+{
+    if (Available(m_sampleBlocks) >= kSampleBlockRefillBelow) return;
+    while (Available(m_sampleBlocks) < kSampleBlockPoolSize)
+    {
+        VObjectRef<SampleBlock> block = MakeRef<SampleBlock>(SampleBlock::kDefaultFrames, SampleBlock::kDefaultChannels);
+        if (!m_sampleBlocks.PushObject(block)) return;
+    }
+}
+
+void MemoryManager::AllocateSongTracks()
+{
+    if (Available(m_songTracks) >= kSongTrackRefillBelow) return;
+    while (Available(m_songTracks) < kSongTrackPoolSize)
+    {
+        VObjectRef<SongTrack> track = SongTrack::NewTyped();
+        if (!track || !m_songTracks.PushObject(track)) return;
+    }
+}
+
+void MemoryManager::AllocatePatternTracks()
+{
+    while (Available(m_patternTracks) < kPatternTrackPoolSize)
+    {
+        VObjectRef<Track> track = MakeRef<Track>(kPatternTrackSteps);
+        if (!m_patternTracks.PushObject(track)) return;
+    }
+}
+
+VObjectRef<SampleBlock> MemoryManager::PullSampleBlock() noexcept
+{
+    VObjectRef<SampleBlock> block;
+    m_sampleBlocks.PopObject(block);
+    return block;
+}
+
+VObjectRef<SongTrack> MemoryManager::PullSongTrack() noexcept
+{
+    VObjectRef<SongTrack> track;
+    m_songTracks.PopObject(track);
+    return track;
+}
+
+VObjectRef<Track> MemoryManager::PullPatternTrack() noexcept
+{
+    VObjectRef<Track> track;
+    m_patternTracks.PopObject(track);
+    return track;
+}
+
+void MemoryManager::ReturnSampleBlock(VObjectRef<SampleBlock>& block) noexcept
+{
+    if (!block) return;
+    block->Reset();
+    m_sampleBlocks.PushObject(block);
+}
+
+bool MemoryManager::ReturnVObjectToPool(VObjectRef<VObject>& object) noexcept
+{
+    if (!object) return true;
+    VObjectRef<VMessaging::Message> message;
+    if (m_port && m_port->editorMessagingEnabled) message = m_port->GetMessage(DeallocationMessage::TheClass());
+    if (message)
+    {
+        auto* carrier = static_cast<DeallocationMessage*>(message.get());
+        carrier->SetObject(std::move(object));
+        // Pushed onto the queue directly: a refused post would empty the
+        // message, and with it free the object, on this thread.
+        if (m_port->EditorQueue().PushObject(message)) return true;
+        object = carrier->TakeObject();
+        m_port->DisposeOfMessage(message);
+    }
+    if (m_releaseRing.PushObject(object)) return true;
+    m_lateReleases.fetch_add(1, std::memory_order_relaxed);
+    object.reset();
+    return false;
+}
+
+void MemoryManager::HandleMessage(VMessaging::Message* message)
+{
+    if (!message || !message->IsKindOfClass(DeallocationMessage::TheClass())) return;
+    VObjectRef<VObject> object = static_cast<DeallocationMessage*>(message)->TakeObject();
+    ReleaseOrPool(object);
+}
+
+void MemoryManager::CleanMemory()
+{
+    // Bounded: what the audio thread adds meanwhile waits for the next tick.
+    VObjectRef<VObject> object;
+    for (int32_t i = 0; i < kReleaseRingSize && m_releaseRing.PopObject(object); ++i) ReleaseOrPool(object);
+}
+
+void MemoryManager::ReleaseOrPool(VObjectRef<VObject>& object)
+{
+    if (!object) return;
+    if (object->IsKindOfClass(SampleBlock::TheClass()))
+    {
+        VObjectRef<SampleBlock> block = VObjectRefCast<SampleBlock>(object);
+        object.reset();
+        block->Reset();
+        m_sampleBlocks.PushObject(block); // a full pool leaves it to be released here
+        return;
+    }
+    if (object->IsKindOfClass(SongTrack::TheClass()))
+    {
+        VObjectRef<SongTrack> track = VObjectRefCast<SongTrack>(object);
+        object.reset();
+        track->Clear();
+        m_songTracks.PushObject(track);
+        return;
+    }
+    object.reset();
+}
+
+int32_t MemoryManager::GetAvailableSampleBlocks() const noexcept { return Available(m_sampleBlocks); }
+int32_t MemoryManager::GetAvailableSongTracks() const noexcept { return Available(m_songTracks); }
+int32_t MemoryManager::GetAvailablePatternTracks() const noexcept { return Available(m_patternTracks); }
+int32_t MemoryManager::GetQueuedForRelease() const noexcept { return Available(m_releaseRing); }

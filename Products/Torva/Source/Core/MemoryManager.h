@@ -1,0 +1,103 @@
+#pragma once
+// The real-time pools and the release road. The audio thread takes sample
+// blocks, song tracks and pattern tracks from lock-free pools the editor tick
+// refills, and hands every object it drops to the editor thread in a
+// DeallocationMessage (or, when no message or queue room is free, through the
+// release ring CleanMemory drains), so it never allocates or frees.
+
+#include "Message.h"
+#include "MessagePort.h"
+#include "VObjectRingBuffer.h"
+
+#include <atomic>
+#include <cstdint>
+
+class SampleBlock;
+class SongTrack;
+class Track;
+
+class MemoryManager : public VMessaging::IMessageHandler
+{
+public:
+    using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
+
+    static constexpr int32_t kPatternTrackPoolSize = 70;
+    static constexpr int32_t kReleaseRingSize = 2000;
+    static constexpr int32_t kSampleBlockPoolSize = 8000;
+    static constexpr int32_t kSongTrackPoolSize = 200;
+    // Refills start below these; the pattern-track pool is topped up every tick.
+    static constexpr int32_t kSampleBlockRefillBelow = 2000;
+    static constexpr int32_t kSongTrackRefillBelow = 100;
+    static constexpr int32_t kDeallocationMessagePoolSize = 256;
+    static constexpr unsigned kPatternTrackSteps = 16;
+
+    // Fills all three pools. The port is not owned and may be null (then every
+    // hand-back goes through the release ring). Editor thread.
+    explicit MemoryManager(Port* port);
+    // Releases what the four rings still hold. Delete the port first: it
+    // calls this handler. Editor thread.
+    ~MemoryManager() override;
+    MemoryManager(const MemoryManager&) = delete;
+    MemoryManager& operator=(const MemoryManager&) = delete;
+
+    // Gives the port its pool of DeallocationMessages and makes this the
+    // editor-side handler of the class. Set-up, before messages flow.
+    void RegisterWithPort();
+
+    // Tops the pools up: sample blocks below 2,000 to 8,000, song tracks below
+    // 100 to 200, pattern tracks always to 70. Editor thread, once per tick
+    // after the editor-side messages.
+    void DoPoolAllocation();
+
+    // One object from its pool; empty when the pool is empty. Audio thread
+    // (and the editor thread for song tracks).
+    VFoundation::VObjectRef<SampleBlock> PullSampleBlock() noexcept;
+    VFoundation::VObjectRef<SongTrack> PullSongTrack() noexcept;
+    VFoundation::VObjectRef<Track> PullPatternTrack() noexcept;
+
+    // Empties the block and puts it back; `block` is empty afterwards unless
+    // the pool was full, when the caller keeps it. Audio thread.
+    void ReturnSampleBlock(VFoundation::VObjectRef<SampleBlock>& block) noexcept;
+
+    // The hand-back the main object's ReturnVObjectToPool is: `object` is empty
+    // afterwards. It travels in a DeallocationMessage; when none is free or the
+    // editor queue refuses, into the release ring; only when that is full too
+    // is it released here, counted, and the result false. Audio thread (any
+    // thread may call it).
+    bool ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& object) noexcept;
+
+    // Releases (or pools) the object of a DeallocationMessage. Editor thread.
+    void HandleMessage(VMessaging::Message* message) override;
+    // Releases (or pools) everything in the release ring. Editor thread, at
+    // the start of every tick and once at shut-down.
+    void CleanMemory();
+
+    // Counts, read without a lock. Any thread.
+    int32_t GetAvailableSampleBlocks() const noexcept;
+    int32_t GetAvailableSongTracks() const noexcept;
+    int32_t GetAvailablePatternTracks() const noexcept;
+    int32_t GetQueuedForRelease() const noexcept;
+    // Objects released on the thread that handed them back (every road full).
+    uint64_t GetLateReleaseCount() const noexcept { return m_lateReleases.load(std::memory_order_relaxed); }
+
+private:
+    template <class T>
+    static int32_t Available(const VFoundation::VObjectRingBufferTmpl<T>& ring) noexcept
+    {
+        return ring.availableCount.load(std::memory_order_relaxed);
+    }
+
+    void AllocateSampleBlocks();
+    void AllocateSongTracks();
+    void AllocatePatternTracks();
+    // The editor-side rule: sample blocks and song tracks go back to their
+    // pools (or are released when full), everything else is released.
+    void ReleaseOrPool(VFoundation::VObjectRef<VFoundation::VObject>& object);
+
+    Port* m_port;
+    VFoundation::VObjectRingBufferTmpl<Track> m_patternTracks;
+    VFoundation::VObjectRingBufferTmpl<VFoundation::VObject> m_releaseRing;
+    VFoundation::VObjectRingBufferTmpl<SampleBlock> m_sampleBlocks;
+    VFoundation::VObjectRingBufferTmpl<SongTrack> m_songTracks;
+    std::atomic<uint64_t> m_lateReleases{0};
+};

@@ -1,0 +1,354 @@
+#include "Envelope.h"
+
+#include "VAccelerate.h"
+
+#include <cmath>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr float kStraight = 0.000001f;
+constexpr float kSilent = 0.000001f;
+
+float Clamp01(float v) noexcept
+{
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+float FourthPower(float v) noexcept
+{
+    const float s = v * v;
+    return s * s;
+}
+
+// sqrt from the reciprocal-square-root estimate and one Newton step.
+float RootEstimate(float d) noexcept
+{
+#if defined(__SSE__)
+    float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(d)));
+    r = r * (1.5f - 0.5f * d * r * r);
+    return d * r;
+#else
+    return std::sqrt(d);
+#endif
+}
+
+bool Bent(float test) noexcept
+{
+    return std::fabs(test - 0.5f) > kStraight;
+}
+
+} // namespace
+
+void Envelope::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
+{
+    SampleRateUser::SetSampleRate(rate, baseRate, overSampleFactor);
+    m_attackMax = kMaxAttackInSeconds * rate;
+    m_decayMax = kMaxDecayInSeconds * rate;
+    m_releaseMax = kMaxReleaseInSeconds * rate;
+    m_holdMax = kMaxHoldInSeconds * rate;
+}
+
+void Envelope::StageCoefficients(float curve, float& a, float& b, float& c) noexcept
+{
+    if (std::fabs(curve - 0.5f) < kStraight)
+    {
+        a = 0.0f, b = 1.0f, c = 0.0f;
+        return;
+    }
+    a = -1.2000002f * (curve - 0.5f);
+    b = 1.6970563f * (curve - 0.5f);
+    c = -0.0f;
+}
+
+void Envelope::Initialize(const EnvelopeLayerValues* layer, unsigned length, bool amplitude, float timeScale) noexcept
+{
+    m_counterStep = 1.0f;
+    Terms t{0.0f, 0.0f, 1.0f, 0.0f, 0.01f, 0.5f, 0.5f, 0.5f};
+    if (layer)
+    {
+        using P = EnvelopeLayerValues;
+        const auto v = [&](P::EnvelopeParameter p) { return layer->GetEnvelopeBaseValue(amplitude, p); };
+        t = {v(P::kAttack), v(P::kDecay), v(P::kSustain), v(P::kHold), v(P::kRelease),
+             v(P::kAttackCurve), v(P::kDecayCurve), v(P::kReleaseCurve)};
+        const int mode = layer->GetEnvelopePlaybackMode();
+        m_oneShot = mode == 0 || mode == 1 ? 1 : 0;
+        if (layer->GetEnvTracksPitch())
+            m_counterStep = 1.0f / timeScale;
+    }
+    else
+    {
+        m_oneShot = 1;
+    }
+    Apply(t, layer != nullptr, length);
+}
+
+void Envelope::Initialize(const EnvelopeLayerValues& layer, unsigned length, bool amplitude, const float* sourceValues,
+                          const float* offsets, float* outValues, float timeScale) noexcept
+{
+    m_counterStep = 1.0f;
+    float v[EnvelopeLayerValues::kNumberOfEnvelopeParameters];
+    for (int i = 0; i < EnvelopeLayerValues::kNumberOfEnvelopeParameters; ++i)
+    {
+        const auto p = static_cast<EnvelopeLayerValues::EnvelopeParameter>(i);
+        v[i] = Clamp01(layer.GetModulatedEnvelopeValue(amplitude, p, sourceValues) + offsets[i]);
+        outValues[i] = v[i];
+    }
+    const int mode = layer.GetEnvelopePlaybackMode();
+    m_oneShot = mode == 0 || mode == 1 ? 1 : 0;
+    if (layer.GetEnvTracksPitch())
+        m_counterStep = 1.0f / timeScale;
+    Apply({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}, true, length);
+}
+
+void Envelope::Apply(const Terms& t, bool withLayer, unsigned length) noexcept
+{
+    const float attackTerm = withLayer ? FourthPower(t.attack) : 0.0f;
+    const float decayTerm = withLayer ? FourthPower(t.decay) : 0.0f;
+    const float releaseTerm = withLayer ? FourthPower(t.release) : t.release;
+    const float holdTerm = FourthPower(t.hold);
+    m_sustainLevel = t.sustain;
+    m_sampleLength = length;
+
+    const float attackLength = std::fmax(std::floor(attackTerm * m_attackMax), 4.0f);
+    const float decayLength = std::floor(decayTerm * m_decayMax);
+    m_releaseLength = std::fmax(std::floor(releaseTerm * m_releaseMax), 32.0f);
+    const float holdLength = withLayer ? holdTerm * m_holdMax : std::fmin(static_cast<float>(length), m_holdMax);
+
+    m_attackEnd = attackLength;
+    m_decayEnd = attackLength + decayLength;
+    m_holdEnd = m_decayEnd + holdLength;
+
+    m_attackStep = (1.0f / attackLength) * m_counterStep;
+    m_decayStep = (decayLength > 1.0f ? 1.0f / decayLength : 0.00001f) * m_counterStep;
+    m_releaseStep = (m_sustainLevel / m_releaseLength) * m_counterStep;
+
+    m_attackCurve = t.attackCurve;
+    m_decayCurveTest = 1.0f - t.decayCurve;
+    m_releaseCurveTest = 1.0f - t.releaseCurve;
+    StageCoefficients(t.attackCurve, m_attackA, m_attackB, m_attackC);
+    StageCoefficients(t.decayCurve, m_decayA, m_decayB, m_decayC);
+    StageCoefficients(t.releaseCurve, m_releaseA, m_releaseB, m_releaseC);
+}
+
+void Envelope::DoNoteOn() noexcept
+{
+    m_counter = 0.0f;
+    m_state = Attack;
+    m_phase = 0.0f;
+    m_lastOutput = 0.0f;
+}
+
+void Envelope::DoNoteOff() noexcept
+{
+    m_state = Release;
+    if (m_oneShot)
+        return;
+    const float L = m_lastOutput;
+    m_releaseStep = L / m_releaseLength;
+    m_sustainLevel = L;
+    m_phase = L;
+}
+
+float Envelope::Curve(float a, float b, float c, float x) noexcept
+{
+    const float D = (b - 2.0f) * b + 1.0f + (-4.0f * c - 5.656854f * x) * a;
+    const float s = D == 0.0f ? 0.0f : RootEstimate(D);
+    const float t = (s + b - 1.0f) / (-2.0f * a);
+    const float y = (t + c + (a * t + b) * t) * 0.70710677f;
+    return y > 0.0f ? y : 0.0f; // not a number counts as 0 too
+}
+
+void Envelope::CalculateQuadtraticCoefficients(float curve, float& a, float& b, float& c, bool invert) noexcept
+{
+    if (std::fabs(curve - 0.5f) < kStraight)
+    {
+        a = 0.0f, b = 1.0f, c = 0.0f;
+        return;
+    }
+    const float s = (curve - 0.5f) * (invert ? -0.6f : 0.6f);
+    a = -2.0000002f * s;
+    c = -0.0f;
+    b = (a * -0.49999997f + s) * 1.4142135f;
+}
+
+float Envelope::CalculateCurve(float a, float b, float c, float x, bool, float curve) noexcept
+{
+    if (std::fabs(curve - 0.5f) <= kStraight)
+        return x;
+    return Curve(a, b, c, x);
+}
+
+bool Envelope::Process(float* out, unsigned count) noexcept
+{
+    if (!out || count == 0)
+        return false;
+    if (m_state == Idle)
+    {
+        VFoundation::VAccelerate::SetZero(out, count);
+        return false;
+    }
+    // Locals, since the output buffer could alias the members as far as the
+    // compiler knows.
+    const float S = m_sustainLevel;
+    State state = m_state;
+    float phase = m_phase;
+    float counter = m_counter;
+    float last = m_lastOutput;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        float output = last;
+        switch (state)
+        {
+        case FadeOut:
+            phase -= m_fadeStep;
+            output = phase > 0.0f ? phase : 0.0f;
+            phase = output;
+            break;
+        case Attack:
+            phase += m_attackStep;
+            phase = phase > 1.0f ? 1.0f : phase;
+            output = Bent(m_attackCurve) ? Curve(m_attackA, m_attackB, m_attackC, phase) : phase;
+            if (output >= 1.0f || counter >= m_attackEnd)
+            {
+                state = Decay;
+                phase = 1.0f;
+                output = 1.0f;
+            }
+            break;
+        case Decay:
+        {
+            phase -= m_decayStep;
+            const float y = Bent(m_decayCurveTest) ? Curve(m_decayA, m_decayB, m_decayC, phase) : phase;
+            output = S + (1.0f - S) * y;
+            if (!(output > 0.0f))
+                output = 0.0f;
+            if (counter >= m_decayEnd)
+            {
+                if (std::fabs(S) >= kSilent)
+                {
+                    state = m_oneShot ? Hold : Sustain;
+                    phase = S;
+                    output = S;
+                }
+                else if (std::fabs(output) < kSilent)
+                {
+                    state = Idle;
+                }
+                else
+                {
+                    // Fade from the output itself, so the fade takes 32 samples
+                    // whatever the decay curve left in the phase.
+                    state = FadeOut;
+                    m_fadeStep = output * 0.03125f;
+                    phase = output;
+                }
+            }
+            break;
+        }
+        case Sustain:
+            output = S;
+            phase = S;
+            break;
+        case Hold:
+            output = S;
+            phase = S;
+            if (counter >= m_holdEnd)
+                state = Release;
+            break;
+        case Release:
+        {
+            phase -= m_releaseStep;
+            float y = std::fabs(S) >= kSilent ? phase / S : phase;
+            if (Bent(m_releaseCurveTest))
+                y = Curve(m_releaseA, m_releaseB, m_releaseC, y);
+            output = y * S;
+            if (!(output > 0.0f))
+                output = 0.0f;
+            break;
+        }
+        case Idle:
+            break;
+        }
+        if ((state == FadeOut || state == Release) && std::fabs(output) < kSilent)
+            state = Idle;
+        out[i] = output;
+        last = output;
+        counter += m_counterStep;
+    }
+    m_state = state;
+    m_phase = phase;
+    m_counter = counter;
+    m_lastOutput = last;
+    return state != Idle;
+}
+
+void Envelope::GetVisualization(std::vector<float>& out, unsigned long count, const float* p)
+{
+    if (count == 0 || out.size() < count)
+        return;
+    const float n = static_cast<float>(count);
+    const float attackSpan = p[0] * 0.2f * n;
+    const float decaySpan = p[1] * 0.2f * n;
+    const float releaseSpan = p[4] * 0.3f * n;
+    const long holdPoints = static_cast<long>(std::floor(p[3] * 0.3f * n));
+    const float attackStep = 1.0f / attackSpan, decayStep = 1.0f / decaySpan, releaseStep = 1.0f / releaseSpan;
+    const auto exponent = [](float q) {
+        const float r = 1.0f - q;
+        return r > 0.5f ? 6.0f * r - 2.0f : 1.5f * r + 0.25f;
+    };
+    const float eA = exponent(p[5]), eD = exponent(p[6]), eR = exponent(p[7]);
+    const float S = p[2];
+
+    enum
+    {
+        kAttack,
+        kDecay,
+        kHold,
+        kRelease
+    } stage = kAttack;
+    float x = 0.0f, y = 0.0f;
+    long held = 0;
+    for (unsigned long i = 0; i < count; ++i)
+    {
+        switch (stage)
+        {
+        case kAttack:
+            if (attackSpan > 0.0f)
+                x += attackStep;
+            if (attackSpan > 0.0f && x < 1.0f)
+                y = std::pow(x, eA);
+            else
+                y = 1.0f, x = 1.0f, stage = kDecay;
+            break;
+        case kDecay:
+            if (decaySpan > 0.0f && x - decayStep > 0.0f)
+            {
+                x -= decayStep;
+                y = S + (1.0f - S) * std::pow(x, eD);
+            }
+            else
+                y = S, x = S, stage = kHold;
+            break;
+        case kHold:
+            if (++held >= holdPoints)
+                x = 1.0f, stage = kRelease;
+            break;
+        case kRelease:
+            if (releaseSpan > 0.0f && x - releaseStep > 0.0f)
+            {
+                x -= releaseStep;
+                y = S * std::pow(x, eR);
+            }
+            else
+            {
+                out[i] = 0.0f;
+                return;
+            }
+            break;
+        }
+        out[i] = y;
+    }
+}

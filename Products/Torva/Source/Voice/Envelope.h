@@ -1,0 +1,107 @@
+#pragma once
+// A voice's amplitude or free envelope: attack, decay, hold or sustain, and
+// release, with stage lengths the fourth power of their values and shapes
+// bent by the curve values. Stage ends are compared against a float counter,
+// so a counter step scales time without new lengths. Audio thread only, one
+// per voice; the static functions are pure and serve the editor.
+
+#include "EnvelopeLayerValues.h"
+#include "SampleRateUser.h"
+
+#include <vector>
+
+class Envelope : public VDSP::SampleRateUser
+{
+public:
+    static constexpr float kMaxAttackInSeconds = 10.0f;
+    static constexpr float kMaxDecayInSeconds = 10.0f;
+    static constexpr float kMaxReleaseInSeconds = 15.0f;
+    static constexpr float kMaxHoldInSeconds = 60.0f;
+
+    enum State : int
+    {
+        Idle = 0,
+        FadeOut = 1,
+        Attack = 2,
+        Decay = 3,
+        Sustain = 4,
+        Hold = 5,
+        Release = 6,
+    };
+
+    Envelope() = default;
+
+    // Set-up, once per stream (allocates nothing); the voice passes (rate, rate, 1).
+    void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
+
+    // Audio thread: lengths, steps and curves from the layer's base values
+    // (null layer: the preview's fixed envelope over `length`). Never touches
+    // the state, phase, counter or last output, so a running note follows.
+    void Initialize(const EnvelopeLayerValues* layer, unsigned length, bool amplitude, float timeScale) noexcept;
+    // Audio thread: the same from modulated values, each clamped to 0..1 after
+    // its offset; the eight values used go to outValues.
+    void Initialize(const EnvelopeLayerValues& layer, unsigned length, bool amplitude, const float* sourceValues,
+                    const float* offsets, float* outValues, float timeScale) noexcept;
+
+    // Audio thread.
+    void DoNoteOn() noexcept;
+    // Audio thread: to the release; gated and looping notes fall from the last output.
+    void DoNoteOff() noexcept;
+    // Audio thread: count gains; true while still sounding at the block's end.
+    bool Process(float* out, unsigned count) noexcept;
+
+    // The curve coefficients for drawing (invert mirrors the bend).
+    static void CalculateQuadtraticCoefficients(float curve, float& a, float& b, float& c, bool invert) noexcept;
+    // The curve at x; x itself for a straight curve. The flag changes nothing.
+    static float CalculateCurve(float a, float b, float c, float x, bool flag, float curve) noexcept;
+    // The whole-envelope picture: the caller sizes `out` to count zeros;
+    // parameters are the eight base values in EnvelopeParameter order.
+    static void GetVisualization(std::vector<float>& out, unsigned long count, const float* parameters);
+
+    State GetState() const noexcept { return m_state; }
+    float GetLastOutput() const noexcept { return m_lastOutput; }
+    float GetCounterStep() const noexcept { return m_counterStep; }
+    float GetAttackEnd() const noexcept { return m_attackEnd; }
+    float GetDecayEnd() const noexcept { return m_decayEnd; }
+    float GetHoldEnd() const noexcept { return m_holdEnd; }
+    float GetReleaseLength() const noexcept { return m_releaseLength; }
+    float GetSustainLevel() const noexcept { return m_sustainLevel; }
+    bool IsOneShot() const noexcept { return m_oneShot != 0; }
+
+private:
+    struct Terms
+    {
+        float attack, decay, sustain, hold, release, attackCurve, decayCurve, releaseCurve;
+    };
+    void Apply(const Terms& t, bool withLayer, unsigned length) noexcept;
+    // The curve law without the straight-curve shortcut.
+    static float Curve(float a, float b, float c, float x) noexcept;
+    static void StageCoefficients(float curve, float& a, float& b, float& c) noexcept;
+
+    int m_oneShot = 1;
+    unsigned m_sampleLength = 0;
+    float m_attackMax = 0.0f;
+    float m_decayMax = 0.0f;
+    float m_releaseMax = 0.0f;
+    float m_holdMax = 0.0f;
+    float m_attackEnd = 0.0f;
+    float m_decayEnd = 0.0f;
+    float m_holdEnd = 0.0f;
+    float m_sustainLevel = 0.0f;
+    float m_releaseLength = 0.0f;
+    float m_attackA = 0.0f, m_attackB = 0.0f, m_attackC = 0.0f;
+    float m_attackStep = 0.0f;
+    float m_attackCurve = 0.0f;
+    float m_decayA = 0.0f, m_decayB = 0.0f, m_decayC = 0.0f;
+    float m_decayStep = 0.0f;
+    float m_decayCurveTest = 0.0f;
+    float m_releaseA = 0.0f, m_releaseB = 0.0f, m_releaseC = 0.0f;
+    float m_releaseStep = 0.0f;
+    float m_releaseCurveTest = 0.0f;
+    float m_counter = 0.0f;
+    float m_counterStep = 1.0f;
+    State m_state = Idle;
+    float m_phase = 0.0f;
+    float m_lastOutput = 0.0f;
+    float m_fadeStep = 0.0625f;
+};

@@ -1,0 +1,359 @@
+// The layer envelope: stage lengths in samples, one-shot and gated paths, the
+// zero-sustain fade, the preview form, idle blocks, pitch-tracked time, the
+// curve law, mid-note initialisation and the editor's picture.
+
+#include "Envelope.h"
+#include "EnvelopeTestLayer.h"
+#include "ScopedRealtimeCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using TorvaTest::EnvelopeTestLayer;
+using TorvaTest::ScopedRealtimeCheck;
+
+namespace {
+
+constexpr float kRate = 44100.0f;
+
+struct Trace
+{
+    std::vector<float> out;
+    std::vector<Envelope::State> states; // the state after each sample
+};
+
+// Runs in blocks of 32 until idle or n samples, noting each sample's state.
+Trace Render(Envelope& e, size_t n)
+{
+    Trace r;
+    r.out.assign(n, -1.0f);
+    r.states.assign(n, Envelope::Idle);
+    ScopedRealtimeCheck check("Envelope::Process");
+    for (size_t at = 0; at < n; ++at)
+    {
+        e.Process(&r.out[at], 1);
+        r.states[at] = e.GetState();
+    }
+    return r;
+}
+
+// Samples spent with the state after them equal to s.
+int Count(const Trace& r, Envelope::State s)
+{
+    int n = 0;
+    for (auto v : r.states)
+        n += v == s;
+    return n;
+}
+
+Envelope Make(const EnvelopeTestLayer* layer, unsigned length = 1000, float timeScale = 1.0f)
+{
+    Envelope e;
+    e.SetSampleRate(kRate, kRate, 1);
+    {
+        ScopedRealtimeCheck check("Envelope::Initialize");
+        e.Initialize(layer, length, true, timeScale);
+        e.DoNoteOn();
+    }
+    return e;
+}
+
+} // namespace
+
+TEST(Envelope, StageLengthsInSamples)
+{
+    struct Case
+    {
+        float attack, decay, hold, release;
+        float attackEnd, decayEnd, releaseLength;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 0.0f, 0.0f, 4.0f, 4.0f, 32.0f},               // the floors
+        {1.0f, 0.0f, 0.0f, 1.0f, 441000.0f, 441000.0f, 661500.0f}, // the maxima
+        // 0.1^4 of 10 s is 44.1 samples, 0.5^4 of 10 s 27562.5, 0.1^4 of 15 s 66.15.
+        {0.1f, 0.5f, 0.0f, 0.1f, 44.0f, 44.0f + 27562.0f, 66.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EnvelopeTestLayer layer;
+        layer.amp[0] = c.attack, layer.amp[1] = c.decay, layer.amp[3] = c.hold, layer.amp[4] = c.release;
+        layer.amp[2] = 0.5f;
+        Envelope e = Make(&layer);
+        EXPECT_FLOAT_EQ(e.GetAttackEnd(), c.attackEnd) << c.attack;
+        EXPECT_FLOAT_EQ(e.GetDecayEnd(), c.decayEnd) << c.decay;
+        EXPECT_FLOAT_EQ(e.GetReleaseLength(), c.releaseLength) << c.release;
+        EXPECT_FLOAT_EQ(e.GetHoldEnd(), c.decayEnd) << "hold 0";
+    }
+
+    // Hold is not floored.
+    EnvelopeTestLayer layer;
+    layer.amp[3] = 0.3f; // 0.0081 x 60 s
+    Envelope e = Make(&layer);
+    EXPECT_NEAR(e.GetHoldEnd() - e.GetDecayEnd(), 0.0081 * 60 * 44100, 0.05);
+    EXPECT_NE(e.GetHoldEnd(), std::floor(e.GetHoldEnd()));
+}
+
+TEST(Envelope, AttackZeroTakesFourSamplesAndDecayZeroJumpsToSustain)
+{
+    EnvelopeTestLayer layer;
+    layer.amp[2] = 0.5f;
+    layer.mode = 2; // gated: sustain until the note off
+    Envelope e = Make(&layer);
+    const Trace r = Render(e, 8);
+    const float expected[] = {0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(r.out[i], expected[i]) << i;
+    EXPECT_EQ(e.GetState(), Envelope::Sustain);
+}
+
+TEST(Envelope, OneShotHoldsThenReleasesWhileGatedWaitsForTheNoteOff)
+{
+    for (int mode : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(mode);
+        EnvelopeTestLayer layer;
+        layer.amp[2] = 0.8f;
+        layer.amp[3] = 0.1f; // 0.0001 x 60 s = 264.6 samples
+        layer.mode = mode;
+        Envelope e = Make(&layer);
+        const bool oneShot = mode <= 1;
+        EXPECT_EQ(e.IsOneShot(), oneShot);
+        const Trace r = Render(e, 2000);
+        if (oneShot)
+        {
+            EXPECT_EQ(Count(r, Envelope::Sustain), 0);
+            EXPECT_NEAR(Count(r, Envelope::Hold), 265, 1);
+            // The hold's last sample turns to the release, then 31 falling samples;
+            // the 32nd is silent and idle.
+            EXPECT_EQ(Count(r, Envelope::Release), 32);
+            EXPECT_EQ(e.GetState(), Envelope::Idle);
+            continue;
+        }
+        EXPECT_EQ(Count(r, Envelope::Hold), 0);
+        EXPECT_EQ(e.GetState(), Envelope::Sustain);
+        {
+            ScopedRealtimeCheck check("Envelope::DoNoteOff");
+            e.DoNoteOff();
+        }
+        const Trace tail = Render(e, 40);
+        for (int i = 0; i < 31; ++i)
+            EXPECT_NEAR(tail.out[i], 0.8f * (31 - i) / 32.0f, 1e-5f) << i;
+        EXPECT_EQ(tail.states[31], Envelope::Idle);
+    }
+}
+
+TEST(Envelope, NoteOffReleasesFromTheLastOutput)
+{
+    EnvelopeTestLayer layer;
+    layer.amp[0] = 0.2f; // 0.0016 x 441000 = 705 samples
+    layer.amp[2] = 0.9f;
+    layer.amp[4] = 0.2f; // 0.0016 x 661500 = 1058 samples
+    layer.mode = 3;
+    Envelope e = Make(&layer);
+    Render(e, 300);
+    const float level = e.GetLastOutput();
+    ASSERT_GT(level, 0.3f);
+    ASSERT_LT(level, 0.5f);
+    e.DoNoteOff();
+    const Trace r = Render(e, 1100);
+    EXPECT_NEAR(r.out[0], level * (1.0f - 1.0f / 1058.0f), 1e-5f);
+    EXPECT_NEAR(Count(r, Envelope::Release), 1057, 1);
+    EXPECT_EQ(e.GetState(), Envelope::Idle);
+}
+
+TEST(Envelope, ZeroSustainFadesOutOverThirtyTwoSamplesAndNeverHolds)
+{
+    EnvelopeTestLayer layer;
+    layer.amp[2] = 0.0f;
+    layer.amp[3] = 1.0f;
+    layer.mode = 0;
+    Envelope e = Make(&layer);
+    const Trace r = Render(e, 100);
+    EXPECT_EQ(Count(r, Envelope::Hold), 0);
+    EXPECT_EQ(r.states[4], Envelope::FadeOut);
+    // The fade starts from the first decay output and falls by 1/32 of it.
+    for (int i = 5; i < 4 + 32; ++i)
+        EXPECT_NEAR(r.out[i], r.out[4] * (1.0f - (i - 4) / 32.0f), 1e-5f) << i;
+    EXPECT_EQ(r.states[4 + 31], Envelope::FadeOut);
+    EXPECT_EQ(r.states[4 + 32], Envelope::Idle);
+    EXPECT_LT(std::fabs(r.out[99]), 0.000001f);
+}
+
+TEST(Envelope, PreviewWithoutALayer)
+{
+    Envelope e = Make(nullptr, 1000);
+    EXPECT_TRUE(e.IsOneShot());
+    EXPECT_FLOAT_EQ(e.GetSustainLevel(), 1.0f);
+    EXPECT_FLOAT_EQ(e.GetAttackEnd(), 4.0f);
+    EXPECT_FLOAT_EQ(e.GetDecayEnd(), 4.0f);
+    EXPECT_FLOAT_EQ(e.GetHoldEnd(), 1004.0f);
+    EXPECT_FLOAT_EQ(e.GetReleaseLength(), std::floor(0.15f * kRate));
+    const Trace r = Render(e, 8000);
+    EXPECT_FLOAT_EQ(r.out[3], 1.0f);
+    EXPECT_NEAR(Count(r, Envelope::Hold), 1000, 1);
+    EXPECT_NEAR(Count(r, Envelope::Release), 6615, 1);
+
+    // A longer sample holds no more than 60 s.
+    EXPECT_FLOAT_EQ(Make(nullptr, 10000000).GetHoldEnd(), 4.0f + 60.0f * kRate);
+}
+
+TEST(Envelope, IdleAndEmptyCallsWriteZerosAndReturnFalse)
+{
+    Envelope e;
+    e.SetSampleRate(kRate, kRate, 1);
+    std::vector<float> out(64, 7.0f);
+    {
+        ScopedRealtimeCheck check("Envelope::Process (idle)");
+        EXPECT_FALSE(e.Process(out.data(), 64));
+        EXPECT_FALSE(e.Process(nullptr, 64));
+        EXPECT_FALSE(e.Process(out.data(), 0));
+    }
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+
+    // Reaching idle inside a block repeats the last (silent) value.
+    EnvelopeTestLayer layer;
+    Envelope short_ = Make(&layer); // release 0 from sustain 1, one-shot, hold 0
+    std::vector<float> block(128, 7.0f);
+    EXPECT_FALSE(short_.Process(block.data(), 128));
+    for (size_t i = 40; i < block.size(); ++i)
+        EXPECT_EQ(block[i], block[39]) << i;
+    EXPECT_LT(std::fabs(block[127]), 0.000001f);
+}
+
+TEST(Envelope, TrackedPitchAtHalfTimeScaleHalvesEveryStage)
+{
+    EnvelopeTestLayer layer;
+    layer.amp[0] = 0.15f, layer.amp[1] = 0.2f, layer.amp[2] = 0.6f, layer.amp[3] = 0.12f, layer.amp[4] = 0.18f;
+    layer.mode = 0;
+    layer.tracksPitch = true;
+    Envelope normal = Make(&layer, 1000, 1.0f);
+    Envelope fast = Make(&layer, 1000, 0.5f);
+    EXPECT_FLOAT_EQ(fast.GetCounterStep(), 2.0f);
+    // The lengths stay; the counter runs twice as fast.
+    EXPECT_EQ(fast.GetHoldEnd(), normal.GetHoldEnd());
+    const Trace a = Render(normal, 6000), b = Render(fast, 6000);
+    for (auto s : {Envelope::Attack, Envelope::Decay, Envelope::Hold, Envelope::Release})
+        EXPECT_NEAR(Count(b, s), Count(a, s) / 2.0, 1.0) << s;
+    // Without tracking the time scale changes nothing.
+    layer.tracksPitch = false;
+    EXPECT_FLOAT_EQ(Make(&layer, 1000, 0.5f).GetCounterStep(), 1.0f);
+}
+
+TEST(Envelope, CurvesMeetTheirEndsAndBulgeByPointSixTimesTheirBend)
+{
+    for (float curve : {0.0f, 0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 1.0f})
+    {
+        for (bool invert : {false, true})
+        {
+            float a, b, c;
+            Envelope::CalculateQuadtraticCoefficients(curve, a, b, c, invert);
+            EXPECT_NEAR(Envelope::CalculateCurve(a, b, c, 0.0f, false, curve), 0.0f, 1e-5f) << curve;
+            EXPECT_NEAR(Envelope::CalculateCurve(a, b, c, 1.0f, true, curve), 1.0f, 1e-5f) << curve;
+            // The point at distance d off the middle of the diagonal.
+            const float d = 0.6f * (curve - 0.5f) * (invert ? -1.0f : 1.0f);
+            const float x = 0.5f - d / std::sqrt(2.0f);
+            EXPECT_NEAR(Envelope::CalculateCurve(a, b, c, x, false, curve), 0.5f + d / std::sqrt(2.0f), 2e-4f)
+                << curve << " " << invert;
+        }
+    }
+    float a, b, c;
+    Envelope::CalculateQuadtraticCoefficients(0.5f, a, b, c, false);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_EQ(b, 1.0f);
+    EXPECT_EQ(Envelope::CalculateCurve(a, b, c, 0.37f, false, 0.5f), 0.37f);
+    Envelope::CalculateQuadtraticCoefficients(1.0f, a, b, c, false);
+    EXPECT_NEAR(b, -std::sqrt(2.0f) * a, 1e-6f);
+    EXPECT_EQ(Envelope::CalculateCurve(a, b, c, std::nanf(""), false, 1.0f), 0.0f);
+}
+
+TEST(Envelope, BentAttackRisesFastAndEndsWithoutAJump)
+{
+    EnvelopeTestLayer layer;
+    layer.amp[0] = 0.2f; // 705 samples
+    layer.amp[2] = 0.7f;
+    layer.amp[5] = 1.0f;
+    layer.mode = 2;
+    Envelope e = Make(&layer);
+    const Trace r = Render(e, 720);
+    float a, b, c;
+    Envelope::CalculateQuadtraticCoefficients(1.0f, a, b, c, false);
+    for (int i = 0; i < 705; ++i)
+    {
+        const float phase = std::fmin((i + 1) / 705.0f, 1.0f);
+        EXPECT_NEAR(r.out[i], Envelope::CalculateCurve(a, b, c, phase, false, 1.0f), 1e-4f) << i;
+        EXPECT_GE(r.out[i], phase - 1e-4f) << i;
+    }
+    // The attack end turns to the decay at exactly 1.
+    EXPECT_NEAR(r.out[704], 1.0f, 1e-5f);
+    EXPECT_EQ(r.out[705], 1.0f);
+}
+
+TEST(Envelope, InitializeInMidNoteKeepsTheRunningState)
+{
+    EnvelopeTestLayer layer;
+    layer.amp[2] = 0.5f;
+    layer.amp[3] = 0.2f;
+    Envelope e = Make(&layer);
+    Render(e, 100);
+    ASSERT_EQ(e.GetState(), Envelope::Hold);
+    const float last = e.GetLastOutput();
+    const float sources[29] = {1.0f, 0.25f};
+    const float offsets[8] = {0, 0, 0.1f, 0, 0, 0, 0, 0};
+    float values[8];
+    layer.depth[2] = 0.4f; // sustain 0.5 + 0.4 x 0.25 + 0.1 = 0.7
+    layer.depth[4] = 5.0f; // release clamped to 1
+    {
+        ScopedRealtimeCheck check("Envelope::Initialize (modulated)");
+        e.Initialize(layer, 1000, true, sources, offsets, values, 1.0f);
+    }
+    EXPECT_EQ(e.GetState(), Envelope::Hold);
+    EXPECT_EQ(e.GetLastOutput(), last);
+    EXPECT_FLOAT_EQ(values[2], 0.7f);
+    EXPECT_FLOAT_EQ(values[4], 1.0f);
+    EXPECT_FLOAT_EQ(e.GetReleaseLength(), 15.0f * kRate);
+    const Trace r = Render(e, 1);
+    EXPECT_FLOAT_EQ(r.out[0], 0.7f);
+    // The free set is read when asked for.
+    layer.free[2] = 0.25f;
+    e.Initialize(layer, 1000, false, sources, offsets, values, 1.0f);
+    EXPECT_FLOAT_EQ(values[2], 0.45f); // 0.25 + 0.4 x 0.25 + 0.1
+}
+
+TEST(Envelope, VisualizationDrawsTheStagesAndStopsAtAZeroRelease)
+{
+    const float params[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    std::vector<float> out(100, 0.0f);
+    Envelope::GetVisualization(out, 100, params);
+    // Attack over 10 points, decay over 10 to 0.5, 15 hold points, release over 15.
+    EXPECT_NEAR(out[4], 0.5f, 1e-5f);
+    EXPECT_NEAR(out[9], 1.0f, 0.1f);
+    EXPECT_NEAR(out[25], 0.5f, 1e-5f);
+    EXPECT_NEAR(out[30], 0.5f, 1e-5f);
+    for (int i = 36; i < 50; ++i)
+        EXPECT_LT(out[i], out[i - 1] + 1e-6f) << i;
+    EXPECT_EQ(out[99], 0.0f);
+
+    // A curve of 0 is an exponent of 4, of 1 an exponent of 0.25.
+    const float bent[8] = {0.5f, 0, 1, 0, 0.5f, 0.0f, 0.5f, 0.5f};
+    Envelope::GetVisualization(out, 100, bent);
+    EXPECT_NEAR(out[4], std::pow(0.5f, 4.0f), 1e-4f);
+
+    const float noRelease[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f};
+    std::vector<float> marked(100, -1.0f);
+    Envelope::GetVisualization(marked, 100, noRelease);
+    int firstZero = -1;
+    for (int i = 0; i < 100 && firstZero < 0; ++i)
+        if (marked[i] == 0.0f)
+            firstZero = i;
+    ASSERT_GT(firstZero, 30);
+    EXPECT_NEAR(marked[firstZero - 1], 0.5f, 1e-5f);
+    for (int i = firstZero + 1; i < 100; ++i)
+        EXPECT_EQ(marked[i], -1.0f) << i;
+
+    std::vector<float> empty;
+    Envelope::GetVisualization(empty, 0, params);
+    EXPECT_TRUE(empty.empty());
+}
