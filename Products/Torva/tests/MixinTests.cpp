@@ -1,10 +1,20 @@
+#include "KitTestSupport.h"
+
 #include "AudioOutputObject.h"
 #include "AuxSendingObject.h"
 #include "EffectChainUser.h"
 #include "MixableObject.h"
+#include "ScopedRealtimeCheck.h"
 #include "SerializationNode.h"
+#include "ToolRunner.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <thread>
 
 using VFoundation::ISerializable;
 using VFoundation::SerializationNode;
@@ -96,4 +106,227 @@ TEST(Mixins, StateClampsCopiesAndStoredForm)
     SerializationNode bare("Pad", "Pad0", 1);
     c.SerializeEffectChain(bare, ISerializable::kSerializeRestore);
     EXPECT_TRUE(c.GetEffectChain().IsInDefaultState());
+}
+
+namespace {
+constexpr int kBlock = 32;
+
+float Amp(float g)
+{
+    return 2.0f * g * g * g;
+}
+} // namespace
+
+TEST(Mixins, ConstantGainAndPanLaws)
+{
+    struct Case
+    {
+        float gain, pan, left, right;
+    } cases[] = {
+        {MixableObject::kDefaultGain, 0.5f, 1.0f, 1.0f}, // a new object plays at unity
+        {1.0f, 0.5f, 2.0f, 2.0f},
+        {0.5f, 0.5f, 0.25f, 0.25f},
+        {0.0f, 0.5f, 0.0f, 0.0f},
+        {MixableObject::kDefaultGain, 0.25f, 1.0f, 0.5f},
+        {MixableObject::kDefaultGain, 0.0f, 1.0f, 0.0f},
+        {1.0f, 1.0f, 0.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Mixer m;
+        m.SetGain(c.gain);
+        m.SetPan(c.pan);
+        m.ResetLastGain();
+        m.ResetLastPan();
+        float mono[kBlock], l[kBlock], r[kBlock];
+        std::fill_n(mono, kBlock, 0.5f);
+        m.ProcessLinearGain(l, r, mono, kBlock);
+        float sl[kBlock], sr[kBlock];
+        std::fill_n(sl, kBlock, 0.5f);
+        std::fill_n(sr, kBlock, -0.5f);
+        m.ProcessLinearGain(sl, sr, kBlock);
+        for (int i : {0, kBlock - 1})
+        {
+            EXPECT_NEAR(l[i], 0.5f * c.left, 1e-6f) << c.gain << " " << c.pan;
+            EXPECT_NEAR(r[i], 0.5f * c.right, 1e-6f) << c.gain << " " << c.pan;
+            EXPECT_NEAR(sl[i], 0.5f * c.left, 1e-6f) << c.gain << " " << c.pan;
+            EXPECT_NEAR(sr[i], -0.5f * c.right, 1e-6f) << c.gain << " " << c.pan;
+        }
+    }
+}
+
+TEST(Mixins, StereoGainSkipsTheBlockAtUnity)
+{
+    // A signalling NaN turns quiet when multiplied, even by 1: an untouched
+    // block keeps its bits.
+    const uint32_t signalling = 0x7fa00000u;
+    float l[kBlock], r[kBlock];
+    std::fill_n(l, kBlock, std::bit_cast<float>(signalling));
+    std::fill_n(r, kBlock, std::bit_cast<float>(signalling));
+    Mixer m;
+    m.ProcessLinearGain(l, r, kBlock);
+    EXPECT_EQ(std::bit_cast<uint32_t>(l[0]), signalling);
+    EXPECT_EQ(std::bit_cast<uint32_t>(r[kBlock - 1]), signalling);
+    // Not at unity, the same block is multiplied.
+    m.SetPan(0.25f);
+    m.ResetLastPan();
+    m.ProcessLinearGain(l, r, kBlock);
+    EXPECT_NE(std::bit_cast<uint32_t>(r[0]), signalling);
+}
+
+TEST(Mixins, GainRampStartsFromTheLastValuesAndNeverMovesThem)
+{
+    Mixer m;
+    const float g0 = m.GetGain();
+    m.SetGain(0.0f);
+    float mono[kBlock], l[kBlock], r[kBlock];
+    std::fill_n(mono, kBlock, 1.0f);
+    for (int pass = 0; pass < 2; ++pass) // without the resets the ramp repeats
+    {
+        m.ProcessLinearGain(l, r, mono, kBlock);
+        EXPECT_NEAR(l[0], Amp(g0), 1e-6f);
+        EXPECT_NEAR(r[kBlock - 1], Amp(g0 / kBlock), 1e-6f);
+        for (int i = 1; i < kBlock; ++i) EXPECT_LT(l[i], l[i - 1]);
+    }
+    // A pan ramp in the stereo form, together with the gain's.
+    m.SetPan(1.0f);
+    float sl[kBlock], sr[kBlock];
+    std::fill_n(sl, kBlock, 1.0f);
+    std::fill_n(sr, kBlock, 1.0f);
+    m.ProcessLinearGain(sl, sr, kBlock);
+    EXPECT_NEAR(sl[0], Amp(g0), 1e-6f);
+    const float p = 0.5f + 0.5f * (kBlock - 1) / kBlock, g = g0 / kBlock;
+    EXPECT_NEAR(sl[kBlock - 1], (2.0f - 2.0f * p) * Amp(g), 1e-6f);
+    EXPECT_NEAR(sr[kBlock - 1], Amp(g), 1e-6f);
+
+    m.ResetLastGain();
+    m.ResetLastPan();
+    m.ProcessLinearGain(l, r, mono, kBlock);
+    EXPECT_EQ(l[0], 0.0f);
+    EXPECT_EQ(r[kBlock - 1], 0.0f);
+    // n = 0 writes nothing.
+    l[0] = 7.0f;
+    m.ProcessLinearGain(l, r, mono, 0);
+    EXPECT_EQ(l[0], 7.0f);
+}
+
+TEST(Mixins, AuxSendRemembersItsSmoothingGain)
+{
+    Mixer m;
+    float inL[kBlock], inR[kBlock], busL[kBlock], busR[kBlock], sL[kBlock], sR[kBlock];
+    std::fill_n(inL, kBlock, 1.0f);
+    std::fill_n(inR, kBlock, -1.0f);
+    std::fill_n(busL, kBlock, 0.25f);
+    std::fill_n(busR, kBlock, 0.25f);
+    const float step = 1.0f / kBlock;
+    m.ProcessAuxSend(1, inL, inR, busL, busR, sL, sR, 1.0f, kBlock, step);
+    EXPECT_NEAR(busL[0], 0.25f + step, 1e-6f);
+    EXPECT_NEAR(busL[kBlock - 1], 1.25f, 1e-5f);
+    EXPECT_NEAR(busR[kBlock - 1], -0.75f, 1e-5f);
+    EXPECT_NEAR(m.GetAuxSendSmoothedGain(1), 1.0f, 1e-5f);
+    EXPECT_EQ(m.GetAuxSendSmoothedGain(0), 0.0f);
+
+    // Level 0: nothing reaches the bus and the gain stays where it was.
+    std::fill_n(busL, kBlock, 0.0f);
+    m.ProcessAuxSend(1, inL, inR, busL, busR, sL, sR, 0.0f, kBlock, step);
+    EXPECT_EQ(busL[0], 0.0f);
+    EXPECT_NEAR(m.GetAuxSendSmoothedGain(1), 1.0f, 1e-5f);
+    // 0.5 ramps down from the remembered 1, not up from 0.
+    m.ProcessAuxSend(1, inL, inR, busL, busR, sL, sR, 0.5f, kBlock, step);
+    EXPECT_NEAR(busL[0], 1.0f - 0.5f * step, 1e-5f);
+    EXPECT_NEAR(busL[kBlock - 1], 0.5f, 1e-5f);
+    // At the target the constant path holds it.
+    m.ProcessAuxSend(1, inL, inR, busL, busR, sL, sR, 0.5f, kBlock, step);
+    EXPECT_NEAR(busL[0], 1.0f - 0.5f * step + 0.5f, 1e-5f);
+    EXPECT_NEAR(busL[kBlock - 1], 1.0f, 1e-5f);
+
+    // Copies move the rows only; a reset clears the smoothing gains.
+    Mixer other;
+    other.CopyAuxSendsFrom(m);
+    EXPECT_EQ(other.GetAuxSendSmoothedGain(1), 0.0f);
+    m.ResetAuxSends();
+    EXPECT_EQ(m.GetAuxSendSmoothedGain(1), 0.0f);
+}
+
+TEST(Mixins, ProcessingAllocatesAndLocksNothing)
+{
+    Mixer m;
+    float a[kBlock] = {}, b[kBlock] = {}, c[kBlock] = {}, d[kBlock] = {}, e[kBlock] = {}, f[kBlock] = {};
+    TorvaTest::ScopedRealtimeCheck check("mixin processing");
+    m.SetGain(0.2f);
+    m.SetPan(0.9f);
+    m.ProcessLinearGain(a, b, c, kBlock);
+    m.ProcessLinearGain(a, b, kBlock);
+    m.ResetLastGain();
+    m.ResetLastPan();
+    m.ProcessLinearGain(a, b, c, kBlock);
+    m.ProcessLinearGain(a, b, kBlock);
+    m.ProcessAuxSend(2, a, b, c, d, e, f, 0.7f, kBlock, 1.0f / kBlock);
+    m.ProcessAuxSend(2, a, b, c, d, e, f, 0.7f, kBlock, 1.0f / kBlock);
+}
+
+TEST(Mixins, StoredFormThroughARealFile)
+{
+    Mixer a;
+    a.SetGain(0.25f);
+    a.SetPan(0.75f);
+    a.SetSoloStatus(true);
+    a.SetAuxSend(2, 0.5f, Defines::ActualParameter);
+    a.SetAuxSend(2, -0.25f, Defines::ModWheel);
+    a.SetOutputLocation(AudioOutputs::kMaster);
+    SerializationNode root("root", "", 1);
+    SerializationNode* node = root.AddChildNode(SString("Pad"), SString("Pad0"), 1);
+    a.SerializeMixState(*node, ISerializable::kSerializeStore);
+    a.SerializeAuxSends(*node, ISerializable::kSerializeStore);
+    a.SerializeOutputState(*node, ISerializable::kSerializeStore);
+    root.RemoveDefaultAttributes(true);
+    const std::string path = TestTools::TempPath("mix.xml");
+    const std::string text = KitTest::XmlText(root, path);
+    for (const char* expected : {"Gain=\"0.25\"", "Pan=\"0.75\"", "Solo=\"true\"", "AuxSend2=\"0.5\"",
+                                 "AuxSend2_ModWheel=\"-0.25\"", "OutputLocation=\"Master\""})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    for (const char* dropped : {"Mute=", "AuxSend0=", "AuxSend2_Velocity="})
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped << "\n" << text;
+
+    SerializationNode loaded("root", "", 1);
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), loaded));
+    Mixer b;
+    b.SetEffectivelyMutedStatus(true);
+    SerializationNode& pad = *KitTest::Child(loaded, "Pad0");
+    b.SerializeMixState(pad, ISerializable::kSerializeRestore);
+    b.SerializeAuxSends(pad, ISerializable::kSerializeRestore);
+    b.SerializeOutputState(pad, ISerializable::kSerializeRestore);
+    EXPECT_EQ(b.GetGain(), 0.25f);
+    EXPECT_EQ(b.GetPan(), 0.75f);
+    EXPECT_TRUE(b.IsSoloed());
+    EXPECT_EQ(b.GetEffectiveMuteStatus(), 2);
+    EXPECT_EQ(b.GetAuxSend(2, Defines::ModWheel), -0.25f);
+    EXPECT_EQ(b.GetOutputLocation(), AudioOutputs::kMaster);
+}
+
+// The audio thread sets the strip while editor timers read it.
+TEST(Mixins, EditorReadsWhileTheAudioThreadSets)
+{
+    Mixer m;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        float l[kBlock] = {}, r[kBlock] = {};
+        for (int i = 0; i < 20000; ++i)
+        {
+            m.SetGain(static_cast<float>(i % 10) / 10.0f);
+            m.SetPan(static_cast<float>(i % 7) / 7.0f);
+            m.ProcessLinearGain(l, r, kBlock);
+            m.ResetLastGain();
+            m.ResetLastPan();
+            m.InvertMuteStatus();
+            m.SetAuxSend(static_cast<unsigned>(i % 4), 0.1f, Defines::Slot2);
+        }
+        done = true;
+    });
+    float seen = 0.0f;
+    while (!done)
+        seen += m.GetGain() + m.GetPan() + (m.IsMuted() ? 1.0f : 0.0f) + m.GetAuxSend(1, Defines::Slot2) +
+                static_cast<float>(m.GetAuxSendModulationBitField(3));
+    audio.join();
+    EXPECT_GE(seen, 0.0f);
 }

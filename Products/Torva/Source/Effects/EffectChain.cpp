@@ -1,11 +1,14 @@
 #include "EffectChain.h"
 
+#include "Convertor.h"
 #include "Effect.h"
 #include "NodeValues.h"
 #include "SerializationNode.h"
+#include "Step.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -46,6 +49,55 @@ void EffectChain::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
 void EffectChain::Panic() noexcept {}
 
 void EffectChain::RemoveAllModulation(Defines::QuellixSources) noexcept {}
+
+bool EffectChain::DoAnyEffectsParameterHaveModulationFromSource(Defines::QuellixSources) const noexcept
+{
+    return false; // the stand-in's slots hold no effect, so no parameter
+}
+
+int EffectChain::GetLengthOfTail() const noexcept
+{
+    return 0;
+}
+
+bool EffectChain::NeedsToProcess() const noexcept
+{
+    for (const auto& effect : m_effects)
+        if (effect && effect->IsActive()) return true;
+    return false;
+}
+
+void EffectChain::Update(const float*, const Step* step, const Track* track, const Step* randomValues) noexcept
+{
+    for (int slot = 0; slot < kNumberOfEffectSlots; ++slot)
+    {
+        SlotStepSettings& settings = m_stepSettings[slot];
+        settings = SlotStepSettings();
+        if (!step) continue;
+        const int first = Step::Fx1Active + Step::kGraphItemsPerFXSlot * slot;
+        auto value = [&](int item) {
+            return Convertor::ConvertGraphValueToSynthesisVariantWithPrecomputedRandom(step, track, item, randomValues);
+        };
+        settings.activity = static_cast<int>(std::floor(2.0f * value(first) + 1.0f));
+        settings.mix = value(first + 1);
+        settings.outputLevel = value(first + 2);
+        for (int p = 0; p < Step::kParamsPerFXSlot; ++p) settings.params[p] = value(first + 3 + p);
+    }
+}
+
+const EffectChain::SlotStepSettings& EffectChain::GetSlotStepSettings(int slot) const noexcept
+{
+    return m_stepSettings[std::clamp(slot, 0, kNumberOfEffectSlots - 1)];
+}
+
+void EffectChain::Process(const float* const* inputs, float* const* outputs, float* const*, int frames,
+                          VDSP::SongInfo*) noexcept
+{
+    if (frames <= 0) return;
+    for (int channel = 0; channel < 2; ++channel)
+        if (outputs[channel] != inputs[channel])
+            std::memmove(outputs[channel], inputs[channel], static_cast<size_t>(frames) * sizeof(float));
+}
 
 bool EffectChain::IsInDefaultState() const noexcept
 {

@@ -1,38 +1,219 @@
 #pragma once
-// One step of a pattern track: the on flag, 93 graph values and the editor's
-// selection. Stand-in: values only.
+// One step of a pad's track: whether a note starts there and the 93 graph
+// values that shape it, with the static vocabulary of those items (names,
+// defaults, styles, quantisation, randomisation, compression centres).
+// Values written through SetGraphStatus lie in 0 .. 1 and switches hold
+// exactly 0 or 1. The audio thread edits steps while the pattern editor
+// reads them, so every cell goes through an atomic view.
 
 #include "ICopyableObject.h"
+#include "SString.h"
+#include "VObject.h"
 
-class Step : public ICopyableObject<Step>
+#include <string>
+
+class Step : public VFoundation::VObject, public ICopyableObject<Step>
 {
 public:
+    V_DECLARE_CLASS(Step)
+
     static constexpr int kNumberOfGraphItems = 93;
+    static constexpr int kNumberOfFXSlots = 6;
+    static constexpr int kGraphItemsPerFXSlot = 9;
+    static constexpr int kParamsPerFXSlot = 6;
+
     enum StepGraphItems : int
     {
         Volume = 0,
-        Repeats = 2,
-        Duration = 9,
-        Link = 10,
+        Pan,
+        Repeats,
+        Shift,
+        Reverse,
+        Octave,
+        PitchCoarse,
+        PitchFine,
+        StartPoint,
+        Duration,
+        Link,
+        FilterCutoff,
+        FilterResonance,
+        FilterAlgorithm,
+        FilterDrive,
+        ForcedLayer,
+        Probability,
+        LoopStart,
+        LoopEnd,
+        Send1,
+        Send2,
+        Send3,
+        Send4,
+        AmpEnvelopeAttack,
+        AmpEnvelopeDecay,
+        AmpEnvelopeSustain,
+        AmpEnvelopeHold,
+        AmpEnvelopeRelease,
+        AmpEnvelopeAttackCurve,
+        AmpEnvelopeDecayCurve,
+        AmpEnvelopeReleaseCurve,
+        FreeEnvelopeAttack,
+        FreeEnvelopeDecay,
+        FreeEnvelopeSustain,
+        FreeEnvelopeHold,
+        FreeEnvelopeRelease,
+        FreeEnvelopeAttackCurve,
+        FreeEnvelopeDecayCurve,
+        FreeEnvelopeReleaseCurve,
+        // Six blocks of nine, one per effect slot s: Active, Mix, OutputLevel,
+        // Param1 .. Param6 at 39 + 9 s.
+        Fx1Active,
+        Fx1Mix,
+        Fx1OutputLevel,
+        Fx1Param1,
+        Fx1Param2,
+        Fx1Param3,
+        Fx1Param4,
+        Fx1Param5,
+        Fx1Param6,
+        Fx2Active,
+        Fx2Mix,
+        Fx2OutputLevel,
+        Fx2Param1,
+        Fx2Param2,
+        Fx2Param3,
+        Fx2Param4,
+        Fx2Param5,
+        Fx2Param6,
+        Fx3Active,
+        Fx3Mix,
+        Fx3OutputLevel,
+        Fx3Param1,
+        Fx3Param2,
+        Fx3Param3,
+        Fx3Param4,
+        Fx3Param5,
+        Fx3Param6,
+        Fx4Active,
+        Fx4Mix,
+        Fx4OutputLevel,
+        Fx4Param1,
+        Fx4Param2,
+        Fx4Param3,
+        Fx4Param4,
+        Fx4Param5,
+        Fx4Param6,
+        Fx5Active,
+        Fx5Mix,
+        Fx5OutputLevel,
+        Fx5Param1,
+        Fx5Param2,
+        Fx5Param3,
+        Fx5Param4,
+        Fx5Param5,
+        Fx5Param6,
+        Fx6Active,
+        Fx6Mix,
+        Fx6OutputLevel,
+        Fx6Param1,
+        Fx6Param2,
+        Fx6Param3,
+        Fx6Param4,
+        Fx6Param5,
+        Fx6Param6,
+        kNumberOfStepGraphItems, // what StringToStepGraphItems gives for an unknown name
+    };
+    static_assert(kNumberOfStepGraphItems == kNumberOfGraphItems && Fx6Param6 == 92);
+
+    enum GraphStyle : int
+    {
+        Unipolar = 0,
+        Bipolar,
+        Switch,
+        Count,
+        BipolarSteps,
     };
 
     Step() noexcept;
+    Step(const Step& other) noexcept;
+    Step& operator=(const Step& other) noexcept;
+    ~Step() override;
 
+    // Off, not selected, defaults. Audio thread.
+    void Initialize() noexcept;
     // Audio thread.
-    bool IsStepOn() const noexcept { return m_on; }
-    void SetStepOn() noexcept { m_on = true; }
-    // Clears on, selection and Link.
+    bool IsStepOn() const noexcept;
+    void SetStepOn() noexcept;
+    // Clears on, the selection and Link; the other values stay. Audio thread.
     void SetStepOff() noexcept;
-    // Limited to 0 .. 1; an unknown graph is ignored.
-    void SetGraphStatus(int graph, float value) noexcept;
-    float GetGraphStatus(int graph) const noexcept;
+    // Link is exactly 1. Audio thread.
+    bool IsTiedToPrevious() const noexcept;
+    // Link 1 and Repeats 0. Audio thread.
+    void SetTied() noexcept;
+    void SetUnTied() noexcept;
+    // Editor selection; never saved. Audio thread.
+    bool IsEditorSelected() const noexcept;
+    void SetEditorSelected(bool selected) noexcept;
 
-    void CopyFrom(const Step& other, bool allocate) override;
-    void SwapWith(Step& other, bool allocate) override;
-    void ResetState(bool allocate) override;
+    // Clamped to 0 .. 1 (NaN gives 0); a switch snaps to 0 below 0.5, else 1;
+    // a Repeats other than 0 clears Link. Items outside 0 .. 92 are ignored.
+    // Audio thread.
+    void SetGraphStatus(StepGraphItems item, float value) noexcept;
+    // 0 for an item outside 0 .. 92. Audio thread.
+    float GetGraphStatus(StepGraphItems item) const noexcept;
+    // Volume: the on flag; others: the value is 1e-6 or more off its default.
+    // Audio thread.
+    bool HasGraphData(StepGraphItems item) const noexcept;
+    // On and selection stay. Audio thread.
+    void RevertGraphsToDefault() noexcept;
+    void RevertGraphsToDefault(StepGraphItems item) noexcept;
+    // An on step is never empty; strictly an off step is empty only with every
+    // value exactly at its default. Audio thread.
+    bool IsEmpty(bool strict) const noexcept;
+    // Shift, and Volume, back to their defaults. Audio thread.
+    void QuantizeStepPosition() noexcept;
+    void QuantizeStepVelocity() noexcept;
+    // The nine items of effect slot 0 .. 5 in block order; another slot is
+    // ignored. Audio thread.
+    void CopyGraphStateForFX(int slot, float* out) const noexcept;
+    void SetGraphStateForFX(int slot, const float* in) noexcept;
+
+    // On, selection and values; the flag is ignored. Audio thread.
+    void CopyFrom(const Step& other, bool allocate) noexcept override;
+    void SwapWith(Step& other, bool allocate) noexcept override;
+    void ResetState(bool allocate) noexcept override;
+
+    // "State" always, then each item off its default by more than 1e-6 under
+    // its saved name (16 digits). Loading starts from the defaults and takes
+    // file values as outside input: clamped, damaged or NaN as the default.
+    // Editor and job threads.
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+    // The display name (the list name where it has none); throws
+    // std::out_of_range outside the enumeration. Any thread after start-up.
+    static const std::string& ToString(StepGraphItems item);
+    // The item whose current name equals the text; 93 when none does.
+    static StepGraphItems StringToStepGraphItems(const std::string& name);
+    // Start-up only; throws as ToString does.
+    static void ReplaceStepGraphItems(StepGraphItems item, const std::string& name);
+    // The display name without white space, built once. Any thread.
+    static const VFoundation::SString& GetSavedNameOfStepGraphItem(StepGraphItems item);
+
+    // Items 0 .. 92. Any thread.
+    static float GetDefaultValueOfStepGraphItem(StepGraphItems item) noexcept;
+    // Unipolar outside 1 .. 84.
+    static GraphStyle GetStyleOfStepGraphItem(StepGraphItems item) noexcept;
+    // Levels the editors use; -1 for none and for items outside 0 .. 92.
+    static int GetGraphQuantization(StepGraphItems item) noexcept;
+    // The style's compression centre: 0.5 for the bipolar styles, else 1.
+    static float GetCompressionTarget(StepGraphItems item) noexcept;
+    static bool CanGraphItemBeRandomised(StepGraphItems item) noexcept;
+    // For a Param item of a slot: the slot 0 .. 5 and the parameter 0 .. 5;
+    // otherwise both stay.
+    static void ConvertFXIndex(StepGraphItems item, int& slot, int& parameter) noexcept;
 
 private:
+    static void ReplaceDisplayNames();
+
     bool m_on;
-    bool m_selected;
     float m_graph[kNumberOfGraphItems];
+    bool m_selected;
 };

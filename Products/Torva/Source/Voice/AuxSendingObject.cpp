@@ -3,6 +3,7 @@
 #include "ParameterRows.h"
 #include "RelaxedCell.h"
 #include "SerializationNode.h"
+#include "VAccelerate.h"
 
 #include <array>
 #include <cstdio>
@@ -70,6 +71,25 @@ void AuxSendingObject::SerializeAuxSends(SerializationNode& node, VFoundation::E
     }
 }
 
+void AuxSendingObject::ProcessAuxSend(unsigned send, const float* inLeft, const float* inRight, float* busLeft,
+                                      float* busRight, float* scratchLeft, float* scratchRight, float level, int n,
+                                      float stepFactor) noexcept
+{
+    if (send >= kNumberOfAuxSends || !(level > 0.0f) || n <= 0) return;
+    VDSP::Gain& gain = m_sendGains[send];
+    // The send level is a linear amplitude: no cubic law here.
+    gain.InitializeNormalized(level);
+    gain.Process(inLeft, inRight, scratchLeft, scratchRight, n, stepFactor);
+    const auto count = static_cast<uint64_t>(n);
+    VFoundation::VAccelerate::Add(busLeft, scratchLeft, count);
+    VFoundation::VAccelerate::Add(busRight, scratchRight, count);
+}
+
+float AuxSendingObject::GetAuxSendSmoothedGain(unsigned send) const noexcept
+{
+    return send < kNumberOfAuxSends ? m_sendGains[send].GetCurrent() : 0.0f;
+}
+
 void AuxSendingObject::CopyAuxSendsFrom(const AuxSendingObject& other) noexcept
 {
     if (&other == this) return;
@@ -93,6 +113,7 @@ void AuxSendingObject::ResetAuxSends() noexcept
 {
     for (auto& row : m_sends)
         for (float& cell : row) StoreRelaxed(cell, 0.0f);
+    for (VDSP::Gain& gain : m_sendGains) gain.ResetGain(0.0f);
 }
 
 bool AuxSendingObject::AreAuxSendsDefault() const noexcept

@@ -3,6 +3,7 @@
 // floats (base level 0 .. 1, then one depth per modulation source). The audio
 // thread sets cells while editor timers read them, through atomic views.
 
+#include "DSPUtility.h"
 #include "Defines.h"
 #include "ISerializable.h"
 
@@ -33,13 +34,25 @@ public:
     // "AuxSend%d" and "AuxSend%d_<source>", default 0. Editor and job threads.
     void SerializeAuxSends(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
 
-    // Audio thread.
+    // Adds the stereo input, scaled by the send level, into the bus: the
+    // send's smoothing gain ramps from where it was to the level over n
+    // samples (stepFactor 1 / n) through the scratch pair. A level of 0 or
+    // less adds nothing and leaves the smoothing gain where it was. The
+    // caller computes the level from the send's row. Audio thread.
+    void ProcessAuxSend(unsigned send, const float* inLeft, const float* inRight, float* busLeft, float* busRight,
+                        float* scratchLeft, float* scratchRight, float level, int n, float stepFactor) noexcept;
+    // The smoothing gain's current amplitude; 0 for a send outside 0 .. 3. Audio thread.
+    float GetAuxSendSmoothedGain(unsigned send) const noexcept;
+
+    // The rows only; the smoothing gains keep their state. Audio thread.
     void CopyAuxSendsFrom(const AuxSendingObject& other) noexcept;
     void SwapAuxSendsWith(AuxSendingObject& other) noexcept;
+    // Zeroes the rows and the smoothing gains. Audio thread.
     void ResetAuxSends() noexcept;
     // True when every cell is 0. Any thread.
     bool AreAuxSendsDefault() const noexcept;
 
 private:
     float m_sends[kNumberOfAuxSends][Defines::kNumberOfQuellixSources];
+    VDSP::Gain m_sendGains[kNumberOfAuxSends];
 };

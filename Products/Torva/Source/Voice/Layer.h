@@ -13,10 +13,13 @@
 #include "LayerVelocitySplit.h"
 #include "LockableObject.h"
 #include "MixableObject.h"
+#include "ParameterRows.h"
 #include "VFixedString.h"
 #include "VObject.h"
 
 #include <atomic>
+#include <cstdint>
+#include <string>
 
 namespace VDSP {
 class SongInfo;
@@ -34,14 +37,55 @@ class Layer : public VFoundation::VObject,
 public:
     V_DECLARE_CLASS(Layer)
 
+    // The 42 rows: column 0 the base value, columns 1 .. 28 the depth of each
+    // modulation source (Defines::QuellixSources).
     enum LayerParameters : int
     {
         Gain = 0,
-        Pan = 1,
-        Octave = 4,
-        CoarseTune = 5,
-        kNumberOfLayerParameters = 42,
+        Pan,
+        VoiceGain,
+        VoicePan,
+        Octave,
+        CoarseTune,
+        FineTune,
+        PreDelay,
+        FilterCutoff,
+        FilterResonance,
+        FilterType,
+        FilterDrive,
+        FilterAlgorithm,
+        FilterActive,
+        AmpEnvAttack,
+        AmpEnvDecay,
+        AmpEnvSustain,
+        AmpEnvHold,
+        AmpEnvRelease,
+        AmpEnvAttackCurve,
+        AmpEnvDecayCurve,
+        AmpEnvReleaseCurve,
+        FreeEnvAttack,
+        FreeEnvDecay,
+        FreeEnvSustain,
+        FreeEnvHold,
+        FreeEnvRelease,
+        FreeEnvAttackCurve,
+        FreeEnvDecayCurve,
+        FreeEnvReleaseCurve,
+        SampleStartPoint,
+        SampleEndPoint,
+        SampleLoopStartPoint,
+        SampleLoopEndPoint,
+        LoopInRelease,
+        AltLoopMode,
+        XFadeLoopTime,
+        XFadeLoopCurve,
+        TimestretchActive,
+        TimestretchAmount,
+        TimestretchTracksBPM,
+        TimestretchMode,
+        kNumberOfLayerParameters, // 42
     };
+    static_assert(kNumberOfLayerParameters == 42);
 
     enum LayerPlaybackMode : int
     {
@@ -72,14 +116,45 @@ public:
     void ClearAudioFile() noexcept;
     void ForceClearAllSamples() noexcept;
     void Panic() noexcept;
-    // Column 0: every base value back to its default; otherwise that depth 0.
+    // Column 0: every base value back to its default (depths stay);
+    // otherwise that depth 0 in every row. The chain clears the same source.
+    // The has-modulation flags stay as they were. Audio thread.
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
 
-    // Column 0 limited to 0 .. 1, others to -1 .. 1; an unknown parameter or
-    // column is ignored (0 read). Audio thread.
+    // Column 0 limited to 0 .. 1 (flags untouched), others to -1 .. 1 with the
+    // row's flag recomputed; an unknown parameter or column is ignored (0
+    // read). Audio thread.
     void SetLayerParameter(LayerParameters parameter, float value, Defines::QuellixSources column) noexcept;
     float GetLayerParameter(LayerParameters parameter, Defines::QuellixSources column) const noexcept;
-    static float GetDefaultParameter(LayerParameters parameter, Defines::QuellixSources column) noexcept;
+    // The live aligned row of 29 cells; it never moves while the layer lives.
+    // Null for an unknown parameter. Audio thread.
+    const float* GetLayerParameterAndItsModulation(LayerParameters parameter) const noexcept;
+    // The base defaults (the hold rows -1), 0 for depth columns and unknown
+    // parameters. Any thread.
+    static float GetDefaultLayerParameter(LayerParameters parameter, Defines::QuellixSources column) noexcept;
+    static float GetDefaultParameter(LayerParameters parameter, Defines::QuellixSources column) noexcept
+    {
+        return GetDefaultLayerParameter(parameter, column);
+    }
+    // The cached flag: some depth of the row is at least 1e-6 in magnitude. Audio thread.
+    bool DoesParameterHaveModulation(LayerParameters parameter) const noexcept;
+    void UpdateHasModulation(LayerParameters parameter) noexcept;
+    void UpdateAllHasModulation() noexcept;
+    // Any row with a depth of at least 1e-6 in that column. Audio thread.
+    bool DoAnyParameterHaveModulationFromSource(Defines::QuellixSources column) const noexcept;
+    // Bit c (1 .. 28) set for a depth of at least 1e-6. Any thread.
+    uint32_t GetLayerParameterModulationBitField(LayerParameters parameter) const noexcept;
+    // The stored base, unlimited, when the row is not modulated; otherwise the
+    // row's dot product with the 29 source values (column 0 = 1), limited to
+    // 0 .. 1. Audio thread.
+    float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
+
+    // The row keys; five are replaced at class initialisation ("LayerGain",
+    // "LayerPan", "Cutoff", "Resonance", "PreDelayTime"). Throws
+    // std::out_of_range outside the enumeration. Any thread after start-up.
+    static const std::string& ToString(LayerParameters parameter);
+    // Start-up only; throws as ToString does.
+    static void ReplaceLayerParameters(LayerParameters parameter, const std::string& text);
 
     // 0 .. 3; other values are ignored. Audio thread.
     void SetLayerPlaybackMode(int mode) noexcept;
@@ -98,6 +173,7 @@ public:
 
 private:
     void ResetParameters() noexcept;
+    static void ReplaceDisplayNames();
 
     ILayerSerializationDelegate* m_delegate;
     VDSP::SongInfo* m_songInfo;
@@ -107,5 +183,6 @@ private:
     std::atomic<bool> m_hasWaveform;
     std::atomic<int> m_playbackMode;
     LayerVelocitySplit m_velocitySplit;
-    float m_parameters[kNumberOfLayerParameters][Defines::kNumberOfQuellixSources];
+    ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
+    bool m_hasModulation[kNumberOfLayerParameters];
 };

@@ -1,7 +1,9 @@
 #include "MixableObject.h"
 
+#include "DSPUtility.h"
 #include "NodeValues.h"
 #include "SerializationNode.h"
+#include "VAccelerate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +15,40 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr int kStatusNotComputed = 2;
 
+constexpr float kRampThreshold = 1e-6f;
+
 float Unit(float value) noexcept
 {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
 }
+
+float Amplitude(float gain) noexcept
+{
+    return VDSP::DSPUtility::ConvertGainToAmpScaling(gain);
+}
+
+float LeftBalance(float pan) noexcept
+{
+    return std::min(2.0f - 2.0f * pan, 1.0f);
+}
+
+float RightBalance(float pan) noexcept
+{
+    return std::min(2.0f * pan, 1.0f);
+}
+
+// One block's start values and per-sample steps.
+struct Ramp
+{
+    float gain;
+    float pan;
+    float gainStep;
+    float panStep;
+    bool IsConstant() const noexcept
+    {
+        return std::fabs(gainStep) <= kRampThreshold && std::fabs(panStep) <= kRampThreshold;
+    }
+};
 } // namespace
 
 MixableObject::MixableObject() noexcept
@@ -107,6 +139,61 @@ void MixableObject::ResetLastGain() noexcept
 void MixableObject::ResetLastPan() noexcept
 {
     m_lastPan.store(m_pan.load(kRelaxed), kRelaxed);
+}
+
+void MixableObject::ProcessLinearGain(float* left, float* right, const float* mono, int n) noexcept
+{
+    if (n <= 0) return;
+    const float g0 = m_lastGain.load(kRelaxed), p0 = m_lastPan.load(kRelaxed);
+    const float perSample = 1.0f / static_cast<float>(n);
+    const Ramp ramp{g0, p0, (m_gain.load(kRelaxed) - g0) * perSample, (m_pan.load(kRelaxed) - p0) * perSample};
+    const auto count = static_cast<uint64_t>(n);
+    if (ramp.IsConstant())
+    {
+        const float a = Amplitude(g0);
+        VFoundation::VAccelerate::Multiply(left, mono, LeftBalance(p0) * a, count);
+        VFoundation::VAccelerate::Multiply(right, mono, RightBalance(p0) * a, count);
+        return;
+    }
+    float g = ramp.gain, p = ramp.pan;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = Amplitude(g), source = mono[i];
+        left[i] = source * LeftBalance(p) * a;
+        right[i] = source * RightBalance(p) * a;
+        g += ramp.gainStep;
+        p += ramp.panStep;
+    }
+}
+
+void MixableObject::ProcessLinearGain(float* left, float* right, int n) noexcept
+{
+    if (n <= 0) return;
+    const float g0 = m_lastGain.load(kRelaxed), p0 = m_lastPan.load(kRelaxed);
+    const float perSample = 1.0f / static_cast<float>(n);
+    const Ramp ramp{g0, p0, (m_gain.load(kRelaxed) - g0) * perSample, (m_pan.load(kRelaxed) - p0) * perSample};
+    if (ramp.IsConstant())
+    {
+        const float a = Amplitude(g0);
+        const float leftFactor = LeftBalance(p0) * a, rightFactor = RightBalance(p0) * a;
+        if (std::fabs(leftFactor - 1.0f) <= kRampThreshold && std::fabs(rightFactor - 1.0f) <= kRampThreshold) return;
+        // One pass over both channels: a sub-block is too short to pay for two kernel calls.
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] *= leftFactor;
+            right[i] *= rightFactor;
+        }
+        return;
+    }
+    float g = ramp.gain, p = ramp.pan;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = Amplitude(g);
+        left[i] *= LeftBalance(p) * a;
+        right[i] *= RightBalance(p) * a;
+        g += ramp.gainStep;
+        p += ramp.panStep;
+    }
 }
 
 void MixableObject::SerializeMixState(SerializationNode& node, VFoundation::ESerializationMode mode)

@@ -49,6 +49,14 @@ public:
     void ResetLastGain() noexcept;
     void ResetLastPan() noexcept;
 
+    // Ramp from the last gain and pan to the targets over n samples: the
+    // first sample uses the last values, the targets are reached at the next
+    // block's start. Amplitude 2 g^3, balance min(2 - 2p, 1) and min(2p, 1).
+    // Neither form moves the last values. Audio thread.
+    void ProcessLinearGain(float* left, float* right, const float* mono, int n) noexcept;
+    // In place; left untouched at unity. Audio thread.
+    void ProcessLinearGain(float* left, float* right, int n) noexcept;
+
     // "Gain", "Pan" (16 digits, defaults 0.7937005 and 0.5), "Mute", "Solo".
     // A restore ends with the status "not computed". Editor and job threads.
     void SerializeMixState(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);

@@ -1,0 +1,272 @@
+#include "KitTestSupport.h"
+
+#include "ScopedRealtimeCheck.h"
+#include "Step.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+using VFoundation::ISerializable;
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+using G = Step::StepGraphItems;
+
+TEST(Step, SetGraphStatusClampsSnapsAndUnties)
+{
+    struct Case
+    {
+        G item;
+        float value, stored;
+    } cases[] = {
+        {Step::Reverse, 0.49f, 0.0f},
+        {Step::Reverse, 0.5f, 1.0f},
+        {Step::Link, 0.7f, 1.0f},
+        {Step::Volume, 1.7f, 1.0f},
+        {Step::Pan, -3.0f, 0.0f},
+        {Step::Pan, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {Step::Fx6Param6, 0.25f, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        Step step;
+        step.SetGraphStatus(c.item, c.value);
+        EXPECT_EQ(step.GetGraphStatus(c.item), c.stored) << c.item << " " << c.value;
+    }
+
+    Step step;
+    step.SetTied();
+    step.SetGraphStatus(Step::Repeats, 0.0f);
+    EXPECT_TRUE(step.IsTiedToPrevious());
+    step.SetGraphStatus(Step::Repeats, 0.3f);
+    EXPECT_FALSE(step.IsTiedToPrevious());
+    step.SetTied();
+    EXPECT_EQ(step.GetGraphStatus(Step::Repeats), 0.0f);
+    step.SetStepOn();
+    step.SetEditorSelected(true);
+    step.SetGraphStatus(Step::Pan, 0.2f);
+    step.SetStepOff();
+    EXPECT_FALSE(step.IsStepOn() || step.IsEditorSelected() || step.IsTiedToPrevious());
+    EXPECT_EQ(step.GetGraphStatus(Step::Pan), 0.2f);
+}
+
+TEST(Step, ItemVocabulary)
+{
+    struct Case
+    {
+        G item;
+        const char* name;
+        const char* saved;
+        float defaultValue;
+        Step::GraphStyle style;
+        int quantization;
+        bool randomisable;
+        float centre;
+    } cases[] = {
+        {Step::Volume, "Velocity", "Velocity", 1.0f, Step::Unipolar, 128, true, 1.0f},
+        {Step::Pan, "Pan", "Pan", 0.5f, Step::Bipolar, 128, true, 0.5f},
+        {Step::Repeats, "Repeats", "Repeats", 0.0f, Step::Count, -1, true, 1.0f},
+        {Step::Shift, "Shift", "Shift", 0.5f, Step::Bipolar, -1, false, 0.5f},
+        {Step::Reverse, "Reverse", "Reverse", 0.0f, Step::Switch, -1, true, 1.0f},
+        {Step::PitchCoarse, "Coarse Pitch", "CoarsePitch", 0.5f, Step::BipolarSteps, -1, true, 0.5f},
+        {Step::PitchFine, "Fine Pitch", "FinePitch", 0.5f, Step::Bipolar, 200, true, 0.5f},
+        {Step::Duration, "Duration", "Duration", 1.0f, Step::Unipolar, -1, false, 1.0f},
+        {Step::Link, "Link To Previous", "LinkToPrevious", 0.0f, Step::Switch, -1, false, 1.0f},
+        {Step::FilterAlgorithm, "Filter Type", "FilterType", 0.0f, Step::Unipolar, -1, true, 1.0f},
+        {Step::ForcedLayer, "Force Layer", "ForceLayer", 0.0f, Step::Count, -1, true, 1.0f},
+        {Step::Probability, "Probability", "Probability", 1.0f, Step::Unipolar, 100, true, 1.0f},
+        {Step::LoopEnd, "Loop End", "LoopEnd", 0.5f, Step::Bipolar, 100, true, 0.5f},
+        {Step::Send4, "Send 4", "Send4", 0.5f, Step::Bipolar, 100, true, 0.5f},
+        {Step::AmpEnvelopeAttackCurve, "Amp Env Attack Curve", "AmpEnvAttackCurve", 0.5f, Step::Bipolar, 100, true,
+         0.5f},
+        {Step::FreeEnvelopeReleaseCurve, "Free Env Release Curve", "FreeEnvReleaseCurve", 0.5f, Step::Bipolar, 100,
+         true, 0.5f},
+        {Step::Fx1Active, "FX1 Active", "FX1Active", 0.0f, Step::Count, -1, false, 1.0f},
+        {Step::Fx1OutputLevel, "FX1 Output Level", "FX1OutputLevel", 1.0f, Step::Unipolar, 100, true, 1.0f},
+        {Step::Fx2Active, "FX2 Active", "FX2Active", 0.0f, Step::Count, -1, false, 1.0f},
+        {Step::Fx6Active, "FX6 Active", "FX6Active", 0.0f, Step::Count, -1, false, 1.0f},
+        {Step::Fx6Param6, "FX6 Param 6", "FX6Param6", 1.0f, Step::Unipolar, 100, true, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Step::ToString(c.item), c.name);
+        EXPECT_EQ(Step::GetSavedNameOfStepGraphItem(c.item).StdString(), c.saved);
+        EXPECT_EQ(Step::StringToStepGraphItems(c.name), c.item);
+        EXPECT_EQ(Step::GetDefaultValueOfStepGraphItem(c.item), c.defaultValue) << c.name;
+        EXPECT_EQ(Step::GetStyleOfStepGraphItem(c.item), c.style) << c.name;
+        EXPECT_EQ(Step::GetGraphQuantization(c.item), c.quantization) << c.name;
+        EXPECT_EQ(Step::CanGraphItemBeRandomised(c.item), c.randomisable) << c.name;
+        EXPECT_EQ(Step::GetCompressionTarget(c.item), c.centre) << c.name;
+    }
+    // List names give way to display names; the seven without one keep theirs.
+    EXPECT_EQ(Step::StringToStepGraphItems("PitchCoarse"), Step::kNumberOfStepGraphItems);
+    EXPECT_EQ(Step::StringToStepGraphItems("coarse pitch"), Step::kNumberOfStepGraphItems);
+    EXPECT_THROW(Step::ToString(static_cast<G>(93)), std::out_of_range);
+    EXPECT_THROW(Step::ToString(static_cast<G>(-1)), std::out_of_range);
+    EXPECT_EQ(Step::GetGraphQuantization(static_cast<G>(93)), -1);
+    int randomisable = 0;
+    for (int i = 0; i < Step::kNumberOfGraphItems; ++i) randomisable += Step::CanGraphItemBeRandomised(static_cast<G>(i));
+    EXPECT_EQ(randomisable, 84);
+
+    struct Fx
+    {
+        G item;
+        int slot, parameter;
+    } fx[] = {
+        {Step::Fx2Param3, 1, 2}, {Step::Fx1Param1, 0, 0}, {Step::Fx6Param6, 5, 5},
+        {Step::Fx2Mix, -7, -7},  {Step::Fx3Active, -7, -7}, {Step::FreeEnvelopeReleaseCurve, -7, -7},
+    };
+    for (const Fx& f : fx)
+    {
+        int slot = -7, parameter = -7;
+        Step::ConvertFXIndex(f.item, slot, parameter);
+        EXPECT_EQ(slot, f.slot) << f.item;
+        EXPECT_EQ(parameter, f.parameter) << f.item;
+    }
+}
+
+TEST(Step, EmptinessAndGraphDataTolerances)
+{
+    Step step;
+    EXPECT_TRUE(step.IsEmpty(true));
+    EXPECT_FALSE(step.HasGraphData(Step::Volume));
+    step.SetGraphStatus(Step::Shift, 0.5000001f);
+    EXPECT_FALSE(step.IsEmpty(true));
+    EXPECT_TRUE(step.IsEmpty(false));
+    EXPECT_FALSE(step.HasGraphData(Step::Shift));
+    step.SetStepOn();
+    EXPECT_FALSE(step.IsEmpty(false));
+    EXPECT_TRUE(step.HasGraphData(Step::Volume)); // the on flag
+    step.SetGraphStatus(Step::Volume, 0.2f);
+    step.QuantizeStepVelocity();
+    step.QuantizeStepPosition();
+    EXPECT_EQ(step.GetGraphStatus(Step::Volume), 1.0f);
+    EXPECT_EQ(step.GetGraphStatus(Step::Shift), 0.5f);
+
+    const float block[Step::kGraphItemsPerFXSlot] = {1, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    step.SetGraphStateForFX(2, block);
+    EXPECT_EQ(step.GetGraphStatus(Step::Fx3Active), 1.0f);
+    EXPECT_EQ(step.GetGraphStatus(Step::Fx3Param6), 0.8f);
+    float out[Step::kGraphItemsPerFXSlot] = {};
+    step.CopyGraphStateForFX(2, out);
+    EXPECT_EQ(out[4], 0.4f);
+    Step other;
+    other.SwapWith(step, false);
+    EXPECT_TRUE(other.IsStepOn());
+    EXPECT_EQ(other.GetGraphStatus(Step::Fx3Param1), 0.3f);
+    EXPECT_TRUE(step.IsEmpty(true));
+    step.MoveFrom(other, false);
+    EXPECT_TRUE(other.IsEmpty(true));
+    EXPECT_EQ(step.GetGraphStatus(Step::Fx3Mix), 0.1f);
+}
+
+TEST(Step, SavedFormThroughARealFile)
+{
+    Step fresh;
+    SerializationNode bare("Step", "S0", 1);
+    fresh.Serialize(bare, ISerializable::kSerializeStore);
+    EXPECT_EQ(bare.GetAttributeAsString(SString("State")).StdString(), "false");
+    for (int i = 0; i < Step::kNumberOfGraphItems; ++i)
+        EXPECT_FALSE(bare.HasAttributeNamed(Step::GetSavedNameOfStepGraphItem(static_cast<G>(i))));
+
+    Step step;
+    step.SetStepOn();
+    step.SetGraphStatus(Step::Pan, 0.5000005f); // within the tolerance: not written
+    step.SetGraphStatus(Step::PitchCoarse, 0.75f);
+    step.SetGraphStatus(Step::Fx6Param6, 0.125f);
+    step.SetTied();
+    SerializationNode root("root", "", 1);
+    step.Serialize(*root.AddChildNode(SString("Step"), SString("S3"), 1), ISerializable::kSerializeStore);
+    const std::string path = TestTools::TempPath("step.xml");
+    const std::string text = KitTest::XmlText(root, path);
+    EXPECT_NE(text.find("CoarsePitch=\"0.75\""), std::string::npos) << text;
+    EXPECT_NE(text.find("FX6Param6=\"0.125\""), std::string::npos) << text;
+    EXPECT_NE(text.find("LinkToPrevious=\"1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Pan="), std::string::npos) << text;
+
+    SerializationNode loaded("root", "", 1);
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), loaded));
+    Step back;
+    back.SetGraphStatus(Step::Volume, 0.1f); // no "Velocity": back to the default
+    back.Serialize(*KitTest::Child(loaded, "S3"), ISerializable::kSerializeRestore);
+    EXPECT_TRUE(back.IsStepOn());
+    EXPECT_TRUE(back.IsTiedToPrevious());
+    EXPECT_EQ(back.GetGraphStatus(Step::Volume), 1.0f);
+    EXPECT_EQ(back.GetGraphStatus(Step::PitchCoarse), 0.75f);
+    EXPECT_EQ(back.GetGraphStatus(Step::Fx6Param6), 0.125f);
+    EXPECT_EQ(back.GetGraphStatus(Step::Pan), 0.5f);
+
+    // Without "State" the on flag keeps its value.
+    SerializationNode stateless("Step", "S0", 1);
+    back.Serialize(stateless, ISerializable::kSerializeRestore);
+    EXPECT_TRUE(back.IsStepOn());
+}
+
+TEST(Step, DamagedFileValuesLoadAsValidValues)
+{
+    const std::string path = TestTools::TempPath("damaged.xml");
+    {
+        std::ofstream out(path);
+        out << "<?xml version=\"1.0\"?>\n<root version=\"1\">\n"
+               "<Step name=\"S0\" version=\"1\" State=\"true\" Velocity=\"nan\" Repeats=\"1e6\" "
+               "LinkToPrevious=\"1\" Pan=\"-3\" Reverse=\"0.3\" FilterCutoff=\"inf\" Shift=\"x\"/>\n</root>\n";
+    }
+    SerializationNode root("root", "", 1);
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), root));
+    ASSERT_EQ(root.GetChildCount(), 1u);
+    Step step;
+    step.Serialize(*root.GetChildAtIndex(0), ISerializable::kSerializeRestore);
+    EXPECT_TRUE(step.IsStepOn());
+    EXPECT_EQ(step.GetGraphStatus(Step::Volume), 1.0f); // NaN: the default
+    EXPECT_EQ(step.GetGraphStatus(Step::Repeats), 1.0f);
+    EXPECT_FALSE(step.IsTiedToPrevious()); // repeated steps are never tied
+    EXPECT_EQ(step.GetGraphStatus(Step::Pan), 0.0f);
+    EXPECT_EQ(step.GetGraphStatus(Step::Reverse), 0.0f);
+    EXPECT_EQ(step.GetGraphStatus(Step::FilterCutoff), 0.5f);
+    EXPECT_EQ(step.GetGraphStatus(Step::Shift), 0.5f);
+    for (int i = 0; i < Step::kNumberOfGraphItems; ++i)
+    {
+        const float v = step.GetGraphStatus(static_cast<G>(i));
+        EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << i;
+    }
+}
+
+TEST(Step, ClassRecordsByName)
+{
+    Step::TheClass();
+    const VFoundation::VClass* stepClass = VFoundation::VClass::ClassForClassName("Step");
+    ASSERT_NE(stepClass, nullptr);
+    VFoundation::VObjectRef<VFoundation::VObject> made = stepClass->NewInstance();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Class(), Step::TheClass());
+    EXPECT_TRUE(static_cast<Step&>(*made).IsEmpty(true));
+
+    Layer::TheClass();
+    const VFoundation::VClass* layerClass = VFoundation::VClass::ClassForClassName("Layer");
+    ASSERT_NE(layerClass, nullptr);
+    EXPECT_FALSE(layerClass->NewInstance());
+}
+
+TEST(Step, AudioThreadOperationsAllocateNothing)
+{
+    Step a, b;
+    TorvaTest::ScopedRealtimeCheck check("step on the audio thread");
+    a.SetStepOn();
+    a.SetGraphStatus(Step::Repeats, 0.4f);
+    a.SetTied();
+    b.CopyFrom(a, false);
+    b.SwapWith(a, false);
+    a = b;
+    float fx[Step::kGraphItemsPerFXSlot];
+    a.CopyGraphStateForFX(0, fx);
+    b.SetGraphStateForFX(1, fx);
+    EXPECT_TRUE(a.HasGraphData(Step::Volume));
+    EXPECT_FALSE(b.IsEmpty(true));
+    a.ResetState(false);
+    b.SetStepOff();
+    EXPECT_EQ(Step::GetStyleOfStepGraphItem(Step::Octave), Step::BipolarSteps);
+}
