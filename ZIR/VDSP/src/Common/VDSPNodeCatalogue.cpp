@@ -8,7 +8,10 @@
 #include "VDSPLimiter.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
+#include "VEnhancer.h"
 #include "VFilterEQ2S.h"
+#include "VFiltersSSLChanS.h"
+#include "VHiLoBalanceS.h"
 #include "VLog.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
@@ -94,11 +97,14 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VEQSSLESeriesS>(3, 1);
     Register<VEQSSLESeriesS>(4, 1);
     Register<VFilterEQ2S>(5, 1);
+    Register<VHiLoBalanceS>(6, 1);
+    Register<VEnhancer>(7, 1);
     Register<VCompressorUrei1176S>(8, 1);
     Register<VCompressorSSLMixbusS>(9, 1);
     Register<VCompressorFastS>(10, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VFiltersSSLChanS>(28, 1);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
     Register<VDSPDaviruzRoom>(41, 1);
