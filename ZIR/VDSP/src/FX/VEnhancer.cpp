@@ -69,19 +69,25 @@ void VEnhancer::Voice::ProcessBuffer(SongInfo* info) noexcept
     const float* inR = GetAudioInPtr(1);
     float* outL = GetAudioOutPtr(0);
     float* outR = GetAudioOutPtr(1);
+    // Local copies: the output stores could alias the members, which would
+    // keep the histories out of registers.
+    VFilterEQCommonSingle h1 = m_highPass1, env = m_envelope, h2 = m_highPass2;
     for (int i = 0; i < n; ++i)
     {
         const float xL = inL[i], xR = inR[i];
         float hL, hR, eL, eR, gL, gR;
-        m_highPass1.Tick(xL, xR, hL, hR);
-        m_envelope.Tick(std::fabs(hL), std::fabs(hR), eL, eR);
+        h1.Tick(xL, xR, hL, hR);
+        env.Tick(std::fabs(hL), std::fabs(hR), eL, eR);
         // The part above the threshold is reflected downwards about it.
         const float tL = std::fmax(0.0f, hL - fold * eL);
         const float tR = std::fmax(0.0f, hR - fold * eR);
-        m_highPass2.Tick(hL - 2.0f * tL, hR - 2.0f * tR, gL, gR);
+        h2.Tick(hL - 2.0f * tL, hR - 2.0f * tR, gL, gR);
         outL[i] = (gL * a + xL) * wet + xL * dry;
         outR[i] = (gR * a + xR) * wet + xR * dry;
     }
+    m_highPass1 = h1;
+    m_envelope = env;
+    m_highPass2 = h2;
 }
 
 } // namespace VDSP

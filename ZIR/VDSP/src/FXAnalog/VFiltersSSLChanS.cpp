@@ -139,17 +139,20 @@ void VFiltersSSLChanS::Voice::ProcessBuffer(SongInfo* info) noexcept
                   {GetAudioOutPtr(0), GetAudioOutPtr(1)},
                   n,
                   (std::fabs(p) + 1.0f - std::fabs(p - 1.0f)) * 0.5f};
+    // Local copies: the output stores could alias the members.
     HighPassState hp[2] = {m_hp[0], m_hp[1]};
+    VFilterEQCommon lowPass = m_lowPass;
     if (m_hpIn && m_lpIn)
-        RunBlock<true, true>(b, hp, m_k1, m_fs2, m_lowPass);
+        RunBlock<true, true>(b, hp, m_k1, m_fs2, lowPass);
     else if (m_hpIn)
-        RunBlock<true, false>(b, hp, m_k1, m_fs2, m_lowPass);
+        RunBlock<true, false>(b, hp, m_k1, m_fs2, lowPass);
     else if (m_lpIn)
-        RunBlock<false, true>(b, hp, m_k1, m_fs2, m_lowPass);
+        RunBlock<false, true>(b, hp, m_k1, m_fs2, lowPass);
     else
-        RunBlock<false, false>(b, hp, m_k1, m_fs2, m_lowPass);
+        RunBlock<false, false>(b, hp, m_k1, m_fs2, lowPass);
     m_hp[0] = hp[0];
     m_hp[1] = hp[1];
+    m_lowPass = lowPass;
 }
 
 bool VFiltersSSLChanS::GetDisplayVisualisationPart(int part, std::vector<float>& curve) const

@@ -93,9 +93,9 @@ void VHiLoBalanceS::Voice::ProcessBuffer(SongInfo* info) noexcept
         w += step[kWet];
         const float xL = inL[i], xR = inR[i];
         const float hiL = xL - sL;
-        sL = k * hiL + sL - d;
+        sL = k * hiL + (sL - d); // the offset off the critical path
         const float hiR = xR - sR;
-        sR = k * hiR + sR - d;
+        sR = k * hiR + (sR - d);
         d = -d;
         outL[i] = xL * (1.0f - w) + (hiL * gh + sL * gl) * w;
         outR[i] = xR * (1.0f - w) + (hiR * gh + sR * gl) * w;
