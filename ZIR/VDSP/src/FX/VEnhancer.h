@@ -30,9 +30,10 @@ public:
     void InitializePorts() override;
     const char* GetDescriptorString() const override { return "Vendrasil/FX/A-Enhancer"; }
 
-    // The enhancement gain of an "Amount" value: no floor, no clamp.
+    // Audio thread: the enhancement gain of an "Amount" value, no floor and
+    // no clamp, and the fold threshold factor of a "Mode" value, fractions
+    // included.
     static float Gain(float amount) noexcept;
-    // The fold threshold factor of a "Mode" value, fractions included.
     static float FoldFactor(float mode) noexcept;
 
     class Voice : public VDSPVoiceTmpl<VEnhancer>

@@ -43,10 +43,10 @@ public:
     // own; a filter switched out draws flat at 0 dB.
     bool GetDisplayVisualisationPart(int part, std::vector<float>& curve) const;
 
-    // Hz of a frequency port value.
+    // Audio thread and editor: Hz of a frequency port value.
     static float FrequencyOf(float value) noexcept { return std::exp2(value + 1.0f); }
-    // The high-pass stages' coefficients at normalised frequency c: the
-    // state-variable one held to an eighth of the rate.
+    // Audio thread: the high-pass stages' coefficients at normalised
+    // frequency c, the state-variable one held to an eighth of the rate.
     static float StateVariableCoeff(float c) noexcept;
     static float OnePoleCoeff(float c) noexcept;
 

@@ -47,10 +47,10 @@ public:
     virtual int GetDisplayVisualisationCount() const { return 2; }
     bool GetDisplayVisualisationPart(int part, std::vector<float>& curve) const;
 
-    // The equal-power gains of a balance value, low and high, each
-    // sqrt 2 at its end and 1 at the middle.
+    // Audio thread and editor: the equal-power gains of a balance value, low
+    // and high, each sqrt 2 at its end and 1 at the middle.
     static void Gains(float balance, float& low, float& high) noexcept;
-    // The one-pole coefficient of a "Crossover" value at 1/fs.
+    // Audio thread: the one-pole coefficient of a "Crossover" value at 1/fs.
     static float Coefficient(float crossover, float invRate) noexcept;
     // The crossover's place on the curve's 1 Hz..20 kHz log axis.
     static float CrossoverPosition(float crossover) noexcept;
