@@ -79,8 +79,10 @@ void VEnhancer::Voice::ProcessBuffer(SongInfo* info) noexcept
         h1.Tick(xL, xR, hL, hR);
         env.Tick(std::fabs(hL), std::fabs(hR), eL, eR);
         // The part above the threshold is reflected downwards about it.
-        const float tL = std::fmax(0.0f, hL - fold * eL);
-        const float tR = std::fmax(0.0f, hR - fold * eR);
+        // max(0, .) as a compare: fmaxf is a call here; NaN gives 0 either way.
+        const float dL = hL - fold * eL, dR = hR - fold * eR;
+        const float tL = dL > 0.0f ? dL : 0.0f;
+        const float tR = dR > 0.0f ? dR : 0.0f;
         h2.Tick(hL - 2.0f * tL, hR - 2.0f * tR, gL, gR);
         outL[i] = (gL * a + xL) * wet + xL * dry;
         outR[i] = (gR * a + xR) * wet + xR * dry;
