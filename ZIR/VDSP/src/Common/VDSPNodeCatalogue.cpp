@@ -11,7 +11,10 @@
 #include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
+#include "VEnhancer.h"
 #include "VFilterEQ2S.h"
+#include "VFiltersSSLChanS.h"
+#include "VHiLoBalanceS.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
 #include "VReverbS.h"
@@ -99,6 +102,8 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VEQSSLESeriesS>(3, 1);
     Register<VEQSSLESeriesS>(4, 1);
     Register<VFilterEQ2S>(5, 1);
+    Register<VHiLoBalanceS>(6, 1);
+    Register<VEnhancer>(7, 1);
     Register<VCompressorUrei1176S>(8, 1);
     Register<VCompressorSSLMixbusS>(9, 1);
     Register<VCompressorFastS>(10, 1);
@@ -106,6 +111,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VFiltersSSLChanS>(28, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
