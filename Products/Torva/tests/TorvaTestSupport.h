@@ -1,0 +1,85 @@
+#pragma once
+// An in-process instrument for the tests: the library started as the bundle
+// starts it, one Torva made by the description and driven through the test
+// host's dispatcher, and a recorder of the lifecycle trace.
+
+#include "ISynthInfo.h"
+#include "LifecycleTrace.h"
+#include "SynthInfo.h"
+#include "Torva.h"
+#include "VST2TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace TorvaTest {
+
+// Records the trace while it lives.
+class LifecycleRecorder
+{
+public:
+    LifecycleRecorder()
+    {
+        Events().clear();
+        LifecycleTrace::SetObserver(&Record);
+    }
+    ~LifecycleRecorder() { LifecycleTrace::SetObserver(nullptr); }
+    LifecycleRecorder(const LifecycleRecorder&) = delete;
+    LifecycleRecorder& operator=(const LifecycleRecorder&) = delete;
+
+    static std::vector<std::string>& Events()
+    {
+        static std::vector<std::string> events;
+        return events;
+    }
+    // The events from the first `from` on, up to (not including) `to`.
+    static std::vector<std::string> Between(const std::string& from, const std::string& to)
+    {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const std::string& e : Events())
+        {
+            if (e == from) in = true;
+            if (in && e == to) break;
+            if (in) out.push_back(e);
+        }
+        return out;
+    }
+
+private:
+    static void Record(const char* event) { Events().emplace_back(event); }
+};
+
+class InstrumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeSynthInfo();
+        ISynthInfo::Get()->InitializeSynth(2400);
+    }
+    void TearDown() override
+    {
+        CloseInstrument();
+        if (ISynthInfo::Get()) ISynthInfo::Get()->UninitializeSynth();
+    }
+    Torva* MakeInstrument()
+    {
+        m_host.Adopt(ISynthInfo::Get()->NewSynth(VST2TestHost::Callback())->getAeffect());
+        return Instrument();
+    }
+    Torva* Instrument() const
+    {
+        return m_host.Effect() ? static_cast<Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object)) : nullptr;
+    }
+    void CloseInstrument()
+    {
+        if (m_host.Effect()) m_host.Close();
+    }
+
+    VST2TestHost m_host;
+};
+
+} // namespace TorvaTest
