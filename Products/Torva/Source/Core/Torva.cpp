@@ -112,6 +112,27 @@ Torva::Torva(audioMasterCallback audioMaster)
     StartEditor();
     LoadDefaultPresets();
     StartupAnalytics();
+    m_baseDispatcher = getAeffect()->dispatcher;
+    getAeffect()->dispatcher = &Torva::LockedDispatcher;
+}
+
+intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                 float opt)
+{
+    auto* torva = effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
+    if (!torva) return 0;
+    const AEffectDispatcherProc base = torva->m_baseDispatcher;
+    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose)
+        return base(effect, opcode, index, value, ptr, opt);
+    try
+    {
+        std::lock_guard<std::recursive_mutex> lock(torva->m_editorMutex);
+        return base(effect, opcode, index, value, ptr, opt);
+    }
+    catch (...)
+    {
+        return 0; // the lock itself failed; the base reports everything else
+    }
 }
 
 Torva::~Torva()
@@ -464,6 +485,20 @@ void Torva::RunWatchdogTimer()
     if (count < kWatchdogTicks) return;
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
     ProcessMessages();
+}
+
+void Torva::RunEditorTick()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
+    if (!m_memoryManager || !m_messagePort) return;
+    m_memoryManager->CleanMemory();
+    m_messagePort->ProcessEditorMessages();
+    m_memoryManager->DoPoolAllocation();
+    RunWatchdogTimer();
+    SendSaveNotification();
+    m_messagePort->ReleaseDisposedMessages();
+    if (m_audioFileManager) m_audioFileManager->UnloadUnusedFiles();
+    ClearAllMeters();
 }
 
 void Torva::ProcessMessages() noexcept

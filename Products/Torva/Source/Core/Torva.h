@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class AllocationManager;
@@ -110,6 +111,13 @@ public:
     void PerformShutdown();
     // Called by the editor on every user-interface tick.
     void RunWatchdogTimer();
+    // The editor-side tick: releases, the to-editor queue, pool refills, the
+    // watchdog, the save notice, disposed messages, the file cache, meters.
+    // Takes the editor mutex. Editor side (the host's GUI thread or the
+    // editor's housekeeping thread).
+    void RunEditorTick();
+    // Held by the tick and by every dispatcher call but the audio thread's.
+    std::recursive_mutex& EditorMutex() { return m_editorMutex; }
 
     // Filled by later work; empty or false until then.
     void RecalculateMixerEffectiveMuteStatus() {}
@@ -224,6 +232,10 @@ private:
     intptr_t CallHostVendorSpecific(int32_t value, void* ptr);
     intptr_t HandleVendorCall(int32_t value, void* ptr, float opt);
     void SetupStreamSetter();
+    // The record's dispatcher: every call under the editor mutex, but for the
+    // audio thread's events and the close (which must not wait holding it).
+    static intptr_t LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                     float opt);
 
     // Global modulation.
     VFoundation::VObjectRef<Modulator> m_modulators[kNumModulators];
@@ -297,4 +309,6 @@ private:
     VFoundation::SString m_macroNames[kNumMacros];
     bool m_modified = false;
     bool m_saveNoticePending = false;
+    std::recursive_mutex m_editorMutex;
+    AEffectDispatcherProc m_baseDispatcher = nullptr;
 };
