@@ -97,6 +97,9 @@ public:
     void SetupManagers();
     void SetupEngineState();
     void SetupMetronome();
+    // The stream record for the current block size (128 when 0) and sample
+    // rate (44100 when 0).
+    void SetupStreamSetter();
     // (Re)allocates the buffer table for the current block size.
     void InitializeTemporaryBuffers();
     void DeleteScratchBuffers();
@@ -231,7 +234,6 @@ private:
     void BlockStart() noexcept;
     intptr_t CallHostVendorSpecific(int32_t value, void* ptr);
     intptr_t HandleVendorCall(int32_t value, void* ptr, float opt);
-    void SetupStreamSetter();
     // The record's dispatcher: every call under the editor mutex, but for the
     // audio thread's events and the close (which must not wait holding it).
     static intptr_t LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
