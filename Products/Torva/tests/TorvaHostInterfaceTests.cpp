@@ -278,13 +278,14 @@ TEST_F(HostInterface, ModifiedFlagGivesOneNoticePerChangeAtTheNextTick)
 
 TEST_F(HostInterface, PrivateCallsFromTheHost)
 {
+    TorvaTest::TestBundle bundle;
     VendorSkinRecord skin{};
     EXPECT_EQ(Vendor("pgao", &skin), 0);
-    EXPECT_EQ(std::string(skin.path), std::string(Paths::GetResourcePath().CString()) + "AudioOptions.skin");
+    EXPECT_EQ(std::string(skin.path), std::string(Paths::GetResourcePath().CString()) + "/AudioOptions.skin");
     EXPECT_EQ(skin.width, 320);
     EXPECT_EQ(skin.height, 600);
     EXPECT_EQ(Vendor("pgmo", &skin), 0);
-    EXPECT_EQ(std::string(skin.path), std::string(Paths::GetResourcePath().CString()) + "MIDIOptions.skin");
+    EXPECT_EQ(std::string(skin.path), std::string(Paths::GetResourcePath().CString()) + "/MIDIOptions.skin");
     EXPECT_EQ(skin.width, 600);
     EXPECT_EQ(skin.height, 400);
 

@@ -3,14 +3,17 @@
 // starts it, one Torva made by the description and driven through the test
 // host's dispatcher, and a recorder of the lifecycle trace.
 
+#include "Application.h"
 #include "ISynthInfo.h"
 #include "LifecycleTrace.h"
 #include "SynthInfo.h"
 #include "Torva.h"
+#include "ToolRunner.h"
 #include "VST2TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,36 @@ public:
 
 private:
     static void Record(const char* event) { Events().emplace_back(event); }
+};
+
+namespace fs = std::filesystem;
+
+// A bundle of our own for the instrument to find its folders in.
+class TestBundle
+{
+public:
+    TestBundle() : m_contents(TestTools::TempPath("Plug-Ins/Torva2.vst/Contents"))
+    {
+        fs::create_directories(m_contents + "/x86_64-linux");
+        fs::create_directories(Metronomes());
+        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                           (m_contents + "/x86_64-linux/Torva2.so").c_str());
+    }
+    ~TestBundle() { Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, ""); }
+    std::string Metronomes() const { return m_contents + "/Resources/Metronomes"; }
+    // Bar.wav and Beat.wav made by sox in the named folder.
+    void MakeClicks(const std::string& name) const
+    {
+        const std::string folder = Metronomes() + "/" + name;
+        fs::create_directories(folder);
+        for (const char* file : {"Bar.wav", "Beat.wav"})
+            ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "44100", "-c", "1", "-b", "16", folder + "/" + file,
+                                      "synth", "0.02", "sine", "1000"}),
+                      0);
+    }
+
+private:
+    std::string m_contents;
 };
 
 class InstrumentTest : public ::testing::Test

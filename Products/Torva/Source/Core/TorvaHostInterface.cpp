@@ -281,8 +281,9 @@ intptr_t Torva::HandleVendorCall(int32_t value, void* ptr, float opt)
         if (auto* record = static_cast<VendorSkinRecord*>(ptr))
         {
             const bool audio = value == FourCC("pgao");
-            const std::string path =
-                std::string(Paths::GetResourcePath().CString()) + (audio ? "AudioOptions.skin" : "MIDIOptions.skin");
+            std::string path = Paths::GetResourcePath().CString();
+            if (!path.empty() && path.back() != '/') path += '/';
+            path += audio ? "AudioOptions.skin" : "MIDIOptions.skin";
             CopyText(record->path, path.c_str(), static_cast<int>(sizeof record->path));
             record->width = audio ? 320 : 600;
             record->height = audio ? 600 : 400;
