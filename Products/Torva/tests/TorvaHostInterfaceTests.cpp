@@ -343,7 +343,8 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
 TEST_F(HostInterface, PrivateCallsToTheHostCarryTheirRecords)
 {
     m_torva->SendHostQuit();
-    m_torva->SendHostTitle("Torva2 - Kit");
+    const VFoundation::SString title("Torva2 - Kit"); // read back through the recorded pointer
+    m_torva->SendHostTitle(title);
     m_torva->SendMinWindowSizeChangedNotification(900, 600);
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
     std::vector<int32_t> codes;

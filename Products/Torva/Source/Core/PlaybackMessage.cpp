@@ -5,3 +5,9 @@ V_IMPLEMENT_CLASS(PlaybackMessage, PlaybackMessage::Base)
 PlaybackMessage::PlaybackMessage() : Base(TheClass()) {}
 
 PlaybackMessage::~PlaybackMessage() = default;
+
+void PlaybackMessage::Uninitialize()
+{
+    Base::Uninitialize();
+    m_file.reset();
+}

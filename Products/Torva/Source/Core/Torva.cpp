@@ -366,6 +366,9 @@ void Torva::LoadDefaultPresets()
 void Torva::StartEditor()
 {
     m_keyboardAccelerator.SetSaveMenusEnableState(true);
+    // The editor side exists from now on (its tick runs with no window), so
+    // notices and hand-backs may travel to it. Before any audio thread runs.
+    if (m_messagePort) m_messagePort->editorMessagingEnabled = true;
     auto* editor = new Editor(this); // attaches itself
     editor->Retain();
     editor->SetMemoryManager(m_memoryManager);
@@ -439,9 +442,7 @@ void Torva::PerformShutdown()
     m_midiOutputRecords.reset();
     m_midiEventStore.reset();
     m_midiSendQueue.reset();
-    for (auto& engine : m_engines)
-        if (engine) engine->ForceClearAllSamples();
-    m_clipboard->ClearSampleMemory();
+    ForceClearAllSamples();
     m_metronome.SetVoiceManager(nullptr, nullptr);
 
     delete m_clipboard;

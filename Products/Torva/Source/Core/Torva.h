@@ -31,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 class AllocationManager;
 class Clipboard;
@@ -51,7 +52,8 @@ class Torva : public SynthBase,
               public IMemoryManagerDelegate,
               public IBindingMapDelegate,
               public ILayerSerializationDelegate,
-              public IAudioFileManagerDelegate
+              public IAudioFileManagerDelegate,
+              public VFoundation::IVJobDelegate
 {
 public:
     V_DECLARE_CLASS(Torva)
@@ -225,6 +227,36 @@ public:
     VFoundation::VJobServer* GetUsageLogServer() const { return m_usageLogServer.get(); }
     int32_t GetSampleRateInt() const { return m_sampleRate; }
     
+
+    // --- small accessors (no lock, on the calling thread)
+    Torva* GetTorva() { return this; }
+    SynthEditorBase* GetSynthEditorBase() const { return GetSynthEditor(); }
+    bool IsSynthThreadLocked() const noexcept { return m_synthThreadLocked.load(std::memory_order_acquire); }
+    bool IsInPreroll() const noexcept { return m_timeInfo.IsPrerolling(); }
+    int GetCurrentEngineIndex() const noexcept { return m_engineSelection.first; }
+    int GetCurrentPadOfCurrentEngineIndex() const noexcept;
+    int GetCurrentPatternOfCurrentEngineIndex() const noexcept;
+    int32_t GetPreviewOutputLocation() const noexcept { return m_previewOutputLocation; }
+    float GetPreviewOutputVolume() const noexcept { return m_previewOutputVolume; }
+    float GetMacroValue(int macro) const noexcept;
+    void SetMacroName(int macro, const VFoundation::SString& name);
+    const float* GetModValues() const noexcept { return m_modValues; }
+    const float* GetModGain() const noexcept { return m_modGains; }
+    const float* GetModSubtractor() const noexcept { return m_modSubtractors; }
+    const float* GetModCompute() const noexcept { return m_modPrecomputed; }
+    void GetMasterOutputLevels(float& left, float& right) const noexcept;
+    void GetMasterInputLevels(float& left, float& right) const noexcept;
+    // The output locations that hold sound, each once, ascending. Main thread.
+    void GetUsedAudioOutputs(std::vector<int32_t>& list) const;
+    // Every engine's samples, then the clipboard's. Main thread.
+    void ForceClearAllSamples();
+    void UpdateSendActiveSensingFromOption() {}
+    // Job observer of the usage-log upload.
+    void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobCompleted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
 
     // The REX library is looked for once per process. Main thread.
     static bool ms_hasLoadedREXDLL;

@@ -1,6 +1,7 @@
 #pragma once
-// One of the four global aux buses. Stand-in: its stream record, name and index.
+// One of the four global aux buses. Stand-in: its stream record, name, index and output.
 
+#include "AudioOutputs.h"
 #include "SString.h"
 #include "VObject.h"
 
@@ -21,9 +22,12 @@ public:
     void SetName(const VFoundation::SString& name) { m_name = name; }
     void SetAuxIndex(int index) { m_auxIndex = index; }
     int GetAuxIndex() const { return m_auxIndex; }
+    AudioOutputs::EAudioOutputs GetOutputLocation() const noexcept { return m_outputLocation; }
+    void SetOutputLocation(AudioOutputs::EAudioOutputs location) noexcept { m_outputLocation = location; }
 
 private:
     VDSP::SongInfo* m_songInfo;
     VFoundation::SString m_name;
     int m_auxIndex = 0;
+    AudioOutputs::EAudioOutputs m_outputLocation = AudioOutputs::kMaster;
 };
