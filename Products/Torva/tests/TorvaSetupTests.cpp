@@ -77,6 +77,22 @@ TEST_F(InitialSetup, RecordsReadsAndNamesWhatItShould)
     EXPECT_FALSE(AnalyticsHelper::IsRunning());
 }
 
+TEST_F(InitialSetup, RecordsWhereTheModuleLivesInThePreferenceFile)
+{
+    TorvaTest::TestBundle bundle;
+    Application::SetModuleGlobalString(Application::kGlobalStringModuleName, "Torva2");
+    Application::SetModuleGlobalString(Application::kGlobalStringManufacturer, "Vendrasil");
+    const std::string binary = Application::GetApplicationPath().CString();
+    MakeInstrument();
+    CloseInstrument();
+    MakeInstrument();
+    VFoundation::VRegistry torva("com.Vendrasil.Torva2");
+    EXPECT_EQ(torva.ReadStringForKey("binlocation_0", "").StdString(), binary);
+    EXPECT_EQ(torva.ReadStringForKey("binlocation_1", "none").StdString(), "none") << "recorded once";
+    Application::SetModuleGlobalString(Application::kGlobalStringModuleName, "");
+    Application::SetModuleGlobalString(Application::kGlobalStringManufacturer, "");
+}
+
 TEST_F(InitialSetup, MetronomeClicksComeFromTheSettingOrFallBackToDefault)
 {
     TorvaTest::TestBundle bundle;
