@@ -294,7 +294,7 @@ TEST_F(Bundle, ThousandSilentBlocksOfEverySize)
     int parameters = 0;
     AEffect* effect = m_host.Effect();
     {
-        TorvaTest::ScopedRealtimeCheck check("the placeholder's blocks");
+        TorvaTest::ScopedRealtimeCheck check("the instrument's blocks");
         for (size_t i = 0; i < sizes.size(); ++i)
         {
             effect->setParameter(effect, static_cast<int32_t>(i % 128), 0.5f);
@@ -312,7 +312,7 @@ TEST_F(Bundle, ThousandSilentBlocksOfEverySize)
     }
     EXPECT_EQ(loud, 0) << "every block zeroes all 64 outputs";
     EXPECT_EQ(refused, 0) << "events are taken";
-    EXPECT_EQ(parameters, 0) << "the placeholder keeps no parameter values";
+    EXPECT_EQ(parameters, 1000) << "the binding map keeps every host parameter's value";
     m_host.Stop();
     m_host.Close();
 }

@@ -1,11 +1,11 @@
 // The instrument's description and library start, in-process.
 #include "ISoundIO.h"
-#include "PlaceholderSynth.h"
 #include "ScopedRealtimeCheck.h"
 #include "Startup.h"
 #include "StderrCapture.h"
 #include "SynthEditorBase.h"
 #include "SynthInfo.h"
+#include "Torva.h"
 #include "VDSPConvertTimeBeat.h"
 #include "VDSPNodeCatalogue.h"
 #include "VFoundationLibrary.h"
@@ -148,23 +148,23 @@ TEST_F(LibraryStart, DescriptionAnswers)
     EXPECT_EQ(info->GetUniqueID(), SynthInfoBase::LongToVstID(SynthInfoBase::RSHash(info->GetModuleName())));
 }
 
-TEST_F(LibraryStart, PlaceholderRunsSilentlyAndCloseDeletesItOnce)
+TEST_F(LibraryStart, InstrumentRunsSilentlyAndCloseDeletesItOnce)
 {
     Start();
     TorvaTest::VST2TestHost host;
     host.Adopt(m_info->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
     host.Start(44100.0f, 256);
-    const int destroyed = PlaceholderSynth::DestroyedCount();
+    const int existing = Torva::TheClass()->ExistingCount();
     host.FillOutputs(1.0f);
     {
-        TorvaTest::ScopedRealtimeCheck check("the placeholder block");
+        TorvaTest::ScopedRealtimeCheck check("the instrument's block");
         host.AddMidiEvent(0, 0x90, 38, 90);
         EXPECT_EQ(host.SendEvents(), 1);
         host.ProcessReplacing(256);
         host.Process(256);
     }
     EXPECT_TRUE(host.OutputsAreSilent(64, 256));
-    auto* synth = static_cast<PlaceholderSynth*>(static_cast<AudioEffectX*>(host.Effect()->object));
+    auto* synth = static_cast<Torva*>(static_cast<AudioEffectX*>(host.Effect()->object));
     ASSERT_NE(synth->GetSynthEditor(), nullptr);
     EXPECT_FALSE(synth->GetSynthEditor()->IsViewAsConfigHost());
     std::string extension = "hasCockosViewAsConfig";
@@ -172,7 +172,7 @@ TEST_F(LibraryStart, PlaceholderRunsSilentlyAndCloseDeletesItOnce)
     EXPECT_TRUE(synth->GetSynthEditor()->IsViewAsConfigHost()) << "the editor is told";
     host.Stop();
     host.Close();
-    EXPECT_EQ(PlaceholderSynth::DestroyedCount(), destroyed + 1);
+    EXPECT_EQ(Torva::TheClass()->ExistingCount(), existing - 1);
 }
 
 } // namespace

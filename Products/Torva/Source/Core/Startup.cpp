@@ -1,13 +1,17 @@
 #include "Startup.h"
 
+#include "Binding.h"
 #include "CStaticTimer.h"
 #include "DSPUtility.h"
 #include "EffectChain.h"
+#include "Editor.h"
 #include "Engine.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
 #include "Layer.h"
 #include "StepPattern.h"
+#include "Layer.h"
+#include "Torva.h"
 #include "Track.h"
 #include "VAccelerate.h"
 #include "VAudioLibrary.h"
@@ -26,8 +30,8 @@ namespace {
 
 // Each getter joins when its class is built (see STANDINS.md).
 const StartupClass kStartupClasses[] = {
-    {"Editor", nullptr},
-    {"Torva", nullptr},
+    {"Editor", &Editor::TheClass},
+    {"Torva", &Torva::TheClass},
     {"Engine", &Engine::TheClass},
     {"Layer", &Layer::TheClass},
     {"StepPattern", &StepPattern::TheClass},
@@ -35,7 +39,7 @@ const StartupClass kStartupClasses[] = {
     {"WaveDisplay", nullptr},
     {"WaveDisplayChannel", nullptr},
     {"WaveDisplayZoomSlider", nullptr},
-    {"Binding", nullptr},
+    {"Binding", &Binding::TheClass},
     {"ContentPackBrowserObject", nullptr},
     {"EditorEngineSelectors", nullptr},
     {"VelocitySplitEditor", nullptr},

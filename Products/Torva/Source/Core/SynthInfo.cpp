@@ -1,6 +1,7 @@
 #include "SynthInfo.h"
 
-#include "PlaceholderSynth.h"
+#include "Layer.h"
+#include "Torva.h"
 #include "Startup.h"
 #include "VRegistry.h"
 
@@ -17,7 +18,7 @@ void SynthInfo::UninitializeSynthCustom()
 
 AudioEffectX* SynthInfo::NewSynth(audioMasterCallback audioMaster)
 {
-    auto* synth = new PlaceholderSynth(audioMaster);
+    auto* synth = new Torva(audioMaster);
     synth->Retain();
     return synth;
 }

@@ -1,6 +1,18 @@
 #include "VoiceManager.h"
 
+#include "LifecycleTrace.h"
+
 #include <utility>
+
+VoiceManager::VoiceManager()
+{
+    LifecycleTrace::Record("+VoiceManager");
+}
+
+VoiceManager::~VoiceManager()
+{
+    LifecycleTrace::Record("-VoiceManager");
+}
 
 void VoiceManager::SetMetronomeSamples(VFoundation::VObjectRef<VFoundation::VObject> first,
                                        VFoundation::VObjectRef<VFoundation::VObject> second)

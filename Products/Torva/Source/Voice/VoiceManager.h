@@ -1,10 +1,13 @@
 #pragma once
-// The owner of every voice. Stand-in: it holds the two click sounds and
-// records the click voices it is asked to start.
+// The owner of every voice. Stand-in: no voices; it holds the two click
+// sounds, records the click voices it is asked to start and counts the calls
+// the main object makes of it.
 
 #include "VObject.h"
 
 #include <cstdint>
+
+class IVoiceDelegate;
 
 class VoiceManager
 {
@@ -19,7 +22,8 @@ public:
         const VFoundation::VObject* sample = nullptr;
     };
 
-    VoiceManager() noexcept = default;
+    VoiceManager();
+    ~VoiceManager();
     VoiceManager(const VoiceManager&) = delete;
     VoiceManager& operator=(const VoiceManager&) = delete;
 
@@ -30,6 +34,33 @@ public:
     // Starts the first click voice when `first`, else the second, at the
     // offset in the current block. Audio thread.
     void StartMetronomeVoice(bool first, double offset) noexcept;
+
+    // Set-up and shut-down. Main thread.
+    void InitializeVoices() { ++m_calls.initializeVoices; }
+    void SetVoiceDelegate(IVoiceDelegate* delegate) { m_delegate = delegate; }
+    IVoiceDelegate* GetVoiceDelegate() const { return m_delegate; }
+    // The main object's buffer table changed. Main thread.
+    void UpdateTemporaryBuffers() { ++m_calls.updateTemporaryBuffers; }
+    // Audio thread (and the main thread at shut-down).
+    void KillAllVoices() noexcept { ++m_calls.killAllVoices; }
+    // -2 everywhere recomputes everything. Audio or main thread.
+    void UpdateComputedMuteAndSolo(int engine, int pad, int layer) noexcept
+    {
+        ++m_calls.updateMuteAndSolo;
+        m_calls.lastMuteAndSolo[0] = engine;
+        m_calls.lastMuteAndSolo[1] = pad;
+        m_calls.lastMuteAndSolo[2] = layer;
+    }
+
+    struct Calls
+    {
+        int initializeVoices = 0;
+        int updateTemporaryBuffers = 0;
+        int killAllVoices = 0;
+        int updateMuteAndSolo = 0;
+        int lastMuteAndSolo[3] = {0, 0, 0};
+    };
+    const Calls& GetCalls() const { return m_calls; }
 
     // The starts recorded so far (the first kMaxRecordedClicks are kept). Read
     // once the audio side has stopped.
@@ -42,4 +73,6 @@ private:
     VFoundation::VObjectRef<VFoundation::VObject> m_secondSample;
     ClickStart m_clicks[kMaxRecordedClicks];
     int m_clickCount = 0;
+    IVoiceDelegate* m_delegate = nullptr;
+    Calls m_calls;
 };

@@ -1,0 +1,13 @@
+#include "Clipboard.h"
+
+#include "LifecycleTrace.h"
+
+Clipboard::Clipboard()
+{
+    LifecycleTrace::Record("+Clipboard");
+}
+
+Clipboard::~Clipboard()
+{
+    LifecycleTrace::Record("-Clipboard");
+}

@@ -1,0 +1,7 @@
+#include "StepRecordMessage.h"
+
+V_IMPLEMENT_CLASS(StepRecordMessage, StepRecordMessage::Base)
+
+StepRecordMessage::StepRecordMessage() : Base(TheClass()) {}
+
+StepRecordMessage::~StepRecordMessage() = default;

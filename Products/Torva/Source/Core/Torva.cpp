@@ -1,0 +1,603 @@
+#include "Torva.h"
+
+#include "AllocationManager.h"
+#include "Application.h"
+#include "AnalyticsHelper.h"
+#include "AudioFileAllocationMessage.h"
+#include "AudioOutputs.h"
+#include "Clipboard.h"
+#include "Convertor.h"
+#include "DeallocationMessage.h"
+#include "Editor.h"
+#include "Engine.h"
+#include "Layer.h"
+#include "GlobalAux.h"
+#include "LifecycleTrace.h"
+#include "MasterChannel.h"
+#include "MemoryManager.h"
+#include "Modulator.h"
+#include "Options.h"
+#include "Paths.h"
+#include "PlaybackMessage.h"
+#include "REXLoader.h"
+#include "ReplaceSongMessage.h"
+#include "Sampler.h"
+#include "SceneUpdateMessage.h"
+#include "StepRecordMessage.h"
+#include "UndoAllocator.h"
+#include "UndoManager.h"
+#include "VException.h"
+#include "VFileManager.h"
+#include "VHostArchitecture.h"
+#include "VLog.h"
+#include "VMidiFile.h"
+#include "VProcess.h"
+#include "VoiceManager.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+V_IMPLEMENT_CLASS_RECORD(Torva, SynthBase, "Torva")
+V_IMPLEMENT_CLASS_NO_FACTORY(Torva)
+
+bool Torva::ms_hasLoadedREXDLL = false;
+
+namespace {
+
+const char kEffectName[] = "Torva2";
+const char kVendor[] = "Vendrasil";
+constexpr size_t kBufferAlignment = 32;
+
+const char* const kCanDo[] = {
+    "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", "sendVstEvents",        "sendVstMidiEvent",
+    "midiProgramNames", "bypass",              "sizeWindow",         "conformsToWindowRules",
+};
+
+double WallClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+float* AllocateBuffer(int32_t samples)
+{
+    const size_t bytes = (sizeof(float) * static_cast<size_t>(std::max(samples, 1)) + kBufferAlignment - 1) /
+                         kBufferAlignment * kBufferAlignment;
+    auto* buffer = static_cast<float*>(::operator new(bytes, std::align_val_t(kBufferAlignment)));
+    std::memset(buffer, 0, bytes);
+    return buffer;
+}
+
+void FreeBuffer(float*& buffer)
+{
+    if (buffer) ::operator delete(buffer, std::align_val_t(kBufferAlignment));
+    buffer = nullptr;
+}
+
+} // namespace
+
+void Torva::InitializeClass()
+{
+    if (!ms_hasLoadedREXDLL)
+    {
+        ms_hasLoadedREXDLL = true;
+        // Host scanners load every plug-in: a missing library is traced, never
+        // shown. The first REX load that fails tells the user.
+        if (!REXLoader::Load()) VFoundation::VLog::Trace("REX library not loaded\n");
+    }
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void Torva::UninitializeClass() {}
+
+Torva::Torva(audioMasterCallback audioMaster)
+    : SynthBase(audioMaster, 0, kNumParameters, TheClass()), m_keyboardAccelerator(this),
+      m_padSelectionFollowsMIDI(Options::ReadBoolean("PadSelectionFollowsMIDI", true)),
+      m_engineSelectionFollowsMIDI(Options::ReadBoolean("EngineSelectionFollowsMIDI", false)),
+      m_previewOutputVolume(Convertor::kConvertorGainBase),
+      m_sendMIDINotes(Options::ReadBoolean("SendMIDINotes", true)),
+      m_sendMIDICCs(Options::ReadBoolean("SendMIDICCs", true))
+{
+    LifecycleTrace::Record("+Torva");
+    m_stepSequencer.SetTorva(this);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        m_hostParameterChanged[i].store(false, std::memory_order_relaxed);
+        m_hostParameterValues[i].store(0.0f, std::memory_order_relaxed);
+    }
+    PerformInitialSetup();
+    StartEditor();
+    LoadDefaultPresets();
+    StartupAnalytics();
+    m_baseDispatcher = getAeffect()->dispatcher;
+    getAeffect()->dispatcher = &Torva::LockedDispatcher;
+}
+
+intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                 float opt)
+{
+    auto* torva = effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
+    if (!torva) return 0;
+    const AEffectDispatcherProc base = torva->m_baseDispatcher;
+    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose)
+        return base(effect, opcode, index, value, ptr, opt);
+    try
+    {
+        std::lock_guard<std::recursive_mutex> lock(torva->m_editorMutex);
+        return base(effect, opcode, index, value, ptr, opt);
+    }
+    catch (...)
+    {
+        return 0; // the lock itself failed; the base reports everything else
+    }
+}
+
+Torva::~Torva()
+{
+    AnalyticsHelper::ShutdownAnalytics();
+    VFoundation::VObject::SetForbiddenObjectCreationThreadID(nullptr);
+    VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(nullptr);
+    StopEditor();
+    PerformShutdown();
+    LifecycleTrace::Record("-Torva");
+}
+
+// --- set-up
+
+void Torva::PerformInitialSetup()
+{
+    SetModuleName("Torva2");
+    Application::UpdateModulePathsInRegistry();
+    m_lastProcessTime = WallClockSeconds();
+    m_engineSelection = {0, 1};
+    VFoundation::VExceptionManager::SetExceptionReportingEnabled(true);
+    VFoundation::VException::SetProductName("Torva2");
+    VFoundation::VLog::Trace(" Version: %s\n", GetVersionString(true, true).CString());
+    SetupVSTAttributes();
+    for (int i = 0; i < kNumQuellixSources; ++i)
+    {
+        m_modPolarity[i] = true;
+        m_modGains[i] = 1.0f;
+        m_modSubtractors[i] = 0.0f;
+        m_modValues[i] = 0.0f;
+        m_modHeldValues[i] = 0.0f;
+    }
+    SetupManagers();
+    SetupLogging();
+    SetupEngineState();
+    UpdateSongInfo();
+    ClearAllMeters();
+    for (int i = 0; i < kNumTemporaryBuffers; ++i) m_buffers[i] = nullptr;
+    for (int i = 0; i < kNumMacros; ++i)
+    {
+        m_macroValues[i] = 0.0f;
+        char name[16];
+        std::snprintf(name, sizeof name, "Macro %d", i + 1);
+        m_macroNames[i] = name;
+    }
+    m_modValues[0] = 1.0f;
+    for (int i = 1; i <= 4; ++i) m_modValues[i] = 0.0f;
+    VMusic::VMIDIConvert::SetKeyNamingMode(
+        static_cast<VMusic::eMIDIKeyNamingMode>(Options::ReadInteger("MIDINumbering", 1)));
+    m_voiceManager->UpdateComputedMuteAndSolo(-2, -2, -2);
+}
+
+void Torva::SetupVSTAttributes()
+{
+    setNumInputs(kNumInputs);
+    setNumOutputs(kNumOutputs);
+    canProcessReplacing();
+    programsAreChunks();
+    setUniqueID(kUniqueID);
+    isSynth();
+    m_timeInfo.Initialize();
+    m_midiEventStore.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
+    m_midiOutputRecords.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
+    m_midiOutputList.reset(new uint8_t[sizeof(VstEvents) + kMidiEventRecords * sizeof(VstEvent*)]());
+    auto* list = reinterpret_cast<VstEvents*>(m_midiOutputList.get());
+    list->numEvents = 0;
+    for (int i = 0; i < kMidiEventRecords; ++i)
+        list->events[i] = reinterpret_cast<VstEvent*>(m_midiOutputRecords.get() + i * kMidiEventRecordSize);
+    m_midiSendQueue.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
+    for (int i = 0; i < kMidiEventRecords; ++i) m_midiSendQueue[i * kMidiEventRecordSize] = 'n';
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        m_hostParameterChanged[i].store(false, std::memory_order_relaxed);
+        m_hostParameterValues[i].store(0.0f, std::memory_order_relaxed);
+    }
+}
+
+void Torva::SetupManagers()
+{
+    m_messagePort = new Port();
+    LifecycleTrace::Record("+MessagePort");
+    m_audioFileManager = new AudioFileManager(this);
+    m_audioFileManager->Retain();
+    m_memoryManager = new MemoryManager(m_messagePort);
+    LifecycleTrace::Record("+MemoryManager");
+    m_voiceManager = new VoiceManager();
+    m_undoManager = new UndoManager();
+    m_undoAllocator = new UndoAllocator();
+    m_allocationManager =
+        new AllocationManager(m_messagePort, m_audioFileManager, m_memoryManager, &m_midiMap, this);
+    m_clipboard = new Clipboard();
+    m_bindingMap = new BindingMap(m_messagePort, kNumParameters, this, this);
+    m_bindingMap->Retain();
+
+    m_messagePort->RegisterMessageOfType(AudioFileAllocationMessage::TheClass(), 128);
+    m_memoryManager->RegisterWithPort();
+    m_messagePort->RegisterMessageOfType(StepRecordMessage::TheClass(), 128);
+    m_messagePort->RegisterMessageOfType(PlaybackMessage::TheClass(), 128);
+    m_messagePort->RegisterMessageOfType(ReplaceSongMessage::TheClass(), 8);
+    m_messagePort->RegisterMessageOfType(SceneUpdateMessage::TheClass(), 128);
+    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1);
+    m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1);
+
+    VMessaging::HandlerMap& synth = m_messagePort->SynthHandlers();
+    m_messagePort->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), this, synth);
+    m_messagePort->RegisterHandler(VMessaging::TMessage<1, 4>::TheClass(), this, synth);
+    m_messagePort->RegisterHandler(VMessaging::TMessage<4, 4>::TheClass(), this, synth);
+    m_messagePort->RegisterHandler(AudioFileAllocationMessage::TheClass(), this, synth);
+    m_messagePort->RegisterHandler(StepRecordMessage::TheClass(), this, synth);
+    m_messagePort->RegisterHandler(ReplaceSongMessage::TheClass(), this, synth);
+    m_messagePort->RegisterHandler(SceneUpdateMessage::TheClass(), this, synth);
+    // The memory manager's registration above made it the DeallocationMessage
+    // handler on the editor side.
+    m_messagePort->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), m_allocationManager,
+                                   m_messagePort->EditorHandlers());
+
+    m_audioFileManager->SetMessagePort(m_messagePort);
+    m_voiceManager->InitializeVoices();
+    m_voiceManager->SetVoiceDelegate(this);
+    m_voiceManager->UpdateTemporaryBuffers();
+    m_sampler = new Sampler();
+    m_sampler->Retain();
+    m_sampler->SetTorva(this);
+    m_sceneManager.SetTorva(this);
+    m_songSequencer.SetTorva(this);
+    SetupMetronome();
+    SetupStreamSetter();
+}
+
+void Torva::SetupStreamSetter()
+{
+    const int32_t block = getBlockSize() > 0 ? getBlockSize() : 128;
+    const float rate = getSampleRate() > 0.0f ? getSampleRate() : 44100.0f;
+    m_songInfoSetter.SetSongInfo(&m_songInfo);
+    m_songInfoSetter.Initialize(1, 1, block, 384000.0f);
+    m_songInfoSetter.SetOversample(1);
+    m_songInfoSetter.SetSampleRate(rate);
+    m_songInfoSetter.SetBlockLengthMax(block);
+    m_songInfoSetter.SetBlockLength(block);
+    m_songInfoSetter.SetBpm(static_cast<float>(m_timeInfo.GetTempo()));
+    m_songInfoSetter.SetTimeSig(static_cast<int>(m_timeInfo.GetNumerator()),
+                                static_cast<int>(m_timeInfo.GetDenominator()));
+    m_songInfoSetter.SetVoiceCount(1);
+    m_songInfoSetter.SetTune(440.0f);
+}
+
+void Torva::SetupEngineState()
+{
+    m_masterChannel = VFoundation::MakeRef<MasterChannel>(&m_songInfo);
+    for (int i = 0; i < kNumGlobalAux; ++i)
+    {
+        m_globalAux[i] = VFoundation::MakeRef<GlobalAux>(&m_songInfo);
+        FreeBuffer(m_buffers[21 + 2 * i]);
+        FreeBuffer(m_buffers[22 + 2 * i]);
+        m_globalAux[i]->SetAuxIndex(i);
+    }
+    for (int i = 0; i < kNumEngines; ++i)
+    {
+        m_engines[i] = VFoundation::MakeRef<Engine>(static_cast<unsigned>(i), this, &m_songInfo);
+        LifecycleTrace::Record("+Engine");
+    }
+    RecalculateMixerEffectiveMuteStatus();
+    m_engineSelection = {0, 1};
+}
+
+void Torva::SetupMetronome()
+{
+    m_metronome.SetVoiceManager(m_voiceManager, this);
+    std::string base = Paths::GetMetronomesPath().CString();
+    if (!base.empty() && base.back() != '/') base += '/';
+    std::string folder = base + Options::ReadString("MetronomeSound", "Default").CString();
+    if (!VFoundation::VFileManager::DirectoryExistsAtPath(folder))
+    {
+        VFoundation::VLog::Trace("Error, no metronome available on user path %s\n", folder.c_str());
+        folder = base + "Default";
+        if (!VFoundation::VFileManager::DirectoryExistsAtPath(folder))
+        {
+            VFoundation::VLog::Trace("Error, no metronome available on path %s\n", folder.c_str());
+            return;
+        }
+    }
+    if (folder.back() != '/') folder += '/';
+    VFoundation::VObjectRef<VFoundation::VObject> bar(m_audioFileManager->LoadSample(folder + "Bar.wav", false, false));
+    VFoundation::VObjectRef<VFoundation::VObject> beat(
+        m_audioFileManager->LoadSample(folder + "Beat.wav", false, false));
+    m_voiceManager->SetMetronomeSamples(std::move(bar), std::move(beat));
+}
+
+void Torva::InitializeTemporaryBuffers()
+{
+    DeleteScratchBuffers();
+    const int32_t n = 2 * std::max(getBlockSize(), 0);
+    m_bufferLength = n;
+    for (int i = 0; i < kNumBuffers; ++i)
+    {
+        FreeBuffer(m_buffers[i]);
+        m_buffers[i] = AllocateBuffer(n);
+    }
+    if (m_voiceManager) m_voiceManager->UpdateTemporaryBuffers();
+}
+
+void Torva::DeleteScratchBuffers()
+{
+    for (float*& buffer : m_buffers) FreeBuffer(buffer);
+    m_bufferLength = 0;
+    if (m_voiceManager) m_voiceManager->UpdateTemporaryBuffers();
+}
+
+float* Torva::GetBuffer(int index) const
+{
+    return index >= 0 && index < kNumBuffers ? m_buffers[index] : nullptr;
+}
+
+bool Torva::Serialize(const VFoundation::SString&, bool, bool)
+{
+    return false;
+}
+
+void Torva::LoadDefaultPresets()
+{
+    const VFoundation::SString path = Paths::GetDefaultPresetPath();
+    if (!VFoundation::VFileManager::FileExistsAtPath(path)) return;
+    Serialize(path, true, true);
+    if (m_modified)
+    {
+        m_modified = false;
+        m_saveNoticePending = true;
+    }
+}
+
+void Torva::StartEditor()
+{
+    m_keyboardAccelerator.SetSaveMenusEnableState(true);
+    // The editor side exists from now on (its tick runs with no window), so
+    // notices and hand-backs may travel to it. Before any audio thread runs.
+    if (m_messagePort) m_messagePort->editorMessagingEnabled = true;
+    auto* editor = new Editor(this); // attaches itself
+    editor->Retain();
+    editor->SetMemoryManager(m_memoryManager);
+    editor->SetAudioFileManager(m_audioFileManager);
+}
+
+void Torva::StopEditor()
+{
+    Editor* editor = GetEditor();
+    if (!editor) return;
+    VFoundation::VObjectRef<Editor> held(editor);
+    editor->ShutdownEditor();
+    editor->Release();
+    setEditor(nullptr);
+    held.reset();
+}
+
+Editor* Torva::GetEditor() const
+{
+    return dynamic_cast<Editor*>(getEditor());
+}
+
+void Torva::StartupAnalytics()
+{
+    const VFoundation::SString version = GetVersionString(true, true);
+    AnalyticsHelper::StartupAnalytics(version);
+    AnalyticsHelper::SubmitHit("instance.create.appversion", version, -1);
+    char text[256] = {};
+    getHostProductString(text);
+    AnalyticsHelper::SubmitHit("instance.create.host.name", text, -1);
+    std::snprintf(text, sizeof text, "%d", getHostVendorVersion());
+    AnalyticsHelper::SubmitHit("instance.create.host.version", text, -1);
+    std::memset(text, 0, sizeof text);
+    getHostVendorString(text);
+    AnalyticsHelper::SubmitHit("instance.create.host.vendor", text, -1);
+    AnalyticsHelper::SubmitHit("instance.create.new.os",
+                               VFoundation::VHostArchitecture::OperatingSystemName(false).CString(), -1);
+    AnalyticsHelper::SubmitHit("instance.create.new.lang", VFoundation::VHostArchitecture::GetSystemLanguage(), -1);
+}
+
+void Torva::StartupJobServerIfNeeded(VFoundation::VObjectRef<VFoundation::VJobServer>& server, const char* name,
+                                     unsigned queueSize, int32_t priority)
+{
+    if (server) return;
+    char fullName[256];
+    std::snprintf(fullName, sizeof fullName, "%s.%d", name, VFoundation::VProcess::GetProcessID());
+    server = VFoundation::MakeRef<VFoundation::VJobServer>(fullName, queueSize, 1u);
+    server->SetPriority(static_cast<VFoundation::VThread::ePriority>(priority));
+    server->StartServer();
+}
+
+void Torva::SetupLogging()
+{
+    StartupJobServerIfNeeded(m_usageLogServer, "UsageLogUpload", 5, 0);
+}
+
+void Torva::ShutdownLogging()
+{
+    if (!m_usageLogServer) return;
+    m_usageLogServer->StopServer();
+    m_usageLogServer.reset();
+}
+
+// --- shut-down
+
+void Torva::PerformShutdown()
+{
+    m_voiceManager->KillAllVoices();
+    DeleteScratchBuffers();
+    m_midiOutputList.reset();
+    m_midiOutputRecords.reset();
+    m_midiEventStore.reset();
+    m_midiSendQueue.reset();
+    ForceClearAllSamples();
+    m_metronome.SetVoiceManager(nullptr, nullptr);
+
+    delete m_clipboard;
+    m_clipboard = nullptr;
+    m_bindingMap->Release();
+    m_bindingMap = nullptr;
+    delete m_voiceManager;
+    m_voiceManager = nullptr;
+    delete m_undoAllocator;
+    m_undoAllocator = nullptr;
+    delete m_undoManager;
+    m_undoManager = nullptr;
+    m_sampler->Release();
+    m_sampler = nullptr;
+
+    m_messagePort->FlushEditorMessagesToSpecificHandler(m_memoryManager);
+    ShutdownLogging();
+    delete m_messagePort;
+    m_messagePort = nullptr;
+    LifecycleTrace::Record("-MessagePort");
+
+    m_audioFileManager->SetMessagePort(nullptr);
+    m_allocationManager->SetMessagePort(nullptr);
+    delete m_allocationManager;
+    m_allocationManager = nullptr;
+    m_audioFileManager->Release();
+    m_audioFileManager = nullptr;
+
+    m_memoryManager->CleanMemory();
+    LifecycleTrace::Record("MemoryManager::CleanMemory");
+    delete m_memoryManager;
+    m_memoryManager = nullptr;
+    LifecycleTrace::Record("-MemoryManager");
+}
+
+// --- the editor side
+
+void Torva::RunWatchdogTimer()
+{
+    const int count = m_watchdogTickCount.fetch_add(1, std::memory_order_relaxed);
+    if (count < kWatchdogTicks) return;
+    m_watchdogTickCount.store(0, std::memory_order_relaxed);
+    ProcessMessages();
+}
+
+void Torva::RunEditorTick()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
+    if (!m_memoryManager || !m_messagePort) return;
+    m_memoryManager->CleanMemory();
+    m_messagePort->ProcessEditorMessages();
+    m_memoryManager->DoPoolAllocation();
+    RunWatchdogTimer();
+    SendSaveNotification();
+    m_messagePort->ReleaseDisposedMessages();
+    if (m_audioFileManager) m_audioFileManager->UnloadUnusedFiles();
+    ClearAllMeters();
+}
+
+void Torva::ProcessMessages() noexcept
+{
+    if (!m_messagePort) return;
+    m_messagePort->ProcessSynthMessages();
+}
+
+void Torva::HandleMessage(VMessaging::Message*) {}
+
+bool Torva::ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& object) noexcept
+{
+    if (m_memoryManager) return m_memoryManager->ReturnVObjectToPool(object);
+    object.reset();
+    return false;
+}
+
+void Torva::DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept
+{
+    IMemoryManagerDelegate::DeleteLayer(layer);
+}
+
+// --- audio
+
+void Torva::BlockStart() noexcept
+{
+    m_watchdogTickCount.store(0, std::memory_order_relaxed);
+}
+
+void Torva::ZeroOutputs(float** outputs, int32_t sampleFrames) noexcept
+{
+    if (!outputs || sampleFrames <= 0) return;
+    for (int32_t channel = 0; channel < kNumOutputs; ++channel)
+        if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
+}
+
+void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept
+{
+    SynthBase::processReplacing(inputs, outputs, sampleFrames);
+    BlockStart();
+    ZeroOutputs(outputs, sampleFrames);
+}
+
+void Torva::process(float** inputs, float** outputs, int32_t sampleFrames) noexcept
+{
+    SynthBase::process(inputs, outputs, sampleFrames);
+    BlockStart();
+    ZeroOutputs(outputs, sampleFrames);
+}
+
+int32_t Torva::processEvents(VstEvents*) noexcept
+{
+    return 1;
+}
+
+void Torva::setBlockSize(int32_t size)
+{
+    SynthBase::setBlockSize(size);
+    InitializeTemporaryBuffers();
+}
+
+void Torva::setSampleRate(float rate)
+{
+    SynthBase::setSampleRate(rate);
+    m_sampleRate = static_cast<int32_t>(rate);
+    if (rate > 0.0f) m_inverseSampleRate = 1.0f / rate;
+}
+
+// --- accessors
+
+Engine* Torva::GetEngine(int index) const
+{
+    return index >= 0 && index < kNumEngines ? m_engines[index].get() : nullptr;
+}
+
+GlobalAux* Torva::GetGlobalAux(int index) const
+{
+    return index >= 0 && index < kNumGlobalAux ? m_globalAux[index].get() : nullptr;
+}
+
+MasterChannel* Torva::GetMasterChannel() const
+{
+    return m_masterChannel.get();
+}
+
+const VFoundation::SString& Torva::GetMacroName(int index) const
+{
+    static const VFoundation::SString empty;
+    return index >= 0 && index < kNumMacros ? m_macroNames[index] : empty;
+}
+
+bool Torva::IsHostParameterChanged(int index) const noexcept
+{
+    return index >= 0 && index < kNumParameters && m_hostParameterChanged[index].load(std::memory_order_acquire);
+}
+
+float Torva::GetHostParameterValue(int index) const noexcept
+{
+    return index >= 0 && index < kNumParameters ? m_hostParameterValues[index].load(std::memory_order_relaxed)
+                                                : 0.0f;
+}

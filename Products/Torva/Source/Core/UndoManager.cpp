@@ -1,0 +1,13 @@
+#include "UndoManager.h"
+
+#include "LifecycleTrace.h"
+
+UndoManager::UndoManager()
+{
+    LifecycleTrace::Record("+UndoManager");
+}
+
+UndoManager::~UndoManager()
+{
+    LifecycleTrace::Record("-UndoManager");
+}

@@ -1,0 +1,127 @@
+#include "Editor.h"
+#include "Layer.h"
+
+#include "LifecycleTrace.h"
+#include "PlatformHooks.h"
+#include "RootControl.h"
+#include "Torva.h"
+
+#include <chrono>
+#include <cstring>
+
+V_IMPLEMENT_CLASS_RECORD(Editor, SynthEditorBase, "Editor")
+V_IMPLEMENT_CLASS_NO_FACTORY(Editor)
+V_IMPLEMENT_CLASS_EMPTY_HOOKS(Editor)
+
+namespace {
+
+VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(const Torva* torva)
+{
+    char product[256] = {};
+    char vendor[256] = {};
+    if (torva)
+    {
+        torva->getHostProductString(product);
+        torva->getHostVendorString(vendor);
+    }
+    const bool standalone = std::strcmp(product, "Standalone") == 0 && std::strcmp(vendor, "Vendrasil") == 0;
+    return VFoundation::VObjectRef<VCtrl::CtrlRoot>(
+        new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, standalone));
+}
+
+} // namespace
+
+constexpr auto kHousekeepingPeriod = std::chrono::microseconds(1000000 / 30);
+
+Editor::Editor(Torva* torva)
+    : SynthEditorBase(torva, TheClass(), MakeRoot(torva)), m_torva(torva), m_gate(std::make_shared<TickGate>())
+{
+    m_gate->target = torva;
+    std::shared_ptr<TickGate> gate = m_gate;
+    m_tickFunction = VFoundation::Platform::AddUserInterfaceTickFunction([gate] { gate->Run(); });
+    m_housekeeping = std::thread([this] { HousekeepingLoop(); });
+    LifecycleTrace::Record("+Editor");
+}
+
+Editor::~Editor()
+{
+    ShutdownEditor();
+    LifecycleTrace::Record("-Editor");
+}
+
+void Editor::TickGate::Run()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!target) return;
+    ticks.fetch_add(1, std::memory_order_relaxed);
+    target->RunEditorTick();
+}
+
+void Editor::HousekeepingLoop()
+{
+    std::unique_lock<std::mutex> lock(m_housekeepingMutex);
+    while (!m_housekeepingStop)
+    {
+        m_housekeepingWake.wait_for(lock, kHousekeepingPeriod);
+        if (m_housekeepingStop) break;
+        if (IsWindowOpen()) continue; // the host's idle calls tick
+        lock.unlock();
+        m_gate->Run();
+        lock.lock();
+    }
+}
+
+void Editor::ShutdownEditor()
+{
+    if (m_shutDown) return;
+    m_shutDown = true;
+    LifecycleTrace::Record("Editor::ShutdownEditor");
+    {
+        std::lock_guard<std::mutex> lock(m_housekeepingMutex);
+        m_housekeepingStop = true;
+    }
+    m_housekeepingWake.notify_all();
+    if (m_housekeeping.joinable()) m_housekeeping.join();
+    VFoundation::Platform::RemoveUserInterfaceTickFunction(m_tickFunction);
+    {
+        std::lock_guard<std::mutex> lock(m_gate->mutex); // waits for a running tick
+        m_gate->target = nullptr;
+    }
+    close();
+    m_memory = nullptr;
+    m_audioFiles = nullptr;
+}
+
+bool Editor::open(void* systemWindow)
+{
+    const bool opened = SynthEditorBase::open(systemWindow);
+    m_windowOpen.store(true, std::memory_order_release);
+    return opened;
+}
+
+void Editor::close()
+{
+    m_windowOpen.store(false, std::memory_order_release);
+    SynthEditorBase::close();
+}
+
+void Editor::idle()
+{
+    if (IsWindowOpen()) m_gate->Run();
+}
+
+void Editor::GetMinimumWindowSize(int32_t& width, int32_t& height) const
+{
+    width = kMinimumWidth;
+    height = kMinimumHeight;
+}
+
+void Editor::HostWindowWasResized(int32_t width, int32_t height)
+{
+    if (VCtrl::CtrlRoot* root = GetRootControl()) root->SetRectAndResizeParent(root->X(), root->Y(), width, height);
+}
+
+RootControl* Editor::GetRoot() const
+{
+    return static_cast<RootControl*>(GetRootControl());
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The instrument's editor object. Stand-in for the editor shell: a plain root
+// control of the minimum window size; no header bar and no panels yet.
+//
+// It drives the instrument's editor-side tick: from the process-wide
+// user-interface tick, from the host's idle call while its window is open,
+// and from a housekeeping thread of its own at 30 Hz while it is closed, so
+// pools refill and the watchdog runs with no window.
+
+#include "SynthEditorBase.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class AudioFileManager;
+class MemoryManager;
+class RootControl;
+class Torva;
+
+class Editor : public SynthEditorBase
+{
+public:
+    V_DECLARE_CLASS(Editor)
+
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 680;
+
+    // Attaches itself to the instrument as its editor. Main thread.
+    explicit Editor(Torva* torva);
+    ~Editor() override;
+
+    void SetMemoryManager(MemoryManager* memory) { m_memory = memory; }
+    void SetAudioFileManager(AudioFileManager* audioFiles) { m_audioFiles = audioFiles; }
+    MemoryManager* GetMemoryManager() const { return m_memory; }
+    AudioFileManager* GetAudioFileManager() const { return m_audioFiles; }
+
+    // Stops every road into the tick and waits for a running tick to end;
+    // afterwards no tick reaches the instrument. Main thread, never with the
+    // instrument's editor mutex held.
+    void ShutdownEditor();
+    bool IsShutDown() const { return m_shutDown; }
+    void GetMinimumWindowSize(int32_t& width, int32_t& height) const;
+    void SetHasResizableWindow(bool resizable) { m_resizableWindow = resizable; }
+    bool HasResizableWindow() const { return m_resizableWindow; }
+    void HostWindowWasResized(int32_t width, int32_t height);
+    RootControl* GetRoot() const;
+
+    bool open(void* systemWindow) override;
+    void close() override;
+    // The host's idle call: one tick while the window is open.
+    void idle() override;
+    bool IsWindowOpen() const { return m_windowOpen.load(std::memory_order_acquire); }
+    // Ticks run so far, by every road. Any thread.
+    uint64_t GetTickCount() const { return m_gate->ticks.load(std::memory_order_relaxed); }
+
+private:
+    // Shared with the process-wide tick function, which may still run a copy
+    // after it is removed: the target is cleared under the mutex.
+    struct TickGate
+    {
+        std::mutex mutex;
+        Torva* target = nullptr;
+        std::atomic<uint64_t> ticks{0};
+        void Run();
+    };
+
+    void HousekeepingLoop();
+
+    Torva* m_torva;
+    std::shared_ptr<TickGate> m_gate;
+    int m_tickFunction = 0;
+    std::atomic<bool> m_windowOpen{false};
+    std::mutex m_housekeepingMutex;
+    std::condition_variable m_housekeepingWake;
+    bool m_housekeepingStop = false;
+    std::thread m_housekeeping;
+    MemoryManager* m_memory = nullptr;
+    AudioFileManager* m_audioFiles = nullptr;
+    bool m_shutDown = false;
+    bool m_resizableWindow = false;
+};

@@ -1,0 +1,13 @@
+#include "SongSequencer.h"
+
+#include "LifecycleTrace.h"
+
+SongSequencer::SongSequencer()
+{
+    LifecycleTrace::Record("+SongSequencer");
+}
+
+SongSequencer::~SongSequencer()
+{
+    LifecycleTrace::Record("-SongSequencer");
+}

@@ -1,0 +1,371 @@
+// The instrument's answers to the host: capabilities, pins, host parameters,
+// key names, the window, the modified state and the private calls both ways.
+#include "Editor.h"
+#include "Engine.h"
+#include "KeyboardAccelerator.h"
+#include "Options.h"
+#include "Paths.h"
+#include "Pad.h"
+#include "RootControl.h"
+#include "ScopedRealtimeCheck.h"
+#include "StepPattern.h"
+#include "TorvaTestSupport.h"
+#include "VendorCallRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kVNDR = SynthBase::FourCC("VNDR");
+
+class HostInterface : public TorvaTest::InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        m_torva = MakeInstrument();
+        // The window is open: only the idle calls below tick, so host calls
+        // are read without the housekeeping thread.
+        int window = 0;
+        m_host.Dispatch(effEditOpen, 0, 0, &window);
+    }
+    intptr_t Vendor(const char (&code)[5], void* ptr = nullptr)
+    {
+        return m_host.Dispatch(effVendorSpecific, kVNDR, SynthBase::FourCC(code), ptr);
+    }
+    // The private calls the instrument made of the host with this code.
+    int NoticesOf(const char (&code)[5])
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        int n = 0;
+        for (int i = 0; i < m_host.CallCount(); ++i)
+        {
+            const TorvaTest::HostCall& call = m_host.CallAt(i);
+            if (call.opcode == audioMasterVendorSpecific && call.index == kVNDR &&
+                call.value == SynthBase::FourCC(code))
+                ++n;
+        }
+        return n;
+    }
+    void Tick() { m_host.Dispatch(effEditIdle); }
+
+    Torva* m_torva = nullptr;
+};
+
+TEST_F(HostInterface, CanDoAnswers)
+{
+    struct Case
+    {
+        const char* text;
+        intptr_t answer;
+    };
+    const Case cases[] = {
+        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"receiveVstTimeInfo", 1},  {"sendVstEvents", 1},
+        {"sendVstMidiEvent", 1}, {"midiProgramNames", 1},    {"bypass", 1},              {"sizeWindow", 1},
+        {"conformsToWindowRules", 1}, {"offline", 0},        {"receiveVstEvent", 0},     {"", 0},
+        {"hasCockosViewAsConfig", static_cast<intptr_t>(0xbeef0000)},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = c.text;
+        EXPECT_EQ(m_host.Dispatch(effCanDo, 0, 0, text.data()), c.answer) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(m_torva->GetEditor()->IsViewAsConfigHost());
+}
+
+TEST_F(HostInterface, PinsCarryTheirPairNamesAndShortLabelsFitWithTheirTerminator)
+{
+    struct Case
+    {
+        int32_t opcode;
+        int32_t index;
+        bool answer;
+        const char* label;
+        const char* shortLabel;
+    };
+    const Case cases[] = {
+        {effGetInputProperties, 0, true, "Torva2 In", "Torva2 "},
+        {effGetInputProperties, 1, true, "Torva2 In", "Torva2 "},
+        {effGetInputProperties, 2, false, nullptr, nullptr},
+        {effGetInputProperties, -1, false, nullptr, nullptr},
+        {effGetOutputProperties, 0, true, "Master", nullptr},
+        {effGetOutputProperties, 63, true, "Sub output 31", "S 31"},
+        {effGetOutputProperties, 64, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.opcode) + " pin " + std::to_string(c.index));
+        VstPinProperties pin;
+        std::memset(&pin, 'x', sizeof pin);
+        EXPECT_EQ(m_host.Dispatch(c.opcode, c.index, 0, &pin), c.answer ? 1 : 0);
+        if (!c.answer)
+        {
+            EXPECT_EQ(pin.label[0], 'x') << "the record is untouched";
+            continue;
+        }
+        EXPECT_STREQ(pin.label, c.label);
+        EXPECT_EQ(pin.shortLabel[7], '\0') << "seven characters and the NUL";
+        if (c.shortLabel)
+        {
+            EXPECT_EQ(std::string(pin.shortLabel), std::string(c.shortLabel).substr(0, 7));
+        }
+        EXPECT_EQ(pin.flags, 3);
+        EXPECT_EQ(pin.arrangementType, 1);
+    }
+    EXPECT_EQ(m_host.Dispatch(effGetOutputProperties, 0, 0, nullptr), 0) << "null record";
+}
+
+TEST_F(HostInterface, ParameterTextsAndProperties)
+{
+    AEffect* effect = m_host.Effect();
+    struct Case
+    {
+        float value;
+        const char* display;
+    };
+    for (const Case& c : {Case{0.0f, "000"}, Case{0.5f, "050"}, Case{0.999f, "099"}, Case{1.0f, "100"}})
+    {
+        effect->setParameter(effect, 7, c.value);
+        EXPECT_EQ(m_host.DispatchText(effGetParamDisplay, 8, 7), c.display) << c.value;
+    }
+    EXPECT_EQ(m_host.DispatchText(effGetParamLabel, 8, 7), "");
+    m_torva->GetBindingMap()->SetHostParameterName(7, "Cutoff");
+    EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 7), "Cutoff");
+    EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 128), "") << "outside the parameters";
+    EXPECT_EQ(m_host.Dispatch(effCanBeAutomated, 0), 1);
+    EXPECT_EQ(m_host.Dispatch(effCanBeAutomated, 127), 1);
+    EXPECT_EQ(m_host.Dispatch(effCanBeAutomated, 128), 0);
+    VstParameterProperties properties;
+    std::memset(&properties, 0x5a, sizeof properties);
+    EXPECT_EQ(m_host.Dispatch(effGetParameterProperties, 3, 0, &properties), 0);
+    EXPECT_EQ(properties.flags, 0) << "zero-filled";
+    EXPECT_EQ(effect->getParameter(effect, 128), 0.0f);
+}
+
+TEST_F(HostInterface, SetParameterStoresRaisesItsFlagAndIgnoresTinyChangesAndTheDragEcho)
+{
+    AEffect* effect = m_host.Effect();
+    {
+        TorvaTest::ScopedRealtimeCheck check("host automation");
+        effect->setParameter(effect, 5, 0.25f);
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, 5), 0.25f);
+    }
+    EXPECT_TRUE(m_torva->IsHostParameterChanged(5));
+    EXPECT_FLOAT_EQ(m_torva->GetHostParameterValue(5), 0.25f);
+    EXPECT_FALSE(m_torva->IsHostParameterChanged(6));
+
+    effect->setParameter(effect, 6, 0.5f);
+    m_torva->GetBindingMap()->SetVSTParameter(6, 0.5f); // as if the audio thread had consumed it
+    Torva fresh(TorvaTest::VST2TestHost::Callback());
+    AEffect* other = fresh.getAeffect();
+    other->setParameter(other, 9, 0.0000001f);
+    EXPECT_FALSE(fresh.IsHostParameterChanged(9)) << "a change below 1e-6 is none";
+    EXPECT_EQ(other->getParameter(other, 9), 0.0f);
+    other->setParameter(other, 9, 0.00001f);
+    EXPECT_TRUE(fresh.IsHostParameterChanged(9));
+
+    m_torva->GetEditor()->GetRoot()->SetDraggedHostParameter(11);
+    effect->setParameter(effect, 11, 0.75f);
+    EXPECT_EQ(effect->getParameter(effect, 11), 0.0f) << "the host echoes the drag";
+    EXPECT_FALSE(m_torva->IsHostParameterChanged(11));
+    effect->setParameter(effect, 12, 0.75f);
+    EXPECT_TRUE(m_torva->IsHostParameterChanged(12)) << "other parameters still move";
+    effect->setParameter(effect, 200, 0.75f); // ignored
+}
+
+TEST_F(HostInterface, MidiKeyNamesForEveryEntryTypeAndCommand)
+{
+    MIDIMap& map = m_torva->GetMIDIMap();
+    Engine* engine = m_torva->GetEngine(0);
+    ASSERT_NE(engine, nullptr);
+    const std::string longName(80, 'k');
+    engine->GetPad(3)->SetName(longName.c_str());
+    struct Case
+    {
+        MIDIMapItem item;
+        bool answer;
+        std::string name;
+    };
+    auto item = [](int32_t type, int32_t kind, int32_t engineIndex, int32_t index) {
+        MIDIMapItem i;
+        i.type = type;
+        i.commandKind = kind;
+        i.Engine = engineIndex;
+        i.Pad = i.Pattern = i.Scene = index;
+        return i;
+    };
+    std::vector<Case> cases = {
+        {item(MIDIMapItem::kNone, 0, 0, 0), true, ""},
+        {item(MIDIMapItem::kPad, 0, MIDIMapItem::kCurrentEngine, 3), true, longName.substr(0, 63)},
+        {item(MIDIMapItem::kPad, 0, 9, 3), true, ""},
+        {item(MIDIMapItem::kPattern, 0, -1, 2), true,
+         engine->GetPattern(2)->GetNameOfPattern().CString()},
+        {item(MIDIMapItem::kScene, 0, 0, 96), true, "Scene 97"},
+        {item(MIDIMapItem::kScene, 0, 0, 97), true, ""},
+        {item(MIDIMapItem::kCommand, 0, 0, 0), false, ""},
+        {item(MIDIMapItem::kCommand, 9, 0, 0), false, ""},
+        {item(7, 0, 0, 0), false, ""},
+    };
+    const char* commands[] = {"Undo", "Redo", "Repeat", "Erase", "Retro", "Play", "Record", "Song Erase"};
+    for (int kind = 1; kind <= 8; ++kind)
+        cases.push_back({item(MIDIMapItem::kCommand, kind, 0, 0), true, commands[kind - 1]});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("type " + std::to_string(c.item.type) + " kind " + std::to_string(c.item.commandKind));
+        map.SetMidiMapItem(2, 60, c.item);
+        MidiKeyName name;
+        std::memset(&name, 'x', sizeof name);
+        name.thisKeyNumber = 60;
+        EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 2, 0, &name), c.answer ? 1 : 0);
+        if (c.answer)
+        {
+            EXPECT_EQ(std::string(name.keyName), c.name);
+        }
+    }
+    MidiKeyName outside{};
+    outside.thisKeyNumber = 128;
+    EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 0, 0, &outside), 1) << "no entry: an empty name";
+    EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 0, 0, nullptr), 0);
+}
+
+TEST_F(HostInterface, SizeWindowAsksTheHostThenSizesTheRoot)
+{
+    m_torva->sizeWindow(1300, 900);
+    const VCtrl::TRect<int>& rect = m_torva->GetEditor()->GetRootControl()->GetRect();
+    EXPECT_EQ(rect.width, 1300);
+    EXPECT_EQ(rect.height, 900);
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    bool asked = false;
+    for (int i = 0; i < m_host.CallCount(); ++i)
+        if (m_host.CallAt(i).opcode == audioMasterSizeWindow && m_host.CallAt(i).index == 1300) asked = true;
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(HostInterface, ModifiedFlagGivesOneNoticePerChangeAtTheNextTick)
+{
+    Tick();
+    EXPECT_EQ(Vendor("pmns"), 0) << "a new instance has no unsaved changes";
+    EXPECT_EQ(NoticesOf("pwsv") + NoticesOf("pnsv"), 0);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_torva->SetNeedsSave(true);
+        m_torva->SetNeedsSave(true);
+    }
+    EXPECT_EQ(NoticesOf("pwsv"), 0) << "notices go at the tick";
+    Tick();
+    EXPECT_EQ(NoticesOf("pwsv"), 1);
+    EXPECT_EQ(Vendor("pmns"), 1);
+    Tick();
+    EXPECT_EQ(NoticesOf("pwsv"), 1) << "one notice per change";
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_torva->DidSave();
+    }
+    Tick();
+    EXPECT_EQ(NoticesOf("pnsv"), 1);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_torva->SetNeedsSave(true);
+        m_torva->SetNeedsSave(false);
+    }
+    Tick();
+    EXPECT_EQ(NoticesOf("pnsv"), 2) << "several changes between ticks: one notice with the latest state";
+    EXPECT_EQ(NoticesOf("pwsv"), 1);
+}
+
+TEST_F(HostInterface, PrivateCallsFromTheHost)
+{
+    TorvaTest::TestBundle bundle;
+    VendorSkinRecord skin{};
+    EXPECT_EQ(Vendor("pgao", &skin), 0);
+    EXPECT_EQ(std::string(skin.path), std::string(Paths::GetResourcePath().CString()) + "/AudioOptions.skin");
+    EXPECT_EQ(skin.width, 320);
+    EXPECT_EQ(skin.height, 600);
+    EXPECT_EQ(Vendor("pgmo", &skin), 0);
+    EXPECT_EQ(std::string(skin.path), std::string(Paths::GetResourcePath().CString()) + "/MIDIOptions.skin");
+    EXPECT_EQ(skin.width, 600);
+    EXPECT_EQ(skin.height, 400);
+
+    struct Case
+    {
+        const char* code;
+        intptr_t answer;
+    };
+    // Null pointers answer and write nothing.
+    for (const Case& c : {Case{"pgao", 0}, Case{"pgmo", 0}, Case{"pmcq", 1}, Case{"pnew", 1}, Case{"pmgr", 0},
+                          Case{"pmpm", 0}, Case{"pwms", 0}, Case{"pwmx", 0}, Case{"pwsc", 0}, Case{"pmqs", 0},
+                          Case{"zzzz", 0}})
+    {
+        const int32_t code = static_cast<int32_t>((static_cast<uint32_t>(c.code[0]) << 24) |
+                                                  (static_cast<uint32_t>(c.code[1]) << 16) |
+                                                  (static_cast<uint32_t>(c.code[2]) << 8) |
+                                                  static_cast<uint32_t>(c.code[3]));
+        EXPECT_EQ(m_host.Dispatch(effVendorSpecific, kVNDR, code, nullptr), c.answer) << c.code;
+    }
+    EXPECT_EQ(m_host.Dispatch(effVendorSpecific, 1234, SynthBase::FourCC("pmcq")), 0) << "another index";
+
+    VendorMenuCommand command{5};
+    Vendor("pmpm", &command);
+    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetLastCommand(), 5);
+    command.id = KeyboardAccelerator::kNumCommands;
+    Vendor("pmpm", &command);
+    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetCommandCount(), 1) << "ids outside the table run nothing";
+    command.id = -1;
+    Vendor("pmpm", &command);
+    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetCommandCount(), 1);
+
+    VendorWindowSize size{0, 0};
+    Vendor("pwms", &size);
+    EXPECT_EQ(size.width, Editor::kMinimumWidth);
+    EXPECT_EQ(size.height, Editor::kMinimumHeight);
+
+    Vendor("pwmz");
+    EXPECT_TRUE(m_torva->GetEditor()->GetRootControl()->IsAutoResizeSuspended());
+    size = {1400, 950};
+    Vendor("pwmx", &size);
+    EXPECT_FALSE(m_torva->GetEditor()->GetRootControl()->IsAutoResizeSuspended());
+    EXPECT_EQ(Options::ReadString("LastEditorSize", "").StdString(), "1400,950");
+
+    size = {1111, 777};
+    Vendor("pwsc", &size);
+    EXPECT_EQ(m_torva->GetEditor()->GetRootControl()->GetRect().width, 1111);
+    Vendor("pwos");
+    EXPECT_TRUE(m_torva->GetEditor()->HasResizableWindow());
+
+    EXPECT_EQ(m_host.Dispatch(effVendorSpecific, Torva::kRetardationIndex, 0), 0);
+    Options::WriteBoolean("SequencerRetardation", true);
+    EXPECT_EQ(m_host.Dispatch(effVendorSpecific, Torva::kRetardationIndex, 0), 1);
+}
+
+TEST_F(HostInterface, PrivateCallsToTheHostCarryTheirRecords)
+{
+    m_torva->SendHostQuit();
+    const VFoundation::SString title("Torva2 - Kit"); // read back through the recorded pointer
+    m_torva->SendHostTitle(title);
+    m_torva->SendMinWindowSizeChangedNotification(900, 600);
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    std::vector<int32_t> codes;
+    for (int i = 0; i < m_host.CallCount(); ++i)
+    {
+        const TorvaTest::HostCall& call = m_host.CallAt(i);
+        if (call.opcode != audioMasterVendorSpecific || call.index != kVNDR) continue;
+        codes.push_back(static_cast<int32_t>(call.value));
+        if (call.value == SynthBase::FourCC("pstl"))
+        {
+            EXPECT_STREQ(static_cast<const char*>(call.ptr), "Torva2 - Kit");
+        }
+        if (call.value == SynthBase::FourCC("pmdq"))
+        {
+            EXPECT_EQ(call.ptr, nullptr);
+        }
+    }
+    EXPECT_EQ(codes, (std::vector<int32_t>{SynthBase::FourCC("pmdq"), SynthBase::FourCC("pstl"),
+                                           SynthBase::FourCC("pwsm")}));
+    Torva unhosted(nullptr);
+    EXPECT_EQ(unhosted.SendHostQuit(), 0) << "no callback, no call";
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+#pragma once
+// An in-process instrument for the tests: the library started as the bundle
+// starts it, one Torva made by the description and driven through the test
+// host's dispatcher, and a recorder of the lifecycle trace.
+
+#include "Application.h"
+#include "ISynthInfo.h"
+#include "LifecycleTrace.h"
+#include "SynthInfo.h"
+#include "Torva.h"
+#include "ToolRunner.h"
+#include "VST2TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace TorvaTest {
+
+// Records the trace while it lives.
+class LifecycleRecorder
+{
+public:
+    LifecycleRecorder()
+    {
+        Events().clear();
+        LifecycleTrace::SetObserver(&Record);
+    }
+    ~LifecycleRecorder() { LifecycleTrace::SetObserver(nullptr); }
+    LifecycleRecorder(const LifecycleRecorder&) = delete;
+    LifecycleRecorder& operator=(const LifecycleRecorder&) = delete;
+
+    static std::vector<std::string>& Events()
+    {
+        static std::vector<std::string> events;
+        return events;
+    }
+    // The events from the first `from` on, up to (not including) `to`.
+    static std::vector<std::string> Between(const std::string& from, const std::string& to)
+    {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const std::string& e : Events())
+        {
+            if (e == from) in = true;
+            if (in && e == to) break;
+            if (in) out.push_back(e);
+        }
+        return out;
+    }
+
+private:
+    static void Record(const char* event) { Events().emplace_back(event); }
+};
+
+namespace fs = std::filesystem;
+
+// A bundle of our own for the instrument to find its folders in.
+class TestBundle
+{
+public:
+    TestBundle() : m_contents(TestTools::TempPath("Plug-Ins/Torva2.vst/Contents"))
+    {
+        fs::create_directories(m_contents + "/x86_64-linux");
+        fs::create_directories(Metronomes());
+        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                           (m_contents + "/x86_64-linux/Torva2.so").c_str());
+    }
+    ~TestBundle() { Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, ""); }
+    std::string Metronomes() const { return m_contents + "/Resources/Metronomes"; }
+    // Bar.wav and Beat.wav made by sox in the named folder.
+    void MakeClicks(const std::string& name) const
+    {
+        const std::string folder = Metronomes() + "/" + name;
+        fs::create_directories(folder);
+        for (const char* file : {"Bar.wav", "Beat.wav"})
+            ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "44100", "-c", "1", "-b", "16", folder + "/" + file,
+                                      "synth", "0.02", "sine", "1000"}),
+                      0);
+    }
+
+private:
+    std::string m_contents;
+};
+
+class InstrumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeSynthInfo();
+        ISynthInfo::Get()->InitializeSynth(2400);
+    }
+    void TearDown() override
+    {
+        CloseInstrument();
+        if (ISynthInfo::Get()) ISynthInfo::Get()->UninitializeSynth();
+    }
+    Torva* MakeInstrument()
+    {
+        m_host.Adopt(ISynthInfo::Get()->NewSynth(VST2TestHost::Callback())->getAeffect());
+        return Instrument();
+    }
+    Torva* Instrument() const
+    {
+        return m_host.Effect() ? static_cast<Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object)) : nullptr;
+    }
+    void CloseInstrument()
+    {
+        if (m_host.Effect()) m_host.Close();
+    }
+
+    VST2TestHost m_host;
+};
+
+} // namespace TorvaTest
