@@ -136,8 +136,8 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     EXPECT_EQ(port->SynthQueueCapacity(), 1024 + total) << "no class registered twice, none missing";
 
     const auto handlers = [](VMessaging::HandlerMap& map, VFoundation::VClass* cls) {
-        auto it = map.find(cls);
-        return it == map.end() ? VMessaging::HandlerList{} : *it->second;
+        const auto* list = map.Find(cls);
+        return list ? *list : VMessaging::HandlerList{};
     };
     VMessaging::HandlerMap& synth = port->SynthHandlers();
     const VMessaging::HandlerList main = {torva};

@@ -100,7 +100,7 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
     EXPECT_EQ(handler.Count(), 42 + 31);
     m_host.Stop();
     std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
-    std::erase(*port->SynthHandlers()[VMessaging::TMessage<6, 3>::TheClass()], &handler);
+    if (auto* list = port->SynthHandlers().Find(VMessaging::TMessage<6, 3>::TheClass())) std::erase(*list, &handler);
 }
 
 TEST_F(EditorTick, AudioBlocksAndAutomationRunBesideTheTicks)
