@@ -1,7 +1,9 @@
 #include "KitTestSupport.h"
 
 #include "ScopedRealtimeCheck.h"
+#include "MessagePort.h"
 #include "Step.h"
+#include "StepRecordMessage.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +271,31 @@ TEST(Step, AudioThreadOperationsAllocateNothing)
     a.ResetState(false);
     b.SetStepOff();
     EXPECT_EQ(Step::GetStyleOfStepGraphItem(Step::Octave), Step::BipolarSteps);
+}
+
+// The recorded-step message carries its own step, off and at its defaults,
+// and a pooled one is taken and filled on the audio thread without allocating.
+TEST(Step, RecordMessagesCarryAResetStepFromThePool)
+{
+    VFoundation::VObjectRef<VFoundation::VObject> made = StepRecordMessage::New();
+    ASSERT_TRUE(made);
+    auto& message = static_cast<StepRecordMessage&>(*made);
+    EXPECT_EQ(VFoundation::VClass::ClassForClassName("StepRecordMessage"), StepRecordMessage::TheClass());
+    EXPECT_TRUE(StepRecordMessage::TheClass()->IsSubClassOfClass(VMessaging::TMessage<6, 3>::TheClass()));
+    EXPECT_FALSE(message.GetStep().IsStepOn());
+    EXPECT_TRUE(message.GetStep().IsEmpty(true));
+
+    VMessaging::TMessagePort<VMessaging::TMessage<6, 3>> port(16);
+    port.RegisterMessageOfType(StepRecordMessage::TheClass(), 4);
+    VFoundation::VObjectRef<VMessaging::Message> pooled; // dropped after the check: the test posts it nowhere
+    {
+        TorvaTest::ScopedRealtimeCheck check("filling a recorded step");
+        pooled = port.GetMessage(StepRecordMessage::TheClass());
+        ASSERT_TRUE(pooled);
+        Step& step = static_cast<StepRecordMessage&>(*pooled).GetStep();
+        step.Initialize();
+        step.SetStepOn();
+        step.SetGraphStatus(Step::Volume, 0.8f);
+        EXPECT_TRUE(step.IsStepOn());
+    }
 }

@@ -2,6 +2,9 @@
 
 V_IMPLEMENT_CLASS(StepRecordMessage, StepRecordMessage::Base)
 
-StepRecordMessage::StepRecordMessage() : Base(TheClass()) {}
+StepRecordMessage::StepRecordMessage() : Base(TheClass())
+{
+    m_step.Initialize();
+}
 
 StepRecordMessage::~StepRecordMessage() = default;
