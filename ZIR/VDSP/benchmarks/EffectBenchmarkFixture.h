@@ -89,6 +89,14 @@ public:
         benchmark::DoNotOptimize(m_outR.data());
         benchmark::ClobberMemory();
     }
+    // Audio thread: one block of outside input (BlockLength() frames each side).
+    void Process(const float* const* in, float* const* out)
+    {
+        m_adaptor.ProcessStereo(in, out, &m_info);
+        benchmark::DoNotOptimize(out[0]);
+        benchmark::DoNotOptimize(out[1]);
+        benchmark::ClobberMemory();
+    }
     int BlockLength() const { return m_blockLength; }
     VDSP::SongInfo& Info() { return m_info; }
 

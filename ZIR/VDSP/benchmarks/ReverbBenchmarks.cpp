@@ -4,6 +4,7 @@
 
 #include "EffectBenchmarkFixture.h"
 #include "ReverbKit.h"
+#include "VDSPVendrasilReverb.h"
 #include "VST2TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -227,14 +228,24 @@ void BM_SideBySide(benchmark::State& state)
 }
 BENCHMARK(BM_SideBySide)->Arg(0)->Arg(1)->Arg(2)->ArgName("model")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The in-house reverb's node against the outside hall, when the catalogue has it.
+// Control value of the Vendrasil late loop for a decay time. The loop runs
+// 105.3 room units (30 + 270 x size samples) and applies the squared control
+// twice per pass, so d^4 per pass sets the time to -60 dB; with the damping
+// shelf at its flattest that is as near as the node's controls get.
+float VendrasilDecayControl(double seconds, double roomSize)
+{
+    const double loopSeconds = 105.3 * (roomSize * 270.0 + 30.0) / kRate;
+    return static_cast<float>(std::pow(10.0, -60.0 * loopSeconds / seconds / 80.0));
+}
+
+// Our Vendrasil Reverb node, through the slot's adaptor, against the outside hall.
 void BM_SideBySideInHouse(benchmark::State& state)
 {
     StartEffectLibraryOnce();
     constexpr int kInHouseReverb = 44;
     if (!VDSP::VDSPNodeCatalogue::Find(kInHouseReverb))
     {
-        state.SkipWithError("the in-house reverb (effect type 44) is not in this build");
+        state.SkipWithError("Vendrasil Reverb (effect type 44) is not in this build");
         return;
     }
     OutsideReverb theirs("/usr/lib/lxvst/DragonflyHallReverb-vst.so");
@@ -246,11 +257,19 @@ void BM_SideBySideInHouse(benchmark::State& state)
     theirs.SetNumber("Dry Level", 0.0);
     theirs.SetNumber("Predelay", 0.0);
     theirs.SetNumber("Decay", kDecaySeconds);
+    using Vendrasil = VDSP::VDSPVendrasilReverb;
+    constexpr float kRoomSize = 0.5f;
     EffectBenchFixture ours(kInHouseReverb, kBlock, kRate);
+    ours.SetParameter(Vendrasil::kWetMix, 1.0f);
+    ours.SetParameter(Vendrasil::kRoomSize, kRoomSize);
+    ours.SetParameter(Vendrasil::kDecay, VendrasilDecayControl(kDecaySeconds, kRoomSize));
+    ours.SetParameter(Vendrasil::kDampingGain, 1.0f);
+    ours.SetParameter(Vendrasil::kDampingFreq, 1.0f);
+    ours.SetParameter(Vendrasil::kPredelay, 0.0f);
     double oursTotal = 0.0, theirsTotal = 0.0;
     for (auto _ : state)
     {
-        oursTotal += TimePass([&](const float* const*, float* const*) { ours.Process(); });
+        oursTotal += TimePass([&](const float* const* in, float* const* out) { ours.Process(in, out); });
         theirsTotal += TimePass([&](const float* const* in, float* const* out) { theirs.Process(in, out); });
     }
     const double n = static_cast<double>(state.iterations());
