@@ -2,6 +2,7 @@
 
 #include "VAmpS.h"
 #include "VAudioFreeze.h"
+#include "VBitCrusherS.h"
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
@@ -110,6 +111,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VNoiseGateS>(11, 1);
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
+    Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
     Register<VFiltersSSLChanS>(28, 1);
     Register<VAudioFreeze>(38, 2);
