@@ -1,5 +1,7 @@
 #include "Pad.h"
 
+#include "MixingParts.h"
+
 #include "ConversionFunctions.h"
 #include "Convertor.h"
 #include "ILayerSerializationDelegate.h"
@@ -539,11 +541,7 @@ void Pad::SetRestoreHookForTesting(void (*hook)(Pad&))
 void Pad::CopyFrom(const Pad& other, bool allocate)
 {
     if (&other == this) return;
-    CopyLockFrom(other);
-    CopyMixFrom(other);
-    CopyOutputsFrom(other);
-    CopyAuxSendsFrom(other);
-    GetEffectChain().CopyFrom(other.GetEffectChain(), allocate);
+    CopyMixingPartsFrom(*this, other, allocate);
     for (unsigned k = 0; k < kNumberOfPads; ++k) m_links[k].store(other.m_links[k].load(kRelaxed), kRelaxed);
     m_layerMode.store(other.m_layerMode.load(kRelaxed), kRelaxed);
     m_lastPlayedLayer.store(other.m_lastPlayedLayer.load(kRelaxed), kRelaxed);
@@ -571,11 +569,7 @@ void Pad::CopyFrom(const Pad& other, bool allocate)
 void Pad::SwapWith(Pad& other, bool allocate)
 {
     if (&other == this) return;
-    SwapLockWith(other);
-    SwapMixWith(other);
-    SwapOutputsWith(other);
-    SwapAuxSendsWith(other);
-    GetEffectChain().SwapWith(other.GetEffectChain(), allocate);
+    SwapMixingPartsWith(*this, other, allocate);
     for (unsigned k = 0; k < kNumberOfPads; ++k)
         m_links[k].store(other.m_links[k].exchange(m_links[k].load(kRelaxed), kRelaxed), kRelaxed);
     m_layerMode.store(other.m_layerMode.exchange(m_layerMode.load(kRelaxed), kRelaxed), kRelaxed);

@@ -1,5 +1,7 @@
 #include "Layer.h"
 
+#include "MixingParts.h"
+
 #include "Convertor.h"
 #include "EnumNames.h"
 #include "ParameterRows.h"
@@ -228,11 +230,7 @@ void Layer::ResetParameters() noexcept
 void Layer::CopyFrom(const Layer& other, bool allocate)
 {
     if (&other == this) return;
-    CopyLockFrom(other);
-    CopyMixFrom(other);
-    CopyOutputsFrom(other);
-    CopyAuxSendsFrom(other);
-    GetEffectChain().CopyFrom(other.GetEffectChain(), allocate);
+    CopyMixingPartsFrom(*this, other, allocate);
     m_hasWaveform.store(other.IsWaveformValid(), kRelaxed);
     m_playbackMode.store(other.GetLayerPlaybackMode(), kRelaxed);
     m_velocitySplit = other.m_velocitySplit;
@@ -246,11 +244,7 @@ void Layer::CopyFrom(const Layer& other, bool allocate)
 void Layer::SwapWith(Layer& other, bool allocate)
 {
     if (&other == this) return;
-    SwapLockWith(other);
-    SwapMixWith(other);
-    SwapOutputsWith(other);
-    SwapAuxSendsWith(other);
-    GetEffectChain().SwapWith(other.GetEffectChain(), allocate);
+    SwapMixingPartsWith(*this, other, allocate);
     m_hasWaveform.store(other.m_hasWaveform.exchange(IsWaveformValid(), kRelaxed), kRelaxed);
     m_playbackMode.store(other.m_playbackMode.exchange(GetLayerPlaybackMode(), kRelaxed), kRelaxed);
     m_velocitySplit.Swap(other.m_velocitySplit);
