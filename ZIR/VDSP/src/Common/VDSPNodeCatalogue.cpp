@@ -12,6 +12,7 @@
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VFilterEQ2S.h"
+#include "VFilterVexo.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
 #include "VReverbS.h"
@@ -106,6 +107,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VFilterVexo>(37, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
