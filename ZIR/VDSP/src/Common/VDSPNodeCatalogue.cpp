@@ -11,6 +11,7 @@
 #include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
+#include "VFilterAutoS.h"
 #include "VFilterComb.h"
 #include "VFilterEQ2S.h"
 #include "VFilterVexo.h"
@@ -108,6 +109,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VFilterAutoS>(29, 1);
     Register<VFilterComb>(30, 2);
     Register<VFilterVexo>(37, 1);
     Register<VAudioFreeze>(38, 2);
