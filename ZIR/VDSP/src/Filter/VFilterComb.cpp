@@ -1,9 +1,9 @@
 #include "VFilterComb.h"
 
+#include "DSPUtility.h"
 #include "SongInfo.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace VDSP {
@@ -109,8 +109,7 @@ void VFilterComb::Voice::Run(const float* in, const float* mod, float* out, int 
     // About 1 / (1 + fb): the bit-trick reciprocal root refined once, squared.
     const float onePlus = 1.0f + fb;
     const float x = std::fabs(onePlus);
-    float y = std::bit_cast<float>((0xBE6A3000u - std::bit_cast<std::uint32_t>(x)) >> 1);
-    y = y * (1.5f - 0.5f * x * y * y);
+    const float y = DSPUtility::ReciprocalSqrtEstimate(x, 1);
     const float G = std::copysign(y * y, onePlus);
 
     float* line = m_line.Data();

@@ -1,11 +1,10 @@
 #include "VFilterVexo.h"
 
+#include "DSPUtility.h"
 #include "SongInfo.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace VDSP {
@@ -40,9 +39,7 @@ void SVF12MixVexo::Design(double freq, double res, double mode, const SongInfo& 
     // the reciprocal root of the root, refined twice and squared.
     const float u = static_cast<float>(std::sqrt(3.0 * m_beta));
     const float v = std::fabs(u);
-    float y = std::bit_cast<float>((0xBE6A3000u - std::bit_cast<std::uint32_t>(v)) >> 1);
-    y = y * (1.5f - 0.5f * v * y * y);
-    y = y * (1.5f - 0.5f * v * y * y);
+    const float y = DSPUtility::ReciprocalSqrtEstimate(v, 2);
     m_h = std::copysign(static_cast<double>(y) * y, static_cast<double>(u));
 
     const double m = 2.0 * std::min(std::max(mode, 0.0), 1.0);
