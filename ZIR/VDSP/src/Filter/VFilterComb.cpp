@@ -94,7 +94,7 @@ void VFilterComb::Voice::Run(const float* in, const float* mod, float* out, int 
     }
     const float drive = *GetControlInPtr(kDrive);
     const float mode = std::min(std::max(*GetControlInPtr(kMode), 0.0f), 1.0f);
-    const bool negative = std::nearbyint(mode) >= 1.0f;
+    const bool negative = std::round(mode) >= 1.0f; // halves away from zero: 0.5 is "-ve"
     const float pitch = *GetControlInPtr(kPitch);
     const float res = std::max(*GetControlInPtr(kRes), 0.0f);
     const float fb = res * res * 1.025f;
