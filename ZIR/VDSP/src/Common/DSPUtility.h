@@ -3,6 +3,7 @@
 // per-block parameter ramp, a mid/side width step, level conversions, lookup
 // tables, and the state of a polyphase half-band filter.
 
+#include <bit>
 #include <cstdint>
 
 namespace VDSP {
@@ -14,6 +15,14 @@ public:
     static float ConvertGainToAmpScaling(float g) { return (g * g * g) * 2.0f; }
     // 20 log10(max(|x|, floor)); a NaN gives the floor's level.
     static float ConvertToDecibels(float x, float floor);
+    // About 1 / sqrt(x) for x > 0: the bit-pattern estimate, then Newton
+    // steps y (1.5 - 0.5 x y^2). Audio thread (any thread).
+    static float ReciprocalSqrtEstimate(float x, int refinements) noexcept
+    {
+        float y = std::bit_cast<float>((0xBE6A3000u - std::bit_cast<std::uint32_t>(x)) >> 1);
+        for (int i = 0; i < refinements; ++i) y = y * (1.5f - 0.5f * x * y * y);
+        return y;
+    }
 };
 
 class Gain

@@ -13,7 +13,10 @@
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VEnhancer.h"
+#include "VFilterAutoS.h"
+#include "VFilterComb.h"
 #include "VFilterEQ2S.h"
+#include "VFilterVexo.h"
 #include "VFiltersSSLChanS.h"
 #include "VHiLoBalanceS.h"
 #include "VLog.h"
@@ -114,6 +117,9 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
     Register<VFiltersSSLChanS>(28, 1);
+    Register<VFilterAutoS>(29, 1);
+    Register<VFilterComb>(30, 2);
+    Register<VFilterVexo>(37, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
