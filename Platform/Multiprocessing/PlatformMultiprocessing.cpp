@@ -1,99 +1,53 @@
 #include "PlatformMultiprocessing.h"
 
 #include <chrono>
-#include <ctime>
-
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace VFoundation::Platform {
 
-namespace {
-
-long long SteadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Sleeps while the word still holds expected; a deadline of 0 waits without
-// limit. Wakes, time-outs and interruptions all return: the caller re-checks.
-void FutexWait(std::atomic<uint32_t>& word, uint32_t expected, long long deadlineNs)
-{
-    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
-    timespec limit{};
-    if (deadlineNs > 0)
-    {
-        limit.tv_sec = static_cast<time_t>(deadlineNs / 1000000000LL);
-        limit.tv_nsec = static_cast<long>(deadlineNs % 1000000000LL);
-    }
-    // The bitset form takes an absolute limit on the monotonic clock, which
-    // is the steady clock's.
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, expected,
-            deadlineNs > 0 ? &limit : nullptr, nullptr, FUTEX_BITSET_MATCH_ANY);
-}
-
-void FutexWakeOne(std::atomic<uint32_t>& word)
-{
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
-
-} // namespace
-
-bool RecursiveTimedMutex::Acquire(long long deadlineNs)
-{
-    uint32_t seen = kFree;
-    if (m_word.compare_exchange_strong(seen, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-        return true;
-    if (deadlineNs < 0) return false;
-    // Marked contended before each sleep, so the holder's release always
-    // wakes someone; a woken thread marks it again, as others may still sleep.
-    while (m_word.exchange(kContended, std::memory_order_acquire) != kFree)
-    {
-        if (deadlineNs > 0 && SteadyNowNs() >= deadlineNs) return false;
-        FutexWait(m_word, kContended, deadlineNs);
-    }
-    return true;
-}
-
-void RecursiveTimedMutex::TakeOwnership()
-{
-    m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    m_depth = 1;
-}
-
 void RecursiveTimedMutex::Lock()
 {
-    if (m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_depth > 0 && m_owner != self)
     {
-        ++m_depth;
-        return;
+        ++m_waiting;
+        m_released.wait(lock, [this] { return m_depth == 0; });
+        --m_waiting;
     }
-    Acquire(0);
-    TakeOwnership();
+    m_owner = self;
+    ++m_depth;
 }
 
 bool RecursiveTimedMutex::TryLockFor(int ms)
 {
-    if (m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_depth > 0 && m_owner != self)
     {
-        ++m_depth;
-        return true;
+        if (ms <= 0) return false;
+        // A steady-clock limit, so a change of the wall clock cannot stretch the wait.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        ++m_waiting;
+        const bool freed = m_released.wait_until(lock, deadline, [this] { return m_depth == 0; });
+        --m_waiting;
+        if (!freed) return false;
     }
-    // A steady-clock limit, so a change of the wall clock cannot stretch the wait.
-    const long long deadline = ms <= 0 ? -1 : SteadyNowNs() + static_cast<long long>(ms) * 1000000LL;
-    if (!Acquire(deadline)) return false;
-    TakeOwnership();
+    m_owner = self;
+    ++m_depth;
     return true;
 }
 
 void RecursiveTimedMutex::Unlock()
 {
-    if (m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m_depth == 0) return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_depth == 0 || m_owner != std::this_thread::get_id()) return;
     if (--m_depth > 0) return;
-    m_owner.store(std::thread::id(), std::memory_order_relaxed);
-    if (m_word.exchange(kFree, std::memory_order_release) == kContended) FutexWakeOne(m_word);
+    m_owner = std::thread::id();
+    if (m_waiting > 0)
+    {
+        lock.unlock();
+        m_released.notify_one();
+    }
 }
 
 FifoSemaphore::FifoSemaphore(int initialValue, int maximumValue)

@@ -4,21 +4,15 @@
 // a re-entrant timed mutex and a first-in-first-out counting semaphore, both
 // process-local (never system-wide named objects).
 
-#include <atomic>
 #include <climits>
-#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace VFoundation::Platform {
 
-// Re-entrant mutex with a timed try on the steady clock, on a futex word of
-// its own. It waits on no condition variable: the C library's can lose a
-// signal when many threads wait, hand over and barge in (as a job server's
-// queue lock sees), which left every thread waiting on a free mutex. The word
-// is taken with acquire and freed with release, so thread checkers see each
-// hand-over.
+// Re-entrant mutex with a timed try on the steady clock, built from a plain
+// mutex and a condition variable so that thread checkers see every hand-over.
 class RecursiveTimedMutex
 {
 public:
@@ -33,15 +27,11 @@ public:
     void Unlock();
 
 private:
-    // Takes the word for a thread that does not hold it; false once the
-    // steady-clock deadline (nanoseconds, 0 for none) has passed.
-    bool Acquire(long long deadlineNs);
-    void TakeOwnership();
-
-    enum : uint32_t { kFree = 0, kHeld = 1, kContended = 2 };
-    std::atomic<uint32_t> m_word{kFree};
-    std::atomic<std::thread::id> m_owner{}; // read by others only to see it is not them
-    unsigned m_depth = 0;                    // the holder's alone
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::thread::id m_owner;
+    unsigned m_depth = 0;
+    unsigned m_waiting = 0;
 };
 
 // Counting semaphore that wakes its waiters strictly in arrival order. A signal
