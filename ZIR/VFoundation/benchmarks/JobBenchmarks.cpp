@@ -35,6 +35,11 @@ using Clock = std::chrono::steady_clock;
 using JobBenchmarkClasses::NoOpJob;
 
 constexpr unsigned kBatch = 256;
+// Fixed batch counts: only the submission is timed, so a time target would
+// ask for tens of thousands of batches, each followed by an untimed drain
+// many times longer, and a loaded machine would take minutes to finish.
+constexpr benchmark::IterationCount kRunningBatches = 2000;
+constexpr benchmark::IterationCount kIdleBatches = 5000;
 
 std::vector<VObjectRef<VJob>> MakeJobs()
 {
@@ -79,7 +84,7 @@ void BM_AddJobNonBlockingRunning(benchmark::State& state)
     server.StopServer();
     Report(state, seconds, refused);
 }
-BENCHMARK(BM_AddJobNonBlockingRunning)->UseManualTime();
+BENCHMARK(BM_AddJobNonBlockingRunning)->UseManualTime()->Iterations(kRunningBatches);
 
 void BM_AddJobNonBlockingIdle(benchmark::State& state)
 {
@@ -95,6 +100,6 @@ void BM_AddJobNonBlockingIdle(benchmark::State& state)
     }
     Report(state, seconds, refused);
 }
-BENCHMARK(BM_AddJobNonBlockingIdle)->UseManualTime();
+BENCHMARK(BM_AddJobNonBlockingIdle)->UseManualTime()->Iterations(kIdleBatches);
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -199,6 +201,67 @@ TEST(VCriticalSectionTest, TimedTryGivesUpAfterItsLimitAndSucceedsWhenReleasedIn
     section.Leave();
     other.join();
     EXPECT_TRUE(got);
+}
+
+namespace {
+
+// Runs work on a thread of its own. A hang fails the test and ends the
+// program, since the stuck threads can neither be joined nor left behind.
+void FinishesWithin(std::chrono::seconds limit, const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread runner([&] {
+        work();
+        done.store(true, std::memory_order_release);
+    });
+    const auto deadline = Clock::now() + limit;
+    while (!done.load(std::memory_order_acquire))
+    {
+        if (Clock::now() > deadline)
+        {
+            ADD_FAILURE() << "still running after " << limit.count() << " s: a wake-up was lost";
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    runner.join();
+}
+
+} // namespace
+
+// Many threads fight over one mutex, re-entering it and trying it with short
+// limits, so hand-overs meet late waiters, time-outs and threads that barge in.
+// A lost wake-up leaves every thread waiting on a free mutex.
+TEST(RecursiveTimedMutexTest, HeavyContentionLosesNoWakeUp)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    Platform::RecursiveTimedMutex mutex;
+    long inside = 0; // guarded by mutex; a data race here is a broken exclusion
+    long entries = 0;
+    FinishesWithin(std::chrono::seconds(60), [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kRounds; ++i)
+                {
+                    const bool timed = (i + t) % 4 == 0;
+                    if (timed && !mutex.TryLockFor(1)) continue;
+                    if (!timed) mutex.Lock();
+                    mutex.Lock(); // re-entry
+                    EXPECT_EQ(++inside, 1);
+                    ++entries;
+                    --inside;
+                    mutex.Unlock();
+                    mutex.Unlock();
+                    if (i % 64 == 0) std::this_thread::yield();
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+    });
+    EXPECT_EQ(inside, 0);
+    EXPECT_GT(entries, kThreads * kRounds / 2);
 }
 
 TEST(VCriticalSectionTest, ScopeGuardsExcludeEachOtherAndKeepTheSectionAlive)
