@@ -12,6 +12,8 @@
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VFilterEQ2S.h"
+#include "VFilterJuno106.h"
+#include "VFilterTB303.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
 #include "VReverbS.h"
@@ -106,6 +108,8 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VRingModS>(24, 1);
+    Register<VFilterTB303>(31, 2);
+    Register<VFilterJuno106>(32, 2);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
