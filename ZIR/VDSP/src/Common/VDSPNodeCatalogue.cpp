@@ -13,6 +13,8 @@
 #include "VEQSSLESeriesS.h"
 #include "VFilterEQ2S.h"
 #include "VFilterJuno106.h"
+#include "VFilterMS20.h"
+#include "VFilterMoog4.h"
 #include "VFilterTB303.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
@@ -110,6 +112,8 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VRingModS>(24, 1);
     Register<VFilterTB303>(31, 2);
     Register<VFilterJuno106>(32, 2);
+    Register<VFilterMoog4>(33, 2);
+    Register<VFilterMS20>(34, 2);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);

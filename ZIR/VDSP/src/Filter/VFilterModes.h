@@ -106,6 +106,21 @@ struct LadderStages
             feedOld = old;
         }
     }
+    // The linear form: each stage integrates 0.74 of its feed's new value plus
+    // 0.26 of its old one less its own output and answers through the OTA
+    // curve; `feedOld` is the previous input tap.
+    void StepLinear(float t0, float feedOld, float g) noexcept
+    {
+        float feedNew = t0;
+        for (int j = 0; j < 4; ++j)
+        {
+            const float old = y[j];
+            s[j] += g * (0.74f * feedNew + 0.26f * feedOld - old);
+            y[j] = VAnalog::Lookup(VAnalog::ms_otalim_tab, s[j]);
+            feedNew = y[j];
+            feedOld = old;
+        }
+    }
     float Mix(const float* c, float t0) const noexcept
     {
         return c[0] * t0 + c[1] * y[0] + c[2] * y[1] + c[3] * y[2] + c[4] * y[3];
