@@ -12,7 +12,7 @@ using namespace TorvaTest;
 
 namespace {
 
-const int kModelledFilterTypes[] = {31, 32, 33, 34};
+const int kModelledFilterTypes[] = {31, 32, 33, 34, 35};
 
 // Drive, Res and OutDrive (or what stands at ports 0, 3 and 4) at their maxima.
 void SetLoudest(EffectRunner& runner)

@@ -15,6 +15,7 @@
 #include "VFilterJuno106.h"
 #include "VFilterMS20.h"
 #include "VFilterMoog4.h"
+#include "VFilterMoogProdigy.h"
 #include "VFilterTB303.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
@@ -114,6 +115,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFilterJuno106>(32, 2);
     Register<VFilterMoog4>(33, 2);
     Register<VFilterMS20>(34, 2);
+    Register<VFilterMoogProdigy>(35, 2);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);

@@ -5,7 +5,9 @@
 
 #include "VAnalog.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace VDSP {
 
@@ -67,6 +69,14 @@ struct Modulation
         return r;
     }
 };
+
+// The filters' own noise step: advances x and answers a value in -1..1 from
+// its upper 23 bits.
+inline float NoiseStep(std::uint32_t& x) noexcept
+{
+    x = 196314163u * x + 907633515u;
+    return std::bit_cast<float>((x >> 9) | 0x40000000u) - 3.0f;
+}
 
 // A linear ramp reaching its target on the block's last sample.
 struct Ramp
