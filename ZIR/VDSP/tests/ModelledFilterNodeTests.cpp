@@ -12,7 +12,7 @@ using namespace TorvaTest;
 
 namespace {
 
-const int kModelledFilterTypes[] = {31, 32, 33, 34, 35};
+const int kModelledFilterTypes[] = {31, 32, 33, 34, 35, 36};
 
 // Drive, Res and OutDrive (or what stands at ports 0, 3 and 4) at their maxima.
 void SetLoudest(EffectRunner& runner)
@@ -32,7 +32,9 @@ TEST(ModelledFilterNodes, LoudestSettingsOnLoudInputStayBoundedAndFinite)
         for (const Signal* s : {&out.left, &out.right})
         {
             for (const float v : *s) ASSERT_TRUE(std::isfinite(v)) << type;
-            EXPECT_LT(Peak(s->data(), static_cast<int>(s->size())), 16.0) << type;
+            // The Japan filter has no output saturation: its bound follows the
+            // driven input (24 dB on a peak of 20); the others stay within their curve.
+            EXPECT_LT(Peak(s->data(), static_cast<int>(s->size())), type == 36 ? 2.0 * 15.85 * 20.0 : 16.0) << type;
         }
     }
 }

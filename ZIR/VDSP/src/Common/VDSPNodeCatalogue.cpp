@@ -16,6 +16,7 @@
 #include "VFilterMS20.h"
 #include "VFilterMoog4.h"
 #include "VFilterMoogProdigy.h"
+#include "VFilterSH101.h"
 #include "VFilterTB303.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
@@ -116,6 +117,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFilterMoog4>(33, 2);
     Register<VFilterMS20>(34, 2);
     Register<VFilterMoogProdigy>(35, 2);
+    Register<VFilterSH101>(36, 2);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
