@@ -16,6 +16,12 @@
 #include "VFilterAutoS.h"
 #include "VFilterComb.h"
 #include "VFilterEQ2S.h"
+#include "VFilterJuno106.h"
+#include "VFilterMS20.h"
+#include "VFilterMoog4.h"
+#include "VFilterMoogProdigy.h"
+#include "VFilterSH101.h"
+#include "VFilterTB303.h"
 #include "VFilterVexo.h"
 #include "VFiltersSSLChanS.h"
 #include "VHiLoBalanceS.h"
@@ -119,6 +125,12 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFiltersSSLChanS>(28, 1);
     Register<VFilterAutoS>(29, 1);
     Register<VFilterComb>(30, 2);
+    Register<VFilterTB303>(31, 2);
+    Register<VFilterJuno106>(32, 2);
+    Register<VFilterMoog4>(33, 2);
+    Register<VFilterMS20>(34, 2);
+    Register<VFilterMoogProdigy>(35, 2);
+    Register<VFilterSH101>(36, 2);
     Register<VFilterVexo>(37, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);

@@ -1,0 +1,101 @@
+#include "VFilterJuno106.h"
+
+namespace VDSP {
+
+using namespace ModelledFilter;
+
+V_IMPLEMENT_CLASS(VFilterJuno106, VDSPNode)
+V_IMPLEMENT_CLASS_NAMED(VFilterJuno106::ConvertMode, VConvertEnum, "VFilterJuno106::ConvertMode")
+
+VFilterJuno106::ConvertMode* VFilterJuno106::ConvertMode::s_ConvertMode = nullptr;
+
+VFilterJuno106::ConvertMode::ConvertMode(VClass* cls) : VConvertEnum(cls ? cls : ConvertMode::TheClass())
+{
+    ClearItems();
+    for (const char* name : sc_modeNames24) AppendItem(name);
+}
+
+VFilterJuno106::ConvertMode::~ConvertMode() = default;
+
+VFilterJuno106::ConvertMode* VFilterJuno106::ConvertMode::GetConvertor()
+{
+    return MakeClassWideConvertor(s_ConvertMode);
+}
+
+void VFilterJuno106::InitializePorts()
+{
+    AddPort(kDrive, MakeRef<VDSPPortControlIn>("Drive", 1.0f, 0.5f, 2.0f, sc_amp.get(), nullptr, false));
+    AddPort(kMode, MakeRef<VDSPPortControlIn>("Mode", 3, ConvertMode::GetConvertor(), nullptr, false));
+    AddPort(kPitch, MakeRef<VDSPPortControlIn>("Pitch", 0.0f, -6.0f, 6.0f, sc_pitch_relative.get(), nullptr, false));
+    AddPort(kRes, MakeRef<VDSPPortControlIn>("Res", 0.5f, 0.0f, 1.2f, sc_double.get(), nullptr, false));
+    AddPort(kOutDrive, MakeRef<VDSPPortControlIn>("OutDrive", 1.0f, 0.5f, 2.0f, sc_amp.get(), nullptr, false));
+    AddPort(kPM, MakeRef<VDSPPortControlIn>("PM", 0.0f, 0.0f, 1.0f, sc_double.get(), nullptr, false));
+    AddPort(kFM, MakeRef<VDSPPortControlIn>("FM", 0.0f, 0.0f, 1.0f, sc_double.get(), nullptr, false));
+    AddPort(0, MakeRef<VDSPPortAudioIn>("In", false));
+    AddPort(1, MakeRef<VDSPPortAudioIn>("ModIn", false));
+    AddPort(0, MakeRef<VDSPPortAudioOut>("Out", false));
+}
+
+void VFilterJuno106::Voice::Reset() noexcept
+{
+    for (float& c : m_c) c = 0.0f;
+    m_k = m_dIn = m_dOut = m_kdc = m_T0 = m_qPrev = 0.0f;
+    m_ladder.Clear();
+    m_w = Ramp();
+    m_gIn = m_gOut = 0.0f;
+}
+
+void VFilterJuno106::Voice::set_mode_juno106(float* c, int index) noexcept
+{
+    SetModeRow(c, sc_modeTable24, kModes24, index);
+}
+
+void VFilterJuno106::Voice::process(float x, float g, float k) noexcept
+{
+    const float u = (x - m_dIn) - VAnalog::Lookup(VAnalog::ms_otalim1_tab, k * m_ladder.y[3]);
+    m_dIn += m_kdc * (x - m_dIn);
+    m_T0 = u + 0.01f * u * u;
+    m_ladder.Step(u, g);
+}
+
+void VFilterJuno106::Voice::ProcessBuffer(SongInfo* info) noexcept
+{
+    const float* in = GetAudioInPtr(0);
+    float* out = GetAudioOutPtr(0);
+    if (!info || !in || !out) return;
+    const int n = info->overBlockLength;
+    if (n <= 0) return;
+    m_kdc = info->smoothingCoeff[2];
+    set_mode_juno106(m_c, ModeIndex(*GetControlInPtr(kMode), kModes24));
+    const float drive = *GetControlInPtr(kDrive), outDrive = *GetControlInPtr(kOutDrive);
+    const float dPlus = drive > 0.0f ? drive : 0.0f, oPlus = outDrive > 0.0f ? outDrive : 0.0f;
+    m_k = Clamp(4.02f * *GetControlInPtr(kRes), -32.0f, 32.0f);
+    m_gIn = dPlus * dPlus * dPlus;
+    m_gOut = oPlus * oPlus * oPlus;
+
+    m_ladder.Offset(m_antiDenormal);
+    m_dIn -= m_antiDenormal;
+    m_dOut -= m_antiDenormal;
+    m_antiDenormal = -m_antiDenormal;
+
+    const Modulation mod(*GetControlInPtr(kPM), *GetControlInPtr(kFM));
+    const float f = info->tuning * std::exp2(*GetControlInPtr(kPitch));
+    const float wTarget = f * info->invOverSampleRate;
+    m_w.Start(wTarget < 0.5f ? wTarget : 0.5f, info->invOverBlockLength);
+
+    const float* modIn = mod.Active() ? GetAudioInPtr(1) : nullptr;
+    const float outGain = (m_k + 1.0f) * m_gOut;
+    for (int i = 0; i < n; ++i)
+    {
+        float w = m_w.Advance();
+        if (modIn) w = mod.Apply(w, modIn[i], m_qPrev);
+        const float g = IntegratorGain(1.0f - Pole(w));
+        process(m_gIn * in[i], g, m_k);
+        const float v = VAnalog::Lookup(VAnalog::ms_otalim_tab, outGain * m_ladder.Mix(m_c, m_T0));
+        out[i] = v - m_dOut;
+        m_dOut += m_kdc * (v - m_dOut);
+    }
+    m_w.Finish();
+}
+
+} // namespace VDSP
