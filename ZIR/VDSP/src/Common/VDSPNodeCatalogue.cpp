@@ -11,6 +11,7 @@
 #include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
+#include "VFlangerS.h"
 #include "VFilterEQ2S.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
@@ -105,6 +106,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VNoiseGateS>(11, 1);
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
+    Register<VFlangerS>(16, 1);
     Register<VRingModS>(24, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);

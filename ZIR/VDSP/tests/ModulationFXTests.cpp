@@ -1,0 +1,313 @@
+// The sweeping effects: the shared LFO table readings, the four-point line
+// read and the line sizing, then each node against what its delays, LFOs and
+// mixes must give, driven through the catalogue and the node adaptor.
+
+#include "EffectTestSupport.h"
+#include "ModulationPrimitives.h"
+#include "VDSPNodeCatalogue.h"
+#include "VFlangerS.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VDSP;
+using namespace TorvaTest;
+
+namespace {
+
+constexpr int kFlanger = 16;
+constexpr double kRate = 44100.0;
+
+double Lagrange4(const double y[4], double f)
+{
+    // Through the points at -1, 0, 1, 2.
+    const double xs[4] = {-1, 0, 1, 2};
+    double sum = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        double l = 1;
+        for (int j = 0; j < 4; ++j)
+            if (j != i) l *= (f - xs[j]) / (xs[i] - xs[j]);
+        sum += y[i] * l;
+    }
+    return sum;
+}
+
+} // namespace
+
+// --- shared primitives
+
+TEST(ModulationPrimitives, TableReadingsFollowSineAndCosineWithinTheInterpolationError)
+{
+    // Linear interpolation of 0.5 sin over steps of 2 pi / 2048, plus float rounding.
+    const double bound = 0.5 * std::pow(2 * M_PI / 2048, 2) / 8 + 1e-7;
+    double worstSin = 0, worstCos = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float p = static_cast<float>(i) / 20000.0f;
+        worstSin = std::max(worstSin, std::fabs(Modulation::SineReading(p) - 0.5 * std::sin(2 * M_PI * p)));
+        worstCos = std::max(worstCos, std::fabs(Modulation::CosineReading(p) - 0.5 * std::cos(2 * M_PI * p)));
+    }
+    EXPECT_LT(worstSin, bound);
+    EXPECT_LT(worstCos, bound);
+}
+
+TEST(ModulationPrimitives, FourPointReadIsTheCubicLagrangeAndExactOnWholeIndicesAcrossTheWrap)
+{
+    VBufferPow2 line;
+    ASSERT_TRUE(line.SetSize(16));
+    const Signal noise = SeededNoise(16, 3);
+    for (std::uint32_t i = 0; i < 16; ++i) line[i] = noise[i];
+    for (float q : {0.0f, 0.25f, 5.5f, 14.75f, 15.9f, -0.5f, -3.125f})
+    {
+        const int n = static_cast<int>(std::floor(q));
+        const double y[4] = {line[static_cast<std::uint32_t>(n - 1)], line[static_cast<std::uint32_t>(n)],
+                             line[static_cast<std::uint32_t>(n + 1)], line[static_cast<std::uint32_t>(n + 2)]};
+        EXPECT_NEAR(Modulation::FourPointRead(line, q), Lagrange4(y, q - n), 2e-6) << q;
+    }
+    for (int n = -3; n < 18; ++n)
+        EXPECT_EQ(Modulation::FourPointRead(line, static_cast<float>(n)), line[static_cast<std::uint32_t>(n)]) << n;
+}
+
+TEST(ModulationPrimitives, LinesAreSizedToTheNextPowerOfTwoOfTheNearestWholeLength)
+{
+    const struct
+    {
+        float length;
+        std::uint32_t size;
+    } cases[] = {{7684.0f, 8192}, {8192.4f, 8192}, {8192.6f, 16384}, {1.4f, 1}, {0.0f, 1}, {4.6f, 8}, {3.4f, 4}};
+    for (const auto& c : cases)
+    {
+        VBufferPow2 line;
+        ASSERT_TRUE(Modulation::SizeLine(line, c.length));
+        EXPECT_EQ(line.Size(), c.size) << c.length;
+    }
+}
+
+// --- flanger
+
+namespace {
+
+EffectRunner& Settle(EffectRunner& r, int seconds = 1)
+{
+    const Signal silence(static_cast<size_t>(kRate) * static_cast<size_t>(seconds), 0.0f);
+    r.Process(silence, silence);
+    return r;
+}
+
+void SetFlanger(EffectRunner& r, float freq, float depth, float pos, float feedback, float spread = 1.0f,
+                float mode = 0.0f, float wet = 1.0f)
+{
+    r.Set(VFlangerS::kFreq, freq);
+    r.Set(VFlangerS::kDepth, depth);
+    r.Set(VFlangerS::kPos, pos);
+    r.Set(VFlangerS::kFeedback, feedback);
+    r.Set(VFlangerS::kSpread, spread);
+    r.Set(VFlangerS::kMode, mode);
+    r.Set(VFlangerS::kWetMix, wet);
+}
+
+float TimeOut(EffectRunner& r) { return *r.Node().GetVoice(0)->GetControlOutPtr(0); }
+
+} // namespace
+
+TEST(FlangerNode, PortTableDescriptorAndCatalogueEntry)
+{
+    const VDSPNodeCatalogue::Entry* entry = VDSPNodeCatalogue::Find(kFlanger);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->nodeClass, VFlangerS::TheClass());
+    EXPECT_EQ(entry->nodeCount, 1);
+    EffectRunner r(kFlanger);
+    ExpectPortTable(r.Node(), "VFlangerS", "Vendrasil/FX/A-FlangerS",
+                    {{"Freq", 0.1f, 0, 5, "VConvertFrequency"},
+                     {"Depth", 0.2f, 0, 1, "VConvertPercentage"},
+                     {"Pos", 0, 0, 0.01f, "VConvertTime"},
+                     {"Feedback", 0.2f, 0, 1, "VConvertPercentage"},
+                     {"Spread", 1, 0, 1, "VConvertPercentage"},
+                     {"Phase", 0.5f, 0, 1, "VConvertAngle"},
+                     {"Mode", 0, 0, 1, "VFlangerS::ConvertMode"},
+                     {"WetMix", 1, 0, 1, "VConvertPercentage"}},
+                    {"In1", "In2"}, {"Out1", "Out2"});
+    EXPECT_STREQ(r.Node().GetControlOut(0)->Name(), "TimeOut");
+}
+
+TEST(FlangerNode, LinesHoldTheSameSamplesAtEveryRate)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        EffectRunner r(kFlanger, rate);
+        const auto& v = r.VoiceOf<VFlangerS::Voice>();
+        EXPECT_EQ(v.m_capacity, 3840.0f) << rate;
+        EXPECT_EQ(v.m_lineL.Size(), 8192u) << rate;
+        EXPECT_EQ(v.m_lineR.Size(), 8192u) << rate;
+    }
+}
+
+TEST(FlangerNode, StaticDelayPutsTheCombNotchesWhereTheDelayGivesThem)
+{
+    // Wet = (x[n-2] + x[n-2-d]) / 2: notches at (k + 1/2) sr / d, peaks at k sr / d.
+    const double d = 20;
+    for (double f : {kRate / d, 0.5 * kRate / d, 1.5 * kRate / d, 0.25 * kRate / d})
+    {
+        EffectRunner r(kFlanger);
+        SetFlanger(r, 5.0f, 0.0f, static_cast<float>(d / kRate), 0.0f);
+        Settle(r);
+        EXPECT_NEAR(TimeOut(r), 50 * d / kRate, 1e-5);
+        const Signal x = Sine(8192, f, kRate, 0.05);
+        const StereoSignal out = r.Process(x, x);
+        const double expected = std::fabs(std::cos(M_PI * f * d / kRate));
+        EXPECT_NEAR(SettledSineAmplitude(out.left, f, kRate, 1024) / 0.05, expected, 0.01) << f;
+        EXPECT_NEAR(SettledSineAmplitude(out.right, f, kRate, 1024) / 0.05, expected, 0.01) << f;
+    }
+}
+
+TEST(FlangerNode, SweepPeriodFollowsFreqAndTheRightSweepLeadsByPhase)
+{
+    EffectRunner r(kFlanger, static_cast<float>(kRate), 1);
+    SetFlanger(r, 5.0f, 0.5f, 0.001f, 0.0f);
+    r.Set(VFlangerS::kPhase, 0.25f);
+    const int period = 8820; // 44100 / 5
+    const int n = 6 * period;
+    Signal left(n), right(n);
+    const Signal one(1, 0.0f);
+    const auto& v = r.VoiceOf<VFlangerS::Voice>();
+    r.m_realtimeChecked = false;
+    for (int i = 0; i < n; ++i)
+    {
+        r.Process(one, one);
+        left[static_cast<size_t>(i)] = v.m_delayL;
+        right[static_cast<size_t>(i)] = v.m_delayR;
+    }
+    const double mean = Mean(left.data() + period, 4 * period);
+    Signal centred(left);
+    for (float& s : centred) s -= static_cast<float>(mean);
+    // The phase steps by the float 5/sr; its float sum drifts by well under a sample a period.
+    EXPECT_NEAR(Period(centred, 2 * period), period, 1.0);
+    // The right LFO runs a quarter period ahead.
+    double worst = 0;
+    for (int i = 2 * period; i < 5 * period; ++i)
+        worst = std::max<double>(worst, std::fabs(right[static_cast<size_t>(i)] - left[static_cast<size_t>(i + period / 4)]));
+    EXPECT_LT(worst, 0.5);
+    // Depth 0.5 of 3840 samples over a base of 44.1, through the one-pole smoother
+    // at k = 8 inc, whose gain at the LFO rate is 1 / |1 + j pi / 4|.
+    double lo = 1e9, hi = -1e9;
+    for (int i = 2 * period; i < 5 * period; ++i) lo = std::min<double>(lo, left[static_cast<size_t>(i)]), hi = std::max<double>(hi, left[static_cast<size_t>(i)]);
+    EXPECT_NEAR(hi - lo, 1920 / std::sqrt(1 + M_PI * M_PI / 16), 15);
+    EXPECT_GE(lo, 44.1 - 1);
+    EXPECT_LE(hi, 44.1 + 1920 + 1);
+}
+
+TEST(FlangerNode, ModesSpreadAndWetMix)
+{
+    const Signal xl = Sine(4096, 8000, kRate, 0.05), xr = Sine(4096, 11000, kRate, 0.05, 1.0);
+    {
+        // Positive mode, no sweep: the input two samples late (the 40 Hz tracker
+        // barely turns tones this high).
+        EffectRunner r(kFlanger);
+        SetFlanger(r, 1.0f, 0.0f, 0.0f, 0.0f);
+        const StereoSignal out = r.Process(xl, xr);
+        for (int i = 2048; i < 4096; ++i)
+        {
+            // The tracker's phase lead at 8 kHz is 40/8000 rad of a 0.05 sine.
+            ASSERT_NEAR(out.left[static_cast<size_t>(i)], xl[static_cast<size_t>(i - 2)], 3e-4) << i;
+            ASSERT_NEAR(out.right[static_cast<size_t>(i)], xr[static_cast<size_t>(i - 2)], 3e-4) << i;
+        }
+    }
+    {
+        // Negative mode cancels the undelayed line.
+        EffectRunner r(kFlanger);
+        SetFlanger(r, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+        const StereoSignal out = r.Process(xl, xr);
+        EXPECT_LT(Peak(out.left.data() + 2048, 2048), 1e-6);
+        EXPECT_LT(Peak(out.right.data() + 2048, 2048), 1e-6);
+    }
+    {
+        // Spread 0: the same tap average on both sides, each with its own undelayed line.
+        EffectRunner r(kFlanger);
+        SetFlanger(r, 5.0f, 0.0f, 0.001f, 0.0f, 0.0f);
+        Settle(r);
+        const StereoSignal out = r.Process(xl, xr);
+        for (int i = 2048; i < 4096; ++i)
+            ASSERT_NEAR(out.left[static_cast<size_t>(i)] - out.right[static_cast<size_t>(i)],
+                        0.5 * (xl[static_cast<size_t>(i - 2)] - xr[static_cast<size_t>(i - 2)]), 3e-4)
+                << i;
+    }
+    {
+        // WetMix 0 is the dry input bit for bit.
+        EffectRunner r(kFlanger);
+        SetFlanger(r, 2.0f, 0.7f, 0.004f, 0.9f, 0.3f, 0.0f, 0.0f);
+        const StereoSignal out = r.Process(xl, xr);
+        EXPECT_TRUE(BitExact(out.left, xl));
+        EXPECT_TRUE(BitExact(out.right, xr));
+    }
+    {
+        EffectRunner r(kFlanger);
+        SetFlanger(r, 5.0f, 0.0f, 0.005f, 0.0f);
+        Settle(r);
+        EXPECT_NEAR(TimeOut(r), 0.25, 1e-4);
+    }
+}
+
+TEST(FlangerNode, FreqZeroHoldsTheDelaysWhereTheyAre)
+{
+    EffectRunner r(kFlanger);
+    SetFlanger(r, 5.0f, 0.0f, 0.002f, 0.0f);
+    Settle(r);
+    const float held = TimeOut(r);
+    SetFlanger(r, 0.0f, 1.0f, 0.008f, 0.0f);
+    Settle(r);
+    EXPECT_EQ(TimeOut(r), held);
+}
+
+TEST(FlangerNode, FullFeedbackKeepsEveryLineSampleWithinTwo)
+{
+    EffectRunner r(kFlanger);
+    SetFlanger(r, 0.3f, 0.3f, 0.002f, 1.0f);
+    const StereoSignal out = r.Process(SeededNoise(88200, 1, 4.0f), SeededNoise(88200, 2, 4.0f));
+    const auto& v = r.VoiceOf<VFlangerS::Voice>();
+    EXPECT_LE(Peak(v.m_lineL.Data(), static_cast<int>(v.m_lineL.Size())), 2.0);
+    EXPECT_LE(Peak(v.m_lineR.Data(), static_cast<int>(v.m_lineR.Size())), 2.0);
+    EXPECT_LE(Peak(out.left.data(), 88200), 4.0);
+    EXPECT_LE(Peak(out.right.data(), 88200), 4.0);
+}
+
+TEST(FlangerNode, ResetMatchesAFreshVoiceAndRunsRepeatBitForBit)
+{
+    const Signal a = SeededNoise(20000, 5), b = SeededNoise(20000, 6);
+    EffectRunner fresh(kFlanger), used(kFlanger);
+    for (EffectRunner* r : {&fresh, &used}) SetFlanger(*r, 1.3f, 0.4f, 0.003f, 0.6f, 0.7f);
+    used.Process(b, a);
+    used.Reset();
+    const StereoSignal x = fresh.Process(a, b), y = used.Process(a, b);
+    EXPECT_TRUE(BitExact(x.left, y.left));
+    EXPECT_TRUE(BitExact(x.right, y.right));
+}
+
+TEST(FlangerNode, PassesTheInputWhileItsLinesAreMissing)
+{
+    EffectRunner r(kFlanger);
+    SetFlanger(r, 1.0f, 0.5f, 0.003f, 0.5f);
+    auto& v = r.VoiceOf<VFlangerS::Voice>();
+    const float maxRate = r.Info().maxSampleRate;
+    r.Info().maxSampleRate = 1e12f;
+    v.PrepareStream(&r.Info());
+    r.Info().maxSampleRate = maxRate;
+    const Signal x = SeededNoise(2048, 9);
+    StereoSignal out = r.Process(x, x);
+    EXPECT_TRUE(BitExact(out.left, x));
+    EXPECT_TRUE(BitExact(out.right, x));
+    v.PrepareStream(&r.Info());
+    out = r.Process(x, x);
+    EXPECT_FALSE(BitExact(out.left, x));
+}
+
+TEST(FlangerNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
+{
+    EffectRunner r(kFlanger);
+    SetFlanger(r, 0.5f, 0.3f, 0.002f, 0.8f);
+    EXPECT_EQ(DenormalRun(r), 0);
+    const auto& v = r.VoiceOf<VFlangerS::Voice>();
+    EXPECT_EQ(CountSubnormals({v.m_delayL, v.m_delayR, v.m_trackerL, v.m_trackerR}), 0);
+    EXPECT_EQ(CountSubnormals(v.m_lineL.Data(), static_cast<int>(v.m_lineL.Size())), 0);
+}
