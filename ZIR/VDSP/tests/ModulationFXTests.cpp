@@ -4,6 +4,7 @@
 
 #include "EffectTestSupport.h"
 #include "ModulationPrimitives.h"
+#include "VChorusS.h"
 #include "VDSPNodeCatalogue.h"
 #include "VFlangerS.h"
 
@@ -16,8 +17,15 @@ using namespace TorvaTest;
 
 namespace {
 
-constexpr int kFlanger = 16;
+constexpr int kFlanger = 16, kChorus = 17;
 constexpr double kRate = 44100.0;
+
+// Fixes the seed source for the test's scope, so the wander repeats.
+struct FixedSeeds
+{
+    explicit FixedSeeds(std::uint32_t base) { VFoundation::VSeedSource::FixBaseSeed(base); }
+    ~FixedSeeds() { VFoundation::VSeedSource::UseClock(); }
+};
 
 double Lagrange4(const double y[4], double f)
 {
@@ -310,4 +318,158 @@ TEST(FlangerNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
     const auto& v = r.VoiceOf<VFlangerS::Voice>();
     EXPECT_EQ(CountSubnormals({v.m_delayL, v.m_delayR, v.m_trackerL, v.m_trackerR}), 0);
     EXPECT_EQ(CountSubnormals(v.m_lineL.Data(), static_cast<int>(v.m_lineL.Size())), 0);
+}
+
+// --- chorus
+
+namespace {
+
+void SetChorus(EffectRunner& r, float freq, float depth, float spread = 1.0f, float wet = 1.0f)
+{
+    r.Set(VChorusS::kFreq, freq);
+    r.Set(VChorusS::kDepth, depth);
+    r.Set(VChorusS::kSpread, spread);
+    r.Set(VChorusS::kWetMix, wet);
+}
+
+} // namespace
+
+TEST(ChorusNode, PortTableDescriptorAndCatalogueEntry)
+{
+    const VDSPNodeCatalogue::Entry* entry = VDSPNodeCatalogue::Find(kChorus);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->nodeClass, VChorusS::TheClass());
+    EXPECT_EQ(entry->nodeCount, 1);
+    EffectRunner r(kChorus);
+    ExpectPortTable(r.Node(), "VChorusS", "Vendrasil/FX/A-ChorusS",
+                    {{"Freq", 0.1f, 0, 5, "VConvertFrequency"},
+                     {"Depth", 0.5f, 0, 1, "VConvertPercentage"},
+                     {"Spread", 1, 0, 1, "VConvertPercentage"},
+                     {"WetMix", 1, 0, 1, "VConvertPercentage"}},
+                    {"In1", "In2"}, {"Out1", "Out2"});
+}
+
+TEST(ChorusNode, DepthZeroGivesTheDryHalfAndTheMonoSumAtTheCentreDelayAtEveryRate)
+{
+    constexpr int kCentre = 5760;
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        EffectRunner r(kChorus, rate);
+        SetChorus(r, 1.0f, 0.0f);
+        EXPECT_EQ(r.VoiceOf<VChorusS::Voice>().m_line.Size(), 16384u);
+        const StereoSignal out = r.Process(Impulse(8000), Signal(8000, 0.0f));
+        for (int i = 0; i < 8000; ++i)
+        {
+            const double left = i == 0 || i == kCentre ? 0.5 : 0.0, right = i == kCentre ? 0.5 : 0.0;
+            ASSERT_NEAR(out.left[static_cast<size_t>(i)], left, 1e-6) << rate << " " << i;
+            ASSERT_NEAR(out.right[static_cast<size_t>(i)], right, 1e-6) << rate << " " << i;
+        }
+    }
+}
+
+TEST(ChorusNode, MixGlidesToItsTargetOverExactlyOneBlock)
+{
+    constexpr int kBlock = 256;
+    EffectRunner r(kChorus, static_cast<float>(kRate), kBlock);
+    SetChorus(r, 1.0f, 0.0f);
+    const Signal one(20000, 1.0f);
+    r.Process(one, one); // the line fills with the mono sum 1
+    r.Set(VChorusS::kWetMix, 0.0f);
+    const StereoSignal out = r.Process(Signal(2 * kBlock, 1.0f), Signal(2 * kBlock, 1.0f));
+    // Wet mix m: output 1 - m + m (1 + 2) / 2 = 1 + m / 2.
+    for (int n = 0; n < 2 * kBlock; ++n)
+    {
+        const double m = n < kBlock ? 1.0 - (n + 1.0) / kBlock : 0.0;
+        ASSERT_NEAR(out.left[static_cast<size_t>(n)], 1 + m / 2, 1e-5) << n;
+        ASSERT_NEAR(out.right[static_cast<size_t>(n)], 1 + m / 2, 1e-5) << n;
+    }
+}
+
+TEST(ChorusNode, ModulationPutsSidebandsAtTheLfoRateAroundATone)
+{
+    FixedSeeds seeds(4);
+    const double tone = 1000, lfo = 5;
+    constexpr int kN = 65536;
+    for (float depth : {0.0f, 0.12f})
+    {
+        EffectRunner r(kChorus);
+        SetChorus(r, static_cast<float>(lfo), depth, 1.0f);
+        const Signal x = Sine(3 * 44100 + kN, tone, kRate, 0.5);
+        const StereoSignal out = r.Process(x, x);
+        const Spectrum spectrum(out.left, 3 * 44100, kN, kRate);
+        const double carrier = spectrum.AmplitudeAt(tone, 2);
+        const double sidebands = std::max(spectrum.AmplitudeAt(tone - lfo, 1), spectrum.AmplitudeAt(tone + lfo, 1));
+        const double between = spectrum.AmplitudeAt(tone + 2.5 * lfo, 0);
+        if (depth == 0.0f)
+            EXPECT_LT(sidebands / carrier, 1e-3);
+        else
+        {
+            EXPECT_GT(sidebands / carrier, 0.05);
+            EXPECT_GT(sidebands, 5 * between);
+        }
+    }
+}
+
+TEST(ChorusNode, NoTapReadsAheadOfTheWritePositionAtFullDepth)
+{
+    // A read ahead returns the sample a whole line (16384) earlier; a legal
+    // tap is at most 2.5 centre delays (14400) late, plus the read's reach.
+    FixedSeeds seeds(11);
+    EffectRunner r(kChorus);
+    SetChorus(r, 3.0f, 1.0f);
+    const Signal silence(3 * 44100, 0.0f);
+    r.Process(silence, silence);
+    int late = 0;
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        const StereoSignal out = r.Process(Impulse(16384 + 3011), Signal(16384 + 3011, 0.0f));
+        for (int i = 14404; i < 16384; ++i)
+            late += std::fabs(out.left[static_cast<size_t>(i)]) > 1e-6 || std::fabs(out.right[static_cast<size_t>(i)]) > 1e-6;
+    }
+    EXPECT_EQ(late, 0);
+}
+
+TEST(ChorusNode, ResetKeepsTheLineAndRunsRepeatWithTheSameSeed)
+{
+    const Signal a = SeededNoise(30000, 12), b = SeededNoise(30000, 13);
+    StereoSignal first, second;
+    for (StereoSignal* out : {&first, &second})
+    {
+        FixedSeeds seeds(8);
+        EffectRunner r(kChorus);
+        SetChorus(r, 2.0f, 0.6f, 0.4f);
+        *out = r.Process(a, b);
+    }
+    EXPECT_TRUE(BitExact(first.left, second.left));
+    EXPECT_TRUE(BitExact(first.right, second.right));
+
+    EffectRunner r(kChorus);
+    SetChorus(r, 0.5f, 0.3f);
+    r.Process(a, b);
+    r.Reset();
+    const Signal silence(8000, 0.0f);
+    EXPECT_GT(Rms(r.Process(silence, silence).left.data(), 8000), 0.01);
+}
+
+TEST(ChorusNode, PassesTheInputWhileItsLineIsMissing)
+{
+    EffectRunner r(kChorus);
+    auto& v = r.VoiceOf<VChorusS::Voice>();
+    const float maxRate = r.Info().maxSampleRate;
+    r.Info().maxSampleRate = 1e12f;
+    v.PrepareStream(&r.Info());
+    r.Info().maxSampleRate = maxRate;
+    const Signal x = SeededNoise(2048, 9), y = SeededNoise(2048, 10);
+    const StereoSignal out = r.Process(x, y);
+    EXPECT_TRUE(BitExact(out.left, x));
+    EXPECT_TRUE(BitExact(out.right, y));
+}
+
+TEST(ChorusNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
+{
+    EffectRunner r(kChorus);
+    SetChorus(r, 1.0f, 0.5f);
+    EXPECT_EQ(DenormalRun(r), 0);
+    const auto& v = r.VoiceOf<VChorusS::Voice>();
+    EXPECT_EQ(CountSubnormals({v.m_depth, v.m_mix, v.m_current[0], v.m_current[1], v.m_current[2], v.m_current[3]}), 0);
 }

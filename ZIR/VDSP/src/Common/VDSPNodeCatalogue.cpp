@@ -2,6 +2,7 @@
 
 #include "VAmpS.h"
 #include "VAudioFreeze.h"
+#include "VChorusS.h"
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
@@ -107,6 +108,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
     Register<VFlangerS>(16, 1);
+    Register<VChorusS>(17, 1);
     Register<VRingModS>(24, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
