@@ -6,18 +6,20 @@
 #include "ModulationPrimitives.h"
 #include "VChorusS.h"
 #include "VDSPNodeCatalogue.h"
+#include "VFilterPhaser8.h"
 #include "VFlangerS.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 using namespace VDSP;
 using namespace TorvaTest;
 
 namespace {
 
-constexpr int kFlanger = 16, kChorus = 17;
+constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18;
 constexpr double kRate = 44100.0;
 
 // Fixes the seed source for the test's scope, so the wander repeats.
@@ -472,4 +474,183 @@ TEST(ChorusNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
     EXPECT_EQ(DenormalRun(r), 0);
     const auto& v = r.VoiceOf<VChorusS::Voice>();
     EXPECT_EQ(CountSubnormals({v.m_depth, v.m_mix, v.m_current[0], v.m_current[1], v.m_current[2], v.m_current[3]}), 0);
+}
+
+// --- phaser
+
+namespace {
+
+void SetPhaser(EffectRunner& r, int mode, float res, float depth, float freq = 0.0f, float wet = 0.5f, float pitch = 0.0f)
+{
+    r.Set(VFilterPhaser8::kMode, static_cast<float>(mode));
+    r.Set(VFilterPhaser8::kRes, res);
+    r.Set(VFilterPhaser8::kDepth, depth);
+    r.Set(VFilterPhaser8::kFreq, freq);
+    r.Set(VFilterPhaser8::kWetMix, wet);
+    r.Set(VFilterPhaser8::kPitch, pitch);
+}
+
+// The mode's quartic in double, as the test reads it.
+double CoefficientOf(int mode, double g)
+{
+    static const double c[8][4] = {{-0.49724257, -0.0028277636, 2.4676685, -7.705447e-6},
+                                   {0.09575251, -1.3119804, 0.001682329, 3.1415472},
+                                   {-2.5111454, 3.0190501, -2.4265928, 3.14055},
+                                   {-42.52696, 39.453728, -18.940275, 7.5505123},
+                                   {-20.616514, 20.549196, -10.952777, 5.427524},
+                                   {-166.76474, 132.36517, -47.11987, 11.511031},
+                                   {-58.97007, 52.01872, -22.277859, 7.530122},
+                                   {-354.18213, 259.99634, -80.07754, 15.178016}};
+    const double* k = c[mode];
+    return std::clamp((((k[0] * g + k[1]) * g + k[2]) * g + k[3]) * g - 1, -1.0, 1.0);
+}
+
+// The chain of `stages` first-order sections y = a e + e[-1] - a y[-1].
+std::complex<double> ChainResponse(double a, int stages, double f)
+{
+    const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / kRate);
+    return std::pow((a + z1) / (1.0 + a * z1), stages);
+}
+
+} // namespace
+
+TEST(PhaserNode, PortTableDescriptorAndTwoMonoCatalogueNodes)
+{
+    const VDSPNodeCatalogue::Entry* entry = VDSPNodeCatalogue::Find(kPhaser);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->nodeClass, VFilterPhaser8::TheClass());
+    EXPECT_EQ(entry->nodeCount, 2);
+    EffectRunner r(kPhaser);
+    for (int which = 0; which < 2; ++which)
+        ExpectPortTable(r.Node(which), "VFilterPhaser8", "Vendrasil/Filter/A-Phaser8",
+                        {{"Drive", 1, 0, 3, "VConvertAmp"},
+                         {"Mode", 5, 0, 7, "VFilterPhaser8::ConvertMode"},
+                         {"Pitch", 0, -3, 3, "VConvertPitchRelative"},
+                         {"Res", 0.5f, 0, 1.01f, "VConvertFloat"},
+                         {"Freq", 0.1f, 0, 5, "VConvertFrequency"},
+                         {"Depth", 0.2f, 0, 1, "VConvertPercentage"},
+                         {"WetMix", 0.5f, 0, 1, "VConvertPercentage"},
+                         {"PM", 0, 0, 1, "VConvertFloat"},
+                         {"FM", 0, 0, 1, "VConvertFloat"}},
+                        {"In", "ModIn"}, {"Out"});
+}
+
+TEST(PhaserNode, WithoutResonanceTheChainIsFlatInEveryMode)
+{
+    for (int mode = 0; mode < 8; ++mode)
+        for (double f : {60.0, 440.0, 3000.0, 12000.0})
+        {
+            EffectRunner r(kPhaser);
+            SetPhaser(r, mode, 0.0f, 0.0f, 0.0f, 1.0f);
+            const Signal x = Sine(16384, f, kRate, 0.05);
+            const Signal y = r.ProcessMono(x);
+            // Drive 1: 0.2 into the chain, wet gain 5.
+            EXPECT_NEAR(DecibelsOf(SettledSineAmplitude(y, f, kRate, 8192) / 0.05), 0.0, 0.1) << mode << " " << f;
+        }
+}
+
+TEST(PhaserNode, NotchesLieWhereTheCurvesCoefficientPutsThemInEveryMode)
+{
+    // Pitch +3: the centre at 3520 Hz, g = 2 x 3520 / sr.
+    const double h = 2 * 3520.0 / kRate;
+    for (int mode = 0; mode < 8; ++mode)
+    {
+        const double a = CoefficientOf(mode, h);
+        const int stages = 2 + 2 * (mode / 2);
+        const double sign = mode & 1 ? -1.0 : 1.0;
+        // Both gains 2.5 (Res 0, WetMix 0.5): notches where sign x chain = -1.
+        auto response = [&](double f) { return 0.5 * std::abs(1.0 + sign * ChainResponse(a, stages, f)); };
+        std::vector<double> notches;
+        for (double f = 20; f < 16000; f += 1)
+            if (response(f) < response(f - 1) && response(f) <= response(f + 1) && response(f) < 0.05) notches.push_back(f);
+        // Two subtracted stages cancel only at DC and the half rate.
+        ASSERT_EQ(notches.empty(), mode == 1) << mode;
+        for (double f : notches)
+        {
+            double best = f;
+            for (double g = f - 1; g <= f + 1; g += 0.05)
+                if (response(g) < response(best)) best = g;
+            for (double probe : {best, best * 1.3})
+            {
+                EffectRunner r(kPhaser);
+                SetPhaser(r, mode, 0.0f, 0.0f, 0.0f, 0.5f, 3.0f);
+                const Signal y = r.ProcessMono(Sine(65536, probe, kRate, 0.05));
+                EXPECT_NEAR(SettledSineAmplitude(y, probe, kRate, 32768) / 0.05, response(probe), 0.01)
+                    << mode << " " << probe;
+            }
+        }
+    }
+}
+
+TEST(PhaserNode, SweepPeriodFollowsFreqAndTheCentreIsHeldAtATwelfthOfTheRate)
+{
+    {
+        EffectRunner r(kPhaser, static_cast<float>(kRate), 1);
+        r.m_realtimeChecked = false;
+        SetPhaser(r, 2, 0.0f, 0.5f, 4.0f);
+        const auto& v = r.VoiceOf<VFilterPhaser8::Voice>();
+        const int n = 5 * 11025;
+        Signal offset(static_cast<size_t>(n));
+        const Signal one(1, 0.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            r.ProcessMono(one);
+            offset[static_cast<size_t>(i)] = v.m_previousOffset - 0.25f;
+        }
+        EXPECT_NEAR(Period(offset, 11025), 11025, 1.0);
+        EXPECT_NEAR(Peak(offset.data(), n), 0.25, 1e-4);
+    }
+    const struct
+    {
+        float rate;
+        double h;
+    } cases[] = {{44100.0f, 2 * 3520.0 / 44100}, {32000.0f, 1.0 / 6}};
+    for (const auto& c : cases)
+    {
+        EffectRunner r(kPhaser, c.rate);
+        SetPhaser(r, 2, 0.0f, 0.0f, 0.0f, 0.5f, 3.0f);
+        r.ProcessMono(Signal(2048, 0.0f));
+        EXPECT_NEAR(r.VoiceOf<VFilterPhaser8::Voice>().m_h, c.h, 1e-5) << c.rate;
+    }
+}
+
+TEST(PhaserNode, AModeChangeResetsAndGlidesFromTheResetGains)
+{
+    const Signal noise = SeededNoise(1024, 4), next = SeededNoise(512, 5);
+    EffectRunner changed(kPhaser), fresh(kPhaser);
+    SetPhaser(changed, 5, 0.7f, 0.4f, 1.0f, 1.0f);
+    changed.ProcessMono(noise); // two blocks, so the guard has the same sign
+    SetPhaser(changed, 2, 0.7f, 0.4f, 1.0f, 1.0f);
+    SetPhaser(fresh, 2, 0.7f, 0.4f, 1.0f, 1.0f);
+    EXPECT_TRUE(BitExact(changed.ProcessMono(next), fresh.ProcessMono(next)));
+    const auto& v = changed.VoiceOf<VFilterPhaser8::Voice>();
+    EXPECT_NEAR(v.m_dryGain, 0.0f, 1e-6);
+    EXPECT_NEAR(v.m_wetGain, 5.0f, 1e-5);
+    EXPECT_EQ(v.m_mode, 2);
+}
+
+TEST(PhaserNode, ChannelsAreIdenticalUnusedPortsChangeNothingAndFullResonanceStaysBounded)
+{
+    const Signal x = SeededNoise(20000, 6);
+    EffectRunner a(kPhaser), b(kPhaser);
+    for (EffectRunner* r : {&a, &b}) SetPhaser(*r, 7, 1.01f, 0.8f, 2.0f, 0.7f, 1.0f);
+    b.Set(VFilterPhaser8::kPM, 1.0f);
+    b.Set(VFilterPhaser8::kFM, 0.6f);
+    const StereoSignal ya = a.Process(x, x), yb = b.Process(x, x);
+    EXPECT_TRUE(BitExact(ya.left, ya.right));
+    EXPECT_TRUE(BitExact(ya.left, yb.left));
+    const StereoSignal loud = a.Process(SeededNoise(44100, 7, 8.0f), SeededNoise(44100, 8, 8.0f));
+    for (float s : loud.left) ASSERT_TRUE(std::isfinite(s) && std::fabs(s) < 60.0f);
+}
+
+TEST(PhaserNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
+{
+    for (float res : {0.0f, 0.8f})
+    {
+        EffectRunner r(kPhaser);
+        SetPhaser(r, 6, res, 0.3f, 0.5f);
+        EXPECT_EQ(DenormalRun(r), 0);
+        const auto& v = r.VoiceOf<VFilterPhaser8::Voice>();
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(CountSubnormals({v.m_x[k], v.m_y[k], v.m_q, v.m_lp}), 0) << k;
+    }
 }

@@ -14,6 +14,7 @@
 #include "VEQSSLESeriesS.h"
 #include "VFlangerS.h"
 #include "VFilterEQ2S.h"
+#include "VFilterPhaser8.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
 #include "VReverbS.h"
@@ -109,6 +110,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPLimiter>(14, 1);
     Register<VFlangerS>(16, 1);
     Register<VChorusS>(17, 1);
+    Register<VFilterPhaser8>(18, 2);
     Register<VRingModS>(24, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
