@@ -8,6 +8,7 @@
 #include "VDSPNodeCatalogue.h"
 #include "VFilterPhaser8.h"
 #include "VFlangerS.h"
+#include "VFreqShifterS.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using namespace TorvaTest;
 
 namespace {
 
-constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18;
+constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18, kFreqShifter = 25;
 constexpr double kRate = 44100.0;
 
 // Fixes the seed source for the test's scope, so the wander repeats.
@@ -653,4 +654,133 @@ TEST(PhaserNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
         const auto& v = r.VoiceOf<VFilterPhaser8::Voice>();
         for (int k = 0; k < 8; ++k) EXPECT_EQ(CountSubnormals({v.m_x[k], v.m_y[k], v.m_q, v.m_lp}), 0) << k;
     }
+}
+
+// --- frequency shifter
+
+namespace {
+
+// The shifter built in double from the seven coefficients, with exact
+// carriers: the sign flip, the quadrature split (chain B one sample late)
+// and the two recombining sections.
+class ShifterReference
+{
+public:
+    explicit ShifterReference(double shift) : m_inc(0.5 + shift / kRate) {}
+
+    double Tick(double x)
+    {
+        m_sign = -m_sign;
+        m_phase += m_inc;
+        if (m_phase >= 1) m_phase -= 1;
+        const double cA = 0.5 * std::cos(2 * M_PI * m_phase), sA = 0.5 * std::sin(2 * M_PI * m_phase);
+        const double cB = 0.5 * std::cos(2 * M_PI * (m_phase + m_inc / 2)),
+                     sB = 0.5 * std::sin(2 * M_PI * (m_phase + m_inc / 2));
+        const double z = m_sign * x;
+        const double f1 = Chain(m_split, 1, m_previous), f2 = Chain(m_split, 0, z);
+        m_previous = z;
+        return Chain(m_g1, 0, f2 * cB) + Chain(m_g1, 1, f1 * cA) + Chain(m_g2, 0, f2 * sB) + Chain(m_g2, 1, f1 * sA);
+    }
+
+private:
+    static constexpr double kA[7] = {0.04572809860110283, 0.16808800399303436, 0.33250099420547485,
+                                     0.5044860243797302,  0.6632019877433777,  0.8037809729576111,
+                                     0.9338560104370117};
+    struct States
+    {
+        double xp[2][4] = {}, yp[2][4] = {};
+    };
+    // Chain 0 takes a0, a2, a4, a6; chain 1 takes a1, a3, a5.
+    static double Chain(States& s, int chain, double e)
+    {
+        for (int k = 0; k < (chain == 0 ? 4 : 3); ++k)
+        {
+            const double a = kA[2 * k + chain], y = (e - s.yp[chain][k]) * a + s.xp[chain][k];
+            s.xp[chain][k] = e, s.yp[chain][k] = y, e = y;
+        }
+        return e;
+    }
+    States m_split, m_g1, m_g2;
+    double m_inc, m_phase = 0, m_sign = 1, m_previous = 0;
+};
+
+} // namespace
+
+TEST(FreqShifterNode, PortTableDescriptorAndCatalogueEntry)
+{
+    const VDSPNodeCatalogue::Entry* entry = VDSPNodeCatalogue::Find(kFreqShifter);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->nodeClass, VFreqShifterS::TheClass());
+    EXPECT_EQ(entry->nodeCount, 1);
+    EffectRunner r(kFreqShifter);
+    ExpectPortTable(r.Node(), "VFreqShifterS", "Vendrasil/FX/A-FreqShifterS",
+                    {{"Pitch", 0, -3, 3, "VConvertPitchRelative"},
+                     {"Amp", 0.75f, 0, 1, "VConvertAmp"},
+                     {"WetMix", 1, 0, 1, "VConvertPercentage"}},
+                    {"In1", "In2"}, {"Out1", "Out2"});
+}
+
+TEST(FreqShifterNode, ASineMovesByTheShiftWithTheLevelAndImageOfTheAllPassPair)
+{
+    constexpr int kN = 65536, kSkip = 8192;
+    const double tone = 1000;
+    for (float pitch : {1.0f, -1.0f, 0.5f, 2.0f, 0.0f})
+    {
+        const double shift = 440.0 * (std::exp2(static_cast<double>(pitch)) - 1);
+        EffectRunner r(kFreqShifter);
+        r.Set(VFreqShifterS::kPitch, pitch);
+        r.Set(VFreqShifterS::kAmp, 1.0f);
+        const Signal x = Sine(kSkip + kN, tone, kRate, 1.0);
+        const StereoSignal out = r.Process(x, x);
+        ShifterReference ref(shift);
+        Signal expected(x.size());
+        for (size_t i = 0; i < x.size(); ++i) expected[i] = static_cast<float>(ref.Tick(x[i]));
+        const Spectrum got(out.left, kSkip, kN, kRate), want(expected, kSkip, kN, kRate);
+        const double wanted = got.AmplitudeAt(tone + shift);
+        EXPECT_NEAR(DecibelsOf(wanted / want.AmplitudeAt(tone + shift)), 0.0, 0.05) << pitch;
+        EXPECT_NEAR(wanted, pitch == 0.0f ? 0.73 : 0.707, 0.03) << pitch;
+        if (pitch != 0.0f)
+        {
+            const double image = got.AmplitudeAt(std::fabs(tone - shift));
+            EXPECT_NEAR(DecibelsOf(image / want.AmplitudeAt(std::fabs(tone - shift))), 0.0, 1.0) << pitch;
+            EXPECT_LT(DecibelsOf(image / wanted), -25.0) << pitch;
+        }
+        EXPECT_TRUE(BitExact(out.left, out.right));
+    }
+}
+
+TEST(FreqShifterNode, WetMixAndAmp)
+{
+    const Signal x = SeededNoise(4096, 3), y = SeededNoise(4096, 4);
+    {
+        EffectRunner r(kFreqShifter);
+        r.Set(VFreqShifterS::kPitch, 1.0f);
+        r.Set(VFreqShifterS::kWetMix, 0.0f);
+        const StereoSignal out = r.Process(x, y);
+        EXPECT_TRUE(BitExact(out.left, x));
+        EXPECT_TRUE(BitExact(out.right, y));
+    }
+    {
+        // The gain glides from 0 to Amp^3 over the first block, and back to 0 in one.
+        EffectRunner r(kFreqShifter);
+        r.Set(VFreqShifterS::kPitch, 1.0f);
+        r.Process(x, y);
+        EXPECT_NEAR(r.VoiceOf<VFreqShifterS::Voice>().m_gain, 0.421875f, 1e-6);
+        r.Set(VFreqShifterS::kAmp, 0.0f);
+        r.Set(VFreqShifterS::kWetMix, 0.5f);
+        const StereoSignal out = r.Process(x, y);
+        for (size_t i = 512; i < x.size(); ++i) ASSERT_NEAR(out.left[i], 0.5f * x[i], 1e-6) << i;
+    }
+}
+
+TEST(FreqShifterNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
+{
+    EffectRunner r(kFreqShifter);
+    r.Set(VFreqShifterS::kPitch, 0.7f);
+    EXPECT_EQ(DenormalRun(r), 0);
+    const auto& c = r.VoiceOf<VFreqShifterS::Voice>().m_channel[0];
+    int subnormal = 0;
+    for (const auto& st : c.g2.a.s) subnormal += CountSubnormals({st.xp, st.yp});
+    for (const auto& st : c.splitB.s) subnormal += CountSubnormals({st.xp, st.yp});
+    EXPECT_EQ(subnormal, 0);
 }

@@ -13,6 +13,7 @@
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VFlangerS.h"
+#include "VFreqShifterS.h"
 #include "VFilterEQ2S.h"
 #include "VFilterPhaser8.h"
 #include "VLog.h"
@@ -112,6 +113,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
     Register<VRingModS>(24, 1);
+    Register<VFreqShifterS>(25, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
