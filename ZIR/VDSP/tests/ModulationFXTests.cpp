@@ -9,6 +9,7 @@
 #include "VFilterPhaser8.h"
 #include "VFlangerS.h"
 #include "VFreqShifterS.h"
+#include "VPhaseArray.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using namespace TorvaTest;
 
 namespace {
 
-constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18, kFreqShifter = 25;
+constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18, kFreqShifter = 25, kPhaseArray = 27;
 constexpr double kRate = 44100.0;
 
 // Fixes the seed source for the test's scope, so the wander repeats.
@@ -783,4 +784,139 @@ TEST(FreqShifterNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
     for (const auto& st : c.g2.a.s) subnormal += CountSubnormals({st.xp, st.yp});
     for (const auto& st : c.splitB.s) subnormal += CountSubnormals({st.xp, st.yp});
     EXPECT_EQ(subnormal, 0);
+}
+
+// --- phase-modulation array
+
+namespace {
+
+struct ArraySettings
+{
+    float pitch = 0, mode = 0, stack = 1, width = 0, spread = 0, depth = 0;
+};
+
+void SetArray(EffectRunner& r, const ArraySettings& s)
+{
+    r.Set(VPhaseArray::kPitch, s.pitch);
+    r.Set(VPhaseArray::kMode, s.mode);
+    r.Set(VPhaseArray::kStack, s.stack);
+    r.Set(VPhaseArray::kWidth, s.width);
+    r.Set(VPhaseArray::kSpread, s.spread);
+    r.Set(VPhaseArray::kDepth, s.depth);
+}
+
+// A constant input of 0.25 per side settles the follower at 0.5, so each
+// output is the oscillators' pan-weighted sum.
+StereoSignal RunArray(const ArraySettings& s, int n = 8192 + 65536)
+{
+    EffectRunner r(kPhaseArray);
+    SetArray(r, s);
+    return r.Process(Constant(n, 0.25f), Constant(n, 0.25f));
+}
+
+} // namespace
+
+TEST(PhaseArrayNode, PortTableDescriptorAndCatalogueEntry)
+{
+    const VDSPNodeCatalogue::Entry* entry = VDSPNodeCatalogue::Find(kPhaseArray);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->nodeClass, VPhaseArray::TheClass());
+    EXPECT_EQ(entry->nodeCount, 1);
+    EffectRunner r(kPhaseArray);
+    ExpectPortTable(r.Node(), "VPhaseArray", "Vendrasil/FX/A-PhaseArrayS",
+                    {{"WetMix", 1, 0, 1, "VConvertPercentage"},
+                     {"Pitch", 0, -3, 3, "VConvertPitchRelative"},
+                     {"Mode", 0, 0, 2, "VPhaseArray::ConvertMode"},
+                     {"Stack", 1, 1, 4, "VConvertFloat"},
+                     {"Width", 0, 0, 1, "VConvertPercentage"},
+                     {"Spread", 0, 0, 1, "VConvertPercentage"},
+                     {"Attack", 0.0464159f, 0.0464159f, 0.2154435f, "VConvertTimeCube"},
+                     {"Release", 0.1f, 0.1f, 0.4641589f, "VConvertTimeCube"},
+                     {"Depth", 0, 0, 1, "VConvertPercentage"},
+                     {"DepthComp", 0, 0, 1, "VConvertPercentage"}},
+                    {"In1", "In2"}, {"Out1", "Out2"});
+}
+
+TEST(PhaseArrayNode, AConstantInputGivesOneOscillatorAtThePitchWithTheParabolicPeak)
+{
+    for (float pitch : {0.0f, 1.0f, -1.5f, 2.25f})
+    {
+        ArraySettings s;
+        s.pitch = pitch;
+        const StereoSignal out = RunArray(s);
+        const double f = 440.0 * std::exp2(static_cast<double>(pitch));
+        EXPECT_NEAR(Period(out.left, 8192), kRate / f, 1e-3 * kRate / f) << pitch;
+        const double peak = Peak(out.left.data() + 8192, 65536);
+        // The cubic's top, 2.6 x 2 / (3 sqrt 3), just inside t = 0.25.
+        EXPECT_LE(peak, 0.5 * 2.6 * 2 / (3 * std::sqrt(3.0)) + 1e-5) << pitch;
+        EXPECT_GE(peak, 0.5 * 1.0003) << pitch;
+        EXPECT_TRUE(BitExact(out.left, out.right));
+    }
+}
+
+TEST(PhaseArrayNode, StackPatternsAndPansGiveTheirPartials)
+{
+    const double P = 440;
+    const struct
+    {
+        float mode, stack, width;
+        double pitches[4]; // octaves from P at Spread 1
+        double amps[4];
+    } cases[] = {
+        {0, 1.0f, 0, {0, -1, 1, -0.5}, {1, 0, 0, 0}},
+        {0, 2.5f, 0, {0, -1, 1, -0.5}, {1 / std::sqrt(2.5), 1 / std::sqrt(2.5), 0.5 / std::sqrt(2.5), 0}},
+        {0, 4.0f, 1, {0, -1, 1, -0.5}, {0.5, 0.5, 0.5, 0.5}},
+        {1, 4.0f, 0.5f, {0, -11.0 / 12, 1, 7.0 / 12}, {0.5, 0.5, 0.5, 0.5}},
+        {2, 3.5f, 0.3f, {0, 11.0 / 12, -1, -5.0 / 12}, {1 / std::sqrt(3.5), 1 / std::sqrt(3.5), 1 / std::sqrt(3.5), 0.5 / std::sqrt(3.5)}},
+    };
+    for (const auto& c : cases)
+    {
+        ArraySettings s;
+        s.mode = c.mode, s.stack = c.stack, s.width = c.width, s.spread = 1;
+        const StereoSignal out = RunArray(s);
+        const double pans[4] = {0.5, 0.5 + 0.4 * c.width, 0.5 - 0.5 * c.width, 0.5 + 0.15 * c.width};
+        for (int k = 0; k < 4; ++k)
+        {
+            const double f = P * std::exp2(c.pitches[k]);
+            // Follower 0.5 times 2: each partial is its amplitude times its pan weight.
+            const double l = Goertzel(out.left.data() + 8192, 65536, f, kRate);
+            const double r = Goertzel(out.right.data() + 8192, 65536, f, kRate);
+            EXPECT_NEAR(l, (1 - pans[k]) * c.amps[k], 0.01) << c.mode << " " << c.stack << " " << k;
+            EXPECT_NEAR(r, pans[k] * c.amps[k], 0.01) << c.mode << " " << c.stack << " " << k;
+        }
+    }
+}
+
+TEST(PhaseArrayNode, SilenceInGivesSilenceOutAndTheUnreadPortsChangeNothing)
+{
+    ArraySettings s;
+    s.stack = 4, s.spread = 0.6f, s.depth = 0.7f, s.width = 0.8f;
+    EffectRunner a(kPhaseArray), b(kPhaseArray);
+    SetArray(a, s);
+    SetArray(b, s);
+    b.Set(VPhaseArray::kAttack, 0.2f);
+    b.Set(VPhaseArray::kRelease, 0.4f);
+    b.Set(VPhaseArray::kDepthComp, 1.0f);
+    const Signal silence(8192, 0.0f);
+    StereoSignal out = a.Process(silence, silence);
+    EXPECT_EQ(Peak(out.left.data(), 8192) + Peak(out.right.data(), 8192), 0.0);
+    const Signal x = SeededNoise(20000, 3), y = SeededNoise(20000, 4);
+    out = a.Process(x, y);
+    const StereoSignal other = b.Process(silence, silence), same = b.Process(x, y);
+    EXPECT_TRUE(BitExact(out.left, same.left));
+    EXPECT_TRUE(BitExact(out.right, same.right));
+    EXPECT_GT(Rms(out.left.data(), 20000), 0.05);
+    // The follower releases over about 16 ms: 0.1 s later the array is quiet.
+    out = a.Process(Signal(8820, 0.0f), Signal(8820, 0.0f));
+    EXPECT_LT(Peak(out.left.data() + 4410, 4410), 1e-6);
+}
+
+TEST(PhaseArrayNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
+{
+    ArraySettings s;
+    s.stack = 3, s.depth = 0.5f;
+    EffectRunner r(kPhaseArray);
+    SetArray(r, s);
+    EXPECT_EQ(DenormalRun(r), 0);
+    EXPECT_EQ(CountSubnormals({r.VoiceOf<VPhaseArray::Voice>().m_follower.m_state}), 0);
 }

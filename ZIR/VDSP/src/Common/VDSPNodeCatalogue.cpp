@@ -18,6 +18,7 @@
 #include "VFilterPhaser8.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
+#include "VPhaseArray.h"
 #include "VReverbS.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
@@ -114,6 +115,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFilterPhaser8>(18, 2);
     Register<VRingModS>(24, 1);
     Register<VFreqShifterS>(25, 1);
+    Register<VPhaseArray>(27, 1);
     Register<VAudioFreeze>(38, 2);
     Register<VDSPDaviruzHall>(39, 1);
     Register<VDSPDaviruzPlate>(40, 1);
