@@ -1,6 +1,7 @@
 // Cost of the sweeping effects: ns per stereo frame at 512-frame blocks and
 // 44.1 kHz, steady and with every parameter moving each block.
 
+#include "DiodeShaper.h"
 #include "EffectBenchmarkFixture.h"
 
 namespace VDSPBench {
@@ -29,6 +30,18 @@ BENCHMARK(BM_ModulationFXSilenceAfterBurst)
     ->Arg(kFreqShifter)
     ->Arg(kPhaseArray)
     ->Iterations(1);
+
+// The set-up cost of the modelled chorus's six tables (1024 diode solves).
+void BM_ChorusTablesBuild(benchmark::State& state)
+{
+    VDSP::ChorusTable tables[VDSP::kChorusTables];
+    for (auto _ : state)
+    {
+        VDSP::BuildChorusTables(tables);
+        benchmark::DoNotOptimize(tables[0].m_values);
+    }
+}
+BENCHMARK(BM_ChorusTablesBuild);
 
 } // namespace
 

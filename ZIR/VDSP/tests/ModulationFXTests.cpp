@@ -2,6 +2,7 @@
 // read and the line sizing, then each node against what its delays, LFOs and
 // mixes must give, driven through the catalogue and the node adaptor.
 
+#include "DiodeShaper.h"
 #include "EffectTestSupport.h"
 #include "ModulationPrimitives.h"
 #include "VChorusS.h"
@@ -919,4 +920,75 @@ TEST(PhaseArrayNode, SilenceAfterABurstLeavesNoSubnormalOutputOrState)
     SetArray(r, s);
     EXPECT_EQ(DenormalRun(r), 0);
     EXPECT_EQ(CountSubnormals({r.VoiceOf<VPhaseArray::Voice>().m_follower.m_state}), 0);
+}
+
+// --- modelled chorus tables
+
+namespace {
+
+// The clipper's node voltage from its current law in double, by bisection:
+// (x - v)/3900 = v/1000 + IsB (e^(v/nB) - 1) - IsA (e^(-v/nA) - 1).
+double DiodeNodeVoltage(double x)
+{
+    auto excess = [x](double v) {
+        return (x - v) / 3900 - v / 1000 - 2.22e-7 * std::expm1(v / 0.04125) + 2.27e-7 * std::expm1(-v / 0.04175);
+    };
+    double lo = -1, hi = 1;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        (excess(mid) > 0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+} // namespace
+
+TEST(ChorusTables, DiodeSolveMatchesTheCircuitLaw)
+{
+    float v = 0.0f;
+    SolveDiodeShaperOmni(0.0f, v);
+    EXPECT_EQ(v, 0.0f);
+    for (double x : {0.1, -0.1, 1.0, -2.0, 3.89, -4.31, 0.5})
+    {
+        float guess = static_cast<float>(x);
+        SolveDiodeShaperOmni(static_cast<float>(x), guess);
+        EXPECT_NEAR(guess, DiodeNodeVoltage(x), 2e-3 * std::fabs(DiodeNodeVoltage(x)) + 1e-6) << x;
+    }
+    // Small inputs see the divider 1000 / 4900.
+    float small = 0.1f;
+    SolveDiodeShaperOmni(0.1f, small);
+    EXPECT_NEAR(small, 0.0202, 3e-4);
+}
+
+TEST(ChorusTables, SixTablesEqualTablesBuiltFromTheCircuitAndTheirScaling)
+{
+    ChorusTable tables[kChorusTables];
+    BuildChorusTables(tables);
+    std::vector<double> shapes[kChorusTables];
+    for (int i = 0; i < kChorusTableSize; ++i)
+    {
+        const double p = i / 1024.0, tri = p < 0.5 ? 2 * p : 2 - 2 * p;
+        const double diode = DiodeNodeVoltage(tri * 8.2 - 4.31);
+        const double raised = 0.5 * std::sin(2 * M_PI * p) + 0.5;
+        const double shape[kChorusTables] = {diode, diode, std::sin(2 * M_PI * p), tri, raised, raised};
+        for (int t = 0; t < kChorusTables; ++t) shapes[t].push_back(shape[t]);
+    }
+    EXPECT_NEAR(shapes[0][0], -0.3345, 1e-3);
+    EXPECT_NEAR(shapes[0][512], 0.3252, 1e-3);
+    for (int t = 0; t < kChorusTables; ++t)
+    {
+        const double m = *std::min_element(shapes[t].begin(), shapes[t].end());
+        const double M = *std::max_element(shapes[t].begin(), shapes[t].end());
+        for (int i = 0; i < kChorusTableSize; ++i)
+            ASSERT_NEAR(tables[t].m_values[i], (shapes[t][static_cast<size_t>(i)] + m) / (M - m), 2e-3) << t << " " << i;
+        EXPECT_EQ(tables[t].m_values[kChorusTableSize], tables[t].m_values[0]) << t;
+    }
+    EXPECT_NEAR(tables[0].m_values[0], -1.0141, 2e-3);
+    EXPECT_NEAR(tables[0].m_values[512], -0.0141, 2e-3);
+    EXPECT_FLOAT_EQ(tables[3].Lookup(0.25f), 0.5f);
+    EXPECT_NEAR(tables[2].Lookup(0.75f), -1.0f, 1e-6);
+    // Just below 1 the lookup leans on the copy of point 0.
+    const float top = tables[3].Lookup(1.0f - 1.0f / 4096);
+    EXPECT_NEAR(top, 0.25f * tables[3].m_values[1023] + 0.75f * tables[3].m_values[1024], 1e-6);
 }
