@@ -3,6 +3,7 @@
 #include "VAmpS.h"
 #include "VAudioFreeze.h"
 #include "VBitCrusherS.h"
+#include "VChorusS.h"
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
@@ -20,13 +21,17 @@
 #include "VFilterMS20.h"
 #include "VFilterMoog4.h"
 #include "VFilterMoogProdigy.h"
+#include "VFilterPhaser8.h"
 #include "VFilterSH101.h"
 #include "VFilterTB303.h"
 #include "VFilterVexo.h"
 #include "VFiltersSSLChanS.h"
+#include "VFlangerS.h"
+#include "VFreqShifterS.h"
 #include "VHiLoBalanceS.h"
 #include "VLog.h"
 #include "VNoiseGateS.h"
+#include "VPhaseArray.h"
 #include "VReverbS.h"
 #include "VRingModAnalogS.h"
 #include "VRingModS.h"
@@ -120,8 +125,13 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VNoiseGateS>(11, 1);
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
+    Register<VFlangerS>(16, 1);
+    Register<VChorusS>(17, 1);
+    Register<VFilterPhaser8>(18, 2);
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
+    Register<VFreqShifterS>(25, 1);
+    Register<VPhaseArray>(27, 1);
     Register<VFiltersSSLChanS>(28, 1);
     Register<VFilterAutoS>(29, 1);
     Register<VFilterComb>(30, 2);
