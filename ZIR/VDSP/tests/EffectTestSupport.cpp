@@ -216,7 +216,7 @@ int CountSubnormals(std::initializer_list<float> state)
 // --- port table
 
 void ExpectPortTable(const VDSPNode& node, const char* className, const char* descriptor,
-                     std::initializer_list<ControlPortSpec> controls, std::initializer_list<const char*> audioIns,
+                     std::initializer_list<ControlPortExpectation> controls, std::initializer_list<const char*> audioIns,
                      std::initializer_list<const char*> audioOuts)
 {
     SCOPED_TRACE(className);
@@ -226,16 +226,16 @@ void ExpectPortTable(const VDSPNode& node, const char* className, const char* de
     EXPECT_TRUE(node.Class()->IsSubClassOfClass(VDSPNode::TheClass()));
     ASSERT_EQ(node.GetControlInCount(), static_cast<int>(controls.size()));
     int i = 0;
-    for (const ControlPortSpec& spec : controls)
+    for (const ControlPortExpectation& expected : controls)
     {
         const VDSPPortControlIn* port = node.GetControlIn(i);
-        SCOPED_TRACE(spec.name);
-        EXPECT_STREQ(port->Name(), spec.name);
-        EXPECT_FLOAT_EQ(port->GetValue(), spec.defaultValue);
-        EXPECT_FLOAT_EQ(static_cast<float>(port->GetMin()), spec.minimum);
-        EXPECT_FLOAT_EQ(static_cast<float>(port->GetMax()), spec.maximum);
+        SCOPED_TRACE(expected.name);
+        EXPECT_STREQ(port->Name(), expected.name);
+        EXPECT_FLOAT_EQ(port->GetValue(), expected.defaultValue);
+        EXPECT_FLOAT_EQ(static_cast<float>(port->GetMin()), expected.minimum);
+        EXPECT_FLOAT_EQ(static_cast<float>(port->GetMax()), expected.maximum);
         ASSERT_NE(port->GetConvert(), nullptr);
-        EXPECT_STREQ(port->GetConvert()->ClassName(), spec.converterClass);
+        EXPECT_STREQ(port->GetConvert()->ClassName(), expected.converterClass);
         ++i;
     }
     ASSERT_EQ(node.GetAudioInCount(), static_cast<int>(audioIns.size()));

@@ -88,7 +88,7 @@ int CountSubnormals(std::initializer_list<float> state);
 
 // --- port table
 
-struct ControlPortSpec
+struct ControlPortExpectation
 {
     const char* name;
     float defaultValue;
@@ -100,7 +100,7 @@ struct ControlPortSpec
 // Class name, descriptor, every control input (order, name, default, range,
 // converter class) and the audio ports' names.
 void ExpectPortTable(const VDSP::VDSPNode& node, const char* className, const char* descriptor,
-                     std::initializer_list<ControlPortSpec> controls, std::initializer_list<const char*> audioIns,
+                     std::initializer_list<ControlPortExpectation> controls, std::initializer_list<const char*> audioIns,
                      std::initializer_list<const char*> audioOuts);
 
 // --- runner
