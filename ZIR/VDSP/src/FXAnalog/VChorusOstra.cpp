@@ -74,7 +74,12 @@ constexpr float kOffsets4a[3] = {0.0f, 0.32333335f, 0.66f};
 constexpr float kOffsets4b[3] = {0.0f, 0.33f, 0.65333337f};
 
 inline float Clamp(float x, float lo, float hi) noexcept { return x > lo ? (x < hi ? x : hi) : lo; }
-inline float Wrap(float x) noexcept { return x - std::floor(x); }
+// Into 0..1 for the small steps of a phase; cheaper than floorf without SSE4.1.
+inline float Wrap(float x) noexcept
+{
+    x -= static_cast<float>(static_cast<int>(x));
+    return x < 0.0f ? x + 1.0f : x;
+}
 
 // One-pole coefficient for a corner given as minus radians per second.
 inline float Pole(float negOmega, float inv) noexcept { return 1.0f - std::exp(negOmega * inv); }
