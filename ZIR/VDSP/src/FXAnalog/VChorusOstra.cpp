@@ -123,7 +123,8 @@ void VChorusOstra::Voice::Reset() noexcept
     for (float* s : {m_delay, m_dc, m_lp, m_lp2, m_band, m_low}) std::fill(s, s + kMaxTaps, 0.0f);
 }
 
-float VChorusOstra::Voice::Target(int t) const noexcept
+// Inlined into the sample loop: a call per tap and sample costs a seventh of it.
+[[gnu::always_inline]] inline float VChorusOstra::Voice::Target(int t) const noexcept
 {
     const ChorusTable& table = GetNode()->m_tables[m_mode];
     switch (m_mode)
