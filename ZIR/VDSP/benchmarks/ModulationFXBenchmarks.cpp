@@ -8,7 +8,7 @@ namespace VDSPBench {
 
 namespace {
 
-constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18, kFreqShifter = 25, kPhaseArray = 27;
+constexpr int kFlanger = 16, kChorus = 17, kPhaser = 18, kFreqShifter = 25, kOstraChorus = 26, kPhaseArray = 27;
 
 void BM_ModulationFXNode(benchmark::State& state)
 {
@@ -16,7 +16,7 @@ void BM_ModulationFXNode(benchmark::State& state)
 }
 BENCHMARK(BM_ModulationFXNode)
     ->ArgNames({"type", "moving"})
-    ->ArgsProduct({{kFlanger, kChorus, kPhaser, kFreqShifter, kPhaseArray}, {0, 1}});
+    ->ArgsProduct({{kFlanger, kChorus, kPhaser, kFreqShifter, kOstraChorus, kPhaseArray}, {0, 1}});
 
 void BM_ModulationFXSilenceAfterBurst(benchmark::State& state)
 {
@@ -28,6 +28,7 @@ BENCHMARK(BM_ModulationFXSilenceAfterBurst)
     ->Arg(kChorus)
     ->Arg(kPhaser)
     ->Arg(kFreqShifter)
+    ->Arg(kOstraChorus)
     ->Arg(kPhaseArray)
     ->Iterations(1);
 

@@ -3,6 +3,7 @@
 #include "VAmpS.h"
 #include "VAudioFreeze.h"
 #include "VBitCrusherS.h"
+#include "VChorusOstra.h"
 #include "VChorusS.h"
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
@@ -131,6 +132,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
     Register<VFreqShifterS>(25, 1);
+    Register<VChorusOstra>(26, 1);
     Register<VPhaseArray>(27, 1);
     Register<VFiltersSSLChanS>(28, 1);
     Register<VFilterAutoS>(29, 1);
