@@ -2,6 +2,7 @@
 // drains the to-synth queue with the port's synth-side mark raised.
 #include "Defines.h"
 #include "Engine.h"
+#include "GlobalAux.h"
 #include "EngineState.h"
 #include "ScopedRealtimeCheck.h"
 #include "TimeInfo.h"
@@ -72,6 +73,7 @@ TEST_F(Interfaces, AudioThreadEntriesThroughTheirInterfacesNeitherAllocateNorLoc
     TorvaTest::ScopedRealtimeCheck check("interface entries");
     static_cast<IAutomationDelegate*>(torva)->HandleMIDIEventImmediate(event);
     static_cast<IProcessInterpolator*>(torva)->UpdateInterpolatedParameters();
+    static_cast<ISceneDelegate*>(torva)->RecalculateMixerEffectiveMuteStatus();
     static_cast<ISongSequencerDelegate*>(torva)->PostMessageToSynthImmediate(
         5, 0, 1, -1, -1, -1, -1, VFoundation::VValue(1.0f), VFoundation::VValue(2), VFoundation::VValue(true));
     static_cast<IExportJobDelegate*>(torva)->PostMessageToSynthImmediate(
@@ -106,6 +108,28 @@ TEST_F(Interfaces, EachInterfaceReachesTheSameInstance)
                   inRange ? &torva->GetEngine(engine)->GetEngineState() : nullptr)
             << engine;
     }
+
+    ISceneDelegate* scene = torva;
+    EXPECT_EQ(scene->GetTimeInfo(), song->GetTimeInfo());
+    EXPECT_EQ(scene->GetSongEditorDelegate(), scene->GetSongEditorDelegate());
+    EXPECT_NE(scene->GetSongEditorDelegate(), nullptr);
+    for (int aux = 0; aux < Torva::kNumGlobalAux; ++aux) EXPECT_EQ(scene->GetMutableGlobalAux(aux), torva->GetGlobalAux(aux));
+    struct PatternCase
+    {
+        int engine;
+        int pattern;
+        bool exists;
+    };
+    const int lastPattern = static_cast<int>(Engine::kNumberOfPatterns) - 1;
+    for (const PatternCase& c : {PatternCase{0, 0, true}, PatternCase{7, lastPattern, true}, PatternCase{-1, 0, false},
+                                 PatternCase{8, 0, false}, PatternCase{0, -1, false}, PatternCase{0, lastPattern + 1, false}})
+        EXPECT_EQ(scene->GetPattern(c.engine, c.pattern),
+                  c.exists ? torva->GetEngine(c.engine)->GetPatternPtr(static_cast<unsigned>(c.pattern)) : nullptr)
+            << c.engine << "/" << c.pattern;
+    EXPECT_EQ(scene->GetCurrentPatternForEngine(0), 3u);
+    EXPECT_EQ(scene->GetCurrentPatternForEngine(1), 0u);
+    EXPECT_EQ(scene->GetCurrentPatternForEngine(8), 0u) << "outside the engines";
+    EXPECT_EQ(scene->GetEngineState(2), song->GetEngineState(2));
 
     const IQuellixHost* quellix = torva;
     struct NameCase

@@ -13,6 +13,7 @@
 #include "IMemoryManagerDelegate.h"
 #include "IProcessInterpolator.h"
 #include "IQuellixHost.h"
+#include "ISceneDelegate.h"
 #include "ISongSequencerDelegate.h"
 #include "IUndoManagerDelegate.h"
 #include "IVoiceDelegate.h"
@@ -56,6 +57,7 @@ class VoiceManager;
 class Torva : public SynthBase,
               public IAutomationDelegate,
               public IVoiceDelegate,
+              public ISceneDelegate,
               public VMessaging::IMessageHandler,
               public IMemoryManagerDelegate,
               public IUndoManagerDelegate,
@@ -139,7 +141,8 @@ public:
     std::recursive_mutex& EditorMutex() { return m_editorMutex; }
 
     // Filled by later work; empty or false until then.
-    void RecalculateMixerEffectiveMuteStatus() {}
+    // Audio thread.
+    void RecalculateMixerEffectiveMuteStatus() noexcept override {}
     void UpdateSongInfo() {}
     void ClearAllMeters() {}
     bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk);
@@ -169,6 +172,10 @@ public:
     // it). Audio thread.
     bool IsSlavedToHost() const noexcept override { return false; }
     EngineState* GetEngineState(int index) const noexcept override;
+    StepPattern* GetPattern(int engine, int pattern) const noexcept override;
+    unsigned GetCurrentPatternForEngine(unsigned engine) const noexcept override;
+    GlobalAux* GetMutableGlobalAux(int index) const noexcept override { return m_globalAux[index].get(); }
+    SongSequencer* GetSongEditorDelegate() noexcept override { return &m_songSequencer; }
     // Synth-side handler of every message class. Audio thread.
     void HandleMessage(VMessaging::Message* message) noexcept override;
     // The hand-back road through the memory manager. Audio thread.

@@ -43,6 +43,19 @@ EngineState* Torva::GetEngineState(int index) const noexcept
     return engine ? &engine->GetEngineState() : nullptr;
 }
 
+StepPattern* Torva::GetPattern(int engine, int pattern) const noexcept
+{
+    const Engine* owner = GetEngine(engine);
+    if (!owner || pattern < 0 || pattern >= static_cast<int>(Engine::kNumberOfPatterns)) return nullptr;
+    return owner->GetPatternPtr(static_cast<unsigned>(pattern));
+}
+
+unsigned Torva::GetCurrentPatternForEngine(unsigned engine) const noexcept
+{
+    const Engine* owner = GetEngine(static_cast<int>(engine));
+    return owner ? static_cast<unsigned>(owner->GetEngineState().GetCurrentPattern()) : 0u;
+}
+
 VFoundation::SString Torva::GetQuellixSourceDisplayName(int source) const
 {
     if (source < 0 || source >= Defines::kNumberOfQuellixSources) return VFoundation::SString();
