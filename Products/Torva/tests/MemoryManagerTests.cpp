@@ -53,6 +53,7 @@ class HandBack : public IMemoryManagerDelegate
 {
 public:
     explicit HandBack(MemoryManager& manager) : m_manager(manager) {}
+    MemoryManager* GetMemoryManager() const override { return &m_manager; }
     bool ReturnVObjectToPool(VObjectRef<VObject>& object) noexcept override
     {
         return m_manager.ReturnVObjectToPool(object);

@@ -227,6 +227,13 @@ public:
     // Audio thread, at the start of every block and sub-block.
     void ProcessSynthMessages() noexcept { Drain(synthQueue.ring, synthHandlers, false); }
 
+    // Raised by the main object while it drains the to-synth ring. Any thread.
+    void SetSynthSideProcessing(bool processing) noexcept
+    {
+        synthSideProcessing.store(processing, std::memory_order_release);
+    }
+    bool IsSynthSideProcessing() const noexcept { return synthSideProcessing.load(std::memory_order_acquire); }
+
     // Editor thread. An editor handler may throw; the audio side never does.
     void ProcessEditorMessages()
     {
@@ -303,6 +310,7 @@ public:
     std::atomic<bool> logEditorMessages{false};
 
 private:
+    std::atomic<bool> synthSideProcessing{false};
     struct Queue
     {
         MessageRing ring;

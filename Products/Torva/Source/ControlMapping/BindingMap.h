@@ -15,6 +15,12 @@ class IBindingMapDelegate
 {
 public:
     virtual ~IBindingMapDelegate() = default;
+    // The current engine, its current pad, that pad's current layer and the
+    // engine's current pattern. Any thread.
+    virtual int GetCurrentEngineIndex() const noexcept = 0;
+    virtual int GetCurrentPadOfCurrentEngineIndex() const noexcept = 0;
+    virtual int GetCurrentLayerOfCurrentPadOfCurrentEngineIndex() const noexcept = 0;
+    virtual int GetCurrentPatternOfCurrentEngineIndex() const noexcept = 0;
 };
 
 class IMemoryManagerDelegate;

@@ -8,11 +8,15 @@
 #include <utility>
 
 class Layer;
+class MemoryManager;
 
 class IMemoryManagerDelegate
 {
 public:
     virtual ~IMemoryManagerDelegate() = default;
+
+    // Null before the managers are built and after they are gone. Any thread.
+    virtual MemoryManager* GetMemoryManager() const = 0;
 
     // Takes the object out of `object` (empty afterwards) towards the editor
     // thread. False only when no road was free and the object was released on

@@ -505,10 +505,28 @@ void Torva::RunEditorTick()
 void Torva::ProcessMessages() noexcept
 {
     if (!m_messagePort) return;
+    m_messagePort->SetSynthSideProcessing(true);
     m_messagePort->ProcessSynthMessages();
+    m_messagePort->SetSynthSideProcessing(false);
 }
 
-void Torva::HandleMessage(VMessaging::Message*) {}
+void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2,
+                                        int32_t index3, int32_t index4, int32_t index5,
+                                        const VFoundation::VValue& value0, const VFoundation::VValue& value1,
+                                        const VFoundation::VValue& value2) noexcept
+{
+    // On the stack: the caller may be inside a handler that posts again.
+    VMessaging::TMessage<6, 3> message;
+    message.SetMessageType(type);
+    const int32_t indices[] = {index0, index1, index2, index3, index4, index5};
+    for (unsigned long i = 0; i < 6; ++i) message.SetMessageIndex(i, indices[i]);
+    message.SetMessageValue(0, value0);
+    message.SetMessageValue(1, value1);
+    message.SetMessageValue(2, value2);
+    HandleMessage(&message);
+}
+
+void Torva::HandleMessage(VMessaging::Message*) noexcept {}
 
 bool Torva::ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& object) noexcept
 {

@@ -7,9 +7,17 @@
 #include "AudioFileManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
-#include "IMemoryManagerDelegate.h"
+#include "IAutomationDelegate.h"
+#include "IExportJobDelegate.h"
 #include "ILayerSerializationDelegate.h"
+#include "IMemoryManagerDelegate.h"
+#include "IProcessInterpolator.h"
+#include "IQuellixHost.h"
+#include "ISceneDelegate.h"
+#include "ISongSequencerDelegate.h"
+#include "IUndoManagerDelegate.h"
 #include "IVoiceDelegate.h"
+#include "MessageLogger.h"
 #include "KeyboardAccelerator.h"
 #include "Layer.h"
 #include "MIDIMap.h"
@@ -47,12 +55,20 @@ class UndoManager;
 class VoiceManager;
 
 class Torva : public SynthBase,
+              public IAutomationDelegate,
               public IVoiceDelegate,
+              public ISceneDelegate,
               public VMessaging::IMessageHandler,
               public IMemoryManagerDelegate,
+              public IUndoManagerDelegate,
+              public ISongSequencerDelegate,
               public IBindingMapDelegate,
               public ILayerSerializationDelegate,
               public IAudioFileManagerDelegate,
+              public IProcessInterpolator,
+              public IExportJobDelegate,
+              public VMessaging::IMessageLogTextConvertor,
+              public IQuellixHost,
               public VFoundation::IVJobDelegate
 {
 public:
@@ -125,17 +141,43 @@ public:
     std::recursive_mutex& EditorMutex() { return m_editorMutex; }
 
     // Filled by later work; empty or false until then.
-    void RecalculateMixerEffectiveMuteStatus() {}
+    // Audio thread.
+    void RecalculateMixerEffectiveMuteStatus() noexcept override {}
     void UpdateSongInfo() {}
     void ClearAllMeters() {}
     bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk);
 
     // Drains the to-synth queue on the calling thread: the thread that plays
     // the audio side (the audio thread, or the editor's watchdog while the host
-    // does not process). Audio thread.
-    void ProcessMessages() noexcept;
+    // does not process), with the port's synth-side mark raised meanwhile.
+    // Audio thread.
+    void ProcessMessages() noexcept override;
+    // The edit applied now, through HandleMessage. Audio thread.
+    void PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
+                                     int32_t index4, int32_t index5, const VFoundation::VValue& value0,
+                                     const VFoundation::VValue& value1,
+                                     const VFoundation::VValue& value2) noexcept override;
+    // Queued MIDI at its sample; filled with the MIDI input. Audio thread.
+    void HandleMIDIEventImmediate(const VstMidiEvent&) noexcept override {}
+    // The bindings interpolate nothing yet. Audio thread.
+    void UpdateInterpolatedParameters() noexcept override {}
+    // Filled with the audio block's export support.
+    void PreExportSaveState(bool, int) override {}
+    void PostExportRestoreState() override {}
+    // Filled with message logging; false: no text.
+    bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
+    // The modulation sources' names. Editor thread.
+    VFoundation::SString GetQuellixSourceDisplayName(int source) const override;
+    // Not slaved while there is no host time record (the audio block brings
+    // it). Audio thread.
+    bool IsSlavedToHost() const noexcept override { return false; }
+    EngineState* GetEngineState(int index) const noexcept override;
+    StepPattern* GetPattern(int engine, int pattern) const noexcept override;
+    unsigned GetCurrentPatternForEngine(unsigned engine) const noexcept override;
+    GlobalAux* GetMutableGlobalAux(int index) const noexcept override { return m_globalAux[index].get(); }
+    SongSequencer* GetSongEditorDelegate() noexcept override { return &m_songSequencer; }
     // Synth-side handler of every message class. Audio thread.
-    void HandleMessage(VMessaging::Message* message) override;
+    void HandleMessage(VMessaging::Message* message) noexcept override;
     // The hand-back road through the memory manager. Audio thread.
     bool ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& object) noexcept override;
 
@@ -190,7 +232,7 @@ public:
 
     // --- accessors
     Port* GetMessagePort() const { return m_messagePort; }
-    MemoryManager* GetMemoryManager() const { return m_memoryManager; }
+    MemoryManager* GetMemoryManager() const override { return m_memoryManager; }
     AudioFileManager* GetAudioFileManager() const { return m_audioFileManager; }
     VoiceManager* GetVoiceManager() const { return m_voiceManager; }
     AllocationManager* GetAllocationManager() const { return m_allocationManager; }
@@ -203,7 +245,7 @@ public:
     KeyboardAccelerator& GetKeyboardAccelerator() { return m_keyboardAccelerator; }
     Metronome& GetMetronome() { return m_metronome; }
     SceneManager& GetSceneManager() { return m_sceneManager; }
-    Engine* GetEngine(int index) const;
+    Engine* GetEngine(int index) const override;
     GlobalAux* GetGlobalAux(int index) const;
     MasterChannel* GetMasterChannel() const;
     Editor* GetEditor() const;
@@ -233,9 +275,10 @@ public:
     SynthEditorBase* GetSynthEditorBase() const { return GetSynthEditor(); }
     bool IsSynthThreadLocked() const noexcept { return m_synthThreadLocked.load(std::memory_order_acquire); }
     bool IsInPreroll() const noexcept { return m_timeInfo.IsPrerolling(); }
-    int GetCurrentEngineIndex() const noexcept { return m_engineSelection.first; }
-    int GetCurrentPadOfCurrentEngineIndex() const noexcept;
-    int GetCurrentPatternOfCurrentEngineIndex() const noexcept;
+    int GetCurrentEngineIndex() const noexcept override { return m_engineSelection.first; }
+    int GetCurrentPadOfCurrentEngineIndex() const noexcept override;
+    int GetCurrentLayerOfCurrentPadOfCurrentEngineIndex() const noexcept override;
+    int GetCurrentPatternOfCurrentEngineIndex() const noexcept override;
     int32_t GetPreviewOutputLocation() const noexcept { return m_previewOutputLocation; }
     float GetPreviewOutputVolume() const noexcept { return m_previewOutputVolume; }
     float GetMacroValue(int macro) const noexcept;

@@ -3,6 +3,7 @@
 #include "Torva.h"
 
 #include "AudioOutputs.h"
+#include "Defines.h"
 #include "Clipboard.h"
 #include "Engine.h"
 #include "EngineState.h"
@@ -27,6 +28,38 @@ int Torva::GetCurrentPadOfCurrentEngineIndex() const noexcept
 {
     const Engine* engine = GetEngine(GetCurrentEngineIndex());
     return engine ? engine->GetEngineState().GetCurrentPad() : 0;
+}
+
+int Torva::GetCurrentLayerOfCurrentPadOfCurrentEngineIndex() const noexcept
+{
+    const Engine* engine = GetEngine(GetCurrentEngineIndex());
+    return engine ? static_cast<int>(engine->GetEngineState().GetCurrentLayer(GetCurrentPadOfCurrentEngineIndex()))
+                  : 0;
+}
+
+EngineState* Torva::GetEngineState(int index) const noexcept
+{
+    Engine* engine = GetEngine(index);
+    return engine ? &engine->GetEngineState() : nullptr;
+}
+
+StepPattern* Torva::GetPattern(int engine, int pattern) const noexcept
+{
+    const Engine* owner = GetEngine(engine);
+    if (!owner || pattern < 0 || pattern >= static_cast<int>(Engine::kNumberOfPatterns)) return nullptr;
+    return owner->GetPatternPtr(static_cast<unsigned>(pattern));
+}
+
+unsigned Torva::GetCurrentPatternForEngine(unsigned engine) const noexcept
+{
+    const Engine* owner = GetEngine(static_cast<int>(engine));
+    return owner ? static_cast<unsigned>(owner->GetEngineState().GetCurrentPattern()) : 0u;
+}
+
+VFoundation::SString Torva::GetQuellixSourceDisplayName(int source) const
+{
+    if (source < 0 || source >= Defines::kNumberOfQuellixSources) return VFoundation::SString();
+    return VFoundation::SString(Defines::ToString(static_cast<Defines::QuellixSources>(source)));
 }
 
 int Torva::GetCurrentPatternOfCurrentEngineIndex() const noexcept
