@@ -1,5 +1,6 @@
 #include "Message.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <memory>
@@ -17,6 +18,7 @@ struct TypeNameTable
 {
     const char* const* names = nullptr;
     uint32_t count = 0;
+    uint32_t searchable = 0;
 };
 
 TypeNameTable s_typeNameTable;
@@ -105,12 +107,13 @@ void Message::Serialize(SerializationNode& node, ESerializationMode mode)
     }
 }
 
-void Message::SetMessageTypeNameTable(const char* const* names, uint32_t count)
+void Message::SetMessageTypeNameTable(const char* const* names, uint32_t count, uint32_t searchable)
 {
     // Registered at start-up, before messages flow; the table outlives the process's use of it.
     s_typeNames.store(nullptr, std::memory_order_release);
     s_typeNameTable.names = names;
     s_typeNameTable.count = names ? count : 0;
+    s_typeNameTable.searchable = std::min(searchable, s_typeNameTable.count);
     s_typeNames.store(&s_typeNameTable, std::memory_order_release);
 }
 
@@ -125,7 +128,7 @@ uint32_t Message::ConvertStringToMessageType(const VString& name)
 {
     const TypeNameTable* table = s_typeNames.load(std::memory_order_acquire);
     if (!table) return 0;
-    for (uint32_t i = 0; i < table->count; ++i)
+    for (uint32_t i = 0; i < table->searchable; ++i)
         if (table->names[i] && std::strcmp(table->names[i], name.CString()) == 0) return i;
     return 0;
 }

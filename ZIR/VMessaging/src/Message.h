@@ -55,7 +55,10 @@ public:
 
     // The names of the message types belong to the application, which
     // registers its table at start-up; until then no type has a name.
-    static void SetMessageTypeNameTable(const char* const* names, uint32_t count);
+    // Only the first `searchable` names are found by name, so a trailing
+    // count entry can be shown but never read back as a type.
+    static void SetMessageTypeNameTable(const char* const* names, uint32_t count,
+                                        uint32_t searchable = UINT32_MAX);
     static VString ConvertMessageTypeToString(uint32_t type);
     static uint32_t ConvertStringToMessageType(const VString& name);
 

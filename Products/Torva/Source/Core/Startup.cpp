@@ -9,8 +9,8 @@
 #include "FileTypes.h"
 #include "ISoundIO.h"
 #include "Layer.h"
+#include "MessageType.h"
 #include "StepPattern.h"
-#include "Layer.h"
 #include "Torva.h"
 #include "Track.h"
 #include "VAccelerate.h"
@@ -112,6 +112,7 @@ void Start()
 {
     VFoundation::VAccelerate::Initialize();
     VDSP::VectorOp::Initialize();
+    MessageType::RegisterMessageTypeNames(); // stored messages carry their type by name
     for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
     Engine::ReplaceDisplayNames(); // before any engine exists
     VFoundation::VClass::SortClassArray();
