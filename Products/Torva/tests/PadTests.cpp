@@ -1,7 +1,9 @@
 #include "KitTestSupport.h"
+#include "TorvaMathTools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -146,19 +148,30 @@ TEST(Pad, LayerSelectionInEveryMode)
 
     Pad random(0, 0, nullptr, nullptr);
     random.SetLayerMode(Pad::kRandom);
-    std::srand(7);
+    TorvaMathTools::SeedAudioThreadRandomNumbers(7);
     EXPECT_TRUE(Hit(random, 100).empty());
     KitTest::AddLayer(random, 6);
     for (unsigned seed : {1u, 2u, 3u})
     {
-        std::srand(seed);
+        TorvaMathTools::SeedAudioThreadRandomNumbers(seed);
         EXPECT_EQ(Hit(random, 100), (std::vector<unsigned>{6}));
     }
+    // The draws come from the lock-free generator, never rand(): calls of
+    // rand() in between change nothing, and both layers come up.
     KitTest::AddLayer(random, 1);
-    std::srand(11);
-    const std::vector<unsigned> first = Hit(random, 100);
-    std::srand(11);
-    EXPECT_EQ(Hit(random, 100), first);
+    TorvaMathTools::SeedAudioThreadRandomNumbers(11);
+    std::vector<unsigned> first;
+    for (int hit = 0; hit < 32; ++hit) first.push_back(Hit(random, 100).at(0));
+    TorvaMathTools::SeedAudioThreadRandomNumbers(11);
+    std::vector<unsigned> again;
+    for (int hit = 0; hit < 32; ++hit)
+    {
+        (void)std::rand();
+        again.push_back(Hit(random, 100).at(0));
+    }
+    EXPECT_EQ(again, first);
+    EXPECT_NE(std::count(first.begin(), first.end(), 1u), 0);
+    EXPECT_NE(std::count(first.begin(), first.end(), 6u), 0);
 }
 
 TEST(Pad, AutoVelocitySplitAndCross)

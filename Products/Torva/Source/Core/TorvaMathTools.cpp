@@ -2,11 +2,17 @@
 
 #include "VAccelerate.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 using VFoundation::VAccelerate;
+
+namespace {
+// One 32-bit linear congruential state for the whole process.
+std::atomic<std::uint32_t> s_audioRandomState{0x2545f491u};
+} // namespace
 
 void TorvaMathTools::GetFFTWindow(float* window, unsigned n) noexcept
 {
@@ -51,4 +57,18 @@ float TorvaMathTools::GetRandomNumber()
     const std::uint32_t bits = (static_cast<std::uint32_t>(high & 1) << 31) + static_cast<std::uint32_t>(low);
     const float value = static_cast<float>(bits) * 2.3283064e-10f;
     return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+}
+
+float TorvaMathTools::GetAudioThreadRandomNumber() noexcept
+{
+    std::uint32_t state = s_audioRandomState.load(std::memory_order_relaxed), next;
+    do
+        next = state * 1664525u + 1013904223u;
+    while (!s_audioRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return static_cast<float>(next >> 8) * (1.0f / 16777216.0f);
+}
+
+void TorvaMathTools::SeedAudioThreadRandomNumbers(std::uint32_t seed) noexcept
+{
+    s_audioRandomState.store(seed, std::memory_order_relaxed);
 }

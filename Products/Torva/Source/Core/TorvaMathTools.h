@@ -1,7 +1,10 @@
 #pragma once
 // Stateless maths for transient detection, random layer and step choices and
 // the older product's level conversion. The window, product and sums do not
-// allocate or lock; GetRandomNumber draws on the process's rand().
+// allocate or lock; GetRandomNumber draws on the process's rand(), which
+// takes a lock, so the audio thread draws from GetAudioThreadRandomNumber.
+
+#include <cstdint>
 
 class TorvaMathTools
 {
@@ -21,4 +24,10 @@ public:
     // is bit 31, the second call's value is added below it. Editor and job
     // threads (rand() is the process's one sequence).
     static float GetRandomNumber();
+    // Uniform in 0 .. 1 (24 bits) from one process-wide generator advanced
+    // atomically: concurrent callers never lock. Audio thread.
+    static float GetAudioThreadRandomNumber() noexcept;
+    // Restarts that generator; a fixed base seed makes its draws repeatable.
+    // Start-up and tests.
+    static void SeedAudioThreadRandomNumbers(std::uint32_t seed) noexcept;
 };

@@ -222,7 +222,7 @@ unsigned Pad::GetLayers(unsigned velocity, VObjectRef<Layer>* out, int forcedSlo
         unsigned triedCount = 0;
         while (triedCount < kNumberOfLayers)
         {
-            const int drawn = static_cast<int>(std::floor(TorvaMathTools::GetRandomNumber() * 7.99999f));
+            const int drawn = static_cast<int>(std::floor(TorvaMathTools::GetAudioThreadRandomNumber() * 7.99999f));
             const unsigned slot = static_cast<unsigned>(std::clamp(drawn, 0, 7));
             if (tried[slot]) continue;
             if (HasValidLayer(slot))

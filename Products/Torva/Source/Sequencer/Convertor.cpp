@@ -20,19 +20,7 @@ float Unit(float value) noexcept
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-// The audio thread's draws: one process-wide 32-bit linear congruential
-// state, advanced atomically so concurrent callers never lock.
-std::atomic<std::uint32_t> s_randomState{0x2545f491u};
 std::uint32_t s_processSeed = 0;
-
-float NextRandom() noexcept
-{
-    std::uint32_t state = s_randomState.load(std::memory_order_relaxed), next;
-    do
-        next = state * 1664525u + 1013904223u;
-    while (!s_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
-    return static_cast<float>(next >> 8) * (1.0f / 16777216.0f);
-}
 
 float StepValue(const Step& step, int item) noexcept
 {
@@ -154,7 +142,7 @@ float Convertor::ConvertGraphValueToSynthesisVariant(const Step* step, const Tra
     if (!step) return 0.5f;
     const float value = StepValue(*step, item);
     if (!track) return value;
-    return Randomise(value, track->GetRandomisationAmount(static_cast<Step::StepGraphItems>(item)), NextRandom());
+    return Randomise(value, track->GetRandomisationAmount(static_cast<Step::StepGraphItems>(item)), TorvaMathTools::GetAudioThreadRandomNumber());
 }
 
 float Convertor::ConvertGraphValueToSynthesisVariantWithPrecomputedRandom(const Step* step, const Track* track,
@@ -184,5 +172,5 @@ unsigned Convertor::ConvertPadToVelocity(unsigned pad, unsigned visiblePads) noe
 
 void Convertor::SeedRandomSource() noexcept
 {
-    s_randomState.store(VFoundation::VSeedSource::Draw(s_processSeed), std::memory_order_relaxed);
+    TorvaMathTools::SeedAudioThreadRandomNumbers(VFoundation::VSeedSource::Draw(s_processSeed));
 }
