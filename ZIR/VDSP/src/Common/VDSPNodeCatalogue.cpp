@@ -12,6 +12,7 @@
 #include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
 #include "VDSPVendrasilReverb.h"
+#include "VDelayStereo.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VEnhancer.h"
@@ -126,6 +127,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VNoiseGateS>(11, 1);
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
+    Register<VDelayStereo>(15, 1);
     Register<VFlangerS>(16, 1);
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
