@@ -8,6 +8,7 @@
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
+#include "VDSPBloom.h"
 #include "VDSPDaviruz.h"
 #include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
@@ -153,6 +154,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDaviruzInverse>(42, 1);
     Register<VReverbS>(43, 1);
     Register<VDSPVendrasilReverb>(44, 1);
+    Register<VDSPBloom>(45, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
 }
