@@ -7,6 +7,7 @@
 
 #include "DelayAnalyticDesigns.h"
 #include "EffectTestSupport.h"
+#include "ScopedRealtimeCheck.h"
 #include "VDSPBloom.h"
 #include "VDSPNodeCatalogue.h"
 
@@ -364,7 +365,10 @@ TEST(BloomNode, FreezeIgnoresTheInputAndKeepsTheLoopLevel)
     for (int at = 24000; at + 24000 <= n; at += 24000)
         EXPECT_NEAR(DecibelsOf(Rms(quiet.left.data() + at, 24000) / first), 0.0, 1.0) << at;
     // A reset keeps the frozen loop; leaving freeze lets the input in again.
-    a.runner.Reset();
+    {
+        ScopedRealtimeCheck check("VDSPBloom reset");
+        a.runner.Reset();
+    }
     EXPECT_GT(Rms(a.Run(Signal(24000, 0.0f)).left.data(), 24000), 0.05);
     a.runner.Set(VDSPBloom::kFreeze, 0.0f);
     a.runner.Set(VDSPBloom::kFeedback, 0.0f);

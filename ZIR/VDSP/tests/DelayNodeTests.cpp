@@ -5,6 +5,7 @@
 // burst.
 
 #include "EffectTestSupport.h"
+#include "ScopedRealtimeCheck.h"
 #include "VDSPNodeCatalogue.h"
 #include "VDelayStereo.h"
 
@@ -291,6 +292,33 @@ TEST(DelayNode, SumModeFeedsOneLineAndLeavingItKeepsBothSidesEchoing)
     }
 }
 
+TEST(DelayNode, LeavingSumModeCopiesWhatLaterReadsCanReach)
+{
+    // Against a node whose whole left ring is copied by hand, while the time
+    // then grows fourfold and the taps swing.
+    DelayRig live, whole;
+    for (DelayRig* rig : {&live, &whole})
+    {
+        rig->SetTempo(120.0f);
+        rig->runner.Set(VDelayStereo::kTime, -1.0f);
+        rig->runner.Set(VDelayStereo::kFeedback, 0.8f);
+        rig->runner.Set(VDelayStereo::kSumInput, 1.0f);
+        rig->Settle();
+        rig->Run(SeededNoise(30000, 13, 0.5f), SeededNoise(30000, 14, 0.5f));
+        rig->runner.Set(VDelayStereo::kSumInput, 0.0f);
+        rig->runner.Set(VDelayStereo::kTime, 1.0f);
+        rig->runner.Set(VDelayStereo::kSwing, -0.7f);
+    }
+    auto& v = whole.Voice();
+    std::copy_n(v.m_ring[0].Data(), v.m_ring[0].Size(), v.m_ring[1].Data());
+    v.m_sumState = 0;
+    const Signal x = SeededNoise(5 * 44100, 15, 0.3f), y = SeededNoise(5 * 44100, 16, 0.3f);
+    const StereoSignal a = live.Run(x, y), b = whole.Run(x, y);
+    EXPECT_TRUE(BitExact(a.left, b.left));
+    EXPECT_TRUE(BitExact(a.right, b.right));
+    EXPECT_EQ(live.Voice().m_currentDelay, 4.0f * 11025.0f);
+}
+
 TEST(DelayNode, WetMixSetsDryAndWetGains)
 {
     const struct
@@ -324,7 +352,10 @@ TEST(DelayNode, ResetClearsTheLineAndSilenceStaysFreeOfSubnormals)
     rig.runner.Set(VDelayStereo::kTime, -3.0f);
     rig.Settle();
     rig.Run(SeededNoise(20000, 9, 0.5f), SeededNoise(20000, 10, 0.5f));
-    rig.runner.Reset();
+    {
+        ScopedRealtimeCheck check("VDelayStereo reset");
+        rig.runner.Reset();
+    }
     EXPECT_EQ(rig.Voice().m_currentDelay, 5.0f);
     EXPECT_EQ(rig.Voice().m_sumState, 2);
     for (std::uint32_t i = 0; i < rig.Voice().m_ring[0].Size(); i += 97)

@@ -61,7 +61,8 @@ public:
         kTape = 2,
     };
 
-    // The model of a "Delay Model" value: 2 x value rounded (halves up).
+    // Any thread, the audio thread included: the model of a "Delay Model"
+    // value, 2 x value rounded (halves up).
     static Model ModelOf(float value) noexcept;
 
     // The three model names over the port's 0..1 range, without an item

@@ -224,6 +224,22 @@ void VDelayStereo::Voice::Run(const Block& b) noexcept
     m_writeIndex = static_cast<int>(w);
 }
 
+void VDelayStereo::Voice::CopyLiveLine() noexcept
+{
+    // Every later read lies at or after write index - current delay (minus
+    // the interpolation's reach): the delay grows by less than a sample per
+    // sample and the taps read at most the full delay back. Older samples
+    // are overwritten before anything reads them, so copying the live part
+    // gives what copying the whole ring would.
+    const std::uint32_t size = m_ring[0].Size();
+    const auto live = static_cast<std::uint32_t>(std::min(static_cast<double>(m_currentDelay) + 8.0, double(size)));
+    const std::uint32_t mask = m_ring[0].Mask();
+    const std::uint32_t first = (static_cast<std::uint32_t>(m_writeIndex) + 4u - live) & mask;
+    const std::uint32_t head = std::min(live, size - first);
+    std::memcpy(m_ring[1].Data() + first, m_ring[0].Data() + first, sizeof(float) * head);
+    std::memcpy(m_ring[1].Data(), m_ring[0].Data(), sizeof(float) * (live - head));
+}
+
 void VDelayStereo::Voice::ProcessBuffer(SongInfo* info) noexcept
 {
     if (!info) return;
@@ -278,8 +294,7 @@ void VDelayStereo::Voice::ProcessBuffer(SongInfo* info) noexcept
     // 5. Leaving sum mode: the right line takes over the one line's echoes.
     // After Reset both rings are already zero.
     const bool sum = *GetControlInPtr(kSumInput) >= 0.5f;
-    if (!sum && m_sumState == 1)
-        std::memcpy(m_ring[1].Data(), m_ring[0].Data(), sizeof(float) * m_ring[0].Size());
+    if (!sum && m_sumState == 1) CopyLiveLine();
     m_sumState = sum ? 1 : 0;
 
     // 6. The recursions decay towards a tiny offset of alternating sign.

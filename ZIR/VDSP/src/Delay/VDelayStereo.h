@@ -64,6 +64,9 @@ public:
 
     private:
         struct Block;
+        // Audio thread: ring right takes over the part of ring left that
+        // later reads can reach.
+        void CopyLiveLine() noexcept;
         template <bool kGliding, bool kSum>
         void Run(const Block& b) noexcept;
     };
