@@ -428,6 +428,14 @@ TEST(BloomNode, SilenceAfterABurstHasNoSubnormalsInAnyModel)
             runner.Set(VDSPBloom::kFeedback, 0.8f);
             runner.Set(VDSPBloom::kCrossFeedback, 0.3f);
             EXPECT_EQ(DenormalRun(runner), 0) << "model " << model << ", tone " << tone;
+            const DelayBuffer& line = runner.VoiceOf<VDSPBloom::Voice>().m_buffer;
+            int ringSubnormals = 0;
+            for (std::uint32_t i = 0; i < line.m_ring[0].Size(); ++i)
+                ringSubnormals += IsSubnormal(line.m_ring[0][i]) + IsSubnormal(line.m_ring[1][i]);
+            EXPECT_EQ(ringSubnormals, 0) << "model " << model << ", tone " << tone;
+            EXPECT_EQ(CountSubnormals({line.m_feedbackFilter.m_outputHistory[0], line.m_feedbackFilter.m_outputHistory[1],
+                                       line.m_feedbackFilter.m_outputHistory[2], line.m_feedbackFilter.m_outputHistory[3]}),
+                      0);
         }
     }
 }

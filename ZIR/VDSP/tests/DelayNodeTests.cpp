@@ -204,6 +204,8 @@ TEST(DelayNode, RetimeGlidePlaysAtTheConstantRatioForAsLongAsTheLawSays)
         const double increment = 1.0 - start / (start * (c.ratio == 2.0 ? 0.5 : 2.0));
         for (size_t b = 0; b + 1 < size_t(c.samples) / 64; ++b)
             ASSERT_NEAR(delays[b], start + increment * double((b + 1) * 64), 0.05 + 1e-6 * (b + 1) * 64) << b;
+        // Still moving in the last whole block before the law's end, there after it.
+        EXPECT_NE(delays[size_t(c.samples) / 64 - 1], start * (c.ratio == 2.0 ? 0.5f : 2.0f));
         EXPECT_EQ(delays[size_t(c.samples) / 64], start * (c.ratio == 2.0 ? 0.5f : 2.0f));
         const Signal during(out.begin() + 200, out.begin() + c.samples - 200);
         const Signal after(out.begin() + c.samples + 200, out.end());
