@@ -80,6 +80,8 @@ public:
         float ConvertFromText(const char* text, float mode, ConvertType kind) const override;
         void ConvertToText(float value, char* buffer, int size, float mode, ConvertType kind) const override;
         float GetSnapValue(float value) const override;
+        // A plain 0..1 knob, not a list's.
+        float GetDisplayPosition(float, float position) const override { return position; }
         int EnumCount() const override { return 0; }
         static ConvertDelayMode* GetConvertor();
         static ConvertDelayMode* s_convertor;
