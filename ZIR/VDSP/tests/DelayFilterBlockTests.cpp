@@ -2,6 +2,7 @@
 // response, the cutoff law, the quantised glides of the stereo filter and
 // the console-EQ band, saturation, mode changes and the Nyquist hold.
 
+#include "DelayAnalyticDesigns.h"
 #include "EffectTestSupport.h"
 #include "ScopedRealtimeCheck.h"
 #include "SoftSaturator.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
 
 using namespace VDSP;
 using namespace TorvaTest;
@@ -20,34 +20,6 @@ using namespace TorvaTest;
 namespace {
 
 constexpr float kRate = 44100.0f;
-
-struct Design
-{
-    double b0, b1, b2, a1, a2;
-};
-
-// The cookbook design in double from the filter's own Q law.
-Design Analytic(double f, double r, IIRFilter::FilterMode mode, double rate)
-{
-    const double w = 2.0 * M_PI * f / rate, s = std::sin(w), c = std::cos(w);
-    const double alpha = ((1.0 - r) * 0.5893446207046509 + 0.11786893010139465) * s;
-    double b0 = 0, b1 = 0, b2 = 0;
-    switch (mode)
-    {
-    case IIRFilter::LowPass: b0 = b2 = (1 - c) / 2; b1 = 1 - c; break;
-    case IIRFilter::HighPass: b0 = b2 = (1 + c) / 2; b1 = -(1 + c); break;
-    case IIRFilter::BandPass: b0 = s / 2; b2 = -s / 2; break;
-    case IIRFilter::BandPassUnity: b0 = alpha; b2 = -alpha; break;
-    }
-    const double a0 = 1 + alpha;
-    return {b0 / a0, b1 / a0, b2 / a0, -2 * c / a0, (1 - alpha) / a0};
-}
-
-double Magnitude(const Design& d, double f, double rate)
-{
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * f / rate), z2 = z1 * z1;
-    return std::abs((d.b0 + d.b1 * z1 + d.b2 * z2) / (1.0 + d.a1 * z1 + d.a2 * z2));
-}
 
 // The glide of one value over one block, written from the law: the step is
 // ceil(distance / fraction-denominator x 1000) thousandths, fixed per block.

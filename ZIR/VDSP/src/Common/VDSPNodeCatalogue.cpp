@@ -8,10 +8,12 @@
 #include "VCompressorFastS.h"
 #include "VCompressorSSLMixbusS.h"
 #include "VCompressorUrei1176S.h"
+#include "VDSPBloom.h"
 #include "VDSPDaviruz.h"
 #include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
 #include "VDSPVendrasilReverb.h"
+#include "VDelayStereo.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
 #include "VEnhancer.h"
@@ -126,6 +128,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VNoiseGateS>(11, 1);
     Register<VDSPDrumDynamics>(13, 1);
     Register<VDSPLimiter>(14, 1);
+    Register<VDelayStereo>(15, 1);
     Register<VFlangerS>(16, 1);
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
@@ -151,6 +154,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VDSPDaviruzInverse>(42, 1);
     Register<VReverbS>(43, 1);
     Register<VDSPVendrasilReverb>(44, 1);
+    Register<VDSPBloom>(45, 1);
     Register<VDirtyDAC>(46, 1);
     Register<VRingModAnalogS>(47, 1);
 }
