@@ -91,7 +91,9 @@ void SH101Filter::Process(const float* inLeft, const float* inRight, float* outL
     float* s = m_state;
     const __m128 guard = _mm_set1_ps(m_denormalGuard);
     m_denormalGuard = -m_denormalGuard;
-    for (int v = 0; v < 5; ++v) _mm_store_ps(s + 4 * v, _mm_sub_ps(_mm_load_ps(s + 4 * v), guard));
+    // The input DC estimate takes the guard too: in silence it would otherwise
+    // settle on a subnormal value where its update rounds to no change.
+    for (int v = 0; v <= kInputDC; ++v) _mm_store_ps(s + 4 * v, _mm_sub_ps(_mm_load_ps(s + 4 * v), guard));
 
     const float length = static_cast<float>(n);
     const float fNew = m_f + (fTarget - m_f) * step * length;
