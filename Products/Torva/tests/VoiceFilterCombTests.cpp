@@ -195,3 +195,28 @@ TEST(VoiceFilterComb, LineLifeCycle)
     comb.SetSampleRate(96000.0f, 96000.0f, 1);
     EXPECT_EQ(comb.GetLine().Size(), 32768u);
 }
+
+// The one-pass pair runs each channel exactly as its own Process does.
+TEST(VoiceFilterComb, PairRunsEachChannelAsAlone)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    CombFilter pair[2], alone[2];
+    for (CombFilter* f : {&pair[0], &pair[1], &alone[0], &alone[1]})
+    {
+        f->SetSampleRate(48000.0f, 48000.0f, 1);
+        f->Reset();
+    }
+    Signal l = TorvaTest::SeededNoise(3200, 52, 3.0f), r = TorvaTest::SeededNoise(3200, 53, 3.0f);
+    Signal l2 = l, r2 = r;
+    for (int at = 0; at < 3200; at += 32)
+    {
+        for (CombFilter* f : {&pair[0], &pair[1], &alone[0], &alone[1]})
+            f->Initialize(0.3f + 0.0001f * static_cast<float>(at), 0.9f, at < 1600 ? 1.0f : 0.0f);
+        CombFilter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
+                                1.0f / 32.0f);
+        alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
+        alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+    }
+    EXPECT_TRUE(TorvaTest::BitExact(l, l2));
+    EXPECT_TRUE(TorvaTest::BitExact(r, r2));
+}

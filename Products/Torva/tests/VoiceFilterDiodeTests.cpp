@@ -103,3 +103,28 @@ TEST(VoiceFilterDiode, ModeChangeKeepsTheState)
     for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i], before[i]) << i;
     EXPECT_EQ(rig.m_diode[0].GetMode(), MS20Filter::Notch);
 }
+
+// The one-pass pair runs each channel exactly as its own Process does, also
+// when the two channels' modes differ.
+TEST(VoiceFilterDiode, PairRunsEachChannelAsAlone)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    for (const float rightType : {0.0f, 1.0f})
+    {
+        MS20Filter pair[2], alone[2];
+        for (MS20Filter* f : {&pair[0], &pair[1], &alone[0], &alone[1]}) f->SetSampleRate(48000.0f, 48000.0f, 1);
+        Signal l = TorvaTest::SeededNoise(3200, 50, 2.0f), r = TorvaTest::SeededNoise(3200, 51, 2.0f);
+        Signal l2 = l, r2 = r;
+        for (int at = 0; at < 3200; at += 32)
+        {
+            for (MS20Filter* f : {&pair[0], &alone[0]}) f->Initialize(0.6f, 0.9f, 0.0f);
+            for (MS20Filter* f : {&pair[1], &alone[1]}) f->Initialize(0.6f, 0.9f, rightType);
+            MS20Filter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
+                                    1.0f / 32.0f);
+            alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
+            alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+        }
+        EXPECT_TRUE(TorvaTest::BitExact(l, l2));
+        EXPECT_TRUE(TorvaTest::BitExact(r, r2));
+    }
+}

@@ -50,14 +50,48 @@ float CombFilter::ShapeLoop(float v) noexcept
     return half - 0.074074075f * c * half * half;
 }
 
-void CombFilter::Process(const float* in, float* out, int n, float step) noexcept
+// One channel's running values, kept in registers through a block.
+struct CombFilter::Loop
+{
+    float delay, feedback, dry, wet, dc;
+    float dDelay, dFeedback, dDry, dWet, c;
+    float* line;
+    std::uint32_t mask, w;
+    float size, maxDelay;
+
+    __attribute__((always_inline)) float Step(float in) noexcept
+    {
+        delay += dDelay;
+        feedback += dFeedback;
+        dry += dDry;
+        wet += dWet;
+        w = (w + 1) & mask;
+        const float x = ShapeInput(in);
+        // One line length ahead keeps the read position positive; the mask takes it off.
+        const float p = static_cast<float>(w) + size - 2.0f - std::min(delay, maxDelay);
+        const float y = VDSP::VFilterComb::Lagrange(line, mask, p);
+        const float e = y - dc;
+        dc += c * e;
+        const float out = wet * y + dry * line[(w - 2) & mask];
+        line[w] = ShapeLoop(feedback * e + x);
+        return out;
+    }
+
+    void Store(CombFilter& f) const noexcept
+    {
+        f.m_delay = delay;
+        f.m_feedback = feedback;
+        f.m_dry = dry;
+        f.m_wet = wet;
+        f.m_dc = dc;
+        f.m_write = w;
+    }
+};
+
+bool CombFilter::Prepare(float step, Loop& loop) noexcept
 {
     float* line = m_line.Data();
-    if (!line)
-    {
-        if (out != in && n > 0) std::memmove(out, in, sizeof(float) * static_cast<unsigned>(n));
-        return;
-    }
+    if (!line) return false;
     const float rate = m_sampleRate;
     const float f0 = 440.0f * std::exp2(m_octaves);
     const float r = std::max(m_resonance, 0.0f);
@@ -71,51 +105,73 @@ void CombFilter::Process(const float* in, float* out, int n, float step) noexcep
     m_dc -= guard;
 
     const float s = std::min(step, 0.03125f);
-    float delayTarget, feedbackTarget, wetTarget, c;
+    float delayTarget, feedbackTarget, wetTarget;
     if (m_positive)
     {
         delayTarget = rate / f0;
         feedbackTarget = A;
         wetTarget = 0.5f * N;
-        c = std::min(f0 / (4.0f * rate), 0.25f);
+        loop.c = std::min(f0 / (4.0f * rate), 0.25f);
     }
     else
     {
         delayTarget = rate / (2.0f * f0);
         feedbackTarget = -A;
         wetTarget = -0.5f * N;
-        c = m_c20;
+        loop.c = m_c20;
     }
     const float dryTarget = 0.5f * N * N;
-    const float dDelay = (delayTarget - m_delay) * 0.08f * s;
-    const float dFeedback = (feedbackTarget - m_feedback) * s;
-    const float dDry = (dryTarget - m_dry) * s;
-    const float dWet = (wetTarget - m_wet) * s;
+    loop.dDelay = (delayTarget - m_delay) * 0.08f * s;
+    loop.dFeedback = (feedbackTarget - m_feedback) * s;
+    loop.dDry = (dryTarget - m_dry) * s;
+    loop.dWet = (wetTarget - m_wet) * s;
+    loop.delay = m_delay;
+    loop.feedback = m_feedback;
+    loop.dry = m_dry;
+    loop.wet = m_wet;
+    loop.dc = m_dc;
+    loop.line = line;
+    loop.mask = m_line.Mask();
+    loop.w = m_write;
+    loop.size = m_line.SizeAsFloat();
+    loop.maxDelay = m_maxDelay;
+    return true;
+}
 
-    const std::uint32_t mask = m_line.Mask();
-    const float size = m_line.SizeAsFloat(), maxDelay = m_maxDelay;
-    float delay = m_delay, feedback = m_feedback, dry = m_dry, wet = m_wet, dc = m_dc;
-    std::uint32_t w = m_write;
+void CombFilter::Process(const float* in, float* out, int n, float step) noexcept
+{
+    Loop prepared;
+    if (!Prepare(step, prepared))
+    {
+        if (out != in && n > 0) std::memmove(out, in, sizeof(float) * static_cast<unsigned>(n));
+        return;
+    }
+    // A copy whose address never escapes, so the line's stores cannot touch it
+    // and its values stay in registers.
+    Loop loop = prepared;
+    for (int i = 0; i < n; ++i) out[i] = loop.Step(in[i]);
+    loop.Store(*this);
+}
+
+void CombFilter::ProcessPair(CombFilter& left, CombFilter& right, const float* inLeft, const float* inRight,
+                             float* outLeft, float* outRight, int n, float step) noexcept
+{
+    if (!left.m_line.Data() || !right.m_line.Data())
+    {
+        left.Process(inLeft, outLeft, n, step);
+        right.Process(inRight, outRight, n, step);
+        return;
+    }
+    Loop preparedLeft, preparedRight;
+    left.Prepare(step, preparedLeft);
+    right.Prepare(step, preparedRight);
+    Loop a = preparedLeft, b = preparedRight;
     for (int i = 0; i < n; ++i)
     {
-        delay += dDelay;
-        feedback += dFeedback;
-        dry += dDry;
-        wet += dWet;
-        w = (w + 1) & mask;
-        const float x = ShapeInput(in[i]);
-        // One line length ahead keeps the read position positive; the mask takes it off.
-        const float p = static_cast<float>(w) + size - 2.0f - std::min(delay, maxDelay);
-        const float y = VDSP::VFilterComb::Lagrange(line, mask, p);
-        const float e = y - dc;
-        dc += c * e;
-        out[i] = wet * y + dry * line[(w - 2) & mask];
-        line[w] = ShapeLoop(feedback * e + x);
+        const float x = inLeft[i], y = inRight[i];
+        outLeft[i] = a.Step(x);
+        outRight[i] = b.Step(y);
     }
-    m_delay = delay;
-    m_feedback = feedback;
-    m_dry = dry;
-    m_wet = wet;
-    m_dc = dc;
-    m_write = w;
+    a.Store(left);
+    b.Store(right);
 }

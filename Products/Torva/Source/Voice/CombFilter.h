@@ -31,6 +31,10 @@ public:
     // Audio thread: one channel's block, in and out may be the same buffer.
     // Without a line (no rate set, or its allocation failed) the input passes.
     void Process(const float* in, float* out, int n, float step) noexcept;
+    // Audio thread: the blocks of two channels, each as its own Process would
+    // run it, in one pass (the two channels' chains then overlap).
+    static void ProcessPair(CombFilter& left, CombFilter& right, const float* inLeft, const float* inRight,
+                            float* outLeft, float* outRight, int n, float step) noexcept;
 
     float GetDelay() const noexcept { return m_delay; }
     float GetFeedback() const noexcept { return m_feedback; }
@@ -49,6 +53,10 @@ public:
     static float ShapeLoop(float v) noexcept;
 
 private:
+    struct Loop;
+    // The block's start: guard, targets and increments; false without a line.
+    bool Prepare(float step, Loop& loop) noexcept;
+
     float m_delay = 1.0f;
     float m_feedback = 0.0f;
     float m_dry = 1.0f;

@@ -37,6 +37,10 @@ public:
     // Audio thread: one channel's block, in and out may be the same buffer.
     // The integrator gain reaches this block's value at step = 1/n.
     void Process(const float* in, float* out, int n, float step) noexcept;
+    // Audio thread: the blocks of two channels, each as its own Process would
+    // run it, in one pass (the two channels' chains then overlap).
+    static void ProcessPair(MS20Filter& left, MS20Filter& right, const float* inLeft, const float* inRight,
+                            float* outLeft, float* outRight, int n, float step) noexcept;
 
     int GetMode() const noexcept { return m_mode; }
     float GetResonanceValue() const noexcept { return m_resonance; }
@@ -59,9 +63,11 @@ public:
     static void ReplaceFilterMode(FilterMode mode, const std::string& text);
 
 private:
+    struct Loop;
     static EnumNames& CreateFilterModeMap();
-    template <int Mode>
-    void Run(const float* in, float* out, int n, float k, float dw) noexcept;
+    // The block's start: coefficients, guard; false when the mode has no
+    // processing.
+    bool Prepare(float step, float& k, float& dw) noexcept;
 
     float m_y1 = 0.0f;
     float m_y2 = 0.0f;

@@ -60,12 +60,10 @@ void MultiTypeFilter::Process(const float* inLeft, const float* inRight, float* 
     case Japan: m_sh101.Process(inLeft, inRight, outLeft, outRight, frames, step); break;
     case SVF: m_svf.Process(inLeft, inRight, outLeft, outRight, frames, step); break;
     case MS20:
-        m_ms20[0].Process(inLeft, outLeft, frames, step);
-        m_ms20[1].Process(inRight, outRight, frames, step);
+        MS20Filter::ProcessPair(m_ms20[0], m_ms20[1], inLeft, inRight, outLeft, outRight, frames, step);
         break;
     case Comb:
-        m_comb[0].Process(inLeft, outLeft, frames, step);
-        m_comb[1].Process(inRight, outRight, frames, step);
+        CombFilter::ProcessPair(m_comb[0], m_comb[1], inLeft, inRight, outLeft, outRight, frames, step);
         break;
     default: break;
     }

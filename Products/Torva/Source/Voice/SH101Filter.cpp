@@ -130,7 +130,8 @@ void SH101Filter::Process(const float* inLeft, const float* inRight, float* outL
         for (int j = 1; j < 5; ++j)
         {
             const __m128 previous = y[j];
-            const __m128 drive = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(fresh, feedNew), _mm_mul_ps(old, feedOld)), previous);
+            // 0.74 u + (0.26 u' - y): the part known from the last sample first.
+            const __m128 drive = _mm_add_ps(_mm_mul_ps(fresh, feedNew), _mm_sub_ps(_mm_mul_ps(old, feedOld), previous));
             y[j] = _mm_add_ps(previous, _mm_mul_ps(G, VoiceFilterLanes::Lookup(ota, drive)));
             feedNew = y[j];
             feedOld = previous;

@@ -45,10 +45,11 @@ __attribute__((always_inline)) inline __m128 Stage(Core& c, __m128 x, __m128 g, 
     const float* tanh = VDSP::VAnalog::ms_tanhlim_tab;
     const __m128 band = c.band;
     c.low = _mm_add_ps(c.low, _mm_mul_ps(g, Lookup(tanh, _mm_mul_ps(scale, band))));
-    c.high = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(Lookup(tanh, _mm_mul_ps(scale, x)),
+    // T(x) - D(BP) - damping BP does not wait for the new low-pass.
+    const __m128 rest = _mm_sub_ps(_mm_sub_ps(Lookup(tanh, _mm_mul_ps(scale, x)),
                                               Lookup(VDSP::VAnalog::ms_diodesvflim_tab, _mm_mul_ps(scale, band))),
-                                   c.low),
-                        _mm_mul_ps(damping, band));
+                                   _mm_mul_ps(damping, band));
+    c.high = _mm_sub_ps(rest, c.low);
     c.band = _mm_add_ps(band, _mm_mul_ps(g, Lookup(tanh, _mm_mul_ps(scale, c.high))));
     if constexpr (Kind == kLowPass) return c.low;
     if constexpr (Kind == kHighPass) return c.high;
