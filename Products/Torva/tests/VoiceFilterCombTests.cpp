@@ -68,6 +68,33 @@ TEST(VoiceFilterComb, PeaksAtEveryOrOnlyTheOddHarmonics)
     }
 }
 
+// An impulse comes out twice-delayed through the dry tap, then once per loop
+// period of delay + 2 samples: at 441 Hz and 44100 Hz the delay is 100.
+TEST(VoiceFilterComb, ImpulseEchoesOncePerLoopPeriod)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    const float cutoff = CutoffFor(441.0);
+    CombFilter comb;
+    comb.SetSampleRate(44100.0f, 44100.0f, 1);
+    comb.Reset();
+    Settle(comb, cutoff, 1.0f, 1.0f);
+    ASSERT_NEAR(comb.GetDelay(), 100.0f, 0.01f);
+    Signal x = TorvaTest::Impulse(512, 0.5f, 5);
+    for (int at = 0; at < 512; at += 32)
+    {
+        comb.Initialize(cutoff, 1.0f, 1.0f);
+        comb.Process(x.data() + at, x.data() + at, 32, 1.0f / 32.0f);
+    }
+    for (const int echo : {2, 102, 204, 306, 408})
+    {
+        int loudest = 0;
+        for (int i = 1; i < 512; ++i)
+            if (std::abs(i - (5 + echo)) < 40 && std::fabs(x[static_cast<size_t>(i)]) > std::fabs(x[static_cast<size_t>(loudest)]))
+                loudest = i;
+        EXPECT_EQ(loudest, 5 + echo);
+    }
+}
+
 TEST(VoiceFilterComb, DelayLengthsAndLine)
 {
     TorvaTest::InitializeDSPLibraryOnce();
@@ -212,10 +239,13 @@ TEST(VoiceFilterComb, PairRunsEachChannelAsAlone)
     {
         for (CombFilter* f : {&pair[0], &pair[1], &alone[0], &alone[1]})
             f->Initialize(0.3f + 0.0001f * static_cast<float>(at), 0.9f, at < 1600 ? 1.0f : 0.0f);
-        CombFilter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
-                                1.0f / 32.0f);
-        alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
-        alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+        {
+            TorvaTest::ScopedRealtimeCheck check("pair and single Process");
+            CombFilter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
+                                    1.0f / 32.0f);
+            alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
+            alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+        }
     }
     EXPECT_TRUE(TorvaTest::BitExact(l, l2));
     EXPECT_TRUE(TorvaTest::BitExact(r, r2));

@@ -58,6 +58,7 @@ TEST(VoiceFilterDiode, ParametersSetModeFeedbackAndIntegratorGain)
         {0.5f, 0.0f, 0.0f, 44100.0f, MS20Filter::LPF, 0.0f, 2.0 * M_PI * f440},
         {0.5f, 1.0f, 0.49f, 44100.0f, MS20Filter::BPF, 0.50249f, 2.0 * M_PI * f440},
         {0.5f, 0.25f, 0.5f, 44100.0f, MS20Filter::HPF, 0.25125f, 2.0 * M_PI * f440},
+        {0.5f, 0.0f, 1.0f / 6.0f, 44100.0f, MS20Filter::BPF, 0.0f, 2.0 * M_PI * f440}, // 0.5 goes up
         {1.0f, 0.0f, 1.0f, 22050.0f, MS20Filter::Notch, 0.0f, 1.0}, // 28160 Hz is above the rate: f = 1
         {1.0f, 0.0f, 0.0f, 28160.0f, MS20Filter::LPF, 0.0f, 1.0},
     };
@@ -119,10 +120,13 @@ TEST(VoiceFilterDiode, PairRunsEachChannelAsAlone)
         {
             for (MS20Filter* f : {&pair[0], &alone[0]}) f->Initialize(0.6f, 0.9f, 0.0f);
             for (MS20Filter* f : {&pair[1], &alone[1]}) f->Initialize(0.6f, 0.9f, rightType);
-            MS20Filter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
-                                    1.0f / 32.0f);
-            alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
-            alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+            {
+                TorvaTest::ScopedRealtimeCheck check("pair and single Process");
+                MS20Filter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
+                                        1.0f / 32.0f);
+                alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
+                alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+            }
         }
         EXPECT_TRUE(TorvaTest::BitExact(l, l2));
         EXPECT_TRUE(TorvaTest::BitExact(r, r2));

@@ -89,7 +89,7 @@ TEST(VoiceFilter, AlgorithmValueChoosesTheModelsToInitialise)
         int chosen;
     };
     const Case cases[] = {{0.0f, MultiTypeFilter::Japan}, {0.16f, MultiTypeFilter::Japan}, {0.17f, MultiTypeFilter::SVF},
-                          {0.49f, MultiTypeFilter::SVF},  {0.5f, MultiTypeFilter::MS20},   {0.83f, MultiTypeFilter::MS20},
+                          {1.0f / 6.0f, MultiTypeFilter::SVF}, {0.49f, MultiTypeFilter::SVF},  {0.5f, MultiTypeFilter::MS20},   {0.83f, MultiTypeFilter::MS20},
                           {0.84f, MultiTypeFilter::Comb}, {1.0f, MultiTypeFilter::Comb},   {-0.2f, -1},
                           {1.2f, 4}};
     for (const Case& c : cases)
