@@ -18,6 +18,9 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace VoiceFilterTest;
 using TorvaTest::ScopedRealtimeCheck;
@@ -227,6 +230,34 @@ TEST(VoiceFilter, NamesAfterStartUp)
     EXPECT_THROW(MultiTypeFilter::ToString(static_cast<MultiTypeFilter::FilterType>(-1)), std::out_of_range);
     EXPECT_THROW(MS20Filter::ReplaceFilterMode(MS20Filter::kNumberOfFilterModes, "x"), std::out_of_range);
     ISynthInfo::Get()->UninitializeSynth();
+}
+
+// Editors read the names from several threads at once; the maps are built
+// once, whichever thread asks first.
+TEST(VoiceFilter, NamesReadFromManyThreads)
+{
+    auto readAll = [] {
+        std::string all;
+        for (int i = 0; i < 200; ++i)
+        {
+            all.clear();
+            for (int m = 0; m < SH101Filter::kNumberOfFilterModes; ++m)
+                all += SH101Filter::ToString(static_cast<SH101Filter::FilterMode>(m));
+            for (int m = 0; m < StateVariableFilter::kNumberOfFilterModes; ++m)
+                all += StateVariableFilter::ToString(static_cast<StateVariableFilter::FilterMode>(m));
+            for (int m = 0; m < MS20Filter::kNumberOfFilterModes; ++m)
+                all += MS20Filter::ToString(static_cast<MS20Filter::FilterMode>(m));
+            for (int t = 0; t < MultiTypeFilter::kNumberOfFilterTypes; ++t)
+                all += MultiTypeFilter::ToString(static_cast<MultiTypeFilter::FilterType>(t));
+        }
+        return all;
+    };
+    std::string results[4];
+    std::vector<std::thread> threads;
+    for (std::string& r : results) threads.emplace_back([&r, &readAll] { r = readAll(); });
+    for (std::thread& t : threads) t.join();
+    for (const std::string& r : results) EXPECT_EQ(r, results[0]);
+    EXPECT_NE(results[0].find("Comb"), std::string::npos);
 }
 
 // Every audio-thread entry of the voice filter, for every algorithm.
