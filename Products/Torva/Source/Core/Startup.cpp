@@ -21,6 +21,7 @@
 #include "VDSPTransientDesignerS.h"
 #include "VObject.h"
 #include "VectorOp.h"
+#include "VoiceFilter.h"
 
 #include <cstdio>
 
@@ -115,6 +116,7 @@ void Start()
     MessageType::RegisterMessageTypeNames(); // stored messages carry their type by name
     for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
     Engine::ReplaceDisplayNames(); // before any engine exists
+    VoiceFilter::ReplaceDisplayNames();
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

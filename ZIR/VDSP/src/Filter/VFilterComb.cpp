@@ -40,20 +40,6 @@ void VFilterComb::InitializePorts()
     AddPort(0, MakeRef<VDSPPortAudioOut>("Out", false));
 }
 
-float VFilterComb::Lagrange(const float* line, std::uint32_t mask, float p) noexcept
-{
-    // p is never negative, so truncation is the floor without a library call.
-    const std::int32_t whole = static_cast<std::int32_t>(p);
-    const float t = p - static_cast<float>(whole);
-    const std::uint32_t i0 = static_cast<std::uint32_t>(whole);
-    const float x0 = line[(i0 - 1) & mask], x1 = line[i0 & mask];
-    const float x2 = line[(i0 + 1) & mask], x3 = line[(i0 + 2) & mask];
-    const float a = x2 - x0 * (1.0f / 3.0f) - x1 * 0.5f - x3 * (1.0f / 6.0f);
-    const float b = (x0 + x2) * 0.5f - x1;
-    const float c = (x1 - x2) * 0.5f + (x3 - x0) * (1.0f / 6.0f);
-    return x1 + t * (a + t * (b + t * c));
-}
-
 void VFilterComb::Voice::PrepareStream(SongInfo* info)
 {
     if (!info) return;

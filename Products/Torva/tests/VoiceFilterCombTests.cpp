@@ -1,0 +1,252 @@
+// The comb voice filter: where its two kinds put their peaks, its delay
+// lengths and line sizes, the feedback and mix gains with their short-block
+// moves, its input and loop shaping, and its line's life cycle.
+
+#include "ScopedRealtimeCheck.h"
+#include "VoiceFilterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace VoiceFilterTest;
+
+namespace {
+
+constexpr double kProbe = 0.05;
+
+// Runs silent blocks until the delay has glided to its target.
+void Settle(CombFilter& comb, float cutoff, float resonance, float type)
+{
+    float x[32];
+    for (int b = 0; b < 600; ++b)
+    {
+        std::fill(x, x + 32, 0.0f);
+        comb.Initialize(cutoff, resonance, type);
+        comb.Process(x, x, 32, 1.0f / 32.0f);
+    }
+}
+
+} // namespace
+
+// The loop runs through the delay and two samples more, so at 440 Hz and
+// 48 kHz the positive kind's period is 109.09 + 2 samples (peaks at every
+// multiple of 432.1 Hz) and the negative kind's 54.55 + 2 samples with a sign
+// flip (peaks at the odd multiples of 424.4 Hz, dips at the even ones). Each
+// peak stands 12 dB over the dips beside it, and the highest level within
+// 10 % lies within 2.5 % of it (the loop's DC blocker pulls the lowest peaks).
+TEST(VoiceFilterComb, PeaksAtEveryOrOnlyTheOddHarmonics)
+{
+    struct Case
+    {
+        float type;
+        double spacing; // Hz between a peak and the next dip
+    };
+    for (const Case& c : {Case{1.0f, 48000.0 / (48000.0 / 440.0 + 2.0) / 2.0},
+                          Case{0.0f, 48000.0 / (2.0 * (24000.0 / 440.0 + 2.0))}})
+    {
+        SCOPED_TRACE(c.type);
+        Rig rig(Model::Comb);
+        rig.Set(0.5f, 1.0f, c.type);
+        double mismatch = 0.0;
+        for (int m = 0; m < 4; ++m)
+        {
+            const double peak = (2 * m + (c.type >= 0.5f ? 2 : 1)) * c.spacing;
+            const double atPeak = ProbeDb(rig, peak, kProbe, &mismatch);
+            EXPECT_GT(atPeak, ProbeDb(rig, peak - c.spacing, kProbe) + 12.0) << peak;
+            EXPECT_GT(atPeak, ProbeDb(rig, peak + c.spacing, kProbe) + 12.0) << peak;
+            double highest = -1000.0, where = 0.0;
+            for (int k = -20; k <= 20; ++k)
+            {
+                const double hz = peak * (1.0 + 0.005 * k);
+                const double db = ProbeDb(rig, hz, kProbe);
+                if (db > highest) highest = db, where = hz;
+            }
+            EXPECT_NEAR(where, peak, peak * 0.025);
+        }
+        EXPECT_LT(mismatch, 0.01);
+    }
+}
+
+// An impulse comes out twice-delayed through the dry tap, then once per loop
+// period of delay + 2 samples: at 441 Hz and 44100 Hz the delay is 100.
+TEST(VoiceFilterComb, ImpulseEchoesOncePerLoopPeriod)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    const float cutoff = CutoffFor(441.0);
+    CombFilter comb;
+    comb.SetSampleRate(44100.0f, 44100.0f, 1);
+    comb.Reset();
+    Settle(comb, cutoff, 1.0f, 1.0f);
+    ASSERT_NEAR(comb.GetDelay(), 100.0f, 0.01f);
+    Signal x = TorvaTest::Impulse(512, 0.5f, 5);
+    for (int at = 0; at < 512; at += 32)
+    {
+        comb.Initialize(cutoff, 1.0f, 1.0f);
+        comb.Process(x.data() + at, x.data() + at, 32, 1.0f / 32.0f);
+    }
+    for (const int echo : {2, 102, 204, 306, 408})
+    {
+        int loudest = 0;
+        for (int i = 1; i < 512; ++i)
+            if (std::abs(i - (5 + echo)) < 40 && std::fabs(x[static_cast<size_t>(i)]) > std::fabs(x[static_cast<size_t>(loudest)]))
+                loudest = i;
+        EXPECT_EQ(loudest, 5 + echo);
+    }
+}
+
+TEST(VoiceFilterComb, DelayLengthsAndLine)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    struct Case
+    {
+        float rate, cutoff, type;
+        float delay;
+        unsigned line;
+    };
+    const Case cases[] = {
+        {44100.0f, 0.5f, 1.0f, 100.227f, 16384},  {44100.0f, 0.5f, 0.0f, 50.114f, 16384},
+        {44100.0f, 0.0f, 1.0f, 6414.545f, 16384}, {44100.0f, -1.0f, 1.0f, 6414.545f, 16384},
+        {44100.0f, 2.0f, 1.0f, 1.5661f, 16384},   {96000.0f, 0.0f, 0.0f, 6981.818f, 32768},
+        {8.0f, 0.5f, 1.0f, 0.0f, 2}, // the shortest line: the delay stops at M = 0
+    };
+    for (const Case& c : cases)
+    {
+        CombFilter comb;
+        comb.SetSampleRate(c.rate, c.rate, 1);
+        comb.Reset();
+        ASSERT_EQ(comb.GetLine().Size(), c.line) << c.rate;
+        EXPECT_EQ(comb.GetMaximumDelay(), static_cast<float>(c.line - 2));
+        Settle(comb, c.cutoff, 0.5f, c.type);
+        if (c.line > 2)
+        {
+            EXPECT_NEAR(comb.GetDelay(), c.delay, c.delay * 1e-4f) << c.cutoff;
+        }
+        EXPECT_TRUE(std::isfinite(comb.GetDC()));
+    }
+}
+
+// Resonance 0 gives no feedback and the mix 0.5 / +-0.5; resonance 1 about
+// 1.046 of feedback. A block shorter than 32 moves the gains n/32 of the way.
+TEST(VoiceFilterComb, FeedbackAndMixGains)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    struct Case
+    {
+        float resonance, type;
+        int n;
+        float feedback, dry, wet; // after one block from a reset (1, 0, 1, 1)
+    };
+    const float A = 1.025f * 1.01f * 1.01f, N = 1.0f / (1.0f + A);
+    const Case cases[] = {
+        {0.0f, 1.0f, 32, 0.0f, 0.5f, 0.5f},
+        {0.0f, 0.0f, 32, 0.0f, 0.5f, -0.5f},
+        {1.0f, 1.0f, 32, A, 0.5f * N * N, 0.5f * N},
+        {1.0f, 0.0f, 32, -A, 0.5f * N * N, -0.5f * N},
+        {0.0f, 1.0f, 8, 0.0f, 1.0f - 0.25f * 0.5f, 1.0f - 0.25f * 0.5f},
+        {1.0f, 0.0f, 16, -0.5f * A, 1.0f + 0.5f * (0.5f * N * N - 1.0f), 1.0f + 0.5f * (-0.5f * N - 1.0f)},
+        {0.0f, 1.0f, 64, 0.0f, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        CombFilter comb;
+        comb.SetSampleRate(44100.0f, 44100.0f, 1);
+        comb.Reset();
+        comb.Initialize(0.5f, c.resonance, c.type);
+        float x[64] = {};
+        comb.Process(x, x, c.n, 1.0f / static_cast<float>(c.n));
+        // N comes from the refined bit-level reciprocal root, about 0.5 % low at
+        // resonance 0 (so the dry gain, in N squared, about 1 %): within 1.5 %.
+        EXPECT_NEAR(comb.GetFeedback(), c.feedback, 1e-5f) << c.resonance << " " << c.n;
+        EXPECT_NEAR(comb.GetDry(), c.dry, std::fabs(c.dry) * 0.015f) << c.resonance << " " << c.n;
+        EXPECT_NEAR(comb.GetWet(), c.wet, std::fabs(c.wet) * 0.015f) << c.resonance << " " << c.n;
+        EXPECT_EQ(comb.IsPositive(), c.type >= 0.5f);
+    }
+    EXPECT_NEAR(A, 1.046, 1e-3);
+    EXPECT_NEAR(N, 0.489, 1e-3);
+}
+
+TEST(VoiceFilterComb, InputAndLoopShaping)
+{
+    struct Case
+    {
+        float x, input, loop;
+    };
+    const Case cases[] = {
+        {3.0f, 1.0f, 0.6875f},          {-3.0f, -1.0f, -0.6875f},
+        {2.0f, 1.0f, 0.6875f},          {1.5f, 1.5f * (1.0f + 2.25f * (0.09375f - 0.25f)), 0.6875f},
+        {0.3f, 0.3f * (1.0f + 0.09f * (0.01875f - 0.25f)), 0.15f - 0.027f / 54.0f},
+        {0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(CombFilter::ShapeInput(c.x), c.input, 1e-6f) << c.x;
+        EXPECT_NEAR(CombFilter::ShapeLoop(c.x), c.loop, 1e-6f) << c.x;
+    }
+    // An input of +-3 enters the loop as +-1: with no feedback the line holds it.
+    CombFilter comb;
+    comb.SetSampleRate(44100.0f, 44100.0f, 1);
+    comb.Reset();
+    comb.Initialize(0.5f, 0.0f, 1.0f);
+    float x[32];
+    std::fill(x, x + 32, 3.0f);
+    comb.Process(x, x, 32, 1.0f / 32.0f);
+    const VDSP::VBufferPow2& line = comb.GetLine();
+    EXPECT_NEAR(line[16], CombFilter::ShapeLoop(1.0f), 1e-6f);
+}
+
+// The line is made by the rate alone: a rate with the same power of two keeps
+// the memory but clears it; without a line the input passes untouched.
+TEST(VoiceFilterComb, LineLifeCycle)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    CombFilter unset;
+    float x[32];
+    for (int i = 0; i < 32; ++i) x[i] = static_cast<float>(i);
+    float y[32];
+    {
+        TorvaTest::ScopedRealtimeCheck check("CombFilter::Process (no line)");
+        unset.Initialize(0.5f, 1.0f, 1.0f);
+        unset.Process(x, y, 32, 1.0f / 32.0f);
+    }
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(y[i], x[i]);
+
+    CombFilter comb;
+    comb.SetSampleRate(44100.0f, 44100.0f, 1);
+    const float* memory = comb.GetLine().Data();
+    comb.Initialize(0.5f, 1.0f, 1.0f);
+    comb.Process(x, y, 32, 1.0f / 32.0f);
+    comb.SetSampleRate(48000.0f, 48000.0f, 1);
+    EXPECT_EQ(comb.GetLine().Data(), memory);
+    for (unsigned i = 0; i < comb.GetLine().Size(); ++i) ASSERT_EQ(comb.GetLine()[i], 0.0f) << i;
+    comb.SetSampleRate(96000.0f, 96000.0f, 1);
+    EXPECT_EQ(comb.GetLine().Size(), 32768u);
+}
+
+// The one-pass pair runs each channel exactly as its own Process does.
+TEST(VoiceFilterComb, PairRunsEachChannelAsAlone)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    CombFilter pair[2], alone[2];
+    for (CombFilter* f : {&pair[0], &pair[1], &alone[0], &alone[1]})
+    {
+        f->SetSampleRate(48000.0f, 48000.0f, 1);
+        f->Reset();
+    }
+    Signal l = TorvaTest::SeededNoise(3200, 52, 3.0f), r = TorvaTest::SeededNoise(3200, 53, 3.0f);
+    Signal l2 = l, r2 = r;
+    for (int at = 0; at < 3200; at += 32)
+    {
+        for (CombFilter* f : {&pair[0], &pair[1], &alone[0], &alone[1]})
+            f->Initialize(0.3f + 0.0001f * static_cast<float>(at), 0.9f, at < 1600 ? 1.0f : 0.0f);
+        {
+            TorvaTest::ScopedRealtimeCheck check("pair and single Process");
+            CombFilter::ProcessPair(pair[0], pair[1], l.data() + at, r.data() + at, l.data() + at, r.data() + at, 32,
+                                    1.0f / 32.0f);
+            alone[0].Process(l2.data() + at, l2.data() + at, 32, 1.0f / 32.0f);
+            alone[1].Process(r2.data() + at, r2.data() + at, 32, 1.0f / 32.0f);
+        }
+    }
+    EXPECT_TRUE(TorvaTest::BitExact(l, l2));
+    EXPECT_TRUE(TorvaTest::BitExact(r, r2));
+}
