@@ -10,6 +10,7 @@
 #include "Step.h"
 #include "Track.h"
 #include "VDSPConvertTimeBeat.h"
+#include "VFilterEQ2S.h"
 
 #include <gtest/gtest.h>
 
@@ -684,6 +685,24 @@ TEST_F(EffectSlotTest, SwapAndCopyMoveValuesWithTheirNodes)
     EXPECT_EQ(copy.effect->GetEffectType(), Effect::kNoEffect);
     EXPECT_EQ(copy.effect->GetMix(Defines::ActualParameter), 0.5f);
     EXPECT_STREQ(copy.effect->GetNameOfCurrentPreset().CString(), "Default");
+}
+
+TEST_F(EffectSlotTest, VisualizationDrawsFromTheFirstNodeOfTheEQTypesOnly)
+{
+    std::vector<std::vector<float>> curves(2, std::vector<float>(16, -1.0f));
+    ProbeSlot enhancer(Effect::kEnhancer, &m_stream.info);
+    enhancer.effect->GetVisualization(curves, 0);
+    EXPECT_EQ(curves[0], std::vector<float>(16, -1.0f));
+
+    auto eq = MakeRef<VDSP::VFilterEQ2S>();
+    eq->InitializePorts();
+    auto slot = MakeRef<Effect>(&m_stream.info);
+    Effect::NodeRef n1(eq), n2, o1, o2;
+    slot->SetEffect(Effect::kVariEQ, n1, n2, o1, o2, &m_stream.info, false);
+    slot->GetVisualization(curves, 0);
+    EXPECT_GE(curves[0][0], 0.0f);
+    EXPECT_LE(curves[0][15], 1.0f);
+    EXPECT_EQ(curves[1], std::vector<float>(16, -1.0f)); // one curve for this type
 }
 
 } // namespace
