@@ -421,7 +421,15 @@ TEST_F(EffectChainTest, TheEditorReadsARunningChainFromAnotherThread)
 
 TEST_F(EffectChainTest, OwnersCallsCopySwapMoveResetAndClear)
 {
+    // Built directly with a song info: the class factories give nothing.
+    EXPECT_FALSE(Effect::New());
+    EXPECT_FALSE(EffectChain::New());
+    EXPECT_STREQ(Effect::TheClass()->Name(), "Effect");
+    EXPECT_EQ(Effect::TheClass()->Parent(), SelfSerializableObject::TheClass());
+    EXPECT_EQ(EffectChain::TheClass()->Parent(), SelfSerializableObject::TheClass());
     EffectChain a(&m_stream.info), b(&m_stream.info);
+    EXPECT_TRUE(a.IsKindOfClass(SelfSerializableObject::TheClass()));
+    EXPECT_TRUE(MakeRef<Effect>(&m_stream.info)->IsKindOfClass(SelfSerializableObject::TheClass()));
     Install(a, 1, Effect::kDelay, &m_stream.info);
     a.GetEffect(1)->SetParameter(0.6f, 0, Defines::ActualParameter);
     a.GetEffect(1)->SetParameter(0.2f, 0, Defines::Slot3);

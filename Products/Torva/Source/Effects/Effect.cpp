@@ -169,6 +169,11 @@ void Effect::PushNodeParameters(const Effect& other) noexcept
     for (int i = 0; i < kMaxParameters; ++i) PushParameterValue(other.m_rows[i].cells[0], static_cast<unsigned>(i));
 }
 
+bool Effect::IsColumn(int column) noexcept
+{
+    return column >= 0 && column < kNumberOfColumns;
+}
+
 bool Effect::IsLive() const noexcept
 {
     // A typed slot without nodes (a copy across types before nodes are built
@@ -351,7 +356,7 @@ void Effect::SetCurrentValue(int index, float value) noexcept
 
 void Effect::SetParameter(float value, unsigned parameter, Defines::QuellixSources column) noexcept
 {
-    if (m_type == kNoEffect || parameter >= static_cast<unsigned>(kMaxParameters)) return;
+    if (m_type == kNoEffect || parameter >= static_cast<unsigned>(kMaxParameters) || !IsColumn(column)) return;
     SetCell(m_rows[parameter].cells, column, value);
     if (column == Defines::ActualParameter)
         SetCurrentValue(static_cast<int>(parameter), value);
@@ -361,40 +366,45 @@ void Effect::SetParameter(float value, unsigned parameter, Defines::QuellixSourc
 
 float Effect::GetParameter(unsigned parameter, Defines::QuellixSources column) const noexcept
 {
-    return parameter < static_cast<unsigned>(kMaxParameters) ? LoadRelaxed(m_rows[parameter].cells[column]) : 0.0f;
+    return parameter < static_cast<unsigned>(kMaxParameters) && IsColumn(column)
+               ? LoadRelaxed(m_rows[parameter].cells[column])
+               : 0.0f;
 }
 
 void Effect::SetMix(float value, Defines::QuellixSources column) noexcept
 {
+    if (!IsColumn(column)) return;
     SetCell(m_mix.cells, column, value);
     if (column == Defines::ActualParameter) SetCurrentValue(kMixIndex, value);
 }
 
 void Effect::SetOutputLevel(float value, Defines::QuellixSources column) noexcept
 {
+    if (!IsColumn(column)) return;
     SetCell(m_outputLevel.cells, column, value);
     if (column == Defines::ActualParameter) SetCurrentValue(kOutputLevelIndex, value);
 }
 
 void Effect::SetInputTrim(float value, Defines::QuellixSources column) noexcept
 {
+    if (!IsColumn(column)) return;
     SetCell(m_inputTrim.cells, column, value);
     if (column == Defines::ActualParameter) SetCurrentValue(kInputTrimIndex, value);
 }
 
 float Effect::GetMix(Defines::QuellixSources column) const noexcept
 {
-    return LoadRelaxed(m_mix.cells[column]);
+    return IsColumn(column) ? LoadRelaxed(m_mix.cells[column]) : 0.0f;
 }
 
 float Effect::GetOutputLevel(Defines::QuellixSources column) const noexcept
 {
-    return LoadRelaxed(m_outputLevel.cells[column]);
+    return IsColumn(column) ? LoadRelaxed(m_outputLevel.cells[column]) : 0.0f;
 }
 
 float Effect::GetInputTrim(Defines::QuellixSources column) const noexcept
 {
-    return LoadRelaxed(m_inputTrim.cells[column]);
+    return IsColumn(column) ? LoadRelaxed(m_inputTrim.cells[column]) : 0.0f;
 }
 
 void Effect::SetParameters(const EffectParams& params, bool push) noexcept
@@ -419,7 +429,7 @@ void Effect::SetParameters(const EffectParams& params, bool push) noexcept
 
 void Effect::RemoveAllModulation(Defines::QuellixSources column) noexcept
 {
-    if (column < 0 || column >= kNumberOfColumns) return;
+    if (!IsColumn(column)) return;
     SetCell(m_mix.cells, column, 0.0f);
     SetCell(m_outputLevel.cells, column, 0.0f);
     SetCell(m_inputTrim.cells, column, 0.0f);

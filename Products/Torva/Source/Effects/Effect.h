@@ -296,6 +296,8 @@ private:
     static void ResetRow(float* row, float base) noexcept;
     static bool RowHasModulation(const float* row) noexcept;
     bool IsLive() const noexcept;
+    // Messages carry the column: one outside the row is ignored.
+    static bool IsColumn(int column) noexcept;
 
     VDSP::VDSPNodeAdaptor m_adaptor;
     VDSP::SongInfo* m_songInfo;
