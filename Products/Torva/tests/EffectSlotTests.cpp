@@ -61,7 +61,8 @@ void VEffectProbe::InitializePorts()
     static const char* const kNames[kControlInputs] = {"P0",  "P1",  "P2",  "P3",  "P4",  "P5",
                                                        "P6",  "P7",  "P8",  "P9",  "P10", "P11",
                                                        "P12", "P13", "P14", "P15", "P16", "P17"};
-    for (int i = 0; i < kControlInputs; ++i) AddPort(i, VObjectRef<VDSP::VDSPPortControlIn>(MakeRef<RecordingControlIn>(kNames[i], &log, i)));
+    for (int i = 0; i < kControlInputs; ++i)
+        AddPort(i, VObjectRef<VDSP::VDSPPortControlIn>(MakeRef<RecordingControlIn>(kNames[i], &log, i)));
     AddPort(0, MakeRef<VDSP::VDSPPortAudioIn>("InL", false));
     AddPort(0, MakeRef<VDSP::VDSPPortAudioOut>("OutL", false));
     if (channels == 2)
@@ -221,7 +222,8 @@ TEST_F(EffectSlotTest, EveryTypeSetsItsFixedInputsThenPushesThroughItsPortMap)
             for (size_t i = 0; i < expected.size(); ++i)
             {
                 EXPECT_EQ(entries[i].first, expected[i].first) << "entry " << i;
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(entries[i].second), std::bit_cast<std::uint32_t>(expected[i].second))
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(entries[i].second),
+                          std::bit_cast<std::uint32_t>(expected[i].second))
                     << "entry " << i;
             }
         }
@@ -703,6 +705,28 @@ TEST_F(EffectSlotTest, VisualizationDrawsFromTheFirstNodeOfTheEQTypesOnly)
     EXPECT_GE(curves[0][0], 0.0f);
     EXPECT_LE(curves[0][15], 1.0f);
     EXPECT_EQ(curves[1], std::vector<float>(16, -1.0f)); // one curve for this type
+}
+
+TEST_F(EffectSlotTest, TextsAndEnumerationsReadTheMappedInputOfTheFirstNode)
+{
+    // Type 47: parameter 0 drives input 1, parameter 1 input 0.
+    ProbeSlot slot(Effect::kAnalogRingMod, &m_stream.info);
+    slot.effect->PushParameterValue(0.75f, 0);
+    EXPECT_EQ(slot.effect->GetEnumParameter(0), 1); // 0.75 of 0 .. 2
+    EXPECT_EQ(slot.effect->GetEnumParameter(1), 0);
+    VFoundation::SString text;
+    slot.effect->GetStringParameter(0, text, 1.0f);
+    EXPECT_NE(std::string(text.CString()).find('2'), std::string::npos) << text.CString();
+    EXPECT_NEAR(slot.effect->StringToValue01(0, text.CString()), 1.0f, 1e-6f);
+    EXPECT_EQ(slot.effect->GetOutputParameter(0), 0.0f); // the probe has no control output
+
+    // Without nodes: empty texts and zeros.
+    auto fresh = MakeRef<Effect>(&m_stream.info);
+    fresh->GetStringParameter(0, text, 0.5f);
+    EXPECT_STREQ(text.CString(), "");
+    EXPECT_EQ(fresh->StringToValue01(0, "1"), 0.0f);
+    EXPECT_EQ(fresh->GetEnumParameter(0), 0);
+    EXPECT_EQ(fresh->GetOutputParameter(0), 0.0f);
 }
 
 } // namespace

@@ -237,9 +237,8 @@ int Effect::GetLengthOfTail() const noexcept
             // A minute of ring-out at most: the ratio has a pole at the
             // feedback value whose level is 0 dB.
             const double cap = 60.0 * sr;
-            const double t =
-                static_cast<double>(VDSP::VConvertTimeBeat::ConvertToUnits(time01, sync01, m_songInfo->secondsPerBeat)) *
-                sr;
+            const float seconds = VDSP::VConvertTimeBeat::ConvertToUnits(time01, sync01, m_songInfo->secondsPerBeat);
+            const double t = static_cast<double>(seconds) * sr;
             const double q = std::fabs(ValueToLeveldB(Defines::kVoiceNoiseFloor) / ValueToLeveldB(feedback01));
             const double tail = t + q * t;
             if (!std::isfinite(q) || !std::isfinite(tail) || tail > cap) return ToSamples(cap, cap);
@@ -271,8 +270,8 @@ void Effect::Panic() noexcept
 void Effect::GetStringParameter(int parameter, VFoundation::SString& text, float value01) const
 {
     VDSP::SParameterInfo info;
-    m_adaptor.GetParameterInformationForSpecifiedValue(GetEffectParameterIndexFromLayerParameterIndex(m_type, parameter),
-                                                       info, value01);
+    const int input = GetEffectParameterIndexFromLayerParameterIndex(m_type, parameter);
+    m_adaptor.GetParameterInformationForSpecifiedValue(input, info, value01);
     text = info.parameterIndex >= 0 ? info.text.CString() : "";
 }
 
@@ -305,9 +304,11 @@ void Effect::GetVisualization(std::vector<std::vector<float>>& curves, int) cons
         case kDJEQ:
             if (auto* eq = dynamic_cast<const VDSP::VEQSSLESeriesS*>(node.get()))
             {
-                const std::vector<int> parts = m_type == kParametricEQ ? std::vector<int>{1, 2} : std::vector<int>{0, 2, 3};
+                const std::vector<int> parts =
+                    m_type == kParametricEQ ? std::vector<int>{1, 2} : std::vector<int>{0, 2, 3};
                 for (size_t i = 0; i < parts.size(); ++i)
-                    fill(static_cast<int>(i), [&](std::vector<float>& c) { eq->GetDisplayVisualisationPart(parts[i], c); });
+                    fill(static_cast<int>(i),
+                         [&](std::vector<float>& c) { eq->GetDisplayVisualisationPart(parts[i], c); });
             }
             break;
         case kVariEQ:
