@@ -536,26 +536,6 @@ float Effect::GetDefaultValue(int index) const noexcept
     return index >= 0 && index < kNumberOfValues ? LoadRelaxed(m_defaultValues[index]) : 0.0f;
 }
 
-bool Effect::IsActive() const noexcept
-{
-    return LoadRelaxed(m_isActive);
-}
-
-void Effect::SetActive(bool active) noexcept
-{
-    StoreRelaxed(m_isActive, active);
-}
-
-bool Effect::IsCurrentlyActive() const noexcept
-{
-    return LoadRelaxed(m_currentActive);
-}
-
-void Effect::SetCurrentlyActive(bool active) noexcept
-{
-    StoreRelaxed(m_currentActive, active);
-}
-
 float Effect::GetCurrentMix() const noexcept
 {
     return LoadRelaxed(m_currentMix);

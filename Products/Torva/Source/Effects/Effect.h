@@ -14,6 +14,7 @@
 #include "Defines.h"
 #include "EffectParams.h"
 #include "ICopyableObject.h"
+#include "RelaxedCell.h"
 #include "SString.h"
 #include "SelfSerializableObject.h"
 #include "VDSPNodeAdaptor.h"
@@ -245,12 +246,12 @@ public:
     float GetDefaultValue(int index) const noexcept;
 
     // The user's switch; any thread reads, the audio thread writes.
-    bool IsActive() const noexcept;
-    void SetActive(bool active) noexcept;
+    bool IsActive() const noexcept { return LoadRelaxed(m_isActive); }
+    void SetActive(bool active) noexcept { StoreRelaxed(m_isActive, active); }
     // What the processing follows this block. Any thread reads, the audio
     // thread writes.
-    bool IsCurrentlyActive() const noexcept;
-    void SetCurrentlyActive(bool active) noexcept;
+    bool IsCurrentlyActive() const noexcept { return LoadRelaxed(m_currentActive); }
+    void SetCurrentlyActive(bool active) noexcept { StoreRelaxed(m_currentActive, active); }
     float GetCurrentMix() const noexcept;
     float GetCurrentOutputLevel() const noexcept;
     float GetCurrentInputTrim() const noexcept;

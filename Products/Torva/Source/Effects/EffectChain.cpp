@@ -111,7 +111,8 @@ void EffectChain::Process(const float* const* inputs, float* const* outputs, flo
 {
     if (frames <= 0) return;
     if (!songInfo) songInfo = m_songInfo;
-    if (!NeedsToProcess() || !songInfo)
+    // This chain's own test: a chain that overrides it overrides Process too.
+    if (!EffectChain::NeedsToProcess() || !songInfo)
     {
         for (int channel = 0; channel < 2; ++channel) Copy(inputs[channel], outputs[channel], frames);
         return;
