@@ -34,6 +34,8 @@ inline constexpr double kMinOctave = -4.0;
 inline constexpr double kMaxOctave = 4.0;
 // The upper bound of an engine's tempo numerator and denominator.
 inline constexpr unsigned kEngineMaxTempoModifier = 16;
+// The level below which a tail counts as silent.
+inline constexpr float kVoiceNoiseFloor = 5e-5f;
 
 // The columns of every modulatable parameter row: column 0 holds the base
 // value, the others the depth of one modulation source.
