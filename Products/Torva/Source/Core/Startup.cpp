@@ -6,6 +6,7 @@
 #include "EffectChain.h"
 #include "Editor.h"
 #include "Engine.h"
+#include "StepPattern.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
 #include "Layer.h"
@@ -115,6 +116,7 @@ void Start()
     MessageType::RegisterMessageTypeNames(); // stored messages carry their type by name
     for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
     Engine::ReplaceDisplayNames(); // before any engine exists
+    StepPattern::ReplaceDisplayNames();
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the
