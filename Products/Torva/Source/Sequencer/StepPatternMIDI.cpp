@@ -20,7 +20,6 @@
 #include "VScore.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -38,7 +37,6 @@ constexpr double kControllerLead = 0.001;   // quarter notes before the note
 constexpr unsigned kNoteLikeKinds = VNote::kDurNote | VNote::kNoteOn | VNote::kNoteOff;
 constexpr int kReadSteps = static_cast<int>(StepPattern::kMaxNumberOfSteps);
 constexpr int kLastTiedStep = kReadSteps - 2;  // ties never run past 1022
-constexpr int kUnknownController = -2;
 constexpr int kNoController = -1;
 
 // The notes of one key in the order they were added, each with the latest
@@ -95,23 +93,27 @@ int ControllerFor(int item, int engine, int slot, int trackIndex, const Track& t
     return free;
 }
 
-void WriteGraphs(VPattern& events, int engine, int slot, int trackIndex, const Step& step, const Track& track,
-                 double time, bool& warned, BindingMap* bindings, bool autoAssign, int* cache)
+// The graphs of a track that travel, with their controllers, in item order.
+using ControllerList = std::vector<std::pair<int, int>>;
+
+ControllerList ResolveControllers(int engine, int slot, int trackIndex, const Track& track, bool& warned,
+                                  BindingMap* bindings, bool autoAssign)
 {
-    if (!bindings) return;
+    ControllerList list;
+    if (!bindings) return list;
     for (int item = 0; item < Step::kNumberOfGraphItems; ++item)
-    {
-        if (!StepPattern::IsExportedGraphItem(item)) continue;
-        int controller = cache ? cache[item] : kUnknownController;
-        if (controller == kUnknownController)
-        {
-            controller = ControllerFor(item, engine, slot, trackIndex, track, warned, *bindings, autoAssign);
-            if (cache) cache[item] = controller;
-        }
-        if (controller >= 0)
-            StepPattern::AddCCToPattern(events, controller, step.GetGraphStatus(static_cast<Step::StepGraphItems>(item)),
-                                        time);
-    }
+        if (StepPattern::IsExportedGraphItem(item))
+            if (const int cc = ControllerFor(item, engine, slot, trackIndex, track, warned, *bindings, autoAssign);
+                cc >= 0)
+                list.emplace_back(item, cc);
+    return list;
+}
+
+void WriteGraphs(VPattern& events, const ControllerList& controllers, const Step& step, double time)
+{
+    for (const auto& [item, controller] : controllers)
+        StepPattern::AddCCToPattern(events, controller, step.GetGraphStatus(static_cast<Step::StepGraphItems>(item)),
+                                    time);
 }
 
 double RoundHalfAway(double x)
@@ -170,7 +172,7 @@ void StepPattern::AddStepGraphsToPattern(VPattern& events, int engine, int slot,
                                          const Track& owner, double time, bool& warned, BindingMap* bindings,
                                          bool autoAssign)
 {
-    WriteGraphs(events, engine, slot, track, step, owner, time, warned, bindings, autoAssign, nullptr);
+    WriteGraphs(events, ResolveControllers(engine, slot, track, owner, warned, bindings, autoAssign), step, time);
 }
 
 void StepPattern::AddNewBindingOnExport(int channel, int controller, Step::StepGraphItems item, int engine, int slot,
@@ -239,8 +241,9 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
         const bool oneShot = pad ? pad->IsOneShotPad() : true;
         const int key = static_cast<int>(midiMap ? midiMap->GetMIDINoteForPadAndEngine(engineIndex, t)
                                                  : MIDIMap::kFirstPadNote + t);
-        std::array<int, Step::kNumberOfGraphItems> controllers;
-        controllers.fill(kUnknownController);
+        // Looked up when the track's first step is written (bindings only grow
+        // by the ones made here, so once is enough).
+        ControllerList controllers;
         KeyedNotes written;
         const Step* firstStep = nullptr;
         double lastStart = 0.0;
@@ -257,7 +260,12 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
             }
             double w = 0.0;
             if (swing && swing->GetNumberOfSteps() > 0) w = swing->GetStepValue(static_cast<unsigned>(b % swing->GetNumberOfSteps()));
-            if (!firstStep) firstStep = &step;
+            if (!firstStep)
+            {
+                firstStep = &step;
+                controllers = ResolveControllers(engineIndex, slot, static_cast<int>(t), *track, warned, bindings,
+                                                 autoAssign);
+            }
             const double start =
                 std::max(0.0, (static_cast<double>(b) + w * swingDepth + (2.0 * step.GetGraphStatus(Step::Shift) - 1.0)) *
                                   timeScale);
@@ -271,8 +279,7 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
                     duration += next.GetGraphStatus(Step::Duration) * stepLength;
                     ++b;
                 }
-            WriteGraphs(*events, engineIndex, slot, static_cast<int>(t), step, *track, std::max(0.0, start - kControllerLead),
-                        warned, bindings, autoAssign, controllers.data());
+            WriteGraphs(*events, controllers, step, std::max(0.0, start - kControllerLead));
             const float velocity = step.GetGraphStatus(Step::Volume);
             const int repeats = static_cast<int>(std::floor(7.0 * step.GetGraphStatus(Step::Repeats) + 1.0));
             const int count = repeats < 2 ? 1 : repeats;
@@ -283,7 +290,7 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
                 written.Shorten(at);
                 VObjectRef<VNote> note = MakeNote(key, velocity, at, count == 1 ? duration : each);
                 written.Add(note.get());
-                events->AddNote(note, false);
+                events->AddNote(std::move(note), false);
             }
         }
 
@@ -299,8 +306,20 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
             }
     }
 
-    events->SortNotes();
-    part->AddPattern(events);
+    // In time order, equal times as added: sorted by key, not through the
+    // references, since a pattern holds tens of thousands of events.
+    const auto& unsorted = events->Notes();
+    std::vector<std::pair<double, uint32_t>> order;
+    order.reserve(static_cast<size_t>(unsorted.Count()));
+    for (uint64_t i = 0; i < unsorted.Count(); ++i)
+        order.emplace_back(unsorted.ObjectPtrAtIndex(i)->timeTag, static_cast<uint32_t>(i));
+    std::sort(order.begin(), order.end());
+    VObjectRef<VPattern> sorted = MakeRef<VPattern>();
+    sorted->SetSortMode(false);
+    sorted->SetName(pattern.GetNameOfPattern().CString());
+    for (const auto& entry : order) sorted->AddNote(VObjectRef<VNote>(unsorted.ObjectPtrAtIndex(entry.second)), false);
+    events = nullptr;
+    part->AddPattern(sorted);
     score->AddPart(part);
     VObjectRef<VMusic::VMidiFile> writer = MakeRef<VMusic::VMidiFile>();
     return writer->WriteMidiFile(path.CString(), score.get(), 7);
