@@ -380,7 +380,8 @@ TEST(StepPattern, SavedFormWritesOnlyNonEmptyTracksAndLoadsAllSixtyFour)
     const SString path(TestTools::TempPath("Groove.torvapattern"));
     ASSERT_TRUE(p.SaveToFile(path));
     StepPattern loaded(nullptr, 2);
-    PutTrack(loaded, 9, 16, 1); // an old track is overwritten (all off)
+    PutTrack(loaded, 9, 16, 1).Lock(); // an old track is overwritten (all off)
+    PutTrack(loaded, 5, 16, 9);        // no step survives that the file lacks
     ASSERT_TRUE(loaded.LoadFromFile(path));
     for (unsigned t = 0; t < 64; ++t)
     {
@@ -389,6 +390,7 @@ TEST(StepPattern, SavedFormWritesOnlyNonEmptyTracksAndLoadsAllSixtyFour)
         EXPECT_EQ(loaded.GetTrackPtr(t)->IsEmpty(false), t != 5) << t;
     }
     EXPECT_TRUE(loaded.GetTrackPtr(5)->GetStep(3)->IsStepOn());
+    EXPECT_FALSE(loaded.GetTrackPtr(5)->GetStep(9)->IsStepOn());
     EXPECT_TRUE(loaded.IsObjectLocked());
     EXPECT_EQ(loaded.GetSyncMode(), StepPattern::Trigger);
     EXPECT_EQ(loaded.GetResolution(), StepPattern::EighthTriplet);

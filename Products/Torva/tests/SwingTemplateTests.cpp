@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "MIDIMap.h"
 #include "Paths.h"
+#include "ScopedRealtimeCheck.h"
 #include "ScriptedDialogs.h"
 #include "StepPattern.h"
 #include "SwingTemplate.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -52,6 +54,20 @@ TEST(SwingTemplate, DefaultsAndRefusedValues)
     EXPECT_EQ(t.GetNumberOfSteps(), 127u);
     t.SetNameFromPath(VString(("/a/b/" + std::string(80, 'n') + ".swingtemplate").c_str()));
     EXPECT_EQ(std::string(t.GetName().CString()), std::string(63, 'n'));
+}
+
+TEST(SwingTemplate, TheSequencerReadsAndTakesTemplatesWithoutAllocating)
+{
+    SwingTemplate groove, engines;
+    groove.SetNumberOfSteps(3);
+    groove.SetStepValue(2, -0.25);
+    double sum = 0.0;
+    {
+        TorvaTest::ScopedRealtimeCheck check("swing on the audio thread");
+        engines = groove;
+        for (unsigned l = 0; l < 64; ++l) sum += engines.GetStepValue(l % std::max(1u, engines.GetNumberOfSteps()));
+    }
+    EXPECT_DOUBLE_EQ(sum, -0.25 * 21);
 }
 
 TEST(SwingTemplate, FileFormStoresOnlyOffsetsOffZeroAndReadsTheOlderNames)

@@ -565,7 +565,19 @@ void StepPattern::Serialize(SerializationNode& node, VFoundation::ESerialization
         }
         else
             m_tracks[t] = VFoundation::MakeRef<Track>(n);
-        if (!node.RestoreChildNode(TrackChildName(t), *m_tracks[t])) m_tracks[t]->TurnOffAllSteps();
+        // A track restores only the steps its file holds: the others must not
+        // keep what an earlier pattern left in them.
+        Track& track = *m_tracks[t];
+        const bool stored = node.HasChildWithInstanceName(TrackChildName(t));
+        for (unsigned i = 0; i < track.GetNumberOfAllocatedSteps(); ++i)
+        {
+            Step& step = *track.GetStep(static_cast<int>(i));
+            if (stored)
+                step.Initialize();
+            else
+                step.SetStepOff();
+        }
+        if (stored) node.RestoreChildNode(TrackChildName(t), track);
     }
 
     SString text;

@@ -95,7 +95,7 @@ SwingTemplate::SwingTemplate(const SwingTemplate& other) : SwingTemplate()
     *this = other;
 }
 
-SwingTemplate& SwingTemplate::operator=(const SwingTemplate& other)
+SwingTemplate& SwingTemplate::operator=(const SwingTemplate& other) noexcept
 {
     if (this == &other) return *this;
     m_name = other.m_name;

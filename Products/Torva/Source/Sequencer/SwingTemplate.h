@@ -27,7 +27,8 @@ public:
     // Every offset 0, one step, "Empty Template".
     SwingTemplate();
     SwingTemplate(const SwingTemplate& other);
-    SwingTemplate& operator=(const SwingTemplate& other);
+    // All three fields. Audio thread (an engine takes a new template so).
+    SwingTemplate& operator=(const SwingTemplate& other) noexcept;
     ~SwingTemplate() override;
 
     // Offsets to 0 and the name to "Empty Template"; the step count stays.
@@ -38,6 +39,7 @@ public:
     // The last path component without its extension, cut to 63 characters.
     void SetNameFromPath(const VFoundation::VString& path);
     // As stored; 0 is possible from a file (callers index with at least 1).
+    // Audio thread.
     unsigned GetNumberOfSteps() const noexcept { return m_numberOfSteps; }
     // 1 .. 127; other values are ignored.
     void SetNumberOfSteps(unsigned steps) noexcept;
