@@ -397,6 +397,26 @@ TEST(StepPattern, SavedFormWritesOnlyNonEmptyTracksAndLoadsAllSixtyFour)
     EXPECT_EQ(Text(loaded, "again.xml"), xml);
 }
 
+TEST(StepPattern, EnginesStoreThePatternsOffTheirDefaults)
+{
+    Engine engine(1, nullptr, nullptr);
+    PutTrack(*engine.GetPatternPtr(4), 2, 16, 6);
+    engine.GetPatternPtr(7)->SetResolution(StepPattern::Fourth);
+    auto root = KitTest::Store(engine, "Engine");
+    SerializationNode* stored = KitTest::Child(*root, "Engine");
+    ASSERT_TRUE(stored);
+    for (unsigned i = 0; i < 24; ++i)
+        EXPECT_EQ(stored->HasChildWithInstanceName(SString(("StepPattern" + std::to_string(i)).c_str())),
+                  i == 4 || i == 7)
+            << i;
+    Engine restored(1, nullptr, nullptr);
+    ASSERT_TRUE(root->RestoreChildNode(SString("Engine"), restored));
+    EXPECT_TRUE(restored.GetPatternPtr(4)->GetTrackPtr(2)->GetStep(6)->IsStepOn());
+    EXPECT_EQ(restored.GetPatternPtr(7)->GetResolution(), StepPattern::Fourth);
+    EXPECT_TRUE(restored.GetPatternPtr(5)->IsDefaulted());
+    EXPECT_STREQ(restored.GetPatternPtr(4)->GetNameOfPattern().CString(), "Pattern 5");
+}
+
 TEST(StepPattern, LoadingReadsPlainAndShownNamesAndSavesUnknownOnesAsDefaults)
 {
     struct Case

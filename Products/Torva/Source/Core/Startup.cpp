@@ -6,7 +6,6 @@
 #include "EffectChain.h"
 #include "Editor.h"
 #include "Engine.h"
-#include "StepPattern.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
 #include "Layer.h"
