@@ -25,13 +25,14 @@ std::string TempFile(const char* name)
     return "/tmp/torva-bench-" + std::to_string(getpid()) + "-" + name;
 }
 
-// 64 tracks of n steps, every step on with a velocity and a pan of its own.
-VObjectRef<StepPattern> FullPattern(unsigned n)
+// 64 tracks of n steps, one step in `every` on (all by default), each with a
+// velocity and a pan of its own.
+VObjectRef<StepPattern> FullPattern(unsigned n, unsigned every = 1)
 {
     VObjectRef<StepPattern> p = MakeRef<StepPattern>();
     p->AllocateAllTracks(n);
     for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t)
-        for (unsigned s = 0; s < n; ++s)
+        for (unsigned s = 0; s < n; s += every)
         {
             Step& step = *p->GetTrackPtr(t)->GetStep(static_cast<int>(s));
             step.SetStepOn();
@@ -41,13 +42,14 @@ VObjectRef<StepPattern> FullPattern(unsigned n)
     return p;
 }
 
-// The bank file; state.range(0) 1 restores the patterns, 0 only parses.
+// The bank file; range(0) 1 restores the patterns, 0 only parses; one step
+// in range(1) is on.
 void BM_LoadBankOf24Patterns(benchmark::State& state)
 {
     const bool restore = state.range(0) != 0;
     const std::string path = TempFile("bank.xml");
     {
-        VObjectRef<StepPattern> p = FullPattern(64);
+        VObjectRef<StepPattern> p = FullPattern(64, static_cast<unsigned>(state.range(1)));
         SerializationNode root("root", "", 1);
         for (int i = 0; i < 24; ++i) root.AddChildNode(SString(("StepPattern" + std::to_string(i)).c_str()), *p);
         root.RemoveDefaultAttributes(true);
@@ -66,7 +68,12 @@ void BM_LoadBankOf24Patterns(benchmark::State& state)
     }
     std::remove(path.c_str());
 }
-BENCHMARK(BM_LoadBankOf24Patterns)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBankOf24Patterns)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 4})
+    ->Args({0, 4})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WritePatternAsMIDIFile(benchmark::State& state)
 {

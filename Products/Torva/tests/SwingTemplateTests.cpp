@@ -116,6 +116,7 @@ TEST(SwingTemplate, ListingGivesUserTemplatesBeforeFactoryOnesEachSorted)
     const std::string factory = Paths::GetSwingTemplatePath(true).StdString();
     ASSERT_TRUE(std::filesystem::is_directory(user));
     ASSERT_TRUE(std::filesystem::is_directory(factory));
+    for (const auto& entry : std::filesystem::directory_iterator(user)) std::filesystem::remove_all(entry.path());
     SwingTemplate t;
     for (const std::string& name : {user + "/Zed.swingtemplate", user + "/Ace.swingtemplate",
                                     user + "/.Hidden.swingtemplate", user + "/notes.txt",

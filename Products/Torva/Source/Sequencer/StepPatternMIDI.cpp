@@ -259,16 +259,16 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
                 if (r > 0.99 * probability + 0.01) continue;
             }
             double w = 0.0;
-            if (swing && swing->GetNumberOfSteps() > 0) w = swing->GetStepValue(static_cast<unsigned>(b % swing->GetNumberOfSteps()));
+            if (swing && swing->GetNumberOfSteps() > 0)
+                w = swing->GetStepValue(static_cast<unsigned>(b % swing->GetNumberOfSteps()));
             if (!firstStep)
             {
                 firstStep = &step;
                 controllers = ResolveControllers(engineIndex, slot, static_cast<int>(t), *track, warned, bindings,
                                                  autoAssign);
             }
-            const double start =
-                std::max(0.0, (static_cast<double>(b) + w * swingDepth + (2.0 * step.GetGraphStatus(Step::Shift) - 1.0)) *
-                                  timeScale);
+            const double shift = 2.0 * step.GetGraphStatus(Step::Shift) - 1.0;
+            const double start = std::max(0.0, (static_cast<double>(b) + w * swingDepth + shift) * timeScale);
             lastStart = start;
             double duration = step.GetGraphStatus(Step::Duration) * stepLength;
             if (!oneShot)
@@ -301,7 +301,8 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
                 int channel = 0, controller = 0;
                 if (IsExportedGraphItem(item) &&
                     bindings->GetGraphBinding(engineIndex, slot, static_cast<int>(t), item, channel, controller))
-                    AddCCToPattern(*events, controller, firstStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item)),
+                    AddCCToPattern(*events, controller,
+                                   firstStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item)),
                                    lastStart + stepLength - kNoteGap);
             }
     }
