@@ -14,6 +14,7 @@
 #include "SwingTemplate.h"
 #include "ToolRunner.h"
 #include "VRandom.h"
+#include "VScore.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,25 @@ TEST(PatternMIDI, WritesShiftSwingRepeatsTiesAndMutesAsMidoReadsThem)
     EXPECT_EQ(Starting(faster, "off 149 "), std::vector<std::string>{"off 149 ch2 k36"}); // ends before the next
     EXPECT_EQ(Starting(faster, "on 150 "), std::vector<std::string>{"on 150 ch2 k36 v127"});
     for (const std::string& line : faster) EXPECT_EQ(line.find("k37"), std::string::npos) << line;
+}
+
+TEST(PatternMIDI, NotesOfOneKeyNeverOverlapAndValuesRoundHalfAway)
+{
+    VObjectRef<VMusic::VPattern> events = MakeRef<VMusic::VPattern>();
+    StepPattern::AddNoteToPattern(*events, 36, 1.0f, 0.0, 1.0);
+    StepPattern::AddNoteToPattern(*events, 37, 1.0f, 0.0, 1.0);
+    StepPattern::AddNoteToPattern(*events, 36, 0.5f, 0.5, 0.25);
+    StepPattern::AddCCToPattern(*events, 3, 0.5f, 0.25);
+    StepPattern::AddCCToPattern(*events, 3, 1.5f, 0.25); // held to 1
+    const auto& notes = events->Notes();
+    ASSERT_EQ(notes.Count(), 5u);
+    EXPECT_LT(notes.ObjectPtrAtIndex(0)->timeTag + notes.ObjectPtrAtIndex(0)->duration, 0.5);
+    EXPECT_GT(notes.ObjectPtrAtIndex(0)->duration, 0.5 - 2.0 / 480.0);
+    EXPECT_EQ(notes.ObjectPtrAtIndex(1)->duration, 1.0); // another key
+    EXPECT_EQ(notes.ObjectPtrAtIndex(2)->velocity, 64.0f);
+    EXPECT_EQ(notes.ObjectPtrAtIndex(3)->GetValue(), 64.0);
+    EXPECT_EQ(notes.ObjectPtrAtIndex(4)->GetValue(), 127.0);
+    EXPECT_EQ(notes.ObjectPtrAtIndex(4)->GetController(), 3);
 }
 
 TEST(PatternMIDI, ExportLengthIsTheLeastCommonMultipleUpToTheCap)

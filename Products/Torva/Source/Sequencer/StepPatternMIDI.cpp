@@ -39,6 +39,13 @@ constexpr int kReadSteps = static_cast<int>(StepPattern::kMaxNumberOfSteps);
 constexpr int kLastTiedStep = kReadSteps - 2;  // ties never run past 1022
 constexpr int kNoController = -1;
 
+// An earlier note of the key ends before a new one starts: it loses a tick
+// at a time, never all of its length.
+void EndBefore(VNote& note, double start)
+{
+    while (start <= note.timeTag + note.duration && note.duration - kNoteGap > 0.0) note.duration -= kNoteGap;
+}
+
 // The notes of one key in the order they were added, each with the latest
 // end of it and every note before it, so that the overlap scan stops early.
 struct KeyedNotes
@@ -50,9 +57,7 @@ struct KeyedNotes
         for (size_t i = notes.size(); i-- > 0;)
         {
             if (notes[i].second < start) break; // this one and all before end earlier
-            VNote* note = notes[i].first;
-            while (start <= note->timeTag + note->duration && note->duration - kNoteGap > 0.0)
-                note->duration -= kNoteGap;
+            EndBefore(*notes[i].first, start);
         }
     }
     void Add(VNote* note)
@@ -156,8 +161,7 @@ void StepPattern::AddNoteToPattern(VPattern& events, int key, float velocity, do
     for (uint64_t i = notes.Count(); i-- > 0;)
     {
         VNote* note = notes.ObjectPtrAtIndex(i);
-        if (!note || note->noteType != VNote::kDurNote || static_cast<int>(note->key) != key) continue;
-        while (start <= note->timeTag + note->duration && note->duration - kNoteGap > 0.0) note->duration -= kNoteGap;
+        if (note && note->noteType == VNote::kDurNote && static_cast<int>(note->key) == key) EndBefore(*note, start);
     }
     events.AddNote(MakeNote(key, velocity, start, length), false);
 }
