@@ -70,7 +70,8 @@ public:
                                  const VFoundation::SString& message, VFoundation::SString& result,
                                  bool canCreateFolders) = 0;
     virtual bool ChooseSavePath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                                const std::vector<FileDialog::FileFilter>& filters, VFoundation::SString& pathInOut) = 0;
+                                const std::vector<FileDialog::FileFilter>& filters,
+                                VFoundation::SString& pathInOut) = 0;
 };
 
 } // namespace VCtrl
