@@ -1,14 +1,20 @@
 #pragma once
 // The host-automation and MIDI-learn bindings. Stand-in: the stored value and
-// the name of each host parameter, no bindings.
+// the name of each host parameter, and the MIDI controller bindings the
+// pattern MIDI files make and read (editor and job threads), with no stored
+// form.
 
+#include "Binding.h"
 #include "Message.h"
 #include "MessagePort.h"
 #include "SString.h"
 #include "VObject.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IBindingMapDelegate
@@ -47,6 +53,22 @@ public:
     void SetHostParameterName(unsigned index, const VFoundation::SString& name);
     bool IsLocked() const { return m_locked; }
 
+    static constexpr int kNoFreeController = 666;
+    static constexpr size_t kMaxBindingsPerController = 8;
+    // The lowest controller 1 .. 127, never 7 or 10, without a binding on
+    // the channel; 666 when every one has one.
+    int GetFreeCCIndex(int channel) const;
+    // Stores the binding under (channel, controller), moving it from where
+    // it was; at most 8 per controller (false for a ninth). Bindings of
+    // e_setInstoMIDIGraphValue are also listed as graph bindings.
+    bool AddMIDICCBinding(int channel, int controller, const VFoundation::VObjectRef<Binding>& binding);
+    // The graph binding for (engine, pattern, track, item): its channel and
+    // controller; false when there is none.
+    bool GetGraphBinding(int engine, int pattern, int track, int item, int& channel, int& controller) const;
+    // The bindings under (channel, controller) of that type.
+    std::vector<VFoundation::VObjectRef<Binding>> GetCCBindingsWithMessageType(uint32_t type, int channel,
+                                                                               int controller) const;
+
 private:
     Port* m_port;
     IBindingMapDelegate* m_delegate;
@@ -54,4 +76,7 @@ private:
     std::vector<std::string> m_names;
     std::unique_ptr<std::atomic<float>[]> m_values;
     bool m_locked;
+    mutable std::mutex m_bindingsLock;
+    std::map<std::pair<int, int>, std::vector<VFoundation::VObjectRef<Binding>>> m_ccBindings;
+    std::vector<VFoundation::VObjectRef<Binding>> m_graphBindings;
 };

@@ -22,6 +22,7 @@ inline constexpr const char kFileExtensionPad[] = "torvapad";
 inline constexpr const char kFileExtensionPattern[] = "torvapattern";
 inline constexpr const char kFileExtensionPatternBank[] = "torvabank";
 inline constexpr const char kFileExtensionMIDI[] = "mid";
+inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";
 // The extra extension of a REX loop's path after its slices were cut.
