@@ -17,6 +17,7 @@ public:
     ~Binding() override;
 
     int32_t GetBindingType() const { return m_bindingType; }
+    void SetBindingType(int32_t type) { m_bindingType = type; }
 
 private:
     int32_t m_bindingType = kContinuous;

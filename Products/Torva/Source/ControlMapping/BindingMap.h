@@ -1,8 +1,9 @@
 #pragma once
 // The host-automation and MIDI-learn bindings. Stand-in: the stored value and
-// the name of each host parameter, no bindings.
+// the name of each host parameter, no bindings; records the block's calls.
 
 #include "Message.h"
+#include "StandInCalls.h"
 #include "MessagePort.h"
 #include "SString.h"
 #include "VObject.h"
@@ -23,6 +24,7 @@ public:
     virtual int GetCurrentPatternOfCurrentEngineIndex() const noexcept = 0;
 };
 
+class Binding;
 class IMemoryManagerDelegate;
 
 class BindingMap : public VFoundation::VObject
@@ -47,6 +49,26 @@ public:
     void SetHostParameterName(unsigned index, const VFoundation::SString& name);
     bool IsLocked() const { return m_locked; }
 
+    enum Call
+    {
+        kHostAutomation, // a = index, b = value
+        kMIDICC,         // a = channel, b = controller, c = value
+        kAddMIDICCBinding,
+    };
+    // Audio thread.
+    void ProcessHostAutomation(unsigned index, float value) noexcept { m_calls.Add(kHostAutomation, index, value); }
+    void ProcessMIDICC(int channel, int controller, float value) noexcept
+    {
+        m_calls.Add(kMIDICC, channel, controller, value);
+    }
+    void AddMIDICCBinding(int channel, int controller, Binding*) noexcept
+    {
+        m_calls.Add(kAddMIDICCBinding, channel, controller);
+    }
+    void UpdateInterpolatedParameters() noexcept { ++m_interpolationUpdates; }
+    int64_t GetInterpolationUpdates() const noexcept { return m_interpolationUpdates; }
+    StandInCalls<256>& Calls() noexcept { return m_calls; }
+
 private:
     Port* m_port;
     IBindingMapDelegate* m_delegate;
@@ -54,4 +76,6 @@ private:
     std::vector<std::string> m_names;
     std::unique_ptr<std::atomic<float>[]> m_values;
     bool m_locked;
+    StandInCalls<256> m_calls;
+    int64_t m_interpolationUpdates = 0;
 };

@@ -35,6 +35,7 @@
 #include "VoiceManager.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,7 +203,10 @@ void Torva::SetupVSTAttributes()
     for (int i = 0; i < kMidiEventRecords; ++i)
         list->events[i] = reinterpret_cast<VstEvent*>(m_midiOutputRecords.get() + i * kMidiEventRecordSize);
     m_midiSendQueue.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
-    for (int i = 0; i < kMidiEventRecords; ++i) m_midiSendQueue[i * kMidiEventRecordSize] = 'n';
+    // Every send-queue record starts marked sent.
+    for (int i = 0; i < kMidiEventRecords; ++i)
+        m_midiSendQueue[i * kMidiEventRecordSize + offsetof(VstMidiEvent, reserved1)] = 'n';
+    m_midiSortScratch.reset(new VstMidiEvent[kMidiEventRecords]());
     for (int i = 0; i < kNumParameters; ++i)
     {
         m_hostParameterChanged[i].store(false, std::memory_order_relaxed);
@@ -538,52 +542,6 @@ bool Torva::ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& o
 void Torva::DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept
 {
     IMemoryManagerDelegate::DeleteLayer(layer);
-}
-
-// --- audio
-
-void Torva::BlockStart() noexcept
-{
-    m_watchdogTickCount.store(0, std::memory_order_relaxed);
-}
-
-void Torva::ZeroOutputs(float** outputs, int32_t sampleFrames) noexcept
-{
-    if (!outputs || sampleFrames <= 0) return;
-    for (int32_t channel = 0; channel < kNumOutputs; ++channel)
-        if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-}
-
-void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept
-{
-    SynthBase::processReplacing(inputs, outputs, sampleFrames);
-    BlockStart();
-    ZeroOutputs(outputs, sampleFrames);
-}
-
-void Torva::process(float** inputs, float** outputs, int32_t sampleFrames) noexcept
-{
-    SynthBase::process(inputs, outputs, sampleFrames);
-    BlockStart();
-    ZeroOutputs(outputs, sampleFrames);
-}
-
-int32_t Torva::processEvents(VstEvents*) noexcept
-{
-    return 1;
-}
-
-void Torva::setBlockSize(int32_t size)
-{
-    SynthBase::setBlockSize(size);
-    InitializeTemporaryBuffers();
-}
-
-void Torva::setSampleRate(float rate)
-{
-    SynthBase::setSampleRate(rate);
-    m_sampleRate = static_cast<int32_t>(rate);
-    if (rate > 0.0f) m_inverseSampleRate = 1.0f / rate;
 }
 
 // --- accessors
