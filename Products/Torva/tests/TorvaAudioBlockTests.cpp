@@ -167,6 +167,7 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     EXPECT_TRUE(time.IsPlaying());
     EXPECT_FALSE(time.IsPrerolling());
     EXPECT_EQ(time.GetPrerollSamplesRemaining(), -1);
+    EXPECT_NEAR(time.GetSongPosition(), 24.0 / 22050.0, 1e-9) << "the block's last 24 samples, not all 64";
     EXPECT_EQ(m_torva->GetSampler()->Calls().CountOf(Sampler::kProcessSamples), 1)
         << "the sampler waits for the count-in";
 }

@@ -54,17 +54,22 @@ public:
     void ProcessEndOfBlock(unsigned first, unsigned frames) noexcept;
     // Removes the queued note-ons and note-offs of one note. Audio thread.
     void ClearEventsOnNote(unsigned note, int channel) noexcept;
-    void Clear() noexcept { m_count = 0; }
+    void Clear() noexcept { m_first = m_count = 0; }
 
     // Audio side, or tests once it stopped.
     int GetCount() const noexcept { return m_count; }
-    const VstMidiEvent& GetEvent(int i) const noexcept { return m_events[i]; }
+    const VstMidiEvent& GetEvent(int i) const noexcept { return m_events[m_first + i]; }
 
 private:
+    VstMidiEvent* Events() noexcept { return &m_events[m_first]; }
+    const VstMidiEvent* Events() const noexcept { return &m_events[m_first]; }
     void Remove(int index) noexcept;
 
     IAutomationDelegate* m_delegate;
     std::unique_ptr<VstMidiEvent[]> m_events;
+    // The queue is m_events[m_first .. m_first + m_count): delivered events
+    // leave from the front without moving the rest.
+    int m_first = 0;
     int m_count = 0;
     // While Process delivers: the first event not yet delivered, its sample,
     // and whether a delivery queued an event before that sample.

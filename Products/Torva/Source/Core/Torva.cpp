@@ -41,6 +41,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 
 V_IMPLEMENT_CLASS_RECORD(Torva, SynthBase, "Torva")
 V_IMPLEMENT_CLASS_NO_FACTORY(Torva)
@@ -519,8 +520,13 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
                                         const VFoundation::VValue& value0, const VFoundation::VValue& value1,
                                         const VFoundation::VValue& value2) noexcept
 {
-    // On the stack: the caller may be inside a handler that posts again.
-    VMessaging::TMessage<6, 3> message;
+    // A handler may post again: each nesting level has its own message, made
+    // once, so the audio thread builds no counted objects here; deeper levels
+    // build theirs on the stack.
+    const int depth = m_immediateDepth++;
+    std::optional<VMessaging::TMessage<6, 3>> deeper;
+    if (depth >= kImmediateLevels) deeper.emplace();
+    VMessaging::TMessage<6, 3>& message = deeper ? *deeper : m_immediateMessages[depth];
     message.SetMessageType(type);
     const int32_t indices[] = {index0, index1, index2, index3, index4, index5};
     for (unsigned long i = 0; i < 6; ++i) message.SetMessageIndex(i, indices[i]);
@@ -528,6 +534,7 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
     message.SetMessageValue(1, value1);
     message.SetMessageValue(2, value2);
     HandleMessage(&message);
+    --m_immediateDepth;
 }
 
 void Torva::HandleMessage(VMessaging::Message*) noexcept {}

@@ -486,6 +486,8 @@ private:
     bool m_requestedPlaybackState = false;
     bool m_waitingForMIDI = false;
     bool m_patternChangedNoticeSent = false;
+    // The sample of this block at which a count-in's end set the position.
+    unsigned m_positionSetAt = 0;
     std::atomic<float> m_auxLevels[kNumGlobalAux][2];
     float* m_channelTable[kNumChannels] = {};
     AutomationManager m_automationManager{this};
@@ -528,6 +530,9 @@ private:
     bool m_sendMIDINotes = true;
     bool m_sendMIDICCs = true;
     VMessaging::TMessage<6, 3> m_scratchMessage;
+    static constexpr int kImmediateLevels = 4;
+    VMessaging::TMessage<6, 3> m_immediateMessages[kImmediateLevels];
+    int m_immediateDepth = 0;
     VFoundation::VObjectRef<VFoundation::VJobServer> m_usageLogServer;
     std::pair<int, uint64_t> m_engineSelection{0, 1};
     float m_macroValues[kNumMacros] = {};

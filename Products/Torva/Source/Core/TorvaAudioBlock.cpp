@@ -71,8 +71,7 @@ void Copy(float* to, const float* from, unsigned n) noexcept
     if (to && from && to != from && n) std::memcpy(to, from, sizeof(float) * n);
 }
 
-// The synth lock for one normal block and the rounding of its second half:
-// both undone on every way out.
+// Releases the synth lock of one normal block on every way out.
 class ScopedSynthLock
 {
 public:
@@ -226,10 +225,13 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
             HandlePlaybackChange(m_requestedPlaybackState);
             m_playbackChangePending = false;
         }
+        m_positionSetAt = 0;
         ProcessVoices(inputs, m_channelTable, frames);
         const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
+        // A count-in that ended inside the block set the position to 0 at its
+        // last sample: only the samples after it count.
         if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
-            m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames) *
+            m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
                                                                         m_timeInfo.GetTempo() * (1.0 / 60.0) *
                                                                         static_cast<double>(m_inverseSampleRate));
         ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
@@ -619,6 +621,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
                 m_timeInfo.SetStartRequested(true);
                 m_timeInfo.SetSongPosition(0.0);
                 m_timeInfo.SetSubBlockPosition(0.0);
+                m_positionSetAt = end;
                 ProcessTransportStarted();
             }
         }
