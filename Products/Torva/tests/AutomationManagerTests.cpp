@@ -150,6 +150,21 @@ TEST(AutomationManager, TheFullQueueDropsTheNewEvent)
     queue.ProcessEvent(&dropped);
     EXPECT_EQ(queue.GetCount(), 1023);
     for (int i = 0; i < queue.GetCount(); ++i) EXPECT_NE(MIDIEvent::Data(queue.GetEvent(i), 1), 99u);
+
+    // Delivered events leave room that later ones reuse, in order.
+    queue.Process(0, 1);
+    const int left = queue.GetCount();
+    EXPECT_EQ(left, 1023 - recorder.count);
+    for (int i = 0; i < recorder.count; ++i)
+    {
+        const VstMidiEvent e = Event(59, 0xB0, 50);
+        queue.ProcessEvent(&e);
+    }
+    ASSERT_EQ(queue.GetCount(), 1023);
+    for (int i = 1; i < queue.GetCount(); ++i)
+        ASSERT_LE(queue.GetEvent(i - 1).deltaFrames, queue.GetEvent(i).deltaFrames) << i;
+    EXPECT_EQ(queue.GetEvent(0).deltaFrames, 1);
+    EXPECT_EQ(MIDIEvent::Data(queue.GetEvent(1022), 1), 50u) << "after the earlier events at 59";
 }
 
 TEST(AutomationManager, AMissedEventOrOneLeftInsideTheBlockEmptiesTheQueueWithATrace)
