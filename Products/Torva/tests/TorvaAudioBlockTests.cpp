@@ -56,6 +56,11 @@ TEST_F(AudioBlock, ABypassedBlockCopiesTheFirstInputPairAndTouchesNothingElse)
     m_host.Dispatch(effSetBypass, 0, 0);
     Block(64);
     EXPECT_EQ(TakeSubBlocks().size(), 2u);
+    {
+        ScopedRealtimeCheck check("the older entry");
+        m_host.Process(64);
+    }
+    EXPECT_EQ(TakeSubBlocks().size(), 2u) << "the older entry runs the same block";
 }
 
 TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMeters)
