@@ -24,6 +24,7 @@ public:
     ~Binding() override;
 
     int32_t GetBindingType() const { return m_bindingType; }
+    void SetBindingType(int32_t type) { m_bindingType = type; }
 
     const VFoundation::VFixedString<64>& GetName() const { return m_name; }
     const VFoundation::VFixedString<64>& GetSecondName() const { return m_secondName; }

@@ -1,11 +1,12 @@
 #pragma once
 // The host-automation and MIDI-learn bindings. Stand-in: the stored value and
-// the name of each host parameter, and the MIDI controller bindings the
-// pattern MIDI files make and read (editor and job threads), with no stored
-// form.
+// the name of each host parameter, the MIDI controller bindings the pattern
+// MIDI files make and read (editor and job threads), with no stored form;
+// records the block's calls.
 
 #include "Binding.h"
 #include "Message.h"
+#include "StandInCalls.h"
 #include "MessagePort.h"
 #include "SString.h"
 #include "VObject.h"
@@ -29,6 +30,7 @@ public:
     virtual int GetCurrentPatternOfCurrentEngineIndex() const noexcept = 0;
 };
 
+class Binding;
 class IMemoryManagerDelegate;
 
 class BindingMap : public VFoundation::VObject
@@ -68,6 +70,25 @@ public:
     // The bindings under (channel, controller) of that type.
     std::vector<VFoundation::VObjectRef<Binding>> GetCCBindingsWithMessageType(uint32_t type, int channel,
                                                                                int controller) const;
+    enum Call
+    {
+        kHostAutomation, // a = index, b = value
+        kMIDICC,         // a = channel, b = controller, c = value
+        kAddMIDICCBinding,
+    };
+    // Audio thread.
+    void ProcessHostAutomation(unsigned index, float value) noexcept { m_calls.Add(kHostAutomation, index, value); }
+    void ProcessMIDICC(int channel, int controller, float value) noexcept
+    {
+        m_calls.Add(kMIDICC, channel, controller, value);
+    }
+    void AddMIDICCBinding(int channel, int controller, Binding*) noexcept
+    {
+        m_calls.Add(kAddMIDICCBinding, channel, controller);
+    }
+    void UpdateInterpolatedParameters() noexcept { ++m_interpolationUpdates; }
+    int64_t GetInterpolationUpdates() const noexcept { return m_interpolationUpdates; }
+    StandInCalls<256>& Calls() noexcept { return m_calls; }
 
 private:
     Port* m_port;
@@ -79,4 +100,6 @@ private:
     mutable std::mutex m_bindingsLock;
     std::map<std::pair<int, int>, std::vector<VFoundation::VObjectRef<Binding>>> m_ccBindings;
     std::vector<VFoundation::VObjectRef<Binding>> m_graphBindings;
+    StandInCalls<256> m_calls;
+    int64_t m_interpolationUpdates = 0;
 };
