@@ -51,6 +51,59 @@ std::string PathOfDescriptor(int fd, const VFoundation::SString& path)
     return path.CString();
 }
 
+uint32_t Little32(const uint8_t* b)
+{
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+uint32_t Big32(const uint8_t* b)
+{
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+}
+
+// A RIFF or FORM container that says it is longer than the file was cut
+// short; the readers would hand out its missing samples as silence.
+bool ContainerIsCut(int fd, uint64_t size)
+{
+    uint8_t header[8];
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    if (std::memcmp(header, "RIFF", 4) == 0) return uint64_t(Little32(header + 4)) + 8 > size;
+    if (std::memcmp(header, "FORM", 4) == 0) return uint64_t(Big32(header + 4)) + 8 > size;
+    return false;
+}
+
+// The first loop of a WAV file's sampler chunk. The sound reader walks only
+// to the samples, so the chunk list is walked here, headers only.
+bool FirstSamplerLoop(int fd, uint64_t size, uint32_t& start, uint32_t& last)
+{
+    uint8_t header[12];
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    uint64_t position = 12;
+    for (int chunks = 0; chunks < 4096 && position + 8 <= size; ++chunks)
+    {
+        uint8_t chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, static_cast<off_t>(position)) != static_cast<ssize_t>(sizeof chunk))
+            return false;
+        const uint64_t length = Little32(chunk + 4);
+        if (std::memcmp(chunk, "smpl", 4) == 0)
+        {
+            // 36 bytes of sampler fields (the loop count at 28), then 24 per loop.
+            uint8_t body[60];
+            if (length < sizeof body || position + 8 + sizeof body > size ||
+                ::pread(fd, body, sizeof body, static_cast<off_t>(position + 8)) != static_cast<ssize_t>(sizeof body))
+                return false;
+            if (Little32(body + 28) == 0) return false;
+            start = Little32(body + 36 + 8);
+            last = Little32(body + 36 + 12);
+            return true;
+        }
+        position += 8 + length + (length & 1);
+    }
+    return false;
+}
+
 } // namespace
 
 Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
@@ -98,30 +151,28 @@ Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
     if (!opened)
     {
         if (probe) probe->Close();
-        result.error = "Sample " + Quoted(path) + " is not a readable WAV or AIFF file";
+        result.error = ContainerIsCut(fd.Get(), size)
+                           ? "Sample " + Quoted(path) + " is truncated: the file ends before its audio does"
+                           : "Sample " + Quoted(path) + " is not a readable WAV or AIFF file";
         return result;
     }
     const uint64_t frames = probe->GetLengthInSampleFrames();
     const uint64_t channels = probe->GetChannelCount();
     const uint64_t bytesPerSample = (static_cast<uint64_t>(probe->GetBitDepth()) + 7) / 8;
     const float rate = probe->GetSampleRate();
-    bool truncated = frames * channels * bytesPerSample > size;
+    bool truncated = frames * channels * bytesPerSample > size || ContainerIsCut(fd.Get(), size);
     if (auto* wav = dynamic_cast<VAudio::VSoundIORiffWav*>(probe.get()))
     {
         const VAudio::VRiffWav& model = wav->Model();
         truncated = truncated || model.GetDataOffset() < 0 ||
                     static_cast<uint64_t>(model.GetDataOffset()) + model.GetDataSize() > size;
-        const VAudio::wavSampler* sampler = model.GetSampler();
-        if (sampler && sampler->loops && !sampler->loops->IsEmpty())
+        uint32_t start = 0, last = 0;
+        if (FirstSamplerLoop(fd.Get(), size, start, last) && start <= last)
         {
-            const VAudio::wavSampleLoop* loop = sampler->loops->ObjectPtrAtIndex(0);
-            if (loop && loop->start <= loop->end)
-            {
-                result.hasLoop = true;
-                result.loopStart = static_cast<uint32_t>(std::min<uint64_t>(loop->start, frames));
-                // The file names the loop's last frame; ours is exclusive.
-                result.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(loop->end) + 1, frames));
-            }
+            result.hasLoop = true;
+            result.loopStart = static_cast<uint32_t>(std::min<uint64_t>(start, frames));
+            // The file names the loop's last frame; ours is exclusive.
+            result.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(last) + 1, frames));
         }
     }
     probe->Close();
@@ -133,7 +184,7 @@ Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
     }
     if (truncated)
     {
-        result.error = "Sample " + Quoted(path) + " is truncated: its header promises more audio than it holds";
+        result.error = "Sample " + Quoted(path) + " is truncated: the file ends before its audio does";
         result.hasLoop = false;
         return result;
     }
