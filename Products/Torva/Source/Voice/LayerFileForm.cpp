@@ -13,6 +13,7 @@
 #include "VLog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -140,11 +141,20 @@ void Layer::Serialize(SerializationNode& node, VFoundation::ESerializationMode m
         node.SetAttribute(tracksPitch, GetEnvTracksPitch(), false);
         SerializeVelocitySplit(node, mode);
         if (!IsNameDefault()) node.SerializeChild(fixedString, layerName, m_name, mode);
+        // A cell at its default would only be dropped again: it is compared
+        // before it is formatted, and only the others become attributes.
         for (int p = 0; p < kNumberOfLayerParameters; ++p)
         {
             float* row = m_parameters[p].Data();
-            ParameterRows::Store(node, CellNames(p), row, CellDefaults(p));
-            for (int c = 0; c < kColumns; ++c) StoreRelaxed(row[c], ParameterRows::LimitCell(LoadRelaxed(row[c]), c));
+            const SString* names = CellNames(p);
+            const float* defaults = CellDefaults(p);
+            for (int c = 0; c < kColumns; ++c)
+            {
+                const float value = LoadRelaxed(row[c]);
+                if (std::bit_cast<uint32_t>(value) != std::bit_cast<uint32_t>(defaults[c]))
+                    node.SetStringAttribute(names[c], SerializationNode::FloatText(value, 16), nullptr);
+                StoreRelaxed(row[c], ParameterRows::LimitCell(value, c));
+            }
         }
         node.SetAttribute(cutMode, ToString(static_cast<LayerCutMode>(GetLayerCutMode())).c_str(),
                           ToString(BySelf).c_str());
