@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using VFoundation::SString;
 using VFoundation::VObjectRef;
@@ -241,4 +243,38 @@ TEST_F(SampleLoader, TempoGuessTakesTheFirstWholeTempoFrom90To180)
     for (const Case& c : cases)
         EXPECT_EQ(AudioFileMetaData::GuessBPMFromAudioBuffer(buffer, AudioFileMarkers(0, c.frames)), c.bpm) << c.frames;
     EXPECT_EQ(AudioFileMetaData::GuessBPMFromAudioBuffer(nullptr, AudioFileMarkers(0, 88200)), 0.0f);
+}
+
+// Loaders on two job threads and the editor's tick share the manager.
+TEST_F(SampleLoader, ThreadsShareOneObjectPerPath)
+{
+    const std::string paths[] = {LayerTest::MakeSine("a.wav", "1000s"), LayerTest::MakeSine("b.aif", "1000s")};
+    AudioFileManager manager;
+    VObjectRef<AudioFile> seen[2][2];
+    std::atomic<bool> done{false};
+    std::thread tick([&] {
+        while (!done)
+        {
+            manager.UnloadUnusedFiles();
+            (void)manager.GetAudioFileRequests().size();
+        }
+    });
+    std::thread loaders[2];
+    for (int t = 0; t < 2; ++t)
+        loaders[t] = std::thread([&, t] {
+            for (int i = 0; i < 50; ++i)
+            {
+                seen[t][i % 2] = manager.GetFileWithIdentity(SString(paths[i % 2]));
+                manager.RequestAudioFileLoad(AudioFileLoadRequest(SString("/gone.wav"), {}, {}, {}, false));
+            }
+        });
+    for (std::thread& loader : loaders) loader.join();
+    done = true;
+    tick.join();
+    for (int f = 0; f < 2; ++f)
+    {
+        ASSERT_TRUE(seen[0][f]) << paths[f];
+        EXPECT_EQ(seen[0][f].get(), seen[1][f].get()) << "one object per path while both hold it";
+    }
+    EXPECT_EQ(manager.GetAudioFileRequests().size(), 100u);
 }
