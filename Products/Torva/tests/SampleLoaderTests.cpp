@@ -156,6 +156,8 @@ TEST_F(SampleLoader, OneObjectPerPathAndLookUpByIdentity)
     EXPECT_EQ(file->GetLoopMarkers(), AudioFileMarkers(0, 1000)) << "without a sampler loop, the whole file";
     EXPECT_EQ(manager.LoadSample(SString(first), true, false).get(), file.get());
     EXPECT_EQ(manager.GetFileWithIdentity(SString(first)).get(), file.get());
+    EXPECT_EQ(manager.GetFileWithIdentity(SString(first + ".Truncated")).get(), file.get())
+        << "a truncated copy's name leads to its source";
 
     // Gone from where it was: the loaded one of that identity, and nothing for another name.
     EXPECT_EQ(manager.GetFileWithIdentity(SString(moved)).get(), file.get());

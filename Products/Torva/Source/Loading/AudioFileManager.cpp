@@ -8,6 +8,7 @@
 #include "VLog.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -96,8 +97,13 @@ VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path, bool, bo
 
 VObjectRef<AudioFile> AudioFileManager::GetFileWithIdentity(const SString& path)
 {
-    if (IsRegularFile(path))
-        if (VObjectRef<AudioFile> file = LoadSample(path, true, false)) return file;
+    // A truncated copy of a loop is made from the loop's own file.
+    std::string source = path.StdString();
+    const size_t dot = source.find_last_of("./");
+    if (dot != std::string::npos && source[dot] == '.' && ::strcasecmp(source.c_str() + dot + 1, "truncated") == 0)
+        source.resize(dot);
+    if (IsRegularFile(SString(source)))
+        if (VObjectRef<AudioFile> file = LoadSample(SString(source), true, false)) return file;
     return FindLoaded(path, true);
 }
 

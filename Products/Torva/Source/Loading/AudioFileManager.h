@@ -40,9 +40,9 @@ public:
     // The same, with the reason of a failure in error (emptied on success).
     VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path, bool keepInCache,
                                                   bool inBackground, std::string& error);
-    // The file at the path, loaded now, when a regular file is there;
-    // otherwise a loaded file of the same identity (last path component);
-    // otherwise empty.
+    // The file at the path (without a "truncated" extension), loaded now,
+    // when a regular file is there; otherwise a loaded file of the same
+    // identity (last path component); otherwise empty.
     VFoundation::VObjectRef<AudioFile> GetFileWithIdentity(const VFoundation::SString& path);
     // Drops loaded files no one else holds. Editor thread, once per tick.
     void UnloadUnusedFiles();
