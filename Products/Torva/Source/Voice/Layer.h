@@ -163,7 +163,8 @@ public:
     // Holds the file (releasing the old one); with resetRegions and a file
     // with samples, the region becomes 0 .. frames - 1, the loop the file's
     // own and the name the file's. Audio thread (the allocation handler) or
-    // before the layer is shared.
+    // before the layer is shared; the audio-file cache holds every file, so
+    // dropping the old one here never frees it.
     void SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool resetRegions) noexcept;
     const VFoundation::VObjectRef<AudioFile>& GetAudioFile() const noexcept { return m_audioFile; }
     AudioFile* GetAudioFilePtr() const noexcept { return m_audioFile.get(); }
