@@ -242,13 +242,15 @@ TEST_F(LayerFileForm, RestoreDefaultsModesAndLimits)
 
     // Cells are limited, split values too, and the flags follow the rows.
     VObjectRef<Layer> limited = RestoreText(R"(<Layer name="Layer0" version="3300" Cutoff="1.5" LayerGain_Slot3="-2"
-        Resonance_Velocity="0.5">
+        Resonance_Velocity="0.5" FilterDrive="loud" Pan_Velocity="nan" Ver="new">
         <LayerVelocitySplit name="VelocitySplit" version="2" LowPoint="3" Highest="200" />
     </Layer>)",
                                             nullptr, static_cast<ISerializable::ESerializationMode>(2));
     EXPECT_EQ(Base(*limited, Layer::FilterCutoff), 1.0f);
     EXPECT_EQ(limited->GetLayerParameter(Layer::Gain, Defines::Slot3), -1.0f);
     EXPECT_TRUE(limited->DoesParameterHaveModulation(Layer::FilterResonance));
+    EXPECT_EQ(Base(*limited, Layer::FilterDrive), 0.3f) << "a damaged number reads as its default";
+    EXPECT_EQ(limited->GetLayerParameter(Layer::Pan, Defines::Velocity), 0.0f);
     EXPECT_EQ(limited->GetVelocitySplit().GetLowestVelocityValue(), 3u);
     EXPECT_EQ(limited->GetVelocitySplit().GetHighestVelocityValue(), 127u);
     EXPECT_EQ(limited->GetVelocitySplit().GetHighTurnOverVelocityValue(), 127u);
