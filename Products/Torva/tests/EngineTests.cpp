@@ -440,10 +440,10 @@ TEST(Engine, CopySwapMoveAndResetMembers)
     Engine moved(0, nullptr, nullptr);
     moved.MoveFrom(d, true);
     EXPECT_EQ(StoredXml(moved, "m.xml"), StoredXml(a, "a.xml"));
-    // A reset keeps the pads' colours and their layer objects.
+    // A reset keeps the pads' colours and their layer objects, without audio.
     Engine reference(0, nullptr, nullptr);
     reference.GetPadPtr(9)->SetPadColour(VCtrl::SColour(10, 20, 30, 255));
-    KitTest::AddLayer(*reference.GetPadPtr(9), 2);
+    KitTest::AddLayer(*reference.GetPadPtr(9), 2, false);
     EXPECT_EQ(StoredXml(d, "reset.xml"), StoredXml(reference, "new.xml"));
 
     // Reset keeps index and swing template, unlocks the pads.

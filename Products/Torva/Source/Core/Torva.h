@@ -174,8 +174,15 @@ public:
     // IVoiceDelegate. Audio thread.
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
-    // ILayerSerializationDelegate.
+    // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
+    // and saving threads.
     VDSP::SongInfo* GetSongInfo() override { return &m_songInfo; }
+    AudioFileManager* GetAudioFileManager() const override { return m_audioFileManager; }
+    // Stored texts are the absolute paths for now; a text that is not one
+    // resolves to no path.
+    VFoundation::SString ConvertSamplePath(const VFoundation::SString& path, bool toStored) override;
+    // Samples are not copied beside saved files yet.
+    void SaveAudioFile(AudioFile& file) override;
 
     // --- the audio block (TorvaAudioBlock.cpp)
     static constexpr int kSubBlockLength = 32;
@@ -341,7 +348,6 @@ public:
     // --- accessors
     Port* GetMessagePort() const { return m_messagePort; }
     MemoryManager* GetMemoryManager() const override { return m_memoryManager; }
-    AudioFileManager* GetAudioFileManager() const { return m_audioFileManager; }
     VoiceManager* GetVoiceManager() const { return m_voiceManager; }
     AllocationManager* GetAllocationManager() const { return m_allocationManager; }
     Clipboard* GetClipboard() const { return m_clipboard; }
