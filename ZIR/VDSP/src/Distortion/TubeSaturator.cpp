@@ -1,0 +1,120 @@
+#include "TubeSaturator.h"
+
+#include <cmath>
+
+namespace VDSP {
+
+namespace {
+
+// The grid diode's slope: n x the thermal voltage.
+constexpr float kGridSlope = 0.16051364f;
+
+} // namespace
+
+void TubeSaturator::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
+{
+    SampleRateUser::SetSampleRate(rate, baseRate, overSampleFactor);
+    m_gridResistance = 499999.84375f;
+    m_biasScale = 3500.0017f;
+    m_saturationCurrent = 1e-4f;
+    m_inputCoefficient = 1.0f - expf(-1.0f / (rate * 8.499997e-07f * 60.0f));
+    m_plateCoefficient = 1.0f - expf(-1.0f / (0.0012732396f * rate));
+    m_biasCoefficient = expf(-1.0f / (0.10610334f * rate));
+    m_dcCoefficient = 1.0f - expf(-62.831856f * (1.0f / rate));
+    BuildPlateTable();
+
+    // One second of silence from wherever the stage stood.
+    m_settleLength = rate >= 1.0f && rate < 2147483520.0f ? static_cast<int>(rate) : 0;
+    if (m_settleLength > 0)
+        Run<true>(nullptr, nullptr, static_cast<unsigned>(m_settleLength), 1.0f / static_cast<float>(m_settleLength));
+    m_settled = Settled{m_offset, m_inputState, m_plateState, m_bias, m_dcState};
+}
+
+void TubeSaturator::BuildPlateTable() noexcept
+{
+    const double a = kGridSlope;
+    const double r = m_gridResistance;
+    const double lnIs = std::log(static_cast<double>(m_saturationCurrent));
+    for (int j = kTableLow; j <= kTableHigh; ++j)
+    {
+        const float g = static_cast<float>(j) / 100.0f;
+        // The grid current I with a ln(I / Is) + R I = g, by Newton's method.
+        double current = 1e-12;
+        for (int step = 0; step < 12; ++step)
+        {
+            const double f = a * std::log(current) + r * current - a * lnIs - g;
+            double next = current - f / (a / current + r);
+            next = next > 1e-11 ? next : 1e-11;
+            const bool settled = 1e-4 * next > std::fabs(next - current);
+            current = next;
+            if (settled) break;
+        }
+        double o = g - r * current;
+        o = o < -4.0 ? -4.0 : (o > 1.0 ? 1.0 : o);
+        const double plate = (((0.321 * o + 2.7351) * o - 1.5452) * o - 61.7825) * o + 121.3769;
+        m_plateTable[j - kTableLow] = static_cast<float>(plate);
+    }
+}
+
+void TubeSaturator::Reset() noexcept
+{
+    m_offset = m_settled.offset;
+    m_inputState = m_settled.inputState;
+    m_plateState = m_settled.plateState;
+    m_bias = m_settled.bias;
+    m_dcState = m_settled.dcState;
+    m_currentDrive = m_targetDrive;
+}
+
+float TubeSaturator::PlateAt(float q) const noexcept
+{
+    // Compared as floats first, so no out-of-range value (nor a NaN) reaches
+    // the integer conversion.
+    if (!(q >= -999.0f)) return PlateEntry(-999);
+    if (q >= 998.0f) return PlateEntry(kTableHigh);
+    const float fj = std::floor(q);
+    const int j = static_cast<int>(fj);
+    const float e = PlateEntry(j);
+    return e + (PlateEntry(j + 1) - e) * (q - fj);
+}
+
+template <bool kSilent>
+void TubeSaturator::Run(const float* in, float* out, unsigned count, float k) noexcept
+{
+    const float b = m_offset;
+    m_offset = -b;
+    float is = m_inputState - b;
+    float ps = m_plateState - b;
+    float bias = m_bias - b;
+    float dc = m_dcState - b;
+    const float step = (m_targetDrive - m_currentDrive) * k;
+    float drive = m_currentDrive;
+    const float ic = m_inputCoefficient, pc = m_plateCoefficient, bc = m_biasCoefficient, dcc = m_dcCoefficient;
+    const float biasGain = 1.0f - bc;
+    const float biasScale = m_biasScale;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        drive += step;
+        const float x = kSilent ? 0.0f : in[i];
+        const float u = is + (x * (1.6902758f * drive + 0.46415886f) - is) * ic;
+        is = u;
+        const float p = PlateAt((u - bias) * 100.0f);
+        bias = bias * bc + biasGain * (-p * 1e-5f * biasScale);
+        ps = ps + (p - ps) * pc;
+        const float y = p - ps;
+        if constexpr (!kSilent) out[i] = y - dc;
+        dc = dc + dcc * (y - dc);
+    }
+    m_currentDrive = drive;
+    m_inputState = is + b;
+    m_plateState = ps + b;
+    m_bias = bias + b;
+    m_dcState = dc;
+}
+
+void TubeSaturator::Process(const float* in, float* out, unsigned count, float k) noexcept
+{
+    Run<false>(in, out, count, k);
+}
+
+} // namespace VDSP
