@@ -11,6 +11,7 @@
 #include "VDSPDaviruz.h"
 #include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
+#include "VDSPMault.h"
 #include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
@@ -129,6 +130,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFlangerS>(16, 1);
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
+    Register<VDSPMault>(21, 1);
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
     Register<VFreqShifterS>(25, 1);
