@@ -2,6 +2,7 @@
 
 #include "VAmpS.h"
 #include "VAudioFreeze.h"
+#include "VAudioShaperS.h"
 #include "VBitCrusherS.h"
 #include "VChorusOstra.h"
 #include "VChorusS.h"
@@ -130,6 +131,7 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFlangerS>(16, 1);
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
+    Register<VAudioShaperS>(19, 1);
     Register<VDSPMault>(21, 1);
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
