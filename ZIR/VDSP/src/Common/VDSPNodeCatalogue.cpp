@@ -12,7 +12,9 @@
 #include "VDSPDaviruz.h"
 #include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
+#include "VDSPMaul.h"
 #include "VDSPMault.h"
+#include "VDSPSingleMault.h"
 #include "VDSPVendrasilReverb.h"
 #include "VDirtyDAC.h"
 #include "VEQSSLESeriesS.h"
@@ -132,7 +134,9 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
     Register<VAudioShaperS>(19, 1);
+    Register<VDSPSingleMault>(20, 1);
     Register<VDSPMault>(21, 1);
+    Register<VDSPMaul>(22, 1);
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
     Register<VFreqShifterS>(25, 1);
