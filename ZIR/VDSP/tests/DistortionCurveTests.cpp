@@ -329,6 +329,17 @@ TEST(DistortionCurves, EdgeValuesOfTheCurves)
     EXPECT_EQ(first(Curve::kPoly1, 0.0f, -1e-8f), 0.0f);
     EXPECT_EQ(first(Curve::kPoly2, 0.0f, -1e-8f), 0.0f);
 
+    {
+        // An empty block changes nothing.
+        auto d = Block();
+        Distort(*d, Curve::kClip, 0.6f, SeededNoise(700, 1), SeededNoise(700, 2));
+        const float drive = d->m_currentDrive, dc = d->m_dcLeft, offset = d->m_dcOffset;
+        d->Initialize(0.9f, float(Curve::kClip) / 32.0f);
+        d->Process(nullptr, nullptr, nullptr, nullptr, 0, 1.0f);
+        EXPECT_EQ(d->m_currentDrive, drive);
+        EXPECT_EQ(d->m_dcLeft, dc);
+        EXPECT_EQ(d->m_dcOffset, offset);
+    }
     EXPECT_EQ(M::HardLimit(0.9f, 19.0f, 19.0f), 0.9f);
     EXPECT_NEAR(M::HardLimit(50.0f, 19.0f, 19.0f), 20.0 / 20.1, 1e-6);
     EXPECT_NEAR(M::HardLimit(-50.0f, 1.0f, 19.0f), -2.0 / 20.1, 1e-6);

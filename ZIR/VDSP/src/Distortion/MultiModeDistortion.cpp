@@ -12,14 +12,6 @@ namespace VDSP {
 
 // --- the curve functions
 
-float MultiModeDistortion::HardLimit(float x, float a, float b) noexcept
-{
-    const float d = 20.1f * x;
-    if (d > b) return (b + SoftSaturator::Saturate(d - b)) * 0.049751244f;
-    if (d < -a) return (SoftSaturator::Saturate(d + a) - a) * 0.049751244f;
-    return x;
-}
-
 float MultiModeDistortion::OverdriveAsym(float x) noexcept
 {
     const float b = 16.0f * x;
@@ -191,8 +183,7 @@ void StereoMultiModeDistortion::ProcessTube(const float* inL, const float* inR, 
 {
     m_tubeLeft.Initialize(m_targetDrive);
     m_tubeRight.Initialize(m_targetDrive);
-    m_tubeLeft.Process(inL, outL, count, k);
-    m_tubeRight.Process(inR, outR, count, k);
+    TubeSaturator::ProcessPair(m_tubeLeft, m_tubeRight, inL, inR, outL, outR, count, k);
 }
 
 template <class Modulator>
@@ -227,6 +218,9 @@ void StereoMultiModeDistortion::ProcessRateRedux(const float* inL, const float* 
 void StereoMultiModeDistortion::Process(const float* inL, const float* inR, float* outL, float* outR, unsigned count,
                                         float k) noexcept
 {
+    // An empty block changes nothing here; the tube stages still take the
+    // drive and run their own empty block.
+    if (count == 0 && m_curve != kTube) return;
     using M = MultiModeDistortion;
     const auto table = [](const float* t) {
         return [t](float x, float v) noexcept { return VAnalog::Lookup(t, x * v); };

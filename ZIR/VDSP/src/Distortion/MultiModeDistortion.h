@@ -7,6 +7,7 @@
 // by a 10 Hz DC blocker.
 
 #include "SampleRateUser.h"
+#include "SoftSaturator.h"
 #include "TubeSaturator.h"
 #include "VOscSingle.h"
 
@@ -19,8 +20,15 @@ public:
     MultiModeDistortion() = delete;
 
     // Unchanged between -a/20.1 and b/20.1, bending softly into the limits
-    // -(a + 1)/20.1 and (b + 1)/20.1.
-    static float HardLimit(float x, float a, float b) noexcept;
+    // -(a + 1)/20.1 and (b + 1)/20.1. Both bends are computed and one picked,
+    // so noisy input costs no mispredicted branches.
+    static float HardLimit(float x, float a, float b) noexcept
+    {
+        const float d = 20.1f * x;
+        const float high = (b + SoftSaturator::Saturate(d - b)) * 0.049751244f;
+        const float low = (SoftSaturator::Saturate(d + a) - a) * 0.049751244f;
+        return d > b ? high : (d < -a ? low : x);
+    }
     // Unity slope in the middle; positive values approach 3/16, negative -1.
     static float OverdriveAsym(float x) noexcept;
     // x / (1 + |x|).

@@ -25,8 +25,7 @@ void TubeSaturator::SetSampleRate(float rate, float baseRate, int overSampleFact
 
     // One second of silence from wherever the stage stood.
     m_settleLength = rate >= 1.0f && rate < 2147483520.0f ? static_cast<int>(rate) : 0;
-    if (m_settleLength > 0)
-        Run<true>(nullptr, nullptr, static_cast<unsigned>(m_settleLength), 1.0f / static_cast<float>(m_settleLength));
+    if (m_settleLength > 0) Settle();
     m_settled = Settled{m_offset, m_inputState, m_plateState, m_bias, m_dcState};
 }
 
@@ -78,43 +77,70 @@ float TubeSaturator::PlateAt(float q) const noexcept
     return e + (PlateEntry(j + 1) - e) * (q - fj);
 }
 
-template <bool kSilent>
-void TubeSaturator::Run(const float* in, float* out, unsigned count, float k) noexcept
+// One stage's running state in locals for a block: the offset applied at
+// the start, taken back at the end.
+struct TubeSaturator::Lane
 {
-    const float b = m_offset;
-    m_offset = -b;
-    float is = m_inputState - b;
-    float ps = m_plateState - b;
-    float bias = m_bias - b;
-    float dc = m_dcState - b;
-    const float step = (m_targetDrive - m_currentDrive) * k;
-    float drive = m_currentDrive;
-    const float ic = m_inputCoefficient, pc = m_plateCoefficient, bc = m_biasCoefficient, dcc = m_dcCoefficient;
-    const float biasGain = 1.0f - bc;
-    const float biasScale = m_biasScale;
-    for (unsigned i = 0; i < count; ++i)
+    TubeSaturator& t;
+    float b, is, ps, bias, dc, step, drive;
+    // Copies: stores to the output may alias the members.
+    const float ic = t.m_inputCoefficient, pc = t.m_plateCoefficient, bc = t.m_biasCoefficient;
+    const float dcc = t.m_dcCoefficient, biasScale = t.m_biasScale;
+
+    Lane(TubeSaturator& stage, float k) noexcept
+        : t(stage), b(stage.m_offset), is(stage.m_inputState - b), ps(stage.m_plateState - b), bias(stage.m_bias - b),
+          dc(stage.m_dcState - b), step((stage.m_targetDrive - stage.m_currentDrive) * k), drive(stage.m_currentDrive)
+    {
+        t.m_offset = -b;
+    }
+    ~Lane()
+    {
+        t.m_currentDrive = drive;
+        t.m_inputState = is + b;
+        t.m_plateState = ps + b;
+        t.m_bias = bias + b;
+        t.m_dcState = dc;
+    }
+    float Tick(float x) noexcept
     {
         drive += step;
-        const float x = kSilent ? 0.0f : in[i];
         const float u = is + (x * (1.6902758f * drive + 0.46415886f) - is) * ic;
         is = u;
-        const float p = PlateAt((u - bias) * 100.0f);
-        bias = bias * bc + biasGain * (-p * 1e-5f * biasScale);
+        const float p = t.PlateAt((u - bias) * 100.0f);
+        bias = bias * bc + (1.0f - bc) * (-p * 1e-5f * biasScale);
         ps = ps + (p - ps) * pc;
         const float y = p - ps;
-        if constexpr (!kSilent) out[i] = y - dc;
+        const float out = y - dc;
         dc = dc + dcc * (y - dc);
+        return out;
     }
-    m_currentDrive = drive;
-    m_inputState = is + b;
-    m_plateState = ps + b;
-    m_bias = bias + b;
-    m_dcState = dc;
+};
+
+void TubeSaturator::Settle() noexcept
+{
+    Lane lane(*this, 1.0f / static_cast<float>(m_settleLength));
+    for (int i = 0; i < m_settleLength; ++i) lane.Tick(0.0f);
 }
 
 void TubeSaturator::Process(const float* in, float* out, unsigned count, float k) noexcept
 {
-    Run<false>(in, out, count, k);
+    Lane lane(*this, k);
+    for (unsigned i = 0; i < count; ++i) out[i] = lane.Tick(in[i]);
+}
+
+void TubeSaturator::ProcessPair(TubeSaturator& left, TubeSaturator& right, const float* inL, const float* inR,
+                                float* outL, float* outR, unsigned count, float k) noexcept
+{
+    // Each stage is one long dependency chain per sample; two of them side
+    // by side fill each other's waits.
+    Lane l(left, k), r(right, k);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const float xL = inL[i], xR = inR[i];
+        const float yL = l.Tick(xL), yR = r.Tick(xR);
+        outL[i] = yL;
+        outR[i] = yR;
+    }
 }
 
 } // namespace VDSP

@@ -35,6 +35,10 @@ public:
     // Audio thread: count samples, the drive gliding by (target - drive) x k
     // per sample; in place allowed.
     void Process(const float* in, float* out, unsigned count, float k) noexcept;
+    // Audio thread: two stages over a stereo pair at once, each as its own
+    // Process would run it.
+    static void ProcessPair(TubeSaturator& left, TubeSaturator& right, const float* inL, const float* inR, float* outL,
+                            float* outR, unsigned count, float k) noexcept;
 
     // The plate volts for grid voltage j / 100, j in kTableLow..kTableHigh.
     float PlateEntry(int j) const noexcept { return m_plateTable[j - kTableLow]; }
@@ -69,9 +73,11 @@ private:
         float dcState = 0.0f;
     };
 
+    struct Lane;
+
     void BuildPlateTable() noexcept;
-    template <bool kSilent>
-    void Run(const float* in, float* out, unsigned count, float k) noexcept;
+    // One second of silence, the drive gliding to its target.
+    void Settle() noexcept;
 
     float m_plateTable[kTableSize] = {};
     int m_settleLength = 0;

@@ -75,11 +75,32 @@ template <int kCurve>
 void Run(VAudioShaperS::Voice& v, const float* const in[2], float* const out[2], int n, float k, float cLP, float cHP,
          float cT, float k2, float drive, float dirty, float clean, float wet) noexcept
 {
+    // Locals throughout: the compiler cannot keep members in registers
+    // across stores to the output buffers.
     const float dDrive = (drive - v.m_drive) * k, dDirty = (dirty - v.m_dirty) * k;
     const float dClean = (clean - v.m_clean) * k, dWet = (wet - v.m_wet) * k;
+    float gDrive = v.m_drive, gDirty = v.m_dirty, gClean = v.m_clean, gWet = v.m_wet;
     const float passLP = 1.0f - cLP, passHP = 1.0f - cHP;
     float g = v.m_antiDenormal;
     VAudioShaperS::Voice::Channel c[2] = {v.m_channel[0], v.m_channel[1]};
+    const float* inL = in[0];
+    const float* inR = in[1];
+    float* outL = out[0];
+    float* outR = out[1];
+    const auto step = [&](VAudioShaperS::Voice::Channel& s, float x) noexcept {
+        const float lp = s.lp + cLP * (x - s.lp);
+        const float b = lp - s.hs;
+        const float hs = s.hs + cHP * b;
+        const float w = VAudioShaperS::Shape(kCurve, b * passHP * gDrive);
+        s.tn = s.tn + cT * (w - s.tn);
+        const float r = (x - s.lp) * passLP + hs;
+        const float m = gClean * r + gDirty * s.tn;
+        const float d = m - s.dc;
+        s.dc = s.dc + k2 * d;
+        s.lp = lp;
+        s.hs = hs;
+        return (1.0f - gWet) * x + gWet * d;
+    };
     for (int i = 0; i < n; ++i)
     {
         // Every sample, so long silences never reach subnormals.
@@ -91,28 +112,15 @@ void Run(VAudioShaperS::Voice& v, const float* const in[2], float* const out[2],
             s.dc -= g;
         }
         g = -g;
-        v.m_drive += dDrive;
-        v.m_dirty += dDirty;
-        v.m_clean += dClean;
-        v.m_wet += dWet;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& s = c[ch];
-            const float x = in[ch][i];
-            const float lp = s.lp + cLP * (x - s.lp);
-            const float b = lp - s.hs;
-            const float hs = s.hs + cHP * b;
-            const float u = b * passHP * v.m_drive;
-            const float w = VAudioShaperS::Shape(kCurve, u);
-            s.tn = s.tn + cT * (w - s.tn);
-            const float r = (x - s.lp) * passLP + hs;
-            const float m = v.m_clean * r + v.m_dirty * s.tn;
-            const float d = m - s.dc;
-            s.dc = s.dc + k2 * d;
-            out[ch][i] = (1.0f - v.m_wet) * x + v.m_wet * d;
-            s.lp = lp;
-            s.hs = hs;
-        }
+        gDrive += dDrive;
+        gDirty += dDirty;
+        gClean += dClean;
+        gWet += dWet;
+        const float xL = inL[i], xR = inR[i];
+        const float yL = step(c[0], xL);
+        const float yR = step(c[1], xR);
+        outL[i] = yL;
+        outR[i] = yR;
     }
     v.m_antiDenormal = g;
     v.m_channel[0] = c[0];
