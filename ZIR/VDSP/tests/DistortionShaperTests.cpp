@@ -226,11 +226,11 @@ TEST(DistortionShaper, ResetFadesTheDriveInAndSilenceStaysClean)
     EXPECT_EQ(v.m_dirty, 1.0f);
     EXPECT_EQ(v.m_clean, 1.0f);
     EXPECT_EQ(v.m_wet, 1.0f);
-    EXPECT_EQ(v.m_channel[0].lp + v.m_channel[1].dc + v.m_channel[0].tn + v.m_channel[1].hs, 0.0f);
+    EXPECT_EQ(v.m_channel[0].m_lp + v.m_channel[1].m_dc + v.m_channel[0].m_tn + v.m_channel[1].m_hs, 0.0f);
 
     EffectRunner loud(kShaper);
     loud.Set(VAudioShaperS::kDrive, 6.8f);
     EXPECT_EQ(DenormalRun(loud), 0);
     const auto& s = loud.VoiceOf<VAudioShaperS::Voice>();
-    for (const auto& c : s.m_channel) EXPECT_EQ(CountSubnormals({c.lp, c.hs, c.tn, c.dc}), 0);
+    for (const auto& c : s.m_channel) EXPECT_EQ(CountSubnormals({c.m_lp, c.m_hs, c.m_tn, c.m_dc}), 0);
 }

@@ -13,7 +13,8 @@
 
 namespace VDSP {
 
-// The curve functions, each a pure function of one sample.
+// The curve functions, each a pure function of one sample. Audio thread (any
+// thread).
 class MultiModeDistortion
 {
 public:
@@ -102,10 +103,10 @@ public:
     // reaches its target on the last sample. In place allowed.
     void Process(const float* inL, const float* inR, float* outL, float* outR, unsigned count, float k) noexcept;
 
-    // The curve a value in 0..1 selects.
+    // Audio thread (any thread): the curve a value in 0..1 selects.
     static int CurveFromValue(float value) noexcept;
-    // The ring modulators' increment for a drive: 55 Hz to 3520 Hz, held to
-    // 0..0.5 cycles per sample.
+    // Audio thread (any thread): the ring modulators' increment for a drive,
+    // 55 Hz to 3520 Hz, held to 0..0.5 cycles per sample.
     float ModulatorIncrement(float drive) const noexcept;
 
     int GetCurve() const noexcept { return m_curve; }

@@ -57,11 +57,11 @@ void TubeSaturator::BuildPlateTable() noexcept
 
 void TubeSaturator::Reset() noexcept
 {
-    m_offset = m_settled.offset;
-    m_inputState = m_settled.inputState;
-    m_plateState = m_settled.plateState;
-    m_bias = m_settled.bias;
-    m_dcState = m_settled.dcState;
+    m_offset = m_settled.m_offset;
+    m_inputState = m_settled.m_inputState;
+    m_plateState = m_settled.m_plateState;
+    m_bias = m_settled.m_bias;
+    m_dcState = m_settled.m_dcState;
     m_currentDrive = m_targetDrive;
 }
 
@@ -81,37 +81,38 @@ float TubeSaturator::PlateAt(float q) const noexcept
 // the start, taken back at the end.
 struct TubeSaturator::Lane
 {
-    TubeSaturator& t;
-    float b, is, ps, bias, dc, step, drive;
+    TubeSaturator& m_t;
+    float m_b, m_is, m_ps, m_bias, m_dc, m_step, m_drive;
     // Copies: stores to the output may alias the members.
-    const float ic = t.m_inputCoefficient, pc = t.m_plateCoefficient, bc = t.m_biasCoefficient;
-    const float dcc = t.m_dcCoefficient, biasScale = t.m_biasScale;
+    const float m_ic = m_t.m_inputCoefficient, m_pc = m_t.m_plateCoefficient, m_bc = m_t.m_biasCoefficient;
+    const float m_dcc = m_t.m_dcCoefficient, m_biasScale = m_t.m_biasScale;
 
     Lane(TubeSaturator& stage, float k) noexcept
-        : t(stage), b(stage.m_offset), is(stage.m_inputState - b), ps(stage.m_plateState - b), bias(stage.m_bias - b),
-          dc(stage.m_dcState - b), step((stage.m_targetDrive - stage.m_currentDrive) * k), drive(stage.m_currentDrive)
+        : m_t(stage), m_b(stage.m_offset), m_is(stage.m_inputState - m_b), m_ps(stage.m_plateState - m_b),
+          m_bias(stage.m_bias - m_b), m_dc(stage.m_dcState - m_b), m_step((stage.m_targetDrive - stage.m_currentDrive) * k),
+          m_drive(stage.m_currentDrive)
     {
-        t.m_offset = -b;
+        m_t.m_offset = -m_b;
     }
     ~Lane()
     {
-        t.m_currentDrive = drive;
-        t.m_inputState = is + b;
-        t.m_plateState = ps + b;
-        t.m_bias = bias + b;
-        t.m_dcState = dc;
+        m_t.m_currentDrive = m_drive;
+        m_t.m_inputState = m_is + m_b;
+        m_t.m_plateState = m_ps + m_b;
+        m_t.m_bias = m_bias + m_b;
+        m_t.m_dcState = m_dc;
     }
     float Tick(float x) noexcept
     {
-        drive += step;
-        const float u = is + (x * (1.6902758f * drive + 0.46415886f) - is) * ic;
-        is = u;
-        const float p = t.PlateAt((u - bias) * 100.0f);
-        bias = bias * bc + (1.0f - bc) * (-p * 1e-5f * biasScale);
-        ps = ps + (p - ps) * pc;
-        const float y = p - ps;
-        const float out = y - dc;
-        dc = dc + dcc * (y - dc);
+        m_drive += m_step;
+        const float u = m_is + (x * (1.6902758f * m_drive + 0.46415886f) - m_is) * m_ic;
+        m_is = u;
+        const float p = m_t.PlateAt((u - m_bias) * 100.0f);
+        m_bias = m_bias * m_bc + (1.0f - m_bc) * (-p * 1e-5f * m_biasScale);
+        m_ps = m_ps + (p - m_ps) * m_pc;
+        const float y = p - m_ps;
+        const float out = y - m_dc;
+        m_dc = m_dc + m_dcc * (y - m_dc);
         return out;
     }
 };

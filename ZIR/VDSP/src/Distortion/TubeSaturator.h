@@ -40,10 +40,11 @@ public:
     static void ProcessPair(TubeSaturator& left, TubeSaturator& right, const float* inL, const float* inR, float* outL,
                             float* outR, unsigned count, float k) noexcept;
 
-    // The plate volts for grid voltage j / 100, j in kTableLow..kTableHigh.
+    // Audio thread (any thread): the plate volts for grid voltage j / 100, j
+    // in kTableLow..kTableHigh.
     float PlateEntry(int j) const noexcept { return m_plateTable[j - kTableLow]; }
-    // The plate output for a grid index q = 100 x grid volts, interpolated,
-    // holding the end entries beyond the table.
+    // Audio thread (any thread): the plate output for a grid index q = 100 x
+    // grid volts, interpolated, holding the end entries beyond the table.
     float PlateAt(float q) const noexcept;
     // Samples of the settling pass: one second at the rate.
     int SettleLength() const noexcept { return m_settleLength; }
@@ -66,11 +67,11 @@ public:
 private:
     struct Settled
     {
-        float offset = 1e-8f;
-        float inputState = 0.0f;
-        float plateState = 0.0f;
-        float bias = 0.0f;
-        float dcState = 0.0f;
+        float m_offset = 1e-8f;
+        float m_inputState = 0.0f;
+        float m_plateState = 0.0f;
+        float m_bias = 0.0f;
+        float m_dcState = 0.0f;
     };
 
     struct Lane;

@@ -88,17 +88,17 @@ void Run(VAudioShaperS::Voice& v, const float* const in[2], float* const out[2],
     float* outL = out[0];
     float* outR = out[1];
     const auto step = [&](VAudioShaperS::Voice::Channel& s, float x) noexcept {
-        const float lp = s.lp + cLP * (x - s.lp);
-        const float b = lp - s.hs;
-        const float hs = s.hs + cHP * b;
+        const float lp = s.m_lp + cLP * (x - s.m_lp);
+        const float b = lp - s.m_hs;
+        const float hs = s.m_hs + cHP * b;
         const float w = VAudioShaperS::Shape(kCurve, b * passHP * gDrive);
-        s.tn = s.tn + cT * (w - s.tn);
-        const float r = (x - s.lp) * passLP + hs;
-        const float m = gClean * r + gDirty * s.tn;
-        const float d = m - s.dc;
-        s.dc = s.dc + k2 * d;
-        s.lp = lp;
-        s.hs = hs;
+        s.m_tn = s.m_tn + cT * (w - s.m_tn);
+        const float r = (x - s.m_lp) * passLP + hs;
+        const float m = gClean * r + gDirty * s.m_tn;
+        const float d = m - s.m_dc;
+        s.m_dc = s.m_dc + k2 * d;
+        s.m_lp = lp;
+        s.m_hs = hs;
         return (1.0f - gWet) * x + gWet * d;
     };
     for (int i = 0; i < n; ++i)
@@ -106,10 +106,10 @@ void Run(VAudioShaperS::Voice& v, const float* const in[2], float* const out[2],
         // Every sample, so long silences never reach subnormals.
         for (auto& s : c)
         {
-            s.lp -= g;
-            s.hs -= g;
-            s.tn -= g;
-            s.dc -= g;
+            s.m_lp -= g;
+            s.m_hs -= g;
+            s.m_tn -= g;
+            s.m_dc -= g;
         }
         g = -g;
         gDrive += dDrive;

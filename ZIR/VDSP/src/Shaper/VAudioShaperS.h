@@ -64,10 +64,10 @@ public:
 
         struct Channel
         {
-            float lp = 0.0f; // band low-pass
-            float hs = 0.0f; // band high-pass tracker
-            float tn = 0.0f; // tone low-pass
-            float dc = 0.0f; // DC tracker
+            float m_lp = 0.0f; // band low-pass
+            float m_hs = 0.0f; // band high-pass tracker
+            float m_tn = 0.0f; // tone low-pass
+            float m_dc = 0.0f; // DC tracker
         };
         Channel m_channel[2];
         float m_drive = 0.0f;
