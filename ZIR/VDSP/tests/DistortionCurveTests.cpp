@@ -248,6 +248,7 @@ TEST(DistortionCurves, EveryCurveThroughTheDriverMatchesItsTable)
         {
             EXPECT_TRUE(BitExact(got.left, left));
             EXPECT_TRUE(BitExact(got.right, right));
+            EXPECT_EQ(runner->VoiceOf<VDSPMault::Voice>().m_distortion.m_currentDrive, 0.0f); // left where it was
             continue;
         }
         Signal wantL(n), wantR(n);
