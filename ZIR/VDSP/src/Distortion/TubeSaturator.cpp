@@ -106,8 +106,11 @@ struct TubeSaturator::Lane
     {
         m_drive += m_step;
         const float u = m_is + (x * (1.6902758f * m_drive + 0.46415886f) - m_is) * m_ic;
-        m_is = u;
-        const float p = m_t.PlateAt((u - m_bias) * 100.0f);
+        // The input low-pass falls by a third per sample in silence and would
+        // reach subnormals inside a block; far below any audible level it
+        // stops at 0 instead.
+        m_is = std::fabs(u) < 1e-20f ? 0.0f : u;
+        const float p = m_t.PlateAt((m_is - m_bias) * 100.0f);
         m_bias = m_bias * m_bc + (1.0f - m_bc) * (-p * 1e-5f * m_biasScale);
         m_ps = m_ps + (p - m_ps) * m_pc;
         const float y = p - m_ps;
