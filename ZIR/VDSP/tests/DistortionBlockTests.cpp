@@ -208,7 +208,8 @@ TEST(DistortionFilterPair, SingleModeRunsTheUpperFilterAlone)
         lone.Initialize(0.4f, 0.3f);
         lone.Process(b.data() + at, bl.data() + at, b.data() + at, bl.data() + at, 512);
     }
-    EXPECT_TRUE(BitExact(a, b));
+    // The same filter, up to the pair's anti-denormal offset.
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 5e-6) << i;
     for (const StereoIIRFilter* untouched : {&pair.m_upper.m_second, &pair.m_lower.m_first, &pair.m_lower.m_second})
         EXPECT_EQ(CountSubnormals({untouched->m_inputHistory[0], untouched->m_outputHistory[0]}) +
                       std::fabs(untouched->m_inputHistory[0]) + std::fabs(untouched->m_outputHistory[0]),

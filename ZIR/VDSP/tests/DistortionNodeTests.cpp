@@ -329,6 +329,21 @@ TEST(DistortionNodes, CurveSwitchesRunInRealTimeAndLeaveNoSubnormals)
             EffectRunner runner(type);
             runner.Set(TypePort(type), float(curve));
             EXPECT_EQ(DenormalRun(runner), 0) << type << " curve " << curve;
+            const auto histories = [](const DualPoleSwitchingIIRFilter& f) {
+                int n = 0;
+                for (const StereoIIRFilter* s : {&f.m_upper.m_first, &f.m_upper.m_second, &f.m_lower.m_first, &f.m_lower.m_second})
+                    for (int i = 0; i < 4; ++i) n += CountSubnormals({s->m_outputHistory[i], s->m_inputHistory[i]});
+                return n;
+            };
+            if (type == kMaul)
+            {
+                const auto& v = runner.VoiceOf<VDSPMaul::Voice>();
+                EXPECT_EQ(histories(v.m_lowFilter) + histories(v.m_highFilter), 0) << curve;
+            }
+            if (type == kShaped)
+            {
+                EXPECT_EQ(histories(runner.VoiceOf<VDSPSingleMault::Voice>().m_channel.m_toneFilter), 0) << curve;
+            }
             if (type == kDriver)
             {
                 const auto& v = runner.VoiceOf<VDSPMault::Voice>();

@@ -53,11 +53,24 @@ void DualPoleSwitchingIIRFilter::Initialize(float cutoff, float resonance, float
 void DualPoleSwitchingIIRFilter::Process(const float* inL, const float* inR, float* outL, float* outR, unsigned count,
                                          float k) noexcept
 {
-    m_upper.m_first.Process(inL, inR, outL, outR, count, k);
-    if (m_upper.m_fourPole) m_upper.m_second.Process(outL, outR, outL, outR, count, k);
+    const float offset = m_offset;
+    m_offset = -offset;
+    // Every stage runs in place on the outputs, each fed its input plus the
+    // offset on every second sample.
+    const auto run = [&](StereoIIRFilter& stage, const float* l, const float* r) {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const float o = (i & 1u) ? 0.0f : offset;
+            outL[i] = l[i] + o;
+            outR[i] = r[i] + o;
+        }
+        stage.Process(outL, outR, outL, outR, count, k);
+    };
+    run(m_upper.m_first, inL, inR);
+    if (m_upper.m_fourPole) run(m_upper.m_second, outL, outR);
     if (!m_dual) return;
-    m_lower.m_first.Process(outL, outR, outL, outR, count, k);
-    if (m_lower.m_fourPole) m_lower.m_second.Process(outL, outR, outL, outR, count, k);
+    run(m_lower.m_first, outL, outR);
+    if (m_lower.m_fourPole) run(m_lower.m_second, outL, outR);
 }
 
 } // namespace VDSP

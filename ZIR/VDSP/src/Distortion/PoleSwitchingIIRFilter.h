@@ -43,6 +43,12 @@ public:
     bool m_dual = true;
     PoleSwitchingIIRFilter m_upper;
     PoleSwitchingIIRFilter m_lower;
+    // Anti-denormal offset added to each stage's input on every second
+    // sample, so at 0 Hz and at the half rate and low-passes and high-passes
+    // both carry it, its sign flipped every block: in silence the biquads
+    // would otherwise decay into subnormals. 2^-22 (-132 dB), the least that
+    // survives the stages' input saturation, whose +-2 bounds swallow less.
+    float m_offset = 2.3841858e-7f;
 };
 
 } // namespace VDSP
