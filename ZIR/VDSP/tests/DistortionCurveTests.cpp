@@ -147,23 +147,20 @@ float Shape(int curve, float x, float h)
     }
 }
 
-// The 10 Hz blocker: the low-pass moves after the output is taken. Its state
-// takes an offset of 1e-8 of alternating sign at the start of every block.
+// The 10 Hz blocker: the low-pass moves after the output is taken. At the
+// start of every block the left state is lowered and the right one raised by
+// an anti-denormal offset of 1e-8.
 struct Blocker
 {
-    float c = 1.0f - std::exp(-62.831856f / kRate);
+    float push = -1e-8f; // +1e-8 for the right channel
+    float c = 1.0f - std::exp(-62.831856f * (1.0f / kRate));
     float s = 0.0f;
-    float offset = 1e-8f;
     int n = 0;
     float operator()(float y)
     {
-        if (n++ % kBlock == 0)
-        {
-            s -= offset;
-            offset = -offset;
-        }
+        if (n++ % kBlock == 0) s += push;
         const float out = y - s;
-        s = s + c * (y - s);
+        s = c * out + s;
         return out;
     }
 };
@@ -253,7 +250,7 @@ TEST(DistortionCurves, EveryCurveThroughTheDriverMatchesItsTable)
         }
         Signal wantL(n), wantR(n);
         Glide glide;
-        Blocker bl, br;
+        Blocker bl, br{1e-8f};
         float phase = 0.0f, heldL = 0.0f, heldR = 0.0f;
         for (int i = 0; i < n; ++i)
         {
@@ -312,7 +309,7 @@ TEST(DistortionCurves, EdgeValuesOfTheCurves)
         auto d = Block();
         d->Initialize(drive, float(curve) / 32.0f);
         d->m_currentDrive = drive; // no glide
-        d->m_dcOffset = 0.0f;      // the curve alone
+        d->m_dcFilter.m_offset = 0.0f; // the curve alone
         float l = x, r = x;
         d->Process(&l, &r, &l, &r, 1, 1.0f);
         return l;
@@ -334,12 +331,11 @@ TEST(DistortionCurves, EdgeValuesOfTheCurves)
         // An empty block changes nothing.
         auto d = Block();
         Distort(*d, Curve::kClip, 0.6f, SeededNoise(700, 1), SeededNoise(700, 2));
-        const float drive = d->m_currentDrive, dc = d->m_dcLeft, offset = d->m_dcOffset;
+        const float drive = d->m_currentDrive, dc = d->m_dcFilter.m_stateLeft;
         d->Initialize(0.9f, float(Curve::kClip) / 32.0f);
         d->Process(nullptr, nullptr, nullptr, nullptr, 0, 1.0f);
         EXPECT_EQ(d->m_currentDrive, drive);
-        EXPECT_EQ(d->m_dcLeft, dc);
-        EXPECT_EQ(d->m_dcOffset, offset);
+        EXPECT_EQ(d->m_dcFilter.m_stateLeft, dc);
     }
     EXPECT_EQ(M::HardLimit(0.9f, 19.0f, 19.0f), 0.9f);
     EXPECT_NEAR(M::HardLimit(50.0f, 19.0f, 19.0f), 20.0 / 20.1, 1e-6);
@@ -500,9 +496,9 @@ TEST(DistortionCurves, RingModulationCurvesFollowTheirModulators)
         const char* name = StereoMultiModeDistortion::kCurveNames[curve];
         EXPECT_TRUE(Close(got.left, want, curve == Curve::kRMSin ? 2e-6 : 1e-6)) << name;
         // One modulator sample for both channels: half the input, half the
-        // output (up to the DC states' anti-denormal offset).
+        // output (up to the DC states' anti-denormal offsets).
         for (int i = 0; i < n; ++i)
-            ASSERT_NEAR(got.right[size_t(i)], 0.5f * got.left[size_t(i)], 3e-8 + 2.5e-7 * std::fabs(got.left[size_t(i)]))
+            ASSERT_NEAR(got.right[size_t(i)], 0.5f * got.left[size_t(i)], 8e-8 + 2.5e-7 * std::fabs(got.left[size_t(i)]))
                 << name << " at " << i;
     }
 }

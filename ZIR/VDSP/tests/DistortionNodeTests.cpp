@@ -348,7 +348,7 @@ TEST(DistortionNodes, CurveSwitchesRunInRealTimeAndLeaveNoSubnormals)
             {
                 const auto& v = runner.VoiceOf<VDSPMault::Voice>();
                 const TubeSaturator& t = v.m_distortion.Tube(0);
-                EXPECT_EQ(CountSubnormals({v.m_distortion.m_dcLeft, v.m_distortion.m_dcRight, t.m_inputState,
+                EXPECT_EQ(CountSubnormals({v.m_distortion.m_dcFilter.m_stateLeft, v.m_distortion.m_dcFilter.m_stateRight, t.m_inputState,
                                            t.m_plateState, t.m_bias, t.m_dcState, v.m_limiter.m_left.m_envelope,
                                            v.m_limiter.m_right.m_envelope}),
                           0);

@@ -70,20 +70,10 @@ const char* const StereoMultiModeDistortion::kCurveNames[kCurveCount] = {
     "Clip",        "Clip Hard",  "Clip Rect", "Clip Half", "Clip Half Rect", "Clip Full Rect", "Poly 1",
     "Poly 2",      "Poly 3",     "Poly 4",    "Bit Redux", "SR Redux"};
 
-StereoMultiModeDistortion::StereoMultiModeDistortion()
-{
-    m_sine.init(VOscSingle::kSine, 0.0f, false);
-    m_square.init(VOscSingle::kSquare, 0.0f, false);
-    m_saw.init(VOscSingle::kSaw, 0.0f, false);
-    m_triangle.init(VOscSingle::kTriangle, 0.0f, false);
-    m_random.init(VOscSingle::kWhite, 0.0f, false);
-    m_pink.init(VOscSingle::kPink, 0.0f, false);
-}
-
 void StereoMultiModeDistortion::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
 {
     SampleRateUser::SetSampleRate(rate, baseRate, overSampleFactor);
-    m_dcCoefficient = 1.0f - expf(-62.831856f * m_invSampleRate);
+    m_dcFilter.SetSampleRate(rate, baseRate, overSampleFactor);
     m_oscillatorsStale = true;
     m_tubeLeft.SetSampleRate(rate, baseRate, overSampleFactor);
     m_tubeRight.SetSampleRate(rate, baseRate, overSampleFactor);
@@ -115,7 +105,7 @@ void StereoMultiModeDistortion::Initialize(float drive, float curveValue) noexce
         }
         m_heldLeft = m_heldRight = 0.0f;
         m_holdPhase = 0.0f;
-        m_dcLeft = m_dcRight = 0.0f;
+        m_dcFilter.m_stateLeft = m_dcFilter.m_stateRight = 0.0f;
         m_curve = curve;
     }
     if (m_oscillatorsStale)
@@ -137,23 +127,17 @@ void StereoMultiModeDistortion::Shape2(const float* inL, const float* inR, float
 {
     float h = m_currentDrive;
     const float step = (m_targetDrive - h) * k;
-    const float c = m_dcCoefficient;
-    float sL = m_dcLeft - m_dcOffset, sR = m_dcRight - m_dcOffset;
-    m_dcOffset = -m_dcOffset;
     for (unsigned i = 0; i < count; ++i)
     {
         h = h + step;
         float yL, yR;
         shape(h, inL[i], inR[i], yL, yR);
-        // The low-pass moves after the output is taken.
-        outL[i] = yL - sL;
-        sL = sL + c * (yL - sL);
-        outR[i] = yR - sR;
-        sR = sR + c * (yR - sR);
+        outL[i] = yL;
+        outR[i] = yR;
     }
     m_currentDrive = h;
-    m_dcLeft = sL;
-    m_dcRight = sR;
+    // The blocker's low-pass moves after each output is taken.
+    m_dcFilter.Process(outL, outR, outL, outR, count);
 }
 
 namespace {

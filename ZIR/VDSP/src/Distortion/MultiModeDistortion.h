@@ -6,6 +6,7 @@
 // glides across every block. All curves but "Thru" and "Tube" are followed
 // by a 10 Hz DC blocker.
 
+#include "DCFilter.h"
 #include "SampleRateUser.h"
 #include "SoftSaturator.h"
 #include "TubeSaturator.h"
@@ -89,10 +90,11 @@ public:
     // The curve names in index order, as the effect nodes list them.
     static const char* const kCurveNames[kCurveCount];
 
-    StereoMultiModeDistortion();
+    // The oscillators take their types at the first Initialize.
+    StereoMultiModeDistortion() = default;
     ~StereoMultiModeDistortion() override = default;
 
-    // Set-up, once per stream: the DC coefficient, the oscillators marked
+    // Set-up, once per stream: the DC blocker, the oscillators marked
     // stale, and both tube stages settled at the rate.
     void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
     // Audio thread, once per block: the target drive and the curve from a
@@ -118,12 +120,9 @@ public:
     float m_heldLeft = 0.0f;
     float m_heldRight = 0.0f;
     float m_holdPhase = 0.0f;
-    float m_dcCoefficient = 0.0f;
-    float m_dcLeft = 0.0f;
-    float m_dcRight = 0.0f;
-    // Anti-denormal offset of the DC states, its sign flipped every block:
-    // in silence they would otherwise decay into subnormals and stay there.
-    float m_dcOffset = 1e-8f;
+    // The 10 Hz blocker after every curve but "Thru" and "Tube"; its states
+    // are cleared on a curve change.
+    DCFilter m_dcFilter;
     VOscSingle m_sine;
     VOscSingle m_square;
     VOscSingle m_saw;
