@@ -137,9 +137,9 @@ TEST_F(Interfaces, EachInterfaceReachesTheSameInstance)
         int source;
         const char* name;
     };
-    for (const NameCase& c : {NameCase{0, "ActualParameter"}, NameCase{Defines::kNumberOfQuellixSources - 1, "Transport"},
+    for (const NameCase& c : {NameCase{0, "Actual Parameter"}, NameCase{Defines::kNumberOfQuellixSources - 1, "Transport"},
                               NameCase{-1, ""}, NameCase{Defines::kNumberOfQuellixSources, ""}})
-        EXPECT_EQ(std::string(quellix->GetQuellixSourceDisplayName(c.source).CString()), c.name) << c.source;
+        EXPECT_EQ(std::string(quellix->GetQuellixSourceDisplayName(c.source, false, false).CString()), c.name) << c.source;
 
     VFoundation::SString text;
     VMessaging::TMessage<6, 3> message;

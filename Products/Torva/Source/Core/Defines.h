@@ -35,6 +35,9 @@ inline constexpr double kMaxOctave = 4.0;
 // The upper bound of an engine's tempo numerator and denominator.
 inline constexpr unsigned kEngineMaxTempoModifier = 16;
 
+// The source of a pad note played live (not by a pattern step).
+inline constexpr int kPadIsFromLiveMIDI = -1;
+
 // The columns of every modulatable parameter row: column 0 holds the base
 // value, the others the depth of one modulation source.
 enum QuellixSources : int
@@ -72,6 +75,10 @@ enum QuellixSources : int
     kNumberOfQuellixSources, // 29
 };
 static_assert(Slot16 == 20 && Transport == 28);
+
+// The short names the editor shows: "Src", "A-En", "F-En", "Vel", "Rnd",
+// "S 1" .. "S 16", "M 1" .. "M 4", "Mod", "Pch", "Press", "Tprt".
+extern const char* const kShortQuellixNames[kNumberOfQuellixSources];
 
 // "ActualParameter" .. "Transport"; the empty text for a value outside the
 // table. The texts live for the process. Any thread.

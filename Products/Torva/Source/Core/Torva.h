@@ -8,6 +8,7 @@
 #include "Binding.h"
 #include "BindingMap.h"
 #include "IAutomationDelegate.h"
+#include "IEditorDelegate.h"
 #include "IExportJobDelegate.h"
 #include "ILayerSerializationDelegate.h"
 #include "IMemoryManagerDelegate.h"
@@ -15,8 +16,8 @@
 #include "IQuellixHost.h"
 #include "ISceneDelegate.h"
 #include "ISongSequencerDelegate.h"
+#include "IStepSequencerDelegate.h"
 #include "IUndoManagerDelegate.h"
-#include "IVoiceDelegate.h"
 #include "MessageLogger.h"
 #include "KeyboardAccelerator.h"
 #include "Layer.h"
@@ -34,6 +35,7 @@
 #include "VJob.h"
 #include "VStopWatch.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -42,23 +44,32 @@
 #include <vector>
 
 class AllocationManager;
+class AudioFile;
+class AudioFileMarkers;
 class Clipboard;
 class Editor;
+class Effect;
+class EffectChain;
 class Engine;
 class GlobalAux;
+class LearningController;
 class MasterChannel;
 class MemoryManager;
 class Modulator;
+class Pad;
 class Sampler;
+class Track;
+class TorvaVoice;
 class UndoAllocator;
 class UndoManager;
 class VoiceManager;
 
 class Torva : public SynthBase,
               public IAutomationDelegate,
-              public IVoiceDelegate,
+              public IStepSequencerDelegate,
               public ISceneDelegate,
               public VMessaging::IMessageHandler,
+              public IEditorDelegate,
               public IMemoryManagerDelegate,
               public IUndoManagerDelegate,
               public ISongSequencerDelegate,
@@ -142,10 +153,10 @@ public:
 
     // Filled by later work; empty or false until then.
     // Audio thread.
-    void RecalculateMixerEffectiveMuteStatus() noexcept override {}
+    void RecalculateMixerEffectiveMuteStatus() noexcept override;
     void UpdateSongInfo() {}
     void ClearAllMeters() {}
-    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk);
+    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
 
     // Drains the to-synth queue on the calling thread: the thread that plays
     // the audio side (the audio thread, or the editor's watchdog while the host
@@ -167,7 +178,7 @@ public:
     // Filled with message logging; false: no text.
     bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
     // The modulation sources' names. Editor thread.
-    VFoundation::SString GetQuellixSourceDisplayName(int source) const override;
+    VFoundation::SString GetQuellixSourceDisplayName(int source, bool shortForm, bool withPolarity) const override;
     // Not slaved while there is no host time record (the audio block brings
     // it). Audio thread.
     bool IsSlavedToHost() const noexcept override { return false; }
@@ -185,7 +196,7 @@ public:
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
     // ILayerSerializationDelegate.
-    VDSP::SongInfo* GetSongInfo() override { return &m_songInfo; }
+    VDSP::SongInfo* GetSongInfo() noexcept override { return &m_songInfo; }
 
     // --- audio (the block itself comes later: it zeroes the outputs and
     // resets the watchdog)
@@ -231,31 +242,30 @@ public:
     intptr_t SendMinWindowSizeChangedNotification(int32_t width, int32_t height);
 
     // --- accessors
-    Port* GetMessagePort() const { return m_messagePort; }
+    Port* GetMessagePort() const noexcept override { return m_messagePort; }
     MemoryManager* GetMemoryManager() const override { return m_memoryManager; }
-    AudioFileManager* GetAudioFileManager() const { return m_audioFileManager; }
-    VoiceManager* GetVoiceManager() const { return m_voiceManager; }
-    AllocationManager* GetAllocationManager() const { return m_allocationManager; }
-    Clipboard* GetClipboard() const { return m_clipboard; }
-    UndoManager* GetUndoManager() const { return m_undoManager; }
-    UndoAllocator* GetUndoAllocator() const { return m_undoAllocator; }
-    BindingMap* GetBindingMap() const { return m_bindingMap; }
+    AudioFileManager* GetAudioFileManager() const noexcept override { return m_audioFileManager; }
+    VoiceManager* GetVoiceManager() const noexcept override { return m_voiceManager; }
+    AllocationManager* GetAllocationManager() const noexcept override { return m_allocationManager; }
+    Clipboard* GetClipboard() const noexcept override { return m_clipboard; }
+    UndoManager* GetUndoManager() const noexcept override { return m_undoManager; }
+    UndoAllocator* GetUndoAllocator() const noexcept override { return m_undoAllocator; }
+    BindingMap* GetBindingMap() const noexcept override { return m_bindingMap; }
     Sampler* GetSampler() const { return m_sampler; }
-    MIDIMap& GetMIDIMap() { return m_midiMap; }
+    MIDIMap& GetMIDIMap() noexcept override { return m_midiMap; }
     KeyboardAccelerator& GetKeyboardAccelerator() { return m_keyboardAccelerator; }
-    Metronome& GetMetronome() { return m_metronome; }
+    Metronome& GetMetronome() noexcept override { return m_metronome; }
     SceneManager& GetSceneManager() { return m_sceneManager; }
-    Engine* GetEngine(int index) const override;
-    GlobalAux* GetGlobalAux(int index) const;
-    MasterChannel* GetMasterChannel() const;
+    Engine* GetEngine(int index) const noexcept override;
+    GlobalAux* GetGlobalAux(int index) const noexcept override;
+    MasterChannel* GetMasterChannel() const noexcept override;
     Editor* GetEditor() const;
-    int GetCurrentEngine() const { return m_engineSelection.first; }
-    std::pair<int, uint64_t> GetEngineSelection() const { return m_engineSelection; }
+    int GetCurrentEngine() const { return m_engineSelection.Load().anchor; }
     // Null before the first block size and outside the table.
     float* GetBuffer(int index) const;
     int32_t GetBufferLength() const { return m_bufferLength; }
-    const VFoundation::SString& GetMacroName(int index) const;
-    double GetLastProcessTime() const { return m_lastProcessTime; }
+    const VFoundation::SString& GetMacroName(int index) const override;
+    double GetLastProcessTime() const noexcept override { return m_lastProcessTime; }
     int GetWatchdogTickCount() const { return m_watchdogTickCount.load(std::memory_order_relaxed); }
     bool GetModulationPolarity(int column) const { return m_modPolarity[column]; }
     float GetModulationGain(int column) const { return m_modGains[column]; }
@@ -271,26 +281,26 @@ public:
     
 
     // --- small accessors (no lock, on the calling thread)
-    Torva* GetTorva() { return this; }
-    SynthEditorBase* GetSynthEditorBase() const { return GetSynthEditor(); }
-    bool IsSynthThreadLocked() const noexcept { return m_synthThreadLocked.load(std::memory_order_acquire); }
-    bool IsInPreroll() const noexcept { return m_timeInfo.IsPrerolling(); }
-    int GetCurrentEngineIndex() const noexcept override { return m_engineSelection.first; }
+    Torva* GetTorva() noexcept override { return this; }
+    SynthEditorBase* GetSynthEditorBase() const noexcept override { return GetSynthEditor(); }
+    bool IsSynthThreadLocked() const noexcept override { return m_synthThreadLocked.load(std::memory_order_acquire); }
+    bool IsInPreroll() const noexcept override { return m_timeInfo.IsPrerolling(); }
+    int GetCurrentEngineIndex() const noexcept override { return m_engineSelection.Load().anchor; }
     int GetCurrentPadOfCurrentEngineIndex() const noexcept override;
     int GetCurrentLayerOfCurrentPadOfCurrentEngineIndex() const noexcept override;
     int GetCurrentPatternOfCurrentEngineIndex() const noexcept override;
-    int32_t GetPreviewOutputLocation() const noexcept { return m_previewOutputLocation; }
-    float GetPreviewOutputVolume() const noexcept { return m_previewOutputVolume; }
-    float GetMacroValue(int macro) const noexcept;
-    void SetMacroName(int macro, const VFoundation::SString& name);
-    const float* GetModValues() const noexcept { return m_modValues; }
-    const float* GetModGain() const noexcept { return m_modGains; }
-    const float* GetModSubtractor() const noexcept { return m_modSubtractors; }
-    const float* GetModCompute() const noexcept { return m_modPrecomputed; }
-    void GetMasterOutputLevels(float& left, float& right) const noexcept;
-    void GetMasterInputLevels(float& left, float& right) const noexcept;
+    int32_t GetPreviewOutputLocation() const noexcept override { return m_previewOutputLocation; }
+    float GetPreviewOutputVolume() const noexcept override { return m_previewOutputVolume; }
+    float GetMacroValue(int macro) const noexcept override;
+    void SetMacroName(int macro, const VFoundation::SString& name) override;
+    const float* GetModValues() const noexcept override { return m_modValues; }
+    const float* GetModGain() const noexcept override { return m_modGains; }
+    const float* GetModSubtractor() const noexcept override { return m_modSubtractors; }
+    const float* GetModCompute() const noexcept override { return m_modPrecomputed; }
+    void GetMasterOutputLevels(float& left, float& right) const noexcept override;
+    void GetMasterInputLevels(float& left, float& right) const noexcept override;
     // The output locations that hold sound, each once, ascending. Main thread.
-    void GetUsedAudioOutputs(std::vector<int32_t>& list) const;
+    void GetUsedAudioOutputs(std::vector<int32_t>& list) const override;
     // Every engine's samples, then the clipboard's. Main thread.
     void ForceClearAllSamples();
     void UpdateSendActiveSensingFromOption() {}
@@ -300,6 +310,152 @@ public:
     void JobCompleted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+
+    // --- the editor delegate and the step sequencer's view: lookups,
+    // selections, mute and solo, delayed voice starts and meters
+    // (TorvaEditorDelegate.cpp, TorvaMuteSolo.cpp)
+
+    // Lookups: null or empty outside the index ranges. The counted forms
+    // retain for the caller; the `...Ptr` forms touch no count. Any thread.
+    VFoundation::VObjectRef<Pad> GetPad(int engine, int pad) const noexcept override;
+    VFoundation::VObjectRef<Layer> GetLayer(int engine, int pad, int layer) const noexcept override;
+    VFoundation::VObjectRef<Track> GetTrack(int engine, int pattern, int track) const noexcept override;
+    VFoundation::VObjectRef<EffectChain> GetEffectChain(int engine, int pad, int layer) const noexcept override;
+    VFoundation::VObjectRef<Effect> GetEffect(int engine, int pad, int layer, int slot) const noexcept override;
+    Engine* GetEnginePtr(int engine) const noexcept override { return GetEngine(engine); }
+    EngineState* GetEngineStatePtr(int engine) const noexcept override { return GetEngineState(engine); }
+    Pad* GetPadPtr(int engine, int pad) const noexcept override;
+    Layer* GetLayerPtr(int engine, int pad, int layer) const noexcept override;
+    StepPattern* GetPatternPtr(int engine, int pattern) const noexcept override { return GetPattern(engine, pattern); }
+    Track* GetTrackPtr(int engine, int pattern, int track) const noexcept override;
+    VFoundation::VObjectRef<AudioFile>& GetAudioFileForLayer(int engine, int pad, int layer) noexcept override;
+    bool FindLocationOfAudioFile(int& engine, int& pad, int& layer, const VFoundation::VObjectRef<AudioFile>& file,
+                                 const AudioFileMarkers& markers) const noexcept override;
+    double GetLengthOfPatternIncludingMultiplierInQN(int pattern, int engine) const noexcept override;
+    RetroRecorder& GetRetroRecorder() noexcept override { return m_retroRecorder; }
+    VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) noexcept override;
+    const VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) const noexcept override;
+    IQuellixHost* GetTorvaAsQuellixHost() noexcept override { return this; }
+
+    // Selections and the edit-all modifiers. The setters store first and
+    // post their notice after. Audio thread (the getters: any thread).
+    virtual void SetEngineSelections(SelectionPair selection) noexcept;
+    virtual void SetPadSelections(int engine, SelectionPair selection) noexcept;
+    virtual void SetLayerSelections(int engine, int pad, SelectionPair selection) noexcept;
+    void SetModifiers(bool editAllLayers, bool editAllPads) noexcept;
+    void GetModifiers(bool& editAllLayers, bool& editAllPads) const noexcept override;
+    bool AreMultipleLayersSelected() const noexcept override;
+    bool AreMultiplePadsSelected() const noexcept override;
+    void GetLayerSelections(int engine, int pad, SelectionPair& pair) const noexcept override;
+    SelectionPair GetLayerSelections(int engine, int pad) const noexcept override;
+    void GetPadSelections(int engine, SelectionPair& pair) const noexcept override;
+    SelectionPair GetPadSelections(int engine) const noexcept override;
+    void GetEngineSelections(SelectionPair& pair) const noexcept override { pair = m_engineSelection.Load(); }
+    SelectionPair GetEngineSelections() const noexcept override { return m_engineSelection.Load(); }
+    virtual int GetCurrentPatternIndexOfCurrentEngine() const noexcept { return GetCurrentPatternOfCurrentEngineIndex(); }
+    // The masks an edit of (engine, pad) applies to. Audio thread.
+    void GetSelectionOptions(int engine, int pad, unsigned long& padMask, unsigned long& layerMask) const noexcept;
+    void GetSelectionOptions(int engine, unsigned long& padMask) const noexcept;
+    // From entry 0 on, in pad and layer order; later entries keep what they
+    // held. Return the number written. Audio thread.
+    int GetSelectedPads(int engine, unsigned long padMask,
+                        std::array<VFoundation::VObjectRef<Pad>, 64>& out) const noexcept;
+    int GetSelectedLayers(int engine, unsigned long padMask, unsigned long layerMask,
+                          std::array<VFoundation::VObjectRef<Layer>, 512>& out) const noexcept;
+    // Stop at the first unlocked pad or pattern. Editor thread.
+    bool AreAllPadsOfCurrentEngineLocked() const noexcept;
+    bool AreAllPatternsOfCurrentEngineLocked() const noexcept;
+
+    // Mute and solo: nothing for a missing object or an unchanged switch,
+    // else the switch and a recalculation. Audio thread.
+    void SetEngineMuteStatus(int engine, bool mute) noexcept;
+    void SetEngineSoloStatus(int engine, bool solo) noexcept;
+    void SetPadMuteStatus(int pad, int engine, bool mute) noexcept;
+    void SetPadSoloStatus(int pad, int engine, bool solo) noexcept;
+    void SetLayerMuteStatus(int layer, int pad, int engine, bool mute) noexcept;
+    void SetLayerSoloStatus(int layer, int pad, int engine, bool solo) noexcept;
+    // Existing engines only (unchecked). Any thread.
+    bool IsEngineEffectivelyMuted(int engine) const noexcept override;
+    bool IsPadEffectivelyMuted(int pad, int engine) const noexcept override;
+
+    // A pad note at the sample offset in the block, through the step
+    // sequencer, with the engine's recording step and the note's timing in
+    // its step while a pattern plays. Source -1: played live. Audio thread.
+    void StartVoiceDelayed(int source, unsigned pad, unsigned engine, unsigned velocity, double offset,
+                           double pitch) noexcept;
+    // Forwarded to the voice manager once it has voices. Audio thread.
+    void VoiceDidStart(TorvaVoice*) noexcept override {}
+
+    // Meters. Setters: audio thread; queries: editor timers, no lock.
+    void SetEngineOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight,
+                              unsigned engine) noexcept override;
+    void SetPadOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
+                           unsigned pad) noexcept override;
+    void SetLayerOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
+                             unsigned pad, unsigned layer) noexcept override;
+    void GetMasterChannelOutputLevels(float& left, float& right) const noexcept override;
+    void GetGlobalAuxOutputLevels(int aux, float& left, float& right) const noexcept override;
+    void GetEngineOutputLevels(int engine, float& left, float& right) const noexcept override;
+    void GetPadOutputLevels(int engine, int pad, float& left, float& right) const noexcept override;
+    void GetLayerOutputLevels(int engine, int pad, int layer, float& left, float& right) const noexcept override;
+
+    // Queries of the voices, sequencers and panels. Any thread.
+    float* GetTemporaryAudioBuffer(int index) const noexcept override { return m_buffers[index]; }
+    float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
+    bool IsGlobalAuxPreFade(int aux) const noexcept override;
+    bool IsGlobalAuxSoloed() const noexcept override;
+    float GetTempo() const noexcept override { return static_cast<float>(m_timeInfo.GetTempo()); }
+    float GetMasterPitch() const noexcept override;
+    bool IsEngineTheCurrentEngine(int engine) const noexcept override { return engine == GetCurrentEngineIndex(); }
+    bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override;
+    bool IsPadCurrentPadOfCurrentEngine(int pad) const noexcept override;
+    bool IsPatternTheCurrentPattern(int engine, int pattern) const noexcept override;
+    bool IsEngineGateEnabled(int engine) const noexcept override;
+    bool IsEnginesPatternPowerEnabled(int engine) const noexcept override;
+    void SuppressStep(int engine, int pad) noexcept override;
+    unsigned GetCurrentStep(int engine) const noexcept override;
+    bool IsTransportRunning() const noexcept override { return m_timeInfo.IsPlaying(); }
+    bool CanSongChangePatternsOnEngine(int) const noexcept override { return true; }
+    void GetFullLevelDetailsForEngine(int engine, bool& enabled, int& velocity) const noexcept override;
+    void GetMIDISendOptions(bool& notes, bool& controllers) const noexcept override;
+    // The pad's track automation lanes; nothing for a missing engine or pad.
+    // Editor thread.
+    void SetEditorAutomationExpansionState(int engine, int pad, bool visible) noexcept override;
+    bool GetEditorAutomationExpansionState(int engine, int pad) const noexcept override;
+    void SetEditorAutomationIndex(int engine, int pad, const std::vector<unsigned>& types) noexcept override;
+    std::vector<unsigned> GetEditorAutomationIndex(int engine, int pad) const override;
+    // Posts an edit; false when no pooled message was free. Editor thread.
+    bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
+                            int32_t index4, int32_t index5, const VFoundation::VValue& value0,
+                            const VFoundation::VValue& value1, const VFoundation::VValue& value2) override;
+
+    // Answered by work still to come: the MIDI input (the received mark, the
+    // last controller), MIDI out, the editor's learn mode, the voices and the
+    // content files.
+    bool WasMidiMessageRecieved() noexcept override { return false; }
+    int GetLastMIDICCDetails(int& channel) noexcept override
+    {
+        channel = -1;
+        return -1;
+    }
+    // Audio thread.
+    bool SendVoiceMIDINote(double, unsigned, unsigned, unsigned, unsigned, bool) noexcept override { return false; }
+    bool SendVoiceMIDICC(double, unsigned, unsigned, unsigned) noexcept override { return false; }
+    LearningController* GetLearningController() noexcept override { return nullptr; }
+    void GetCurrentEngineAndPadVoicePlaybackPosition(int, int, void*&) const noexcept override {}
+    void GetPreviewVoicePlaybackPosition(void*&) const noexcept override {}
+    int GetNumberOfVoicesPlayingLayer(int, int, int) const noexcept override { return 0; }
+    VFoundation::VObjectRef<AudioFile> GetPreviewAudioFile() const noexcept override { return {}; }
+    void SaveCurrentStateAsDefaults() override {}
+    void RevertToSystemDefaults() override {}
+    bool SerializeCurrentState(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentEngine(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentKit(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentPad(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentPatternBank(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentPattern(const VFoundation::SString&) override { return false; }
+    bool SerializePatternAsMIDI(const VFoundation::SString&, int, int) override { return false; }
+    bool SerializeBindingMap(const VFoundation::SString&, bool) override { return false; }
 
     // The REX library is looked for once per process. Main thread.
     static bool ms_hasLoadedREXDLL;
@@ -381,11 +537,18 @@ private:
     bool m_sendMIDICCs = true;
     VMessaging::TMessage<6, 3> m_scratchMessage;
     VFoundation::VObjectRef<VFoundation::VJobServer> m_usageLogServer;
-    std::pair<int, uint64_t> m_engineSelection{0, 1};
+    AtomicSelection m_engineSelection{SelectionPair{0, 1}};
     float m_macroValues[kNumMacros] = {};
     VFoundation::SString m_macroNames[kNumMacros];
     bool m_modified = false;
     bool m_saveNoticePending = false;
     std::recursive_mutex m_editorMutex;
     AEffectDispatcherProc m_baseDispatcher = nullptr;
+    // Edit-all modifiers: set by the audio thread, read by the editor.
+    std::atomic<bool> m_editAllLayers{false};
+    std::atomic<bool> m_editAllPads{false};
+    // What an out-of-range modulator slot hands out: always empty.
+    mutable VFoundation::VObjectRef<Modulator> m_noModulator;
+    // The aux buses' held output peaks, raised by the audio block.
+    std::atomic<float> m_auxOutputLevels[kNumGlobalAux][2] = {};
 };

@@ -1,5 +1,6 @@
 #pragma once
-// One global modulation source. Stand-in: the type only (8, none).
+// One global modulation source. Stand-in: its type (8, none, unless a test
+// makes one of another type) and the names of the types.
 
 #include "VObject.h"
 
@@ -10,8 +11,17 @@ public:
 
     static constexpr int32_t kTypeNone = 8;
 
-    Modulator();
+    explicit Modulator(int32_t type = kTypeNone);
     ~Modulator() override;
 
-    int32_t GetType() const { return kTypeNone; }
+    int32_t GetType() const { return m_type; }
+    int32_t GetModulationType() const noexcept { return m_type; }
+    // "LFO" .. "BouncingBall" for types 0 to 7; empty for any other.
+    static const char* ToString(int32_t type) noexcept;
+    // "LFO", "MLFO", "S&H", "AD Env", "Seq", "Maths", "Constant", "Bounce";
+    // empty for any other type.
+    static const char* GetShortNameForModulator(int32_t type) noexcept;
+
+private:
+    int32_t m_type;
 };
