@@ -43,6 +43,7 @@ TEST_F(Interfaces, ProcessMessagesDrainsInOrderWithTheMarkRaisedOnlyMeanwhile)
 {
     Torva* torva = MakeInstrument();
     Torva::Port* port = torva->GetMessagePort();
+    torva->ProcessMessages(); // the set-up's mute and solo notices
     MarkWatcher watcher(*port);
     port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &watcher, port->SynthHandlers());
     for (uint32_t type : {7u, 3u, 9u}) ASSERT_TRUE(port->PostMessageToSynth(type, {1}, {}));

@@ -336,6 +336,11 @@ public:
     VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) noexcept override;
     const VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) const noexcept override;
     IQuellixHost* GetTorvaAsQuellixHost() noexcept override { return this; }
+    // A source's polarity: unipolar shows "->", bipolar "<->". Audio thread.
+    void SetModulationPolarity(int column, bool unipolar) noexcept
+    {
+        if (column >= 0 && column < kNumQuellixSources) m_modPolarity[column].store(unipolar, std::memory_order_relaxed);
+    }
 
     // Selections and the edit-all modifiers. The setters store first and
     // post their notice after. Audio thread (the getters: any thread).
@@ -383,6 +388,7 @@ public:
     // its step while a pattern plays. Source -1: played live. Audio thread.
     void StartVoiceDelayed(int source, unsigned pad, unsigned engine, unsigned velocity, double offset,
                            double pitch) noexcept;
+    StepSequencer& GetStepSequencer() noexcept { return m_stepSequencer; }
     // Forwarded to the voice manager once it has voices. Audio thread.
     void VoiceDidStart(TorvaVoice*) noexcept override {}
 
@@ -472,7 +478,7 @@ private:
 
     // Global modulation.
     VFoundation::VObjectRef<Modulator> m_modulators[kNumModulators];
-    bool m_modPolarity[kNumQuellixSources] = {};
+    std::atomic<bool> m_modPolarity[kNumQuellixSources] = {};
     float m_modGains[kNumQuellixSources] = {};
     float m_modSubtractors[kNumQuellixSources] = {};
     float m_modValues[kNumQuellixSources] = {};
