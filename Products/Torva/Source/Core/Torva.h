@@ -555,6 +555,22 @@ private:
     std::atomic<bool> m_editAllPads{false};
     // What an out-of-range modulator slot hands out: always empty.
     mutable VFoundation::VObjectRef<Modulator> m_noModulator;
+    // What the mute and solo recalculation read of each pad and layer (its
+    // switches and its mark), so that it visits each object once. Audio thread.
+    struct MixerSurvey
+    {
+        template <class T>
+        struct Entry
+        {
+            T* object = nullptr;
+            uint8_t flags = 0;
+            int status = 0;
+        };
+        Entry<Pad> pads[kNumEngines][64];
+        Entry<Layer> layers[kNumEngines][64][8];
+        bool layerSolo[kNumEngines][64] = {};
+    };
+    MixerSurvey m_mixerSurvey;
     // The aux buses' held output peaks, raised by the audio block.
     std::atomic<float> m_auxOutputLevels[kNumGlobalAux][2] = {};
 };

@@ -319,7 +319,7 @@ VFoundation::SString Torva::GetQuellixSourceDisplayName(int source, bool shortFo
         return shortForm ? std::string(Defines::kShortQuellixNames[source])
                          : VFoundation::VStringTokenizer::ConvertFromCamelCase(Defines::ToString(column));
     };
-    char suffix[16];
+    char suffix[32];
     std::string name;
     if (column >= Defines::Slot1 && column <= Defines::Slot16)
     {
@@ -338,7 +338,7 @@ VFoundation::SString Torva::GetQuellixSourceDisplayName(int source, bool shortFo
     {
         const int number = source - 20;
         name = m_macroNames[number - 1].CString();
-        char defaultName[16];
+        char defaultName[32];
         std::snprintf(defaultName, sizeof(defaultName), "Macro %d", number);
         if (shortForm && name == defaultName)
             std::snprintf(suffix, sizeof(suffix), "M %d", number), name = suffix;

@@ -70,12 +70,34 @@ void Torva::SetLayerSoloStatus(int layer, int pad, int engine, bool solo) noexce
     RecalculateMixerEffectiveMuteStatus();
 }
 
+namespace {
+
+enum SurveyFlag : uint8_t
+{
+    kMuted = 1,
+    kSoloed = 2,
+};
+
+uint8_t FlagsOf(const MixableObject& object) noexcept
+{
+    return static_cast<uint8_t>((object.IsMuted() ? kMuted : 0) | (object.IsSoloed() ? kSoloed : 0));
+}
+
+// The mark is written only where it changes: the survey already read it, and
+// a full instance is thousands of objects apart in memory.
+void StoreMark(MixableObject& object, int status, bool muted) noexcept
+{
+    if (status != (muted ? 1 : 0)) object.SetEffectivelyMutedStatus(muted);
+}
+
+} // namespace
+
 void Torva::RecalculateMixerEffectiveMuteStatus() noexcept
 {
-    // The solo survey: a pad has layer solo when one of its layers is
-    // soloed; an engine has inner solo when one of its pads is soloed or has
-    // layer solo.
-    bool layerSolo[kNumEngines][kPads] = {};
+    // The solo survey, reading every switch once: a pad has layer solo when
+    // one of its layers is soloed; an engine has inner solo when one of its
+    // pads is soloed or has layer solo.
+    MixerSurvey& survey = m_mixerSurvey;
     bool innerSolo[kNumEngines] = {};
     bool soloMark[kNumEngines] = {};
     bool muteMark[kNumEngines] = {};
@@ -86,14 +108,23 @@ void Torva::RecalculateMixerEffectiveMuteStatus() noexcept
         if (!engine) continue;
         for (int p = 0; p < kPads; ++p)
         {
-            const Pad* pad = engine->GetPadPtr(static_cast<unsigned>(p));
-            if (!pad) continue;
-            for (int l = 0; l < kLayers && !layerSolo[e][p]; ++l)
+            MixerSurvey::Entry<Pad>& pad = survey.pads[e][p];
+            pad.object = engine->GetPadPtr(static_cast<unsigned>(p));
+            if (!pad.object) continue;
+            pad.flags = FlagsOf(*pad.object);
+            pad.status = pad.object->GetEffectiveMuteStatus();
+            bool layerSolo = false;
+            for (int l = 0; l < kLayers; ++l)
             {
-                const Layer* layer = pad->GetLayerPtr(static_cast<unsigned>(l));
-                layerSolo[e][p] = layer && layer->IsSoloed();
+                MixerSurvey::Entry<Layer>& layer = survey.layers[e][p][l];
+                layer.object = pad.object->GetLayerPtr(static_cast<unsigned>(l));
+                if (!layer.object) continue;
+                layer.flags = FlagsOf(*layer.object);
+                layer.status = layer.object->GetEffectiveMuteStatus();
+                layerSolo = layerSolo || (layer.flags & kSoloed);
             }
-            if (pad->IsSoloed() || layerSolo[e][p]) innerSolo[e] = true;
+            survey.layerSolo[e][p] = layerSolo;
+            if ((pad.flags & kSoloed) || layerSolo) innerSolo[e] = true;
         }
         soloMark[e] = engine->IsSoloed() || innerSolo[e];
         anySolo = anySolo || soloMark[e];
@@ -104,23 +135,24 @@ void Torva::RecalculateMixerEffectiveMuteStatus() noexcept
         Engine* engine = m_engines[e].get();
         if (!engine) continue;
         const bool engineMuted = engine->IsMuted() || (anySolo && !innerSolo[e] && !engine->IsSoloed());
-        engine->SetEffectivelyMutedStatus(engineMuted);
+        StoreMark(*engine, engine->GetEffectiveMuteStatus(), engineMuted);
         bool mark = engineMuted;
         for (int p = 0; p < kPads; ++p)
         {
-            Pad* pad = engine->GetPadPtr(static_cast<unsigned>(p));
-            if (!pad) continue;
-            const bool padMuted =
-                engineMuted || pad->IsMuted() || (innerSolo[e] && !pad->IsSoloed() && !layerSolo[e][p]);
-            pad->SetEffectivelyMutedStatus(padMuted);
-            mark = mark || pad->IsMuted();
+            const MixerSurvey::Entry<Pad>& pad = survey.pads[e][p];
+            if (!pad.object) continue;
+            const bool layerSolo = survey.layerSolo[e][p];
+            const bool padMuted = engineMuted || (pad.flags & kMuted) ||
+                                  (innerSolo[e] && !(pad.flags & kSoloed) && !layerSolo);
+            StoreMark(*pad.object, pad.status, padMuted);
+            mark = mark || (pad.flags & kMuted);
             for (int l = 0; l < kLayers; ++l)
             {
-                Layer* layer = pad->GetLayerPtr(static_cast<unsigned>(l));
-                if (!layer) continue;
-                layer->SetEffectivelyMutedStatus(padMuted || layer->IsMuted() ||
-                                                 (layerSolo[e][p] && !layer->IsSoloed()));
-                mark = mark || layer->IsMuted();
+                const MixerSurvey::Entry<Layer>& layer = survey.layers[e][p][l];
+                if (!layer.object) continue;
+                StoreMark(*layer.object, layer.status,
+                          padMuted || (layer.flags & kMuted) || (layerSolo && !(layer.flags & kSoloed)));
+                mark = mark || (layer.flags & kMuted);
             }
         }
         muteMark[e] = mark;
