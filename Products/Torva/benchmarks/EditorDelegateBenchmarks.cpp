@@ -91,6 +91,27 @@ void BM_RecalculateMixerEffectiveMuteStatus(benchmark::State& state)
 }
 BENCHMARK(BM_RecalculateMixerEffectiveMuteStatus)->Unit(benchmark::kMicrosecond);
 
+// The common case: one pad's mute toggles, so only its own marks change.
+void BM_RecalculateAfterOnePadMute(benchmark::State& state)
+{
+    FullInstance& instance = FullInstance::Shared();
+    Torva& torva = instance.Instrument();
+    torva.GetLayerPtr(0, 3, 2)->SetSoloStatus(false); // no solo left from the case above
+    torva.RecalculateMixerEffectiveMuteStatus();
+    Pad* toggled = torva.GetPadPtr(4, 20);
+    bool mute = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        instance.Drain();
+        mute = !mute;
+        toggled->SetMuteStatus(mute);
+        state.ResumeTiming();
+        torva.RecalculateMixerEffectiveMuteStatus();
+    }
+}
+BENCHMARK(BM_RecalculateAfterOnePadMute)->Unit(benchmark::kMicrosecond);
+
 void BM_GetSelectedLayersAll512(benchmark::State& state)
 {
     Torva& torva = FullInstance::Shared().Instrument();
