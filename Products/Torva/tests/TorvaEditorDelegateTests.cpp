@@ -470,6 +470,25 @@ TEST_F(EditorDelegate, ModulationSourceNames)
         EXPECT_EQ(std::string(host->GetQuellixSourceDisplayName(c.source, c.shortForm, c.withPolarity).CString()),
                   c.expected)
             << c.source << (c.shortForm ? " short" : " long");
+    // Every source of a new instance's table, both forms.
+    const char* const shortNames[] = {"Src",  "A-En", "F-En", "Vel",  "Rnd",  "S 1",  "S 2",   "S 3",  "S 4",  "S 5",
+                                      "S 6",  "S 7",  "S 8",  "S 9",  "S 10", "S 11", "S 12",  "S 13", "S 14", "S 15",
+                                      "S 16", "M 1",  "M 2",  "M 3",  "M 4",  "Mod",  "Pch",   "Press", "Tprt"};
+    const char* const longNames[] = {
+        "Actual Parameter", "Amp Envelope", "Free Envelope", "Velocity",     "Random",       "Slot1",
+        "Slot2",            "Slot3",        "Slot4",         "Slot5",        "Slot6",        "Slot7",
+        "Slot8",            "Slot9",        "Slot10",        "Slot11",       "Slot12",       "Slot13",
+        "Slot14",           "Slot15",       "Slot16",        "Macro 1 (M1)", "Macro 2 (M2)", "Macro 3 (M3)",
+        "Macro 4 (M4)",     "Mod Wheel",    "Pitch Wheel",   "Channel Press", "Transport"};
+    m_torva->GetGlobalModulator(2).reset();
+    m_torva->SetMacroName(3, VFoundation::SString("Macro 4"));
+    for (int source = 0; source < kNumberOfQuellixSources; ++source)
+    {
+        EXPECT_EQ(std::string(host->GetQuellixSourceDisplayName(source, true, false).CString()), shortNames[source]);
+        EXPECT_EQ(std::string(host->GetQuellixSourceDisplayName(source, false, false).CString()), longNames[source]);
+    }
+    m_torva->GetGlobalModulator(2) = MakeRef<Modulator>(1);
+
     // The slot itself is handed out: an emptied slot names itself again.
     m_torva->GetGlobalModulator(2).reset();
     EXPECT_EQ(std::string(host->GetQuellixSourceDisplayName(Slot3, true, false).CString()), "S 3");

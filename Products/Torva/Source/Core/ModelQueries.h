@@ -38,7 +38,11 @@ VFoundation::VObjectRef<Effect> EffectInSlot(const Chain& chain, int slot) noexc
     if constexpr (requires { chain.GetEffect(slot); })
         return chain.GetEffect(slot);
     else
+    {
+        // A chain that takes effects (SetEffect) must be read here.
+        static_assert(!requires { &Chain::SetEffect; }, "read the chain's slot here");
         return {};
+    }
 }
 
 // A bus's chain: the aux buses and the master channel.
