@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using VFoundation::MakeRef;
@@ -288,6 +290,45 @@ TEST_F(EditorDelegate, SelectionSettersStoreThenNotifyInOrder)
     EXPECT_EQ(m_torva->GetPadSelections(8), (SelectionPair{0, 0}));
 
     if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass())) std::erase(*list, &recorder);
+}
+
+// Counts pad-selection notices and checks, as each arrives, that the
+// selection it announces is already stored (the items count the edits).
+class StoredBeforeNotice : public VMessaging::IMessageHandler
+{
+public:
+    explicit StoredBeforeNotice(Torva& torva) : m_torva(torva) {}
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        if (message->GetMessageType() != MessageType::e_updatePadSelectionChanged) return;
+        ++m_notices;
+        if (m_torva.GetPadSelections(0).items < m_notices) ++m_early;
+    }
+    uint64_t m_notices = 0;
+    int m_early = 0;
+
+private:
+    Torva& m_torva;
+};
+
+TEST_F(EditorDelegate, ANoticeNeverArrivesBeforeItsSelectionIsStored)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex()); // this thread plays the audio side
+    Torva::Port* port = m_torva->GetMessagePort();
+    port->ProcessEditorMessages();
+    StoredBeforeNotice check(*m_torva);
+    port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &check, port->EditorHandlers());
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        while (!done.load(std::memory_order_acquire)) port->ProcessEditorMessages();
+        port->ProcessEditorMessages();
+    });
+    for (uint64_t i = 1; i <= 20000; ++i) m_torva->SetPadSelections(0, {static_cast<int32_t>(i % 64), i});
+    done.store(true, std::memory_order_release);
+    editor.join();
+    EXPECT_GT(check.m_notices, 0u);
+    EXPECT_EQ(check.m_early, 0);
+    if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass())) std::erase(*list, &check);
 }
 
 TEST_F(EditorDelegate, SelectionQueriesWithAndWithoutTheEditAllModifiers)
