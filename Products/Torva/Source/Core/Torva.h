@@ -316,7 +316,8 @@ public:
     // (TorvaEditorDelegate.cpp, TorvaMuteSolo.cpp)
 
     // Lookups: null or empty outside the index ranges. The counted forms
-    // retain for the caller; the `...Ptr` forms touch no count. Any thread.
+    // retain for the caller; the `...Ptr` forms touch no count. Any thread,
+    // the audio thread included.
     VFoundation::VObjectRef<Pad> GetPad(int engine, int pad) const noexcept override;
     VFoundation::VObjectRef<Layer> GetLayer(int engine, int pad, int layer) const noexcept override;
     VFoundation::VObjectRef<Track> GetTrack(int engine, int pattern, int track) const noexcept override;
@@ -405,7 +406,8 @@ public:
     void GetPadOutputLevels(int engine, int pad, float& left, float& right) const noexcept override;
     void GetLayerOutputLevels(int engine, int pad, int layer, float& left, float& right) const noexcept override;
 
-    // Queries of the voices, sequencers and panels. Any thread.
+    // Queries of the voices, sequencers and panels. Any thread, the audio
+    // thread included.
     float* GetTemporaryAudioBuffer(int index) const noexcept override { return m_buffers[index]; }
     float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
     bool IsGlobalAuxPreFade(int aux) const noexcept override;
