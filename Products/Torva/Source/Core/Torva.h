@@ -557,6 +557,8 @@ private:
     std::atomic<bool> m_editAllPads{false};
     // What an out-of-range modulator slot hands out: always empty.
     mutable VFoundation::VObjectRef<Modulator> m_noModulator;
+    // What a missing layer's audio-file slot hands out: always empty.
+    VFoundation::VObjectRef<AudioFile> m_noAudioFile;
     // What the mute and solo recalculation read of each pad and layer (its
     // switches and its mark), so that it visits each object once. Audio thread.
     struct MixerSurvey

@@ -105,12 +105,11 @@ VFoundation::VObjectRef<Effect> Torva::GetEffect(int engine, int pad, int layer,
 
 VFoundation::VObjectRef<AudioFile>& Torva::GetAudioFileForLayer(int engine, int pad, int layer) noexcept
 {
-    // An always-empty reference where there is no layer (or layers hold no file).
-    static VFoundation::VObjectRef<AudioFile> none;
     if (Layer* owner = GetLayerPtr(engine, pad, layer))
         if (auto* slot = ModelQueries::AudioFileSlotOf(*owner)) return *slot;
-    none.reset();
-    return none;
+    // Emptied again in case a caller wrote into it.
+    m_noAudioFile.reset();
+    return m_noAudioFile;
 }
 
 bool Torva::FindLocationOfAudioFile(int& engine, int& pad, int& layer, const VFoundation::VObjectRef<AudioFile>& file,
