@@ -143,6 +143,8 @@ protected:
         m_host.Start(44100.0f, kBlockSize);
         Torva::Port* port = m_torva->GetMessagePort();
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_notices, port->EditorHandlers());
+        m_torva->ProcessMessages(); // the set-up's mute and solo notices
+        m_torva->handled.Clear();
         TakeNotices();
     }
     void TearDown() override

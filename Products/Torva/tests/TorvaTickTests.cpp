@@ -69,6 +69,7 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
     Torva::Port* port = torva->GetMessagePort();
     {
         std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        torva->ProcessMessages(); // the set-up's mute and solo notices
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &handler, port->SynthHandlers());
     }
     const auto tickWithAnEdit = [&] {

@@ -78,6 +78,10 @@ enum QuellixSources : int
 };
 static_assert(Slot16 == 20 && Transport == 28);
 
+// The short names the editor shows: "Src", "A-En", "F-En", "Vel", "Rnd",
+// "S 1" .. "S 16", "M 1" .. "M 4", "Mod", "Pch", "Press", "Tprt".
+extern const char* const kShortQuellixNames[kNumberOfQuellixSources];
+
 // "ActualParameter" .. "Transport"; the empty text for a value outside the
 // table. The texts live for the process. Any thread.
 const char* ToString(QuellixSources source) noexcept;

@@ -7,6 +7,7 @@ class IQuellixHost
 {
 public:
     virtual ~IQuellixHost() = default;
-    // Empty outside the source table. Editor thread.
-    virtual VFoundation::SString GetQuellixSourceDisplayName(int source) const = 0;
+    // The short ("S 3") or long form, with " (->)" or " (<->)" after it when
+    // asked; empty outside the source table. Editor thread.
+    virtual VFoundation::SString GetQuellixSourceDisplayName(int source, bool shortForm, bool withPolarity) const = 0;
 };

@@ -154,7 +154,7 @@ void Torva::PerformInitialSetup()
     SetModuleName("Torva2");
     Application::UpdateModulePathsInRegistry();
     m_lastProcessTime = WallClockSeconds();
-    m_engineSelection = {0, 1};
+    m_engineSelection.Store({0, 1});
     VFoundation::VExceptionManager::SetExceptionReportingEnabled(true);
     VFoundation::VException::SetProductName("Torva2");
     VFoundation::VLog::Trace(" Version: %s\n", GetVersionString(true, true).CString());
@@ -300,7 +300,7 @@ void Torva::SetupEngineState()
         LifecycleTrace::Record("+Engine");
     }
     RecalculateMixerEffectiveMuteStatus();
-    m_engineSelection = {0, 1};
+    m_engineSelection.Store({0, 1});
 }
 
 void Torva::SetupMetronome()
@@ -553,17 +553,17 @@ void Torva::DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept
 
 // --- accessors
 
-Engine* Torva::GetEngine(int index) const
+Engine* Torva::GetEngine(int index) const noexcept
 {
     return index >= 0 && index < kNumEngines ? m_engines[index].get() : nullptr;
 }
 
-GlobalAux* Torva::GetGlobalAux(int index) const
+GlobalAux* Torva::GetGlobalAux(int index) const noexcept
 {
     return index >= 0 && index < kNumGlobalAux ? m_globalAux[index].get() : nullptr;
 }
 
-MasterChannel* Torva::GetMasterChannel() const
+MasterChannel* Torva::GetMasterChannel() const noexcept
 {
     return m_masterChannel.get();
 }

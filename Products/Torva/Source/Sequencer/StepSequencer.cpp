@@ -22,3 +22,10 @@ void StepSequencer::Process(double, double, unsigned startSample, unsigned endSa
     const double position = m_torva ? m_torva->GetTimeInfo()->GetSubBlockPosition() : 0.0;
     m_calls.Add(environment, startSample, endSample, position);
 }
+
+void StepSequencer::StartVoice(int step, unsigned pad, unsigned engine, double samplesPerSixteenth, double offset,
+                               unsigned velocity, double pitch, bool flag, double timing) noexcept
+{
+    if (m_startCount >= kMaxRecordedStarts) return;
+    m_starts[m_startCount++] = {step, pad, engine, samplesPerSixteenth, offset, velocity, pitch, flag, timing};
+}

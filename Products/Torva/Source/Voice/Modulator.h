@@ -1,6 +1,7 @@
 #pragma once
-// One global modulation source. Stand-in: the type (8, none), a fixed output
-// and gain set by the tests, and counts of the transport calls.
+// One global modulation source. Stand-in: its type (8, none, unless a test
+// makes one of another type), the names of the types, a fixed output and gain
+// set by the tests, and counts of the transport calls.
 
 #include "VObject.h"
 
@@ -13,10 +14,16 @@ public:
 
     static constexpr int32_t kTypeNone = 8;
 
-    Modulator();
+    explicit Modulator(int32_t type = kTypeNone);
     ~Modulator() override;
 
-    int32_t GetType() const { return kTypeNone; }
+    int32_t GetType() const { return m_type; }
+    int32_t GetModulationType() const noexcept { return m_type; }
+    // "LFO" .. "BouncingBall" for types 0 to 7; empty for any other.
+    static const char* ToString(int32_t type) noexcept;
+    // "LFO", "MLFO", "S&H", "AD Env", "Seq", "Maths", "Constant", "Bounce";
+    // empty for any other type.
+    static const char* GetShortNameForModulator(int32_t type) noexcept;
 
     // Fills n samples with the fixed output. Audio thread.
     void Process(float* out, int n, float inverseLength, IQuellixHost* host, float tempo) noexcept;
@@ -35,6 +42,7 @@ public:
     float GetLastStartPosition() const noexcept { return m_lastStartPosition; }
 
 private:
+    int32_t m_type;
     float m_output = 0.0f;
     float m_gain = 1.0f;
     int m_starts = 0;
