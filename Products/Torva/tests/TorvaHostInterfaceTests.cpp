@@ -317,15 +317,19 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
         }
         int about = 0;
     } recorder;
-    Torva::Port* port = m_torva->GetMessagePort();
-    port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &recorder, port->EditorHandlers());
-    port->FlushEditorMessagesToSpecificHandler(&recorder);
-    recorder.about = 0;
-    EXPECT_EQ(Vendor("pmsa"), 0);
-    port->FlushEditorMessagesToSpecificHandler(&recorder);
-    EXPECT_EQ(recorder.about, 1);
-    std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
-               static_cast<VMessaging::IMessageHandler*>(&recorder));
+    {
+        // Held so that the housekeeping tick cannot drain the notice first.
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        Torva::Port* port = m_torva->GetMessagePort();
+        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &recorder, port->EditorHandlers());
+        port->FlushEditorMessagesToSpecificHandler(&recorder);
+        recorder.about = 0;
+        EXPECT_EQ(Vendor("pmsa"), 0);
+        port->FlushEditorMessagesToSpecificHandler(&recorder);
+        EXPECT_EQ(recorder.about, 1);
+        std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
+                   static_cast<VMessaging::IMessageHandler*>(&recorder));
+    }
 
     VendorMenuCommand command{5};
     Vendor("pmpm", &command);
