@@ -27,8 +27,10 @@ void ScanLevel(const SString& folder, const char* extension, const char* exclude
             if (depth < kMaxDepth && info->isReadable) ScanLevel(info->filename, extension, excludedName, depth + 1, list);
             continue;
         }
-        // A link to a folder is listed as a link, not a folder: never entered.
+        // A link to a folder is listed as a link, not a folder: never entered,
+        // and never a preset whatever its name.
         if (!info->filename.HasPathExtension(extension, true)) continue;
+        if (info->isSymlink && VFileManager::DirectoryExistsAtPath(info->filename)) continue;
         if (excludedName)
         {
             const SString name = info->filename.GetLastPathComponent().CopyWithPathExtensionDeleted();
