@@ -22,6 +22,7 @@ inline constexpr const char kFileExtensionPad[] = "torvapad";
 inline constexpr const char kFileExtensionPattern[] = "torvapattern";
 inline constexpr const char kFileExtensionPatternBank[] = "torvabank";
 inline constexpr const char kFileExtensionMIDI[] = "mid";
+inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";
 // The extra extension of a REX loop's path after its slices were cut.
@@ -30,6 +31,8 @@ inline constexpr const char kFileExtensionTruncated[] = "truncated";
 // Semitones and octaves a pitch or octave value spans.
 inline constexpr double kMinPitch = -12.0;
 inline constexpr double kMaxPitch = 12.0;
+// The source of a pad note played live from MIDI.
+inline constexpr int kPadIsFromLiveMIDI = -1;
 inline constexpr double kMinOctave = -4.0;
 inline constexpr double kMaxOctave = 4.0;
 // The upper bound of an engine's tempo numerator and denominator.

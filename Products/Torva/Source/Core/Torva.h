@@ -5,8 +5,10 @@
 // the host does not process.
 
 #include "AudioFileManager.h"
+#include "AutomationManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
+#include "EngineState.h"
 #include "IAutomationDelegate.h"
 #include "IExportJobDelegate.h"
 #include "ILayerSerializationDelegate.h"
@@ -143,8 +145,6 @@ public:
     // Filled by later work; empty or false until then.
     // Audio thread.
     void RecalculateMixerEffectiveMuteStatus() noexcept override {}
-    void UpdateSongInfo() {}
-    void ClearAllMeters() {}
     bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk);
 
     // Drains the to-synth queue on the calling thread: the thread that plays
@@ -157,20 +157,10 @@ public:
                                      int32_t index4, int32_t index5, const VFoundation::VValue& value0,
                                      const VFoundation::VValue& value1,
                                      const VFoundation::VValue& value2) noexcept override;
-    // Queued MIDI at its sample; filled with the MIDI input. Audio thread.
-    void HandleMIDIEventImmediate(const VstMidiEvent&) noexcept override {}
-    // The bindings interpolate nothing yet. Audio thread.
-    void UpdateInterpolatedParameters() noexcept override {}
-    // Filled with the audio block's export support.
-    void PreExportSaveState(bool, int) override {}
-    void PostExportRestoreState() override {}
     // Filled with message logging; false: no text.
     bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
     // The modulation sources' names. Editor thread.
     VFoundation::SString GetQuellixSourceDisplayName(int source) const override;
-    // Not slaved while there is no host time record (the audio block brings
-    // it). Audio thread.
-    bool IsSlavedToHost() const noexcept override { return false; }
     EngineState* GetEngineState(int index) const noexcept override;
     StepPattern* GetPattern(int engine, int pattern) const noexcept override;
     unsigned GetCurrentPatternForEngine(unsigned engine) const noexcept override;
@@ -184,17 +174,142 @@ public:
     // IVoiceDelegate. Audio thread.
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
-    // ILayerSerializationDelegate.
+    // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
+    // and saving threads.
     VDSP::SongInfo* GetSongInfo() override { return &m_songInfo; }
+    AudioFileManager* GetAudioFileManager() const override { return m_audioFileManager; }
+    // Stored texts are the absolute paths for now; a text that is not one
+    // resolves to no path.
+    VFoundation::SString ConvertSamplePath(const VFoundation::SString& path, bool toStored) override;
+    // Samples are not copied beside saved files yet.
+    void SaveAudioFile(AudioFile& file) override;
 
-    // --- audio (the block itself comes later: it zeroes the outputs and
-    // resets the watchdog)
+    // --- the audio block (TorvaAudioBlock.cpp)
+    static constexpr int kSubBlockLength = 32;
+    static constexpr int kNumChannels = kNumOutputs + 2 * kNumGlobalAux;
     // Audio thread.
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
     void process(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
-    int32_t processEvents(VstEvents* events) noexcept override;
+    // The guarded block body. hostCall false is the export's render, which
+    // ignores the bypass and synth-thread-locked flags. Audio thread, or the
+    // export's thread with the audio side locked out.
+    void Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
+    // Main thread; the host calls them while it does not process.
+    void suspend() override;
+    void resume() override;
+    bool setBypass(bool bypass) override;
     void setBlockSize(int32_t blockSize) override;
     void setSampleRate(float sampleRate) override;
+    // Hands the stream record to the engines, aux buses and master. Main thread.
+    void UpdateSongInfo() noexcept;
+    // Every held peak to 0. Editor thread, after each tick.
+    void ClearAllMeters() noexcept;
+    // Every effect chain drops its tail. Audio thread.
+    void PanicAllEffects() noexcept;
+    // True while the position and playing state follow the host's. Audio thread.
+    bool IsSlavedToHost() const noexcept override;
+    // Buffer n of the table, no bound check; bus k's pair. Audio thread.
+    float* GetTemporaryAudioBuffer(int n) const noexcept { return m_buffers[n]; }
+    float** GetGlobalAuxBuffer(int k) noexcept { return &m_buffers[21 + 2 * k]; }
+    // Restart engine e's sequencing as at a transport start, or all eight's.
+    // Audio thread.
+    void StartPatternsOnPlaybackStarted(int engine) noexcept;
+    void StartPatternsOnPlaybackStarted() noexcept;
+    // Around an offline export. The export's thread, with the audio side
+    // locked out.
+    void PreExportSaveState(bool songMode, int engine) override;
+    void PostExportRestoreState() override;
+    // The synth lock: one byte, 0 free. The block tries it once; a host-chunk
+    // restore spins on it. Any thread.
+    bool TryLockSynth() noexcept;
+    void UnlockSynth() noexcept;
+    // Raised while a restore or e_lockSynthThread keeps the audio side off the
+    // model. Any thread.
+    void SetSynthThreadLocked(bool locked) noexcept { m_synthThreadLocked.exchange(locked); }
+    bool IsBypassed() const noexcept { return m_bypassed.load(std::memory_order_relaxed); }
+    // Set by e_togglePlayback and e_setPlaybackState; the block applies it.
+    // Audio thread.
+    void SetPlaybackChangeRequest(bool requestedState) noexcept
+    {
+        m_requestedPlaybackState = requestedState;
+        m_playbackChangePending = true;
+    }
+    bool IsWaitingForMIDI() const noexcept { return m_waitingForMIDI; }
+    void SetWaitingForMIDI(bool waiting) noexcept { m_waitingForMIDI = waiting; }
+    // The transport state the block writes. Audio side.
+    TimeInfo& GetTransportTimeInfo() noexcept { return m_timeInfo; }
+    // The host's record of this block, or the fallback; null before the first
+    // block. Audio thread.
+    const VstTimeInfo* GetCurrentHostTimeInfo() const noexcept { return m_currentTimeRecord; }
+    void GetAuxOutputLevels(int bus, float& left, float& right) const noexcept;
+    // The slot's source; an empty reference when the slot is empty. Set on
+    // the audio side (tests: before blocks run).
+    const VFoundation::VObjectRef<Modulator>& GetModulator(int slot) const noexcept { return m_modulators[slot]; }
+    void SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept;
+    AutomationManager& GetAutomationManager() noexcept { return m_automationManager; }
+    StepSequencer& GetStepSequencer() noexcept { return m_stepSequencer; }
+    // Unipolar (true) or bipolar; set by the modulation-source messages.
+    // Audio side.
+    void SetModulationPolarity(int column, bool unipolar) noexcept { m_modPolarity[column] = unipolar; }
+
+    // Built with the message handlers; empty until then. Audio thread.
+    virtual void HandlePlaybackChange(bool start) noexcept;
+    virtual void PostPatternStartedMessageToSynth(unsigned engine, unsigned pattern, double position,
+                                                  bool songTriggered) noexcept;
+    virtual void PostPatternStoppedMessageToSynth(unsigned engine, unsigned pattern, double position,
+                                                  bool songTriggered) noexcept;
+    virtual void SelectEngine(unsigned engine) noexcept;
+    virtual void SelectPad(unsigned engine, unsigned pad) noexcept;
+
+    // --- MIDI in and out (TorvaMIDI.cpp)
+    static constexpr int kMaxStoredMidiEvents = kMidiEventRecords - 1;
+    static constexpr int kMaxSentEventsPerList = 32;
+    // Stores and sorts the block's events; answers 1. Audio thread.
+    int32_t processEvents(VstEvents* events) noexcept override;
+    // Every stored event whose offset lies in first .. last, in store order.
+    // Audio thread.
+    void ProcessVSTMIDIEvents(unsigned first, unsigned last) noexcept;
+    // The first pass over one event. Audio thread.
+    virtual bool ProcessMIDIEvent(const VstMidiEvent* event) noexcept;
+    // False: the event is queued instead. Audio thread.
+    bool ProcessMIDINoteOn(unsigned channel, unsigned note, unsigned velocity, int offset) noexcept;
+    bool ProcessMIDINoteOff(unsigned channel, unsigned note, unsigned velocity, int offset) noexcept;
+    // A queued event at its sample. Audio thread.
+    void HandleMIDIEventImmediate(const VstMidiEvent& event) noexcept override;
+    void ProcessMIDINoteOnImmediate(unsigned channel, unsigned note, unsigned velocity, int pitch) noexcept;
+    void ProcessMIDINoteOffImmediate(unsigned channel, unsigned note, unsigned velocity) noexcept;
+    void ProcessMIDICC(unsigned channel, unsigned controller, unsigned value) noexcept;
+    // Starts a pad note at its offset, with note repeat. Audio thread.
+    void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept;
+    // Queue MIDI out; false when the send queue is full. Audio thread.
+    bool SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsigned velocity, unsigned,
+                           bool noteOn) noexcept;
+    bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept;
+    // What is due goes to the host, in lists of at most 32. Audio thread.
+    void ProcessVSTMIDIEventsSend(int32_t frames) noexcept;
+    // The bindings' interpolation, once per sub-block. Audio thread.
+    void UpdateInterpolatedParameters() noexcept override;
+    // Options and editor-side reads; no lock.
+    void GetMIDISendOptions(bool& notes, bool& controllers) const noexcept;
+    void SetMIDISendOptions(bool notes, bool controllers) noexcept;
+    void SetSendActiveSensing(bool send) noexcept { m_sendActiveSensing = send; }
+    void SetMIDISelectionFollowing(bool pads, bool engines) noexcept;
+    bool WasMidiMessageRecieved() noexcept;
+    // The controller (channel 20: a host parameter); both become -1.
+    int GetLastMIDICCDetails(int& channel) noexcept;
+    // The editor's MIDI monitor. Any thread.
+    void SetMIDIMonitorRequest(bool on) noexcept { m_midiMonitorRequest.store(on, std::memory_order_relaxed); }
+    // The binding the next controller is learnt into. Audio thread.
+    void SetPendingLearnBinding(VFoundation::VObjectRef<Binding> binding) noexcept;
+    bool HasPendingLearnBinding() const noexcept { return static_cast<bool>(m_pendingLearnBinding); }
+    // Audio side, or tests once it stopped.
+    int GetStoredMIDIEventCount() const noexcept { return m_midiEventCount; }
+    int GetMIDISendQueueCount() const noexcept { return m_sendQueueCount; }
+    // The note-repeat rate of an index, in quarter notes.
+    static double NoteRepeatRate(int32_t base) noexcept;
+    // The editor delegate's: a pad note at its sample offset. Audio thread.
+    void StartVoiceDelayed(int source, unsigned pad, unsigned engine, unsigned velocity, double offset,
+                           double pitch) noexcept;
 
     // --- host answers (main thread unless said)
     VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
@@ -233,7 +348,6 @@ public:
     // --- accessors
     Port* GetMessagePort() const { return m_messagePort; }
     MemoryManager* GetMemoryManager() const override { return m_memoryManager; }
-    AudioFileManager* GetAudioFileManager() const { return m_audioFileManager; }
     VoiceManager* GetVoiceManager() const { return m_voiceManager; }
     AllocationManager* GetAllocationManager() const { return m_allocationManager; }
     Clipboard* GetClipboard() const { return m_clipboard; }
@@ -255,7 +369,7 @@ public:
     float* GetBuffer(int index) const;
     int32_t GetBufferLength() const { return m_bufferLength; }
     const VFoundation::SString& GetMacroName(int index) const;
-    double GetLastProcessTime() const { return m_lastProcessTime; }
+    double GetLastProcessTime() const { return m_lastProcessTime.load(std::memory_order_relaxed); }
     int GetWatchdogTickCount() const { return m_watchdogTickCount.load(std::memory_order_relaxed); }
     bool GetModulationPolarity(int column) const { return m_modPolarity[column]; }
     float GetModulationGain(int column) const { return m_modGains[column]; }
@@ -293,7 +407,6 @@ public:
     void GetUsedAudioOutputs(std::vector<int32_t>& list) const;
     // Every engine's samples, then the clipboard's. Main thread.
     void ForceClearAllSamples();
-    void UpdateSendActiveSensingFromOption() {}
     // Job observer of the usage-log upload.
     void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
@@ -305,8 +418,26 @@ public:
     static bool ms_hasLoadedREXDLL;
 
 private:
-    void ZeroOutputs(float** outputs, int32_t sampleFrames) noexcept;
-    void BlockStart() noexcept;
+    // The steps of the block (TorvaAudioBlock.cpp). Audio thread.
+    void PreProcess(float** inputs, float** channels, unsigned frames) noexcept;
+    void ProcessTimeInfo(unsigned frames) noexcept;
+    void ProcessTransport() noexcept;
+    void ProcessTransportStarted() noexcept;
+    void ProcessTransportStopped() noexcept;
+    void ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept;
+    void ProcessQuellix(unsigned start, unsigned end) noexcept;
+    void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
+    void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
+    void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
+    void RunBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+    void ResumeBlock() noexcept;
+    void ComputeBarStart(const VstTimeInfo* record) noexcept;
+    void SetSourceValue(int column, float value) noexcept;
+    void RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept;
+    VstMidiEvent* StoredMIDIEvents() const noexcept;
+    VstMidiEvent* SendQueue() const noexcept;
+    void PostNoticeToEditor(uint32_t type, std::initializer_list<int32_t> indices,
+                            std::initializer_list<VFoundation::VValue> values) noexcept;
     intptr_t CallHostVendorSpecific(int32_t value, void* ptr);
     intptr_t HandleVendorCall(int32_t value, void* ptr, float opt);
     // The record's dispatcher: every call under the editor mutex, but for the
@@ -322,7 +453,7 @@ private:
     float m_modValues[kNumQuellixSources] = {};
     float m_modHeldValues[kNumQuellixSources] = {};
     float m_modPrecomputed[kNumQuellixSources] = {};
-    double m_lastProcessTime = 0.0;
+    std::atomic<double> m_lastProcessTime{0.0};
     SerializeDataState m_serializeDataState;
     KeyboardAccelerator m_keyboardAccelerator;
     double m_processingLoad = 0.0;
@@ -333,7 +464,7 @@ private:
     std::atomic<bool> m_synthThreadLocked{false};
     std::atomic<bool> m_bypassed{false};
     // The export save area.
-    VFoundation::VObjectRef<Engine> m_exportSaved[kNumEngines];
+    VFoundation::VObjectRef<EngineState> m_exportSaved[kNumEngines];
     TimeInfo m_exportTimeInfo;
     VFoundation::VObjectRef<Engine> m_engines[kNumEngines];
     VFoundation::VObjectRef<GlobalAux> m_globalAux[kNumGlobalAux];
@@ -353,9 +484,34 @@ private:
     Binding m_scratchBinding;
     BindingMap* m_bindingMap = nullptr;
     MIDIMap m_midiMap;
+    // The audio block's state.
+    std::atomic<uint8_t> m_synthLock{0};
+    VstTimeInfo m_fallbackTimeRecord{};
+    const VstTimeInfo* m_currentTimeRecord = nullptr;
+    bool m_playbackChangePending = false;
+    bool m_requestedPlaybackState = false;
+    bool m_waitingForMIDI = false;
+    bool m_patternChangedNoticeSent = false;
+    // The sample of this block at which a count-in's end set the position.
+    unsigned m_positionSetAt = 0;
+    std::atomic<float> m_auxLevels[kNumGlobalAux][2];
+    float* m_channelTable[kNumChannels] = {};
+    AutomationManager m_automationManager{this};
+    bool m_exportMutes[kNumEngines] = {};
+    bool m_exportSolos[kNumEngines] = {};
+    bool m_exportSongActive = false;
     // MIDI state.
-    bool m_midiReceived = false;
-    int m_lastController[2] = {-1, -1};
+    std::atomic<bool> m_midiReceived{false};
+    std::atomic<int> m_lastController[2] = {-1, -1};
+    std::atomic<bool> m_midiMonitorRequest{false};
+    int m_lastListSize = 0;
+    int m_midiEventCount = 0;
+    int m_sendQueueCount = 0;
+    bool m_sendActiveSensing = true;
+    int m_activeSensingCountdown = 44100;
+    int m_activeSensingInterval = 44100;
+    VFoundation::VObjectRef<Binding> m_pendingLearnBinding;
+    std::unique_ptr<VstMidiEvent[]> m_midiSortScratch;
     std::atomic<bool> m_hostParameterChanged[kNumParameters];
     std::atomic<float> m_hostParameterValues[kNumParameters];
     std::unique_ptr<uint8_t[]> m_midiEventStore;
@@ -380,6 +536,9 @@ private:
     bool m_sendMIDINotes = true;
     bool m_sendMIDICCs = true;
     VMessaging::TMessage<6, 3> m_scratchMessage;
+    static constexpr int kImmediateLevels = 4;
+    VMessaging::TMessage<6, 3> m_immediateMessages[kImmediateLevels];
+    int m_immediateDepth = 0;
     VFoundation::VObjectRef<VFoundation::VJobServer> m_usageLogServer;
     std::pair<int, uint64_t> m_engineSelection{0, 1};
     float m_macroValues[kNumMacros] = {};

@@ -1,0 +1,3 @@
+#include "Torva.h"
+
+void Torva::StartVoiceDelayed(int, unsigned, unsigned, unsigned, double, double) noexcept {}
