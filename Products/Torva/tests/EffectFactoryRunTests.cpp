@@ -7,7 +7,6 @@
 #include "Effect.h"
 #include "EffectFactoryTestSupport.h"
 #include "ScopedRealtimeCheck.h"
-#include "VDSPNodeCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +132,6 @@ TEST_F(EffectDefaults, EveryTypeRunsWithItsDefaultPresetOnNoiseAndDrums)
         for (int t = 1; t < Effect::kNumberOfEffectTypes; ++t)
         {
             const auto type = static_cast<Effect::EEffectType>(t);
-            if (!VDSP::VDSPNodeCatalogue::Find(type)) continue; // pending nodes: see the factory tests
             for (int i = 0; i < 2; ++i)
             {
                 SCOPED_TRACE(std::string(Effect::EffectTypeToString(type)) + (i ? " on drums" : " on noise") +
@@ -175,7 +173,6 @@ TEST_F(EffectDefaults, OnlyTheEQAndFilterTypesDrawCurves)
     for (int t = 1; t < Effect::kNumberOfEffectTypes; ++t)
     {
         const auto type = static_cast<Effect::EEffectType>(t);
-        if (!VDSP::VDSPNodeCatalogue::Find(type)) continue;
         SCOPED_TRACE(Effect::EffectTypeToString(type));
         TestStream stream(kBlock, 44100.0f);
         Effect slot(&stream.info);

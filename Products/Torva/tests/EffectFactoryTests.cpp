@@ -8,14 +8,10 @@
 #include "EffectFactoryTestSupport.h"
 #include "ScopedRealtimeCheck.h"
 #include "VDSPDaviruz.h"
-#include "VDSPNodeCatalogue.h"
 #include "VDSPPortControlIn.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -93,13 +89,6 @@ const std::vector<FactoryRow>& FactoryTable()
     return rows;
 }
 
-// The distortion family lands with its own issue; until then its types build
-// nothing and their rows wait.
-bool IsPending(Effect::EEffectType type)
-{
-    return !VDSP::VDSPNodeCatalogue::Find(type);
-}
-
 class EffectFactory : public ::testing::Test
 {
 protected:
@@ -115,7 +104,6 @@ TEST_F(EffectFactory, EveryTypeBuildsItsClassesAndReachesTheNamedInputs)
     {
         const char* name = Effect::EffectTypeToString(row.type);
         SCOPED_TRACE(name);
-        if (IsPending(row.type)) continue; // see DistortionTypesWaitForTheirNodes
         NodeRef node1, node2;
         Effect::GetNodesForEffectType(row.type, node1, node2);
         ASSERT_TRUE(node1);
@@ -147,15 +135,6 @@ TEST_F(EffectFactory, EveryTypeBuildsItsClassesAndReachesTheNamedInputs)
             }
         }
     }
-}
-
-TEST_F(EffectFactory, DistortionTypesWaitForTheirNodes)
-{
-    std::string pending;
-    for (Effect::EEffectType type : {Effect::kDistortion, Effect::kShapedDistortion, Effect::kDriver, Effect::kMaul})
-        if (IsPending(type)) pending += std::string(pending.empty() ? "" : ", ") + Effect::EffectTypeToString(type);
-    if (!pending.empty())
-        GTEST_SKIP() << pending << ": no node class registered yet (issue 32, \"Distortion nodes\")";
 }
 
 TEST_F(EffectFactory, TheFourClassicReverbsShareOneBaseWithTheirOwnModel)

@@ -8,7 +8,6 @@
 #include "EffectFactoryTestSupport.h"
 #include "ScopedRealtimeCheck.h"
 #include "SerializationNode.h"
-#include "VDSPNodeCatalogue.h"
 #include "VXMLFile.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +123,6 @@ TEST_F(EffectPersistence, EverySlotTypeAndAChainRoundTripByteForByte)
     for (int t = 1; t < Effect::kNumberOfEffectTypes; ++t)
     {
         const auto type = static_cast<Effect::EEffectType>(t);
-        if (!VDSP::VDSPNodeCatalogue::Find(type)) continue;
         SCOPED_TRACE(Effect::EffectTypeToString(type));
         const auto slot = FullSlot(type, &m_stream.info);
         const auto [first, second] = RoundTrip(*slot, "slot");
