@@ -77,11 +77,19 @@ struct Buffers
             inL[static_cast<size_t>(i)] = noise(random);
             inR[static_cast<size_t>(i)] = noise(random);
         }
+        in[0] = inL.data();
+        in[1] = inR.data();
+        out[0] = outL.data();
+        out[1] = outR.data();
+        scratch[0] = s0.data();
+        scratch[1] = s1.data();
+        scratch[2] = s2.data();
+        scratch[3] = s3.data();
     }
     std::vector<float> inL, inR, outL, outR, s0, s1, s2, s3;
-    const float* in[2] = {inL.data(), inR.data()};
-    float* out[2] = {outL.data(), outR.data()};
-    float* scratch[4] = {s0.data(), s1.data(), s2.data(), s3.data()};
+    const float* in[2] = {};
+    float* out[2] = {};
+    float* scratch[4] = {};
 };
 
 // The modulation values of one block: column 0 at 1, the first source moving.
@@ -122,7 +130,7 @@ void BM_SlotType(benchmark::State& state)
         slot.Process(buffers.in, buffers.out, buffers.scratch, kFrames, false, &stream.info);
         benchmark::DoNotOptimize(buffers.outL.data());
     }
-    state.counters["frame"] = FramesCounter(kFrames);
+    state.counters["frame"] = FramesCounter(static_cast<double>(state.iterations()) * kFrames);
     state.SetLabel(Effect::EffectTypeToString(type));
 }
 BENCHMARK(BM_SlotType)->ArgsProduct({benchmark::CreateDenseRange(1, 47, 1), {0, 1}});
@@ -149,7 +157,7 @@ void RunChain(benchmark::State& state, EffectChain& chain, int frames, VDSP::Son
         chain.Process(buffers.in, buffers.out, buffers.scratch, frames, &info);
         benchmark::DoNotOptimize(buffers.outL.data());
     }
-    state.counters["frame"] = FramesCounter(frames);
+    state.counters["frame"] = FramesCounter(static_cast<double>(state.iterations()) * frames);
 }
 
 void BM_Chain(benchmark::State& state)
