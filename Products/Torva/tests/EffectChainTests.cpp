@@ -442,8 +442,8 @@ TEST_F(EffectChainTest, OwnersCallsCopySwapMoveResetAndClear)
     EXPECT_EQ(b.GetEffect(1)->GetEffectType(), Effect::kDelay);
     EXPECT_EQ(b.GetEffect(1)->GetParameter(0, Defines::ActualParameter), 0.6f);
     EXPECT_EQ(b.GetChainMix(), 0.7f);
-    // A copy across types keeps the values but has no nodes to run yet.
-    EXPECT_FALSE(b.NeedsToProcess() && b.GetEffect(1)->GetNode(0));
+    // A copy across types builds the type's own nodes and runs.
+    EXPECT_TRUE(b.NeedsToProcess() && b.GetEffect(1)->GetNode(0));
 
     int layout[EffectChain::kNumberOfEffectSlots];
     EffectChain::GetLayoutWhenEffectIsMoved(1, 4, layout);

@@ -2,24 +2,34 @@
 
 #include "Convertor.h"
 #include "EffectCatalogue.h"
+#include "EffectPresetScan.h"
+#include "NodeValues.h"
+#include "Paths.h"
 #include "RelaxedCell.h"
 #include "SongInfo.h"
 #include "Step.h"
 #include "VAccelerate.h"
+#include "SerializationNode.h"
 #include "VDSPConvertTimeBeat.h"
+#include "VDSPNodeCatalogue.h"
 #include "VDSPPortControlIn.h"
 #include "VEQSSLESeriesS.h"
 #include "VFilterEQ2S.h"
 #include "VFiltersSSLChanS.h"
+#include "VFileManager.h"
 #include "VHiLoBalanceS.h"
+#include "VXMLFile.h"
 #include "VectorOp.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+using VFoundation::SerializationNode;
+using VFoundation::SString;
 using VFoundation::VAccelerate;
 
 V_IMPLEMENT_CLASS_NO_FACTORY(Effect)
@@ -109,6 +119,30 @@ void Effect::SetEffect(EEffectType type, NodeRef& node1, NodeRef& node2, NodeRef
         LoadDefaultPreset();
         CaptureDefaultValues();
     }
+}
+
+void Effect::GetNodesForEffectType(EEffectType type, NodeRef& node1, NodeRef& node2)
+{
+    node2.reset();
+    if (type == kNoEffect)
+    {
+        node1.reset();
+        return;
+    }
+    if (type < kNoEffect || type >= kNumberOfEffectTypes) return;
+    NodeRef first, second;
+    VDSP::VDSPNodeCatalogue::CreateNodes(type, first, second);
+    node1 = std::move(first);
+    node2 = std::move(second);
+}
+
+void Effect::SetEffect(EEffectType type, VDSP::SongInfo* songInfo, bool loadDefaultPreset)
+{
+    // The same type keeps its nodes: nothing is built for it.
+    if (type == m_type) return;
+    NodeRef node1, node2, old1, old2;
+    GetNodesForEffectType(type, node1, node2);
+    SetEffect(type, node1, node2, old1, old2, songInfo, loadDefaultPreset);
 }
 
 void Effect::FillPortCache() noexcept
@@ -566,10 +600,209 @@ const VFoundation::VFixedString<260>& Effect::GetNameOfCurrentPreset() const noe
     return m_presetName ? *m_presetName : *GetDefaultEffectName();
 }
 
+SString Effect::GetDefaultPresetPath(const SString& effectsFolder, EEffectType type)
+{
+    if (effectsFolder.IsEmpty()) return SString();
+    SString path = effectsFolder;
+    path.AppendPathComponent(EffectTypeToString(type));
+    path.AppendPathComponent(kEffectDefaultPresetName);
+    path.AppendPathExtension(kPresetExtension);
+    return path;
+}
+
+namespace {
+
+// A default preset is taken only whole and only for its own type: a file
+// that names another type would turn the new slot into something else.
+bool LoadPresetOfType(Effect& effect, const SString& path)
+{
+    if (path.IsEmpty() || !VFoundation::VFileManager::FileExistsAtPath(path)) return false;
+    SerializationNode root(SString(SelfSerializableObject::kRootNodeName), SString(""), 1);
+    if (!VFoundation::VXMLFile::Load(path, root)) return false;
+    const SString className(Effect::TheClass()->Name());
+    SerializationNode* child = root.GetChildWithInstanceName(SString(""));
+    if (!child || child->GetClassName() != className) return false;
+    if (Effect::GetEffectTypeForType(child->GetAttributeAsString(SString("EffectType"))) != effect.GetEffectType())
+        return false;
+    return root.RestoreChildNode(className, SString(""), effect);
+}
+
+} // namespace
+
 void Effect::LoadDefaultPreset()
 {
-    // No preset files yet: a new type keeps the slot's rows, which become its
-    // default values.
+    if (m_type <= kNoEffect || m_type >= kNumberOfEffectTypes) return;
+    // Without either file the slot keeps its rows, which become its defaults.
+    if (LoadPresetOfType(*this, GetDefaultPresetPath(Paths::GetUserEffectsPath(), m_type))) return;
+    LoadPresetOfType(*this, GetDefaultPresetPath(Paths::GetSystemEffectsPath(), m_type));
+}
+
+void Effect::ScanFolderForPresetsForEffectType(const SString& folder, std::vector<SString>& list, EEffectType)
+{
+    EffectPresetScan::Scan(folder, kPresetExtension, kEffectDefaultPresetName, list);
+}
+
+std::vector<SString> Effect::GetPresetsForEffectType(EEffectType type)
+{
+    std::vector<SString> list;
+    if (type <= kNoEffect || type >= kNumberOfEffectTypes) return list;
+    for (const SString& root : {Paths::GetUserEffectsPath(), Paths::GetSystemEffectsPath()})
+    {
+        if (root.IsEmpty()) continue;
+        ScanFolderForPresetsForEffectType(root.CopyWithPathComponentAppended(EffectTypeToString(type)), list, type);
+    }
+    return list;
+}
+
+// --- stored form
+
+namespace {
+
+constexpr float kDepthLimit = 1.0f;
+
+// The key of a parameter cell: the display name without white space, and for
+// a depth "_" and the source's name.
+SString ParameterKey(const char* name, int column)
+{
+    SString key = SString(name).CopyWithWhiteSpaceStripped(SString::kWhiteSpaceAll);
+    if (column > 0)
+    {
+        key += "_";
+        key += Defines::ToString(static_cast<Defines::QuellixSources>(column));
+    }
+    return key;
+}
+
+SString LegacyKey(int parameter, int column)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Parameter%d", parameter);
+    return ParameterKey(name, column);
+}
+
+SString SpecialKey(const char* base, int column)
+{
+    return ParameterKey(base, column);
+}
+
+// Bases 0 .. 1, depths -1 .. 1: a file cannot push a value outside what the
+// nodes and the row sums expect.
+float HoldCell(float value, int column) noexcept
+{
+    return column == 0 ? std::clamp(value, 0.0f, 1.0f) : std::clamp(value, -kDepthLimit, kDepthLimit);
+}
+
+void StoreCell(SerializationNode& node, const SString& key, float value, float base, int column)
+{
+    if (column > 0 && std::fabs(value) < Effect::kModulationThreshold) return;
+    node.SetAttribute(key, value, column == 0 ? base : 0.0f, 16);
+}
+
+float RestoreCell(const SerializationNode& node, const SString& key, float base, int column)
+{
+    return HoldCell(NodeValues::FloatOr(node, key, column == 0 ? base : 0.0f), column);
+}
+
+constexpr const char* kSpecialNames[3] = {"Mix", "Level", "Trim"};
+
+} // namespace
+
+void Effect::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode, EEffectType type,
+                       EffectParams& params)
+{
+    const int count = std::min(GetNumberOfParametersForEffect(type), kMaxParameters);
+    const bool storing = VFoundation::IsStoring(mode);
+    for (int p = 0; p < count; ++p)
+    {
+        const char* name = GetParameterNameForEffect(type, p);
+        for (int c = 0; c < kNumberOfColumns; ++c)
+        {
+            const SString key = ParameterKey(name, c);
+            if (storing)
+            {
+                StoreCell(node, key, params.rows[p][c], 0.0f, c);
+                continue;
+            }
+            const SString& readKey = node.HasAttributeNamed(key) ? key : LegacyKey(p, c);
+            params.rows[p][c] = RestoreCell(node, readKey, 0.0f, c);
+        }
+    }
+}
+
+void Effect::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    if (VFoundation::IsStoring(mode))
+        Store(node);
+    else
+        Restore(node, mode);
+}
+
+void Effect::Store(SerializationNode& node)
+{
+    node.SetVersion(kStoredVersion);
+    node.SetAttribute(SString("IsActive"), IsActive(), true);
+    node.SetAttribute(SString("IsFolded"), m_isFolded, false);
+    const Row* special[3] = {&m_mix, &m_outputLevel, &m_inputTrim};
+    const float bases[3] = {kBaseMix, kBaseOutputLevel, kBaseInputTrim};
+    for (int c = 0; c < kNumberOfColumns; ++c)
+        for (int r = 0; r < 3; ++r)
+            StoreCell(node, SpecialKey(kSpecialNames[r], c), LoadRelaxed(special[r]->cells[c]), bases[r], c);
+    if (m_presetName) node.SerializeChild(SString("PresetName"), *m_presetName, VFoundation::ISerializable::kSerializeStore);
+    node.SetAttribute(SString("EffectType"), EffectTypeToString(m_type));
+    EffectParams params;
+    for (int p = 0; p < kMaxParameters; ++p)
+        for (int c = 0; c < kNumberOfColumns; ++c) params.rows[p][c] = LoadRelaxed(m_rows[p].cells[c]);
+    Serialize(node, VFoundation::ISerializable::kSerializeStore, m_type, params);
+}
+
+void Effect::Restore(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    const bool plainRestore = mode == VFoundation::ISerializable::kSerializeRestore;
+    SetActive(NodeValues::BoolOr(node, SString("IsActive"), true));
+    m_isFolded = NodeValues::BoolOr(node, SString("IsFolded"), false);
+    Row* special[3] = {&m_mix, &m_outputLevel, &m_inputTrim};
+    const float bases[3] = {kBaseMix, kBaseOutputLevel, kBaseInputTrim};
+    for (int c = 0; c < kNumberOfColumns; ++c)
+        for (int r = 0; r < 3; ++r)
+            SetCell(special[r]->cells, c, RestoreCell(node, SpecialKey(kSpecialNames[r], c), bases[r], c));
+
+    const SString presetKey("PresetName");
+    if (node.HasChildWithInstanceName(presetKey))
+    {
+        PresetNameRef name = !plainRestore && m_presetName ? m_presetName
+                                                           : VFoundation::MakeRef<VFoundation::VFixedString<260>>();
+        if (node.RestoreChildNode(presetKey, *name))
+        {
+            SString text(name->CString());
+            text.DeletePrefix("$U$/");
+            text.DeletePrefix("$S$/");
+            name->SetText(text.CString());
+            m_presetName = std::move(name);
+        }
+        else if (plainRestore)
+            m_presetName.reset();
+    }
+    else
+        m_presetName.reset();
+
+    if (plainRestore)
+    {
+        SetCurrentlyActive(IsActive());
+        StoreRelaxed(m_currentMix, m_mix.cells[0]);
+        StoreRelaxed(m_currentOutputLevel, m_outputLevel.cells[0]);
+        StoreRelaxed(m_currentInputTrim, m_inputTrim.cells[0]);
+    }
+
+    SetEffect(GetEffectTypeForType(node.GetAttributeAsString(SString("EffectType"))), m_songInfo, false);
+    // Rows of a type that names nothing are not read.
+    EffectParams params;
+    for (int p = 0; p < kMaxParameters; ++p)
+        for (int c = 0; c < kNumberOfColumns; ++c) params.rows[p][c] = 0.0f;
+    Serialize(node, mode, m_type, params);
+    for (int p = 0; p < kMaxParameters; ++p)
+        for (int c = 0; c < kNumberOfColumns; ++c) SetCell(m_rows[p].cells, c, params.rows[p][c]);
+    UpdateAllHasModulation();
+    PushAllParameterValues();
 }
 
 // --- copies
@@ -594,16 +827,7 @@ void Effect::CopyEffectSetup(const Effect& other)
 void Effect::CopyFrom(const Effect& other, bool)
 {
     if (&other == this) return;
-    if (other.m_type != m_type)
-    {
-        // Nodes of another type cannot be built here yet: the held ones go,
-        // and the slot keeps the values without processing.
-        NodeRef none1, none2, old1, old2;
-        m_adaptor.SetEffect(none1, none2, old1, old2, m_songInfo);
-        m_hasNodes = false;
-        ClearPortCache();
-        m_type = other.m_type;
-    }
+    SetEffect(other.m_type, m_songInfo, true);
     CopyEffectSetup(other);
     PushNodeParameters(other);
     StoreRelaxed(m_currentMix, other.m_mix.cells[0]);
@@ -644,6 +868,13 @@ void Effect::SwapWith(Effect& other, bool)
     std::swap(m_portCache, other.m_portCache);
     PushAllParameterValues();
     other.PushAllParameterValues();
+}
+
+void Effect::MoveFrom(Effect& other, bool allocate)
+{
+    if (&other == this) return;
+    CopyFrom(other, allocate);
+    other.ResetState(allocate);
 }
 
 void Effect::ResetState(bool)

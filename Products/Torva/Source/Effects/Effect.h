@@ -170,6 +170,15 @@ public:
                    VDSP::SongInfo* songInfo, bool loadDefaultPreset);
     EEffectType GetEffectType() const noexcept { return m_type; }
     int GetNumberOfParameters() const noexcept { return GetNumberOfParametersForEffect(m_type); }
+    // The node factory: builds the node, or the two mono nodes, of a type
+    // with their ports into the references. Node 2 is emptied first; type 0
+    // empties node 1; a type above 47 leaves node 1 as passed. Allocates:
+    // never on the audio thread.
+    static void GetNodesForEffectType(EEffectType type, NodeRef& node1, NodeRef& node2);
+    // Builds the type's nodes and installs them as the form above does; the
+    // nodes held before are released here. Editor or loading thread, on
+    // slots the audio thread does not see.
+    void SetEffect(EEffectType type, VDSP::SongInfo* songInfo, bool loadDefaultPreset);
     // Node 1 or 2 (which 0 or 1); editor and tests.
     NodeRef GetNode(int which) const { return m_adaptor.GetNode(which); }
 
@@ -266,8 +275,33 @@ public:
     void SetNameOfCurrentPreset(PresetNameRef& newName, PresetNameRef& oldName) noexcept;
     // The slot's name, or the shared default. Any thread.
     const VFoundation::VFixedString<260>& GetNameOfCurrentPreset() const noexcept;
-    // Loads the type's default preset into the slot. Editor thread.
+    // Loads the type's default preset into the slot: the user's, else the
+    // factory one; a file that names another type is not taken. Editor thread.
     void LoadDefaultPreset();
+    // The full paths of a type's presets, the user's first, without the
+    // "Default" ones; none for type 0. Editor thread.
+    static std::vector<VFoundation::SString> GetPresetsForEffectType(EEffectType type);
+    // Appends every "fxpreset" file under the folder (any depth, links to
+    // folders not followed) except the "Default" ones. Editor thread.
+    static void ScanFolderForPresetsForEffectType(const VFoundation::SString& folder,
+                                                  std::vector<VFoundation::SString>& list, EEffectType type);
+    // Where a type's default preset lies under an effects folder.
+    static VFoundation::SString GetDefaultPresetPath(const VFoundation::SString& effectsFolder, EEffectType type);
+
+    // --- stored form
+
+    static constexpr unsigned int kStoredVersion = 2;
+    static constexpr const char kPresetExtension[] = "fxpreset";
+    // Mode 1 stores; 0 restores; any other restores the preset name in place
+    // and leaves the current values alone. A restore may build nodes: editor
+    // or loading thread.
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+    // The parameter rows of a type alone, under their keys (the display name
+    // without white space, "_" and the source for a depth). Restoring takes
+    // the older numbered keys where a named one is absent, holds bases to
+    // 0 .. 1 and depths to -1 .. 1, and reads a damaged number as 0.
+    static void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode,
+                          EEffectType type, EffectParams& params);
 
     // --- copies
 
@@ -282,6 +316,8 @@ public:
     void SwapWith(Effect& other, bool allocate) override;
     // Inactive, type 0, rows at their defaults.
     void ResetState(bool allocate) override;
+    // CopyFrom, then the other is reset. Editor thread.
+    void MoveFrom(Effect& other, bool allocate) override;
 
 private:
     struct Row
@@ -289,6 +325,8 @@ private:
         alignas(32) float cells[32];
     };
 
+    void Restore(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
+    void Store(VFoundation::SerializationNode& node);
     void FillPortCache() noexcept;
     void ClearPortCache() noexcept;
     void CaptureDefaultValues() noexcept;

@@ -1,6 +1,8 @@
 #include "EffectChain.h"
 
+#include "EffectPresetScan.h"
 #include "NodeValues.h"
+#include "Paths.h"
 #include "SerializationNode.h"
 #include "SongInfo.h"
 #include "VAccelerate.h"
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -209,7 +212,7 @@ const VFoundation::VFixedString<260>& EffectChain::GetNameOfCurrentPreset() cons
 
 bool EffectChain::IsInDefaultState() const noexcept
 {
-    if (!IsActive() || GetChainMix() != 1.0f) return false;
+    if (!IsActive() || std::fabs(GetChainMix() - 1.0f) >= 1e-6f) return false;
     if (m_presetName && std::strcmp(m_presetName->CString(), Effect::kEffectDefaultPresetName) != 0) return false;
     for (const EffectRef& effect : m_effects)
         if (effect) return false;
@@ -230,37 +233,74 @@ void EffectChain::SetChainMix(float mix) noexcept
     m_chainMix.store(std::isnan(mix) ? 1.0f : std::clamp(mix, 0.0f, 1.0f), kRelaxed);
 }
 
+EffectChain::PresetNameRef EffectChain::CopyName(const PresetNameRef& name)
+{
+    return name ? VFoundation::MakeRef<VFoundation::VFixedString<260>>(name->CString()) : PresetNameRef();
+}
+
+EffectChain::EffectRef EffectChain::MakeSlot() const
+{
+    return VFoundation::MakeRef<Effect>(m_songInfo);
+}
+
 void EffectChain::CopyFrom(const EffectChain& other, bool allocate)
 {
     if (&other == this) return;
     SetActive(other.IsActive());
     m_chainMix.store(other.GetChainMix(), kRelaxed);
-    m_presetName = other.m_presetName
-                       ? VFoundation::MakeRef<VFoundation::VFixedString<260>>(other.m_presetName->CString())
-                       : PresetNameRef();
+    m_presetName = CopyName(other.m_presetName);
     for (int position = 0; position < kNumberOfEffectSlots; ++position)
     {
         if (!other.m_effects[position])
             m_effects[position].reset();
         else
         {
-            if (!m_effects[position]) m_effects[position] = VFoundation::MakeRef<Effect>(m_songInfo);
+            if (!m_effects[position]) m_effects[position] = MakeSlot();
             m_effects[position]->CopyFrom(*other.m_effects[position], allocate);
         }
     }
     ComputeEffectiveBypass();
 }
 
-void EffectChain::SwapWith(EffectChain& other, bool)
+void EffectChain::SwapWith(EffectChain& other, bool allocate)
 {
     if (&other == this) return;
     m_isActive.store(other.m_isActive.exchange(IsActive(), kRelaxed), kRelaxed);
     m_chainMix.store(other.m_chainMix.exchange(GetChainMix(), kRelaxed), kRelaxed);
     for (int position = 0; position < kNumberOfEffectSlots; ++position)
-        std::swap(m_effects[position], other.m_effects[position]);
+    {
+        EffectRef& mine = m_effects[position];
+        EffectRef& theirs = other.m_effects[position];
+        if (mine && theirs)
+            mine->SwapWith(*theirs, allocate);
+        else
+            std::swap(mine, theirs);
+    }
     std::swap(m_presetName, other.m_presetName);
     ComputeEffectiveBypass();
     other.ComputeEffectiveBypass();
+}
+
+void EffectChain::MoveFrom(EffectChain& other, bool allocate)
+{
+    if (&other == this) return;
+    SetActive(other.IsActive());
+    m_chainMix.store(other.GetChainMix(), kRelaxed);
+    m_presetName = std::move(other.m_presetName);
+    for (int position = 0; position < kNumberOfEffectSlots; ++position)
+    {
+        EffectRef& theirs = other.m_effects[position];
+        if (!theirs)
+        {
+            m_effects[position].reset();
+            continue;
+        }
+        if (!m_effects[position]) m_effects[position] = MakeSlot();
+        m_effects[position]->CopyFrom(*theirs, allocate);
+        theirs.reset();
+    }
+    other.ClearEffectChain();
+    ComputeEffectiveBypass();
 }
 
 void EffectChain::ResetState(bool allocate)
@@ -273,18 +313,69 @@ void EffectChain::ResetState(bool allocate)
     ComputeEffectiveBypass();
 }
 
+namespace {
+
+SString PositionName(int position)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "Effect%d", position);
+    return SString(name);
+}
+
+} // namespace
+
 void EffectChain::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
 {
-    const SString active("IsActive"), mix("ChainMix");
+    const SString active("IsActive"), mix("ChainMix"), presetName("ChainPresetName");
     if (VFoundation::IsStoring(mode))
     {
+        node.SetVersion(kStoredVersion);
+        for (int position = 0; position < kNumberOfEffectSlots; ++position)
+        {
+            const EffectRef& effect = m_effects[position];
+            if (effect && effect->GetEffectType() != Effect::kNoEffect)
+                node.SerializeChild(PositionName(position), *effect, mode);
+        }
+        if (m_presetName) node.SerializeChild(presetName, *m_presetName, mode);
         node.SetAttribute(active, IsActive(), true);
         node.SetAttribute(mix, GetChainMix(), 1.0f, 16);
     }
     else
     {
+        for (int position = 0; position < kNumberOfEffectSlots; ++position)
+        {
+            const SString name = PositionName(position);
+            EffectRef& effect = m_effects[position];
+            if (!node.HasChildWithInstanceName(name))
+            {
+                effect.reset();
+                continue;
+            }
+            if (!effect) effect = MakeSlot();
+            if (!node.RestoreChildNode(name, *effect)) effect->SetEffect(Effect::kNoEffect, m_songInfo, false);
+        }
+        if (node.HasChildWithInstanceName(presetName))
+        {
+            PresetNameRef name = VFoundation::MakeRef<VFoundation::VFixedString<260>>();
+            m_presetName = node.RestoreChildNode(presetName, *name) ? std::move(name) : PresetNameRef();
+        }
+        else
+            m_presetName.reset();
         SetActive(NodeValues::BoolOr(node, active, true));
         SetChainMix(NodeValues::FloatOr(node, mix, 1.0f));
     }
     ComputeEffectiveBypass();
+}
+
+std::vector<SString> EffectChain::GetPresetPaths()
+{
+    std::vector<SString> list;
+    ScanFolderForPresets(Paths::GetUserEffectsChainPath(), list);
+    ScanFolderForPresets(Paths::GetSystemEffectsChainPath(), list);
+    return list;
+}
+
+void EffectChain::ScanFolderForPresets(const SString& folder, std::vector<SString>& list)
+{
+    EffectPresetScan::Scan(folder, kPresetExtension, nullptr, list);
 }

@@ -14,6 +14,7 @@
 #include "VFixedString.h"
 
 #include <atomic>
+#include <vector>
 
 namespace VDSP {
 class SongInfo;
@@ -111,16 +112,34 @@ public:
     void SetChainMix(float mix) noexcept;
 
     // The allocate flag is handed on to the slots. Copies build slots: not on
-    // the audio thread; swap and reset run on it.
+    // the audio thread; swap and reset run on it. Swapping exchanges the
+    // contents of slots both chains hold and the references otherwise.
     void CopyFrom(const EffectChain& other, bool allocate) override;
     void SwapWith(EffectChain& other, bool allocate) override;
     void ResetState(bool allocate) override;
+    // Each position takes the other's slot with its type and settings (a
+    // position the other does not hold is emptied), with the chain's mix,
+    // switch and preset name; the other ends as a cleared chain. Builds
+    // slots: not on the audio thread.
+    void MoveFrom(EffectChain& other, bool allocate) override;
 
-    // "IsActive" (default true) and "ChainMix" (default 1).
+    // "Effect%d" per typed slot, "ChainPresetName", "IsActive" (default
+    // true) and "ChainMix" (default 1). A restore builds slots and nodes:
+    // only where the audio thread does not run the chain.
+    static constexpr unsigned int kStoredVersion = 2100;
+    static constexpr const char kPresetExtension[] = "fxchain";
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+    // The full paths of every chain preset, the user's first. Editor thread.
+    static std::vector<VFoundation::SString> GetPresetPaths();
+    // Appends every "fxchain" file under the folder (any depth, links to
+    // folders not followed). Editor thread.
+    static void ScanFolderForPresets(const VFoundation::SString& folder, std::vector<VFoundation::SString>& list);
 
 private:
     static void Copy(const float* source, float* destination, int frames) noexcept;
+    static PresetNameRef CopyName(const PresetNameRef& name);
+    EffectRef MakeSlot() const;
 
     std::atomic<bool> m_isActive;
     std::atomic<float> m_chainMix;
