@@ -174,7 +174,7 @@ bool Torva::getMidiKeyName(int32_t channel, MidiKeyName* keyName)
         engineIndex = GetCurrentEngine();
     Engine* engine = GetEngine(engineIndex);
     if (!engine) return true;
-    switch (item->type)
+    switch (item->Type)
     {
     case MIDIMapItem::kNone:
         return true;
@@ -197,8 +197,8 @@ bool Torva::getMidiKeyName(int32_t channel, MidiKeyName* keyName)
         }
         return true;
     case MIDIMapItem::kCommand:
-        if (item->commandKind < 1 || item->commandKind > 8) return false;
-        SetKeyName(keyName, kCommandNames[item->commandKind - 1]);
+        if (item->Command < 1 || item->Command > 8) return false;
+        SetKeyName(keyName, kCommandNames[item->Command - 1]);
         return true;
     default:
         return false;
