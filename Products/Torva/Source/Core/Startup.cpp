@@ -115,6 +115,7 @@ void Start()
     MessageType::RegisterMessageTypeNames(); // stored messages carry their type by name
     for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
     Engine::ReplaceDisplayNames(); // before any engine exists
+    Binding::ReplaceBindingType(Binding::kFlipFlop, "Flip Flop");
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the
