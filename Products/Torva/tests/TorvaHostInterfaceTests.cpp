@@ -132,7 +132,11 @@ TEST_F(HostInterface, ParameterTextsAndProperties)
         EXPECT_EQ(m_host.DispatchText(effGetParamDisplay, 8, 7), c.display) << c.value;
     }
     EXPECT_EQ(m_host.DispatchText(effGetParamLabel, 8, 7), "");
-    m_torva->GetBindingMap()->SetHostParameterName(7, "Cutoff");
+    EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 7), "Host 8");
+    EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 127), "Host128") << "8 bytes with the terminator";
+    VFoundation::VObjectRef<Binding> cutoff = Binding::NewTyped();
+    cutoff->SetName("Cutoff");
+    m_torva->GetBindingMap()->AddHostBinding(7, cutoff); // as the audio thread would
     EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 7), "Cutoff");
     EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 128), "") << "outside the parameters";
     EXPECT_EQ(m_host.Dispatch(effCanBeAutomated, 0), 1);

@@ -138,7 +138,7 @@ void Torva::getParameterName(int32_t index, char* text)
     if (!text) return;
     text[0] = '\0';
     if (m_bindingMap && index >= 0 && index < kNumParameters)
-        m_bindingMap->GetHostParameterName(static_cast<unsigned>(index), text, kVstMaxParamStrLen);
+        m_bindingMap->GetHostParameterName(static_cast<unsigned>(index), text); // at most kVstMaxParamStrLen bytes
 }
 
 float Torva::getParameter(int32_t index) noexcept
