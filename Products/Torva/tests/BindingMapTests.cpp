@@ -133,7 +133,7 @@ TEST_F(BindingMapTests, AddMoveReplaceRemoveAndRemoveAllKeepTheInvariants)
     std::vector<BindingRef> nine;
     for (int i = 0; i < 9; ++i)
     {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "Param%d", i);
         nine.push_back(MakeBinding("Engine 1", name, e_setEngineParameter, {0}));
         m_map->AddHostBinding(3, nine.back());
@@ -200,7 +200,7 @@ TEST_F(BindingMapTests, FreeControllersSkipZeroVolumeAndPan)
     EXPECT_EQ(m_map->GetFreeCCIndex(4), 1u);
     std::vector<BindingRef> held;
     auto bind = [&](unsigned channel, unsigned controller) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "N%u", controller);
         held.push_back(MakeBinding("P", name, e_setEngineParameter, {static_cast<int>(channel)}));
         m_map->AddMIDICCBinding(channel, controller, held.back());
@@ -314,7 +314,7 @@ TEST_F(BindingMapTests, EffectMovesReTargetOneChainInBothMessageForms)
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const Case& c = cases[i];
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "Effect %zu", i);
         BindingRef b = MakeBinding("FX", name, c.type, {}, Binding::kContinuous, c.effectMessage);
         for (size_t k = 0; k < c.indices.size(); ++k) b->GetMessagePrototype()->SetMessageIndex(k, c.indices[k]);

@@ -178,16 +178,6 @@ BindingMap::BindingRef BindingMap::Take(unsigned slotIndex, unsigned j) noexcept
     return taken;
 }
 
-void BindingMap::ClearSlot(unsigned slotIndex) noexcept
-{
-    Slot& slot = m_slots[slotIndex];
-    while (!slot.bindings.empty())
-    {
-        BindingRef taken = Take(slotIndex, static_cast<unsigned>(slot.bindings.size() - 1));
-        HandBack(taken);
-    }
-}
-
 // --- adding, changing and removing
 
 void BindingMap::AddHostBinding(unsigned index, BindingRef& binding) noexcept
@@ -247,10 +237,12 @@ void BindingMap::UpdateMatchingBinding(Binding& binding) noexcept
             Binding* target = slot.bindings[j].get();
             if (slot.keys[j] != key || !target || !(*target == binding)) continue;
             RemoveFromInterpolation(*target);
-            if (target == &binding) return;
-            VObjectRef<Message> previous = target->GetMessagePrototypeRef();
-            *target = binding;
-            HandBackIfLast(previous);
+            if (target != &binding)
+            {
+                VObjectRef<Message> previous = target->GetMessagePrototypeRef();
+                *target = binding;
+                HandBackIfLast(previous);
+            }
             target->InitialiseInterpolator();
             slot.keys[j] = IdentityKey(*target);
             MarkChanged(s);
@@ -262,9 +254,19 @@ void BindingMap::UpdateMatchingBinding(Binding& binding) noexcept
 
 void BindingMap::RemoveAllBindings() noexcept
 {
-    for (unsigned s = 0; s < kNumSlots; ++s) ClearSlot(s);
+    // Both lists go whole, so the slots are emptied without searching them.
     m_interpolating.clear();
     m_outputCCs.clear();
+    for (unsigned s = 0; s < kNumSlots; ++s)
+    {
+        Slot& slot = m_slots[s];
+        if (slot.bindings.empty()) continue;
+        for (BindingRef& binding : slot.bindings) HandBack(binding);
+        slot.bindings.clear();
+        slot.keys.fill(0);
+        slot.outputOrders.fill(0);
+        MarkChanged(s);
+    }
     PublishChanges();
 }
 

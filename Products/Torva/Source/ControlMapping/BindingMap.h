@@ -192,7 +192,6 @@ private:
     void HandBack(BindingRef& binding) noexcept;
     void MarkChanged(unsigned slot) noexcept;
     void PublishChanges() noexcept;
-    void ClearSlot(unsigned slot) noexcept;
     void HandBackIfLast(VFoundation::VObjectRef<Message>& prototype) noexcept;
 
     Port* m_port;
