@@ -48,6 +48,7 @@ protected:
                      message->IsAutomationMessage()};
             for (unsigned long i = 0; i < message->GetNumberOfMessageIndicies(); ++i)
                 p.indices.push_back(message->GetMessageIndex(i));
+            EXPECT_TRUE(p.automation) << "every posted value is marked as automation";
             out.push_back(p);
             m_port->DisposeOfMessage(message);
             message.reset();
