@@ -44,16 +44,19 @@ T FromBits(uint64_t bits) noexcept
     return value;
 }
 
+// Release stores and acquire loads (plain moves on x86): a reader that sees
+// one word of a later update also sees the counter that update moved, so its
+// check after the copy fails and it copies again.
 void CopyIn(uint64_t* to, const void* from, size_t words) noexcept
 {
     const auto* source = static_cast<const uint64_t*>(from);
-    for (size_t i = 0; i < words; ++i) Word(to[i]).store(source[i], std::memory_order_relaxed);
+    for (size_t i = 0; i < words; ++i) Word(to[i]).store(source[i], std::memory_order_release);
 }
 
 void CopyOut(void* to, const uint64_t* from, size_t words) noexcept
 {
     auto* target = static_cast<uint64_t*>(to);
-    for (size_t i = 0; i < words; ++i) target[i] = Word(const_cast<uint64_t&>(from[i])).load(std::memory_order_relaxed);
+    for (size_t i = 0; i < words; ++i) target[i] = Word(const_cast<uint64_t&>(from[i])).load(std::memory_order_acquire);
 }
 
 } // namespace
@@ -190,11 +193,8 @@ void BindingSnapshot::Publish(unsigned slot, const BindingRecord* records, unsig
     count = std::min(count, BindingSlotRecord::kMaxBindings);
     Word sequence(*Sequence(slot));
     const uint64_t next = sequence.load(std::memory_order_relaxed) + 1;
-    // Readers that still copy the other buffer must see the counter move
-    // before they can see any of these words.
-    std::atomic_thread_fence(std::memory_order_release);
     uint64_t* buffer = Buffer(slot, next);
-    Word(buffer[0]).store(count, std::memory_order_relaxed);
+    Word(buffer[0]).store(count, std::memory_order_release);
     CopyIn(buffer + 1, records, count * kRecordWords);
     sequence.store(next, std::memory_order_release);
     m_counts[slot].store(static_cast<uint8_t>(count), std::memory_order_relaxed);
@@ -209,10 +209,9 @@ void BindingSnapshot::Read(unsigned slot, BindingSlotRecord& out) const noexcept
     {
         const uint64_t before = sequence.load(std::memory_order_acquire);
         const uint64_t* buffer = Buffer(slot, before);
-        const uint64_t count = std::min<uint64_t>(Word(const_cast<uint64_t&>(buffer[0])).load(std::memory_order_relaxed),
+        const uint64_t count = std::min<uint64_t>(Word(const_cast<uint64_t&>(buffer[0])).load(std::memory_order_acquire),
                                                   BindingSlotRecord::kMaxBindings);
         CopyOut(out.bindings, buffer + 1, count * kRecordWords);
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (sequence.load(std::memory_order_relaxed) == before)
         {
             out.count = count;
