@@ -89,11 +89,29 @@ void WriteWithMido(const std::string& path, const std::string& body)
     ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c", script, path}), 0);
 }
 
-// The engine, maps and a pattern of its slot 0.
+// What the audio side does with a binding an export posts: adds it to the map.
+struct BindingAdder : VMessaging::IMessageHandler
+{
+    explicit BindingAdder(BindingMap& map) : bindings(map) {}
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        if (message->GetMessageType() != MessageType::e_bindToMIDICC) return;
+        VObjectRef<Binding> binding(dynamic_cast<Binding*>(message->GetMessageValue(2).ValueAsObject()));
+        bindings.AddMIDICCBinding(static_cast<unsigned>(message->GetMessageValue(0).ValueAsInt()),
+                                  static_cast<unsigned>(message->GetMessageValue(1).ValueAsInt()), binding);
+        ++added;
+    }
+    BindingMap& bindings;
+    int added = 0;
+};
+
+// The engine, maps on a real port and a pattern of its slot 0.
 struct Road
 {
-    Road(unsigned engineIndex = 0) : engine(engineIndex, nullptr, nullptr), bindings(nullptr, 128, nullptr, nullptr)
+    Road(unsigned engineIndex = 0)
+        : engine(engineIndex, nullptr, nullptr), port(64), bindings(&port, 128, nullptr, nullptr), adder(bindings)
     {
+        port.RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &adder, port.SynthHandlers());
         pattern = MakeRef<StepPattern>(&engine, 0);
         pattern->AllocateAllTracks(16);
     }
@@ -108,8 +126,10 @@ struct Road
     bool Save(const std::string& path, double tempoMultiplier = 1.0, const SwingTemplate* swing = nullptr,
               double depth = 0.0, double tempo = 120.0, int numerator = 4, int denominator = 4)
     {
-        return StepPattern::SaveToMIDIFile(VString(path.c_str()), *pattern, &engine, tempo, numerator, denominator,
-                                           tempoMultiplier, swing, depth, &map, &bindings);
+        const bool saved = StepPattern::SaveToMIDIFile(VString(path.c_str()), *pattern, &engine, tempo, numerator,
+                                                       denominator, tempoMultiplier, swing, depth, &map, &bindings);
+        port.ProcessSynthMessages(); // the audio side adds the bindings the export made
+        return saved;
     }
 
     VObjectRef<StepPattern> Load(const std::string& path, bool withBindings = true)
@@ -125,7 +145,9 @@ struct Road
 
     Engine engine;
     MIDIMap map;
+    BindingMap::Port port;
     BindingMap bindings;
+    BindingAdder adder;
     VObjectRef<StepPattern> pattern;
 };
 
@@ -409,20 +431,24 @@ TEST(PatternMIDI, GraphsBecomeControllersOnNewBindingsAndComeBack)
     const std::string path = TestTools::TempPath("graphs.mid");
     ASSERT_TRUE(road.Save(path));
 
-    int channel = -1, controller = -1;
+    EXPECT_EQ(road.adder.added, 1) << "the new binding went to the audio side, once";
+    unsigned channel = 99, controller = 99;
     ASSERT_TRUE(road.bindings.GetGraphBinding(0, 0, 3, Step::Pan, channel, controller));
-    EXPECT_EQ(channel, 0);
-    EXPECT_EQ(controller, 1);
+    EXPECT_EQ(channel, 0u);
+    EXPECT_EQ(controller, 1u);
     auto made = road.bindings.GetCCBindingsWithMessageType(MessageType::e_setInstoMIDIGraphValue, 0, 1);
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_STREQ(made[0]->GetName().CString(), "Engine 1 | Pattern 1 | Track 4");
-    EXPECT_EQ(made[0]->GetSecondName().CString(), Step::ToString(Step::Pan));
-    const auto& message = made[0]->GetMessagePrototype();
-    EXPECT_EQ((std::vector<int>{message.GetMessageIndex(0), message.GetMessageIndex(1), message.GetMessageIndex(2),
-                                message.GetMessageIndex(3), message.GetMessageIndex(4)}),
+    EXPECT_STREQ(made[0]->GetPath().CString(), "Engine 1 | Pattern 1 | Track 4");
+    EXPECT_EQ(made[0]->GetName().CString(), Step::ToString(Step::Pan));
+    const VMessaging::Message* message = made[0]->GetMessagePrototype();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ((std::vector<int>{message->GetMessageIndex(0), message->GetMessageIndex(1), message->GetMessageIndex(2),
+                                message->GetMessageIndex(3), message->GetMessageIndex(4)}),
               (std::vector<int>{0, 3, -1, 0, 3}));
-    made[0]->StuffValue(0.4f);
-    EXPECT_FLOAT_EQ(made[0]->ReadValue(), 0.4f);
+    EXPECT_EQ(made[0]->GetStuffer(), &Binding::StuffToValue0);
+    EXPECT_EQ(made[0]->GetGetter(), &Binding::GetValueFromValue0);
+    EXPECT_EQ(made[0]->GetMin(), 0.0f);
+    EXPECT_EQ(made[0]->GetMax(), 1.0f);
 
     // The bytes: header, tempo, time signature and name, then the controllers
     // just before their notes and the loop-back value after the last start.
@@ -463,13 +489,15 @@ TEST(PatternMIDI, GraphsBecomeControllersOnNewBindingsAndComeBack)
 TEST(PatternMIDI, WithEveryControllerBoundTheAlertComesOnceAndTheNotesStay)
 {
     Road road;
-    for (int cc = 1; cc <= 127; ++cc)
+    for (unsigned cc = 1; cc <= 127; ++cc)
     {
         if (cc == 7 || cc == 10) continue;
-        ASSERT_TRUE(road.bindings.AddMIDICCBinding(0, cc, Binding::NewTyped()));
+        VObjectRef<Binding> binding = Binding::NewTyped();
+        binding->SetName(std::to_string(cc).c_str()); // each its own, or the map keeps one
+        road.bindings.AddMIDICCBinding(0, cc, binding);
     }
     EXPECT_EQ(road.bindings.GetFreeCCIndex(0), BindingMap::kNoFreeController);
-    EXPECT_EQ(road.bindings.GetFreeCCIndex(1), 1);
+    EXPECT_EQ(road.bindings.GetFreeCCIndex(1), 1u);
     road.On(0, 0).SetGraphStatus(Step::Pan, 0.1f);
     road.On(1, 2).SetGraphStatus(Step::FilterCutoff, 0.2f);
     road.On(1, 6).SetGraphStatus(Step::Pan, 0.9f);

@@ -1,6 +1,7 @@
 // A real host's scanner indexes the bundle: Ardour 7's VST 2 scanner loads
 // Torva2.so in its own process, and what it stores in its cache must agree
 // with what the tests' host reads from the same binary.
+#include "BindingMap.h"
 #include "ToolRunner.h"
 #include "VST2TestHost.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -103,4 +105,59 @@ TEST(ArdourScanner, IndexesTheBundleAsOurHostReadsIt)
     }
 }
 
+
+// Ardour's headless Lua interpreter loads the plug-in from its scanned cache
+// and reads the names of its 128 parameters: they are the binding map's.
+TEST(ArdourLua, ReadsTheParameterNamesTheBindingMapGives)
+{
+    if (kSanitized) GTEST_SKIP() << "a host process cannot load a sanitizer-instrumented plug-in; release preset only";
+    const std::string lua = "/usr/bin/ardour7-lua";
+    ASSERT_TRUE(std::filesystem::exists(lua)) << "install the Debian package ardour (scripts/packages.txt)";
+    const std::string cache = TestTools::TempPath("lua-cache");
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    setenv("LD_LIBRARY_PATH", kArdourLibraries.c_str(), 1);
+    const std::string links = TestTools::TempPath("lua-vst");
+    std::filesystem::create_directories(links);
+    std::filesystem::create_symlink(kBinary, links + "/Torva2.so");
+    int exitCode = -1;
+    ASSERT_FALSE(ScanAndReadCache(links + "/Torva2.so", cache, exitCode).empty()) << "the scanner made no cache";
+    setenv("LXVST_PATH", links.c_str(), 1);
+    unsetenv("LD_LIBRARY_PATH");
+
+    const std::string script = TestTools::TempPath("names.lua");
+    TestTools::WriteText(script, R"lua(AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(")lua" + TestTools::TempPath("lua-session") + R"lua(", "names", 48000)
+local proc = ARDOUR.LuaAPI.new_plugin(s, "Torva2", ARDOUR.PluginType.LXVST, "")
+if proc:isnil() then print("no plug-in") else
+  local plug = proc:to_insert():plugin(0)
+  print("count " .. plug:parameter_count())
+  for i = 0, plug:parameter_count() - 1 do
+    print("param " .. i .. " [" .. plug:parameter_label(plug:nth_parameter(i, true)) .. "]")
+  end
+end
+close_session()
+)lua");
+    const std::string output = TestTools::TempPath("lua.txt");
+    EXPECT_EQ(TestTools::RunWithOutput({"/usr/bin/timeout", "120", lua, script}, output), 0);
+    std::map<int, std::string> names;
+    std::istringstream lines(TestTools::ReadText(output));
+    for (std::string line; std::getline(lines, line);)
+    {
+        int index = -1;
+        const size_t open = line.find('['), close = line.rfind(']');
+        if (std::sscanf(line.c_str(), "param %d", &index) == 1 && open != std::string::npos && close > open)
+            names[index] = line.substr(open + 1, close - open - 1);
+    }
+    ASSERT_EQ(names.size(), 128u) << TestTools::ReadText(output);
+    BindingMap map(nullptr, 128, nullptr, nullptr);
+    for (unsigned i = 0; i < 128; ++i)
+    {
+        char expected[8];
+        map.GetHostParameterName(i, expected);
+        EXPECT_EQ(names[static_cast<int>(i)], expected) << "parameter " << i;
+    }
+    EXPECT_EQ(names[99], "Host100");
+}
+
 } // namespace
+

@@ -74,7 +74,8 @@ TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMe
     {
         SCOPED_TRACE(hold == Hold::kSynthLock ? "synth lock held" : "synth-thread-locked flag");
         m_torva->handled.Clear();
-        m_torva->GetBindingMap()->Calls().Clear();
+        int channel = 0;
+        m_torva->GetLastMIDICCDetails(channel);
         m_torva->ClearAllMeters();
         for (int i = 0; i < 64; ++i) m_host.Input(1)[i] = i == 7 ? -0.75f : 0.0f;
         if (hold == Hold::kSynthLock)
@@ -96,10 +97,10 @@ TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMe
         EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 1) << "the MIDI waits";
         EXPECT_TRUE(TakeSubBlocks().empty()) << "no model is run";
         EXPECT_EQ(m_torva->GetTimeInfo()->GetSongPosition(), position);
-        auto& bindings = m_torva->GetBindingMap()->Calls();
-        ASSERT_EQ(bindings.CountOf(BindingMap::kHostAutomation), 1);
-        EXPECT_EQ(bindings.At(0).a, 5.0);
-        EXPECT_EQ(bindings.At(0).b, value);
+        // The host's change reached the binding map (recorded as channel 20).
+        EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 5);
+        EXPECT_EQ(channel, 20);
+        EXPECT_EQ(m_torva->GetBindingMap()->GetVSTParameter(5), value);
         float left = 0.0f, right = 0.0f;
         m_torva->GetMasterInputLevels(left, right);
         EXPECT_EQ(right, 0.75f) << "the input meters move";
@@ -108,10 +109,10 @@ TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMe
             m_torva->UnlockSynth();
         else
             m_torva->SetSynthThreadLocked(false);
-        bindings.Clear();
         Block(64);
         EXPECT_EQ(m_torva->handled.CountOf(MT::e_setTempo), 1);
-        EXPECT_EQ(bindings.CountOf(BindingMap::kMIDICC), 1) << "the stored controller acts now";
+        EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 7) << "the stored controller acts now";
+        EXPECT_EQ(channel, 0);
         EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
         EXPECT_EQ(TakeSubBlocks(), (Cuts{{0, 3}, {3, 35}, {35, 64}}));
     }
@@ -147,7 +148,6 @@ TEST_F(AudioBlock, SubBlocksAreAtMost32SamplesAndEndAtEachQueuedEvent)
             m_host.AddMidiEvent(e[0], static_cast<unsigned char>(e[1]), static_cast<unsigned char>(e[2]),
                                 static_cast<unsigned char>(e[3]));
         m_host.SendEvents();
-        m_torva->GetBindingMap()->Calls().Clear();
         {
             ScopedRealtimeCheck check("a block");
             Block(c.frames);

@@ -133,7 +133,11 @@ TEST_F(HostInterface, ParameterTextsAndProperties)
         EXPECT_EQ(m_host.DispatchText(effGetParamDisplay, 8, 7), c.display) << c.value;
     }
     EXPECT_EQ(m_host.DispatchText(effGetParamLabel, 8, 7), "");
-    m_torva->GetBindingMap()->SetHostParameterName(7, "Cutoff");
+    EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 7), "Host 8");
+    EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 127), "Host128") << "8 bytes with the terminator";
+    VFoundation::VObjectRef<Binding> cutoff = Binding::NewTyped();
+    cutoff->SetName("Cutoff");
+    m_torva->GetBindingMap()->AddHostBinding(7, cutoff); // as the audio thread would
     EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 7), "Cutoff");
     EXPECT_EQ(m_host.DispatchText(effGetParamName, 8, 128), "") << "outside the parameters";
     EXPECT_EQ(m_host.Dispatch(effCanBeAutomated, 0), 1);
@@ -179,56 +183,45 @@ TEST_F(HostInterface, SetParameterStoresRaisesItsFlagAndIgnoresTinyChangesAndThe
 
 TEST_F(HostInterface, MidiKeyNamesForEveryEntryTypeAndCommand)
 {
-    MIDIMap& map = m_torva->GetMIDIMap();
     Engine* engine = m_torva->GetEngine(0);
     ASSERT_NE(engine, nullptr);
+    ASSERT_NE(m_torva->GetEngine(1), nullptr);
     const std::string longName(80, 'k');
     engine->GetPad(3)->SetName(longName.c_str());
+    m_torva->GetEngine(1)->GetPad(3)->SetName("Engine two's pad");
     struct Case
     {
-        MIDIMapItem item;
-        bool answer;
+        int channel;
+        int note;
         std::string name;
     };
-    auto item = [](int32_t type, int32_t kind, int32_t engineIndex, int32_t index) {
-        MIDIMapItem i;
-        i.type = type;
-        i.commandKind = kind;
-        i.Engine = engineIndex;
-        i.Pad = i.Pattern = i.Scene = index;
-        return i;
+    // The note map's default layout names every kind of entry.
+    const Case cases[] = {
+        {0, 0, ""},                                                       // nothing
+        {8, 39, longName.substr(0, 63)},                                  // pad 3 of the current engine
+        {0, 14, engine->GetPattern(2)->GetNameOfPattern().CString()},     // pattern 2
+        {9, 19, "Engine two's pad"},                                      // engine 1, pad 3
+        {10, 95, "Scene 96"},
+        {10, 96, ""},
+        {15, 52, "Scene 53"},
+        {0, 102, "Repeat"},
+        {0, 104, "Erase"},
     };
-    std::vector<Case> cases = {
-        {item(MIDIMapItem::kNone, 0, 0, 0), true, ""},
-        {item(MIDIMapItem::kPad, 0, MIDIMapItem::kCurrentEngine, 3), true, longName.substr(0, 63)},
-        {item(MIDIMapItem::kPad, 0, 9, 3), true, ""},
-        {item(MIDIMapItem::kPattern, 0, -1, 2), true,
-         engine->GetPattern(2)->GetNameOfPattern().CString()},
-        {item(MIDIMapItem::kScene, 0, 0, 96), true, "Scene 97"},
-        {item(MIDIMapItem::kScene, 0, 0, 97), true, ""},
-        {item(MIDIMapItem::kCommand, 0, 0, 0), false, ""},
-        {item(MIDIMapItem::kCommand, 9, 0, 0), false, ""},
-        {item(7, 0, 0, 0), false, ""},
-    };
-    const char* commands[] = {"Undo", "Redo", "Repeat", "Erase", "Retro", "Play", "Record", "Song Erase"};
-    for (int kind = 1; kind <= 8; ++kind)
-        cases.push_back({item(MIDIMapItem::kCommand, kind, 0, 0), true, commands[kind - 1]});
     for (const Case& c : cases)
     {
-        SCOPED_TRACE("type " + std::to_string(c.item.type) + " kind " + std::to_string(c.item.commandKind));
-        map.SetMidiMapItem(2, 60, c.item);
+        SCOPED_TRACE("channel " + std::to_string(c.channel) + " note " + std::to_string(c.note));
         MidiKeyName name;
         std::memset(&name, 'x', sizeof name);
-        name.thisKeyNumber = 60;
-        EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 2, 0, &name), c.answer ? 1 : 0);
-        if (c.answer)
-        {
-            EXPECT_EQ(std::string(name.keyName), c.name);
-        }
+        name.thisKeyNumber = c.note;
+        EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, c.channel, 0, &name), 1);
+        EXPECT_EQ(std::string(name.keyName), c.name);
     }
     MidiKeyName outside{};
     outside.thisKeyNumber = 128;
     EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 0, 0, &outside), 1) << "no entry: an empty name";
+    outside.thisKeyNumber = 36;
+    EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 16, 0, &outside), 1) << "no channel 17: an empty name";
+    EXPECT_STREQ(outside.keyName, "");
     EXPECT_EQ(m_host.Dispatch(effGetMidiKeyName, 0, 0, nullptr), 0);
 }
 

@@ -28,15 +28,6 @@ protected:
         ScopedRealtimeCheck check("a block with MIDI");
         Block(64);
     }
-    void SetItem(unsigned channel, unsigned note, int32_t type, int32_t engine, int32_t value, int32_t kind = 0)
-    {
-        MIDIMapItem item;
-        item.type = type;
-        item.Engine = engine;
-        item.commandKind = kind;
-        item.Pad = item.Pattern = item.Scene = value;
-        m_torva->GetMIDIMap().SetMidiMapItem(channel, note, item);
-    }
     void SetCurrentPad(int engine, int pad)
     {
         State(engine).SetPadSelection({pad, uint64_t{1} << pad});
@@ -121,47 +112,44 @@ TEST_F(MIDIIn, PadNotesPlayByPadModeAtTheirOffsetLimitedToTheBlockSize)
     EXPECT_EQ(started->index[1], 4);
 }
 
-TEST_F(MIDIIn, SceneNotesUpTo96QueueASceneChangeAndOthersWaitInTheQueue)
+// The note map's layout is fixed: channel 11 holds scenes 0 .. 95 on notes
+// 0 .. 95, and its higher notes do nothing.
+TEST_F(MIDIIn, SceneNotesQueueASceneChangeOnAndOff)
 {
-    SetItem(0, 20, MIDIMapItem::kScene, 0, 96);
-    SetItem(0, 21, MIDIMapItem::kScene, 0, 97);
     auto& scenes = m_torva->GetSceneManager().Calls();
     scenes.Clear();
-    BlockWith({{9, 0x90, 20, 100}, {9, 0x90, 21, 100}, {11, 0x80, 20, 0}});
+    BlockWith({{9, 0x9A, 95, 100}, {9, 0x9A, 96, 100}, {11, 0x8A, 95, 0}});
     ASSERT_EQ(scenes.CountOf(SceneManager::kAddSceneChange), 2);
     int seen = 0;
     for (int i = 0; i < scenes.Kept(); ++i)
     {
         const StandInCall& call = scenes.At(i);
         if (call.kind != SceneManager::kAddSceneChange) continue;
-        EXPECT_EQ(call.a, 96.0);
+        EXPECT_EQ(call.a, 95.0);
         EXPECT_EQ(call.b, seen == 0 ? 9.0 : 11.0);
         EXPECT_EQ(call.c, seen == 0 ? 1.0 : 0.0) << "on, then off";
         ++seen;
     }
-    EXPECT_EQ(TakeSubBlocks().size(), 3u) << "scene 97 was queued and cut the block at 9";
 }
 
 TEST_F(MIDIIn, QueuedEventsActAtTheirSample)
 {
-    SetItem(2, 60, MIDIMapItem::kPattern, 3, 7);
-    SetItem(2, 61, MIDIMapItem::kCommand, MIDIMapItem::kCurrentEngine, 0, 3);
+    // Engine 3's channel plays its pattern 7 on note 19; the current-engine
+    // channel's note 102 is the repeat command.
     SetCurrentPad(0, 2);
-    auto& bindings = m_torva->GetBindingMap()->Calls();
     BlockWith({{4, 0xE0, 0x00, 0x40},
                {4, 0xD0, 127, 0},
                {8, 0xB1, 1, 64},
                {8, 0xB1, 123, 0},
-               {10, 0x92, 60, 100},
-               {12, 0x92, 61, 100},
-               {20, 0x82, 60, 0},
-               {22, 0x82, 61, 0}});
+               {10, 0x93, 19, 100},
+               {12, 0x98, 102, 100},
+               {20, 0x83, 19, 0},
+               {22, 0x88, 102, 0}});
     EXPECT_NEAR(m_torva->GetModulationValue(26), 0.5, 1e-3) << "pitch bend centre";
     EXPECT_FLOAT_EQ(m_torva->GetModulationValue(27), 1.0f);
     EXPECT_EQ(State(0).GetLastVelocity(2), 127u) << "pressure sets the current pad's velocity";
     EXPECT_FLOAT_EQ(m_torva->GetModulationValue(25), 64.0f * 0.007874016f);
-    ASSERT_EQ(bindings.CountOf(BindingMap::kMIDICC), 1) << "controller 123 is not a controller change";
-    EXPECT_EQ(bindings.At(0).a, 1.0);
+    // Controller 123 is not a controller change: the last one is controller 1.
     int channel = 0;
     EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 1);
     EXPECT_EQ(channel, 1);
@@ -200,23 +188,31 @@ TEST_F(MIDIIn, TheMonitorReportsEveryEventWhileTheEditorAsks)
 
 TEST_F(MIDIIn, ALearnBindingTakesTheNextControllerWhichActsOnlyForAContinuousBinding)
 {
-    for (int32_t type : {static_cast<int32_t>(Binding::kContinuous), 1})
+    for (Binding::BindingType type : {Binding::kContinuous, Binding::kMomentary})
     {
         SCOPED_TRACE(type);
         auto binding = VFoundation::MakeRef<Binding>();
         binding->SetBindingType(type);
-        auto& calls = m_torva->GetBindingMap()->Calls();
-        calls.Clear();
+        binding->SetPath(type == Binding::kContinuous ? "continuous" : "switch"); // each its own binding
+        binding->SetStuffer(&Binding::StuffToValue0);
+        binding->SetGetter(&Binding::GetValueFromValue0);
+        binding->GetMessagePrototype()->SetMessageType(MT::e_setMacroValue);
+        binding->GetMessagePrototype()->SetMessageIndicies({2});
+        binding->SetNeedsIterp(false); // one post per change, no smoothing
+        m_torva->GetBindingMap()->RemoveAllBindings();
+        m_torva->RunEditorTick();
         TakeNotices();
         m_torva->SetPendingLearnBinding(binding);
         binding.reset();
-        BlockWith({{2, 0xB4, 21, 100}, {3, 0xB4, 22, 100}});
+        m_torva->handled.Clear();
+        BlockWith({{2, 0xB4, 21, 100}});
         EXPECT_FALSE(m_torva->HasPendingLearnBinding());
-        ASSERT_EQ(calls.CountOf(BindingMap::kAddMIDICCBinding), 1);
-        EXPECT_EQ(calls.At(0).a, 4.0);
-        EXPECT_EQ(calls.At(0).b, 21.0);
-        EXPECT_EQ(calls.CountOf(BindingMap::kMIDICC), type == Binding::kContinuous ? 2 : 1);
+        EXPECT_EQ(m_torva->GetBindingMap()->GetAllCCBindingsFor(4, 21).size(), 1u) << "bound to channel 4, CC 21";
+        EXPECT_TRUE(m_torva->GetBindingMap()->GetAllCCBindingsFor(4, 22).empty());
         EXPECT_EQ(TakeNotices().CountOf(MT::e_updateBindingChanged), 1);
+        Block(64); // what the binding posted is handled at the next block
+        EXPECT_EQ(m_torva->handled.CountOf(MT::e_setMacroValue), type == Binding::kContinuous ? 1 : 0)
+            << "the change that taught a switch binding does not also throw it";
         m_torva->RunEditorTick(); // the handed-back binding is released on the editor side
     }
 }

@@ -118,6 +118,7 @@ void Start()
     Engine::ReplaceDisplayNames(); // before any engine exists
     VoiceFilter::ReplaceDisplayNames();
     StepPattern::ReplaceDisplayNames();
+    Binding::ReplaceBindingType(Binding::kFlipFlop, "Flip Flop");
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

@@ -139,7 +139,7 @@ void Torva::getParameterName(int32_t index, char* text)
     if (!text) return;
     text[0] = '\0';
     if (m_bindingMap && index >= 0 && index < kNumParameters)
-        m_bindingMap->GetHostParameterName(static_cast<unsigned>(index), text, kVstMaxParamStrLen);
+        m_bindingMap->GetHostParameterName(static_cast<unsigned>(index), text); // at most kVstMaxParamStrLen bytes
 }
 
 float Torva::getParameter(int32_t index) noexcept
@@ -175,7 +175,7 @@ bool Torva::getMidiKeyName(int32_t channel, MidiKeyName* keyName)
         engineIndex = GetCurrentEngine();
     Engine* engine = GetEngine(engineIndex);
     if (!engine) return true;
-    switch (item->type)
+    switch (item->Type)
     {
     case MIDIMapItem::kNone:
         return true;
@@ -198,8 +198,8 @@ bool Torva::getMidiKeyName(int32_t channel, MidiKeyName* keyName)
         }
         return true;
     case MIDIMapItem::kCommand:
-        if (item->commandKind < 1 || item->commandKind > 8) return false;
-        SetKeyName(keyName, kCommandNames[item->commandKind - 1]);
+        if (item->Command < 1 || item->Command > 8) return false;
+        SetKeyName(keyName, kCommandNames[item->Command - 1]);
         return true;
     default:
         return false;

@@ -152,14 +152,14 @@ bool Torva::ProcessMIDINoteOn(unsigned channel, unsigned note, unsigned velocity
     EngineState& state = engine->GetEngineState();
     if (state.IsFullLevelEnabled()) velocity = static_cast<unsigned>(state.GetFullLevelVelocity());
     const int currentPad = state.GetCurrentPad();
-    if (item->type == MIDIMapItem::kScene)
+    if (item->Type == MIDIMapItem::kScene)
     {
         if (item->Scene > 96) return false;
         m_sceneManager.AddSceneChange(item->Scene, offset, true);
         return true;
     }
     const Engine::PadMode mode = engine->GetPadMode();
-    if (item->type != MIDIMapItem::kPad && mode != Engine::Chromatic) return false;
+    if (item->Type != MIDIMapItem::kPad && mode != Engine::Chromatic) return false;
     if (m_waitingForMIDI)
     {
         // Recording waited for this note: the transport starts at 0.
@@ -175,7 +175,7 @@ bool Torva::ProcessMIDINoteOn(unsigned channel, unsigned note, unsigned velocity
     {
     case Engine::MuteAndSolo:
     {
-        if (item->type != MIDIMapItem::kPad) return false;
+        if (item->Type != MIDIMapItem::kPad) return false;
         const int pad = item->Pad;
         if (pad < 0 || pad > 15) return true;
         const bool mute = pad < 8;
@@ -227,13 +227,13 @@ bool Torva::ProcessMIDINoteOff(unsigned channel, unsigned note, unsigned, int of
                                     static_cast<double>(offset), static_cast<double>(note) - 36.0 - currentPad, 0);
         return true;
     }
-    if (item->type == MIDIMapItem::kScene)
+    if (item->Type == MIDIMapItem::kScene)
     {
         if (item->Scene > 96) return false;
         m_sceneManager.AddSceneChange(item->Scene, offset, false);
         return true;
     }
-    if (item->type != MIDIMapItem::kPad) return false;
+    if (item->Type != MIDIMapItem::kPad) return false;
     const int pad = mode == Engine::Velocity ? currentPad : item->Pad;
     PostMessageToSynthImmediate(MT::e_stopSound, engineIndex, pad, -1, -1, -1, -1, static_cast<double>(offset), 0, 0);
     return true;
@@ -279,8 +279,7 @@ void Torva::ProcessMIDICC(unsigned channel, unsigned controller, unsigned value)
     if (m_pendingLearnBinding)
     {
         if (m_bindingMap)
-            m_bindingMap->AddMIDICCBinding(static_cast<int>(channel), static_cast<int>(controller),
-                                           m_pendingLearnBinding.get());
+            m_bindingMap->AddMIDICCBinding(channel, controller, m_pendingLearnBinding);
         // The change that taught a switch binding does not also throw it.
         acts = m_pendingLearnBinding->GetBindingType() == Binding::kContinuous;
         ReturnObjectToPool(m_pendingLearnBinding);
@@ -300,13 +299,13 @@ void Torva::ProcessMIDICC(unsigned channel, unsigned controller, unsigned value)
 void Torva::ProcessMIDINoteOnImmediate(unsigned channel, unsigned note, unsigned, int pitch) noexcept
 {
     const MIDIMapItem* item = m_midiMap.GetMidiMapItem(channel, note);
-    if (!item || item->type == MIDIMapItem::kNone) return;
+    if (!item || item->Type == MIDIMapItem::kNone) return;
     int engine = item->Engine == MIDIMapItem::kCurrentEngine ? GetCurrentEngine() : item->Engine;
     if (engine == MIDIMapItem::kNoEngine && item->Scene == -1) return;
-    switch (item->type)
+    switch (item->Type)
     {
     case MIDIMapItem::kCommand:
-        switch (item->commandKind)
+        switch (item->Command)
         {
         case 1: PostNoticeToEditor(MT::e_updateUndo, {}, {}); break;
         case 2: PostNoticeToEditor(MT::e_updateRedo, {}, {}); break;
@@ -345,20 +344,20 @@ void Torva::ProcessMIDINoteOnImmediate(unsigned channel, unsigned note, unsigned
 void Torva::ProcessMIDINoteOffImmediate(unsigned channel, unsigned note, unsigned) noexcept
 {
     const MIDIMapItem* item = m_midiMap.GetMidiMapItem(channel, note);
-    if (!item || item->type == MIDIMapItem::kNone) return;
+    if (!item || item->Type == MIDIMapItem::kNone) return;
     const int engine = item->Engine == MIDIMapItem::kCurrentEngine ? GetCurrentEngine() : item->Engine;
     if (engine == MIDIMapItem::kNoEngine) return;
-    if (item->type == MIDIMapItem::kCommand)
+    if (item->Type == MIDIMapItem::kCommand)
     {
         // These commands hold only while their note is held.
-        if (item->commandKind == 3)
+        if (item->Command == 3)
             PostMessageToSynthImmediate(MT::e_setNoteRepeatState, engine, -1, -1, -1, -1, -1, false, 0, 0);
-        else if (item->commandKind == 4)
+        else if (item->Command == 4)
             PostMessageToSynthImmediate(MT::e_setNoteEraseState, engine, -1, -1, -1, -1, -1, false, 0, 0);
-        else if (item->commandKind == 8)
+        else if (item->Command == 8)
             PostMessageToSynthImmediate(MT::e_songSetEraseState, engine, -1, -1, -1, -1, -1, false, 0, 0);
     }
-    else if (item->type == MIDIMapItem::kPattern)
+    else if (item->Type == MIDIMapItem::kPattern)
     {
         PostMessageToSynthImmediate(MT::e_stopPattern, engine, -1, -1, item->Pattern, -1, -1, false, 0, 0);
     }

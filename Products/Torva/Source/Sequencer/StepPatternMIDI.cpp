@@ -20,6 +20,7 @@
 #include "VScore.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -75,15 +76,17 @@ VObjectRef<VNote> MakeNote(int key, float velocity, double start, double length)
     return note;
 }
 
-// Looks a graph's controller up once per track (the bindings only grow by
-// the ones this export makes), making a new binding where one may be made.
+// Looks a graph's controller up once per track, making a new binding where one
+// may be made. A new binding reaches the map through the audio side, so the
+// controllers promised during this export are kept in taken.
 int ControllerFor(int item, int engine, int slot, int trackIndex, const Track& track, bool& warned,
-                  BindingMap& bindings, bool autoAssign)
+                  BindingMap& bindings, bool autoAssign, std::bitset<128>& taken)
 {
-    int channel = 0, controller = 0;
-    if (bindings.GetGraphBinding(engine, slot, trackIndex, item, channel, controller)) return controller;
+    unsigned channel = 0, controller = 0;
+    if (bindings.GetGraphBinding(engine, slot, trackIndex, item, channel, controller))
+        return static_cast<int>(controller);
     if (!autoAssign || !track.HasGraphData(static_cast<Step::StepGraphItems>(item))) return kNoController;
-    const int free = bindings.GetFreeCCIndex(engine);
+    const unsigned free = bindings.GetFreeCCIndex(static_cast<unsigned>(engine), taken);
     if (free == BindingMap::kNoFreeController)
     {
         if (!warned)
@@ -93,22 +96,24 @@ int ControllerFor(int item, int engine, int slot, int trackIndex, const Track& t
         }
         return kNoController;
     }
-    StepPattern::AddNewBindingOnExport(engine, free, static_cast<Step::StepGraphItems>(item), engine, slot, trackIndex,
-                                       bindings);
-    return free;
+    taken.set(free);
+    StepPattern::AddNewBindingOnExport(engine, static_cast<int>(free), static_cast<Step::StepGraphItems>(item),
+                                       engine, slot, trackIndex, bindings);
+    return static_cast<int>(free);
 }
 
 // The graphs of a track that travel, with their controllers, in item order.
 using ControllerList = std::vector<std::pair<int, int>>;
 
 ControllerList ResolveControllers(int engine, int slot, int trackIndex, const Track& track, bool& warned,
-                                  BindingMap* bindings, bool autoAssign)
+                                  BindingMap* bindings, bool autoAssign, std::bitset<128>& taken)
 {
     ControllerList list;
     if (!bindings) return list;
     for (int item = 0; item < Step::kNumberOfGraphItems; ++item)
         if (StepPattern::IsExportedGraphItem(item))
-            if (const int cc = ControllerFor(item, engine, slot, trackIndex, track, warned, *bindings, autoAssign);
+            if (const int cc =
+                    ControllerFor(item, engine, slot, trackIndex, track, warned, *bindings, autoAssign, taken);
                 cc >= 0)
                 list.emplace_back(item, cc);
     return list;
@@ -176,7 +181,9 @@ void StepPattern::AddStepGraphsToPattern(VPattern& events, int engine, int slot,
                                          const Track& owner, double time, bool& warned, BindingMap* bindings,
                                          bool autoAssign)
 {
-    WriteGraphs(events, ResolveControllers(engine, slot, track, owner, warned, bindings, autoAssign), step, time);
+    std::bitset<128> taken;
+    WriteGraphs(events, ResolveControllers(engine, slot, track, owner, warned, bindings, autoAssign, taken), step,
+                time);
 }
 
 void StepPattern::AddNewBindingOnExport(int channel, int controller, Step::StepGraphItems item, int engine, int slot,
@@ -185,15 +192,17 @@ void StepPattern::AddNewBindingOnExport(int channel, int controller, Step::StepG
     VObjectRef<Binding> binding = Binding::NewTyped();
     char name[64];
     std::snprintf(name, sizeof name, "Engine %d | Pattern %d | Track %d", engine + 1, slot + 1, track + 1);
-    binding->SetName(name);
-    binding->SetSecondName(Step::ToString(item).c_str());
-    binding->SetRange(0.0f, 1.0f);
-    binding->SetValueFunctions(&Binding::StuffToValue0, &Binding::GetValueFromValue0);
-    Binding::Prototype& message = binding->GetMessagePrototype();
-    message.SetMessageType(MessageType::e_setInstoMIDIGraphValue);
-    message.SetMessageIndicies({engine, track, -1, slot, track});
-    message.SetMessageValue(1, VFoundation::VValue(static_cast<int>(item)));
-    bindings.AddMIDICCBinding(channel, controller, binding);
+    binding->SetPath(name);
+    binding->SetName(Step::ToString(item).c_str());
+    binding->SetMin(0.0f);
+    binding->SetMax(1.0f);
+    binding->SetStuffer(&Binding::StuffToValue0);
+    binding->SetGetter(&Binding::GetValueFromValue0);
+    VMessaging::Message* message = binding->GetMessagePrototype();
+    message->SetMessageType(MessageType::e_setInstoMIDIGraphValue);
+    message->SetMessageIndicies({engine, track, -1, slot, track});
+    message->SetMessageValue(1, VFoundation::VValue(static_cast<int>(item)));
+    bindings.PostMIDICCBinding(static_cast<unsigned>(channel), static_cast<unsigned>(controller), binding);
 }
 
 bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPattern& pattern, const Engine* engine,
@@ -234,6 +243,7 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
     const int slot = static_cast<int>(pattern.GetIndex());
     VFoundation::VRandMT random;
     bool warned = false;
+    std::bitset<128> taken;
 
     for (unsigned t = 0; t < kMaxTracks; ++t)
     {
@@ -269,7 +279,7 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
             {
                 firstStep = &step;
                 controllers = ResolveControllers(engineIndex, slot, static_cast<int>(t), *track, warned, bindings,
-                                                 autoAssign);
+                                                 autoAssign, taken);
             }
             const double shift = 2.0 * step.GetGraphStatus(Step::Shift) - 1.0;
             const double start = std::max(0.0, (static_cast<double>(b) + w * swingDepth + shift) * timeScale);
@@ -299,16 +309,10 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
         }
 
         // Back at the opening values when a loop of the file starts again.
-        if (firstStep && bindings)
-            for (int item = 0; item < Step::kNumberOfGraphItems; ++item)
-            {
-                int channel = 0, controller = 0;
-                if (IsExportedGraphItem(item) &&
-                    bindings->GetGraphBinding(engineIndex, slot, static_cast<int>(t), item, channel, controller))
-                    AddCCToPattern(*events, controller,
-                                   firstStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item)),
-                                   lastStart + stepLength - kNoteGap);
-            }
+        if (firstStep)
+            for (const auto& [item, controller] : controllers)
+                AddCCToPattern(*events, controller, firstStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item)),
+                               lastStart + stepLength - kNoteGap);
     }
 
     // In time order, equal times as added: sorted by key, not through the
@@ -368,7 +372,7 @@ void StepPattern::ConvertMIDIFileToMIDILoadInfo(const VPattern& events, const MI
             if (midiMap)
             {
                 const MIDIMapItem* item = midiMap->GetMidiMapItem(0, static_cast<unsigned>(std::clamp(key, 0, 127)));
-                if (item && item->type == MIDIMapItem::kPad) pad = item->Pad;
+                if (item && item->Type == MIDIMapItem::kPad) pad = item->Pad;
             }
             else
                 pad = key - static_cast<int>(MIDIMap::kFirstPadNote);
@@ -393,9 +397,10 @@ void StepPattern::ConvertMIDIFileToMIDILoadInfo(const VPattern& events, const MI
                                                                       event->GetController());
             for (const auto& binding : found)
             {
-                const Binding::Prototype& message = binding->GetMessagePrototype();
-                const int track = message.GetMessageIndex(4);
-                const int item = message.GetMessageValue(1).ValueAsInt();
+                const VMessaging::Message* message = binding->GetMessagePrototype();
+                if (!message) continue;
+                const int track = message->GetMessageIndex(4);
+                const int item = message->GetMessageValue(1).ValueAsInt();
                 if (track < 0 || track >= static_cast<int>(kMaxTracks) || item < 0 || item >= Step::kNumberOfGraphItems)
                     continue;
                 MIDILoadInfo record;
