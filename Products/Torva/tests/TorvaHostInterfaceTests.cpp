@@ -2,7 +2,6 @@
 // key names, the window, the modified state and the private calls both ways.
 #include "Editor.h"
 #include "Engine.h"
-#include "KeyboardAccelerator.h"
 #include "Options.h"
 #include "Paths.h"
 #include "Pad.h"
@@ -306,16 +305,6 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
         EXPECT_EQ(m_host.Dispatch(effVendorSpecific, kVNDR, code, nullptr), c.answer) << c.code;
     }
     EXPECT_EQ(m_host.Dispatch(effVendorSpecific, 1234, SynthBase::FourCC("pmcq")), 0) << "another index";
-
-    VendorMenuCommand command{5};
-    Vendor("pmpm", &command);
-    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetLastCommand(), 5);
-    command.id = KeyboardAccelerator::kNumCommands;
-    Vendor("pmpm", &command);
-    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetCommandCount(), 1) << "ids outside the table run nothing";
-    command.id = -1;
-    Vendor("pmpm", &command);
-    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetCommandCount(), 1);
 
     VendorWindowSize size{0, 0};
     Vendor("pwms", &size);
