@@ -234,7 +234,8 @@ TEST_F(KeyCommands, KeyTableUnderTheTwoSettings)
     for (const Setting& setting : settings)
     {
         if (setting.writeRespond) Options::WriteBoolean("RespondToKeyboard", setting.respond);
-        if (setting.extended || setting.writeRespond) Options::WriteBoolean("RespondToExtendedKeyboard", setting.extended);
+        if (setting.extended || setting.writeRespond)
+            Options::WriteBoolean("RespondToExtendedKeyboard", setting.extended);
         for (const KeyRow& key : kKeys)
         {
             const int32_t extra = (key.modifiers & kOption) ? kShift : kOption;
