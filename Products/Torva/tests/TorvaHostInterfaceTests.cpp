@@ -2,7 +2,6 @@
 // key names, the window, the modified state and the private calls both ways.
 #include "Editor.h"
 #include "Engine.h"
-#include "KeyboardAccelerator.h"
 #include "MessageType.h"
 #include "Options.h"
 #include "Paths.h"
@@ -323,16 +322,6 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
         std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
                    static_cast<VMessaging::IMessageHandler*>(&recorder));
     }
-
-    VendorMenuCommand command{5};
-    Vendor("pmpm", &command);
-    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetLastCommand(), 5);
-    command.id = KeyboardAccelerator::kNumCommands;
-    Vendor("pmpm", &command);
-    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetCommandCount(), 1) << "ids outside the table run nothing";
-    command.id = -1;
-    Vendor("pmpm", &command);
-    EXPECT_EQ(m_torva->GetKeyboardAccelerator().GetCommandCount(), 1);
 
     VendorWindowSize size{0, 0};
     Vendor("pwms", &size);

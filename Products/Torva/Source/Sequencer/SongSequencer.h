@@ -4,6 +4,8 @@
 
 #include "StandInCalls.h"
 
+#include <atomic>
+
 class Torva;
 
 class SongSequencer
@@ -33,11 +35,11 @@ public:
     void Process(unsigned start, unsigned end) noexcept { m_calls.Add(kProcess, start, end); }
     void ProcessEndOfBlock(unsigned frames) noexcept { m_calls.Add(kEndOfBlock, frames); }
     void ProcessTransportChange(bool playing) noexcept { m_calls.Add(kTransportChange, playing); }
-    // Audio side.
-    bool IsActive() const noexcept { return m_active; }
+    // Written on the audio side; the editor's key commands read it too.
+    bool IsActive() const noexcept { return m_active.load(std::memory_order_relaxed); }
     void SetActive(bool active, bool notify) noexcept
     {
-        m_active = active;
+        m_active.store(active, std::memory_order_relaxed);
         m_calls.Add(kSetActive, active, notify);
     }
     // 0: not recording.
@@ -46,6 +48,6 @@ public:
 
 private:
     Torva* m_torva = nullptr;
-    bool m_active = false;
+    std::atomic<bool> m_active{false};
     StandInCalls<256> m_calls;
 };
