@@ -3,6 +3,7 @@
 #include "Editor.h"
 #include "Engine.h"
 #include "MessageType.h"
+#include "VAppMenuRequestor.h"
 #include "Options.h"
 #include "Paths.h"
 #include "Pad.h"
@@ -322,6 +323,11 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
         std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
                    static_cast<VMessaging::IMessageHandler*>(&recorder));
     }
+
+    // The shell's menus come from the key-command table.
+    VCtrl::VAppMenuRequestorList menus;
+    EXPECT_EQ(Vendor("pmgr", &menus), 0);
+    EXPECT_EQ(menus.size(), 6u);
 
     VendorWindowSize size{0, 0};
     Vendor("pwms", &size);

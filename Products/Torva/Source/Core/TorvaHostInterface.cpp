@@ -15,6 +15,7 @@
 #include "RootControl.h"
 #include "StepPattern.h"
 #include "SynthEditorBase.h"
+#include "VAppMenuRequestor.h"
 #include "VURL.h"
 #include "VendorCallRecords.h"
 
@@ -299,7 +300,9 @@ intptr_t Torva::HandleVendorCall(int32_t value, void* ptr, float opt)
     case FourCC("pnew"):
         return 1;
     case FourCC("pmgr"):
-        return 0; // the shell defines the menu record
+        // The shell's list of menus, filled from the key-command table.
+        if (auto* menus = static_cast<VCtrl::VAppMenuRequestorList*>(ptr)) m_keyboardAccelerator.Initialize(*menus, this);
+        return 0;
     case FourCC("pmpm"):
         if (auto* command = static_cast<VendorMenuCommand*>(ptr)) m_keyboardAccelerator.AcceleratorTriggered(command->id);
         return 0;
