@@ -61,8 +61,10 @@ float TorvaVoice::LayerEnvelopeValues::GetModulatedEnvelopeValue(bool amplitude,
                                                                  const float* sourceValues) const noexcept
 {
     const int first = amplitude ? Layer::AmpEnvAttack : Layer::FreeEnvAttack;
-    const float* row =
-        m_layer->GetLayerParameterAndItsModulation(static_cast<Layer::LayerParameters>(first + which));
+    const auto parameter = static_cast<Layer::LayerParameters>(first + which);
+    const float* row = m_layer->GetLayerParameterAndItsModulation(parameter);
+    // An unmodulated row is its base (the layer's own rule for modulated values).
+    if (!m_layer->DoesParameterHaveModulation(parameter)) return row[0] * sourceValues[0];
     return VFoundation::VAccelerate::MultiplySum(row, sourceValues, kSources);
 }
 

@@ -182,15 +182,29 @@ private:
     bool LoopsNow() const noexcept;
 
     // --- reading (TorvaVoicePlayback.cpp)
+    // What the read does at loop points and near the end; fixed for a
+    // chunk, as the release only starts between chunks.
+    struct ReadRules
+    {
+        bool wrap = false;
+        bool alternate = false;
+        bool crossfade = false;
+        bool nearEndFade = false;
+    };
+    ReadRules CurrentReadRules() const noexcept;
     unsigned ProcessAudio(unsigned n) noexcept;
     unsigned ProcessAudioVintage(unsigned n) noexcept;
-    void ProcessXFade(int64_t f, unsigned i, float* left, float* right) noexcept;
-    void ProcessVintageXFade(int64_t f, unsigned i) noexcept;
-    bool ProcessEndFrameCheckWithLoop(int64_t f, unsigned i) noexcept;
-    void WrapInLoop(int64_t f) noexcept;
-    void StartNearEndFade(int64_t f, unsigned i) noexcept;
+    void ProcessXFade(const ReadRules& rules, int64_t f, unsigned i, float* left, float* right) noexcept;
+    void ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned i) noexcept;
+    bool ProcessEndFrameCheckWithLoop(const ReadRules& rules, int64_t f, unsigned i) noexcept;
+    void WrapInLoop(const ReadRules& rules, int64_t f) noexcept
+    {
+        if (rules.wrap) m_playback.AdvancePlaybackInLoop(f, rules.alternate);
+    }
+    void StartNearEndFade(const ReadRules& rules, int64_t f, unsigned i) noexcept;
     // The crossfade's source frame and weights for frame f; false outside a window.
-    bool CrossfadeWeights(int64_t f, unsigned& source, float& sourceWeight, float& ownWeight) noexcept;
+    bool CrossfadeWeights(const ReadRules& rules, int64_t f, unsigned& source, float& sourceWeight,
+                          float& ownWeight) noexcept;
 
     IVoiceHandlerDelegate* m_owner = nullptr;
     IVoiceDelegate* m_delegate = nullptr;

@@ -189,9 +189,14 @@ void TorvaVoice::UpdatePitchParameters() noexcept
     const float* octave = m_layer->GetLayerParameterAndItsModulation(Layer::Octave);
     const float* coarse = m_layer->GetLayerParameterAndItsModulation(Layer::CoarseTune);
     const float* fine = m_layer->GetLayerParameterAndItsModulation(Layer::FineTune);
-    const float octaveSum = VFoundation::VAccelerate::MultiplySum(octave + 1, m_modComputed + 1, kSources - 1);
-    const float coarseSum = VFoundation::VAccelerate::MultiplySum(coarse + 1, m_modComputed + 1, kSources - 1);
-    const float fineSum = VFoundation::VAccelerate::MultiplySum(fine + 1, m_modComputed + 1, kSources - 1);
+    const auto depthSum = [this](Layer::LayerParameters parameter, const float* row) {
+        return m_layer->DoesParameterHaveModulation(parameter)
+                   ? VFoundation::VAccelerate::MultiplySum(row + 1, m_modComputed + 1, kSources - 1)
+                   : 0.0f;
+    };
+    const float octaveSum = depthSum(Layer::Octave, octave);
+    const float coarseSum = depthSum(Layer::CoarseTune, coarse);
+    const float fineSum = depthSum(Layer::FineTune, fine);
 
     double total = 12.0 * (C::ConvertNormalisedValueToOctave(octave[0], true) +
                            C::ConvertNormalisedValueToOctave((octaveSum + 1.0f) * 0.5f, false)) +

@@ -51,41 +51,45 @@ inline int64_t Wrap(int64_t index, int64_t end) noexcept
 }
 } // namespace
 
-void TorvaVoice::WrapInLoop(int64_t f) noexcept
+TorvaVoice::ReadRules TorvaVoice::CurrentReadRules() const noexcept
 {
+    ReadRules rules;
     if (m_preview)
     {
-        if (m_previewLooping) m_playback.AdvancePlaybackInLoop(f, false);
+        rules.wrap = m_previewLooping;
+        rules.nearEndFade = !m_previewLooping;
+        return rules;
     }
-    else if (LoopsNow())
-    {
-        m_playback.AdvancePlaybackInLoop(f, Base(Layer::AltLoopMode) >= 0.5f);
-    }
+    rules.wrap = LoopsNow();
+    rules.alternate = rules.wrap && Base(Layer::AltLoopMode) >= 0.5f;
+    rules.crossfade = rules.wrap;
+    rules.nearEndFade = !(IsLayerLooping() && !m_released);
+    return rules;
 }
 
-void TorvaVoice::StartNearEndFade(int64_t f, unsigned i) noexcept
+void TorvaVoice::StartNearEndFade(const ReadRules& rules, int64_t f, unsigned i) noexcept
 {
+    if (!rules.nearEndFade || m_cutting) return;
     const VoicePlaybackInfo& p = m_playback;
     const bool nearEnd = p.m_reversed ? f <= static_cast<int64_t>(p.m_regionStart) + kCutTime
                                       : f >= static_cast<int64_t>(p.m_regionLastFrame) - kCutTime;
-    if (!nearEnd || m_cutting) return;
-    if (m_preview ? m_previewLooping : (IsLayerLooping() && !m_released)) return;
-    DoStartCutPhase(kCutTime, static_cast<int>(i));
+    if (nearEnd) DoStartCutPhase(kCutTime, static_cast<int>(i));
 }
 
-bool TorvaVoice::ProcessEndFrameCheckWithLoop(int64_t f, unsigned i) noexcept
+bool TorvaVoice::ProcessEndFrameCheckWithLoop(const ReadRules& rules, int64_t f, unsigned i) noexcept
 {
-    WrapInLoop(f);
+    WrapInLoop(rules, f);
     if (f < static_cast<int64_t>(m_playback.m_regionLastFrame)) return true;
     KillThisVoice(i);
     return false;
 }
 
-bool TorvaVoice::CrossfadeWeights(int64_t f, unsigned& source, float& sourceWeight, float& ownWeight) noexcept
+bool TorvaVoice::CrossfadeWeights(const ReadRules& rules, int64_t f, unsigned& source, float& sourceWeight,
+                                  float& ownWeight) noexcept
 {
     VoicePlaybackInfo& p = m_playback;
     p.m_crossfading = false;
-    if (m_preview || !LoopsNow()) return false;
+    if (!rules.crossfade) return false;
     const auto length = static_cast<int64_t>(p.m_crossfadeLength);
     const int64_t loopStart = p.m_loopStart, loopEnd = p.m_loopEnd;
     const bool forward = !p.m_reversed;
@@ -103,8 +107,7 @@ bool TorvaVoice::CrossfadeWeights(int64_t f, unsigned& source, float& sourceWeig
     p.m_crossfading = true;
     const int64_t m = std::min(k, length);
     const int64_t a = length - m;
-    const bool alternate = Base(Layer::AltLoopMode) >= 0.5f;
-    if (forward != alternate)
+    if (forward != rules.alternate)
     {
         source = static_cast<unsigned>(Wrap(loopStart - length + m, static_cast<int64_t>(p.m_regionLastFrame) + 1));
     }
@@ -121,22 +124,22 @@ bool TorvaVoice::CrossfadeWeights(int64_t f, unsigned& source, float& sourceWeig
     return true;
 }
 
-void TorvaVoice::ProcessXFade(int64_t f, unsigned i, float* left, float* right) noexcept
+void TorvaVoice::ProcessXFade(const ReadRules& rules, int64_t f, unsigned i, float* left, float* right) noexcept
 {
     unsigned source;
     float sourceWeight, ownWeight;
-    if (!CrossfadeWeights(f, source, sourceWeight, ownWeight)) return;
+    if (!CrossfadeWeights(rules, f, source, sourceWeight, ownWeight)) return;
     const VoicePlaybackInfo& p = m_playback;
     const size_t at = static_cast<size_t>(source) * p.m_stride;
     left[i] = p.m_channelData[0][at] * sourceWeight + left[i] * ownWeight;
     if (!p.m_mono) right[i] = p.m_channelData[1][at] * sourceWeight + right[i] * ownWeight;
 }
 
-void TorvaVoice::ProcessVintageXFade(int64_t f, unsigned i) noexcept
+void TorvaVoice::ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned i) noexcept
 {
     unsigned source;
     float sourceWeight, ownWeight;
-    if (!CrossfadeWeights(f, source, sourceWeight, ownWeight)) return;
+    if (!CrossfadeWeights(rules, f, source, sourceWeight, ownWeight)) return;
     const VoicePlaybackInfo& p = m_playback;
     float* left = m_buffers[0];
     float* right = m_buffers[1];
@@ -164,6 +167,8 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     float* left = m_buffers[0];
     float* right = m_buffers[1];
     const bool stereo = !p.m_mono;
+    const ReadRules rules = CurrentReadRules();
+    if (!rules.crossfade) p.m_crossfading = false;
     const auto stride = static_cast<int64_t>(p.m_stride);
     unsigned produced = 0;
     for (unsigned i = 0; i < n; ++i)
@@ -176,8 +181,8 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
         const bool reversed = p.m_reversed;
         if (reversed ? f < regionStart : f > last)
         {
-            ProcessXFade(f, i, left, right);
-            if (!ProcessEndFrameCheckWithLoop(f, i)) break;
+            ProcessXFade(rules, f, i, left, right);
+            if (!ProcessEndFrameCheckWithLoop(rules, f, i)) break;
             continue;
         }
         int64_t i1, i2;
@@ -199,11 +204,11 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
             right[i] = Hermite(p.m_previousFrameValues[1], d1[s0], d1[s1], d1[s2], t);
             p.m_previousFrameValues[1] = d1[s0];
         }
-        ProcessXFade(f, i, left, right);
+        if (rules.crossfade) ProcessXFade(rules, f, i, left, right);
         p.AdvancePlaybackPosition();
         ++produced;
-        WrapInLoop(f);
-        StartNearEndFade(f, i);
+        WrapInLoop(rules, f);
+        StartNearEndFade(rules, f, i);
     }
     return produced;
 }
@@ -217,6 +222,8 @@ unsigned TorvaVoice::ProcessAudioVintage(unsigned n) noexcept
     float* left = m_buffers[0];
     float* right = m_buffers[1];
     const bool stereo = !p.m_mono;
+    const ReadRules rules = CurrentReadRules();
+    if (!rules.crossfade) p.m_crossfading = false;
     const auto stride = static_cast<int64_t>(p.m_stride);
     unsigned produced = 0;
     for (unsigned i = 0; i < n; ++i)
@@ -229,8 +236,8 @@ unsigned TorvaVoice::ProcessAudioVintage(unsigned n) noexcept
         const bool reversed = p.m_reversed;
         if (reversed ? f < regionStart : f > last)
         {
-            ProcessVintageXFade(f, i);
-            if (!ProcessEndFrameCheckWithLoop(f, i)) break;
+            ProcessVintageXFade(rules, f, i);
+            if (!ProcessEndFrameCheckWithLoop(rules, f, i)) break;
             continue;
         }
         const int64_t i0 = (reversed ? f : Wrap(f, last + 1)) * stride;
@@ -248,11 +255,11 @@ unsigned TorvaVoice::ProcessAudioVintage(unsigned n) noexcept
         {
             left[i] = m_vintage.Process(VintageRead(Quantise12(d0[i0]), Quantise12(d0[i1]), t));
         }
-        ProcessVintageXFade(f, i);
+        if (rules.crossfade) ProcessVintageXFade(rules, f, i);
         p.AdvancePlaybackPosition();
         ++produced;
-        WrapInLoop(f);
-        StartNearEndFade(f, i);
+        WrapInLoop(rules, f);
+        StartNearEndFade(rules, f, i);
     }
     return produced;
 }
