@@ -115,6 +115,38 @@ TEST_F(VoicePlayback, ForwardVoiceFadesOverTheLast32FramesAndEndsAtTheRegionEnd)
     EXPECT_EQ(m_owner.m_kills, 1);
 }
 
+TEST_F(VoicePlayback, CutFadeRunsItsLengthAndAZeroCounterCutsAtOnce)
+{
+    struct Case
+    {
+        double length;
+        int audible; // samples from the cut's start that still sound
+    };
+    // The counter is the length - 1 and the gain steps by 1 / counter; a
+    // counter of 0 (length 1, or none) is silent from the start index on.
+    const Case cases[] = {{0.0, 0}, {1.0, 0}, {2.0, 1}, {5.0, 4}, {32.0, 31}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        Load(MakeFloatWav("one.wav", Constant(4000, 1.0f)));
+        FlatEnvelope();
+        Start();
+        Render(64);
+        {
+            TorvaTest::ScopedRealtimeCheck check("TorvaVoice::DoStartCutPhase");
+            m_voice->DoStartCutPhase(c.length, 10);
+        }
+        Render(64);
+        for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(m_left[static_cast<size_t>(i)], 1.0f) << i;
+        for (int k = 0; k < c.audible; ++k)
+            EXPECT_NEAR(m_left[static_cast<size_t>(10 + k)], 1.0f - static_cast<float>(k) / c.audible, 1e-5) << k;
+        // The float gain may reach 0 a rounding error above it, one sample on.
+        EXPECT_NEAR(m_left[static_cast<size_t>(10 + c.audible)], 0.0f, 1e-5f);
+        for (int i = 11 + c.audible; i < 64; ++i) EXPECT_EQ(m_left[static_cast<size_t>(i)], 0.0f) << i;
+        EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+    }
+}
+
 TEST_F(VoicePlayback, ReversedVoiceStartsBelowTheLastFrameAndEndsByItsFade)
 {
     LoadRamp(100);

@@ -396,7 +396,10 @@ TEST_F(VoiceNote, NoticesGoThroughTheMessagePort)
         m_delegate.m_currentPad = c.currentPad;
         m_voice->Initialize(m_step, &GetLayer(), file.get(), 0.0, 0.0, 0, 0, 0, 7, 2, false, 127, 1e9, 0.0);
         Render(32);
-        m_voice->NotifyEditorOfVoiceStopped();
+        {
+            TorvaTest::ScopedRealtimeCheck check("TorvaVoice::NotifyEditorOfVoiceStopped");
+            m_voice->NotifyEditorOfVoiceStopped();
+        }
         port.ProcessEditorMessages();
         size_t k = 0;
         if (c.started)
@@ -452,7 +455,10 @@ TEST_F(VoiceNote, OnlyTheNewestVoiceOfALayerStoresItsPlayPosition)
     m_voice->NotifyEditorOfVoicePosition();
     EXPECT_EQ(m_owner.m_padPosition.pad, -2); // not the newest: nothing stored
     m_owner.m_newest = m_voice.get();
-    m_voice->NotifyEditorOfVoicePosition();
+    {
+        TorvaTest::ScopedRealtimeCheck check("TorvaVoice::NotifyEditorOfVoicePosition");
+        m_voice->NotifyEditorOfVoicePosition();
+    }
     EXPECT_EQ(m_owner.m_padPosition.pad, 0);
     EXPECT_EQ(m_owner.m_padPosition.layer, 0);
     EXPECT_DOUBLE_EQ(m_owner.m_padPosition.position, 64.0);

@@ -201,7 +201,15 @@ private:
     {
         if (rules.wrap) m_playback.AdvancePlaybackInLoop(f, rules.alternate);
     }
-    void StartNearEndFade(const ReadRules& rules, int64_t f, unsigned i) noexcept;
+    // The 32-sample fade before the region's end (its start, reversed).
+    void StartNearEndFade(const ReadRules& rules, int64_t f, unsigned i) noexcept
+    {
+        if (!rules.nearEndFade || m_cutting) return;
+        const bool nearEnd = m_playback.m_reversed
+                                 ? f <= static_cast<int64_t>(m_playback.m_regionStart) + kCutTime
+                                 : f >= static_cast<int64_t>(m_playback.m_regionLastFrame) - kCutTime;
+        if (nearEnd) DoStartCutPhase(kCutTime, static_cast<int>(i));
+    }
     // The crossfade's source frame and weights for frame f; false outside a window.
     bool CrossfadeWeights(const ReadRules& rules, int64_t f, unsigned& source, float& sourceWeight,
                           float& ownWeight) noexcept;

@@ -67,15 +67,6 @@ TorvaVoice::ReadRules TorvaVoice::CurrentReadRules() const noexcept
     return rules;
 }
 
-void TorvaVoice::StartNearEndFade(const ReadRules& rules, int64_t f, unsigned i) noexcept
-{
-    if (!rules.nearEndFade || m_cutting) return;
-    const VoicePlaybackInfo& p = m_playback;
-    const bool nearEnd = p.m_reversed ? f <= static_cast<int64_t>(p.m_regionStart) + kCutTime
-                                      : f >= static_cast<int64_t>(p.m_regionLastFrame) - kCutTime;
-    if (nearEnd) DoStartCutPhase(kCutTime, static_cast<int>(i));
-}
-
 bool TorvaVoice::ProcessEndFrameCheckWithLoop(const ReadRules& rules, int64_t f, unsigned i) noexcept
 {
     WrapInLoop(rules, f);
@@ -170,6 +161,9 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     const ReadRules rules = CurrentReadRules();
     if (!rules.crossfade) p.m_crossfading = false;
     const auto stride = static_cast<int64_t>(p.m_stride);
+    // Kept in registers: the output stores could otherwise alias them.
+    float previous0 = p.m_previousFrameValues[0];
+    float previous1 = p.m_previousFrameValues[1];
     unsigned produced = 0;
     for (unsigned i = 0; i < n; ++i)
     {
@@ -181,7 +175,7 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
         const bool reversed = p.m_reversed;
         if (reversed ? f < regionStart : f > last)
         {
-            ProcessXFade(rules, f, i, left, right);
+            if (rules.crossfade) ProcessXFade(rules, f, i, left, right);
             if (!ProcessEndFrameCheckWithLoop(rules, f, i)) break;
             continue;
         }
@@ -197,12 +191,12 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
             i2 = std::max(f - 2, regionStart);
         }
         const int64_t s0 = f * stride, s1 = i1 * stride, s2 = i2 * stride;
-        left[i] = Hermite(p.m_previousFrameValues[0], d0[s0], d0[s1], d0[s2], t);
-        p.m_previousFrameValues[0] = d0[s0];
+        left[i] = Hermite(previous0, d0[s0], d0[s1], d0[s2], t);
+        previous0 = d0[s0];
         if (stereo)
         {
-            right[i] = Hermite(p.m_previousFrameValues[1], d1[s0], d1[s1], d1[s2], t);
-            p.m_previousFrameValues[1] = d1[s0];
+            right[i] = Hermite(previous1, d1[s0], d1[s1], d1[s2], t);
+            previous1 = d1[s0];
         }
         if (rules.crossfade) ProcessXFade(rules, f, i, left, right);
         p.AdvancePlaybackPosition();
@@ -210,6 +204,8 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
         WrapInLoop(rules, f);
         StartNearEndFade(rules, f, i);
     }
+    p.m_previousFrameValues[0] = previous0;
+    p.m_previousFrameValues[1] = previous1;
     return produced;
 }
 
