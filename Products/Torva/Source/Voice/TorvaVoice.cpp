@@ -233,6 +233,8 @@ void TorvaVoice::SetupNoteOnParameters() noexcept
             value = 0.5f;
         m_noteStep.SetGraphStatus(graphItem, value);
     }
+    for (int i = 0; i < 16; ++i)
+        m_envelopeOffsets[i] = NoteStep(static_cast<Step::StepGraphItems>(Step::AmpEnvelopeAttack + i)) * 2.0f - 1.0f;
     m_freeEnvelopeNeeded = m_layer->DoAnyParameterHaveModulationFromSource(Defines::FreeEnvelope) ||
                            m_layer->GetEffectChain().DoAnyEffectsParameterHaveModulationFromSource(Defines::FreeEnvelope);
 }

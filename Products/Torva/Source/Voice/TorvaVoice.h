@@ -264,6 +264,8 @@ private:
     unsigned m_setupRegionStart = 0;
     AudioFileMarkers m_previewMarkers;
     AudioFileMarkers m_previewLoopMarkers;
+    // The note step's 16 envelope offsets (v x 2 - 1), fixed at the note's set-up.
+    float m_envelopeOffsets[16] = {};
     alignas(32) float m_modComputed[kSources] = {};
     alignas(32) float m_modRaw[kSources] = {};
     alignas(32) float m_modGains[kSources] = {};

@@ -252,9 +252,7 @@ void TorvaVoice::UpdateFilterParameters(int n) noexcept
 void TorvaVoice::UpdateEnvelopeParameters() noexcept
 {
     const float timeScale = m_playback.m_increment > 0.0 ? static_cast<float>(1.0 / m_playback.m_increment) : 1.0f;
-    float offsets[16];
-    for (int i = 0; i < 16; ++i)
-        offsets[i] = NoteStep(static_cast<Step::StepGraphItems>(Step::AmpEnvelopeAttack + i)) * 2.0f - 1.0f;
+    const float* offsets = m_envelopeOffsets;
     float values[16];
     const auto length = static_cast<unsigned>(std::max(m_playback.m_regionLength, 0));
     const bool lengthBound = m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;

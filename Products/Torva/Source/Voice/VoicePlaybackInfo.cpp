@@ -23,6 +23,7 @@ void VoicePlaybackInfo::Clear() noexcept
     m_position = 0.0;
     m_increment = 1.0;
     m_baseRatio = 1.0;
+    m_incrementBaseRatio = 1.0;
     m_reversed = false;
     m_mono = true;
     m_channelData[0] = m_channelData[1] = nullptr;
@@ -101,7 +102,10 @@ void VoicePlaybackInfo::InitXFade(float curve, float time) noexcept
 
 void VoicePlaybackInfo::InitPitchOffset(double semitones) noexcept
 {
+    // Most chunks keep their pitch: the power is taken only on a change.
+    if (semitones == m_pitchOffset && m_baseRatio == m_incrementBaseRatio) return;
     m_pitchOffset = semitones;
+    m_incrementBaseRatio = m_baseRatio;
     m_increment = std::exp2(semitones / 12.0) * m_baseRatio;
 }
 

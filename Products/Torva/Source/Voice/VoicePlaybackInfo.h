@@ -89,4 +89,6 @@ private:
     }
 
     double m_maxPosition;
+    // The base ratio the increment was computed with.
+    double m_incrementBaseRatio;
 };
