@@ -185,6 +185,18 @@ public:
     // IVoiceDelegate. Audio thread.
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
+    // Core/TorvaVoiceDelegateStandIn.cpp.
+    Engine* GetEnginePtr(int engine) const noexcept override;
+    EngineState* GetEngineStatePtr(int engine) const noexcept override;
+    Pad* GetPadPtr(int engine, int pad) const noexcept override;
+    StepPattern* GetPatternPtr(int engine, int pattern) const noexcept override;
+    Track* GetTrackPtr(int engine, int pattern, int pad) const noexcept override;
+    double GetTempo() const noexcept override;
+    float GetMasterPitch() const noexcept override;
+    bool IsEngineTheCurrentEngine(int engine) const noexcept override;
+    bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override;
+    void VoiceDidStart(TorvaVoice* voice) noexcept override;
+    float* GetModValues() noexcept override { return m_modValues; }
     // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
     // and saving threads.
     VDSP::SongInfo* GetSongInfo() noexcept override { return &m_songInfo; }
@@ -593,8 +605,9 @@ private:
     std::atomic<bool> m_modPolarity[kNumQuellixSources] = {};
     float m_modGains[kNumQuellixSources] = {};
     float m_modSubtractors[kNumQuellixSources] = {};
-    float m_modValues[kNumQuellixSources] = {};
-    float m_modHeldValues[kNumQuellixSources] = {};
+    // The raw values, then their running maxima (voices raise two of them).
+    float m_modValues[2 * kNumQuellixSources] = {};
+    float* const m_modHeldValues = m_modValues + kNumQuellixSources;
     float m_modPrecomputed[kNumQuellixSources] = {};
     std::atomic<double> m_lastProcessTime{0.0};
     SerializeDataState m_serializeDataState;
