@@ -185,17 +185,7 @@ public:
     // IVoiceDelegate. Audio thread.
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
-    // Core/TorvaVoiceDelegateStandIn.cpp.
-    Engine* GetEnginePtr(int engine) const noexcept override;
-    EngineState* GetEngineStatePtr(int engine) const noexcept override;
-    Pad* GetPadPtr(int engine, int pad) const noexcept override;
-    StepPattern* GetPatternPtr(int engine, int pattern) const noexcept override;
-    Track* GetTrackPtr(int engine, int pattern, int pad) const noexcept override;
-    double GetTempo() const noexcept override;
-    float GetMasterPitch() const noexcept override;
-    bool IsEngineTheCurrentEngine(int engine) const noexcept override;
-    bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override;
-    void VoiceDidStart(TorvaVoice* voice) noexcept override;
+    // The raw values with their running maxima, which voices raise. Audio thread.
     float* GetModValues() noexcept override { return m_modValues; }
     // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
     // and saving threads.
@@ -526,7 +516,7 @@ public:
     float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
     bool IsGlobalAuxPreFade(int aux) const noexcept override;
     bool IsGlobalAuxSoloed() const noexcept override;
-    float GetTempo() const noexcept override { return static_cast<float>(m_timeInfo.GetTempo()); }
+    double GetTempo() const noexcept override { return m_timeInfo.GetTempo(); }
     float GetMasterPitch() const noexcept override;
     bool IsEngineTheCurrentEngine(int engine) const noexcept override { return engine == GetCurrentEngineIndex(); }
     bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override;
