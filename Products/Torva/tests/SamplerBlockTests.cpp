@@ -68,7 +68,7 @@ TEST(SamplerBlock, ABrokenAppendIsRefusedWithoutCopying)
         ASSERT_TRUE(block.Init(44100.0f, 2));
         ASSERT_TRUE(block.Append(channels, 0, 10, 2, 44100.0f));
         block.ChannelData(0)[10] = 0.0f;
-        bool accepted = true;
+        [[maybe_unused]] bool accepted = true;
         EXPECT_DEBUG_DEATH(accepted = block.Append(channels, 0, c.count, c.channelCount, c.rate), "") << c.name;
 #ifdef NDEBUG
         EXPECT_FALSE(accepted) << c.name;
@@ -77,7 +77,7 @@ TEST(SamplerBlock, ABrokenAppendIsRefusedWithoutCopying)
         EXPECT_EQ(block.ChannelData(0)[10], 0.0f) << c.name;
     }
     SampleBlock block(64, 1);
-    bool initialised = true;
+    [[maybe_unused]] bool initialised = true;
     EXPECT_DEBUG_DEATH(initialised = block.Init(44100.0f, 2), "");
 #ifdef NDEBUG
     EXPECT_FALSE(initialised);
