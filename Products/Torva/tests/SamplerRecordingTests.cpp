@@ -66,17 +66,18 @@ TEST_F(SamplerRecording, ImmediateTakesStartWithTheFadedPreRollButTheVeryFirstHa
 
     Send(MT::e_samplerSetArmed);
     Feed(Slice(left, 64, 32), Slice(right, 64, 32));
+    EXPECT_EQ(sampler->GetRecorded(), 32u) << "the pre-roll does not count";
+    Send(MT::e_samplerStopRecord);
     TakeCollector& second = Collect();
     ASSERT_EQ(second.takes.count(1), 1u);
     const TakeCollector::Take& take = second.takes[1];
     ASSERT_EQ(take.left.size(), 44u + 32u) << "44 frames of pre-roll at 44.1 kHz, then the sub-block";
-    EXPECT_EQ(take.blocks, (std::vector<uint32_t>{44, 32}));
+    EXPECT_EQ(take.blocks, (std::vector<uint32_t>{64, 12})) << "blocks fill up; the last goes at the stop";
     ExpectFrames(Slice(take.left, 0, 44), Faded(Slice(left, 0, 64), 44));
     ExpectFrames(Slice(take.right, 0, 44), Faded(Slice(right, 0, 64), 44));
     ExpectFrames(Slice(take.left, 44, 32), Slice(left, 64, 32));
     // The newest frame keeps almost full gain.
-    EXPECT_NEAR(take.left[43], left[63] * 0.99999f, 1e-9) ;
-    EXPECT_EQ(sampler->GetRecorded(), 32u) << "the pre-roll does not count";
+    EXPECT_NEAR(take.left[43], left[63] * 0.99999f, 1e-9);
 }
 
 TEST_F(SamplerRecording, AThresholdCrossingInsideASubBlockStartsTheTakeThere)
@@ -86,6 +87,8 @@ TEST_F(SamplerRecording, AThresholdCrossingInsideASubBlockStartsTheTakeThere)
     std::vector<float> signal = Constant(96, 0.01f);
     for (uint32_t i = 64 + 10; i < 96; ++i) signal[i] = 0.5f;
     Feed(signal);
+    EXPECT_EQ(sampler->GetRecorded(), 22u);
+    Send(MT::e_samplerStopRecord);
     TakeCollector& seen = Collect();
     ASSERT_TRUE(seen.notices.Find(MT::e_samplerStartThresholdCrossed));
     EXPECT_EQ(seen.notices.Find(MT::e_samplerStartThresholdCrossed)->value[0], 0.0);
@@ -94,7 +97,6 @@ TEST_F(SamplerRecording, AThresholdCrossingInsideASubBlockStartsTheTakeThere)
     ASSERT_EQ(take.left.size(), 44u + 22u);
     ExpectFrames(Slice(take.left, 0, 44), Faded(Slice(signal, 0, 74), 44));
     ExpectFrames(Slice(take.left, 44, 22), Slice(signal, 74, 22));
-    EXPECT_EQ(sampler->GetRecorded(), 22u);
 }
 
 TEST_F(SamplerRecording, TimedTakesEndInsideTheSubBlockAndLoopsStartTheNextOneThere)
@@ -115,19 +117,18 @@ TEST_F(SamplerRecording, TimedTakesEndInsideTheSubBlockAndLoopsStartTheNextOneTh
     Send(MT::e_samplerSetArmed);
     const std::vector<float> next = Ramp(256, 1000);
     Feed(next);
+    EXPECT_EQ(sampler->GetState(), Sampler::kRecording);
+    // Stopped early, a timed take still reports its full length.
+    Send(MT::e_samplerStopRecord);
     TakeCollector& loop = Collect();
-    EXPECT_EQ(loop.notices.CountOf(MT::e_samplerTakeStopped), 2);
+    ASSERT_EQ(loop.notices.CountOf(MT::e_samplerTakeStopped), 3);
+    EXPECT_EQ(loop.notices.At(loop.notices.Count() - 2).value[1], 100.0);
     ASSERT_EQ(loop.takes.count(1), 1u);
     ASSERT_EQ(loop.takes.count(3), 1u);
     ExpectFrames(Slice(loop.takes[1].left, 44, 100), Slice(next, 0, 100));
     // No pre-roll: each take follows on.
     ExpectFrames(loop.takes[2].left, Slice(next, 100, 100));
     ExpectFrames(loop.takes[3].left, Slice(next, 200, 56));
-    EXPECT_EQ(sampler->GetState(), Sampler::kRecording);
-
-    // Stopped early, a timed take still reports its full length.
-    Send(MT::e_samplerStopRecord);
-    EXPECT_EQ(Collect().notices.Find(MT::e_samplerTakeStopped)->value[1], 100.0);
 }
 
 TEST_F(SamplerRecording, HostModeStartsAtTheNextBarAndEndsWithTheTransport)
@@ -141,16 +142,18 @@ TEST_F(SamplerRecording, HostModeStartsAtTheNextBarAndEndsWithTheTransport)
     Time().SetSamplesToNextBar(40);
     const std::vector<float> signal = Ramp(64);
     Feed(signal);
-    TakeCollector& started = Collect();
-    ASSERT_EQ(started.takes.size(), 1u);
-    // No pre-roll at a bar line.
-    ExpectFrames(started.takes[0].left, Slice(signal, 40, 24));
+    EXPECT_EQ(sampler->GetState(), Sampler::kRecording);
+    EXPECT_EQ(sampler->GetRecorded(), 24u);
 
     Time().SetPlaying(false);
     Time().SetTransportChanged(true);
     Feed(Ramp(32));
     EXPECT_EQ(sampler->GetState(), Sampler::kArmed) << "stopped and armed for the next bar";
-    EXPECT_EQ(Collect().notices.Find(MT::e_samplerTakeStopped)->value[1], 24.0);
+    TakeCollector& seen = Collect();
+    EXPECT_EQ(seen.notices.Find(MT::e_samplerTakeStopped)->value[1], 24.0);
+    ASSERT_EQ(seen.takes.size(), 1u);
+    // No pre-roll at a bar line.
+    ExpectFrames(seen.takes[0].left, Slice(signal, 40, 24));
     Time().SetTransportChanged(false);
 }
 
@@ -169,6 +172,7 @@ TEST_F(SamplerRecording, ANoteOnStartsAMIDITakeAtItsOffsetEvenWithVelocityZero)
         sampler->ProcessMIDI(0x90, 0, 62, 90, 50); // a later note of the same block
     });
     Feed(signal);
+    Send(MT::e_samplerStopRecord);
     TakeCollector& seen = Collect();
     ASSERT_EQ(seen.takes.size(), 1u);
     ExpectFrames(seen.takes[0].left, Slice(signal, 37, 27));
@@ -209,17 +213,26 @@ TEST_F(SamplerRecording, FramesStreamIn64FrameBlocksWithTheirTakeIndex)
     Send(MT::e_samplerSetArmed);
     const std::vector<float> signal = Ramp(400);
     Feed(signal, signal, 200);
+    EXPECT_EQ(Collect().takes[0].blocks, (std::vector<uint32_t>{64, 64, 64, 64, 64, 64})) << "full blocks only";
+    Feed(Slice(signal, 0, 16));
+    Send(MT::e_samplerStopRecord);
+    EXPECT_EQ(Collect().takes[0].blocks, (std::vector<uint32_t>{32})) << "the rest at the stop";
+    Send(MT::e_samplerSetArmed);
+    Feed(signal, signal, 200);
+    Send(MT::e_samplerStopRecord);
     TakeCollector& seen = Collect();
     ASSERT_EQ(seen.takes.size(), 1u);
-    EXPECT_EQ(seen.takes[0].blocks, (std::vector<uint32_t>{64, 64, 64, 8, 64, 64, 64, 8}));
-    EXPECT_EQ(seen.takes[0].channels, 2u);
-    ExpectFrames(seen.takes[0].left, signal);
+    ASSERT_EQ(seen.takes.count(1), 1u) << "the second take's index";
+    EXPECT_EQ(seen.takes[1].blocks, (std::vector<uint32_t>{64, 64, 64, 64, 64, 64, 60}));
+    EXPECT_EQ(seen.takes[1].channels, 2u);
+    ExpectFrames(Slice(seen.takes[1].left, 44, 400), signal);
     EXPECT_EQ(memory->GetAvailableSampleBlocks(), MemoryManager::kSampleBlockPoolSize) << "every block came back";
 
     // Mono: one channel per block, the right input in the second-channel mode.
     Send(MT::e_samplerSetMonoMode, {VValue(SD::kChannelSecond)});
     Send(MT::e_samplerSetArmed);
     Feed(Constant(32, 0.1f), Ramp(32));
+    Send(MT::e_samplerStopRecord);
     TakeCollector& mono = Collect();
     ASSERT_EQ(mono.takes.count(0), 1u);
     EXPECT_EQ(mono.takes[0].channels, 1u);
@@ -317,16 +330,18 @@ TEST_F(SamplerRecording, BadSubBlocksAndAnEmptyPoolPostTheirCodesAndTheTakeGoesO
     Feed(Ramp(32));
     std::vector<VFoundation::VObjectRef<SampleBlock>> taken;
     while (VFoundation::VObjectRef<SampleBlock> block = memory->PullSampleBlock()) taken.push_back(block);
-    Feed(Ramp(32));
+    Feed(Ramp(64, 33)); // the first half fills the open block, the second finds none
     for (auto& block : taken) memory->ReturnSampleBlock(block);
-    Feed(Ramp(32, 65));
+    Feed(Ramp(32, 97));
+    EXPECT_EQ(sampler->GetState(), Sampler::kRecording);
+    EXPECT_EQ(sampler->GetRecorded(), 128u);
+    Send(MT::e_samplerStopRecord);
     TakeCollector& seen = Collect();
     ASSERT_TRUE(seen.notices.Find(MT::e_displayErrorMessage));
     EXPECT_EQ(seen.notices.Find(MT::e_displayErrorMessage)->value[0], 1.0);
-    EXPECT_EQ(sampler->GetState(), Sampler::kRecording);
-    EXPECT_EQ(sampler->GetRecorded(), 96u);
-    ASSERT_EQ(seen.takes[0].left.size(), 64u) << "a gap where the pool was empty";
-    EXPECT_EQ(seen.takes[0].left[32], Ramp(32, 65)[0]);
+    ASSERT_EQ(seen.takes[0].left.size(), 96u) << "a gap where the pool was empty";
+    ExpectFrames(Slice(seen.takes[0].left, 0, 64), Ramp(64));
+    ExpectFrames(Slice(seen.takes[0].left, 64, 32), Ramp(32, 97));
 }
 
 TEST_F(SamplerRecording, TheEditorReadsAndRefillsWhileATakeRecords)

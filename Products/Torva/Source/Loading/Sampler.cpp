@@ -87,6 +87,7 @@ Sampler::Sampler() : SelfSerializableObject(TheClass())
 
 Sampler::~Sampler()
 {
+    m_openBlock.reset();
     DisconnectFromCDVL();
     LifecycleTrace::Record("-Sampler");
 }
@@ -229,6 +230,7 @@ bool Sampler::StartTake() noexcept
 void Sampler::StopTake(uint32_t length) noexcept
 {
     if (GetState() != kRecording) return;
+    FlushOpenBlock();
     PostNotice(MT::e_samplerTakeStopped,
                {VValue(static_cast<int>(GetTakeCount())), VValue(static_cast<int>(length))});
 }
@@ -268,6 +270,7 @@ void Sampler::ClearTake(uint32_t index) noexcept
 
 void Sampler::ClearTakes() noexcept
 {
+    DropOpenBlock();
     m_takeCount.store(0, kRelaxed);
     m_recorded.store(0, kRelaxed);
     PostNotice(MT::e_samplerTakesCleared, {VValue(0)});
@@ -864,49 +867,62 @@ void Sampler::PostSamplesToEditor(const float* const* channels, uint32_t offset,
     if (!m_memory || !m_port) return;
     const uint32_t used = IsStereo() ? 2 : 1;
     const float rate = GetSampleRate();
-    const int take = static_cast<int>(GetTakeCount());
     while (count > 0)
     {
-        const uint32_t chunk = std::min(count, kBlockFrames);
-        VObjectRef<SampleBlock> block = m_memory->PullSampleBlock();
-        if (!block)
+        if (!m_openBlock)
         {
-            PostError(kErrorNoSampleBlock);
+            m_openBlock = m_memory->PullSampleBlock();
+            if (!m_openBlock)
+            {
+                PostError(kErrorNoSampleBlock);
+                return;
+            }
+            if (!m_openBlock->Init(rate, used))
+            {
+                DropOpenBlock();
+                return;
+            }
+            m_openTake = static_cast<int32_t>(GetTakeCount());
+        }
+        const uint32_t chunk = std::min(count, kBlockFrames - std::min(m_openBlock->Used(), kBlockFrames));
+        if (!m_openBlock->Append(channels, offset, chunk, used, rate))
+        {
+            DropOpenBlock();
             return;
         }
-        if (!block->Init(rate, used) || !block->Append(channels, offset, chunk, used, rate))
-        {
-            m_memory->ReturnSampleBlock(block);
-            return;
-        }
-        VObjectRef<VMessaging::Message> message = m_port->GetMessage(VMessaging::TMessage<6, 3>::TheClass());
-        if (message)
-        {
-            message->SetMessageType(MT::e_samplerDataRecorded);
-            message->SetMessageValues({VValue(take), VValue(block.get()), VValue(0)});
-            // Pushed directly: a refused post would leave the block in a
-            // pooled message, to be freed here when the message is reused.
-            if (m_port->editorMessagingEnabled.load(kRelaxed) && m_port->EditorQueue().PushObject(message))
-            {
-                block.reset();
-            }
-            else
-            {
-                message->SetMessageValue(1, VValue(0));
-                m_port->DisposeOfMessage(message);
-            }
-        }
-        if (block)
-        {
-            // The chunk is lost; the block goes back without being freed here.
-            m_memory->ReturnSampleBlock(block);
-            if (block)
-            {
-                VObjectRef<VFoundation::VObject> object = std::move(block);
-                m_memory->ReturnVObjectToPool(object);
-            }
-        }
+        if (m_openBlock->Used() >= kBlockFrames) FlushOpenBlock();
         offset += chunk;
         count -= chunk;
     }
+}
+
+void Sampler::FlushOpenBlock() noexcept
+{
+    if (!m_openBlock) return;
+    VObjectRef<VMessaging::Message> message = m_port->GetMessage(VMessaging::TMessage<6, 3>::TheClass());
+    if (message)
+    {
+        message->SetMessageType(MT::e_samplerDataRecorded);
+        message->SetMessageValues({VValue(m_openTake), VValue(m_openBlock.get()), VValue(0)});
+        // Pushed directly: a refused post would leave the block in a pooled
+        // message, to be freed here when the message is reused.
+        if (m_port->editorMessagingEnabled.load(kRelaxed) && m_port->EditorQueue().PushObject(message))
+        {
+            m_openBlock.reset();
+            return;
+        }
+        message->SetMessageValue(1, VValue(0));
+        m_port->DisposeOfMessage(message);
+    }
+    DropOpenBlock(); // the chunk is lost, without an error
+}
+
+void Sampler::DropOpenBlock() noexcept
+{
+    if (!m_openBlock) return;
+    m_memory->ReturnSampleBlock(m_openBlock);
+    if (!m_openBlock) return;
+    // A full pool: the block goes back without being freed here.
+    VObjectRef<VFoundation::VObject> object = std::move(m_openBlock);
+    m_memory->ReturnVObjectToPool(object);
 }

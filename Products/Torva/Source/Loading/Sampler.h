@@ -18,6 +18,7 @@
 #include <memory>
 
 class MemoryManager;
+class SampleBlock;
 class TimeInfo;
 class Torva;
 
@@ -166,7 +167,13 @@ private:
     void AddPreRoll(const float* const* channels, uint32_t offset, uint32_t count) noexcept;
     void AddPreRoll(const float* const* channels, uint32_t index) noexcept;
     void PostPreRollFade() noexcept;
+    // Appends to the open block and posts each block once it holds 64 frames.
     void PostSamplesToEditor(const float* const* channels, uint32_t offset, uint32_t count) noexcept;
+    // Posts the open block, full or not: a take's last frames reach the page
+    // before its stop notice.
+    void FlushOpenBlock() noexcept;
+    // The open block goes back to the pool unposted (its take was cleared).
+    void DropOpenBlock() noexcept;
     // Notices towards the editor; nothing before the instrument is set.
     void PostNotice(uint32_t type, std::initializer_list<VFoundation::VValue> values) noexcept;
     void PostStateNotice() noexcept;
@@ -207,6 +214,9 @@ private:
     uint32_t m_quietCount = 0;
     uint32_t m_preRollWrite = 0;
     uint32_t m_preRollFill = 0;
+    // The block being filled, for take m_openTake.
+    VFoundation::VObjectRef<SampleBlock> m_openBlock;
+    int32_t m_openTake = 0;
     std::unique_ptr<float[]> m_work[2];
     std::unique_ptr<float[]> m_pull[2];
     std::unique_ptr<float[]> m_preRoll[2];
