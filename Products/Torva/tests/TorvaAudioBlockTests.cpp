@@ -2,6 +2,7 @@
 // cuts, time info and transport, in-place hosts, the global modulation
 // sources, the aux buses and master, the export's saved state, the
 // floating-point guard, and no allocation or lock over many varied blocks.
+#include "SamplerTestSupport.h"
 #include "TorvaAudioBlockFixture.h"
 
 #include "FloatingPointRounding.h"
@@ -163,6 +164,8 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     time.SetPrerolling(true);
     time.SetPrerollSamplesRemaining(40);
     time.SetSongPosition(-1.0);
+    m_torva->GetSampler()->SetRecordSource(Sampler::kRecordSourceExternal);
+    m_torva->GetSampler()->ArmRecord();
     Block(64);
     auto& calls = m_torva->GetStepSequencer().Calls();
     ASSERT_EQ(calls.Kept(), 3);
@@ -173,8 +176,7 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     EXPECT_FALSE(time.IsPrerolling());
     EXPECT_EQ(time.GetPrerollSamplesRemaining(), -1);
     EXPECT_NEAR(time.GetSongPosition(), 24.0 / 22050.0, 1e-9) << "the block's last 24 samples, not all 64";
-    EXPECT_EQ(m_torva->GetSampler()->Calls().CountOf(Sampler::kProcessSamples), 1)
-        << "the sampler waits for the count-in";
+    EXPECT_EQ(m_torva->GetSampler()->GetRecorded(), 24u) << "the sampler waits for the count-in";
 }
 
 TEST_F(AudioBlock, ACycleEndInsideASubBlockEndsItThereAndTheNextStartsAtTheCycleStart)
@@ -425,11 +427,20 @@ TEST_F(AudioBlock, AnInPlaceHostStillDeliversItsInputToTheSamplerAndTheMeters)
         m_host.Input(1)[i] = -0.25f;
     }
     m_torva->ClearAllMeters();
+    Sampler* sampler = m_torva->GetSampler();
+    sampler->SetRecordSource(Sampler::kRecordSourceExternal);
+    sampler->ArmRecord();
+    TakeCollector collector(m_torva->GetMemoryManager());
+    Torva::Port* port = m_torva->GetMessagePort();
+    port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &collector, port->EditorHandlers());
     Block(64);
-    auto& calls = m_torva->GetSampler()->Calls();
-    ASSERT_EQ(calls.CountOf(Sampler::kProcessSamples), 2);
-    EXPECT_EQ(calls.At(0).b, 0.5);
-    EXPECT_EQ(calls.At(1).b, 0.5) << "the second sub-block reads the copy too";
+    port->FlushEditorMessagesToSpecificHandler(&collector);
+    std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
+               static_cast<VMessaging::IMessageHandler*>(&collector));
+    ASSERT_EQ(collector.takes.size(), 1u);
+    // Both sub-blocks read the copy of the inputs.
+    EXPECT_EQ(collector.takes[0].left, std::vector<float>(64, 0.5f));
+    EXPECT_EQ(collector.takes[0].right, std::vector<float>(64, -0.25f));
     float left = 0.0f, right = 0.0f;
     m_torva->GetMasterInputLevels(left, right);
     EXPECT_EQ(left, 0.5f);

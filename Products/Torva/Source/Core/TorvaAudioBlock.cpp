@@ -599,8 +599,8 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
                 float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
                 in[c] = source ? source + start : nullptr;
             }
-            float* out[kNumOutputs] = {};
-            for (int c = 0; c < kNumOutputs; ++c) out[c] = channels[c] ? channels[c] + start : nullptr;
+            float* out[kNumChannels] = {};
+            for (int c = 0; c < kNumChannels; ++c) out[c] = channels[c] ? channels[c] + start : nullptr;
             m_sampler->ProcessSamples(in, out, static_cast<int>(length), kNumInputs);
         }
         m_timeInfo.SetSubBlockPosition(wrap ? cycleStart
