@@ -1,5 +1,7 @@
 #pragma once
-// Names of the global modulation sources, as the editor shows them.
+// What the modulation slots read of the main object: the sources' names as
+// the editor shows them, and the sources' current values, scales and
+// offsets.
 
 #include "SString.h"
 
@@ -9,4 +11,10 @@ public:
     virtual ~IQuellixHost() = default;
     // Empty outside the source table. Editor thread.
     virtual VFoundation::SString GetQuellixSourceDisplayName(int source) const = 0;
+    // 29 floats each in source-column order: the current source values, their
+    // scales (1 unipolar, 2 bipolar) and offsets (0 unipolar, 1 bipolar).
+    // Audio thread.
+    virtual const float* GetModValues() const noexcept = 0;
+    virtual const float* GetModGain() const noexcept = 0;
+    virtual const float* GetModSubtractor() const noexcept = 0;
 };

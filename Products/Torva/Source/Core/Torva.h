@@ -283,9 +283,9 @@ public:
     float GetPreviewOutputVolume() const noexcept { return m_previewOutputVolume; }
     float GetMacroValue(int macro) const noexcept;
     void SetMacroName(int macro, const VFoundation::SString& name);
-    const float* GetModValues() const noexcept { return m_modValues; }
-    const float* GetModGain() const noexcept { return m_modGains; }
-    const float* GetModSubtractor() const noexcept { return m_modSubtractors; }
+    const float* GetModValues() const noexcept override { return m_modValues; }
+    const float* GetModGain() const noexcept override { return m_modGains; }
+    const float* GetModSubtractor() const noexcept override { return m_modSubtractors; }
     const float* GetModCompute() const noexcept { return m_modPrecomputed; }
     void GetMasterOutputLevels(float& left, float& right) const noexcept;
     void GetMasterInputLevels(float& left, float& right) const noexcept;
