@@ -17,6 +17,7 @@
 #include "VectorOp.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -111,6 +112,7 @@ Modulator& Modulator::operator=(const Modulator& other)
     m_lastValues.resize(other.m_lastValues.size());
     for (size_t i = 0; i < m_lastValues.size(); ++i)
         StoreRelaxed(m_lastValues[i], LoadRelaxed(other.m_lastValues[i]));
+    UpdateDepthBits();
     CopyTriggerSetup(other);
     CreateGenerator();
     // The sequencer plays its step rows as written.
@@ -192,7 +194,13 @@ bool Modulator::SetParameter(int index, int source, float value) noexcept
 {
     if (!ValidIndex(index, source, "Modulator::SetParameter")) return false;
     const float cell = ParameterRows::LimitCell(value, source);
-    StoreRelaxed(m_rows[index].cells[source], cell);
+    Row& row = m_rows[index];
+    StoreRelaxed(row.cells[source], cell);
+    if (source > 0)
+    {
+        const uint32_t bit = uint32_t(1) << source;
+        row.depths = cell != 0.0f ? (row.depths | bit) : (row.depths & ~bit);
+    }
     // Only the base value plays: a depth on a step row leaves its value alone.
     if (m_sequencer && source == 0 && index >= kSequencerStep1 && index <= kSequencerStep16)
         m_sequencer->SetStepValue(index - kSequencerStep1, cell);
@@ -218,7 +226,11 @@ bool Modulator::RemoveAllModulation(int source) noexcept
         VFoundation::VLog::Trace("Error: Modulator::RemoveAllModulation, source %d out of range\n", source);
         return false;
     }
-    for (Row& row : m_rows) StoreRelaxed(row.cells[source], 0.0f);
+    for (Row& row : m_rows)
+    {
+        StoreRelaxed(row.cells[source], 0.0f);
+        if (source > 0) row.depths &= ~(uint32_t(1) << source);
+    }
     return true;
 }
 
@@ -374,8 +386,27 @@ void Modulator::ComputeValues(const IQuellixHost& host, float* values) noexcept
     const int count = static_cast<int>(m_rows.size());
     for (int i = 0; i < count; ++i)
     {
-        values[i] = VDSP::VectorOp::VectorParameterSum(m_rows[i].cells, computed, kColumns);
+        // The dot product of the row with the computed sources, over the
+        // columns that hold a depth (a slot row rarely has more than a few).
+        const Row& row = m_rows[i];
+        float sum = row.cells[0];
+        for (uint32_t bits = row.depths; bits != 0; bits &= bits - 1)
+        {
+            const int c = std::countr_zero(bits);
+            sum += row.cells[c] * computed[c];
+        }
+        values[i] = sum > 0.0f ? (sum < 1.0f ? sum : 1.0f) : 0.0f;
         StoreRelaxed(m_lastValues[i], values[i]);
+    }
+}
+
+void Modulator::UpdateDepthBits() noexcept
+{
+    for (Row& row : m_rows)
+    {
+        row.depths = 0;
+        for (int c = 1; c < kColumns; ++c)
+            if (row.cells[c] != 0.0f) row.depths |= uint32_t(1) << c;
     }
 }
 
@@ -535,6 +566,7 @@ void Modulator::Serialize(SerializationNode& node, VFoundation::ESerializationMo
             RowDefaults(type, i, defaults);
             ParameterRows::Restore(node, names, m_rows[i].cells, defaults);
         }
+        UpdateDepthBits();
         if (m_sequencer)
             for (int k = 0; k < SimpleStepSequencer::kNumberOfSteps; ++k)
                 m_sequencer->SetStepValue(k, m_rows[kSequencerStep1 + k].cells[0]);

@@ -267,10 +267,14 @@ private:
     struct alignas(32) Row
     {
         float cells[kColumns];
+        // Bit c set while depth c is not 0 (audio thread and set-up only):
+        // the sum visits those columns alone.
+        uint32_t depths;
     };
     static constexpr int kNameCapacity = 64;
 
-    void CreateGenerator() noexcept(false);
+    void CreateGenerator();
+    void UpdateDepthBits() noexcept;
     // The modulated value of every row into the last values (and `values`).
     void ComputeValues(const IQuellixHost& host, float* values) noexcept;
     int GainIndex() const noexcept;

@@ -24,13 +24,15 @@ double Step(double phase, double increment, double s) noexcept
 double Blend(const PhaseModLFO::Weights& weights, double p) noexcept
 {
     using VDSP::VTrig;
-    const double saw = 0.5 - p;
-    const double square = p < 0.5 ? 0.5 : -0.5;
-    const double sine = LFOTables::Read(VTrig::ms_sin_tab, p, 1024);
-    const double arcsine = LFOTables::Read(VTrig::ms_asin_tab, p, 1024);
-    const double triangle = LFOTables::Triangle(p);
+    // At most two weights are not 0: only their shapes are computed.
     const double* w = weights.w;
-    return 0.5 + w[1] * square + w[2] * sine + w[3] * arcsine + w[4] * triangle + w[0] * saw;
+    double out = 0.5;
+    if (w[1] != 0.0) out += w[1] * (p < 0.5 ? 0.5 : -0.5);
+    if (w[2] != 0.0) out += w[2] * LFOTables::Read(VTrig::ms_sin_tab, p, 1024);
+    if (w[3] != 0.0) out += w[3] * LFOTables::Read(VTrig::ms_asin_tab, p, 1024);
+    if (w[4] != 0.0) out += w[4] * LFOTables::Triangle(p);
+    if (w[0] != 0.0) out += w[0] * (0.5 - p);
+    return out;
 }
 
 } // namespace

@@ -5,10 +5,23 @@
 #include <algorithm>
 #include <cmath>
 
+void SlewGenertor::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
+{
+    SampleRateUser::SetSampleRate(rate, baseRate, overSampleFactor);
+    m_riseTime = m_fallTime = -1.0f;
+}
+
 void SlewGenertor::Process(const float* in, float* out, int length, float riseTime, float fallTime) noexcept
 {
-    const float rise = std::exp(-1.0f / (std::max(riseTime, 1e-8f) * m_sampleRate));
-    const float fall = std::exp(-1.0f / (std::max(fallTime, 1e-8f) * m_sampleRate));
+    if (riseTime != m_riseTime || fallTime != m_fallTime)
+    {
+        m_riseTime = riseTime;
+        m_fallTime = fallTime;
+        m_rise = std::exp(-1.0f / (std::max(riseTime, 1e-8f) * m_sampleRate));
+        m_fall = fallTime == riseTime ? m_rise : std::exp(-1.0f / (std::max(fallTime, 1e-8f) * m_sampleRate));
+    }
+    const float rise = m_rise;
+    const float fall = m_fall;
     float state = m_state;
     for (int i = 0; i < length; ++i)
     {

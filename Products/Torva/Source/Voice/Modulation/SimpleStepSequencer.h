@@ -11,12 +11,19 @@
 class SlewGenertor : public VDSP::SampleRateUser
 {
 public:
+    void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
     // Audio thread: in and out may be the same block; times in seconds.
     void Process(const float* in, float* out, int length, float riseTime, float fallTime) noexcept;
     float GetState() const noexcept { return m_state; }
 
 private:
     float m_state = 0.0f;
+    // The coefficients of the last times given: the slot passes the same
+    // times block after block.
+    float m_riseTime = -1.0f;
+    float m_fallTime = -1.0f;
+    float m_rise = 0.0f;
+    float m_fall = 0.0f;
 };
 
 class SimpleStepSequencer : public VDSP::SampleRateUser
