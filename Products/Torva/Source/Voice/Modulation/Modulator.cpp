@@ -62,6 +62,8 @@ VFoundation::VObjectRef<Modulator> Modulator::AllocateModulator(ModulatorType ty
 
 void Modulator::AllocateModulator(Modulator& slot, ModulatorType type)
 {
+    // A value past the list is no type at all.
+    if (type < kLFO || type > kTypeNone) type = static_cast<ModulatorType>(kTypeNone);
     StoreRelaxed(slot.m_type, static_cast<int32_t>(type));
     slot.CreateGenerator();
     for (auto& engine : slot.m_padTriggers)
