@@ -83,6 +83,22 @@ TEST(ModulationLFO, PhaseAdvancesAndWrapsAtOne)
     EXPECT_NEAR(lfo.GetPhase(), 256.0 * 100.0 / 48000.0, 1e-6);
 }
 
+TEST(ModulationLFO, RatesPastTheSampleRateStayInsideOneCycle)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    LFO lfo;
+    PhaseModLFO morph;
+    lfo.SetSampleRate(100.0f, 100.0f, 1);
+    morph.SetSampleRate(100.0f, 100.0f, 1);
+    float out[16];
+    lfo.Process(out, 16, 250.0f, LFO::kSin);
+    morph.Process(out, 16, 250.0f, 0.5f, 0.5f);
+    EXPECT_GE(lfo.GetPhase(), 0.0);
+    EXPECT_LT(lfo.GetPhase(), 1.0);
+    EXPECT_LE(morph.GetPhase(), 1.0);
+    for (float v : out) EXPECT_TRUE(v >= 0.0f && v <= 1.0f);
+}
+
 TEST(ModulationLFO, NoiseFollowsAFixedSeed)
 {
     std::vector<float> first(64), second(64);
@@ -318,6 +334,8 @@ TEST(ModulationSampleAndHold, SlowestFreeRateKeepsAValidPeriod)
     EXPECT_GT(sh.GetPeriod(), 1 << 30);
     sh.Process(out, 4, 0.0f, 0.0f);
     EXPECT_GT(sh.GetPeriod(), 1 << 30);
+    sh.Reset(1.0f);
+    EXPECT_EQ(sh.GetCounter(), sh.GetPeriod());
 }
 
 TEST(ModulationSampleAndHold, PreviewStepsAtEachCycle)

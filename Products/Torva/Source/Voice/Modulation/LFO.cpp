@@ -72,7 +72,13 @@ void LFO::Process(float* block, int length, float frequency, int shape) noexcept
     {
         block[i] = shape == kNoise ? static_cast<float>(DrawNoise()) : ShapeValue(shape, m_phase);
         m_phase += increment;
-        if (m_phase >= 1.0) m_phase -= 1.0;
+        if (m_phase >= 1.0)
+        {
+            m_phase -= 1.0;
+            // Only a rate near the sample rate steps past a whole cycle; the
+            // tables are read inside one.
+            if (m_phase >= 1.0) m_phase = std::fmod(m_phase, 1.0);
+        }
     }
 }
 

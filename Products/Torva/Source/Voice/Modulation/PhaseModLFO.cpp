@@ -18,6 +18,8 @@ double Step(double phase, double increment, double s) noexcept
     else
         phase += phase < 0.5 ? increment / (1.0 + s) : increment / (1.0 - s);
     if (phase > 1.0) phase -= 1.0;
+    // Only a rate near the sample rate steps past a whole cycle.
+    if (phase > 1.0) phase = std::fmod(phase, 1.0);
     return phase;
 }
 

@@ -21,7 +21,8 @@ void SampleAndHold::Reset(float phase) noexcept
     m_randomiser.Seed();
     m_target = m_randomiser.GetWhite(0.0f, 1.0f);
     NewTarget();
-    m_counter = static_cast<int>(std::floor(static_cast<float>(m_period) * phase));
+    const double counter = std::floor(static_cast<double>(m_period) * static_cast<double>(phase));
+    m_counter = counter > 0.0 ? (counter < double(INT_MAX) ? static_cast<int>(counter) : INT_MAX) : 0;
 }
 
 void SampleAndHold::Process(float* block, int length, float frequency, float slew) noexcept
