@@ -209,15 +209,19 @@ public:
     // 1 for no type.
     float GetGain() const noexcept;
 
-    // --- triggers and transport (audio thread; the editor reads the flags)
+    // --- triggers and transport
 
-    // A pad or engine outside the ranges changes nothing.
+    // Audio thread; a pad or engine outside the ranges changes nothing.
     void SetTriggerPad(int engine, int pad, bool on) noexcept;
+    // Any thread (the audio thread at every note, the editor's displays).
     bool WillTriggerOnPad(int engine, int pad) const noexcept;
+    // Audio thread; an engine outside 0..7 changes nothing.
     void SetEngineTrigger(int engine, bool on) noexcept;
-    // Engine e's flag is byte e (engine 0 lowest).
+    // Any thread: engine e's flag is byte e (engine 0 lowest).
     uint64_t GetEngineTriggers() const noexcept;
+    // Audio thread.
     void SetResetsOnTransportStarted(bool on) noexcept;
+    // Any thread.
     bool ResetsOnTransportStarted() const noexcept;
 
     // Audio thread: restarts the generator when the pad triggers the slot.

@@ -11,6 +11,7 @@
 class SlewGenertor : public VDSP::SampleRateUser
 {
 public:
+    // Set-up (audio or editor thread): the coefficients follow the new rate.
     void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
     // Audio thread: in and out may be the same block; times in seconds.
     void Process(const float* in, float* out, int length, float riseTime, float fallTime) noexcept;
@@ -33,6 +34,7 @@ public:
 
     SimpleStepSequencer();
 
+    // Set-up (audio or editor thread): the sequencer's and its slew's rates.
     void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
 
     // Audio thread: the host transport runs or stands.
