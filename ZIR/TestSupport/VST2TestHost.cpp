@@ -37,7 +37,9 @@ VST2TestHost::VST2TestHost()
     : m_storage(static_cast<size_t>(2 * kMaxChannels * kMaxFrames), 0.0f),
       m_midiEvents(kMaxEvents),
       m_eventList(sizeof(VstEvents) + sizeof(VstEvent*) * kMaxEvents, 0),
-      m_calls(kMaxCalls)
+      m_calls(kMaxCalls),
+      m_sentEvents(kMaxSentEvents),
+      m_sentListSizes(kMaxSentLists)
 {
     for (int c = 0; c < kMaxChannels; ++c)
     {
@@ -120,12 +122,13 @@ void VST2TestHost::Stop()
 
 void VST2TestHost::ProcessReplacing(int32_t frames) noexcept
 {
-    if (m_effect && m_effect->processReplacing) m_effect->processReplacing(m_effect, m_inputs, m_outputs, frames);
+    if (m_effect && m_effect->processReplacing)
+        m_effect->processReplacing(m_effect, m_inPlace ? m_outputs : m_inputs, m_outputs, frames);
 }
 
 void VST2TestHost::Process(int32_t frames) noexcept
 {
-    if (m_effect) m_effect->process(m_effect, m_inputs, m_outputs, frames);
+    if (m_effect) m_effect->process(m_effect, m_inPlace ? m_outputs : m_inputs, m_outputs, frames);
 }
 
 void VST2TestHost::FillOutputs(float value) noexcept
@@ -211,7 +214,16 @@ intptr_t VST2TestHost::Answer(AEffect*, int32_t opcode, int32_t index, intptr_t 
     switch (opcode)
     {
     case audioMasterVersion: return m_versionAnswer;
-    case audioMasterGetTime: return reinterpret_cast<intptr_t>(&m_timeInfo);
+    case audioMasterGetTime: return m_timeInfoAvailable ? reinterpret_cast<intptr_t>(&m_timeInfo) : 0;
+    case audioMasterProcessEvents:
+        if (const auto* list = static_cast<const VstEvents*>(ptr))
+        {
+            if (m_sentListCount < kMaxSentLists) m_sentListSizes[static_cast<size_t>(m_sentListCount++)] = list->numEvents;
+            for (int32_t i = 0; i < list->numEvents && m_sentEventCount < kMaxSentEvents; ++i)
+                std::memcpy(&m_sentEvents[static_cast<size_t>(m_sentEventCount++)], list->events[i],
+                            sizeof(VstMidiEvent));
+        }
+        return 0; // recorded, but a test host takes no events
     case audioMasterGetCurrentProcessLevel: return m_processLevel;
     case audioMasterGetVendorString:
         if (ptr) std::strcpy(static_cast<char*>(ptr), "TorvaTest");

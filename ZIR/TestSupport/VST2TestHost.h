@@ -28,6 +28,8 @@ public:
     static constexpr int kMaxChannels = 64;
     static constexpr int kMaxEvents = 512;
     static constexpr int kMaxCalls = 4096;
+    static constexpr int kMaxSentEvents = 8192;
+    static constexpr int kMaxSentLists = 2048;
 
     VST2TestHost();
     // Closes an open instance and unloads the binary.
@@ -72,7 +74,10 @@ public:
     // Blocks of up to kMaxFrames through the record's process entries.
     void ProcessReplacing(int32_t frames) noexcept;
     void Process(int32_t frames) noexcept;
-    float* Input(int channel) { return m_inputs[channel]; }
+    // In place, the inputs are the outputs (a host that processes in place);
+    // Input then gives the shared buffer.
+    void SetInPlace(bool inPlace) noexcept { m_inPlace = inPlace; }
+    float* Input(int channel) { return m_inPlace ? m_outputs[channel] : m_inputs[channel]; }
     float* Output(int channel) { return m_outputs[channel]; }
     void FillOutputs(float value) noexcept;
     // True when every sample of the first `channels` outputs is 0 for frames.
@@ -94,6 +99,16 @@ public:
     void SetVersionAnswer(intptr_t version) { m_versionAnswer = version; }
     void SetProcessLevel(int32_t level) { m_processLevel = level; }
     VstTimeInfo& TimeInfo() { return m_timeInfo; }
+    // False: the host answers the time request with no record.
+    void SetTimeInfoAvailable(bool available) { m_timeInfoAvailable = available; }
+
+    // The MIDI events the plug-in sent, copied in order, and the size of each
+    // list it sent.
+    int SentEventCount() const { return m_sentEventCount; }
+    const VstMidiEvent& SentEvent(int i) const { return m_sentEvents[static_cast<size_t>(i)]; }
+    int SentListCount() const { return m_sentListCount; }
+    int SentListSize(int i) const { return m_sentListSizes[static_cast<size_t>(i)]; }
+    void ClearSent() { m_sentEventCount = m_sentListCount = 0; }
 
     // The recorded calls, oldest first.
     int CallCount() const { return m_callCount; }
@@ -111,6 +126,8 @@ private:
     intptr_t m_versionAnswer = 2400;
     int32_t m_processLevel = kVstProcessLevelRealtime;
     VstTimeInfo m_timeInfo {};
+    bool m_timeInfoAvailable = true;
+    bool m_inPlace = false;
     std::vector<float> m_storage;
     float* m_inputs[kMaxChannels] {};
     float* m_outputs[kMaxChannels] {};
@@ -118,6 +135,10 @@ private:
     std::vector<unsigned char> m_eventList; // VstEvents with kMaxEvents slots
     int m_callCount = 0;
     std::vector<HostCall> m_calls;
+    std::vector<VstMidiEvent> m_sentEvents;
+    std::vector<int> m_sentListSizes;
+    int m_sentEventCount = 0;
+    int m_sentListCount = 0;
 };
 
 } // namespace TorvaTest

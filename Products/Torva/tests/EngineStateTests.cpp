@@ -118,13 +118,13 @@ TEST(EngineState, IndexRulesLevelsAndGraphRecording)
     s.SetPatternScrollViewState(EngineState::PatternScrollViewState{9, 9, {}, {}}, 24);
     EXPECT_EQ(s.GetPatternScrollViewState(23).zoom, 1);
 
-    // Levels keep the largest magnitude of each channel's two values.
+    // Levels keep the largest magnitude of each channel's pair (left first).
     s.UpdateLevels(-0.5f, 0.1f, 0.2f, -0.7f);
     s.UpdateLevels(0.1f, 0.1f, 0.1f, 0.1f);
     EXPECT_EQ(s.GetLevel(0), 0.5f);
     EXPECT_EQ(s.GetLevel(1), 0.7f);
     s.UpdateLevelsLayer(0.3f, 0, 0, -0.4f, 7);
-    s.UpdateLevelsPad(0, 0.6f, 0, 0, 12);
+    s.UpdateLevelsPad(0, 0, 0.6f, 0, 12);
     EXPECT_EQ(s.GetLayerLevel(1, 7), 0.4f);
     EXPECT_EQ(s.GetPadLevel(1, 12), 0.6f);
     s.ClearLayerLevels();

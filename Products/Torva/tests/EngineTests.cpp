@@ -101,7 +101,9 @@ TEST(Engine, NewEngineDefaultsAndGoldenForm)
     // child (full form) stays for a new engine.
     EXPECT_EQ(StoredXml(e, "engine.xml"), "<root>\n"
                                           "    <Engine name=\"Engine\" version=\"3000\">\n"
-                                          "        <SwingTemplate name=\"SwingTemplate\" Name=\"\" />\n"
+                                          "        <SwingTemplate name=\"SwingTemplate\" version=\"2\" NumberOfSteps=\"1\">\n"
+                                          "            <FixedString name=\"SwingTemplateName\" string=\"Empty Template\" />\n"
+                                          "        </SwingTemplate>\n"
                                           "    </Engine>\n"
                                           "</root>\n");
 }
@@ -438,10 +440,10 @@ TEST(Engine, CopySwapMoveAndResetMembers)
     Engine moved(0, nullptr, nullptr);
     moved.MoveFrom(d, true);
     EXPECT_EQ(StoredXml(moved, "m.xml"), StoredXml(a, "a.xml"));
-    // A reset keeps the pads' colours and their layer objects.
+    // A reset keeps the pads' colours and their layer objects, without audio.
     Engine reference(0, nullptr, nullptr);
     reference.GetPadPtr(9)->SetPadColour(VCtrl::SColour(10, 20, 30, 255));
-    KitTest::AddLayer(*reference.GetPadPtr(9), 2);
+    KitTest::AddLayer(*reference.GetPadPtr(9), 2, false);
     EXPECT_EQ(StoredXml(d, "reset.xml"), StoredXml(reference, "new.xml"));
 
     // Reset keeps index and swing template, unlocks the pads.
@@ -517,12 +519,12 @@ TEST(Engine, DefaultSwingTemplateComesFromTheFolders)
     first.SetName(VFixedString<64>("First"));
     chosen.SetName(VFixedString<64>("Chosen"));
     chosen.SetStepValue(1, 0.25f);
-    ASSERT_TRUE(first.SaveToFile(SString(folder.StdString() + "/Alpha.xml")));
+    ASSERT_TRUE(first.SaveToFile(SString(folder.StdString() + "/Alpha.swingtemplate")));
     {
         Engine e(0, nullptr, nullptr);
         EXPECT_STREQ(e.GetSwingTemplate().GetName().CString(), "First");
     }
-    const std::string defaultPath = folder.StdString() + "/Default.xml";
+    const std::string defaultPath = folder.StdString() + "/Default.swingtemplate";
     ASSERT_TRUE(chosen.SaveToFile(SString(defaultPath)));
     Engine e(0, nullptr, nullptr);
     EXPECT_STREQ(e.GetSwingTemplate().GetName().CString(), "Chosen");

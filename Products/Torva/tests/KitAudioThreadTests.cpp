@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using VFoundation::VObjectRef;
 using Q = Defines::QuellixSources;
@@ -18,7 +19,10 @@ TEST(KitAudioThread, OperationsAllocateAndLockNothing)
 {
     Engine engine(0, nullptr, nullptr);
     Pad& pad = *engine.GetPadPtr(3);
-    for (unsigned slot : {0u, 2u, 5u}) KitTest::AddLayer(pad, slot);
+    // The audio-file cache holds every file, so the audio thread never drops
+    // the last reference.
+    std::vector<VObjectRef<AudioFile>> cached;
+    for (unsigned slot : {0u, 2u, 5u}) cached.push_back(KitTest::AddLayer(pad, slot).GetAudioFile());
     VObjectRef<Pad> incoming = VFoundation::MakeRef<Pad>(0, 0, nullptr, nullptr);
     VObjectRef<StepPattern> pattern = VFoundation::MakeRef<StepPattern>(nullptr, 0);
     VObjectRef<Pad> outgoingPad;

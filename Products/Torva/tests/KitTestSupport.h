@@ -1,7 +1,8 @@
 #pragma once
-// Shared fixtures of the kit-model tests: layers with stand-in audio, stored
-// trees and their XML text.
+// Shared fixtures of the kit-model tests: layers with audio held in memory,
+// stored trees and their XML text.
 
+#include "AudioFile.h"
 #include "Engine.h"
 #include "Layer.h"
 #include "Pad.h"
@@ -16,11 +17,22 @@
 
 namespace KitTest {
 
-// A layer in the slot, holding stand-in audio when valid.
+// A mono file of silence that exists only in memory.
+inline VFoundation::VObjectRef<AudioFile> MemoryAudioFile(unsigned frames = 1000, float rate = 44100.0f,
+                                                          const char* path = "/memory/Test Sample.wav")
+{
+    auto sound = VFoundation::MakeRef<VAudio::VSound>();
+    sound->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 32, frames, 1, rate);
+    auto file = AudioFile::NewTyped();
+    file->SetSource(VFoundation::SString(path), std::move(sound));
+    return file;
+}
+
+// A layer in the slot, holding audio when valid.
 inline Layer& AddLayer(Pad& pad, unsigned slot, bool valid = true)
 {
     auto layer = VFoundation::MakeRef<Layer>(pad.GetEngineIndex(), pad.GetPadIndex(), slot, nullptr, nullptr);
-    layer->SetWaveformPresentForStandIn(valid);
+    if (valid) layer->SetAudioFile(MemoryAudioFile(), true);
     VFoundation::VObjectRef<Layer> old;
     pad.SwapLayer(slot, layer, old);
     return *pad.GetLayerPtr(slot);

@@ -21,7 +21,7 @@ public:
         }
         values[0] = 1.0f;
     }
-    VFoundation::SString GetQuellixSourceDisplayName(int) const override { return VFoundation::SString(); }
+    VFoundation::SString GetQuellixSourceDisplayName(int, bool, bool) const override { return VFoundation::SString(); }
     const float* GetModValues() const noexcept override { return values; }
     const float* GetModGain() const noexcept override { return scales; }
     const float* GetModSubtractor() const noexcept override { return offsets; }

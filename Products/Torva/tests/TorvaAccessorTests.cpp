@@ -4,6 +4,7 @@
 #include "Editor.h"
 #include "Engine.h"
 #include "GlobalAux.h"
+#include "KitTestSupport.h"
 #include "Layer.h"
 #include "Pad.h"
 #include "PlaybackMessage.h"
@@ -22,7 +23,7 @@ void PutLayer(Pad& pad, unsigned slot, AudioOutputs::EAudioOutputs location, boo
 {
     VFoundation::VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, slot, nullptr, nullptr);
     layer->SetOutputLocation(location);
-    layer->SetWaveformPresentForStandIn(withFile);
+    if (withFile) layer->SetAudioFile(KitTest::MemoryAudioFile(), false);
     VFoundation::VObjectRef<Layer> outgoing;
     pad.SwapLayer(slot, layer, outgoing);
 }

@@ -3,6 +3,7 @@
 #include "Editor.h"
 #include "Engine.h"
 #include "KeyboardAccelerator.h"
+#include "MessageType.h"
 #include "Options.h"
 #include "Paths.h"
 #include "Pad.h"
@@ -306,6 +307,29 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
         EXPECT_EQ(m_host.Dispatch(effVendorSpecific, kVNDR, code, nullptr), c.answer) << c.code;
     }
     EXPECT_EQ(m_host.Dispatch(effVendorSpecific, 1234, SynthBase::FourCC("pmcq")), 0) << "another index";
+
+    // The about box: one notice to the editor side.
+    struct AboutRecorder : VMessaging::IMessageHandler
+    {
+        void HandleMessage(VMessaging::Message* message) override
+        {
+            if (message->GetMessageType() == MessageType::e_updateOpenAbout) ++about;
+        }
+        int about = 0;
+    } recorder;
+    {
+        // Held so that the housekeeping tick cannot drain the notice first.
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        Torva::Port* port = m_torva->GetMessagePort();
+        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &recorder, port->EditorHandlers());
+        port->FlushEditorMessagesToSpecificHandler(&recorder);
+        recorder.about = 0;
+        EXPECT_EQ(Vendor("pmsa"), 0);
+        port->FlushEditorMessagesToSpecificHandler(&recorder);
+        EXPECT_EQ(recorder.about, 1);
+        std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
+                   static_cast<VMessaging::IMessageHandler*>(&recorder));
+    }
 
     VendorMenuCommand command{5};
     Vendor("pmpm", &command);

@@ -43,6 +43,7 @@ TEST_F(Interfaces, ProcessMessagesDrainsInOrderWithTheMarkRaisedOnlyMeanwhile)
 {
     Torva* torva = MakeInstrument();
     Torva::Port* port = torva->GetMessagePort();
+    torva->ProcessMessages(); // the set-up's mute and solo notices
     MarkWatcher watcher(*port);
     port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &watcher, port->SynthHandlers());
     for (uint32_t type : {7u, 3u, 9u}) ASSERT_TRUE(port->PostMessageToSynth(type, {1}, {}));
@@ -137,9 +138,9 @@ TEST_F(Interfaces, EachInterfaceReachesTheSameInstance)
         int source;
         const char* name;
     };
-    for (const NameCase& c : {NameCase{0, "ActualParameter"}, NameCase{Defines::kNumberOfQuellixSources - 1, "Transport"},
+    for (const NameCase& c : {NameCase{0, "Actual Parameter"}, NameCase{Defines::kNumberOfQuellixSources - 1, "Transport"},
                               NameCase{-1, ""}, NameCase{Defines::kNumberOfQuellixSources, ""}})
-        EXPECT_EQ(std::string(quellix->GetQuellixSourceDisplayName(c.source).CString()), c.name) << c.source;
+        EXPECT_EQ(std::string(quellix->GetQuellixSourceDisplayName(c.source, false, false).CString()), c.name) << c.source;
 
     VFoundation::SString text;
     VMessaging::TMessage<6, 3> message;

@@ -116,6 +116,12 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     Torva* torva = MakeInstrument();
     Torva::Port* port = torva->GetMessagePort();
     ASSERT_NE(port, nullptr);
+    {
+        // The set-up's mute and solo notices, back into their pool.
+        std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        port->ProcessEditorMessages();
+        torva->ProcessMessages();
+    }
     // Each pool holds twice its size; its ring three times.
     const std::vector<std::pair<VFoundation::VClass*, unsigned long>> pools = {
         {VMessaging::TMessage<6, 3>::TheClass(), 1024}, {AudioFileAllocationMessage::TheClass(), 128},

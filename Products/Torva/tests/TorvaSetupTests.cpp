@@ -54,7 +54,7 @@ TEST_F(InitialSetup, RecordsReadsAndNamesWhatItShould)
     for (int i = 0; i < Torva::kNumEngines; ++i) EXPECT_NE(torva->GetEngine(i), nullptr);
     const VoiceManager::Calls& calls = torva->GetVoiceManager()->GetCalls();
     EXPECT_EQ(calls.initializeVoices, 1);
-    EXPECT_EQ(calls.updateMuteAndSolo, 1);
+    EXPECT_EQ(calls.updateMuteAndSolo, 2) << "once by the managers' set-up, once by the engines' mute and solo";
     EXPECT_EQ(calls.lastMuteAndSolo[0], -2);
     EXPECT_EQ(torva->GetVoiceManager()->GetVoiceDelegate(), static_cast<IVoiceDelegate*>(torva));
 

@@ -69,6 +69,7 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
     Torva::Port* port = torva->GetMessagePort();
     {
         std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        torva->ProcessMessages(); // the set-up's mute and solo notices
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &handler, port->SynthHandlers());
     }
     const auto tickWithAnEdit = [&] {
@@ -94,10 +95,11 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
         m_host.ProcessReplacing(64);
     }
     EXPECT_EQ(torva->GetWatchdogTickCount(), 0);
+    EXPECT_EQ(handler.Count(), 52) << "the block drained the ten waiting edits";
     for (int tick = 1; tick <= 20; ++tick) tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 42) << "the block start reset the count";
+    EXPECT_EQ(handler.Count(), 52) << "the block start reset the count";
     tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 42 + 31);
+    EXPECT_EQ(handler.Count(), 52 + 21);
     m_host.Stop();
     std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
     if (auto* list = port->SynthHandlers().Find(VMessaging::TMessage<6, 3>::TheClass())) std::erase(*list, &handler);

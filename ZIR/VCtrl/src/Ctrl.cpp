@@ -8,7 +8,6 @@
 namespace VCtrl {
 
 V_IMPLEMENT_CLASS(Ctrl, VObject)
-V_IMPLEMENT_CLASS(CtrlPanel, Ctrl)
 V_IMPLEMENT_CLASS(CtrlToolTip, VObject)
 V_IMPLEMENT_CLASS(CtrlBoundsAnimation, VObject)
 V_IMPLEMENT_CLASS(CtrlRoot, Ctrl)
@@ -33,6 +32,27 @@ void Ctrl::Init(int id, const TRect<int>& rect, Ctrl* parent, void* listener)
         if (m_parent) m_parent->RemoveChild(this);
         if (parent) parent->AddChild(this);
     }
+}
+
+bool Ctrl::IsVisibleWithParents() const
+{
+    for (const Ctrl* c = this; c; c = c->m_parent)
+        if (!c->m_visible) return false;
+    return true;
+}
+
+void Ctrl::SetListener(ICtrlListener* listener, int eventMask)
+{
+    m_eventListener = listener;
+    m_eventMask = listener ? eventMask : 0;
+}
+
+bool Ctrl::SendEvent(CtrlEvent event)
+{
+    if (!m_eventListener || (event.eventID & m_eventMask) == 0) return false;
+    event.sender = this;
+    m_eventListener->CtrlEventReceived(event);
+    return true;
 }
 
 SValue Ctrl::GetStyleAttribute(int index) const

@@ -8,8 +8,11 @@
 #include "SValue.h"
 #include "VObject.h"
 
+#include "SString.h"
+
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace VCtrl {
@@ -20,6 +23,31 @@ using VFoundation::VObject;
 using VFoundation::VObjectRef;
 
 class CtrlRoot;
+class Ctrl;
+
+// Event bits matched against a listener's mask.
+enum CtrlEventID : int
+{
+    kCtrlEventMouseDown = 2, // the left mouse button going down
+};
+
+struct CtrlEvent
+{
+    Ctrl* sender = nullptr;
+    int eventID = 0;
+    int x = 0;
+    int y = 0;
+    int modifiers = 0; // 1 shift, 2 control, 4 option, 8 command
+    int userValue = 0;
+    int userID = 0;
+};
+
+class ICtrlListener
+{
+public:
+    virtual ~ICtrlListener() = default;
+    virtual void CtrlEventReceived(const CtrlEvent& event) = 0;
+};
 
 class Ctrl : public VObject
 {
@@ -60,6 +88,16 @@ public:
     int GetBoundsResizeMode() const { return m_boundsResizeMode; }
     void SetVisible(bool visible) { m_visible = visible; }
     bool IsVisible() const { return m_visible; }
+    // This control and every parent up to the top are visible.
+    bool IsVisibleWithParents() const;
+    // The text a control shows (a label's text, a button's title).
+    void SetDisplayName(const VFoundation::SString& name) { m_displayName = name; }
+    const VFoundation::SString& GetDisplayName() const { return m_displayName; }
+
+    // The listener hears the events whose bit is in the mask.
+    void SetListener(ICtrlListener* listener, int eventMask);
+    // Delivers the event when the mask takes it; true when heard.
+    bool SendEvent(CtrlEvent event);
 
     void SetStyleAttribute(int index, const SValue& value) { m_style[index] = value; }
     // An empty value when the attribute was never set.
@@ -82,6 +120,9 @@ private:
     bool m_visible = true;
     Ctrl* m_parent = nullptr;
     void* m_listener = nullptr;
+    ICtrlListener* m_eventListener = nullptr;
+    int m_eventMask = 0;
+    VFoundation::SString m_displayName;
     std::vector<VObjectRef<Ctrl>> m_children;
     std::map<int, SValue> m_style;
 };
@@ -95,11 +136,35 @@ constexpr int PackColour(int red, int green, int blue, int alpha)
 }
 constexpr int ColourAlpha(int packed) { return packed & 255; }
 
+// A plain container whose controls can come from a skin file and are found
+// by name, each with at most one change handler.
 class CtrlPanel : public Ctrl
 {
 public:
     V_DECLARE_CLASS(CtrlPanel)
+    using ChangeHandler = std::function<void(Ctrl&)>;
+
     explicit CtrlPanel(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
+
+    // Replaces the panel's controls by those of the skin: an XML tree "root"
+    // whose first child describes the panel; each child node below is a
+    // control created by its class name (a plain Ctrl for a name that is no
+    // control), named by its instance name, with the attributes "x", "y",
+    // "width", "height", "visible" and "displayName", nesting as written.
+    // False, with the panel unchanged, for a missing or malformed file.
+    bool InitializeSkinFromXMLDefinitionFileNamed(const VFoundation::SString& path);
+
+    // The control of that name anywhere below the panel, or null.
+    Ctrl* FindNamedControl(const std::string& name) const;
+    // Gives a named control its one change handler (a second replaces the
+    // first); false when the panel has no such control.
+    bool SetChangeHandler(const std::string& name, ChangeHandler handler);
+    // A control's value changed: runs its handler; false when it has none.
+    bool ControlValueChanged(Ctrl& control);
+
+private:
+    std::map<std::string, VObjectRef<Ctrl>> m_named;
+    std::map<const Ctrl*, ChangeHandler> m_handlers;
 };
 
 class CtrlToolTip : public VObject

@@ -1,15 +1,99 @@
 #include "FileDialog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace VCtrl {
 
-void FileDialog::AlertBox(const char* text)
+using VFoundation::SString;
+
+namespace {
+
+std::atomic<IDialogBackend*> g_backend{nullptr};
+
+void WriteLine(const char* text)
 {
     if (!text) text = "";
     const size_t length = std::strlen(text);
     std::fprintf(stderr, "%s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
+}
+
+} // namespace
+
+std::vector<FileDialog::FileFilter> FileDialog::FileFilter::GetSingleFilters(const SString& extension,
+                                                                             const SString& label)
+{
+    return {FileFilter{label, extension}};
+}
+
+FileDialog::FileFilter FileDialog::FileFilter::GetAllFilesFilter()
+{
+    return FileFilter{SString("All Files"), SString()};
+}
+
+SString FileDialog::FileFilter::Pattern() const
+{
+    return extension.IsEmpty() ? SString("*") : SString(("*." + extension.StdString()).c_str());
+}
+
+IDialogBackend* FileDialog::SetBackend(IDialogBackend* backend)
+{
+    return g_backend.exchange(backend);
+}
+
+IDialogBackend* FileDialog::GetBackend()
+{
+    return g_backend.load();
+}
+
+void FileDialog::AlertBox(const char* text)
+{
+    if (!text) text = "";
+    if (IDialogBackend* backend = GetBackend())
+        backend->ShowAlert(kAlertTitle, text, {SString("OK")});
+    else
+        WriteLine(text);
+}
+
+int FileDialog::DialogYesNo(const char* text)
+{
+    if (!text) text = "";
+    if (IDialogBackend* backend = GetBackend())
+        return backend->AskQuestion(kConfirmTitle, text, {SString("Yes"), SString("No")}) == kYes ? kYes : kNo;
+    WriteLine(text);
+    return kNo; // nobody can answer: the destructive choice is not taken
+}
+
+bool FileDialog::RunChooseDirectoryDialog(const SString& title, const SString& startFolder, const SString& message,
+                                          SString& result, bool canCreateFolders)
+{
+    IDialogBackend* backend = GetBackend();
+    SString chosen;
+    if (!backend || !backend->ChooseDirectory(title, startFolder, message, chosen, canCreateFolders) ||
+        chosen.IsEmpty())
+        return false;
+    result = chosen;
+    return true;
+}
+
+bool FileDialog::RunSaveFileDialogWithForcedExtension(const SString& title, const SString& startFolder,
+                                                      const std::vector<FileFilter>& filters, SString& pathInOut,
+                                                      const SString& extension)
+{
+    IDialogBackend* backend = GetBackend();
+    SString chosen = pathInOut;
+    if (!backend || !backend->ChooseSavePath(title, startFolder, filters, chosen) || chosen.IsEmpty()) return false;
+    std::string path = chosen.StdString();
+    if (!extension.IsEmpty())
+    {
+        const std::string suffix = "." + extension.StdString();
+        if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+            path += suffix;
+    }
+    pathInOut = SString(path.c_str());
+    return true;
 }
 
 } // namespace VCtrl

@@ -1,15 +1,77 @@
 #pragma once
-// Host dialogs of the toolkit.
+// Host dialogs of the toolkit: the alert, the yes/no question and the folder
+// and save dialogs. Every call goes through one dialog backend: the toolkit's
+// real dialogs once it draws them, a ScriptedDialogs in tests. With no
+// backend the alert and the question go to standard error (a host's plug-in
+// scan never waits on a window nobody sees), the question answers "No" and
+// the file dialogs are cancelled. Editor and job threads.
+
+#include "SString.h"
+
+#include <vector>
 
 namespace VCtrl {
+
+class IDialogBackend;
 
 class FileDialog
 {
 public:
-    // An alert with the text and an OK button. Until the toolkit draws its own
-    // dialogs the text goes to standard error, so that a host's plug-in scan
-    // never waits on a window nobody sees.
+    // One entry of a file dialog's type menu: a label and a pattern such as
+    // "*.mid"; an empty extension list matches every file.
+    struct FileFilter
+    {
+        VFoundation::SString label;
+        VFoundation::SString extension; // without the dot; empty for all files
+
+        // The one filter for files with the extension, shown with the label.
+        static std::vector<FileFilter> GetSingleFilters(const VFoundation::SString& extension,
+                                                        const VFoundation::SString& label);
+        static FileFilter GetAllFilesFilter();
+        VFoundation::SString Pattern() const;
+    };
+
+    static constexpr const char kAlertTitle[] = "ALERT!";
+    static constexpr const char kConfirmTitle[] = "Confirm";
+    static constexpr int kYes = 0;
+    static constexpr int kNo = 1;
+
+    // Modal: heading "ALERT!", the text, one "OK" button.
     static void AlertBox(const char* text);
+    // Modal question titled "Confirm": 0 for "Yes", 1 for "No".
+    static int DialogYesNo(const char* text);
+    // The folder dialog; true, with result set, when the user confirmed.
+    static bool RunChooseDirectoryDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                         const VFoundation::SString& message, VFoundation::SString& result,
+                                         bool canCreateFolders);
+    // The save dialog: pathInOut holds the proposed name going in and the
+    // chosen path coming out, which always ends in "." + extension (added
+    // when the user typed another one or none). False when cancelled.
+    static bool RunSaveFileDialogWithForcedExtension(const VFoundation::SString& title,
+                                                     const VFoundation::SString& startFolder,
+                                                     const std::vector<FileFilter>& filters,
+                                                     VFoundation::SString& pathInOut,
+                                                     const VFoundation::SString& extension);
+
+    // Installs the backend (null: none); returns the previous one.
+    static IDialogBackend* SetBackend(IDialogBackend* backend);
+    static IDialogBackend* GetBackend();
+};
+
+// What stands behind FileDialog.
+class IDialogBackend
+{
+public:
+    virtual ~IDialogBackend() = default;
+    virtual void ShowAlert(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) = 0;
+    // The index of the chosen button.
+    virtual int AskQuestion(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) = 0;
+    virtual bool ChooseDirectory(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                 const VFoundation::SString& message, VFoundation::SString& result,
+                                 bool canCreateFolders) = 0;
+    virtual bool ChooseSavePath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                const std::vector<FileDialog::FileFilter>& filters,
+                                VFoundation::SString& pathInOut) = 0;
 };
 
 } // namespace VCtrl

@@ -1,8 +1,10 @@
 #include "BindingMap.h"
 
 #include "LifecycleTrace.h"
+#include "MessageType.h"
 #include "Options.h"
 
+#include <algorithm>
 #include <cstring>
 
 V_IMPLEMENT_CLASS_RECORD(BindingMap, VFoundation::VObject, "BindingMap")
@@ -48,4 +50,62 @@ void BindingMap::GetHostParameterName(unsigned index, char* text, size_t capacit
 void BindingMap::SetHostParameterName(unsigned index, const VFoundation::SString& name)
 {
     if (index < m_names.size()) m_names[index] = name.CString();
+}
+
+int BindingMap::GetFreeCCIndex(int channel) const
+{
+    std::lock_guard<std::mutex> guard(m_bindingsLock);
+    for (int controller = 1; controller <= 127; ++controller)
+    {
+        if (controller == 7 || controller == 10) continue; // volume and pan stay free for the host
+        const auto found = m_ccBindings.find({channel, controller});
+        if (found == m_ccBindings.end() || found->second.empty()) return controller;
+    }
+    return kNoFreeController;
+}
+
+bool BindingMap::AddMIDICCBinding(int channel, int controller, const VFoundation::VObjectRef<Binding>& binding)
+{
+    if (!binding) return false;
+    std::lock_guard<std::mutex> guard(m_bindingsLock);
+    std::vector<VFoundation::VObjectRef<Binding>>& slot = m_ccBindings[{channel, controller}];
+    const bool alreadyHere = std::find(slot.begin(), slot.end(), binding) != slot.end();
+    if (!alreadyHere && slot.size() >= kMaxBindingsPerController) return false;
+    for (auto& [key, list] : m_ccBindings)
+        if (&list != &slot) list.erase(std::remove(list.begin(), list.end(), binding), list.end());
+    if (!alreadyHere) slot.push_back(binding);
+    binding->SetMIDIChannelAndController(channel, controller);
+    if (binding->GetMessagePrototype().GetMessageType() == MessageType::e_setInstoMIDIGraphValue &&
+        std::find(m_graphBindings.begin(), m_graphBindings.end(), binding) == m_graphBindings.end())
+        m_graphBindings.push_back(binding);
+    return true;
+}
+
+bool BindingMap::GetGraphBinding(int engine, int pattern, int track, int item, int& channel, int& controller) const
+{
+    std::lock_guard<std::mutex> guard(m_bindingsLock);
+    for (const auto& binding : m_graphBindings)
+    {
+        const Binding::Prototype& message = binding->GetMessagePrototype();
+        if (message.GetMessageIndex(0) == engine && message.GetMessageIndex(3) == pattern &&
+            message.GetMessageIndex(4) == track && message.GetMessageValue(1).ValueAsInt() == item)
+        {
+            channel = binding->GetMIDIChannel();
+            controller = binding->GetMIDIController();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<VFoundation::VObjectRef<Binding>> BindingMap::GetCCBindingsWithMessageType(uint32_t type, int channel,
+                                                                                       int controller) const
+{
+    std::vector<VFoundation::VObjectRef<Binding>> found;
+    std::lock_guard<std::mutex> guard(m_bindingsLock);
+    const auto slot = m_ccBindings.find({channel, controller});
+    if (slot == m_ccBindings.end()) return found;
+    for (const auto& binding : slot->second)
+        if (binding->GetMessagePrototype().GetMessageType() == type) found.push_back(binding);
+    return found;
 }

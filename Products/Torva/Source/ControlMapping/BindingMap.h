@@ -1,14 +1,21 @@
 #pragma once
 // The host-automation and MIDI-learn bindings. Stand-in: the stored value and
-// the name of each host parameter, no bindings.
+// the name of each host parameter, the MIDI controller bindings the pattern
+// MIDI files make and read (editor and job threads), with no stored form;
+// records the block's calls.
 
+#include "Binding.h"
 #include "Message.h"
+#include "StandInCalls.h"
 #include "MessagePort.h"
 #include "SString.h"
 #include "VObject.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IBindingMapDelegate
@@ -23,6 +30,7 @@ public:
     virtual int GetCurrentPatternOfCurrentEngineIndex() const noexcept = 0;
 };
 
+class Binding;
 class IMemoryManagerDelegate;
 
 class BindingMap : public VFoundation::VObject
@@ -47,6 +55,41 @@ public:
     void SetHostParameterName(unsigned index, const VFoundation::SString& name);
     bool IsLocked() const { return m_locked; }
 
+    static constexpr int kNoFreeController = 666;
+    static constexpr size_t kMaxBindingsPerController = 8;
+    // The lowest controller 1 .. 127, never 7 or 10, without a binding on
+    // the channel; 666 when every one has one.
+    int GetFreeCCIndex(int channel) const;
+    // Stores the binding under (channel, controller), moving it from where
+    // it was; at most 8 per controller (false for a ninth). Bindings of
+    // e_setInstoMIDIGraphValue are also listed as graph bindings.
+    bool AddMIDICCBinding(int channel, int controller, const VFoundation::VObjectRef<Binding>& binding);
+    // The graph binding for (engine, pattern, track, item): its channel and
+    // controller; false when there is none.
+    bool GetGraphBinding(int engine, int pattern, int track, int item, int& channel, int& controller) const;
+    // The bindings under (channel, controller) of that type.
+    std::vector<VFoundation::VObjectRef<Binding>> GetCCBindingsWithMessageType(uint32_t type, int channel,
+                                                                               int controller) const;
+    enum Call
+    {
+        kHostAutomation, // a = index, b = value
+        kMIDICC,         // a = channel, b = controller, c = value
+        kAddMIDICCBinding,
+    };
+    // Audio thread.
+    void ProcessHostAutomation(unsigned index, float value) noexcept { m_calls.Add(kHostAutomation, index, value); }
+    void ProcessMIDICC(int channel, int controller, float value) noexcept
+    {
+        m_calls.Add(kMIDICC, channel, controller, value);
+    }
+    void AddMIDICCBinding(int channel, int controller, Binding*) noexcept
+    {
+        m_calls.Add(kAddMIDICCBinding, channel, controller);
+    }
+    void UpdateInterpolatedParameters() noexcept { ++m_interpolationUpdates; }
+    int64_t GetInterpolationUpdates() const noexcept { return m_interpolationUpdates; }
+    StandInCalls<256>& Calls() noexcept { return m_calls; }
+
 private:
     Port* m_port;
     IBindingMapDelegate* m_delegate;
@@ -54,4 +97,9 @@ private:
     std::vector<std::string> m_names;
     std::unique_ptr<std::atomic<float>[]> m_values;
     bool m_locked;
+    mutable std::mutex m_bindingsLock;
+    std::map<std::pair<int, int>, std::vector<VFoundation::VObjectRef<Binding>>> m_ccBindings;
+    std::vector<VFoundation::VObjectRef<Binding>> m_graphBindings;
+    StandInCalls<256> m_calls;
+    int64_t m_interpolationUpdates = 0;
 };

@@ -22,6 +22,7 @@ inline constexpr const char kFileExtensionPad[] = "torvapad";
 inline constexpr const char kFileExtensionPattern[] = "torvapattern";
 inline constexpr const char kFileExtensionPatternBank[] = "torvabank";
 inline constexpr const char kFileExtensionMIDI[] = "mid";
+inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";
 // The extra extension of a REX loop's path after its slices were cut.
@@ -30,10 +31,14 @@ inline constexpr const char kFileExtensionTruncated[] = "truncated";
 // Semitones and octaves a pitch or octave value spans.
 inline constexpr double kMinPitch = -12.0;
 inline constexpr double kMaxPitch = 12.0;
+// The source of a pad note played live from MIDI.
+inline constexpr int kPadIsFromLiveMIDI = -1;
 inline constexpr double kMinOctave = -4.0;
 inline constexpr double kMaxOctave = 4.0;
 // The upper bound of an engine's tempo numerator and denominator.
 inline constexpr unsigned kEngineMaxTempoModifier = 16;
+// The level below which a tail counts as silent.
+inline constexpr float kVoiceNoiseFloor = 5e-5f;
 
 // The columns of every modulatable parameter row: column 0 holds the base
 // value, the others the depth of one modulation source.
@@ -72,6 +77,10 @@ enum QuellixSources : int
     kNumberOfQuellixSources, // 29
 };
 static_assert(Slot16 == 20 && Transport == 28);
+
+// The short names the editor shows: "Src", "A-En", "F-En", "Vel", "Rnd",
+// "S 1" .. "S 16", "M 1" .. "M 4", "Mod", "Pch", "Press", "Tprt".
+extern const char* const kShortQuellixNames[kNumberOfQuellixSources];
 
 // "ActualParameter" .. "Transport"; the empty text for a value outside the
 // table. The texts live for the process. Any thread.

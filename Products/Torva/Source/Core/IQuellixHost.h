@@ -9,8 +9,9 @@ class IQuellixHost
 {
 public:
     virtual ~IQuellixHost() = default;
-    // Empty outside the source table. Editor thread.
-    virtual VFoundation::SString GetQuellixSourceDisplayName(int source) const = 0;
+    // The short ("S 3") or long form, with " (->)" or " (<->)" after it when
+    // asked; empty outside the source table. Editor thread.
+    virtual VFoundation::SString GetQuellixSourceDisplayName(int source, bool shortForm, bool withPolarity) const = 0;
     // 29 floats each in source-column order: the current source values, their
     // scales (1 unipolar, 2 bipolar) and offsets (0 unipolar, 1 bipolar).
     // Audio thread.

@@ -77,6 +77,8 @@ inline constexpr const char kOptionKeyAllocatorMultipleLayers[] = "AllocatorMult
 inline constexpr const char kOptionKeyAllocatorResetLayerOnLoad[] = "AllocatorClearLayersOnLoad";
 inline constexpr const char kOptionKeyForcedLayersFallThrough[] = "ForcedLayersFallThrough";
 inline constexpr const char kOptionKeyAllocatorRestoreOutputsOnLoad[] = "AllocatorRestoreOutputs";
+// The largest sample file a load opens, in MiB (default 2048).
+inline constexpr const char kOptionKeyMaximumSampleFileSize[] = "MaximumSampleFileSizeMB";
 inline constexpr const char kOptionKeyModulatorsShouldSaveTriggers[] = "ReplacedModulatorsRetainTriggers";
 inline constexpr const char kOptionKeySongLastTool[] = "SongLastTool";
 inline constexpr const char kOptionKeySongLastShuffleMode[] = "SongLastShuffleMode";

@@ -117,6 +117,7 @@ void Start()
     for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
     Engine::ReplaceDisplayNames(); // before any engine exists
     VoiceFilter::ReplaceDisplayNames();
+    StepPattern::ReplaceDisplayNames();
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

@@ -35,11 +35,13 @@
 #include "VoiceManager.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 
 V_IMPLEMENT_CLASS_RECORD(Torva, SynthBase, "Torva")
 V_IMPLEMENT_CLASS_NO_FACTORY(Torva)
@@ -152,7 +154,7 @@ void Torva::PerformInitialSetup()
     SetModuleName("Torva2");
     Application::UpdateModulePathsInRegistry();
     m_lastProcessTime = WallClockSeconds();
-    m_engineSelection = {0, 1};
+    m_engineSelection.Store({0, 1});
     VFoundation::VExceptionManager::SetExceptionReportingEnabled(true);
     VFoundation::VException::SetProductName("Torva2");
     VFoundation::VLog::Trace(" Version: %s\n", GetVersionString(true, true).CString());
@@ -202,7 +204,10 @@ void Torva::SetupVSTAttributes()
     for (int i = 0; i < kMidiEventRecords; ++i)
         list->events[i] = reinterpret_cast<VstEvent*>(m_midiOutputRecords.get() + i * kMidiEventRecordSize);
     m_midiSendQueue.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
-    for (int i = 0; i < kMidiEventRecords; ++i) m_midiSendQueue[i * kMidiEventRecordSize] = 'n';
+    // Every send-queue record starts marked sent.
+    for (int i = 0; i < kMidiEventRecords; ++i)
+        m_midiSendQueue[i * kMidiEventRecordSize + offsetof(VstMidiEvent, reserved1)] = 'n';
+    m_midiSortScratch.reset(new VstMidiEvent[kMidiEventRecords]());
     for (int i = 0; i < kNumParameters; ++i)
     {
         m_hostParameterChanged[i].store(false, std::memory_order_relaxed);
@@ -295,7 +300,7 @@ void Torva::SetupEngineState()
         LifecycleTrace::Record("+Engine");
     }
     RecalculateMixerEffectiveMuteStatus();
-    m_engineSelection = {0, 1};
+    m_engineSelection.Store({0, 1});
 }
 
 void Torva::SetupMetronome()
@@ -515,8 +520,13 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
                                         const VFoundation::VValue& value0, const VFoundation::VValue& value1,
                                         const VFoundation::VValue& value2) noexcept
 {
-    // On the stack: the caller may be inside a handler that posts again.
-    VMessaging::TMessage<6, 3> message;
+    // A handler may post again: each nesting level has its own message, made
+    // once, so the audio thread builds no counted objects here; deeper levels
+    // build theirs on the stack.
+    const int depth = m_immediateDepth++;
+    std::optional<VMessaging::TMessage<6, 3>> deeper;
+    if (depth >= kImmediateLevels) deeper.emplace();
+    VMessaging::TMessage<6, 3>& message = deeper ? *deeper : m_immediateMessages[depth];
     message.SetMessageType(type);
     const int32_t indices[] = {index0, index1, index2, index3, index4, index5};
     for (unsigned long i = 0; i < 6; ++i) message.SetMessageIndex(i, indices[i]);
@@ -524,6 +534,7 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
     message.SetMessageValue(1, value1);
     message.SetMessageValue(2, value2);
     HandleMessage(&message);
+    --m_immediateDepth;
 }
 
 void Torva::HandleMessage(VMessaging::Message*) noexcept {}
@@ -540,65 +551,19 @@ void Torva::DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept
     IMemoryManagerDelegate::DeleteLayer(layer);
 }
 
-// --- audio
-
-void Torva::BlockStart() noexcept
-{
-    m_watchdogTickCount.store(0, std::memory_order_relaxed);
-}
-
-void Torva::ZeroOutputs(float** outputs, int32_t sampleFrames) noexcept
-{
-    if (!outputs || sampleFrames <= 0) return;
-    for (int32_t channel = 0; channel < kNumOutputs; ++channel)
-        if (outputs[channel]) std::memset(outputs[channel], 0, sizeof(float) * static_cast<size_t>(sampleFrames));
-}
-
-void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept
-{
-    SynthBase::processReplacing(inputs, outputs, sampleFrames);
-    BlockStart();
-    ZeroOutputs(outputs, sampleFrames);
-}
-
-void Torva::process(float** inputs, float** outputs, int32_t sampleFrames) noexcept
-{
-    SynthBase::process(inputs, outputs, sampleFrames);
-    BlockStart();
-    ZeroOutputs(outputs, sampleFrames);
-}
-
-int32_t Torva::processEvents(VstEvents*) noexcept
-{
-    return 1;
-}
-
-void Torva::setBlockSize(int32_t size)
-{
-    SynthBase::setBlockSize(size);
-    InitializeTemporaryBuffers();
-}
-
-void Torva::setSampleRate(float rate)
-{
-    SynthBase::setSampleRate(rate);
-    m_sampleRate = static_cast<int32_t>(rate);
-    if (rate > 0.0f) m_inverseSampleRate = 1.0f / rate;
-}
-
 // --- accessors
 
-Engine* Torva::GetEngine(int index) const
+Engine* Torva::GetEngine(int index) const noexcept
 {
     return index >= 0 && index < kNumEngines ? m_engines[index].get() : nullptr;
 }
 
-GlobalAux* Torva::GetGlobalAux(int index) const
+GlobalAux* Torva::GetGlobalAux(int index) const noexcept
 {
     return index >= 0 && index < kNumGlobalAux ? m_globalAux[index].get() : nullptr;
 }
 
-MasterChannel* Torva::GetMasterChannel() const
+MasterChannel* Torva::GetMasterChannel() const noexcept
 {
     return m_masterChannel.get();
 }

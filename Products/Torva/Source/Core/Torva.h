@@ -5,9 +5,12 @@
 // the host does not process.
 
 #include "AudioFileManager.h"
+#include "AutomationManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
+#include "EngineState.h"
 #include "IAutomationDelegate.h"
+#include "IEditorDelegate.h"
 #include "IExportJobDelegate.h"
 #include "ILayerSerializationDelegate.h"
 #include "IMemoryManagerDelegate.h"
@@ -15,8 +18,8 @@
 #include "IQuellixHost.h"
 #include "ISceneDelegate.h"
 #include "ISongSequencerDelegate.h"
+#include "IStepSequencerDelegate.h"
 #include "IUndoManagerDelegate.h"
-#include "IVoiceDelegate.h"
 #include "MessageLogger.h"
 #include "KeyboardAccelerator.h"
 #include "Layer.h"
@@ -34,6 +37,7 @@
 #include "VJob.h"
 #include "VStopWatch.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -42,23 +46,32 @@
 #include <vector>
 
 class AllocationManager;
+class AudioFile;
+class AudioFileMarkers;
 class Clipboard;
 class Editor;
+class Effect;
+class EffectChain;
 class Engine;
 class GlobalAux;
+class LearningController;
 class MasterChannel;
 class MemoryManager;
 class Modulator;
+class Pad;
 class Sampler;
+class Track;
+class TorvaVoice;
 class UndoAllocator;
 class UndoManager;
 class VoiceManager;
 
 class Torva : public SynthBase,
               public IAutomationDelegate,
-              public IVoiceDelegate,
+              public IStepSequencerDelegate,
               public ISceneDelegate,
               public VMessaging::IMessageHandler,
+              public IEditorDelegate,
               public IMemoryManagerDelegate,
               public IUndoManagerDelegate,
               public ISongSequencerDelegate,
@@ -142,10 +155,8 @@ public:
 
     // Filled by later work; empty or false until then.
     // Audio thread.
-    void RecalculateMixerEffectiveMuteStatus() noexcept override {}
-    void UpdateSongInfo() {}
-    void ClearAllMeters() {}
-    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk);
+    void RecalculateMixerEffectiveMuteStatus() noexcept override;
+    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
 
     // Drains the to-synth queue on the calling thread: the thread that plays
     // the audio side (the audio thread, or the editor's watchdog while the host
@@ -157,20 +168,10 @@ public:
                                      int32_t index4, int32_t index5, const VFoundation::VValue& value0,
                                      const VFoundation::VValue& value1,
                                      const VFoundation::VValue& value2) noexcept override;
-    // Queued MIDI at its sample; filled with the MIDI input. Audio thread.
-    void HandleMIDIEventImmediate(const VstMidiEvent&) noexcept override {}
-    // The bindings interpolate nothing yet. Audio thread.
-    void UpdateInterpolatedParameters() noexcept override {}
-    // Filled with the audio block's export support.
-    void PreExportSaveState(bool, int) override {}
-    void PostExportRestoreState() override {}
     // Filled with message logging; false: no text.
     bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
     // The modulation sources' names. Editor thread.
-    VFoundation::SString GetQuellixSourceDisplayName(int source) const override;
-    // Not slaved while there is no host time record (the audio block brings
-    // it). Audio thread.
-    bool IsSlavedToHost() const noexcept override { return false; }
+    VFoundation::SString GetQuellixSourceDisplayName(int source, bool shortForm, bool withPolarity) const override;
     EngineState* GetEngineState(int index) const noexcept override;
     StepPattern* GetPattern(int engine, int pattern) const noexcept override;
     unsigned GetCurrentPatternForEngine(unsigned engine) const noexcept override;
@@ -184,17 +185,130 @@ public:
     // IVoiceDelegate. Audio thread.
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
-    // ILayerSerializationDelegate.
-    VDSP::SongInfo* GetSongInfo() override { return &m_songInfo; }
+    // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
+    // and saving threads.
+    VDSP::SongInfo* GetSongInfo() noexcept override { return &m_songInfo; }
+    // Stored texts are the absolute paths for now; a text that is not one
+    // resolves to no path.
+    VFoundation::SString ConvertSamplePath(const VFoundation::SString& path, bool toStored) override;
+    // Samples are not copied beside saved files yet.
+    void SaveAudioFile(AudioFile& file) override;
 
-    // --- audio (the block itself comes later: it zeroes the outputs and
-    // resets the watchdog)
+    // --- the audio block (TorvaAudioBlock.cpp)
+    static constexpr int kSubBlockLength = 32;
+    static constexpr int kNumChannels = kNumOutputs + 2 * kNumGlobalAux;
     // Audio thread.
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
     void process(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
-    int32_t processEvents(VstEvents* events) noexcept override;
+    // The guarded block body. hostCall false is the export's render, which
+    // ignores the bypass and synth-thread-locked flags. Audio thread, or the
+    // export's thread with the audio side locked out.
+    void Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
+    // Main thread; the host calls them while it does not process.
+    void suspend() override;
+    void resume() override;
+    bool setBypass(bool bypass) override;
     void setBlockSize(int32_t blockSize) override;
     void setSampleRate(float sampleRate) override;
+    // Hands the stream record to the engines, aux buses and master. Main thread.
+    void UpdateSongInfo() noexcept;
+    // Every held peak to 0. Editor thread, after each tick.
+    void ClearAllMeters() noexcept;
+    // Every effect chain drops its tail. Audio thread.
+    void PanicAllEffects() noexcept;
+    // True while the position and playing state follow the host's. Audio thread.
+    bool IsSlavedToHost() const noexcept override;
+    // Restart engine e's sequencing as at a transport start, or all eight's.
+    // Audio thread.
+    void StartPatternsOnPlaybackStarted(int engine) noexcept;
+    void StartPatternsOnPlaybackStarted() noexcept;
+    // Around an offline export. The export's thread, with the audio side
+    // locked out.
+    void PreExportSaveState(bool songMode, int engine) override;
+    void PostExportRestoreState() override;
+    // The synth lock: one byte, 0 free. The block tries it once; a host-chunk
+    // restore spins on it. Any thread.
+    bool TryLockSynth() noexcept;
+    void UnlockSynth() noexcept;
+    // Raised while a restore or e_lockSynthThread keeps the audio side off the
+    // model. Any thread.
+    void SetSynthThreadLocked(bool locked) noexcept { m_synthThreadLocked.exchange(locked); }
+    bool IsBypassed() const noexcept { return m_bypassed.load(std::memory_order_relaxed); }
+    // Set by e_togglePlayback and e_setPlaybackState; the block applies it.
+    // Audio thread.
+    void SetPlaybackChangeRequest(bool requestedState) noexcept
+    {
+        m_requestedPlaybackState = requestedState;
+        m_playbackChangePending = true;
+    }
+    bool IsWaitingForMIDI() const noexcept { return m_waitingForMIDI; }
+    void SetWaitingForMIDI(bool waiting) noexcept { m_waitingForMIDI = waiting; }
+    // The transport state the block writes. Audio side.
+    TimeInfo& GetTransportTimeInfo() noexcept { return m_timeInfo; }
+    // The host's record of this block, or the fallback; null before the first
+    // block. Audio thread.
+    const VstTimeInfo* GetCurrentHostTimeInfo() const noexcept { return m_currentTimeRecord; }
+    void GetAuxOutputLevels(int bus, float& left, float& right) const noexcept;
+    // The slot's source; an empty reference when the slot is empty. Set on
+    // the audio side (tests: before blocks run).
+    const VFoundation::VObjectRef<Modulator>& GetModulator(int slot) const noexcept { return m_modulators[slot]; }
+    void SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept;
+    AutomationManager& GetAutomationManager() noexcept { return m_automationManager; }
+
+    // Built with the message handlers; empty until then. Audio thread.
+    virtual void HandlePlaybackChange(bool start) noexcept;
+    virtual void PostPatternStartedMessageToSynth(unsigned engine, unsigned pattern, double position,
+                                                  bool songTriggered) noexcept;
+    virtual void PostPatternStoppedMessageToSynth(unsigned engine, unsigned pattern, double position,
+                                                  bool songTriggered) noexcept;
+    virtual void SelectEngine(unsigned engine) noexcept;
+    virtual void SelectPad(unsigned engine, unsigned pad) noexcept;
+
+    // --- MIDI in and out (TorvaMIDI.cpp)
+    static constexpr int kMaxStoredMidiEvents = kMidiEventRecords - 1;
+    static constexpr int kMaxSentEventsPerList = 32;
+    // Stores and sorts the block's events; answers 1. Audio thread.
+    int32_t processEvents(VstEvents* events) noexcept override;
+    // Every stored event whose offset lies in first .. last, in store order.
+    // Audio thread.
+    void ProcessVSTMIDIEvents(unsigned first, unsigned last) noexcept;
+    // The first pass over one event. Audio thread.
+    virtual bool ProcessMIDIEvent(const VstMidiEvent* event) noexcept;
+    // False: the event is queued instead. Audio thread.
+    bool ProcessMIDINoteOn(unsigned channel, unsigned note, unsigned velocity, int offset) noexcept;
+    bool ProcessMIDINoteOff(unsigned channel, unsigned note, unsigned velocity, int offset) noexcept;
+    // A queued event at its sample. Audio thread.
+    void HandleMIDIEventImmediate(const VstMidiEvent& event) noexcept override;
+    void ProcessMIDINoteOnImmediate(unsigned channel, unsigned note, unsigned velocity, int pitch) noexcept;
+    void ProcessMIDINoteOffImmediate(unsigned channel, unsigned note, unsigned velocity) noexcept;
+    void ProcessMIDICC(unsigned channel, unsigned controller, unsigned value) noexcept;
+    // Starts a pad note at its offset, with note repeat. Audio thread.
+    void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept;
+    // Queue MIDI out; false when the send queue is full. Audio thread.
+    bool SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsigned velocity, unsigned,
+                           bool noteOn) noexcept override;
+    bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept override;
+    // What is due goes to the host, in lists of at most 32. Audio thread.
+    void ProcessVSTMIDIEventsSend(int32_t frames) noexcept;
+    // The bindings' interpolation, once per sub-block. Audio thread.
+    void UpdateInterpolatedParameters() noexcept override;
+    // Options and editor-side reads; no lock.
+    void SetMIDISendOptions(bool notes, bool controllers) noexcept;
+    void SetSendActiveSensing(bool send) noexcept { m_sendActiveSensing = send; }
+    void SetMIDISelectionFollowing(bool pads, bool engines) noexcept;
+    bool WasMidiMessageRecieved() noexcept override;
+    // The controller (channel 20: a host parameter); both become -1.
+    int GetLastMIDICCDetails(int& channel) noexcept override;
+    // The editor's MIDI monitor. Any thread.
+    void SetMIDIMonitorRequest(bool on) noexcept { m_midiMonitorRequest.store(on, std::memory_order_relaxed); }
+    // The binding the next controller is learnt into. Audio thread.
+    void SetPendingLearnBinding(VFoundation::VObjectRef<Binding> binding) noexcept;
+    bool HasPendingLearnBinding() const noexcept { return static_cast<bool>(m_pendingLearnBinding); }
+    // Audio side, or tests once it stopped.
+    int GetStoredMIDIEventCount() const noexcept { return m_midiEventCount; }
+    int GetMIDISendQueueCount() const noexcept { return m_sendQueueCount; }
+    // The note-repeat rate of an index, in quarter notes.
+    static double NoteRepeatRate(int32_t base) noexcept;
 
     // --- host answers (main thread unless said)
     VstPlugCategory getPlugCategory() override { return kPlugCategSynth; }
@@ -231,31 +345,30 @@ public:
     intptr_t SendMinWindowSizeChangedNotification(int32_t width, int32_t height);
 
     // --- accessors
-    Port* GetMessagePort() const { return m_messagePort; }
+    Port* GetMessagePort() const noexcept override { return m_messagePort; }
     MemoryManager* GetMemoryManager() const override { return m_memoryManager; }
-    AudioFileManager* GetAudioFileManager() const { return m_audioFileManager; }
-    VoiceManager* GetVoiceManager() const { return m_voiceManager; }
-    AllocationManager* GetAllocationManager() const { return m_allocationManager; }
-    Clipboard* GetClipboard() const { return m_clipboard; }
-    UndoManager* GetUndoManager() const { return m_undoManager; }
-    UndoAllocator* GetUndoAllocator() const { return m_undoAllocator; }
-    BindingMap* GetBindingMap() const { return m_bindingMap; }
+    AudioFileManager* GetAudioFileManager() const noexcept override { return m_audioFileManager; }
+    VoiceManager* GetVoiceManager() const noexcept override { return m_voiceManager; }
+    AllocationManager* GetAllocationManager() const noexcept override { return m_allocationManager; }
+    Clipboard* GetClipboard() const noexcept override { return m_clipboard; }
+    UndoManager* GetUndoManager() const noexcept override { return m_undoManager; }
+    UndoAllocator* GetUndoAllocator() const noexcept override { return m_undoAllocator; }
+    BindingMap* GetBindingMap() const noexcept override { return m_bindingMap; }
     Sampler* GetSampler() const { return m_sampler; }
-    MIDIMap& GetMIDIMap() { return m_midiMap; }
+    MIDIMap& GetMIDIMap() noexcept override { return m_midiMap; }
     KeyboardAccelerator& GetKeyboardAccelerator() { return m_keyboardAccelerator; }
-    Metronome& GetMetronome() { return m_metronome; }
+    Metronome& GetMetronome() noexcept override { return m_metronome; }
     SceneManager& GetSceneManager() { return m_sceneManager; }
-    Engine* GetEngine(int index) const override;
-    GlobalAux* GetGlobalAux(int index) const;
-    MasterChannel* GetMasterChannel() const;
+    Engine* GetEngine(int index) const noexcept override;
+    GlobalAux* GetGlobalAux(int index) const noexcept override;
+    MasterChannel* GetMasterChannel() const noexcept override;
     Editor* GetEditor() const;
-    int GetCurrentEngine() const { return m_engineSelection.first; }
-    std::pair<int, uint64_t> GetEngineSelection() const { return m_engineSelection; }
+    int GetCurrentEngine() const { return m_engineSelection.Load().anchor; }
     // Null before the first block size and outside the table.
     float* GetBuffer(int index) const;
     int32_t GetBufferLength() const { return m_bufferLength; }
-    const VFoundation::SString& GetMacroName(int index) const;
-    double GetLastProcessTime() const { return m_lastProcessTime; }
+    const VFoundation::SString& GetMacroName(int index) const override;
+    double GetLastProcessTime() const noexcept override { return m_lastProcessTime.load(std::memory_order_relaxed); }
     int GetWatchdogTickCount() const { return m_watchdogTickCount.load(std::memory_order_relaxed); }
     bool GetModulationPolarity(int column) const { return m_modPolarity[column]; }
     float GetModulationGain(int column) const { return m_modGains[column]; }
@@ -271,29 +384,28 @@ public:
     
 
     // --- small accessors (no lock, on the calling thread)
-    Torva* GetTorva() { return this; }
-    SynthEditorBase* GetSynthEditorBase() const { return GetSynthEditor(); }
-    bool IsSynthThreadLocked() const noexcept { return m_synthThreadLocked.load(std::memory_order_acquire); }
-    bool IsInPreroll() const noexcept { return m_timeInfo.IsPrerolling(); }
-    int GetCurrentEngineIndex() const noexcept override { return m_engineSelection.first; }
+    Torva* GetTorva() noexcept override { return this; }
+    SynthEditorBase* GetSynthEditorBase() const noexcept override { return GetSynthEditor(); }
+    bool IsSynthThreadLocked() const noexcept override { return m_synthThreadLocked.load(std::memory_order_acquire); }
+    bool IsInPreroll() const noexcept override { return m_timeInfo.IsPrerolling(); }
+    int GetCurrentEngineIndex() const noexcept override { return m_engineSelection.Load().anchor; }
     int GetCurrentPadOfCurrentEngineIndex() const noexcept override;
     int GetCurrentLayerOfCurrentPadOfCurrentEngineIndex() const noexcept override;
     int GetCurrentPatternOfCurrentEngineIndex() const noexcept override;
-    int32_t GetPreviewOutputLocation() const noexcept { return m_previewOutputLocation; }
-    float GetPreviewOutputVolume() const noexcept { return m_previewOutputVolume; }
-    float GetMacroValue(int macro) const noexcept;
-    void SetMacroName(int macro, const VFoundation::SString& name);
+    int32_t GetPreviewOutputLocation() const noexcept override { return m_previewOutputLocation; }
+    float GetPreviewOutputVolume() const noexcept override { return m_previewOutputVolume; }
+    float GetMacroValue(int macro) const noexcept override;
+    void SetMacroName(int macro, const VFoundation::SString& name) override;
     const float* GetModValues() const noexcept override { return m_modValues; }
     const float* GetModGain() const noexcept override { return m_modGains; }
     const float* GetModSubtractor() const noexcept override { return m_modSubtractors; }
-    const float* GetModCompute() const noexcept { return m_modPrecomputed; }
-    void GetMasterOutputLevels(float& left, float& right) const noexcept;
-    void GetMasterInputLevels(float& left, float& right) const noexcept;
+    const float* GetModCompute() const noexcept override { return m_modPrecomputed; }
+    void GetMasterOutputLevels(float& left, float& right) const noexcept override;
+    void GetMasterInputLevels(float& left, float& right) const noexcept override;
     // The output locations that hold sound, each once, ascending. Main thread.
-    void GetUsedAudioOutputs(std::vector<int32_t>& list) const;
+    void GetUsedAudioOutputs(std::vector<int32_t>& list) const override;
     // Every engine's samples, then the clipboard's. Main thread.
     void ForceClearAllSamples();
-    void UpdateSendActiveSensingFromOption() {}
     // Job observer of the usage-log upload.
     void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
@@ -301,12 +413,174 @@ public:
     void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
 
+    // --- the editor delegate and the step sequencer's view: lookups,
+    // selections, mute and solo, delayed voice starts and meters
+    // (TorvaEditorDelegate.cpp, TorvaMuteSolo.cpp)
+
+    // Lookups: null or empty outside the index ranges. The counted forms
+    // retain for the caller; the `...Ptr` forms touch no count. Any thread,
+    // the audio thread included.
+    VFoundation::VObjectRef<Pad> GetPad(int engine, int pad) const noexcept override;
+    VFoundation::VObjectRef<Layer> GetLayer(int engine, int pad, int layer) const noexcept override;
+    VFoundation::VObjectRef<Track> GetTrack(int engine, int pattern, int track) const noexcept override;
+    VFoundation::VObjectRef<EffectChain> GetEffectChain(int engine, int pad, int layer) const noexcept override;
+    VFoundation::VObjectRef<Effect> GetEffect(int engine, int pad, int layer, int slot) const noexcept override;
+    Engine* GetEnginePtr(int engine) const noexcept override { return GetEngine(engine); }
+    EngineState* GetEngineStatePtr(int engine) const noexcept override { return GetEngineState(engine); }
+    Pad* GetPadPtr(int engine, int pad) const noexcept override;
+    Layer* GetLayerPtr(int engine, int pad, int layer) const noexcept override;
+    StepPattern* GetPatternPtr(int engine, int pattern) const noexcept override { return GetPattern(engine, pattern); }
+    Track* GetTrackPtr(int engine, int pattern, int track) const noexcept override;
+    const VFoundation::VObjectRef<AudioFile>& GetAudioFileForLayer(int engine, int pad, int layer) noexcept override;
+    bool FindLocationOfAudioFile(int& engine, int& pad, int& layer, const VFoundation::VObjectRef<AudioFile>& file,
+                                 const AudioFileMarkers& markers) const noexcept override;
+    double GetLengthOfPatternIncludingMultiplierInQN(int pattern, int engine) const noexcept override;
+    RetroRecorder& GetRetroRecorder() noexcept override { return m_retroRecorder; }
+    VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) noexcept override;
+    const VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) const noexcept override;
+    IQuellixHost* GetTorvaAsQuellixHost() noexcept override { return this; }
+    // A source's polarity: unipolar shows "->", bipolar "<->". Audio thread.
+    void SetModulationPolarity(int column, bool unipolar) noexcept
+    {
+        if (column >= 0 && column < kNumQuellixSources) m_modPolarity[column].store(unipolar, std::memory_order_relaxed);
+    }
+
+    // Selections and the edit-all modifiers. The setters store first and
+    // post their notice after. Audio thread (the getters: any thread).
+    virtual void SetEngineSelections(SelectionPair selection) noexcept;
+    virtual void SetPadSelections(int engine, SelectionPair selection) noexcept;
+    virtual void SetLayerSelections(int engine, int pad, SelectionPair selection) noexcept;
+    void SetModifiers(bool editAllLayers, bool editAllPads) noexcept;
+    void GetModifiers(bool& editAllLayers, bool& editAllPads) const noexcept override;
+    bool AreMultipleLayersSelected() const noexcept override;
+    bool AreMultiplePadsSelected() const noexcept override;
+    void GetLayerSelections(int engine, int pad, SelectionPair& pair) const noexcept override;
+    SelectionPair GetLayerSelections(int engine, int pad) const noexcept override;
+    void GetPadSelections(int engine, SelectionPair& pair) const noexcept override;
+    SelectionPair GetPadSelections(int engine) const noexcept override;
+    void GetEngineSelections(SelectionPair& pair) const noexcept override { pair = m_engineSelection.Load(); }
+    SelectionPair GetEngineSelections() const noexcept override { return m_engineSelection.Load(); }
+    virtual int GetCurrentPatternIndexOfCurrentEngine() const noexcept { return GetCurrentPatternOfCurrentEngineIndex(); }
+    // The masks an edit of (engine, pad) applies to. Audio thread.
+    void GetSelectionOptions(int engine, int pad, unsigned long& padMask, unsigned long& layerMask) const noexcept;
+    void GetSelectionOptions(int engine, unsigned long& padMask) const noexcept;
+    // From entry 0 on, in pad and layer order; later entries keep what they
+    // held. Return the number written. Audio thread.
+    int GetSelectedPads(int engine, unsigned long padMask,
+                        std::array<VFoundation::VObjectRef<Pad>, 64>& out) const noexcept;
+    int GetSelectedLayers(int engine, unsigned long padMask, unsigned long layerMask,
+                          std::array<VFoundation::VObjectRef<Layer>, 512>& out) const noexcept;
+    // Stop at the first unlocked pad or pattern. Editor thread.
+    bool AreAllPadsOfCurrentEngineLocked() const noexcept;
+    bool AreAllPatternsOfCurrentEngineLocked() const noexcept;
+
+    // Mute and solo: nothing for a missing object or an unchanged switch,
+    // else the switch and a recalculation. Audio thread.
+    void SetEngineMuteStatus(int engine, bool mute) noexcept;
+    void SetEngineSoloStatus(int engine, bool solo) noexcept;
+    void SetPadMuteStatus(int pad, int engine, bool mute) noexcept;
+    void SetPadSoloStatus(int pad, int engine, bool solo) noexcept;
+    void SetLayerMuteStatus(int layer, int pad, int engine, bool mute) noexcept;
+    void SetLayerSoloStatus(int layer, int pad, int engine, bool solo) noexcept;
+    // Existing engines only (unchecked). Any thread.
+    bool IsEngineEffectivelyMuted(int engine) const noexcept override;
+    bool IsPadEffectivelyMuted(int pad, int engine) const noexcept override;
+
+    // A pad note at the sample offset in the block, through the step
+    // sequencer, with the engine's recording step and the note's timing in
+    // its step while a pattern plays. Source -1: played live. Audio thread.
+    void StartVoiceDelayed(int source, unsigned pad, unsigned engine, unsigned velocity, double offset,
+                           double pitch) noexcept;
+    StepSequencer& GetStepSequencer() noexcept { return m_stepSequencer; }
+    // Forwarded to the voice manager once it has voices. Audio thread.
+    void VoiceDidStart(TorvaVoice*) noexcept override {}
+
+    // Meters. Setters: audio thread; queries: editor timers, no lock.
+    void SetEngineOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight,
+                              unsigned engine) noexcept override;
+    void SetPadOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
+                           unsigned pad) noexcept override;
+    void SetLayerOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
+                             unsigned pad, unsigned layer) noexcept override;
+    void GetMasterChannelOutputLevels(float& left, float& right) const noexcept override;
+    void GetGlobalAuxOutputLevels(int aux, float& left, float& right) const noexcept override;
+    void GetEngineOutputLevels(int engine, float& left, float& right) const noexcept override;
+    void GetPadOutputLevels(int engine, int pad, float& left, float& right) const noexcept override;
+    void GetLayerOutputLevels(int engine, int pad, int layer, float& left, float& right) const noexcept override;
+
+    // Queries of the voices, sequencers and panels. Any thread, the audio
+    // thread included.
+    float* GetTemporaryAudioBuffer(int index) const noexcept override { return m_buffers[index]; }
+    float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
+    bool IsGlobalAuxPreFade(int aux) const noexcept override;
+    bool IsGlobalAuxSoloed() const noexcept override;
+    float GetTempo() const noexcept override { return static_cast<float>(m_timeInfo.GetTempo()); }
+    float GetMasterPitch() const noexcept override;
+    bool IsEngineTheCurrentEngine(int engine) const noexcept override { return engine == GetCurrentEngineIndex(); }
+    bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override;
+    bool IsPadCurrentPadOfCurrentEngine(int pad) const noexcept override;
+    bool IsPatternTheCurrentPattern(int engine, int pattern) const noexcept override;
+    bool IsEngineGateEnabled(int engine) const noexcept override;
+    bool IsEnginesPatternPowerEnabled(int engine) const noexcept override;
+    void SuppressStep(int engine, int pad) noexcept override;
+    unsigned GetCurrentStep(int engine) const noexcept override;
+    bool IsTransportRunning() const noexcept override { return m_timeInfo.IsPlaying(); }
+    bool CanSongChangePatternsOnEngine(int) const noexcept override { return true; }
+    void GetFullLevelDetailsForEngine(int engine, bool& enabled, int& velocity) const noexcept override;
+    void GetMIDISendOptions(bool& notes, bool& controllers) const noexcept override;
+    // The pad's track automation lanes; nothing for a missing engine or pad.
+    // Editor thread.
+    void SetEditorAutomationExpansionState(int engine, int pad, bool visible) noexcept override;
+    bool GetEditorAutomationExpansionState(int engine, int pad) const noexcept override;
+    void SetEditorAutomationIndex(int engine, int pad, const std::vector<unsigned>& types) noexcept override;
+    std::vector<unsigned> GetEditorAutomationIndex(int engine, int pad) const override;
+    // Posts an edit; false when no pooled message was free. Editor thread.
+    bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
+                            int32_t index4, int32_t index5, const VFoundation::VValue& value0,
+                            const VFoundation::VValue& value1, const VFoundation::VValue& value2) override;
+
+    // Answered by work still to come: the editor's learn mode, the voices and
+    // the content files.
+    LearningController* GetLearningController() noexcept override { return nullptr; }
+    void GetCurrentEngineAndPadVoicePlaybackPosition(int, int, void*&) const noexcept override {}
+    void GetPreviewVoicePlaybackPosition(void*&) const noexcept override {}
+    int GetNumberOfVoicesPlayingLayer(int, int, int) const noexcept override { return 0; }
+    VFoundation::VObjectRef<AudioFile> GetPreviewAudioFile() const noexcept override { return {}; }
+    void SaveCurrentStateAsDefaults() override {}
+    void RevertToSystemDefaults() override {}
+    bool SerializeCurrentState(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentEngine(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentKit(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentPad(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentPatternBank(const VFoundation::SString&) override { return false; }
+    bool SerializeCurrentPattern(const VFoundation::SString&) override { return false; }
+    bool SerializePatternAsMIDI(const VFoundation::SString&, int, int) override { return false; }
+    bool SerializeBindingMap(const VFoundation::SString&, bool) override { return false; }
+
     // The REX library is looked for once per process. Main thread.
     static bool ms_hasLoadedREXDLL;
 
 private:
-    void ZeroOutputs(float** outputs, int32_t sampleFrames) noexcept;
-    void BlockStart() noexcept;
+    // The steps of the block (TorvaAudioBlock.cpp). Audio thread.
+    void PreProcess(float** inputs, float** channels, unsigned frames) noexcept;
+    void ProcessTimeInfo(unsigned frames) noexcept;
+    void ProcessTransport() noexcept;
+    void ProcessTransportStarted() noexcept;
+    void ProcessTransportStopped() noexcept;
+    void ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept;
+    void ProcessQuellix(unsigned start, unsigned end) noexcept;
+    void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
+    void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
+    void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
+    void RunBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+    void ResumeBlock() noexcept;
+    void ComputeBarStart(const VstTimeInfo* record) noexcept;
+    void SetSourceValue(int column, float value) noexcept;
+    void RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept;
+    VstMidiEvent* StoredMIDIEvents() const noexcept;
+    VstMidiEvent* SendQueue() const noexcept;
+    void PostNoticeToEditor(uint32_t type, std::initializer_list<int32_t> indices,
+                            std::initializer_list<VFoundation::VValue> values) noexcept;
     intptr_t CallHostVendorSpecific(int32_t value, void* ptr);
     intptr_t HandleVendorCall(int32_t value, void* ptr, float opt);
     // The record's dispatcher: every call under the editor mutex, but for the
@@ -316,13 +590,13 @@ private:
 
     // Global modulation.
     VFoundation::VObjectRef<Modulator> m_modulators[kNumModulators];
-    bool m_modPolarity[kNumQuellixSources] = {};
+    std::atomic<bool> m_modPolarity[kNumQuellixSources] = {};
     float m_modGains[kNumQuellixSources] = {};
     float m_modSubtractors[kNumQuellixSources] = {};
     float m_modValues[kNumQuellixSources] = {};
     float m_modHeldValues[kNumQuellixSources] = {};
     float m_modPrecomputed[kNumQuellixSources] = {};
-    double m_lastProcessTime = 0.0;
+    std::atomic<double> m_lastProcessTime{0.0};
     SerializeDataState m_serializeDataState;
     KeyboardAccelerator m_keyboardAccelerator;
     double m_processingLoad = 0.0;
@@ -333,7 +607,7 @@ private:
     std::atomic<bool> m_synthThreadLocked{false};
     std::atomic<bool> m_bypassed{false};
     // The export save area.
-    VFoundation::VObjectRef<Engine> m_exportSaved[kNumEngines];
+    VFoundation::VObjectRef<EngineState> m_exportSaved[kNumEngines];
     TimeInfo m_exportTimeInfo;
     VFoundation::VObjectRef<Engine> m_engines[kNumEngines];
     VFoundation::VObjectRef<GlobalAux> m_globalAux[kNumGlobalAux];
@@ -353,9 +627,34 @@ private:
     Binding m_scratchBinding;
     BindingMap* m_bindingMap = nullptr;
     MIDIMap m_midiMap;
+    // The audio block's state.
+    std::atomic<uint8_t> m_synthLock{0};
+    VstTimeInfo m_fallbackTimeRecord{};
+    const VstTimeInfo* m_currentTimeRecord = nullptr;
+    bool m_playbackChangePending = false;
+    bool m_requestedPlaybackState = false;
+    bool m_waitingForMIDI = false;
+    bool m_patternChangedNoticeSent = false;
+    // The sample of this block at which a count-in's end set the position.
+    unsigned m_positionSetAt = 0;
+    std::atomic<float> m_auxLevels[kNumGlobalAux][2];
+    float* m_channelTable[kNumChannels] = {};
+    AutomationManager m_automationManager{this};
+    bool m_exportMutes[kNumEngines] = {};
+    bool m_exportSolos[kNumEngines] = {};
+    bool m_exportSongActive = false;
     // MIDI state.
-    bool m_midiReceived = false;
-    int m_lastController[2] = {-1, -1};
+    std::atomic<bool> m_midiReceived{false};
+    std::atomic<int> m_lastController[2] = {-1, -1};
+    std::atomic<bool> m_midiMonitorRequest{false};
+    int m_lastListSize = 0;
+    int m_midiEventCount = 0;
+    int m_sendQueueCount = 0;
+    bool m_sendActiveSensing = true;
+    int m_activeSensingCountdown = 44100;
+    int m_activeSensingInterval = 44100;
+    VFoundation::VObjectRef<Binding> m_pendingLearnBinding;
+    std::unique_ptr<VstMidiEvent[]> m_midiSortScratch;
     std::atomic<bool> m_hostParameterChanged[kNumParameters];
     std::atomic<float> m_hostParameterValues[kNumParameters];
     std::unique_ptr<uint8_t[]> m_midiEventStore;
@@ -380,12 +679,40 @@ private:
     bool m_sendMIDINotes = true;
     bool m_sendMIDICCs = true;
     VMessaging::TMessage<6, 3> m_scratchMessage;
+    static constexpr int kImmediateLevels = 4;
+    VMessaging::TMessage<6, 3> m_immediateMessages[kImmediateLevels];
+    int m_immediateDepth = 0;
     VFoundation::VObjectRef<VFoundation::VJobServer> m_usageLogServer;
-    std::pair<int, uint64_t> m_engineSelection{0, 1};
+    AtomicSelection m_engineSelection{SelectionPair{0, 1}};
     float m_macroValues[kNumMacros] = {};
     VFoundation::SString m_macroNames[kNumMacros];
     bool m_modified = false;
     bool m_saveNoticePending = false;
     std::recursive_mutex m_editorMutex;
     AEffectDispatcherProc m_baseDispatcher = nullptr;
+    // Edit-all modifiers: set by the audio thread, read by the editor.
+    std::atomic<bool> m_editAllLayers{false};
+    std::atomic<bool> m_editAllPads{false};
+    // What an out-of-range modulator slot hands out: always empty.
+    mutable VFoundation::VObjectRef<Modulator> m_noModulator;
+    // What a missing layer's audio-file slot hands out: always empty.
+    VFoundation::VObjectRef<AudioFile> m_noAudioFile;
+    // What the mute and solo recalculation read of each pad and layer (its
+    // switches and its mark), so that it visits each object once. Audio thread.
+    struct MixerSurvey
+    {
+        template <class T>
+        struct Entry
+        {
+            T* object = nullptr;
+            uint8_t flags = 0;
+            int status = 0;
+        };
+        Entry<Pad> pads[kNumEngines][64];
+        Entry<Layer> layers[kNumEngines][64][8];
+        bool layerSolo[kNumEngines][64] = {};
+    };
+    MixerSurvey m_mixerSurvey;
+    // The aux buses' held output peaks, raised by the audio block.
+    std::atomic<float> m_auxOutputLevels[kNumGlobalAux][2] = {};
 };

@@ -56,12 +56,6 @@ unsigned Torva::GetCurrentPatternForEngine(unsigned engine) const noexcept
     return owner ? static_cast<unsigned>(owner->GetEngineState().GetCurrentPattern()) : 0u;
 }
 
-VFoundation::SString Torva::GetQuellixSourceDisplayName(int source) const
-{
-    if (source < 0 || source >= Defines::kNumberOfQuellixSources) return VFoundation::SString();
-    return VFoundation::SString(Defines::ToString(static_cast<Defines::QuellixSources>(source)));
-}
-
 int Torva::GetCurrentPatternOfCurrentEngineIndex() const noexcept
 {
     const Engine* engine = GetEngine(GetCurrentEngineIndex());

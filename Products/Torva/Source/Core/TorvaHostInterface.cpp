@@ -8,6 +8,7 @@
 #include "Editor.h"
 #include "Engine.h"
 #include "Layer.h"
+#include "MessageType.h"
 #include "Options.h"
 #include "Pad.h"
 #include "Paths.h"
@@ -306,7 +307,8 @@ intptr_t Torva::HandleVendorCall(int32_t value, void* ptr, float opt)
         m_keyboardAccelerator.SetSaveMenusEnableState(true);
         return 0;
     case FourCC("pmsa"):
-        return 0; // the about box opens once the editor's messages exist
+        PostNoticeToEditor(MessageType::e_updateOpenAbout, {}, {});
+        return 0;
     case FourCC("pmsh"):
     {
         const VFoundation::SString address = Options::ReadString(kManualURLKey, kManualURLDefault);

@@ -33,11 +33,6 @@ void Copy(std::atomic<T>& to, const std::atomic<T>& from) noexcept
     to.store(from.load(kRelaxed), kRelaxed);
 }
 
-void RaiseTo(std::atomic<float>& level, float a, float b) noexcept
-{
-    level.store(std::max({level.load(kRelaxed), std::fabs(a), std::fabs(b)}), kRelaxed);
-}
-
 bool IsPad(int pad) noexcept
 {
     return pad >= 0 && pad < EngineState::kNumberOfPads;
@@ -296,8 +291,8 @@ void EngineState::ClearLayerLevels() noexcept
 
 void EngineState::UpdateLevels(float a, float b, float c, float d) noexcept
 {
-    RaiseTo(m_level[0], a, c);
-    RaiseTo(m_level[1], b, d);
+    RaiseHeldLevel(m_level[0], a, b);
+    RaiseHeldLevel(m_level[1], c, d);
 }
 
 void EngineState::UpdateLevelsPad(float a, float b, float c, float d, int pad) noexcept
@@ -307,8 +302,9 @@ void EngineState::UpdateLevelsPad(float a, float b, float c, float d, int pad) n
 
 void EngineState::UpdateLevelsLayer(float a, float b, float c, float d, int layer) noexcept
 {
-    RaiseTo(m_layerLevels[layer][0], a, c);
-    RaiseTo(m_layerLevels[layer][1], b, d);
+    if (layer < 0 || layer >= kNumberOfLayers) return;
+    RaiseHeldLevel(m_layerLevels[layer][0], a, b);
+    RaiseHeldLevel(m_layerLevels[layer][1], c, d);
 }
 
 float EngineState::GetLayerLevel(int channel, int layer) const noexcept

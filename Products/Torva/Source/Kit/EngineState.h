@@ -62,10 +62,14 @@ public:
     // Levels (audio thread raises, editor thread reads and clears).
     void ClearLevels() noexcept;
     void ClearLayerLevels() noexcept;
-    void UpdateLevels(float a, float b, float c, float d) noexcept;
+    // Each from a voice's (min left, max left, min right, max right): the
+    // left meter holds the larger magnitude of the first pair, the right of
+    // the second.
+    void UpdateLevels(float minLeft, float maxLeft, float minRight, float maxRight) noexcept;
     // A pad above 63 is ignored.
-    void UpdateLevelsPad(float a, float b, float c, float d, int pad) noexcept;
-    void UpdateLevelsLayer(float a, float b, float c, float d, int layer) noexcept;
+    void UpdateLevelsPad(float minLeft, float maxLeft, float minRight, float maxRight, int pad) noexcept;
+    // A layer outside 0 .. 7 is ignored.
+    void UpdateLevelsLayer(float minLeft, float maxLeft, float minRight, float maxRight, int layer) noexcept;
     float GetLevel(int channel) const noexcept { return m_level[channel].load(std::memory_order_relaxed); }
     float GetPadLevel(int channel, int pad) const noexcept { return m_padStates[pad].GetLevel(channel); }
     float GetLayerLevel(int channel, int layer) const noexcept;

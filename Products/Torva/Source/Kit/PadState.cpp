@@ -37,11 +37,6 @@ void Copy(std::atomic<T>& to, const std::atomic<T>& from) noexcept
     to.store(from.load(kRelaxed), kRelaxed);
 }
 
-void RaiseTo(std::atomic<float>& level, float a, float b) noexcept
-{
-    level.store(std::max({level.load(kRelaxed), std::fabs(a), std::fabs(b)}), kRelaxed);
-}
-
 bool IsExistingFolder(const SString& path)
 {
     std::error_code error;
@@ -214,8 +209,8 @@ void PadState::ClearLevels() noexcept
 
 void PadState::UpdateLevels(float a, float b, float c, float d) noexcept
 {
-    RaiseTo(m_level[0], a, c);
-    RaiseTo(m_level[1], b, d);
+    RaiseHeldLevel(m_level[0], a, b);
+    RaiseHeldLevel(m_level[1], c, d);
 }
 
 void PadState::DecrementPadSupression() noexcept

@@ -11,9 +11,18 @@
 #include "VFixedString.h"
 #include "VObject.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
+
+// A held meter raised to the larger magnitude of two values. Audio thread.
+inline void RaiseHeldLevel(std::atomic<float>& level, float a, float b) noexcept
+{
+    const float magnitude = std::max(std::fabs(a), std::fabs(b));
+    if (magnitude > level.load(std::memory_order_relaxed)) level.store(magnitude, std::memory_order_relaxed);
+}
 
 // A selection: the anchor is the current item, bit i of items marks item i.
 struct SelectionPair
@@ -107,10 +116,11 @@ public:
     void SerializeToData(VFoundation::SerializationNode& node) override;
     void SerializeFromData(VFoundation::SerializationNode& node) override;
 
-    // Levels: the largest magnitude since the last clear. Audio thread raises,
-    // editor thread reads and clears.
+    // Levels: the largest magnitude since the last clear, left from a voice's
+    // (min, max) of the left channel, right from the right's. Audio thread
+    // raises, editor thread reads and clears.
     void ClearLevels() noexcept;
-    void UpdateLevels(float a, float b, float c, float d) noexcept;
+    void UpdateLevels(float minLeft, float maxLeft, float minRight, float maxRight) noexcept;
     float GetLevel(int channel) const noexcept { return m_level[channel].load(std::memory_order_relaxed); }
 
     // Audio thread setters; any thread getters.

@@ -1,6 +1,8 @@
 #pragma once
-// The audio-input sampler. Stand-in: always idle (state 0).
+// The audio-input sampler. Stand-in: always idle (state 0); records what the
+// block hands it.
 
+#include "StandInCalls.h"
 #include "VObject.h"
 
 class Torva;
@@ -17,7 +19,38 @@ public:
     Torva* GetTorva() const { return m_torva; }
     // 0 idle. Any thread.
     int32_t GetState() const noexcept { return 0; }
+    // The engine an automatic take goes to; -1 none.
+    int GetAutoSamplerTargetEngine() const noexcept { return -1; }
+
+    enum Call
+    {
+        kProcessSamples, // a = length, b = the first sample of input 0, c = channels
+        kProcessMIDI,    // a = kind * 256 + channel, b = note * 256 + velocity, c = offset
+        kClearMeters,
+    };
+    // Audio thread.
+    void ProcessSamples(float** inputs, float** outputs, int length, int channels) noexcept
+    {
+        (void)outputs;
+        m_calls.Add(kProcessSamples, length, inputs && inputs[0] && length > 0 ? inputs[0][0] : 0.0, channels);
+    }
+    void ProcessMIDI(unsigned kind, unsigned channel, unsigned note, unsigned velocity, int offset) noexcept
+    {
+        m_calls.Add(kProcessMIDI, kind * 256 + channel, note * 256 + velocity, offset);
+    }
+    // Main thread.
+    void SetSampleRate(float rate) noexcept { m_sampleRate = rate; }
+    void SetBlockSize(int32_t size) noexcept { m_blockSize = size; }
+    float GetSampleRate() const noexcept { return m_sampleRate; }
+    int32_t GetBlockSize() const noexcept { return m_blockSize; }
+    // Editor thread.
+    void ClearMeters() noexcept { ++m_meterClears; }
+    StandInCalls<256>& Calls() noexcept { return m_calls; }
 
 private:
     Torva* m_torva = nullptr;
+    StandInCalls<256> m_calls;
+    float m_sampleRate = 44100.0f;
+    int32_t m_blockSize = 0;
+    int m_meterClears = 0;
 };

@@ -29,6 +29,7 @@ float StepValue(const Step& step, int item) noexcept
 } // namespace
 
 const double Convertor::kMinMaxPitchDif = Defines::kMaxPitch - Defines::kMinPitch;
+bool Convertor::kConvertorPreDelayIsInMsec = true;
 
 double Convertor::ConvertNormalisedValueToPitch(float value, bool wholeSemitones) noexcept
 {

@@ -16,6 +16,9 @@ public:
     static constexpr float kConvertorGainBase = 0.7937005f;
     // Defines::kMaxPitch - Defines::kMinPitch.
     static const double kMinMaxPitchDif;
+    // Pre-delay texts in milliseconds (true) or note lengths; the setting
+    // "PreDelayInMsec", read once at start-up. Editor thread.
+    static bool kConvertorPreDelayIsInMsec;
 
     // -12 .. 12 semitones from 24 v; with wholeSemitones, 24 v is rounded to
     // the nearest integer first (halves away from zero). Audio thread.

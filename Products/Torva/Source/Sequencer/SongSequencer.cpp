@@ -1,6 +1,7 @@
 #include "SongSequencer.h"
 
 #include "LifecycleTrace.h"
+#include "Torva.h"
 
 SongSequencer::SongSequencer()
 {
@@ -10,4 +11,10 @@ SongSequencer::SongSequencer()
 SongSequencer::~SongSequencer()
 {
     LifecycleTrace::Record("-SongSequencer");
+}
+
+void SongSequencer::ProcessStartOfBlock(double position, unsigned frames, unsigned start) noexcept
+{
+    const bool jumped = m_torva && m_torva->GetTimeInfo()->HasPositionJumped();
+    m_calls.Add(jumped ? kStartOfBlockAfterJump : kStartOfBlock, position, frames, start);
 }

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -409,11 +411,23 @@ void Step::Serialize(SerializationNode& node, VFoundation::ESerializationMode mo
         return;
     }
     RevertGraphsToDefault();
-    for (int i = 0; i < kItems; ++i)
+    // Steps store few of their 93 items: walk what the node holds rather than
+    // look every item up (banks hold a hundred thousand steps).
+    static const auto itemsByName = [] {
+        std::map<SString, std::vector<StepGraphItems>> made;
+        for (int i = 0; i < kItems; ++i)
+        {
+            const auto item = static_cast<StepGraphItems>(i);
+            made[GetSavedNameOfStepGraphItem(item)].push_back(item);
+        }
+        return made;
+    }();
+    for (const auto& attribute : node.GetAttributes())
     {
-        const auto item = static_cast<StepGraphItems>(i);
+        const auto found = itemsByName.find(attribute.first);
         float value = 0.0f;
-        if (NodeValues::ReadFloat(node, GetSavedNameOfStepGraphItem(item), value)) SetGraphStatus(item, value);
+        if (found == itemsByName.end() || !NodeValues::ReadFloat(node, attribute.first, value)) continue;
+        for (StepGraphItems item : found->second) SetGraphStatus(item, value);
     }
     // A repeated step is never tied, whichever the file wrote first.
     SetGraphStatus(Repeats, GetGraphStatus(Repeats));

@@ -1,5 +1,6 @@
 #pragma once
-// The part of a layer, pad, engine or bus that owns its effect chain.
+// The part of a layer, pad, engine, aux bus or master channel that owns its
+// effect chain: made with its owner, released with it.
 
 #include "EffectChain.h"
 #include "ISerializable.h"

@@ -4,7 +4,7 @@
 
 V_IMPLEMENT_CLASS(GlobalAux, VFoundation::VObject)
 
-GlobalAux::GlobalAux(VDSP::SongInfo* songInfo) : VObject(TheClass()), m_songInfo(songInfo)
+GlobalAux::GlobalAux(VDSP::SongInfo* songInfo) : VObject(TheClass()), EffectChainUser(songInfo), m_songInfo(songInfo)
 {
     LifecycleTrace::Record("+GlobalAux");
 }
@@ -12,4 +12,10 @@ GlobalAux::GlobalAux(VDSP::SongInfo* songInfo) : VObject(TheClass()), m_songInfo
 GlobalAux::~GlobalAux()
 {
     LifecycleTrace::Record("-GlobalAux");
+}
+
+void GlobalAux::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
+{
+    m_songInfo = songInfo;
+    GetEffectChain().UpdateSongInfo(songInfo);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// One of the four global aux buses. Stand-in: its stream record, name, index and output.
+// One of the four global aux buses. Stand-in: its stream record, name, index,
+// output, mixing part and effect chain.
 
 #include "AudioOutputs.h"
+#include "EffectChainUser.h"
+#include "MixableObject.h"
 #include "SString.h"
 #include "VObject.h"
 
@@ -9,7 +12,7 @@ namespace VDSP {
 class SongInfo;
 }
 
-class GlobalAux : public VFoundation::VObject
+class GlobalAux : public VFoundation::VObject, public MixableObject, public EffectChainUser
 {
 public:
     V_DECLARE_CLASS(GlobalAux)
@@ -18,6 +21,9 @@ public:
     ~GlobalAux() override;
 
     VDSP::SongInfo* GetSongInfo() const { return m_songInfo; }
+    // Audio thread.
+    void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
+    void Panic() noexcept { GetEffectChain().Panic(); }
     const VFoundation::SString& GetName() const { return m_name; }
     void SetName(const VFoundation::SString& name) { m_name = name; }
     void SetAuxIndex(int index) { m_auxIndex = index; }

@@ -1,18 +1,18 @@
 #include "Layer.h"
 
-#include "MixingParts.h"
-
+#include "AudioFile.h"
+#include "AudioFileMetaData.h"
 #include "Convertor.h"
 #include "EnumNames.h"
+#include "Envelope.h"
+#include "MixingParts.h"
 #include "ParameterRows.h"
 #include "RelaxedCell.h"
-#include "SerializationNode.h"
 #include "VectorOp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
-
-using VFoundation::SerializationNode;
 
 V_IMPLEMENT_CLASS_RECORD(Layer, VFoundation::VObject, "Layer")
 V_IMPLEMENT_CLASS_NO_FACTORY(Layer)
@@ -28,6 +28,7 @@ namespace {
 constexpr int kColumns = ParameterRows::kColumns;
 constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr float kModulationThreshold = 1e-6f;
+constexpr uint32_t kMinimumLoopFrames = 16;
 
 constexpr float kBaseDefaults[Layer::kNumberOfLayerParameters] = {
     Convertor::kConvertorGainBase, // Gain
@@ -59,6 +60,32 @@ EnumNames& LayerParametersMap()
     return names;
 }
 
+EnumNames& CutModeMap()
+{
+    static EnumNames names("NotCut, BySelf, ByPad, ByOtherPads, ByOtherPadsAndSelf, ByType, ByEngineGroup1, "
+                           "ByEngineGroup2, ByGlobalGroup1, ByGlobalGroup2, ByGlobalGroup3, ByGlobalGroup4, "
+                           "ByGlobalGroup5, ByGlobalGroup6, ByGlobalGroup7, ByGlobalGroup8");
+    return names;
+}
+
+EnumNames& PlaybackModeMap()
+{
+    static EnumNames names("OneShot, OneShotLengthBound, Gated, Looping");
+    return names;
+}
+
+EnumNames& SynthesisModeMap()
+{
+    static EnumNames names("Sampler, VintageSampler");
+    return names;
+}
+
+EnumNames& TimestretchModeMap()
+{
+    static EnumNames names("Default, Fast");
+    return names;
+}
+
 bool IsParameter(int parameter) noexcept
 {
     return parameter >= 0 && parameter < Layer::kNumberOfLayerParameters;
@@ -68,10 +95,25 @@ void CheckParameter(int parameter)
 {
     if (!IsParameter(parameter)) throw std::out_of_range("Layer::LayerParameters");
 }
+
+float FourthPower(float v) noexcept
+{
+    const float square = v * v;
+    return square * square;
+}
 } // namespace
+
+// ---- Names
 
 void Layer::ReplaceDisplayNames()
 {
+    static const char* const kCutNames[kNumberOfCutModes] = {
+        "Not cut",        "Self",           "Pad",            "By other pads",  "Self + Other",   "Pad type",
+        "Engine group 1", "Engine group 2", "Global group 1", "Global group 2", "Global group 3", "Global group 4",
+        "Global group 5", "Global group 6", "Global group 7", "Global group 8"};
+    for (int m = 0; m < kNumberOfCutModes; ++m) CutModeMap().Replace(m, kCutNames[m]);
+    PlaybackModeMap().Replace(OneShot, "One shot");
+    PlaybackModeMap().Replace(OneShotLengthBound, "Length bound");
     ReplaceLayerParameters(Gain, "LayerGain");
     ReplaceLayerParameters(Pan, "LayerPan");
     ReplaceLayerParameters(FilterCutoff, "Cutoff");
@@ -92,21 +134,76 @@ void Layer::ReplaceLayerParameters(LayerParameters parameter, const std::string&
     LayerParametersMap().Replace(parameter, text);
 }
 
+const std::string& Layer::ToString(LayerCutMode mode) noexcept
+{
+    TheClass();
+    return CutModeMap().ToString(mode);
+}
+
+const std::string& Layer::ToString(LayerPlaybackMode mode) noexcept
+{
+    TheClass();
+    return PlaybackModeMap().ToString(mode);
+}
+
+const std::string& Layer::ToString(LayerSynthesisMode mode) noexcept
+{
+    TheClass();
+    return SynthesisModeMap().ToString(mode);
+}
+
+const std::string& Layer::ToString(LayerTimestretchMode mode) noexcept
+{
+    TheClass();
+    return TimestretchModeMap().ToString(mode);
+}
+
+int Layer::StringToLayerCutMode(const std::string& text) noexcept
+{
+    TheClass();
+    return CutModeMap().FromString(text);
+}
+
+int Layer::StringToLayerPlaybackMode(const std::string& text) noexcept
+{
+    TheClass();
+    return PlaybackModeMap().FromString(text);
+}
+
+int Layer::StringToLayerSynthesisMode(const std::string& text) noexcept
+{
+    TheClass();
+    return SynthesisModeMap().FromString(text);
+}
+
+int Layer::StringToLayerTimestretchMode(const std::string& text) noexcept
+{
+    TheClass();
+    return TimestretchModeMap().FromString(text);
+}
+
+// ---- Construction
+
 Layer::Layer(unsigned engineIndex, unsigned padIndex, unsigned layerIndex, ILayerSerializationDelegate* delegate,
              VDSP::SongInfo* songInfo)
     : VObject(TheClass())
     , EffectChainUser(songInfo)
+    , m_cutMode(BySelf)
+    , m_isReversed(false)
+    , m_envTracksPitch(true)
     , m_delegate(delegate)
     , m_songInfo(songInfo)
     , m_engineIndex(engineIndex)
     , m_padIndex(padIndex)
     , m_layerIndex(layerIndex)
-    , m_hasWaveform(false)
     , m_playbackMode(OneShot)
+    , m_synthesisMode(Sampler)
+    , m_phasePosition(kPhaseNormal)
     , m_hasModulation{}
 {
-    ResetParameters();
+    ResetState(true);
     Initialize(engineIndex, padIndex, layerIndex);
+    GetEffectChain().UpdateSongInfo(songInfo);
 }
 
 Layer::~Layer() = default;
@@ -126,24 +223,179 @@ void Layer::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
     GetEffectChain().UpdateSongInfo(songInfo);
 }
 
-void Layer::SetWaveformPresentForStandIn(bool present) noexcept
+void Layer::Panic() noexcept
 {
-    m_hasWaveform.store(present, kRelaxed);
+    GetEffectChain().Panic();
+}
+
+// ---- Audio file and regions
+
+void Layer::SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool resetRegions) noexcept
+{
+    if (file.get() != m_audioFile.get()) m_audioFile = file;
+    AudioFile* held = m_audioFile.get();
+    if (!held || !held->HasAudioBuffer() || !resetRegions) return;
+    const uint32_t frames = held->GetNumberOfFrames();
+    m_startEndMarkers.Initialize(0, frames > 0 ? frames - 1 : 0);
+    m_loopMarkers = held->GetLoopMarkers();
+    m_name.SetText(held->GetNameOfFile().CString());
 }
 
 void Layer::ClearAudioFile() noexcept
 {
-    m_hasWaveform.store(false, kRelaxed);
+    m_audioFile = {};
 }
 
 void Layer::ForceClearAllSamples() noexcept
 {
-    ClearAudioFile();
+    m_audioFile = {};
 }
 
-void Layer::Panic() noexcept
+void Layer::UpdateAllAudioMarkers() noexcept
 {
-    GetEffectChain().Panic();
+    // Signed 32-bit positions, as the regions are edited.
+    const auto position = [](uint32_t v) { return static_cast<int32_t>(v); };
+    const int32_t s = std::max(position(m_startEndMarkers.GetStartSample()), 0);
+    const int32_t e = position(m_startEndMarkers.GetEndSample());
+    int32_t start = std::min(s, e), end = std::max(s, e);
+    const int32_t ls = std::max(position(m_loopMarkers.GetStartSample()), 0);
+    const int32_t le = position(m_loopMarkers.GetEndSample());
+    int32_t la = std::min(ls, le), lb = std::max(ls, le);
+
+    const AudioFile* file = m_audioFile.get();
+    if (file && file->HasAudioBuffer())
+    {
+        const int32_t n = static_cast<int32_t>(std::min<uint32_t>(file->GetNumberOfFrames(), INT32_MAX));
+        start = std::min(start, n);
+        end = std::min(end, n);
+        if (start > end) std::swap(start, end);
+    }
+    la = std::max(la, start);
+    if (la > end || lb > end) lb = end;
+    if (lb < start || la > end) la = start;
+    if (lb < start) lb = end;
+    if (static_cast<int64_t>(lb) < static_cast<int64_t>(la) + kMinimumLoopFrames)
+        lb = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(la) + kMinimumLoopFrames, INT32_MAX));
+    m_startEndMarkers.Initialize(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
+    m_loopMarkers.Initialize(static_cast<uint32_t>(la), static_cast<uint32_t>(lb));
+}
+
+// ---- Modes and settings
+
+void Layer::SetLayerPlaybackMode(int mode) noexcept
+{
+    if (mode < OneShot || mode > Looping) return;
+    m_playbackMode.store(mode, kRelaxed);
+    if (mode != OneShotLengthBound) return;
+    for (const LayerParameters hold : {AmpEnvHold, FreeEnvHold})
+    {
+        for (int c = 1; c < kColumns; ++c) StoreRelaxed(m_parameters[hold][c], 0.0f);
+        SetBase(hold, 1.0f);
+    }
+}
+
+void Layer::SetLayerSynthesisMode(int mode) noexcept
+{
+    if (mode >= Sampler && mode < kNumberOfSynthesisModes) m_synthesisMode.store(mode, kRelaxed);
+}
+
+void Layer::SetPhasePosition(float value) noexcept
+{
+    m_phasePosition.store(value == kPhaseInverted ? kPhaseInverted : kPhaseNormal, kRelaxed);
+}
+
+void Layer::SetName(const char* name) noexcept
+{
+    m_name.SetText(name);
+}
+
+void Layer::SetNameToDefault() noexcept
+{
+    m_name.SetText("");
+}
+
+bool Layer::UsesTimeStretch() const noexcept
+{
+    return Base(TimestretchActive) >= 0.5f;
+}
+
+bool Layer::DoesTimeStretchTrackHostBPM() const noexcept
+{
+    return Base(TimestretchTracksBPM) >= 0.5f;
+}
+
+int Layer::GetTimeStretchOptions() const noexcept
+{
+    return Base(TimestretchMode) >= 0.5f ? Fast : Default;
+}
+
+void Layer::ResetHoldTime(bool accountForPitch, bool setAmpHold, bool setFreeHold) noexcept
+{
+    if (GetLayerPlaybackMode() == OneShotLengthBound)
+    {
+        SetBase(AmpEnvHold, 1.0f);
+        SetBase(FreeEnvHold, 1.0f);
+        return;
+    }
+    const AudioFile* file = m_audioFile.get();
+    if (!file || !file->HasAudioBuffer()) return;
+
+    const double rate = file->GetSampleRate();
+    const double frames = std::max(0.0, double(m_startEndMarkers.GetEndSample()) - m_startEndMarkers.GetStartSample());
+    double seconds = rate > 0.0 ? frames / rate : 0.0;
+    if (!(seconds > 0.000001)) seconds = rate > 0.0 ? file->GetNumberOfFrames() / rate : 0.0;
+    if (accountForPitch)
+    {
+        const double coarse = Base(CoarseTune), fine = Base(FineTune);
+        const double pitch = std::pow(2.0, (24.0 * coarse - 12.0 + 2.0 * fine - 1.0) / 12.0);
+        if (pitch >= 0.000001 && Base(TimestretchActive) < 0.5f) seconds /= pitch;
+    }
+    const float sustain = Base(AmpEnvSustain);
+    const double envelope = FourthPower(Base(AmpEnvAttack)) * Envelope::kMaxAttackInSeconds +
+                            (std::fabs(sustain - 1.0f) > 0.000001f
+                                 ? FourthPower(Base(AmpEnvDecay)) * Envelope::kMaxDecayInSeconds
+                                 : 0.0f) +
+                            FourthPower(Base(AmpEnvRelease)) * Envelope::kMaxReleaseInSeconds;
+    const double h = std::clamp(seconds - envelope, 0.0, double(Envelope::kMaxHoldInSeconds));
+    const float hold =
+        static_cast<float>(std::clamp(std::pow(h / Envelope::kMaxHoldInSeconds, 0.25), 0.0, 1.0));
+    if (setAmpHold) SetBase(AmpEnvHold, hold);
+    if (setFreeHold) SetBase(FreeEnvHold, hold);
+}
+
+void Layer::TuneToBPM(float bpm) noexcept
+{
+    const AudioFile* file = m_audioFile.get();
+    if (!file || !(bpm > 0.0f) || !file->HasAudioBuffer()) return;
+    float source = 0.0f;
+    if (file->GetUserSliceAnalysisBPM() > 0.0f)
+        source = file->GetUserSliceAnalysisBPM();
+    else if (file->GetMasterSliceAnalysisBPM() > 0.0f)
+        source = file->GetMasterSliceAnalysisBPM();
+    else if (const VAudio::VSound* sound = file->GetSound())
+        source = AudioFileMetaData::GuessBPMFromAudioBuffer(sound->GetAudioBuffer().get(), m_startEndMarkers);
+    if (!(source > 0.0f)) return;
+    if (std::fabs(double(bpm) - source) < 0.000001) return;
+
+    const double ratio = double(bpm) / source;
+    const double semitones = std::log(std::fabs(ratio)) * 17.312339006067457;
+    const double n = (semitones + 12.0) / 24.0;
+    SetBase(CoarseTune, static_cast<float>(std::clamp(n, 0.0, 1.0)));
+    const double e = (n - 0.5) * 24.0;
+    const double whole = std::round(e);
+    SetBase(FineTune, static_cast<float>(std::clamp((e - whole) * 0.5 + 0.5, 0.0, 1.0)));
+}
+
+// ---- Parameter rows
+
+void Layer::SetBase(LayerParameters parameter, float value) noexcept
+{
+    StoreRelaxed(m_parameters[parameter][Defines::ActualParameter], value);
+}
+
+float Layer::Base(LayerParameters parameter) const noexcept
+{
+    return LoadRelaxed(m_parameters[parameter][Defines::ActualParameter]);
 }
 
 void Layer::RemoveAllModulation(Defines::QuellixSources column) noexcept
@@ -213,11 +465,6 @@ float Layer::GetModulatedParameterValue(LayerParameters parameter, const float* 
     return VDSP::VectorOp::VectorParameterSum(m_parameters[parameter].Data(), values, kColumns);
 }
 
-void Layer::SetLayerPlaybackMode(int mode) noexcept
-{
-    if (mode >= OneShot && mode <= Looping) m_playbackMode.store(mode, kRelaxed);
-}
-
 void Layer::ResetParameters() noexcept
 {
     for (int p = 0; p < kNumberOfLayerParameters; ++p)
@@ -227,13 +474,20 @@ void Layer::ResetParameters() noexcept
     }
 }
 
-void Layer::CopyFrom(const Layer& other, bool allocate)
+// ---- Copy, exchange and reset
+
+void Layer::CopySettingsFrom(const Layer& other) noexcept
 {
-    if (&other == this) return;
-    CopyMixingPartsFrom(*this, other, allocate);
-    m_hasWaveform.store(other.IsWaveformValid(), kRelaxed);
+    m_cutMode.store(other.GetLayerCutMode(), kRelaxed);
     m_playbackMode.store(other.GetLayerPlaybackMode(), kRelaxed);
+    m_synthesisMode.store(other.GetLayerSynthesisMode(), kRelaxed);
+    m_isReversed.store(other.IsReversed(), kRelaxed);
+    m_phasePosition.store(other.GetPhasePosition(), kRelaxed);
     m_velocitySplit = other.m_velocitySplit;
+    m_loopMarkers = other.m_loopMarkers;
+    m_startEndMarkers = other.m_startEndMarkers;
+    m_name = other.m_name;
+    m_envTracksPitch.store(other.GetEnvTracksPitch(), kRelaxed);
     for (int p = 0; p < kNumberOfLayerParameters; ++p)
     {
         m_parameters[p].CopyFrom(other.m_parameters[p]);
@@ -241,13 +495,42 @@ void Layer::CopyFrom(const Layer& other, bool allocate)
     }
 }
 
-void Layer::SwapWith(Layer& other, bool allocate)
+void Layer::CopyFrom(const Layer& other) noexcept
 {
     if (&other == this) return;
+    CopyLockFrom(other);
+    CopyMixFrom(other);
+    CopyOutputsFrom(other);
+    CopyAuxSendsFrom(other);
+    CopySettingsFrom(other);
+}
+
+void Layer::CopyFrom(const Layer& other, bool allocate) noexcept
+{
+    if (&other == this) return;
+    CopyMixingPartsFrom(*this, other, allocate);
+    CopySettingsFrom(other);
+    if (m_audioFile.get() != other.m_audioFile.get()) m_audioFile = other.m_audioFile;
+}
+
+void Layer::SwapWith(Layer& other, bool allocate) noexcept
+{
+    if (&other == this) return;
+    const auto exchange = [](auto& mine, auto& theirs) { mine.store(theirs.exchange(mine.load(kRelaxed), kRelaxed), kRelaxed); };
     SwapMixingPartsWith(*this, other, allocate);
-    m_hasWaveform.store(other.m_hasWaveform.exchange(IsWaveformValid(), kRelaxed), kRelaxed);
-    m_playbackMode.store(other.m_playbackMode.exchange(GetLayerPlaybackMode(), kRelaxed), kRelaxed);
+    exchange(m_cutMode, other.m_cutMode);
+    exchange(m_playbackMode, other.m_playbackMode);
+    exchange(m_isReversed, other.m_isReversed);
+    exchange(m_phasePosition, other.m_phasePosition);
+    std::swap(m_audioFile, other.m_audioFile);
+    const VFoundation::TFixedString<64> name(m_name.CString());
+    m_name.SetText(other.m_name.CString());
+    other.m_name.SetText(name.CString());
+    exchange(m_envTracksPitch, other.m_envTracksPitch);
+    exchange(m_synthesisMode, other.m_synthesisMode);
     m_velocitySplit.Swap(other.m_velocitySplit);
+    m_startEndMarkers.SwapWith(other.m_startEndMarkers);
+    m_loopMarkers.SwapWith(other.m_loopMarkers);
     for (int p = 0; p < kNumberOfLayerParameters; ++p)
     {
         m_parameters[p].SwapWith(other.m_parameters[p]);
@@ -257,22 +540,44 @@ void Layer::SwapWith(Layer& other, bool allocate)
     }
 }
 
-void Layer::ResetState(bool allocate)
+void Layer::ResetState(bool allocate) noexcept
 {
-    ResetMixState();
-    ResetOutputState();
-    ResetAuxSends();
-    GetEffectChain().ResetState(allocate);
-    m_playbackMode.store(OneShot, kRelaxed);
-    m_velocitySplit.Reset();
-    ResetParameters();
+    m_audioFile = {};
+    SetNameToDefault();
+    ResetStateParameters(allocate);
 }
 
-void Layer::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
+void Layer::ResetStateParameters(bool allocate) noexcept
 {
-    SerializeLockState(node, mode);
-    SerializeMixState(node, mode);
-    SerializeOutputState(node, mode);
-    SerializeEffectChain(node, mode);
-    SerializeAuxSends(node, mode);
+    m_cutMode.store(BySelf, kRelaxed);
+    m_playbackMode.store(OneShot, kRelaxed);
+    m_phasePosition.store(kPhaseNormal, kRelaxed);
+    m_synthesisMode.store(Sampler, kRelaxed);
+    m_isReversed.store(false, kRelaxed);
+    m_envTracksPitch.store(true, kRelaxed);
+
+    m_startEndMarkers.Initialize(0, 0);
+    m_loopMarkers.Initialize(0, 0);
+    if (const AudioFile* file = m_audioFile.get())
+    {
+        const uint32_t frames = file->GetNumberOfFrames();
+        m_startEndMarkers.Initialize(0, frames > 0 ? frames - 1 : 0);
+        m_loopMarkers = file->GetLoopMarkers();
+    }
+    m_velocitySplit.Reset();
+
+    GetEffectChain().ResetState(allocate);
+    ResetAuxSends();
+    ResetLockState();
+    ResetMixState();
+    ResetOutputState();
+    ResetParameters();
+    ResetEnvelopeState();
+}
+
+void Layer::ResetEnvelopeState() noexcept
+{
+    for (int p = AmpEnvAttack; p <= FreeEnvReleaseCurve; ++p)
+        SetBase(static_cast<LayerParameters>(p), kBaseDefaults[p]);
+    ResetHoldTime(false, true, true);
 }

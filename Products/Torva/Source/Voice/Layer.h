@@ -1,10 +1,14 @@
 #pragma once
-// One sample layer of a pad. Stand-in: data only (identity, parameter rows,
-// velocity split, modes, lock and the mixing parts); it holds no audio, so a
-// real layer never counts as valid and pads store none of these layers.
-// Audio-thread entries say so; everything else runs off the audio thread on
-// objects not yet shared.
+// One sample layer of a pad: the audio file it plays with its played region
+// and loop, its modes, polarity, direction and name, its 42 parameter rows,
+// its velocity split, its own effect chain and its mixing parts. A layer is
+// built and restored off the audio thread before it is shared; once on a pad
+// it is changed only on the audio thread (the message handlers) and read
+// there by voices, while editor timers read it through relaxed cells. The
+// audio-file reference, like the name, is changed only on the audio thread
+// or before the layer is shared.
 
+#include "AudioFileMarkers.h"
 #include "AudioOutputObject.h"
 #include "AuxSendingObject.h"
 #include "Defines.h"
@@ -24,6 +28,8 @@
 namespace VDSP {
 class SongInfo;
 }
+class AudioFile;
+class ConversionFunctions;
 class ILayerSerializationDelegate;
 
 class Layer : public VFoundation::VObject,
@@ -87,14 +93,57 @@ public:
     };
     static_assert(kNumberOfLayerParameters == 42);
 
+    // What a new note of the layer silences (the voice manager's rule).
+    enum LayerCutMode : int
+    {
+        NotCut = 0,
+        BySelf,
+        ByPad,
+        ByOtherPads,
+        ByOtherPadsAndSelf,
+        ByType,
+        ByEngineGroup1,
+        ByEngineGroup2,
+        ByGlobalGroup1,
+        ByGlobalGroup2,
+        ByGlobalGroup3,
+        ByGlobalGroup4,
+        ByGlobalGroup5,
+        ByGlobalGroup6,
+        ByGlobalGroup7,
+        ByGlobalGroup8,
+        kNumberOfCutModes, // 16
+    };
+
     enum LayerPlaybackMode : int
     {
         OneShot = 0,
         OneShotLengthBound = 1,
         Gated = 2,
         Looping = 3,
+        kNumberOfPlaybackModes,
     };
 
+    enum LayerSynthesisMode : int
+    {
+        Sampler = 0,
+        VintageSampler = 1,
+        kNumberOfSynthesisModes,
+    };
+
+    // Kept as parameter 41; only older files name it.
+    enum LayerTimestretchMode : int
+    {
+        Default = 0,
+        Fast = 1,
+        kNumberOfTimestretchModes,
+    };
+
+    static constexpr float kPhaseNormal = 1.0f;
+    static constexpr float kPhaseInverted = -1.0f;
+    static constexpr unsigned kStoredVersion = 3300;
+
+    // Off the audio thread. Leaves the layer reset and without audio.
     Layer(unsigned engineIndex, unsigned padIndex, unsigned layerIndex, ILayerSerializationDelegate* delegate,
           VDSP::SongInfo* songInfo);
     ~Layer() override;
@@ -104,18 +153,69 @@ public:
     unsigned GetEngineIndex() const noexcept { return m_engineIndex; }
     unsigned GetPadIndex() const noexcept { return m_padIndex; }
     unsigned GetLayerIndex() const noexcept { return m_layerIndex; }
+    ILayerSerializationDelegate* GetSerializationDelegate() const noexcept { return m_delegate; }
     // Audio thread.
     void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
+    void Panic() noexcept;
 
-    // True when the layer holds playable audio. Audio thread.
-    bool IsWaveformValid() const noexcept { return m_hasWaveform.load(std::memory_order_relaxed); }
-    // In place of loading audio until layers hold audio files: marks the layer
-    // as holding playable audio.
-    void SetWaveformPresentForStandIn(bool present) noexcept;
-    // Audio thread.
+    // ---- Audio file and regions
+
+    // Holds the file (releasing the old one); with resetRegions and a file
+    // with samples, the region becomes 0 .. frames - 1, the loop the file's
+    // own and the name the file's. Audio thread (the allocation handler) or
+    // before the layer is shared; the audio-file cache holds every file, so
+    // dropping the old one here never frees it.
+    void SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool resetRegions) noexcept;
+    const VFoundation::VObjectRef<AudioFile>& GetAudioFile() const noexcept { return m_audioFile; }
+    AudioFile* GetAudioFilePtr() const noexcept { return m_audioFile.get(); }
+    // Both drop the reference and nothing else. Audio thread.
     void ClearAudioFile() noexcept;
     void ForceClearAllSamples() noexcept;
-    void Panic() noexcept;
+    // The layer holds an audio file. Audio thread.
+    bool IsWaveformValid() const noexcept { return static_cast<bool>(m_audioFile); }
+    AudioFileMarkers& GetStartEndMarkers() noexcept { return m_startEndMarkers; }
+    const AudioFileMarkers& GetStartEndMarkers() const noexcept { return m_startEndMarkers; }
+    AudioFileMarkers& GetLoopMarkers() noexcept { return m_loopMarkers; }
+    const AudioFileMarkers& GetLoopMarkers() const noexcept { return m_loopMarkers; }
+    // Orders both regions, bounds them by the file and keeps the loop inside
+    // the region and at least 16 frames long (even past the end). Audio thread.
+    void UpdateAllAudioMarkers() noexcept;
+
+    // ---- Modes and settings
+
+    // 0 .. 3; other values are ignored. A length-bound layer loses every
+    // depth of its two hold rows and holds at 1. Audio thread.
+    void SetLayerPlaybackMode(int mode) noexcept;
+    int GetLayerPlaybackMode() const noexcept { return m_playbackMode.load(std::memory_order_relaxed); }
+    // 0 .. 1; other values are ignored. Audio thread.
+    void SetLayerSynthesisMode(int mode) noexcept;
+    int GetLayerSynthesisMode() const noexcept { return m_synthesisMode.load(std::memory_order_relaxed); }
+    int GetLayerCutMode() const noexcept { return m_cutMode.load(std::memory_order_relaxed); }
+    bool IsReversed() const noexcept { return m_isReversed.load(std::memory_order_relaxed); }
+    bool GetEnvTracksPitch() const noexcept { return m_envTracksPitch.load(std::memory_order_relaxed); }
+    // -1 stays -1; anything else is 1. Audio thread.
+    void SetPhasePosition(float value) noexcept;
+    float GetPhasePosition() const noexcept { return m_phasePosition.load(std::memory_order_relaxed); }
+
+    // The empty name is the default one. Off the audio thread or on it.
+    const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
+    void SetName(const char* name) noexcept;
+    void SetNameToDefault() noexcept;
+    bool IsNameDefault() const noexcept { return m_name.IsEmpty(); }
+
+    // The time-stretch switches, from their rows' base values. Audio thread.
+    bool UsesTimeStretch() const noexcept;
+    bool DoesTimeStretchTrackHostBPM() const noexcept;
+    int GetTimeStretchOptions() const noexcept;
+
+    // The envelope hold that lets a one-shot sound for its region (1 for a
+    // length-bound layer); nothing without audio. Audio thread.
+    void ResetHoldTime(bool accountForPitch, bool setAmpHold, bool setFreeHold) noexcept;
+    // Coarse and fine tune so that the loop plays at the tempo. Audio thread.
+    void TuneToBPM(float bpm) noexcept;
+
+    // ---- Parameter rows
+
     // Column 0: every base value back to its default (depths stay);
     // otherwise that depth 0 in every row. The chain clears the same source.
     // The has-modulation flags stay as they were. Audio thread.
@@ -149,30 +249,72 @@ public:
     // 0 .. 1. Audio thread.
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
 
+    // ---- Names
+
     // The row keys; five are replaced at class initialisation ("LayerGain",
     // "LayerPan", "Cutoff", "Resonance", "PreDelayTime"). Throws
     // std::out_of_range outside the enumeration. Any thread after start-up.
     static const std::string& ToString(LayerParameters parameter);
     // Start-up only; throws as ToString does.
     static void ReplaceLayerParameters(LayerParameters parameter, const std::string& text);
+    // The mode names files store ("Self", "One shot", "Sampler", ...); the
+    // empty text outside the enumeration. Any thread after start-up.
+    static const std::string& ToString(LayerCutMode mode) noexcept;
+    static const std::string& ToString(LayerPlaybackMode mode) noexcept;
+    static const std::string& ToString(LayerSynthesisMode mode) noexcept;
+    static const std::string& ToString(LayerTimestretchMode mode) noexcept;
+    // The value of the byte-exact name, or the enumeration's count. Any thread.
+    static int StringToLayerCutMode(const std::string& text) noexcept;
+    static int StringToLayerPlaybackMode(const std::string& text) noexcept;
+    static int StringToLayerSynthesisMode(const std::string& text) noexcept;
+    static int StringToLayerTimestretchMode(const std::string& text) noexcept;
 
-    // 0 .. 3; other values are ignored. Audio thread.
-    void SetLayerPlaybackMode(int mode) noexcept;
-    int GetLayerPlaybackMode() const noexcept { return m_playbackMode.load(std::memory_order_relaxed); }
-    LayerVelocitySplit& GetVelocitySplit() noexcept { return m_velocitySplit; }
-    const LayerVelocitySplit& GetVelocitySplit() const noexcept { return m_velocitySplit; }
+    // ---- Texts and mapping ranges of the parameters (editor thread)
 
-    // Copy and swap hand the allocate flag on to the chain; swap and reset run
-    // on the audio thread.
-    void CopyFrom(const Layer& other, bool allocate) override;
-    void SwapWith(Layer& other, bool allocate) override;
-    void ResetState(bool allocate) override;
+    // The value box's converter of a parameter; the percent one outside the
+    // enumeration.
+    static ConversionFunctions GetLayerParameterConversionFunction(int parameter);
+    // Minimum, maximum and increment of a binding's range.
+    static ParameterRows::Range GetParameterMinMaxRange(int parameter) noexcept;
+    static float ConvertValueToMinMaxRange(int parameter, float value) noexcept;
+    static float ConvertValueFromMinMaxRange(int parameter, float value) noexcept;
 
-    // Lock, mix, output, chain and aux sends.
+    // ---- Copy, exchange and reset (audio thread when allocate is false)
+
+    // Every setting but the audio file and the chain.
+    void CopyFrom(const Layer& other) noexcept;
+    // The settings, the chain's contents and, last, the audio file.
+    void CopyFrom(const Layer& other, bool allocate) noexcept override;
+    // Everything but identity and delegate.
+    void SwapWith(Layer& other, bool allocate) noexcept override;
+    // Drops the audio file and the name, then ResetStateParameters.
+    void ResetState(bool allocate) noexcept override;
+    void ResetStateParameters(bool allocate) noexcept;
+    // The two envelopes' base values back to their defaults, then the holds
+    // derived again.
+    void ResetEnvelopeState() noexcept;
+
+    // The layer node: mixing parts, chain, regions, flags, split, name, the
+    // 1218 cells, modes and the audio file's stored path. Storing also
+    // limits the cells and normalises the regions in the layer. Loader and
+    // saving threads, on a layer no voice plays.
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+    // The fields the layer-message handler writes directly. Audio thread.
+    std::atomic<int> m_cutMode;
+    std::atomic<bool> m_isReversed;
+    std::atomic<bool> m_envTracksPitch;
 
 private:
     void ResetParameters() noexcept;
+    void CopySettingsFrom(const Layer& other) noexcept;
+    void SetBase(LayerParameters parameter, float value) noexcept;
+    float Base(LayerParameters parameter) const noexcept;
+    void SerializeVelocitySplit(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
+    void ConvertOlderVersion(const VFoundation::SerializationNode& node, unsigned version);
+    void ConvertOlderRoutings(VFoundation::SerializationNode& node);
+    void RestoreModes(const VFoundation::SerializationNode& node);
+    void RestoreAudioFile(const VFoundation::SerializationNode& node, bool hadRegion);
     static void ReplaceDisplayNames();
 
     ILayerSerializationDelegate* m_delegate;
@@ -180,9 +322,18 @@ private:
     unsigned m_engineIndex;
     unsigned m_padIndex;
     unsigned m_layerIndex;
-    std::atomic<bool> m_hasWaveform;
+    VFoundation::VFixedString<64> m_name;
+    VFoundation::VObjectRef<AudioFile> m_audioFile;
+    AudioFileMarkers m_startEndMarkers;
+    AudioFileMarkers m_loopMarkers;
     std::atomic<int> m_playbackMode;
-    LayerVelocitySplit m_velocitySplit;
+    std::atomic<int> m_synthesisMode;
+    std::atomic<float> m_phasePosition;
     ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
     bool m_hasModulation[kNumberOfLayerParameters];
+    LayerVelocitySplit m_velocitySplit;
+
+public:
+    LayerVelocitySplit& GetVelocitySplit() noexcept { return m_velocitySplit; }
+    const LayerVelocitySplit& GetVelocitySplit() const noexcept { return m_velocitySplit; }
 };

@@ -4,7 +4,7 @@
 
 V_IMPLEMENT_CLASS(MasterChannel, VFoundation::VObject)
 
-MasterChannel::MasterChannel(VDSP::SongInfo* songInfo) : VObject(TheClass()), m_songInfo(songInfo), m_name("Master")
+MasterChannel::MasterChannel(VDSP::SongInfo* songInfo) : VObject(TheClass()), EffectChainUser(songInfo), m_songInfo(songInfo), m_name("Master")
 {
     LifecycleTrace::Record("+MasterChannel");
 }
@@ -12,4 +12,10 @@ MasterChannel::MasterChannel(VDSP::SongInfo* songInfo) : VObject(TheClass()), m_
 MasterChannel::~MasterChannel()
 {
     LifecycleTrace::Record("-MasterChannel");
+}
+
+void MasterChannel::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
+{
+    m_songInfo = songInfo;
+    GetEffectChain().UpdateSongInfo(songInfo);
 }

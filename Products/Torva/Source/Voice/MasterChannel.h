@@ -1,6 +1,9 @@
 #pragma once
-// The master channel. Stand-in: its stream record and name.
+// The master channel. Stand-in: its stream record, name, mixing part and
+// effect chain.
 
+#include "EffectChainUser.h"
+#include "MixableObject.h"
 #include "SString.h"
 #include "VObject.h"
 
@@ -8,7 +11,7 @@ namespace VDSP {
 class SongInfo;
 }
 
-class MasterChannel : public VFoundation::VObject
+class MasterChannel : public VFoundation::VObject, public MixableObject, public EffectChainUser
 {
 public:
     V_DECLARE_CLASS(MasterChannel)
@@ -17,6 +20,9 @@ public:
     ~MasterChannel() override;
 
     VDSP::SongInfo* GetSongInfo() const { return m_songInfo; }
+    // Audio thread.
+    void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
+    void Panic() noexcept { GetEffectChain().Panic(); }
     const VFoundation::SString& GetName() const { return m_name; }
     void SetName(const VFoundation::SString& name) { m_name = name; }
 

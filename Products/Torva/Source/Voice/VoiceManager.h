@@ -52,8 +52,32 @@ public:
         m_calls.lastMuteAndSolo[2] = layer;
     }
 
+    // Adds the test's constant into one channel of the table for every
+    // sub-block, standing in for a sounding voice. Audio thread.
+    void ProcessAllVoices(unsigned start, unsigned end, float** channels) noexcept
+    {
+        ++m_calls.processAllVoices;
+        if (m_testChannel < 0 || !channels || !channels[m_testChannel]) return;
+        for (unsigned i = start; i < end; ++i) channels[m_testChannel][i] += m_testValue;
+    }
+    void NotifyEditorOfVoicePosition() noexcept { ++m_calls.notifyVoicePosition; }
+    // Main thread.
+    void SetSampleRate(float rate) noexcept { m_calls.sampleRate = rate; }
+    void SetBlockSize(int32_t size) noexcept { m_calls.blockSize = size; }
+    // Tests: the channel (of the 72) and the constant ProcessAllVoices adds;
+    // -1 adds nothing.
+    void SetTestOutput(int channel, float value) noexcept
+    {
+        m_testChannel = channel;
+        m_testValue = value;
+    }
+
     struct Calls
     {
+        int processAllVoices = 0;
+        int notifyVoicePosition = 0;
+        float sampleRate = 0.0f;
+        int32_t blockSize = 0;
         int initializeVoices = 0;
         int updateTemporaryBuffers = 0;
         int killAllVoices = 0;
@@ -75,4 +99,6 @@ private:
     int m_clickCount = 0;
     IVoiceDelegate* m_delegate = nullptr;
     Calls m_calls;
+    int m_testChannel = -1;
+    float m_testValue = 0.0f;
 };

@@ -13,6 +13,11 @@ class DSPUtility
 public:
     // 2 g^3: g = 0.7937005 is unity, 1 is +6 dB.
     static float ConvertGainToAmpScaling(float g) { return (g * g * g) * 2.0f; }
+    // The unity value of that scale, and the factor that stretches a 0..1
+    // control over it to +18 dB (unity at 0.5012318).
+    static constexpr float kDSPUtilityGainBase = 0.7937005f;
+    static constexpr float kDSPUtilityGainScalingTo18dB = 1.5835f;
+    static constexpr float kDSPUtilityGainBase18dB = 0.5012318f;
     // 20 log10(max(|x|, floor)); a NaN gives the floor's level.
     static float ConvertToDecibels(float x, float floor);
     // About 1 / sqrt(x) for x > 0: the bit-pattern estimate, then Newton

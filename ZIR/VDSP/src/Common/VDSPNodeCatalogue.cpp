@@ -2,6 +2,7 @@
 
 #include "VAmpS.h"
 #include "VAudioFreeze.h"
+#include "VAudioShaperS.h"
 #include "VBitCrusherS.h"
 #include "VChorusOstra.h"
 #include "VChorusS.h"
@@ -12,6 +13,9 @@
 #include "VDSPDaviruz.h"
 #include "VDSPDrumDynamics.h"
 #include "VDSPLimiter.h"
+#include "VDSPMaul.h"
+#include "VDSPMault.h"
+#include "VDSPSingleMault.h"
 #include "VDSPVendrasilReverb.h"
 #include "VDelayStereo.h"
 #include "VDirtyDAC.h"
@@ -132,6 +136,10 @@ void VDSPNodeCatalogue::RegisterLibraryNodes()
     Register<VFlangerS>(16, 1);
     Register<VChorusS>(17, 1);
     Register<VFilterPhaser8>(18, 2);
+    Register<VAudioShaperS>(19, 1);
+    Register<VDSPSingleMault>(20, 1);
+    Register<VDSPMault>(21, 1);
+    Register<VDSPMaul>(22, 1);
     Register<VBitCrusherS>(23, 1);
     Register<VRingModS>(24, 1);
     Register<VFreqShifterS>(25, 1);

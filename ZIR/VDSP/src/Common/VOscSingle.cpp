@@ -209,7 +209,9 @@ float VOscSingle::tickSqr(float f, float& sync) noexcept
         m_squarePhase += 1.0f;
         if (m_polarity < 0.0f) sync = p - 1.0f;
     }
-    return m_squareAccumulator + StepContributions(m_squareAccumulator, true);
+    // The contributions first: they fold expired events into the accumulator.
+    const float c = StepContributions(m_squareAccumulator, true);
+    return m_squareAccumulator + c;
 }
 
 void VOscSingle::SquareEdges(float increment, float width, float t, float& sync) noexcept

@@ -171,7 +171,7 @@ public:
     // The map name's type; kTypeNone when none matches. Any thread.
     static ModulatorType StringToModulatorType(const VFoundation::SString& name) noexcept;
     // The names of each list; the empty text outside it. Any thread.
-    static const char* ToString(ModulatorType type) noexcept;
+    static const char* ToString(int32_t type) noexcept;
     static const char* ToString(LFOParams value) noexcept;
     static const char* ToString(MorphingLFOParams value) noexcept;
     static const char* ToString(SAndHParams value) noexcept;

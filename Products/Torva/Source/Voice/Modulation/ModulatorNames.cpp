@@ -199,7 +199,7 @@ Modulator::ModulatorType Modulator::StringToModulatorType(const SString& name) n
     return static_cast<ModulatorType>(s_typeNames.FromString(name.CString()));
 }
 
-const char* Modulator::ToString(ModulatorType type) noexcept { return s_typeNames.ToString(type).c_str(); }
+const char* Modulator::ToString(int32_t type) noexcept { return s_typeNames.ToString(type).c_str(); }
 const char* Modulator::ToString(LFOParams value) noexcept { return s_lfoNames.ToString(value).c_str(); }
 const char* Modulator::ToString(MorphingLFOParams value) noexcept { return s_morphingNames.ToString(value).c_str(); }
 const char* Modulator::ToString(SAndHParams value) noexcept { return s_sAndHNames.ToString(value).c_str(); }

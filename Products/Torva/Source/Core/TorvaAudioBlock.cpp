@@ -1,0 +1,851 @@
+// The audio block: the host's audio thread inside the instrument. Each block
+// follows the host's time and transport, cuts itself into sub-blocks at every
+// queued change and runs the whole instrument in each; also the host
+// notifications the audio side hears and the state an offline export saves.
+#include "Torva.h"
+
+#include "AudioOutputs.h"
+#include "Engine.h"
+#include "EngineState.h"
+#include "FloatingPointRounding.h"
+#include "GlobalAux.h"
+#include "MasterChannel.h"
+#include "MessageType.h"
+#include "Modulator.h"
+#include "Sampler.h"
+#include "StepPattern.h"
+#include "VAccelerate.h"
+#include "VCriticalSection.h"
+#include "VThread.h"
+#include "VectorOp.h"
+#include "VoiceManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using VFoundation::VAccelerate;
+using MT = MessageType::EMessageType;
+
+// Nanoseconds, PPQ position, tempo, bars and time signature.
+constexpr int32_t kTimeInfoRequest = kVstNanosValid | kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
+                                     kVstTimeSigValid;
+constexpr int kTransportSource = 28;
+constexpr int kFirstSlotSource = 5;
+
+enum SyncMode
+{
+    kSync = 0,
+    kTrigger = 1,
+    kGate = 2,
+    kShot = 3,
+};
+
+int SyncModeOf(const StepPattern* pattern) noexcept
+{
+    return pattern->GetSyncMode();
+}
+
+void SetObjectCreationForbiddenOn(void* thread) noexcept
+{
+    VFoundation::VObject::SetForbiddenObjectCreationThreadID(thread);
+    VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(thread);
+}
+
+double WallClockSeconds() noexcept
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void Zero(float* buffer, unsigned n) noexcept
+{
+    if (buffer && n) VAccelerate::SetZero(buffer, n);
+}
+
+void Copy(float* to, const float* from, unsigned n) noexcept
+{
+    if (to && from && to != from && n) std::memcpy(to, from, sizeof(float) * n);
+}
+
+// Releases the synth lock of one normal block on every way out.
+class ScopedSynthLock
+{
+public:
+    explicit ScopedSynthLock(Torva& torva) noexcept : m_torva(torva) {}
+    ~ScopedSynthLock() { m_torva.UnlockSynth(); }
+    ScopedSynthLock(const ScopedSynthLock&) = delete;
+    ScopedSynthLock& operator=(const ScopedSynthLock&) = delete;
+
+private:
+    Torva& m_torva;
+};
+
+} // namespace
+
+// --- entries
+
+void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept
+{
+    SynthBase::processReplacing(inputs, outputs, sampleFrames);
+    ResumeBlock();
+    Process(inputs, outputs, static_cast<unsigned>(std::max(sampleFrames, 0)), true);
+    SetObjectCreationForbiddenOn(nullptr);
+}
+
+void Torva::process(float** inputs, float** outputs, int32_t sampleFrames) noexcept
+{
+    SynthBase::process(inputs, outputs, sampleFrames);
+    ResumeBlock();
+    processReplacing(inputs, outputs, sampleFrames);
+    SetObjectCreationForbiddenOn(nullptr);
+}
+
+void Torva::ResumeBlock() noexcept
+{
+    SetObjectCreationForbiddenOn(nullptr);
+    SynthBase::suspend();
+    SynthBase::resume();
+    m_watchdogTickCount.store(0, std::memory_order_relaxed);
+}
+
+void Torva::suspend()
+{
+    SetObjectCreationForbiddenOn(nullptr);
+    SynthBase::suspend();
+}
+
+void Torva::resume()
+{
+    SetObjectCreationForbiddenOn(nullptr);
+    suspend();
+    SynthBase::resume();
+    m_watchdogTickCount.store(0, std::memory_order_relaxed);
+}
+
+bool Torva::setBypass(bool bypass)
+{
+    m_bypassed.store(bypass, std::memory_order_relaxed);
+    return true;
+}
+
+void Torva::setSampleRate(float rate)
+{
+    VFoundation::VObject::SetForbiddenObjectCreationThreadID(nullptr);
+    if (!(rate > 0.0f)) return; // a host's zero would make every rate infinite
+    SynthBase::setSampleRate(rate);
+    m_sampleRate = static_cast<int32_t>(rate);
+    m_inverseSampleRate = 1.0f / rate;
+    if (m_voiceManager) m_voiceManager->SetSampleRate(rate);
+    m_songInfoSetter.SetSampleRate(rate);
+    m_timeInfo.SetSampleRate(rate);
+    UpdateSongInfo();
+    if (m_sampler) m_sampler->SetSampleRate(rate);
+    m_activeSensingInterval = std::max(100, static_cast<int>(rate * 0.25f));
+}
+
+void Torva::setBlockSize(int32_t size)
+{
+    VFoundation::VObject::SetForbiddenObjectCreationThreadID(nullptr);
+    SynthBase::setBlockSize(size);
+    InitializeTemporaryBuffers();
+    m_songInfoSetter.SetBlockLengthMax(size);
+    m_songInfoSetter.SetBlockLength(size);
+    m_timeInfo.SetBlockSize(size);
+    UpdateSongInfo();
+    if (m_sampler) m_sampler->SetBlockSize(size);
+    if (m_voiceManager) m_voiceManager->SetBlockSize(size);
+}
+
+bool Torva::TryLockSynth() noexcept
+{
+    uint8_t expected = 0;
+    return m_synthLock.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+void Torva::UnlockSynth() noexcept
+{
+    uint8_t expected = 1;
+    while (!m_synthLock.compare_exchange_weak(expected, 0, std::memory_order_release, std::memory_order_relaxed))
+    {
+        if (expected == 0) return; // not held: nothing to release
+        expected = 1;
+    }
+}
+
+// --- the block
+
+void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
+{
+    // Denormals flushed for the whole block; the caller's rounding until the
+    // transport step.
+    VDSP::ScopedAudioFloatingPoint floatingPoint(std::fegetround());
+    if (hostCall && m_bypassed.load(std::memory_order_relaxed))
+    {
+        if (inputs && outputs)
+            for (int c = 0; c < kNumInputs; ++c) Copy(outputs[c], inputs[c], frames);
+        return;
+    }
+    // A host block longer than the one it declared would overrun the buffers.
+    const bool fits = frames == 0 || (m_buffers[0] && frames <= static_cast<unsigned>(m_bufferLength));
+    if (!fits || (hostCall && m_synthThreadLocked.load(std::memory_order_acquire)) || !TryLockSynth())
+    {
+        if (fits)
+            PreProcess(inputs, outputs, frames);
+        else if (outputs)
+            for (int c = 0; c < kNumOutputs; ++c) Zero(outputs[c], frames);
+        return;
+    }
+    ScopedSynthLock lock(*this);
+    RunBlock(inputs, outputs, frames);
+}
+
+void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
+{
+    for (int i = 0; i < kNumTemporaryBuffers + 2 * kNumGlobalAux; ++i) Zero(m_buffers[i], frames);
+    for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
+    for (int k = 0; k < kNumGlobalAux; ++k)
+    {
+        m_channelTable[kNumOutputs + 2 * k] = m_buffers[21 + 2 * k];
+        m_channelTable[kNumOutputs + 2 * k + 1] = m_buffers[22 + 2 * k];
+    }
+    PreProcess(inputs, m_channelTable, frames);
+    m_timeInfo.SetSubBlockStart(0.0);
+    ProcessMessages();
+    ProcessTimeInfo(frames);
+    {
+        VDSP::ScopedRoundingDownward downward;
+        ProcessTransport();
+        ProcessMessages();
+        if (m_playbackChangePending)
+        {
+            HandlePlaybackChange(m_requestedPlaybackState);
+            m_playbackChangePending = false;
+        }
+        m_positionSetAt = 0;
+        ProcessVoices(inputs, m_channelTable, frames);
+        const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
+        // A count-in that ended inside the block set the position to 0 at its
+        // last sample: only the samples after it count.
+        if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
+            m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
+                                                                        m_timeInfo.GetTempo() * (1.0 / 60.0) *
+                                                                        static_cast<double>(m_inverseSampleRate));
+        ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
+        PostProcess(inputs, m_channelTable, frames);
+    }
+}
+
+void Torva::PreProcess(float** inputs, float** channels, unsigned frames) noexcept
+{
+    m_watchdogTickCount.store(0, std::memory_order_relaxed);
+    m_lastProcessTime.store(WallClockSeconds(), std::memory_order_relaxed);
+    SetObjectCreationForbiddenOn(m_synthThreadLocked.load(std::memory_order_acquire)
+                                     ? nullptr
+                                     : VFoundation::VThread::GetCurrentThreadID());
+    const bool inPlace = inputs && channels && inputs[0] && inputs[0] == channels[0];
+    if (inPlace)
+        for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
+    if (channels)
+        for (int c = 0; c < kNumOutputs; ++c) Zero(channels[c], frames);
+    m_patternChangedNoticeSent = false;
+    if (m_lastListSize > 0) m_midiReceived.store(true, std::memory_order_relaxed);
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        if (!m_hostParameterChanged[i].exchange(false, std::memory_order_acq_rel)) continue;
+        if (!m_bindingMap) continue;
+        m_lastController[0].store(i, std::memory_order_relaxed);
+        m_lastController[1].store(20, std::memory_order_relaxed);
+        m_bindingMap->ProcessHostAutomation(static_cast<unsigned>(i),
+                                            m_hostParameterValues[i].load(std::memory_order_relaxed));
+    }
+    // In place the inputs were just cleared: their copies hold the signal.
+    if (inputs && frames)
+        for (int c = 0; c < kNumInputs; ++c)
+            RaisePeak(m_masterInputLevels[c], inPlace ? m_buffers[29 + c] : inputs[c], frames);
+}
+
+void Torva::RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept
+{
+    if (!samples || n == 0) return;
+    float low = 0.0f;
+    float high = 0.0f;
+    VAccelerate::MinMax(samples, low, high, n);
+    const float magnitude = std::max(std::fabs(low), std::fabs(high));
+    if (magnitude > peak.load(std::memory_order_relaxed)) peak.store(magnitude, std::memory_order_relaxed);
+}
+
+void Torva::PostNoticeToEditor(uint32_t type, std::initializer_list<int32_t> indices,
+                               std::initializer_list<VFoundation::VValue> values) noexcept
+{
+    if (!m_messagePort) return;
+    if (indices.size() == 0)
+        m_messagePort->PostGlobalMessageToEditor(type, values);
+    else
+        m_messagePort->PostMessageToEditor(type, indices, values);
+}
+
+void Torva::ComputeBarStart(const VstTimeInfo* record) noexcept
+{
+    const double position = m_timeInfo.GetSongPosition();
+    double barStart = std::floor(position);
+    if (record && (record->flags & kVstBarsValid))
+        barStart = record->barStartPos;
+    else if (record && (record->flags & kVstPpqPosValid))
+        barStart = std::floor(record->ppqPos);
+    m_timeInfo.SetBarStart(barStart);
+    const double distance = m_timeInfo.BeatsPerBar() + barStart - position;
+    m_timeInfo.SetSamplesToNextBar(std::fabs(barStart - position) >= 1e-9
+                                       ? static_cast<int32_t>(std::trunc(distance * m_timeInfo.SamplesPerBeat()))
+                                       : 0);
+}
+
+void Torva::ProcessTimeInfo(unsigned frames) noexcept
+{
+    const VstTimeInfo* record =
+        m_synthThreadLocked.load(std::memory_order_acquire) ? nullptr : getTimeInfo(kTimeInfoRequest);
+    m_currentTimeRecord = record;
+    m_timeInfo.SetCycleChanged(false);
+    m_timeInfo.SetTimeSignatureChanged(false);
+    m_timeInfo.SetPositionJumped(false);
+    if (!record)
+    {
+        m_currentTimeRecord = &m_fallbackTimeRecord;
+    }
+    else
+    {
+        const int32_t flags = record->flags;
+        if (record->timeSigNumerator != 0 &&
+            static_cast<uint32_t>(record->timeSigNumerator) != m_timeInfo.GetNumerator())
+        {
+            m_timeInfo.SetNumerator(static_cast<uint32_t>(record->timeSigNumerator));
+            m_timeInfo.SetTimeSignatureChanged(true);
+        }
+        if (record->timeSigDenominator != 0 &&
+            static_cast<uint32_t>(record->timeSigDenominator) != m_timeInfo.GetDenominator())
+        {
+            m_timeInfo.SetDenominator(static_cast<uint32_t>(record->timeSigDenominator));
+            m_timeInfo.SetTimeSignatureChanged(true);
+        }
+        if ((flags & kVstTempoValid) && record->tempo >= 20.0 && record->tempo < 999.0)
+        {
+            m_timeInfo.SetTempo(record->tempo);
+            if (std::fabs(record->tempo - m_timeInfo.GetNotifiedTempo()) >= 1e-6)
+            {
+                m_timeInfo.SetNotifiedTempo(record->tempo);
+                m_songInfoSetter.SetBpm(static_cast<float>(record->tempo));
+                PostNoticeToEditor(MT::e_updateSetTempo, {}, {static_cast<float>(record->tempo)});
+            }
+        }
+        if (flags & kVstPpqPosValid)
+        {
+            if ((flags & kVstTransportPlaying) || (!m_timeInfo.IsPlaying() && !m_timeInfo.IsPrerolling()))
+                m_timeInfo.SetSongPosition(record->ppqPos);
+        }
+        const bool wasActive = m_timeInfo.IsCycleActive();
+        const double oldStart = m_timeInfo.GetCycleStart();
+        const double oldEnd = m_timeInfo.GetCycleEnd();
+        bool active = (flags & kVstTransportCycleActive) != 0;
+        if (flags & kVstCyclePosValid)
+        {
+            double start = record->cycleStartPos;
+            double end = record->cycleEndPos;
+            if (start >= end)
+            {
+                active = false;
+                end = start;
+            }
+            m_timeInfo.SetCycle(start, end);
+        }
+        else
+        {
+            active = false;
+        }
+        m_timeInfo.SetCycleActive(active);
+        m_timeInfo.SetCycleChanged(active != wasActive || m_timeInfo.GetCycleStart() != oldStart ||
+                                   m_timeInfo.GetCycleEnd() != oldEnd);
+        ComputeBarStart(record);
+        const double position = m_timeInfo.GetSongPosition();
+        const double beatsPerBar = m_timeInfo.BeatsPerBar();
+        double barStart = m_timeInfo.GetBarStart();
+        if (barStart > position && beatsPerBar > 0.0)
+        {
+            barStart -= (std::trunc((barStart - position) / beatsPerBar) + 1.0) * beatsPerBar;
+            m_timeInfo.SetBarStart(barStart);
+            m_timeInfo.SetSamplesToNextBar(
+                std::fabs(barStart - position) >= 1e-9
+                    ? static_cast<int32_t>(std::trunc((beatsPerBar + barStart - position) * m_timeInfo.SamplesPerBeat()))
+                    : 0);
+        }
+    }
+    const double position = m_timeInfo.GetSongPosition();
+    m_timeInfo.SetSubBlockPosition(position);
+    const double span = m_timeInfo.BeatsPerSample() * static_cast<double>(frames);
+    m_timeInfo.SetPositionJumped(std::fabs(position - m_timeInfo.GetExpectedNextPosition()) > 2.0 * span);
+    double expected = position + span;
+    const double cycleStart = m_timeInfo.GetCycleStart();
+    const double cycleEnd = m_timeInfo.GetCycleEnd();
+    if (m_timeInfo.IsCycleActive() && expected >= cycleEnd && cycleEnd > cycleStart)
+        expected = cycleStart + std::fmod(expected - cycleStart, cycleEnd - cycleStart);
+    m_timeInfo.SetExpectedNextPosition(expected);
+    m_songInfoSetter.SetSongPhase(position);
+    m_songInfoSetter.SetTimeSig(static_cast<int>(m_timeInfo.GetNumerator()),
+                                static_cast<int>(m_timeInfo.GetDenominator()));
+    m_songInfoSetter.SetBpm(static_cast<float>(m_timeInfo.GetTempo()));
+}
+
+// --- transport
+
+void Torva::ProcessTransport() noexcept
+{
+    const int32_t host = m_currentTimeRecord ? (m_currentTimeRecord->flags & kVstTransportPlaying) : 0;
+    const int32_t before = m_timeInfo.GetHostPlayingBefore();
+    m_timeInfo.SetTransportChanged(false);
+    if (host || m_timeInfo.IsPlaying() || m_timeInfo.IsStartRequested())
+    {
+        if (before && !host)
+            ProcessTransportStopped();
+        else if (m_timeInfo.IsPlaying() && m_timeInfo.IsStartRequested())
+            ProcessTransportStopped();
+        // A start request toggles: a running transport stopped above, a
+        // stopped one starts here.
+        if (!m_timeInfo.IsPlaying() && m_timeInfo.IsStartRequested())
+            ProcessTransportStarted();
+        else if (!before && host)
+            ProcessTransportStarted();
+    }
+    m_timeInfo.SetHostPlayingBefore(host);
+    if (m_timeInfo.HasTransportChanged()) m_timeInfo.SetPositionJumped(false);
+    m_songInfoSetter.SetSongGate(m_timeInfo.IsPlaying() ? 1.0f : 0.0f);
+}
+
+void Torva::ProcessTransportStarted() noexcept
+{
+    m_timeInfo.SetPlaying(true);
+    m_timeInfo.SetStartRequested(false);
+    const VstTimeInfo* record = m_currentTimeRecord;
+    const bool positionValid = record && (record->flags & kVstPpqPosValid);
+    if (!positionValid && !m_songSequencer.IsActive()) m_timeInfo.SetSongPosition(0.0);
+    ComputeBarStart(record);
+    m_songSequencer.ProcessTransportChange(true);
+    StartPatternsOnPlaybackStarted();
+    PostNoticeToEditor(MT::e_updatePlayButtonState, {}, {true});
+    m_timeInfo.SetTransportChanged(true);
+    ProcessMessages();
+    for (const auto& modulator : m_modulators)
+        if (modulator)
+            modulator->TransportStarted(m_timeInfo.GetSongPosition(), static_cast<float>(m_timeInfo.GetTempo()), *this);
+    SetSourceValue(kTransportSource, 1.0f);
+}
+
+void Torva::ProcessTransportStopped() noexcept
+{
+    if (!m_currentTimeRecord) return;
+    m_timeInfo.SetStartRequested(false);
+    m_timeInfo.SetRecording(false);
+    m_timeInfo.SetPlaying(false);
+    const double position = m_timeInfo.GetSongPosition();
+    for (int e = 0; e < kNumEngines; ++e)
+    {
+        if (!m_engines[e]) continue;
+        EngineState& state = m_engines[e]->GetEngineState();
+        if (state.IsGateEnabled())
+            PostPatternStoppedMessageToSynth(static_cast<unsigned>(e),
+                                             static_cast<unsigned>(state.GetCurrentPattern()), position,
+                                             state.DidSongTriggerCurrentPattern());
+        state.SetGateEnabled(false);
+        state.SetProcessOffset(0.0);
+        state.SetLastNumberOf16ths(-1);
+        state.SetCurrentStep(0);
+        for (int t = 0; t < EngineState::kNumberOfTracks; ++t) state.SetCurrentStep(0, t);
+    }
+    PostMessageToSynthImmediate(MT::e_samplerSetNotArmed, -1, -1, -1, -1, -1, -1, 0, 0, 0);
+    PostNoticeToEditor(MT::e_updatePlayButtonState, {}, {false});
+    PostNoticeToEditor(MT::e_updateRecordButtonState, {}, {false});
+    m_songSequencer.ProcessTransportChange(false);
+    m_timeInfo.SetTransportChanged(true);
+    for (const auto& modulator : m_modulators)
+        if (modulator) modulator->TransportStopped();
+    SetSourceValue(kTransportSource, 0.0f);
+}
+
+void Torva::StartPatternsOnPlaybackStarted() noexcept
+{
+    for (int e = 0; e < kNumEngines; ++e) StartPatternsOnPlaybackStarted(e);
+}
+
+void Torva::StartPatternsOnPlaybackStarted(int e) noexcept
+{
+    Engine* engine = GetEngine(e);
+    if (!engine) return;
+    EngineState& state = engine->GetEngineState();
+    state.SetProcessOffset(0.0);
+    state.SetLastPlayPosition(-1.0);
+    state.SetLastNumberOf16ths(-1);
+    state.SetCurrentStep(0);
+    state.SetCurrentLimitedStep(0);
+    state.SetIndexOfRecordingStep(0);
+    for (int t = 0; t < EngineState::kNumberOfTracks; ++t)
+    {
+        state.SetCurrentStep(0, t);
+        state.SetTrackLooping(false, t);
+    }
+    const int32_t current = state.GetCurrentPattern();
+    const StepPattern* pattern =
+        current >= 0 && current < EngineState::kNumberOfPatterns ? engine->GetPatternPtr(static_cast<unsigned>(current))
+                                                                  : nullptr;
+    const bool songActive = m_songSequencer.IsActive();
+    const int sync = pattern ? SyncModeOf(pattern) : kSync;
+    const double position = m_timeInfo.GetSongPosition();
+    if (songActive && m_songSequencer.GetRecordState() != 2)
+    {
+        state.SetGateEnabled(false);
+    }
+    else
+    {
+        if (!pattern) return;
+        if (sync == kGate || sync == kShot)
+        {
+            state.SetGateEnabled(false);
+        }
+        else
+        {
+            if (state.IsGateEnabled())
+                PostPatternStoppedMessageToSynth(static_cast<unsigned>(e), static_cast<unsigned>(current), position,
+                                                 state.DidSongTriggerCurrentPattern());
+            if (state.IsPatternPowerOn())
+            {
+                state.SetGateEnabled(true);
+                PostPatternStartedMessageToSynth(static_cast<unsigned>(e), static_cast<unsigned>(current), position,
+                                                 state.DidSongTriggerCurrentPattern());
+            }
+        }
+    }
+    if (pattern && !songActive && sync == kTrigger) state.SetNeedsResync(true);
+}
+
+// --- sub-blocks
+
+void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept
+{
+    m_sceneManager.ProcessStartOfBlock();
+    m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
+    ProcessVSTMIDIEvents(0, frames);
+    UpdateInterpolatedParameters();
+    ProcessMessages();
+    unsigned start = 0;
+    while (start < frames)
+    {
+        unsigned end = std::min(start + static_cast<unsigned>(kSubBlockLength), frames);
+        end = m_sceneManager.ComputeBlockEnd(start, end);
+        end = m_songSequencer.ComputeBlockEnd(start, end);
+        end = m_automationManager.ComputeBlockEnd(start, end);
+        if (m_timeInfo.IsPrerolling())
+        {
+            const int32_t remaining = m_timeInfo.GetPrerollSamplesRemaining();
+            if (remaining > 0 && static_cast<unsigned>(remaining) <= end - start)
+                end = start + static_cast<unsigned>(remaining);
+        }
+        bool wrap = false;
+        const double tempo = m_timeInfo.GetTempo();
+        const double sampleRate = m_timeInfo.GetSampleRate() > 1.0f ? m_timeInfo.GetSampleRate() : 44100.0;
+        const double cycleStart = m_timeInfo.GetCycleStart();
+        const double cycleEnd = m_timeInfo.GetCycleEnd();
+        const double subPosition = m_timeInfo.GetSubBlockPosition();
+        if (m_timeInfo.IsCycleActive() && cycleEnd != 0.0 && subPosition > cycleStart && subPosition < cycleEnd &&
+            subPosition + static_cast<double>(end - start) / sampleRate * tempo / 60.0 > cycleEnd)
+        {
+            const double n = std::trunc((cycleEnd - subPosition) / tempo * 60.0 * sampleRate);
+            if (n <= 0.0)
+            {
+                m_timeInfo.SetSubBlockPosition(cycleStart);
+                continue; // plan this sub-block again from the cycle start
+            }
+            end = start + static_cast<unsigned>(n);
+            wrap = true;
+        }
+        const unsigned length = end - start;
+        m_timeInfo.SetSubBlockStart(static_cast<double>(start));
+        m_timeInfo.SetSubBlockLength(static_cast<double>(length));
+        m_timeInfo.SetPositionJumped(false);
+        m_automationManager.Process(start, end);
+        UpdateInterpolatedParameters();
+        ProcessMessages();
+        if (m_timeInfo.IsStartRequested() || m_timeInfo.HasPositionJumped())
+        {
+            ProcessTransport();
+            m_sceneManager.ProcessStartOfBlock();
+            m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSubBlockPosition(), frames - start, start);
+        }
+        m_sceneManager.ProcessSceneChanges(start, end);
+        m_songSequencer.Process(start, end);
+        ProcessQuellix(start, end);
+        m_stepSequencer.Process(static_cast<double>(start), static_cast<double>(length), start, end);
+        if (m_voiceManager) m_voiceManager->ProcessAllVoices(start, end, channels);
+        m_metronome.Process(static_cast<int32_t>(frames));
+        ProcessGlobalAux(channels, start, length);
+        ProcessMasterChannel(channels, start, length);
+        if (!m_timeInfo.IsPrerolling() && m_sampler)
+        {
+            // In place the inputs are the cleared outputs: the sampler reads
+            // the copies taken at the block start.
+            const bool inPlace = inputs && inputs[0] && inputs[0] == channels[0];
+            float* in[kNumInputs] = {};
+            for (int c = 0; c < kNumInputs; ++c)
+            {
+                float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
+                in[c] = source ? source + start : nullptr;
+            }
+            float* out[kNumOutputs] = {};
+            for (int c = 0; c < kNumOutputs; ++c) out[c] = channels[c] ? channels[c] + start : nullptr;
+            m_sampler->ProcessSamples(in, out, static_cast<int>(length), kNumInputs);
+        }
+        m_timeInfo.SetSubBlockPosition(wrap ? cycleStart
+                                            : m_timeInfo.GetSubBlockPosition() +
+                                                  static_cast<double>(length) *
+                                                      static_cast<double>(m_inverseSampleRate) *
+                                                      m_timeInfo.GetTempo() / 60.0);
+        if (m_timeInfo.IsPrerolling())
+        {
+            const int32_t remaining = m_timeInfo.GetPrerollSamplesRemaining() - static_cast<int32_t>(length);
+            m_timeInfo.SetPrerollSamplesRemaining(remaining);
+            if (remaining <= 0)
+            {
+                // The count-in is over: the transport starts at position 0.
+                m_timeInfo.SetPrerollSamplesRemaining(-1);
+                m_timeInfo.SetPrerolling(false);
+                m_timeInfo.SetStartRequested(true);
+                m_timeInfo.SetSongPosition(0.0);
+                m_timeInfo.SetSubBlockPosition(0.0);
+                m_positionSetAt = end;
+                ProcessTransportStarted();
+            }
+        }
+        if (m_voiceManager) m_voiceManager->NotifyEditorOfVoicePosition();
+        start = end;
+    }
+    m_automationManager.ProcessEndOfBlock(0, frames);
+    m_sceneManager.ProcessEndOfBlock(frames);
+    m_songSequencer.ProcessEndOfBlock(frames);
+}
+
+void Torva::SetSourceValue(int column, float value) noexcept
+{
+    m_modValues[column] = value;
+    m_modHeldValues[column] = std::max(m_modHeldValues[column], value);
+}
+
+void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
+{
+    const int n = static_cast<int>(end - start);
+    float* scratch = m_buffers[4];
+    for (int k = 0; k < kNumModulators; ++k)
+    {
+        float value = 0.0f;
+        if (Modulator* modulator = m_modulators[k].get(); modulator && n > 0)
+        {
+            modulator->Process(scratch, n, *this, static_cast<float>(m_timeInfo.GetTempo()));
+            const float peak = VAccelerate::Max(scratch, static_cast<uint64_t>(n));
+            const float gain = modulator->GetGain();
+            value = m_modPolarity[kFirstSlotSource + k] ? gain * peak : ((2.0f * peak - 1.0f) * gain + 1.0f) * 0.5f;
+        }
+        SetSourceValue(kFirstSlotSource + k, value);
+    }
+    std::fill(std::begin(m_modPrecomputed), std::end(m_modPrecomputed), 0.0f);
+    VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modPrecomputed, m_modValues, m_modGains,
+                                                              m_modSubtractors, kNumQuellixSources);
+}
+
+void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept
+{
+    bool anySoloed = false;
+    for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
+    float* output[2] = {m_buffers[15], m_buffers[16]};
+    float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
+    for (int k = 0; k < kNumGlobalAux; ++k)
+    {
+        GlobalAux* bus = m_globalAux[k].get();
+        if (!bus || bus->IsMuted() || !(bus->IsSoloed() || !anySoloed)) continue;
+        const float* input[2] = {m_buffers[21 + 2 * k] + start, m_buffers[22 + 2 * k] + start};
+        EffectChain& chain = bus->GetEffectChain();
+        chain.Update(m_modPrecomputed, nullptr, nullptr, nullptr);
+        chain.Process(input, output, scratch, static_cast<int>(length), &m_songInfo);
+        if (!bus->IsMuted())
+        {
+            bus->ProcessLinearGain(output[0], output[1], static_cast<int>(length));
+            bus->ResetLastPan();
+            bus->ResetLastGain();
+        }
+        RaisePeak(m_auxLevels[k][0], output[0], length);
+        RaisePeak(m_auxLevels[k][1], output[1], length);
+        const AudioOutputs::EAudioOutputs location = bus->GetOutputLocation();
+        float* left = nullptr;
+        float* right = nullptr;
+        if (location == AudioOutputs::kParent || location == AudioOutputs::kMaster)
+        {
+            left = m_buffers[13];
+            right = m_buffers[14];
+        }
+        else
+        {
+            unsigned l = 0;
+            unsigned r = 0;
+            AudioOutputs::GetChannelsForOutputLocation(location, l, r);
+            left = l < static_cast<unsigned>(kNumChannels) ? channels[l] : nullptr;
+            right = r < static_cast<unsigned>(kNumChannels) ? channels[r] : nullptr;
+        }
+        if (left) VAccelerate::Add(left + start, output[0], length);
+        if (right) VAccelerate::Add(right + start, output[1], length);
+    }
+}
+
+void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept
+{
+    for (int i = 15; i <= 20; ++i) Zero(m_buffers[i], length);
+    if (!m_masterChannel) return;
+    const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
+    const float* input[2] = {m_buffers[13] + start, m_buffers[14] + start};
+    float* output[2] = {m_buffers[15], m_buffers[16]};
+    float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
+    EffectChain& chain = master->GetEffectChain();
+    chain.Update(m_modPrecomputed, nullptr, nullptr, nullptr);
+    chain.Process(input, output, scratch, static_cast<int>(length), &m_songInfo);
+    master->ProcessLinearGain(output[0], output[1], static_cast<int>(length));
+    master->ResetLastPan();
+    master->ResetLastGain();
+    for (int c = 0; c < 2; ++c)
+    {
+        if (!channels[c]) continue;
+        std::memcpy(channels[c] + start, output[c], sizeof(float) * length);
+        RaisePeak(m_masterOutputLevels[c], channels[c] + start, length);
+    }
+}
+
+void Torva::PostProcess(float**, float**, unsigned) noexcept
+{
+    // Offline blocks leave the editor-side work to the editor's tick, which
+    // runs with or without a window: editor handlers never run here.
+    m_midiEventCount = 0;
+}
+
+// --- queries and housekeeping
+
+bool Torva::IsSlavedToHost() const noexcept
+{
+    const VstTimeInfo* record = m_currentTimeRecord;
+    if (!record || record == &m_fallbackTimeRecord) return false;
+    if (std::fabs(m_timeInfo.GetSongPosition() - record->ppqPos) > 1e-6) return false;
+    return ((record->flags & kVstTransportPlaying) != 0) == m_timeInfo.IsPlaying();
+}
+
+void Torva::UpdateSongInfo() noexcept
+{
+    for (auto& engine : m_engines)
+        if (engine) engine->UpdateSongInfo(&m_songInfo);
+    for (auto& bus : m_globalAux)
+        if (bus) bus->UpdateSongInfo(&m_songInfo);
+    if (m_masterChannel) m_masterChannel->UpdateSongInfo(&m_songInfo);
+}
+
+void Torva::ClearAllMeters() noexcept
+{
+    for (auto& engine : m_engines)
+        if (engine) engine->GetEngineState().ClearLevels();
+    for (auto& levels : m_auxLevels)
+        for (auto& level : levels) level.store(0.0f, std::memory_order_relaxed);
+    for (int c = 0; c < 2; ++c)
+    {
+        m_masterInputLevels[c].store(0.0f, std::memory_order_relaxed);
+        m_masterOutputLevels[c].store(0.0f, std::memory_order_relaxed);
+    }
+    if (m_sampler) m_sampler->ClearMeters();
+}
+
+void Torva::PanicAllEffects() noexcept
+{
+    for (auto& engine : m_engines)
+        if (engine) engine->Panic();
+    for (auto& bus : m_globalAux)
+        if (bus) bus->Panic();
+    if (m_masterChannel) m_masterChannel->Panic();
+}
+
+void Torva::GetAuxOutputLevels(int bus, float& left, float& right) const noexcept
+{
+    left = right = 0.0f;
+    if (bus < 0 || bus >= kNumGlobalAux) return;
+    left = m_auxLevels[bus][0].load(std::memory_order_relaxed);
+    right = m_auxLevels[bus][1].load(std::memory_order_relaxed);
+}
+
+void Torva::SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept
+{
+    if (slot >= 0 && slot < kNumModulators) m_modulators[slot] = std::move(modulator);
+}
+
+void Torva::HandlePlaybackChange(bool) noexcept {}
+void Torva::PostPatternStartedMessageToSynth(unsigned, unsigned, double, bool) noexcept {}
+void Torva::PostPatternStoppedMessageToSynth(unsigned, unsigned, double, bool) noexcept {}
+void Torva::SelectEngine(unsigned) noexcept {}
+void Torva::SelectPad(unsigned, unsigned) noexcept {}
+
+// --- export
+
+void Torva::PreExportSaveState(bool songMode, int chosen)
+{
+    for (int e = 0; e < kNumEngines; ++e)
+    {
+        Engine* engine = m_engines[e].get();
+        if (!engine) continue;
+        if (!m_exportSaved[e]) m_exportSaved[e] = VFoundation::MakeRef<EngineState>();
+        EngineState& live = engine->GetEngineState();
+        m_exportSaved[e]->CopyFrom(live);
+        m_exportMutes[e] = engine->IsMuted();
+        m_exportSolos[e] = engine->IsSoloed();
+        live.Initialize();
+        live.SetCurrentPattern(m_exportSaved[e]->GetCurrentPattern());
+        live.SetPatternPower(m_exportSaved[e]->IsPatternPowerOn());
+        live.SetNeedsResync(true);
+        if (chosen == kNumEngines)
+        {
+            live.SetGateEnabled(true);
+        }
+        else
+        {
+            live.SetGateEnabled(e == chosen);
+            engine->SetMuteStatus(e != chosen);
+            engine->SetSoloStatus(false);
+        }
+    }
+    RecalculateMixerEffectiveMuteStatus();
+    m_exportTimeInfo.CopyFrom(m_timeInfo);
+    m_exportSongActive = m_songSequencer.IsActive();
+    m_timeInfo.SetPlaying(true);
+    m_timeInfo.SetTransportChanged(true);
+    m_timeInfo.SetSongPosition(0.0);
+    m_timeInfo.SetMetronomeOn(false);
+    m_metronome.SetMuteStatus(true);
+    m_songSequencer.SetActive(songMode, false);
+    for (const auto& modulator : m_modulators)
+        if (modulator) modulator->TransportStarted(0.0, static_cast<float>(m_timeInfo.GetTempo()), *this);
+    SetSourceValue(kTransportSource, 1.0f);
+}
+
+void Torva::PostExportRestoreState()
+{
+    for (int e = 0; e < kNumEngines; ++e)
+    {
+        Engine* engine = m_engines[e].get();
+        if (!engine || !m_exportSaved[e]) continue; // nothing was saved
+        engine->GetEngineState().CopyFrom(*m_exportSaved[e]);
+        engine->SetMuteStatus(m_exportMutes[e]);
+        engine->SetSoloStatus(m_exportSolos[e]);
+    }
+    RecalculateMixerEffectiveMuteStatus();
+    m_timeInfo.CopyFrom(m_exportTimeInfo);
+    m_metronome.SetMuteStatus(!m_timeInfo.IsMetronomeOn());
+    m_songSequencer.SetActive(m_exportSongActive, false);
+    SetSourceValue(kTransportSource, 0.0f);
+}

@@ -1,0 +1,204 @@
+#include "SoundFileReader.h"
+
+#include "ISoundIO.h"
+#include "VRiffWav.h"
+#include "VSoundIORiffWav.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace SoundFileReader {
+
+namespace {
+
+std::string Quoted(const VFoundation::SString& path)
+{
+    return std::string("\"") + path.CString() + "\"";
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The open file itself by a name the readers can open, so that what was
+// checked is what gets read even if the path is replaced meanwhile.
+std::string PathOfDescriptor(int fd, const VFoundation::SString& path)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", fd);
+    struct stat viaProc{}, viaFd{};
+    if (::stat(name, &viaProc) == 0 && ::fstat(fd, &viaFd) == 0 && viaProc.st_ino == viaFd.st_ino &&
+        viaProc.st_dev == viaFd.st_dev)
+        return name;
+    return path.CString();
+}
+
+uint32_t Little32(const uint8_t* b)
+{
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+uint32_t Big32(const uint8_t* b)
+{
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+}
+
+// A RIFF or FORM container that says it is longer than the file was cut
+// short; the readers would hand out its missing samples as silence.
+bool ContainerIsCut(int fd, uint64_t size)
+{
+    uint8_t header[8];
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+    if (std::memcmp(header, "RIFF", 4) == 0) return uint64_t(Little32(header + 4)) + 8 > size;
+    if (std::memcmp(header, "FORM", 4) == 0) return uint64_t(Big32(header + 4)) + 8 > size;
+    return false;
+}
+
+// The first loop of a WAV file's sampler chunk. The sound reader walks only
+// to the samples, so the chunk list is walked here, headers only.
+bool FirstSamplerLoop(int fd, uint64_t size, uint32_t& start, uint32_t& last)
+{
+    uint8_t header[12];
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    uint64_t position = 12;
+    for (int chunks = 0; chunks < 4096 && position + 8 <= size; ++chunks)
+    {
+        uint8_t chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, static_cast<off_t>(position)) != static_cast<ssize_t>(sizeof chunk))
+            return false;
+        const uint64_t length = Little32(chunk + 4);
+        if (std::memcmp(chunk, "smpl", 4) == 0)
+        {
+            // 36 bytes of sampler fields (the loop count at 28), then 24 per loop.
+            uint8_t body[60];
+            if (length < sizeof body || position + 8 + sizeof body > size ||
+                ::pread(fd, body, sizeof body, static_cast<off_t>(position + 8)) != static_cast<ssize_t>(sizeof body))
+                return false;
+            if (Little32(body + 28) == 0) return false;
+            start = Little32(body + 36 + 8);
+            last = Little32(body + 36 + 12);
+            return true;
+        }
+        position += 8 + length + (length & 1);
+    }
+    return false;
+}
+
+} // namespace
+
+Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
+{
+    Result result;
+    if (path.IsEmpty())
+    {
+        result.error = "No sample path given";
+        return result;
+    }
+    Descriptor fd(::open(path.CString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0)
+    {
+        result.error = "Cannot open sample " + Quoted(path) + ": " + std::strerror(errno);
+        return result;
+    }
+    struct stat info{};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        result.error = "Sample " + Quoted(path) + " is not a regular file";
+        return result;
+    }
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size > maximumBytes)
+    {
+        result.error = "Sample " + Quoted(path) + " is larger than the limit of " + std::to_string(maximumBytes) +
+                       " bytes";
+        return result;
+    }
+
+    VFoundation::VClass* ioClass = VAudio::ISoundIO::FindSoundIOClassThatSupportsFile(path);
+    if (!ioClass) ioClass = VAudio::VSound::GetDefaultSoundIOClass();
+    auto probe = ioClass ? VFoundation::VObjectRefCast<VAudio::ISoundIO>(ioClass->NewInstance())
+                         : VFoundation::VObjectRef<VAudio::ISoundIO>();
+    const std::string source = PathOfDescriptor(fd.Get(), path);
+    bool opened = false;
+    try
+    {
+        opened = probe && probe->Open(VFoundation::SString(source));
+    }
+    catch (...)
+    {
+        opened = false;
+    }
+    if (!opened)
+    {
+        if (probe) probe->Close();
+        result.error = ContainerIsCut(fd.Get(), size)
+                           ? "Sample " + Quoted(path) + " is truncated: the file ends before its audio does"
+                           : "Sample " + Quoted(path) + " is not a readable WAV or AIFF file";
+        return result;
+    }
+    const uint64_t frames = probe->GetLengthInSampleFrames();
+    const uint64_t channels = probe->GetChannelCount();
+    const uint64_t bytesPerSample = (static_cast<uint64_t>(probe->GetBitDepth()) + 7) / 8;
+    const float rate = probe->GetSampleRate();
+    bool truncated = frames * channels * bytesPerSample > size || ContainerIsCut(fd.Get(), size);
+    if (auto* wav = dynamic_cast<VAudio::VSoundIORiffWav*>(probe.get()))
+    {
+        const VAudio::VRiffWav& model = wav->Model();
+        truncated = truncated || model.GetDataOffset() < 0 ||
+                    static_cast<uint64_t>(model.GetDataOffset()) + model.GetDataSize() > size;
+        uint32_t start = 0, last = 0;
+        if (FirstSamplerLoop(fd.Get(), size, start, last) && start <= last)
+        {
+            result.hasLoop = true;
+            result.loopStart = static_cast<uint32_t>(std::min<uint64_t>(start, frames));
+            // The file names the loop's last frame; ours is exclusive.
+            result.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(last) + 1, frames));
+        }
+    }
+    probe->Close();
+    if (frames == 0 || channels == 0 || !(rate > 0.0f))
+    {
+        result.error = "Sample " + Quoted(path) + " holds no audio";
+        result.hasLoop = false;
+        return result;
+    }
+    if (truncated)
+    {
+        result.error = "Sample " + Quoted(path) + " is truncated: the file ends before its audio does";
+        result.hasLoop = false;
+        return result;
+    }
+
+    auto sound = VFoundation::MakeRef<VAudio::VSound>(nullptr, ioClass);
+    if (!sound->LoadFromFile(source.c_str(), VAudio::VAudioBuffer::kAudioFormatFloat, 32, 0) || !sound->GetAudioBuffer())
+    {
+        result.error = "Sample " + Quoted(path) + " could not be read";
+        result.hasLoop = false;
+        return result;
+    }
+    sound->SetFilename(path.CString());
+    result.sound = std::move(sound);
+    return result;
+}
+
+} // namespace SoundFileReader

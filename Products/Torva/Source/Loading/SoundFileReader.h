@@ -1,0 +1,32 @@
+#pragma once
+// Reads a sample file whose path came from outside (a preset, kit or pad
+// file, the browser). Only regular files are opened, without ever waiting
+// on the open (a FIFO or device named there must not stall the loader), and
+// only up to a size limit; a file whose header promises more audio than it
+// holds is refused rather than padded with silence. Loader and editor
+// threads.
+
+#include "SString.h"
+#include "VObject.h"
+#include "VSound.h"
+
+#include <cstdint>
+#include <string>
+
+namespace SoundFileReader {
+
+inline constexpr uint64_t kDefaultMaximumBytes = 2ULL * 1024 * 1024 * 1024;
+
+struct Result
+{
+    VFoundation::VObjectRef<VAudio::VSound> sound; // empty on failure
+    std::string error;                            // why, when it failed
+    bool hasLoop = false;                         // the file's first sampler loop
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0; // exclusive
+};
+
+// The samples as interleaved 32-bit floats.
+Result Read(const VFoundation::SString& path, uint64_t maximumBytes);
+
+} // namespace SoundFileReader

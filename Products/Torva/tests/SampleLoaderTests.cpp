@@ -1,0 +1,282 @@
+// The sample loader: real files made by sox and Python, the files it must
+// refuse, and the manager's one object per path, identity look-up and
+// missing-file requests.
+#include "AudioFileManager.h"
+#include "AudioFileMetaData.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
+#include "MessageType.h"
+#include "SoundFileReader.h"
+#include "StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+
+namespace {
+
+void Truncate(const std::string& path, size_t keep)
+{
+    std::vector<uint8_t> bytes = TestTools::ReadBytes(path);
+    ASSERT_GT(bytes.size(), keep);
+    bytes.resize(keep);
+    TestTools::WriteBytes(path, bytes);
+}
+
+class SampleLoader : public LayerTest::AudioTest
+{
+};
+
+} // namespace
+
+TEST_F(SampleLoader, ReadsWhatSoxAndPythonWrite)
+{
+    struct Case
+    {
+        std::string path;
+        unsigned frames;
+        unsigned channels;
+        float rate;
+    } cases[] = {
+        {LayerTest::MakeSine("mono.wav", "1000s"), 1000, 1, 44100.0f},
+        {LayerTest::MakeSine("stereo.wav", "1000s", 48000, 2), 1000, 2, 48000.0f},
+        {LayerTest::MakeSine("mono.aif", "1000s"), 1000, 1, 44100.0f},
+        {LayerTest::MakeSine("long.aiff", "2"), 88200, 1, 44100.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const SoundFileReader::Result read = SoundFileReader::Read(SString(c.path), SoundFileReader::kDefaultMaximumBytes);
+        ASSERT_TRUE(read.sound) << c.path << ": " << read.error;
+        EXPECT_TRUE(read.error.empty());
+        EXPECT_EQ(read.sound->GetLengthInSampleFrames(), c.frames) << c.path;
+        EXPECT_EQ(read.sound->GetChannelCount(), c.channels) << c.path;
+        EXPECT_EQ(read.sound->GetSampleRate(), c.rate) << c.path;
+        EXPECT_FALSE(read.hasLoop) << c.path;
+        // The sine is really there: not a buffer of silence.
+        const float* samples = read.sound->GetAudioBuffer()->ChanDataAsFloat32s(0);
+        float peak = 0.0f;
+        for (unsigned i = 0; i < c.frames; ++i) peak = std::max(peak, std::fabs(samples[i]));
+        EXPECT_GT(peak, 0.5f) << c.path;
+    }
+
+    const std::string looped = LayerTest::MakeWavWithLoop("looped.wav", 1000, 200, 699);
+    const SoundFileReader::Result read = SoundFileReader::Read(SString(looped), SoundFileReader::kDefaultMaximumBytes);
+    ASSERT_TRUE(read.sound) << read.error;
+    EXPECT_TRUE(read.hasLoop);
+    EXPECT_EQ(read.loopStart, 200u);
+    EXPECT_EQ(read.loopEnd, 700u) << "the file names the last frame of the loop";
+}
+
+TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
+{
+    const std::string wav = LayerTest::MakeSine("cut.wav", "1000s");
+    Truncate(wav, 1000);
+    const std::string aif = LayerTest::MakeSine("cut.aif", "1000s");
+    Truncate(aif, 900);
+    // A few bytes short: only the container's length gives it away.
+    const std::string wavShort = LayerTest::MakeSine("short.wav", "1000s");
+    Truncate(wavShort, TestTools::ReadBytes(wavShort).size() - 6);
+    const std::string aifShort = LayerTest::MakeSine("short.aif", "1000s");
+    Truncate(aifShort, TestTools::ReadBytes(aifShort).size() - 6);
+    const std::string flac = LayerTest::MakeSine("sound.flac", "1000s");
+    const std::string garbage = TestTools::TempPath("garbage.wav");
+    TestTools::WriteText(garbage, "RIFF\x10\0\0\0WAVEjunkjunkjunkjunk");
+    const std::string empty = TestTools::TempPath("empty.wav");
+    TestTools::WriteText(empty, "");
+    const std::string folder = TestTools::TempPath("folder.wav");
+    std::filesystem::create_directories(folder);
+    const std::string fifo = TestTools::TempPath("fifo.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = LayerTest::MakeSine("big.wav", "1000s");
+
+    struct Case
+    {
+        std::string path;
+        uint64_t limit;
+        const char* says;
+    } cases[] = {
+        {wav, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
+        {aif, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
+        {wavShort, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
+        {aifShort, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
+        {flac, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file"},
+        {garbage, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file"},
+        {empty, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file"},
+        {folder, SoundFileReader::kDefaultMaximumBytes, "is not a regular file"},
+        {fifo, SoundFileReader::kDefaultMaximumBytes, "is not a regular file"},
+        {"/dev/zero", SoundFileReader::kDefaultMaximumBytes, "is not a regular file"},
+        {TestTools::TempPath("absent.wav"), SoundFileReader::kDefaultMaximumBytes, "Cannot open sample"},
+        {big, 1024, "is larger than the limit of 1024 bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const SoundFileReader::Result read = SoundFileReader::Read(SString(c.path), c.limit);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.path << " must not block";
+        EXPECT_FALSE(read.sound) << c.path;
+        EXPECT_NE(read.error.find(c.says), std::string::npos) << c.path << ": " << read.error;
+        EXPECT_NE(read.error.find(c.path), std::string::npos) << "the error names the file";
+    }
+
+    // Through the manager: empty, the reason given, one "Error:" line.
+    AudioFileManager manager;
+    std::string error;
+    TorvaTest::StderrCapture capture;
+    EXPECT_FALSE(manager.LoadSample(SString(wav), false, false, error));
+    const std::string traced = capture.Finish();
+    EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
+    EXPECT_NE(traced.find("Error: Sample \"" + wav + "\" is truncated"), std::string::npos) << traced;
+    manager.SetMaximumFileSize(1024);
+    EXPECT_FALSE(manager.LoadSample(SString(big), false, false, error));
+    EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
+}
+
+TEST_F(SampleLoader, OneObjectPerPathAndLookUpByIdentity)
+{
+    const std::string first = LayerTest::MakeSine("Kick 01.wav", "1000s");
+    const std::string moved = TestTools::TempPath("elsewhere/Kick 01.wav");
+    AudioFileManager manager;
+    VObjectRef<AudioFile> file = manager.LoadSample(SString(first), true, false);
+    ASSERT_TRUE(file);
+    EXPECT_STREQ(file->GetNameOfFile().CString(), "Kick 01");
+    EXPECT_STREQ(file->GetIdentity().CString(), "Kick 01.wav");
+    EXPECT_EQ(file->GetNumberOfFrames(), 1000u);
+    EXPECT_EQ(file->GetLoopMarkers(), AudioFileMarkers(0, 1000)) << "without a sampler loop, the whole file";
+    EXPECT_EQ(manager.LoadSample(SString(first), true, false).get(), file.get());
+    EXPECT_EQ(manager.GetFileWithIdentity(SString(first)).get(), file.get());
+    EXPECT_EQ(manager.GetFileWithIdentity(SString(first + ".Truncated")).get(), file.get())
+        << "a truncated copy's name leads to its source";
+
+    // Gone from where it was: the loaded one of that identity, and nothing for another name.
+    EXPECT_EQ(manager.GetFileWithIdentity(SString(moved)).get(), file.get());
+    EXPECT_FALSE(manager.GetFileWithIdentity(SString(TestTools::TempPath("elsewhere/Snare.wav"))));
+    // A real file at the path is loaded at once.
+    std::filesystem::create_directories(TestTools::TempPath("elsewhere"));
+    std::filesystem::copy_file(first, moved);
+    VObjectRef<AudioFile> there = manager.GetFileWithIdentity(SString(moved));
+    ASSERT_TRUE(there);
+    EXPECT_NE(there.get(), file.get());
+    EXPECT_STREQ(there->GetPath().CString(), moved.c_str());
+
+    AudioFile truncatedCopy;
+    truncatedCopy.SetFileName(SString("/loops/Loop.rx2.truncated"));
+    EXPECT_STREQ(truncatedCopy.GetIdentity().CString(), "Loop.rx2");
+    EXPECT_STREQ(truncatedCopy.GetNameOfFile().CString(), "Loop.rx2");
+    EXPECT_FALSE(truncatedCopy.IsTruncatedCopyOfAudioFile(*file));
+
+    // Files only the manager holds are dropped.
+    there = {};
+    manager.UnloadUnusedFiles();
+    EXPECT_TRUE(manager.LoadSample(SString(moved), true, false)) << "loaded afresh";
+    EXPECT_EQ(manager.LoadSample(SString(first), true, false).get(), file.get()) << "a file still held stays";
+}
+
+TEST_F(SampleLoader, RequestsAndTheSearchNotice)
+{
+    struct Recorder : VMessaging::IMessageHandler
+    {
+        void HandleMessage(VMessaging::Message* message) override { types.push_back(message->GetMessageType()); }
+        std::vector<uint32_t> types;
+    } recorder;
+    AudioFileManager::Port port(16);
+    port.editorMessagingEnabled = true;
+    port.RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &recorder, port.EditorHandlers());
+    AudioFileManager manager;
+
+    manager.StartFileRequestRoutine(); // no port
+    manager.SetMessagePort(&port);
+    manager.StartFileRequestRoutine(); // no request
+    port.ProcessEditorMessages();
+    EXPECT_TRUE(recorder.types.empty());
+
+    auto layer = VFoundation::MakeRef<Layer>(2, 17, 5, nullptr, nullptr);
+    manager.RequestAudioFileLoad(
+        AudioFileLoadRequest(SString("/gone/Kick.wav"), layer, AudioFileMarkers(10, 500), AudioFileMarkers(20, 40), false));
+    manager.RequestAudioFileLoad(AudioFileLoadRequest(SString("/gone/Kick.wav"), {}, {}, {}, false));
+    const std::vector<AudioFileLoadRequest> requests = manager.GetAudioFileRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0] == requests[1]) << "requests compare by path";
+    EXPECT_TRUE(requests[0].IsOpen());
+    EXPECT_FALSE(requests[1].IsOpen()) << "a request without a layer is closed from the start";
+    EXPECT_EQ(requests[0].GetLayer(), layer.get());
+    EXPECT_EQ(requests[0].GetEngineIndex(), 2u);
+    EXPECT_EQ(requests[0].GetPadIndex(), 17u);
+    EXPECT_EQ(requests[0].GetLayerIndex(), 5u);
+    EXPECT_EQ(requests[0].GetSampleRegion(), AudioFileMarkers(10, 500));
+    EXPECT_EQ(requests[0].GetLoopRegion(), AudioFileMarkers(20, 40));
+
+    manager.StartFileRequestRoutine();
+    port.ProcessEditorMessages();
+    EXPECT_EQ(recorder.types, std::vector<uint32_t>{MessageType::e_runFindFile});
+    manager.ClearAudioFileRequests();
+    EXPECT_TRUE(manager.GetAudioFileRequests().empty());
+    manager.SetMessagePort(nullptr);
+}
+
+TEST_F(SampleLoader, TempoGuessTakesTheFirstWholeTempoFrom90To180)
+{
+    auto sound = VFoundation::MakeRef<VAudio::VSound>();
+    sound->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 32, 441000, 1, 44100.0f);
+    const VAudio::VAudioBuffer* buffer = sound->GetAudioBuffer().get();
+    struct Case
+    {
+        uint32_t frames;
+        float bpm;
+    } cases[] = {
+        {88200, 120.0f},  // 2 s: 4 beats
+        {117600, 90.0f},  // 2.67 s: 4 beats
+        {22050, 0.0f},    // 0.5 s: 480 .. 3840, none fits
+        {441000, 96.0f},  // 10 s: 24 .. 192; 16 beats
+        {176400, 120.0f}, // 4 s: 8 beats
+        {0, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioFileMetaData::GuessBPMFromAudioBuffer(buffer, AudioFileMarkers(0, c.frames)), c.bpm) << c.frames;
+    EXPECT_EQ(AudioFileMetaData::GuessBPMFromAudioBuffer(nullptr, AudioFileMarkers(0, 88200)), 0.0f);
+}
+
+// Loaders on two job threads and the editor's tick share the manager.
+TEST_F(SampleLoader, ThreadsShareOneObjectPerPath)
+{
+    const std::string paths[] = {LayerTest::MakeSine("a.wav", "1000s"), LayerTest::MakeSine("b.aif", "1000s")};
+    AudioFileManager manager;
+    VObjectRef<AudioFile> seen[2][2];
+    std::atomic<bool> done{false};
+    std::thread tick([&] {
+        while (!done)
+        {
+            manager.UnloadUnusedFiles();
+            (void)manager.GetAudioFileRequests().size();
+        }
+    });
+    std::thread loaders[2];
+    for (int t = 0; t < 2; ++t)
+        loaders[t] = std::thread([&, t] {
+            for (int i = 0; i < 50; ++i)
+            {
+                seen[t][i % 2] = manager.GetFileWithIdentity(SString(paths[i % 2]));
+                manager.RequestAudioFileLoad(AudioFileLoadRequest(SString("/gone.wav"), {}, {}, {}, false));
+            }
+        });
+    for (std::thread& loader : loaders) loader.join();
+    done = true;
+    tick.join();
+    for (int f = 0; f < 2; ++f)
+    {
+        ASSERT_TRUE(seen[0][f]) << paths[f];
+        EXPECT_EQ(seen[0][f].get(), seen[1][f].get()) << "one object per path while both hold it";
+    }
+    EXPECT_EQ(manager.GetAudioFileRequests().size(), 100u);
+}

@@ -1,0 +1,304 @@
+// MIDI in through the test host: the event store and its order, the first
+// pass by pad mode and note-map entry, the queued handlers at their sample,
+// the MIDI monitor, learning a controller, the start that waits for a note,
+// and note repeat across blocks.
+#include "TorvaAudioBlockFixture.h"
+
+#include "Binding.h"
+#include "BindingMap.h"
+#include "Convertor.h"
+#include "SceneManager.h"
+
+namespace {
+
+using namespace TorvaTest;
+
+class MIDIIn : public BlockTest
+{
+protected:
+    void SetUp() override
+    {
+        BlockTest::SetUp();
+        m_host.Dispatch(effSetBlockSize, 0, 64); // the declared size limits the offsets
+    }
+    // One block of 64 with these events: {offset, status, data1, data2}.
+    void BlockWith(std::initializer_list<std::array<int, 4>> events)
+    {
+        SendMidi(events);
+        ScopedRealtimeCheck check("a block with MIDI");
+        Block(64);
+    }
+    void SetItem(unsigned channel, unsigned note, int32_t type, int32_t engine, int32_t value, int32_t kind = 0)
+    {
+        MIDIMapItem item;
+        item.type = type;
+        item.Engine = engine;
+        item.commandKind = kind;
+        item.Pad = item.Pattern = item.Scene = value;
+        m_torva->GetMIDIMap().SetMidiMapItem(channel, note, item);
+    }
+    void SetCurrentPad(int engine, int pad)
+    {
+        State(engine).SetPadSelection({pad, uint64_t{1} << pad});
+    }
+};
+
+TEST_F(MIDIIn, TheStoreKeeps511EventsInOffsetOrderWithControllersFirstAtEqualOffsets)
+{
+    m_host.ClearEvents();
+    for (int i = 0; i < 512; ++i) m_host.AddMidiEvent(60, 0xB0, 20, 1);
+    {
+        ScopedRealtimeCheck check("processEvents");
+        m_host.SendEvents();
+    }
+    EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 511) << "the 512th is dropped";
+    Block(64);
+    EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
+
+    auto& calls = m_torva->GetSampler()->Calls();
+    calls.Clear();
+    BlockWith({{5, 0x90, 40, 100}, {5, 0xB0, 7, 1}, {3, 0x90, 41, 100}, {5, 0xE0, 0, 64}, {5, 0xB0, 8, 1}});
+    std::vector<std::pair<unsigned, int>> order; // status kind, data1
+    for (int i = 0; i < calls.Kept(); ++i)
+        if (calls.At(i).kind == Sampler::kProcessMIDI)
+            order.emplace_back(static_cast<unsigned>(calls.At(i).a) / 256, static_cast<int>(calls.At(i).b) / 256);
+    EXPECT_EQ(order, (std::vector<std::pair<unsigned, int>>{{0x90, 41}, {0xB0, 7}, {0xB0, 8}, {0x90, 40}, {0xE0, 0}}));
+}
+
+TEST_F(MIDIIn, PadNotesPlayByPadModeAtTheirOffsetLimitedToTheBlockSize)
+{
+    SetCurrentPad(0, 4);
+    State(0).SetNumVisiblePads(1);
+    struct Case
+    {
+        const char* name;
+        Engine::PadMode mode;
+        std::array<int, 4> event;
+        uint32_t type; // 0: nothing
+        int32_t engine, pad;
+        double value0, value1, value2;
+    };
+    const double velocityFor9 = Convertor::ConvertPadToVelocity(9, 1);
+    const Case cases[] = {
+        {"normal", Engine::Normal, {12, 0x90, 40, 100}, MT::e_playSound, 0, 4, 100, 12, 1},
+        {"offset limited", Engine::Normal, {64, 0x90, 41, 90}, MT::e_playSound, 0, 5, 90, 63, 1},
+        {"offset beyond", Engine::Normal, {65, 0x90, 41, 90}, 0, 0, 0, 0, 0, 0},
+        {"negative offset", Engine::Normal, {-1, 0x90, 41, 90}, 0, 0, 0, 0, 0, 0},
+        {"velocity 0 stops", Engine::Normal, {3, 0x90, 42, 0}, MT::e_stopSound, 0, 6, 3, 0, 0},
+        {"note-off", Engine::Normal, {3, 0x80, 42, 64}, MT::e_stopSound, 0, 6, 3, 0, 0},
+        {"chromatic", Engine::Chromatic, {0, 0x90, 50, 80}, MT::e_playSoundWithPitch, 0, 4, 80, 0, 10},
+        {"chromatic off", Engine::Chromatic, {0, 0x80, 50, 80}, MT::e_stopSoundWithPitch, 0, 4, 0, 10, 0},
+        {"velocity", Engine::Velocity, {7, 0x90, 45, 20}, MT::e_playSound, 0, 4, velocityFor9, 7, 1},
+        {"solo engine 1", Engine::MuteAndSolo, {0, 0x90, 45, 20}, MT::e_soloEngine, 1, -1, 1, 0, 0},
+        {"mute engine 3", Engine::MuteAndSolo, {0, 0x90, 39, 20}, MT::e_muteEngine, 3, -1, 1, 0, 0},
+        {"pad 16 does nothing", Engine::MuteAndSolo, {0, 0x90, 52, 20}, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_torva->GetEngine(0)->SetPadMode(c.mode);
+        m_torva->handled.Clear();
+        BlockWith({c.event});
+        if (c.type == 0)
+        {
+            EXPECT_EQ(m_torva->handled.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(m_torva->handled.Count(), 1);
+        const SeenMessage& seen = m_torva->handled.At(0);
+        EXPECT_EQ(seen.type, c.type);
+        EXPECT_EQ(seen.index[0], c.engine);
+        EXPECT_EQ(seen.index[1], c.pad);
+        EXPECT_EQ(seen.value[0], c.value0);
+        EXPECT_EQ(seen.value[1], c.value1);
+        EXPECT_EQ(seen.value[2], c.value2);
+    }
+    m_torva->GetEngine(0)->SetPadMode(Engine::Normal);
+    TakeNotices();
+    BlockWith({{0, 0x90, 40, 100}});
+    const SeenMessage* started = TakeNotices().Find(MT::e_voiceStarted);
+    ASSERT_NE(started, nullptr) << "the editor hears of a note on the current engine";
+    EXPECT_EQ(started->index[1], 4);
+}
+
+TEST_F(MIDIIn, SceneNotesUpTo96QueueASceneChangeAndOthersWaitInTheQueue)
+{
+    SetItem(0, 20, MIDIMapItem::kScene, 0, 96);
+    SetItem(0, 21, MIDIMapItem::kScene, 0, 97);
+    auto& scenes = m_torva->GetSceneManager().Calls();
+    scenes.Clear();
+    BlockWith({{9, 0x90, 20, 100}, {9, 0x90, 21, 100}, {11, 0x80, 20, 0}});
+    ASSERT_EQ(scenes.CountOf(SceneManager::kAddSceneChange), 2);
+    int seen = 0;
+    for (int i = 0; i < scenes.Kept(); ++i)
+    {
+        const StandInCall& call = scenes.At(i);
+        if (call.kind != SceneManager::kAddSceneChange) continue;
+        EXPECT_EQ(call.a, 96.0);
+        EXPECT_EQ(call.b, seen == 0 ? 9.0 : 11.0);
+        EXPECT_EQ(call.c, seen == 0 ? 1.0 : 0.0) << "on, then off";
+        ++seen;
+    }
+    EXPECT_EQ(TakeSubBlocks().size(), 3u) << "scene 97 was queued and cut the block at 9";
+}
+
+TEST_F(MIDIIn, QueuedEventsActAtTheirSample)
+{
+    SetItem(2, 60, MIDIMapItem::kPattern, 3, 7);
+    SetItem(2, 61, MIDIMapItem::kCommand, MIDIMapItem::kCurrentEngine, 0, 3);
+    SetCurrentPad(0, 2);
+    auto& bindings = m_torva->GetBindingMap()->Calls();
+    BlockWith({{4, 0xE0, 0x00, 0x40},
+               {4, 0xD0, 127, 0},
+               {8, 0xB1, 1, 64},
+               {8, 0xB1, 123, 0},
+               {10, 0x92, 60, 100},
+               {12, 0x92, 61, 100},
+               {20, 0x82, 60, 0},
+               {22, 0x82, 61, 0}});
+    EXPECT_NEAR(m_torva->GetModulationValue(26), 0.5, 1e-3) << "pitch bend centre";
+    EXPECT_FLOAT_EQ(m_torva->GetModulationValue(27), 1.0f);
+    EXPECT_EQ(State(0).GetLastVelocity(2), 127u) << "pressure sets the current pad's velocity";
+    EXPECT_FLOAT_EQ(m_torva->GetModulationValue(25), 64.0f * 0.007874016f);
+    ASSERT_EQ(bindings.CountOf(BindingMap::kMIDICC), 1) << "controller 123 is not a controller change";
+    EXPECT_EQ(bindings.At(0).a, 1.0);
+    int channel = 0;
+    EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 1);
+    EXPECT_EQ(channel, 1);
+    EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), -1) << "read once";
+
+    const uint32_t expected[] = {MT::e_selectPattern, MT::e_startPattern, MT::e_setNoteRepeatState,
+                                 MT::e_stopPattern, MT::e_setNoteRepeatState};
+    ASSERT_EQ(m_torva->handled.Count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m_torva->handled.At(i).type, expected[i]) << i;
+    EXPECT_EQ(m_torva->handled.At(1).index[0], 3);
+    EXPECT_EQ(m_torva->handled.At(1).index[3], 7);
+    EXPECT_EQ(m_torva->handled.At(1).value[1], -999.0);
+    EXPECT_EQ(m_torva->handled.At(2).index[0], 0) << "the current engine";
+    EXPECT_EQ(m_torva->handled.At(2).value[0], 1.0);
+    EXPECT_EQ(m_torva->handled.At(4).value[0], 0.0) << "the command holds only while its note is held";
+    EXPECT_EQ(TakeSubBlocks(), (std::vector<std::pair<unsigned, unsigned>>{
+                                   {0, 4}, {4, 8}, {8, 10}, {10, 12}, {12, 20}, {20, 22}, {22, 54}, {54, 64}}));
+}
+
+TEST_F(MIDIIn, TheMonitorReportsEveryEventWhileTheEditorAsks)
+{
+    TakeNotices();
+    m_torva->SetMIDIMonitorRequest(true);
+    BlockWith({{0, 0x93, 40, 100}, {1, 0xB0, 7, 127}});
+    m_torva->SetMIDIMonitorRequest(false);
+    BlockWith({{0, 0x93, 40, 100}});
+    const MessageRecord& notices = TakeNotices();
+    ASSERT_EQ(notices.CountOf(MT::e_updateMIDIMessageReceieved), 2);
+    const SeenMessage* first = notices.Find(MT::e_updateMIDIMessageReceieved);
+    EXPECT_EQ(first->value[0], static_cast<double>(static_cast<signed char>(0x93))) << "as signed chars";
+    EXPECT_EQ(first->value[1], 40.0);
+    EXPECT_EQ(first->value[2], 100.0);
+    EXPECT_TRUE(m_torva->WasMidiMessageRecieved());
+    EXPECT_FALSE(m_torva->WasMidiMessageRecieved());
+}
+
+TEST_F(MIDIIn, ALearnBindingTakesTheNextControllerWhichActsOnlyForAContinuousBinding)
+{
+    for (int32_t type : {static_cast<int32_t>(Binding::kContinuous), 1})
+    {
+        SCOPED_TRACE(type);
+        auto binding = VFoundation::MakeRef<Binding>();
+        binding->SetBindingType(type);
+        auto& calls = m_torva->GetBindingMap()->Calls();
+        calls.Clear();
+        TakeNotices();
+        m_torva->SetPendingLearnBinding(binding);
+        binding.reset();
+        BlockWith({{2, 0xB4, 21, 100}, {3, 0xB4, 22, 100}});
+        EXPECT_FALSE(m_torva->HasPendingLearnBinding());
+        ASSERT_EQ(calls.CountOf(BindingMap::kAddMIDICCBinding), 1);
+        EXPECT_EQ(calls.At(0).a, 4.0);
+        EXPECT_EQ(calls.At(0).b, 21.0);
+        EXPECT_EQ(calls.CountOf(BindingMap::kMIDICC), type == Binding::kContinuous ? 2 : 1);
+        EXPECT_EQ(TakeNotices().CountOf(MT::e_updateBindingChanged), 1);
+        m_torva->RunEditorTick(); // the handed-back binding is released on the editor side
+    }
+}
+
+TEST_F(MIDIIn, AStartWaitingForMIDIBeginsAtZeroWithTheFirstPadNote)
+{
+    m_host.SetTimeInfoAvailable(false);
+    m_torva->GetTransportTimeInfo().SetSongPosition(3.0);
+    m_torva->SetWaitingForMIDI(true);
+    BlockWith({{0, 0xB0, 7, 1}});
+    EXPECT_FALSE(m_torva->GetTimeInfo()->IsPlaying()) << "a controller is no pad note";
+    TakeNotices();
+    BlockWith({{0, 0x90, 40, 100}});
+    EXPECT_FALSE(m_torva->IsWaitingForMIDI());
+    EXPECT_TRUE(m_torva->GetTimeInfo()->IsPlaying());
+    EXPECT_NEAR(m_torva->GetTimeInfo()->GetSongPosition(), 64.0 * 2.0 / 44100.0, 1e-9);
+    EXPECT_GE(TakeNotices().CountOf(MT::e_updatePlayButtonState), 1);
+}
+
+TEST_F(MIDIIn, NoteRepeatQueuesRepetitionsOnItsGridAcrossBlocksUntilThePadIsReleased)
+{
+    EngineState& state = State(0);
+    state.SetNoteRepeatEnabled(true);
+    state.SetNoteRepeatBase(8); // a sixteenth: 5512.5 samples at 120 BPM
+    AutomationManager& queue = m_torva->GetAutomationManager();
+    struct Case
+    {
+        bool synced;
+        double offset;
+        int32_t firstRepeat;
+    };
+    // Synced, 10 samples after a grid point: the note waits for the next
+    // point (5512.5) and repeats a sixteenth later. Free: from the note.
+    for (const Case c : {Case{true, 5522.5 - 5512.5, 5513 + 5512}, Case{false, 10.0, 5513 + 10}})
+    {
+        SCOPED_TRACE(c.synced);
+        queue.Clear();
+        state.SetNoteRepeatSyncEnabled(c.synced);
+        m_torva->GetTransportTimeInfo().SetSongPosition(0.25 * (c.synced ? 0.0 : 3.0));
+        {
+            ScopedRealtimeCheck check("a played note with repeat");
+            m_torva->DoStartNote(0, 7, 100, c.offset, 0.0, false);
+        }
+        EXPECT_TRUE(state.IsNoteOn(7));
+        ASSERT_EQ(queue.GetCount(), 1);
+        const VstMidiEvent& next = queue.GetEvent(0);
+        EXPECT_EQ(next.deltaFrames, c.firstRepeat);
+        EXPECT_EQ(MIDIEvent::Data(next, 0), 0x90u);
+        EXPECT_EQ(MIDIEvent::Data(next, 1), 43u) << "pad 7's note";
+        EXPECT_EQ(MIDIEvent::Data(next, 2), 100u);
+    }
+    // Blocks carry the repetition to its sample, where the held pad plays
+    // again and queues the next one a sixteenth on.
+    int blocks = 0;
+    while (queue.GetCount() == 1 && queue.GetEvent(0).deltaFrames >= 64 && blocks < 200)
+    {
+        Block(64);
+        ++blocks;
+    }
+    const int32_t due = queue.GetEvent(0).deltaFrames;
+    Block(64);
+    ASSERT_EQ(queue.GetCount(), 1);
+    EXPECT_EQ(queue.GetEvent(0).deltaFrames, due + 5513 - 64);
+    // Another pad's repetition stays when pad 7 is released.
+    VstMidiEvent other{};
+    other.deltaFrames = 900;
+    other.midiData[0] = static_cast<char>(0x90);
+    other.midiData[1] = 44;
+    queue.ProcessEvent(&other);
+    queue.ClearEventsOnNote(43, 0);
+    ASSERT_EQ(queue.GetCount(), 1);
+    EXPECT_EQ(MIDIEvent::Data(queue.GetEvent(0), 1), 44u);
+    // A pad no longer held does not repeat.
+    queue.Clear();
+    state.SetNoteState(false, 7);
+    SendMidi({});
+    VstMidiEvent repeat{};
+    repeat.midiData[0] = static_cast<char>(0x90);
+    repeat.midiData[1] = 43;
+    repeat.midiData[2] = 100;
+    m_torva->HandleMIDIEventImmediate(repeat);
+    EXPECT_EQ(queue.GetCount(), 0);
+}
+
+} // namespace
