@@ -117,14 +117,14 @@ void SH101Filter::Process(const float* inLeft, const float* inRight, float* outL
     __m128 y[5];
     for (int j = 0; j < 5; ++j) y[j] = _mm_load_ps(s + 4 * j);
     __m128 dc = _mm_load_ps(s + 4 * kInputDC);
-    const float* ota = VDSP::VAnalog::ms_otalim_s_tab;
+    const float* ota = VDSP::VAnalog::ms_otalim_s_pairs;
     for (int i = 0; i < n; ++i)
     {
         const unsigned u = static_cast<unsigned>(i);
         const __m128 a = _mm_mul_ps(inputScale, VoiceFilterLanes::LoadFrame(inLeft, inRight, u));
         const __m128 h = _mm_sub_ps(a, dc);
         dc = _mm_add_ps(dc, _mm_mul_ps(c10, h));
-        __m128 feedNew = _mm_sub_ps(h, VoiceFilterLanes::Lookup(ota, _mm_mul_ps(K, y[4])));
+        __m128 feedNew = _mm_sub_ps(h, VoiceFilterLanes::LookupPairs(ota, _mm_mul_ps(K, y[4])));
         __m128 feedOld = y[0];
         y[0] = feedNew;
         for (int j = 1; j < 5; ++j)
@@ -132,7 +132,7 @@ void SH101Filter::Process(const float* inLeft, const float* inRight, float* outL
             const __m128 previous = y[j];
             // 0.74 u + (0.26 u' - y): the part known from the last sample first.
             const __m128 drive = _mm_add_ps(_mm_mul_ps(fresh, feedNew), _mm_sub_ps(_mm_mul_ps(old, feedOld), previous));
-            y[j] = _mm_add_ps(previous, _mm_mul_ps(G, VoiceFilterLanes::Lookup(ota, drive)));
+            y[j] = _mm_add_ps(previous, _mm_mul_ps(G, VoiceFilterLanes::LookupPairs(ota, drive)));
             feedNew = y[j];
             feedOld = previous;
         }
