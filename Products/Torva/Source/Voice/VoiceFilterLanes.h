@@ -39,10 +39,10 @@ inline __m128 Lookup(const float* table, __m128 s) noexcept
     return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
 }
 
-// Audio thread: Lookup from a table's (entry, slope) pairs (VAnalog's
-// "_pairs"), with the same results: one 8-byte load per lane, and the slope
-// the subtraction would give.
-inline __m128 LookupPairs(const float* pairs, __m128 s) noexcept
+// Audio thread: the pairs of a Lookup from a table's (entry, slope) pairs
+// (VAnalog's "_pairs"): (a0, a1, d0, d1) of the entries rounded to as Lookup
+// rounds, one 8-byte load per lane; f gets the fractions.
+inline __m128 PairsAt(const float* pairs, __m128 s, __m128& f) noexcept
 {
     constexpr int kLast = VDSP::VAnalog::kTableSize - 2;
     __m128i m = _mm_cvtps_epi32(s);
@@ -59,14 +59,15 @@ inline __m128 LookupPairs(const float* pairs, __m128 s) noexcept
         i0 = static_cast<unsigned>(j0 < 0 ? 0 : (j0 > kLast ? kLast : j0));
         i1 = static_cast<unsigned>(j1 < 0 ? 0 : (j1 > kLast ? kLast : j1));
     }
-    const __m128 f = _mm_sub_ps(s, _mm_cvtepi32_ps(m));
+    f = _mm_sub_ps(s, _mm_cvtepi32_ps(m));
     const __m128 p0 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pairs + 2 * i0)));
     const __m128 p1 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pairs + 2 * i1)));
-    const __m128 both = _mm_unpacklo_ps(p0, p1); // a0 a1 d0 d1
-    const __m128 zero = _mm_setzero_ps();
-    // Lanes 2 and 3 stay zero, as in Lookup.
-    return _mm_add_ps(_mm_movelh_ps(both, zero), _mm_mul_ps(_mm_movehl_ps(zero, both), f));
+    return _mm_unpacklo_ps(p0, p1);
 }
+
+// Audio thread: the entries (a0, a1, 0, 0) and the slopes (d0, d1, 0, 0) of PairsAt.
+inline __m128 Entries(__m128 both) noexcept { return _mm_movelh_ps(both, _mm_setzero_ps()); }
+inline __m128 Slopes(__m128 both) noexcept { return _mm_movehl_ps(_mm_setzero_ps(), both); }
 
 // Audio thread: the scalar read of VAnalog::Lookup at s = 32 x, with the same
 // short road for inputs inside the table.
