@@ -34,15 +34,19 @@ struct LadderRun
     __m128 w[5];
 };
 
+#define LADDER_FUSED 0
 namespace LadderPlain {
 #include "SH101FilterLoop.h"
 } // namespace LadderPlain
+#undef LADDER_FUSED
 
 #pragma GCC push_options
 #pragma GCC target("fma")
+#define LADDER_FUSED 1
 namespace LadderFused {
 #include "SH101FilterLoop.h"
 } // namespace LadderFused
+#undef LADDER_FUSED
 #pragma GCC pop_options
 
 // Chosen with the kernel set, where the processor also fuses multiply-adds.

@@ -1,12 +1,13 @@
 // The ladder's sample loop. SH101Filter.cpp compiles it twice, plainly and
-// with fused multiply-adds for processors that have them (there __FMA__ is
-// defined); include it nowhere else. Needs VoiceFilterLanes.h and
-// SH101Filter's LadderRun.
+// with fused multiply-adds for processors that have them (there
+// LADDER_FUSED is 1, inside a target region for them; the compiler's own
+// macro is not set there in every build); include it nowhere else. Needs
+// VoiceFilterLanes.h and SH101Filter's LadderRun.
 
 // Audio thread: a b + c.
 inline __m128 MulAdd(__m128 a, __m128 b, __m128 c) noexcept
 {
-#ifdef __FMA__
+#if LADDER_FUSED
     return _mm_fmadd_ps(a, b, c);
 #else
     return _mm_add_ps(_mm_mul_ps(a, b), c);
