@@ -30,6 +30,10 @@ public:
     float GetGain() const noexcept { return m_gain; }
     void TransportStarted(float position, float tempo, IQuellixHost* host) noexcept;
     void TransportStopped() noexcept { ++m_stops; }
+    // A note starts on the engine's pad; counted. Audio thread.
+    void NoteOn(unsigned, unsigned, IQuellixHost*) noexcept { ++m_noteOns; }
+    // Whether a note on the pad restarts this slot; what the test set. Audio thread.
+    bool WillTriggerOnPad(unsigned, unsigned) const noexcept { return m_triggers; }
 
     // Tests.
     void SetStandInOutput(float output, float gain) noexcept
@@ -40,6 +44,8 @@ public:
     int GetTransportStarts() const noexcept { return m_starts; }
     int GetTransportStops() const noexcept { return m_stops; }
     float GetLastStartPosition() const noexcept { return m_lastStartPosition; }
+    int GetNoteOns() const noexcept { return m_noteOns; }
+    void SetStandInTriggers(bool triggers) noexcept { m_triggers = triggers; }
 
 private:
     int32_t m_type;
@@ -48,4 +54,6 @@ private:
     int m_starts = 0;
     int m_stops = 0;
     float m_lastStartPosition = 0.0f;
+    int m_noteOns = 0;
+    bool m_triggers = false;
 };
