@@ -166,7 +166,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
 
     // Every step that can fall into the window, however many it spans; the
     // candidate at s keeps the display and wrap bookkeeping.
-    const int64_t first = std::min<int64_t>(static_cast<int64_t>(std::floor(x0)) - 1, s);
+    const int64_t behind = static_cast<int64_t>(std::floor(x0));
+    const int64_t first = std::min<int64_t>(behind - 1, s);
     const int64_t last = std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
     for (int64_t c = first; c <= last; ++c)
     {
@@ -219,7 +220,11 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                     t = l;
                 else
                 {
-                    state->SetTrackLooping(true, static_cast<int>(i));
+                    // Only a grid position this window reaches starts the
+                    // track's own loop: neither one from before playback nor
+                    // the look-ahead past the window.
+                    if (c >= behind && static_cast<double>(c) < x1)
+                        state->SetTrackLooping(true, static_cast<int>(i));
                     t = u % length;
                 }
             }
