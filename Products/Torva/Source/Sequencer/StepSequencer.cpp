@@ -40,6 +40,23 @@ int64_t PositiveModulo(int64_t x, int64_t n) noexcept
     return r < 0 ? r + n : r;
 }
 
+// A tied step after an on step starts no note, unless the pad is one-shot.
+bool IsHeldByTie(const Track& track, int64_t t, const Pad* pad) noexcept
+{
+    if (t <= 0) return false;
+    const Step* step = track.GetStep(static_cast<int>(t));
+    if (!step || !step->IsTiedToPrevious()) return false;
+    const Step* before = track.GetStep(static_cast<int>(t - 1));
+    return before && before->IsStepOn() && !(pad && pad->IsOneShotPad());
+}
+
+bool AnySoloed(Track* const* tracks) noexcept
+{
+    for (int i = 0; i < StepSequencer::kNumberOfTracks; ++i)
+        if (tracks[i] && tracks[i]->IsSoloed()) return true;
+    return false;
+}
+
 double SamplesPerSixteenth(const TimeInfo& time, double multiplier) noexcept
 {
     return static_cast<double>(time.GetSampleRate()) / (time.GetTempo() * multiplier * kTempoIn16th);
@@ -163,6 +180,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
     const bool erase = owner->GetPadMode() == Engine::Normal && state->IsNoteEraseEnabled();
     const bool gate = state->IsGateEnabled();
     bool wrapped = false;
+    int solo = kSoloUnknown;
 
     // Every step that can fall into the window, however many it spans; the
     // candidate at s keeps the display and wrap bookkeeping.
@@ -206,6 +224,12 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
 
         const double base = swing.GetStepValue(static_cast<unsigned>(l % swingSteps)) * depth;
         const bool recordControllers = centre && time->IsRecording() && !wrapped;
+        // A Shift moves a step by at most one step either way: a candidate
+        // that cannot reach the window has nothing to do unless it records
+        // or erases.
+        const double grid = static_cast<double>(c) + base;
+        const bool reachable = grid - 1.0 < x1 && grid + 1.0 >= x0;
+        if (!reachable && !recordControllers && !erase) continue;
         for (unsigned i = 0; i < kNumberOfTracks; ++i)
         {
             Track* track = tracks[i];
@@ -244,16 +268,10 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
             }
 
             // The step's time in pattern steps; a Shift of 0.5 sits on the grid.
-            const double at = static_cast<double>(c) + base + (step->GetGraphStatus(Step::Shift) * 2.0 - 1.0);
+            const double at = grid + (step->GetGraphStatus(Step::Shift) * 2.0 - 1.0);
             const bool on = step->IsStepOn();
-            bool held = false;
-            if (t > 0 && step->IsTiedToPrevious())
-            {
-                const Step* before = track->GetStep(static_cast<int>(t - 1));
-                const Pad* pad = m_delegate->GetPadPtr(e, static_cast<int>(i));
-                held = before && before->IsStepOn() && !(pad && pad->IsOneShotPad());
-            }
-            if (x0 <= at && at < x1 && !held && on && state->GetPadSupression(static_cast<int>(i)) <= 0 && gate)
+            if (on && gate && x0 <= at && at < x1 && state->GetPadSupression(static_cast<int>(i)) <= 0 &&
+                !IsHeldByTie(*track, t, m_delegate->GetPadPtr(e, static_cast<int>(i))))
             {
                 const float p = step->GetGraphStatus(Step::Probability);
                 bool plays = true;
@@ -263,8 +281,11 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                     plays = noise <= p * 0.99f + 0.01f;
                 }
                 if (plays)
-                    StartVoice(static_cast<int>(t), i, engine, sps, std::max(0.0, (at - x0) * sps), 0, 0.0, false,
-                               0.0);
+                {
+                    if (solo == kSoloUnknown) solo = AnySoloed(tracks) ? kSoloSomewhere : kSoloNowhere;
+                    StartNotes(static_cast<int>(t), i, engine, sps, std::max(0.0, (at - x0) * sps), 0, 0.0, false,
+                               0.0, solo);
+                }
             }
             if (erase && on && state->IsNoteOn(static_cast<int>(i)))
             {
@@ -286,6 +307,12 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
 
 void StepSequencer::StartVoice(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset,
                                unsigned velocity, double pitch, bool live, double shift) noexcept
+{
+    StartNotes(step, pad, engine, samplesPerStep, offset, velocity, pitch, live, shift, kSoloUnknown);
+}
+
+void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset,
+                               unsigned velocity, double pitch, bool live, double shift, int solo) noexcept
 {
     if (!m_delegate || engine >= kNumberOfEngines || pad >= kNumberOfTracks) return;
     const int e = static_cast<int>(engine);
@@ -311,7 +338,13 @@ void StepSequencer::StartVoice(int step, unsigned pad, unsigned engine, double s
                                                 {static_cast<int32_t>(slot + kModulatorNoticeBase)});
     }
 
-    if (!live && !GetTrackPlaybackStatusFromMuteSolo(engine, patternIndex, pad)) return;
+    if (!live)
+    {
+        const bool audible = solo == kSoloUnknown ? GetTrackPlaybackStatusFromMuteSolo(engine, patternIndex, pad)
+                                                  : track && !track->IsMuted() &&
+                                                        (track->IsSoloed() || solo == kSoloNowhere);
+        if (!audible) return;
+    }
 
     if (!live)
         velocity = track ? Convertor::ConvertNormalisedValueToVelocity(
@@ -352,15 +385,17 @@ void StepSequencer::StartVoice(int step, unsigned pad, unsigned engine, double s
 
     VoiceManager* voices = m_delegate->GetVoiceManager();
     if (!voices) return;
-    const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad));
+    unsigned linked[kNumberOfTracks];
+    unsigned links = 0;
+    if (const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad)))
+        for (unsigned other = 0; other < kNumberOfTracks; ++other)
+            if (other != pad && owner->IsLinked(other)) linked[links++] = other;
     for (int j = 0; j < repeats; ++j)
     {
         const double start = offset + static_cast<double>(j) * interval;
         voices->NoteOn(pad, engine, step, patternIndex, live, velocity, start, length, shift, pitch);
-        if (!owner) continue;
-        for (unsigned other = 0; other < kNumberOfTracks; ++other)
-            if (other != pad && owner->IsLinked(other))
-                voices->NoteOn(other, engine, step, patternIndex, live, velocity, start, length, shift, pitch);
+        for (unsigned k = 0; k < links; ++k)
+            voices->NoteOn(linked[k], engine, step, patternIndex, live, velocity, start, length, shift, pitch);
     }
 }
 

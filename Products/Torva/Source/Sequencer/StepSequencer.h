@@ -43,6 +43,16 @@ public:
     bool GetTrackPlaybackStatusFromMuteSolo(unsigned engine, int pattern, unsigned pad) const noexcept;
 
 private:
+    // Whether a track of the pattern is soloed, once known within a call.
+    enum : int
+    {
+        kSoloUnknown = -1,
+        kSoloNowhere = 0,
+        kSoloSomewhere = 1,
+    };
+
+    void StartNotes(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
+                    double pitch, bool live, double shift, int solo) noexcept;
     void ProcessEngine(unsigned engine, double start, double length, int startSample, int endSample) noexcept;
     void ReadAndPlayStep(unsigned engine, double a16, int startSample, int endSample, double w, double t1) noexcept;
 
