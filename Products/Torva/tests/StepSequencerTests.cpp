@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TorvaTest {
@@ -464,6 +466,28 @@ TEST_F(StepSequencerTest, EightFullEnginesPlayWithoutAllocatingOrLocking)
         }
         EXPECT_GT(voices.GetNumberOfNoteStarts(), 0);
     }
+}
+
+// The editor's timer reads the display state while the audio thread writes it.
+TEST_F(StepSequencerTest, TheEditorReadsTheCurrentStepsBesideTheAudioThread)
+{
+    AllOn(0);
+    TrackOf(0).SetTrackLength(5);
+    std::atomic<bool> done{false};
+    long seen = 0;
+    std::thread editor([&] {
+        do
+        {
+            const EngineState& state = State(0);
+            seen += 1 + state.GetCurrentLimitedStep() + state.GetCurrentStep(0) + state.GetIndexOfRecordingStep() +
+                    (state.IsTrackLooping(0) ? 1 : 0) + (StepOf(0, 3).IsStepOn() ? 1 : 0);
+        } while (!done.load(std::memory_order_acquire));
+    });
+    const std::vector<Onset> onsets = Run(40 * 6000, 512);
+    done.store(true, std::memory_order_release);
+    editor.join();
+    EXPECT_EQ(onsets.size(), 40u);
+    EXPECT_GT(seen, 0);
 }
 
 } // namespace

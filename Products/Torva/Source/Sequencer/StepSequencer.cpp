@@ -83,8 +83,7 @@ void StepSequencer::Process(double start, double length, int startSample, int en
         ProcessEngine(engine, start, length, startSample, endSample);
 }
 
-void StepSequencer::ProcessEngine(unsigned engine, double start, double length, int startSample,
-                                  int endSample) noexcept
+void StepSequencer::ProcessEngine(unsigned engine, double, double length, int startSample, int endSample) noexcept
 {
     const int e = static_cast<int>(engine);
     Engine* owner = m_delegate->GetEnginePtr(e);
@@ -102,7 +101,6 @@ void StepSequencer::ProcessEngine(unsigned engine, double start, double length, 
     // The next sub-block's first sample: windows tile the timeline and every
     // offset counts from this sub-block's first sample.
     const double t1 = t0 + length / a16;
-    (void)start;
 
     const bool current = m_delegate->GetCurrentEngineIndex() == e;
     const bool newSixteenth = q != state->GetLastNumberOf16ths();
