@@ -177,7 +177,7 @@ protected:
     std::vector<std::pair<unsigned, unsigned>> TakeSubBlocks()
     {
         std::vector<std::pair<unsigned, unsigned>> cuts;
-        auto& calls = m_torva->GetStepSequencer().Calls();
+        auto& calls = m_torva->GetVoiceManager()->SubBlocks();
         for (int i = 0; i < calls.Kept(); ++i)
             cuts.emplace_back(static_cast<unsigned>(calls.At(i).a), static_cast<unsigned>(calls.At(i).b));
         calls.Clear();

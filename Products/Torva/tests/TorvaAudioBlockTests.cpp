@@ -9,7 +9,7 @@
 #include "MasterChannel.h"
 #include "SimpleStepSequencer.h"
 #include "SongSequencer.h"
-#include "StepSequencer.h"
+#include "VoiceManager.h"
 
 #include <cfenv>
 #include <random>
@@ -168,7 +168,7 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     m_torva->GetSampler()->SetRecordSource(Sampler::kRecordSourceExternal);
     m_torva->GetSampler()->ArmRecord();
     Block(64);
-    auto& calls = m_torva->GetStepSequencer().Calls();
+    auto& calls = m_torva->GetVoiceManager()->SubBlocks();
     ASSERT_EQ(calls.Kept(), 3);
     EXPECT_EQ(calls.At(2).c, 0.0) << "the transport starts at 0 on sample 40";
     EXPECT_LT(calls.At(1).c, 0.0);
@@ -187,7 +187,7 @@ TEST_F(AudioBlock, ACycleEndInsideASubBlockEndsItThereAndTheNextStartsAtTheCycle
     HostTime().cycleEndPos = 5.0;
     HostTime().ppqPos = 5.0 - 10.5 / 22050.0; // 10.5 samples before the cycle end at 120 BPM
     Block(64);
-    auto& calls = m_torva->GetStepSequencer().Calls();
+    auto& calls = m_torva->GetVoiceManager()->SubBlocks();
     ASSERT_GE(calls.Kept(), 3);
     EXPECT_EQ(calls.At(0).a, 0.0);
     EXPECT_EQ(calls.At(0).b, 10.0);
@@ -635,7 +635,7 @@ TEST_F(AudioBlock, TheBlockRunsFlushedAndRoundingDownAndGivesTheCallersEnvironme
     EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
     std::fesetround(rounding);
     _mm_setcsr(control);
-    auto& calls = m_torva->GetStepSequencer().Calls();
+    auto& calls = m_torva->GetVoiceManager()->SubBlocks();
     ASSERT_EQ(calls.Kept(), 2);
     for (int i = 0; i < calls.Kept(); ++i)
     {

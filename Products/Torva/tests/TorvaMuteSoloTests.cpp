@@ -9,7 +9,6 @@
 #include "Pad.h"
 #include "ScopedRealtimeCheck.h"
 #include "StepPattern.h"
-#include "StepSequencer.h"
 #include "TimeInfo.h"
 #include "TorvaTestSupport.h"
 #include "VoiceManager.h"
@@ -255,7 +254,7 @@ TEST_F(MuteSolo, DelayedVoiceStartsCarryStepAndTiming)
     EngineState& state = engine->GetEngineState();
     state.SetCurrentPattern(4);
     state.SetIndexOfRecordingStep(5);
-    StepSequencer& sequencer = m_torva->GetStepSequencer();
+    VoiceManager& voices = *m_torva->GetVoiceManager();
     ASSERT_EQ(engine->GetPatternPtr(4)->GetNumberOfSteps(), 16u); // sixteenth steps of 0.25 quarter notes
 
     struct Case
@@ -285,31 +284,27 @@ TEST_F(MuteSolo, DelayedVoiceStartsCarryStepAndTiming)
         time.SetSongPosition(c.songPosition);
         state.SetPatternPower(c.power);
         state.SetPatternTriggerPPQPos(c.trigger);
-        sequencer.ClearVoiceStarts();
+        voices.ClearNoteStarts();
         m_torva->StartVoiceDelayed(c.source, 9, 2, 100, c.offset, 0.25);
-        ASSERT_EQ(sequencer.GetNumberOfVoiceStarts(), 1) << c.what;
-        const StepSequencer::VoiceStart& start = sequencer.GetVoiceStart(0);
+        ASSERT_EQ(voices.GetNumberOfNoteStarts(), 1) << c.what;
+        const VoiceManager::NoteStart& start = voices.GetNoteStart(0);
         EXPECT_EQ(start.step, c.step) << c.what;
-        EXPECT_NEAR(start.timing, c.timing, 1e-9) << c.what;
+        EXPECT_NEAR(start.shift, c.timing, 1e-9) << c.what;
         EXPECT_EQ(start.pad, 9u);
         EXPECT_EQ(start.engine, 2u);
-        EXPECT_EQ(start.velocity, 100u);
-        EXPECT_EQ(start.offset, c.offset);
+        EXPECT_EQ(start.pattern, 4);
+        EXPECT_EQ(start.velocity, 100u) << "a live note keeps its velocity";
+        EXPECT_EQ(start.start, c.offset);
         EXPECT_EQ(start.pitch, 0.25);
-        EXPECT_TRUE(start.flag);
-        EXPECT_DOUBLE_EQ(start.samplesPerSixteenth, 6000.0) << c.what;
+        EXPECT_TRUE(start.live);
+        EXPECT_EQ(start.duration, -1.0) << "a live note has no fixed length";
     }
 
-    // Samples per sixteenth follow the rate, the tempo and the multiplier.
     time.SetPlaying(false);
-    engine->SetTempoNumerator(2);
-    time.SetTempo(100.0);
-    m_torva->setSampleRate(44100.0f);
-    sequencer.ClearVoiceStarts();
+    voices.ClearNoteStarts();
     m_torva->StartVoiceDelayed(-1, 0, 2, 1, 0.0, 0.0);
     m_torva->StartVoiceDelayed(-1, 0, 8, 1, 0.0, 0.0); // no engine: no voice
-    ASSERT_EQ(sequencer.GetNumberOfVoiceStarts(), 1);
-    EXPECT_DOUBLE_EQ(sequencer.GetVoiceStart(0).samplesPerSixteenth, 44100.0 / (2.0 * 100.0 / 15.0));
+    EXPECT_EQ(voices.GetNumberOfNoteStarts(), 1);
 }
 
 TEST_F(MuteSolo, MetersKeepTheLargestMagnitudePerSide)
@@ -417,7 +412,7 @@ TEST_F(MuteSolo, AudioThreadEntriesNeitherAllocateNorLock)
         (void)voices->GetCurrentStep(1);
         (void)voices->IsPadTheCurrentPadOfTheCurrentEngine(3, 1);
     }
-    EXPECT_GT(m_torva->GetStepSequencer().GetNumberOfVoiceStarts(), 0);
+    EXPECT_GT(m_torva->GetVoiceManager()->GetNumberOfNoteStarts(), 0);
 }
 
 // The audio side switches, recalculates, raises meters and moves selections

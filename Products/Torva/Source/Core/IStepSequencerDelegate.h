@@ -21,6 +21,7 @@ class EngineState;
 class IQuellixHost;
 class Layer;
 class Metronome;
+class Modulator;
 class Pad;
 class StepPattern;
 class TorvaVoice;
@@ -108,6 +109,8 @@ public:
     virtual bool IsEngineGateEnabled(int engine) const noexcept = 0;
     // (DeleteLayer: IVoiceDelegate.) Any thread.
     virtual IQuellixHost* GetTorvaAsQuellixHost() noexcept = 0;
+    // Slot 0 to 15, unchecked; empty when the slot holds nothing. Any thread.
+    virtual const VFoundation::VObjectRef<Modulator>& GetGlobalModulator(int slot) const noexcept = 0;
     // The 29-column modulation rows. Audio thread.
     virtual const float* GetModCompute() const noexcept = 0;
     virtual const float* GetModValues() const noexcept = 0;

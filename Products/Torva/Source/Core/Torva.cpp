@@ -104,7 +104,7 @@ Torva::Torva(audioMasterCallback audioMaster)
       m_sendMIDICCs(Options::ReadBoolean("SendMIDICCs", true))
 {
     LifecycleTrace::Record("+Torva");
-    m_stepSequencer.SetTorva(this);
+    m_stepSequencer.SetDelegate(this);
     for (int i = 0; i < kNumParameters; ++i)
     {
         m_hostParameterChanged[i].store(false, std::memory_order_relaxed);

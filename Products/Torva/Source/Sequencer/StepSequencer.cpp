@@ -1,12 +1,70 @@
 #include "StepSequencer.h"
 
+#include "Convertor.h"
+#include "Engine.h"
+#include "Layer.h"
+#include "EngineState.h"
+#include "IStepSequencerDelegate.h"
 #include "LifecycleTrace.h"
-#include "Torva.h"
+#include "MessageType.h"
+#include "Metronome.h"
+#include "Modulator.h"
+#include "Pad.h"
+#include "PadState.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "SwingTemplate.h"
+#include "TimeInfo.h"
+#include "Track.h"
+#include "VoiceManager.h"
 
-#include <cfenv>
-#include <xmmintrin.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
-StepSequencer::StepSequencer()
+namespace {
+
+constexpr double kTempoIn16th = 1.0 / 15.0;
+constexpr int kNumberOfModulators = 16;
+constexpr int kModulatorNoticeBase = 5;
+
+// Nearest integer, halves away from zero.
+int64_t RoundHalfAway(double x) noexcept
+{
+    return static_cast<int64_t>(x < 0.0 ? x - 0.5 : x + 0.5);
+}
+
+int64_t PositiveModulo(int64_t x, int64_t n) noexcept
+{
+    const int64_t r = x % n;
+    return r < 0 ? r + n : r;
+}
+
+// A tied step after an on step starts no note, unless the pad is one-shot.
+bool IsHeldByTie(const Track& track, int64_t t, const Pad* pad) noexcept
+{
+    if (t <= 0) return false;
+    const Step* step = track.GetStep(static_cast<int>(t));
+    if (!step || !step->IsTiedToPrevious()) return false;
+    const Step* before = track.GetStep(static_cast<int>(t - 1));
+    return before && before->IsStepOn() && !(pad && pad->IsOneShotPad());
+}
+
+bool AnySoloed(Track* const* tracks) noexcept
+{
+    for (int i = 0; i < StepSequencer::kNumberOfTracks; ++i)
+        if (tracks[i] && tracks[i]->IsSoloed()) return true;
+    return false;
+}
+
+double SamplesPerSixteenth(const TimeInfo& time, double multiplier) noexcept
+{
+    return static_cast<double>(time.GetSampleRate()) / (time.GetTempo() * multiplier * kTempoIn16th);
+}
+
+} // namespace
+
+StepSequencer::StepSequencer(IStepSequencerDelegate* delegate) : m_delegate(delegate)
 {
     LifecycleTrace::Record("+StepSequencer");
 }
@@ -16,16 +74,343 @@ StepSequencer::~StepSequencer()
     LifecycleTrace::Record("-StepSequencer");
 }
 
-void StepSequencer::Process(double, double, unsigned startSample, unsigned endSample) noexcept
+void StepSequencer::Process(double start, double length, int startSample, int endSample) noexcept
 {
-    const int environment = std::fegetround() | static_cast<int>((_mm_getcsr() & 0x8040u) << 16);
-    const double position = m_torva ? m_torva->GetTimeInfo()->GetSubBlockPosition() : 0.0;
-    m_calls.Add(environment, startSample, endSample, position);
+    if (!m_delegate) return;
+    const TimeInfo* time = m_delegate->GetTimeInfo();
+    if (!time || !(time->IsPlaying() || time->IsPrerolling())) return;
+    for (unsigned engine = 0; engine < kNumberOfEngines; ++engine)
+        ProcessEngine(engine, start, length, startSample, endSample);
 }
 
-void StepSequencer::StartVoice(int step, unsigned pad, unsigned engine, double samplesPerSixteenth, double offset,
-                               unsigned velocity, double pitch, bool flag, double timing) noexcept
+void StepSequencer::ProcessEngine(unsigned engine, double, double length, int startSample, int endSample) noexcept
 {
-    if (m_startCount >= kMaxRecordedStarts) return;
-    m_starts[m_startCount++] = {step, pad, engine, samplesPerSixteenth, offset, velocity, pitch, flag, timing};
+    const int e = static_cast<int>(engine);
+    Engine* owner = m_delegate->GetEnginePtr(e);
+    EngineState* state = m_delegate->GetEngineStatePtr(e);
+    const TimeInfo* time = m_delegate->GetTimeInfo();
+    if (!owner || !state || !time || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
+    const StepPattern* pattern = m_delegate->GetPatternPtr(e, state->GetCurrentPattern());
+
+    const double multiplier = owner->GetTempoMultiplierFloat();
+    const double a16 = SamplesPerSixteenth(*time, multiplier);
+    // The sub-block position already follows cycle wraps and the pre-roll
+    // inside the host block.
+    const double t0 = time->GetSubBlockPosition() * 4.0 * multiplier;
+    const int64_t q = RoundHalfAway(t0);
+    // The next sub-block's first sample: windows tile the timeline and every
+    // offset counts from this sub-block's first sample.
+    const double t1 = t0 + length / a16;
+
+    const bool current = m_delegate->GetCurrentEngineIndex() == e;
+    const bool newSixteenth = q != state->GetLastNumberOf16ths();
+    if (newSixteenth && current)
+    {
+        const double resolution = pattern ? pattern->GetPatternResolutionFloatingPoint() : 1.0;
+        const double steps = pattern ? static_cast<double>(pattern->GetNumberOfSteps()) : 16.0;
+        m_delegate->GetMetronome().ProgressClick(q, std::trunc(a16 * (static_cast<double>(q) - t0)), resolution,
+                                                 steps);
+    }
+    if (!state->IsPatternPowerOn())
+    {
+        if (newSixteenth && current) state->SetLastNumberOf16ths(static_cast<int32_t>(q));
+        state->SetLastPlayPosition(t1);
+        return;
+    }
+    if (newSixteenth)
+    {
+        state->SetLastNumberOf16ths(static_cast<int32_t>(q));
+        for (int pad = 0; pad < kNumberOfTracks; ++pad)
+            if (state->GetPadSupression(pad) > 0) state->DecrementPadSupression(pad);
+    }
+    if (m_delegate->IsInPreroll()) return;
+
+    double w = state->GetLastPlaybackPosition();
+    if (w < 0.0 || w > t1) w = t0;
+
+    if (state->NeedsPhaseResync())
+    {
+        double offset = 0.0;
+        if (pattern)
+        {
+            const double lengthIn16ths = pattern->GetPatternLengthIn16ths();
+            if (lengthIn16ths > 0.0) offset = state->GetPhaseResync() - std::fmod(t0, lengthIn16ths);
+        }
+        state->SetProcessOffset(offset);
+        state->SetPhaseResync(EngineState::kNoPhaseResync);
+        state->SetNeedsResync(false);
+    }
+    if (state->NeedsResync())
+    {
+        const StepPattern::SyncMode mode = pattern ? pattern->GetSyncMode() : StepPattern::Sync;
+        state->SetProcessOffset(mode == StepPattern::Trigger || mode == StepPattern::Shot ? -w : 0.0);
+        state->SetNeedsResync(false);
+    }
+    ReadAndPlayStep(engine, a16, startSample, endSample, w, t1);
+    state->SetLastPlayPosition(t1);
+}
+
+void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, double w, double t1) noexcept
+{
+    const int e = static_cast<int>(engine);
+    Engine* owner = m_delegate->GetEnginePtr(e);
+    EngineState* state = m_delegate->GetEngineStatePtr(e);
+    const TimeInfo* time = m_delegate->GetTimeInfo();
+    const int32_t patternIndex = state->GetCurrentPattern();
+    const StepPattern* pattern = m_delegate->GetPatternPtr(e, patternIndex);
+    const double res = pattern ? pattern->GetPatternResolutionFloatingPoint() : 1.0;
+    const int64_t n = pattern ? std::max<int64_t>(1, pattern->GetNumberOfSteps()) : 16;
+    const double off = state->GetProcessOffset();
+
+    const double x0 = (w + off) * res;
+    const double x1 = (t1 + off) * res;
+    const int64_t s = RoundHalfAway(x0);
+    const double sps = a16 / res;
+
+    // The 64 track pointers once per call.
+    Track* tracks[kNumberOfTracks] = {};
+    if (pattern)
+        for (unsigned i = 0; i < kNumberOfTracks; ++i) tracks[i] = pattern->GetTrackPtr(i);
+
+    const SwingTemplate& swing = owner->GetSwingTemplate();
+    const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
+    const double depth = owner->GetSwingTemplateDepth();
+    const bool erase = owner->GetPadMode() == Engine::Normal && state->IsNoteEraseEnabled();
+    const bool gate = state->IsGateEnabled();
+    bool wrapped = false;
+    int solo = kSoloUnknown;
+
+    // Every step that can fall into the window, however many it spans; the
+    // candidate at s keeps the display and wrap bookkeeping.
+    const int64_t behind = static_cast<int64_t>(std::floor(x0));
+    const int64_t first = std::min<int64_t>(behind - 1, s);
+    const int64_t last = std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
+    for (int64_t c = first; c <= last; ++c)
+    {
+        const int64_t l = PositiveModulo(c, n);
+        int64_t u = c;
+        if (u < 0) u += ((-u + n - 1) / n) * n;
+        const bool centre = c == s;
+
+        if (centre && l != state->GetCurrentLimitedStep())
+        {
+            const int32_t previous = state->GetCurrentLimitedStep();
+            if (previous > l)
+            {
+                if (m_delegate->GetCurrentEngineIndex() == e)
+                    if (auto* port = m_delegate->GetMessagePort())
+                        port->PostMessageToEditor(MessageType::e_updatePatternCycled,
+                                                  {e, -1, -1, patternIndex, -1, previous}, {});
+                owner->ResetLastPlayedLayer();
+                for (unsigned pad = 0; pad < kNumberOfTracks; ++pad) state->GetPadState(pad).ClearGraphRecordLastCC();
+                wrapped = true;
+            }
+            state->SetCurrentLimitedStep(static_cast<int32_t>(l));
+            state->SetIndexOfRecordingStep(static_cast<int32_t>(l));
+            for (int i = 0; i < kNumberOfTracks; ++i)
+            {
+                const Track* track = tracks[i];
+                const int64_t length = track ? track->GetTrackLength() : 0;
+                int64_t shown = l;
+                if (track && length > 0 && length < n &&
+                    (state->IsTrackLooping(i) || (u >= length && l >= length)))
+                    shown = u % length;
+                state->SetCurrentStep(static_cast<int32_t>(shown), i);
+            }
+        }
+        if (!pattern) continue;
+
+        const double base = swing.GetStepValue(static_cast<unsigned>(l % swingSteps)) * depth;
+        const bool recordControllers = centre && time->IsRecording() && !wrapped;
+        // A Shift moves a step by at most one step either way: a candidate
+        // that cannot reach the window has nothing to do unless it records
+        // or erases.
+        const double grid = static_cast<double>(c) + base;
+        const bool reachable = grid - 1.0 < x1 && grid + 1.0 >= x0;
+        if (!reachable && !recordControllers && !erase) continue;
+        for (unsigned i = 0; i < kNumberOfTracks; ++i)
+        {
+            Track* track = tracks[i];
+            if (!track) continue;
+            const int64_t length = track->GetTrackLength();
+            int64_t t = l;
+            if (length > 0 && length < n)
+            {
+                if (state->IsTrackLooping(static_cast<int>(i)))
+                    t = u % length;
+                else if (u < length || l < length)
+                    t = l;
+                else
+                {
+                    // Only a grid position this window reaches starts the
+                    // track's own loop: neither one from before playback nor
+                    // the look-ahead past the window.
+                    if (c >= behind && static_cast<double>(c) < x1)
+                        state->SetTrackLooping(true, static_cast<int>(i));
+                    t = u % length;
+                }
+            }
+            Step* step = track->GetStep(static_cast<int>(t));
+            if (!step) continue;
+
+            PadState& padState = state->GetPadState(i);
+            if (recordControllers && padState.IsGraphRecordLastCCDirty())
+            {
+                int32_t remembered[Step::kNumberOfGraphItems];
+                padState.GetGraphRecordLastCC(remembered);
+                for (int g = 0; g < Step::kNumberOfGraphItems; ++g)
+                    if (remembered[g] != -1)
+                        step->SetGraphStatus(static_cast<Step::StepGraphItems>(g),
+                                             static_cast<float>(remembered[g]) * (1.0f / 127.0f));
+                padState.ClearGraphRecordLastCC();
+            }
+
+            // The step's time in pattern steps; a Shift of 0.5 sits on the grid.
+            const double at = grid + (step->GetGraphStatus(Step::Shift) * 2.0 - 1.0);
+            const bool on = step->IsStepOn();
+            if (on && gate && x0 <= at && at < x1 && state->GetPadSupression(static_cast<int>(i)) <= 0 &&
+                !IsHeldByTie(*track, t, m_delegate->GetPadPtr(e, static_cast<int>(i))))
+            {
+                const float p = step->GetGraphStatus(Step::Probability);
+                bool plays = true;
+                if (std::fabs(p - 1.0f) > 1e-6f)
+                {
+                    const float noise = std::clamp(m_randomiser.GetWhite(0.0f, 1.0f), 0.0f, 1.0f);
+                    plays = noise <= p * 0.99f + 0.01f;
+                }
+                if (plays)
+                {
+                    if (solo == kSoloUnknown) solo = AnySoloed(tracks) ? kSoloSomewhere : kSoloNowhere;
+                    StartNotes(static_cast<int>(t), i, engine, sps, std::max(0.0, (at - x0) * sps), 0, 0.0, false,
+                               0.0, solo);
+                }
+            }
+            if (erase && on && state->IsNoteOn(static_cast<int>(i)))
+            {
+                if (auto* port = m_delegate->GetMessagePort())
+                {
+                    const int pad = static_cast<int>(i);
+                    const int stepIndex = static_cast<int>(t);
+                    port->PostMessageToSynth(MessageType::e_setStepOff, {e, pad, -1, patternIndex, pad, stepIndex},
+                                             {true});
+                    port->PostMessageToEditor(MessageType::e_updateStepErased,
+                                              {e, pad, -1, patternIndex, pad, stepIndex},
+                                              {step->GetGraphStatus(Step::Volume),
+                                               step->GetGraphStatus(Step::Duration), step->IsTiedToPrevious()});
+                }
+            }
+        }
+    }
+}
+
+void StepSequencer::StartVoice(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset,
+                               unsigned velocity, double pitch, bool live, double shift) noexcept
+{
+    StartNotes(step, pad, engine, samplesPerStep, offset, velocity, pitch, live, shift, kSoloUnknown);
+}
+
+void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset,
+                               unsigned velocity, double pitch, bool live, double shift, int solo) noexcept
+{
+    if (!m_delegate || engine >= kNumberOfEngines || pad >= kNumberOfTracks) return;
+    const int e = static_cast<int>(engine);
+    const EngineState* state = m_delegate->GetEngineStatePtr(e);
+    if (!state) return;
+    const int32_t patternIndex = state->GetCurrentPattern();
+    const Track* track = m_delegate->GetTrackPtr(e, patternIndex, static_cast<int>(pad));
+
+    // The step copy lives on the stack.
+    Step note;
+    if (track && step >= 0)
+        if (const Step* source = track->GetStep(step)) note = *source;
+
+    IQuellixHost* host = m_delegate->GetTorvaAsQuellixHost();
+    for (int slot = 0; slot < kNumberOfModulators; ++slot)
+    {
+        Modulator* modulator = m_delegate->GetGlobalModulator(slot).get();
+        if (!modulator || !host) continue;
+        modulator->NoteOn(engine, pad, *host);
+        if (modulator->WillTriggerOnPad(engine, pad))
+            if (auto* port = m_delegate->GetMessagePort())
+                port->PostGlobalMessageToEditor(MessageType::e_updateModulationSourceTriggered,
+                                                {static_cast<int32_t>(slot + kModulatorNoticeBase)});
+    }
+
+    if (!live)
+    {
+        const bool audible = solo == kSoloUnknown ? GetTrackPlaybackStatusFromMuteSolo(engine, patternIndex, pad)
+                                                  : track && !track->IsMuted() &&
+                                                        (track->IsSoloed() || solo == kSoloNowhere);
+        if (!audible) return;
+    }
+
+    if (!live)
+        velocity = track ? Convertor::ConvertNormalisedValueToVelocity(
+                               Convertor::ConvertGraphValueToSynthesisVariant(&note, track, Step::Volume, true))
+                         : 127u;
+    int repeats = 1;
+    if (track)
+        repeats = Convertor::ConvertNormalisedValueToRepeats(
+            Convertor::ConvertGraphValueToSynthesisVariant(&note, track, Step::Repeats, true));
+    if (live && repeats > 1) repeats = 1;
+    if (repeats <= 0) return;
+    const double interval = samplesPerStep / static_cast<double>(repeats);
+    offset = std::max(0.0, offset);
+
+    double length = -1.0;
+    if (!live)
+    {
+        if (repeats >= 2)
+            length = note.GetGraphStatus(Step::Duration) * interval;
+        else if (step >= 0 && track)
+        {
+            // A tie chain never wraps past the track's end.
+            const int steps = static_cast<int>(track->GetNumberOfSteps());
+            int tied = 0;
+            float lastDuration = note.GetGraphStatus(Step::Duration);
+            for (int next = step + 1; next < steps; ++next)
+            {
+                const Step* following = track->GetStep(next);
+                if (!following || !following->IsStepOn() || !following->IsTiedToPrevious()) break;
+                ++tied;
+                lastDuration = following->GetGraphStatus(Step::Duration);
+            }
+            length = (static_cast<double>(tied) + lastDuration) * samplesPerStep;
+        }
+        else
+            length = samplesPerStep;
+    }
+
+    VoiceManager* voices = m_delegate->GetVoiceManager();
+    if (!voices) return;
+    unsigned linked[kNumberOfTracks];
+    unsigned links = 0;
+    if (const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad)))
+        for (unsigned other = 0; other < kNumberOfTracks; ++other)
+            if (other != pad && owner->IsLinked(other)) linked[links++] = other;
+    for (int j = 0; j < repeats; ++j)
+    {
+        const double start = offset + static_cast<double>(j) * interval;
+        voices->NoteOn(pad, engine, step, patternIndex, live, velocity, start, length, shift, pitch);
+        for (unsigned k = 0; k < links; ++k)
+            voices->NoteOn(linked[k], engine, step, patternIndex, live, velocity, start, length, shift, pitch);
+    }
+}
+
+bool StepSequencer::GetTrackPlaybackStatusFromMuteSolo(unsigned engine, int pattern, unsigned pad) const noexcept
+{
+    if (!m_delegate) return false;
+    const int e = static_cast<int>(engine);
+    const StepPattern* owner = m_delegate->GetPatternPtr(e, pattern);
+    if (!owner || pad >= kNumberOfTracks) return false;
+    const Track* track = owner->GetTrackPtr(pad);
+    if (!track || track->IsMuted()) return false;
+    if (track->IsSoloed()) return true;
+    for (unsigned i = 0; i < kNumberOfTracks; ++i)
+    {
+        if (i == pad) continue;
+        const Track* other = owner->GetTrackPtr(i);
+        if (other && other->IsSoloed()) return false;
+    }
+    return true;
 }

@@ -1,60 +1,61 @@
 #pragma once
-// Steps every engine's current pattern. Stand-in: keeps its delegate and
-// records the sub-blocks it is asked to play, with the song position and the
-// floating-point state each one ran under, and the voice starts it is asked for.
+// Plays every engine's current pattern in time with the host: per sub-block
+// the song position becomes a window in pattern steps, and each step inside it
+// starts its notes at its own sample offset through the voice manager. Owns no
+// pattern data; all playback state lives in the engine states.
 
-#include "StandInCalls.h"
+#include "VRandom.h"
 
-class Torva;
+class IStepSequencerDelegate;
+class Engine;
+class EngineState;
+class StepPattern;
+class TimeInfo;
 
 class StepSequencer
 {
 public:
-    static constexpr int kMaxRecordedStarts = 64;
+    static constexpr int kNumberOfEngines = 8;
+    static constexpr int kNumberOfTracks = 64;
 
-    // One StartVoice call as it arrived.
-    struct VoiceStart
-    {
-        int step = 0;
-        unsigned pad = 0;
-        unsigned engine = 0;
-        double samplesPerSixteenth = 0.0;
-        double offset = 0.0;
-        unsigned velocity = 0;
-        double pitch = 0.0;
-        bool flag = false;
-        double timing = 0.0;
-    };
-
-    StepSequencer();
-    ~StepSequencer();
+    explicit StepSequencer(IStepSequencerDelegate* delegate = nullptr);
+    virtual ~StepSequencer();
     StepSequencer(const StepSequencer&) = delete;
     StepSequencer& operator=(const StepSequencer&) = delete;
 
-    void SetTorva(Torva* torva) { m_torva = torva; }
-    Torva* GetTorva() const { return m_torva; }
+    // Main thread, before the audio thread runs.
+    void SetDelegate(IStepSequencerDelegate* delegate) noexcept { m_delegate = delegate; }
+    IStepSequencerDelegate* GetDelegate() const noexcept { return m_delegate; }
 
-    // a = start, b = end, c = the sub-block position; kind = the rounding
-    // mode with the control word's flush and denormal bits above bit 16.
-    // Audio thread.
-    void Process(double start, double length, unsigned startSample, unsigned endSample) noexcept;
-    StandInCalls<1024>& Calls() noexcept { return m_calls; }
+    // One sub-block: its first sample in the host block and its length; the
+    // integer bounds are the same sub-block. Nothing happens unless the
+    // transport runs or the pre-roll counts. Audio thread.
+    void Process(double start, double length, int startSample, int endSample) noexcept;
 
-    // Starts the pad's voice at the offset in the block; step -1 for none,
-    // timing the note's distance into its step as the caller computed it.
-    // Audio thread.
-    void StartVoice(int step, unsigned pad, unsigned engine, double samplesPerSixteenth, double offset,
-                    unsigned velocity, double pitch, bool flag, double timing) noexcept;
+    // Starts the notes of one step (step index, or -1 for none) or of one live
+    // note on the pad and its linked pads; the offset counts from the
+    // sub-block's first sample, shift is the note's distance from the grid in
+    // steps. Audio thread.
+    void StartVoice(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
+                    double pitch, bool live, double shift) noexcept;
 
-    // The starts recorded so far (the first kMaxRecordedStarts are kept). Read
-    // once the audio side has stopped.
-    int GetNumberOfVoiceStarts() const noexcept { return m_startCount; }
-    const VoiceStart& GetVoiceStart(int i) const noexcept { return m_starts[i]; }
-    void ClearVoiceStarts() noexcept { m_startCount = 0; }
+    // Whether the pad's track in that pattern may sound. Audio thread.
+    bool GetTrackPlaybackStatusFromMuteSolo(unsigned engine, int pattern, unsigned pad) const noexcept;
 
 private:
-    Torva* m_torva = nullptr;
-    StandInCalls<1024> m_calls;
-    VoiceStart m_starts[kMaxRecordedStarts];
-    int m_startCount = 0;
+    // Whether a track of the pattern is soloed, once known within a call.
+    enum : int
+    {
+        kSoloUnknown = -1,
+        kSoloNowhere = 0,
+        kSoloSomewhere = 1,
+    };
+
+    void StartNotes(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
+                    double pitch, bool live, double shift, int solo) noexcept;
+    void ProcessEngine(unsigned engine, double start, double length, int startSample, int endSample) noexcept;
+    void ReadAndPlayStep(unsigned engine, double a16, int startSample, int endSample, double w, double t1) noexcept;
+
+    IStepSequencerDelegate* m_delegate = nullptr;
+    VFoundation::Randomiser m_randomiser;
 };

@@ -1,6 +1,11 @@
 #include "VoiceManager.h"
 
+#include "IVoiceDelegate.h"
 #include "LifecycleTrace.h"
+#include "TimeInfo.h"
+
+#include <cfenv>
+#include <xmmintrin.h>
 
 #include <utility>
 
@@ -25,4 +30,11 @@ void VoiceManager::StartMetronomeVoice(bool first, double offset) noexcept
 {
     if (m_clickCount >= kMaxRecordedClicks) return;
     m_clicks[m_clickCount++] = {first, offset, first ? m_firstSample.get() : m_secondSample.get()};
+}
+
+void VoiceManager::RecordSubBlock(unsigned start, unsigned end) noexcept
+{
+    const int environment = std::fegetround() | static_cast<int>((_mm_getcsr() & 0x8040u) << 16);
+    const TimeInfo* time = m_delegate ? m_delegate->GetTimeInfo() : nullptr;
+    m_subBlocks.Add(environment, start, end, time ? time->GetSubBlockPosition() : 0.0);
 }

@@ -3,6 +3,7 @@
 // sounds, records the click voices it is asked to start and counts the calls
 // the main object makes of it.
 
+#include "StandInCalls.h"
 #include "VObject.h"
 
 #include <cstdint>
@@ -13,6 +14,22 @@ class VoiceManager
 {
 public:
     static constexpr int kMaxRecordedClicks = 64;
+    static constexpr int kMaxRecordedNotes = 4096;
+
+    // One NoteOn call as it arrived.
+    struct NoteStart
+    {
+        unsigned pad = 0;
+        unsigned engine = 0;
+        int step = 0;
+        int pattern = 0;
+        bool live = false;
+        unsigned velocity = 0;
+        double start = 0.0;
+        double duration = 0.0;
+        double shift = 0.0;
+        double pitch = 0.0;
+    };
 
     struct ClickStart
     {
@@ -54,9 +71,13 @@ public:
 
     // Adds the test's constant into one channel of the table for every
     // sub-block, standing in for a sounding voice. Audio thread.
+    // Also records each sub-block (a = start, b = end, c = the sub-block
+    // position; kind = the rounding mode with the control word's flush and
+    // denormal bits above bit 16).
     void ProcessAllVoices(unsigned start, unsigned end, float** channels) noexcept
     {
         ++m_calls.processAllVoices;
+        RecordSubBlock(start, end);
         if (m_testChannel < 0 || !channels || !channels[m_testChannel]) return;
         for (unsigned i = start; i < end; ++i) channels[m_testChannel][i] += m_testValue;
     }
@@ -92,11 +113,31 @@ public:
     const ClickStart& GetClickStart(int i) const noexcept { return m_clicks[i]; }
     void ClearClickStarts() noexcept { m_clickCount = 0; }
 
+    // Records the note (the first kMaxRecordedNotes are kept); the start
+    // counts from the current sub-block's first sample. Audio thread.
+    void NoteOn(unsigned pad, unsigned engine, int step, int pattern, bool live, unsigned velocity, double start,
+                double duration, double shift, double pitch) noexcept
+    {
+        if (m_noteCount < kMaxRecordedNotes)
+            m_notes[m_noteCount] = {pad, engine, step, pattern, live, velocity, start, duration, shift, pitch};
+        ++m_noteCount;
+    }
+    // Every call counts; read once the audio side has stopped.
+    int GetNumberOfNoteStarts() const noexcept { return m_noteCount; }
+    const NoteStart& GetNoteStart(int i) const noexcept { return m_notes[i]; }
+    void ClearNoteStarts() noexcept { m_noteCount = 0; }
+    StandInCalls<1024>& SubBlocks() noexcept { return m_subBlocks; }
+
 private:
+    void RecordSubBlock(unsigned start, unsigned end) noexcept;
+
     VFoundation::VObjectRef<VFoundation::VObject> m_firstSample;
     VFoundation::VObjectRef<VFoundation::VObject> m_secondSample;
     ClickStart m_clicks[kMaxRecordedClicks];
     int m_clickCount = 0;
+    NoteStart m_notes[kMaxRecordedNotes];
+    int m_noteCount = 0;
+    StandInCalls<1024> m_subBlocks;
     IVoiceDelegate* m_delegate = nullptr;
     Calls m_calls;
     int m_testChannel = -1;

@@ -1,0 +1,76 @@
+// The step sequencer's cost per 32-sample sub-block with all 8 engines
+// playing 64 tracks whose every step is on at sixty-fourth triplets (1000
+// samples a step at 48 kHz and 120 BPM), on an instance made in process; the
+// voice manager's stand-in only records the notes.
+#include "Engine.h"
+#include "EngineState.h"
+#include "ISynthInfo.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "StepSequencer.h"
+#include "SynthInfo.h"
+#include "TimeInfo.h"
+#include "Torva.h"
+#include "Track.h"
+#include "VoiceManager.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Made once for the process and kept: the library starts once.
+Torva& FullInstance()
+{
+    static Torva* instance = [] {
+        InitializeSynthInfo();
+        ISynthInfo::Get()->InitializeSynth(2400);
+        AEffect* effect = ISynthInfo::Get()->NewSynth(&Host)->getAeffect();
+        Torva* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object));
+        for (int e = 0; e < Torva::kNumEngines; ++e)
+        {
+            EngineState& engine = torva->GetEngine(e)->GetEngineState();
+            engine.SetCurrentPattern(0);
+            engine.SetPatternPower(true);
+            engine.SetGateEnabled(true);
+            StepPattern& pattern = *torva->GetPatternPtr(e, 0);
+            pattern.AllocateAllTracks(64);
+            pattern.AllocateSteps(64);
+            pattern.SetResolution(StepPattern::SixtyFourthTriplet);
+            pattern.SetNumberOfSteps(64, true);
+            for (unsigned t = 0; t < 64; ++t)
+                for (int s = 0; s < 64; ++s) pattern.GetTrackPtr(t)->GetStep(s)->SetStepOn();
+        }
+        TimeInfo& time = const_cast<TimeInfo&>(*torva->GetTimeInfo());
+        time.SetSampleRate(48000.0f);
+        time.SetTempo(120.0);
+        time.SetPlaying(true);
+        return torva;
+    }();
+    return *instance;
+}
+
+void BM_EightFullEnginesPerSubBlock(benchmark::State& state)
+{
+    Torva& torva = FullInstance();
+    TimeInfo& time = const_cast<TimeInfo&>(*torva.GetTimeInfo());
+    StepSequencer sequencer(&torva);
+    VoiceManager& voices = *torva.GetVoiceManager();
+    long subBlock = 0;
+    long notes = 0;
+    for (auto _ : state)
+    {
+        time.SetSubBlockPosition(static_cast<double>(subBlock++ * 32) / 24000.0);
+        sequencer.Process(0.0, 32.0, 0, 32);
+        notes += voices.GetNumberOfNoteStarts();
+        voices.ClearNoteStarts();
+    }
+    state.counters["notes/sub-block"] = static_cast<double>(notes) / static_cast<double>(subBlock);
+}
+BENCHMARK(BM_EightFullEnginesPerSubBlock);
+
+} // namespace

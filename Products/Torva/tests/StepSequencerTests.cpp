@@ -1,0 +1,495 @@
+// The step sequencer driven sub-block by sub-block as the audio block calls
+// it, watched at the voice manager's door: every note it starts, with its
+// sample offset, and the notices and state it leaves.
+#include "Convertor.h"
+#include "Engine.h"
+#include "EngineState.h"
+#include "MessageType.h"
+#include "Modulator.h"
+#include "Pad.h"
+#include "PadState.h"
+#include "ScopedRealtimeCheck.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "StepSequencer.h"
+#include "TimeInfo.h"
+#include "TorvaAudioBlockFixture.h"
+#include "Track.h"
+#include "VRandom.h"
+#include "VoiceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace TorvaTest {
+namespace {
+
+struct Onset
+{
+    double sample;  // from the start of the run
+    unsigned pad;
+    unsigned engine;
+    int step;
+    unsigned velocity;
+    double duration;
+};
+
+class StepSequencerTest : public BlockTest
+{
+protected:
+    void SetUp() override
+    {
+        VFoundation::VSeedSource::FixBaseSeed(42);
+        BlockTest::SetUp();
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        m_time = const_cast<TimeInfo*>(m_torva->GetTimeInfo());
+        for (int e = 0; e < 8; ++e) State(e).SetPatternPower(false);
+        SetUpEngine(0, StepPattern::Sixteenth, 16);
+        Tempo(120.0, 48000.0f);
+    }
+    void TearDown() override
+    {
+        m_sequencer.reset();
+        BlockTest::TearDown();
+        VFoundation::VSeedSource::UseClock();
+    }
+
+    // Engine e plays pattern 0 of n steps from the song's start, no swing.
+    StepPattern& SetUpEngine(int e, StepPattern::Resolution resolution, int n)
+    {
+        EngineState& state = State(e);
+        state.SetCurrentPattern(0);
+        state.SetPatternPower(true);
+        state.SetGateEnabled(true);
+        state.SetLastPlayPosition(-1.0);
+        state.SetProcessOffset(0.0);
+        m_torva->GetEngine(e)->SetSwingTemplateDepth(0.0f);
+        StepPattern& pattern = *m_torva->GetPatternPtr(e, 0);
+        pattern.AllocateAllTracks(static_cast<unsigned>(n));
+        pattern.AllocateSteps(static_cast<unsigned>(n));
+        pattern.SetResolution(resolution);
+        pattern.SetNumberOfSteps(n, true);
+        pattern.SetSyncMode(StepPattern::Sync);
+        return pattern;
+    }
+    Track& TrackOf(int pad, int e = 0) { return *m_torva->GetTrackPtr(e, 0, pad); }
+    Step& StepOf(int pad, int step, int e = 0) { return *TrackOf(pad, e).GetStep(step); }
+    void AllOn(int pad, int e = 0)
+    {
+        Track& track = TrackOf(pad, e);
+        for (unsigned i = 0; i < track.GetNumberOfSteps(); ++i) track.GetStep(static_cast<int>(i))->SetStepOn();
+    }
+    void Tempo(double bpm, float rate)
+    {
+        m_time->SetTempo(bpm);
+        m_time->SetSampleRate(rate);
+        m_time->SetPlaying(true);
+    }
+    double SamplesPerQuarter() const
+    {
+        return static_cast<double>(m_time->GetSampleRate()) * 60.0 / m_time->GetTempo();
+    }
+
+    // Host blocks of `block` samples cut into sub-blocks of at most 32, as
+    // the audio block does; returns the notes started, placed on the run's
+    // timeline. `from` is the song position of the first sample.
+    std::vector<Onset> Run(long samples, long block, double from = 0.0)
+    {
+        std::vector<Onset> onsets;
+        VoiceManager& voices = *m_torva->GetVoiceManager();
+        for (long host = 0; host < samples; host += block)
+        {
+            const long frames = std::min(block, samples - host);
+            for (long start = 0; start < frames; start += 32)
+            {
+                const long length = std::min(32L, frames - start);
+                m_time->SetSubBlockPosition(from + static_cast<double>(host + start) / SamplesPerQuarter());
+                voices.ClearNoteStarts();
+                m_sequencer->Process(static_cast<double>(start), static_cast<double>(length), static_cast<int>(start),
+                                     static_cast<int>(start + length));
+                for (int i = 0; i < voices.GetNumberOfNoteStarts(); ++i)
+                {
+                    const VoiceManager::NoteStart& n = voices.GetNoteStart(i);
+                    onsets.push_back({static_cast<double>(host + start) + n.start, n.pad, n.engine, n.step,
+                                      n.velocity, n.duration});
+                }
+            }
+        }
+        return onsets;
+    }
+
+    std::unique_ptr<StepSequencer> m_sequencer;
+    TimeInfo* m_time = nullptr;
+};
+
+// --- onsets
+
+TEST_F(StepSequencerTest, EveryStepStartsOnTheSampleItsPositionGivesWhateverTheBlockSize)
+{
+    struct Case
+    {
+        const char* what;
+        StepPattern::Resolution resolution;
+        double stepsPerSixteenth;
+        unsigned numerator, denominator;
+        double bpm;
+        float rate;
+    };
+    const Case cases[] = {
+        {"sixteenths at 120", StepPattern::Sixteenth, 1.0, 1, 1, 120.0, 48000.0f},
+        {"sixteenth triplets at 97", StepPattern::SixteenthTriplet, 1.5, 1, 1, 97.0, 44100.0f},
+        {"quarter-note triplets at 40", StepPattern::FourthTriplet, 0.375, 1, 1, 40.0, 44100.0f},
+        {"whole notes at 300", StepPattern::One, 0.0625, 1, 1, 300.0, 8000.0f},
+        {"32nds, multiplier 3/2, 133", StepPattern::ThirtyTwoth, 2.0, 3, 2, 133.0, 44100.0f},
+        {"64th triplets, multiplier 4, 300", StepPattern::SixtyFourthTriplet, 6.0, 4, 1, 300.0, 96000.0f},
+        {"eighths, multiplier 2/3, 71", StepPattern::Eighth, 0.5, 2, 3, 71.0, 44100.0f},
+        {"eight samples a step", StepPattern::SixtyFourthTriplet, 6.0, 1, 1, 300.0, 960.0f},
+    };
+    const long blocks[] = {1, 7, 32, 33, 100, 511, 4096};
+    for (const Case& c : cases)
+    {
+        StepPattern& pattern = SetUpEngine(0, c.resolution, 16);
+        Engine& engine = *m_torva->GetEngine(0);
+        engine.SetTempoNumerator(c.numerator);
+        engine.SetTempoDenominator(c.denominator);
+        AllOn(0);
+        Tempo(c.bpm, c.rate);
+        const double sps = c.rate * 15.0 / (c.bpm * c.numerator / c.denominator) / c.stepsPerSixteenth;
+        ASSERT_DOUBLE_EQ(pattern.GetPatternResolutionFloatingPoint(), c.stepsPerSixteenth) << c.what;
+        const long samples = std::min(20000L, static_cast<long>(std::ceil(sps * 40.0)));
+        const long expected = static_cast<long>(std::ceil(static_cast<double>(samples) / sps));
+        for (long block : blocks)
+        {
+            State(0).SetLastPlayPosition(-1.0);
+            State(0).SetCurrentLimitedStep(0);
+            const std::vector<Onset> onsets = Run(samples, block);
+            const std::string what = std::string(c.what) + ", blocks of " + std::to_string(block);
+            ASSERT_EQ(static_cast<long>(onsets.size()), expected) << what;
+            for (long k = 0; k < expected; ++k)
+            {
+                EXPECT_NEAR(onsets[k].sample, static_cast<double>(k) * sps, 1e-6 * sps) << what << ", step " << k;
+                EXPECT_EQ(onsets[k].step, k % 16) << what;
+            }
+        }
+        engine.SetTempoNumerator(1);
+        engine.SetTempoDenominator(1);
+    }
+}
+
+TEST_F(StepSequencerTest, SwingShiftAndRepeatsMoveNotesOffTheGrid)
+{
+    // 48 kHz at 120: 6000 samples a sixteenth step.
+    SwingTemplate swing = m_torva->GetEngine(0)->GetSwingTemplate();
+    swing.SetNumberOfSteps(2);
+    swing.SetStepValue(0, 0.0);
+    swing.SetStepValue(1, 0.5);
+    m_torva->GetEngine(0)->SetSwingTemplate(swing);
+    m_torva->GetEngine(0)->SetSwingTemplateDepth(1.0f);
+    StepOf(0, 0).SetStepOn();
+    StepOf(0, 1).SetStepOn();
+    StepOf(1, 2).SetStepOn();
+    StepOf(1, 2).SetGraphStatus(Step::Shift, 0.75f); // half a step late
+    StepOf(2, 4).SetStepOn();
+    StepOf(2, 4).SetGraphStatus(Step::Repeats, 0.5f); // four notes
+    StepOf(2, 4).SetGraphStatus(Step::Duration, 0.5f);
+    m_torva->GetPadPtr(0, 2)->SetLink(5, true);
+
+    const std::vector<Onset> onsets = Run(16 * 6000, 77);
+    std::vector<std::pair<unsigned, double>> seen;
+    for (const Onset& o : onsets) seen.emplace_back(o.pad, o.sample);
+    // Pad 1's step 2 is even: no swing, Shift alone.
+    ASSERT_EQ(seen.size(), 11u);
+    EXPECT_NEAR(seen[0].second, 0.0, 1e-6);
+    EXPECT_NEAR(seen[1].second, 9000.0, 1e-6) << "an odd step swings half a step late";
+    EXPECT_EQ(seen[2].first, 1u);
+    EXPECT_NEAR(seen[2].second, 15000.0, 1e-6) << "a Shift of 0.75 sits half a step late";
+    for (int j = 0; j < 4; ++j)
+    {
+        EXPECT_EQ(seen[3 + 2 * j].first, 2u);
+        EXPECT_EQ(seen[4 + 2 * j].first, 5u) << "the linked pad gets the same note";
+        EXPECT_NEAR(seen[3 + 2 * j].second, 24000.0 + 1500.0 * j, 1e-6) << "equally spaced repeats";
+        EXPECT_EQ(seen[4 + 2 * j].second, seen[3 + 2 * j].second);
+        EXPECT_NEAR(onsets[3 + 2 * j].duration, 0.5 * 1500.0, 1e-6) << "a repeat lasts Duration x interval";
+    }
+}
+
+// --- probability, velocity
+
+TEST_F(StepSequencerTest, ProbabilityZeroPlaysAboutOnceInAHundredAndSeededRunsRepeat)
+{
+    SetUpEngine(0, StepPattern::SixtyFourthTriplet, 16); // 1000 samples a step
+    AllOn(0);
+    AllOn(1);
+    for (int i = 0; i < 16; ++i) StepOf(0, i).SetGraphStatus(Step::Probability, 0.0f);
+    TrackOf(1).SetRandomisationAmount(0.0f, Step::Volume); // downwards
+    const long samples = 16L * 1000 * 250; // 4000 passes of pad 0's steps
+    auto run = [&] {
+        VFoundation::VSeedSource::FixBaseSeed(9);
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        Convertor::SeedRandomSource();
+        State(0).SetLastPlayPosition(-1.0);
+        return Run(samples, 4096);
+    };
+    const std::vector<Onset> first = run();
+    const std::vector<Onset> second = run();
+    int hits = 0, sure = 0;
+    std::vector<unsigned> velocities;
+    for (const Onset& o : first)
+    {
+        (o.pad == 0 ? hits : sure) += 1;
+        if (o.pad == 1) velocities.push_back(o.velocity);
+    }
+    EXPECT_EQ(sure, 4000) << "probability 1 always plays";
+    EXPECT_GT(hits, 20);
+    EXPECT_LT(hits, 70) << "about 1 % of 4000";
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        EXPECT_EQ(first[i].sample, second[i].sample);
+        EXPECT_EQ(first[i].velocity, second[i].velocity);
+    }
+    std::sort(velocities.begin(), velocities.end());
+    EXPECT_LT(velocities.front() + 10, velocities.back()) << "the track's randomisation moves the velocity";
+}
+
+// --- ties and track lengths
+
+TEST_F(StepSequencerTest, ATieChainsFirstNoteLastsTheChainAndTheLastDurationOnAOneShotPad)
+{
+    StepOf(0, 0).SetStepOn();
+    StepOf(0, 0).SetGraphStatus(Step::Duration, 0.25f);
+    for (int i : {1, 2})
+    {
+        StepOf(0, i).SetStepOn();
+        StepOf(0, i).SetTied();
+    }
+    StepOf(0, 2).SetGraphStatus(Step::Duration, 0.5f);
+    StepOf(0, 15).SetStepOn(); // the chain never wraps onto step 0
+    StepOf(0, 15).SetGraphStatus(Step::Duration, 0.75f);
+    ASSERT_TRUE(m_torva->GetPadPtr(0, 0)->IsOneShotPad());
+    const std::vector<Onset> onsets = Run(16 * 6000, 256);
+    ASSERT_EQ(onsets.size(), 4u) << "a one-shot pad plays its tied steps";
+    EXPECT_NEAR(onsets[0].duration, 2.5 * 6000.0, 1e-6);
+    EXPECT_NEAR(onsets[3].duration, 0.75 * 6000.0, 1e-6);
+    EXPECT_EQ(onsets[3].step, 15);
+}
+
+TEST_F(StepSequencerTest, AShortTrackLoopsOnItsOwnCountedFromThePatternsOrigin)
+{
+    AllOn(0);
+    TrackOf(0).SetTrackLength(12);
+    struct Case
+    {
+        const char* what;
+        double from; // in quarter notes
+        std::vector<int> steps;
+    };
+    const Case cases[] = {
+        {"from the song's start", 0.0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"from the second cycle", 4.0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases)
+    {
+        State(0).SetLastPlayPosition(-1.0);
+        for (int t = 0; t < 64; ++t) State(0).SetTrackLooping(false, t);
+        const std::vector<Onset> onsets = Run(static_cast<long>(c.steps.size()) * 6000, 512, c.from);
+        std::vector<int> steps;
+        for (const Onset& o : onsets) steps.push_back(o.step);
+        EXPECT_EQ(steps, c.steps) << c.what;
+        EXPECT_TRUE(State(0).IsTrackLooping(0)) << c.what;
+    }
+}
+
+// --- resync, jumps, pre-roll, suppression
+
+TEST_F(StepSequencerTest, TriggerAndShotRestartOnAResyncSyncAndGateStayOnTheSong)
+{
+    AllOn(0);
+    const StepPattern::SyncMode modes[] = {StepPattern::Sync, StepPattern::Trigger, StepPattern::Gate,
+                                           StepPattern::Shot};
+    for (StepPattern::SyncMode mode : modes)
+    {
+        m_torva->GetPatternPtr(0, 0)->SetSyncMode(mode);
+        State(0).SetLastPlayPosition(-1.0);
+        State(0).SetProcessOffset(0.0);
+        State(0).SetNeedsResync(true);
+        // From song step 5 plus half a step.
+        const std::vector<Onset> onsets = Run(3 * 6000, 64, 5.5 / 4.0);
+        ASSERT_EQ(onsets.size(), 3u) << mode;
+        const bool restarts = mode == StepPattern::Trigger || mode == StepPattern::Shot;
+        EXPECT_EQ(onsets[0].step, restarts ? 0 : 6) << mode;
+        EXPECT_NEAR(onsets[0].sample, restarts ? 0.0 : 3000.0, 1e-6) << mode;
+        EXPECT_FALSE(State(0).NeedsResync());
+    }
+    // A phase resync lands the pattern at the phase it names.
+    m_torva->GetPatternPtr(0, 0)->SetSyncMode(StepPattern::Sync);
+    State(0).SetLastPlayPosition(-1.0);
+    State(0).SetPhaseResync(8.0);
+    State(0).SetNeedsResync(true);
+    const std::vector<Onset> onsets = Run(6000, 64, 1.0);
+    ASSERT_EQ(onsets.size(), 1u);
+    EXPECT_EQ(onsets[0].step, 8);
+    EXPECT_FALSE(State(0).NeedsPhaseResync());
+}
+
+TEST_F(StepSequencerTest, JumpsBackPreRollAndSuppressionPlayNothingInBetween)
+{
+    AllOn(0);
+    EXPECT_EQ(Run(4 * 6000, 128).size(), 4u);
+    // Back to step 1 plus a little: step 1 is behind, step 2 the next.
+    std::vector<Onset> onsets = Run(2 * 6000, 128, 1.1 / 4.0);
+    ASSERT_EQ(onsets.size(), 2u);
+    EXPECT_EQ(onsets[0].step, 2);
+    EXPECT_NEAR(onsets[0].sample, 0.9 * 6000.0, 1e-6);
+
+    // Pre-roll: the metronome runs, no step plays, the last play position stays.
+    const double last = State(0).GetLastPlaybackPosition();
+    m_time->SetPlaying(false);
+    m_time->SetPrerolling(true);
+    EXPECT_TRUE(Run(4 * 6000, 128, -1.0).empty());
+    EXPECT_EQ(State(0).GetLastPlaybackPosition(), last);
+    m_time->SetPrerolling(false);
+    EXPECT_TRUE(Run(4 * 6000, 128, 2.0).empty()) << "stopped: nothing";
+
+    // Suppression: two sixteenths.
+    m_time->SetPlaying(true);
+    State(0).SetLastPlayPosition(-1.0);
+    Run(10, 10, 0.9 / 4.0);
+    State(0).SetPadSuppressed(2, 0);
+    onsets = Run(4 * 6000, 128, 1.0 / 4.0);
+    ASSERT_FALSE(onsets.empty());
+    EXPECT_EQ(onsets[0].step, 3) << "steps 1 and 2 are skipped";
+}
+
+// --- erase, controller recording, mute and solo, notices
+
+TEST_F(StepSequencerTest, NoteEraseOnlyInNormalModePostsTheStepOffAndTheErasedNotice)
+{
+    StepOf(3, 1).SetStepOn();
+    State(0).SetNoteEraseEnabled(true);
+    State(0).SetNoteState(true, 3);
+    m_torva->GetEngine(0)->SetPadMode(Engine::Chromatic);
+    Run(2 * 6000, 512);
+    m_torva->ProcessMessages();
+    EXPECT_EQ(m_torva->handled.CountOf(MessageType::e_setStepOff), 0);
+    EXPECT_EQ(TakeNotices().CountOf(MessageType::e_updateStepErased), 0);
+
+    m_torva->GetEngine(0)->SetPadMode(Engine::Normal);
+    State(0).SetLastPlayPosition(-1.0);
+    Run(2 * 6000, 512);
+    m_torva->handled.Clear();
+    m_torva->ProcessMessages();
+    const SeenMessage* off = m_torva->handled.Find(MessageType::e_setStepOff);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->index[1], 3);
+    EXPECT_EQ(off->index[5], 1);
+    const SeenMessage* erased = TakeNotices().Find(MessageType::e_updateStepErased);
+    ASSERT_NE(erased, nullptr);
+    EXPECT_EQ(erased->index[5], 1);
+}
+
+TEST_F(StepSequencerTest, RecordedControllersAreWrittenIntoThePlayedStep)
+{
+    StepOf(0, 2).SetStepOn();
+    m_time->SetRecording(true);
+    Run(9600, 64); // past the middle of step 1: step 2 is the current one
+    State(0).GetPadState(0).SetGraphRecordLastCC(Step::FilterCutoff, 100);
+    Run(6000, 64, 9600.0 / 24000.0);
+    EXPECT_NEAR(StepOf(0, 2).GetGraphStatus(Step::FilterCutoff), 100.0f / 127.0f, 1e-6f);
+    EXPECT_FALSE(State(0).GetPadState(0).IsGraphRecordLastCCDirty());
+}
+
+TEST_F(StepSequencerTest, MuteAndSoloSilenceTracksButModulatorsHearEveryNote)
+{
+    AllOn(0);
+    AllOn(1);
+    VFoundation::VObjectRef<Modulator> slot = Modulator::AllocateModulator(Modulator::kADEnvelope);
+    slot->SetTriggerPad(0, 0, true);
+    slot->SetTriggerPad(0, 1, true);
+    m_torva->SetModulator(3, slot);
+    TrackOf(0).SetMuteStatus(true);
+    std::vector<Onset> onsets = Run(2 * 6000, 512);
+    ASSERT_EQ(onsets.size(), 2u);
+    EXPECT_EQ(onsets[0].pad, 1u);
+    const MessageRecord& notices = TakeNotices();
+    EXPECT_EQ(notices.CountOf(MessageType::e_updateModulationSourceTriggered), 4)
+        << "a muted track's notes reach the slots too";
+    EXPECT_EQ(notices.Find(MessageType::e_updateModulationSourceTriggered)->value[0], 8.0);
+
+    TrackOf(0).SetMuteStatus(false);
+    TrackOf(0).SetSoloStatus(true);
+    onsets = Run(2 * 6000, 512, 0.5);
+    ASSERT_EQ(onsets.size(), 2u);
+    EXPECT_EQ(onsets[0].pad, 0u) << "a solo silences the other tracks";
+    EXPECT_FALSE(m_sequencer->GetTrackPlaybackStatusFromMuteSolo(0, 0, 1));
+    EXPECT_FALSE(m_sequencer->GetTrackPlaybackStatusFromMuteSolo(0, 99, 0)) << "no pattern";
+}
+
+TEST_F(StepSequencerTest, TheWrapPostsThePatternCycledNoticeForTheCurrentEngineOnly)
+{
+    SetUpEngine(1, StepPattern::Sixteenth, 16);
+    State(0).GetPadState(4).SetGraphRecordLastCC(Step::Pan, 3);
+    Run(16 * 6000 + 1000, 1024);
+    const MessageRecord& notices = TakeNotices();
+    ASSERT_EQ(notices.CountOf(MessageType::e_updatePatternCycled), 1);
+    const SeenMessage* cycled = notices.Find(MessageType::e_updatePatternCycled);
+    EXPECT_EQ(cycled->index[0], 0);
+    EXPECT_EQ(cycled->index[5], 15);
+    EXPECT_FALSE(State(0).GetPadState(4).IsGraphRecordLastCCDirty()) << "the wrap forgets recorded controllers";
+    EXPECT_EQ(State(0).GetCurrentLimitedStep(), 0);
+}
+
+// --- the real-time path
+
+TEST_F(StepSequencerTest, EightFullEnginesPlayWithoutAllocatingOrLocking)
+{
+    for (int e = 0; e < 8; ++e)
+    {
+        SetUpEngine(e, StepPattern::SixtyFourthTriplet, 64);
+        for (int pad = 0; pad < 64; ++pad) AllOn(pad, e);
+    }
+    Run(64, 64); // warm the pools
+    {
+        ScopedRealtimeCheck check("eight engines of 64 tracks");
+        VoiceManager& voices = *m_torva->GetVoiceManager();
+        for (int i = 0; i < 200; ++i)
+        {
+            m_time->SetSubBlockPosition(static_cast<double>(i * 32) / SamplesPerQuarter());
+            m_sequencer->Process(0.0, 32.0, 0, 32);
+            m_sequencer->StartVoice(-1, 3, 1, 100.0, 5.0, 90, 0.0, true, 0.0);
+        }
+        EXPECT_GT(voices.GetNumberOfNoteStarts(), 0);
+    }
+}
+
+// The editor's timer reads the display state while the audio thread writes it.
+TEST_F(StepSequencerTest, TheEditorReadsTheCurrentStepsBesideTheAudioThread)
+{
+    AllOn(0);
+    TrackOf(0).SetTrackLength(5);
+    std::atomic<bool> done{false};
+    long seen = 0;
+    std::thread editor([&] {
+        do
+        {
+            const EngineState& state = State(0);
+            seen += 1 + state.GetCurrentLimitedStep() + state.GetCurrentStep(0) + state.GetIndexOfRecordingStep() +
+                    (state.IsTrackLooping(0) ? 1 : 0) + (StepOf(0, 3).IsStepOn() ? 1 : 0);
+        } while (!done.load(std::memory_order_acquire));
+    });
+    const std::vector<Onset> onsets = Run(40 * 6000, 512);
+    done.store(true, std::memory_order_release);
+    editor.join();
+    EXPECT_EQ(onsets.size(), 40u);
+    EXPECT_GT(seen, 0);
+}
+
+} // namespace
+} // namespace TorvaTest
