@@ -162,6 +162,7 @@ TEST(RenderHost, TheBundleAndTheLinkedInstrumentGiveTheSameSamplesBitForBit)
     for (size_t c = 0; c < 64; ++c)
     {
         ASSERT_EQ(linked.channels[c].size(), bundle.channels[c].size()) << "channel " << c;
+        if (linked.channels[c].empty()) continue; // silent in both
         EXPECT_EQ(std::memcmp(linked.channels[c].data(), bundle.channels[c].data(), linked.channels[c].size() * 4), 0)
             << "channel " << c;
     }
