@@ -872,10 +872,18 @@ void DaviruzZOQ_Process(DaviruzZOQ_Handle reverb, float* const* outputs, const f
 
 void DaviruzZOQ_GetParameterDisplay(DaviruzZOQ_Handle reverb, int index, char* text, int length) noexcept
 {
+    const bool valid = reverb && index >= 0 && index < reverb->Count();
+    DaviruzZOQ_GetParameterDisplayForValue(
+        reverb, index, valid ? reverb->m_parameters[index].load(std::memory_order_relaxed) : 0.0f, text, length);
+}
+
+void DaviruzZOQ_GetParameterDisplayForValue(DaviruzZOQ_Handle reverb, int index, float value, char* text,
+                                            int length) noexcept
+{
     if (!text || length < 1) return;
     text[0] = '\0';
     if (!reverb || index < 0 || index >= reverb->Count()) return;
-    const float v = reverb->m_parameters[index].load(std::memory_order_relaxed);
+    const float v = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     double shown = v;
     switch (index)
     {
@@ -887,6 +895,23 @@ void DaviruzZOQ_GetParameterDisplay(DaviruzZOQ_Handle reverb, int index, char* t
     default: break;
     }
     FormatFixed2(shown, text, length);
+}
+
+float DaviruzZOQ_GetParameterValueForDisplay(DaviruzZOQ_Handle reverb, int index, double number) noexcept
+{
+    if (!reverb || index < 0 || index >= reverb->Count() || !std::isfinite(number)) return 0.0f;
+    // The inverses of the display laws above.
+    double v = number;
+    switch (index)
+    {
+    case 0: v = number / 100.0; break;
+    case 1: v = (number - ReverbTimeSeconds(0.0f)) / (ReverbTimeSeconds(1.0f) - ReverbTimeSeconds(0.0f)); break;
+    case 2: v = number / PredelaySeconds(1.0f); break;
+    case 4: v = number > 0.0 ? std::log(number / LowCutHz(0.0f)) / std::log(LowCutHz(1.0f) / LowCutHz(0.0f)) : 0.0; break;
+    case 5: v = number > 0.0 ? std::log(number / DampingHz(0.0f)) / std::log(DampingHz(1.0f) / DampingHz(0.0f)) : 0.0; break;
+    default: break;
+    }
+    return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
 
 } // extern "C"

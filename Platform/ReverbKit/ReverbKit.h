@@ -58,6 +58,14 @@ void DaviruzZOQ_Process(DaviruzZOQ_Handle reverb, float* const* outputs, const f
 // and 2, Hz for 4 and 5, the mix times 100 for 0, the plain value otherwise.
 // An empty text for an index outside the count; nothing for length < 1.
 void DaviruzZOQ_GetParameterDisplay(DaviruzZOQ_Handle reverb, int index, char* text, int length) DAVIRUZZOQ_NOEXCEPT;
+// Any thread: the text GetParameterDisplay would show with the parameter at
+// this value (held to 0..1); reads no parameter the audio thread writes.
+void DaviruzZOQ_GetParameterDisplayForValue(DaviruzZOQ_Handle reverb, int index, float value, char* text,
+                                            int length) DAVIRUZZOQ_NOEXCEPT;
+// Any thread: the value (0..1) whose display reads this number in the
+// parameter's unit, held to the range; 0 for an index outside the count or a
+// number that is not finite.
+float DaviruzZOQ_GetParameterValueForDisplay(DaviruzZOQ_Handle reverb, int index, double number) DAVIRUZZOQ_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -173,7 +173,7 @@ TEST_F(MemoryRoad, SampleBlocksComeBackEmptyAndAFullPoolReleases)
     VObjectRef<SampleBlock> extra = MakeRef<FilledBlock>(64);
     manager->ReturnSampleBlock(extra);
     ASSERT_TRUE(extra);
-    EXPECT_EQ(extra->GetUsedFrames(), 0u);
+    EXPECT_EQ(extra->Used(), 0u);
 
     // Handed back into a full pool, it is released on the editor thread.
     const int32_t live = Live(SampleBlock::TheClass());
@@ -198,7 +198,7 @@ TEST_F(MemoryRoad, SampleBlocksComeBackEmptyAndAFullPoolReleases)
         if (b.get() == address)
         {
             found = true;
-            EXPECT_EQ(b->GetUsedFrames(), 0u);
+            EXPECT_EQ(b->Used(), 0u);
         }
         all.push_back(std::move(b));
     }

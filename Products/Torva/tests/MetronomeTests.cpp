@@ -5,6 +5,7 @@
 #include "ScopedRealtimeCheck.h"
 #include "TimeInfo.h"
 #include "VoiceManager.h"
+#include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,10 @@ using VFoundation::VObjectRef;
 
 namespace {
 
-class ClickDelegate : public IVoiceDelegate
+class ClickDelegate : public VoicePlaybackTest::FakeVoiceDelegate
 {
 public:
     const TimeInfo* GetTimeInfo() const noexcept override { return &time; }
-    void DeleteLayer(VObjectRef<Layer>& layer) noexcept override { layer.reset(); }
     TimeInfo time;
 };
 

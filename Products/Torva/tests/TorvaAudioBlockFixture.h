@@ -90,6 +90,14 @@ public:
     {
         if (patternNotices.size() < patternNotices.capacity()) patternNotices.push_back({false, engine, position});
     }
+    // Every event of the first pass: status kind and first data byte.
+    bool ProcessMIDIEvent(const VstMidiEvent* event) noexcept override
+    {
+        if (event && firstPass.size() < firstPass.capacity())
+            firstPass.emplace_back(static_cast<unsigned char>(event->midiData[0]) & 0xF0u,
+                                   static_cast<unsigned char>(event->midiData[1]));
+        return Torva::ProcessMIDIEvent(event);
+    }
     void SelectEngine(unsigned engine) noexcept override { selectedEngines.push_back(static_cast<int>(engine)); }
     void SelectPad(unsigned, unsigned pad) noexcept override { selectedPads.push_back(static_cast<int>(pad)); }
 
@@ -105,6 +113,7 @@ public:
     std::vector<PatternNotice> patternNotices = Reserved<PatternNotice>();
     std::vector<int> selectedEngines = Reserved<int>();
     std::vector<int> selectedPads = Reserved<int>();
+    std::vector<std::pair<unsigned, int>> firstPass = Reserved<std::pair<unsigned, int>>();
 
 private:
     template <class T>

@@ -2,10 +2,12 @@
 // cuts, time info and transport, in-place hosts, the global modulation
 // sources, the aux buses and master, the export's saved state, the
 // floating-point guard, and no allocation or lock over many varied blocks.
+#include "SamplerTestSupport.h"
 #include "TorvaAudioBlockFixture.h"
 
 #include "FloatingPointRounding.h"
 #include "MasterChannel.h"
+#include "SimpleStepSequencer.h"
 #include "SongSequencer.h"
 #include "StepSequencer.h"
 
@@ -163,6 +165,8 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     time.SetPrerolling(true);
     time.SetPrerollSamplesRemaining(40);
     time.SetSongPosition(-1.0);
+    m_torva->GetSampler()->SetRecordSource(Sampler::kRecordSourceExternal);
+    m_torva->GetSampler()->ArmRecord();
     Block(64);
     auto& calls = m_torva->GetStepSequencer().Calls();
     ASSERT_EQ(calls.Kept(), 3);
@@ -173,8 +177,7 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     EXPECT_FALSE(time.IsPrerolling());
     EXPECT_EQ(time.GetPrerollSamplesRemaining(), -1);
     EXPECT_NEAR(time.GetSongPosition(), 24.0 / 22050.0, 1e-9) << "the block's last 24 samples, not all 64";
-    EXPECT_EQ(m_torva->GetSampler()->Calls().CountOf(Sampler::kProcessSamples), 1)
-        << "the sampler waits for the count-in";
+    EXPECT_EQ(m_torva->GetSampler()->GetRecorded(), 24u) << "the sampler waits for the count-in";
 }
 
 TEST_F(AudioBlock, ACycleEndInsideASubBlockEndsItThereAndTheNextStartsAtTheCycleStart)
@@ -312,10 +315,32 @@ TEST_F(AudioBlock, AJumpOfThePositionIsSeenByTheSequencersAtTheBlockStart)
     EXPECT_NEAR(m_torva->GetTimeInfo()->GetExpectedNextPosition(), 16.0 + 64.0 * 2.0 / 44100.0, 1e-12);
 }
 
+namespace {
+
+// A slot whose value is `value` x `gain`.
+VFoundation::VObjectRef<Modulator> ConstantSlot(float value, float gain)
+{
+    auto slot = Modulator::AllocateModulator(Modulator::kConstant);
+    slot->SetParameter(Modulator::kConstModConstant, 0, value);
+    slot->SetParameter(Modulator::kConstModGain, 0, gain);
+    return slot;
+}
+
+} // namespace
+
 TEST_F(AudioBlock, HostStartAndStopEdgesDriveTheTransportAndAStartWhilePlayingRestarts)
 {
-    auto modulator = VFoundation::MakeRef<Modulator>();
-    m_torva->SetModulator(3, modulator);
+    // Each transport start restarts the envelope's 5.5-second attack, whose
+    // value then tells the samples since; the sequencer of four quarter-note
+    // steps stands where the start position says and runs with the transport.
+    auto envelope = Modulator::AllocateModulator(Modulator::kADEnvelope);
+    envelope->SetParameter(Modulator::kADAttack, 0, 1.0f);
+    auto sequencer = Modulator::AllocateModulator(Modulator::kMiniSequencer);
+    sequencer->SetParameter(Modulator::kSequencerRate, 0, 0.61f);
+    sequencer->SetParameter(Modulator::kSequencerNumberOfSteps, 0, 0.2f);
+    m_torva->SetModulator(3, envelope);
+    m_torva->SetModulator(4, sequencer);
+    auto samplesSinceStart = [&] { return m_torva->GetModulationValue(Defines::Slot4) * 5.5f * 44100.0f; };
     for (int e = 0; e < 8; ++e) State(e).SetPatternPower(e == 1 || e == 4);
     State(4).SetCurrentStep(5);
     State(4).SetCurrentStep(3, 12);
@@ -331,8 +356,8 @@ TEST_F(AudioBlock, HostStartAndStopEdgesDriveTheTransportAndAStartWhilePlayingRe
     EXPECT_EQ(m_torva->patternNotices[1].engine, 4u);
     EXPECT_EQ(State(4).GetCurrentStep(), 0);
     EXPECT_TRUE(State(4).IsGateEnabled());
-    EXPECT_EQ(modulator->GetTransportStarts(), 1);
-    EXPECT_FLOAT_EQ(modulator->GetLastStartPosition(), 2.0f);
+    EXPECT_NEAR(samplesSinceStart(), 64.0f, 0.5f);
+    EXPECT_EQ(sequencer->GetVisualization(), 2) << "started at quarter note 2";
     EXPECT_EQ(m_torva->GetModulationValue(28), 1.0f);
     const MessageRecord& started = TakeNotices();
     ASSERT_NE(started.Find(MT::e_updatePlayButtonState), nullptr);
@@ -341,7 +366,7 @@ TEST_F(AudioBlock, HostStartAndStopEdgesDriveTheTransportAndAStartWhilePlayingRe
 
     // Playing on: nothing starts again until the host starts again.
     Block(64);
-    EXPECT_EQ(modulator->GetTransportStarts(), 1);
+    EXPECT_NEAR(samplesSinceStart(), 128.0f, 0.5f);
     HostTime().flags &= ~kVstTransportPlaying;
     m_torva->patternNotices.clear();
     State(4).SetCurrentStep(7);
@@ -360,16 +385,17 @@ TEST_F(AudioBlock, HostStartAndStopEdgesDriveTheTransportAndAStartWhilePlayingRe
     const MessageRecord& stopped = TakeNotices();
     EXPECT_EQ(stopped.CountOf(MT::e_updatePlayButtonState), 1);
     EXPECT_EQ(stopped.CountOf(MT::e_updateRecordButtonState), 1);
-    EXPECT_EQ(modulator->GetTransportStops(), 1);
+    EXPECT_FALSE(sequencer->GetSequencer()->IsRunning());
     EXPECT_EQ(m_torva->GetModulationValue(28), 0.0f);
 
     // Playing by request, then the host starts: the start steps run again.
     m_torva->GetTransportTimeInfo().SetStartRequested(true);
     Block(64);
-    EXPECT_EQ(modulator->GetTransportStarts(), 2);
+    EXPECT_NEAR(samplesSinceStart(), 64.0f, 0.5f);
+    EXPECT_TRUE(sequencer->GetSequencer()->IsRunning());
     HostTime().flags |= kVstTransportPlaying;
     Block(64);
-    EXPECT_EQ(modulator->GetTransportStarts(), 3);
+    EXPECT_NEAR(samplesSinceStart(), 64.0f, 0.5f) << "the host's start starts again";
     EXPECT_TRUE(m_torva->GetTimeInfo()->IsPlaying());
 }
 
@@ -425,11 +451,20 @@ TEST_F(AudioBlock, AnInPlaceHostStillDeliversItsInputToTheSamplerAndTheMeters)
         m_host.Input(1)[i] = -0.25f;
     }
     m_torva->ClearAllMeters();
+    Sampler* sampler = m_torva->GetSampler();
+    sampler->SetRecordSource(Sampler::kRecordSourceExternal);
+    sampler->ArmRecord();
+    TakeCollector collector(m_torva->GetMemoryManager());
+    Torva::Port* port = m_torva->GetMessagePort();
+    port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &collector, port->EditorHandlers());
     Block(64);
-    auto& calls = m_torva->GetSampler()->Calls();
-    ASSERT_EQ(calls.CountOf(Sampler::kProcessSamples), 2);
-    EXPECT_EQ(calls.At(0).b, 0.5);
-    EXPECT_EQ(calls.At(1).b, 0.5) << "the second sub-block reads the copy too";
+    port->FlushEditorMessagesToSpecificHandler(&collector);
+    std::erase(*port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()),
+               static_cast<VMessaging::IMessageHandler*>(&collector));
+    ASSERT_EQ(collector.takes.size(), 1u);
+    // Both sub-blocks read the copy of the inputs.
+    EXPECT_EQ(collector.takes[0].left, std::vector<float>(64, 0.5f));
+    EXPECT_EQ(collector.takes[0].right, std::vector<float>(64, -0.25f));
     float left = 0.0f, right = 0.0f;
     m_torva->GetMasterInputLevels(left, right);
     EXPECT_EQ(left, 0.5f);
@@ -441,10 +476,8 @@ TEST_F(AudioBlock, AnInPlaceHostStillDeliversItsInputToTheSamplerAndTheMeters)
 
 TEST_F(AudioBlock, ModulationSlotsGiveUnipolarOrBipolarValuesAndTheComputedRow)
 {
-    auto unipolar = VFoundation::MakeRef<Modulator>();
-    unipolar->SetStandInOutput(0.8f, 0.5f);
-    auto bipolar = VFoundation::MakeRef<Modulator>();
-    bipolar->SetStandInOutput(0.8f, 0.5f);
+    auto unipolar = ConstantSlot(0.8f, 0.5f);
+    auto bipolar = ConstantSlot(0.8f, 0.5f);
     m_torva->SetModulator(0, unipolar);
     m_torva->SetModulator(15, bipolar);
     m_torva->SetModulationPolarity(20, false);
@@ -459,7 +492,8 @@ TEST_F(AudioBlock, ModulationSlotsGiveUnipolarOrBipolarValuesAndTheComputedRow)
     EXPECT_FLOAT_EQ(m_torva->GetModCompute()[5], 0.4f);
     EXPECT_FLOAT_EQ(m_torva->GetModCompute()[20], 0.65f);
     EXPECT_EQ(m_torva->GetModCompute()[0], 1.0f);
-    unipolar->SetStandInOutput(0.2f, 1.0f);
+    unipolar->SetParameter(Modulator::kConstModConstant, 0, 0.2f);
+    unipolar->SetParameter(Modulator::kConstModGain, 0, 1.0f);
     Block(64);
     EXPECT_FLOAT_EQ(m_torva->GetModulationValue(5), 0.2f);
     EXPECT_FLOAT_EQ(m_torva->GetModulationHeldValue(5), 0.4f) << "the peak holds";
@@ -632,8 +666,7 @@ TEST(AudioFloatingPoint, AnExceptionLeavingTheBlocksGuardsGivesTheEnvironmentBac
 TEST_F(AudioBlock, TenThousandVariedBlocksNeitherAllocateNorLock)
 {
     std::mt19937 random(17);
-    auto modulator = VFoundation::MakeRef<Modulator>();
-    modulator->SetStandInOutput(0.3f, 1.0f);
+    auto modulator = ConstantSlot(0.3f, 1.0f);
     m_torva->SetModulator(2, modulator);
     Block(64); // warm-up
     Torva::Port* port = m_torva->GetMessagePort();

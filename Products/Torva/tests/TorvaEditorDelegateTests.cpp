@@ -519,7 +519,7 @@ TEST_F(EditorDelegate, LockQueriesStopAtTheFirstUnlockedPadOrPattern)
 
 TEST_F(EditorDelegate, ModulationSourceNames)
 {
-    m_torva->GetGlobalModulator(2) = MakeRef<Modulator>(1); // Slot3: a morphing LFO
+    m_torva->GetGlobalModulator(2) = Modulator::AllocateModulator(Modulator::kMorphingLFO); // Slot3
     m_torva->SetMacroName(3, VFoundation::SString("Kick"));   // Macro4
     m_torva->SetModulationPolarity(Defines::Velocity, false);
     using namespace Defines;
@@ -573,7 +573,7 @@ TEST_F(EditorDelegate, ModulationSourceNames)
         EXPECT_EQ(std::string(host->GetQuellixSourceDisplayName(source, true, false).CString()), shortNames[source]);
         EXPECT_EQ(std::string(host->GetQuellixSourceDisplayName(source, false, false).CString()), longNames[source]);
     }
-    m_torva->GetGlobalModulator(2) = MakeRef<Modulator>(1);
+    m_torva->GetGlobalModulator(2) = Modulator::AllocateModulator(Modulator::kMorphingLFO);
 
     // The slot itself is handed out: an emptied slot names itself again.
     m_torva->GetGlobalModulator(2).reset();

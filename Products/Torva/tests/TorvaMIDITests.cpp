@@ -46,13 +46,17 @@ TEST_F(MIDIIn, TheStoreKeeps511EventsInOffsetOrderWithControllersFirstAtEqualOff
     Block(64);
     EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
 
-    auto& calls = m_torva->GetSampler()->Calls();
-    calls.Clear();
+    // The sampler hears the sorted events too: armed for a note, it starts
+    // at the first note-on's offset.
+    Sampler* sampler = m_torva->GetSampler();
+    sampler->SetRecordSource(Sampler::kRecordSourceExternal);
+    sampler->SetStartMode(ISamplerEditorDelegate::kStartMIDI);
+    sampler->ArmRecord();
+    m_torva->firstPass.clear();
     BlockWith({{5, 0x90, 40, 100}, {5, 0xB0, 7, 1}, {3, 0x90, 41, 100}, {5, 0xE0, 0, 64}, {5, 0xB0, 8, 1}});
-    std::vector<std::pair<unsigned, int>> order; // status kind, data1
-    for (int i = 0; i < calls.Kept(); ++i)
-        if (calls.At(i).kind == Sampler::kProcessMIDI)
-            order.emplace_back(static_cast<unsigned>(calls.At(i).a) / 256, static_cast<int>(calls.At(i).b) / 256);
+    const auto& order = m_torva->firstPass;
+    EXPECT_EQ(sampler->GetState(), Sampler::kRecording);
+    EXPECT_EQ(sampler->GetRecorded(), 61u) << "from frame 3 of 64";
     EXPECT_EQ(order, (std::vector<std::pair<unsigned, int>>{{0x90, 41}, {0xB0, 7}, {0xB0, 8}, {0x90, 40}, {0xE0, 0}}));
 }
 

@@ -49,10 +49,16 @@ protected:
     {
         return static_cast<TDImpl&>(*static_cast<VDSPTransientDesignerS&>(runner.Node()).Core());
     }
-    static std::string Text(const VDSPTransientDesignerS& node, int port)
+    static std::string Text(const VDSPTransientDesignerS& node, int port, float value)
     {
         char text[64] = "untouched";
-        node.GetControlIn(port)->ConvertToText(0.123f, text, sizeof text);
+        node.GetControlIn(port)->ConvertToText(value, text, sizeof text);
+        return text;
+    }
+    static std::string Display(const TransientDesigner& core, int parameter)
+    {
+        char text[64] = "untouched";
+        core.GetParameterDisplay(parameter, text, sizeof text);
         return text;
     }
 };
@@ -96,8 +102,7 @@ TEST_F(EnvelopeShaper, PortTableCatalogueEntryAndCopies)
     EXPECT_EQ(copy->Converter(1).Core(), node.Core().get());
     ASSERT_NE(copy->GetVoice(0), nullptr);
     EXPECT_EQ(static_cast<VDSPTransientDesignerS::Voice*>(copy->GetVoice(0))->m_core, node.Core());
-    node.Core()->SetParameter(1, 0.0f);
-    EXPECT_EQ(Text(*copy, 1), "-15.00 dB");
+    EXPECT_EQ(Text(*copy, 1, 0.0f), "-15.00 dB");
 }
 
 TEST_F(EnvelopeShaper, CoreParameterTableTextsAndParsing)
@@ -140,15 +145,11 @@ TEST_F(EnvelopeShaper, CoreParameterTableTextsAndParsing)
         const char* text;
     };
     for (const Shown s : {Shown{0, 1.0f, "100 %"}, Shown{1, 0.0f, "-15.00 dB"}, Shown{2, 1.0f, "24.00 dB"},
-                          Shown{3, 0.1875f, "-7.50 dB"}, Shown{0, 0.5f, "050 %"}})
+                          Shown{3, 0.1875f, "-7.50 dB"}, Shown{0, 0.5f, "050 %"}, Shown{4, 0.725f, "072 %"}})
     {
         live.SetParameter(s.parameter, s.value01);
-        EXPECT_EQ(Text(node, s.parameter), s.text);
+        EXPECT_EQ(Display(live, s.parameter), s.text);
     }
-    char sensitivity[16];
-    live.SetParameter(4, 0.725f);
-    live.GetParameterDisplay(4, sensitivity, sizeof sensitivity);
-    EXPECT_STREQ(sensitivity, "072 %");
 
     struct Typed
     {
@@ -162,6 +163,49 @@ TEST_F(EnvelopeShaper, CoreParameterTableTextsAndParsing)
         EXPECT_FLOAT_EQ(node.Converter(t.port).ConvertFromText(t.text, 0.0f, VDSP::VDSPPortConvert::kConvertPlain),
                         t.value01)
             << t.port << " '" << t.text << "'";
+}
+
+// Each port shows the value asked about, not the core's current one (which
+// moves only while audio runs), and its text reads back as that value.
+TEST_F(EnvelopeShaper, PortTextsShowTheValueAskedAboutAndReadBack)
+{
+    EffectRunner runner(kEnvelopeShaper);
+    auto& node = static_cast<VDSPTransientDesignerS&>(runner.Node());
+    struct Case
+    {
+        int port;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {VDSPTransientDesignerS::kWetMix, 1.0f, "100 %"},     {VDSPTransientDesignerS::kWetMix, 0.5f, "050 %"},
+        {VDSPTransientDesignerS::kWetMix, 0.0f, "000 %"},     {VDSPTransientDesignerS::kAttack, 0.0f, "-15.00 dB"},
+        {VDSPTransientDesignerS::kAttack, 0.25f, "-7.50 dB"}, {VDSPTransientDesignerS::kAttack, 0.5f, "0.00 dB"},
+        {VDSPTransientDesignerS::kAttack, 1.0f, "15.00 dB"},  {VDSPTransientDesignerS::kSustain, 0.0f, "-24.00 dB"},
+        {VDSPTransientDesignerS::kSustain, 0.625f, "6.00 dB"}, {VDSPTransientDesignerS::kSustain, 1.0f, "24.00 dB"},
+        {VDSPTransientDesignerS::kGain, 0.0f, "-12.00 dB"},   {VDSPTransientDesignerS::kGain, 0.75f, "6.00 dB"},
+        {VDSPTransientDesignerS::kGain, 0.9f, "9.60 dB"},     {VDSPTransientDesignerS::kGain, 1.0f, "12.00 dB"},
+    };
+    // The core and the ports held away from the values asked about.
+    for (int i = 0; i <= VDSPTransientDesignerS::kGain; ++i) runner.Set(i, 0.3f);
+    runner.Process(SeededNoise(512, 5), SeededNoise(512, 6));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const VDSP::VDSPPortControlIn& port = *node.GetControlIn(c.port);
+        EXPECT_EQ(Text(node, c.port, c.value), c.text);
+        EXPECT_FLOAT_EQ(port.ConvertFromText(c.text), c.value);
+        // The slot's normalised path: the ports run from 0 to 1.
+        char text[64];
+        port.ConvertToText01(c.value, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_FLOAT_EQ(port.ConvertFromText01(c.text), c.value);
+    }
+    // An unbound converter shows nothing.
+    VDSPTransientDesignerConvertParam unbound;
+    char text[16] = "untouched";
+    unbound.ConvertToText(0.5f, text, sizeof text, 0.0f, VDSP::VDSPPortConvert::kConvertPlain);
+    EXPECT_STREQ(text, "");
 }
 
 TEST_F(EnvelopeShaper, PortDefaultsLeaveTheSignalAloneAndWetMixZeroPassesItAfterItsGlide)
@@ -333,8 +377,10 @@ TEST_F(EnvelopeShaper, EditorTextsReadWhileTheAudioThreadWrites)
     int reads = 0;
     while (!done)
     {
-        const std::string text = Text(node, 1);
+        const std::string text = Display(*node.Core(), 1);
         ASSERT_TRUE(text == "15.00 dB" || text == "-15.00 dB" || text == "0.00 dB") << text;
+        // A port's text is that of the value asked about, whatever the core holds.
+        ASSERT_EQ(Text(node, 1, 0.75f), "7.50 dB");
         ++reads;
     }
     audio.join();

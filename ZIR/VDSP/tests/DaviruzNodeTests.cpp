@@ -28,6 +28,7 @@ enum class Kind
     kWave,
     kProcess,
     kDisplay,
+    kRead,
 };
 
 struct Call
@@ -45,7 +46,7 @@ bool operator==(const Call& a, const Call& b)
 
 std::ostream& operator<<(std::ostream& out, const Call& c)
 {
-    const char* names[] = {"create", "destroy", "count", "set", "wave", "process", "display"};
+    const char* names[] = {"create", "destroy", "count", "set", "wave", "process", "display", "read"};
     return out << names[static_cast<int>(c.kind)] << "(" << c.index << ", " << c.value << ")";
 }
 
@@ -99,9 +100,18 @@ const DaviruzKitCalls kFakeCalls = {
             for (int i = 0; i < count; ++i) out[c][i] = 0.5f * in[c][i];
     },
     [](DaviruzZOQ_Handle, int index, char* text, int length) noexcept {
-        s_fake->Record(Kind::kDisplay, index, 0.0f);
+        s_fake->Record(Kind::kDisplay, index, -1.0f);
         std::strncpy(text, s_fake->texts[index], static_cast<size_t>(length));
         text[length - 1] = '\0';
+    },
+    [](DaviruzZOQ_Handle, int index, float value, char* text, int length) noexcept {
+        s_fake->Record(Kind::kDisplay, index, value);
+        std::strncpy(text, s_fake->texts[index], static_cast<size_t>(length));
+        text[length - 1] = '\0';
+    },
+    [](DaviruzZOQ_Handle, int index, double number) noexcept {
+        s_fake->Record(Kind::kRead, index, static_cast<float>(number));
+        return 0.25f;
     },
 };
 
@@ -218,19 +228,51 @@ TEST_F(DaviruzNode, KitTextsBecomePortTexts)
         {VDSPDaviruzBase::kTime, "12.30", "12.30 ", 7},
     };
     EffectRunner runner(39);
+    Take();
     for (const Case& c : cases)
     {
         std::strcpy(m_fake.texts[c.port], c.kitText);
         char text[32];
         std::memset(text, 'x', sizeof text);
-        // The value asked about is not used: the kit shows its current one.
+        // The kit shows the value asked about, not its current one.
         runner.Node().GetControlIn(c.port)->ConvertToText(0.123f, text, c.size);
         EXPECT_STREQ(text, c.shown) << c.kitText;
+        EXPECT_EQ(Take(), (std::vector<Call>{{Kind::kDisplay, c.port, 0.123f, 0}}));
     }
-    Take();
-    EXPECT_EQ(runner.Node().GetControlIn(VDSPDaviruzBase::kTime)->GetConvert()->ConvertFromText("3 s", 0.0f,
-                                                                                                VDSPPortConvert::kConvertPlain),
-              0.0f);
+
+    // Typed texts: the leading number in the unit shown, handed to the kit's
+    // law in the kit's own unit.
+    struct Typed
+    {
+        int port;
+        const char* text;
+        float number; // what reaches the kit, or -1 for no call
+        float value;
+    };
+    const Typed typed[] = {
+        {VDSPDaviruzBase::kTime, "3 s", 3.0f, 0.25f},
+        {VDSPDaviruzBase::kPredelay, " 0.05 s", 0.05f, 0.25f},
+        {VDSPDaviruzBase::kLow, "0.30 kHz", 300.0f, 0.25f},
+        {VDSPDaviruzBase::kLow, "0.005 kHz", 0.005f, 0.25f}, // a kit number up to 6 was shown as it is
+        {VDSPDaviruzBase::kHigh, "5.00 kHz", 5000.0f, 0.25f},
+        {VDSPDaviruzBase::kTime, "long", -1.0f, 0.0f},
+        {VDSPDaviruzBase::kTime, "", -1.0f, 0.0f},
+    };
+    for (const Typed& t : typed)
+    {
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(runner.Node().GetControlIn(t.port)->ConvertFromText(t.text), t.value);
+        const std::vector<Call> calls = Take();
+        if (t.number < 0.0f)
+        {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].kind, Kind::kRead);
+        EXPECT_EQ(calls[0].index, t.port);
+        EXPECT_FLOAT_EQ(calls[0].value, t.number);
+    }
 }
 
 TEST_F(DaviruzNode, WithoutAKitInstanceNothingIsCalled)
@@ -242,6 +284,7 @@ TEST_F(DaviruzNode, WithoutAKitInstanceNothingIsCalled)
     char text[16] = "x";
     runner.Node().GetControlIn(VDSPDaviruzBase::kTime)->ConvertToText(0.5f, text, sizeof text);
     EXPECT_STREQ(text, "");
+    EXPECT_EQ(runner.Node().GetControlIn(VDSPDaviruzBase::kTime)->ConvertFromText("3 s"), 0.0f);
     EXPECT_TRUE(Take().empty());
 }
 
@@ -367,5 +410,58 @@ TEST(DaviruzNodeKit, EachTypeRingsOnThroughAReset)
         EXPECT_GT(Rms(first.left.data(), static_cast<int>(first.left.size())), 1e-3);
         EXPECT_GT(Peak(after.left.data(), 2048) + Peak(after.right.data(), 2048), 1e-4);
         EXPECT_EQ(CountSubnormals(first.left) + CountSubnormals(after.right), 0);
+    }
+}
+
+// Through the real kit, for every model: each converted port shows the value
+// asked about whatever the kit holds now, and its text reads back as that
+// value to within the text's last digit.
+TEST(DaviruzNodeKit, PortTextsShowTheValueAskedAboutAndReadBack)
+{
+    struct Case
+    {
+        int port;
+        float value;
+        const char* text;
+        float step; // the value a last digit of the text spans
+    };
+    const Case cases[] = {
+        {VDSPDaviruzBase::kTime, 0.001f, "0.31 s", 0.01f / 12},
+        {VDSPDaviruzBase::kTime, 0.15f, "2.10 s", 0.01f / 12},
+        {VDSPDaviruzBase::kTime, 0.3f, "3.90 s", 0.01f / 12},
+        {VDSPDaviruzBase::kTime, 0.5f, "6.30 s", 0.01f / 12},
+        {VDSPDaviruzBase::kTime, 1.0f, "12.30 s", 0.01f / 12},
+        {VDSPDaviruzBase::kPredelay, 0.0f, "0.00 s", 0.02f},
+        {VDSPDaviruzBase::kPredelay, 0.1f, "0.05 s", 0.02f},
+        {VDSPDaviruzBase::kPredelay, 0.36f, "0.18 s", 0.02f},
+        {VDSPDaviruzBase::kPredelay, 1.0f, "0.50 s", 0.02f},
+        {VDSPDaviruzBase::kLow, 0.0f, "0.02 kHz", 0.2f},
+        {VDSPDaviruzBase::kLow, 0.5f, "0.14 kHz", 0.05f},
+        {VDSPDaviruzBase::kLow, 1.0f, "1.00 kHz", 0.01f},
+        {VDSPDaviruzBase::kHigh, 0.0f, "1.00 kHz", 0.01f},
+        {VDSPDaviruzBase::kHigh, 0.5f, "4.47 kHz", 0.01f},
+        {VDSPDaviruzBase::kHigh, 1.0f, "20.00 kHz", 0.01f},
+    };
+    for (int type = 39; type <= 42; ++type)
+    {
+        SCOPED_TRACE(type);
+        EffectRunner runner(type);
+        // The kit's own values moved away from those asked about.
+        for (int port : {VDSPDaviruzBase::kTime, VDSPDaviruzBase::kPredelay, VDSPDaviruzBase::kLow,
+                         VDSPDaviruzBase::kHigh})
+            runner.Set(port, 0.8f);
+        runner.Process(Block(256).left, Block(256).right);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            const VDSPPortControlIn& port = *runner.Node().GetControlIn(c.port);
+            char text[32] = "untouched";
+            port.ConvertToText(c.value, text, sizeof text);
+            EXPECT_STREQ(text, c.text);
+            const float back = port.ConvertFromText(c.text);
+            EXPECT_NEAR(back, c.value, c.step / 2);
+            port.ConvertToText(back, text, sizeof text);
+            EXPECT_STREQ(text, c.text) << "shows back exactly";
+        }
     }
 }

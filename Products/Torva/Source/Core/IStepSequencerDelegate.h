@@ -65,7 +65,7 @@ public:
     // Some bus is soloed. Audio thread.
     virtual bool IsGlobalAuxSoloed() const noexcept = 0;
     // Beats per minute. Audio thread.
-    virtual float GetTempo() const noexcept = 0;
+    virtual double GetTempo() const noexcept = 0;
     // 0 to 1, 0.5 leaves the pitch. Audio thread.
     virtual float GetMasterPitch() const noexcept = 0;
     // Existing engines only. Audio thread.

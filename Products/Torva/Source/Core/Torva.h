@@ -185,6 +185,8 @@ public:
     // IVoiceDelegate. Audio thread.
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_timeInfo; }
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
+    // The raw values with their running maxima, which voices raise. Audio thread.
+    float* GetModValues() noexcept override { return m_modValues; }
     // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
     // and saving threads.
     VDSP::SongInfo* GetSongInfo() noexcept override { return &m_songInfo; }
@@ -514,7 +516,7 @@ public:
     float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
     bool IsGlobalAuxPreFade(int aux) const noexcept override;
     bool IsGlobalAuxSoloed() const noexcept override;
-    float GetTempo() const noexcept override { return static_cast<float>(m_timeInfo.GetTempo()); }
+    double GetTempo() const noexcept override { return m_timeInfo.GetTempo(); }
     float GetMasterPitch() const noexcept override;
     bool IsEngineTheCurrentEngine(int engine) const noexcept override { return engine == GetCurrentEngineIndex(); }
     bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override;
@@ -593,8 +595,9 @@ private:
     std::atomic<bool> m_modPolarity[kNumQuellixSources] = {};
     float m_modGains[kNumQuellixSources] = {};
     float m_modSubtractors[kNumQuellixSources] = {};
-    float m_modValues[kNumQuellixSources] = {};
-    float m_modHeldValues[kNumQuellixSources] = {};
+    // The raw values, then their running maxima (voices raise two of them).
+    float m_modValues[2 * kNumQuellixSources] = {};
+    float* const m_modHeldValues = m_modValues + kNumQuellixSources;
     float m_modPrecomputed[kNumQuellixSources] = {};
     std::atomic<double> m_lastProcessTime{0.0};
     SerializeDataState m_serializeDataState;

@@ -436,8 +436,7 @@ void Torva::ProcessTransportStarted() noexcept
     ProcessMessages();
     for (const auto& modulator : m_modulators)
         if (modulator)
-            modulator->TransportStarted(static_cast<float>(m_timeInfo.GetSongPosition()),
-                                        static_cast<float>(m_timeInfo.GetTempo()), this);
+            modulator->TransportStarted(m_timeInfo.GetSongPosition(), static_cast<float>(m_timeInfo.GetTempo()), *this);
     SetSourceValue(kTransportSource, 1.0f);
 }
 
@@ -599,8 +598,8 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
                 float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
                 in[c] = source ? source + start : nullptr;
             }
-            float* out[kNumOutputs] = {};
-            for (int c = 0; c < kNumOutputs; ++c) out[c] = channels[c] ? channels[c] + start : nullptr;
+            float* out[kNumChannels] = {};
+            for (int c = 0; c < kNumChannels; ++c) out[c] = channels[c] ? channels[c] + start : nullptr;
             m_sampler->ProcessSamples(in, out, static_cast<int>(length), kNumInputs);
         }
         m_timeInfo.SetSubBlockPosition(wrap ? cycleStart
@@ -642,13 +641,12 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
 {
     const int n = static_cast<int>(end - start);
     float* scratch = m_buffers[4];
-    const float inverseLength = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
     for (int k = 0; k < kNumModulators; ++k)
     {
         float value = 0.0f;
         if (Modulator* modulator = m_modulators[k].get(); modulator && n > 0)
         {
-            modulator->Process(scratch, n, inverseLength, this, static_cast<float>(m_timeInfo.GetTempo()));
+            modulator->Process(scratch, n, *this, static_cast<float>(m_timeInfo.GetTempo()));
             const float peak = VAccelerate::Max(scratch, static_cast<uint64_t>(n));
             const float gain = modulator->GetGain();
             value = m_modPolarity[kFirstSlotSource + k] ? gain * peak : ((2.0f * peak - 1.0f) * gain + 1.0f) * 0.5f;
@@ -834,7 +832,7 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
     m_metronome.SetMuteStatus(true);
     m_songSequencer.SetActive(songMode, false);
     for (const auto& modulator : m_modulators)
-        if (modulator) modulator->TransportStarted(0.0f, static_cast<float>(m_timeInfo.GetTempo()), this);
+        if (modulator) modulator->TransportStarted(0.0, static_cast<float>(m_timeInfo.GetTempo()), *this);
     SetSourceValue(kTransportSource, 1.0f);
 }
 

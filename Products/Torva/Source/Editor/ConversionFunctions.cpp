@@ -229,11 +229,7 @@ ConversionFunctions::ValueToText ConversionFunctions::DecibelsToText()
     return [](float value) {
         const float decibels = Value01ToDecibels(value);
         if (!(decibels >= -100.0f)) return SString(kMinusInfinity);
-        // "%0.2f" in the POSIX form, whatever the locale.
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, decibels, std::chars_format::fixed, 2);
-        *result.ptr = '\0';
-        return SString(buffer);
+        return FixedText(decibels, 2);
     };
 }
 
@@ -288,4 +284,18 @@ ConversionFunctions ConversionFunctions::DecibelsConversion(const SString& descr
 ConversionFunctions ConversionFunctions::SemitonesConversion(const SString& description)
 {
     return ConversionFunctions(TextToSemitones(), SemitonesToText(), SString(kSemitonesSuffix), description);
+}
+
+double ConversionFunctions::ReadNumber(const SString& text)
+{
+    return ::ReadNumber(text);
+}
+
+SString ConversionFunctions::FixedText(float value, int decimals)
+{
+    // "%0.Nf" in the POSIX form, whatever the locale.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, decimals);
+    *result.ptr = '\0';
+    return SString(buffer);
 }

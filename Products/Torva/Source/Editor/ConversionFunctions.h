@@ -40,6 +40,12 @@ public:
     // The inverse, with decibels limited to -1000 .. 6 and the value to 0 .. 1.
     static float DecibelsToValue01(float decibels);
 
+    // The number at the start of the text, read the POSIX way; 0 when there
+    // is none or it is a NaN.
+    static double ReadNumber(const VFoundation::SString& text);
+    // The value with `decimals` digits after the point, the POSIX way.
+    static VFoundation::SString FixedText(float value, int decimals);
+
     // The text without ASCII letters.
     static VFoundation::SString RemoveNonNumericChars(const VFoundation::SString& text);
     // The suffix (then its lower-case form) dropped from the very end, then

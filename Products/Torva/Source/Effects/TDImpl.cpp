@@ -85,16 +85,25 @@ void TDImpl::GetParameterName(int index, char* text, int length) const noexcept
     if (Valid(index)) CopyText(text, length, s_parameters[index].name);
 }
 
-void TDImpl::GetParameterDisplay(int index, char* text, int length) const noexcept
+// The display of a valid parameter holding v in units.
+void TDImpl::FormatDisplay(int index, float v, char* text, int length) noexcept
 {
-    if (!Valid(index)) return;
-    const float v = GetParameterValue(index);
     char display[96];
     if (index == kWetMix || index == kSensitivity)
         std::snprintf(display, sizeof display, "%03d %s", static_cast<int>(v * 100.0f), s_parameters[index].unit);
     else
         std::snprintf(display, sizeof display, "%.02f %s", static_cast<double>(v), s_parameters[index].unit);
     CopyText(text, length, display);
+}
+
+void TDImpl::GetParameterDisplay(int index, char* text, int length) const noexcept
+{
+    if (Valid(index)) FormatDisplay(index, GetParameterValue(index), text, length);
+}
+
+void TDImpl::GetParameterDisplayForValue(int index, float value01, char* text, int length) const noexcept
+{
+    if (Valid(index)) FormatDisplay(index, ConvertParameter01ToParameterValue(index, value01), text, length);
 }
 
 void TDImpl::SetParameter(int index, float value01) noexcept

@@ -77,6 +77,7 @@ public:
     int GetOutputParameterCount() const noexcept override { return 1; }
     float GetOutputParameter(int index) const noexcept override;
     void BuildCoeffs() noexcept override;
+    void GetParameterDisplayForValue(int index, float value01, char* text, int length) const noexcept override;
 
     int ChannelCount() const { return m_channelCount; }
     TDChannel& Channel(int c) { return m_channels[c]; }
@@ -84,6 +85,7 @@ public:
 
 private:
     static bool Valid(int index) { return index >= 0 && index < kParameterCount; }
+    static void FormatDisplay(int index, float value, char* text, int length) noexcept;
 
     // Written by the audio thread, read by the editor's texts.
     std::atomic<float> m_value01[kParameterCount];

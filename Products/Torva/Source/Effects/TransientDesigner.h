@@ -31,6 +31,9 @@ public:
     virtual float GetOutputParameter(int index) const noexcept = 0;
     // Audio thread.
     virtual void BuildCoeffs() noexcept = 0;
+    // Any thread: the text GetParameterDisplay would show with the parameter
+    // at this normalised value; reads nothing the audio thread writes.
+    virtual void GetParameterDisplayForValue(int index, float value01, char* text, int length) const noexcept = 0;
 };
 
 // A core with the default parameters and no channels.

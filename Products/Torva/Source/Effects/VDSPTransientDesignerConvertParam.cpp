@@ -20,9 +20,9 @@ float VDSPTransientDesignerConvertParam::ConvertFromText(const char* text, float
     return m_core ? m_core->ConvertParameterValueToParameter01(m_index, value) : value;
 }
 
-void VDSPTransientDesignerConvertParam::ConvertToText(float, char* buffer, int size, float, ConvertType) const
+void VDSPTransientDesignerConvertParam::ConvertToText(float value, char* buffer, int size, float, ConvertType) const
 {
     if (!buffer || size <= 0) return;
     buffer[0] = '\0';
-    if (m_core) m_core->GetParameterDisplay(m_index, buffer, size);
+    if (m_core) m_core->GetParameterDisplayForValue(m_index, value, buffer, size);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A port converter that shows and parses a value through the transient
-// designer's own parameter texts. The text always shows the core's current
-// value of its parameter.
+// designer's own parameter texts and laws. The text is that of the value
+// asked about, not of the core's current one, so a knob shows what it holds
+// whether or not audio has run.
 
 #include "VDSPPortConvert.h"
 
@@ -24,7 +25,8 @@ public:
     // The leading number (a percentage for WetMix) as a normalised value;
     // 0 before conversion when there is none.
     float ConvertFromText(const char* text, float mode, ConvertType kind) const override;
-    // Editor thread: the core's display text; the value handed in is not used.
+    // Editor thread: the core's display text of the value handed in; no text
+    // before the converter is bound.
     void ConvertToText(float value, char* buffer, int size, float mode, ConvertType kind) const override;
 
     void Bind(int index, TransientDesigner* core)

@@ -1,19 +1,70 @@
 #pragma once
-// What voices and the metronome ask of the main object. Stand-in: the time
-// info and the hand-back of a stolen voice's layer.
+// What voices and the metronome ask of the main object: its model objects,
+// its scratch buffers, tempo and master pitch, its message port, the global
+// modulation rows and the voice's notices. Every operation runs on the audio
+// thread.
 
+#include "Message.h"
+#include "MessagePort.h"
 #include "VObject.h"
 
+#include <cstdint>
+
+class Engine;
+class EngineState;
 class Layer;
+class Pad;
+class StepPattern;
 class TimeInfo;
+class TorvaVoice;
+class Track;
 
 class IVoiceDelegate
 {
 public:
+    using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
+
     virtual ~IVoiceDelegate() = default;
     // The instance's transport state. Audio thread.
     virtual const TimeInfo* GetTimeInfo() const noexcept = 0;
     // Hands a layer a stolen voice still held to the editor thread; `layer` is
     // empty afterwards. Audio thread.
     virtual void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept = 0;
+
+    // The model, null where there is none (indices are checked). Audio thread.
+    virtual Engine* GetEnginePtr(int engine) const noexcept = 0;
+    virtual EngineState* GetEngineStatePtr(int engine) const noexcept = 0;
+    virtual Pad* GetPadPtr(int engine, int pad) const noexcept = 0;
+    virtual StepPattern* GetPatternPtr(int engine, int pattern) const noexcept = 0;
+    virtual Track* GetTrackPtr(int engine, int pattern, int pad) const noexcept = 0;
+
+    // Scratch buffer 0 .. 20, each as long as the time info's block size; no
+    // bound check. Audio thread.
+    virtual float* GetTemporaryAudioBuffer(int index) const noexcept = 0;
+    // Host tempo in beats per minute; the master channel's pitch 0 .. 1 (0.5
+    // unchanged). Audio thread.
+    virtual double GetTempo() const noexcept = 0;
+    virtual float GetMasterPitch() const noexcept = 0;
+
+    // What the editor shows. Audio thread.
+    virtual bool IsEngineTheCurrentEngine(int engine) const noexcept = 0;
+    virtual bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept = 0;
+    virtual Port* GetMessagePort() const noexcept = 0;
+    // The browser's and sampler's preview settings. Audio thread.
+    virtual int32_t GetPreviewOutputLocation() const noexcept = 0;
+    virtual float GetPreviewOutputVolume() const noexcept = 0;
+
+    // A layer voice has started (the manager counts it and cuts). Audio thread.
+    virtual void VoiceDidStart(TorvaVoice* voice) noexcept = 0;
+    // Queues a note for the host's MIDI out; false when the queue is full.
+    // Audio thread.
+    virtual bool SendVoiceMIDINote(double time, unsigned engine, unsigned pad, unsigned velocity, unsigned unused,
+                                   bool noteOn) noexcept = 0;
+
+    // The global modulation rows in source-column order: 29 raw values
+    // followed by their 29 running maxima (a voice writes its Velocity and
+    // Random there), the 29 gains and the 29 subtractors. Audio thread.
+    virtual float* GetModValues() noexcept = 0;
+    virtual const float* GetModGain() const noexcept = 0;
+    virtual const float* GetModSubtractor() const noexcept = 0;
 };

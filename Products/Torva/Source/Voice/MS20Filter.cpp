@@ -91,23 +91,23 @@ struct MS20Filter::Loop
     __attribute__((always_inline)) float Step(float x) noexcept
     {
         using VDSP::VAnalog;
-        using VoiceFilterLanes::LookupScaled;
+        using VoiceFilterLanes::LookupScaledPairs;
         w += dw;
         const float w32 = 32.0f * w;
-        const float D = LookupScaled(VAnalog::ms_diodelim_tab, y2s);
+        const float D = LookupScaledPairs(VAnalog::ms_diodelim_pairs, y2s);
         // v1 = x - y1 - k (o D + (1 - o) D_prev), the part without D first.
         const float rest1 = (Mode == HPF ? -y1 : x - y1) - mixComplementK * diodePrevious;
         diodePrevious = D;
-        const float t1 = LookupScaled(VAnalog::ms_tanhlim_tab, 32.0f * rest1 - mixK32 * D);
+        const float t1 = LookupScaledPairs(VAnalog::ms_tanhlim_pairs, 32.0f * rest1 - mixK32 * D);
         y1 += w * t1;
         y1s += w32 * t1;
         // v2 = y1 + k D - y2 (- x), the part without y1 first.
         const float rest2 = Mode == LPF ? k * D - y2 : k * D - y2 - x;
-        const float t2 = LookupScaled(VAnalog::ms_tanhlim_tab, y1s + 32.0f * rest2);
+        const float t2 = LookupScaledPairs(VAnalog::ms_tanhlim_pairs, y1s + 32.0f * rest2);
         y2 += w * t2;
         y2s += w32 * t2;
         const float tap = Mode == LPF || Mode == BPF ? D : D + x;
-        const float o = LookupScaled(VAnalog::ms_otalim_tab, 32.0f * tap) - dc;
+        const float o = LookupScaledPairs(VAnalog::ms_otalim_pairs, 32.0f * tap) - dc;
         dc += c10 * o;
         return o;
     }

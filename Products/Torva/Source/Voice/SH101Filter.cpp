@@ -3,6 +3,7 @@
 #include "VAccelerate.h"
 #include "VAnalog.h"
 #include "VFilterModes.h"
+#include "VHostArchitecture.h"
 #include "VoiceFilterLanes.h"
 #include "VoiceFilterNames.h"
 
@@ -10,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -23,6 +24,36 @@ float Gamma(float phi, float limit) noexcept { return 1.0f - std::exp2(-4.53236f
 float Compensation(float gamma) noexcept
 {
     return ((-0.22f * gamma - 0.0408209f) * gamma - 0.0635353f) * gamma + 1.00175f;
+}
+
+// The running values of a block, handed to the sample loop.
+struct LadderRun
+{
+    __m128 G, K, dG, dK, c10, dc;
+    __m128 y[5];
+    __m128 w[5];
+};
+
+#define LADDER_FUSED 0
+namespace LadderPlain {
+#include "SH101FilterLoop.h"
+} // namespace LadderPlain
+#undef LADDER_FUSED
+
+#pragma GCC push_options
+#pragma GCC target("fma")
+#define LADDER_FUSED 1
+namespace LadderFused {
+#include "SH101FilterLoop.h"
+} // namespace LadderFused
+#undef LADDER_FUSED
+#pragma GCC pop_options
+
+// Chosen with the kernel set, where the processor also fuses multiply-adds.
+bool UseFusedLoop() noexcept
+{
+    return VFoundation::VAccelerate::GetSupportedInstructionSet().instructionSet == 1 &&
+           VFoundation::VHostArchitecture::VCPUInfo::HasFMA();
 }
 
 } // namespace
@@ -107,44 +138,21 @@ void SH101Filter::Process(const float* inLeft, const float* inRight, float* outL
     if (n <= 0) return;
 
     const float perSample = 1.0f / length;
-    __m128 G = _mm_set1_ps(gStart), K = _mm_set1_ps(kStart);
-    const __m128 dG = _mm_set1_ps((gEnd - gStart) * perSample), dK = _mm_set1_ps((kEnd - kStart) * perSample);
-    const __m128 w0 = _mm_set1_ps(m_weights[0] * 0.03125f), w1 = _mm_set1_ps(m_weights[1] * 0.03125f);
-    const __m128 w2 = _mm_set1_ps(m_weights[2] * 0.03125f), w3 = _mm_set1_ps(m_weights[3] * 0.03125f);
-    const __m128 w4 = _mm_set1_ps(m_weights[4] * 0.03125f);
-    const __m128 c10 = _mm_set1_ps(m_c10), inputScale = _mm_set1_ps(48.0f);
-    const __m128 fresh = _mm_set1_ps(0.74f), old = _mm_set1_ps(0.26f);
-    __m128 y[5];
-    for (int j = 0; j < 5; ++j) y[j] = _mm_load_ps(s + 4 * j);
-    __m128 dc = _mm_load_ps(s + 4 * kInputDC);
-    const float* ota = VDSP::VAnalog::ms_otalim_s_tab;
-    for (int i = 0; i < n; ++i)
-    {
-        const unsigned u = static_cast<unsigned>(i);
-        const __m128 a = _mm_mul_ps(inputScale, VoiceFilterLanes::LoadFrame(inLeft, inRight, u));
-        const __m128 h = _mm_sub_ps(a, dc);
-        dc = _mm_add_ps(dc, _mm_mul_ps(c10, h));
-        __m128 feedNew = _mm_sub_ps(h, VoiceFilterLanes::Lookup(ota, _mm_mul_ps(K, y[4])));
-        __m128 feedOld = y[0];
-        y[0] = feedNew;
-        for (int j = 1; j < 5; ++j)
-        {
-            const __m128 previous = y[j];
-            // 0.74 u + (0.26 u' - y): the part known from the last sample first.
-            const __m128 drive = _mm_add_ps(_mm_mul_ps(fresh, feedNew), _mm_sub_ps(_mm_mul_ps(old, feedOld), previous));
-            y[j] = _mm_add_ps(previous, _mm_mul_ps(G, VoiceFilterLanes::Lookup(ota, drive)));
-            feedNew = y[j];
-            feedOld = previous;
-        }
-        const __m128 out = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, y[0]), _mm_mul_ps(w1, y[1])),
-                                                 _mm_add_ps(_mm_mul_ps(w2, y[2]), _mm_mul_ps(w3, y[3]))),
-                                      _mm_mul_ps(w4, y[4]));
-        VoiceFilterLanes::StoreFrame(outLeft, outRight, u, out);
-        G = _mm_add_ps(G, dG);
-        K = _mm_add_ps(K, dK);
-    }
-    for (int j = 0; j < 5; ++j) _mm_store_ps(s + 4 * j, y[j]);
-    _mm_store_ps(s + 4 * kInputDC, dc);
+    LadderRun r;
+    r.G = _mm_set1_ps(gStart);
+    r.K = _mm_set1_ps(kStart);
+    r.dG = _mm_set1_ps((gEnd - gStart) * perSample);
+    r.dK = _mm_set1_ps((kEnd - kStart) * perSample);
+    r.c10 = _mm_set1_ps(m_c10);
+    for (int j = 0; j < kNumberOfWeights; ++j) r.w[j] = _mm_set1_ps(m_weights[j] * 0.03125f);
+    for (int j = 0; j < 5; ++j) r.y[j] = _mm_load_ps(s + 4 * j);
+    r.dc = _mm_load_ps(s + 4 * kInputDC);
+    if (UseFusedLoop())
+        LadderFused::Run(r, inLeft, inRight, outLeft, outRight, n);
+    else
+        LadderPlain::Run(r, inLeft, inRight, outLeft, outRight, n);
+    for (int j = 0; j < 5; ++j) _mm_store_ps(s + 4 * j, r.y[j]);
+    _mm_store_ps(s + 4 * kInputDC, r.dc);
 }
 
 EnumNames& SH101Filter::CreateFilterModeMap()

@@ -22,6 +22,10 @@ float VAnalog::ms_tanhlim_s_tab[kTableSize];
 float VAnalog::ms_tanhlim1_tab[kTableSize];
 float VAnalog::ms_diodesvflim_tab[kTableSize];
 float VAnalog::ms_otasvflim_tab[kTableSize];
+float VAnalog::ms_otalim_s_pairs[2 * kTableSize];
+float VAnalog::ms_otalim_pairs[2 * kTableSize];
+float VAnalog::ms_diodelim_pairs[2 * kTableSize];
+float VAnalog::ms_tanhlim_pairs[2 * kTableSize];
 
 namespace {
 
@@ -106,6 +110,17 @@ void VAnalog::init(float p1, float p2, float p3, float p4, float p5, float p6, f
         ms_tanhlim_s_tab[i] = 32.0f * th;
         ms_tanhlim1_tab[i] = std::tanh(x);
     }
+    const auto pair = [](const float* table, float* pairs) {
+        for (int i = 0; i < kTableSize; ++i)
+        {
+            pairs[2 * i] = table[i];
+            pairs[2 * i + 1] = i + 1 < kTableSize ? table[i + 1] - table[i] : 0.0f;
+        }
+    };
+    pair(ms_otalim_s_tab, ms_otalim_s_pairs);
+    pair(ms_otalim_tab, ms_otalim_pairs);
+    pair(ms_diodelim_tab, ms_diodelim_pairs);
+    pair(ms_tanhlim_tab, ms_tanhlim_pairs);
 }
 
 void VAnalog::InitializeDefault()

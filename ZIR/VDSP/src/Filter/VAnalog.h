@@ -64,6 +64,14 @@ public:
     static float ms_diodesvflim_tab[kTableSize];
     static float ms_otasvflim_tab[kTableSize];
 
+    // The tables the voice filters read, as (entry, next entry - entry) pairs,
+    // so that a read takes one load per lane and no subtraction; filled by
+    // init after the tables. The last pair's slope is 0.
+    static float ms_otalim_s_pairs[2 * kTableSize];
+    static float ms_otalim_pairs[2 * kTableSize];
+    static float ms_diodelim_pairs[2 * kTableSize];
+    static float ms_tanhlim_pairs[2 * kTableSize];
+
     // The diode current I >= 0 with n ln((I + Is) / Is) + Rs I = V, by at most five
     // Newton steps in single precision; 0 for V <= 0.
     static float SolveDiode(float V, float Is, float n, float Rs);

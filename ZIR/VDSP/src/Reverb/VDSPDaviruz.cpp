@@ -16,6 +16,7 @@ namespace {
 constexpr DaviruzKitCalls kKit = {
     &DaviruzZOQ_Create,           &DaviruzZOQ_Destroy, &DaviruzZOQ_GetParameterCount, &DaviruzZOQ_SetParameter,
     &DaviruzZOQ_ChangeWaveInfo,   &DaviruzZOQ_Process, &DaviruzZOQ_GetParameterDisplay,
+    &DaviruzZOQ_GetParameterDisplayForValue, &DaviruzZOQ_GetParameterValueForDisplay,
 };
 
 std::atomic<const DaviruzKitCalls*> s_calls{&kKit};
@@ -48,8 +49,6 @@ const char* VDaviruzConvertParam::GetTypeName() const { return "VST Param"; }
 
 const char* VDaviruzConvertParam::GetTypeDescription() const { return "(units)"; }
 
-float VDaviruzConvertParam::ConvertFromText(const char*, float, ConvertType) const { return 0.0f; }
-
 namespace {
 
 // The number a kit text holds, when the whole text is one number (blanks
@@ -74,13 +73,25 @@ void WriteKiloHertz(double kHz, char* buffer, int size)
 
 } // namespace
 
-void VDaviruzConvertParam::ConvertToText(float, char* buffer, int size, float, ConvertType) const
+float VDaviruzConvertParam::ConvertFromText(const char* text, float, ConvertType) const
+{
+    if (!m_kit || !m_handle) return 0.0f;
+    const char* end = nullptr;
+    double number = ParseLeadingNumber(text, &end);
+    if (!end || end == text) return 0.0f;
+    // Back from kHz to the kit's Hz, as ConvertToText came.
+    if (m_index == VDSPDaviruzBase::kHigh || (m_index == VDSPDaviruzBase::kLow && number * 1000.0 > 6.0))
+        number *= 1000.0;
+    return m_kit->getParameterValueForDisplay(m_handle, m_index, number);
+}
+
+void VDaviruzConvertParam::ConvertToText(float value, char* buffer, int size, float, ConvertType) const
 {
     if (!buffer || size < 1) return;
     buffer[0] = '\0';
     if (!m_kit || !m_handle) return;
     char kitText[64] = {};
-    m_kit->getParameterDisplay(m_handle, m_index, kitText, sizeof kitText);
+    m_kit->getParameterDisplayForValue(m_handle, m_index, value, kitText, sizeof kitText);
     kitText[sizeof kitText - 1] = '\0';
 
     double v = 0.0;

@@ -20,6 +20,9 @@ struct DaviruzKitCalls
     void (*changeWaveInfo)(DaviruzZOQ_Handle reverb, float sampleRate, int inputs, int outputs) noexcept;
     void (*process)(DaviruzZOQ_Handle reverb, float* const* outputs, const float* const* inputs, int count) noexcept;
     void (*getParameterDisplay)(DaviruzZOQ_Handle reverb, int index, char* text, int length) noexcept;
+    void (*getParameterDisplayForValue)(DaviruzZOQ_Handle reverb, int index, float value, char* text,
+                                        int length) noexcept;
+    float (*getParameterValueForDisplay)(DaviruzZOQ_Handle reverb, int index, double number) noexcept;
 };
 
 // The table of the kit itself.
@@ -29,7 +32,8 @@ const DaviruzKitCalls& DaviruzKit();
 void SetDaviruzKitCalls(const DaviruzKitCalls* calls);
 
 // The text converter of kit parameter i: shows the kit's own display of the
-// parameter's current value, whatever value it is asked about.
+// value it is asked about (not the kit's current one, which moves only while
+// audio runs) and reads such a text back through the kit's law.
 class VDaviruzConvertParam : public VDSPPortConvert
 {
 public:
@@ -49,7 +53,9 @@ public:
 
     const char* GetTypeName() const override;
     const char* GetTypeDescription() const override;
-    // Texts are not parsed: always 0.
+    // Editor thread. The leading number of a text as shown below (seconds,
+    // kHz for the tones) as the kit's value; 0 without a number or a kit
+    // instance.
     float ConvertFromText(const char* text, float mode, ConvertType kind) const override;
     // Editor thread. Seconds get " s"; the low tone is shown in kHz (a kit
     // number above 6 is read as Hz), the high tone's Hz in kHz; a kit text

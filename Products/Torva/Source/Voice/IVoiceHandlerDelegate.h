@@ -1,0 +1,33 @@
+#pragma once
+// What a voice asks of the manager that owns it: its end, and the few
+// manager facts a voice reads while it renders (whether it may sound,
+// whether it is its layer's newest, the stored play positions, the empty
+// file of voices that lost theirs). Every operation runs on the audio thread.
+
+#include "VObject.h"
+
+class AudioFile;
+class TorvaVoice;
+
+class IVoiceHandlerDelegate
+{
+public:
+    virtual ~IVoiceHandlerDelegate() = default;
+
+    // The voice stops sounding (its tails still do). Audio thread.
+    virtual void KillVoice(TorvaVoice* voice) noexcept = 0;
+    virtual void RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept = 0;
+    // Marked for termination at the next pass. Audio thread.
+    virtual void KillVoiceWithPrejudice(TorvaVoice* voice) noexcept = 0;
+
+    // Not muted away by mute and solo. Audio thread.
+    virtual bool IsVoiceComputedToPlay(const TorvaVoice* voice) const noexcept = 0;
+    // The last started voice of its (engine, pad, layer). Audio thread.
+    virtual bool IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept = 0;
+    // The play positions the editor draws; buffer null clears. Audio thread.
+    virtual void SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, double position,
+                                                        void* buffer) noexcept = 0;
+    virtual void SetPreviewVoicePlaybackPosition(double position, void* buffer) noexcept = 0;
+    // A file without samples that a voice plays when its own went away. Audio thread.
+    virtual const VFoundation::VObjectRef<AudioFile>& GetEmptyAudioFile() const noexcept = 0;
+};

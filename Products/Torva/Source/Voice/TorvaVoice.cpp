@@ -1,0 +1,663 @@
+#include "TorvaVoice.h"
+
+#include "AudioFile.h"
+#include "AudioOutputs.h"
+#include "Convertor.h"
+#include "EffectChain.h"
+#include "EngineState.h"
+#include "IVoiceDelegate.h"
+#include "IVoiceHandlerDelegate.h"
+#include "MessageType.h"
+#include "Pad.h"
+#include "PadState.h"
+#include "PlaybackMessage.h"
+#include "StepPattern.h"
+#include "VAccelerate.h"
+#include "VRandom.h"
+#include "VectorOp.h"
+#include "zirSIMD.h"
+
+#include <algorithm>
+#include <cmath>
+
+V_IMPLEMENT_CLASS(TorvaVoice, VFoundation::VObject)
+
+namespace {
+// Advanced by every voice's seed draw.
+std::uint32_t s_voiceSeed = 0;
+
+// Halves away from zero.
+int64_t RoundHalfAway(double x) noexcept
+{
+    return static_cast<int64_t>(std::round(x));
+}
+
+struct NoteDivision
+{
+    double division;
+    double factor;
+};
+// Pre-delay in note lengths: entry h - 1 of floor(15 v).
+constexpr NoteDivision kPreDelayDivisions[15] = {
+    {128, 1.5}, {128, 1.0}, {128, 2.0 / 3.0}, {64, 1.5}, {64, 1.0}, {64, 2.0 / 3.0}, {32, 1.5}, {32, 1.0},
+    {32, 2.0 / 3.0}, {16, 1.5}, {16, 1.0}, {16, 2.0 / 3.0}, {8, 1.5}, {8, 1.0}, {8, 2.0 / 3.0},
+};
+
+// The note step of a pattern without a track: items 1 .. 18, then 0.5 for
+// both envelopes' values (23 .. 38), 0 elsewhere.
+constexpr float kNeutralItems1To18[18] = {0.5f, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0,
+                                          0, 0.5f, 0.5f, 0, 0.5f, 0, 0, 0.5f, 0.5f};
+} // namespace
+
+// ---- The layer's envelope rows
+
+float TorvaVoice::LayerEnvelopeValues::GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept
+{
+    const int first = amplitude ? Layer::AmpEnvAttack : Layer::FreeEnvAttack;
+    return m_layer->GetLayerParameter(static_cast<Layer::LayerParameters>(first + which), Defines::ActualParameter);
+}
+
+float TorvaVoice::LayerEnvelopeValues::GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
+                                                                 const float* sourceValues) const noexcept
+{
+    const int first = amplitude ? Layer::AmpEnvAttack : Layer::FreeEnvAttack;
+    const auto parameter = static_cast<Layer::LayerParameters>(first + which);
+    const float* row = m_layer->GetLayerParameterAndItsModulation(parameter);
+    // An unmodulated row is its base (the layer's own rule for modulated values).
+    if (!m_layer->DoesParameterHaveModulation(parameter)) return row[0] * sourceValues[0];
+    return VFoundation::VAccelerate::MultiplySum(row, sourceValues, kSources);
+}
+
+int TorvaVoice::LayerEnvelopeValues::GetEnvelopePlaybackMode() const noexcept
+{
+    return m_layer->GetLayerPlaybackMode();
+}
+
+bool TorvaVoice::LayerEnvelopeValues::GetEnvTracksPitch() const noexcept
+{
+    return m_layer->GetEnvTracksPitch();
+}
+
+// ---- Construction and set-up
+
+TorvaVoice::TorvaVoice(bool timeStretchVoice, bool preview)
+    : m_preview(preview), m_timeStretchVoice(timeStretchVoice), m_routesToLayerBus(!preview)
+{
+    m_random.seed(VFoundation::VSeedSource::Draw(s_voiceSeed));
+    if (preview) m_identifier = kPreviewIdentifier;
+    Initialize();
+}
+
+TorvaVoice::~TorvaVoice() = default;
+
+void TorvaVoice::Initialize() noexcept
+{
+    m_layer.reset();
+    m_layerValues.m_layer = nullptr;
+    m_audioFile.reset();
+    m_state = kFree;
+    m_startDelay = 0.0;
+    m_startTime = 0.0;
+    m_releaseTime = -1.0;
+    m_released = false;
+    m_releaseStartedInChunk = false;
+    m_velocity = 127;
+    m_velocityValue = 1.0f;
+    m_liveVelocity = 127;
+    m_outputGain = 1.0f;
+    m_engine = m_pad = m_layerIndex = 0;
+    m_stepIndex = 0;
+    m_pattern = 0;
+    m_live = false;
+    m_shift = 0.0;
+    m_livePitch = 0.0;
+    m_cutting = false;
+    m_cutGain = 1.0f;
+    m_firstBlock = true;
+    m_freeEnvelopeNeeded = true;
+    m_hasTrack = false;
+    m_playback.Clear();
+}
+
+void TorvaVoice::SetSampleRate(float rate)
+{
+    m_sampleRate = rate;
+    m_filter.SetSampleRate(rate, rate, 1);
+    m_ampEnvelope.SetSampleRate(rate, rate, 1);
+    m_freeEnvelope.SetSampleRate(rate, rate, 1);
+    m_ampAHREnvelope.SetSampleRate(rate, rate, 1);
+    m_freeAHREnvelope.SetSampleRate(rate, rate, 1);
+    m_vintage.SetSampleRate(rate, rate, 1);
+    m_playback.SetSampleRate(rate);
+}
+
+void TorvaVoice::SetBlockSize(int)
+{
+    m_filter.SetBlockSize(kDSPBlockSize);
+    m_vintage.SetBlockSize(kDSPBlockSize);
+    for (int i = 0; i < kNumBuffers; ++i) m_buffers[i] = m_delegate ? m_delegate->GetTemporaryAudioBuffer(i) : nullptr;
+}
+
+void TorvaVoice::SetAudioFile(AudioFile* file) noexcept
+{
+    m_audioFile = VFoundation::VObjectRef<AudioFile>(file);
+    m_playback.Clear();
+}
+
+double TorvaVoice::ComputePreDelay(float value) const noexcept
+{
+    if (Convertor::kConvertorPreDelayIsInMsec)
+        return Convertor::ConvertNormalisedValueToPreDelayInMsec(value) * 0.001 * m_sampleRate;
+    const int h = static_cast<int>(std::floor(value * 15.0f));
+    if (h <= 0) return 0.0;
+    const NoteDivision& entry = kPreDelayDivisions[std::min(h, 15) - 1];
+    const double tempo = m_delegate ? m_delegate->GetTempo() : 0.0;
+    if (tempo <= 0.0) return 0.0;
+    return entry.factor * 0.001 * (240000.0 / (tempo * entry.division)) * m_sampleRate;
+}
+
+void TorvaVoice::Initialize(const Step& step, Layer* layer, AudioFile* file, double startOffset, double pitch,
+                            int layerIndex, int pad, int engine, int stepIndex, unsigned pattern, bool live,
+                            int velocity, double duration, double shift) noexcept
+{
+    m_engine = engine;
+    m_pad = pad;
+    m_layerIndex = layerIndex;
+    double preDelay = 0.0;
+    if (layer)
+    {
+        m_layer = VFoundation::VObjectRef<Layer>(layer);
+        m_layerValues.m_layer = layer;
+        UpdateQuellix(0);
+        m_modRaw[Defines::Velocity] = static_cast<float>(velocity) * kInverse127;
+        m_modRaw[Defines::ActualParameter] = 1.0f;
+        const float value = VDSP::VectorOp::VectorParameterSum(
+            layer->GetLayerParameterAndItsModulation(Layer::PreDelay), m_modRaw, m_modGains, m_modSubtractors,
+            kSources);
+        if (m_delegate)
+            if (EngineState* state = m_delegate->GetEngineStatePtr(engine))
+                state->GetPadState(static_cast<unsigned>(pad)).SetLayerQuellixValue(layerIndex, Layer::PreDelay, value);
+        preDelay = ComputePreDelay(value);
+    }
+    m_step.CopyFrom(step, false);
+    m_startDelay = startOffset + preDelay;
+    m_releaseTime = preDelay + duration;
+    m_livePitch = live ? pitch : 0.0;
+    m_stepIndex = stepIndex;
+    m_pattern = pattern;
+    m_live = live;
+    m_liveVelocity = live ? velocity : 0;
+    m_velocity = velocity;
+    m_shift = shift;
+    m_state = kPendingStart;
+    m_released = false;
+    m_releaseStartedInChunk = false;
+    m_cutting = false;
+    m_cutGain = 1.0f;
+    m_firstBlock = true;
+    m_freeEnvelopeNeeded = true;
+    SetAudioFile(file);
+    if (live && stepIndex != -1) m_step.Initialize();
+}
+
+void TorvaVoice::SetupVelocity() noexcept
+{
+    if (m_live)
+        m_velocityValue = Convertor::ConvertVelocityToNormalisedValue(static_cast<unsigned>(m_liveVelocity));
+    else
+        m_velocityValue = m_hasTrack ? Convertor::ConvertGraphValueToSynthesisVariant(
+                                           &m_step, m_delegate->GetTrackPtr(m_engine, static_cast<int>(m_pattern), m_pad),
+                                           Step::Volume, true)
+                                     : 1.0f;
+    const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    const float a = pad ? pad->GetParameter(Pad::V2A, Defines::ActualParameter) : 0.0f;
+    m_velocity = std::fabs(a) <= 1e-6f
+                     ? 127
+                     : static_cast<int>(Convertor::ConvertNormalisedValueToVelocity(m_velocityValue * a + (1.0f - a)));
+}
+
+void TorvaVoice::SetupNoteOnParameters() noexcept
+{
+    const Track* track = m_hasTrack ? m_delegate->GetTrackPtr(m_engine, static_cast<int>(m_pattern), m_pad) : nullptr;
+    for (int item = 0; item < Step::kNumberOfStepGraphItems; ++item)
+    {
+        const auto graphItem = static_cast<Step::StepGraphItems>(item);
+        float value = 0.0f;
+        if (track)
+            value = Step::CanGraphItemBeRandomised(graphItem)
+                        ? Convertor::ConvertGraphValueToSynthesisVariant(&m_step, track, item, true)
+                        : 0.0f;
+        else if (item >= 1 && item <= 18)
+            value = kNeutralItems1To18[item - 1];
+        else if (item >= Step::AmpEnvelopeAttack && item <= Step::FreeEnvelopeReleaseCurve)
+            value = 0.5f;
+        m_noteStep.SetGraphStatus(graphItem, value);
+    }
+    for (int i = 0; i < 16; ++i)
+        m_envelopeOffsets[i] = NoteStep(static_cast<Step::StepGraphItems>(Step::AmpEnvelopeAttack + i)) * 2.0f - 1.0f;
+    m_freeEnvelopeNeeded = m_layer->DoAnyParameterHaveModulationFromSource(Defines::FreeEnvelope) ||
+                           m_layer->GetEffectChain().DoAnyEffectsParameterHaveModulationFromSource(Defines::FreeEnvelope);
+}
+
+void TorvaVoice::SetupSamplePlaybackPoints() noexcept
+{
+    const AudioFileMarkers& markers = m_layer->GetStartEndMarkers();
+    double start = markers.GetStartSample();
+    const double end = markers.GetEndSample();
+    if (m_hasTrack)
+    {
+        const float v = Convertor::ConvertGraphValueToSynthesisVariant(
+            &m_step, m_delegate->GetTrackPtr(m_engine, static_cast<int>(m_pattern), m_pad), Step::StartPoint, true);
+        const double o = (static_cast<double>(v) - 0.5) * 2.0;
+        if (std::fabs(o) >= 1e-6)
+            start = o >= 0.0 ? std::min(std::floor(start + o * ((end - 1.0) - start)), end - 1.0)
+                             : std::max(std::floor(start + o * start), 0.0);
+    }
+    m_setupRegionStart = static_cast<unsigned>(std::max(start, 0.0));
+    const unsigned regionEnd = std::max(m_setupRegionStart, markers.GetEndSample());
+    m_playback.Init(m_audioFile.get(), AudioFileMarkers(m_setupRegionStart, regionEnd), m_layer->GetLoopMarkers());
+}
+
+void TorvaVoice::StartEnvelopes() noexcept
+{
+    m_ampEnvelope.DoNoteOn();
+    m_freeEnvelope.DoNoteOn();
+    m_ampAHREnvelope.DoNoteOn();
+    m_freeAHREnvelope.DoNoteOn();
+}
+
+void TorvaVoice::SetupVoiceForPlayback() noexcept
+{
+    m_startTime = m_startDelay;
+    AudioFile* layerFile = m_layer->GetAudioFilePtr();
+    if (!layerFile || !layerFile->HasAudioBuffer())
+    {
+        KillThisVoice(0);
+        return;
+    }
+    m_hasTrack = m_delegate->GetTrackPtr(m_engine, static_cast<int>(m_pattern), m_pad) != nullptr;
+    NotifyEditorOfVoiceStart();
+    SetupVelocity();
+
+    // One draw per note start.
+    const float random = static_cast<float>(m_random() >> 8) * (1.0f / 16777216.0f);
+    if (m_closesLayer)
+    {
+        float* values = m_delegate->GetModValues();
+        values[Defines::Velocity] = m_velocityValue;
+        values[Defines::Random] = random;
+        float* maxima = values + kSources;
+        maxima[Defines::Velocity] = std::max(maxima[Defines::Velocity], m_velocityValue);
+        maxima[Defines::Random] = std::max(maxima[Defines::Random], random);
+    }
+    m_modRaw[Defines::Random] = random;
+
+    SetupNoteOnParameters();
+    m_audioFile = m_layer->GetAudioFile();
+    m_state = kPlaying;
+    m_released = false;
+    SetupSamplePlaybackPoints();
+    if (m_live) m_releaseTime = -1.0;
+    const int mode = m_layer->GetLayerPlaybackMode();
+    if (mode == Layer::OneShot || mode == Layer::OneShotLengthBound) m_releaseTime = -1.0;
+    m_playback.m_reversed = m_layer->IsReversed();
+    m_playback.InitPlaybackPosition();
+    m_vintage.Reset();
+    m_filter.Reset();
+    StartEnvelopes();
+    UpdateParameters(-1);
+    // A new note starts at its own gain and pan, not ramping from the last note's.
+    m_mix.ResetLastGain();
+    m_mix.ResetLastPan();
+}
+
+void TorvaVoice::SetupPreviewVoice() noexcept
+{
+    m_startTime = m_startDelay;
+    m_releaseTime = -1.0;
+    m_outputGain = m_delegate->GetPreviewOutputVolume();
+    m_state = kPlaying;
+    m_released = false;
+    const unsigned frames = m_audioFile ? m_audioFile->GetNumberOfFrames() : 0;
+    const unsigned last = frames > 0 ? frames - 1 : 0;
+    const unsigned end = std::min(m_previewMarkers.GetEndSample(), last);
+    const unsigned start = std::min(m_previewMarkers.GetStartSample(), end);
+    const unsigned loopEnd = std::min(m_previewLoopMarkers.GetEndSample(), end);
+    const unsigned loopStart = std::min(m_previewLoopMarkers.GetStartSample(), loopEnd);
+    m_playback.m_crossfading = false;
+    m_playback.Init(m_audioFile.get(), AudioFileMarkers(start, end), AudioFileMarkers(loopStart, loopEnd));
+    m_playback.InitPitchOffset(0.0);
+    m_playback.InitPlaybackPosition();
+    m_ampEnvelope.Initialize(nullptr, end - start, true, 1.0f);
+    m_freeEnvelope.Initialize(nullptr, end - start, false, 1.0f);
+    m_ampEnvelope.DoNoteOn();
+    m_freeEnvelope.DoNoteOn();
+    m_routesToLayerBus = false;
+    AudioOutputs::GetChannelsForOutputLocation(
+        static_cast<AudioOutputs::EAudioOutputs>(m_delegate->GetPreviewOutputLocation()), m_outputChannels[0],
+        m_outputChannels[1]);
+    m_vintage.Reset();
+    m_filter.Reset();
+    m_filter.Initialize(1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    NotifyEditorOfVoiceStart();
+}
+
+// ---- Rendering
+
+void TorvaVoice::Process(int start, int end, float** outputs) noexcept
+{
+    if (!m_delegate || !m_owner || end <= start) return;
+    if (!m_layer && !m_preview) return;
+    if (m_state == kPendingStart)
+    {
+        const double length = static_cast<double>(end - start);
+        if (m_startDelay > length)
+        {
+            m_startDelay -= length;
+            return;
+        }
+        if (m_layer)
+        {
+            m_delegate->VoiceDidStart(this);
+            SetupVoiceForPlayback();
+        }
+        else
+        {
+            SetupPreviewVoice();
+        }
+        if (m_state != kPlaying) return;
+        if (m_outputGain < 0.0f) KillThisVoice(static_cast<unsigned>(end - start));
+        m_firstBlock = true;
+        ProcessInnner(start, end, outputs);
+    }
+    else if (m_state == kPlaying)
+    {
+        ProcessInnner(start, end, outputs);
+    }
+}
+
+bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
+{
+    if (!m_layer) return true;
+    const VFoundation::VObjectRef<AudioFile>& empty = m_owner->GetEmptyAudioFile();
+    if (m_audioFile && m_audioFile == empty) return true;
+    if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
+    // The layer let go of the file: the voice plays on in silence until its
+    // envelope or region ends it.
+    m_audioFile = empty;
+    m_playback.m_crossfading = false;
+    m_playback.Init(m_audioFile.get(), AudioFileMarkers(), AudioFileMarkers());
+    return true;
+}
+
+void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
+{
+    if (!TakeEmptyFileIfVanished()) return;
+    if (m_preview) m_outputGain = m_delegate->GetPreviewOutputVolume();
+    int64_t position = start + RoundHalfAway(m_startDelay);
+    if (position < start) position = start;
+    m_startDelay = 0.0;
+    if (position >= end) return;
+
+    auto offset = static_cast<unsigned>(position);
+    const auto stop = static_cast<unsigned>(end);
+    while (offset < stop && m_state == kPlaying)
+    {
+        const unsigned remaining = stop - offset;
+        unsigned chunk = remaining;
+        bool releaseAfter = false;
+        if (m_releaseTime != -1.0 && !m_released)
+        {
+            const auto t = static_cast<int64_t>(m_releaseTime);
+            if (t > static_cast<int64_t>(remaining))
+            {
+                m_releaseTime -= remaining;
+            }
+            else
+            {
+                m_releaseTime = -1.0;
+                if (t <= 0)
+                    DoStartReleasePhase();
+                else
+                {
+                    chunk = static_cast<unsigned>(t);
+                    releaseAfter = true;
+                }
+            }
+        }
+        ProcessBlock(offset, chunk, outputs);
+        // Duration recording reads the chunk and m_releaseStartedInChunk here.
+        m_releaseStartedInChunk = false;
+        if (releaseAfter) DoStartReleasePhase();
+        offset += chunk;
+    }
+}
+
+void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept
+{
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
+    float* amp = m_buffers[2];
+    float* free = m_buffers[3];
+    VFoundation::VAccelerate::SetZero(left, right, n);
+
+    bool running;
+    const bool lengthBound = m_layer && m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
+    if (lengthBound)
+    {
+        running = m_ampAHREnvelope.Process(amp, n);
+        if (m_freeEnvelopeNeeded) m_freeAHREnvelope.Process(free, n);
+        else VFoundation::VAccelerate::SetZero(free, n);
+    }
+    else
+    {
+        running = m_ampEnvelope.Process(amp, n);
+        if (m_freeEnvelopeNeeded || !m_layer) m_freeEnvelope.Process(free, n);
+        else VFoundation::VAccelerate::SetZero(free, n);
+    }
+
+    UpdateParameters(static_cast<int>(n));
+
+    const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
+    const unsigned produced = vintage ? ProcessAudioVintage(n) : ProcessAudio(n);
+
+    if (m_layer && Base(Layer::FilterActive) >= 0.5f)
+    {
+        if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
+        m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
+    }
+
+    if (m_cutting)
+    {
+        for (unsigned j = static_cast<unsigned>(std::max(m_cutStartIndex, 0)); j < n; ++j)
+        {
+            amp[j] *= m_cutGain;
+            m_cutGain -= m_cutStep;
+            if (m_cutGain < 0.0f)
+            {
+                m_cutGain = 0.0f;
+                if (j + 1 < n) VFoundation::VAccelerate::SetZero(amp + j + 1, n - j - 1);
+                if (m_state == kPlaying) KillThisVoice(produced);
+                break;
+            }
+        }
+        m_cutStartIndex = 0;
+    }
+
+    ProcessOutputs(offset, n, outputs);
+
+    if (!running && m_state == kPlaying)
+    {
+        if (m_preview && m_previewLooping)
+            StartEnvelopes();
+        else
+            KillThisVoice(produced);
+    }
+    m_firstBlock = false;
+}
+
+void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept
+{
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
+    const float* amp = m_buffers[2];
+    const float g = m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
+    if (m_layer)
+    {
+        // A mono sample is panned from channel 0: the same balance as a
+        // stereo pair of two equal channels.
+        if (m_playback.m_mono) std::copy(left, left + n, right);
+        m_mix.ProcessLinearGain(left, right, static_cast<int>(n));
+        m_mix.ResetLastGain();
+        m_mix.ResetLastPan();
+    }
+    else if (m_playback.m_mono)
+    {
+        right = left;
+    }
+
+    float* destination[2];
+    if (m_routesToLayerBus)
+    {
+        destination[0] = m_buffers[7];
+        destination[1] = m_buffers[8];
+    }
+    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
+    {
+        destination[0] = m_buffers[13];
+        destination[1] = m_buffers[14];
+    }
+    else
+    {
+        if (!outputs) return;
+        destination[0] = outputs[m_outputChannels[0]];
+        destination[1] = outputs[m_outputChannels[1]];
+    }
+    if (!destination[0] || !destination[1]) return;
+    VFoundation::zirSIMD_VectorMAdd(destination[0] + offset, left, amp, g, n);
+    VFoundation::zirSIMD_VectorMAdd(destination[1] + offset, right, amp, g, n);
+}
+
+// ---- Release, cut and end
+
+void TorvaVoice::DoStartReleasePhase() noexcept
+{
+    if (m_preview || !m_layer || m_released) return;
+    m_released = true;
+    m_releaseTime = -1.0;
+    m_releaseStartedInChunk = true;
+    if (IsGatedOrLooping())
+    {
+        m_ampEnvelope.DoNoteOff();
+        m_freeEnvelope.DoNoteOff();
+        m_ampAHREnvelope.DoNoteOff();
+        m_freeAHREnvelope.DoNoteOff();
+    }
+}
+
+void TorvaVoice::DoStartCutPhase(double length, int startIndex) noexcept
+{
+    if (m_cutting) return;
+    m_cutting = true;
+    m_cutStartIndex = startIndex;
+    if (length <= 0.0) length = 1.0;
+    // Shortened to the frames left before the played region's end (or
+    // start, reversed), so the fade is over before the read runs out.
+    const double position = m_playback.m_position;
+    if (m_playback.m_reversed)
+    {
+        const double left = position - static_cast<double>(m_playback.m_regionStart);
+        if (position - length <= static_cast<double>(m_playback.m_regionStart)) length = left;
+    }
+    else
+    {
+        const double end = static_cast<double>(m_playback.m_regionLastFrame) + 1.0;
+        if (position + length >= end) length = end - position;
+    }
+    const int counter = length > 0.0 ? static_cast<int>(length) - 1 : 0;
+    m_cutLength = counter;
+    if (counter <= 0)
+    {
+        // Nothing left to fade over: silent from the start index on.
+        m_cutGain = 0.0f;
+        m_cutStep = 1.0f;
+        return;
+    }
+    m_cutGain = 1.0f;
+    m_cutStep = 1.0f / static_cast<float>(counter);
+}
+
+void TorvaVoice::KillThisVoice(unsigned time) noexcept
+{
+    if (m_layer && IsGatedOrLooping() && m_delegate)
+        m_delegate->SendVoiceMIDINote(time, static_cast<unsigned>(m_engine), static_cast<unsigned>(m_pad), 0, 0, false);
+    if (m_state != kFree && m_owner) m_owner->KillVoice(this);
+}
+
+bool TorvaVoice::IsSameLayer(const TorvaVoice& other) const noexcept
+{
+    return IsSamePad(other) && m_layerIndex == other.m_layerIndex;
+}
+
+bool TorvaVoice::IsSamePad(const TorvaVoice& other) const noexcept
+{
+    return IsSameEngine(other) && m_pad == other.m_pad;
+}
+
+bool TorvaVoice::IsSameEngine(const TorvaVoice& other) const noexcept
+{
+    return m_engine == other.m_engine;
+}
+
+// ---- Editor notices
+
+void TorvaVoice::NotifyEditorOfVoiceStart() noexcept
+{
+    IVoiceDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
+    if (!port) return;
+    const auto pattern = static_cast<int32_t>(m_pattern);
+    if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine))
+        port->PostMessageToEditor(MessageType::e_voiceStarted, {m_engine, m_pad, m_layerIndex, pattern, m_pad, m_stepIndex},
+                                  {});
+    if (!m_preview && !(m_layer && m_delegate->IsPadTheCurrentPadOfTheCurrentEngine(m_pad, m_engine))) return;
+    VFoundation::VObjectRef<VMessaging::Message> message = port->GetMessage(PlaybackMessage::TheClass());
+    auto* playback = static_cast<PlaybackMessage*>(message.get());
+    if (!playback) return;
+    playback->SetMessageType(MessageType::e_updateAudioPlaybackStarted);
+    playback->SetMessageIndicies({m_engine, m_pad, m_layerIndex, pattern, m_pad, m_stepIndex});
+    playback->SetMessageValues({VFoundation::VValue(m_preview), VFoundation::VValue(m_playback.m_position)});
+    playback->SetAudioFile(VFoundation::VObjectRef<AudioFile>(m_audioFile));
+    port->PostMessageToEditor(message);
+}
+
+void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
+{
+    if (!m_owner || !m_delegate) return;
+    void* buffer = nullptr;
+    if (m_audioFile && m_audioFile->GetSound()) buffer = m_audioFile->GetSound()->GetAudioBuffer().get();
+    if (m_preview)
+        m_owner->SetPreviewVoicePlaybackPosition(m_playback.m_position, buffer);
+    else if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine) && m_owner->IsTheNewestVoiceForPadAndLayer(this))
+        m_owner->SetCurrentEngineAndPadPlaybackPosition(m_pad, m_layerIndex, m_playback.m_position, buffer);
+}
+
+void TorvaVoice::NotifyEditorOfVoiceStopped() noexcept
+{
+    if (!m_owner || !m_delegate) return;
+    if (m_preview)
+        m_owner->SetPreviewVoicePlaybackPosition(0.0, nullptr);
+    else if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine))
+        m_owner->SetCurrentEngineAndPadPlaybackPosition(m_pad, m_layerIndex, 0.0, nullptr);
+    IVoiceDelegate::Port* port = m_delegate->GetMessagePort();
+    if (!port) return;
+    if (!m_preview && !(m_layer && m_delegate->IsPadTheCurrentPadOfTheCurrentEngine(m_pad, m_engine))) return;
+    VFoundation::VObjectRef<VMessaging::Message> message = port->GetMessage(PlaybackMessage::TheClass());
+    auto* playback = static_cast<PlaybackMessage*>(message.get());
+    if (!playback) return;
+    const auto pattern = static_cast<int32_t>(m_pattern);
+    playback->SetMessageType(MessageType::e_updateAudioPlaybackStopped);
+    playback->SetMessageIndicies({m_engine, m_pad, m_layerIndex, pattern, m_pad, m_stepIndex});
+    playback->SetMessageValues({VFoundation::VValue(m_preview), VFoundation::VValue(m_playback.m_position)});
+    playback->SetAudioFile(VFoundation::VObjectRef<AudioFile>(m_audioFile));
+    port->PostMessageToEditor(message);
+}

@@ -1,0 +1,279 @@
+#pragma once
+// One playing note of one layer: a copy of the note's step, the layer and
+// its file, the per-voice envelopes, filter and vintage model, the voice's
+// modulation vectors, its timing (start delay, timed release, cut fade) and
+// its state. It renders itself sub-block by sub-block into the layer bus
+// (the preview voice into the host outputs) through the main object's
+// shared scratch buffers 0 to 3, so it holds no audio of its own. The same
+// class serves the preview voice. Set-up calls (construction, sample rate,
+// block size, delegates) run before the audio thread uses the voice; all
+// else runs on the audio thread.
+
+#include "AHREnvelope.h"
+#include "AudioFileMarkers.h"
+#include "Defines.h"
+#include "Envelope.h"
+#include "EnvelopeLayerValues.h"
+#include "Layer.h"
+#include "MixableObject.h"
+#include "SP1200Model.h"
+#include "Step.h"
+#include "VObject.h"
+#include "VoiceFilter.h"
+#include "VoicePlaybackInfo.h"
+
+#include <cstdint>
+#include <random>
+
+class AudioFile;
+class EngineState;
+class IVoiceDelegate;
+class IVoiceHandlerDelegate;
+class PadState;
+
+class TorvaVoice : public VFoundation::VObject
+{
+public:
+    V_DECLARE_CLASS(TorvaVoice)
+
+    enum VoiceState : int
+    {
+        kFree = 0,
+        kPendingStart = 1,
+        kPlaying = 2,
+        kKilled = 3,
+    };
+
+    // The near-end and cut fade, in samples.
+    static constexpr int kCutTime = 32;
+    // Filter and vintage model always work in blocks of this many samples.
+    static constexpr int kDSPBlockSize = 32;
+    static constexpr int kNumBuffers = 21;
+    static constexpr int kSources = Defines::kNumberOfQuellixSources;
+    static constexpr float kInverse127 = 0.007874016f;
+    static constexpr int kPreviewIdentifier = 256;
+
+    // Set-up, off the audio thread: seeds the generator, then Initialize().
+    explicit TorvaVoice(bool timeStretchVoice = false, bool preview = false);
+    ~TorvaVoice() override;
+
+    // Back to free, without layer or file. Audio thread.
+    void Initialize() noexcept;
+    // A pending note (see the class comment for the arguments' meaning): the
+    // start delay is startOffset plus the layer's pre-delay, the release
+    // time pre-delay plus duration (-1 for none). Audio thread.
+    void Initialize(const Step& step, Layer* layer, AudioFile* file, double startOffset, double pitch,
+                    int layerIndex, int pad, int engine, int stepIndex, unsigned pattern, bool live,
+                    int velocity, double duration, double shift) noexcept;
+
+    // Set-up: the rate of filter, envelopes, vintage model and playback.
+    void SetSampleRate(float rate);
+    // Set-up: filter and vintage model get 32 whatever n is; takes the 21
+    // scratch buffers from the delegate (set it first).
+    void SetBlockSize(int n);
+    void SetVoiceDelegate(IVoiceDelegate* delegate) noexcept { m_delegate = delegate; }
+    void SetOwner(IVoiceHandlerDelegate* owner) noexcept { m_owner = owner; }
+    void SetIdentifier(int identifier) noexcept { m_identifier = identifier; }
+    // Replaces the file and clears the playback info. Audio thread.
+    void SetAudioFile(AudioFile* file) noexcept;
+    // The preview voice's region, loop region and loop switch. Audio thread.
+    void SetPreviewMarkers(const AudioFileMarkers& region) noexcept { m_previewMarkers = region; }
+    void SetPreviewLoopMarkers(const AudioFileMarkers& loop, bool looping) noexcept
+    {
+        m_previewLoopMarkers = loop;
+        m_previewLooping = looping;
+    }
+
+    // Renders the sub-block start .. end: counts a pending start down, then
+    // plays into the layer bus (scratch buffers 7 and 8) or, for the
+    // preview, into `outputs`. Audio thread.
+    void Process(int start, int end, float** outputs) noexcept;
+    // Gated and looping notes enter their envelopes' release. Audio thread.
+    void DoStartReleasePhase() noexcept;
+    // A fade of `length` samples from chunk sample startIndex, then the end.
+    // Audio thread.
+    void DoStartCutPhase(double length, int startIndex) noexcept;
+    // The voice's own end: gated and looping layer voices send their MIDI
+    // note-off at `time`, then the owner kills it. Audio thread.
+    void KillThisVoice(unsigned time) noexcept;
+
+    // Editor notices through the message port and the owner's stored play
+    // positions. Audio thread.
+    void NotifyEditorOfVoiceStart() noexcept;
+    void NotifyEditorOfVoicePosition() noexcept;
+    void NotifyEditorOfVoiceStopped() noexcept;
+
+    // Same engine, pad and layer / engine and pad / engine. Audio thread.
+    bool IsSameLayer(const TorvaVoice& other) const noexcept;
+    bool IsSamePad(const TorvaVoice& other) const noexcept;
+    bool IsSameEngine(const TorvaVoice& other) const noexcept;
+
+    // Written by the manager before each Process: this voice is the last of
+    // its layer group and reports display values. Audio thread.
+    void SetClosesItsLayer(bool closes) noexcept { m_closesLayer = closes; }
+    // The manager's state changes (kill, steal, termination). Audio thread.
+    void SetVoiceState(VoiceState state) noexcept { m_state = state; }
+    VoiceState GetVoiceState() const noexcept { return m_state; }
+
+    // Read by the manager and the tests. Audio thread.
+    int GetIdentifier() const noexcept { return m_identifier; }
+    int GetEngine() const noexcept { return m_engine; }
+    int GetPad() const noexcept { return m_pad; }
+    int GetLayerIndex() const noexcept { return m_layerIndex; }
+    Layer* GetLayer() const noexcept { return m_layer.get(); }
+    AudioFile* GetAudioFile() const noexcept { return m_audioFile.get(); }
+    bool IsPreview() const noexcept { return m_preview; }
+    bool IsReleased() const noexcept { return m_released; }
+    bool IsCutting() const noexcept { return m_cutting; }
+    int GetVelocity() const noexcept { return m_velocity; }
+    float GetVelocityValue() const noexcept { return m_velocityValue; }
+    float GetOutputGain() const noexcept { return m_outputGain; }
+    double GetStartDelay() const noexcept { return m_startDelay; }
+    double GetReleaseTime() const noexcept { return m_releaseTime; }
+    const VoicePlaybackInfo& GetPlaybackInfo() const noexcept { return m_playback; }
+    VoicePlaybackInfo& GetPlaybackInfo() noexcept { return m_playback; }
+    const float* GetComputedModulation() const noexcept { return m_modComputed; }
+    const float* GetRawModulation() const noexcept { return m_modRaw; }
+    const Step& GetNoteStep() const noexcept { return m_noteStep; }
+    bool IsFreeEnvelopeNeeded() const noexcept { return m_freeEnvelopeNeeded; }
+
+private:
+    // A layer's envelope values for the envelopes, from its rows.
+    class LayerEnvelopeValues final : public EnvelopeLayerValues
+    {
+    public:
+        const Layer* m_layer = nullptr;
+        float GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept override;
+        float GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
+                                        const float* sourceValues) const noexcept override;
+        int GetEnvelopePlaybackMode() const noexcept override;
+        bool GetEnvTracksPitch() const noexcept override;
+    };
+
+    // --- set-up (TorvaVoice.cpp)
+    double ComputePreDelay(float value) const noexcept;
+    void SetupVoiceForPlayback() noexcept;
+    void SetupPreviewVoice() noexcept;
+    void SetupVelocity() noexcept;
+    void SetupNoteOnParameters() noexcept;
+    void SetupSamplePlaybackPoints() noexcept;
+    void StartEnvelopes() noexcept;
+
+    // --- rendering (TorvaVoice.cpp)
+    void ProcessInnner(int start, int end, float** outputs) noexcept;
+    void ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept;
+    void ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept;
+    bool TakeEmptyFileIfVanished() noexcept;
+
+    // --- parameters (TorvaVoiceParameters.cpp)
+    void UpdateParameters(int n) noexcept;
+    void UpdateQuellix(int n) noexcept;
+    void UpdatePitchParameters() noexcept;
+    void UpdateFilterParameters(int n) noexcept;
+    void UpdateEnvelopeParameters() noexcept;
+    void UpdateMixParameters() noexcept;
+    void UpdateSamplePlaybackPoints() noexcept;
+    float Modulated(Layer::LayerParameters parameter) const noexcept;
+    float Base(Layer::LayerParameters parameter) const noexcept;
+    float NoteStep(Step::StepGraphItems item) const noexcept;
+    void Report(Layer::LayerParameters parameter, float value) noexcept;
+    bool IsLayerLooping() const noexcept;
+    bool IsGatedOrLooping() const noexcept;
+    bool LoopsNow() const noexcept;
+
+    // --- reading (TorvaVoicePlayback.cpp)
+    // What the read does at loop points and near the end; fixed for a
+    // chunk, as the release only starts between chunks.
+    struct ReadRules
+    {
+        bool wrap = false;
+        bool alternate = false;
+        bool crossfade = false;
+        bool nearEndFade = false;
+    };
+    ReadRules CurrentReadRules() const noexcept;
+    unsigned ProcessAudio(unsigned n) noexcept;
+    unsigned ProcessAudioVintage(unsigned n) noexcept;
+    void ProcessXFade(const ReadRules& rules, int64_t f, unsigned i, float* left, float* right) noexcept;
+    void ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned i) noexcept;
+    bool ProcessEndFrameCheckWithLoop(const ReadRules& rules, int64_t f, unsigned i) noexcept;
+    void WrapInLoop(const ReadRules& rules, int64_t f) noexcept
+    {
+        if (rules.wrap) m_playback.AdvancePlaybackInLoop(f, rules.alternate);
+    }
+    // The 32-sample fade before the region's end (its start, reversed).
+    void StartNearEndFade(const ReadRules& rules, int64_t f, unsigned i) noexcept
+    {
+        if (!rules.nearEndFade || m_cutting) return;
+        const bool nearEnd = m_playback.m_reversed
+                                 ? f <= static_cast<int64_t>(m_playback.m_regionStart) + kCutTime
+                                 : f >= static_cast<int64_t>(m_playback.m_regionLastFrame) - kCutTime;
+        if (nearEnd) DoStartCutPhase(kCutTime, static_cast<int>(i));
+    }
+    // The crossfade's source frame and weights for frame f; false outside a window.
+    bool CrossfadeWeights(const ReadRules& rules, int64_t f, unsigned& source, float& sourceWeight,
+                          float& ownWeight) noexcept;
+
+    IVoiceHandlerDelegate* m_owner = nullptr;
+    IVoiceDelegate* m_delegate = nullptr;
+    int m_identifier = 0;
+    float m_sampleRate = 1.0f;
+    float* m_buffers[kNumBuffers] = {};
+    Step m_step;
+    VFoundation::VObjectRef<Layer> m_layer;
+    LayerEnvelopeValues m_layerValues;
+    VoiceFilter m_filter;
+    Envelope m_ampEnvelope;
+    Envelope m_freeEnvelope;
+    AHREnvelope m_ampAHREnvelope;
+    AHREnvelope m_freeAHREnvelope;
+    VFoundation::VObjectRef<AudioFile> m_audioFile;
+    VoicePlaybackInfo m_playback;
+    float m_outputGain = 1.0f;
+    Step m_noteStep;
+    VoiceState m_state = kFree;
+    double m_startDelay = 0.0;
+    double m_startTime = 0.0;
+    bool m_cutting = false;
+    int m_cutLength = 0;
+    float m_cutGain = 1.0f;
+    float m_cutStep = 0.0f;
+    int m_cutStartIndex = 0;
+    bool m_firstBlock = true;
+    double m_releaseTime = -1.0;
+    bool m_released = false;
+    bool m_releaseStartedInChunk = false;
+    int m_liveVelocity = 0;
+    int m_velocity = 127;
+    float m_velocityValue = 1.0f;
+    double m_livePitch = 0.0;
+    double m_shift = 0.0;
+    int m_layerIndex = 0;
+    int m_pad = 0;
+    int m_engine = 0;
+    int m_stepIndex = -1;
+    unsigned m_pattern = 0;
+    bool m_live = false;
+    bool m_preview = false;
+    bool m_previewLooping = false;
+    bool m_closesLayer = false;
+    bool m_freeEnvelopeNeeded = true;
+    bool m_timeStretchVoice = false;
+    bool m_routesToLayerBus = true;
+    bool m_hasTrack = false;
+    unsigned m_setupRegionStart = 0;
+    AudioFileMarkers m_previewMarkers;
+    AudioFileMarkers m_previewLoopMarkers;
+    // The note step's 16 envelope offsets (v x 2 - 1), fixed at the note's set-up.
+    float m_envelopeOffsets[16] = {};
+    alignas(32) float m_modComputed[kSources] = {};
+    alignas(32) float m_modRaw[kSources] = {};
+    alignas(32) float m_modGains[kSources] = {};
+    alignas(32) float m_modSubtractors[kSources] = {};
+    unsigned m_outputChannels[2] = {0, 1};
+    EngineState* m_engineState = nullptr;
+    PadState* m_padState = nullptr;
+    SP1200Model m_vintage;
+    MixableObject m_mix;
+    std::mt19937 m_random;
+};

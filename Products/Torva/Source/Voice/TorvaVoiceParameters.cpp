@@ -1,0 +1,286 @@
+// The voice's per-chunk parameter update: modulation vector, region and
+// loop, pitch, filter, direction, gain, envelopes and mix.
+
+#include "TorvaVoice.h"
+
+#include "AudioFile.h"
+#include "Convertor.h"
+#include "Engine.h"
+#include "EngineState.h"
+#include "IVoiceDelegate.h"
+#include "IVoiceHandlerDelegate.h"
+#include "Pad.h"
+#include "PadState.h"
+#include "VAccelerate.h"
+#include "VectorOp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr float kTolerance = 1e-6f;
+
+float Clamp01(float v) noexcept
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+} // namespace
+
+float TorvaVoice::Modulated(Layer::LayerParameters parameter) const noexcept
+{
+    return m_layer->GetModulatedParameterValue(parameter, m_modComputed);
+}
+
+float TorvaVoice::Base(Layer::LayerParameters parameter) const noexcept
+{
+    return m_layer->GetLayerParameter(parameter, Defines::ActualParameter);
+}
+
+float TorvaVoice::NoteStep(Step::StepGraphItems item) const noexcept
+{
+    return m_noteStep.GetGraphStatus(item);
+}
+
+void TorvaVoice::Report(Layer::LayerParameters parameter, float value) noexcept
+{
+    if (m_closesLayer && m_padState) m_padState->SetLayerQuellixValue(m_layerIndex, parameter, value);
+}
+
+bool TorvaVoice::IsLayerLooping() const noexcept
+{
+    return m_layer && m_layer->GetLayerPlaybackMode() == Layer::Looping;
+}
+
+bool TorvaVoice::IsGatedOrLooping() const noexcept
+{
+    const int mode = m_layer ? m_layer->GetLayerPlaybackMode() : Layer::OneShot;
+    return mode == Layer::Gated || mode == Layer::Looping;
+}
+
+bool TorvaVoice::LoopsNow() const noexcept
+{
+    return IsLayerLooping() && (!m_released || Base(Layer::LoopInRelease) >= 0.5f);
+}
+
+void TorvaVoice::UpdateParameters(int n) noexcept
+{
+    if (m_preview || !m_layer || !m_delegate) return;
+    m_engineState = m_delegate->GetEngineStatePtr(m_engine);
+    m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
+    UpdateQuellix(n);
+    UpdateSamplePlaybackPoints();
+    UpdatePitchParameters();
+    UpdateFilterParameters(n);
+
+    if (!(Base(Layer::AltLoopMode) >= 0.5f && !m_firstBlock))
+    {
+        bool reversed = m_layer->IsReversed();
+        if (std::fabs(NoteStep(Step::Reverse) - 1.0f) <= kTolerance) reversed = !reversed;
+        m_playback.m_reversed = reversed;
+        if (m_firstBlock) m_playback.InitPlaybackPosition();
+    }
+
+    m_outputGain = m_owner && m_owner->IsVoiceComputedToPlay(this) ? static_cast<float>(m_velocity) * kInverse127
+                                                                    : 0.0f;
+    UpdateEnvelopeParameters();
+    UpdateMixParameters();
+}
+
+void TorvaVoice::UpdateQuellix(int n) noexcept
+{
+    std::memset(m_modComputed, 0, sizeof(m_modComputed));
+    std::memset(m_modRaw, 0, sizeof(m_modRaw));
+    m_modRaw[Defines::ActualParameter] = 1.0f;
+    if (n > 0 && m_buffers[2] && m_buffers[3])
+    {
+        float low = 0.0f, high = 0.0f;
+        VFoundation::VAccelerate::MinMax(m_buffers[2], low, high, static_cast<uint64_t>(n));
+        m_modRaw[Defines::AmpEnvelope] = high;
+        if (m_freeEnvelopeNeeded)
+        {
+            VFoundation::VAccelerate::MinMax(m_buffers[3], low, high, static_cast<uint64_t>(n));
+            m_modRaw[Defines::FreeEnvelope] = high;
+        }
+    }
+    m_modRaw[Defines::Velocity] = m_velocityValue;
+    if (m_delegate)
+    {
+        const float* values = m_delegate->GetModValues();
+        std::memcpy(m_modRaw + Defines::Random, values + Defines::Random,
+                    sizeof(float) * (kSources - Defines::Random));
+        std::memcpy(m_modGains, m_delegate->GetModGain(), sizeof(m_modGains));
+        std::memcpy(m_modSubtractors, m_delegate->GetModSubtractor(), sizeof(m_modSubtractors));
+    }
+    VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modComputed, m_modRaw, m_modGains, m_modSubtractors,
+                                                              kSources);
+}
+
+void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
+{
+    if (!m_layer || !m_audioFile || !m_audioFile->HasAudioBuffer()) return;
+    const auto frames = static_cast<double>(m_audioFile->GetNumberOfFrames());
+    if (m_firstBlock)
+    {
+        double a = m_setupRegionStart;
+        const double b = m_layer->GetStartEndMarkers().GetEndSample();
+        const float s = Modulated(Layer::SampleStartPoint);
+        const float e = Modulated(Layer::SampleEndPoint);
+        Report(Layer::SampleStartPoint, s);
+        Report(Layer::SampleEndPoint, e);
+        double start = a, end = b;
+        const double v = 2.0 * s - 1.0;
+        if (std::fabs(v) >= kTolerance)
+            start = v >= 0.0 ? std::floor((b - a) * v * v * v + a) : std::floor(std::pow(1.0 - std::fabs(v), 3.0) * a);
+        const double w = 2.0 * e - 1.0;
+        if (std::fabs(w) >= kTolerance)
+            end = w >= 0.0 ? std::floor(w * w * w * (frames - 1.0 - b) + b)
+                           : std::floor(std::pow(1.0 - std::fabs(w), 3.0) * (b - start) + start);
+        start = std::max(start, 0.0);
+        end = std::max(end, 0.0);
+        const auto lo = static_cast<uint32_t>(std::min(start, end));
+        const auto hi = static_cast<uint32_t>(std::max(start, end));
+        m_playback.Init(m_audioFile.get(), AudioFileMarkers(lo, hi), m_layer->GetLoopMarkers());
+    }
+    if (!IsLayerLooping()) return;
+
+    const double last = m_playback.m_regionLastFrame;
+    const double regionStart = m_playback.m_regionStart;
+    double ls = m_layer->GetLoopMarkers().GetStartSample();
+    double le = m_layer->GetLoopMarkers().GetEndSample();
+    const float p = Modulated(Layer::SampleLoopStartPoint);
+    const float q = Modulated(Layer::SampleLoopEndPoint);
+    Report(Layer::SampleLoopStartPoint, p);
+    Report(Layer::SampleLoopEndPoint, q);
+    const double x = Clamp01(p - 1.0f + 2.0f * NoteStep(Step::LoopStart)) * 2.0 - 1.0;
+    const double y = Clamp01(q - 1.0f + 2.0f * NoteStep(Step::LoopEnd)) * 2.0 - 1.0;
+    if (std::fabs(x) >= kTolerance)
+        ls = x >= 0.0 ? std::floor((last - ls) * x * x * x + ls)
+                      : std::floor((ls - regionStart) * std::pow(1.0 - std::fabs(x), 3.0) + regionStart);
+    if (std::fabs(y) >= kTolerance)
+        le = y >= 0.0 ? std::floor((last - le) * y * y * y + le)
+                      : std::floor((le - ls) * std::pow(1.0 - std::fabs(y), 3.0) + ls);
+    if (ls == le) le += 1.0;
+    const double e2 = std::min(last, le);
+    const double s2 = std::max(ls, regionStart);
+    const double lo = std::min(s2, e2);
+    double hi = std::max(s2, e2);
+    if (hi - lo < 32.0) hi = lo + 32.0;
+    m_playback.UpdateLoopPositions(static_cast<int>(lo), static_cast<int>(hi));
+
+    const float curve = Modulated(Layer::XFadeLoopCurve);
+    const float time = Modulated(Layer::XFadeLoopTime);
+    Report(Layer::XFadeLoopCurve, curve);
+    Report(Layer::XFadeLoopTime, time);
+    m_playback.InitXFade(curve, time);
+}
+
+void TorvaVoice::UpdatePitchParameters() noexcept
+{
+    using C = Convertor;
+    Engine* engine = m_delegate->GetEnginePtr(m_engine);
+    const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    const float e = engine ? VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Pitch),
+                                                                m_modComputed, kSources)
+                           : 0.5f;
+    const float p =
+        pad ? VDSP::VectorOp::VectorParameterSum(pad->GetParameterAndItsModulation(Pad::Pitch), m_modComputed, kSources)
+            : 0.5f;
+    const float* octave = m_layer->GetLayerParameterAndItsModulation(Layer::Octave);
+    const float* coarse = m_layer->GetLayerParameterAndItsModulation(Layer::CoarseTune);
+    const float* fine = m_layer->GetLayerParameterAndItsModulation(Layer::FineTune);
+    const auto depthSum = [this](Layer::LayerParameters parameter, const float* row) {
+        return m_layer->DoesParameterHaveModulation(parameter)
+                   ? VFoundation::VAccelerate::MultiplySum(row + 1, m_modComputed + 1, kSources - 1)
+                   : 0.0f;
+    };
+    const float octaveSum = depthSum(Layer::Octave, octave);
+    const float coarseSum = depthSum(Layer::CoarseTune, coarse);
+    const float fineSum = depthSum(Layer::FineTune, fine);
+
+    double total = 12.0 * (C::ConvertNormalisedValueToOctave(octave[0], true) +
+                           C::ConvertNormalisedValueToOctave((octaveSum + 1.0f) * 0.5f, false)) +
+                   C::ConvertNormalisedValueToPitch(coarse[0], true) +
+                   C::ConvertNormalisedValueToPitch((coarseSum + 1.0f) * 0.5f, false) +
+                   C::ConvertNormalisedValueToPitchInCents(fine[0]) +
+                   C::ConvertNormalisedValueToPitchInCents((fineSum + 1.0f) * 0.5f) +
+                   C::ConvertNormalisedValueToPitchInCents(NoteStep(Step::PitchFine)) +
+                   C::ConvertNormalisedValueToPitch(e, true) + C::ConvertNormalisedValueToPitch(p, true) +
+                   C::ConvertNormalisedValueToPitch(m_delegate->GetMasterPitch(), true) + m_livePitch;
+    if (m_live || m_step.IsStepOn())
+        total += 12.0 * C::ConvertNormalisedValueToOctave(NoteStep(Step::Octave), true) +
+                 C::ConvertNormalisedValueToPitch(NoteStep(Step::PitchCoarse), true);
+    m_playback.InitPitchOffset(total);
+    if (engine) engine->SetQuellixValueParameter(Engine::Pitch, e);
+    Report(Layer::Octave, Clamp01(octave[0] + octaveSum));
+    Report(Layer::CoarseTune, Clamp01(coarse[0] + coarseSum));
+    Report(Layer::FineTune, Clamp01(fine[0] + fineSum));
+}
+
+void TorvaVoice::UpdateFilterParameters(int n) noexcept
+{
+    using C = Convertor;
+    const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), Base(Layer::FilterAlgorithm),
+                                                         Base(Layer::FilterType));
+    float cutoff, resonance, drive;
+    if (n == -1)
+    {
+        cutoff = C::ModulateValuePosNeg(
+            C::ConvertFilterCutoffUsingVelocity(Base(Layer::FilterCutoff),
+                                                m_layer->GetLayerParameter(Layer::FilterCutoff, Defines::Velocity),
+                                                m_velocityValue),
+            NoteStep(Step::FilterCutoff));
+        resonance = C::ModulateValuePosNeg(Base(Layer::FilterResonance), NoteStep(Step::FilterResonance));
+        drive = Base(Layer::FilterDrive);
+    }
+    else
+    {
+        cutoff = C::ModulateValuePosNeg(Modulated(Layer::FilterCutoff), NoteStep(Step::FilterCutoff));
+        resonance = C::ModulateValuePosNeg(Modulated(Layer::FilterResonance), NoteStep(Step::FilterResonance));
+        drive = Modulated(Layer::FilterDrive);
+    }
+    drive = C::ModulateValuePosNeg(drive, NoteStep(Step::FilterDrive));
+    // The filter is only set while it runs; it takes its values from the
+    // first block it runs in.
+    if (Base(Layer::FilterActive) >= 0.5f)
+        m_filter.Initialize(cutoff, resonance, type, drive, Base(Layer::FilterAlgorithm));
+    Report(Layer::FilterCutoff, cutoff);
+    Report(Layer::FilterResonance, resonance);
+    Report(Layer::FilterDrive, drive);
+}
+
+void TorvaVoice::UpdateEnvelopeParameters() noexcept
+{
+    const float timeScale = m_playback.m_increment > 0.0 ? static_cast<float>(1.0 / m_playback.m_increment) : 1.0f;
+    const float* offsets = m_envelopeOffsets;
+    float values[16];
+    const auto length = static_cast<unsigned>(std::max(m_playback.m_regionLength, 0));
+    const bool lengthBound = m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
+    if (lengthBound)
+        m_ampAHREnvelope.Initialize(m_layerValues, length, true, m_modComputed, offsets, values, timeScale);
+    else
+        m_ampEnvelope.Initialize(m_layerValues, length, true, m_modComputed, offsets, values, timeScale);
+    if (m_freeEnvelopeNeeded)
+    {
+        if (lengthBound)
+            m_freeAHREnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8,
+                                         timeScale);
+        else
+            m_freeEnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8, timeScale);
+    }
+    if (!m_closesLayer) return;
+    for (int i = 0; i < 8; ++i) Report(static_cast<Layer::LayerParameters>(Layer::AmpEnvAttack + i), values[i]);
+    if (m_freeEnvelopeNeeded)
+        for (int i = 0; i < 8; ++i)
+            Report(static_cast<Layer::LayerParameters>(Layer::FreeEnvAttack + i), values[8 + i]);
+}
+
+void TorvaVoice::UpdateMixParameters() noexcept
+{
+    const float gain = Modulated(Layer::VoiceGain);
+    const float pan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), NoteStep(Step::Pan));
+    m_mix.SetGain(gain);
+    m_mix.SetPan(pan);
+    Report(Layer::VoiceGain, gain);
+    Report(Layer::VoicePan, pan);
+}

@@ -1,0 +1,261 @@
+// The voice's sample read: 4-point interpolation or the 12-bit vintage read,
+// loop wraps and crossfades, the near-end fade and the end of the region.
+
+#include "TorvaVoice.h"
+
+#include "IVoiceHandlerDelegate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr float kVintageStep = 0.0004884005f;
+
+// Third-order Hermite through yp, y0, y1, y2 at t in 0 .. 1.
+inline float Hermite(float yp, float y0, float y1, float y2, float t) noexcept
+{
+    const float d = y0 - y1;
+    const float c1 = (y1 - yp) * 0.5f;
+    const float c3 = (y2 - y0) * 0.5f + d + (d + c1);
+    const float c2 = -(d + c1) - c3;
+    return ((c3 * t + c2) * t + c1) * t + y0;
+}
+
+// The 12-bit converter's code of a sample. A converter saturates, so
+// samples outside -1 .. 1 (legal in float files) read as full scale instead
+// of wrapping round the 16-bit word.
+inline uint32_t Quantise12(float x) noexcept
+{
+    x = x > 1.0f ? 1.0f : (x >= -1.0f ? x : -1.0f);
+    return static_cast<uint32_t>(std::floor((x + 1.0f) * 2047.5f)) & 0xFFFFu;
+}
+
+inline float VintageValue(uint32_t q) noexcept
+{
+    return static_cast<float>(q) * kVintageStep - 1.0f;
+}
+
+// Linear between two codes in 1/256 steps, in the converter's unsigned arithmetic.
+inline float VintageRead(uint32_t q0, uint32_t q1, float t) noexcept
+{
+    const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(t * 256.0f)) & 0xFFu;
+    const uint32_t delta = static_cast<uint32_t>(static_cast<int32_t>(q1) - static_cast<int32_t>(q0)) * u;
+    return VintageValue((q0 + (delta >> 8)) & 0xFFFFu);
+}
+
+inline int64_t Wrap(int64_t index, int64_t end) noexcept
+{
+    if (index >= 0 && index < end) return index;
+    const int64_t r = index % end;
+    return r < 0 ? r + end : r;
+}
+} // namespace
+
+TorvaVoice::ReadRules TorvaVoice::CurrentReadRules() const noexcept
+{
+    ReadRules rules;
+    if (m_preview)
+    {
+        rules.wrap = m_previewLooping;
+        rules.nearEndFade = !m_previewLooping;
+        return rules;
+    }
+    rules.wrap = LoopsNow();
+    rules.alternate = rules.wrap && Base(Layer::AltLoopMode) >= 0.5f;
+    rules.crossfade = rules.wrap;
+    rules.nearEndFade = !(IsLayerLooping() && !m_released);
+    return rules;
+}
+
+bool TorvaVoice::ProcessEndFrameCheckWithLoop(const ReadRules& rules, int64_t f, unsigned i) noexcept
+{
+    WrapInLoop(rules, f);
+    if (f < static_cast<int64_t>(m_playback.m_regionLastFrame)) return true;
+    KillThisVoice(i);
+    return false;
+}
+
+bool TorvaVoice::CrossfadeWeights(const ReadRules& rules, int64_t f, unsigned& source, float& sourceWeight,
+                                  float& ownWeight) noexcept
+{
+    VoicePlaybackInfo& p = m_playback;
+    p.m_crossfading = false;
+    if (!rules.crossfade) return false;
+    const auto length = static_cast<int64_t>(p.m_crossfadeLength);
+    const int64_t loopStart = p.m_loopStart, loopEnd = p.m_loopEnd;
+    const bool forward = !p.m_reversed;
+    int64_t k;
+    if (forward)
+    {
+        if (!(f > loopEnd - length && f >= loopStart)) return false;
+        k = f - (loopEnd - length);
+    }
+    else
+    {
+        if (!(f < loopStart + length && f < loopEnd)) return false;
+        k = loopStart + length - f;
+    }
+    p.m_crossfading = true;
+    const int64_t m = std::min(k, length);
+    const int64_t a = length - m;
+    if (forward != rules.alternate)
+    {
+        source = static_cast<unsigned>(Wrap(loopStart - length + m, static_cast<int64_t>(p.m_regionLastFrame) + 1));
+    }
+    else
+    {
+        int64_t s = std::min(loopEnd + length - m, static_cast<int64_t>(p.m_frameCount) - 1);
+        s = std::max(s, static_cast<int64_t>(p.m_regionStart));
+        source = static_cast<unsigned>(s);
+    }
+    const float g = std::clamp(1.0f - static_cast<float>(m) / static_cast<float>(std::max<int64_t>(length, 1)), 0.0f,
+                               1.0f);
+    ownWeight = a >= 3 ? std::pow(g, p.m_crossfadeCurve) : (a == 1 ? 0.0f : g);
+    sourceWeight = 1.0f - g;
+    return true;
+}
+
+void TorvaVoice::ProcessXFade(const ReadRules& rules, int64_t f, unsigned i, float* left, float* right) noexcept
+{
+    unsigned source;
+    float sourceWeight, ownWeight;
+    if (!CrossfadeWeights(rules, f, source, sourceWeight, ownWeight)) return;
+    const VoicePlaybackInfo& p = m_playback;
+    const size_t at = static_cast<size_t>(source) * p.m_stride;
+    left[i] = p.m_channelData[0][at] * sourceWeight + left[i] * ownWeight;
+    if (!p.m_mono) right[i] = p.m_channelData[1][at] * sourceWeight + right[i] * ownWeight;
+}
+
+void TorvaVoice::ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned i) noexcept
+{
+    unsigned source;
+    float sourceWeight, ownWeight;
+    if (!CrossfadeWeights(rules, f, source, sourceWeight, ownWeight)) return;
+    const VoicePlaybackInfo& p = m_playback;
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
+    const size_t at = static_cast<size_t>(source) * p.m_stride;
+    if (p.m_mono)
+    {
+        const float value = m_vintage.Process(VintageValue(Quantise12(p.m_channelData[0][at])));
+        left[i] = value * sourceWeight + left[i] * ownWeight;
+        return;
+    }
+    const float in[2] = {VintageValue(Quantise12(p.m_channelData[0][at])),
+                         VintageValue(Quantise12(p.m_channelData[1][at]))};
+    float out[2];
+    m_vintage.Process(in, out);
+    left[i] = out[0] * sourceWeight + left[i] * ownWeight;
+    right[i] = out[1] * sourceWeight + right[i] * ownWeight;
+}
+
+unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
+{
+    VoicePlaybackInfo& p = m_playback;
+    const float* d0 = p.m_channelData[0];
+    const float* d1 = p.m_channelData[1];
+    if (!d0 || p.m_frameCount == 0) return 0;
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
+    const bool stereo = !p.m_mono;
+    const ReadRules rules = CurrentReadRules();
+    if (!rules.crossfade) p.m_crossfading = false;
+    const auto stride = static_cast<int64_t>(p.m_stride);
+    // Kept in registers: the output stores could otherwise alias them.
+    float previous0 = p.m_previousFrameValues[0];
+    float previous1 = p.m_previousFrameValues[1];
+    unsigned produced = 0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double position = p.m_position;
+        const auto f = static_cast<int64_t>(position);
+        const auto t = static_cast<float>(position - static_cast<double>(f));
+        const auto regionStart = static_cast<int64_t>(p.m_regionStart);
+        const auto last = static_cast<int64_t>(p.m_regionLastFrame);
+        const bool reversed = p.m_reversed;
+        if (reversed ? f < regionStart : f > last)
+        {
+            if (rules.crossfade) ProcessXFade(rules, f, i, left, right);
+            if (!ProcessEndFrameCheckWithLoop(rules, f, i)) break;
+            continue;
+        }
+        int64_t i1, i2;
+        if (!reversed)
+        {
+            i1 = Wrap(f + 1, last + 1);
+            i2 = Wrap(f + 2, last + 1);
+        }
+        else
+        {
+            i1 = std::max(f - 1, regionStart);
+            i2 = std::max(f - 2, regionStart);
+        }
+        const int64_t s0 = f * stride, s1 = i1 * stride, s2 = i2 * stride;
+        left[i] = Hermite(previous0, d0[s0], d0[s1], d0[s2], t);
+        previous0 = d0[s0];
+        if (stereo)
+        {
+            right[i] = Hermite(previous1, d1[s0], d1[s1], d1[s2], t);
+            previous1 = d1[s0];
+        }
+        if (rules.crossfade) ProcessXFade(rules, f, i, left, right);
+        p.AdvancePlaybackPosition();
+        ++produced;
+        WrapInLoop(rules, f);
+        StartNearEndFade(rules, f, i);
+    }
+    p.m_previousFrameValues[0] = previous0;
+    p.m_previousFrameValues[1] = previous1;
+    return produced;
+}
+
+unsigned TorvaVoice::ProcessAudioVintage(unsigned n) noexcept
+{
+    VoicePlaybackInfo& p = m_playback;
+    const float* d0 = p.m_channelData[0];
+    const float* d1 = p.m_channelData[1];
+    if (!d0 || p.m_frameCount == 0) return 0;
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
+    const bool stereo = !p.m_mono;
+    const ReadRules rules = CurrentReadRules();
+    if (!rules.crossfade) p.m_crossfading = false;
+    const auto stride = static_cast<int64_t>(p.m_stride);
+    unsigned produced = 0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        const double position = p.m_position;
+        const auto f = static_cast<int64_t>(position);
+        const auto t = static_cast<float>(position - static_cast<double>(f));
+        const auto regionStart = static_cast<int64_t>(p.m_regionStart);
+        const auto last = static_cast<int64_t>(p.m_regionLastFrame);
+        const bool reversed = p.m_reversed;
+        if (reversed ? f < regionStart : f > last)
+        {
+            ProcessVintageXFade(rules, f, i);
+            if (!ProcessEndFrameCheckWithLoop(rules, f, i)) break;
+            continue;
+        }
+        const int64_t i0 = (reversed ? f : Wrap(f, last + 1)) * stride;
+        const int64_t i1 = (reversed ? std::max(f - 1, regionStart) : Wrap(f + 1, last + 1)) * stride;
+        if (stereo)
+        {
+            const float in[2] = {VintageRead(Quantise12(d0[i0]), Quantise12(d0[i1]), t),
+                                 VintageRead(Quantise12(d1[i0]), Quantise12(d1[i1]), t)};
+            float out[2];
+            m_vintage.Process(in, out);
+            left[i] = out[0];
+            right[i] = out[1];
+        }
+        else
+        {
+            left[i] = m_vintage.Process(VintageRead(Quantise12(d0[i0]), Quantise12(d0[i1]), t));
+        }
+        if (rules.crossfade) ProcessVintageXFade(rules, f, i);
+        p.AdvancePlaybackPosition();
+        ++produced;
+        WrapInLoop(rules, f);
+        StartNearEndFade(rules, f, i);
+    }
+    return produced;
+}

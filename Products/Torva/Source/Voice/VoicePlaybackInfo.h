@@ -1,0 +1,94 @@
+#pragma once
+// Where and how fast a voice reads its file: the played region, the loop
+// region and its crossfade, the direction, the fractional position and its
+// increment, the channel data and the frame values the 4-point read keeps
+// from the previous output sample. One per voice; audio thread only once the
+// sample rate is set.
+
+#include <cstdint>
+
+class AudioFile;
+class AudioFileMarkers;
+
+class VoicePlaybackInfo
+{
+public:
+    // Fewer crossfade frames than this are not heard as a fade.
+    static constexpr unsigned kMinimumCrossfade = 8;
+
+    VoicePlaybackInfo() noexcept { Clear(); }
+    virtual ~VoicePlaybackInfo() = default;
+
+    // Set-up: 1 / the output rate.
+    void SetSampleRate(float rate) noexcept { m_outputSamplePeriod = rate > 0.0f ? 1.0f / rate : 1.0f; }
+    // Positions 0, increments 1, no file. Audio thread.
+    void Clear() noexcept;
+    // The file's channels, frame count and base ratio; the region, kept
+    // inside the file; unless crossfading, the loop. Audio thread.
+    void Init(const AudioFile* file, const AudioFileMarkers& region, const AudioFileMarkers& loop) noexcept;
+    // Unless crossfading. Audio thread.
+    void UpdateLoopPositions(const AudioFileMarkers& loop) noexcept;
+    void UpdateLoopPositions(int start, int end) noexcept;
+    // The region start, or its last frame - 1 when reversed. Audio thread.
+    void InitPlaybackPosition() noexcept;
+    // Unless crossfading: length max(time x 0.5 x loop length, 8), at most
+    // the frames before the loop start; the curve exponent from its value.
+    // Audio thread.
+    void InitXFade(float curve, float time) noexcept;
+    // increment = 2^(semitones / 12) x base ratio. Audio thread.
+    void InitPitchOffset(double semitones) noexcept;
+    // One step on, kept inside the file. Audio thread.
+    void AdvancePlaybackPosition() noexcept
+    {
+        if (m_reversed)
+        {
+            m_position -= m_increment;
+            if (m_position < 0.0) m_position = 0.0;
+        }
+        else
+        {
+            m_position += m_increment;
+            if (m_position > m_maxPosition) m_position = m_maxPosition;
+        }
+    }
+    // The wrap after reading frame f: a jump (the increment's fraction is
+    // dropped), or a mirror and a turn of direction when alternating. Audio thread.
+    void AdvancePlaybackInLoop(int64_t f, bool alternate) noexcept;
+    // The crossfade exponent of a curve value. Any thread.
+    static float CurveExponent(float k) noexcept;
+
+    float m_outputSamplePeriod;
+    int m_regionLength;
+    int m_loopLength;
+    unsigned m_frameCount;
+    unsigned m_regionStart;
+    unsigned m_regionLastFrame;
+    int m_loopStart;
+    int m_loopEnd;
+    bool m_inLoop;
+    unsigned m_crossfadeLength;
+    float m_crossfadeCurve;
+    bool m_crossfading;
+    double m_pitchOffset;
+    double m_position;
+    double m_increment;
+    double m_baseRatio;
+    bool m_reversed;
+    bool m_mono;
+    const float* m_channelData[2];
+    // Samples from one frame to the next: the channel count of an
+    // interleaved buffer, else 1.
+    unsigned m_stride;
+    float m_previousFrameValues[2];
+
+private:
+    void Limit() noexcept
+    {
+        if (m_position < 0.0) m_position = 0.0;
+        if (m_position > m_maxPosition) m_position = m_maxPosition;
+    }
+
+    double m_maxPosition;
+    // The base ratio the increment was computed with.
+    double m_incrementBaseRatio;
+};

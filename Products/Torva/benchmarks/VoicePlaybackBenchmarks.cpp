@@ -1,0 +1,155 @@
+// What one playing voice costs: ns per voice-sample of a stereo 44.1 kHz
+// sample at +3.5 semitones (fractional reads) rendered at 48 kHz, for 1 and
+// 128 voices, in 32-sample sub-blocks and in 1-sample ones (the per-chunk
+// parameter update), plain, with all 42 rows modulated by 4 sources, in the
+// vintage mode and looping with a crossfade. Each run counts the
+// allocations made while it renders.
+
+#include "../tests/VoicePlaybackFakes.h"
+
+#include "AllocationCounter.h"
+#include "FloatingPointRounding.h"
+#include "Layer.h"
+#include "Pad.h"
+#include "VAccelerate.h"
+#include "VDSPLibrary.h"
+#include "VHostArchitecture.h"
+#include "VSound.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+namespace {
+
+using VoicePlaybackTest::FakeVoiceDelegate;
+using VoicePlaybackTest::FakeVoiceOwner;
+
+constexpr float kRate = 48000.0f;
+constexpr unsigned kFrames = 441000; // 10 s
+
+enum Mode : int
+{
+    kPlain = 0,
+    kModulated = 1,
+    kVintage = 2,
+    kLoopingCrossfade = 3,
+};
+
+void InitializeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        VFoundation::VHostArchitecture::VCPUInfo::InitializeClass();
+        VFoundation::VAccelerate::Initialize();
+        VDSP::InitializeLibrary();
+    });
+}
+
+VFoundation::VObjectRef<AudioFile> NoiseFile()
+{
+    auto sound = VFoundation::MakeRef<VAudio::VSound>();
+    sound->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 32, kFrames, 2, 44100.0f);
+    VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer = sound->GetAudioBuffer();
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (unsigned c = 0; c < 2; ++c)
+        for (unsigned f = 0; f < kFrames; ++f) buffer->SetNormalizedSample(static_cast<int>(c), static_cast<int>(f), uniform(generator));
+    auto file = AudioFile::NewTyped();
+    file->SetSource(VFoundation::SString("/memory/Noise.wav"), std::move(sound));
+    return file;
+}
+
+void RenderVoices(benchmark::State& state)
+{
+    InitializeOnce();
+    const auto voices = static_cast<int>(state.range(0));
+    const auto block = static_cast<int>(state.range(1));
+    const auto mode = static_cast<Mode>(state.range(2));
+
+    auto engine = VFoundation::MakeRef<Engine>(0, nullptr, nullptr);
+    auto layerRef = VFoundation::MakeRef<Layer>(0, 0, 0, nullptr, nullptr);
+    VFoundation::VObjectRef<Layer> old;
+    engine->GetPadPtr(0)->SwapLayer(0, layerRef, old);
+    Layer& layer = *engine->GetPadPtr(0)->GetLayerPtr(0);
+    static VFoundation::VObjectRef<AudioFile> file = NoiseFile();
+    layer.SetAudioFile(file, true);
+    layer.GetStartEndMarkers().Initialize(0, kFrames);
+    // +3 semitones coarse, +0.5 fine.
+    layer.SetLayerParameter(Layer::CoarseTune, 0.5f + 3.0f / 24.0f, Defines::ActualParameter);
+    layer.SetLayerParameter(Layer::FineTune, 0.75f, Defines::ActualParameter);
+    layer.SetLayerParameter(Layer::AmpEnvAttack, 0.0f, Defines::ActualParameter);
+    layer.SetLayerParameter(Layer::AmpEnvSustain, 1.0f, Defines::ActualParameter);
+    layer.SetLayerParameter(Layer::AmpEnvHold, 1.0f, Defines::ActualParameter);
+
+    FakeVoiceDelegate delegate;
+    delegate.m_engine = engine.get();
+    FakeVoiceOwner owner;
+    if (mode == kModulated)
+    {
+        for (int p = 0; p < Layer::kNumberOfLayerParameters; ++p)
+            for (int c = Defines::Slot1; c <= Defines::Slot4; ++c)
+                layer.SetLayerParameter(static_cast<Layer::LayerParameters>(p), 0.001f,
+                                        static_cast<Defines::QuellixSources>(c));
+        for (int c = Defines::Slot1; c <= Defines::Slot4; ++c) delegate.m_values[c] = 0.5f;
+    }
+    if (mode == kVintage) layer.SetLayerSynthesisMode(Layer::VintageSampler);
+    if (mode == kLoopingCrossfade)
+    {
+        layer.SetLayerPlaybackMode(Layer::Looping);
+        layer.GetLoopMarkers().Initialize(20000, 24000);
+        layer.SetLayerParameter(Layer::XFadeLoopTime, 0.5f, Defines::ActualParameter);
+    }
+
+    Step step;
+    std::vector<VFoundation::VObjectRef<TorvaVoice>> pool;
+    for (int v = 0; v < voices; ++v)
+    {
+        auto voice = VFoundation::MakeRef<TorvaVoice>();
+        voice->SetOwner(&owner);
+        voice->SetVoiceDelegate(&delegate);
+        voice->SetSampleRate(kRate);
+        voice->SetBlockSize(32);
+        voice->SetClosesItsLayer(v == voices - 1);
+        pool.push_back(voice);
+    }
+    const auto start = [&](TorvaVoice& voice) {
+        voice.Initialize(step, &layer, file.get(), 0.0, 0.0, 0, 0, 0, -1, 0, false, 127, 1e12, 0.0);
+    };
+    for (auto& voice : pool) start(*voice);
+
+    float* bus[2] = {delegate.GetTemporaryAudioBuffer(7), delegate.GetTemporaryAudioBuffer(8)};
+    uint64_t allocations = 0;
+    {
+        TorvaTest::AllocationCounter counter;
+        VDSP::ScopedAudioFloatingPoint guard;
+        for (auto _ : state)
+        {
+            for (float* b : bus) std::fill(b, b + block, 0.0f);
+            for (auto& voice : pool)
+            {
+                if (voice->GetVoiceState() != TorvaVoice::kPlaying && voice->GetVoiceState() != TorvaVoice::kPendingStart)
+                    start(*voice);
+                voice->Process(0, block, nullptr);
+            }
+            benchmark::DoNotOptimize(bus[0][0]);
+        }
+        allocations = counter.Allocations();
+    }
+    const double samples = static_cast<double>(voices) * block;
+    // Seconds per voice-sample and per voice-chunk (shown with SI prefixes).
+    state.counters["voice-sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["chunk"] = benchmark::Counter(
+        static_cast<double>(voices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+
+} // namespace
+
+BENCHMARK(RenderVoices)
+    ->ArgNames({"voices", "block", "mode"})
+    ->ArgsProduct({{1, 128}, {32, 1}, {kPlain, kModulated, kVintage, kLoopingCrossfade}});

@@ -1,0 +1,157 @@
+#pragma once
+// The main object and the voice manager as a voice sees them, for the voice
+// tests and benchmarks: one engine, scratch buffers, settable tempo, pitch,
+// selection and global rows, a message port when given, and an owner that
+// marks voices killed.
+
+#include "AudioFile.h"
+#include "Engine.h"
+#include "EngineState.h"
+#include "IVoiceDelegate.h"
+#include "IVoiceHandlerDelegate.h"
+#include "StepPattern.h"
+#include "TimeInfo.h"
+#include "TorvaVoice.h"
+
+#include <vector>
+
+namespace VoicePlaybackTest {
+
+// Stands in for the main object: one engine, scratch buffers, settable
+// tempo, current engine and pad, a real message port, the global rows.
+class FakeVoiceDelegate : public IVoiceDelegate
+{
+public:
+    static constexpr int kBufferLength = 64;
+
+    FakeVoiceDelegate()
+    {
+        for (auto& buffer : m_buffers) buffer.assign(kBufferLength, 0.0f);
+        Reset();
+    }
+
+    // Neutral tempo, pitch, selection and rows.
+    void Reset()
+    {
+        for (int i = 0; i < Defines::kNumberOfQuellixSources; ++i)
+        {
+            m_gains[i] = 1.0f;
+            m_subtractors[i] = 0.0f;
+            m_values[i] = m_values[i + Defines::kNumberOfQuellixSources] = 0.0f;
+        }
+        m_values[0] = 1.0f;
+        m_tempo = 120.0;
+        m_masterPitch = 0.5f;
+        m_currentEngine = m_currentPad = 0;
+        m_tracks = false;
+    }
+
+    const TimeInfo* GetTimeInfo() const noexcept override { return &m_time; }
+    void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override { layer.reset(); }
+    Engine* GetEnginePtr(int engine) const noexcept override { return engine == 0 ? m_engine : nullptr; }
+    EngineState* GetEngineStatePtr(int engine) const noexcept override
+    {
+        return engine == 0 && m_engine ? &m_engine->GetEngineState() : nullptr;
+    }
+    Pad* GetPadPtr(int engine, int pad) const noexcept override
+    {
+        return engine == 0 && m_engine && pad >= 0 && pad < 64 ? m_engine->GetPadPtr(static_cast<unsigned>(pad))
+                                                               : nullptr;
+    }
+    StepPattern* GetPatternPtr(int engine, int pattern) const noexcept override
+    {
+        return engine == 0 && m_engine && pattern >= 0 && pattern < 24
+                   ? m_engine->GetPatternPtr(static_cast<unsigned>(pattern))
+                   : nullptr;
+    }
+    Track* GetTrackPtr(int engine, int pattern, int pad) const noexcept override
+    {
+        StepPattern* owner = m_tracks ? GetPatternPtr(engine, pattern) : nullptr;
+        return owner ? owner->GetTrackPtr(static_cast<unsigned>(pad)) : nullptr;
+    }
+    float* GetTemporaryAudioBuffer(int index) const noexcept override
+    {
+        return const_cast<float*>(m_buffers[index].data());
+    }
+    double GetTempo() const noexcept override { return m_tempo; }
+    float GetMasterPitch() const noexcept override { return m_masterPitch; }
+    bool IsEngineTheCurrentEngine(int engine) const noexcept override { return engine == m_currentEngine; }
+    bool IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept override
+    {
+        return engine == m_currentEngine && pad == m_currentPad;
+    }
+    Port* GetMessagePort() const noexcept override { return m_port; }
+    int32_t GetPreviewOutputLocation() const noexcept override { return m_previewLocation; }
+    float GetPreviewOutputVolume() const noexcept override { return m_previewVolume; }
+    void VoiceDidStart(TorvaVoice*) noexcept override { ++m_started; }
+    bool SendVoiceMIDINote(double time, unsigned, unsigned, unsigned, unsigned, bool noteOn) noexcept override
+    {
+        if (!noteOn) m_noteOffs.push_back(time); // reserved by the test before the checked scope
+        return true;
+    }
+    float* GetModValues() noexcept override { return m_values; }
+    const float* GetModGain() const noexcept override { return m_gains; }
+    const float* GetModSubtractor() const noexcept override { return m_subtractors; }
+
+    Engine* m_engine = nullptr;
+    bool m_tracks = false;
+    TimeInfo m_time;
+    std::vector<float> m_buffers[TorvaVoice::kNumBuffers];
+    double m_tempo = 120.0;
+    float m_masterPitch = 0.5f;
+    int m_currentEngine = 0;
+    int m_currentPad = 0;
+    Port* m_port = nullptr;
+    int32_t m_previewLocation = 0;
+    float m_previewVolume = 1.0f;
+    int m_started = 0;
+    std::vector<double> m_noteOffs;
+    float m_values[2 * Defines::kNumberOfQuellixSources] = {};
+    float m_gains[Defines::kNumberOfQuellixSources];
+    float m_subtractors[Defines::kNumberOfQuellixSources];
+};
+
+// Stands in for the voice manager.
+class FakeVoiceOwner : public IVoiceHandlerDelegate
+{
+public:
+    FakeVoiceOwner() : m_empty(AudioFile::NewTyped()) {}
+    void KillVoice(TorvaVoice* voice) noexcept override
+    {
+        ++m_kills;
+        voice->SetVoiceState(TorvaVoice::kKilled);
+        voice->DoStartReleasePhase();
+    }
+    void RemoveVoiceFromPlayingList(TorvaVoice*) noexcept override {}
+    void KillVoiceWithPrejudice(TorvaVoice*) noexcept override {}
+    bool IsVoiceComputedToPlay(const TorvaVoice*) const noexcept override { return m_mayPlay; }
+    bool IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept override
+    {
+        return voice == m_newest;
+    }
+    void SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, double position, void* buffer) noexcept override
+    {
+        m_padPosition = {pad, layer, position, buffer};
+    }
+    void SetPreviewVoicePlaybackPosition(double position, void* buffer) noexcept override
+    {
+        m_previewPosition = {-1, -1, position, buffer};
+    }
+    const VFoundation::VObjectRef<AudioFile>& GetEmptyAudioFile() const noexcept override { return m_empty; }
+
+    struct Position
+    {
+        int pad = -2;
+        int layer = -2;
+        double position = -1.0;
+        void* buffer = nullptr;
+    };
+    VFoundation::VObjectRef<AudioFile> m_empty;
+    int m_kills = 0;
+    bool m_mayPlay = true;
+    const TorvaVoice* m_newest = nullptr;
+    Position m_padPosition;
+    Position m_previewPosition;
+};
+
+} // namespace VoicePlaybackTest

@@ -1,0 +1,458 @@
+// The sample read of one voice: 4-point interpolation, direction, loops and
+// their crossfades, the near-end fade and end, region modulation, the
+// 12-bit read and files that are short, mono, empty or gone.
+
+#include "VoicePlaybackTestSupport.h"
+
+#include "SP1200Model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace VoicePlaybackTest;
+
+namespace {
+
+// The attack of the flat envelope needs three samples to reach 1.
+constexpr int kSettled = 3;
+
+class VoicePlayback : public VoiceRig
+{
+protected:
+    // A ramp file (frame i = i / 10000) in the layer, played flat.
+    void LoadRamp(int frames, int channels = 1)
+    {
+        Load(MakeFloatWav("ramp.wav", Ramp(frames, 10000.0f), channels));
+        FlatEnvelope();
+    }
+
+    // The frame an output sample shows, for a ramp file at unity gain.
+    int FrameAt(int i) const { return static_cast<int>(std::lround(m_left[static_cast<size_t>(i)] * 10000.0f)); }
+
+    void Loop(unsigned start, unsigned end, float time = 0.0f)
+    {
+        GetLayer().SetLayerPlaybackMode(Layer::Looping);
+        GetLayer().GetLoopMarkers().Initialize(start, end);
+        Set(Layer::XFadeLoopTime, time);
+    }
+};
+
+// Third-order Hermite with the previous output's frame in place of the point
+// before y0, as a plain double model.
+double HermiteModel(double yp, double y0, double y1, double y2, double t)
+{
+    const double c0 = y0, c1 = 0.5 * (y1 - yp), c2 = yp - 2.5 * y0 + 2.0 * y1 - 0.5 * y2;
+    const double c3 = 0.5 * (y2 - yp) + 1.5 * (y0 - y1);
+    return ((c3 * t + c2) * t + c1) * t + c0;
+}
+
+} // namespace
+
+TEST_F(VoicePlayback, FourPointReadMatchesTheScalarModelInBothDirections)
+{
+    std::vector<float> wave(4000);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = 0.8f * std::sin(0.05f * static_cast<float>(i));
+    // A 44.1 kHz file at 32768 Hz reads at fractional positions.
+    Load(MakeFloatWav("sine44.wav", wave, 1, 44100));
+    FlatEnvelope();
+    for (bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed ? "reversed" : "forward");
+        GetLayer().m_isReversed = reversed;
+        Start();
+        Render(600);
+        const VoicePlaybackInfo& info = m_voice->GetPlaybackInfo();
+        const double increment = info.m_increment;
+        EXPECT_NEAR(increment, 44100.0 / 32768.0, 1e-9);
+        const auto last = static_cast<long>(wave.size() - 1);
+        double position = reversed ? static_cast<double>(last - 1) : 0.0;
+        double previous = 0.0;
+        for (int i = 0; i < 600; ++i)
+        {
+            const auto f = static_cast<long>(std::floor(position));
+            const double t = position - static_cast<double>(f);
+            const auto at = [&](long k) { return static_cast<double>(wave[static_cast<size_t>(k)]); };
+            const double expected = reversed
+                                        ? HermiteModel(previous, at(f), at(std::max(f - 1, 0L)), at(std::max(f - 2, 0L)), t)
+                                        : HermiteModel(previous, at(f), at((f + 1) % (last + 1)), at((f + 2) % (last + 1)), t);
+            if (i >= kSettled) { ASSERT_NEAR(m_left[static_cast<size_t>(i)], expected, 2e-6) << "sample " << i; }
+            previous = at(f);
+            position += reversed ? -increment : increment;
+        }
+    }
+}
+
+TEST_F(VoicePlayback, MonoFilesSoundInBothChannelsAndStereoKeepsItsChannels)
+{
+    for (int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        LoadRamp(1000, channels);
+        Start();
+        Render(64);
+        for (int i = kSettled; i < 64; ++i)
+        {
+            EXPECT_EQ(FrameAt(i), i);
+            EXPECT_FLOAT_EQ(m_right[static_cast<size_t>(i)], channels == 1 ? m_left[static_cast<size_t>(i)]
+                                                                            : -m_left[static_cast<size_t>(i)]);
+        }
+    }
+}
+
+TEST_F(VoicePlayback, ForwardVoiceFadesOverTheLast32FramesAndEndsAtTheRegionEnd)
+{
+    Load(MakeFloatWav("const100.wav", Constant(100, 1.0f)));
+    FlatEnvelope();
+    Start();
+    Render(160);
+    // The fade starts at frame 67 (last frame 99 minus 32) and is over by the end.
+    for (int i = kSettled; i < 67; ++i) EXPECT_FLOAT_EQ(m_left[static_cast<size_t>(i)], 1.0f) << i;
+    for (int k = 0; k < 31; ++k) EXPECT_NEAR(m_left[static_cast<size_t>(67 + k)], 1.0f - k / 31.0f, 1e-5) << k;
+    for (int i = 99; i < 160; ++i) EXPECT_EQ(m_left[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+    EXPECT_EQ(m_owner.m_kills, 1);
+}
+
+TEST_F(VoicePlayback, CutFadeRunsItsLengthAndAZeroCounterCutsAtOnce)
+{
+    struct Case
+    {
+        double length;
+        int audible; // samples from the cut's start that still sound
+    };
+    // The counter is the length - 1 and the gain steps by 1 / counter; a
+    // counter of 0 (length 1, or none) is silent from the start index on.
+    const Case cases[] = {{0.0, 0}, {1.0, 0}, {2.0, 1}, {5.0, 4}, {32.0, 31}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        Load(MakeFloatWav("one.wav", Constant(4000, 1.0f)));
+        FlatEnvelope();
+        Start();
+        Render(64);
+        {
+            TorvaTest::ScopedRealtimeCheck check("TorvaVoice::DoStartCutPhase");
+            m_voice->DoStartCutPhase(c.length, 10);
+        }
+        Render(64);
+        for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(m_left[static_cast<size_t>(i)], 1.0f) << i;
+        for (int k = 0; k < c.audible; ++k)
+            EXPECT_NEAR(m_left[static_cast<size_t>(10 + k)], 1.0f - static_cast<float>(k) / c.audible, 1e-5) << k;
+        // The float gain may reach 0 a rounding error above it, one sample on.
+        EXPECT_NEAR(m_left[static_cast<size_t>(10 + c.audible)], 0.0f, 1e-5f);
+        for (int i = 11 + c.audible; i < 64; ++i) EXPECT_EQ(m_left[static_cast<size_t>(i)], 0.0f) << i;
+        EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+    }
+}
+
+TEST_F(VoicePlayback, ReversedVoiceStartsBelowTheLastFrameAndEndsByItsFade)
+{
+    LoadRamp(100);
+    GetLayer().m_isReversed = true;
+    Start();
+    Render(160);
+    EXPECT_EQ(FrameAt(kSettled), 98 - kSettled);
+    // From region start + 32 down the fade runs; nothing is read below the start.
+    EXPECT_EQ(FrameAt(60), 38);
+    EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+    EXPECT_EQ(m_owner.m_kills, 1);
+    for (int i = 98; i < 160; ++i) ASSERT_EQ(m_left[static_cast<size_t>(i)], 0.0f) << i;
+}
+
+TEST_F(VoicePlayback, RegionStartAndEndFollowTheirModulatedPoints)
+{
+    struct Case
+    {
+        float start, end;
+        int firstFrame, lastFrame;
+    };
+    // v = 2s - 1: start (b - a) v^3 + a, or (1 - |v|)^3 a; w likewise for the end.
+    const Case cases[] = {
+        {0.75f, 0.5f, 125, 999},  // v = 0.5 moves the start to 1000 / 8
+        {0.5f, 0.25f, 0, 124},    // w = -0.5: end (1 - 0.5)^3 x 1000 = 125
+        {1.0f, 0.5f, 1000 - 1, 999},
+        {0.75f, 0.25f, 125, 233},  // end = floor(0.125 x (1000 - 125) + 125) = 234
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.end);
+        LoadRamp(2000);
+        GetLayer().GetStartEndMarkers().Initialize(0, 1000);
+        Set(Layer::SampleStartPoint, c.start);
+        Set(Layer::SampleEndPoint, c.end);
+        Start();
+        Render(1200);
+        const VoicePlaybackInfo& info = m_voice->GetPlaybackInfo();
+        EXPECT_EQ(static_cast<int>(info.m_regionStart), c.firstFrame);
+        EXPECT_EQ(static_cast<int>(info.m_regionLastFrame), c.lastFrame);
+        if (c.lastFrame - c.firstFrame > 40) { EXPECT_EQ(FrameAt(kSettled + 1), c.firstFrame + kSettled + 1); }
+        // Nothing sounds once the region is over.
+        const int played = c.lastFrame - c.firstFrame + 1;
+        for (int i = played; i < 1200; ++i) ASSERT_EQ(m_left[static_cast<size_t>(i)], 0.0f) << i;
+    }
+}
+
+TEST_F(VoicePlayback, StartPointTakesModulationFromTheMainObjectsColumns)
+{
+    LoadRamp(2000);
+    GetLayer().GetStartEndMarkers().Initialize(0, 1000);
+    // Macro 1 at 0.5 with gain 2 and subtractor 0.5 gives 0.5; a depth of 0.5
+    // lifts the start point from 0.5 to 0.75.
+    Set(Layer::SampleStartPoint, 0.5f, Defines::Macro1);
+    m_delegate.m_values[Defines::Macro1] = 0.5f;
+    m_delegate.m_gains[Defines::Macro1] = 2.0f;
+    m_delegate.m_subtractors[Defines::Macro1] = 0.5f;
+    Start();
+    Render(32);
+    EXPECT_FLOAT_EQ(m_voice->GetComputedModulation()[Defines::Macro1], 0.5f);
+    EXPECT_EQ(m_voice->GetPlaybackInfo().m_regionStart, 125u);
+    EXPECT_FLOAT_EQ(m_engine->GetEngineState().GetPadState(0).GetLayerQuellixValue(0, Layer::SampleStartPoint), 0.75f);
+}
+
+TEST_F(VoicePlayback, LoopCrossfadeMixesTheFramesBeforeTheLoopStartIntoTheLoopEnd)
+{
+    LoadRamp(3000);
+    // Loop 1000 .. 2000 with time 0.1: L = 0.1 x 0.5 x 1000 = 50 frames.
+    Loop(1000, 2000, 0.1f);
+    Start();
+    Render(2100);
+    EXPECT_EQ(m_voice->GetPlaybackInfo().m_crossfadeLength, 50u);
+    const auto frame = [](double f) { return f / 10000.0; };
+    EXPECT_NEAR(m_left[1950], frame(1950), 1e-6);
+    struct Case
+    {
+        int f;
+        double expected;
+    };
+    // k = f - 1950, g = 1 - k / 50; the own sample weighs g (g^c with 3 or
+    // more frames left, nothing with one left), the source (950 + k) 1 - g.
+    const Case cases[] = {
+        {1951, 0.02 * frame(951) + 0.98 * frame(1951)},
+        {1975, 0.5 * frame(975) + 0.5 * frame(1975)},
+        {1998, 0.96 * frame(998) + 0.04 * frame(1998)},
+        {1999, 0.98 * frame(999)},
+        {2000, frame(1000)},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(m_left[static_cast<size_t>(c.f)], c.expected, 2e-6) << c.f;
+    // The wrap: frame 2000 is followed by frame 1001, as 1000 stood in for it.
+    EXPECT_EQ(FrameAt(2001), 1000);
+    EXPECT_EQ(FrameAt(2050), 1049);
+    EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kPlaying);
+}
+
+TEST_F(VoicePlayback, CrossfadeWindowsAndSourcesByLoopKindAndDirection)
+{
+    struct Case
+    {
+        const char* name;
+        bool reversed, alternate;
+        int sample;
+        int f, source;
+        double g;
+    };
+    // Loop 1000 .. 2000, L = 50, region 0 .. 2999. Forward reads reach the
+    // loop end at sample 2000; reversed reads start at 2998 and reach the loop
+    // start at sample 1998.
+    const Case cases[] = {
+        {"normal forward", false, false, 1960, 1960, 960, 0.8},
+        {"alternate forward", false, true, 1960, 1960, 2040, 0.8},
+        {"normal reversed", true, false, 1958, 1040, 2040, 0.8},
+        {"alternate reversed", true, true, 1958, 1040, 960, 0.8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoadRamp(3000);
+        Loop(1000, 2000, 0.1f);
+        GetLayer().m_isReversed = c.reversed;
+        Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+        Start();
+        Render(c.sample + 1);
+        const double expected = (1.0 - c.g) * c.source / 10000.0 + c.g * c.f / 10000.0;
+        EXPECT_NEAR(m_left[static_cast<size_t>(c.sample)], expected, 2e-6);
+    }
+}
+
+TEST_F(VoicePlayback, AlternatingLoopMirrorsAtBothEnds)
+{
+    LoadRamp(3000);
+    Loop(1000, 1100);
+    Set(Layer::AltLoopMode, 1.0f);
+    Start();
+    Render(1400);
+    // Up to the loop end, mirrored there (2 x 1100 - f), down to the loop
+    // start and mirrored back up (outside the 8-frame crossfades).
+    EXPECT_EQ(FrameAt(1090), 1090);
+    EXPECT_EQ(FrameAt(1101), 1100);
+    EXPECT_EQ(FrameAt(1150), 1051);
+    EXPECT_EQ(FrameAt(1203), 1001);
+    EXPECT_EQ(FrameAt(1250), 1048);
+}
+
+TEST_F(VoicePlayback, LoopsShorterThan32FramesWidenAndTheFadeStopsAtTheRegionStart)
+{
+    LoadRamp(3000);
+    Loop(1000, 1010);
+    Start();
+    Render(1100);
+    const VoicePlaybackInfo& info = m_voice->GetPlaybackInfo();
+    EXPECT_EQ(info.m_loopStart, 1000);
+    EXPECT_EQ(info.m_loopEnd, 1032);
+    EXPECT_EQ(info.m_crossfadeLength, 8u); // time 0 gives the shortest fade
+    EXPECT_EQ(FrameAt(1033), 1000); // the loop start again, after its crossfade
+    EXPECT_EQ(FrameAt(1034), 1001);
+
+    // A loop start 5 frames after the region start leaves room for 5.
+    LoadRamp(3000);
+    GetLayer().GetStartEndMarkers().Initialize(100, 3000);
+    Loop(105, 1105, 0.5f);
+    Start();
+    Render(1002);
+    EXPECT_EQ(m_voice->GetPlaybackInfo().m_crossfadeLength, 5u);
+    // Sample 1001 reads frame 1101: k = 1, g = 0.8, source 101.
+    EXPECT_NEAR(m_left[1001], 0.2 * 101 / 10000.0 + 0.8 * 1101 / 10000.0, 2e-6);
+}
+
+TEST_F(VoicePlayback, LoopStartModulationPastTheEndSwapsThePoints)
+{
+    LoadRamp(3000);
+    Loop(1000, 1500);
+    // x = 1: the loop start moves to the last frame, past the loop end.
+    Set(Layer::SampleLoopStartPoint, 1.0f);
+    Start();
+    Render(32);
+    EXPECT_EQ(m_voice->GetPlaybackInfo().m_loopStart, 1500);
+    EXPECT_EQ(m_voice->GetPlaybackInfo().m_loopEnd, 2999);
+}
+
+TEST_F(VoicePlayback, ReleasedLoopLeavesTheLoopUnlessLoopInReleaseHoldsIt)
+{
+    for (bool loopInRelease : {false, true})
+    {
+        SCOPED_TRACE(loopInRelease);
+        LoadRamp(3000);
+        FlatEnvelope(1.0f); // a release slow enough to leave the frames readable
+        Loop(1000, 1100);
+        Set(Layer::LoopInRelease, loopInRelease ? 1.0f : 0.0f);
+        Start(0.0, 1150.0);
+        Render(3200);
+        if (loopInRelease)
+        {
+            // Still wrapping after the release, until the release ends it.
+            EXPECT_EQ(FrameAt(1202), 1000);
+            EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kPlaying);
+        }
+        else
+        {
+            // Past the loop end on to the region end, faded out over 32 samples.
+            EXPECT_EQ(FrameAt(1202), 1101);
+            EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+            EXPECT_EQ(m_left[3100], 0.0f);
+        }
+    }
+}
+
+TEST_F(VoicePlayback, TwelveBitReadSaturatesInsteadOfWrapping)
+{
+    // The vintage read of in-range and clamped-out-of-range files is the same
+    // sound; a wrapped 16-bit word would give full-scale clicks instead.
+    const std::vector<float> wild = {-1.0f, 1.0f, -3.0f, 40.0f, 0.5f, -0.25f, 33.0f, -1.5f};
+    std::vector<float> tame(wild);
+    for (float& v : tame) v = std::clamp(v, -1.0f, 1.0f);
+    std::vector<float> renders[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        SetUp(); // a fresh voice and vintage model each time
+        std::vector<float> values;
+        for (int r = 0; r < 40; ++r) values.insert(values.end(), (k ? wild : tame).begin(), (k ? wild : tame).end());
+        Load(MakeFloatWav(k ? "wild.wav" : "tame.wav", values));
+        FlatEnvelope();
+        GetLayer().SetLayerSynthesisMode(Layer::VintageSampler);
+        Start();
+        Render(256);
+        renders[k] = m_left;
+    }
+    for (size_t i = 0; i < 256; ++i) ASSERT_FLOAT_EQ(renders[1][i], renders[0][i]) << i;
+
+    // -1 reads as code 0 and 1 as code 4095, and come back as -1 and about 1.
+    for (float value : {-1.0f, 1.0f})
+    {
+        SetUp();
+        Load(MakeFloatWav("full.wav", Constant(400, value)));
+        FlatEnvelope();
+        GetLayer().SetLayerSynthesisMode(Layer::VintageSampler);
+        Start();
+        Render(128);
+        SP1200Model model;
+        model.SetSampleRate(static_cast<float>(kRate), static_cast<float>(kRate), 1);
+        model.SetBlockSize(32);
+        model.Reset();
+        const float code = value < 0.0f ? -1.0f : 4095.0f * 0.0004884005f - 1.0f;
+        for (int i = 0; i < 128; ++i)
+        {
+            const float expected = model.Process(code);
+            if (i >= kSettled) { ASSERT_NEAR(m_left[static_cast<size_t>(i)], expected, 1e-6f) << value << " " << i; }
+        }
+    }
+}
+
+TEST_F(VoicePlayback, RegionLongerThanTheFileEndsWithTheFile)
+{
+    LoadRamp(1000);
+    // Markers left from a longer file.
+    GetLayer().GetStartEndMarkers().Initialize(0, 5000);
+    Start();
+    Render(1200);
+    EXPECT_EQ(m_voice->GetPlaybackInfo().m_regionLastFrame, 999u);
+    EXPECT_EQ(FrameAt(900), 900);
+    for (int i = 1000; i < 1200; ++i) ASSERT_EQ(m_left[static_cast<size_t>(i)], 0.0f);
+    EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+}
+
+TEST_F(VoicePlayback, FileWithoutSamplesEndsTheVoiceBeforeItSounds)
+{
+    struct Case
+    {
+        int mode;
+        size_t noteOffs;
+    };
+    const Case cases[] = {{Layer::OneShot, 0}, {Layer::OneShotLengthBound, 0}, {Layer::Gated, 1}, {Layer::Looping, 1}};
+    // The cache holds every file; here the test does.
+    std::vector<VFoundation::VObjectRef<AudioFile>> files;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        m_delegate.m_noteOffs.clear();
+        m_owner.m_kills = 0;
+        auto empty = AudioFile::NewTyped();
+        files.push_back(empty);
+        empty->SetFileName(VFoundation::SString("/nowhere/Missing.wav"));
+        GetLayer().SetAudioFile(empty, false);
+        GetLayer().SetLayerPlaybackMode(c.mode);
+        Start();
+        Render(64);
+        EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+        EXPECT_EQ(m_owner.m_kills, 1);
+        EXPECT_EQ(m_delegate.m_noteOffs.size(), c.noteOffs);
+        for (float v : m_left) EXPECT_EQ(v, 0.0f);
+    }
+}
+
+TEST_F(VoicePlayback, FileThatVanishesMidNoteLeavesSilenceUntilTheEnvelopeEnds)
+{
+    LoadRamp(30000);
+    FlatEnvelope();
+    Set(Layer::AmpEnvHold, 0.2f); // 60 s x 0.2^4: about 3150 samples
+    Start();
+    Render(64);
+    EXPECT_EQ(FrameAt(63), 63);
+    GetLayer().ClearAudioFile();
+    const int rendered = RenderUntilEnd(20000);
+    for (float v : m_left) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+    EXPECT_GT(rendered, 2000);
+    EXPECT_LT(rendered, 20000);
+    EXPECT_EQ(m_voice->GetAudioFile(), m_owner.m_empty.get());
+}
