@@ -1,12 +1,12 @@
 #pragma once
 // What the main object reads of patterns, chains, buses and layers through
-// one place each. The bus pre-fade switch and the master pitch are not on
-// their classes yet: until they are, the answers are no pre-fade and 0.5, and
-// the real call is taken as soon as the class has one.
+// one place each.
 
 #include "Effect.h"
 #include "EffectChain.h"
 #include "EffectChainUser.h"
+#include "GlobalAux.h"
+#include "MasterChannel.h"
 #include "MixableObject.h"
 #include "StepPattern.h"
 #include "VObject.h"
@@ -40,22 +40,14 @@ inline bool IsBusSoloed(const MixableObject& bus) noexcept
     return bus.IsSoloed();
 }
 
-template <class Bus>
-bool IsBusPreFade(const Bus& bus) noexcept
+inline bool IsBusPreFade(const GlobalAux& bus) noexcept
 {
-    if constexpr (requires { bus.IsPreFade(); })
-        return bus.IsPreFade();
-    else
-        return false;
+    return bus.IsPreFade();
 }
 
-template <class Master>
-float PitchOf(const Master& master) noexcept
+inline float PitchOf(const MasterChannel& master) noexcept
 {
-    if constexpr (requires { master.GetPitch(); })
-        return master.GetPitch();
-    else
-        return 0.5f;
+    return master.GetPitch();
 }
 
 } // namespace ModelQueries

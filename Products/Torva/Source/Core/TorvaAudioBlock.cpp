@@ -683,7 +683,10 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
         const AudioOutputs::EAudioOutputs location = bus->GetOutputLocation();
         float* left = nullptr;
         float* right = nullptr;
-        if (location == AudioOutputs::kParent || location == AudioOutputs::kMaster)
+        // Sub output 32 is heard as Master: into the master input, or the
+        // master would erase it when it writes its pair.
+        if (location == AudioOutputs::kParent || location == AudioOutputs::kMaster ||
+            location == AudioOutputs::kSubOutput32)
         {
             left = m_buffers[13];
             right = m_buffers[14];

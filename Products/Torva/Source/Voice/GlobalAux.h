@@ -1,39 +1,72 @@
 #pragma once
-// One of the four global aux buses. Stand-in: its stream record, name, index,
-// output, mixing part and effect chain.
+// One of the four global aux buses: gain, pan, mute and solo, where its result
+// goes, its six-slot effect chain, the pre-fade switch of the sends into it
+// and the name the user gave it. The main object owns the four for its whole
+// life and processes them on the audio thread after all voices; editor timers
+// read gain, mute, solo and the pre-fade switch without locks.
 
-#include "AudioOutputs.h"
+#include "AudioOutputObject.h"
 #include "EffectChainUser.h"
 #include "MixableObject.h"
-#include "SString.h"
+#include "VFixedString.h"
 #include "VObject.h"
+
+#include <atomic>
 
 namespace VDSP {
 class SongInfo;
 }
 
-class GlobalAux : public VFoundation::VObject, public MixableObject, public EffectChainUser
+class GlobalAux : public VFoundation::VObject, public MixableObject, public AudioOutputObject, public EffectChainUser
 {
 public:
     V_DECLARE_CLASS(GlobalAux)
 
-    explicit GlobalAux(VDSP::SongInfo* songInfo = nullptr);
+    static constexpr unsigned kStoredVersion = 2;
+    static constexpr const char kPreFadeAttributeName[] = "IsPreFade";
+    static constexpr const char kNameAttributeName[] = "AuxName";
+
+    // The pre-fade switch starts as "AuxesArePreFade" says; the name is empty.
+    // The class factory makes no bus: buses are built only here. Main thread.
+    explicit GlobalAux(VDSP::SongInfo* songInfo, VFoundation::VClass* cls = nullptr);
     ~GlobalAux() override;
 
-    VDSP::SongInfo* GetSongInfo() const { return m_songInfo; }
-    // Audio thread.
+    // The chain's identity (0, index, -1). Once, after construction.
+    void SetAuxIndex(int index) noexcept;
+    int GetAuxIndex() const noexcept { return m_auxIndex; }
+
+    VDSP::SongInfo* GetSongInfo() const noexcept { return m_songInfo; }
+    // Hands the record to the chain. Audio thread.
     void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
+    // Silences the chain's effects at once. Audio thread.
     void Panic() noexcept { GetEffectChain().Panic(); }
-    const VFoundation::SString& GetName() const { return m_name; }
-    void SetName(const VFoundation::SString& name) { m_name = name; }
-    void SetAuxIndex(int index) { m_auxIndex = index; }
-    int GetAuxIndex() const { return m_auxIndex; }
-    AudioOutputs::EAudioOutputs GetOutputLocation() const noexcept { return m_outputLocation; }
-    void SetOutputLocation(AudioOutputs::EAudioOutputs location) noexcept { m_outputLocation = location; }
+
+    // Any thread.
+    bool IsPreFade() const noexcept { return m_preFade.load(std::memory_order_relaxed); }
+    // Audio thread.
+    void SetPreFade(bool preFade) noexcept { m_preFade.store(preFade, std::memory_order_relaxed); }
+
+    // Changes on the audio thread only; the editor hears of each change.
+    const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
+    // Keeps the first 63 bytes. Audio thread.
+    void SetName(const char* name) noexcept { m_name.SetText(name); }
+
+    // Mix state, routing and the chain's state; the pre-fade switch and the
+    // name stay. Audio thread when the chain's slots hold no nodes to free;
+    // the instrument reset calls it.
+    virtual void DoReset();
+
+    // "Gain", "Pan", "Mute", "Solo", "OutputLocation", the chain, "IsPreFade"
+    // and "AuxName" (only when not empty). Editor and job threads.
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+protected:
+    // The shared part of the bus and the master: version, mix, output, chain.
+    void SerializeBus(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
 
 private:
     VDSP::SongInfo* m_songInfo;
-    VFoundation::SString m_name;
+    std::atomic<bool> m_preFade;
+    VFoundation::VFixedString<64> m_name;
     int m_auxIndex = 0;
-    AudioOutputs::EAudioOutputs m_outputLocation = AudioOutputs::kMaster;
 };

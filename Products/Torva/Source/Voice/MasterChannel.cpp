@@ -1,11 +1,15 @@
 #include "MasterChannel.h"
 
 #include "LifecycleTrace.h"
+#include "SerializationNode.h"
 
-V_IMPLEMENT_CLASS(MasterChannel, VFoundation::VObject)
+#include <cmath>
 
-MasterChannel::MasterChannel(VDSP::SongInfo* songInfo) : VObject(TheClass()), EffectChainUser(songInfo), m_songInfo(songInfo), m_name("Master")
+V_IMPLEMENT_ABSTRACT_CLASS(MasterChannel, GlobalAux)
+
+MasterChannel::MasterChannel(VDSP::SongInfo* songInfo) : GlobalAux(songInfo, TheClass())
 {
+    GetEffectChain().SetIdentity(-3, -1, -1);
     LifecycleTrace::Record("+MasterChannel");
 }
 
@@ -14,8 +18,25 @@ MasterChannel::~MasterChannel()
     LifecycleTrace::Record("-MasterChannel");
 }
 
-void MasterChannel::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
+int MasterChannel::PitchInSemitones(float pitch) noexcept
 {
-    m_songInfo = songInfo;
-    GetEffectChain().UpdateSongInfo(songInfo);
+    return static_cast<int>(std::floor(24.0 * static_cast<double>(pitch) + 0.5)) - 12;
+}
+
+void MasterChannel::DoReset()
+{
+    SetPitch(kDefaultPitch);
+    GlobalAux::DoReset();
+}
+
+void MasterChannel::Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    SerializeBus(node, mode);
+    const VFoundation::SString pitchName(kPitchAttributeName);
+    if (VFoundation::IsStoring(mode))
+    {
+        node.SetAttribute(pitchName, GetPitch(), kDefaultPitch);
+        return;
+    }
+    SetPitch(node.HasAttributeNamed(pitchName) ? node.GetAttribute<float>(pitchName) : kDefaultPitch);
 }

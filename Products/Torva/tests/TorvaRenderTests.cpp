@@ -1,0 +1,196 @@
+// The render host: the bundle through dlopen and the linked instrument give
+// the same samples, MIDI files are timed exactly through their tempo map, and
+// the outputs read back through sox.
+#include "RenderLoop.h"
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using TorvaRender::MidiEvent;
+
+// A type-1 file by mido at 480 ticks per quarter note: 120 BPM, a 16th, then
+// 240 BPM from the second quarter, a note on the third quarter.
+std::string MakeTempoMapFile()
+{
+    const std::string path = TestTools::TempPath("tempo-map.mid");
+    const std::string script = "import sys, mido\n"
+                               "f = mido.MidiFile(type=1, ticks_per_beat=480)\n"
+                               "t = mido.MidiTrack(); f.tracks.append(t)\n"
+                               "t.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))\n"
+                               "t.append(mido.MetaMessage('set_tempo', tempo=250000, time=480))\n"
+                               "n = mido.MidiTrack(); f.tracks.append(n)\n"
+                               "n.append(mido.Message('note_on', note=36, velocity=100, time=0))\n"
+                               "n.append(mido.Message('note_off', note=36, velocity=0, time=120))\n"
+                               "n.append(mido.Message('note_on', channel=9, note=38, velocity=90, time=840))\n"
+                               "n.append(mido.Message('control_change', control=7, value=64, time=1))\n"
+                               "f.save(sys.argv[1])\n";
+    EXPECT_EQ(TestTools::RunPython("tempo-map", script, {path}), 0);
+    return path;
+}
+
+bool Same(const MidiEvent& a, const MidiEvent& b)
+{
+    return a.sample == b.sample && a.status == b.status && a.data1 == b.data1 && a.data2 == b.data2;
+}
+
+TEST(RenderHostMidi, TickTimesGoThroughTheTempoMapAndRoundUpToTheNextFrame)
+{
+    const std::string path = MakeTempoMapFile();
+    struct Case
+    {
+        int rate;
+        int64_t sixteenth, thirdQuarter, oneTickLater;
+    };
+    // A 16th at 120 BPM is 5512.5 frames at 44.1 kHz; the third quarter is
+    // 0.5 s + 0.25 s; one tick at 240 BPM is 1/1920 s.
+    for (const Case& c : {Case {44100, 5513, 33075, 33098}, Case {48000, 6000, 36000, 36025}})
+    {
+        std::vector<MidiEvent> events;
+        std::string error;
+        ASSERT_TRUE(TorvaRender::ReadMidiFile(path, c.rate, events, &error)) << error;
+        ASSERT_EQ(events.size(), 4u);
+        EXPECT_TRUE(Same(events[0], {0, 0x90, 36, 100}));
+        EXPECT_TRUE(Same(events[1], {c.sixteenth, 0x80, 36, 0})) << c.rate << ": " << events[1].sample;
+        EXPECT_TRUE(Same(events[2], {c.thirdQuarter, 0x99, 38, 90})) << c.rate << ": " << events[2].sample;
+        EXPECT_TRUE(Same(events[3], {c.oneTickLater, 0xB0, 7, 64})) << c.rate << ": " << events[3].sample;
+    }
+}
+
+TEST(RenderHostMidi, DamagedInputIsRefusedWithAReason)
+{
+    std::vector<unsigned char> good = TestTools::ReadBytes(MakeTempoMapFile());
+    std::vector<unsigned char> smpte = good;
+    smpte[12] = 0xE7; // -25 frames per second
+    std::vector<unsigned char> runningFirst = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xE0,
+                                               'M', 'T', 'r', 'k', 0, 0, 0, 3, 0, 36, 100};
+    struct Case
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"not a MIDI file", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "not a standard MIDI file"},
+        {"cut inside a track", std::vector<unsigned char>(good.begin(), good.end() - 5), "truncated"},
+        {"SMPTE timing", smpte, "SMPTE"},
+        {"running status first", runningFirst, "running status"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<MidiEvent> events;
+        std::string error;
+        EXPECT_FALSE(TorvaRender::ReadMidiBytes(c.bytes, 44100, events, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+
+    const std::string list = TestTools::TempPath("events.txt");
+    TestTools::WriteText(list, "# sample status data1 data2\n0 144 36 100\n\n10 128 36\n");
+    std::vector<MidiEvent> events;
+    std::string error;
+    EXPECT_FALSE(TorvaRender::ReadEventsFile(list, events, &error));
+    EXPECT_NE(error.find(":4:"), std::string::npos) << error;
+    TestTools::WriteText(list, "0 144 36 100\n5512 128 36 0\n");
+    ASSERT_TRUE(TorvaRender::ReadEventsFile(list, events, &error)) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(Same(events[1], {5512, 128, 36, 0}));
+}
+
+TEST(RenderHostOutputs, PairsThatCarriedSignalReadBackThroughSox)
+{
+    TorvaRender::RenderResult result;
+    result.frames = 4;
+    result.channels.assign(64, {});
+    result.channels[3] = {0.25f, -0.5f, 0.75f, 0.0f}; // the second pair's right channel
+    result.midiOut = {{7, 0x90, 36, 100}, {5513, 0x80, 36, 0}};
+    const std::string folder = TestTools::TempPath("render-out");
+    std::string error;
+    ASSERT_TRUE(TorvaRender::WriteOutputs(result, 48000, folder, &error)) << error;
+
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + TorvaRender::PairFileName(0)));
+    const std::string wav = folder + "/out-3-4.wav";
+    ASSERT_EQ(TorvaRender::PairFileName(1), "out-3-4.wav");
+    const std::string raw = TestTools::TempPath("pair.f32");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", wav, "-t", "f32", raw}), 0);
+    const std::vector<uint8_t> bytes = TestTools::ReadBytes(raw);
+    ASSERT_EQ(bytes.size(), 4u * 2 * sizeof(float));
+    float samples[8];
+    std::memcpy(samples, bytes.data(), sizeof samples);
+    const float expected[8] = {0.0f, 0.25f, 0.0f, -0.5f, 0.0f, 0.75f, 0.0f, 0.0f};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(samples[i], expected[i]) << i;
+    const std::string info = TestTools::TempPath("soxi.txt");
+    ASSERT_EQ(TestTools::RunWithOutput({"/usr/bin/soxi", "-r", wav}, info), 0);
+    EXPECT_EQ(TestTools::ReadText(info), "48000\n");
+    EXPECT_EQ(TestTools::ReadText(folder + "/midi-out.txt"), "7 144 36 100\n5513 128 36 0\n");
+}
+
+TorvaRender::RenderResult RenderNotes(bool throughBundle, const std::vector<MidiEvent>& events)
+{
+    TorvaRender::RenderSettings settings;
+    settings.sampleRate = 48000;
+    settings.blockSize = 333;
+    settings.length = 48000;
+    TorvaRender::RenderLoop loop(settings);
+    std::string error;
+    TorvaRender::RenderResult result;
+    const bool open = throughBundle ? loop.OpenBundle(TORVA2_BINARY, &error) : loop.OpenLinked(&error);
+    EXPECT_TRUE(open) << error;
+    if (!open) return result;
+    loop.SetEvents(events);
+    EXPECT_TRUE(loop.Render(result, &error)) << error;
+    // The time info of the last block: playing, ppqPos = samplePos / samples per beat.
+    const VstTimeInfo& info = loop.Host().TimeInfo();
+    EXPECT_EQ(info.samplePos, 47952.0);
+    EXPECT_EQ(info.ppqPos, 47952.0 * 120.0 / (48000.0 * 60.0));
+    EXPECT_TRUE(info.flags & kVstTransportPlaying);
+    return result;
+}
+
+TEST(RenderHost, TheBundleAndTheLinkedInstrumentGiveTheSameSamplesBitForBit)
+{
+    std::vector<MidiEvent> events;
+    std::string error;
+    ASSERT_TRUE(TorvaRender::ReadMidiFile(MakeTempoMapFile(), 48000, events, &error)) << error;
+    const TorvaRender::RenderResult linked = RenderNotes(false, events);
+    const TorvaRender::RenderResult bundle = RenderNotes(true, events);
+    ASSERT_EQ(linked.channels.size(), 64u);
+    ASSERT_EQ(bundle.channels.size(), 64u);
+    for (size_t c = 0; c < 64; ++c)
+    {
+        ASSERT_EQ(linked.channels[c].size(), bundle.channels[c].size()) << "channel " << c;
+        if (linked.channels[c].empty()) continue; // silent in both
+        EXPECT_EQ(std::memcmp(linked.channels[c].data(), bundle.channels[c].data(), linked.channels[c].size() * 4), 0)
+            << "channel " << c;
+    }
+    ASSERT_EQ(linked.midiOut.size(), bundle.midiOut.size());
+    for (size_t i = 0; i < linked.midiOut.size(); ++i) EXPECT_TRUE(Same(linked.midiOut[i], bundle.midiOut[i])) << i;
+}
+
+TEST(RenderHost, TheProgramRendersAnEventListAndRefusesBadOptions)
+{
+    const std::string list = TestTools::TempPath("notes.txt");
+    TestTools::WriteText(list, "0 144 36 100\n100 128 36 0\n");
+    const std::string folder = TestTools::TempPath("cli-out");
+    const std::string log = TestTools::TempPath("cli.txt");
+    EXPECT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, "--events", list, "--rate", "48000", "--block", "64",
+                                        "--seconds", "0.05", "--tempo", "90", "--timesig", "3/4", "--seed", "7",
+                                        "--out", folder},
+                                       log),
+              0)
+        << TestTools::ReadText(log);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/midi-out.txt"));
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string> {"--block", "0", "--out", folder}, {"--events", list}, {"--frobnicate", "1"},
+          {"--midi", list, "--out", folder}})
+    {
+        std::vector<std::string> argv = {TORVA_RENDER_PROGRAM};
+        argv.insert(argv.end(), bad.begin(), bad.end());
+        EXPECT_EQ(TestTools::RunWithOutput(argv, log), 2) << bad[0] << ": " << TestTools::ReadText(log);
+    }
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "RenderLoop.h"
+
+#include "TorvaMathTools.h"
+#include "VSTiSynthMain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace TorvaRender {
+
+namespace {
+
+void SetError(std::string* error, std::string text)
+{
+    if (error) *error = std::move(text);
+}
+
+} // namespace
+
+bool RenderResult::PairCarriedSignal(int pair) const
+{
+    const auto c = static_cast<size_t>(2 * pair);
+    return c + 1 < channels.size() && (!channels[c].empty() || !channels[c + 1].empty());
+}
+
+RenderLoop::RenderLoop(const RenderSettings& settings) : m_settings(settings)
+{
+    m_settings.blockSize = std::clamp(m_settings.blockSize, 1, TorvaTest::VST2TestHost::kMaxFrames);
+}
+
+RenderLoop::~RenderLoop()
+{
+    if (m_started) m_host.Stop();
+    if (m_linked)
+    {
+        m_host.Close();
+        ExitMachOLibrary();
+    }
+    // A loaded bundle's instance is closed by the host.
+}
+
+bool RenderLoop::OpenLinked(std::string* error)
+{
+    InitMachOLibrary();
+    AEffect* effect = VSTPluginMain(TorvaTest::VST2TestHost::Callback());
+    if (!effect)
+    {
+        ExitMachOLibrary();
+        SetError(error, "the instrument made no instance");
+        return false;
+    }
+    m_host.Adopt(effect);
+    m_linked = true;
+    if (m_settings.seed) TorvaMathTools::SeedAudioThreadRandomNumbers(*m_settings.seed);
+    m_host.Start(static_cast<float>(m_settings.sampleRate), m_settings.blockSize);
+    m_started = true;
+    return true;
+}
+
+bool RenderLoop::OpenBundle(const std::string& binary, std::string* error)
+{
+    if (!m_host.Load(binary, error)) return false;
+    if (!m_host.Instantiate())
+    {
+        SetError(error, "the bundle made no instance");
+        return false;
+    }
+    m_host.Start(static_cast<float>(m_settings.sampleRate), m_settings.blockSize);
+    m_started = true;
+    return true;
+}
+
+bool RenderLoop::SetState(const std::vector<unsigned char>& state, std::string* error)
+{
+    if (!m_host.Effect())
+    {
+        SetError(error, "no instance");
+        return false;
+    }
+    if (m_host.SetChunk(state, false) == 0)
+    {
+        SetError(error, "the instrument refused the state");
+        return false;
+    }
+    return true;
+}
+
+bool RenderLoop::SetStateFile(const std::string& path, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        SetError(error, "cannot read the state file " + path);
+        return false;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return SetState(bytes, error);
+}
+
+void RenderLoop::UpdateTimeInfo(int64_t position)
+{
+    VstTimeInfo& info = m_host.TimeInfo();
+    const double rate = m_settings.sampleRate;
+    const double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(position);
+    info.sampleRate = rate;
+    info.samplePos = samplePos;
+    info.tempo = m_settings.tempo;
+    // Quarter notes: samplePos / (rate * 60 / tempo), in one rounding.
+    info.ppqPos = samplePos * m_settings.tempo / (rate * 60.0);
+    info.timeSigNumerator = m_settings.timeSigNumerator;
+    info.timeSigDenominator = m_settings.timeSigDenominator;
+    const double quartersPerBar = 4.0 * m_settings.timeSigNumerator / m_settings.timeSigDenominator;
+    info.barStartPos = std::floor(info.ppqPos / quartersPerBar) * quartersPerBar;
+    info.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    if (!m_settings.stopped) info.flags |= kVstTransportPlaying;
+}
+
+bool RenderLoop::Render(RenderResult& result, std::string* error)
+{
+    if (!m_host.Effect())
+    {
+        SetError(error, "no instance");
+        return false;
+    }
+    std::stable_sort(m_events.begin(), m_events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.sample < b.sample; });
+    result = RenderResult {};
+    result.frames = m_settings.length;
+    result.channels.assign(TorvaTest::VST2TestHost::kMaxChannels, {});
+    const auto total = static_cast<size_t>(std::max<int64_t>(m_settings.length, 0));
+
+    size_t next = 0;
+    while (next < m_events.size() && m_events[next].sample < 0) ++next;
+    m_host.ClearSent();
+    for (int64_t start = 0; start < m_settings.length; start += m_settings.blockSize)
+    {
+        const auto frames = static_cast<int32_t>(std::min<int64_t>(m_settings.blockSize, m_settings.length - start));
+        m_host.ClearEvents();
+        for (; next < m_events.size() && m_events[next].sample < start + frames; ++next)
+        {
+            const MidiEvent& e = m_events[next];
+            if (!m_host.AddMidiEvent(static_cast<int32_t>(e.sample - start), e.status, e.data1, e.data2))
+            {
+                SetError(error, "more than " + std::to_string(TorvaTest::VST2TestHost::kMaxEvents) +
+                                    " events in the block at sample " + std::to_string(start));
+                return false;
+            }
+        }
+        UpdateTimeInfo(start);
+        m_host.SendEvents();
+        m_host.ProcessReplacing(frames);
+
+        for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c)
+        {
+            const float* out = m_host.Output(c);
+            std::vector<float>& kept = result.channels[static_cast<size_t>(c)];
+            if (kept.empty() && std::all_of(out, out + frames, [](float s) { return s == 0.0f; })) continue;
+            if (kept.empty()) kept.assign(total, 0.0f);
+            std::copy(out, out + frames, kept.begin() + start);
+        }
+        for (int i = 0; i < m_host.SentEventCount(); ++i)
+        {
+            const VstMidiEvent& sent = m_host.SentEvent(i);
+            result.midiOut.push_back({start + sent.deltaFrames, static_cast<unsigned char>(sent.midiData[0]),
+                                      static_cast<unsigned char>(sent.midiData[1]),
+                                      static_cast<unsigned char>(sent.midiData[2])});
+        }
+        m_host.ClearSent();
+    }
+    return true;
+}
+
+} // namespace TorvaRender

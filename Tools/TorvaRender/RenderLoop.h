@@ -1,0 +1,102 @@
+#pragma once
+// The render host's loop: one instance of the instrument, either linked into
+// this program or loaded from the bundle with dlopen, driven the way a host
+// drives it (open, rate, block size, resume, the state chunk, then per block
+// the events and processReplacing with the time info answered from the host
+// callback). The host callback and block driving are the test host's.
+// Main thread; one loop at a time, as the test host allows.
+
+#include "VST2TestHost.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TorvaRender {
+
+struct MidiEvent
+{
+    int64_t sample; // absolute, from the start of the render
+    unsigned char status;
+    unsigned char data1;
+    unsigned char data2;
+};
+
+struct RenderSettings
+{
+    int sampleRate = 44100;
+    int blockSize = 256;  // 1 .. 4096
+    int64_t length = 44100; // frames
+    double tempo = 120.0;
+    int timeSigNumerator = 4;
+    int timeSigDenominator = 4;
+    bool stopped = false;
+    // Restarts the audio thread's random draws (linked instrument only: the
+    // bundle's generator is its own).
+    std::optional<uint32_t> seed;
+};
+
+struct RenderResult
+{
+    int64_t frames = 0;
+    // 64 channels; a channel that never carried a non-zero sample stays empty.
+    std::vector<std::vector<float>> channels;
+    std::vector<MidiEvent> midiOut;
+
+    bool PairCarriedSignal(int pair) const;
+};
+
+class RenderLoop
+{
+public:
+    explicit RenderLoop(const RenderSettings& settings);
+    ~RenderLoop();
+    RenderLoop(const RenderLoop&) = delete;
+    RenderLoop& operator=(const RenderLoop&) = delete;
+
+    // The instrument linked into this program, through its own entry.
+    bool OpenLinked(std::string* error);
+    // The bundle's binary through dlopen.
+    bool OpenBundle(const std::string& binary, std::string* error);
+
+    // The whole state, handed over as the host chunk; false with a reason.
+    bool SetState(const std::vector<unsigned char>& state, std::string* error);
+    bool SetStateFile(const std::string& path, std::string* error);
+    // Sorted by sample (stable) before rendering.
+    void SetEvents(std::vector<MidiEvent> events) { m_events = std::move(events); }
+
+    // Renders settings.length frames; false with a reason (more events in one
+    // block than the host can carry, no instance).
+    bool Render(RenderResult& result, std::string* error);
+
+    TorvaTest::VST2TestHost& Host() { return m_host; }
+
+private:
+    void UpdateTimeInfo(int64_t position);
+
+    RenderSettings m_settings;
+    TorvaTest::VST2TestHost m_host;
+    std::vector<MidiEvent> m_events;
+    bool m_linked = false;
+    bool m_started = false;
+};
+
+// Lines "sample status data1 data2" in decimal; blank lines and lines
+// starting with '#' are skipped.
+bool ReadEventsFile(const std::string& path, std::vector<MidiEvent>& events, std::string* error);
+// A standard MIDI file (formats 0 and 1, ticks per quarter note): tick times
+// go through the file's tempo map exactly and are rounded up to the next
+// whole frame. Channel messages only; meta and system exclusive events are
+// read past.
+bool ReadMidiFile(const std::string& path, int sampleRate, std::vector<MidiEvent>& events, std::string* error);
+bool ReadMidiBytes(const std::vector<unsigned char>& bytes, int sampleRate, std::vector<MidiEvent>& events,
+                   std::string* error);
+
+// One 32-bit float stereo WAV per output pair that carried signal,
+// "out-1-2.wav" for channels 1 and 2 and so on, and "midi-out.txt" with every
+// MIDI-out event as "sample status data1 data2". The folder is created.
+bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string& folder, std::string* error);
+std::string PairFileName(int pair);
+
+} // namespace TorvaRender
