@@ -55,6 +55,15 @@ public:
     VDSPPortControlOut* GetControlOut(int i) const { return m_controlOut.ObjectPtrAtIndex(static_cast<uint64_t>(i)); }
     VDSPPortAudioIn* GetAudioIn(int i) const { return m_audioIn.ObjectPtrAtIndex(static_cast<uint64_t>(i)); }
     VDSPPortAudioOut* GetAudioOut(int i) const { return m_audioOut.ObjectPtrAtIndex(static_cast<uint64_t>(i)); }
+    // Control input `follower` reads its mode from input `mode`'s value (a
+    // time that a sync switch reads as milliseconds or beats). A copy has its
+    // own ports, so it makes the link again; missing inputs: nothing.
+    void LinkModeOfControlIn(int follower, int mode) const
+    {
+        VDSPPortControlIn* target = GetControlIn(follower);
+        VDSPPortControlIn* source = GetControlIn(mode);
+        if (target && source) target->SetModePtr(source->GetValuePtr());
+    }
 
     // Shared converters, made once when the class initialises.
     static VObjectRef<VConvertFloat> sc_double;

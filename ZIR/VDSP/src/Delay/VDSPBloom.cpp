@@ -85,9 +85,7 @@ VDSPBloom& VDSPBloom::operator=(const VDSPBloom& other)
     if (this == &other) return *this;
     VDSPNode::operator=(other);
     m_timeConvert = other.m_timeConvert;
-    VDSPPortControlIn* time = GetControlIn(kTime);
-    VDSPPortControlIn* sync = GetControlIn(kSync);
-    if (time && sync) time->SetModePtr(sync->GetValuePtr());
+    LinkModeOfControlIn(kTime, kSync);
     return *this;
 }
 

@@ -21,9 +21,7 @@ VDelayStereo& VDelayStereo::operator=(const VDelayStereo& other)
     if (this == &other) return *this;
     VDSPNode::operator=(other);
     m_timeConvert = other.m_timeConvert;
-    VDSPPortControlIn* time = GetControlIn(kTime);
-    VDSPPortControlIn* sync = GetControlIn(kSync);
-    if (time && sync) time->SetModePtr(sync->GetValuePtr());
+    LinkModeOfControlIn(kTime, kSync);
     return *this;
 }
 

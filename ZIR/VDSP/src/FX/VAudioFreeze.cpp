@@ -44,9 +44,7 @@ VAudioFreeze& VAudioFreeze::operator=(const VAudioFreeze& other)
     if (this == &other) return *this;
     VDSPNode::operator=(other);
     m_grainConvert = other.m_grainConvert;
-    VDSPPortControlIn* grain = GetControlIn(kGrainLength);
-    VDSPPortControlIn* sync = GetControlIn(kSync);
-    if (grain && sync) grain->SetModePtr(sync->GetValuePtr());
+    LinkModeOfControlIn(kGrainLength, kSync);
     return *this;
 }
 
