@@ -5,10 +5,34 @@
 // tests own gtest's own capture, so tests that run in a child use this.
 
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
 namespace TorvaTest {
+
+// Sends standard error to /dev/null for its lifetime (benchmarks measure the
+// library start without a terminal behind it).
+class QuietStandardError
+{
+public:
+    QuietStandardError() : m_saved(dup(2))
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(null);
+    }
+    ~QuietStandardError()
+    {
+        dup2(m_saved, 2);
+        close(m_saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved;
+};
 
 class StderrCapture
 {

@@ -1,5 +1,6 @@
 // What a host's scan costs: dlopen of the bundle, one instance through
 // VSTPluginMain, its close, dlclose (the binary unmapped each time).
+#include "StderrCapture.h"
 #include "VST2Interface.h"
 
 #include <benchmark/benchmark.h>
@@ -15,23 +16,7 @@ intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// The library start traces the classes not built yet; a scan's cost is
-// measured without a terminal behind standard error.
-struct QuietStandardError
-{
-    QuietStandardError() : m_saved(dup(2))
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStandardError()
-    {
-        dup2(m_saved, 2);
-        close(m_saved);
-    }
-    int m_saved;
-};
+using TorvaTest::QuietStandardError;
 
 void BM_LoadInstantiateCloseUnload(benchmark::State& state)
 {

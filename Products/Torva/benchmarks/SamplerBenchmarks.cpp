@@ -3,6 +3,7 @@
 // editor side drains the streamed blocks between timed calls), and the
 // sample blocks a second of stereo recording takes from the pool.
 #include "ISynthInfo.h"
+#include "StderrCapture.h"
 #include "MemoryManager.h"
 #include "MessageType.h"
 #include "SampleBlock.h"
@@ -24,21 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct QuietStandardError
-{
-    QuietStandardError() : m_saved(dup(2))
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStandardError()
-    {
-        dup2(m_saved, 2);
-        close(m_saved);
-    }
-    int m_saved;
-};
+using TorvaTest::QuietStandardError;
 
 // The page's share: every streamed block back to the pool.
 class Drain : public VMessaging::IMessageHandler

@@ -3,6 +3,7 @@
 // instrument, the fixed cost per 32-sample sub-block, the first pass of a
 // full MIDI list, and the allocations after warm-up.
 #include "AllocationCounter.h"
+#include "StderrCapture.h"
 #include "VST2TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -17,22 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The library start traces the classes not built yet.
-struct QuietStandardError
-{
-    QuietStandardError() : m_saved(dup(2))
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStandardError()
-    {
-        dup2(m_saved, 2);
-        close(m_saved);
-    }
-    int m_saved;
-};
+using TorvaTest::QuietStandardError;
 
 enum class Midi
 {
