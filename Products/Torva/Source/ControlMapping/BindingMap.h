@@ -54,6 +54,7 @@ public:
     void GetHostParameterName(unsigned index, char* text, size_t capacity) const;
     void SetHostParameterName(unsigned index, const VFoundation::SString& name);
     bool IsLocked() const { return m_locked; }
+    void SetLocked(bool locked) { m_locked = locked; }
 
     static constexpr int kNoFreeController = 666;
     static constexpr size_t kMaxBindingsPerController = 8;

@@ -351,11 +351,6 @@ float* Torva::GetBuffer(int index) const
     return index >= 0 && index < kNumBuffers ? m_buffers[index] : nullptr;
 }
 
-bool Torva::Serialize(const VFoundation::SString&, bool, bool)
-{
-    return false;
-}
-
 void Torva::LoadDefaultPresets()
 {
     const VFoundation::SString path = Paths::GetDefaultPresetPath();
