@@ -321,7 +321,8 @@ TEST_F(XMLFileTest, MemoryRoadHoldsTheFileBytesUnderTheSameCaps)
     ASSERT_TRUE(VXMLFile::LoadFromText(text.data(), text.size(), loaded));
     ExpectSameTree(rich, loaded);
     // Line ends and a NUL are read as the file road reads them.
-    const std::string crlf = "<root a=\"1\">\r\n<Pad />\r\n</root>\0<junk", withNul(crlf.c_str(), crlf.size() + 6);
+    const char crlf[] = "<root a=\"1\">\r\n<Pad />\r\n</root>\0<junk";
+    const std::string withNul(crlf, sizeof crlf - 1);
     SerializationNode folded;
     ASSERT_TRUE(VXMLFile::LoadFromText(withNul.data(), withNul.size(), folded));
     EXPECT_EQ(folded.GetChildCount(), 1u);

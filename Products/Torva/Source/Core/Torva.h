@@ -165,7 +165,6 @@ public:
     // Filled by later work; empty or false until then.
     // Audio thread.
     void RecalculateMixerEffectiveMuteStatus() noexcept override;
-    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
 
     // Drains the to-synth queue on the calling thread: the thread that plays
     // the audio side (the audio thread, or the editor's watchdog while the host
@@ -569,6 +568,10 @@ public:
     // The chunk stays valid until the next get-chunk or close.
     int32_t getChunk(void** data, bool isPreset) override;
     int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+    // The whole state to (restore false) or from a preset file. A restore
+    // keeps nothing of the old state; callers other than setChunk keep the
+    // audio side off the model first.
+    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
     bool SerializeCurrentState(const VFoundation::SString& path) override;
     void SerializeToData(VFoundation::SerializationNode& node) override;
     void SerializeFromData(VFoundation::SerializationNode& node) override;
