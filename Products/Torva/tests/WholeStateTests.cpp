@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,15 @@ protected:
         torva.SetModulator(2, VFoundation::MakeRef<Modulator>());
         torva.SetMacroName(1, SString("Snares"));
     }
+    // A further instance on its own host, its window open so that its
+    // editor's own thread rests (the test host takes calls one at a time).
+    static Torva* Adopt(TorvaTest::VST2TestHost& host)
+    {
+        host.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+        int window = 0;
+        host.Dispatch(effEditOpen, 0, 0, &window);
+        return static_cast<Torva*>(static_cast<AudioEffectX*>(host.Effect()->object));
+    }
     std::string Chunk(Torva& torva)
     {
         void* data = nullptr;
@@ -82,6 +92,8 @@ protected:
 
 TEST_F(WholeState, ChunkAndPresetRoundTripsGiveTheSameBytes)
 {
+    // Every host before any second instance: their editor ticks call back.
+    TorvaTest::VST2TestHost other, third;
     ChangeEverything(*m_torva);
     const std::vector<unsigned char> chunk = m_host.GetChunk(false);
     ASSERT_FALSE(chunk.empty());
@@ -90,11 +102,9 @@ TEST_F(WholeState, ChunkAndPresetRoundTripsGiveTheSameBytes)
                              "SendMIDINotes=\"false\"", "name=\"Modulator2\"", "name=\"Modulator5\"", "Changed 7"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 
-    TorvaTest::VST2TestHost other;
-    other.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    Torva* restored = Adopt(other);
     EXPECT_EQ(other.SetChunk(chunk, false), static_cast<intptr_t>(chunk.size()));
     EXPECT_EQ(other.GetChunk(false), chunk);
-    auto* restored = static_cast<Torva*>(static_cast<AudioEffectX*>(other.Effect()->object));
     EXPECT_EQ(restored->GetCurrentEngineIndex(), 3);
     EXPECT_EQ(restored->GetEngineSelections().items, uint64_t{1} << 3);
     EXPECT_FLOAT_EQ(restored->GetMacroValue(0), 0.25f);
@@ -107,9 +117,7 @@ TEST_F(WholeState, ChunkAndPresetRoundTripsGiveTheSameBytes)
     // The same through a preset file.
     const std::string preset = Folder("presets") + "/Changed.torva";
     ASSERT_TRUE(m_torva->SerializeCurrentState(SString(preset)));
-    TorvaTest::VST2TestHost third;
-    third.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
-    auto* fromFile = static_cast<Torva*>(static_cast<AudioEffectX*>(third.Effect()->object));
+    Torva* fromFile = Adopt(third);
     ASSERT_TRUE(fromFile->Serialize(SString(preset), true, false));
     EXPECT_EQ(third.GetChunk(false), chunk);
     EXPECT_EQ(ReadText(preset), text) << "a chunk holds the bytes of the file";
@@ -176,7 +184,6 @@ TEST_F(WholeState, RestoreRulesForMissingAndOldTrees)
 {
     ChangeEverything(*m_torva);
     m_torva->GetTransportTimeInfo().SetTempo(90.0);
-    Engine* oldEngine3 = m_torva->GetEngine(3);
     struct Case
     {
         const char* what;
@@ -196,6 +203,7 @@ TEST_F(WholeState, RestoreRulesForMissingAndOldTrees)
         SCOPED_TRACE(c.what);
         ChangeEverything(*m_torva);
         m_torva->DidSave();
+        const VFoundation::VObjectRef<Engine> oldEngine3(m_torva->GetEngine(3));
         const std::string before = Chunk(*m_torva);
         const int32_t size = static_cast<int32_t>(c.tree.size());
         EXPECT_EQ(m_torva->setChunk(const_cast<char*>(c.tree.data()), size, false), c.restores ? size : 0);
@@ -209,7 +217,7 @@ TEST_F(WholeState, RestoreRulesForMissingAndOldTrees)
         EXPECT_FALSE(m_torva->GetModulator(5)) << "a missing modulator empties its slot";
         EXPECT_FALSE(m_torva->GetModulator(2));
         EXPECT_EQ(std::string(m_torva->GetEngine(3)->GetName().CString()), "Engine 4") << "a fresh default engine";
-        EXPECT_NE(m_torva->GetEngine(3), oldEngine3);
+        EXPECT_NE(m_torva->GetEngine(3), oldEngine3.get());
         EXPECT_DOUBLE_EQ(m_torva->GetTimeInfo()->GetTempo(), 120.0) << "a missing time info takes the reset values";
         EXPECT_FLOAT_EQ(m_torva->GetMacroValue(0), 0.0f);
         EXPECT_EQ(m_torva->GetMacroName(0).StdString(), "Macro 1");
@@ -336,7 +344,9 @@ TEST_F(WholeState, ARestoreBesideTheAudioThreadIsSilentAndWhole)
         const std::string& chunk = chunks[round % 2];
         ASSERT_EQ(m_torva->setChunk(const_cast<char*>(chunk.data()), static_cast<int32_t>(chunk.size()), false),
                   static_cast<int32_t>(chunk.size()));
-        m_torva->RunEditorTick(); // the replaced engines and modulators are freed here
+        // The replaced engines and modulators are freed here, on the editor side.
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_torva->GetMessagePort()->ProcessEditorMessages();
     }
     stop = true;
     audio.join();
@@ -352,8 +362,7 @@ TEST_F(WholeState, ManyInstancesAndProcessesKeepTheirOwnState)
 {
     constexpr int kRounds = 1000;
     TorvaTest::VST2TestHost second;
-    second.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
-    auto* other = static_cast<Torva*>(static_cast<AudioEffectX*>(second.Effect()->object));
+    Torva* other = Adopt(second);
     m_torva->SetMacroName(0, SString("First"));
     other->SetMacroName(0, SString("Second"));
     const auto run = [](TorvaTest::VST2TestHost& host, Torva& torva, const char* name, std::atomic<int>& wrong) {
@@ -409,16 +418,25 @@ TEST_F(WholeState, TheDefaultPresetIsRestoredAtConstruction)
     auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(fresh.Effect()->object));
     EXPECT_EQ(torva->GetMacroName(1).StdString(), "Snares");
     EXPECT_EQ(torva->GetCurrentEngineIndex(), 3);
-    EXPECT_FALSE(torva->NeedsSave()) << "no unsaved changes";
-    fresh.ClearCalls();
-    torva->RunEditorTick();
-    int saved = 0;
-    for (int i = 0; i < fresh.CallCount(); ++i)
+    // The editor's own thread runs the first tick; the record is read under its mutex.
+    const auto count = [&](const char (&code)[5]) {
+        std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        int n = 0;
+        for (int i = 0; i < fresh.CallCount(); ++i)
+        {
+            const TorvaTest::HostCall& call = fresh.CallAt(i);
+            n += call.opcode == audioMasterVendorSpecific && call.index == Torva::kVendorIndex &&
+                 call.value == SynthBase::FourCC(code);
+        }
+        return n;
+    };
+    for (int wait = 0; wait < 500 && count("pnsv") == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count("pnsv"), 1) << "the first tick tells the host: saved";
+    EXPECT_EQ(count("pwsv"), 0);
     {
-        const TorvaTest::HostCall& call = fresh.CallAt(i);
-        saved += call.opcode == audioMasterVendorSpecific && call.index == Torva::kVendorIndex &&
-                 call.value == SynthBase::FourCC("pnsv");
+        std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        EXPECT_FALSE(torva->NeedsSave()) << "no unsaved changes";
     }
-    EXPECT_EQ(saved, 1) << "the first tick tells the host: saved";
     fresh.Close();
 }

@@ -112,8 +112,13 @@ Torva::Torva(audioMasterCallback audioMaster)
     }
     PerformInitialSetup();
     StartEditor();
-    LoadDefaultPresets();
-    StartupAnalytics();
+    {
+        // The editor's thread ticks from here on; the rest of the set-up
+        // (and its calls to the host) is not interleaved with a tick.
+        std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
+        LoadDefaultPresets();
+        StartupAnalytics();
+    }
     m_baseDispatcher = getAeffect()->dispatcher;
     getAeffect()->dispatcher = &Torva::LockedDispatcher;
 }

@@ -135,6 +135,9 @@ bool Torva::SaveTree(SerializationNode& root, const SString& path)
 
 bool Torva::Serialize(const SString& path, bool restore, bool isChunk)
 {
+    // A restore holds the editor mutex first, as every host call does.
+    std::unique_lock<std::recursive_mutex> editor(m_editorMutex, std::defer_lock);
+    if (restore) editor.lock();
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
     SerializationNode root(SString("root"), SString(""), 1);
     m_serializeDataState.Initialize(path, !restore, isChunk);
@@ -172,6 +175,9 @@ bool Torva::RestoreWholeState(SerializationNode& root, bool isChunk, bool clearB
         VFoundation::VLog::Trace("Torva::Serialize, a state older than 2.0 is not restored\n");
         return false;
     }
+    // The editor's tick reads the engines and buses being replaced (callers
+    // take this mutex before the settings record's).
+    std::lock_guard<std::recursive_mutex> editor(m_editorMutex);
     const VFoundation::VValue none;
     SendMessageToSynth(MessageType::e_panic, -1, -1, -1, -1, -1, -1, none, none, none);
     ProcessMessages();
@@ -203,6 +209,7 @@ int32_t Torva::getChunk(void** data, bool)
 int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
 {
     if (!data || byteSize <= 0) return 0;
+    std::lock_guard<std::recursive_mutex> editor(m_editorMutex);
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
     // A copy first: the host may hand back the buffer of our last getChunk.
     std::string bytes(static_cast<const char*>(data), static_cast<size_t>(byteSize));
