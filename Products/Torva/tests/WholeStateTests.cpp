@@ -372,6 +372,9 @@ TEST_F(WholeState, ManyInstancesAndProcessesKeepTheirOwnState)
             if (host.SetChunk(chunk, false) != static_cast<intptr_t>(chunk.size()) ||
                 torva.GetMacroName(0).StdString() != name)
                 ++wrong;
+            // The replaced engines are freed on the editor side, as its tick would.
+            std::lock_guard<std::recursive_mutex> lock(torva.EditorMutex());
+            torva.GetMessagePort()->ProcessEditorMessages();
         }
     };
     std::atomic<int> wrong{0};
