@@ -237,7 +237,8 @@ TEST_F(Bundle, IdentityAndCapabilities)
     EXPECT_EQ(m_host.Dispatch(effGetNumMidiInputChannels), 16);
     EXPECT_EQ(m_host.Dispatch(effGetNumMidiOutputChannels), 16);
     EXPECT_EQ(m_host.Dispatch(effGetTailSize), 0);
-    EXPECT_EQ(m_host.GetChunk(false), std::vector<unsigned char>());
+    const std::vector<unsigned char> chunk = m_host.GetChunk(false);
+    EXPECT_EQ(std::string(chunk.begin(), chunk.end()).rfind("<root version=\"3000\"", 0), 0u);
     EXPECT_EQ(m_host.SetChunk({1, 2, 3}, true), 0);
     EXPECT_EQ(m_host.Dispatch(effGetProgram), 0);
     EXPECT_EQ(m_host.DispatchText(effGetProgramName, kVstMaxProgNameLen), "");

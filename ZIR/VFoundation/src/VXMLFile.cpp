@@ -48,10 +48,9 @@ bool ReportRefusal(XMLReading::Measure measure, const char* path)
     return false;
 }
 
-bool ReadFileText(XMLReading::DocumentText& text, const char* path)
+bool ReportReading(XMLReading::DocumentText::Result result, const char* path, uint64_t maximum)
 {
-    const uint64_t maximum = VXMLFile::GetMaximumFileSize();
-    switch (text.Read(path, maximum))
+    switch (result)
     {
     case XMLReading::DocumentText::Result::kFailed:
         return false;
@@ -63,6 +62,12 @@ bool ReadFileText(XMLReading::DocumentText& text, const char* path)
         break;
     }
     return true;
+}
+
+bool ReadFileText(XMLReading::DocumentText& text, const char* path)
+{
+    const uint64_t maximum = VXMLFile::GetMaximumFileSize();
+    return ReportReading(text.Read(path, maximum), path, maximum);
 }
 
 void KeepWhiteSpace()
@@ -403,8 +408,30 @@ bool VXMLFile::LoadInto(const SString& path, SerializationNode& root)
 {
     XMLReading::DocumentText text;
     if (!ReadFileText(text, path.CString())) return false;
-    if (ReportRefusal(XMLReading::MeasureDocument(text.Text(), text.Length(), ReadingLimits()), path.CString()))
+    return LoadDocument(text, path.CString(), root);
+}
+
+bool VXMLFile::LoadFromText(const char* bytes, size_t length, SerializationNode& root)
+{
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    static constexpr char kName[] = "(memory)";
+    try
+    {
+        XMLReading::DocumentText text;
+        const uint64_t maximum = GetMaximumFileSize();
+        if (!ReportReading(text.Assign(bytes, length, maximum), kName, maximum)) return false;
+        return LoadDocument(text, kName, root);
+    }
+    catch (const std::bad_alloc&)
+    {
+        VLog::Trace("VXMLFile: not enough memory to read %zu bytes\n", length);
         return false;
+    }
+}
+
+bool VXMLFile::LoadDocument(XMLReading::DocumentText& text, const char* name, SerializationNode& root)
+{
+    if (ReportRefusal(XMLReading::MeasureDocument(text.Text(), text.Length(), ReadingLimits()), name)) return false;
 
     KeepWhiteSpace();
     TiXmlDocument document;
@@ -436,6 +463,24 @@ bool VXMLFile::Save(const SString& path, SerializationNode& root)
     catch (const std::bad_alloc&)
     {
         VLog::Trace("VXMLFile: not enough memory to save \"%s\"\n", path.CString());
+        return false;
+    }
+}
+
+bool VXMLFile::SaveToText(SerializationNode& root, std::string& text)
+{
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    try
+    {
+        KeepWhiteSpace();
+        TreePrinter printer;
+        if (!printer.Print(root)) return false;
+        text.assign(printer.Printer().CStr(), printer.Printer().Size());
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        VLog::Trace("VXMLFile: not enough memory to print a tree\n");
         return false;
     }
 }

@@ -95,6 +95,10 @@ public:
     // Both: any thread; different threads may load and save different files
     // at once.
     static bool Save(const SString& path, SerializationNode& root);
+    // The memory road: the bytes Save would write, and the reading of such
+    // bytes under the same caps (the size cap counts the bytes given).
+    static bool SaveToText(SerializationNode& root, std::string& text);
+    static bool LoadFromText(const char* bytes, size_t length, SerializationNode& root);
 
     static bool ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
     static bool ReadChildren(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
@@ -109,6 +113,7 @@ public:
 
 private:
     static bool LoadInto(const SString& path, SerializationNode& root);
+    static bool LoadDocument(XMLReading::DocumentText& text, const char* name, SerializationNode& root);
 };
 
 } // namespace VFoundation

@@ -209,7 +209,24 @@ DocumentText::Result DocumentText::Read(const char* path, uint64_t maximumSize)
         used += static_cast<size_t>(n);
     }
     if (used > maximumSize) return Result::kTooLarge;
+    Take(std::move(bytes), used);
+    return Result::kOk;
+}
 
+DocumentText::Result DocumentText::Assign(const char* bytes, size_t length, uint64_t maximumSize)
+{
+    m_bytes.reset();
+    m_length = 0;
+    if (!bytes && length) return Result::kFailed;
+    if (static_cast<uint64_t>(length) > maximumSize) return Result::kTooLarge;
+    std::unique_ptr<char[]> copy(new char[length + kPadding]);
+    if (length) std::memcpy(copy.get(), bytes, length);
+    Take(std::move(copy), length);
+    return Result::kOk;
+}
+
+void DocumentText::Take(std::unique_ptr<char[]> bytes, size_t used)
+{
     char* text = bytes.get();
     if (const void* nul = std::memchr(text, '\0', used)) used = static_cast<size_t>(static_cast<const char*>(nul) - text);
     if (char* cr = static_cast<char*>(std::memchr(text, '\r', used)))
@@ -236,7 +253,6 @@ DocumentText::Result DocumentText::Read(const char* path, uint64_t maximumSize)
     std::memset(text + used, 0, kPadding);
     m_bytes = std::move(bytes);
     m_length = used;
-    return Result::kOk;
 }
 
 Measure MeasureDocument(const char* text, size_t length, const Limits& limits)

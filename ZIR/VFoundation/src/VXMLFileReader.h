@@ -32,10 +32,15 @@ public:
     static constexpr size_t kPadding = 8;
 
     Result Read(const char* path, uint64_t maximumSize);
+    // The same preparation of bytes held in memory (a host's chunk).
+    Result Assign(const char* bytes, size_t length, uint64_t maximumSize);
     const char* Text() const { return m_bytes.get(); }
     size_t Length() const { return m_length; }
 
 private:
+    // Cuts, folds line ends and pads the `used` bytes read into `bytes`.
+    void Take(std::unique_ptr<char[]> bytes, size_t used);
+
     std::unique_ptr<char[]> m_bytes;
     size_t m_length = 0;
 };

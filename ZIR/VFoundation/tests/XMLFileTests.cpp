@@ -305,3 +305,45 @@ TEST_F(XMLFileTest, CursorReportsWrongNodeKinds)
     EXPECT_FALSE(cursor.OpenNextSiblingElement(nullptr));
     EXPECT_TRUE(cursor.CloseFile());
 }
+
+TEST_F(XMLFileTest, MemoryRoadHoldsTheFileBytesUnderTheSameCaps)
+{
+    SerializationNode rich("Kit", "", 2);
+    BuildRichTree(rich);
+    rich.RemoveDefaultAttributes(true);
+    std::string text;
+    ASSERT_TRUE(VXMLFile::SaveToText(rich, text));
+    ASSERT_TRUE(VXMLFile::Save(SString(PathOf("rich.xml")), rich));
+    EXPECT_EQ(text, ReadFile(PathOf("rich.xml")));
+    EXPECT_EQ(text, kRichGolden);
+
+    SerializationNode loaded("Kit");
+    ASSERT_TRUE(VXMLFile::LoadFromText(text.data(), text.size(), loaded));
+    ExpectSameTree(rich, loaded);
+    // Line ends and a NUL are read as the file road reads them.
+    const char crlf[] = "<root a=\"1\">\r\n<Pad />\r\n</root>\0<junk";
+    const std::string withNul(crlf, sizeof crlf - 1);
+    SerializationNode folded;
+    ASSERT_TRUE(VXMLFile::LoadFromText(withNul.data(), withNul.size(), folded));
+    EXPECT_EQ(folded.GetChildCount(), 1u);
+
+    std::string tooDeep;
+    for (int i = 0; i < 257; ++i) tooDeep += "<a>";
+    for (int i = 0; i < 257; ++i) tooDeep += "</a>";
+    const std::string refused[] = {tooDeep, "<root a=\"1\"><Pad>", "<tree/>", "", std::string("\x00\xFF\x13", 3)};
+    for (const std::string& bytes : refused)
+    {
+        SerializationNode root("root", "keep", 5);
+        EXPECT_FALSE(VXMLFile::LoadFromText(bytes.data(), bytes.size(), root)) << bytes.substr(0, 20);
+        EXPECT_EQ(root.GetVersion(), 5u);
+        EXPECT_EQ(root.GetChildCount(), 0u);
+    }
+    SerializationNode none;
+    EXPECT_FALSE(VXMLFile::LoadFromText(nullptr, 4, none));
+
+    VXMLFile::SetMaximumFileSize(64);
+    const std::string big = "<root a=\"" + std::string(100, 'x') + "\"/>";
+    SerializationNode capped;
+    EXPECT_FALSE(VXMLFile::LoadFromText(big.data(), big.size(), capped));
+    EXPECT_TRUE(capped.GetAttributes().empty());
+}

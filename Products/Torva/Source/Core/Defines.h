@@ -22,6 +22,8 @@ inline constexpr const char kFileExtensionPad[] = "torvapad";
 inline constexpr const char kFileExtensionPattern[] = "torvapattern";
 inline constexpr const char kFileExtensionPatternBank[] = "torvabank";
 inline constexpr const char kFileExtensionMIDI[] = "mid";
+inline constexpr const char kFileExtensionBinding[] = "torvabinding";
+inline constexpr const char kFileExtensionSamplesFolder[] = "samples";
 inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";

@@ -112,8 +112,13 @@ Torva::Torva(audioMasterCallback audioMaster)
     }
     PerformInitialSetup();
     StartEditor();
-    LoadDefaultPresets();
-    StartupAnalytics();
+    {
+        // The editor's thread ticks from here on; the rest of the set-up
+        // (and its calls to the host) is not interleaved with a tick.
+        std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
+        LoadDefaultPresets();
+        StartupAnalytics();
+    }
     m_baseDispatcher = getAeffect()->dispatcher;
     getAeffect()->dispatcher = &Torva::LockedDispatcher;
 }
@@ -349,11 +354,6 @@ void Torva::DeleteScratchBuffers()
 float* Torva::GetBuffer(int index) const
 {
     return index >= 0 && index < kNumBuffers ? m_buffers[index] : nullptr;
-}
-
-bool Torva::Serialize(const VFoundation::SString&, bool, bool)
-{
-    return false;
 }
 
 void Torva::LoadDefaultPresets()

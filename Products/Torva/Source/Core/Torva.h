@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,11 +112,19 @@ public:
     static constexpr int32_t kVendorIndex = SynthBase::FourCC("VNDR");
     static constexpr int32_t kRetardationIndex = 999857;
 
+    // The settings of the current whole-state or content-file operation,
+    // which the sample paths read.
     struct SerializeDataState
     {
+        bool isChunk = false;
+        bool saveSamples = false;
+        bool absolutePaths = true;
+        bool relativePaths = false;
+        bool restoreOutputs = true;
+        VFoundation::SString fileName;
         VFoundation::SString path;
-        VFoundation::SString name;
-        VFoundation::SString type;
+        VFoundation::SString samplesFolder;
+        void Initialize(const VFoundation::SString& path, bool isSaving, bool isChunk);
     };
 
     // Main thread.
@@ -156,7 +165,6 @@ public:
     // Filled by later work; empty or false until then.
     // Audio thread.
     void RecalculateMixerEffectiveMuteStatus() noexcept override;
-    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
 
     // Drains the to-synth queue on the calling thread: the thread that plays
     // the audio side (the audio thread, or the editor's watchdog while the host
@@ -190,11 +198,15 @@ public:
     // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
     // and saving threads.
     VDSP::SongInfo* GetSongInfo() noexcept override { return &m_songInfo; }
-    // Stored texts are the absolute paths for now; a text that is not one
-    // resolves to no path.
+    // By the settings of the current operation (Core/TorvaLayerSerialization.cpp).
     VFoundation::SString ConvertSamplePath(const VFoundation::SString& path, bool toStored) override;
-    // Samples are not copied beside saved files yet.
     void SaveAudioFile(AudioFile& file) override;
+    // Copies the file into the samples folder when the operation saves
+    // samples; false for an empty reference or a failed copy.
+    bool SaveAudioFile(const VFoundation::VObjectRef<AudioFile>& file);
+    bool IsSavingAudioFiles() const { return m_serializeDataState.saveSamples; }
+    bool IsAudioFileBeingUsedByEngines(const VFoundation::VObjectRef<AudioFile>& file) const;
+    const SerializeDataState& GetSerializeDataState() const { return m_serializeDataState; }
 
     // --- the audio block (TorvaAudioBlock.cpp)
     static constexpr int kSubBlockLength = 32;
@@ -550,14 +562,47 @@ public:
     VFoundation::VObjectRef<AudioFile> GetPreviewAudioFile() const noexcept override { return {}; }
     void SaveCurrentStateAsDefaults() override {}
     void RevertToSystemDefaults() override {}
-    bool SerializeCurrentState(const VFoundation::SString&) override { return false; }
-    bool SerializeCurrentEngine(const VFoundation::SString&) override { return false; }
-    bool SerializeCurrentKit(const VFoundation::SString&) override { return false; }
-    bool SerializeCurrentPad(const VFoundation::SString&) override { return false; }
-    bool SerializeCurrentPatternBank(const VFoundation::SString&) override { return false; }
-    bool SerializeCurrentPattern(const VFoundation::SString&) override { return false; }
-    bool SerializePatternAsMIDI(const VFoundation::SString&, int, int) override { return false; }
-    bool SerializeBindingMap(const VFoundation::SString&, bool) override { return false; }
+
+    // --- the whole state and the host chunk (Core/TorvaWholeState.cpp).
+    // Main thread or the loading job, never the audio thread; one operation
+    // of an instance at a time (they share the settings record).
+    static constexpr unsigned kWholeStateVersion = 3000;
+    // The chunk stays valid until the next get-chunk or close.
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+    // The whole state to (restore false) or from a preset file. A restore
+    // keeps nothing of the old state; callers other than setChunk keep the
+    // audio side off the model first.
+    bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
+    bool SerializeCurrentState(const VFoundation::SString& path) override;
+    void SerializeToData(VFoundation::SerializationNode& node) override;
+    void SerializeFromData(VFoundation::SerializationNode& node) override;
+    void SerializeQuellixHost(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
+    // False, and nothing changes, for a tree of version 2999 or below whose
+    // "StateVersion" is below 2.0.
+    static bool IsRestorableWholeState(const VFoundation::SerializationNode& node);
+
+    // --- content files (Core/TorvaContentFiles.cpp); same threads and rule
+    bool SerializeCurrentEngine(const VFoundation::SString& path) override;
+    bool SerializeCurrentKit(const VFoundation::SString& path) override;
+    bool SerializeCurrentPad(const VFoundation::SString& path) override;
+    bool SerializeCurrentPatternBank(const VFoundation::SString& path) override;
+    bool SerializeCurrentPattern(const VFoundation::SString& path) override;
+    bool SerializePatternAsMIDI(const VFoundation::SString& path, int engine, int pattern) override;
+    bool SerializeBindingMap(const VFoundation::SString& path, bool load) override;
+    // Into copies the loading job owns; true when the XML loads.
+    bool SerializeEngineFiletoEngine(const VFoundation::SString& path, Engine& engine);
+    bool SerializeKitFileToEngine(const VFoundation::SString& path, Engine& engine, float& progress,
+                                  const bool& abort);
+    bool SerializePadFileToPad(const VFoundation::SString& path, Pad& pad);
+
+    // --- BEGIN hold token stand-in (Core/TorvaHoldTokenStandIn.cpp), until
+    // the message road's own lands. One per instance; taken before the audio
+    // thread is locked out, given back after the holder's last drain.
+    void TakeHoldToken() noexcept;
+    void GiveBackHoldToken() noexcept;
+    bool IsAudioThreadHeld() const noexcept { return m_holdToken.load(std::memory_order_acquire); }
+    // --- END hold token stand-in
 
     // The REX library is looked for once per process. Main thread.
     static bool ms_hasLoadedREXDLL;
@@ -601,6 +646,17 @@ private:
     float m_modPrecomputed[kNumQuellixSources] = {};
     std::atomic<double> m_lastProcessTime{0.0};
     SerializeDataState m_serializeDataState;
+    // Serialises the users of the settings record.
+    std::recursive_mutex m_serializeMutex;
+    // The last chunk handed to or taken from the host.
+    std::string m_chunk;
+    std::atomic<bool> m_holdToken{false};
+    // The whole-state steps (Core/TorvaWholeState.cpp).
+    bool RestoreWholeState(VFoundation::SerializationNode& root, bool isChunk, bool clearBindingsLock);
+    bool SaveTree(VFoundation::SerializationNode& root, const VFoundation::SString& path);
+    VFoundation::SString ResolveStoredSamplePath(const VFoundation::SString& stored) const;
+    VFoundation::SString StoredSamplePath(const VFoundation::SString& path) const;
+    bool CopySampleIntoSamplesFolder(const AudioFile* file);
     KeyboardAccelerator m_keyboardAccelerator;
     double m_processingLoad = 0.0;
     float m_inverseSampleRate = 1.0f / 44100.0f;

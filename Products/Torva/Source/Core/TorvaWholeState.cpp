@@ -1,0 +1,373 @@
+// The whole state of an instance as one tree: preset files, the default
+// preset and the host chunk, which holds the bytes a preset file would.
+#include "Torva.h"
+
+#include "AnalyticsHelper.h"
+#include "AudioOutputs.h"
+#include "Defines.h"
+#include "Engine.h"
+#include "GlobalAux.h"
+#include "MasterChannel.h"
+#include "MessageType.h"
+#include "Modulator.h"
+#include "OptionKeys.h"
+#include "Options.h"
+#include "Paths.h"
+#include "Sampler.h"
+#include "SerializationNode.h"
+#include "VFileManager.h"
+#include "VLog.h"
+#include "VPath.h"
+#include "VXMLFile.h"
+
+#include <cmath>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+using VFoundation::ESerializationMode;
+using VFoundation::ISerializable;
+using VFoundation::SerializationNode;
+using VFoundation::SString;
+
+namespace {
+
+constexpr char kRestoreOutputs[] = "RestoreOutputs";
+constexpr char kChunkFileName[] = "LastHostChunk";
+
+SString Indexed(const char* format, int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, format, i);
+    return SString(name);
+}
+
+SString DefaultMacroName(int i) { return Indexed("Macro %d", i + 1); }
+
+SString PolarityName(int source)
+{
+    return SString(std::string("Polar_") + Defines::ToString(static_cast<Defines::QuellixSources>(source)));
+}
+
+// The children of classes that store nothing of their own yet: the class,
+// instance name and version their owners fill.
+SerializationNode* StandInChild(SerializationNode& node, const char* className, const char* name,
+                                unsigned version = 1)
+{
+    return node.AddChildNode(SString(className), SString(name), version);
+}
+
+// The buses store their mixing part and chain until their own form lands.
+template <class Bus>
+void SerializeBus(SerializationNode& node, const char* className, const SString& name, Bus& bus,
+                  ESerializationMode mode)
+{
+    if (VFoundation::IsStoring(mode))
+    {
+        SerializationNode* child = node.AddChildNode(SString(className), name);
+        bus.SerializeMixState(*child, mode);
+        bus.SerializeEffectChain(*child, mode);
+        return;
+    }
+    if (SerializationNode* child = node.GetChildWithClassAndInstanceName(SString(className), name))
+    {
+        bus.SerializeMixState(*child, mode);
+        bus.SerializeEffectChain(*child, mode);
+    }
+}
+
+// The nominal path of the chunk: sample paths of a chunk are absolute, but
+// the record keeps a path as for a file.
+SString ChunkPath()
+{
+    SString path = Paths::GetTempPath();
+    path.AppendPathComponent(kChunkFileName);
+    path.AppendPathExtension(Defines::kFileExtensionPreset);
+    return path;
+}
+
+} // namespace
+
+// --- the settings record
+
+void Torva::SerializeDataState::Initialize(const SString& newPath, bool isSaving, bool chunk)
+{
+    isChunk = chunk;
+    path = newPath;
+    fileName = VFoundation::VPath::GetLastPathComponent(newPath);
+    samplesFolder = newPath;
+    if (!samplesFolder.IsEmpty())
+    {
+        VFoundation::VPath::DeletePathExtension(samplesFolder);
+        VFoundation::VPath::AppendPathExtension(samplesFolder, Defines::kFileExtensionSamplesFolder);
+    }
+    if (isSaving)
+    {
+        restoreOutputs = true;
+        saveSamples = Options::ReadBoolean(SString(OptionKeys::kOptionKeySaveSamplesWithChunks), false) && !chunk;
+        relativePaths = Options::ReadBoolean(SString(OptionKeys::kOptionKeyAudioDeveloperMode), false) &&
+                        Options::ReadBoolean(SString(OptionKeys::kOptionKeySaveRelativePathWithChunks), false) &&
+                        !chunk;
+        if (relativePaths)
+        {
+            absolutePaths = false;
+            saveSamples = false;
+        }
+        else
+        {
+            absolutePaths = !saveSamples;
+        }
+        return;
+    }
+    restoreOutputs = Options::ReadBoolean(SString(OptionKeys::kOptionKeyAllocatorRestoreOutputsOnLoad), true) || chunk;
+    saveSamples = true;
+    relativePaths = false;
+}
+
+// --- files and the chunk
+
+bool Torva::SaveTree(SerializationNode& root, const SString& path)
+{
+    root.RemoveDefaultAttributes(true);
+    return VFoundation::VXMLFile::Save(path, root);
+}
+
+bool Torva::Serialize(const SString& path, bool restore, bool isChunk)
+{
+    // A restore holds the editor mutex first, as every host call does.
+    std::unique_lock<std::recursive_mutex> editor(m_editorMutex, std::defer_lock);
+    if (restore) editor.lock();
+    std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
+    SerializationNode root(SString("root"), SString(""), 1);
+    m_serializeDataState.Initialize(path, !restore, isChunk);
+    if (!restore)
+    {
+        SerializeToData(root);
+        return SaveTree(root, path);
+    }
+    const bool clearBindingsLock = isChunk || path == Paths::GetDefaultPresetPath();
+    if (!VFoundation::VXMLFile::Load(path, root)) return false;
+    return RestoreWholeState(root, isChunk, clearBindingsLock);
+}
+
+bool Torva::SerializeCurrentState(const SString& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
+    const bool saved = Serialize(path, false, false);
+    if (saved) AnalyticsHelper::SubmitHit(SString("Save"), SString("Preset"), 1);
+    return saved;
+}
+
+bool Torva::IsRestorableWholeState(const SerializationNode& node)
+{
+    if (node.GetVersion() > 2999) return true;
+    const SString& text = node.GetAttributeAsString(SString("StateVersion"));
+    const float version = text.IsEmpty() ? 2.1f : SerializationNode::ReadFloat(text);
+    return version >= 2.0f;
+}
+
+bool Torva::RestoreWholeState(SerializationNode& root, bool isChunk, bool clearBindingsLock)
+{
+    // Refused before anything changes, the modified flag included.
+    if (!IsRestorableWholeState(root))
+    {
+        VFoundation::VLog::Trace("Torva::Serialize, a state older than 2.0 is not restored\n");
+        return false;
+    }
+    // The editor's tick reads the engines and buses being replaced (callers
+    // take this mutex before the settings record's).
+    std::lock_guard<std::recursive_mutex> editor(m_editorMutex);
+    const VFoundation::VValue none;
+    SendMessageToSynth(MessageType::e_panic, -1, -1, -1, -1, -1, -1, none, none, none);
+    ProcessMessages();
+
+    // Set after loading, so that a file cannot carry its own.
+    root.SetAttribute(SString(kRestoreOutputs), m_serializeDataState.restoreOutputs || isChunk ? "true" : "false");
+    const bool wasLocked = m_bindingMap && m_bindingMap->IsLocked();
+    if (clearBindingsLock && m_bindingMap) m_bindingMap->SetLocked(false);
+    SerializeFromData(root);
+    if (m_bindingMap) m_bindingMap->SetLocked(wasLocked);
+    return true;
+}
+
+int32_t Torva::getChunk(void** data, bool)
+{
+    if (!data) return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
+    SerializationNode root(SString("root"), SString(""), 1);
+    m_serializeDataState.Initialize(ChunkPath(), true, true);
+    SerializeToData(root);
+    root.RemoveDefaultAttributes(true);
+    std::string text;
+    if (!VFoundation::VXMLFile::SaveToText(root, text) || text.size() > static_cast<size_t>(INT32_MAX)) return 0;
+    m_chunk = std::move(text);
+    *data = m_chunk.data();
+    return static_cast<int32_t>(m_chunk.size());
+}
+
+int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
+{
+    if (!data || byteSize <= 0) return 0;
+    std::lock_guard<std::recursive_mutex> editor(m_editorMutex);
+    std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
+    // A copy first: the host may hand back the buffer of our last getChunk.
+    std::string bytes(static_cast<const char*>(data), static_cast<size_t>(byteSize));
+    m_chunk = std::move(bytes);
+    // Parsed before the audio is held, so a damaged chunk costs no silence.
+    SerializationNode root(SString("root"), SString(""), 1);
+    if (!VFoundation::VXMLFile::LoadFromText(m_chunk.data(), m_chunk.size(), root)) return 0;
+    m_serializeDataState.Initialize(ChunkPath(), false, true);
+    if (!IsRestorableWholeState(root)) return 0;
+
+    TakeHoldToken();
+    while (!TryLockSynth()) std::this_thread::yield();
+    SetSynthThreadLocked(true);
+    const bool restored = RestoreWholeState(root, true, true);
+    SetSynthThreadLocked(false);
+    UnlockSynth();
+    GiveBackHoldToken();
+    return restored ? byteSize : 0;
+}
+
+// --- the tree
+
+void Torva::SerializeToData(SerializationNode& node)
+{
+    const ESerializationMode store = ISerializable::kSerializeStore;
+    node.SetVersion(kWholeStateVersion);
+    if (m_audioFileManager) StandInChild(node, "AudioFileManager", "FileManager", 2);
+    if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, store);
+    if (m_bindingMap) StandInChild(node, "BindingMap", "Bindings");
+    StandInChild(node, "SceneManager", "Scenes");
+    StandInChild(node, "SongSequencer", "Song");
+    node.SerializeChild(SString("TimeInfo"), m_timeInfo, store);
+    if (m_sampler) node.SerializeChild(SString("Sampler"), *m_sampler, store);
+    node.SerializeChild(SString("Metronome"), m_metronome, store);
+
+    node.SetAttribute(SString("SendMIDINotes"), m_sendMIDINotes);
+    node.SetAttribute(SString("SendMIDICCs"), m_sendMIDICCs);
+    node.SetAttribute(SString("CurrentEngine"), static_cast<int32_t>(GetCurrentEngineIndex()));
+    node.SetAttribute(SString("PreviewVolume"), m_previewOutputVolume);
+    node.SetAttribute(SString("PreviewOutput"),
+                      AudioOutputs::GetNameOfOutputLocation(
+                          static_cast<AudioOutputs::EAudioOutputs>(m_previewOutputLocation), false));
+    for (int i = 0; i < kNumEngines; ++i)
+        if (m_engines[i]) node.AddChildNode(Indexed("Engine%d", i), m_engines[i].get());
+    SerializeQuellixHost(node, store);
+    for (int i = 0; i < kNumMacros; ++i)
+    {
+        node.SetAttribute(Indexed("Macro%d", i), m_macroValues[i], 0.0f);
+        node.SetAttribute(Indexed("Macro%dName", i), m_macroNames[i], DefaultMacroName(i).CString());
+    }
+    for (int i = 0; i < kNumGlobalAux; ++i)
+        if (m_globalAux[i]) SerializeBus(node, "GlobalAux", Indexed("GlobalAux%d", i), *m_globalAux[i], store);
+}
+
+void Torva::SerializeFromData(SerializationNode& node)
+{
+    const ESerializationMode restore = ISerializable::kSerializeRestore;
+    SetNeedsSave(true);
+    m_timeInfo.Reset();
+    if (m_audioFileManager) m_audioFileManager->ClearAudioFileRequests();
+    ForceClearAllSamples();
+
+    if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, restore);
+    ProcessTransportStopped();
+    node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);
+    node.RestoreChildNode(SString("Metronome"), m_metronome);
+    if (m_sampler) node.RestoreChildNode(SString("Sampler"), *m_sampler);
+
+    int32_t current = 0;
+    if (node.HasAttributeNamed(SString("CurrentEngine")))
+    {
+        current = node.GetAttribute<int32_t>(SString("CurrentEngine"));
+        if (current < 0 || current >= kNumEngines) current = 0;
+    }
+    m_engineSelection.Store(SelectionPair{current, uint64_t{1} << current});
+
+    if (node.HasAttributeNamed(SString("PreviewVolume")))
+    {
+        const float volume = node.GetAttribute<float>(SString("PreviewVolume"));
+        if (std::isfinite(volume) && volume >= 0.0f) m_previewOutputVolume = volume;
+    }
+    SString output;
+    if (node.GetAttributeAsStringIfExists(SString("PreviewOutput"), output))
+        m_previewOutputLocation = AudioOutputs::GetOutputLocationForName(output, false);
+    bool flag = true;
+    m_sendMIDINotes = !node.GetAttributeIfExists(SString("SendMIDINotes"), flag) || flag;
+    flag = true;
+    m_sendMIDICCs = !node.GetAttributeIfExists(SString("SendMIDICCs"), flag) || flag;
+
+    for (int i = 0; i < kNumEngines; ++i)
+    {
+        auto engine = VFoundation::MakeRef<Engine>(static_cast<unsigned>(i), this, &m_songInfo);
+        node.RestoreChildNode(Indexed("Engine%d", i), engine.get());
+        VFoundation::VObjectRef<Engine> old = std::move(m_engines[i]);
+        m_engines[i] = std::move(engine);
+        if (old) ReturnObjectToPool(old);
+    }
+    for (int i = 0; i < kNumGlobalAux; ++i)
+        if (m_globalAux[i]) SerializeBus(node, "GlobalAux", Indexed("GlobalAux%d", i), *m_globalAux[i], restore);
+    for (int i = 0; i < kNumMacros; ++i)
+    {
+        const SString& text = node.GetAttributeAsString(Indexed("Macro%d", i));
+        const float value = text.IsEmpty() ? 0.0f : SerializationNode::ReadFloat(text);
+        m_macroValues[i] = std::isfinite(value) ? std::fmin(std::fmax(value, 0.0f), 1.0f) : 0.0f;
+        SString name;
+        m_macroNames[i] =
+            node.GetAttributeAsStringIfExists(Indexed("Macro%dName", i), name) ? name : DefaultMacroName(i);
+    }
+    SerializeQuellixHost(node, restore);
+    for (auto& modulator : m_modulators)
+    {
+        if (!modulator) continue;
+        modulator->TransportStarted(m_timeInfo.GetSongPosition(), static_cast<float>(m_timeInfo.GetTempo()), *this);
+        if (!m_timeInfo.IsPlaying()) modulator->TransportStopped();
+    }
+    if (m_audioFileManager)
+    {
+        m_audioFileManager->UnloadUnusedFiles();
+        m_audioFileManager->StartFileRequestRoutine();
+    }
+    RecalculateMixerEffectiveMuteStatus();
+    PostNoticeToEditor(MessageType::e_updatePresetLoaded, {}, {});
+}
+
+void Torva::SerializeQuellixHost(SerializationNode& node, ESerializationMode mode)
+{
+    if (VFoundation::IsStoring(mode))
+    {
+        for (int i = 0; i < kNumModulators; ++i)
+            if (m_modulators[i] && m_modulators[i]->GetModulationType() != Modulator::kTypeNone)
+                node.AddChildNode(Indexed("Modulator%d", i), m_modulators[i].get());
+        for (int i = 0; i < kNumQuellixSources; ++i)
+        {
+            node.SetAttribute(PolarityName(i), m_modPolarity[i].load(std::memory_order_relaxed), true);
+        }
+        return;
+    }
+    for (int i = 0; i < kNumModulators; ++i)
+    {
+        VFoundation::VObjectRef<Modulator> fresh;
+        if (node.GetChildWithClassAndInstanceName(SString("Modulator"), Indexed("Modulator%d", i)))
+        {
+            fresh = VFoundation::MakeRef<Modulator>();
+            node.RestoreChildNode(Indexed("Modulator%d", i), fresh.get());
+            if (m_songInfo.sampleRate > 0.0f) fresh->SetSampleRate(m_songInfo.sampleRate, m_songInfo.sampleRate, 1);
+            // A stored type that names no type is an empty slot.
+            if (fresh->GetModulationType() == Modulator::kTypeNone) fresh.reset();
+        }
+        VFoundation::VObjectRef<Modulator> old = std::move(m_modulators[i]);
+        m_modulators[i] = std::move(fresh);
+        if (old) ReturnObjectToPool(old);
+    }
+    for (int i = 0; i < kNumQuellixSources; ++i)
+    {
+        bool polarity = true;
+        node.GetAttributeIfExists(PolarityName(i), polarity);
+        m_modPolarity[i].store(polarity, std::memory_order_relaxed);
+        m_modGains[i] = polarity ? 1.0f : 2.0f;
+        m_modSubtractors[i] = polarity ? 0.0f : 1.0f;
+    }
+}
