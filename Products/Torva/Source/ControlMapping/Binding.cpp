@@ -51,3 +51,18 @@ float Binding::GetValueFromValue0(const Binding& binding)
 {
     return binding.GetMessagePrototype().GetMessageValue(0).ValueAsFloat();
 }
+
+float Binding::GetValueFromValue1(const Binding& binding)
+{
+    return binding.GetMessagePrototype().GetMessageValue(1).ValueAsFloat();
+}
+
+float Binding::GetValueFromValue2(const Binding& binding)
+{
+    return binding.GetMessagePrototype().GetMessageValue(2).ValueAsFloat();
+}
+
+float Binding::GetValueFromValue0AsBool(const Binding& binding)
+{
+    return binding.GetMessagePrototype().GetMessageValue(0).ValueAsBool() ? 1.0f : 0.0f;
+}

@@ -40,6 +40,8 @@ public:
     Prototype& GetMessagePrototype() { return *m_prototype; }
     const Prototype& GetMessagePrototype() const { return *m_prototype; }
     void SetValueFunctions(StuffFunction stuff, ReadFunction read);
+    StuffFunction GetStuffFunction() const { return m_stuff; }
+    ReadFunction GetReadFunction() const { return m_read; }
     // Fills the prototype's values from an incoming normalised value.
     void StuffValue(float value);
     float ReadValue() const;
@@ -47,6 +49,9 @@ public:
     // The value goes straight into (and comes back from) message value 0.
     static void StuffToValue0(Binding& binding, float value);
     static float GetValueFromValue0(const Binding& binding);
+    static float GetValueFromValue1(const Binding& binding);
+    static float GetValueFromValue2(const Binding& binding);
+    static float GetValueFromValue0AsBool(const Binding& binding);
 
 private:
     int32_t m_bindingType = kContinuous;

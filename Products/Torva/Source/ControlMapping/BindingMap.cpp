@@ -1,5 +1,6 @@
 #include "BindingMap.h"
 
+#include "IMemoryManagerDelegate.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
 #include "Options.h"
@@ -108,4 +109,44 @@ std::vector<VFoundation::VObjectRef<Binding>> BindingMap::GetCCBindingsWithMessa
     for (const auto& binding : slot->second)
         if (binding->GetMessagePrototype().GetMessageType() == type) found.push_back(binding);
     return found;
+}
+
+void BindingMap::AddHostBinding(unsigned parameter, VFoundation::VObjectRef<Binding>& binding) noexcept
+{
+    m_calls.Add(kAddHostBinding, parameter);
+    if (parameter >= kMaxHostBindings || !binding) return;
+    VFoundation::VObjectRef<Binding> old = std::move(m_hostBindings[parameter]);
+    m_hostBindings[parameter] = binding;
+    if (old && m_memoryDelegate) m_memoryDelegate->ReturnObjectToPool(old);
+}
+
+void BindingMap::RemoveBinding(VFoundation::VObjectRef<Binding>& binding) noexcept
+{
+    m_calls.Add(kRemoveBinding);
+    for (auto& held : m_hostBindings)
+        if (held && held == binding && m_memoryDelegate) m_memoryDelegate->ReturnObjectToPool(held);
+}
+
+void BindingMap::RemoveAllBindings() noexcept
+{
+    m_calls.Add(kRemoveAllBindings);
+    for (auto& held : m_hostBindings)
+        if (held && m_memoryDelegate) m_memoryDelegate->ReturnObjectToPool(held);
+}
+
+unsigned BindingMap::GetIndexOfHostBindingWithMatchingPrototype(const VMessaging::Message* message,
+                                                                Binding& out) noexcept
+{
+    if (!message) return static_cast<unsigned>(-1);
+    for (unsigned i = 0; i < kMaxHostBindings; ++i)
+    {
+        const Binding* binding = m_hostBindings[i].get();
+        if (!binding || !binding->GetMessagePrototype().MatchesOtherMessage(*message)) continue;
+        out.SetBindingType(binding->GetBindingType());
+        out.SetRange(binding->GetMinimum(), binding->GetMaximum());
+        out.SetValueFunctions(binding->GetStuffFunction(), binding->GetReadFunction());
+        out.GetMessagePrototype().CopyFrom(binding->GetMessagePrototype());
+        return i;
+    }
+    return static_cast<unsigned>(-1);
 }

@@ -53,7 +53,9 @@ public:
     // empty outside the parameters. Main thread.
     void GetHostParameterName(unsigned index, char* text, size_t capacity) const;
     void SetHostParameterName(unsigned index, const VFoundation::SString& name);
-    bool IsLocked() const { return m_locked; }
+    bool IsLocked() const { return m_locked.load(std::memory_order_relaxed); }
+    // Written by e_lockBindings. Audio thread.
+    void SetLocked(bool locked) noexcept { m_locked.store(locked, std::memory_order_relaxed); }
 
     static constexpr int kNoFreeController = 666;
     static constexpr size_t kMaxBindingsPerController = 8;
@@ -75,7 +77,26 @@ public:
         kHostAutomation, // a = index, b = value
         kMIDICC,         // a = channel, b = controller, c = value
         kAddMIDICCBinding,
+        kAddHostBinding,       // a = parameter
+        kUpdateMatchingBinding,
+        kRemoveBinding,
+        kRemoveAllBindings,
     };
+    // The binding messages' road: the map keeps its own reference to what it
+    // adds; a binding it lets go of goes back through the memory delegate.
+    // The stand-in keeps one host binding per parameter and records the rest.
+    // Audio thread.
+    void AddHostBinding(unsigned parameter, VFoundation::VObjectRef<Binding>& binding) noexcept;
+    void UpdateMatchingBinding(Binding&) noexcept { m_calls.Add(kUpdateMatchingBinding); }
+    void RemoveBinding(VFoundation::VObjectRef<Binding>& binding) noexcept;
+    void RemoveAllBindings() noexcept;
+    // The parameter whose host binding's prototype matches the message (type
+    // and indices), copied into `out`; -1 when none. Audio thread.
+    unsigned GetIndexOfHostBindingWithMatchingPrototype(const VMessaging::Message* message, Binding& out) noexcept;
+    Binding* GetHostBinding(unsigned parameter) const noexcept
+    {
+        return parameter < kMaxHostBindings ? m_hostBindings[parameter].get() : nullptr;
+    }
     // Audio thread.
     void ProcessHostAutomation(unsigned index, float value) noexcept { m_calls.Add(kHostAutomation, index, value); }
     void ProcessMIDICC(int channel, int controller, float value) noexcept
@@ -96,7 +117,9 @@ private:
     IMemoryManagerDelegate* m_memoryDelegate;
     std::vector<std::string> m_names;
     std::unique_ptr<std::atomic<float>[]> m_values;
-    bool m_locked;
+    std::atomic<bool> m_locked;
+    static constexpr unsigned kMaxHostBindings = 128;
+    VFoundation::VObjectRef<Binding> m_hostBindings[kMaxHostBindings];
     mutable std::mutex m_bindingsLock;
     std::map<std::pair<int, int>, std::vector<VFoundation::VObjectRef<Binding>>> m_ccBindings;
     std::vector<VFoundation::VObjectRef<Binding>> m_graphBindings;

@@ -490,6 +490,8 @@ void Torva::RunWatchdogTimer()
     const int count = m_watchdogTickCount.fetch_add(1, std::memory_order_relaxed);
     if (count < kWatchdogTicks) return;
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
+    // A holder plays the audio side now; it drains the queue itself.
+    if (IsAudioSideHeld()) return;
     ProcessMessages();
 }
 
@@ -536,8 +538,6 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
     HandleMessage(&message);
     --m_immediateDepth;
 }
-
-void Torva::HandleMessage(VMessaging::Message*) noexcept {}
 
 bool Torva::ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& object) noexcept
 {

@@ -52,6 +52,8 @@ class MasterChannel;
 class MemoryManager;
 class Modulator;
 class Sampler;
+class StepPattern;
+class Track;
 class UndoAllocator;
 class UndoManager;
 class VoiceManager;
@@ -252,12 +254,79 @@ public:
     // Audio side.
     void SetModulationPolarity(int column, bool unipolar) noexcept { m_modPolarity[column] = unipolar; }
 
-    // Built with the message handlers; empty until then. Audio thread.
-    virtual void HandlePlaybackChange(bool start) noexcept;
+    // Built with the pattern messages; empty until then. Audio thread.
     virtual void PostPatternStartedMessageToSynth(unsigned engine, unsigned pattern, double position,
                                                   bool songTriggered) noexcept;
     virtual void PostPatternStoppedMessageToSynth(unsigned engine, unsigned pattern, double position,
                                                   bool songTriggered) noexcept;
+
+    // --- the message road (TorvaMessages.cpp and the handler groups)
+    // Queues one edit for the audio side: false when no message could be had
+    // or the queue refused it, and the edit is lost. Editor and job threads.
+    bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
+                            int32_t index4, int32_t index5, const VFoundation::SValue& value0,
+                            const VFoundation::SValue& value1, const VFoundation::SValue& value2);
+    // The song may switch every engine's patterns. Any thread.
+    bool CanSongChangePatternsOnEngine(unsigned) const noexcept { return true; }
+    // The hold token: one holder of the audio side at a time (export, preset
+    // load, allocation manager). A holder takes it before it posts
+    // e_lockSynthThread and gives it back after its final ProcessMessages;
+    // while the lock it asked for is in force, the editor's fallback drain
+    // skips. False: another holder has it (the caller polls within its own
+    // budget). Any thread.
+    bool TryTakeHoldToken() noexcept;
+    void GiveBackHoldToken() noexcept;
+    bool IsAudioSideHeld() const noexcept { return m_holdToken.load(std::memory_order_acquire) == kHoldInForce; }
+    // The editor's slicer page is showing: engine and pattern selection by
+    // message wait. Editor thread writes, audio thread reads.
+    void SetSlicerOpen(bool open) noexcept { m_slicerOpen.store(open, std::memory_order_relaxed); }
+    bool IsSlicerOpen() const noexcept { return m_slicerOpen.load(std::memory_order_relaxed); }
+    // The clock of tap tempo, in seconds; tests put their own. Set-up only.
+    using TapClock = double (*)() noexcept;
+    void SetTapTempoClock(TapClock clock) noexcept { m_tapClock = clock; }
+    bool GetEditAllLayers() const noexcept { return m_editAllLayers.load(std::memory_order_relaxed); }
+    bool GetEditAllPads() const noexcept { return m_editAllPads.load(std::memory_order_relaxed); }
+    int32_t GetMetronomeOutputLocation() const noexcept { return m_metronomeOutputLocation; }
+    // Options the dispatcher keeps. Any thread reads.
+    bool GetSendActiveSensing() const noexcept { return m_sendActiveSensing; }
+    void GetMIDISelectionFollowing(bool& pads, bool& engines) const noexcept;
+    const VFoundation::VObjectRef<Binding>& GetPendingLearnBinding() const noexcept { return m_pendingLearnBinding; }
+    // The handler groups the dispatcher routes to. Audio thread (or the
+    // thread that plays the audio side at the time).
+    virtual void HandleTransportMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleModulationMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleBindingMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleSelectionMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleRecordingMessage(VMessaging::Message* message) noexcept;
+    virtual void HandlePreviewMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleHostAutomationMessage(VMessaging::Message* message) noexcept;
+    // Built with the edit handlers; empty until then (TorvaHandlerStandIns.cpp).
+    // Audio thread.
+    virtual void HandlePadMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleEngineMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleEffectChangeMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleLayerMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleGlobalAuxMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleMasterMessage(VMessaging::Message* message) noexcept;
+    virtual void HandlePatternMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleDeallocationMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept;
+    virtual void SelectPatternForEngine(unsigned engine, unsigned pattern, bool songTriggered) noexcept;
+    // The pattern's track; the stand-in creates none. Audio thread.
+    virtual VFoundation::VObjectRef<Track>& AllocateTrack(StepPattern& pattern, unsigned engine,
+                                                         unsigned patternIndex, unsigned track) noexcept;
+    // e_updatePattern for the current engine, at most once per block. Audio thread.
+    void PostPatternChangedMessage() noexcept;
+    // Moves the song position. Audio thread.
+    void SetCurrentTime(double quarterNotes) noexcept;
+    // Carries out a requested start or stop. Audio thread, once per block.
+    virtual void HandlePlaybackChange(bool start) noexcept;
+    // The selection setters: store, then post the selection's notice. Audio
+    // thread.
+    void SetEngineSelections(std::pair<int, uint64_t> selection) noexcept;
+    void SetPadSelections(unsigned engine, std::pair<int, uint64_t> selection) noexcept;
+    void SetLayerSelections(unsigned engine, unsigned pad, std::pair<int, uint64_t> selection) noexcept;
+    // Make an engine, or a pad of an engine, current. Audio thread.
     virtual void SelectEngine(unsigned engine) noexcept;
     virtual void SelectPad(unsigned engine, unsigned pad) noexcept;
 
@@ -335,8 +404,9 @@ public:
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // --- the modified state
-    void SetNeedsSave(bool needsSave);
-    bool NeedsSave() const { return m_modified; }
+    // Audio side too.
+    void SetNeedsSave(bool needsSave) noexcept;
+    bool NeedsSave() const noexcept { return m_modified.load(std::memory_order_relaxed); }
     void DidSave();
     void SendSaveNotification();
 
@@ -445,6 +515,26 @@ private:
     static intptr_t LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                      float opt);
 
+    // The message road's own helpers and state.
+    void ChangeTempo(double tempo) noexcept;
+    void ResetWholeInstrument() noexcept;
+    void AuditionPad(VMessaging::Message& message, bool withPitch) noexcept;
+    void ReleasePad(VMessaging::Message& message, bool withPitch) noexcept;
+    void ReturnToZero() noexcept;
+    // The sampler's automatic take follows the current engine and pad.
+    void RetargetSampler() noexcept;
+    // Every object the message still carries goes back to the editor side.
+    void HandBackObjects(VMessaging::Message& message) noexcept;
+    static constexpr int kHoldFree = 0;
+    static constexpr int kHoldTaken = 1;
+    static constexpr int kHoldInForce = 2;
+    std::atomic<int> m_holdToken{kHoldFree};
+    std::atomic<bool> m_slicerOpen{false};
+    std::atomic<bool> m_editAllLayers{false};
+    std::atomic<bool> m_editAllPads{false};
+    int32_t m_metronomeOutputLocation = 0;
+    TapClock m_tapClock = nullptr;
+
     // Global modulation.
     VFoundation::VObjectRef<Modulator> m_modulators[kNumModulators];
     bool m_modPolarity[kNumQuellixSources] = {};
@@ -543,8 +633,8 @@ private:
     std::pair<int, uint64_t> m_engineSelection{0, 1};
     float m_macroValues[kNumMacros] = {};
     VFoundation::SString m_macroNames[kNumMacros];
-    bool m_modified = false;
-    bool m_saveNoticePending = false;
+    std::atomic<bool> m_modified{false};
+    std::atomic<bool> m_saveNoticePending{false};
     std::recursive_mutex m_editorMutex;
     AEffectDispatcherProc m_baseDispatcher = nullptr;
 };

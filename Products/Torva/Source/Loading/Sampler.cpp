@@ -1,6 +1,7 @@
 #include "Sampler.h"
 
 #include "LifecycleTrace.h"
+#include "Message.h"
 
 V_IMPLEMENT_CLASS(Sampler, VFoundation::VObject)
 
@@ -12,4 +13,9 @@ Sampler::Sampler() : VObject(TheClass())
 Sampler::~Sampler()
 {
     LifecycleTrace::Record("-Sampler");
+}
+
+void Sampler::HandleMessage(VMessaging::Message* message) noexcept
+{
+    if (message) m_calls.Add(kMessage, message->GetMessageType());
 }

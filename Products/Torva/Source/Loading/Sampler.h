@@ -5,6 +5,9 @@
 #include "StandInCalls.h"
 #include "VObject.h"
 
+namespace VMessaging {
+class Message;
+}
 class Torva;
 
 class Sampler : public VFoundation::VObject
@@ -27,6 +30,8 @@ public:
         kProcessSamples, // a = length, b = the first sample of input 0, c = channels
         kProcessMIDI,    // a = kind * 256 + channel, b = note * 256 + velocity, c = offset
         kClearMeters,
+        kMessage,         // a = type
+        kAutoTarget,      // a = engine, b = pad, c = layer
     };
     // Audio thread.
     void ProcessSamples(float** inputs, float** outputs, int length, int channels) noexcept
@@ -38,6 +43,9 @@ public:
     {
         m_calls.Add(kProcessMIDI, kind * 256 + channel, note * 256 + velocity, offset);
     }
+    // Messages of the sampler's range; the automatic take's target. Audio thread.
+    void HandleMessage(VMessaging::Message* message) noexcept;
+    void SetAutoSamplerTarget(int engine, int pad, int layer) noexcept { m_calls.Add(kAutoTarget, engine, pad, layer); }
     // Main thread.
     void SetSampleRate(float rate) noexcept { m_sampleRate = rate; }
     void SetBlockSize(int32_t size) noexcept { m_blockSize = size; }

@@ -2,6 +2,8 @@
 // One global modulation source. Stand-in: the type (8, none), a fixed output
 // and gain set by the tests, and counts of the transport calls.
 
+#include "Defines.h"
+#include "VFixedString.h"
 #include "VObject.h"
 
 class IQuellixHost;
@@ -24,6 +26,20 @@ public:
     void TransportStarted(float position, float tempo, IQuellixHost* host) noexcept;
     void TransportStopped() noexcept { ++m_stops; }
 
+    // The settings the modulation messages change; the stand-in keeps what
+    // the tests read back. Audio thread.
+    void SetTriggerPad(char engine, char pad, bool on) noexcept;
+    bool IsTriggerPad(int engine, int pad) const noexcept;
+    void SetEngineTrigger(char engine, bool on) noexcept;
+    bool IsEngineTrigger(int engine) const noexcept;
+    void SetResetsOnTransportStarted(bool on) noexcept { m_resetsOnTransportStarted = on; }
+    bool ResetsOnTransportStarted() const noexcept { return m_resetsOnTransportStarted; }
+    void SetParameter(unsigned char parameter, float value, Defines::QuellixSources column) noexcept;
+    float GetParameter(unsigned char parameter, Defines::QuellixSources column) const noexcept;
+    void SetName(const VFoundation::VFixedString<64>& name) noexcept { m_name = name; }
+    const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
+    void RemoveAllModulation(Defines::QuellixSources source) noexcept;
+
     // Tests.
     void SetStandInOutput(float output, float gain) noexcept
     {
@@ -40,4 +56,10 @@ private:
     int m_starts = 0;
     int m_stops = 0;
     float m_lastStartPosition = 0.0f;
+    static constexpr int kStandInParameters = 32;
+    bool m_triggerPads[8][64] = {};
+    bool m_engineTriggers[8] = {};
+    bool m_resetsOnTransportStarted = false;
+    float m_parameters[kStandInParameters][29] = {};
+    VFoundation::VFixedString<64> m_name;
 };
