@@ -51,11 +51,33 @@ public:
         Group group = Group::kNone;
         bool modified = false;
         bool offered = false; // to the host-automation check
+        double value[3] = {};
+    };
+    struct Note
+    {
+        int engine;
+        int pad;
+        unsigned velocity;
+        double offset;
+        double pitch;
     };
     static constexpr int kMaxReached = 1024;
 
-    // With doubles on, every handler group records and does nothing else.
+    // With doubles on, every handler group records and does nothing else;
+    // or only the one named.
     void UseDoubles(bool on) noexcept { m_doubles = on; }
+    void UseDoubleFor(Group group) noexcept { m_only = group; }
+    // The notes started, in order.
+    std::vector<Note> notes = [] {
+        std::vector<Note> v;
+        v.reserve(256);
+        return v;
+    }();
+    void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept override
+    {
+        if (notes.size() < notes.capacity()) notes.push_back({engine, pad, velocity, offset, pitch});
+        Torva::DoStartNote(engine, pad, velocity, offset, pitch, repeat);
+    }
     int ReachedCount() const noexcept { return m_count; }
     const Reached& ReachedAt(int i) const noexcept { return m_reached[i]; }
     void ClearReached() noexcept { m_count = 0; }
@@ -63,7 +85,7 @@ public:
 #define ROAD_DOUBLE(name, group)                                                                                       \
     void name(VMessaging::Message* message) noexcept override                                                          \
     {                                                                                                                  \
-        if (m_doubles)                                                                                                 \
+        if (m_doubles || m_only == group)                                                                              \
             Record(message, group);                                                                                    \
         else                                                                                                           \
             Torva::name(message);                                                                                      \
@@ -91,7 +113,7 @@ public:
         Torva::HandleMessage(message);
         // Messages that reached no double and were not offered still count.
         if (m_doubles && m_current < 0 && message && m_count < kMaxReached)
-            m_reached[m_count++] = {message->GetMessageType(), Group::kNone, NeedsSave(), false};
+            m_reached[m_count++] = {message->GetMessageType(), Group::kNone, NeedsSave(), false, {}};
         if (m_doubles) SetNeedsSave(false);
     }
     void HandleHostAutomationMessage(VMessaging::Message* message) noexcept override
@@ -110,10 +132,13 @@ private:
     {
         if (m_count >= kMaxReached) return;
         m_current = m_count;
-        m_reached[m_count++] = {message->GetMessageType(), group, NeedsSave(), false};
+        m_reached[m_count++] = {message->GetMessageType(), group, NeedsSave(), false, {}};
+        for (unsigned long i = 0; i < 3 && i < message->GetNumberOfMessageValues(); ++i)
+            m_reached[m_current].value[i] = message->GetMessageValue(i).ValueAsDouble();
     }
 
     bool m_doubles = false;
+    Group m_only = Group::kNone;
     int m_current = -1;
     Reached m_reached[kMaxReached];
     int m_count = 0;

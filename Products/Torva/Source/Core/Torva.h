@@ -5,6 +5,7 @@
 // the host does not process.
 
 #include "AudioFileManager.h"
+#include "AudioFileMarkers.h"
 #include "AutomationManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
@@ -349,7 +350,7 @@ public:
     void ProcessMIDINoteOffImmediate(unsigned channel, unsigned note, unsigned velocity) noexcept;
     void ProcessMIDICC(unsigned channel, unsigned controller, unsigned value) noexcept;
     // Starts a pad note at its offset, with note repeat. Audio thread.
-    void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept;
+    virtual void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept;
     // Queue MIDI out; false when the send queue is full. Audio thread.
     bool SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsigned velocity, unsigned,
                            bool noteOn) noexcept;
@@ -534,6 +535,8 @@ private:
     std::atomic<bool> m_editAllPads{false};
     int32_t m_metronomeOutputLocation = 0;
     TapClock m_tapClock = nullptr;
+    // Made with the instance: the audio side only sets it.
+    AudioFileMarkers m_previewLoopMarkers;
 
     // Global modulation.
     VFoundation::VObjectRef<Modulator> m_modulators[kNumModulators];

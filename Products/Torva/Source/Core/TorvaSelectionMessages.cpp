@@ -29,19 +29,18 @@ bool InRange(int index, int count) noexcept
 }
 
 // The object of value `position`, taken out of the message (the value then
-// holds none), or empty when it holds none of that class.
+// holds none), or empty when it holds none of that class (an object of
+// another class stays for HandBackObjects).
 template <class T>
 VFoundation::VObjectRef<T> TakeObject(Message& message, unsigned long position) noexcept
 {
     VFoundation::VValue& value = message.GetMessageValue(position);
-    if (value.GetValueType() != VFoundation::SValue::kValueObject) return {};
-    VFoundation::VObjectRef<VFoundation::VObject> object(value.ValueAsMutableObject());
-    value.SetValueToBool(false); // the reference above keeps it alive
-    if (!object || !object->IsKindOfClass(T::TheClass()))
-    {
+    if (value.GetValueType() != VFoundation::SValue::kValueObject || !value.ValueAsObject() ||
+        !value.ValueAsObject()->IsKindOfClass(T::TheClass()))
         return {};
-    }
-    return VFoundation::VObjectRefCast<T>(object);
+    VFoundation::VObjectRef<T> object(static_cast<T*>(value.ValueAsMutableObject()));
+    value.SetValueToBool(false); // the reference above keeps it alive
+    return object;
 }
 
 } // namespace
@@ -254,7 +253,11 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     {
         const int parameter = value0.ValueAsInt();
         VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 1);
-        if (!m_bindingMap || !binding || !InRange(parameter, kNumParameters)) break;
+        if (!m_bindingMap || !binding || !InRange(parameter, kNumParameters))
+        {
+            ReturnObjectToPool(binding);
+            break;
+        }
         if (m_pendingLearnBinding) ReturnObjectToPool(m_pendingLearnBinding);
         m_bindingMap->AddHostBinding(static_cast<unsigned>(parameter), binding);
         ReturnObjectToPool(binding); // the map keeps its own reference
@@ -266,7 +269,11 @@ void Torva::HandleBindingMessage(Message* message) noexcept
         const int channel = value0.ValueAsInt();
         const int controller = message->GetMessageValue(1).ValueAsInt();
         VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 2);
-        if (!m_bindingMap || !binding || channel < 0 || controller < 0) break;
+        if (!m_bindingMap || !binding || channel < 0 || controller < 0)
+        {
+            ReturnObjectToPool(binding);
+            break;
+        }
         if (m_pendingLearnBinding) ReturnObjectToPool(m_pendingLearnBinding);
         m_bindingMap->AddMIDICCBinding(channel, controller, binding.get());
         ReturnObjectToPool(binding);

@@ -161,9 +161,9 @@ void Torva::HandleTransportMessage(Message* message) noexcept
     case MT::e_setPreviewLoopPoints:
         if (m_voiceManager)
         {
-            const AudioFileMarkers markers(static_cast<uint32_t>(std::max(value0.ValueAsInt(), 0)),
-                                           static_cast<uint32_t>(std::max(value1.ValueAsInt(), 0)));
-            m_voiceManager->SetPreviewLoopPoints(markers);
+            m_previewLoopMarkers.Initialize(static_cast<uint32_t>(std::max(value0.ValueAsInt(), 0)),
+                                            static_cast<uint32_t>(std::max(value1.ValueAsInt(), 0)));
+            m_voiceManager->SetPreviewLoopPoints(m_previewLoopMarkers);
         }
         break;
     case MT::e_setPreviewLoopMode:
