@@ -117,6 +117,7 @@ void BindingMap::AddHostBinding(unsigned parameter, VFoundation::VObjectRef<Bind
     if (parameter >= kMaxHostBindings || !binding) return;
     VFoundation::VObjectRef<Binding> old = std::move(m_hostBindings[parameter]);
     m_hostBindings[parameter] = binding;
+    if (!old) ++m_hostBindingCount;
     if (old && m_memoryDelegate) m_memoryDelegate->ReturnObjectToPool(old);
 }
 
@@ -124,7 +125,11 @@ void BindingMap::RemoveBinding(VFoundation::VObjectRef<Binding>& binding) noexce
 {
     m_calls.Add(kRemoveBinding);
     for (auto& held : m_hostBindings)
-        if (held && held == binding && m_memoryDelegate) m_memoryDelegate->ReturnObjectToPool(held);
+        if (held && held == binding && m_memoryDelegate)
+        {
+            m_memoryDelegate->ReturnObjectToPool(held);
+            --m_hostBindingCount;
+        }
 }
 
 void BindingMap::RemoveAllBindings() noexcept
@@ -132,12 +137,13 @@ void BindingMap::RemoveAllBindings() noexcept
     m_calls.Add(kRemoveAllBindings);
     for (auto& held : m_hostBindings)
         if (held && m_memoryDelegate) m_memoryDelegate->ReturnObjectToPool(held);
+    m_hostBindingCount = 0;
 }
 
 unsigned BindingMap::GetIndexOfHostBindingWithMatchingPrototype(const VMessaging::Message* message,
                                                                 Binding& out) noexcept
 {
-    if (!message) return static_cast<unsigned>(-1);
+    if (!message || m_hostBindingCount == 0) return static_cast<unsigned>(-1);
     for (unsigned i = 0; i < kMaxHostBindings; ++i)
     {
         const Binding* binding = m_hostBindings[i].get();

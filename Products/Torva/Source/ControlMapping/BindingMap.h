@@ -120,6 +120,7 @@ private:
     std::atomic<bool> m_locked;
     static constexpr unsigned kMaxHostBindings = 128;
     VFoundation::VObjectRef<Binding> m_hostBindings[kMaxHostBindings];
+    unsigned m_hostBindingCount = 0;
     mutable std::mutex m_bindingsLock;
     std::map<std::pair<int, int>, std::vector<VFoundation::VObjectRef<Binding>>> m_ccBindings;
     std::vector<VFoundation::VObjectRef<Binding>> m_graphBindings;

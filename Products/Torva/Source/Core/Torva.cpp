@@ -519,8 +519,8 @@ void Torva::ProcessMessages() noexcept
 
 void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2,
                                         int32_t index3, int32_t index4, int32_t index5,
-                                        const VFoundation::VValue& value0, const VFoundation::VValue& value1,
-                                        const VFoundation::VValue& value2) noexcept
+                                        const VFoundation::SValue& value0, const VFoundation::SValue& value1,
+                                        const VFoundation::SValue& value2) noexcept
 {
     // A handler may post again: each nesting level has its own message, made
     // once, so the audio thread builds no counted objects here; deeper levels
@@ -532,9 +532,10 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
     message.SetMessageType(type);
     const int32_t indices[] = {index0, index1, index2, index3, index4, index5};
     for (unsigned long i = 0; i < 6; ++i) message.SetMessageIndex(i, indices[i]);
-    message.SetMessageValue(0, value0);
-    message.SetMessageValue(1, value1);
-    message.SetMessageValue(2, value2);
+    // Assigned in place: no value object is made on the way.
+    message.GetMessageValue(0) = value0;
+    message.GetMessageValue(1) = value1;
+    message.GetMessageValue(2) = value2;
     HandleMessage(&message);
     --m_immediateDepth;
 }

@@ -157,9 +157,9 @@ public:
     void ProcessMessages() noexcept override;
     // The edit applied now, through HandleMessage. Audio thread.
     void PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
-                                     int32_t index4, int32_t index5, const VFoundation::VValue& value0,
-                                     const VFoundation::VValue& value1,
-                                     const VFoundation::VValue& value2) noexcept override;
+                                     int32_t index4, int32_t index5, const VFoundation::SValue& value0,
+                                     const VFoundation::SValue& value1,
+                                     const VFoundation::SValue& value2) noexcept override;
     // Filled with message logging; false: no text.
     bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
     // The modulation sources' names. Editor thread.
@@ -517,6 +517,8 @@ private:
                                      float opt);
 
     // The message road's own helpers and state.
+    // True when the message's class decided its handler.
+    bool RoutedByClass(VMessaging::Message* message) noexcept;
     void ChangeTempo(double tempo) noexcept;
     void ResetWholeInstrument() noexcept;
     void AuditionPad(VMessaging::Message& message, bool withPitch) noexcept;

@@ -11,6 +11,7 @@
 #include "VoiceManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -99,12 +100,19 @@ constexpr Row kRoutes[] = {
     {MT::e_updateEffectiveMuteAndSolo, MT::e_updateEffectiveMuteAndSolo, Route::kEffectiveMuteAndSolo, false},
 };
 
-const Row* FindRoute(uint32_t type) noexcept
+struct Entry
 {
+    Route route = Route::kNone;
+    bool modified = false;
+};
+
+// One entry per type, so a message finds its route in one look.
+constexpr auto kByType = [] {
+    std::array<Entry, MessageType::e_totalNumberOfMessageTypes + 1> table{};
     for (const Row& row : kRoutes)
-        if (type >= row.first && type <= row.last) return &row;
-    return nullptr;
-}
+        for (uint32_t type = row.first; type <= row.last; ++type) table[type] = {row.route, row.modified};
+    return table;
+}();
 
 } // namespace
 
@@ -124,33 +132,40 @@ bool Torva::SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, in
     return m_messagePort->PostMessageToSynth(message);
 }
 
-void Torva::HandleMessage(Message* message) noexcept
+bool Torva::RoutedByClass(Message* message) noexcept
 {
-    if (!message) return;
     if (message->IsKindOfClass(AudioFileAllocationMessage::TheClass()))
     {
         SetNeedsSave(true);
         HandleAudioFileAllocationMessage(message);
-        return;
+        return true;
     }
     if (message->IsKindOfClass(StepRecordMessage::TheClass()))
     {
         SetNeedsSave(true);
         HandleRecordingMessage(message);
-        return;
+        return true;
     }
     if (message->IsKindOfClass(ReplaceSongMessage::TheClass()))
     {
         SetNeedsSave(true);
         m_songSequencer.HandleReplaceSongMessage(message);
-        return;
+        return true;
     }
+    return false;
+}
 
-    const Row* row = FindRoute(message->GetMessageType());
-    if (row && row->modified) SetNeedsSave(true);
-    const Route route = row ? row->route : Route::kNone;
-    switch (route)
+void Torva::HandleMessage(Message* message) noexcept
+{
+    if (!message) return;
+    // Most messages are of the main class: no class walk for them.
+    if (message->Class() != VMessaging::TMessage<6, 3>::TheClass() && RoutedByClass(message)) return;
+    const uint32_t type = message->GetMessageType();
+    const Entry entry = type < kByType.size() ? kByType[type] : Entry{};
+    if (entry.modified) SetNeedsSave(true);
+    switch (entry.route)
     {
+
     case Route::kNone: break;
     case Route::kRegistryOptions:
         if (m_voiceManager) m_voiceManager->SetForcedLayersFallThrough(message->GetMessageValue(0).ValueAsBool());
