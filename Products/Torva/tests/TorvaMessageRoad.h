@@ -73,6 +73,12 @@ public:
         v.reserve(256);
         return v;
     }();
+    int patternSelections = 0;
+    void SelectPatternForEngine(unsigned engine, unsigned pattern, bool songTriggered) noexcept override
+    {
+        ++patternSelections;
+        Torva::SelectPatternForEngine(engine, pattern, songTriggered);
+    }
     void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept override
     {
         if (notes.size() < notes.capacity()) notes.push_back({engine, pad, velocity, offset, pitch});

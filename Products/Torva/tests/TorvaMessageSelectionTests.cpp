@@ -90,7 +90,12 @@ TEST_F(SelectionMessages, EngineAndPatternSelectionWaitWhileTheSlicerIsOpen)
     m_torva->SetSlicerOpen(true);
     EXPECT_EQ(Apply(MT::e_selectEngine, {4}).notices.Count(), 0);
     EXPECT_EQ(m_torva->GetCurrentEngine(), 0);
+    Apply(MT::e_selectPattern, {0, -1, -1, 3});
+    EXPECT_EQ(m_torva->patternSelections, 0);
     m_torva->SetSlicerOpen(false);
+    Apply(MT::e_selectPattern, {0, -1, -1, 3});
+    Apply(MT::e_selectPattern, {0, -1, -1, 24});
+    EXPECT_EQ(m_torva->patternSelections, 1) << "pattern 24 does not exist";
     // Step selections of the engine left behind are cleared.
     StepPattern& pattern = *m_torva->GetEngine(0)->GetPatternPtr(0);
     pattern.AllocateAllTracks(pattern.GetNumberOfSteps());
@@ -116,7 +121,7 @@ TEST_F(SelectionMessages, PairsAreSetAndTheirWrappersHandedBack)
         std::initializer_list<int32_t> indices;
         const VFoundation::VObjectRef<SelectionWrapper>& pair;
         uint32_t notice;
-    } rows[] = {{MT::e_setEngineSelections, {0}, engines, MT::e_updateEngineSelectionChanged},
+    } rows[] = {{MT::e_setEngineSelections, {}, engines, MT::e_updateEngineSelectionChanged},
                 {MT::e_setPadSelections, {2}, pads, MT::e_updatePadSelectionChanged},
                 {MT::e_setLayerSelections, {2, 7}, layers, MT::e_updateLayerSelectionChanged},
                 {MT::e_setPadSelections, {2}, outside, 0},

@@ -267,6 +267,10 @@ public:
     bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
                             int32_t index4, int32_t index5, const VFoundation::SValue& value0,
                             const VFoundation::SValue& value1, const VFoundation::SValue& value2);
+    // The sampler (null before the managers exist) and the scene manager,
+    // as they are. Any thread.
+    Sampler* GetSamplerDelegate() const noexcept { return m_sampler; }
+    SceneManager* GetSceneEditorDelegate() noexcept { return &m_sceneManager; }
     // The song may switch every engine's patterns. Any thread.
     bool CanSongChangePatternsOnEngine(unsigned) const noexcept { return true; }
     // The hold token: one holder of the audio side at a time (export, preset

@@ -64,12 +64,14 @@ void Torva::HandleSelectionMessage(Message* message) noexcept
     const int engine = message->GetMessageIndex(0);
     const int pad = message->GetMessageIndex(1);
     const uint32_t type = message->GetMessageType();
-    if (!InRange(engine, kNumEngines) || !m_engines[engine])
+    // The engine selection names no engine in its indices.
+    const bool needsEngine = type != MT::e_setEngineSelections;
+    if (needsEngine && (!InRange(engine, kNumEngines) || !m_engines[engine]))
     {
         HandBackObjects(*message);
         return;
     }
-    EngineState& state = m_engines[engine]->GetEngineState();
+    EngineState& state = m_engines[needsEngine ? engine : 0]->GetEngineState();
     switch (type)
     {
     case MT::e_selectEngine: SelectEngine(static_cast<unsigned>(engine)); break;
