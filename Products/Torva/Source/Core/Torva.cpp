@@ -32,6 +32,7 @@
 #include "VLog.h"
 #include "VMidiFile.h"
 #include "VProcess.h"
+#include "VThread.h"
 #include "VoiceManager.h"
 
 #include <chrono>
@@ -490,9 +491,8 @@ void Torva::RunWatchdogTimer()
     const int count = m_watchdogTickCount.fetch_add(1, std::memory_order_relaxed);
     if (count < kWatchdogTicks) return;
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
-    // A holder plays the audio side now; it drains the queue itself.
-    if (IsAudioSideHeld()) return;
-    ProcessMessages();
+    ProcessMessages(); // nothing while a holder plays the audio side
+
 }
 
 void Torva::RunEditorTick()
@@ -512,8 +512,15 @@ void Torva::RunEditorTick()
 void Torva::ProcessMessages() noexcept
 {
     if (!m_messagePort) return;
+    // While a holder has the audio side only its own thread drains, and a
+    // drain that just handed it over stops there.
+    void* const self = VFoundation::VThread::GetCurrentThreadID();
+    const auto mayDrain = [this, self]() noexcept {
+        return !IsAudioSideHeld() || m_holderThread.load(std::memory_order_acquire) == self;
+    };
+    if (!mayDrain()) return;
     m_messagePort->SetSynthSideProcessing(true);
-    m_messagePort->ProcessSynthMessages();
+    m_messagePort->ProcessSynthMessagesWhile(mayDrain);
     m_messagePort->SetSynthSideProcessing(false);
 }
 

@@ -274,11 +274,12 @@ public:
     // The song may switch every engine's patterns. Any thread.
     bool CanSongChangePatternsOnEngine(unsigned) const noexcept { return true; }
     // The hold token: one holder of the audio side at a time (export, preset
-    // load, allocation manager). A holder takes it before it posts
-    // e_lockSynthThread and gives it back after its final ProcessMessages;
-    // while the lock it asked for is in force, the editor's fallback drain
-    // skips. False: another holder has it (the caller polls within its own
-    // budget). Any thread.
+    // load, allocation manager). A holder takes it on its own thread before
+    // it posts e_lockSynthThread and gives it back after its final
+    // ProcessMessages on that thread; while the lock it asked for is in
+    // force, only that thread drains (the editor's fallback drain and the
+    // audio thread skip). False: another holder has it (the caller polls
+    // within its own budget). Any thread.
     bool TryTakeHoldToken() noexcept;
     void GiveBackHoldToken() noexcept;
     bool IsAudioSideHeld() const noexcept { return m_holdToken.load(std::memory_order_acquire) == kHoldInForce; }
@@ -536,6 +537,7 @@ private:
     static constexpr int kHoldTaken = 1;
     static constexpr int kHoldInForce = 2;
     std::atomic<int> m_holdToken{kHoldFree};
+    std::atomic<void*> m_holderThread{nullptr};
     std::atomic<bool> m_slicerOpen{false};
     std::atomic<bool> m_editAllLayers{false};
     std::atomic<bool> m_editAllPads{false};

@@ -8,6 +8,7 @@
 #include "ReplaceSongMessage.h"
 #include "Sampler.h"
 #include "StepRecordMessage.h"
+#include "VThread.h"
 #include "VoiceManager.h"
 
 #include <algorithm>
@@ -238,11 +239,15 @@ void Torva::GetMIDISelectionFollowing(bool& pads, bool& engines) const noexcept
 bool Torva::TryTakeHoldToken() noexcept
 {
     int expected = kHoldFree;
-    return m_holdToken.compare_exchange_strong(expected, kHoldTaken, std::memory_order_acq_rel,
-                                               std::memory_order_relaxed);
+    if (!m_holdToken.compare_exchange_strong(expected, kHoldTaken, std::memory_order_acq_rel,
+                                             std::memory_order_relaxed))
+        return false;
+    m_holderThread.store(VFoundation::VThread::GetCurrentThreadID(), std::memory_order_release);
+    return true;
 }
 
 void Torva::GiveBackHoldToken() noexcept
 {
+    m_holderThread.store(nullptr, std::memory_order_relaxed);
     m_holdToken.store(kHoldFree, std::memory_order_release);
 }
