@@ -413,8 +413,12 @@ TEST_F(MessageRouting, TheFallbackDrainHandlesAHoldersLockThenWaitsForItsFinalDr
 {
     ASSERT_TRUE(m_torva->TryTakeHoldToken());
     EXPECT_FALSE(m_torva->TryTakeHoldToken()) << "one holder at a time";
+    // The editor's ticks on a thread of their own: this thread is the holder.
     auto ticks = [this](int n) {
-        for (int i = 0; i < n; ++i) m_torva->RunEditorTick();
+        std::thread editor([this, n] {
+            for (int i = 0; i < n; ++i) m_torva->RunEditorTick();
+        });
+        editor.join();
     };
     ASSERT_TRUE(Send(MT::e_lockSynthThread, {}));
     ticks(25);
