@@ -23,6 +23,8 @@ public:
     // Audio thread.
     void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
     void Panic() noexcept { GetEffectChain().Panic(); }
+    // Back to a new instrument's mix. Audio thread.
+    void DoReset() noexcept { ResetMixState(); }
     const VFoundation::SString& GetName() const { return m_name; }
     void SetName(const VFoundation::SString& name) { m_name = name; }
 
