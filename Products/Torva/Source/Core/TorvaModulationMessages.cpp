@@ -91,9 +91,8 @@ void Torva::HandleModulationMessage(Message* message) noexcept
         if (!modulator || message->GetNumberOfMessageValues() < 4) break;
         const int column = message->GetMessageValue(2).ValueAsInt();
         if (column < 0 || column >= kNumQuellixSources) break;
-        modulator->SetParameter(static_cast<unsigned char>(message->GetMessageValue(1).ValueAsInt()),
-                                message->GetMessageValue(3).ValueAsFloat(),
-                                static_cast<Defines::QuellixSources>(column));
+        modulator->SetParameter(static_cast<unsigned char>(message->GetMessageValue(1).ValueAsInt()), column,
+                                message->GetMessageValue(3).ValueAsFloat());
         PostNoticeToEditor(MT::e_updateModulationSourceParamChanged, {index0},
                            {slot, VFoundation::VValue(message->GetMessageValue(1))});
         break;
