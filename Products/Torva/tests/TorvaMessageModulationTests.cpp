@@ -80,7 +80,8 @@ TEST_F(ModulationMessages, ANewModulatorIsInstalledWhetherTheTransportRunsOrNot)
 
 TEST_F(ModulationMessages, SettingsOfAFilledSlotAndNothingForAnEmptyOne)
 {
-    const auto modulator = VFoundation::MakeRef<Modulator>();
+    // A step sequencer has rows enough for parameter 7.
+    const auto modulator = Modulator::AllocateModulator(Modulator::kMiniSequencer);
     m_torva->SetModulator(3, modulator);
     EXPECT_EQ(Apply(MT::e_setModulationSourceTrigger, {2, 40}, 3, true).notices.Count(), 0);
     EXPECT_TRUE(modulator->WillTriggerOnPad(2, 40));
@@ -127,10 +128,10 @@ TEST_F(ModulationMessages, PolarityScalesAndOffsetsOnlyItsSource)
 
 TEST_F(ModulationMessages, RemovingASourcesDestinationsClearsItsColumnEverywhere)
 {
-    const auto modulator = VFoundation::MakeRef<Modulator>();
+    const auto modulator = Modulator::AllocateModulator(Modulator::kMiniSequencer);
     m_torva->SetModulator(0, modulator);
-    modulator->SetParameter(2, 0.4f, Defines::QuellixSources(6));
-    modulator->SetParameter(2, 0.3f, Defines::QuellixSources(7));
+    modulator->SetParameter(2, Defines::QuellixSources(6), 0.4f);
+    modulator->SetParameter(2, Defines::QuellixSources(7), 0.3f);
     EXPECT_EQ(Types(Apply(MT::e_removeModulationSourceDestinations, {}, 6)), std::vector<uint32_t>{MT::e_updateAll});
     EXPECT_EQ(modulator->GetParameter(2, Defines::QuellixSources(6)), 0.0f);
     EXPECT_FLOAT_EQ(modulator->GetParameter(2, Defines::QuellixSources(7)), 0.3f);

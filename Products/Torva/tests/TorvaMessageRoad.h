@@ -188,6 +188,10 @@ protected:
         for (VFoundation::VClass* cls : {VMessaging::TMessage<6, 3>::TheClass(), DeallocationMessage::TheClass(),
                                          StepRecordMessage::TheClass()})
             port->RegisterHandler(cls, &m_recorder, port->EditorHandlers());
+        // What the instance posted to its own audio side while opening is
+        // applied first, so a test sees only its own messages.
+        Drain();
+        m_torva->ClearReached();
         Take();
     }
     void TearDown() override

@@ -18,17 +18,30 @@ using SelectionWrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned lon
 class SelectionMessages : public MessageRoadTest
 {
 protected:
-    // The sampler's automatic target calls since the last look.
+    // Where the sampler's automatic target moved since the last look, if it
+    // moved: the target is parked where no selection can put it, and the
+    // parking notice is dropped.
     std::vector<std::array<int, 3>> TakeTargets()
     {
+        constexpr uint32_t kParked = 999;
+        Sampler& sampler = *m_torva->GetSampler();
+        const Sampler::Target target = sampler.GetAutoSamplerTarget();
         std::vector<std::array<int, 3>> targets;
-        auto& calls = m_torva->GetSampler()->Calls();
-        for (int i = 0; i < calls.Kept(); ++i)
-            if (calls.At(i).kind == Sampler::kAutoTarget)
-                targets.push_back({static_cast<int>(calls.At(i).a), static_cast<int>(calls.At(i).b),
-                                   static_cast<int>(calls.At(i).c)});
-        calls.Clear();
+        if (target.engine != kParked || target.pad != kParked || target.layer != kParked)
+            targets.push_back({static_cast<int>(target.engine), static_cast<int>(target.pad),
+                               static_cast<int>(target.layer)});
+        sampler.SetAutoSamplerTarget({kParked, kParked, kParked});
+        Drain();
+        Take();
         return targets;
+    }
+    // The notices taken but the sampler's own news of its new target, which
+    // TakeTargets looks at.
+    static std::vector<uint32_t> Types(const RoadRecorder& taken)
+    {
+        std::vector<uint32_t> types = MessageRoadTest::Types(taken);
+        std::erase(types, static_cast<uint32_t>(MT::e_samplerAutoTargetChanged));
+        return types;
     }
     static VFoundation::VObjectRef<SelectionWrapper> Pair(int anchor, unsigned long items)
     {
@@ -39,8 +52,8 @@ protected:
     static VFoundation::VObjectRef<Binding> MakeBinding(uint32_t type, std::initializer_list<int32_t> indices)
     {
         auto binding = VFoundation::MakeRef<Binding>();
-        binding->GetMessagePrototype().SetMessageType(type);
-        binding->GetMessagePrototype().SetMessageIndicies(indices);
+        binding->GetMessagePrototype()->SetMessageType(type);
+        binding->GetMessagePrototype()->SetMessageIndicies(indices);
         return binding;
     }
 };
@@ -75,7 +88,7 @@ TEST_F(SelectionMessages, TheCurrentPadAgainOnlyRetargetsTheSampler)
     Take();
     TakeTargets();
     const RoadRecorder& taken = Apply(MT::e_selectPad, {0, 9});
-    EXPECT_EQ(taken.notices.Count(), 0) << "no selection changed";
+    EXPECT_TRUE(Types(taken).empty()) << "no selection changed";
     EXPECT_EQ(TakeTargets(), (std::vector<std::array<int, 3>>{{0, 9, 0}}));
     // A pad of another engine changes that engine's selection and retargets nothing.
     Apply(MT::e_selectPad, {3, 2});
@@ -102,7 +115,7 @@ TEST_F(SelectionMessages, EngineAndPatternSelectionWaitWhileTheSlicerIsOpen)
     pattern.GetTrackPtr(2)->GetStep(1)->SetEditorSelected(true);
     TakeTargets();
     EXPECT_EQ(Types(Apply(MT::e_selectEngine, {4})), std::vector<uint32_t>{MT::e_updateEngineSelectionChanged});
-    EXPECT_EQ(m_torva->GetEngineSelection(), (std::pair<int, uint64_t>{4, 1u << 4}));
+    EXPECT_EQ(m_torva->GetEngineSelections(), (SelectionPair{4, 1u << 4}));
     EXPECT_FALSE(pattern.GetTrackPtr(2)->GetStep(1)->IsEditorSelected());
     EXPECT_EQ(TakeTargets(), (std::vector<std::array<int, 3>>{{4, 0, 0}}));
     EXPECT_EQ(Apply(MT::e_selectEngine, {9}).notices.Count(), 0);
@@ -135,7 +148,7 @@ TEST_F(SelectionMessages, PairsAreSetAndTheirWrappersHandedBack)
         ASSERT_EQ(taken.handedBack.size(), 1u);
         EXPECT_EQ(taken.handedBack[0], row.pair.get());
     }
-    EXPECT_EQ(m_torva->GetEngineSelection(), (std::pair<int, uint64_t>{2, 0b1100}));
+    EXPECT_EQ(m_torva->GetEngineSelections(), (SelectionPair{2, 0b1100}));
     EXPECT_EQ(State(2).GetPadSelection(), (SelectionPair{7, 0b10000001}));
     EXPECT_EQ(State(2).GetPadState(7).GetLayerSelection(), (SelectionPair{1, 0b11}));
 }
@@ -215,14 +228,36 @@ TEST_F(Bindings, ThePendingLearnBindingGoesBackWhenReplacedClearedOrUsed)
     // A bind drops the pending one first; the map keeps its own share of the new one.
     Apply(MT::e_setTargetLearnBinding, {}, first.get());
     const auto cc = MakeBinding(MT::e_setEngineParameter, {2});
-    auto& calls = m_torva->GetBindingMap()->Calls();
-    calls.Clear();
     const RoadRecorder& bound = Apply(MT::e_bindToMIDICC, {}, 2, 74, cc.get());
     EXPECT_EQ(bound.handedBack, (std::vector<const VFoundation::VObject*>{first.get(), cc.get()}));
     EXPECT_EQ(Types(bound), (std::vector<uint32_t>{MT::e_updateBindingChanged, MT::e_updateParameterNameChanged}));
-    ASSERT_EQ(calls.CountOf(BindingMap::kAddMIDICCBinding), 1);
-    EXPECT_EQ(calls.At(0).a, 2);
-    EXPECT_EQ(calls.At(0).b, 74);
+    const BindingMap& map = *m_torva->GetBindingMap();
+    ASSERT_EQ(map.GetMIDICCBindings(2, 74).size(), 1u);
+    EXPECT_EQ(map.GetMIDICCBindings(2, 74)[0].get(), cc.get());
+    const BindingMap::BindingVector listed = map.GetAllCCBindingsFor(2, 74);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(*listed[0] == *cc);
+    EXPECT_TRUE(map.GetAllCCBindingsFor(74, 2).empty()) << "channel first, then controller";
+}
+
+// The pattern MIDI export hands its graph bindings to the audio side this way.
+TEST_F(Bindings, APostedCCBindingEndsUpInTheMapAndItsOutputList)
+{
+    BindingMap& map = *m_torva->GetBindingMap();
+    const auto graph = MakeBinding(MT::e_setInstoMIDIGraphValue, {1, 3, -1, 2, 3});
+    graph->SetStuffer(&Binding::StuffToValue0);
+    graph->SetGetter(&Binding::GetValueFromValue0);
+    ASSERT_TRUE(map.PostMIDICCBinding(4, 21, graph));
+    Drain();
+    const RoadRecorder& taken = Take();
+    EXPECT_EQ(Types(taken), (std::vector<uint32_t>{MT::e_updateBindingChanged, MT::e_updateParameterNameChanged}));
+    ASSERT_EQ(map.GetMIDICCBindings(4, 21).size(), 1u);
+    EXPECT_EQ(map.GetMIDICCBindings(4, 21)[0].get(), graph.get());
+    ASSERT_EQ(map.GetOutputCCList().size(), 1u);
+    EXPECT_EQ(map.GetOutputCCList()[0].channel, 4);
+    EXPECT_EQ(map.GetOutputCCList()[0].controller, 21);
+    EXPECT_EQ(map.GetOutputCCList()[0].binding, graph.get());
+    EXPECT_FALSE(map.PostMIDICCBinding(16, 21, graph)) << "channel 16 does not exist";
 }
 
 TEST_F(Bindings, HostBindingsAreAddedChangedRemovedAndLocked)
@@ -230,23 +265,31 @@ TEST_F(Bindings, HostBindingsAreAddedChangedRemovedAndLocked)
     BindingMap& map = *m_torva->GetBindingMap();
     const auto binding = MakeBinding(MT::e_setEngineParameter, {0, -1, -1, -1, -1, -1});
     const RoadRecorder& added = Apply(MT::e_bindToVSTParameter, {}, 5, binding.get());
-    EXPECT_EQ(map.GetHostBinding(5), binding.get());
+    ASSERT_EQ(map.GetHostBindings(5).size(), 1u);
+    EXPECT_EQ(map.GetHostBindings(5)[0].get(), binding.get());
     EXPECT_EQ(Types(added), (std::vector<uint32_t>{MT::e_updateBindingChanged, MT::e_updateParameterNameChanged}));
     EXPECT_EQ(Apply(MT::e_bindToVSTParameter, {}, 128, binding.get()).handedBack.size(), 1u)
         << "parameter 128 does not exist: the binding goes back";
 
-    map.Calls().Clear();
-    EXPECT_EQ(Types(Apply(MT::e_bindingChanged, {}, binding.get())),
+    // A changed copy of the same host binding updates the map's binding in place.
+    const auto changed = MakeBinding(MT::e_setEngineParameter, {0, -1, -1, -1, -1, -1});
+    changed->SetMIDI(false);
+    changed->SetMax(0.5f);
+    EXPECT_EQ(Types(Apply(MT::e_bindingChanged, {}, changed.get())),
               (std::vector<uint32_t>{MT::e_updateBindingChanged, MT::e_updateParameterNameChanged}));
-    EXPECT_EQ(map.Calls().CountOf(BindingMap::kUpdateMatchingBinding), 1);
+    ASSERT_EQ(map.GetHostBindings(5).size(), 1u);
+    EXPECT_FLOAT_EQ(map.GetHostBindings(5)[0]->GetMax(), 0.5f);
 
     const RoadRecorder& removed = Apply(MT::e_removeBinding, {}, binding.get());
-    EXPECT_EQ(map.GetHostBinding(5), nullptr);
+    EXPECT_TRUE(map.GetHostBindings(5).empty());
     EXPECT_EQ(removed.handedBack.size(), 2u) << "the map's share and the message's";
     EXPECT_EQ(Types(removed), (std::vector<uint32_t>{MT::e_updateBindingChanged, MT::e_updateParameterNameChanged}));
 
+    Apply(MT::e_bindToVSTParameter, {}, 6, binding.get());
+    Apply(MT::e_bindToMIDICC, {}, 0, 7, MakeBinding(MT::e_setEngineParameter, {1}).get());
     EXPECT_EQ(Types(Apply(MT::e_removeAllBindings, {})), std::vector<uint32_t>{MT::e_updateBindingChanged});
-    EXPECT_EQ(map.Calls().CountOf(BindingMap::kRemoveAllBindings), 1);
+    EXPECT_TRUE(map.GetHostBindings(6).empty());
+    EXPECT_TRUE(map.GetAllCCBindingsFor(0, 7).empty());
     Apply(MT::e_lockBindings, {}, true);
     EXPECT_TRUE(map.IsLocked());
     Apply(MT::e_lockBindings, {}, false);
@@ -256,7 +299,8 @@ TEST_F(Bindings, HostBindingsAreAddedChangedRemovedAndLocked)
 TEST_F(Bindings, OnlyUnmarkedPlainMessagesMatchingAHostBindingReachTheHost)
 {
     auto binding = MakeBinding(MT::e_setEngineParameter, {3, 7, -1, -1, -1, 7});
-    binding->SetValueFunctions(&Binding::StuffToValue0, &Binding::GetValueFromValue0);
+    binding->SetStuffer(&Binding::StuffToValue0);
+    binding->SetGetter(&Binding::GetValueFromValue0);
     Apply(MT::e_bindToVSTParameter, {}, 9, binding.get());
     auto automations = [this] {
         std::vector<std::pair<int32_t, float>> sent;

@@ -1,6 +1,8 @@
 // The transport and performance messages through the road: lock, tempo, tap
 // tempo, the switches per engine and per instance, pad audition and release,
 // the song position, return to zero, starting and stopping, and the reset.
+#include "Binding.h"
+#include "BindingMap.h"
 #include "Convertor.h"
 #include "StepPattern.h"
 #include "Track.h"
@@ -377,6 +379,10 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
     Apply(MT::e_setNoteEraseState, {2}, true);
     State(2).SetTrackAutomationVisible(true, 5);
     Apply(MT::e_setCurrentTime, {}, 33.0);
+    auto binding = VFoundation::MakeRef<Binding>();
+    binding->GetMessagePrototype()->SetMessageType(MT::e_setEngineParameter);
+    Apply(MT::e_bindToMIDICC, {}, 1, 20, binding.get());
+    ASSERT_EQ(m_torva->GetBindingMap()->GetAllCCBindingsFor(1, 20).size(), 1u);
     m_torva->SetNeedsSave(true);
     auto& song = m_torva->GetSongEditorDelegate()->Calls();
     song.Clear();
@@ -390,8 +396,8 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
                                      MT::e_updateSetTempo, MT::e_updateBindingChanged}));
     EXPECT_FALSE(m_torva->NeedsSave());
     EXPECT_FALSE(m_torva->GetModulator(4));
-    ASSERT_EQ(taken.handedBack.size(), 1u);
-    EXPECT_EQ(taken.handedBack[0], modulator.get()) << "the slot's modulator reaches the editor side";
+    // The slot's modulator and the map's binding reach the editor side.
+    EXPECT_EQ(taken.handedBack, (std::vector<const VFoundation::VObject*>{modulator.get(), binding.get()}));
     EXPECT_EQ(Time().GetTempo(), 120.0);
     EXPECT_FALSE(Time().IsQuantizeOn());
     EXPECT_EQ(Time().GetSongPosition(), 0.0);
@@ -400,7 +406,7 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
     EXPECT_FLOAT_EQ(m_torva->GetMetronome().GetGain(), Convertor::kConvertorGainBase);
     EXPECT_TRUE(m_torva->GetMetronome().IsMuted());
     EXPECT_EQ(song.CountOf(SongSequencer::kReset), 1);
-    EXPECT_EQ(m_torva->GetBindingMap()->Calls().CountOf(BindingMap::kRemoveAllBindings), 1);
+    EXPECT_TRUE(m_torva->GetBindingMap()->GetAllCCBindingsFor(1, 20).empty()) << "the bindings are cleared";
     EXPECT_FLOAT_EQ(taken.notices.At(6).value[0], Convertor::kConvertorGainBase);
 }
 
