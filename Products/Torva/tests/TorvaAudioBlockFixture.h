@@ -81,7 +81,10 @@ public:
         if (message) handled.Add(*message);
         Torva::HandleMessage(message);
     }
-    void HandlePlaybackChange(bool start) noexcept override { playbackChanges.emplace_back(start); }
+    void HandlePlaybackChange(bool start) noexcept override
+    {
+        if (playbackChanges.size() < playbackChanges.capacity()) playbackChanges.emplace_back(start);
+    }
     void PostPatternStartedMessageToSynth(unsigned engine, unsigned, double position, bool) noexcept override
     {
         if (patternNotices.size() < patternNotices.capacity()) patternNotices.push_back({true, engine, position});
@@ -98,8 +101,14 @@ public:
                                    static_cast<unsigned char>(event->midiData[1]));
         return Torva::ProcessMIDIEvent(event);
     }
-    void SelectEngine(unsigned engine) noexcept override { selectedEngines.push_back(static_cast<int>(engine)); }
-    void SelectPad(unsigned, unsigned pad) noexcept override { selectedPads.push_back(static_cast<int>(pad)); }
+    void SelectEngine(unsigned engine) noexcept override
+    {
+        if (selectedEngines.size() < selectedEngines.capacity()) selectedEngines.push_back(static_cast<int>(engine));
+    }
+    void SelectPad(unsigned, unsigned pad) noexcept override
+    {
+        if (selectedPads.size() < selectedPads.capacity()) selectedPads.push_back(static_cast<int>(pad));
+    }
 
     struct PatternNotice
     {

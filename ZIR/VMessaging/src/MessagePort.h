@@ -226,6 +226,13 @@ public:
 
     // Audio thread, at the start of every block and sub-block.
     void ProcessSynthMessages() noexcept { Drain(synthQueue.ring, synthHandlers, false); }
+    // The same, asking `keepGoing()` before each message: a handler may hand
+    // the audio side to another thread, which then drains the rest itself.
+    template <class KeepGoing>
+    void ProcessSynthMessagesWhile(const KeepGoing& keepGoing) noexcept
+    {
+        Drain(synthQueue.ring, synthHandlers, false, keepGoing);
+    }
 
     // Raised by the main object while it drains the to-synth ring. Any thread.
     void SetSynthSideProcessing(bool processing) noexcept
@@ -343,10 +350,13 @@ private:
         return message;
     }
 
-    void Drain(MessageRing& queue, HandlerMap& handlers, bool log)
+    static bool Always() noexcept { return true; }
+
+    template <class KeepGoing = decltype(&Always)>
+    void Drain(MessageRing& queue, HandlerMap& handlers, bool log, const KeepGoing& keepGoing = &Always)
     {
         VObjectRef<Message> message;
-        while (queue.PopObject(message))
+        while (keepGoing() && queue.PopObject(message))
         {
             if (HandlerList* list = handlers.Find(message->Class()))
             {

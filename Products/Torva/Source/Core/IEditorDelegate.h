@@ -132,10 +132,10 @@ public:
     virtual void GetCurrentEngineAndPadVoicePlaybackPosition(int engine, int pad, void*& out) const noexcept = 0;
     virtual void GetPreviewVoicePlaybackPosition(void*& out) const noexcept = 0;
     // Posts an edit to the audio thread; false (the edit lost) when no
-    // pooled message is free. Editor and job threads.
+    // pooled message is free or the queue refuses it. Editor and job threads.
     virtual bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
-                                    int32_t index4, int32_t index5, const VFoundation::VValue& value0,
-                                    const VFoundation::VValue& value1, const VFoundation::VValue& value2) = 0;
+                                    int32_t index4, int32_t index5, const VFoundation::SValue& value0,
+                                    const VFoundation::SValue& value1, const VFoundation::SValue& value2) = 0;
     // The pad's track automation lanes.
     virtual void SetEditorAutomationExpansionState(int engine, int pad, bool visible) noexcept = 0;
     virtual bool GetEditorAutomationExpansionState(int engine, int pad) const noexcept = 0;

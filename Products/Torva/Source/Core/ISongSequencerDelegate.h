@@ -27,6 +27,6 @@ public:
     // handler before returning. Audio thread.
     virtual void PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2,
                                              int32_t index3, int32_t index4, int32_t index5,
-                                             const VFoundation::VValue& value0, const VFoundation::VValue& value1,
-                                             const VFoundation::VValue& value2) noexcept = 0;
+                                             const VFoundation::SValue& value0, const VFoundation::SValue& value1,
+                                             const VFoundation::SValue& value2) noexcept = 0;
 };

@@ -32,6 +32,7 @@
 #include "VLog.h"
 #include "VMidiFile.h"
 #include "VProcess.h"
+#include "VThread.h"
 #include "VoiceManager.h"
 
 #include <chrono>
@@ -490,7 +491,8 @@ void Torva::RunWatchdogTimer()
     const int count = m_watchdogTickCount.fetch_add(1, std::memory_order_relaxed);
     if (count < kWatchdogTicks) return;
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
-    ProcessMessages();
+    ProcessMessages(); // nothing while a holder plays the audio side
+
 }
 
 void Torva::RunEditorTick()
@@ -510,15 +512,22 @@ void Torva::RunEditorTick()
 void Torva::ProcessMessages() noexcept
 {
     if (!m_messagePort) return;
+    // While a holder has the audio side only its own thread drains, and a
+    // drain that just handed it over stops there.
+    void* const self = VFoundation::VThread::GetCurrentThreadID();
+    const auto mayDrain = [this, self]() noexcept {
+        return !IsAudioSideHeld() || m_holderThread.load(std::memory_order_acquire) == self;
+    };
+    if (!mayDrain()) return;
     m_messagePort->SetSynthSideProcessing(true);
-    m_messagePort->ProcessSynthMessages();
+    m_messagePort->ProcessSynthMessagesWhile(mayDrain);
     m_messagePort->SetSynthSideProcessing(false);
 }
 
 void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2,
                                         int32_t index3, int32_t index4, int32_t index5,
-                                        const VFoundation::VValue& value0, const VFoundation::VValue& value1,
-                                        const VFoundation::VValue& value2) noexcept
+                                        const VFoundation::SValue& value0, const VFoundation::SValue& value1,
+                                        const VFoundation::SValue& value2) noexcept
 {
     // A handler may post again: each nesting level has its own message, made
     // once, so the audio thread builds no counted objects here; deeper levels
@@ -530,14 +539,13 @@ void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t i
     message.SetMessageType(type);
     const int32_t indices[] = {index0, index1, index2, index3, index4, index5};
     for (unsigned long i = 0; i < 6; ++i) message.SetMessageIndex(i, indices[i]);
-    message.SetMessageValue(0, value0);
-    message.SetMessageValue(1, value1);
-    message.SetMessageValue(2, value2);
+    // Assigned in place: no value object is made on the way.
+    message.GetMessageValue(0) = value0;
+    message.GetMessageValue(1) = value1;
+    message.GetMessageValue(2) = value2;
     HandleMessage(&message);
     --m_immediateDepth;
 }
-
-void Torva::HandleMessage(VMessaging::Message*) noexcept {}
 
 bool Torva::ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& object) noexcept
 {

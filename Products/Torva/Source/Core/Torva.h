@@ -5,6 +5,7 @@
 // the host does not process.
 
 #include "AudioFileManager.h"
+#include "AudioFileMarkers.h"
 #include "AutomationManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
@@ -61,6 +62,7 @@ class MemoryManager;
 class Modulator;
 class Pad;
 class Sampler;
+class StepPattern;
 class Track;
 class TorvaVoice;
 class UndoAllocator;
@@ -173,9 +175,9 @@ public:
     void ProcessMessages() noexcept override;
     // The edit applied now, through HandleMessage. Audio thread.
     void PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
-                                     int32_t index4, int32_t index5, const VFoundation::VValue& value0,
-                                     const VFoundation::VValue& value1,
-                                     const VFoundation::VValue& value2) noexcept override;
+                                     int32_t index4, int32_t index5, const VFoundation::SValue& value0,
+                                     const VFoundation::SValue& value1,
+                                     const VFoundation::SValue& value2) noexcept override;
     // Filled with message logging; false: no text.
     bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
     // The modulation sources' names. Editor thread.
@@ -269,12 +271,72 @@ public:
     void SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept;
     AutomationManager& GetAutomationManager() noexcept { return m_automationManager; }
 
-    // Built with the message handlers; empty until then. Audio thread.
-    virtual void HandlePlaybackChange(bool start) noexcept;
+    // Built with the pattern messages; empty until then. Audio thread.
     virtual void PostPatternStartedMessageToSynth(unsigned engine, unsigned pattern, double position,
                                                   bool songTriggered) noexcept;
     virtual void PostPatternStoppedMessageToSynth(unsigned engine, unsigned pattern, double position,
                                                   bool songTriggered) noexcept;
+
+    // --- the message road (TorvaMessages.cpp and the handler groups)
+    // The sampler (null before the managers exist) and the scene manager,
+    // as they are. Any thread.
+    Sampler* GetSamplerDelegate() const noexcept { return m_sampler; }
+    SceneManager* GetSceneEditorDelegate() noexcept { return &m_sceneManager; }
+    // The hold token: one holder of the audio side at a time (export, preset
+    // load, allocation manager). A holder takes it on its own thread before
+    // it posts e_lockSynthThread and gives it back after its final
+    // ProcessMessages on that thread; while the lock it asked for is in
+    // force, only that thread drains (the editor's fallback drain and the
+    // audio thread skip). False: another holder has it (the caller polls
+    // within its own budget). Any thread.
+    bool TryTakeHoldToken() noexcept;
+    void GiveBackHoldToken() noexcept;
+    bool IsAudioSideHeld() const noexcept { return m_holdToken.load(std::memory_order_acquire) == kHoldInForce; }
+    // The editor's slicer page is showing: engine and pattern selection by
+    // message wait. Editor thread writes, audio thread reads.
+    void SetSlicerOpen(bool open) noexcept { m_slicerOpen.store(open, std::memory_order_relaxed); }
+    bool IsSlicerOpen() const noexcept { return m_slicerOpen.load(std::memory_order_relaxed); }
+    // The clock of tap tempo, in seconds; tests put their own. Set-up only.
+    using TapClock = double (*)() noexcept;
+    void SetTapTempoClock(TapClock clock) noexcept { m_tapClock = clock; }
+    bool GetEditAllLayers() const noexcept { return m_editAllLayers.load(std::memory_order_relaxed); }
+    bool GetEditAllPads() const noexcept { return m_editAllPads.load(std::memory_order_relaxed); }
+    int32_t GetMetronomeOutputLocation() const noexcept { return m_metronomeOutputLocation; }
+    // Options the dispatcher keeps. Any thread reads.
+    bool GetSendActiveSensing() const noexcept { return m_sendActiveSensing; }
+    void GetMIDISelectionFollowing(bool& pads, bool& engines) const noexcept;
+    const VFoundation::VObjectRef<Binding>& GetPendingLearnBinding() const noexcept { return m_pendingLearnBinding; }
+    // The handler groups the dispatcher routes to. Audio thread (or the
+    // thread that plays the audio side at the time).
+    virtual void HandleTransportMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleModulationMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleBindingMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleSelectionMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleRecordingMessage(VMessaging::Message* message) noexcept;
+    virtual void HandlePreviewMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleHostAutomationMessage(VMessaging::Message* message) noexcept;
+    // Built with the edit handlers; empty until then (TorvaHandlerStandIns.cpp).
+    // Audio thread.
+    virtual void HandlePadMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleEngineMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleEffectChangeMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleLayerMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleGlobalAuxMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleMasterMessage(VMessaging::Message* message) noexcept;
+    virtual void HandlePatternMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleDeallocationMessage(VMessaging::Message* message) noexcept;
+    virtual void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept;
+    virtual void SelectPatternForEngine(unsigned engine, unsigned pattern, bool songTriggered) noexcept;
+    // The pattern's track; the stand-in creates none. Audio thread.
+    virtual VFoundation::VObjectRef<Track>& AllocateTrack(StepPattern& pattern, unsigned engine,
+                                                         unsigned patternIndex, unsigned track) noexcept;
+    // e_updatePattern for the current engine, at most once per block. Audio thread.
+    void PostPatternChangedMessage() noexcept;
+    // Moves the song position. Audio thread.
+    void SetCurrentTime(double quarterNotes) noexcept;
+    // Carries out a requested start or stop. Audio thread, once per block.
+    virtual void HandlePlaybackChange(bool start) noexcept;
+    // Make an engine, or a pad of an engine, current. Audio thread.
     virtual void SelectEngine(unsigned engine) noexcept;
     virtual void SelectPad(unsigned engine, unsigned pad) noexcept;
 
@@ -297,7 +359,7 @@ public:
     void ProcessMIDINoteOffImmediate(unsigned channel, unsigned note, unsigned velocity) noexcept;
     void ProcessMIDICC(unsigned channel, unsigned controller, unsigned value) noexcept;
     // Starts a pad note at its offset, with note repeat. Audio thread.
-    void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept;
+    virtual void DoStartNote(int engine, int pad, unsigned velocity, double offset, double pitch, bool repeat) noexcept;
     // Queue MIDI out; false when the send queue is full. Audio thread.
     bool SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsigned velocity, unsigned,
                            bool noteOn) noexcept override;
@@ -348,8 +410,9 @@ public:
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // --- the modified state
-    void SetNeedsSave(bool needsSave);
-    bool NeedsSave() const { return m_modified; }
+    // Audio side too.
+    void SetNeedsSave(bool needsSave) noexcept;
+    bool NeedsSave() const noexcept { return m_modified.load(std::memory_order_relaxed); }
     void DidSave();
     void SendSaveNotification();
 
@@ -549,9 +612,11 @@ public:
     void SetEditorAutomationIndex(int engine, int pad, const std::vector<unsigned>& types) noexcept override;
     std::vector<unsigned> GetEditorAutomationIndex(int engine, int pad) const override;
     // Posts an edit; false when no pooled message was free. Editor thread.
+    // Queues one edit for the audio side: false when no message could be had
+    // or the queue refused it, and the edit is lost. Editor and job threads.
     bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
-                            int32_t index4, int32_t index5, const VFoundation::VValue& value0,
-                            const VFoundation::VValue& value1, const VFoundation::VValue& value2) override;
+                            int32_t index4, int32_t index5, const VFoundation::SValue& value0,
+                            const VFoundation::SValue& value1, const VFoundation::SValue& value2) override;
 
     // Answered by work still to come: the editor's learn mode, the voices and
     // the content files.
@@ -596,14 +661,6 @@ public:
                                   const bool& abort);
     bool SerializePadFileToPad(const VFoundation::SString& path, Pad& pad);
 
-    // --- BEGIN hold token stand-in (Core/TorvaHoldTokenStandIn.cpp), until
-    // the message road's own lands. One per instance; taken before the audio
-    // thread is locked out, given back after the holder's last drain.
-    void TakeHoldToken() noexcept;
-    void GiveBackHoldToken() noexcept;
-    bool IsAudioThreadHeld() const noexcept { return m_holdToken.load(std::memory_order_acquire); }
-    // --- END hold token stand-in
-
     // The REX library is looked for once per process. Main thread.
     static bool ms_hasLoadedREXDLL;
 
@@ -635,6 +692,29 @@ private:
     static intptr_t LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                      float opt);
 
+    // The message road's own helpers and state.
+    // True when the message's class decided its handler.
+    bool RoutedByClass(VMessaging::Message* message) noexcept;
+    void ChangeTempo(double tempo) noexcept;
+    void ResetWholeInstrument() noexcept;
+    void AuditionPad(VMessaging::Message& message, bool withPitch) noexcept;
+    void ReleasePad(VMessaging::Message& message, bool withPitch) noexcept;
+    void ReturnToZero() noexcept;
+    // The sampler's automatic take follows the current engine and pad.
+    void RetargetSampler() noexcept;
+    // Every object the message still carries goes back to the editor side.
+    void HandBackObjects(VMessaging::Message& message) noexcept;
+    static constexpr int kHoldFree = 0;
+    static constexpr int kHoldTaken = 1;
+    static constexpr int kHoldInForce = 2;
+    std::atomic<int> m_holdToken{kHoldFree};
+    std::atomic<void*> m_holderThread{nullptr};
+    std::atomic<bool> m_slicerOpen{false};
+    int32_t m_metronomeOutputLocation = 0;
+    TapClock m_tapClock = nullptr;
+    // Made with the instance: the audio side only sets it.
+    AudioFileMarkers m_previewLoopMarkers;
+
     // Global modulation.
     VFoundation::VObjectRef<Modulator> m_modulators[kNumModulators];
     std::atomic<bool> m_modPolarity[kNumQuellixSources] = {};
@@ -650,7 +730,6 @@ private:
     std::recursive_mutex m_serializeMutex;
     // The last chunk handed to or taken from the host.
     std::string m_chunk;
-    std::atomic<bool> m_holdToken{false};
     // The whole-state steps (Core/TorvaWholeState.cpp).
     bool RestoreWholeState(VFoundation::SerializationNode& root, bool isChunk, bool clearBindingsLock);
     bool SaveTree(VFoundation::SerializationNode& root, const VFoundation::SString& path);
@@ -745,8 +824,8 @@ private:
     AtomicSelection m_engineSelection{SelectionPair{0, 1}};
     float m_macroValues[kNumMacros] = {};
     VFoundation::SString m_macroNames[kNumMacros];
-    bool m_modified = false;
-    bool m_saveNoticePending = false;
+    std::atomic<bool> m_modified{false};
+    std::atomic<bool> m_saveNoticePending{false};
     std::recursive_mutex m_editorMutex;
     AEffectDispatcherProc m_baseDispatcher = nullptr;
     // Edit-all modifiers: set by the audio thread, read by the editor.

@@ -788,11 +788,8 @@ void Torva::SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator)
     if (slot >= 0 && slot < kNumModulators) m_modulators[slot] = std::move(modulator);
 }
 
-void Torva::HandlePlaybackChange(bool) noexcept {}
 void Torva::PostPatternStartedMessageToSynth(unsigned, unsigned, double, bool) noexcept {}
 void Torva::PostPatternStoppedMessageToSynth(unsigned, unsigned, double, bool) noexcept {}
-void Torva::SelectEngine(unsigned) noexcept {}
-void Torva::SelectPad(unsigned, unsigned) noexcept {}
 
 // --- export
 

@@ -448,11 +448,3 @@ std::vector<unsigned> Torva::GetEditorAutomationIndex(int engine, int pad) const
     return types;
 }
 
-bool Torva::SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,
-                               int32_t index4, int32_t index5, const VFoundation::VValue& value0,
-                               const VFoundation::VValue& value1, const VFoundation::VValue& value2)
-{
-    return m_messagePort &&
-           m_messagePort->PostMessageToSynth(type, {index0, index1, index2, index3, index4, index5},
-                                             {value0, value1, value2});
-}

@@ -218,7 +218,7 @@ bool Torva::sizeWindow(int32_t width, int32_t height)
 
 // --- the modified state
 
-void Torva::SetNeedsSave(bool needsSave)
+void Torva::SetNeedsSave(bool needsSave) noexcept
 {
     if (needsSave == m_modified) return;
     m_modified = needsSave;

@@ -220,7 +220,8 @@ int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
     m_serializeDataState.Initialize(ChunkPath(), false, true);
     if (!IsRestorableWholeState(root)) return 0;
 
-    TakeHoldToken();
+    // The restore holds the audio side like any other holder.
+    while (!TryTakeHoldToken()) std::this_thread::yield();
     while (!TryLockSynth()) std::this_thread::yield();
     SetSynthThreadLocked(true);
     const bool restored = RestoreWholeState(root, true, true);

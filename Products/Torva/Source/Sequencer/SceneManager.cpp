@@ -1,6 +1,7 @@
 #include "SceneManager.h"
 
 #include "LifecycleTrace.h"
+#include "Message.h"
 
 SceneManager::SceneManager()
 {
@@ -10,4 +11,9 @@ SceneManager::SceneManager()
 SceneManager::~SceneManager()
 {
     LifecycleTrace::Record("-SceneManager");
+}
+
+void SceneManager::HandleMessage(VMessaging::Message* message) noexcept
+{
+    if (message) m_calls.Add(kMessage, message->GetMessageType());
 }

@@ -4,6 +4,9 @@
 
 #include "StandInCalls.h"
 
+namespace VMessaging {
+class Message;
+}
 class Torva;
 
 class SceneManager
@@ -23,6 +26,9 @@ public:
         kSceneChanges,
         kEndOfBlock,
         kAddSceneChange,
+        kMessage, // a = type
+        kReset,
+        kBypassTrack, // a = track
     };
     // Audio thread.
     void ProcessStartOfBlock() noexcept { m_calls.Add(kStartOfBlock); }
@@ -31,6 +37,10 @@ public:
     void ProcessSceneChanges(unsigned start, unsigned end) noexcept { m_calls.Add(kSceneChanges, start, end); }
     void ProcessEndOfBlock(unsigned frames) noexcept { m_calls.Add(kEndOfBlock, frames); }
     void AddSceneChange(int scene, double offset, bool on) noexcept { m_calls.Add(kAddSceneChange, scene, offset, on); }
+    // Messages of the scenes' range. Audio thread.
+    void HandleMessage(VMessaging::Message* message) noexcept;
+    void Reset() noexcept { m_calls.Add(kReset); }
+    void SetBypassTrack(int track) noexcept { m_calls.Add(kBypassTrack, track); }
     StandInCalls<256>& Calls() noexcept { return m_calls; }
 
 private:

@@ -1,6 +1,7 @@
 #include "SongSequencer.h"
 
 #include "LifecycleTrace.h"
+#include "Message.h"
 #include "Torva.h"
 
 SongSequencer::SongSequencer()
@@ -17,4 +18,9 @@ void SongSequencer::ProcessStartOfBlock(double position, unsigned frames, unsign
 {
     const bool jumped = m_torva && m_torva->GetTimeInfo()->HasPositionJumped();
     m_calls.Add(jumped ? kStartOfBlockAfterJump : kStartOfBlock, position, frames, start);
+}
+
+void SongSequencer::HandleMessage(VMessaging::Message* message) noexcept
+{
+    if (message) m_calls.Add(kMessage, message->GetMessageType());
 }

@@ -6,6 +6,9 @@
 
 #include <atomic>
 
+namespace VMessaging {
+class Message;
+}
 class Torva;
 
 class SongSequencer
@@ -27,6 +30,14 @@ public:
         kEndOfBlock,
         kTransportChange,
         kSetActive,
+        kMessage, // a = type
+        kReplaceSong,
+        kArmRecording,
+        kDisarmRecording,
+        kResync,
+        kStopRecording,
+        kReset,
+        kBypassTrack, // a = track
     };
     // Audio thread.
     void ProcessStartOfBlock(double position, unsigned frames, unsigned start) noexcept;
@@ -42,12 +53,43 @@ public:
         m_active.store(active, std::memory_order_relaxed);
         m_calls.Add(kSetActive, active, notify);
     }
-    // 0: not recording.
-    int GetRecordState() const noexcept { return 0; }
+    // 0: not recording, 2 recording.
+    int GetRecordState() const noexcept { return m_recordState; }
+    // Messages of the song's range and the new song. Audio thread.
+    void HandleMessage(VMessaging::Message* message) noexcept;
+    void HandleReplaceSongMessage(VMessaging::Message*) noexcept { m_calls.Add(kReplaceSong); }
+    void ArmRecording() noexcept { m_calls.Add(kArmRecording); }
+    void DisarmRecording() noexcept { m_calls.Add(kDisarmRecording); }
+    void StopRecording() noexcept
+    {
+        m_recordState = 0;
+        m_calls.Add(kStopRecording);
+    }
+    void ResyncSong() noexcept { m_calls.Add(kResync); }
+    void Reset() noexcept { m_calls.Add(kReset); }
+    void SetBypassTrack(int track) noexcept { m_calls.Add(kBypassTrack, track); }
+    // The stand-in's loop is the one a test sets; without a loop the position
+    // is the one given.
+    bool IsLoopActive() const noexcept { return m_loopActive; }
+    double GetPpqPosAccountingForInternalLoop(double position) const noexcept { return position; }
+    double GetCurrentLoopStartQN() const noexcept { return m_loopStart; }
+    void SetLastStopTimeQN(double position) noexcept { m_lastStop = position; }
+    double GetLastStopTimeQN() const noexcept { return m_lastStop; }
+    // Tests.
+    void SetStandInLoop(bool active, double start) noexcept
+    {
+        m_loopActive = active;
+        m_loopStart = start;
+    }
+    void SetStandInRecordState(int state) noexcept { m_recordState = state; }
     StandInCalls<256>& Calls() noexcept { return m_calls; }
 
 private:
     Torva* m_torva = nullptr;
     std::atomic<bool> m_active{false};
+    bool m_loopActive = false;
+    double m_loopStart = 0.0;
+    double m_lastStop = 0.0;
+    int m_recordState = 0;
     StandInCalls<256> m_calls;
 };

@@ -322,6 +322,14 @@ void StepPattern::TurnOffAllSteps() noexcept
     FOR_EACH_TRACK_UNLESS_LOCKED(TurnOffAllSteps());
 }
 
+bool StepPattern::ClearEditorSelections() noexcept
+{
+    bool cleared = false;
+    for (unsigned t = 0; t < kMaxTracks; ++t)
+        if (Track* track = GetTrackPtr(t)) cleared = track->ClearEditorSelections() || cleared;
+    return cleared;
+}
+
 void StepPattern::QuantizeStepPositions(bool selectedOnly) noexcept
 {
     FOR_EACH_TRACK_UNLESS_LOCKED(QuantizeStepPositions(selectedOnly));

@@ -157,6 +157,9 @@ public:
     void DeleteAllNonEditorSelectedSteps() noexcept;
     void OffsetEditorSelectedStepVelocitiesBy(float delta) noexcept;
     void OffsetEditorSelectedGraphBy(float delta, Step::StepGraphItems item) noexcept;
+    // Every step of every track unselected, locks or not; true when any was
+    // selected. Audio thread.
+    bool ClearEditorSelections() noexcept;
 
     // Forwarded to one track (nothing for a missing one; the pattern's lock
     // is not asked). Audio thread.

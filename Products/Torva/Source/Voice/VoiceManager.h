@@ -3,6 +3,7 @@
 // sounds, records the click voices it is asked to start and counts the calls
 // the main object makes of it.
 
+#include "AudioFileMarkers.h"
 #include "StandInCalls.h"
 #include "VObject.h"
 
@@ -93,6 +94,30 @@ public:
         m_testValue = value;
     }
 
+    // The transport's and the preview's calls, recorded. Audio thread.
+    void DoPanic() noexcept { ++m_calls.panics; }
+    void KillPreviewVoice() noexcept { ++m_calls.previewKills; }
+    void SetPreviewLoopPoints(const AudioFileMarkers& markers) noexcept
+    {
+        m_calls.previewLoopStart = markers.GetStartSample();
+        m_calls.previewLoopEnd = markers.GetEndSample();
+    }
+    void SetPreviewVoiceLoopMode(bool loop) noexcept { m_calls.previewLoops = loop; }
+    void NoteOff(unsigned engine, unsigned pad, double offset, bool, float pitch) noexcept
+    {
+        ++m_calls.noteOffs;
+        m_calls.lastNoteOff = {static_cast<int>(engine), static_cast<int>(pad), offset, pitch};
+    }
+    void SetForcedLayersFallThrough(bool on) noexcept { m_forcedLayersFallThrough = on; }
+    bool GetForcedLayersFallThrough() const noexcept { return m_forcedLayersFallThrough; }
+
+    struct NoteOffCall
+    {
+        int engine = -1;
+        int pad = -1;
+        double offset = 0.0;
+        float pitch = 0.0f;
+    };
     struct Calls
     {
         int processAllVoices = 0;
@@ -104,6 +129,13 @@ public:
         int killAllVoices = 0;
         int updateMuteAndSolo = 0;
         int lastMuteAndSolo[3] = {0, 0, 0};
+        int panics = 0;
+        int previewKills = 0;
+        uint32_t previewLoopStart = 0;
+        uint32_t previewLoopEnd = 0;
+        bool previewLoops = false;
+        int noteOffs = 0;
+        NoteOffCall lastNoteOff;
     };
     const Calls& GetCalls() const { return m_calls; }
 
@@ -140,6 +172,7 @@ private:
     StandInCalls<1024> m_subBlocks;
     IVoiceDelegate* m_delegate = nullptr;
     Calls m_calls;
+    bool m_forcedLayersFallThrough = false;
     int m_testChannel = -1;
     float m_testValue = 0.0f;
 };

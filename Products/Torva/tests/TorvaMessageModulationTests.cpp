@@ -1,0 +1,159 @@
+// The global modulation sources through the road: slots filled, replaced and
+// cleared with every let-go modulator back on the editor side, the settings
+// of a slot, polarity, removing a source's destinations and names.
+#include "Modulator.h"
+#include "TorvaMessageRoad.h"
+#include "VFixedString.h"
+
+namespace {
+
+using namespace TorvaTest;
+using MT = MessageType::EMessageType;
+using Handed = std::vector<const VFoundation::VObject*>;
+
+class ModulationMessages : public MessageRoadTest
+{
+protected:
+    // e_setModulationSourceParameter as the panels post it.
+    const RoadRecorder& Parameter(int slot, int parameter, int column, float value)
+    {
+        using Panel = VMessaging::TMessage<1, 4>;
+        EXPECT_TRUE(Post<Panel>(MT::e_setModulationSourceParameter, {11}, {slot, parameter, column, value}));
+        Drain();
+        return Take();
+    }
+};
+
+TEST_F(ModulationMessages, SlotsAreFilledReplacedAndClearedWithEveryOldModulatorHandedBack)
+{
+    const auto first = VFoundation::MakeRef<Modulator>();
+    const auto second = VFoundation::MakeRef<Modulator>();
+    const struct
+    {
+        const char* what;
+        uint32_t type;
+        VFoundation::SValue slot;
+        VFoundation::VObject* object;
+        Modulator* after;
+        Handed handed;
+    } rows[] = {
+        {"into an empty slot", MT::e_setModulationSource, 261, first.get(), first.get(), {}},
+        {"the same again", MT::e_setModulationSource, 5, first.get(), first.get(), {first.get()}},
+        {"replaced", MT::e_setModulationSource, 5, second.get(), second.get(), {first.get()}},
+        {"cleared", MT::e_clearModulationSource, 5, nullptr, nullptr, {second.get()}},
+        {"cleared when empty", MT::e_clearModulationSource, 5, nullptr, nullptr, {}},
+        {"nothing into an empty slot", MT::e_setModulationSource, 5, nullptr, nullptr, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const RoadRecorder& taken = Apply(row.type, {6}, row.slot, row.object);
+        EXPECT_EQ(m_torva->GetModulator(5).get(), row.after);
+        EXPECT_EQ(taken.handedBack, row.handed);
+        ASSERT_EQ(Types(taken), std::vector<uint32_t>{MT::e_updateModulationSourceChanged});
+        EXPECT_EQ(taken.notices.At(0).index[0], 6);
+        EXPECT_EQ(taken.notices.At(0).value[0], 5.0) << "the slot, by its low byte";
+        EXPECT_TRUE(m_torva->NeedsSave());
+    }
+    // Slot 16 and up: nothing changes and the modulator goes straight back.
+    const RoadRecorder& outside = Apply(MT::e_setModulationSource, {0}, 16, first.get());
+    EXPECT_EQ(outside.handedBack, Handed{first.get()});
+    EXPECT_EQ(outside.notices.Count(), 0);
+    EXPECT_EQ(first->RetainCount(), 1) << "only the test holds it now";
+}
+
+// Where the new slot's generator then stands is the slot's own positioning,
+// tested with the slots; here: it is installed while playing and while stopped.
+TEST_F(ModulationMessages, ANewModulatorIsInstalledWhetherTheTransportRunsOrNot)
+{
+    for (const bool playing : {false, true})
+    {
+        SCOPED_TRACE(playing);
+        const auto modulator = Modulator::AllocateModulator(Modulator::kMiniSequencer);
+        Time().SetSongPosition(6.5);
+        Time().SetPlaying(playing);
+        Apply(MT::e_setModulationSource, {}, 2, modulator.get());
+        EXPECT_EQ(m_torva->GetGlobalModulator(2).get(), modulator.get());
+    }
+    Time().SetPlaying(false);
+}
+
+TEST_F(ModulationMessages, SettingsOfAFilledSlotAndNothingForAnEmptyOne)
+{
+    // A step sequencer has rows enough for parameter 7.
+    const auto modulator = Modulator::AllocateModulator(Modulator::kMiniSequencer);
+    m_torva->SetModulator(3, modulator);
+    EXPECT_EQ(Apply(MT::e_setModulationSourceTrigger, {2, 40}, 3, true).notices.Count(), 0);
+    EXPECT_TRUE(modulator->WillTriggerOnPad(2, 40));
+    Apply(MT::e_setModulationSourceTransportStart, {}, 3, true);
+    EXPECT_TRUE(modulator->ResetsOnTransportStarted());
+    Apply(MT::e_setModulationSourcePatternChange, {6}, 3, true);
+    EXPECT_NE((modulator->GetEngineTriggers() >> (6 * 8)) & 0xffu, 0u);
+
+    // Parameters arrive in the panels' class; the parameter is an unsigned byte.
+    const RoadRecorder& taken = Parameter(3, 256 + 7, 4, 0.625f);
+    EXPECT_FLOAT_EQ(modulator->GetParameter(7, Defines::QuellixSources(4)), 0.625f);
+    ASSERT_EQ(Types(taken), std::vector<uint32_t>{MT::e_updateModulationSourceParamChanged});
+    EXPECT_EQ(taken.notices.At(0).index[0], 11);
+    EXPECT_EQ(taken.notices.At(0).value[0], 3.0);
+    EXPECT_EQ(taken.notices.At(0).value[1], 263.0) << "the parameter as sent";
+
+    // An empty slot: nothing, and no notice.
+    for (uint32_t type : {MT::e_setModulationSourceTrigger, MT::e_setModulationSourceTransportStart,
+                          MT::e_setModulationSourcePatternChange})
+        EXPECT_EQ(Apply(type, {2, 40}, 9, true).notices.Count(), 0) << MessageType::kMessageTypeStrings[type];
+    EXPECT_EQ(Parameter(9, 1, 0, 0.5f).notices.Count(), 0);
+}
+
+TEST_F(ModulationMessages, PolarityScalesAndOffsetsOnlyItsSource)
+{
+    const RoadRecorder& taken = Apply(MT::e_setModulationSourcePolarMode, {4}, 3, false);
+    EXPECT_FALSE(m_torva->GetModulationPolarity(3));
+    EXPECT_FLOAT_EQ(m_torva->GetModulationGain(3), 2.0f);
+    EXPECT_FLOAT_EQ(m_torva->GetModulationSubtractor(3), 1.0f);
+    for (int other : {2, 4, 28})
+    {
+        EXPECT_TRUE(m_torva->GetModulationPolarity(other));
+        EXPECT_FLOAT_EQ(m_torva->GetModulationGain(other), 1.0f);
+        EXPECT_FLOAT_EQ(m_torva->GetModulationSubtractor(other), 0.0f);
+    }
+    ASSERT_EQ(Types(taken), std::vector<uint32_t>{MT::e_updateModulationSourcePolarStateChanged});
+    EXPECT_EQ(taken.notices.At(0).index[0], 4);
+    EXPECT_EQ(taken.notices.At(0).value[0], 3.0);
+    Apply(MT::e_setModulationSourcePolarMode, {}, 3, true);
+    EXPECT_FLOAT_EQ(m_torva->GetModulationGain(3), 1.0f);
+    EXPECT_FLOAT_EQ(m_torva->GetModulationSubtractor(3), 0.0f);
+    EXPECT_EQ(Apply(MT::e_setModulationSourcePolarMode, {}, 29, false).notices.Count(), 0) << "no source 29";
+}
+
+TEST_F(ModulationMessages, RemovingASourcesDestinationsClearsItsColumnEverywhere)
+{
+    const auto modulator = Modulator::AllocateModulator(Modulator::kMiniSequencer);
+    m_torva->SetModulator(0, modulator);
+    modulator->SetParameter(2, Defines::QuellixSources(6), 0.4f);
+    modulator->SetParameter(2, Defines::QuellixSources(7), 0.3f);
+    EXPECT_EQ(Types(Apply(MT::e_removeModulationSourceDestinations, {}, 6)), std::vector<uint32_t>{MT::e_updateAll});
+    EXPECT_EQ(modulator->GetParameter(2, Defines::QuellixSources(6)), 0.0f);
+    EXPECT_FLOAT_EQ(modulator->GetParameter(2, Defines::QuellixSources(7)), 0.3f);
+    EXPECT_EQ(Types(Apply(MT::e_removeModulationSourceDestinations, {}, 20)), std::vector<uint32_t>{MT::e_updateAll})
+        << "also when nothing used the source";
+}
+
+TEST_F(ModulationMessages, NamesAreCopiedAndEveryNameObjectGoesBack)
+{
+    const auto modulator = VFoundation::MakeRef<Modulator>();
+    m_torva->SetModulator(1, modulator);
+    const auto name = VFoundation::MakeRef<VFoundation::VFixedString<64>>("Wobble");
+    const RoadRecorder& named = Apply(MT::e_setModulationSourceName, {2}, 1, name.get());
+    EXPECT_STREQ(modulator->GetName().CString(), "Wobble");
+    EXPECT_EQ(named.handedBack, Handed{name.get()});
+    EXPECT_EQ(Types(named), std::vector<uint32_t>{MT::e_updateModulationSourceNameChanged});
+
+    const RoadRecorder& empty = Apply(MT::e_setModulationSourceName, {2}, 8, name.get());
+    EXPECT_EQ(empty.handedBack, Handed{name.get()}) << "an empty slot keeps no name either";
+    EXPECT_EQ(Types(empty), std::vector<uint32_t>{MT::e_updateModulationSourceNameChanged});
+    EXPECT_EQ(Apply(MT::e_setModulationSourceName, {2}, 1).notices.Count(), 0) << "no name, no notice";
+    EXPECT_EQ(name->RetainCount(), 1);
+}
+
+} // namespace
