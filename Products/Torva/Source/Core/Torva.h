@@ -788,7 +788,9 @@ private:
     int m_lastListSize = 0;
     int m_midiEventCount = 0;
     int m_sendQueueCount = 0;
-    bool m_sendActiveSensing = true;
+    // The MIDI-out switches: set by messages on the audio side, read by the
+    // editor and the whole state.
+    std::atomic<bool> m_sendActiveSensing{true};
     int m_activeSensingCountdown = 44100;
     int m_activeSensingInterval = 44100;
     VFoundation::VObjectRef<Binding> m_pendingLearnBinding;
@@ -814,8 +816,8 @@ private:
     SongSequencer m_songSequencer;
     int32_t m_sampleRate = 44100;
     int32_t m_exportSampleRate = 44100;
-    bool m_sendMIDINotes = true;
-    bool m_sendMIDICCs = true;
+    std::atomic<bool> m_sendMIDINotes{true};
+    std::atomic<bool> m_sendMIDICCs{true};
     VMessaging::TMessage<6, 3> m_scratchMessage;
     static constexpr int kImmediateLevels = 4;
     VMessaging::TMessage<6, 3> m_immediateMessages[kImmediateLevels];

@@ -246,8 +246,8 @@ void Torva::SerializeToData(SerializationNode& node)
     if (m_sampler) node.SerializeChild(SString("Sampler"), *m_sampler, store);
     node.SerializeChild(SString("Metronome"), m_metronome, store);
 
-    node.SetAttribute(SString("SendMIDINotes"), m_sendMIDINotes);
-    node.SetAttribute(SString("SendMIDICCs"), m_sendMIDICCs);
+    node.SetAttribute(SString("SendMIDINotes"), m_sendMIDINotes.load());
+    node.SetAttribute(SString("SendMIDICCs"), m_sendMIDICCs.load());
     node.SetAttribute(SString("CurrentEngine"), static_cast<int32_t>(GetCurrentEngineIndex()));
     node.SetAttribute(SString("PreviewVolume"), m_previewOutputVolume);
     node.SetAttribute(SString("PreviewOutput"),
