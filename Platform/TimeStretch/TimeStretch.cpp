@@ -53,16 +53,18 @@ constexpr RubberBandStretcher::Options kCommon =
     RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionThreadingNever;
 
 // Both options run the faster engine: the finer one costs several times as
-// much per voice, more than sixteen voices can afford.
+// much per voice, more than sixteen voices can afford. Its crisp and mixed
+// transients reset phases in real-time mode and leave a steady tone up to
+// 20 cents off its pitch; the smooth setting keeps it within a cent.
 bool OptionsFor(long code, RubberBandStretcher::Options& options) noexcept
 {
     switch (code)
     {
     case kDiracEngineDefault:
-        options = kCommon | RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionTransientsCrisp;
+        options = kCommon | RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionTransientsSmooth;
         return true;
     case kDiracEngineFast:
-        options = kCommon | RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionTransientsCrisp |
+        options = kCommon | RubberBandStretcher::OptionEngineFaster | RubberBandStretcher::OptionTransientsSmooth |
                   RubberBandStretcher::OptionWindowShort;
         return true;
     case TimeStretch::kFinerEngine:

@@ -31,7 +31,7 @@ typedef struct DiracEngine* DiracHandle;
 // filled; a short count leaves the rest silent.
 typedef long (*DiracReadCallback)(float** channels, long frames, void* userData);
 
-// Both run Rubber Band's faster engine (R2) with crisp transients; the fast
+// Both run Rubber Band's faster engine (R2) with smooth transients; the fast
 // one with the short window.
 enum
 {
