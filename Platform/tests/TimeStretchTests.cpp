@@ -14,8 +14,8 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 
-// A source the engine pulls from: an impulse (or a sine) and a count of
-// what was asked for.
+// A source the engine pulls from: a click of 24 frames (or a sine) and a
+// count of what was asked for.
 struct Source
 {
     long position = 0;
@@ -32,7 +32,8 @@ struct Source
         s.pulled += frames;
         for (long i = 0; i < frames; ++i, ++s.position)
         {
-            float v = s.position == s.impulseAt ? 1.0f : 0.0f;
+            const long k = s.position - s.impulseAt;
+            float v = s.impulseAt >= 0 && k >= 0 && k < 24 ? (k % 2 ? -0.9f : 0.9f) : 0.0f;
             if (s.sineHz > 0.0) v = static_cast<float>(0.5 * std::sin(2.0 * M_PI * s.sineHz * s.position / kRate));
             channels[0][i] = v;
             channels[1][i] = -v;
@@ -71,6 +72,16 @@ long Peak(const std::vector<float>& v)
     for (size_t i = 0; i < v.size(); ++i)
         if (std::fabs(v[i]) > std::fabs(v[static_cast<size_t>(best)])) best = static_cast<long>(i);
     return best;
+}
+
+// The first frame at a quarter of the peak: the stretcher smears a click
+// over its window, so its peak may come later than its start.
+long Onset(const std::vector<float>& v)
+{
+    const float peak = std::fabs(v[static_cast<size_t>(Peak(v))]);
+    for (size_t i = 0; i < v.size(); ++i)
+        if (std::fabs(v[i]) >= 0.25f * peak) return static_cast<long>(i);
+    return -1;
 }
 
 const long kCodes[] = {kDiracEngineDefault, kDiracEngineFast};
@@ -144,13 +155,15 @@ TEST(TimeStretchKit, PropertiesAreHeldAndReadBack)
     }
 }
 
-// An impulse on the first input frame comes out within a millisecond of the
-// first output frame at any factors and block length: the start pad and
-// delay put input frame 0 at output 0.
+// A click on the first input frame comes out at the first output frame for
+// any block length: the start pad and delay put input frame 0 at output 0
+// (a millisecond unstretched; stretched, the smooth stretcher places a
+// click on its frame grid, within 5 ms, where an uncompensated start would
+// lag by its whole delay of 10 to 20 ms).
 TEST(TimeStretchKit, OnsetStaysWhereTheInputPutsIt)
 {
     for (long code : kCodes)
-        for (double factor : {1.0, 1.25, 0.8, 4.0})
+        for (double factor : {1.0, 1.25, 0.8, 0.5, 4.0})
             for (long block : {32L, 7L, 2000L})
             {
                 SCOPED_TRACE(::testing::Message() << "engine " << code << " factor " << factor << " block " << block);
@@ -161,7 +174,8 @@ TEST(TimeStretchKit, OnsetStaysWhereTheInputPutsIt)
                 DiracSetProperty(kDiracPropertyTimeFactor, e.handle, factor);
                 DiracSetProperty(kDiracPropertyPitchFactor, e.handle, factor == 1.0 ? 1.0 : std::exp2(2.0 / 12.0));
                 const std::vector<float> out = e.Render(6000, block);
-                EXPECT_LT(Peak(out), 48);
+                EXPECT_GE(Onset(out), 0);
+                EXPECT_LT(Onset(out), factor == 1.0 ? 48 : 240);
                 EXPECT_GT(std::fabs(out[static_cast<size_t>(Peak(out))]), 0.2f);
             }
 }
@@ -212,7 +226,7 @@ TEST(TimeStretchKit, ShortReadsAreSilentAndResetStartsAfresh)
         source.position = 0;
         DiracReset(e.handle);
         std::vector<float> out = e.Render(4000);
-        EXPECT_NEAR(static_cast<double>(Peak(out)), 1000.0, 24.0);
+        EXPECT_NEAR(static_cast<double>(Onset(out)), 1000.0, 48.0);
         // Nothing of the sine before the impulse.
         for (long i = 0; i < 500; ++i) ASSERT_LT(std::fabs(out[static_cast<size_t>(i)]), 1e-3f) << i;
 

@@ -9,11 +9,13 @@
 #include "../tests/VoicePlaybackFakes.h"
 
 #include "AllocationCounter.h"
+#include "AudioFileManager.h"
 #include "FloatingPointRounding.h"
 #include "Layer.h"
 #include "Pad.h"
 #include "TimeStretch.h"
 #include "VAccelerate.h"
+#include "VAudioLibrary.h"
 #include "VDSPLibrary.h"
 #include "VHostArchitecture.h"
 #include "VSound.h"
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -44,6 +48,7 @@ void InitializeOnce()
         VFoundation::VHostArchitecture::VCPUInfo::InitializeClass();
         VFoundation::VAccelerate::Initialize();
         VDSP::InitializeLibrary();
+        VAudio::InitializeLibrary();
     });
 }
 
@@ -310,8 +315,77 @@ void FilteredAndStretchedVoices(benchmark::State& state)
     state.counters["allocations"] = static_cast<double>(allocations);
 }
 
+// Side by side with an outside tool (scripts/bench): the file named by
+// TORVA_STRETCH_IN through a time-stretch voice at time factor 1.25 and +2
+// semitones, written as a 32-bit float WAV to TORVA_STRETCH_OUT; "wall" is
+// the render's time per second of output. Skipped without the variables.
+void StretchFileSideBySide(benchmark::State& state)
+{
+    const char* in = std::getenv("TORVA_STRETCH_IN");
+    const char* out = std::getenv("TORVA_STRETCH_OUT");
+    if (!in || !out)
+    {
+        state.SkipWithError("TORVA_STRETCH_IN and TORVA_STRETCH_OUT name the files");
+        return;
+    }
+    InitializeOnce();
+    AudioFileManager manager;
+    VFoundation::VObjectRef<AudioFile> file = manager.LoadSample(VFoundation::SString(in), false, false);
+    if (!file || !file->HasAudioBuffer())
+    {
+        state.SkipWithError("the input does not load");
+        return;
+    }
+    VoiceBench bench;
+    Layer& layer = bench.AddLayer(0, file);
+    layer.GetStartEndMarkers().Initialize(0, file->GetNumberOfFrames());
+    VoiceBench::Stretch(layer, Layer::Default);
+    bench.AddVoices(1, true, layer);
+    const auto frames = static_cast<size_t>(file->GetNumberOfFrames() / file->GetSampleRate() * kTimeFactor * kRate);
+    std::vector<float> interleaved(frames * 2);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        bench.Start(0);
+        const auto begin = std::chrono::steady_clock::now();
+        float* bus[2] = {bench.delegate.GetTemporaryAudioBuffer(7), bench.delegate.GetTemporaryAudioBuffer(8)};
+        for (size_t done = 0; done < frames; done += 32)
+        {
+            const auto n = static_cast<int>(std::min<size_t>(32, frames - done));
+            bench.Render(n);
+            for (int i = 0; i < n; ++i)
+            {
+                interleaved[2 * (done + static_cast<size_t>(i))] = bus[0][i];
+                interleaved[2 * (done + static_cast<size_t>(i)) + 1] = bus[1][i];
+            }
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    state.counters["wall-per-output-second-ms"] = 1000.0 * seconds / (static_cast<double>(frames) / kRate);
+    FILE* f = std::fopen(out, "wb");
+    if (!f) return;
+    const auto put32 = [f](uint32_t v) { std::fwrite(&v, 4, 1, f); };
+    const auto put16 = [f](uint16_t v) { std::fwrite(&v, 2, 1, f); };
+    const auto bytes = static_cast<uint32_t>(interleaved.size() * sizeof(float));
+    std::fwrite("RIFF", 1, 4, f);
+    put32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    put32(16);
+    put16(3);
+    put16(2);
+    put32(static_cast<uint32_t>(kRate));
+    put32(static_cast<uint32_t>(kRate) * 8);
+    put16(8);
+    put16(32);
+    std::fwrite("data", 1, 4, f);
+    put32(bytes);
+    std::fwrite(interleaved.data(), 1, bytes, f);
+    std::fclose(f);
+}
+
 } // namespace
 
+BENCHMARK(StretchFileSideBySide)->Iterations(1);
 BENCHMARK(StretchKit)->ArgName("engine")->Arg(kDiracEngineDefault)->Arg(kDiracEngineFast)->Arg(TimeStretch::kFinerEngine);
 BENCHMARK(StretchNoteStart)->ArgName("engine")->Arg(kDiracEngineDefault)->Arg(kDiracEngineFast)->Arg(TimeStretch::kFinerEngine);
 BENCHMARK(StretchVoice)->ArgName("option")->Arg(Layer::Default)->Arg(Layer::Fast);
