@@ -1,9 +1,8 @@
 // The time-stretching kit as the voices use it: input pulled through the
-// callback, the onset kept in place by the start pad and delay, the factors,
-// and no allocation or lock in the audio-thread calls.
+// callback, the onset kept in place by the start pad and delay, and the
+// factors. (Its real-time test runs with the voice's, in the instrument's
+// tests: the platform's tests see no test support of the layers above.)
 #include "TimeStretch.h"
-
-#include "ScopedRealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -235,42 +234,5 @@ TEST(TimeStretchKit, ShortReadsAreSilentAndResetStartsAfresh)
         DiracReset(e.handle);
         out = e.Render(9600);
         for (float v : out) ASSERT_LT(std::fabs(v), 1e-3f);
-    }
-}
-
-TEST(TimeStretchKit, AudioThreadCallsNeitherAllocateNorLock)
-{
-    for (long code : kCodes)
-    {
-        SCOPED_TRACE(code);
-        Source source;
-        source.sineHz = 1000.0;
-        Engine e(code, source);
-        std::vector<float> left(32), right(32);
-        float* channels[2] = {left.data(), right.data()};
-        DiracSetProperty(kDiracPropertyTimeFactor, e.handle, 1.25);
-        DiracSetProperty(kDiracPropertyPitchFactor, e.handle, std::exp2(2.0 / 12.0));
-        DiracProcess(channels, 32, e.handle);
-        {
-            TorvaTest::ScopedRealtimeCheck check("steady state");
-            for (int i = 0; i < 3000; ++i) DiracProcess(channels, 32, e.handle);
-        }
-        // Notes at other factors, one at a pitch of exactly 1, each then
-        // modulated across the range.
-        const double starts[][2] = {{0.7, 1.0}, {1.0, 1.0}, {3.0, 0.6}, {1.25, 1.5}, {0.25, 1.0}, {0.5, 0.5}};
-        for (const auto& factors : starts)
-        {
-            TorvaTest::ScopedRealtimeCheck check("a note start and its changes");
-            DiracReset(e.handle);
-            DiracSetProperty(kDiracPropertyTimeFactor, e.handle, factors[0]);
-            DiracSetProperty(kDiracPropertyPitchFactor, e.handle, factors[1]);
-            for (int i = 0; i < 200; ++i) DiracProcess(channels, 32, e.handle);
-            DiracSetProperty(kDiracPropertyTimeFactor, e.handle, 8.0);
-            DiracSetProperty(kDiracPropertyPitchFactor, e.handle, 0.5);
-            for (int i = 0; i < 100; ++i) DiracProcess(channels, 32, e.handle);
-            DiracSetProperty(kDiracPropertyTimeFactor, e.handle, 0.5);
-            DiracSetProperty(kDiracPropertyPitchFactor, e.handle, 2.0);
-            for (int i = 0; i < 100; ++i) DiracProcess(channels, 32, e.handle);
-        }
     }
 }

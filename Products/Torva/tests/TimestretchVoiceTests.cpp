@@ -351,3 +351,53 @@ TEST_F(StretchedNote, ObjectCreationMarkerIsRestoredAfterEveryProcess)
     }
     EXPECT_TRUE(m_voice->UsesTimeStretch());
 }
+
+// The kit's audio-thread calls on their own, beyond what a note asks: steady
+// state, note starts at other factors (one at a pitch of exactly 1), and the
+// factors moved across their range mid-note.
+TEST(TimeStretchKitRealtime, CallsNeitherAllocateNorLock)
+{
+    struct Sine
+    {
+        long position = 0;
+        static long Read(float** channels, long frames, void* user)
+        {
+            auto& s = *static_cast<Sine*>(user);
+            for (long i = 0; i < frames; ++i, ++s.position)
+                channels[0][i] = channels[1][i] = 0.5f * static_cast<float>(std::sin(0.13 * s.position));
+            return frames;
+        }
+    };
+    for (long code : {kDiracEngineDefault, kDiracEngineFast})
+    {
+        SCOPED_TRACE(code);
+        Sine source;
+        DiracHandle e = DiracCreate(code, 2, &Sine::Read, &source, kStretchRate);
+        ASSERT_TRUE(e);
+        std::vector<float> left(32), right(32);
+        float* channels[2] = {left.data(), right.data()};
+        DiracSetProperty(kDiracPropertyTimeFactor, e, 1.25);
+        DiracSetProperty(kDiracPropertyPitchFactor, e, std::exp2(2.0 / 12.0));
+        DiracProcess(channels, 32, e);
+        {
+            TorvaTest::ScopedRealtimeCheck check("steady state");
+            for (int i = 0; i < 3000; ++i) DiracProcess(channels, 32, e);
+        }
+        const double starts[][2] = {{0.7, 1.0}, {1.0, 1.0}, {3.0, 0.6}, {1.25, 1.5}, {0.25, 1.0}, {0.5, 0.5}};
+        for (const auto& factors : starts)
+        {
+            TorvaTest::ScopedRealtimeCheck check("a note start and its changes");
+            DiracReset(e);
+            DiracSetProperty(kDiracPropertyTimeFactor, e, factors[0]);
+            DiracSetProperty(kDiracPropertyPitchFactor, e, factors[1]);
+            for (int i = 0; i < 200; ++i) DiracProcess(channels, 32, e);
+            DiracSetProperty(kDiracPropertyTimeFactor, e, 8.0);
+            DiracSetProperty(kDiracPropertyPitchFactor, e, 0.5);
+            for (int i = 0; i < 100; ++i) DiracProcess(channels, 32, e);
+            DiracSetProperty(kDiracPropertyTimeFactor, e, 0.5);
+            DiracSetProperty(kDiracPropertyPitchFactor, e, 2.0);
+            for (int i = 0; i < 100; ++i) DiracProcess(channels, 32, e);
+        }
+        DiracDestroy(e);
+    }
+}
