@@ -88,7 +88,10 @@ TorvaVoice::TorvaVoice(bool timeStretchVoice, bool preview)
     Initialize();
 }
 
-TorvaVoice::~TorvaVoice() = default;
+TorvaVoice::~TorvaVoice()
+{
+    DestroyTimeStretch();
+}
 
 void TorvaVoice::Initialize() noexcept
 {
@@ -129,6 +132,7 @@ void TorvaVoice::SetSampleRate(float rate)
     m_freeAHREnvelope.SetSampleRate(rate, rate, 1);
     m_vintage.SetSampleRate(rate, rate, 1);
     m_playback.SetSampleRate(rate);
+    InitializeTimeStretch();
 }
 
 void TorvaVoice::SetBlockSize(int)
@@ -196,6 +200,8 @@ void TorvaVoice::Initialize(const Step& step, Layer* layer, AudioFile* file, dou
     m_cutGain = 1.0f;
     m_firstBlock = true;
     m_freeEnvelopeNeeded = true;
+    m_activeTimeStretch = nullptr;
+    m_usesTimeStretch = false;
     SetAudioFile(file);
     if (live && stepIndex != -1) m_step.Initialize();
 }
@@ -300,6 +306,7 @@ void TorvaVoice::SetupVoiceForPlayback() noexcept
     if (m_live) m_releaseTime = -1.0;
     const int mode = m_layer->GetLayerPlaybackMode();
     if (mode == Layer::OneShot || mode == Layer::OneShotLengthBound) m_releaseTime = -1.0;
+    SetupTimeStretch();
     m_playback.m_reversed = m_layer->IsReversed();
     m_playback.InitPlaybackPosition();
     m_vintage.Reset();
@@ -315,6 +322,8 @@ void TorvaVoice::SetupPreviewVoice() noexcept
 {
     m_startTime = m_startDelay;
     m_releaseTime = -1.0;
+    m_usesTimeStretch = false;
+    m_activeTimeStretch = nullptr;
     m_outputGain = m_delegate->GetPreviewOutputVolume();
     m_state = kPlaying;
     m_released = false;
@@ -459,7 +468,9 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     UpdateParameters(static_cast<int>(n));
 
     const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
-    const unsigned produced = vintage ? ProcessAudioVintage(n) : ProcessAudio(n);
+    const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
+                              : vintage          ? ProcessAudioVintage(n)
+                                                 : ProcessAudio(n);
 
     if (m_layer && Base(Layer::FilterActive) >= 0.5f)
     {

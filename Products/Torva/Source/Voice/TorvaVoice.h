@@ -30,6 +30,7 @@ class EngineState;
 class IVoiceDelegate;
 class IVoiceHandlerDelegate;
 class PadState;
+struct DiracEngine;
 
 class TorvaVoice : public VFoundation::VObject
 {
@@ -66,7 +67,8 @@ public:
                     int layerIndex, int pad, int engine, int stepIndex, unsigned pattern, bool live,
                     int velocity, double duration, double shift) noexcept;
 
-    // Set-up: the rate of filter, envelopes, vintage model and playback.
+    // Set-up: the rate of filter, envelopes, vintage model and playback; a
+    // time-stretch voice makes its two stretching engines anew.
     void SetSampleRate(float rate);
     // Set-up: filter and vintage model get 32 whatever n is; takes the 21
     // scratch buffers from the delegate (set it first).
@@ -136,6 +138,13 @@ public:
     const float* GetRawModulation() const noexcept { return m_modRaw; }
     const Step& GetNoteStep() const noexcept { return m_noteStep; }
     bool IsFreeEnvelopeNeeded() const noexcept { return m_freeEnvelopeNeeded; }
+    // The note stretches: its layer asks for it and an engine is ready.
+    bool UsesTimeStretch() const noexcept { return m_usesTimeStretch; }
+    bool IsTimeStretchVoice() const noexcept { return m_timeStretchVoice; }
+    // The note's engine (null when it does not stretch), and engine A
+    // (Default) or B (Fast).
+    DiracEngine* GetActiveTimeStretchEngine() const noexcept { return m_activeTimeStretch; }
+    DiracEngine* GetTimeStretchEngine(int which) const noexcept { return m_timeStretchEngines[which & 1]; }
 
 private:
     // A layer's envelope values for the envelopes, from its rows.
@@ -180,6 +189,23 @@ private:
     bool IsLayerLooping() const noexcept;
     bool IsGatedOrLooping() const noexcept;
     bool LoopsNow() const noexcept;
+
+    // --- time stretching (TorvaVoiceTimestretch.cpp)
+    // Set-up: both engines destroyed and made anew at the voice's rate.
+    void InitializeTimeStretch();
+    void DestroyTimeStretch() noexcept;
+    // The note's engine by the layer's option, reset.
+    void SetupTimeStretch() noexcept;
+    // Time and pitch factor per chunk; the playback increment becomes 1.
+    void UpdateTimestretchParameters() noexcept;
+    double TimestretchFileTempo() const noexcept;
+    // The envelopes' time scale while stretching: the engine's time factor.
+    float TimestretchTimeScale() const noexcept;
+    // Renders n frames through the engine, which reads through DiracProc.
+    unsigned ProcessAudioTimestretch(unsigned n) noexcept;
+    // The engine's read callback: the voice's DiracProc. Audio thread.
+    static long DiracCallback(float** channels, long count, void* userData) noexcept;
+    long DiracProc(float** channels, long count) noexcept;
 
     // --- reading (TorvaVoicePlayback.cpp)
     // What the read does at loop points and near the end; fixed for a
@@ -259,6 +285,10 @@ private:
     bool m_closesLayer = false;
     bool m_freeEnvelopeNeeded = true;
     bool m_timeStretchVoice = false;
+    bool m_usesTimeStretch = false;
+    // The stretched read reached the file's end (or start, reversed): the
+    // position is held there, and every later frame is past the region.
+    bool m_timestretchReadEnded = false;
     bool m_routesToLayerBus = true;
     bool m_hasTrack = false;
     unsigned m_setupRegionStart = 0;
@@ -271,6 +301,9 @@ private:
     alignas(32) float m_modGains[kSources] = {};
     alignas(32) float m_modSubtractors[kSources] = {};
     unsigned m_outputChannels[2] = {0, 1};
+    // Engine A (Default) and B (Fast), and the one the note uses.
+    DiracEngine* m_timeStretchEngines[2] = {};
+    DiracEngine* m_activeTimeStretch = nullptr;
     EngineState* m_engineState = nullptr;
     PadState* m_padState = nullptr;
     SP1200Model m_vintage;

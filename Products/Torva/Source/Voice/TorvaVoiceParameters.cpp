@@ -83,6 +83,8 @@ void TorvaVoice::UpdateParameters(int n) noexcept
 
     m_outputGain = m_owner && m_owner->IsVoiceComputedToPlay(this) ? static_cast<float>(m_velocity) * kInverse127
                                                                     : 0.0f;
+    // Before the envelopes, which scale their times by the factor set here.
+    UpdateTimestretchParameters();
     UpdateEnvelopeParameters();
     UpdateMixParameters();
 }
@@ -251,7 +253,9 @@ void TorvaVoice::UpdateFilterParameters(int n) noexcept
 
 void TorvaVoice::UpdateEnvelopeParameters() noexcept
 {
-    const float timeScale = m_playback.m_increment > 0.0 ? static_cast<float>(1.0 / m_playback.m_increment) : 1.0f;
+    const float timeScale = m_usesTimeStretch             ? TimestretchTimeScale()
+                            : m_playback.m_increment > 0.0 ? static_cast<float>(1.0 / m_playback.m_increment)
+                                                           : 1.0f;
     const float* offsets = m_envelopeOffsets;
     float values[16];
     const auto length = static_cast<unsigned>(std::max(m_playback.m_regionLength, 0));

@@ -4,22 +4,13 @@
 #include "TorvaVoice.h"
 
 #include "IVoiceHandlerDelegate.h"
+#include "VoiceSampleRead.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr float kVintageStep = 0.0004884005f;
-
-// Third-order Hermite through yp, y0, y1, y2 at t in 0 .. 1.
-inline float Hermite(float yp, float y0, float y1, float y2, float t) noexcept
-{
-    const float d = y0 - y1;
-    const float c1 = (y1 - yp) * 0.5f;
-    const float c3 = (y2 - y0) * 0.5f + d + (d + c1);
-    const float c2 = -(d + c1) - c3;
-    return ((c3 * t + c2) * t + c1) * t + y0;
-}
 
 // The 12-bit converter's code of a sample. A converter saturates, so
 // samples outside -1 .. 1 (legal in float files) read as full scale instead
@@ -43,12 +34,8 @@ inline float VintageRead(uint32_t q0, uint32_t q1, float t) noexcept
     return VintageValue((q0 + (delta >> 8)) & 0xFFFFu);
 }
 
-inline int64_t Wrap(int64_t index, int64_t end) noexcept
-{
-    if (index >= 0 && index < end) return index;
-    const int64_t r = index % end;
-    return r < 0 ? r + end : r;
-}
+using VoiceSampleRead::Hermite;
+using VoiceSampleRead::Wrap;
 } // namespace
 
 TorvaVoice::ReadRules TorvaVoice::CurrentReadRules() const noexcept

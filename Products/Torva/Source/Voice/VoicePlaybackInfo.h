@@ -38,19 +38,10 @@ public:
     // increment = 2^(semitones / 12) x base ratio. Audio thread.
     void InitPitchOffset(double semitones) noexcept;
     // One step on, kept inside the file. Audio thread.
-    void AdvancePlaybackPosition() noexcept
-    {
-        if (m_reversed)
-        {
-            m_position -= m_increment;
-            if (m_position < 0.0) m_position = 0.0;
-        }
-        else
-        {
-            m_position += m_increment;
-            if (m_position > m_maxPosition) m_position = m_maxPosition;
-        }
-    }
+    void AdvancePlaybackPosition() noexcept { Advance(m_increment); }
+    // The same step at the file's own rate: a stretching engine does the
+    // pitch. Audio thread.
+    void AdvancePlaybackPositionTimestretch() noexcept { Advance(m_baseRatio); }
     // The wrap after reading frame f: a jump (the increment's fraction is
     // dropped), or a mirror and a turn of direction when alternating. Audio thread.
     void AdvancePlaybackInLoop(int64_t f, bool alternate) noexcept;
@@ -82,6 +73,19 @@ public:
     float m_previousFrameValues[2];
 
 private:
+    void Advance(double step) noexcept
+    {
+        if (m_reversed)
+        {
+            m_position -= step;
+            if (m_position < 0.0) m_position = 0.0;
+        }
+        else
+        {
+            m_position += step;
+            if (m_position > m_maxPosition) m_position = m_maxPosition;
+        }
+    }
     void Limit() noexcept
     {
         if (m_position < 0.0) m_position = 0.0;
