@@ -94,6 +94,8 @@ public:
     // ---- Identity
 
     unsigned GetIndex() const noexcept { return m_index; }
+    // The slot an engine built elsewhere is swapped into. Audio thread.
+    void SetIndex(unsigned index) noexcept { m_index = index; }
     const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
     const VFoundation::VFixedString<64>& GetKitName() const noexcept { return m_kitName; }
     // At most 63 characters. Audio thread.
