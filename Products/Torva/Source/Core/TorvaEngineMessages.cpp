@@ -228,8 +228,9 @@ void Torva::HandleEngineMessage(Message* message) noexcept
         VFoundation::VObjectRef<Engine> outgoing = std::move(m_engines[e]);
         m_engines[e] = std::move(incoming);
         Engine& now = *m_engines[e];
-        // The new engine plays on from where the old one stood.
-        now.GetEngineState().CopyFrom(outgoing->GetEngineState());
+        // The new engine plays on from where the old one stood. The state
+        // object moves over whole: a copy would lock each pad's browser text.
+        now.ExchangeEngineState(*outgoing);
         ReturnObjectToPool(outgoing);
         const EngineState& kept = now.GetEngineState();
         const int pad = kept.GetCurrentPad();
