@@ -1,5 +1,5 @@
-// Stand-ins of the edit handler groups and the pattern helpers the message
-// road calls: each is replaced in place by the issue that builds it.
+// Stand-ins of the edit handler groups the message road calls: each is
+// replaced in place by the issue that builds it.
 #include "Torva.h"
 
 void Torva::HandlePadMessage(VMessaging::Message*) noexcept {}
