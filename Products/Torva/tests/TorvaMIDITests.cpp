@@ -32,6 +32,21 @@ protected:
     {
         State(engine).SetPadSelection({pad, uint64_t{1} << pad});
     }
+    // The messages the MIDI input handed on, without what their handlers
+    // then told the song recorder.
+    std::vector<SeenMessage> HandedOn() const
+    {
+        std::vector<SeenMessage> on;
+        for (int i = 0; i < m_torva->handled.Count(); ++i)
+        {
+            const SeenMessage& seen = m_torva->handled.At(i);
+            if (seen.type != MT::e_songArmRecord && seen.type != MT::e_updateEngineMuteSoloState &&
+                (seen.type < MT::e_updatePatternStarted || seen.type > MT::e_updatePatternStopped) &&
+                seen.type != MT::e_updatePatternPower)
+                on.push_back(seen);
+        }
+        return on;
+    }
 };
 
 TEST_F(MIDIIn, TheStoreKeeps511EventsInOffsetOrderWithControllersFirstAtEqualOffsets)
@@ -94,13 +109,14 @@ TEST_F(MIDIIn, PadNotesPlayByPadModeAtTheirOffsetLimitedToTheBlockSize)
         m_torva->GetEngine(0)->SetPadMode(c.mode);
         m_torva->handled.Clear();
         BlockWith({c.event});
+        const std::vector<SeenMessage> on = HandedOn();
         if (c.type == 0)
         {
-            EXPECT_EQ(m_torva->handled.Count(), 0);
+            EXPECT_TRUE(on.empty());
             continue;
         }
-        ASSERT_EQ(m_torva->handled.Count(), 1);
-        const SeenMessage& seen = m_torva->handled.At(0);
+        ASSERT_EQ(on.size(), 1u);
+        const SeenMessage& seen = on[0];
         EXPECT_EQ(seen.type, c.type);
         EXPECT_EQ(seen.index[0], c.engine);
         EXPECT_EQ(seen.index[1], c.pad);
@@ -156,14 +172,15 @@ TEST_F(MIDIIn, QueuedEventsActAtTheirSample)
 
     const uint32_t expected[] = {MT::e_selectPattern, MT::e_startPattern, MT::e_setNoteRepeatState,
                                  MT::e_stopPattern, MT::e_setNoteRepeatState};
-    ASSERT_EQ(m_torva->handled.Count(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(m_torva->handled.At(i).type, expected[i]) << i;
-    EXPECT_EQ(m_torva->handled.At(1).index[0], 3);
-    EXPECT_EQ(m_torva->handled.At(1).index[3], 7);
-    EXPECT_EQ(m_torva->handled.At(1).value[1], -999.0);
-    EXPECT_EQ(m_torva->handled.At(2).index[0], 0) << "the current engine";
-    EXPECT_EQ(m_torva->handled.At(2).value[0], 1.0);
-    EXPECT_EQ(m_torva->handled.At(4).value[0], 0.0) << "the command holds only while its note is held";
+    const std::vector<SeenMessage> on = HandedOn();
+    ASSERT_EQ(on.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(on[static_cast<size_t>(i)].type, expected[i]) << i;
+    EXPECT_EQ(on[1].index[0], 3);
+    EXPECT_EQ(on[1].index[3], 7);
+    EXPECT_EQ(on[1].value[1], -999.0);
+    EXPECT_EQ(on[2].index[0], 0) << "the current engine";
+    EXPECT_EQ(on[2].value[0], 1.0);
+    EXPECT_EQ(on[4].value[0], 0.0) << "the command holds only while its note is held";
     EXPECT_EQ(TakeSubBlocks(), (std::vector<std::pair<unsigned, unsigned>>{
                                    {0, 4}, {4, 8}, {8, 10}, {10, 12}, {12, 20}, {20, 22}, {22, 54}, {54, 64}}));
 }

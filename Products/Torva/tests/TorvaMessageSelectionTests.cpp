@@ -109,8 +109,9 @@ TEST_F(SelectionMessages, EngineAndPatternSelectionWaitWhileTheSlicerIsOpen)
     Apply(MT::e_selectPattern, {0, -1, -1, 3});
     Apply(MT::e_selectPattern, {0, -1, -1, 24});
     EXPECT_EQ(m_torva->patternSelections, 1) << "pattern 24 does not exist";
+    EXPECT_EQ(State(0).GetCurrentPattern(), 3);
     // Step selections of the engine left behind are cleared.
-    StepPattern& pattern = *m_torva->GetEngine(0)->GetPatternPtr(0);
+    StepPattern& pattern = *m_torva->GetEngine(0)->GetPatternPtr(3);
     pattern.AllocateAllTracks(pattern.GetNumberOfSteps());
     pattern.GetTrackPtr(2)->GetStep(1)->SetEditorSelected(true);
     TakeTargets();

@@ -32,10 +32,12 @@
 #include "SceneManager.h"
 #include "SongInfo.h"
 #include "SongSequencer.h"
+#include "Step.h"
 #include "StepSequencer.h"
 #include "SynthBase.h"
 #include "TimeInfo.h"
 #include "VJob.h"
+#include "VRange.h"
 #include "VStopWatch.h"
 
 #include <array>
@@ -271,11 +273,14 @@ public:
     void SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept;
     AutomationManager& GetAutomationManager() noexcept { return m_automationManager; }
 
-    // Built with the pattern messages; empty until then. Audio thread.
+    // The song recorder hears at once, on this thread, that a pattern
+    // started, stopped or was powered; starts and stops only while the
+    // engine's pattern power is on. Audio thread.
     virtual void PostPatternStartedMessageToSynth(unsigned engine, unsigned pattern, double position,
                                                   bool songTriggered) noexcept;
     virtual void PostPatternStoppedMessageToSynth(unsigned engine, unsigned pattern, double position,
                                                   bool songTriggered) noexcept;
+    void PostPatternPowerMessageToSynth(unsigned engine, bool power, double position, bool songTriggered) noexcept;
 
     // --- the message road (TorvaMessages.cpp and the handler groups)
     // The sampler (null before the managers exist) and the scene manager,
@@ -324,14 +329,28 @@ public:
     virtual void HandleGlobalAuxMessage(VMessaging::Message* message) noexcept;
     virtual void HandleMasterMessage(VMessaging::Message* message) noexcept;
     virtual void HandlePatternMessage(VMessaging::Message* message) noexcept;
+    virtual void HandlePatternEditingMessage(VMessaging::Message* message) noexcept;
     virtual void HandleDeallocationMessage(VMessaging::Message* message) noexcept;
     virtual void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept;
     virtual void SelectPatternForEngine(unsigned engine, unsigned pattern, bool songTriggered) noexcept;
-    // The pattern's track; the stand-in creates none. Audio thread.
+    // The pattern's track, taken from the pool when missing; an empty
+    // reference when the pool is empty, and callers then skip the track.
+    // Audio thread.
     virtual VFoundation::VObjectRef<Track>& AllocateTrack(StepPattern& pattern, unsigned engine,
                                                          unsigned patternIndex, unsigned track) noexcept;
     // e_updatePattern for the current engine, at most once per block. Audio thread.
     void PostPatternChangedMessage() noexcept;
+    // e_updateTrack, only for the pattern on view; range {first, length},
+    // or null for the whole track. Audio thread.
+    void PostTrackChangeMessage(int engine, int pattern, int track, int graph, const VFoundation::VRange* range) noexcept;
+    // The tie rules over the message's engine, pattern, track and step:
+    // turning a step off takes its whole chain with it; a graph value
+    // spreads along it. Audio thread.
+    void TurnStepOffIncludingLinkage(VMessaging::Message* message, int& first, int& end) noexcept;
+    void SetStepGraphStatusIncludingLinkage(Step::StepGraphItems graph, float value, int engine, int pattern,
+                                            int track, int step, VFoundation::VRange* range) noexcept;
+    void SetStepGraphStatusIncludingLinkage(VMessaging::Message* message, bool volumeOnly, float value,
+                                            VFoundation::VRange* range) noexcept;
     // Moves the song position. Audio thread.
     void SetCurrentTime(double quarterNotes) noexcept;
     // Carries out a requested start or stop. Audio thread, once per block.

@@ -788,9 +788,6 @@ void Torva::SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator)
     if (slot >= 0 && slot < kNumModulators) m_modulators[slot] = std::move(modulator);
 }
 
-void Torva::PostPatternStartedMessageToSynth(unsigned, unsigned, double, bool) noexcept {}
-void Torva::PostPatternStoppedMessageToSynth(unsigned, unsigned, double, bool) noexcept {}
-
 // --- export
 
 void Torva::PreExportSaveState(bool songMode, int chosen)

@@ -7,6 +7,7 @@
 #include "BindingMap.h"
 #include "Engine.h"
 #include "EngineState.h"
+#include "MessageObjects.h"
 #include "MessageType.h"
 #include "Pad.h"
 #include "Sampler.h"
@@ -23,25 +24,8 @@ using MT = MessageType::EMessageType;
 using VMessaging::Message;
 using SelectionWrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned long>>;
 
-bool InRange(int index, int count) noexcept
-{
-    return index >= 0 && index < count;
-}
-
-// The object of value `position`, taken out of the message (the value then
-// holds none), or empty when it holds none of that class (an object of
-// another class stays for HandBackObjects).
-template <class T>
-VFoundation::VObjectRef<T> TakeObject(Message& message, unsigned long position) noexcept
-{
-    VFoundation::VValue& value = message.GetMessageValue(position);
-    if (value.GetValueType() != VFoundation::SValue::kValueObject || !value.ValueAsObject() ||
-        !value.ValueAsObject()->IsKindOfClass(T::TheClass()))
-        return {};
-    VFoundation::VObjectRef<T> object(static_cast<T*>(value.ValueAsMutableObject()));
-    value.SetValueToBool(false); // the reference above keeps it alive
-    return object;
-}
+using MessageObjects::InRange;
+using MessageObjects::TakeObject;
 
 } // namespace
 

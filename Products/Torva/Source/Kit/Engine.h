@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 namespace VDSP {
 class SongInfo;
@@ -94,6 +95,11 @@ public:
     // ---- Identity
 
     unsigned GetIndex() const noexcept { return m_index; }
+    // The slot an engine built elsewhere is swapped into. Audio thread.
+    void SetIndex(unsigned index) noexcept { m_index = index; }
+    // The engine that takes over a slot takes the running state of the one
+    // it replaces: the state object itself changes hands. Audio thread.
+    void ExchangeEngineState(Engine& other) noexcept { std::swap(m_state, other.m_state); }
     const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
     const VFoundation::VFixedString<64>& GetKitName() const noexcept { return m_kitName; }
     // At most 63 characters. Audio thread.

@@ -22,5 +22,7 @@ void SongSequencer::ProcessStartOfBlock(double position, unsigned frames, unsign
 
 void SongSequencer::HandleMessage(VMessaging::Message* message) noexcept
 {
-    if (message) m_calls.Add(kMessage, message->GetMessageType());
+    if (message)
+        m_calls.Add(kMessage, message->GetMessageType(), message->GetMessageValue(0).ValueAsDouble(),
+                    message->GetMessageValue(1).ValueAsDouble());
 }

@@ -30,7 +30,7 @@ public:
         kEndOfBlock,
         kTransportChange,
         kSetActive,
-        kMessage, // a = type
+        kMessage, // a = type, b and c = values 0 and 1
         kReplaceSong,
         kArmRecording,
         kDisarmRecording,
@@ -68,6 +68,10 @@ public:
     void ResyncSong() noexcept { m_calls.Add(kResync); }
     void Reset() noexcept { m_calls.Add(kReset); }
     void SetBypassTrack(int track) noexcept { m_calls.Add(kBypassTrack, track); }
+    // Between song positions and the phase within a song part: the stand-in
+    // has no parts, so no position lies inside one. Audio thread.
+    double ConvertLastPlayPositionToPartPhase(int, int, double) const noexcept { return 0.0; }
+    double ConvertPartPhaseToLastPlayPosition(int, int, double phase) const noexcept { return phase; }
     // The stand-in's loop is the one a test sets; without a loop the position
     // is the one given.
     bool IsLoopActive() const noexcept { return m_loopActive; }

@@ -5,6 +5,7 @@
 
 #include "AudioFileMarkers.h"
 #include "StandInCalls.h"
+#include "Step.h"
 #include "VObject.h"
 
 #include <cstdint>
@@ -110,6 +111,19 @@ public:
     }
     void SetForcedLayersFallThrough(bool on) noexcept { m_forcedLayersFallThrough = on; }
     bool GetForcedLayersFallThrough() const noexcept { return m_forcedLayersFallThrough; }
+    // Every voice of the engine stops. Audio thread.
+    void KillVoicesOnEngine(unsigned engine) noexcept
+    {
+        ++m_calls.engineKills;
+        m_calls.lastEngineKilled = static_cast<int>(engine);
+    }
+    // A step-graph value for notes played live on the pad while no pattern
+    // plays. Audio thread.
+    void SetDummyStepGraphValue(Step::StepGraphItems item, float value, unsigned engine, unsigned pad) noexcept
+    {
+        ++m_calls.dummyStepGraphs;
+        m_calls.lastDummyStepGraph = {static_cast<int>(item), value, static_cast<int>(engine), static_cast<int>(pad)};
+    }
 
     struct NoteOffCall
     {
@@ -136,6 +150,16 @@ public:
         bool previewLoops = false;
         int noteOffs = 0;
         NoteOffCall lastNoteOff;
+        int engineKills = 0;
+        int lastEngineKilled = -1;
+        int dummyStepGraphs = 0;
+        struct
+        {
+            int item = -1;
+            float value = 0.0f;
+            int engine = -1;
+            int pad = -1;
+        } lastDummyStepGraph;
     };
     const Calls& GetCalls() const { return m_calls; }
 
