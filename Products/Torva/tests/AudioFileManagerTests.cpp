@@ -258,6 +258,13 @@ TEST_F(AudioFileCache, IdentityLookups)
     std::filesystem::remove(Defines::kSampleInMemoryFilename);
     EXPECT_EQ(m_manager.GetFileWithIdentity(SString(Defines::kSampleInMemoryFilename)).get(), take.get());
 
+    // A stored path that could not be converted arrives empty: no file, not
+    // one whose name happens to be empty.
+    const std::string unnamed = TestTools::TempPath(".wav");
+    std::filesystem::copy_file(LayerTest::MakeSine("unnamed.wav", "100s"), unnamed);
+    ASSERT_TRUE(m_manager.LoadSample(SString(unnamed)));
+    EXPECT_FALSE(m_manager.GetFileWithIdentity(SString("")));
+
     // A truncated copy is loaded as such, by the REX loader.
     const std::string hit = LayerTest::MakeSine("Hit.wav", "100s");
     TorvaTest::StderrCapture quiet;

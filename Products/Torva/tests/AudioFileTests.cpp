@@ -2,7 +2,10 @@
 // the peak, the swap of a reload in place, and the region record's clamps,
 // equality and stored form.
 #include "AudioFile.h"
+#include "AudioFileAllocationMessage.h"
 #include "AudioFileMarkers.h"
+#include "AudioFileMetaData.h"
+#include "ScopedRealtimeCheck.h"
 #include "SerializationNode.h"
 #include "VAudioBuffer.h"
 
@@ -193,4 +196,33 @@ TEST(AudioFileMarkersRecord, StoresAllThreeAndRestoresWhatIsThere)
     EXPECT_EQ(restored.GetStartSample(), 120u);
     EXPECT_EQ(restored.GetEndSample(), 150u);
     EXPECT_EQ(restored.GetSampleLength(), 50u) << "only the start changes";
+}
+
+TEST(AudioFileOnTheAudioThread, ReadsNeitherAllocateNorLock)
+{
+    auto file = AudioFile::NewTyped();
+    file->SetFileName(SString("/kits/Loop.wav"));
+    file->SetAudioBuffer(Buffer({std::vector<float>(88200, 0.1f)}));
+    AudioFileAllocationMessage message;
+    message.SetAudioFile(file);
+    uint64_t sum = 0;
+    float bpm = 0.0f;
+    {
+        TorvaTest::ScopedRealtimeCheck check("what voices and handlers read of an audio file");
+        for (int i = 0; i < 100; ++i)
+        {
+            const AudioFile* held = message.GetAudioFile();
+            sum += held->HasAudioBuffer() ? held->GetNumberOfFrames() : 0;
+            sum += static_cast<uint64_t>(held->GetSampleRate());
+            sum += held->GetAudioBuffer()->GetChannelCount();
+            bpm = AudioFileMetaData::GuessBPMFromAudioBuffer(held->GetAudioBuffer().get(), message.GetFileRegion());
+            AudioFileMarkers region = held->GetFileMarkers();
+            region.SetStartSample(10);
+            region.SetEndSample(5);
+            sum += region.GetSampleLength();
+            message.GetSecondRegion().SwapWith(region);
+        }
+    }
+    EXPECT_EQ(sum, 100u * (88200 + 44100 + 1));
+    EXPECT_EQ(bpm, 120.0f);
 }

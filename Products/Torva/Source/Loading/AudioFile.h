@@ -32,6 +32,7 @@ public:
     const VFoundation::VFixedString<64>& GetIdentity() const { return m_identity; }
 
     // The samples: 32-bit float, one block per channel; empty until loaded.
+    // Audio thread.
     const VFoundation::VObjectRef<VAudio::VAudioBuffer>& GetAudioBuffer() const noexcept { return m_buffer; }
     // Whether the samples are there, and their frame count and rate (0
     // without). Audio thread.

@@ -292,6 +292,8 @@ bool AudioFileManager::IsFileAtPathLoaded(const SString& path) const
 
 VObjectRef<AudioFile> AudioFileManager::GetFileWithIdentity(const SString& identity)
 {
+    // A stored path that could not be converted names no file at all.
+    if (identity.IsEmpty()) return {};
     const std::string& text = identity.StdString();
     const SString onDisk = WithHostSeparators(SString(HasTruncatedExtension(text) ? WithoutExtension(text) : text));
     // A truncated copy is loaded as such: the identity keeps its extension.
@@ -302,6 +304,7 @@ VObjectRef<AudioFile> AudioFileManager::GetFileWithIdentity(const SString& ident
 VObjectRef<AudioFile> AudioFileManager::GetAudioFileWithIdentityFromCache(const SString& identity) const
 {
     const std::string& wanted = identity.StdString();
+    if (wanted.empty()) return {};
     const std::string withoutExtension = WithoutExtension(wanted);
     Scope scope(m_lock);
     for (const auto& file : m_files)
