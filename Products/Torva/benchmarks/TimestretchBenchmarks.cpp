@@ -93,7 +93,7 @@ struct ToneSource
 ToneSource SourceOf(const AudioFile& file)
 {
     ToneSource source;
-    VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer = file.GetSound()->GetAudioBuffer();
+    VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer = file.GetAudioBuffer();
     source.data[0] = buffer->MutableChanDataAsFloat32s(0);
     source.data[1] = buffer->MutableChanDataAsFloat32s(1);
     return source;

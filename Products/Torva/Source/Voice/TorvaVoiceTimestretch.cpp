@@ -58,9 +58,8 @@ double TorvaVoice::TimestretchFileTempo() const noexcept
     if (!file) return kDefaultFileTempo;
     if (file->GetUserSliceAnalysisBPM() > 0.0f) return file->GetUserSliceAnalysisBPM();
     if (file->GetMasterSliceAnalysisBPM() > 0.0f) return file->GetMasterSliceAnalysisBPM();
-    const VAudio::VSound* sound = file->HasAudioBuffer() ? file->GetSound() : nullptr;
-    if (!sound) return kDefaultFileTempo;
-    const VAudio::VAudioBuffer* buffer = sound->GetAudioBuffer().get();
+    const VAudio::VAudioBuffer* buffer = file->HasAudioBuffer() ? file->GetAudioBuffer().get() : nullptr;
+    if (!buffer) return kDefaultFileTempo;
     const float guess = AudioFileMetaData::GuessBPMFromAudioBuffer(buffer, AudioFileMarkers(0, file->GetNumberOfFrames()));
     // A length that fits no tempo guesses 0, which would stop the note dead.
     return guess > 0.0f ? guess : kDefaultFileTempo;
