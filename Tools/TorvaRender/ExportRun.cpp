@@ -1,7 +1,10 @@
 #include "ExportRun.h"
 
 #include "AudioOutputs.h"
+#include "EngineState.h"
 #include "ExportJob.h"
+#include "MessageType.h"
+#include "StepPattern.h"
 #include "Torva.h"
 #include "VJob.h"
 
@@ -52,7 +55,46 @@ void Progress(float progress, double total, double wallSeconds, bool terminal, i
                  total, speed);
 }
 
+Torva* LinkedTorva(RenderLoop& loop)
+{
+    AEffect* effect = loop.Host().Effect();
+    return effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
+}
+
 } // namespace
+
+bool SetPatternFromMidi(RenderLoop& loop, const std::string& path, std::string* error)
+{
+    Torva* torva = LinkedTorva(loop);
+    EngineState* state = torva ? torva->GetEngineState(0) : nullptr;
+    if (!state)
+    {
+        if (error) *error = "no linked instance";
+        return false;
+    }
+    VFoundation::VObjectRef<StepPattern> pattern;
+    VFoundation::SString why;
+    if (!StepPattern::LoadFromMIDIFile(VFoundation::VString(path.c_str()), pattern, why, &torva->GetMIDIMap(),
+                                       torva->GetBindingMap()) ||
+        !pattern)
+    {
+        if (error) *error = path + ": " + why.CString();
+        return false;
+    }
+    const VFoundation::SValue none(0);
+    using MT = MessageType::EMessageType;
+    if (!torva->SendMessageToSynth(MT::e_setPattern, 0, -1, -1, state->GetCurrentPattern(), -1, -1,
+                                   VFoundation::SValue(pattern.get()), none, none) ||
+        !torva->SendMessageToSynth(MT::e_setPatternPowerState, 0, -1, -1, -1, -1, -1, VFoundation::SValue(true), none,
+                                   none))
+    {
+        if (error) *error = "the instrument took no more messages";
+        return false;
+    }
+    const int blockSize = torva->GetTimeInfo()->GetBlockSize();
+    for (int i = 0; i < 2; ++i) loop.Host().ProcessReplacing(blockSize);
+    return true;
+}
 
 std::vector<std::string> ComposeExportPaths(const std::string& answer, const std::vector<std::string>& outputNames,
                                             bool onePath)
@@ -69,8 +111,7 @@ std::vector<std::string> ComposeExportPaths(const std::string& answer, const std
 
 bool RunExport(RenderLoop& loop, const ExportSettings& settings, std::string* error)
 {
-    AEffect* effect = loop.Host().Effect();
-    auto* torva = effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
+    Torva* torva = LinkedTorva(loop);
     if (!torva)
     {
         if (error) *error = "no linked instance";

@@ -39,6 +39,11 @@ struct ExportSettings
 std::vector<std::string> ComposeExportPaths(const std::string& answer, const std::vector<std::string>& outputNames,
                                             bool onePath);
 
+// Reads a standard MIDI file through the pattern road into engine 0's
+// current pattern (e_setPattern) and switches its pattern power on; the
+// host's next blocks apply both. False with the reason. Main thread.
+bool SetPatternFromMidi(RenderLoop& loop, const std::string& path, std::string* error);
+
 // Runs the export on the loop's linked instance; false with the job's error
 // text. Progress goes to standard error. Main thread.
 bool RunExport(RenderLoop& loop, const ExportSettings& settings, std::string* error);

@@ -18,6 +18,7 @@ int Usage(const char* why)
                "                    [--seed N] --out DIR\n"
                "       torva_render --export patterns|engine N|song [--outputs mixdown|single NAME|all]\n"
                "                    [--normalize 0|1|2] [--tail S] [--loop] [--autocrop] [--state FILE]\n"
+               "                    [--pattern-from-midi FILE.mid]\n"
                "                    [--rate HZ] [--block N] [--tempo BPM] --out PATH\n",
                stderr);
     return 2;
@@ -39,7 +40,7 @@ bool ParseDouble(const std::string& text, double low, double high, double& value
 
 // The export: the state set, the host's clock still, the job on its server.
 int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSettings exportSettings,
-           const std::string& state, const std::string& out)
+           const std::string& state, const std::string& patternMidi, const std::string& out)
 {
     exportSettings.out = out;
     std::string error;
@@ -57,6 +58,11 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
     time.flags = kVstTempoValid | kVstTimeSigValid;
     // A block or two takes the tempo before the job reads it.
     for (int i = 0; i < 2; ++i) loop.Host().ProcessReplacing(settings.blockSize);
+    if (!patternMidi.empty() && !TorvaRender::SetPatternFromMidi(loop, patternMidi, &error))
+    {
+        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+        return 1;
+    }
     if (!TorvaRender::RunExport(loop, exportSettings, &error))
     {
         std::fprintf(stderr, "torva_render: %s\n", error.c_str());
@@ -70,7 +76,7 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
 int main(int argc, char** argv)
 {
     TorvaRender::RenderSettings settings;
-    std::string state, midi, eventsFile, out;
+    std::string state, midi, eventsFile, out, patternMidi;
     double seconds = -1.0;
     TorvaRender::ExportSettings exportSettings;
     bool exporting = false;
@@ -91,6 +97,7 @@ int main(int argc, char** argv)
         else if (option == "--midi") midi = value;
         else if (option == "--events") eventsFile = value;
         else if (option == "--out") out = value;
+        else if (option == "--pattern-from-midi") patternMidi = value;
         else if (option == "--rate")
         {
             if (!ParseInt(value, 8000, 384000, n)) return Usage("--rate takes 8000 to 384000");
@@ -168,7 +175,8 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + option).c_str());
     }
     if (out.empty()) return Usage("--out is needed");
-    if (exporting) return Export(settings, exportSettings, state, out);
+    if (!patternMidi.empty() && !exporting) return Usage("--pattern-from-midi goes with --export");
+    if (exporting) return Export(settings, exportSettings, state, patternMidi, out);
     if (!midi.empty() && !eventsFile.empty()) return Usage("--midi and --events exclude each other");
     if (seconds >= 0.0) settings.length = static_cast<int64_t>(std::ceil(seconds * settings.sampleRate));
 
