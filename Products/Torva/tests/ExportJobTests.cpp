@@ -475,6 +475,30 @@ TEST_F(ExportTest, WithoutHostBlocksTheJobGivesUpAfter750msAndLaterBlocksAreUnlo
     EXPECT_EQ(m_host.Output(2)[0], kLevel);
 }
 
+TEST_F(ExportTest, TheHoldersLastDrainStopsAtItsUnlock)
+{
+    // What the job's way back relies on: after its unlock the audio thread may
+    // run again, so the job thread handles nothing behind it.
+    const VFoundation::SValue none(0);
+    auto send = [&](uint32_t type, double tempo) {
+        return m_torva->SendMessageToSynth(type, -1, -1, -1, -1, -1, -1, VFoundation::SValue(tempo), none, none);
+    };
+    ASSERT_TRUE(m_torva->TryTakeHoldToken());
+    ASSERT_TRUE(send(MT::e_lockSynthThread, 0.0));
+    m_torva->ProcessMessages();
+    ASSERT_TRUE(m_torva->IsAudioSideHeld());
+    ASSERT_TRUE(send(MT::e_setTempo, 95.0));
+    ASSERT_TRUE(send(MT::e_unlockSynthThread, 0.0));
+    ASSERT_TRUE(send(MT::e_setTempo, 96.0));
+    m_torva->ProcessMessages();
+    EXPECT_FALSE(m_torva->IsSynthThreadLocked());
+    EXPECT_EQ(m_torva->GetTransportTimeInfo().GetTempo(), 95.0) << "the edit behind the unlock waits";
+    m_torva->GiveBackHoldToken();
+    HostTime().flags = 0; // the host's tempo no longer overrides
+    Block(256);
+    EXPECT_EQ(m_torva->GetTransportTimeInfo().GetTempo(), 96.0) << "the audio thread handles it";
+}
+
 TEST_F(ExportTest, EachFailureHasItsTextAndGivesTheAudioSideBack)
 {
     Pattern(0, 16, StepPattern::Sixteenth);

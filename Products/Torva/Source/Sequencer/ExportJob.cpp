@@ -88,6 +88,7 @@ bool ExportJob::InitializeMultiExport(bool song, const std::vector<AudioOutputs:
     if (engine < 0 || engine > kAllEngines) return false;
     m_progress.store(0.0f, std::memory_order_relaxed);
     m_abort.store(false, std::memory_order_relaxed);
+    abortRequested.store(false);
     m_errorText = "";
     return true;
 }
@@ -96,6 +97,12 @@ bool ExportJob::AbortJob()
 {
     m_abort.store(true, std::memory_order_relaxed);
     return true;
+}
+
+bool ExportJob::IsAborting() const noexcept
+{
+    // Ours, or the server's when it kills the job or stops.
+    return m_abort.load(std::memory_order_relaxed) || IsAbortRequested();
 }
 
 bool ExportJob::Fail(const char* text)
@@ -202,8 +209,8 @@ bool ExportJob::ComputeLengths()
     m_mainLength = static_cast<int>(main);
     m_tailFrames = static_cast<int>(tail);
     m_framesToTail = m_tailFrames > 0 ? static_cast<int>(total) : -1;
-    m_totalLength = static_cast<int>(total) + m_tailFrames;
-    if (m_totalLength == 0) return Fail("Nothing to export");
+    m_totalLength.store(static_cast<int>(total) + m_tailFrames, std::memory_order_relaxed);
+    if (GetTotalLength() == 0) return Fail("Nothing to export");
     return true;
 }
 
@@ -275,7 +282,7 @@ bool ExportJob::RenderBlocks(unsigned total, unsigned blockSize) noexcept
                 if (EngineState* state = m_torva->GetEngineState(e)) state->SetGateEnabled(false);
             m_framesToTail = -1;
         }
-        if (m_abort.load(std::memory_order_relaxed)) break;
+        if (IsAborting()) break;
         RenderBlock(m_inputs, m_outputChannels, n);
         for (size_t i = 0; i < m_outputs.size(); ++i)
         {
@@ -452,9 +459,10 @@ bool ExportJob::DoJob()
     if (!m_editorDelegate->GetSongEditorDelegate()) return giveUp(Fail("Could not access the song sequencer"));
     if (!ComputeLengths()) return giveUp(false);
     const unsigned blockSize = static_cast<unsigned>(std::max(m_torva->GetTimeInfo()->GetBlockSize(), 1));
-    if (!AllocateIO(blockSize, static_cast<unsigned>(m_totalLength))) return giveUp(false);
-    if (!Process(static_cast<unsigned>(m_totalLength), blockSize)) return giveUp(false);
-    if (m_abort.load(std::memory_order_relaxed)) return giveUp(true);
+    const auto total = static_cast<unsigned>(GetTotalLength());
+    if (!AllocateIO(blockSize, total)) return giveUp(false);
+    if (!Process(total, blockSize)) return giveUp(false);
+    if (IsAborting()) return giveUp(true);
     ReleaseProcessThread();
 
     const bool clipped = std::any_of(m_clipCounts.begin(), m_clipCounts.end(), [](uint32_t n) { return n > 0; });

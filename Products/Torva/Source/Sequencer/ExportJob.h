@@ -84,7 +84,8 @@ public:
     void DeallocateIO();
 
     int GetMainLength() const noexcept { return m_mainLength; }
-    int GetTotalLength() const noexcept { return m_totalLength; }
+    // Any thread: the caller's progress display reads it while the job runs.
+    int GetTotalLength() const noexcept { return m_totalLength.load(std::memory_order_relaxed); }
     int GetTailFrames() const noexcept { return m_tailFrames; }
     const std::vector<VFoundation::VObjectRef<VAudio::VAudioBuffer>>& GetFileBuffers() const noexcept
     {
@@ -98,6 +99,7 @@ protected:
 
 private:
     bool Fail(const char* text);
+    bool IsAborting() const noexcept;
     bool WriteFile(const VAudio::VAudioBuffer& buffer, unsigned start, unsigned end, const VFoundation::SString& path);
     bool PostToSynthWithRetry(uint32_t type);
 
@@ -117,7 +119,7 @@ private:
     std::vector<VFoundation::SString> m_paths;
     VFoundation::SString m_errorText;
     int m_mainLength = 0;
-    int m_totalLength = 0;
+    std::atomic<int> m_totalLength{0};
     int m_tailFrames = 0;
     int m_framesToTail = -1;
     float m_sampleRate = 44100.0f;
