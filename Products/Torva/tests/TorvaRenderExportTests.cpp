@@ -1,6 +1,9 @@
 // torva_render --export: a real export job beside the program's own host
 // thread, its files as soxi reads them, its progress lines and its failures.
 #include "ExportRun.h"
+#include "Torva.h"
+#include "VSound.h"
+#include "VoiceManager.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +65,39 @@ TEST(TorvaRenderExport, AFailingExportExitsWithTheJobsText)
         argv.insert(argv.end(), bad.begin(), bad.end());
         EXPECT_EQ(TestTools::RunWithOutput(argv, log), 2) << bad[2];
     }
+}
+
+TEST(TorvaRenderExport, AnExportedPatternEqualsItsRenderThroughProcessReplacing)
+{
+    TorvaRender::RenderSettings settings;
+    settings.sampleRate = 48000;
+    settings.blockSize = 512;
+    settings.length = 96000; // the default state's pattern: 2 s
+    TorvaRender::RenderLoop loop(settings);
+    std::string error;
+    ASSERT_TRUE(loop.OpenLinked(&error)) << error;
+    auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(loop.Host().Effect()->object));
+    // The stand-in voices sound on sub output 1's left channel.
+    torva->GetVoiceManager()->SetTestOutput(2, 0.25f);
+    TorvaRender::RenderResult played;
+    ASSERT_TRUE(loop.Render(played, &error)) << error;
+    ASSERT_FALSE(played.channels[2].empty());
+
+    loop.Host().TimeInfo().flags = kVstTempoValid; // the host stops; the export rewinds
+    TorvaRender::ExportSettings exported;
+    exported.source = TorvaRender::ExportSettings::kEngine;
+    exported.outputs = TorvaRender::ExportSettings::kSingle;
+    exported.singleOutput = "Sub output 1";
+    exported.out = TestTools::TempPath("Pattern Sub output 1.wav");
+    ASSERT_TRUE(TorvaRender::RunExport(loop, exported, &error)) << error;
+
+    VAudio::VSound sound;
+    ASSERT_TRUE(sound.LoadFromFile(exported.out.c_str(), VAudio::VAudioBuffer::kAudioFormatFloat, 32, 0));
+    ASSERT_EQ(sound.GetLengthInSampleFrames(), 96000u);
+    sound.GetAudioBuffer()->SetInterleaved(false);
+    const float* left = sound.GetAudioBuffer()->ChanDataAsFloat32s(0);
+    for (size_t f = 0; f < 96000; ++f)
+        ASSERT_NEAR(left[f], played.channels[2][f], 1.5 / (1 << 23)) << "frame " << f;
 }
 
 TEST(TorvaRenderExport, PathsAreComposedAsTheDialogComposesThem)
