@@ -1,5 +1,6 @@
 // torva_render: renders a state and MIDI through the instrument as a host
 // would, into float WAVs and a MIDI-out log. See README.md.
+#include "ExportRun.h"
 #include "RenderLoop.h"
 
 #include <cmath>
@@ -14,7 +15,11 @@ int Usage(const char* why)
     if (why) std::fprintf(stderr, "torva_render: %s\n", why);
     std::fputs("usage: torva_render [--state FILE] [--midi FILE.mid | --events FILE] [--rate HZ] [--block N]\n"
                "                    [--length FRAMES | --seconds S] [--tempo BPM] [--timesig N/D] [--stopped]\n"
-               "                    [--seed N] --out DIR\n",
+               "                    [--seed N] --out DIR\n"
+               "       torva_render --export patterns|engine N|song [--outputs mixdown|single NAME|all]\n"
+               "                    [--normalize 0|1|2] [--tail S] [--loop] [--autocrop] [--state FILE]\n"
+               "                    [--pattern-from-midi FILE.mid]\n"
+               "                    [--rate HZ] [--block N] [--tempo BPM] --out PATH\n",
                stderr);
     return 2;
 }
@@ -33,19 +38,56 @@ bool ParseDouble(const std::string& text, double low, double high, double& value
     return !text.empty() && *end == '\0' && std::isfinite(value) && value >= low && value <= high;
 }
 
+// The export: the state set, the host's clock still, the job on its server.
+int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSettings exportSettings,
+           const std::string& state, const std::string& patternMidi, const std::string& out)
+{
+    exportSettings.out = out;
+    std::string error;
+    TorvaRender::RenderLoop loop(settings);
+    if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)))
+    {
+        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+        return 1;
+    }
+    VstTimeInfo& time = loop.Host().TimeInfo();
+    time.sampleRate = settings.sampleRate;
+    time.tempo = settings.tempo;
+    time.timeSigNumerator = settings.timeSigNumerator;
+    time.timeSigDenominator = settings.timeSigDenominator;
+    time.flags = kVstTempoValid | kVstTimeSigValid;
+    // A block or two takes the tempo before the job reads it.
+    for (int i = 0; i < 2; ++i) loop.Host().ProcessReplacing(settings.blockSize);
+    if (!patternMidi.empty() && !TorvaRender::SetPatternFromMidi(loop, patternMidi, &error))
+    {
+        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+        return 1;
+    }
+    if (!TorvaRender::RunExport(loop, exportSettings, &error))
+    {
+        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     TorvaRender::RenderSettings settings;
-    std::string state, midi, eventsFile, out;
+    std::string state, midi, eventsFile, out, patternMidi;
     double seconds = -1.0;
+    TorvaRender::ExportSettings exportSettings;
+    bool exporting = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
-        if (option == "--stopped")
+        if (option == "--stopped" || option == "--loop" || option == "--autocrop")
         {
-            settings.stopped = true;
+            if (option == "--stopped") settings.stopped = true;
+            if (option == "--loop") exportSettings.loop = true;
+            if (option == "--autocrop") exportSettings.autoCrop = true;
             continue;
         }
         if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
@@ -55,6 +97,7 @@ int main(int argc, char** argv)
         else if (option == "--midi") midi = value;
         else if (option == "--events") eventsFile = value;
         else if (option == "--out") out = value;
+        else if (option == "--pattern-from-midi") patternMidi = value;
         else if (option == "--rate")
         {
             if (!ParseInt(value, 8000, 384000, n)) return Usage("--rate takes 8000 to 384000");
@@ -88,6 +131,41 @@ int main(int argc, char** argv)
             settings.timeSigNumerator = static_cast<int>(num);
             settings.timeSigDenominator = static_cast<int>(den);
         }
+        else if (option == "--export")
+        {
+            exporting = true;
+            if (value == "patterns") exportSettings.source = TorvaRender::ExportSettings::kPatterns;
+            else if (value == "song") exportSettings.source = TorvaRender::ExportSettings::kSong;
+            else if (value == "engine" && i + 1 < argc && ParseInt(argv[i + 1], 0, 7, n))
+            {
+                exportSettings.source = TorvaRender::ExportSettings::kEngine;
+                exportSettings.engine = static_cast<int>(n);
+                ++i;
+            }
+            else
+                return Usage("--export takes patterns, engine 0..7 or song");
+        }
+        else if (option == "--outputs")
+        {
+            if (value == "mixdown") exportSettings.outputs = TorvaRender::ExportSettings::kMixdown;
+            else if (value == "all") exportSettings.outputs = TorvaRender::ExportSettings::kAll;
+            else if (value == "single" && i + 1 < argc)
+            {
+                exportSettings.outputs = TorvaRender::ExportSettings::kSingle;
+                exportSettings.singleOutput = argv[++i];
+            }
+            else
+                return Usage("--outputs takes mixdown, single NAME or all");
+        }
+        else if (option == "--normalize")
+        {
+            if (!ParseInt(value, 0, 2, n)) return Usage("--normalize takes 0, 1 or 2");
+            exportSettings.normalize = static_cast<int>(n);
+        }
+        else if (option == "--tail")
+        {
+            if (!ParseDouble(value, 0.0, 60.0, exportSettings.tailSeconds)) return Usage("--tail takes 0 to 60");
+        }
         else if (option == "--seed")
         {
             if (!ParseInt(value, 0, 0xFFFFFFFFLL, n)) return Usage("--seed takes a 32-bit number");
@@ -96,7 +174,9 @@ int main(int argc, char** argv)
         else
             return Usage(("unknown option " + option).c_str());
     }
-    if (out.empty()) return Usage("--out DIR is needed");
+    if (out.empty()) return Usage("--out is needed");
+    if (!patternMidi.empty() && !exporting) return Usage("--pattern-from-midi goes with --export");
+    if (exporting) return Export(settings, exportSettings, state, patternMidi, out);
     if (!midi.empty() && !eventsFile.empty()) return Usage("--midi and --events exclude each other");
     if (seconds >= 0.0) settings.length = static_cast<int64_t>(std::ceil(seconds * settings.sampleRate));
 

@@ -6,6 +6,7 @@
 #include "EffectChain.h"
 #include "Editor.h"
 #include "Engine.h"
+#include "ExportJob.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
 #include "Layer.h"
@@ -119,6 +120,9 @@ void Start()
     VoiceFilter::ReplaceDisplayNames();
     StepPattern::ReplaceDisplayNames();
     Binding::ReplaceBindingType(Binding::kFlipFlop, "Flip Flop");
+    // The export's job and its server, before the class list is sorted.
+    RegisterOrTrace("ExportJob", &ExportJob::TheClass);
+    RegisterOrTrace("VJobServer", &VFoundation::VJobServer::TheClass);
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

@@ -513,10 +513,12 @@ void Torva::ProcessMessages() noexcept
 {
     if (!m_messagePort) return;
     // While a holder has the audio side only its own thread drains, and a
-    // drain that just handed it over stops there.
+    // drain that just handed it over stops there. The holder's drain stops
+    // right after its unlock, before the audio thread runs again.
     void* const self = VFoundation::VThread::GetCurrentThreadID();
     const auto mayDrain = [this, self]() noexcept {
-        return !IsAudioSideHeld() || m_holderThread.load(std::memory_order_acquire) == self;
+        return !IsAudioSideHeld() ||
+               (m_holderThread.load(std::memory_order_acquire) == self && IsSynthThreadLocked());
     };
     if (!mayDrain()) return;
     m_messagePort->SetSynthSideProcessing(true);

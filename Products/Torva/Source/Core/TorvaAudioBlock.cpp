@@ -212,6 +212,9 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
         m_channelTable[kNumOutputs + 2 * k + 1] = m_buffers[22 + 2 * k];
     }
     PreProcess(inputs, m_channelTable, frames);
+    // Here, not in PreProcess: a locked-out host block runs that beside the
+    // export's render.
+    m_patternChangedNoticeSent = false;
     m_timeInfo.SetSubBlockStart(0.0);
     ProcessMessages();
     ProcessTimeInfo(frames);
@@ -250,7 +253,6 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames) noexce
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
     if (channels)
         for (int c = 0; c < kNumOutputs; ++c) Zero(channels[c], frames);
-    m_patternChangedNoticeSent = false;
     if (m_lastListSize > 0) m_midiReceived.store(true, std::memory_order_relaxed);
     for (int i = 0; i < kNumParameters; ++i)
     {

@@ -79,6 +79,8 @@ public:
     double GetCurrentLoopStartQN() const noexcept { return m_loopStart; }
     void SetLastStopTimeQN(double position) noexcept { m_lastStop = position; }
     double GetLastStopTimeQN() const noexcept { return m_lastStop; }
+    // The song's length in quarter notes: the one a test sets. Any thread.
+    double GetSongLengthQN() const noexcept { return m_songLength; }
     // Tests.
     void SetStandInLoop(bool active, double start) noexcept
     {
@@ -86,6 +88,7 @@ public:
         m_loopStart = start;
     }
     void SetStandInRecordState(int state) noexcept { m_recordState = state; }
+    void SetStandInSongLengthQN(double length) noexcept { m_songLength = length; }
     StandInCalls<256>& Calls() noexcept { return m_calls; }
 
 private:
@@ -94,6 +97,7 @@ private:
     bool m_loopActive = false;
     double m_loopStart = 0.0;
     double m_lastStop = 0.0;
+    double m_songLength = 0.0;
     int m_recordState = 0;
     StandInCalls<256> m_calls;
 };

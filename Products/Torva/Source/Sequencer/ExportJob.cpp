@@ -1,0 +1,506 @@
+#include "ExportJob.h"
+
+#include "Engine.h"
+#include "EngineState.h"
+#include "FloatingPointRounding.h"
+#include "IEditorDelegate.h"
+#include "MessageType.h"
+#include "SongSequencer.h"
+#include "StepPattern.h"
+#include "Torva.h"
+#include "VSound.h"
+#include "VThread.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+using VAudio::VAudioBuffer;
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+using MT = MessageType::EMessageType;
+
+V_IMPLEMENT_CLASS(ExportJob, VFoundation::VJob)
+
+namespace {
+
+constexpr const char* kOfflineText = "Failed to gain control of the process thread - Its possible the host is "
+                                     "bouncing in offline mode. Please make sure we are in real time playback mode!";
+constexpr const char* kSaveFailedText = "Failed to save audio buffer to disk.";
+constexpr const char* kOpenFileText =
+    "The file is open in another editor and cannot be written to.\nPlease close the file and try again";
+// A refused post (pool or queue full) is tried again for this long.
+constexpr auto kPostRetry = std::chrono::seconds(2);
+// -96 dBFS.
+constexpr float kAudibleLevel = 1.584893e-5f;
+constexpr float kNormalizeTarget = 0.998f;
+constexpr float kNormalizeFloor = 1e-5f;
+
+const VFoundation::SValue kNoValue(0);
+
+// False when the path names an existing file that cannot be opened for
+// writing; the file is neither created nor truncated.
+bool IsWritableIfPresent(const SString& path)
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(path.CString(), ignored)) return true;
+    const int fd = ::open(path.CString(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+SString WithSuffix(const SString& path, const char* suffix)
+{
+    const std::filesystem::path p(path.CString());
+    std::filesystem::path named = p.parent_path() / (p.stem().string() + suffix + p.extension().string());
+    return SString(named.string());
+}
+
+} // namespace
+
+ExportJob::ExportJob(VFoundation::IVJobDelegate* delegate) : VJob(delegate, TheClass()) {}
+
+ExportJob::~ExportJob() = default;
+
+void ExportJob::SetTorva(Torva* torva) noexcept
+{
+    m_torva = torva;
+    m_exportDelegate = torva;
+}
+
+bool ExportJob::InitializeMultiExport(bool song, const std::vector<AudioOutputs::EAudioOutputs>& outputs,
+                                      const std::vector<SString>& paths, bool mixdown, int engine)
+{
+    m_songMode = song;
+    m_outputs = outputs;
+    m_paths = paths;
+    m_mixdown = mixdown;
+    m_engine = engine;
+    if (mixdown ? paths.size() > 1 : paths.size() != outputs.size()) return false;
+    if (engine < 0 || engine > kAllEngines) return false;
+    m_progress.store(0.0f, std::memory_order_relaxed);
+    m_abort.store(false, std::memory_order_relaxed);
+    abortRequested.store(false);
+    m_errorText = "";
+    return true;
+}
+
+bool ExportJob::AbortJob()
+{
+    m_abort.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+bool ExportJob::IsAborting() const noexcept
+{
+    // Ours, or the server's when it kills the job or stops.
+    return m_abort.load(std::memory_order_relaxed) || IsAbortRequested();
+}
+
+bool ExportJob::Fail(const char* text)
+{
+    m_errorText = text;
+    return false;
+}
+
+bool ExportJob::PostToSynthWithRetry(uint32_t type)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kPostRetry;
+    while (!m_editorDelegate->SendMessageToSynth(type, -1, -1, -1, -1, -1, -1, kNoValue, kNoValue, kNoValue))
+    {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        VFoundation::VThread::Sleep(1);
+    }
+    return true;
+}
+
+bool ExportJob::AcquireProcessThread()
+{
+    // One holder of the audio side at a time: the token within the same wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockPollMs * kLockPolls);
+    while (!m_torva->TryTakeHoldToken())
+    {
+        if (std::chrono::steady_clock::now() >= deadline) return Fail(kOfflineText);
+        VFoundation::VThread::Sleep(5);
+    }
+    m_holdsToken = true;
+    if (!PostToSynthWithRetry(MT::e_lockSynthThread))
+    {
+        m_torva->GiveBackHoldToken();
+        m_holdsToken = false;
+        return Fail(kOfflineText);
+    }
+    for (int poll = 0;; ++poll)
+    {
+        if (m_torva->IsSynthThreadLocked())
+        {
+            // The block that handled the lock may still be running.
+            while (!m_torva->TryLockSynth()) std::this_thread::yield();
+            m_torva->UnlockSynth();
+            return true;
+        }
+        if (poll == kLockPolls) break;
+        VFoundation::VThread::Sleep(kLockPollMs);
+    }
+    // The lock may still wait in the queue: its unlock goes right behind it,
+    // and whoever drains next handles both. The queue is not drained here,
+    // as the audio thread may be running.
+    if (!PostToSynthWithRetry(MT::e_unlockSynthThread))
+        std::fprintf(stderr, "Error: ExportJob could not queue the unlock behind its lock\n");
+    m_torva->GiveBackHoldToken();
+    m_holdsToken = false;
+    return Fail(kOfflineText);
+}
+
+void ExportJob::ReleaseProcessThread()
+{
+    if (!m_holdsToken) return;
+    if (PostToSynthWithRetry(MT::e_unlockSynthThread))
+        m_torva->ProcessMessages(); // stops right after the unlock
+    else
+    {
+        // Nothing left to queue on: the lock is lifted directly, as a drain would.
+        std::fprintf(stderr, "Error: ExportJob could not queue its unlock\n");
+        m_torva->SetSynthThreadLocked(false);
+    }
+    m_torva->GiveBackHoldToken();
+    m_holdsToken = false;
+}
+
+bool ExportJob::ComputeLengths()
+{
+    const TimeInfo* time = m_torva->GetTimeInfo();
+    const double rate = time->GetSampleRate();
+    const double tempo = time->GetTempo();
+    m_sampleRate = static_cast<float>(rate);
+    double main = 0.0;
+    if (m_songMode)
+    {
+        SongSequencer* song = m_editorDelegate->GetSongEditorDelegate();
+        main = std::ceil(song->GetSongLengthQN() * rate * 60.0 / tempo);
+    }
+    else
+    {
+        const int first = m_engine == kAllEngines ? 0 : m_engine;
+        const int last = m_engine == kAllEngines ? kAllEngines - 1 : m_engine;
+        for (int e = first; e <= last; ++e)
+        {
+            Engine* engine = m_editorDelegate->GetEngine(e);
+            EngineState* state = m_torva->GetEngineState(e);
+            if (!engine || !state || !state->IsPatternPowerOn()) continue;
+            StepPattern* pattern = m_editorDelegate->GetPattern(e, state->GetCurrentPattern());
+            if (!pattern) return Fail("Could not access an engine or pattern");
+            const double sixteenthsPerSecond = engine->GetTempoMultiplierFloat() * tempo / 15.0;
+            main = std::max(main, std::ceil(pattern->GetPatternLengthIn16ths() * rate / sixteenthsPerSecond));
+        }
+    }
+    double total = m_loopMode ? 2.0 * main : main;
+    const double tail = m_tailSeconds > 0.0 ? std::floor(rate * m_tailSeconds) : 0.0;
+    constexpr double kMost = std::numeric_limits<int>::max();
+    if (!(main >= 0.0) || total + tail > kMost) return Fail("The export is too long");
+    m_mainLength = static_cast<int>(main);
+    m_tailFrames = static_cast<int>(tail);
+    m_framesToTail = m_tailFrames > 0 ? static_cast<int>(total) : -1;
+    m_totalLength.store(static_cast<int>(total) + m_tailFrames, std::memory_order_relaxed);
+    if (GetTotalLength() == 0) return Fail("Nothing to export");
+    return true;
+}
+
+bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
+{
+    m_inputStore.assign(2 * static_cast<size_t>(blockSize), 0.0f);
+    m_outputStore.assign(64 * static_cast<size_t>(blockSize), 0.0f);
+    for (int c = 0; c < 2; ++c) m_inputs[c] = m_inputStore.data() + c * static_cast<size_t>(blockSize);
+    for (int c = 0; c < 64; ++c) m_outputChannels[c] = m_outputStore.data() + c * static_cast<size_t>(blockSize);
+    m_fileBuffers.clear();
+    for (size_t i = 0; i < std::max<size_t>(m_paths.size(), 1); ++i)
+    {
+        auto buffer = VAudioBuffer::NewTyped();
+        if (!buffer->Init(VAudioBuffer::kAudioFormatFloat, 2, total, m_sampleRate, 32, false, 0, true))
+        {
+            DeallocateIO();
+            return Fail("Failed to allocate the export buffers");
+        }
+        m_fileBuffers.push_back(buffer);
+    }
+    m_peaks.assign(m_fileBuffers.size(), 0.0f);
+    m_clipCounts.assign(m_fileBuffers.size(), 0);
+    return true;
+}
+
+void ExportJob::DeallocateIO()
+{
+    m_inputStore = {};
+    m_outputStore = {};
+    std::fill(std::begin(m_inputs), std::end(m_inputs), nullptr);
+    std::fill(std::begin(m_outputChannels), std::end(m_outputChannels), nullptr);
+    m_fileBuffers.clear();
+}
+
+void ExportJob::RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept
+{
+    m_torva->Process(inputs, outputs, frames, false);
+}
+
+bool ExportJob::Process(unsigned total, unsigned blockSize)
+{
+    m_exportDelegate->PreExportSaveState(m_songMode, m_engine);
+    m_stateSaved = true;
+    if (!RenderBlocks(total, blockSize)) return false;
+    MeasureBuffers();
+    m_exportDelegate->PostExportRestoreState();
+    m_stateSaved = false;
+    return true;
+}
+
+bool ExportJob::RenderBlocks(unsigned total, unsigned blockSize) noexcept
+{
+    VDSP::ScopedAudioFloatingPoint floatingPoint;
+    const float step = total > 0 ? static_cast<float>(blockSize) / static_cast<float>(total) : 1.0f;
+    unsigned position = 0;
+    unsigned remaining = total;
+    while (remaining > 0)
+    {
+        unsigned n = std::min(blockSize, remaining);
+        if (m_framesToTail > 0) n = std::min(n, static_cast<unsigned>(m_framesToTail));
+        if (m_framesToTail == 0)
+        {
+            // The tail: nothing new starts, the song stops.
+            if (m_songMode)
+                m_exportDelegate->PostMessageToSynthImmediate(MT::e_songSetActive, -1, -1, -1, -1, -1, -1,
+                                                              VFoundation::SValue(false), VFoundation::SValue(false),
+                                                              kNoValue);
+            for (int e = 0; e < kAllEngines; ++e)
+                if (EngineState* state = m_torva->GetEngineState(e)) state->SetGateEnabled(false);
+            m_framesToTail = -1;
+        }
+        if (IsAborting()) break;
+        RenderBlock(m_inputs, m_outputChannels, n);
+        for (size_t i = 0; i < m_outputs.size(); ++i)
+        {
+            unsigned left = 64, right = 64;
+            AudioOutputs::GetChannelsForOutputLocation(m_outputs[i], left, right);
+            if (left >= 64 || right >= 64)
+            {
+                m_errorText = "Unexpected channel identifier";
+                return false;
+            }
+            VAudioBuffer* target = m_mixdown ? m_fileBuffers[0].get()
+                                             : (i < m_fileBuffers.size() ? m_fileBuffers[i].get() : nullptr);
+            if (!target || target->GetChannelCount() < 2)
+            {
+                m_errorText = "Output buffer is missing channels!";
+                return false;
+            }
+            float* intoLeft = target->MutableChanDataAsFloat32s(0) + position;
+            float* intoRight = target->MutableChanDataAsFloat32s(1) + position;
+            const float* fromLeft = m_outputChannels[left];
+            const float* fromRight = m_outputChannels[right];
+            for (unsigned f = 0; f < n; ++f)
+            {
+                intoLeft[f] += fromLeft[f];
+                intoRight[f] += fromRight[f];
+            }
+        }
+        if (m_framesToTail > 0) m_framesToTail -= static_cast<int>(n);
+        position += n;
+        m_progress.store(m_progress.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);
+        remaining -= n;
+    }
+    return true;
+}
+
+void ExportJob::MeasureBuffers() noexcept
+{
+    for (size_t i = 0; i < m_fileBuffers.size(); ++i)
+    {
+        const VAudioBuffer& buffer = *m_fileBuffers[i];
+        const unsigned frames = buffer.GetLengthInSampleFrames();
+        float peak = 0.0f;
+        uint32_t clips = 0;
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            const float* samples = buffer.ChanDataAsFloat32s(c);
+            for (unsigned f = 0; f < frames; ++f)
+            {
+                const float magnitude = std::fabs(samples[f]);
+                peak = std::max(peak, magnitude);
+                clips += magnitude > 1.0f ? 1u : 0u;
+            }
+        }
+        m_peaks[i] = peak;
+        m_clipCounts[i] = clips;
+    }
+}
+
+void ExportJob::Normalize() noexcept
+{
+    float peak = 0.0f;
+    for (float each : m_peaks) peak = std::max(peak, each);
+    if (peak < kNormalizeFloor) return;
+    const float gain = kNormalizeTarget / peak;
+    for (auto& buffer : m_fileBuffers)
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            float* samples = buffer->MutableChanDataAsFloat32s(c);
+            const unsigned frames = buffer->GetLengthInSampleFrames();
+            for (unsigned f = 0; f < frames; ++f) samples[f] *= gain;
+        }
+}
+
+void ExportJob::AutoCrop()
+{
+    if (m_tailFrames <= 0 || m_fileBuffers.empty()) return;
+    const int length = static_cast<int>(m_fileBuffers[0]->GetLengthInSampleFrames());
+    const int keep = length - m_tailFrames;
+    if (keep <= 0) return;
+    const int fade = static_cast<int>(m_sampleRate * 0.01f);
+    // Every file is scanned; all are cut at the latest audible frame among
+    // them, so stems keep their tails and stay the same length.
+    int cut = -1;
+    for (const auto& buffer : m_fileBuffers)
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            const float* samples = buffer->ChanDataAsFloat32s(c);
+            for (int f = length - 1; f > keep && f > cut; --f)
+                if (std::fabs(samples[f]) > kAudibleLevel)
+                {
+                    cut = f;
+                    break;
+                }
+        }
+    for (auto& buffer : m_fileBuffers)
+    {
+        if (cut < 0)
+        {
+            buffer->SetLengthInSampleFrames(static_cast<unsigned>(keep), true);
+            continue;
+        }
+        if (cut + fade >= length) continue;
+        for (unsigned c = 0; c < 2; ++c)
+        {
+            float* samples = buffer->MutableChanDataAsFloat32s(c);
+            for (int f = 0; f < fade; ++f)
+                samples[cut + f] *= 1.0f - static_cast<float>(f) / static_cast<float>(fade);
+        }
+        buffer->SetLengthInSampleFrames(static_cast<unsigned>(cut + fade), true);
+    }
+}
+
+bool ExportJob::WriteFile(const VAudioBuffer& buffer, unsigned start, unsigned end, const SString& path)
+{
+    const unsigned frames = end - start;
+    auto part = VAudioBuffer::NewTyped();
+    if (!part->Init(VAudioBuffer::kAudioFormatFloat, 2, frames, m_sampleRate, 32, false, 0, false)) return false;
+    for (unsigned c = 0; c < 2; ++c)
+        std::copy_n(buffer.ChanDataAsFloat32s(c) + start, frames, part->MutableChanDataAsFloat32s(c));
+    VAudio::VSound sound;
+    sound.SetAudioBuffer(part);
+    sound.SetSampleRate(m_sampleRate);
+    return sound.SaveToFile(path, VAudioBuffer::kAudioFormatInt, 24);
+}
+
+bool ExportJob::ExportToDisk()
+{
+    if (m_autoCropMode) AutoCrop();
+    const unsigned main = static_cast<unsigned>(m_mainLength);
+    for (size_t i = 0; i < m_fileBuffers.size() && i < m_paths.size(); ++i)
+    {
+        const SString& path = m_paths[i];
+        std::error_code ignored;
+        const std::filesystem::path folder = std::filesystem::path(path.CString()).parent_path();
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) return false;
+        const VAudioBuffer& buffer = *m_fileBuffers[i];
+        const unsigned length = buffer.GetLengthInSampleFrames();
+        if (!m_loopMode)
+        {
+            if (!WriteFile(buffer, 0, length, path)) return false;
+            continue;
+        }
+        // The first cycle starts from silence; the second carries the first's
+        // decay and so loops without a gap; the tail follows it.
+        const unsigned firstEnd = std::min(main, length);
+        const unsigned secondEnd = std::min(2 * main, length);
+        if (firstEnd > 0 && !WriteFile(buffer, 0, firstEnd, WithSuffix(path, "_start"))) return false;
+        if (secondEnd > firstEnd && !WriteFile(buffer, firstEnd, secondEnd, path)) return false;
+        if (length > secondEnd && !WriteFile(buffer, secondEnd, length, WithSuffix(path, "_tail"))) return false;
+    }
+    return true;
+}
+
+bool ExportJob::DoJob()
+{
+    for (const SString& path : m_paths)
+        if (path.CString()[0] == '\0') return Fail("Output path is not set");
+    if (m_paths.empty()) return Fail("Output path is not set");
+    if (!m_editorDelegate) return Fail("Messaging delegate is unavailable");
+    if (!m_torva) return Fail("Torva object unavailable");
+    m_errorText = "";
+    if (!AcquireProcessThread()) return false;
+
+    const auto giveUp = [this](bool result) {
+        if (m_stateSaved)
+        {
+            m_exportDelegate->PostExportRestoreState();
+            m_stateSaved = false;
+        }
+        ReleaseProcessThread();
+        DeallocateIO();
+        return result;
+    };
+    if (!m_editorDelegate->GetSongEditorDelegate()) return giveUp(Fail("Could not access the song sequencer"));
+    if (!ComputeLengths()) return giveUp(false);
+    const unsigned blockSize = static_cast<unsigned>(std::max(m_torva->GetTimeInfo()->GetBlockSize(), 1));
+    const auto total = static_cast<unsigned>(GetTotalLength());
+    if (!AllocateIO(blockSize, total)) return giveUp(false);
+    if (!Process(total, blockSize)) return giveUp(false);
+    if (IsAborting()) return giveUp(true);
+    ReleaseProcessThread();
+
+    const bool clipped = std::any_of(m_clipCounts.begin(), m_clipCounts.end(), [](uint32_t n) { return n > 0; });
+    if (m_normalizeMode == kAlwaysNormalize || (m_normalizeMode == kNormalizeIfClipping && clipped))
+        Normalize();
+    else if (m_normalizeMode == kPromptIfClipping && clipped)
+        return false; // the buffers stay for the question
+    const bool written = ExportToDisk();
+    if (!written)
+    {
+        m_errorText = kSaveFailedText;
+        for (const SString& path : m_paths)
+            if (!IsWritableIfPresent(path))
+            {
+                m_errorText = SString(std::string(kSaveFailedText) + kOpenFileText);
+                break;
+            }
+    }
+    DeallocateIO();
+    return written;
+}
+
+bool ExportJob::CompleteExportAfterPrompt(bool normalize)
+{
+    if (IsFatalError()) return Fail("Failed to save audio buffer to disk");
+    if (normalize) Normalize();
+    const bool written = ExportToDisk();
+    if (!written) m_errorText = "Failed to save audio buffer to disk";
+    DeallocateIO();
+    return written;
+}
+
+void ExportJob::GetClippedSampleDetails(std::vector<uint32_t>& clips, std::vector<float>& peaks,
+                                        uint64_t& total) const
+{
+    clips = m_clipCounts;
+    peaks = m_peaks;
+    total = m_fileBuffers.empty()
+                ? 0
+                : 2ull * m_fileBuffers.size() * m_fileBuffers[0]->GetLengthInSampleFrames();
+}

@@ -1,0 +1,136 @@
+#pragma once
+// Renders the instrument offline into 24-bit WAV files: all engines' current
+// patterns, one engine's, or the song, as one stereo mixdown or one file per
+// output. It takes the audio side over (e_lockSynthThread), plays the main
+// object block by block on its own job thread from a rewound transport, and
+// gives the audio side back on every way out.
+
+#include "AudioOutputs.h"
+#include "SString.h"
+#include "VAudioBuffer.h"
+#include "VJob.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IEditorDelegate;
+class IExportJobDelegate;
+class Torva;
+
+class ExportJob : public VFoundation::VJob
+{
+public:
+    V_DECLARE_CLASS(ExportJob)
+
+    enum NormalizeMode : int
+    {
+        kPromptIfClipping = 0,
+        kNormalizeIfClipping = 1,
+        kAlwaysNormalize = 2,
+    };
+
+    static constexpr int kAllEngines = 8;
+    // The lock is asked for and tested every 125 ms, six times.
+    static constexpr unsigned kLockPollMs = 125;
+    static constexpr int kLockPolls = 6;
+
+    explicit ExportJob(VFoundation::IVJobDelegate* delegate = nullptr);
+    ~ExportJob() override;
+
+    // Set-up, on the caller's thread, never while the job runs.
+    void SetTorva(Torva* torva) noexcept;
+    void SetEditorDelegate(IEditorDelegate* delegate) noexcept { m_editorDelegate = delegate; }
+    // With mixdown at most one path, otherwise one path per output; false
+    // when that does not hold. Engine 0..7, or 8 for all.
+    bool InitializeMultiExport(bool song, const std::vector<AudioOutputs::EAudioOutputs>& outputs,
+                               const std::vector<VFoundation::SString>& paths, bool mixdown, int engine);
+    void SetNormalizeMode(NormalizeMode mode) noexcept { m_normalizeMode = mode; }
+    void SetTailLength(double seconds) noexcept { m_tailSeconds = seconds; }
+    void SetLoopMode(bool loop) noexcept { m_loopMode = loop; }
+    void SetAutoCropMode(bool crop) noexcept { m_autoCropMode = crop; }
+
+    // The whole export, on the job server's worker. True: written, or
+    // cancelled; false: failed (GetErrorText), or stopped for the clipping
+    // question with the buffers kept.
+    bool DoJob() override;
+    // Any thread.
+    float JobProgress() override { return m_progress.load(std::memory_order_relaxed); }
+    bool AbortJob() override;
+    bool IsFatalError() const noexcept { return m_fileBuffers.empty(); }
+    // The total is 2 x files x the first file's length.
+    void GetClippedSampleDetails(std::vector<uint32_t>& clips, std::vector<float>& peaks, uint64_t& total) const;
+    // The end of an export that stopped for the clipping question; frees the
+    // buffers either way.
+    bool CompleteExportAfterPrompt(bool normalize);
+    const VFoundation::SString& GetErrorText() const noexcept { return m_errorText; }
+
+    // The steps of DoJob, in its order; public for the tests. Job thread.
+    bool AcquireProcessThread();
+    void ReleaseProcessThread();
+    // False when no file path was set up or a length does not fit.
+    bool ComputeLengths();
+    bool AllocateIO(unsigned blockSize, unsigned total);
+    // Saves the instrument's state, renders, measures, restores.
+    bool Process(unsigned total, unsigned blockSize);
+    // The block loop of Process alone, with the state saved. Allocates and
+    // locks nothing. Job thread, with the audio side locked out.
+    bool RenderBlocks(unsigned total, unsigned blockSize) noexcept;
+    void MeasureBuffers() noexcept;
+    void Normalize() noexcept;
+    void AutoCrop();
+    bool ExportToDisk();
+    void DeallocateIO();
+
+    int GetMainLength() const noexcept { return m_mainLength; }
+    // Any thread: the caller's progress display reads it while the job runs.
+    int GetTotalLength() const noexcept { return m_totalLength.load(std::memory_order_relaxed); }
+    int GetTailFrames() const noexcept { return m_tailFrames; }
+    const std::vector<VFoundation::VObjectRef<VAudio::VAudioBuffer>>& GetFileBuffers() const noexcept
+    {
+        return m_fileBuffers;
+    }
+
+protected:
+    // One block of the main object's processing into the 64 outputs. Job
+    // thread.
+    virtual void RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+
+private:
+    bool Fail(const char* text);
+    bool IsAborting() const noexcept;
+    bool WriteFile(const VAudio::VAudioBuffer& buffer, unsigned start, unsigned end, const VFoundation::SString& path);
+    bool PostToSynthWithRetry(uint32_t type);
+
+    Torva* m_torva = nullptr;
+    IExportJobDelegate* m_exportDelegate = nullptr;
+    IEditorDelegate* m_editorDelegate = nullptr;
+    std::atomic<float> m_progress{0.0f};
+    std::atomic<bool> m_abort{false};
+    bool m_songMode = false;
+    int m_engine = kAllEngines;
+    bool m_mixdown = true;
+    NormalizeMode m_normalizeMode = kPromptIfClipping;
+    double m_tailSeconds = 0.0;
+    bool m_loopMode = false;
+    bool m_autoCropMode = false;
+    std::vector<AudioOutputs::EAudioOutputs> m_outputs;
+    std::vector<VFoundation::SString> m_paths;
+    VFoundation::SString m_errorText;
+    int m_mainLength = 0;
+    std::atomic<int> m_totalLength{0};
+    int m_tailFrames = 0;
+    int m_framesToTail = -1;
+    float m_sampleRate = 44100.0f;
+    bool m_holdsToken = false;
+    bool m_stateSaved = false;
+    // The render buffers, from AllocateIO to DeallocateIO.
+    std::vector<float> m_inputStore;
+    std::vector<float> m_outputStore;
+    float* m_inputs[2] = {};
+    float* m_outputChannels[64] = {};
+    std::vector<VFoundation::VObjectRef<VAudio::VAudioBuffer>> m_fileBuffers;
+    std::vector<float> m_peaks;
+    std::vector<uint32_t> m_clipCounts;
+};

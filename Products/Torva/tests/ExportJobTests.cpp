@@ -1,0 +1,582 @@
+// The offline export: what the files hold as sox and Python's wave read them,
+// their lengths by pattern, engine, song, loop and tail, the three normalise
+// modes, auto-crop, cancelling, the offline give-up, each error, and the lock
+// road with a host thread that keeps calling processReplacing.
+#include "ExportJob.h"
+#include "FloatingPointRounding.h"
+#include "SongSequencer.h"
+#include "StepPattern.h"
+#include "TorvaAudioBlockFixture.h"
+
+#include <xmmintrin.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace TorvaTest;
+using VFoundation::SString;
+using AO = AudioOutputs;
+
+// What Python's wave module and soxi say of a file.
+struct WavFacts
+{
+    int channels = 0;
+    int bytesPerSample = 0;
+    int rate = 0;
+    long frames = -1;
+    int soxBits = 0;
+    std::string soxType;
+    // The first frame's two samples as 24-bit integers.
+    long left = 0, right = 0;
+};
+
+std::string Capture(const std::vector<std::string>& command)
+{
+    const std::string out = TestTools::TempPath("tool-output.txt");
+    if (TestTools::RunWithOutput(command, out) != 0) return "";
+    return TestTools::ReadText(out);
+}
+
+WavFacts Probe(const std::string& path)
+{
+    WavFacts facts;
+    const std::string script = "import sys, wave\n"
+                               "w = wave.open(sys.argv[1])\n"
+                               "d = w.readframes(1)\n"
+                               "s = lambda b: int.from_bytes(b, 'little', signed=True)\n"
+                               "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(),\n"
+                               "      s(d[0:3]) if d else 0, s(d[3:6]) if d else 0)\n";
+    std::istringstream wave(Capture({"/usr/bin/python3", "-c", script, path}));
+    wave >> facts.channels >> facts.bytesPerSample >> facts.rate >> facts.frames >> facts.left >> facts.right;
+    std::istringstream bits(Capture({"/usr/bin/soxi", "-b", path}));
+    bits >> facts.soxBits;
+    std::istringstream type(Capture({"/usr/bin/soxi", "-t", path}));
+    type >> facts.soxType;
+    return facts;
+}
+
+long Frames(const std::string& path)
+{
+    if (!fs::exists(path)) return -1;
+    std::istringstream frames(Capture({"/usr/bin/soxi", "-s", path}));
+    long n = -1;
+    frames >> n;
+    return n;
+}
+
+// The largest magnitude of the file, by sox.
+double Peak(const std::string& path)
+{
+    const std::string text = Capture({"/usr/bin/sox", path, "-n", "stat"});
+    const auto at = text.find("Maximum amplitude:");
+    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 18));
+}
+
+constexpr long kSamplesPer24Bit = 8388608;
+
+// A job whose render adds a script of its own to what the instrument gives,
+// and that can stop at a chosen block until told to go on.
+class ScriptedJob : public ExportJob
+{
+public:
+    using Script = std::function<void(float** outputs, long position, unsigned frames)>;
+    Script script;
+    int holdAtBlock = -1;
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    unsigned floatingPointSeen = 0;
+
+protected:
+    void RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept override
+    {
+        ExportJob::RenderBlock(inputs, outputs, frames);
+        floatingPointSeen |= _mm_getcsr();
+        if (script) script(outputs, m_position, frames);
+        if (m_blocks++ == holdAtBlock)
+        {
+            held = true;
+            while (!release.load()) std::this_thread::yield();
+        }
+        m_position += frames;
+    }
+
+private:
+    long m_position = 0;
+    int m_blocks = 0;
+};
+
+class Notices : public VFoundation::IVJobDelegate
+{
+public:
+    void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobCompleted(VFoundation::VJobServer*, VFoundation::VJob*) override { completed = true; }
+    void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override { aborted = true; }
+    void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    std::atomic<bool> completed{false}, aborted{false};
+};
+
+class ExportTest : public BlockTest
+{
+protected:
+    static constexpr float kLevel = 0.25f;
+
+    void SetUp() override
+    {
+        BlockTest::SetUp();
+        HostTime().tempo = 120.0;
+        HostTime().flags = kVstTempoValid;
+        Block(256);
+        for (int e = 0; e < 8; ++e) State(e).SetPatternPower(false);
+        // The stand-in voices: a constant into sub output 1's left channel
+        // (the master bus writes the master pair itself).
+        m_torva->GetVoiceManager()->SetTestOutput(2, kLevel);
+        m_folder = TestTools::TempPath("exports");
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        StopHost();
+        EXPECT_FALSE(m_torva->IsSynthThreadLocked()) << "every way out gives the audio side back";
+        EXPECT_FALSE(m_torva->IsAudioSideHeld());
+        BlockTest::TearDown();
+    }
+
+    // The host's audio thread, as in a real-time playback.
+    void StartHost()
+    {
+        m_hostRunning = true;
+        m_hostThread = std::thread([this] {
+            while (m_hostRunning.load())
+            {
+                m_host.ProcessReplacing(256);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    void StopHost()
+    {
+        m_hostRunning = false;
+        if (m_hostThread.joinable()) m_hostThread.join();
+    }
+    // Engine e plays its current pattern of that many steps at that resolution.
+    void Pattern(int e, int steps, StepPattern::Resolution resolution, unsigned num = 1, unsigned den = 1)
+    {
+        StepPattern* pattern = m_torva->GetPattern(e, State(e).GetCurrentPattern());
+        ASSERT_NE(pattern, nullptr);
+        pattern->SetNumberOfSteps(steps, true);
+        pattern->SetResolution(resolution);
+        m_torva->GetEngine(e)->SetTempoNumerator(num);
+        m_torva->GetEngine(e)->SetTempoDenominator(den);
+        State(e).SetPatternPower(true);
+    }
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    void Bind(ExportJob& job)
+    {
+        job.SetTorva(m_torva);
+        job.SetEditorDelegate(m_torva);
+    }
+    bool Mixdown(ExportJob& job, const std::string& name, int engine = 8, bool song = false)
+    {
+        Bind(job);
+        return job.InitializeMultiExport(song, {AO::kSubOutput1}, {SString(Path(name))}, true, engine);
+    }
+    // The job on this thread while the host thread runs.
+    bool Run(ExportJob& job)
+    {
+        StartHost();
+        const bool done = job.DoJob();
+        StopHost();
+        return done;
+    }
+
+    std::string m_folder;
+    std::atomic<bool> m_hostRunning{false};
+    std::thread m_hostThread;
+};
+
+TEST_F(ExportTest, WritesStereo24BitPcmAtTheInstanceRate)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    auto job = VFoundation::MakeRef<ExportJob>();
+    ASSERT_TRUE(Mixdown(*job, "All Mixdown.wav"));
+    ASSERT_TRUE(Run(*job)) << job->GetErrorText().CString();
+    EXPECT_TRUE(job->IsFatalError()) << "the buffers are gone after a written export";
+    EXPECT_GE(job->JobProgress(), 1.0f);
+
+    const WavFacts facts = Probe(Path("All Mixdown.wav"));
+    EXPECT_EQ(facts.channels, 2);
+    EXPECT_EQ(facts.bytesPerSample, 3);
+    EXPECT_EQ(facts.rate, 44100);
+    EXPECT_EQ(facts.frames, 88200);
+    EXPECT_EQ(facts.soxBits, 24);
+    EXPECT_EQ(facts.soxType, "wav");
+    EXPECT_NEAR(facts.left, long(kLevel * kSamplesPer24Bit), 1);
+    EXPECT_EQ(facts.right, 0);
+}
+
+TEST_F(ExportTest, LengthsAndLoopFilesFollowPatternEngineSongLoopAndTail)
+{
+    using R = StepPattern::Resolution;
+    struct Engine
+    {
+        int index, steps;
+        R resolution;
+        unsigned num = 1, den = 1;
+        bool power = true;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Engine> engines;
+        int chosen = 8;
+        double songQN = -1.0;
+        bool loop = false;
+        double tail = 0.0;
+        // Files by suffix ("" the base) and frames; -1: not written.
+        long start = -1, base = -1, tailFile = -1;
+    };
+    const Case cases[] = {
+        {"16 sixteenths", {{0, 16, R::Sixteenth}}, 8, -1, false, 0, -1, 88200},
+        {"16 eighths", {{0, 16, R::Eighth}}, 8, -1, false, 0, -1, 176400},
+        {"16 eighths at twice the tempo", {{0, 16, R::Eighth, 2, 1}}, 8, -1, false, 0, -1, 88200},
+        {"sixteenth triplets", {{0, 16, R::SixteenthTriplet}}, 8, -1, false, 0, -1, 58800},
+        {"the longest engine; power off does not count",
+         {{0, 16, R::Sixteenth}, {1, 32, R::Sixteenth}, {2, 64, R::Sixteenth, 1, 1, false}}, 8, -1, false, 0, -1,
+         176400},
+        {"one engine", {{0, 64, R::Sixteenth}, {3, 32, R::Sixteenth}}, 3, -1, false, 0, -1, 176400},
+        {"the song", {{0, 64, R::Sixteenth}}, 8, 8.5, false, 0, -1, 187425},
+        {"a tail", {{0, 16, R::Sixteenth}}, 8, -1, false, 0.5, -1, 88200 + 22050},
+        {"loop with a tail", {{0, 16, R::Sixteenth}}, 8, -1, true, 1.0, 88200, 88200, 44100},
+        {"loop without a tail", {{0, 16, R::Sixteenth}}, 8, -1, true, 0, 88200, 88200, -1},
+        {"loop of nothing but a tail", {}, 8, -1, true, 1.0, -1, -1, 44100},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int e = 0; e < 8; ++e) Pattern(e, 16, R::Sixteenth), State(e).SetPatternPower(false);
+        for (const Engine& e : c.engines)
+        {
+            Pattern(e.index, e.steps, e.resolution, e.num, e.den);
+            State(e.index).SetPatternPower(e.power);
+        }
+        m_torva->GetSongEditorDelegate()->SetStandInSongLengthQN(c.songQN);
+        const std::string name = "case" + std::to_string(n++);
+        ExportJob job;
+        ASSERT_TRUE(Mixdown(job, name + ".wav", c.chosen, c.songQN >= 0));
+        job.SetLoopMode(c.loop);
+        job.SetTailLength(c.tail);
+        ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
+        EXPECT_EQ(Frames(Path(name + "_start.wav")), c.start);
+        EXPECT_EQ(Frames(Path(name + ".wav")), c.base);
+        EXPECT_EQ(Frames(Path(name + "_tail.wav")), c.tailFile);
+    }
+}
+
+TEST_F(ExportTest, OneFilePerOutputTakesItsOwnPair)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    m_torva->GetVoiceManager()->SetTestOutput(3, kLevel); // Sub output 1's right channel
+    ExportJob job;
+    Bind(job);
+    ASSERT_TRUE(job.InitializeMultiExport(
+        false, {AO::kMaster, AO::kSubOutput1, AO::kSubOutput32},
+        {SString(Path("All Master.wav")), SString(Path("All Sub output 1.wav")), SString(Path("All 32.wav"))},
+        false, 8));
+    ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
+    const WavFacts master = Probe(Path("All Master.wav"));
+    const WavFacts sub = Probe(Path("All Sub output 1.wav"));
+    const WavFacts last = Probe(Path("All 32.wav"));
+    EXPECT_EQ(master.frames, 88200);
+    EXPECT_EQ(sub.frames, 88200);
+    EXPECT_EQ(master.left, 0);
+    EXPECT_NEAR(sub.right, long(kLevel * kSamplesPer24Bit), 1);
+    EXPECT_EQ(last.right, 0) << "sub output 32 is heard as Master";
+
+    ExportJob refused;
+    Bind(refused);
+    EXPECT_FALSE(refused.InitializeMultiExport(false, {AO::kMaster}, {SString("a.wav"), SString("b.wav")}, true, 8));
+    EXPECT_FALSE(refused.InitializeMultiExport(false, {AO::kMaster, AO::kSubOutput1}, {SString("a.wav")}, false, 8));
+}
+
+TEST_F(ExportTest, NormaliseModesScaleByOneCommonFactorOrAsk)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    struct Case
+    {
+        ExportJob::NormalizeMode mode;
+        float level;
+        bool asks;
+        double peak; // of the written file
+    };
+    const Case cases[] = {
+        {ExportJob::kPromptIfClipping, 0.5f, false, 0.5},    {ExportJob::kNormalizeIfClipping, 0.5f, false, 0.5},
+        {ExportJob::kNormalizeIfClipping, 2.0f, false, 0.998}, {ExportJob::kAlwaysNormalize, 0.5f, false, 0.998},
+        {ExportJob::kPromptIfClipping, 2.0f, true, 0.998},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(n);
+        m_torva->GetVoiceManager()->SetTestOutput(2, c.level);
+        const std::string name = "norm" + std::to_string(n++) + ".wav";
+        ExportJob job;
+        ASSERT_TRUE(Mixdown(job, name));
+        job.SetNormalizeMode(c.mode);
+        const bool done = Run(job);
+        EXPECT_EQ(done, !c.asks) << job.GetErrorText().CString();
+        if (c.asks)
+        {
+            EXPECT_FALSE(job.IsFatalError()) << "the buffers stay for the question";
+            EXPECT_STREQ(job.GetErrorText().CString(), "");
+            EXPECT_FALSE(fs::exists(Path(name)));
+            std::vector<uint32_t> clips;
+            std::vector<float> peaks;
+            uint64_t total = 0;
+            job.GetClippedSampleDetails(clips, peaks, total);
+            EXPECT_EQ(clips, std::vector<uint32_t>{88200});
+            EXPECT_EQ(peaks, std::vector<float>{2.0f});
+            EXPECT_EQ(total, 2u * 88200u);
+            ASSERT_TRUE(job.CompleteExportAfterPrompt(true));
+            EXPECT_TRUE(job.IsFatalError());
+        }
+        EXPECT_NEAR(Peak(Path(name)), c.peak, 2e-6);
+    }
+}
+
+TEST_F(ExportTest, StemsKeepTheirBalanceWhenNormalised)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    m_torva->GetVoiceManager()->SetTestOutput(-1, 0.0f);
+    ScriptedJob job;
+    job.script = [](float** out, long, unsigned frames) {
+        for (unsigned f = 0; f < frames; ++f) out[0][f] = 2.0f, out[2][f] = 0.5f;
+    };
+    Bind(job);
+    ASSERT_TRUE(job.InitializeMultiExport(false, {AO::kMaster, AO::kSubOutput1},
+                                          {SString(Path("a.wav")), SString(Path("b.wav"))}, false, 8));
+    job.SetNormalizeMode(ExportJob::kAlwaysNormalize);
+    ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
+    EXPECT_NEAR(Peak(Path("a.wav")), 0.998, 2e-6);
+    EXPECT_NEAR(Peak(Path("b.wav")), 0.2495, 2e-6);
+}
+
+TEST_F(ExportTest, AutoCropCutsTheTailAfterTheLastAudibleFrameOfAllFiles)
+{
+    constexpr long kMain = 88200, kTail = 44100, kFade = 441;
+    Pattern(0, 16, StepPattern::Sixteenth);
+    m_torva->GetVoiceManager()->SetTestOutput(-1, 0.0f);
+    struct Case
+    {
+        const char* what;
+        long soundUntilA, soundUntilB; // one past the last audible frame of each stem; -1 one file
+        long frames;
+    };
+    const Case cases[] = {
+        {"a silent tail goes whole", kMain, -1, kMain},
+        {"cut with a fade", kMain + 1000, -1, kMain + 999 + kFade},
+        {"within the fade of the end: kept", kMain + kTail - 100, -1, kMain + kTail},
+        {"stems: the latest sound of any", kMain, kMain + 1000, kMain + 999 + kFade},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool stems = c.soundUntilB >= 0;
+        ScriptedJob job;
+        job.script = [&c](float** out, long position, unsigned frames) {
+            for (unsigned f = 0; f < frames; ++f)
+            {
+                out[0][f] = position + f < c.soundUntilA ? 0.5f : 0.0f;
+                out[3][f] = position + f < c.soundUntilB ? 0.5f : 0.0f;
+            }
+        };
+        Bind(job);
+        const std::string a = Path("crop" + std::to_string(n) + "a.wav");
+        const std::string b = Path("crop" + std::to_string(n++) + "b.wav");
+        if (stems)
+            ASSERT_TRUE(job.InitializeMultiExport(false, {AO::kMaster, AO::kSubOutput1}, {SString(a), SString(b)},
+                                                  false, 8));
+        else
+            ASSERT_TRUE(job.InitializeMultiExport(false, {AO::kMaster}, {SString(a)}, true, 8));
+        job.SetTailLength(1.0);
+        job.SetAutoCropMode(true);
+        ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
+        EXPECT_EQ(Frames(a), c.frames);
+        if (stems)
+        {
+            EXPECT_EQ(Frames(b), c.frames);
+        }
+    }
+}
+
+TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    m_torva->GetEngine(1)->SetMuteStatus(true);
+    m_torva->GetEngine(2)->SetSoloStatus(true);
+    m_torva->GetMetronome().SetMuteStatus(false);
+    m_torva->GetTransportTimeInfo().SetMetronomeOn(true);
+    Notices notices;
+    auto job = VFoundation::MakeRef<ScriptedJob>();
+    job->holdAtBlock = 3;
+    Bind(*job);
+    ASSERT_TRUE(job->InitializeMultiExport(false, {AO::kSubOutput1}, {SString(Path("never.wav"))}, true, 0));
+    job->SetTailLength(2.0);
+
+    StartHost();
+    std::thread worker([&] { EXPECT_TRUE(job->DoJob()) << "a cancelled export counts as finished"; });
+    while (!job->held) std::this_thread::yield();
+    EXPECT_TRUE(m_torva->IsSynthThreadLocked());
+    EXPECT_TRUE(m_torva->GetEngine(1)->IsSoloed() == false && m_torva->GetEngine(2)->IsMuted());
+    job->AbortJob();
+    job->release = true;
+    worker.join();
+    StopHost();
+
+    EXPECT_LT(job->JobProgress(), 0.5f);
+    EXPECT_TRUE(job->IsFatalError());
+    EXPECT_STREQ(job->GetErrorText().CString(), "");
+    EXPECT_FALSE(fs::exists(Path("never.wav")));
+    EXPECT_TRUE(m_torva->GetEngine(1)->IsMuted());
+    EXPECT_FALSE(m_torva->GetEngine(2)->IsMuted());
+    EXPECT_TRUE(m_torva->GetEngine(2)->IsSoloed());
+    EXPECT_FALSE(m_torva->GetMetronome().IsMuted());
+    EXPECT_FALSE(m_torva->GetTransportTimeInfo().IsPlaying());
+    Block(256);
+    EXPECT_EQ(m_host.Output(2)[0], kLevel) << "the next block is audible";
+    m_torva->GetEngine(1)->SetMuteStatus(false);
+    m_torva->GetEngine(2)->SetSoloStatus(false);
+}
+
+TEST_F(ExportTest, WithoutHostBlocksTheJobGivesUpAfter750msAndLaterBlocksAreUnlocked)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    ExportJob job;
+    ASSERT_TRUE(Mixdown(job, "offline.wav"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(job.DoJob());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(750));
+    EXPECT_STREQ(job.GetErrorText().CString(),
+                 "Failed to gain control of the process thread - Its possible the host is bouncing in offline mode. "
+                 "Please make sure we are in real time playback mode!");
+    EXPECT_FALSE(fs::exists(Path("offline.wav")));
+    // The host comes back: its first block meets the late lock and its unlock.
+    Block(256);
+    Block(256);
+    EXPECT_FALSE(m_torva->IsSynthThreadLocked());
+    EXPECT_EQ(m_host.Output(2)[0], kLevel);
+}
+
+TEST_F(ExportTest, TheHoldersLastDrainStopsAtItsUnlock)
+{
+    // What the job's way back relies on: after its unlock the audio thread may
+    // run again, so the job thread handles nothing behind it.
+    const VFoundation::SValue none(0);
+    auto send = [&](uint32_t type, double tempo) {
+        return m_torva->SendMessageToSynth(type, -1, -1, -1, -1, -1, -1, VFoundation::SValue(tempo), none, none);
+    };
+    ASSERT_TRUE(m_torva->TryTakeHoldToken());
+    ASSERT_TRUE(send(MT::e_lockSynthThread, 0.0));
+    m_torva->ProcessMessages();
+    ASSERT_TRUE(m_torva->IsAudioSideHeld());
+    ASSERT_TRUE(send(MT::e_setTempo, 95.0));
+    ASSERT_TRUE(send(MT::e_unlockSynthThread, 0.0));
+    ASSERT_TRUE(send(MT::e_setTempo, 96.0));
+    m_torva->ProcessMessages();
+    EXPECT_FALSE(m_torva->IsSynthThreadLocked());
+    EXPECT_EQ(m_torva->GetTransportTimeInfo().GetTempo(), 95.0) << "the edit behind the unlock waits";
+    m_torva->GiveBackHoldToken();
+    HostTime().flags = 0; // the host's tempo no longer overrides
+    Block(256);
+    EXPECT_EQ(m_torva->GetTransportTimeInfo().GetTempo(), 96.0) << "the audio thread handles it";
+}
+
+TEST_F(ExportTest, EachFailureHasItsTextAndGivesTheAudioSideBack)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    fs::create_directories(Path("a folder.wav"));
+    const std::string saveFailed = "Failed to save audio buffer to disk.";
+    struct Case
+    {
+        const char* what;
+        std::function<void(ExportJob&)> setUp;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no path",
+         [&](ExportJob& j) {
+             Bind(j);
+             j.InitializeMultiExport(false, {AO::kMaster}, {SString("")}, true, 8);
+         },
+         "Output path is not set"},
+        {"no messaging", [&](ExportJob& j) { Mixdown(j, "x.wav"), j.SetEditorDelegate(nullptr); },
+         "Messaging delegate is unavailable"},
+        {"no instrument", [&](ExportJob& j) { Mixdown(j, "x.wav"), j.SetTorva(nullptr); }, "Torva object unavailable"},
+        {"nothing plays", [&](ExportJob& j) { Mixdown(j, "x.wav"), State(0).SetPatternPower(false); },
+         "Nothing to export"},
+        {"an aux bus",
+         [&](ExportJob& j) {
+             Bind(j);
+             j.InitializeMultiExport(false, {AO::kAux1}, {SString(Path("aux.wav"))}, false, 8);
+         },
+         "Unexpected channel identifier"},
+        {"a missing folder", [&](ExportJob& j) { Mixdown(j, "no such folder/x.wav"); }, saveFailed},
+        {"a file that cannot be written", [&](ExportJob& j) { Mixdown(j, "a folder.wav"); },
+         saveFailed + "The file is open in another editor and cannot be written to.\nPlease close the file and try "
+                      "again"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ExportJob job;
+        c.setUp(job);
+        EXPECT_FALSE(Run(job));
+        EXPECT_EQ(std::string(job.GetErrorText().CString()), c.text);
+        EXPECT_TRUE(job.IsFatalError());
+        EXPECT_FALSE(m_torva->IsSynthThreadLocked());
+        EXPECT_FALSE(m_torva->IsAudioSideHeld());
+        EXPECT_FALSE(m_torva->GetTransportTimeInfo().IsPlaying()) << "the saved state came back";
+        State(0).SetPatternPower(true);
+    }
+    EXPECT_FALSE(fs::exists(Path("aux.wav")));
+}
+
+TEST_F(ExportTest, TheRenderLoopAllocatesAndLocksNothingUnderTheDenormalGuard)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    ScriptedJob job;
+    ASSERT_TRUE(Mixdown(job, "rt.wav"));
+    job.SetTailLength(0.5);
+    StartHost();
+    std::thread jobThread([&] {
+        ASSERT_TRUE(job.AcquireProcessThread());
+        ASSERT_TRUE(job.ComputeLengths());
+        const auto total = static_cast<unsigned>(job.GetTotalLength());
+        ASSERT_TRUE(job.AllocateIO(256, total));
+        m_torva->PreExportSaveState(false, 8);
+        {
+            ScopedRealtimeCheck check("the export's render loop");
+            EXPECT_TRUE(job.RenderBlocks(total, 256));
+        }
+        m_torva->PostExportRestoreState();
+        job.ReleaseProcessThread();
+    });
+    jobThread.join();
+    StopHost();
+    constexpr unsigned kGuard = VDSP::ScopedAudioFloatingPoint::kFlushToZero |
+                                VDSP::ScopedAudioFloatingPoint::kDenormalsAreZero;
+    EXPECT_EQ(job.floatingPointSeen & kGuard, kGuard);
+    ASSERT_EQ(job.GetFileBuffers().size(), 1u);
+    EXPECT_EQ(job.GetFileBuffers()[0]->ChanDataAsFloat32s(0)[88200 + 22049], kLevel);
+    job.DeallocateIO();
+}
+
+} // namespace
