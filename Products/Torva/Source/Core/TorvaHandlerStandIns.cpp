@@ -13,7 +13,7 @@ void Torva::HandleEffectChangeMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleLayerMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleGlobalAuxMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleMasterMessage(VMessaging::Message*) noexcept {}
-void Torva::HandlePatternMessage(VMessaging::Message*) noexcept {}
+void Torva::HandlePatternMessage(VMessaging::Message* message) noexcept { HandlePatternEditingMessage(message); }
 void Torva::HandleDeallocationMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleAudioFileAllocationMessage(VMessaging::Message*) noexcept {}
 void Torva::SelectPatternForEngine(unsigned, unsigned, bool) noexcept {}

@@ -270,7 +270,8 @@ VObjectRef<StepPattern> StepPattern::DuplicatedSelectedStepsCopy()
     const int n = static_cast<int>(GetNumberOfSteps());
     const int span = std::max(1, end - start + 1);
     unsigned steps = static_cast<unsigned>(n);
-    if (n < end + span) steps = std::min(2u * steps, kMaxNumberOfSteps);
+    // The duplicate's last step lands on end + span: it must lie inside.
+    if (n <= end + span) steps = std::min(2u * steps, kMaxNumberOfSteps);
     FitAllTracks(*copy, steps);
     copy->CopyStateFrom(*this);
     copy->m_numberOfSteps.store(steps, std::memory_order_relaxed);
