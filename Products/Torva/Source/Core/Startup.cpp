@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
+#include "InsertablePatterns.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "StepPattern.h"
@@ -64,7 +65,7 @@ const StartupClass kStartupClasses[] = {
     {"PatternEditorGraphControls", nullptr},
     {"PatternEditorTrackControls", nullptr},
     {"PatternEditor", nullptr},
-    {"InsertablePatterns", nullptr},
+    {"InsertablePatterns", &InsertablePatterns::TheClass},
     {"EditorPads", nullptr},
     {"PatternEditorPanel", nullptr},
     {"SlicePanel", nullptr},
