@@ -5,13 +5,16 @@
 #include "BindingTestSupport.h"
 #include "Convertor.h"
 #include "PlaybackMessage.h"
+#include "RetroRecorder.h"
 #include "StepRecordMessage.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace VoicePlaybackTest;
 using MIDIEvent = FakeVoiceDelegate::MIDIEvent;
@@ -357,4 +360,51 @@ TEST_F(VoiceRecording, GatedNoteSendsItsNoteOffWhenItEnds)
     EXPECT_EQ(m_delegate.m_midi[0].kind, MIDIEvent::kNoteOn);
     EXPECT_EQ(m_delegate.m_midi[1].kind, MIDIEvent::kNoteOff);
     EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+}
+
+// The audio thread records while the editor thread hands what reaches it to
+// the retro recorder, as the editor does with the record switch off.
+TEST_F(VoiceRecording, TheRetroRecorderKeepsWhatAnAudioThreadPlays)
+{
+    m_delegate.m_time.SetRecording(false);
+    RetroRecorder recorder;
+    class Editor : public VMessaging::IMessageHandler
+    {
+    public:
+        explicit Editor(RetroRecorder& recorder) : m_recorder(recorder) {}
+        void HandleMessage(VMessaging::Message* message) override
+        {
+            if (auto* recorded = dynamic_cast<StepRecordMessage*>(message))
+                m_recorder.RecordStep(static_cast<unsigned>(message->GetMessageIndex(5)),
+                                      static_cast<unsigned>(message->GetMessageIndex(4)), recorded->GetStep());
+        }
+        RetroRecorder& m_recorder;
+    } editor(recorder);
+    m_port->RegisterHandler(StepRecordMessage::TheClass(), &editor, m_port->EditorHandlers());
+
+    std::atomic<bool> done{false};
+    std::thread audio([this, &done] {
+        for (unsigned step = 0; step < 16; step += 2)
+        {
+            m_delegate.m_currentStep = step;
+            Live(0.0, 0.0, 20 + static_cast<int>(step));
+            Render(kStep + 64); // the start and one tied step
+            Release();
+            Render(32);
+        }
+        done = true;
+    });
+    while (!done) m_port->ProcessEditorMessages();
+    audio.join();
+    m_port->ProcessEditorMessages();
+
+    const Track* track = recorder.GetFrontPattern().GetTrackPtr(0);
+    ASSERT_NE(track, nullptr);
+    for (int step = 0; step < 16; ++step)
+    {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(track->GetStep(step)->IsStepOn());
+        EXPECT_EQ(track->GetStep(step)->IsTiedToPrevious(), step % 2 == 1);
+    }
+    EXPECT_FLOAT_EQ(track->GetStep(4)->GetGraphStatus(Step::Volume), Convertor::ConvertVelocityToNormalisedValue(24));
 }
