@@ -278,8 +278,8 @@ TEST_F(VoiceRecording, MIDIOutSendsTheNoteBoundGraphsAndTheOneShotNoteOff)
     TorvaTest::FakeSelection selection;
     TorvaTest::FakeHandBack handBack;
     auto bindings = VFoundation::MakeRef<BindingMap>(&bindingPort, 128, &selection, &handBack);
-    auto graph = [](int item) {
-        const std::string name = "Graph " + std::to_string(item);
+    auto graph = [](int item, const char* suffix = "") {
+        const std::string name = "Graph " + std::to_string(item) + suffix;
         auto b = TorvaTest::MakeBinding("Engine | Pattern | Track", name.c_str(), MessageType::e_setInstoMIDIGraphValue,
                                         {0, 0, -1, 0, 0});
         b->GetMessagePrototype()->SetMessageValue(1, VFoundation::VValue(item));
@@ -289,6 +289,13 @@ TEST_F(VoiceRecording, MIDIOutSendsTheNoteBoundGraphsAndTheOneShotNoteOff)
     bindings->AddMIDICCBinding(2, 20, tune);
     bindings->AddMIDICCBinding(3, 21, level);
     bindings->AddMIDICCBinding(4, 22, other);
+    // A later binding of the same graph, and one of another pad, send nothing.
+    auto tuneAgain = graph(Step::PitchCoarse, " again");
+    bindings->AddMIDICCBinding(5, 23, tuneAgain);
+    auto elsewhere = TorvaTest::MakeBinding("Engine | Pattern | Track", "Pad 1", MessageType::e_setInstoMIDIGraphValue,
+                                            {0, 1, -1, 0, 1});
+    elsewhere->GetMessagePrototype()->SetMessageValue(1, VFoundation::VValue(static_cast<int>(Step::Shift)));
+    bindings->AddMIDICCBinding(6, 24, elsewhere);
     m_delegate.m_bindings = bindings.get();
     m_delegate.m_time.SetSampleRate(44100.0f);
     m_step.SetStepOn();

@@ -2,6 +2,7 @@
 // live note on an engine that records, as steps written into the pattern.
 #include "TorvaVoice.h"
 
+#include "Binding.h"
 #include "BindingMap.h"
 #include "Convertor.h"
 #include "Engine.h"
@@ -62,15 +63,31 @@ void TorvaVoice::ProcessMIDIOutputSingleStep() noexcept
     m_delegate->SendVoiceMIDINote(t, engine, pad, static_cast<unsigned>(m_velocity), 0, true);
 
     if (const BindingMap* bindings = m_delegate->GetBindingMap())
+    {
+        // One pass over the map's graph controllers (the first added wins for
+        // an item), not one search of every controller per graph item: a
+        // block may start many notes.
+        const BindingMap::SOutputCCBinding* bound[Step::kNumberOfStepGraphItems] = {};
+        for (const BindingMap::SOutputCCBinding& entry : bindings->GetOutputCCList())
+        {
+            const VMessaging::Message* prototype = entry.binding ? entry.binding->GetMessagePrototype() : nullptr;
+            if (!prototype || prototype->GetNumberOfMessageIndicies() < 5 || prototype->GetNumberOfMessageValues() < 2)
+                continue;
+            if (prototype->GetMessageIndex(0) != m_engine || prototype->GetMessageIndex(3) != static_cast<int>(m_pattern) ||
+                prototype->GetMessageIndex(4) != m_pad)
+                continue;
+            const int item = prototype->GetMessageValue(1).ValueAsInt();
+            if (item >= 0 && item < Step::kNumberOfStepGraphItems && !bound[item]) bound[item] = &entry;
+        }
         for (int item = 0; item < Step::kNumberOfStepGraphItems; ++item)
         {
-            unsigned channel = 0;
-            unsigned controller = 0;
-            if (!bindings->GetGraphBinding(m_engine, static_cast<int>(m_pattern), m_pad, item, channel, controller))
-                continue;
+            if (!bound[item]) continue;
             const float raw = m_step.GetGraphStatus(static_cast<Step::StepGraphItems>(item));
-            m_delegate->SendVoiceMIDICC(t, channel, controller, static_cast<unsigned>(raw * 127.0f));
+            m_delegate->SendVoiceMIDICC(t, static_cast<unsigned>(bound[item]->channel),
+                                        static_cast<unsigned>(bound[item]->controller),
+                                        static_cast<unsigned>(raw * 127.0f));
         }
+    }
 
     const int mode = m_layer->GetLayerPlaybackMode();
     if (mode != Layer::OneShot && mode != Layer::OneShotLengthBound) return;
