@@ -44,6 +44,10 @@ public:
         m_masterPitch = 0.5f;
         m_currentEngine = m_currentPad = 0;
         m_tracks = false;
+        m_gate = false;
+        m_currentStep = 0;
+        m_bindings = nullptr;
+        m_midi.clear();
     }
 
     const TimeInfo* GetTimeInfo() const noexcept override { return &m_time; }
@@ -84,16 +88,46 @@ public:
     int32_t GetPreviewOutputLocation() const noexcept override { return m_previewLocation; }
     float GetPreviewOutputVolume() const noexcept override { return m_previewVolume; }
     void VoiceDidStart(TorvaVoice*) noexcept override { ++m_started; }
-    bool SendVoiceMIDINote(double time, unsigned, unsigned, unsigned, unsigned, bool noteOn) noexcept override
+    // The vectors are reserved by the rig before the checked scope.
+    bool SendVoiceMIDINote(double time, unsigned engine, unsigned pad, unsigned velocity, unsigned,
+                           bool noteOn) noexcept override
     {
-        if (!noteOn) m_noteOffs.push_back(time); // reserved by the test before the checked scope
+        if (!noteOn) m_noteOffs.push_back(time);
+        m_midi.push_back({noteOn ? MIDIEvent::kNoteOn : MIDIEvent::kNoteOff, time, engine, pad, velocity});
         return true;
     }
+    bool SendVoiceMIDICC(double time, unsigned channel, unsigned controller, unsigned value) noexcept override
+    {
+        m_midi.push_back({MIDIEvent::kController, time, channel, controller, value});
+        return true;
+    }
+    BindingMap* GetBindingMap() const noexcept override { return m_bindings; }
+    bool IsEngineGateEnabled(int engine) const noexcept override { return engine == 0 && m_gate; }
+    unsigned GetCurrentStep(int engine) const noexcept override { return engine == 0 ? m_currentStep : 0; }
     float* GetModValues() noexcept override { return m_values; }
     const float* GetModGain() const noexcept override { return m_gains; }
     const float* GetModSubtractor() const noexcept override { return m_subtractors; }
 
+    // What went to the host's MIDI out: a note (engine, pad, velocity) or a
+    // controller (channel, controller, value).
+    struct MIDIEvent
+    {
+        enum Kind
+        {
+            kNoteOn,
+            kNoteOff,
+            kController,
+        };
+        Kind kind;
+        double time;
+        unsigned a, b, c;
+    };
+
     Engine* m_engine = nullptr;
+    BindingMap* m_bindings = nullptr;
+    bool m_gate = false;
+    unsigned m_currentStep = 0;
+    std::vector<MIDIEvent> m_midi;
     bool m_tracks = false;
     TimeInfo m_time;
     std::vector<float> m_buffers[TorvaVoice::kNumBuffers];

@@ -82,6 +82,7 @@ public:
         m_delegate.Reset();
         m_delegate.m_engine = m_engine.get();
         m_delegate.m_noteOffs.reserve(64);
+        m_delegate.m_midi.reserve(1024);
         auto layer = VFoundation::MakeRef<Layer>(0, 0, 0, &m_layerDelegate, nullptr);
         VFoundation::VObjectRef<Layer> old;
         m_engine->GetPadPtr(0)->SwapLayer(0, layer, old);

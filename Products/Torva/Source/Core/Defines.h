@@ -25,6 +25,7 @@ inline constexpr const char kFileExtensionMIDI[] = "mid";
 inline constexpr const char kFileExtensionBinding[] = "torvabinding";
 inline constexpr const char kFileExtensionSamplesFolder[] = "samples";
 inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
+inline constexpr const char kFileExtensionPatternTemplate[] = "patterntemplate";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";
 // The name of the sampler's take while it exists only in memory.

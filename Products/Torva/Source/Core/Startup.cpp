@@ -9,6 +9,7 @@
 #include "ExportJob.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
+#include "InsertablePatterns.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "StepPattern.h"
@@ -65,7 +66,7 @@ const StartupClass kStartupClasses[] = {
     {"PatternEditorGraphControls", nullptr},
     {"PatternEditorTrackControls", nullptr},
     {"PatternEditor", nullptr},
-    {"InsertablePatterns", nullptr},
+    {"InsertablePatterns", &InsertablePatterns::TheClass},
     {"EditorPads", nullptr},
     {"PatternEditorPanel", nullptr},
     {"SlicePanel", nullptr},

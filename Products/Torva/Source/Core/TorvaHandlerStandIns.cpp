@@ -7,6 +7,5 @@ void Torva::HandleEffectChangeMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleLayerMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleGlobalAuxMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleMasterMessage(VMessaging::Message*) noexcept {}
-void Torva::HandlePatternEditingMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleDeallocationMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleAudioFileAllocationMessage(VMessaging::Message*) noexcept {}

@@ -161,6 +161,35 @@ public:
     // selected. Audio thread.
     bool ClearEditorSelections() noexcept;
 
+    // ---- Selection editing (StepPatternEditing.cpp). A track takes part
+    // when it exists, is unlocked and holds a selected step. Audio thread
+    // unless said otherwise.
+
+    bool AreStepsSelectedInTheEditor() const noexcept;
+    // Selects exactly the steps of that track that are on; a missing track
+    // leaves nothing selected.
+    void SelectAllStepsOnTrack(int track) noexcept;
+    // Moves (or copies) the selection by dx steps and dy tracks, held inside
+    // the pattern and tracks 0 .. 63; locked destinations are passed over.
+    void ShiftEditorSelectedSteps(int dx, int dy, bool copy) noexcept;
+    // dx limited so that the selection stays inside the pattern.
+    int GetActualHorizontalShift(int dx) const noexcept;
+    // Whole-track nudges rotate the pattern's steps; selected-only nudges
+    // move the selected steps one place, wrapping at the ends. The pattern's
+    // lock is not asked.
+    void NudgeTrack(bool forward, unsigned track, bool selectedOnly) noexcept;
+    void NudgeSelected(bool forward) noexcept;
+    void NudgePattern(bool forward) noexcept;
+    // The track and step of the latest selected note's end (tied steps
+    // included), then the first selected note's track and step; all -1 when
+    // no selected step is on.
+    void GetSelectedStepRange(int& endTrack, int& endStep, int& startTrack, int& startStep) const noexcept;
+    // New patterns, editor thread: the selection placed right after itself
+    // (this pattern's duplicated steps lose their selection), or the whole
+    // pattern twice, up to 1024 steps.
+    VFoundation::VObjectRef<StepPattern> DuplicatedSelectedStepsCopy();
+    VFoundation::VObjectRef<StepPattern> DuplicatedCopy() const;
+
     // Forwarded to one track (nothing for a missing one; the pattern's lock
     // is not asked). Audio thread.
     void X2Graphs(unsigned track, Step::StepGraphItems item) noexcept;

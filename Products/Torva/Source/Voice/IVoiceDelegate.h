@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class BindingMap;
 class Engine;
 class EngineState;
 class Layer;
@@ -60,6 +61,17 @@ public:
     // Audio thread.
     virtual bool SendVoiceMIDINote(double time, unsigned engine, unsigned pad, unsigned velocity, unsigned unused,
                                    bool noteOn) noexcept = 0;
+
+    // A controller for the host's MIDI out; false when the queue is full.
+    // Audio thread.
+    virtual bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept = 0;
+    // Where graph values are bound to controllers; null when there is none.
+    // Audio thread.
+    virtual BindingMap* GetBindingMap() const noexcept = 0;
+    // What live recording asks: the engine's record gate (false for a missing
+    // engine) and the step its pattern plays now (0 then). Audio thread.
+    virtual bool IsEngineGateEnabled(int engine) const noexcept = 0;
+    virtual unsigned GetCurrentStep(int engine) const noexcept = 0;
 
     // The global modulation rows in source-column order: 29 raw values
     // followed by their 29 running maxima (a voice writes its Velocity and

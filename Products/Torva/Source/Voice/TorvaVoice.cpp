@@ -4,6 +4,7 @@
 #include "AudioOutputs.h"
 #include "Convertor.h"
 #include "EffectChain.h"
+#include "Engine.h"
 #include "EngineState.h"
 #include "IVoiceDelegate.h"
 #include "IVoiceHandlerDelegate.h"
@@ -12,6 +13,7 @@
 #include "PadState.h"
 #include "PlaybackMessage.h"
 #include "StepPattern.h"
+#include "TimeInfo.h"
 #include "VAccelerate.h"
 #include "VRandom.h"
 #include "VectorOp.h"
@@ -119,6 +121,7 @@ void TorvaVoice::Initialize() noexcept
     m_firstBlock = true;
     m_freeEnvelopeNeeded = true;
     m_hasTrack = false;
+    ClearRecording();
     m_playback.Clear();
 }
 
@@ -196,6 +199,7 @@ void TorvaVoice::Initialize(const Step& step, Layer* layer, AudioFile* file, dou
     m_state = kPendingStart;
     m_released = false;
     m_releaseStartedInChunk = false;
+    ClearRecording();
     m_cutting = false;
     m_cutGain = 1.0f;
     m_firstBlock = true;
@@ -302,6 +306,18 @@ void TorvaVoice::SetupVoiceForPlayback() noexcept
     m_audioFile = m_layer->GetAudioFile();
     m_state = kPlaying;
     m_released = false;
+    // Fixed for the note: a tempo change while it is held keeps its step length.
+    m_samplesPerStep = 1.0;
+    if (const StepPattern* pattern = m_delegate->GetPatternPtr(m_engine, static_cast<int>(m_pattern)))
+    {
+        const Engine* engine = m_delegate->GetEnginePtr(m_engine);
+        const TimeInfo* time = m_delegate->GetTimeInfo();
+        m_samplesPerStep = TimeInfo::SamplesPerStep(m_delegate->GetTempo(),
+                                                    engine ? engine->GetTempoMultiplierFloat() : 1.0,
+                                                    time ? time->GetSampleRate() : m_sampleRate,
+                                                    pattern->GetPatternResolutionFloatingPoint());
+    }
+    ClearRecording();
     SetupSamplePlaybackPoints();
     if (m_live) m_releaseTime = -1.0;
     const int mode = m_layer->GetLayerPlaybackMode();
@@ -312,6 +328,8 @@ void TorvaVoice::SetupVoiceForPlayback() noexcept
     m_vintage.Reset();
     m_filter.Reset();
     StartEnvelopes();
+    ProcessMIDIOutputSingleStep();
+    DoRecordingProcess(static_cast<unsigned>(m_velocity));
     UpdateParameters(-1);
     // A new note starts at its own gain and pan, not ramping from the last note's.
     m_mix.ResetLastGain();
@@ -435,7 +453,7 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
             }
         }
         ProcessBlock(offset, chunk, outputs);
-        // Duration recording reads the chunk and m_releaseStartedInChunk here.
+        DoDurationRecording(chunk, m_releaseStartedInChunk);
         m_releaseStartedInChunk = false;
         if (releaseAfter) DoStartReleasePhase();
         offset += chunk;

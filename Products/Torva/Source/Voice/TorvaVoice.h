@@ -168,6 +168,20 @@ private:
     void SetupSamplePlaybackPoints() noexcept;
     void StartEnvelopes() noexcept;
 
+    // --- MIDI out and live recording (TorvaVoiceRecording.cpp)
+    // The note-on, the bound graph values as controllers and, for one-shot
+    // layers, a note-off one step later.
+    void ProcessMIDIOutputSingleStep() noexcept;
+    // The start step of a live note on a recording engine; the argument is
+    // not used (the live velocity is recorded).
+    void DoRecordingProcess(unsigned velocity) noexcept;
+    // After each chunk: the further steps a held note covers, and at its
+    // release the fraction of its last step.
+    void DoDurationRecording(unsigned frames, bool releaseStarted) noexcept;
+    // Off, defaults, on; velocity, pitch and octave of the live note.
+    void BuildRecordedStep(Step& step) const noexcept;
+    void ClearRecording() noexcept;
+
     // --- rendering (TorvaVoice.cpp)
     void ProcessInnner(int start, int end, float** outputs) noexcept;
     void ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept;
@@ -269,6 +283,14 @@ private:
     double m_releaseTime = -1.0;
     bool m_released = false;
     bool m_releaseStartedInChunk = false;
+    // Live recording: the step length fixed at set-up, the step being
+    // written (-1 before the first), the note's first recorded step, whether
+    // a recording is under way and the samples since its last message.
+    double m_samplesPerStep = 1.0;
+    int m_recordingStep = -1;
+    int m_firstRecordedStep = -1;
+    bool m_recording = false;
+    int m_elapsedSamples = 0;
     int m_liveVelocity = 0;
     int m_velocity = 127;
     float m_velocityValue = 1.0f;
