@@ -7,15 +7,8 @@
 #include "MessageType.h"
 #include "StepPattern.h"
 
-void Torva::HandlePadMessage(VMessaging::Message*) noexcept {}
 void Torva::HandleEngineMessage(VMessaging::Message*) noexcept {}
-void Torva::HandleEffectChangeMessage(VMessaging::Message*) noexcept {}
-void Torva::HandleLayerMessage(VMessaging::Message*) noexcept {}
-void Torva::HandleGlobalAuxMessage(VMessaging::Message*) noexcept {}
-void Torva::HandleMasterMessage(VMessaging::Message*) noexcept {}
 void Torva::HandlePatternMessage(VMessaging::Message*) noexcept {}
-void Torva::HandleDeallocationMessage(VMessaging::Message*) noexcept {}
-void Torva::HandleAudioFileAllocationMessage(VMessaging::Message*) noexcept {}
 void Torva::SelectPatternForEngine(unsigned, unsigned, bool) noexcept {}
 
 VFoundation::VObjectRef<Track>& Torva::AllocateTrack(StepPattern& pattern, unsigned, unsigned,

@@ -7,6 +7,7 @@
 #include "BindingMap.h"
 #include "Engine.h"
 #include "EngineState.h"
+#include "MessageObjects.h"
 #include "MessageType.h"
 #include "Pad.h"
 #include "Sampler.h"
@@ -26,21 +27,6 @@ using SelectionWrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned lon
 bool InRange(int index, int count) noexcept
 {
     return index >= 0 && index < count;
-}
-
-// The object of value `position`, taken out of the message (the value then
-// holds none), or empty when it holds none of that class (an object of
-// another class stays for HandBackObjects).
-template <class T>
-VFoundation::VObjectRef<T> TakeObject(Message& message, unsigned long position) noexcept
-{
-    VFoundation::VValue& value = message.GetMessageValue(position);
-    if (value.GetValueType() != VFoundation::SValue::kValueObject || !value.ValueAsObject() ||
-        !value.ValueAsObject()->IsKindOfClass(T::TheClass()))
-        return {};
-    VFoundation::VObjectRef<T> object(static_cast<T*>(value.ValueAsMutableObject()));
-    value.SetValueToBool(false); // the reference above keeps it alive
-    return object;
 }
 
 } // namespace
@@ -82,7 +68,7 @@ void Torva::HandleSelectionMessage(Message* message) noexcept
     case MT::e_setPadSelections:
     case MT::e_setLayerSelections:
     {
-        VFoundation::VObjectRef<SelectionWrapper> wrapper = TakeObject<SelectionWrapper>(*message, 0);
+        VFoundation::VObjectRef<SelectionWrapper> wrapper = MessageObjects::Take<SelectionWrapper>(*message, 0);
         if (wrapper)
         {
             const SelectionPair pair{wrapper->value.first, wrapper->value.second};
@@ -228,7 +214,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     switch (message->GetMessageType())
     {
     case MT::e_setTargetLearnBinding:
-        if (VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 0))
+        if (VFoundation::VObjectRef<Binding> binding = MessageObjects::Take<Binding>(*message, 0))
             SetPendingLearnBinding(std::move(binding));
         break;
     case MT::e_clearTargetLearnBinding:
@@ -238,7 +224,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     {
         if (!m_bindingMap) break;
         if (m_pendingLearnBinding) ReturnObjectToPool(m_pendingLearnBinding);
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 0);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::Take<Binding>(*message, 0);
         if (binding)
         {
             m_bindingMap->RemoveBinding(binding);
@@ -258,7 +244,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     case MT::e_bindToVSTParameter:
     {
         const int parameter = value0.ValueAsInt();
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 1);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::Take<Binding>(*message, 1);
         if (!m_bindingMap || !binding || !InRange(parameter, kNumParameters))
         {
             ReturnObjectToPool(binding);
@@ -274,7 +260,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     {
         const int channel = value0.ValueAsInt();
         const int controller = message->GetMessageValue(1).ValueAsInt();
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 2);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::Take<Binding>(*message, 2);
         if (!m_bindingMap || !binding || channel < 0 || controller < 0)
         {
             ReturnObjectToPool(binding);
@@ -289,7 +275,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     case MT::e_bindingChanged:
     {
         if (!m_bindingMap) break;
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 0);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::Take<Binding>(*message, 0);
         if (!binding) break;
         m_bindingMap->UpdateMatchingBinding(*binding);
         ReturnObjectToPool(binding);
