@@ -2,12 +2,15 @@
 // makes the target, relative moves, each row's change and notices, and whole
 // pads and layers swapped in with the old ones handed back.
 #include "EngineState.h"
+#include "MasterChannel.h"
 #include "PadState.h"
 #include "TorvaKitMessageRoad.h"
 #include "VColour.h"
 #include "VFixedString.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -513,6 +516,49 @@ TEST_F(LayerMessages, ReplacementsCopiesAndResetsOfOneLayer)
     zero.SetLayerParameter(Layer::FreeEnvHold, 0.01f, Defines::ActualParameter);
     Apply(MT::e_resetLayerHoldTime, {kEngine, 1, 0});
     EXPECT_NE(zero.GetLayerParameter(Layer::FreeEnvHold, Defines::ActualParameter), 0.01f);
+}
+
+TEST_F(LayerMessages, EditsLandWhileAnEditorThreadReadsThem)
+{
+    // What the panels poll, read on a thread of their own while the audio
+    // side drains a stream of edits.
+    SelectPads(kEngine, Bits({1, 3}), 1);
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        double sum = 0.0;
+        while (!done.load(std::memory_order_relaxed))
+        {
+            for (int p : {1, 3})
+            {
+                const Pad& pad = *m_torva->GetPadPtr(kEngine, p);
+                const Layer& layer = *pad.GetLayerPtr(0);
+                sum += pad.GetParameter(Pad::Gain, Defines::ActualParameter) + (pad.IsMuted() ? 1.0 : 0.0) +
+                       layer.GetLayerCutMode() + layer.GetAuxSend(1, Defines::ActualParameter) +
+                       layer.GetVelocitySplit().GetLowestVelocityValue();
+            }
+            sum += m_torva->GetGlobalAux(1)->GetGain() + m_torva->GetMasterChannel()->GetPitch();
+        }
+        EXPECT_GE(sum, 0.0);
+    });
+    for (int round = 0; round < 100; ++round)
+    {
+        const float v = static_cast<float>(round % 10) / 10.0f;
+        Send(MT::e_setPadParameter, {kEngine, 1}, v, Pad::Gain, 0);
+        Send(MT::e_mutePad, {kEngine, 1}, round % 2 == 0);
+        Send(MT::e_setLayerCutMode, {kEngine, 1, 0}, round % 16);
+        Send(MT::e_setLayerSendDepth, {kEngine, 1, 0}, 1, v, 0);
+        Send(MT::e_setLayerVelocitySplitMin, {kEngine, 1, 0}, round);
+        Send(MT::e_setGlobalAuxGain, {1}, v);
+        Send(MT::e_setMasterChannelTune, {}, v);
+        Drain();
+        Take();
+    }
+    done.store(true, std::memory_order_relaxed);
+    editor.join();
+    EXPECT_FLOAT_EQ(PadAt(kEngine, 3).GetParameter(Pad::Gain, Defines::ActualParameter), 0.9f);
+    EXPECT_FALSE(PadAt(kEngine, 3).IsMuted());
+    EXPECT_EQ(LayerAt(kEngine, 1, 0)->GetLayerCutMode(), 99 % 16);
+    EXPECT_FLOAT_EQ(m_torva->GetMasterChannel()->GetPitch(), 0.9f);
 }
 
 } // namespace
