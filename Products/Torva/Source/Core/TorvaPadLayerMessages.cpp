@@ -106,7 +106,7 @@ void Torva::HandlePadMessage(Message* message) noexcept
     const uint32_t type = message->GetMessageType();
     Engine* engine = GetEngine(e);
     // Only the unlock of every pad names no pad.
-    if (!engine || (type != MT::e_unlockAllPads && !InRange(p, kPads)))
+    if (!engine || (type != MT::e_unlockAllPads && !GetPadPtr(e, p)))
     {
         HandBackObjects(*message);
         return;
