@@ -5,6 +5,7 @@
 #include "Engine.h"
 #include "GlobalAux.h"
 #include "KitTestSupport.h"
+#include "MessageType.h"
 #include "Layer.h"
 #include "Pad.h"
 #include "PlaybackMessage.h"
@@ -83,15 +84,16 @@ TEST_F(Accessors, PooledMessagesCarryTheirPayloadAndDropItInTheirPool)
     {
         auto scene = port->GetAllocatableMessageTyped<SceneUpdateMessage>();
         ASSERT_TRUE(scene);
-        EXPECT_EQ(scene->GetSceneIndex(), -1);
-        for (int engine = 0; engine < Scene::kNumEngines; ++engine)
-            EXPECT_EQ(scene->GetScene().GetPattern(engine), Scene::kNoChange) << "a default scene before Init";
+        EXPECT_FALSE(scene->GetScene().IsUsed()) << "a default scene before Init";
         Scene chosen;
-        chosen.SetPattern(3, 7);
+        chosen.SetUsed(true);
+        chosen.GetEngine(3)->SetPattern(7);
         scene->Init(12, chosen);
-        EXPECT_EQ(scene->GetScene().GetPattern(3), 7);
+        EXPECT_EQ(scene->GetMessageType(), MessageType::e_sceneReplaceScene);
+        EXPECT_EQ(scene->GetMessageValue(0).ValueAsInt(), 12);
+        EXPECT_EQ(scene->GetScene().GetEngine(3)->GetPattern(), 7u);
         scene->Uninitialize();
-        EXPECT_EQ(scene->GetScene().GetPattern(3), Scene::kNoChange);
+        EXPECT_EQ(scene->GetScene().GetEngine(3)->GetPattern(), 7u) << "the scene stays until the next Init";
     }
 
     TorvaTest::TestBundle bundle;

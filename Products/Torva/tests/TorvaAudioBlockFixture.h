@@ -78,7 +78,11 @@ public:
 
     void HandleMessage(VMessaging::Message* message) noexcept override
     {
-        if (message) handled.Add(*message);
+        if (message && handled.Count() < MessageRecord::kMax)
+        {
+            handledAt[handled.Count()] = GetTimeInfo()->GetSubBlockStart();
+            handled.Add(*message);
+        }
         Torva::HandleMessage(message);
     }
     void HandlePlaybackChange(bool start) noexcept override
@@ -117,6 +121,8 @@ public:
         double position;
     };
     MessageRecord handled;
+    // The sub-block start at which each of `handled` was handled.
+    double handledAt[MessageRecord::kMax] = {};
     // Reserved up front: pushing within the capacity allocates nothing.
     std::vector<bool> playbackChanges = Reserved<bool>();
     std::vector<PatternNotice> patternNotices = Reserved<PatternNotice>();

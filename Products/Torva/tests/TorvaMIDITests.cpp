@@ -120,20 +120,15 @@ TEST_F(MIDIIn, PadNotesPlayByPadModeAtTheirOffsetLimitedToTheBlockSize)
 // 0 .. 95, and its higher notes do nothing.
 TEST_F(MIDIIn, SceneNotesQueueASceneChangeOnAndOff)
 {
-    auto& scenes = m_torva->GetSceneManager().Calls();
-    scenes.Clear();
+    TakeNotices();
     BlockWith({{9, 0x9A, 95, 100}, {9, 0x9A, 96, 100}, {11, 0x8A, 95, 0}});
-    ASSERT_EQ(scenes.CountOf(SceneManager::kAddSceneChange), 2);
-    int seen = 0;
-    for (int i = 0; i < scenes.Kept(); ++i)
-    {
-        const StandInCall& call = scenes.At(i);
-        if (call.kind != SceneManager::kAddSceneChange) continue;
-        EXPECT_EQ(call.a, 95.0);
-        EXPECT_EQ(call.b, seen == 0 ? 9.0 : 11.0);
-        EXPECT_EQ(call.c, seen == 0 ? 1.0 : 0.0) << "on, then off";
-        ++seen;
-    }
+    // Scene 95 switched on at sample 9, then off at that same sample.
+    EXPECT_EQ(m_torva->GetSceneManager().GetStoredCurrentSceneID(), 95);
+    EXPECT_EQ(m_torva->GetSceneManager().GetNumberOfPendingChanges(), 0u);
+    const MessageRecord& notices = TakeNotices();
+    EXPECT_EQ(notices.CountOf(MT::e_sceneChangeCued), 1);
+    ASSERT_EQ(notices.CountOf(MT::e_sceneChangeActivated), 1) << "note 96 is no scene";
+    EXPECT_EQ(notices.Find(MT::e_sceneChangeActivated)->value[0], 95.0);
 }
 
 TEST_F(MIDIIn, QueuedEventsActAtTheirSample)

@@ -238,11 +238,13 @@ class MessageRouting : public MessageRoadTest
 TEST_F(MessageRouting, EveryTypeReachesItsHandlerThroughThePortAndMarksOnlyEdits)
 {
     m_torva->UseDoubles(true);
-    m_torva->GetSceneManager().Calls().Clear();
     m_torva->GetSongEditorDelegate()->Calls().Clear();
     m_torva->SetNeedsSave(false);
+    Take();
     for (uint32_t type = 0; type < 516; ++type) ASSERT_TRUE(Send(type, {}));
     Drain();
+    // The scene range reached the scene manager: its state request answers.
+    EXPECT_EQ(Take().notices.CountOf(MT::e_scenesLoaded), 1);
 
     // After the 516 come only what the real handlers post back to the audio
     // side while the queue drains: the sampler stopping the preview, the
@@ -269,8 +271,6 @@ TEST_F(MessageRouting, EveryTypeReachesItsHandlerThroughThePortAndMarksOnlyEdits
         EXPECT_EQ(reached.group, expected.group);
         EXPECT_EQ(reached.modified, expected.modified);
         EXPECT_TRUE(reached.offered) << "every type-routed message meets the host-automation check";
-        EXPECT_EQ(forwarded(m_torva->GetSceneManager().Calls(), SceneManager::kMessage, type),
-                  expected.where == Where::kScene ? 1 : 0);
         EXPECT_EQ(forwarded(m_torva->GetSongEditorDelegate()->Calls(), SongSequencer::kMessage, type),
                   expected.where == Where::kSong ? 1 + followUps[type] : 0);
     }
@@ -309,7 +309,9 @@ TEST_F(MessageRouting, ThreeClassesGoByClassBeforeTypeAndSkipTheHostCheck)
         EXPECT_EQ(m_torva->ReachedAt(i).offered, rows[i].offered);
     }
     EXPECT_EQ(m_torva->GetSongEditorDelegate()->Calls().CountOf(SongSequencer::kReplaceSong), 1);
-    EXPECT_EQ(m_torva->GetSceneManager().Calls().CountOf(SceneManager::kMessage), 1);
+    const MessageRecord& notices = Take().notices;
+    ASSERT_NE(notices.Find(MT::e_sceneStateChanged), nullptr) << "the scene update reached the scenes";
+    EXPECT_EQ(notices.Find(MT::e_sceneStateChanged)->value[0], 0.0);
     EXPECT_EQ(Time().GetTempo(), 120.0);
 }
 
@@ -331,16 +333,13 @@ TEST_F(MessageRouting, InlineTypesActAsTheirRowsSay)
 
     // Bypass: a track when true, track 8 (none) when false, for the song and the scenes alike.
     auto& song = m_torva->GetSongEditorDelegate()->Calls();
-    auto& scenes = m_torva->GetSceneManager().Calls();
     for (const auto& [on, track] : {std::pair{true, 3}, std::pair{false, 8}})
     {
         song.Clear();
-        scenes.Clear();
         Apply(MT::e_bypassTrack, {3}, on);
         ASSERT_EQ(song.CountOf(SongSequencer::kBypassTrack), 1);
-        ASSERT_EQ(scenes.CountOf(SceneManager::kBypassTrack), 1);
         EXPECT_EQ(song.At(song.Kept() - 1).a, track);
-        EXPECT_EQ(scenes.At(scenes.Kept() - 1).a, track);
+        EXPECT_EQ(m_torva->GetSceneManager().GetBypassTrack(), static_cast<unsigned>(track));
     }
 
     // The three option messages.

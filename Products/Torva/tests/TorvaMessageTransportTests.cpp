@@ -378,6 +378,9 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
     Apply(MT::e_setMetronomeLevel, {}, 0.1f);
     Apply(MT::e_setNoteEraseState, {2}, true);
     State(2).SetTrackAutomationVisible(true, 5);
+    Scene used;
+    used.SetUsed(true);
+    m_torva->GetSceneManager().UpdateScene(5, used);
     Apply(MT::e_setCurrentTime, {}, 33.0);
     auto binding = VFoundation::MakeRef<Binding>();
     binding->GetMessagePrototype()->SetMessageType(MT::e_setEngineParameter);
@@ -389,8 +392,8 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
 
     const RoadRecorder& taken = Apply(MT::e_resetTorva, {});
     EXPECT_EQ(Types(taken),
-              (std::vector<uint32_t>{MT::e_updateMetronomeLevel, MT::e_updatePresetLoaded, MT::e_updateAll,
-                                     MT::e_updateMetronomeButtonState, MT::e_updateMetronomeLevel,
+              (std::vector<uint32_t>{MT::e_sceneStatesChanged, MT::e_scenesLoaded, MT::e_updateMetronomeLevel,
+                                     MT::e_updatePresetLoaded, MT::e_updateAll, MT::e_updateMetronomeButtonState, MT::e_updateMetronomeLevel,
                                      MT::e_updateQuantizeButtonState, MT::e_updateMasterGain,
                                      MT::e_updatePlayButtonState, MT::e_updateRecordButtonState,
                                      MT::e_updateSetTempo, MT::e_updateBindingChanged}));
@@ -406,8 +409,9 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
     EXPECT_FLOAT_EQ(m_torva->GetMetronome().GetGain(), Convertor::kConvertorGainBase);
     EXPECT_TRUE(m_torva->GetMetronome().IsMuted());
     EXPECT_EQ(song.CountOf(SongSequencer::kReset), 1);
+    EXPECT_FALSE(m_torva->GetSceneManager().GetScene(5).IsUsed());
     EXPECT_TRUE(m_torva->GetBindingMap()->GetAllCCBindingsFor(1, 20).empty()) << "the bindings are cleared";
-    EXPECT_FLOAT_EQ(taken.notices.At(6).value[0], Convertor::kConvertorGainBase);
+    EXPECT_FLOAT_EQ(taken.notices.At(8).value[0], Convertor::kConvertorGainBase);
 }
 
 } // namespace

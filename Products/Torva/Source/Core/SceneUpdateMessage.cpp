@@ -1,5 +1,7 @@
 #include "SceneUpdateMessage.h"
 
+#include "MessageType.h"
+
 V_IMPLEMENT_CLASS(SceneUpdateMessage, SceneUpdateMessage::Base)
 
 SceneUpdateMessage::SceneUpdateMessage() : Base(TheClass()) {}
@@ -8,13 +10,7 @@ SceneUpdateMessage::~SceneUpdateMessage() = default;
 
 void SceneUpdateMessage::Init(int32_t index, const Scene& scene) noexcept
 {
-    m_index = index;
-    m_scene = scene;
-}
-
-void SceneUpdateMessage::Uninitialize()
-{
-    Base::Uninitialize();
-    m_index = -1;
-    m_scene = Scene();
+    SetMessageType(MessageType::e_sceneReplaceScene);
+    SetMessageValue(0, VFoundation::VValue(static_cast<int>(index)));
+    m_scene.CopyFrom(scene);
 }

@@ -14,15 +14,12 @@ public:
     SceneUpdateMessage();
     ~SceneUpdateMessage() override;
 
-    // The scene at `index`. Editor thread.
+    // An e_sceneReplaceScene of scene `index` (value 0). Editor thread.
     void Init(int32_t index, const Scene& scene) noexcept;
-    int32_t GetSceneIndex() const noexcept { return m_index; }
-    // A default scene until the first Init. Audio thread.
+    // A default scene until the first Init; then the last scene given, also
+    // after the message went back to its pool. Audio thread.
     const Scene& GetScene() const noexcept { return m_scene; }
-    // Back in its pool: a default scene again.
-    void Uninitialize() override;
 
 private:
-    int32_t m_index = -1;
     Scene m_scene;
 };

@@ -155,7 +155,7 @@ bool Torva::ProcessMIDINoteOn(unsigned channel, unsigned note, unsigned velocity
     if (item->Type == MIDIMapItem::kScene)
     {
         if (item->Scene > 96) return false;
-        m_sceneManager.AddSceneChange(item->Scene, offset, true);
+        m_sceneManager.AddSceneChange(static_cast<unsigned>(item->Scene), static_cast<unsigned>(offset), true);
         return true;
     }
     const Engine::PadMode mode = engine->GetPadMode();
@@ -230,7 +230,7 @@ bool Torva::ProcessMIDINoteOff(unsigned channel, unsigned note, unsigned, int of
     if (item->Type == MIDIMapItem::kScene)
     {
         if (item->Scene > 96) return false;
-        m_sceneManager.AddSceneChange(item->Scene, offset, false);
+        m_sceneManager.AddSceneChange(static_cast<unsigned>(item->Scene), static_cast<unsigned>(offset), false);
         return true;
     }
     if (item->Type != MIDIMapItem::kPad) return false;

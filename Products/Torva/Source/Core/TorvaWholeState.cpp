@@ -240,7 +240,7 @@ void Torva::SerializeToData(SerializationNode& node)
     if (m_audioFileManager) StandInChild(node, "AudioFileManager", "FileManager", 2);
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, store);
     if (m_bindingMap) StandInChild(node, "BindingMap", "Bindings");
-    StandInChild(node, "SceneManager", "Scenes");
+    node.SerializeChild(SString("Scenes"), m_sceneManager, store);
     StandInChild(node, "SongSequencer", "Song");
     node.SerializeChild(SString("TimeInfo"), m_timeInfo, store);
     if (m_sampler) node.SerializeChild(SString("Sampler"), *m_sampler, store);
@@ -277,6 +277,8 @@ void Torva::SerializeFromData(SerializationNode& node)
     ProcessTransportStopped();
     node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);
     node.RestoreChildNode(SString("Metronome"), m_metronome);
+    // A state without scenes must not keep the previous kit's.
+    if (!node.RestoreChildNode(SString("Scenes"), m_sceneManager)) m_sceneManager.Reset();
     if (m_sampler) node.RestoreChildNode(SString("Sampler"), *m_sampler);
 
     int32_t current = 0;
