@@ -190,7 +190,7 @@ TEST_F(EngineMessages, PadModeChangesStopChromaticVoicesAndOnlyOneEngineSamples)
     EXPECT_EQ(Types(chromatic), (std::vector<uint32_t>{MT::e_updateAllPads, MT::e_updatePadModeChanged}));
     Apply(MT::e_setEngineMode, {2}, Engine::Normal);
     EXPECT_EQ(Voices().engineKills, kills + 1);
-    EXPECT_EQ(Voices().lastEngineKilled, 2);
+    EXPECT_EQ(Voices().lastKilledEngine, 2);
     EXPECT_EQ(E(2).GetPreviousPadMode(), Engine::Chromatic);
 
     // Engine 3 takes Sampler mode from engine 1, which hears nothing of it.

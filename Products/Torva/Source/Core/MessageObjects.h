@@ -1,8 +1,10 @@
 #pragma once
-// What the handler groups share about the objects a message carries.
+// Objects that edits carry in their values: the handlers take them out, so
+// that the message going back to its pool keeps nothing alive.
 
 #include "Message.h"
-#include "SValue.h"
+#include "VObject.h"
+#include "VValue.h"
 
 namespace MessageObjects {
 
@@ -24,6 +26,13 @@ VFoundation::VObjectRef<T> TakeObject(VMessaging::Message& message, unsigned lon
 inline bool InRange(int index, int count) noexcept
 {
     return index >= 0 && index < count;
+}
+
+// Whether value `position` holds an object at all.
+inline bool Carries(const VMessaging::Message& message, unsigned long position) noexcept
+{
+    const VFoundation::VValue& value = message.GetMessageValue(position);
+    return value.GetValueType() == VFoundation::SValue::kValueObject && value.ValueAsObject();
 }
 
 } // namespace MessageObjects

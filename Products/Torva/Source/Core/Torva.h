@@ -56,6 +56,7 @@ class Clipboard;
 class Editor;
 class Effect;
 class EffectChain;
+class EffectChainUser;
 class Engine;
 class GlobalAux;
 class LearningController;
@@ -333,6 +334,9 @@ public:
     virtual void HandleDeallocationMessage(VMessaging::Message* message) noexcept;
     virtual void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept;
     virtual void SelectPatternForEngine(unsigned engine, unsigned pattern, bool songTriggered) noexcept;
+    // Layer l of pad p of engine e drops its sample, unless a lock or a
+    // missing object says no. Audio thread.
+    void DeallocateSample(int engine, int pad, int layer) noexcept;
     // The pattern's track, taken from the pool when missing; an empty
     // reference when the pool is empty, and callers then skip the track.
     // Audio thread.
@@ -723,6 +727,20 @@ private:
     void RetargetSampler() noexcept;
     // Every object the message still carries goes back to the editor side.
     void HandBackObjects(VMessaging::Message& message) noexcept;
+    // The kit edit handlers' steps (TorvaPadLayerMessages.cpp,
+    // TorvaEffectMessages.cpp, TorvaSampleMessages.cpp). Audio thread.
+    int GetPadTargets(const VMessaging::Message& message, int engine, int pad,
+                      std::array<VFoundation::VObjectRef<Pad>, 64>& out) const noexcept;
+    int GetLayerTargets(const VMessaging::Message& message, int engine, int pad, int layer,
+                        std::array<VFoundation::VObjectRef<Layer>, 512>& out) const noexcept;
+    void ReplacePad(VMessaging::Message& message, int engine, int pad) noexcept;
+    void ReplaceLayer(VMessaging::Message& message, int engine, int pad, int layer) noexcept;
+    void SetLayerPlayPoint(const VMessaging::Message& message, int engine, int pad, Layer& layer) noexcept;
+    EffectChainUser* GetEffectChainOwner(int engine, int pad, int layer) const noexcept;
+    void MoveEffectSlot(int engine, int pad, int layer, EffectChain& chain, int from, int to) noexcept;
+    bool ClearPadSamples(int engine, int pad) noexcept;
+    void AttachSample(VMessaging::Message& message) noexcept;
+    void RefreshReplacedSample(VMessaging::Message& message) noexcept;
     static constexpr int kHoldFree = 0;
     static constexpr int kHoldTaken = 1;
     static constexpr int kHoldInForce = 2;

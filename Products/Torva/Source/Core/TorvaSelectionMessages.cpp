@@ -66,7 +66,7 @@ void Torva::HandleSelectionMessage(Message* message) noexcept
     case MT::e_setPadSelections:
     case MT::e_setLayerSelections:
     {
-        VFoundation::VObjectRef<SelectionWrapper> wrapper = TakeObject<SelectionWrapper>(*message, 0);
+        VFoundation::VObjectRef<SelectionWrapper> wrapper = MessageObjects::TakeObject<SelectionWrapper>(*message, 0);
         if (wrapper)
         {
             const SelectionPair pair{wrapper->value.first, wrapper->value.second};
@@ -212,7 +212,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     switch (message->GetMessageType())
     {
     case MT::e_setTargetLearnBinding:
-        if (VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 0))
+        if (VFoundation::VObjectRef<Binding> binding = MessageObjects::TakeObject<Binding>(*message, 0))
             SetPendingLearnBinding(std::move(binding));
         break;
     case MT::e_clearTargetLearnBinding:
@@ -222,7 +222,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     {
         if (!m_bindingMap) break;
         if (m_pendingLearnBinding) ReturnObjectToPool(m_pendingLearnBinding);
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 0);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::TakeObject<Binding>(*message, 0);
         if (binding)
         {
             m_bindingMap->RemoveBinding(binding);
@@ -242,7 +242,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     case MT::e_bindToVSTParameter:
     {
         const int parameter = value0.ValueAsInt();
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 1);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::TakeObject<Binding>(*message, 1);
         if (!m_bindingMap || !binding || !InRange(parameter, kNumParameters))
         {
             ReturnObjectToPool(binding);
@@ -258,7 +258,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     {
         const int channel = value0.ValueAsInt();
         const int controller = message->GetMessageValue(1).ValueAsInt();
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 2);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::TakeObject<Binding>(*message, 2);
         if (!m_bindingMap || !binding || channel < 0 || controller < 0)
         {
             ReturnObjectToPool(binding);
@@ -273,7 +273,7 @@ void Torva::HandleBindingMessage(Message* message) noexcept
     case MT::e_bindingChanged:
     {
         if (!m_bindingMap) break;
-        VFoundation::VObjectRef<Binding> binding = TakeObject<Binding>(*message, 0);
+        VFoundation::VObjectRef<Binding> binding = MessageObjects::TakeObject<Binding>(*message, 0);
         if (!binding) break;
         m_bindingMap->UpdateMatchingBinding(*binding);
         ReturnObjectToPool(binding);

@@ -24,7 +24,9 @@ public:
     AudioFile* GetAudioFile() const noexcept { return m_audioFile.get(); }
     const VFoundation::VObjectRef<AudioFile>& GetAudioFileRef() const noexcept { return m_audioFile; }
     AudioFileMarkers& GetFileRegion() noexcept { return m_fileRegion; }
+    const AudioFileMarkers& GetFileRegion() const noexcept { return m_fileRegion; }
     AudioFileMarkers& GetSecondRegion() noexcept { return m_secondRegion; }
+    const AudioFileMarkers& GetSecondRegion() const noexcept { return m_secondRegion; }
 
     // Back in the pool: the file is dropped (on the editor side).
     void Uninitialize() override;

@@ -21,3 +21,13 @@ void EffectChainUser::SerializeEffectChain(SerializationNode& node, VFoundation:
     }
     if (!node.RestoreChildNode(name, *m_effectChain)) m_effectChain->ClearEffectChain();
 }
+
+void EffectChainUser::SwapEffectChain(VFoundation::VObjectRef<EffectChain>& incoming,
+                                      VFoundation::VObjectRef<EffectChain>& outgoing) noexcept
+{
+    if (!incoming) return;
+    incoming->SetIdentity(m_effectChain->GetEngineIndex(), m_effectChain->GetPadIndex(),
+                          m_effectChain->GetLayerIndex());
+    outgoing = std::move(m_effectChain);
+    m_effectChain = std::move(incoming);
+}

@@ -22,6 +22,11 @@ public:
     EffectChain& GetEffectChain() noexcept { return *m_effectChain; }
     const EffectChain& GetEffectChain() const noexcept { return *m_effectChain; }
     const VFoundation::VObjectRef<EffectChain>& GetEffectChainRef() const noexcept { return m_effectChain; }
+    // The owner takes the incoming chain, with the old one's identity, and
+    // outgoing the old one; nothing for an empty incoming reference. Audio
+    // thread.
+    void SwapEffectChain(VFoundation::VObjectRef<EffectChain>& incoming,
+                         VFoundation::VObjectRef<EffectChain>& outgoing) noexcept;
 
     // Store: the child "EffectChain" only when the chain is not in its default
     // state. Restore: from that child, or the chain cleared when there is

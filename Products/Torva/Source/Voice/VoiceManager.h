@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class AudioFile;
 class IVoiceDelegate;
 
 class VoiceManager
@@ -109,14 +110,44 @@ public:
         ++m_calls.noteOffs;
         m_calls.lastNoteOff = {static_cast<int>(engine), static_cast<int>(pad), offset, pitch};
     }
-    void SetForcedLayersFallThrough(bool on) noexcept { m_forcedLayersFallThrough = on; }
-    bool GetForcedLayersFallThrough() const noexcept { return m_forcedLayersFallThrough; }
-    // Every voice of the engine stops. Audio thread.
-    void KillVoicesOnEngine(unsigned engine) noexcept
+    // The edit handlers' stops and the preview start, recorded. Audio thread.
+    void KillVoicesOnEngine(int engine) noexcept
     {
         ++m_calls.engineKills;
-        m_calls.lastEngineKilled = static_cast<int>(engine);
+        m_calls.lastKilledEngine = engine;
     }
+    // Nothing for an empty reference.
+    void KillVoiceIfMatchesAudioFile(const VFoundation::VObjectRef<AudioFile>& file) noexcept
+    {
+        if (!file) return;
+        if (m_calls.fileKills < Calls::kMaxFileKills) m_calls.killedFiles[m_calls.fileKills] = file.get();
+        ++m_calls.fileKills;
+    }
+    void StartPreviewVoice(VFoundation::VObjectRef<AudioFile>& file, const AudioFileMarkers& region, bool loop,
+                           const AudioFileMarkers& secondRegion) noexcept
+    {
+        ++m_calls.previewStarts;
+        m_calls.previewFile = file.get();
+        m_calls.previewRegion[0] = region.GetStartSample();
+        m_calls.previewRegion[1] = region.GetEndSample();
+        m_calls.previewSecondRegion[0] = secondRegion.GetStartSample();
+        m_calls.previewSecondRegion[1] = secondRegion.GetEndSample();
+        m_calls.previewStartLoops = loop;
+    }
+    // What tests set with SetVoicesPlayingLayer (no voices play here). Any thread.
+    int GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept
+    {
+        return engine == m_playing[0] && pad == m_playing[1] && layer == m_playing[2] ? m_playing[3] : 0;
+    }
+    void SetVoicesPlayingLayer(int engine, int pad, int layer, int count) noexcept
+    {
+        m_playing[0] = engine;
+        m_playing[1] = pad;
+        m_playing[2] = layer;
+        m_playing[3] = count;
+    }
+    void SetForcedLayersFallThrough(bool on) noexcept { m_forcedLayersFallThrough = on; }
+    bool GetForcedLayersFallThrough() const noexcept { return m_forcedLayersFallThrough; }
     // A step-graph value for notes played live on the pad while no pattern
     // plays. Audio thread.
     void SetDummyStepGraphValue(Step::StepGraphItems item, float value, unsigned engine, unsigned pad) noexcept
@@ -150,8 +181,16 @@ public:
         bool previewLoops = false;
         int noteOffs = 0;
         NoteOffCall lastNoteOff;
+        static constexpr int kMaxFileKills = 64;
         int engineKills = 0;
-        int lastEngineKilled = -1;
+        int lastKilledEngine = -1;
+        int fileKills = 0;
+        const AudioFile* killedFiles[kMaxFileKills] = {};
+        int previewStarts = 0;
+        const AudioFile* previewFile = nullptr;
+        uint32_t previewRegion[2] = {0, 0};
+        uint32_t previewSecondRegion[2] = {0, 0};
+        bool previewStartLoops = false;
         int dummyStepGraphs = 0;
         struct
         {
@@ -197,6 +236,7 @@ private:
     IVoiceDelegate* m_delegate = nullptr;
     Calls m_calls;
     bool m_forcedLayersFallThrough = false;
+    int m_playing[4] = {-1, -1, -1, 0};
     int m_testChannel = -1;
     float m_testValue = 0.0f;
 };
