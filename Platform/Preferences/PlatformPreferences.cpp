@@ -246,6 +246,16 @@ bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope,
         format.Unreadable(path, kept);
         current.clear();
     }
+    else if (const auto stored = current.find(key);
+             stored != current.end() && stored->second.kind == value.kind && stored->second.text == value.text)
+    {
+        // Already stored: nothing to write, and no flush to wait for (a
+        // restore rewrites the same settings every time).
+        cache.values = std::move(current);
+        cache.stamp = StampOf(path);
+        cache.loaded = true;
+        return true;
+    }
     current[key] = value;
     // The first file gets the private mode; a replacement keeps the old file's mode.
     const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,4 +245,29 @@ TEST(Options, AnotherProcessSeesWhatOneWrote)
     EXPECT_FALSE(Options::ReadBoolean("FirstRun", true));
     EXPECT_EQ(Options::ReadInteger("PrerollTime", 1), 2);
     EXPECT_EQ(Options::ReadString("StyleSheet", ""), SString("Dark"));
+}
+
+// Restores write the same settings every time: an unchanged value leaves the
+// file alone (no rewrite to flush), a changed one replaces it.
+TEST(Options, WritingTheStoredValueAgainLeavesTheFileAlone)
+{
+    ASSERT_TRUE(Options::WriteString("StyleSheet", "Dark"));
+    const std::string path = Platform::PreferenceFilePath(Platform::PreferenceScope::kCurrentUser, Defines::kRegistryRoot);
+    struct stat before = {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(Options::WriteString("StyleSheet", "Dark"));
+    struct stat same = {};
+    ASSERT_EQ(::stat(path.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino) << "not replaced";
+    ASSERT_TRUE(Options::WriteString("StyleSheet", "Light"));
+    struct stat changed = {};
+    ASSERT_EQ(::stat(path.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino) << "a new value replaces the file";
+    EXPECT_EQ(StoredText("StyleSheet"), "Light");
+    // A value of another kind with the same text is a change too.
+    ASSERT_TRUE(Options::WriteString("PrerollTime", "2"));
+    ASSERT_TRUE(Options::WriteInteger("PrerollTime", 2));
+    Platform::PreferenceValue value;
+    ASSERT_TRUE(Stored("PrerollTime", value));
+    EXPECT_EQ(value.kind, Platform::PreferenceValue::Kind::kInteger);
 }
