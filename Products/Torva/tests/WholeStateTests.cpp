@@ -324,7 +324,7 @@ TEST_F(WholeState, ARestoreBesideTheAudioThreadIsSilentAndWhole)
         m_torva->SetModulator(4, Modulator::AllocateModulator(Modulator::kConstant));
         chunks[s] = Chunk(*m_torva);
     }
-    m_torva->GetVoiceManager()->SetTestOutput(0, 0.25f);
+    m_probe.SetTestOutput(0, 0.25f);
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0}, silent{0}, torn{0}, halfSilent{0};
     std::thread audio([&] {
