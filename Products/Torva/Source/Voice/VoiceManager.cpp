@@ -210,7 +210,15 @@ void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
     if (std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice) != m_sortedVoices.end()) return;
     if (m_sortedVoices.size() >= m_sortedVoices.capacity()) return;
     m_sortedVoices.push_back(voice);
-    std::stable_sort(m_sortedVoices.begin(), m_sortedVoices.end(), VoiceBefore);
+    // Insertion sort: in place (std::stable_sort may allocate), and quick on
+    // a list that was sorted before the append.
+    for (std::size_t i = 1; i < m_sortedVoices.size(); ++i)
+    {
+        TorvaVoice* moving = m_sortedVoices[i];
+        std::size_t j = i;
+        for (; j > 0 && VoiceBefore(moving, m_sortedVoices[j - 1]); --j) m_sortedVoices[j] = m_sortedVoices[j - 1];
+        m_sortedVoices[j] = moving;
+    }
 }
 
 void VoiceManager::RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept
