@@ -3,6 +3,9 @@
 // fixtures written at test time, and each case one render of MIDI events.
 #include "AudioFileManager.h"
 #include "Engine.h"
+#include "Effect.h"
+#include "EffectChain.h"
+#include "EffectProbeNode.h"
 #include "EngineState.h"
 #include "GlobalAux.h"
 #include "ISynthInfo.h"
@@ -132,13 +135,17 @@ protected:
         return held;
     }
 
-    // The state through the host chunk, then one render.
-    TorvaRender::RenderResult Render(std::vector<MidiEvent> events)
+    // The state through the host chunk (unless the test's own effect slots
+    // must stay in place), then one render.
+    TorvaRender::RenderResult Render(std::vector<MidiEvent> events, bool throughChunk = true)
     {
         TorvaRender::RenderResult result;
         std::string error;
-        const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
-        EXPECT_TRUE(m_loop->SetState(chunk, &error)) << error;
+        if (throughChunk)
+        {
+            const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+            EXPECT_TRUE(m_loop->SetState(chunk, &error)) << error;
+        }
         m_loop->SetEvents(std::move(events));
         EXPECT_TRUE(m_loop->Render(result, &error)) << error;
         return result;
@@ -365,6 +372,160 @@ TEST_F(VoiceRender, CutGroupsFadeTheCutVoiceFromItsNextChunk)
     }
 }
 
+// --- kills and tails
+
+TEST_F(VoiceRender, AKilledVoiceKeepsItsChainRingingUntilTheTailIsSilent)
+{
+    // The voice's state after every block of 256.
+    class StateLog final : public TorvaRender::BlockGuard
+    {
+    public:
+        explicit StateLog(VoiceManager& voices) : m_voices(voices) {}
+        void BlockStarts() noexcept override {}
+        void BlockEnded() noexcept override
+        {
+            const auto& list = m_voices.GetSortedVoices();
+            states.push_back(list.empty() ? TorvaVoice::kFree : list[0]->GetVoiceState());
+        }
+        std::vector<TorvaVoice::VoiceState> states;
+
+    private:
+        VoiceManager& m_voices;
+    };
+    for (bool delay : {false, true})
+    {
+        SCOPED_TRACE(delay ? "a delay on the layer" : "no tail");
+        Open(48000);
+        Layer& layer = AddLayer(0, 0, 0, Wav(480, 0.5f));
+        int tail = 0;
+        if (delay)
+        {
+            auto effect = MakeRef<Effect>(T().GetSongInfo());
+            effect->SetEffect(Effect::kDelay, T().GetSongInfo(), true);
+            EffectChain::EffectRef in = effect, out;
+            layer.GetEffectChain().SetEffect(0, in, out);
+            tail = layer.GetEffectChain().GetLengthOfTail();
+            ASSERT_GT(tail, 3000);
+        }
+        StateLog log(Voices());
+        log.states.reserve(256);
+        m_loop->SetBlockGuard(&log);
+        const TorvaRender::RenderResult r = Render({Note(1024, 0)});
+        m_loop->SetBlockGuard(nullptr);
+        ASSERT_GT(Peak(r, 0, 1024, 1500), 0.1f);
+        // The voice ends with its sample (block 5); a killed voice's chain
+        // still runs, so only then does anything sound later.
+        EXPECT_EQ(Peak(r, 0, 2000, 3000) > 1e-3f, delay);
+        EXPECT_EQ(log.states[4], TorvaVoice::kPlaying);
+        // Counted down once at each of the layer, pad and engine stages it
+        // closes, then freed in the first silent sub-block.
+        const auto freed = static_cast<int>(std::find(log.states.begin() + 4, log.states.end(), TorvaVoice::kFree) -
+                                            log.states.begin());
+        if (!delay)
+        {
+            EXPECT_LE(freed, 6) << "no tail: freed as soon as it is silent";
+            continue;
+        }
+        EXPECT_EQ(log.states[6], TorvaVoice::kKilled);
+        EXPECT_GE(freed * 256, 1024 + 480 + tail / 3 - 256);
+        EXPECT_LT(freed, static_cast<int>(log.states.size())) << "freed once the countdown ran out in a silent sub-block";
+        EXPECT_LT(Peak(r, 0, (freed + 1) * 256, 48000), 1e-6f) << "the chain stops with it";
+        EXPECT_EQ(Voices().GetNumberOfVoicesPlayingLayer(0, 0, 0), 0);
+    }
+}
+
+TEST_F(VoiceRender, EachChainRunsOncePerGroupPerSubBlock)
+{
+    constexpr int kBlocks = 40;
+    auto probe = [this](EffectChain& chain) {
+        TorvaTest::ProbeSlot slot(Effect::kLimiter, T().GetSongInfo());
+        EffectChain::EffectRef in = slot.effect, out;
+        chain.SetEffect(0, in, out);
+        return slot.first;
+    };
+    // 128 voices on one layer of one pad.
+    {
+        Open(32 * kBlocks, 32);
+        Layer& layer = AddLayer(0, 0, 0, Wav(48000, 0.001f));
+        layer.SetLayerCutMode(Layer::NotCut);
+        const TorvaTest::ProbeRef layerProbe = probe(layer.GetEffectChain());
+        const TorvaTest::ProbeRef padProbe = probe(T().GetPadPtr(0, 0)->GetEffectChain());
+        const TorvaTest::ProbeRef engineProbe = probe(T().GetEngine(0)->GetEffectChain());
+        std::vector<MidiEvent> events(128, Note(0, 0));
+        Render(events, false);
+        ASSERT_EQ(Voices().GetNormalPool().GetPlayingList().Size(), 128u);
+        EXPECT_EQ(layerProbe->blocks, kBlocks);
+        EXPECT_EQ(padProbe->blocks, kBlocks);
+        EXPECT_EQ(engineProbe->blocks, kBlocks);
+    }
+    // One voice on each of 64 pads of two engines.
+    {
+        Open(32 * kBlocks, 32);
+        const VObjectRef<AudioFile> file = Wav(48000, 0.001f);
+        std::vector<TorvaTest::ProbeRef> probes;
+        std::vector<MidiEvent> events;
+        for (int e = 0; e < 2; ++e)
+        {
+            probes.push_back(probe(T().GetEngine(e)->GetEffectChain()));
+            for (int p = 0; p < 64; ++p)
+            {
+                probes.push_back(probe(AddLayer(e, p, 0, file).GetEffectChain()));
+                probes.push_back(probe(T().GetPadPtr(e, p)->GetEffectChain()));
+                events.push_back({0, static_cast<unsigned char>(0x90 + e), static_cast<unsigned char>(36 + p), 127});
+            }
+        }
+        Render(events, false);
+        ASSERT_EQ(Voices().GetSortedVoices().size(), 128u);
+        for (size_t i = 0; i < probes.size(); ++i) EXPECT_EQ(probes[i]->blocks, kBlocks) << "probe " << i;
+    }
+}
+
+// --- the other notes
+
+TEST_F(VoiceRender, APadWithoutLayersStillSendsItsNoteToMIDIOut)
+{
+    Open(8192);
+    const TorvaRender::RenderResult r = Render({Note(100, 5, 90)});
+    std::vector<MidiEvent> notes;
+    for (const MidiEvent& e : r.midiOut)
+        if ((e.status & 0xE0) == 0x80) notes.push_back(e);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].sample, 100);
+    EXPECT_EQ(notes[0].status, 0x90);
+    EXPECT_EQ(notes[0].data1, 41);
+    EXPECT_EQ(notes[0].data2, 90);
+    EXPECT_EQ(notes[1].status, 0x80);
+    EXPECT_EQ(notes[1].data1, 41);
+    EXPECT_EQ(notes[1].sample, 100 + 6000) << "one step of the pattern: a sixteenth at 120 BPM";
+    EXPECT_TRUE(Voices().GetSortedVoices().empty()) << "no voice";
+}
+
+TEST_F(VoiceRender, PlayingThePreviewedFileFadesThePreviewOutOver32Samples)
+{
+    Open(4096, 64);
+    const VObjectRef<AudioFile> file = Wav(48000, 0.5f);
+    AddLayer(0, 0, 0, file);
+    T().PostMessageToSynthImmediate(MessageType::e_setPreviewOutputLocation, -1, -1, -1, -1, -1, -1,
+                                    static_cast<int>(AudioOutputs::kSubOutput1), 0, 0);
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(chunk, &error)) << error;
+    Voices().StartPreviewVoice(file, AudioFileMarkers(0, file->GetNumberOfFrames()), false, AudioFileMarkers());
+    const TorvaRender::RenderResult r = Render({Note(1000, 0)}, false);
+    ASSERT_FALSE(r.channels[2].empty()) << "the preview plays on sub output 1";
+    // The fade starts with the note's request, in the sub-block its block
+    // begins with, and is over 32 samples later.
+    const std::vector<float>& preview = r.channels[2];
+    const float level = preview[900];
+    ASSERT_GT(level, 0.1f);
+    int64_t fadeStart = 900;
+    while (fadeStart < 1000 && std::fabs(preview[static_cast<size_t>(fadeStart)] - level) < 1e-6f) ++fadeStart;
+    EXPECT_EQ(fadeStart, 961) << "the first faded sample: the block starts at 960";
+    EXPECT_GT(std::fabs(preview[static_cast<size_t>(fadeStart + 20)]), 0.0f) << "still fading";
+    EXPECT_EQ(Peak(r, 2, fadeStart + 32, 4096), 0.0f);
+    EXPECT_EQ(Voices().GetPreviewVoice().GetVoiceState(), TorvaVoice::kFree);
+}
+
 // --- routing
 
 TEST_F(VoiceRender, RoutingReachesParentMasterSubOutputsAndAuxBuses)
@@ -464,6 +625,43 @@ TEST_F(VoiceRender, TheMasterPitchMovesEveryVoiceInWholeSemitones)
         if (c.pitch == 0.5f) unchanged = rate;
         EXPECT_NEAR(rate / unchanged, std::pow(2.0, c.semitones / 12.0), 1e-4);
     }
+}
+
+// --- the buses' saved forms
+
+TEST_F(VoiceRender, TheBusesRoundTripThroughTheHostChunk)
+{
+    Open(256);
+    const std::string longName(70, 'n');
+    GlobalAux& aux = *T().GetGlobalAux(2);
+    aux.SetGain(0.25f);
+    aux.SetPan(0.75f);
+    aux.SetMuteStatus(true);
+    aux.SetOutputLocation(Sub(7));
+    aux.SetPreFade(true);
+    aux.SetName(longName.c_str());
+    MasterChannel& master = *T().GetMasterChannel();
+    master.SetGain(0.5f);
+    master.SetPitch(0.53f);
+    const std::vector<unsigned char> saved = m_loop->Host().GetChunk(false);
+
+    // Everything else back to its defaults, then the saved state again.
+    aux.DoReset();
+    aux.SetPreFade(false);
+    aux.SetName("");
+    master.DoReset();
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(saved, &error)) << error;
+    EXPECT_FLOAT_EQ(aux.GetGain(), 0.25f);
+    EXPECT_FLOAT_EQ(aux.GetPan(), 0.75f);
+    EXPECT_TRUE(aux.IsMuted());
+    EXPECT_EQ(aux.GetOutputLocation(), Sub(7));
+    EXPECT_TRUE(aux.IsPreFade());
+    EXPECT_EQ(std::string(aux.GetName().CString()), longName.substr(0, 63));
+    EXPECT_FLOAT_EQ(master.GetGain(), 0.5f);
+    EXPECT_FLOAT_EQ(master.GetPitch(), 0.53f);
+    EXPECT_EQ(m_loop->Host().GetChunk(false), saved) << "the same bytes again";
+    EXPECT_FALSE(T().GetGlobalAux(0)->IsPreFade()) << "the other buses kept their defaults";
 }
 
 // --- the audio thread
