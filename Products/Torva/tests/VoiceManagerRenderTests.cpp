@@ -32,6 +32,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -625,6 +626,52 @@ TEST_F(VoiceRender, TheMasterPitchMovesEveryVoiceInWholeSemitones)
         if (c.pitch == 0.5f) unchanged = rate;
         EXPECT_NEAR(rate / unchanged, std::pow(2.0, c.semitones / 12.0), 1e-4);
     }
+}
+
+// --- what the editor reads
+
+TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
+{
+    Open(48000, 64);
+    const VObjectRef<AudioFile> file = Wav(6000, 0.25f);
+    for (int pad = 0; pad < 8; ++pad) AddLayer(0, pad, 0, file);
+    std::vector<MidiEvent> events;
+    for (int i = 0; i < 64; ++i) events.push_back(Note(i * 700, i % 8));
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(chunk, &error)) << error;
+    // A file of its own: notes on the previewed file would fade the preview.
+    const VObjectRef<AudioFile> previewed = Wav(6000, 0.125f);
+    Voices().StartPreviewVoice(previewed, AudioFileMarkers(0, 6000), true, AudioFileMarkers(0, 6000));
+
+    std::atomic<bool> stop{false};
+    int mostVoices = 0;
+    double furthest = 0.0, furthestPreview = 0.0;
+    bool sawPreviewFile = false;
+    std::thread editor([&] {
+        while (!stop.load())
+        {
+            for (int pad = 0; pad < 8; ++pad)
+            {
+                mostVoices = std::max(mostVoices, T().GetNumberOfVoicesPlayingLayer(0, pad, 0));
+                void* buffer = nullptr;
+                furthest = std::max(furthest, T().GetCurrentEngineAndPadVoicePlaybackPosition(pad, 0, buffer));
+            }
+            void* buffer = nullptr;
+            furthestPreview = std::max(furthestPreview, T().GetPreviewVoicePlaybackPosition(buffer));
+            sawPreviewFile = sawPreviewFile || T().GetPreviewAudioFile().get() == previewed.get();
+        }
+    });
+    Render(events, false);
+    stop.store(true);
+    editor.join();
+    EXPECT_GE(mostVoices, 1);
+    EXPECT_GT(furthest, 0.0);
+    EXPECT_GT(furthestPreview, 0.0);
+    EXPECT_TRUE(sawPreviewFile);
+    void* buffer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(T().GetCurrentEngineAndPadVoicePlaybackPosition(64, 0, buffer), 0.0);
+    EXPECT_EQ(buffer, reinterpret_cast<void*>(1)) << "out of range leaves the buffer";
 }
 
 // --- the buses' saved forms

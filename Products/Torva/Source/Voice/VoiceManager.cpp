@@ -234,7 +234,7 @@ int VoiceManager::PlayTableIndex(int engine, int pad, int layer) noexcept
     return index;
 }
 
-uint8_t& VoiceManager::LayerCount(const TorvaVoice* voice) noexcept
+std::atomic<uint8_t>& VoiceManager::LayerCount(const TorvaVoice* voice) noexcept
 {
     const auto e = static_cast<unsigned>(voice->GetEngine()) % kEngines;
     const auto p = static_cast<unsigned>(voice->GetPad()) % kPads;
@@ -406,6 +406,7 @@ void VoiceManager::KillVoice(TorvaVoice* voice) noexcept
     {
         if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoiceStopped();
         voice->SetVoiceState(TorvaVoice::kFree);
+        m_previewFile.store(nullptr, std::memory_order_release);
         voice->SetAudioFile(nullptr);
     }
     else if (voice->IsMetronome())
@@ -419,8 +420,9 @@ void VoiceManager::KillVoice(TorvaVoice* voice) noexcept
         // Only a started voice was counted.
         if (state == TorvaVoice::kPlaying)
         {
-            uint8_t& count = LayerCount(voice);
-            if (count > 0) --count;
+            std::atomic<uint8_t>& count = LayerCount(voice);
+            const uint8_t n = count.load(std::memory_order_relaxed);
+            if (n > 0) count.store(static_cast<uint8_t>(n - 1), std::memory_order_relaxed);
         }
         voice->SetVoiceState(TorvaVoice::kKilled);
     }
@@ -432,6 +434,7 @@ void VoiceManager::KillVoiceWithPrejudice(TorvaVoice* voice) noexcept
     if (!voice) return;
     if (voice->IsPreview())
     {
+        m_previewFile.store(nullptr, std::memory_order_release);
         voice->SetAudioFile(nullptr);
         return;
     }
@@ -444,8 +447,9 @@ void VoiceManager::KillVoiceWithPrejudice(TorvaVoice* voice) noexcept
 void VoiceManager::VoiceDidStart(TorvaVoice* voice) noexcept
 {
     if (!voice || voice->IsPreview() || voice->IsMetronome()) return;
-    uint8_t& count = LayerCount(voice);
-    if (count < 255) ++count;
+    std::atomic<uint8_t>& count = LayerCount(voice);
+    const uint8_t n = count.load(std::memory_order_relaxed);
+    if (n < 255) count.store(static_cast<uint8_t>(n + 1), std::memory_order_relaxed);
     CutSamples(voice);
 }
 
@@ -475,6 +479,7 @@ void VoiceManager::StartPreviewVoice(const VObjectRef<AudioFile>& file, const Au
     preview.Initialize(*m_blankStep, nullptr, file.get(), 0.0, 0.0, 0, 0, 0, 0, 0, false, 127, 0.0, 0.0);
     preview.SetPreviewMarkers(markers);
     preview.SetPreviewLoopMarkers(loopMarkers, loop);
+    m_previewFile.store(file.get(), std::memory_order_release);
 }
 
 void VoiceManager::SetPreviewLoopPoints(const AudioFileMarkers& markers) noexcept
@@ -489,7 +494,7 @@ void VoiceManager::SetPreviewVoiceLoopMode(bool loop) noexcept
 
 VObjectRef<AudioFile> VoiceManager::GetPreviewAudioFile() const noexcept
 {
-    return VObjectRef<AudioFile>(m_previewVoice->GetAudioFile());
+    return VObjectRef<AudioFile>(m_previewFile.load(std::memory_order_acquire));
 }
 
 void VoiceManager::KillPreviewVoice() noexcept
@@ -516,8 +521,8 @@ void VoiceManager::SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, do
     if (static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
         static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
         return;
-    m_padPositions[pad][layer] = position;
-    m_padPositionBuffers[pad][layer] = buffer;
+    m_padPositions[pad][layer].store(position, std::memory_order_relaxed);
+    m_padPositionBuffers[pad][layer].store(buffer, std::memory_order_relaxed);
 }
 
 double VoiceManager::GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept
@@ -525,20 +530,20 @@ double VoiceManager::GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int la
     if (static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
         static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
         return 0.0;
-    buffer = m_padPositionBuffers[pad][layer];
-    return m_padPositions[pad][layer];
+    buffer = m_padPositionBuffers[pad][layer].load(std::memory_order_relaxed);
+    return m_padPositions[pad][layer].load(std::memory_order_relaxed);
 }
 
 void VoiceManager::SetPreviewVoicePlaybackPosition(double position, void* buffer) noexcept
 {
-    m_previewPosition = position;
-    m_previewPositionBuffer = buffer;
+    m_previewPosition.store(position, std::memory_order_relaxed);
+    m_previewPositionBuffer.store(buffer, std::memory_order_relaxed);
 }
 
 double VoiceManager::GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept
 {
-    buffer = m_previewPositionBuffer;
-    return m_previewPosition;
+    buffer = m_previewPositionBuffer.load(std::memory_order_relaxed);
+    return m_previewPosition.load(std::memory_order_relaxed);
 }
 
 int VoiceManager::GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept
@@ -547,7 +552,7 @@ int VoiceManager::GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) 
         static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
         static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
         return 0;
-    return m_layerVoiceCounts[engine][pad][layer];
+    return m_layerVoiceCounts[engine][pad][layer].load(std::memory_order_relaxed);
 }
 
 void VoiceManager::UpdateComputedMuteAndSolo(int engine, int pad, int layer) noexcept

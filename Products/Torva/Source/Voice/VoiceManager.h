@@ -183,7 +183,7 @@ private:
                                unsigned n) noexcept;
     void ClearBus(int first, unsigned start, unsigned n) noexcept;
     static int PlayTableIndex(int engine, int pad, int layer) noexcept;
-    uint8_t& LayerCount(const TorvaVoice* voice) noexcept;
+    std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
 
     IVoiceDelegate* m_delegate = nullptr;
     VFoundation::VObjectRef<Layer> m_layerScratch[kLayers];
@@ -199,15 +199,19 @@ private:
     VFoundation::VObjectRef<AudioFile> m_emptyFile;
     VFoundation::VObjectRef<Step> m_blankStep;
     std::vector<VFoundation::VObjectRef<Step>> m_dummySteps; // [engine * 64 + pad]
-    double m_padPositions[kPads][kLayers] = {};
-    void* m_padPositionBuffers[kPads][kLayers] = {};
-    double m_previewPosition = 0.0;
-    void* m_previewPositionBuffer = nullptr;
+    // Written by the audio thread, read by editor timers.
+    std::atomic<double> m_padPositions[kPads][kLayers] = {};
+    std::atomic<void*> m_padPositionBuffers[kPads][kLayers] = {};
+    std::atomic<double> m_previewPosition{0.0};
+    std::atomic<void*> m_previewPositionBuffer{nullptr};
+    // The preview's file as the editor may read it (the audio-file cache
+    // keeps every file alive).
+    std::atomic<AudioFile*> m_previewFile{nullptr};
     uint32_t m_startSerial = 0;
     bool m_forcedLayersFallThrough = false;
     bool m_preFade[4] = {};
     float* m_buffers[21] = {};
     uint8_t m_playTable[kPlayTableSize];
-    uint8_t m_layerVoiceCounts[kEngines][kPads][kLayers] = {};
+    std::atomic<uint8_t> m_layerVoiceCounts[kEngines][kPads][kLayers] = {};
     std::atomic<VoiceManagerProbe*> m_probe{nullptr};
 };
