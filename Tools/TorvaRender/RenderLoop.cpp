@@ -149,8 +149,10 @@ bool RenderLoop::Render(RenderResult& result, std::string* error)
             }
         }
         UpdateTimeInfo(start);
+        if (m_guard) m_guard->BlockStarts();
         m_host.SendEvents();
         m_host.ProcessReplacing(frames);
+        if (m_guard) m_guard->BlockEnded();
 
         for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c)
         {

@@ -47,6 +47,16 @@ struct RenderResult
     bool PairCarriedSignal(int pair) const;
 };
 
+// Brackets each block's processEvents and processReplacing: a test arms its
+// real-time guard there, on the thread the host drives the audio from.
+class BlockGuard
+{
+public:
+    virtual ~BlockGuard() = default;
+    virtual void BlockStarts() noexcept = 0;
+    virtual void BlockEnded() noexcept = 0;
+};
+
 class RenderLoop
 {
 public:
@@ -65,6 +75,8 @@ public:
     bool SetStateFile(const std::string& path, std::string* error);
     // Sorted by sample (stable) before rendering.
     void SetEvents(std::vector<MidiEvent> events) { m_events = std::move(events); }
+    // Null for none; not owned.
+    void SetBlockGuard(BlockGuard* guard) { m_guard = guard; }
 
     // Renders settings.length frames; false with a reason (more events in one
     // block than the host can carry, no instance).
@@ -78,6 +90,7 @@ private:
     RenderSettings m_settings;
     TorvaTest::VST2TestHost m_host;
     std::vector<MidiEvent> m_events;
+    BlockGuard* m_guard = nullptr;
     bool m_linked = false;
     bool m_started = false;
 };

@@ -198,7 +198,7 @@ std::string VST2TestHost::DispatchText(int32_t opcode, int size, int32_t index)
 std::vector<int32_t> VST2TestHost::Opcodes() const
 {
     std::vector<int32_t> opcodes;
-    for (int i = 0; i < m_callCount; ++i) opcodes.push_back(m_calls[static_cast<size_t>(i)].opcode);
+    for (int i = 0; i < CallCount(); ++i) opcodes.push_back(m_calls[static_cast<size_t>(i)].opcode);
     return opcodes;
 }
 
@@ -210,7 +210,9 @@ intptr_t VST2TestHost::HostCallback(AEffect* effect, int32_t opcode, int32_t ind
 
 intptr_t VST2TestHost::Answer(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
-    if (m_callCount < kMaxCalls) m_calls[static_cast<size_t>(m_callCount++)] = {opcode, index, value, ptr, opt};
+    int slot = m_callCount.load(std::memory_order_relaxed);
+    while (slot < kMaxCalls && !m_callCount.compare_exchange_weak(slot, slot + 1, std::memory_order_acq_rel)) {}
+    if (slot < kMaxCalls) m_calls[static_cast<size_t>(slot)] = {opcode, index, value, ptr, opt};
     switch (opcode)
     {
     case audioMasterVersion: return m_versionAnswer;

@@ -7,6 +7,7 @@
 
 #include "VST2Interface.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,10 @@ public:
     void ClearSent() { m_sentEventCount = m_sentListCount = 0; }
 
     // The recorded calls, oldest first.
-    int CallCount() const { return m_callCount; }
+    int CallCount() const { return m_callCount.load(std::memory_order_acquire); }
     const HostCall& CallAt(int i) const { return m_calls[i]; }
     std::vector<int32_t> Opcodes() const;
-    void ClearCalls() { m_callCount = 0; }
+    void ClearCalls() { m_callCount.store(0, std::memory_order_release); }
 
 private:
     static intptr_t HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -133,7 +134,9 @@ private:
     float* m_outputs[kMaxChannels] {};
     std::vector<VstMidiEvent> m_midiEvents;
     std::vector<unsigned char> m_eventList; // VstEvents with kMaxEvents slots
-    int m_callCount = 0;
+    // The editor's housekeeping thread calls the host beside the audio
+    // thread: each call takes a slot of its own.
+    std::atomic<int> m_callCount{0};
     std::vector<HostCall> m_calls;
     std::vector<VstMidiEvent> m_sentEvents;
     std::vector<int> m_sentListSizes;

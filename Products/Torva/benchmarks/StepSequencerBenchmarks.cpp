@@ -59,17 +59,26 @@ void BM_EightFullEnginesPerSubBlock(benchmark::State& state)
     Torva& torva = FullInstance();
     TimeInfo& time = const_cast<TimeInfo&>(*torva.GetTimeInfo());
     StepSequencer sequencer(&torva);
+    // Counts the notes the sequencer asks for.
+    struct NoteCount final : VoiceManagerProbe
+    {
+        void NoteRequested(unsigned, unsigned, int, int, bool, unsigned, double, double, double,
+                           double) noexcept override
+        {
+            ++notes;
+        }
+        long notes = 0;
+    } count;
     VoiceManager& voices = *torva.GetVoiceManager();
+    voices.SetProbe(&count);
     long subBlock = 0;
-    long notes = 0;
     for (auto _ : state)
     {
         time.SetSubBlockPosition(static_cast<double>(subBlock++ * 32) / 24000.0);
         sequencer.Process(0.0, 32.0, 0, 32);
-        notes += voices.GetNumberOfNoteStarts();
-        voices.ClearNoteStarts();
     }
-    state.counters["notes/sub-block"] = static_cast<double>(notes) / static_cast<double>(subBlock);
+    voices.SetProbe(nullptr);
+    state.counters["notes/sub-block"] = static_cast<double>(count.notes) / static_cast<double>(subBlock);
 }
 BENCHMARK(BM_EightFullEnginesPerSubBlock);
 

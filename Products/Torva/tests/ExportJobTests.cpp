@@ -134,9 +134,9 @@ protected:
         HostTime().flags = kVstTempoValid;
         Block(256);
         for (int e = 0; e < 8; ++e) State(e).SetPatternPower(false);
-        // The stand-in voices: a constant into sub output 1's left channel
+        // A constant into sub output 1's left channel, as a voice would
         // (the master bus writes the master pair itself).
-        m_torva->GetVoiceManager()->SetTestOutput(2, kLevel);
+        m_probe.SetTestOutput(2, kLevel);
         m_folder = TestTools::TempPath("exports");
         fs::create_directories(m_folder);
     }
@@ -283,7 +283,7 @@ TEST_F(ExportTest, LengthsAndLoopFilesFollowPatternEngineSongLoopAndTail)
 TEST_F(ExportTest, OneFilePerOutputTakesItsOwnPair)
 {
     Pattern(0, 16, StepPattern::Sixteenth);
-    m_torva->GetVoiceManager()->SetTestOutput(3, kLevel); // Sub output 1's right channel
+    m_probe.SetTestOutput(3, kLevel); // Sub output 1's right channel
     ExportJob job;
     Bind(job);
     ASSERT_TRUE(job.InitializeMultiExport(
@@ -325,7 +325,7 @@ TEST_F(ExportTest, NormaliseModesScaleByOneCommonFactorOrAsk)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(n);
-        m_torva->GetVoiceManager()->SetTestOutput(2, c.level);
+        m_probe.SetTestOutput(2, c.level);
         const std::string name = "norm" + std::to_string(n++) + ".wav";
         ExportJob job;
         ASSERT_TRUE(Mixdown(job, name));
@@ -354,7 +354,7 @@ TEST_F(ExportTest, NormaliseModesScaleByOneCommonFactorOrAsk)
 TEST_F(ExportTest, StemsKeepTheirBalanceWhenNormalised)
 {
     Pattern(0, 16, StepPattern::Sixteenth);
-    m_torva->GetVoiceManager()->SetTestOutput(-1, 0.0f);
+    m_probe.SetTestOutput(-1, 0.0f);
     ScriptedJob job;
     job.script = [](float** out, long, unsigned frames) {
         for (unsigned f = 0; f < frames; ++f) out[0][f] = 2.0f, out[2][f] = 0.5f;
@@ -372,7 +372,7 @@ TEST_F(ExportTest, AutoCropCutsTheTailAfterTheLastAudibleFrameOfAllFiles)
 {
     constexpr long kMain = 88200, kTail = 44100, kFade = 441;
     Pattern(0, 16, StepPattern::Sixteenth);
-    m_torva->GetVoiceManager()->SetTestOutput(-1, 0.0f);
+    m_probe.SetTestOutput(-1, 0.0f);
     struct Case
     {
         const char* what;

@@ -210,7 +210,7 @@ protected:
     // ramps have settled; the main pair's left sample afterwards.
     float Feed(int bus)
     {
-        m_torva->GetVoiceManager()->SetTestOutput(Torva::kNumOutputs + 2 * bus, 0.25f);
+        m_probe.SetTestOutput(Torva::kNumOutputs + 2 * bus, 0.25f);
         Block(64);
         Block(64);
         return m_host.Output(0)[40];

@@ -4,7 +4,9 @@
 #include "Metronome.h"
 #include "ScopedRealtimeCheck.h"
 #include "TimeInfo.h"
+#include "TorvaVoice.h"
 #include "VoiceManager.h"
+#include "VoiceManagerProbe.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ protected:
     void SetUp() override
     {
         voices.SetMetronomeSamples(bar, beat);
+        voices.SetProbe(&probe);
         metronome.SetVoiceManager(&voices, &delegate);
         metronome.SetMuteStatus(false);
     }
@@ -46,8 +49,9 @@ protected:
         return n;
     }
 
-    VObjectRef<VObject> bar = VFoundation::MakeRef<VObject>();
-    VObjectRef<VObject> beat = VFoundation::MakeRef<VObject>();
+    VObjectRef<AudioFile> bar = AudioFile::NewTyped();
+    VObjectRef<AudioFile> beat = AudioFile::NewTyped();
+    TorvaTest::VoiceProbe probe;
     VoiceManager voices;
     ClickDelegate delegate;
     Metronome metronome;
@@ -60,19 +64,22 @@ TEST_F(MetronomeClicks, BarAndBeatStartsHandTheOffsetOn)
     metronome.ProgressClick(0, 7.0, 1.0, 0.0);
     EXPECT_EQ(metronome.GetClickState(), Metronome::kBarSounding);
     EXPECT_EQ(metronome.GetClickCountdown(), 7);
-    ASSERT_EQ(voices.GetNumberOfClickStarts(), 1);
-    EXPECT_TRUE(voices.GetClickStart(0).first);
-    EXPECT_EQ(voices.GetClickStart(0).offset, 7.0);
-    EXPECT_EQ(voices.GetClickStart(0).sample, bar.get()) << "a bar start plays Bar.wav";
+    ASSERT_EQ(probe.GetNumberOfClickStarts(), 1);
+    const TorvaVoice& barVoice = voices.GetClickVoice(true);
+    EXPECT_EQ(barVoice.GetVoiceState(), TorvaVoice::kPendingStart);
+    EXPECT_EQ(barVoice.GetStartDelay(), 7.0);
+    EXPECT_EQ(barVoice.GetAudioFile(), bar.get()) << "a bar start plays Bar.wav";
+    EXPECT_EQ(voices.GetClickVoice(false).GetVoiceState(), TorvaVoice::kFree);
 
     HoldLength();
     metronome.ProgressClick(5, 1.0, 1.0, 0.0); // not a beat
     metronome.ProgressClick(20, 3.5, 1.0, 0.0);
     EXPECT_EQ(metronome.GetClickState(), Metronome::kBeatSounding);
-    ASSERT_EQ(voices.GetNumberOfClickStarts(), 2);
-    EXPECT_FALSE(voices.GetClickStart(1).first);
-    EXPECT_EQ(voices.GetClickStart(1).offset, 3.5);
-    EXPECT_EQ(voices.GetClickStart(1).sample, beat.get());
+    ASSERT_EQ(probe.GetNumberOfClickStarts(), 2);
+    const TorvaVoice& beatVoice = voices.GetClickVoice(false);
+    EXPECT_EQ(beatVoice.GetVoiceState(), TorvaVoice::kPendingStart);
+    EXPECT_EQ(beatVoice.GetStartDelay(), 3.5);
+    EXPECT_EQ(beatVoice.GetAudioFile(), beat.get());
 }
 
 TEST_F(MetronomeClicks, AClickHoldsItsStateForOffsetPlusItsLength)
@@ -86,7 +93,7 @@ TEST_F(MetronomeClicks, AClickHoldsItsStateForOffsetPlusItsLength)
     for (const Case& c : {Case{0, 0, 50}, Case{16, 10, 60}, Case{4, 0, 100}, Case{8, 25, 125}})
     {
         SCOPED_TRACE(c.sixteenth);
-        voices.ClearClickStarts();
+        probe.ClearClickStarts();
         metronome.ProgressClick(c.sixteenth, c.offset, 1.0, 0.0);
         // Requests meanwhile start nothing.
         for (int i = 0; i < c.hold - 1; ++i)
@@ -98,7 +105,7 @@ TEST_F(MetronomeClicks, AClickHoldsItsStateForOffsetPlusItsLength)
         metronome.Process(1);
         EXPECT_EQ(metronome.GetClickState(), Metronome::kIdle);
         EXPECT_EQ(metronome.GetClickCountdown(), -1);
-        EXPECT_EQ(voices.GetNumberOfClickStarts(), 1);
+        EXPECT_EQ(probe.GetNumberOfClickStarts(), 1);
     }
     // A whole block counts down at once and stops at idle.
     metronome.ProgressClick(4, 10.0, 1.0, 0.0);
@@ -121,14 +128,14 @@ TEST_F(MetronomeClicks, TheBarFollowsTheTimeSignature)
         SCOPED_TRACE(::testing::Message() << c.numerator << "/" << c.denominator);
         delegate.time.SetNumerator(c.numerator);
         delegate.time.SetDenominator(c.denominator);
-        voices.ClearClickStarts();
+        probe.ClearClickStarts();
         std::vector<int64_t> bars, beats;
         for (int64_t s = 0; s < 48; ++s)
         {
-            const int before = voices.GetNumberOfClickStarts();
+            const int before = probe.GetNumberOfClickStarts();
             metronome.ProgressClick(s, 0.0, 1.0, 0.0);
-            if (voices.GetNumberOfClickStarts() > before)
-                (voices.GetClickStart(before).first ? bars : beats).push_back(s);
+            if (probe.GetNumberOfClickStarts() > before)
+                (probe.GetClickStart(before).bar ? bars : beats).push_back(s);
             HoldLength();
         }
         for (int64_t s = 0; s < 48; ++s)
@@ -150,12 +157,12 @@ TEST_F(MetronomeClicks, MutedOrOnlyWhenRecordingStartsNothing)
     delegate.time.SetMetronomeOnlyWhenRecording(true);
     metronome.ProgressClick(0, 0.0, 1.0, 0.0);
     EXPECT_EQ(metronome.GetClickState(), Metronome::kIdle);
-    EXPECT_EQ(voices.GetNumberOfClickStarts(), 0);
+    EXPECT_EQ(probe.GetNumberOfClickStarts(), 0);
 
     delegate.time.SetRecording(true);
     metronome.ProgressClick(0, 0.0, 1.0, 0.0);
     EXPECT_EQ(metronome.GetClickState(), Metronome::kBarSounding);
-    EXPECT_EQ(voices.GetNumberOfClickStarts(), 1);
+    EXPECT_EQ(probe.GetNumberOfClickStarts(), 1);
 
     // Without a voice manager every later click does nothing.
     HoldLength();
@@ -163,7 +170,7 @@ TEST_F(MetronomeClicks, MutedOrOnlyWhenRecordingStartsNothing)
     metronome.ProgressClick(0, 0.0, 1.0, 0.0);
     metronome.ProgressClick(4, 0.0, 1.0, 0.0);
     EXPECT_EQ(metronome.GetClickState(), Metronome::kIdle);
-    EXPECT_EQ(voices.GetNumberOfClickStarts(), 1);
+    EXPECT_EQ(probe.GetNumberOfClickStarts(), 1);
 }
 
 TEST_F(MetronomeClicks, ClicksAndCountdownOnTheAudioThread)
@@ -174,7 +181,7 @@ TEST_F(MetronomeClicks, ClicksAndCountdownOnTheAudioThread)
         metronome.ProgressClick(s, 3.0, 1.0, 0.0);
         metronome.Process(32);
     }
-    EXPECT_EQ(voices.GetNumberOfClickStarts(), 16);
+    EXPECT_EQ(probe.GetNumberOfClickStarts(), 16);
 }
 
 TEST(Metronome, StartsMutedOnTheMasterAndStoresVersionTwoThroughTheMixins)

@@ -103,7 +103,7 @@ protected:
     std::vector<Onset> Run(long samples, long block, double from = 0.0)
     {
         std::vector<Onset> onsets;
-        VoiceManager& voices = *m_torva->GetVoiceManager();
+        VoiceProbe& voices = m_probe;
         for (long host = 0; host < samples; host += block)
         {
             const long frames = std::min(block, samples - host);
@@ -116,7 +116,7 @@ protected:
                                      static_cast<int>(start + length));
                 for (int i = 0; i < voices.GetNumberOfNoteStarts(); ++i)
                 {
-                    const VoiceManager::NoteStart& n = voices.GetNoteStart(i);
+                    const VoiceProbe::NoteStart& n = voices.GetNoteStart(i);
                     onsets.push_back({static_cast<double>(host + start) + n.start, n.pad, n.engine, n.step,
                                       n.velocity, n.duration});
                 }
@@ -458,7 +458,7 @@ TEST_F(StepSequencerTest, EightFullEnginesPlayWithoutAllocatingOrLocking)
     Run(64, 64); // warm the pools
     {
         ScopedRealtimeCheck check("eight engines of 64 tracks");
-        VoiceManager& voices = *m_torva->GetVoiceManager();
+        VoiceProbe& voices = m_probe;
         for (int i = 0; i < 200; ++i)
         {
             m_time->SetSubBlockPosition(static_cast<double>(i * 32) / SamplesPerQuarter());

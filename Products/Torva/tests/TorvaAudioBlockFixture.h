@@ -15,6 +15,7 @@
 #include "ScopedRealtimeCheck.h"
 #include "TorvaTestSupport.h"
 #include "VoiceManager.h"
+#include "VoiceManagerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,8 @@ protected:
         int window = 0;
         m_host.Dispatch(effEditOpen, 0, 0, &window);
         m_host.Start(44100.0f, kBlockSize);
+        m_probe.SetTimeInfo(&m_torva->GetTransportTimeInfo());
+        m_torva->GetVoiceManager()->SetProbe(&m_probe);
         Torva::Port* port = m_torva->GetMessagePort();
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_notices, port->EditorHandlers());
         m_torva->ProcessMessages(); // the set-up's mute and solo notices
@@ -177,6 +180,7 @@ protected:
         if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
             std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_notices));
         m_host.Stop();
+        m_torva->GetVoiceManager()->SetProbe(nullptr);
         InstrumentTest::TearDown();
     }
 
@@ -192,7 +196,7 @@ protected:
     std::vector<std::pair<unsigned, unsigned>> TakeSubBlocks()
     {
         std::vector<std::pair<unsigned, unsigned>> cuts;
-        auto& calls = m_torva->GetVoiceManager()->SubBlocks();
+        auto& calls = m_probe.SubBlocks();
         for (int i = 0; i < calls.Kept(); ++i)
             cuts.emplace_back(static_cast<unsigned>(calls.At(i).a), static_cast<unsigned>(calls.At(i).b));
         calls.Clear();
@@ -210,6 +214,7 @@ protected:
     VstTimeInfo& HostTime() { return m_host.TimeInfo(); }
 
     RecordingTorva* m_torva = nullptr;
+    VoiceProbe m_probe;
     NoticeRecorder m_notices;
 };
 

@@ -168,7 +168,7 @@ TEST_F(AudioBlock, APreRollEndingInsideTheBlockStartsTheTransportAtZeroOnItsLast
     m_torva->GetSampler()->SetRecordSource(Sampler::kRecordSourceExternal);
     m_torva->GetSampler()->ArmRecord();
     Block(64);
-    auto& calls = m_torva->GetVoiceManager()->SubBlocks();
+    auto& calls = m_probe.SubBlocks();
     ASSERT_EQ(calls.Kept(), 3);
     EXPECT_EQ(calls.At(2).c, 0.0) << "the transport starts at 0 on sample 40";
     EXPECT_LT(calls.At(1).c, 0.0);
@@ -187,7 +187,7 @@ TEST_F(AudioBlock, ACycleEndInsideASubBlockEndsItThereAndTheNextStartsAtTheCycle
     HostTime().cycleEndPos = 5.0;
     HostTime().ppqPos = 5.0 - 10.5 / 22050.0; // 10.5 samples before the cycle end at 120 BPM
     Block(64);
-    auto& calls = m_torva->GetVoiceManager()->SubBlocks();
+    auto& calls = m_probe.SubBlocks();
     ASSERT_GE(calls.Kept(), 3);
     EXPECT_EQ(calls.At(0).a, 0.0);
     EXPECT_EQ(calls.At(0).b, 10.0);
@@ -501,7 +501,7 @@ TEST_F(AudioBlock, ModulationSlotsGiveUnipolarOrBipolarValuesAndTheComputedRow)
 
 TEST_F(AudioBlock, AuxBusesFollowMuteAndSoloAndTheirRoutingAndMasterReplacesTheFirstPair)
 {
-    VoiceManager* voices = m_torva->GetVoiceManager();
+    VoiceProbe* voices = &m_probe;
     GlobalAux* bus0 = m_torva->GetGlobalAux(0);
     struct Case
     {
@@ -635,7 +635,7 @@ TEST_F(AudioBlock, TheBlockRunsFlushedAndRoundingDownAndGivesTheCallersEnvironme
     EXPECT_EQ(_mm_getcsr() & 0x8040u, 0u);
     std::fesetround(rounding);
     _mm_setcsr(control);
-    auto& calls = m_torva->GetVoiceManager()->SubBlocks();
+    auto& calls = m_probe.SubBlocks();
     ASSERT_EQ(calls.Kept(), 2);
     for (int i = 0; i < calls.Kept(); ++i)
     {

@@ -44,7 +44,7 @@ protected:
         Drain();
         return Take();
     }
-    const VoiceManager::Calls& Voices() { return m_torva->GetVoiceManager()->GetCalls(); }
+    const VoiceProbe::Calls& Voices() { return m_probe.GetCalls(); }
     // The notices but the mixer's mute and solo news and the sampler's, which
     // their own tests follow.
     static std::vector<uint32_t> Types(const RoadRecorder& taken)

@@ -66,7 +66,7 @@ protected:
         m_torva->SetLayerSelections(engine, pad, SelectionPair{anchor, layers});
         Take();
     }
-    VoiceManager& Voices() { return *m_torva->GetVoiceManager(); }
+    VoiceProbe& Voices() { return m_probe; }
 
     static std::vector<Seen> Seens(const RoadRecorder& taken)
     {

@@ -184,6 +184,7 @@ protected:
         int window = 0;
         m_host.Dispatch(effEditOpen, 0, 0, &window);
         m_host.Start(44100.0f, 512);
+        m_torva->GetVoiceManager()->SetProbe(&m_probe);
         Torva::Port* port = m_torva->GetMessagePort();
         for (VFoundation::VClass* cls : {VMessaging::TMessage<6, 3>::TheClass(), DeallocationMessage::TheClass(),
                                          StepRecordMessage::TheClass()})
@@ -202,6 +203,7 @@ protected:
             if (auto* list = port->EditorHandlers().Find(cls))
                 std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
         m_host.Stop();
+        m_torva->GetVoiceManager()->SetProbe(nullptr);
         InstrumentTest::TearDown();
     }
 
@@ -267,6 +269,7 @@ protected:
 
     RoadTorva* m_torva = nullptr;
     RoadRecorder m_recorder;
+    VoiceProbe m_probe;
 };
 
 } // namespace TorvaTest

@@ -7,6 +7,8 @@
 #include "StepPattern.h"
 #include "Track.h"
 #include "TorvaMessageRoad.h"
+#include "TorvaVoice.h"
+#include "VoiceManager.h"
 #include "VObjectWrapper.h"
 
 namespace {
@@ -349,11 +351,13 @@ TEST_F(SelectionMessages, PreviewLocationAndVolume)
     EXPECT_NEAR(taken.notices.At(0).value[0], 0.3, 1e-6);
     Apply(MT::e_setPreviewLoopPoints, {}, 100, 900);
     Apply(MT::e_setPreviewLoopMode, {}, true);
-    EXPECT_EQ(m_torva->GetVoiceManager()->GetCalls().previewLoopStart, 100u);
-    EXPECT_EQ(m_torva->GetVoiceManager()->GetCalls().previewLoopEnd, 900u);
-    EXPECT_TRUE(m_torva->GetVoiceManager()->GetCalls().previewLoops);
+    TorvaVoice& preview = m_torva->GetVoiceManager()->GetPreviewVoice();
+    EXPECT_EQ(preview.GetPreviewLoopMarkers().GetStartSample(), 100u);
+    EXPECT_EQ(preview.GetPreviewLoopMarkers().GetEndSample(), 900u);
+    EXPECT_TRUE(preview.IsPreviewLooping());
+    EXPECT_FALSE(preview.IsCutting());
     Apply(MT::e_stopPreview, {});
-    EXPECT_EQ(m_torva->GetVoiceManager()->GetCalls().previewKills, 1);
+    EXPECT_TRUE(preview.IsCutting()) << "the preview fades out";
     EXPECT_FALSE(m_torva->NeedsSave());
 }
 

@@ -7,6 +7,7 @@
 #include "StepPattern.h"
 #include "Track.h"
 #include "TorvaMessageRoad.h"
+#include "TorvaVoice.h"
 #include "VoiceManager.h"
 
 #include <cmath>
@@ -29,7 +30,7 @@ TEST_F(TransportMessages, LockSilencesTheNextBlocksAndUnlockLetsTheQueueThrough)
 {
     Apply(MT::e_lockSynthThread, {});
     ASSERT_TRUE(m_torva->IsSynthThreadLocked());
-    m_torva->GetVoiceManager()->SetTestOutput(5, 0.25f); // an output of its own
+    m_probe.SetTestOutput(5, 0.25f); // an output of its own
     ASSERT_TRUE(Send(MT::e_setTempo, {}, 90.0));
     m_host.ProcessReplacing(512);
     EXPECT_TRUE(m_host.OutputsAreSilent(64, 512));
@@ -40,7 +41,7 @@ TEST_F(TransportMessages, LockSilencesTheNextBlocksAndUnlockLetsTheQueueThrough)
     EXPECT_EQ(Time().GetTempo(), 90.0);
     m_host.ProcessReplacing(512);
     EXPECT_FALSE(m_host.OutputsAreSilent(64, 512));
-    m_torva->GetVoiceManager()->SetTestOutput(-1, 0.0f);
+    m_probe.SetTestOutput(-1, 0.0f);
 }
 
 TEST_F(TransportMessages, TempoMovesOnlyBeyondItsThresholdAndAlwaysAnswers)
@@ -158,9 +159,12 @@ TEST_F(TransportMessages, PlayStopRecordAndPanicAsTheEditorAsks)
     m_host.ProcessReplacing(512); // the block carries the start out
     EXPECT_TRUE(Time().IsPlaying());
     Take();
+    VoiceManager& voices = *m_torva->GetVoiceManager();
+    voices.StartMetronomeVoice(true, 0.0);
+    ASSERT_EQ(voices.GetClickVoice(true).GetVoiceState(), TorvaVoice::kPendingStart);
     const RoadRecorder& panic = Apply(MT::e_panic, {});
     EXPECT_FALSE(Time().IsPlaying());
-    EXPECT_EQ(m_torva->GetVoiceManager()->GetCalls().panics, 1);
+    EXPECT_EQ(voices.GetClickVoice(true).GetVoiceState(), TorvaVoice::kFree) << "panic silences every voice";
     EXPECT_EQ(Types(panic), (std::vector<uint32_t>{MT::e_updatePlayButtonState, MT::e_updateRecordButtonState}));
 
     // With the song active, record arms and disarms it.
@@ -244,7 +248,7 @@ TEST_F(TransportMessages, AuditionAndReleaseFollowThePadMode)
 
         const uint32_t release = row.type == MT::e_playSound ? MT::e_stopSound : MT::e_stopSoundWithPitch;
         Apply(release, {1, 12}, 8.0, row.pitch);
-        const VoiceManager::NoteOffCall& off = m_torva->GetVoiceManager()->GetCalls().lastNoteOff;
+        const VoiceProbe::NoteOffCall& off = m_probe.GetLastNoteOff();
         EXPECT_EQ(off.pad, row.played);
         EXPECT_EQ(off.offset, 8.0);
         EXPECT_FLOAT_EQ(off.pitch, static_cast<float>(row.offset));

@@ -12,6 +12,7 @@
 #include "TimeInfo.h"
 #include "TorvaTestSupport.h"
 #include "VoiceManager.h"
+#include "VoiceManagerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -214,15 +215,15 @@ TEST_F(MuteSolo, EffectiveMarksAndTheirNoticesForEachCase)
 
 TEST_F(MuteSolo, UnchangedSwitchesAndMissingObjectsRecalculateNothing)
 {
-    const VoiceManager::Calls& calls = m_torva->GetVoiceManager()->GetCalls();
+    const VoiceManager& voices = *m_torva->GetVoiceManager();
     m_torva->SetPadSoloStatus(2, 1, true);
     Drain();
     EXPECT_EQ(m_editor.m_notices.size(), 8u);
     EXPECT_EQ(m_synth.m_notices.size(), 8u);
-    EXPECT_EQ(calls.lastMuteAndSolo[0], -2);
-    EXPECT_EQ(calls.lastMuteAndSolo[1], -2);
-    EXPECT_EQ(calls.lastMuteAndSolo[2], -2);
-    const int recomputes = calls.updateMuteAndSolo;
+    // The voices' play table follows every recalculation.
+    EXPECT_EQ(voices.GetPlayTableEntry(1, 2, -1), 1);
+    EXPECT_EQ(voices.GetPlayTableEntry(1, 0, -1), 0) << "an unsoloed pad beside a soloed one";
+    EXPECT_EQ(voices.GetPlayTableEntry(3, -1, -1), 0) << "an engine without a solo";
 
     m_editor.m_notices.clear();
     m_synth.m_notices.clear();
@@ -239,7 +240,6 @@ TEST_F(MuteSolo, UnchangedSwitchesAndMissingObjectsRecalculateNothing)
     Drain();
     EXPECT_TRUE(m_editor.m_notices.empty());
     EXPECT_TRUE(m_synth.m_notices.empty());
-    EXPECT_EQ(calls.updateMuteAndSolo, recomputes);
     EXPECT_FALSE(m_torva->IsPadEffectivelyMuted(0, 8));
     EXPECT_FALSE(m_torva->IsPadEffectivelyMuted(64, 0));
 }
@@ -255,6 +255,8 @@ TEST_F(MuteSolo, DelayedVoiceStartsCarryStepAndTiming)
     state.SetCurrentPattern(4);
     state.SetIndexOfRecordingStep(5);
     VoiceManager& voices = *m_torva->GetVoiceManager();
+    TorvaTest::VoiceProbe probe;
+    voices.SetProbe(&probe);
     ASSERT_EQ(engine->GetPatternPtr(4)->GetNumberOfSteps(), 16u); // sixteenth steps of 0.25 quarter notes
 
     struct Case
@@ -284,10 +286,10 @@ TEST_F(MuteSolo, DelayedVoiceStartsCarryStepAndTiming)
         time.SetSongPosition(c.songPosition);
         state.SetPatternPower(c.power);
         state.SetPatternTriggerPPQPos(c.trigger);
-        voices.ClearNoteStarts();
+        probe.ClearNoteStarts();
         m_torva->StartVoiceDelayed(c.source, 9, 2, 100, c.offset, 0.25);
-        ASSERT_EQ(voices.GetNumberOfNoteStarts(), 1) << c.what;
-        const VoiceManager::NoteStart& start = voices.GetNoteStart(0);
+        ASSERT_EQ(probe.GetNumberOfNoteStarts(), 1) << c.what;
+        const TorvaTest::VoiceProbe::NoteStart& start = probe.GetNoteStart(0);
         EXPECT_EQ(start.step, c.step) << c.what;
         EXPECT_NEAR(start.shift, c.timing, 1e-9) << c.what;
         EXPECT_EQ(start.pad, 9u);
@@ -301,10 +303,11 @@ TEST_F(MuteSolo, DelayedVoiceStartsCarryStepAndTiming)
     }
 
     time.SetPlaying(false);
-    voices.ClearNoteStarts();
+    probe.ClearNoteStarts();
     m_torva->StartVoiceDelayed(-1, 0, 2, 1, 0.0, 0.0);
     m_torva->StartVoiceDelayed(-1, 0, 8, 1, 0.0, 0.0); // no engine: no voice
-    EXPECT_EQ(voices.GetNumberOfNoteStarts(), 1);
+    EXPECT_EQ(probe.GetNumberOfNoteStarts(), 1);
+    voices.SetProbe(nullptr);
 }
 
 TEST_F(MuteSolo, MetersKeepTheLargestMagnitudePerSide)
@@ -369,6 +372,8 @@ TEST_F(MuteSolo, AudioThreadEntriesNeitherAllocateNorLock)
     std::array<VObjectRef<Pad>, 64> pads;
     std::array<VObjectRef<Layer>, 512> layers;
     IStepSequencerDelegate* voices = m_torva;
+    TorvaTest::VoiceProbe probe;
+    m_torva->GetVoiceManager()->SetProbe(&probe);
     const_cast<TimeInfo&>(*m_torva->GetTimeInfo()).SetPlaying(true);
     m_torva->GetEngine(0)->GetEngineState().SetPatternPower(true);
     {
@@ -412,7 +417,8 @@ TEST_F(MuteSolo, AudioThreadEntriesNeitherAllocateNorLock)
         (void)voices->GetCurrentStep(1);
         (void)voices->IsPadTheCurrentPadOfTheCurrentEngine(3, 1);
     }
-    EXPECT_GT(m_torva->GetVoiceManager()->GetNumberOfNoteStarts(), 0);
+    EXPECT_GT(probe.GetNumberOfNoteStarts(), 0);
+    m_torva->GetVoiceManager()->SetProbe(nullptr);
 }
 
 // The audio side switches, recalculates, raises meters and moves selections

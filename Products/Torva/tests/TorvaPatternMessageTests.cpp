@@ -758,7 +758,7 @@ TEST_F(PatternMessages, LiveGraphValuesGoIntoThePlayingStepOrShapeLiveNotes)
     const auto before = StepOf(4).GetGraphStatus(Step::Pan);
     Apply(MT::e_setInstoMIDIGraphValue, {0, kTrack, -1, 0, kTrack}, 0.75f, Step::Pan);
     EXPECT_FLOAT_EQ(StepOf(4).GetGraphStatus(Step::Pan), before);
-    const auto& dummy = m_torva->GetVoiceManager()->GetCalls().lastDummyStepGraph;
+    const auto& dummy = m_probe.GetCalls().lastDummyStepGraph;
     EXPECT_EQ(dummy.item, Step::Pan);
     EXPECT_FLOAT_EQ(dummy.value, 0.75f);
     EXPECT_EQ(dummy.pad, kTrack);
@@ -768,7 +768,7 @@ TEST_F(PatternMessages, LiveGraphValuesGoIntoThePlayingStepOrShapeLiveNotes)
 
 TEST_F(PatternMessages, AStepErasedWhilePlayingIsOffWhenThePatternComesRound)
 {
-    VoiceManager& voices = *m_torva->GetVoiceManager();
+    VoiceProbe& voices = m_probe;
     Lay("x...x...x...x...", 1);
     State(0).SetPatternPower(true);
     State(0).SetNoteEraseEnabled(true);

@@ -4,6 +4,7 @@
 #include "Torva.h"
 #include "VSound.h"
 #include "VoiceManager.h"
+#include "VoiceManagerProbe.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -73,12 +74,14 @@ TEST(TorvaRenderExport, AnExportedPatternEqualsItsRenderThroughProcessReplacing)
     settings.sampleRate = 48000;
     settings.blockSize = 512;
     settings.length = 96000; // the default state's pattern: 2 s
+    TorvaTest::VoiceProbe probe; // outlives the instrument
     TorvaRender::RenderLoop loop(settings);
     std::string error;
     ASSERT_TRUE(loop.OpenLinked(&error)) << error;
     auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(loop.Host().Effect()->object));
-    // The stand-in voices sound on sub output 1's left channel.
-    torva->GetVoiceManager()->SetTestOutput(2, 0.25f);
+    // A constant on sub output 1's left channel, as a voice would play it.
+    probe.SetTestOutput(2, 0.25f);
+    torva->GetVoiceManager()->SetProbe(&probe);
     TorvaRender::RenderResult played;
     ASSERT_TRUE(loop.Render(played, &error)) << error;
     ASSERT_FALSE(played.channels[2].empty());

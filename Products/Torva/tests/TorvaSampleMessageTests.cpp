@@ -48,8 +48,8 @@ protected:
     }
     bool Killed(const VObjectRef<AudioFile>& file)
     {
-        const VoiceManager::Calls& calls = Voices().GetCalls();
-        for (int i = 0; i < std::min(calls.fileKills, VoiceManager::Calls::kMaxFileKills); ++i)
+        const VoiceProbe::Calls& calls = Voices().GetCalls();
+        for (int i = 0; i < std::min(calls.fileKills, VoiceProbe::Calls::kMaxFileKills); ++i)
             if (calls.killedFiles[i] == file.get()) return true;
         return false;
     }
@@ -133,7 +133,7 @@ TEST_F(SampleMessages, AReplacedFileRefreshesEveryLayerThatPlaysItAndThePreviewS
     EXPECT_FALSE(Killed(other));
 
     PostAllocation(MT::e_previewVoice, {}, other, {20, 600}, {40, 300}, true);
-    const VoiceManager::Calls& calls = Voices().GetCalls();
+    const VoiceProbe::Calls& calls = Voices().GetCalls();
     EXPECT_EQ(calls.previewStarts, 1);
     EXPECT_EQ(calls.previewFile, other.get());
     EXPECT_EQ(calls.previewRegion[0], 20u);

@@ -11,6 +11,7 @@
 #include "VMidiFile.h"
 #include "VProcess.h"
 #include "VRegistry.h"
+#include "TorvaVoice.h"
 #include "VoiceManager.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,12 @@ TEST_F(InitialSetup, RecordsReadsAndNamesWhatItShould)
         EXPECT_EQ(torva->GetMacroName(i).StdString(), "Macro " + std::to_string(i + 1));
     EXPECT_EQ(torva->GetCurrentEngine(), 0);
     for (int i = 0; i < Torva::kNumEngines; ++i) EXPECT_NE(torva->GetEngine(i), nullptr);
-    const VoiceManager::Calls& calls = torva->GetVoiceManager()->GetCalls();
-    EXPECT_EQ(calls.initializeVoices, 1);
-    EXPECT_EQ(calls.updateMuteAndSolo, 2) << "once by the managers' set-up, once by the engines' mute and solo";
-    EXPECT_EQ(calls.lastMuteAndSolo[0], -2);
+    const VoiceManager& voices = *torva->GetVoiceManager();
+    EXPECT_EQ(voices.GetNormalPool().GetFreeList().Size(), VoiceManager::kNumberOfNormalVoices);
+    EXPECT_EQ(voices.GetTimeStretchPool().GetFreeList().Size(), VoiceManager::kNumberOfTimeStretchVoices);
+    EXPECT_TRUE(voices.GetSortedVoices().empty());
+    for (int e = 0; e < Torva::kNumEngines; ++e)
+        EXPECT_EQ(voices.GetPlayTableEntry(e, 0, 0), 1) << "nothing muted: every voice may sound";
     EXPECT_EQ(torva->GetVoiceManager()->GetVoiceDelegate(), static_cast<IVoiceDelegate*>(torva));
 
     ASSERT_NE(torva->GetUsageLogServer(), nullptr);
@@ -121,9 +124,8 @@ TEST_F(InitialSetup, MetronomeClicksComeFromTheSettingOrFallBackToDefault)
         VoiceManager* voices = torva->GetVoiceManager();
         voices->StartMetronomeVoice(true, 0.0);
         voices->StartMetronomeVoice(false, 0.0);
-        ASSERT_EQ(voices->GetNumberOfClickStarts(), 2);
-        const auto* bar = dynamic_cast<const AudioFile*>(voices->GetClickStart(0).sample);
-        const auto* beat = dynamic_cast<const AudioFile*>(voices->GetClickStart(1).sample);
+        const AudioFile* bar = voices->GetClickVoice(true).GetAudioFile();
+        const AudioFile* beat = voices->GetClickVoice(false).GetAudioFile();
         ASSERT_NE(bar, nullptr);
         ASSERT_NE(beat, nullptr);
         EXPECT_EQ(bar->GetName().StdString(), "Bar");
@@ -142,7 +144,7 @@ TEST_F(InitialSetup, MetronomeClicksComeFromTheSettingOrFallBackToDefault)
         << log;
     VoiceManager* voices = torva->GetVoiceManager();
     voices->StartMetronomeVoice(true, 0.0);
-    EXPECT_EQ(voices->GetClickStart(0).sample, nullptr) << "no clicks";
+    EXPECT_EQ(voices->GetClickVoice(true).GetAudioFile(), nullptr) << "no clicks";
 }
 
 TEST_F(InitialSetup, BufferTableFollowsTheBlockSize)
@@ -164,10 +166,13 @@ TEST_F(InitialSetup, BufferTableFollowsTheBlockSize)
                 buffer[0] = 1.0f;
                 buffer[2 * size - 1] = 1.0f; // ASan sees an overrun
             }
+            if (i < TorvaVoice::kNumBuffers)
+            {
+                EXPECT_EQ(torva->GetVoiceManager()->GetBusBuffer(i), buffer) << "the voices render into it";
+            }
         }
     }
     EXPECT_EQ(torva->GetBuffer(Torva::kNumBuffers), nullptr);
-    EXPECT_GE(torva->GetVoiceManager()->GetCalls().updateTemporaryBuffers, 4);
 }
 
 TEST_F(InitialSetup, StreamRecordTakesDefaultsForAZeroBlockSizeAndRate)

@@ -9,6 +9,7 @@
 #include "EngineState.h"
 #include "IVoiceDelegate.h"
 #include "IVoiceHandlerDelegate.h"
+#include "Metronome.h"
 #include "StepPattern.h"
 #include "TimeInfo.h"
 #include "TorvaVoice.h"
@@ -122,6 +123,34 @@ public:
         double time;
         unsigned a, b, c;
     };
+    // What a lone voice never asks.
+    Metronome& GetMetronome() noexcept override { return m_metronome; }
+    VFoundation::VObjectRef<Layer> GetLayer(int, int, int) const noexcept override { return {}; }
+    Engine* GetEngine(int engine) const noexcept override { return GetEnginePtr(engine); }
+    EngineState* GetEngineState(int engine) const noexcept override { return GetEngineStatePtr(engine); }
+    VFoundation::VObjectRef<Pad> GetPad(int, int) const noexcept override { return {}; }
+    StepPattern* GetPattern(int engine, int pattern) const noexcept override { return GetPatternPtr(engine, pattern); }
+    Layer* GetLayerPtr(int, int, int) const noexcept override { return nullptr; }
+    VFoundation::VObjectRef<Track> GetTrack(int, int, int) const noexcept override { return {}; }
+    float** GetGlobalAuxBuffer(int) noexcept override { return nullptr; }
+    bool IsGlobalAuxPreFade(int) const noexcept override { return false; }
+    bool IsGlobalAuxSoloed() const noexcept override { return false; }
+    bool IsEngineEffectivelyMuted(int) const noexcept override { return false; }
+    bool IsPadEffectivelyMuted(int, int) const noexcept override { return false; }
+    VDSP::SongInfo* GetSongInfo() noexcept override { return nullptr; }
+    bool IsPatternTheCurrentPattern(int, int) const noexcept override { return false; }
+    void SuppressStep(int, int) noexcept override {}
+    void SetEngineOutputLevel(float, float, float, float, unsigned) noexcept override {}
+    void SetPadOutputLevel(float, float, float, float, unsigned, unsigned) noexcept override {}
+    void SetLayerOutputLevel(float, float, float, float, unsigned, unsigned, unsigned) noexcept override {}
+    IQuellixHost* GetTorvaAsQuellixHost() noexcept override { return nullptr; }
+    const float* GetModCompute() const noexcept override { return m_values; }
+    const float* GetModValues() const noexcept override { return m_values; }
+    VoiceManager* GetVoiceManager() const noexcept override { return nullptr; }
+    int GetCurrentEngineIndex() const noexcept override { return m_currentEngine; }
+    bool IsInPreroll() const noexcept override { return false; }
+
+    Metronome m_metronome;
 
     Engine* m_engine = nullptr;
     BindingMap* m_bindings = nullptr;

@@ -141,7 +141,7 @@ TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)
     const char golden[] = R"(<root version="3000" CurrentEngine="0" PreviewOutput="Master" PreviewVolume="@" )"
                           R"(SendMIDICCs="true" SendMIDINotes="true">
     <AudioFileManager name="FileManager" version="2" />
-    <MasterChannel name="MasterChannel" />
+    <MasterChannel name="MasterChannel" version="2" />
     <BindingMap name="Bindings" />
     <SceneManager name="Scenes" />
     <SongSequencer name="Song" />
@@ -152,8 +152,8 @@ TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)
     <Engine name="Engine2" version="3000" /><Engine name="Engine3" version="3000" />
     <Engine name="Engine4" version="3000" /><Engine name="Engine5" version="3000" />
     <Engine name="Engine6" version="3000" /><Engine name="Engine7" version="3000" />
-    <GlobalAux name="GlobalAux0" /><GlobalAux name="GlobalAux1" /><GlobalAux name="GlobalAux2" />
-    <GlobalAux name="GlobalAux3" />
+    <GlobalAux name="GlobalAux0" version="2" /><GlobalAux name="GlobalAux1" version="2" />
+    <GlobalAux name="GlobalAux2" version="2" /><GlobalAux name="GlobalAux3" version="2" />
 </root>)";
     SerializationNode expected, chunk;
     ASSERT_TRUE(VFoundation::VXMLFile::LoadFromText(golden, sizeof golden - 1, expected));
@@ -324,7 +324,7 @@ TEST_F(WholeState, ARestoreBesideTheAudioThreadIsSilentAndWhole)
         m_torva->SetModulator(4, Modulator::AllocateModulator(Modulator::kConstant));
         chunks[s] = Chunk(*m_torva);
     }
-    m_torva->GetVoiceManager()->SetTestOutput(0, 0.25f);
+    m_probe.SetTestOutput(0, 0.25f);
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0}, silent{0}, torn{0}, halfSilent{0};
     std::thread audio([&] {

@@ -44,6 +44,9 @@ inline constexpr double kMaxOctave = 4.0;
 inline constexpr unsigned kEngineMaxTempoModifier = 16;
 // The level below which a tail counts as silent.
 inline constexpr float kVoiceNoiseFloor = 5e-5f;
+// The fade of a stopped preview, and of a voice cut by its group, in samples.
+inline constexpr int kCutTime = 32;
+inline constexpr int kRepeatDeltaCutoff = 250;
 
 // The columns of every modulatable parameter row: column 0 holds the base
 // value, the others the depth of one modulation source.

@@ -128,9 +128,11 @@ public:
     virtual void GetPadOutputLevels(int engine, int pad, float& left, float& right) const noexcept = 0;
     virtual void GetLayerOutputLevels(int engine, int pad, int layer, float& left, float& right) const noexcept = 0;
     virtual bool CanSongChangePatternsOnEngine(int engine) const noexcept = 0;
-    // The voice manager's playing positions; nothing is written without one.
-    virtual void GetCurrentEngineAndPadVoicePlaybackPosition(int engine, int pad, void*& out) const noexcept = 0;
-    virtual void GetPreviewVoicePlaybackPosition(void*& out) const noexcept = 0;
+    // The voice manager's play positions (frames) with the audio buffer each
+    // belongs to, for a layer of a pad of the current engine; 0 and buffer
+    // untouched out of range.
+    virtual double GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept = 0;
+    virtual double GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept = 0;
     // Posts an edit to the audio thread; false (the edit lost) when no
     // pooled message is free or the queue refuses it. Editor and job threads.
     virtual bool SendMessageToSynth(uint32_t type, int32_t index0, int32_t index1, int32_t index2, int32_t index3,

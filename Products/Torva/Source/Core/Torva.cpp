@@ -326,9 +326,8 @@ void Torva::SetupMetronome()
         }
     }
     if (folder.back() != '/') folder += '/';
-    VFoundation::VObjectRef<VFoundation::VObject> bar(m_audioFileManager->LoadSample(folder + "Bar.wav", false, false));
-    VFoundation::VObjectRef<VFoundation::VObject> beat(
-        m_audioFileManager->LoadSample(folder + "Beat.wav", false, false));
+    VFoundation::VObjectRef<AudioFile> bar = m_audioFileManager->LoadSample(folder + "Bar.wav", false, false);
+    VFoundation::VObjectRef<AudioFile> beat = m_audioFileManager->LoadSample(folder + "Beat.wav", false, false);
     m_voiceManager->SetMetronomeSamples(std::move(bar), std::move(beat));
 }
 
@@ -559,6 +558,31 @@ bool Torva::ReturnVObjectToPool(VFoundation::VObjectRef<VFoundation::VObject>& o
 void Torva::DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept
 {
     IMemoryManagerDelegate::DeleteLayer(layer);
+}
+
+void Torva::VoiceDidStart(TorvaVoice* voice) noexcept
+{
+    if (m_voiceManager) m_voiceManager->VoiceDidStart(voice);
+}
+
+double Torva::GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept
+{
+    return m_voiceManager ? m_voiceManager->GetCurrentEngineAndPadVoicePlaybackPosition(pad, layer, buffer) : 0.0;
+}
+
+double Torva::GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept
+{
+    return m_voiceManager ? m_voiceManager->GetPreviewVoicePlaybackPosition(buffer) : 0.0;
+}
+
+int Torva::GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept
+{
+    return m_voiceManager ? m_voiceManager->GetNumberOfVoicesPlayingLayer(engine, pad, layer) : 0;
+}
+
+VFoundation::VObjectRef<AudioFile> Torva::GetPreviewAudioFile() const noexcept
+{
+    return m_voiceManager ? m_voiceManager->GetPreviewAudioFile() : VFoundation::VObjectRef<AudioFile>();
 }
 
 // --- accessors

@@ -593,7 +593,7 @@ public:
                            double pitch) noexcept;
     StepSequencer& GetStepSequencer() noexcept { return m_stepSequencer; }
     // Forwarded to the voice manager once it has voices. Audio thread.
-    void VoiceDidStart(TorvaVoice*) noexcept override {}
+    void VoiceDidStart(TorvaVoice* voice) noexcept override;
 
     // Meters. Setters: audio thread; queries: editor timers, no lock.
     void SetEngineOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight,
@@ -641,13 +641,13 @@ public:
                             int32_t index4, int32_t index5, const VFoundation::SValue& value0,
                             const VFoundation::SValue& value1, const VFoundation::SValue& value2) override;
 
-    // Answered by work still to come: the editor's learn mode, the voices and
-    // the content files.
+    // Answered by work still to come: the editor's learn mode and the content files.
     LearningController* GetLearningController() noexcept override { return nullptr; }
-    void GetCurrentEngineAndPadVoicePlaybackPosition(int, int, void*&) const noexcept override {}
-    void GetPreviewVoicePlaybackPosition(void*&) const noexcept override {}
-    int GetNumberOfVoicesPlayingLayer(int, int, int) const noexcept override { return 0; }
-    VFoundation::VObjectRef<AudioFile> GetPreviewAudioFile() const noexcept override { return {}; }
+    // The voice manager's, read by editor timers. Editor thread.
+    double GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept override;
+    double GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept override;
+    int GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept override;
+    VFoundation::VObjectRef<AudioFile> GetPreviewAudioFile() const noexcept override;
     void SaveCurrentStateAsDefaults() override {}
     void RevertToSystemDefaults() override {}
 

@@ -66,15 +66,13 @@ void SerializeBus(SerializationNode& node, const char* className, const SString&
     if (VFoundation::IsStoring(mode))
     {
         SerializationNode* child = node.AddChildNode(SString(className), name);
-        bus.SerializeMixState(*child, mode);
-        bus.SerializeEffectChain(*child, mode);
+        bus.Serialize(*child, mode);
         return;
     }
+    // The bus's own form: mix, output, chain, and the aux switch and name or
+    // the master's pitch.
     if (SerializationNode* child = node.GetChildWithClassAndInstanceName(SString(className), name))
-    {
-        bus.SerializeMixState(*child, mode);
-        bus.SerializeEffectChain(*child, mode);
-    }
+        bus.Serialize(*child, mode);
 }
 
 // The nominal path of the chunk: sample paths of a chunk are absolute, but

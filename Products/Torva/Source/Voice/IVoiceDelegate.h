@@ -1,8 +1,9 @@
 #pragma once
-// What voices and the metronome ask of the main object: its model objects,
-// its scratch buffers, tempo and master pitch, its message port, the global
-// modulation rows and the voice's notices. Every operation runs on the audio
-// thread.
+// What the voice manager, the voices and the metronome ask of the main
+// object: its model objects, its scratch buffers and aux bus inputs, tempo
+// and master pitch, mute state, meters, MIDI out, its message port and the
+// global modulation rows. Nothing here allocates; the `...Ptr` forms and the
+// buffers touch no reference count.
 
 #include "Message.h"
 #include "MessagePort.h"
@@ -10,9 +11,15 @@
 
 #include <cstdint>
 
+namespace VDSP {
+class SongInfo;
+}
 class BindingMap;
 class Engine;
 class EngineState;
+class IQuellixHost;
+class Metronome;
+class VoiceManager;
 class Layer;
 class Pad;
 class StepPattern;
@@ -62,16 +69,6 @@ public:
     virtual bool SendVoiceMIDINote(double time, unsigned engine, unsigned pad, unsigned velocity, unsigned unused,
                                    bool noteOn) noexcept = 0;
 
-    // A controller for the host's MIDI out; false when the queue is full.
-    // Audio thread.
-    virtual bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept = 0;
-    // Where graph values are bound to controllers; null when there is none.
-    // Audio thread.
-    virtual BindingMap* GetBindingMap() const noexcept = 0;
-    // What live recording asks: the engine's record gate (false for a missing
-    // engine) and the step its pattern plays now (0 then). Audio thread.
-    virtual bool IsEngineGateEnabled(int engine) const noexcept = 0;
-    virtual unsigned GetCurrentStep(int engine) const noexcept = 0;
 
     // The global modulation rows in source-column order: 29 raw values
     // followed by their 29 running maxima (a voice writes its Velocity and
@@ -79,4 +76,64 @@ public:
     virtual float* GetModValues() noexcept = 0;
     virtual const float* GetModGain() const noexcept = 0;
     virtual const float* GetModSubtractor() const noexcept = 0;
+
+    // What the voice manager asks besides. Audio thread.
+    virtual Metronome& GetMetronome() noexcept = 0;
+    // Counted references: empty for a missing pad, or a layer slot outside
+    // 0 to 7 (the pad is not looked at then). Audio thread.
+    virtual VFoundation::VObjectRef<Layer> GetLayer(int engine, int pad, int layer) const noexcept = 0;
+    // Null outside 0 to 7. Any thread.
+    virtual Engine* GetEngine(int engine) const noexcept = 0;
+    virtual EngineState* GetEngineState(int engine) const noexcept = 0;
+    // Empty for a missing engine or pad. Audio thread.
+    virtual VFoundation::VObjectRef<Pad> GetPad(int engine, int pad) const noexcept = 0;
+    // Null for a missing engine or pattern. Any thread.
+    virtual StepPattern* GetPattern(int engine, int pattern) const noexcept = 0;
+    // Plain pointers, null where there is nothing. Audio thread.
+    virtual Layer* GetLayerPtr(int engine, int pad, int layer) const noexcept = 0;
+    // Empty for a missing pattern or track. Audio thread.
+    virtual VFoundation::VObjectRef<Track> GetTrack(int engine, int pattern, int track) const noexcept = 0;
+    // The address of bus 0 to 3's pair (unchecked). Audio thread.
+    virtual float** GetGlobalAuxBuffer(int aux) noexcept = 0;
+    // Bus 0 to 3, unchecked. Audio thread.
+    virtual bool IsGlobalAuxPreFade(int aux) const noexcept = 0;
+    // Some bus is soloed. Audio thread.
+    virtual bool IsGlobalAuxSoloed() const noexcept = 0;
+    // Existing engines only. Audio thread.
+    virtual bool IsEngineEffectivelyMuted(int engine) const noexcept = 0;
+    // False for a missing engine or pad. Audio thread.
+    virtual bool IsPadEffectivelyMuted(int pad, int engine) const noexcept = 0;
+    // MIDI out at the offset in the block; false when the event was dropped.
+    // Audio thread.
+    virtual bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept = 0;
+    // The stream record chains take. Any thread.
+    virtual VDSP::SongInfo* GetSongInfo() noexcept = 0;
+    // Current-object tests. Any thread.
+    virtual bool IsPatternTheCurrentPattern(int engine, int pattern) const noexcept = 0;
+    // The pad's next two steps are skipped. Audio thread.
+    virtual void SuppressStep(int engine, int pad) noexcept = 0;
+    // The engine's current limited step; 0 for a missing engine. Any thread.
+    virtual unsigned GetCurrentStep(int engine) const noexcept = 0;
+    // Any thread.
+    virtual BindingMap* GetBindingMap() const noexcept = 0;
+    // Meters from a voice's (min left, max left, min right, max right) of a
+    // sub-block. Pads only for the current engine, layers only for its
+    // current pad. Audio thread.
+    virtual void SetEngineOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight,
+                                      unsigned engine) noexcept = 0;
+    virtual void SetPadOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
+                                   unsigned pad) noexcept = 0;
+    virtual void SetLayerOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
+                                     unsigned pad, unsigned layer) noexcept = 0;
+    // The engine state's gate; false for a missing engine. Audio thread.
+    virtual bool IsEngineGateEnabled(int engine) const noexcept = 0;
+    // Any thread.
+    virtual IQuellixHost* GetTorvaAsQuellixHost() noexcept = 0;
+    // The 29-column modulation rows. Audio thread.
+    virtual const float* GetModCompute() const noexcept = 0;
+    virtual const float* GetModValues() const noexcept = 0;
+    // Any thread.
+    virtual VoiceManager* GetVoiceManager() const noexcept = 0;
+    virtual int GetCurrentEngineIndex() const noexcept = 0;
+    virtual bool IsInPreroll() const noexcept = 0;
 };

@@ -191,6 +191,11 @@ public:
     void SetLayerSynthesisMode(int mode) noexcept;
     int GetLayerSynthesisMode() const noexcept { return m_synthesisMode.load(std::memory_order_relaxed); }
     int GetLayerCutMode() const noexcept { return m_cutMode.load(std::memory_order_relaxed); }
+    // 0 .. 15; other values are ignored. Audio thread.
+    void SetLayerCutMode(int mode) noexcept
+    {
+        if (mode >= NotCut && mode < kNumberOfCutModes) m_cutMode.store(mode, std::memory_order_relaxed);
+    }
     bool IsReversed() const noexcept { return m_isReversed.load(std::memory_order_relaxed); }
     bool GetEnvTracksPitch() const noexcept { return m_envTracksPitch.load(std::memory_order_relaxed); }
     // -1 stays -1; anything else is 1. Audio thread.

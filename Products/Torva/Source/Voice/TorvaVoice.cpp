@@ -9,6 +9,7 @@
 #include "IVoiceDelegate.h"
 #include "IVoiceHandlerDelegate.h"
 #include "MessageType.h"
+#include "Metronome.h"
 #include "Pad.h"
 #include "PadState.h"
 #include "PlaybackMessage.h"
@@ -82,8 +83,9 @@ bool TorvaVoice::LayerEnvelopeValues::GetEnvTracksPitch() const noexcept
 
 // ---- Construction and set-up
 
-TorvaVoice::TorvaVoice(bool timeStretchVoice, bool preview)
-    : m_preview(preview), m_timeStretchVoice(timeStretchVoice), m_routesToLayerBus(!preview)
+TorvaVoice::TorvaVoice(bool timeStretchVoice, bool preview, bool metronome)
+    : m_preview(preview), m_metronome(metronome), m_timeStretchVoice(timeStretchVoice),
+      m_routesToLayerBus(!preview && !metronome)
 {
     m_random.seed(VFoundation::VSeedSource::Draw(s_voiceSeed));
     if (preview) m_identifier = kPreviewIdentifier;
@@ -122,6 +124,7 @@ void TorvaVoice::Initialize() noexcept
     m_freeEnvelopeNeeded = true;
     m_hasTrack = false;
     ClearRecording();
+    m_tailCounter = 0;
     m_playback.Clear();
 }
 
@@ -206,7 +209,9 @@ void TorvaVoice::Initialize(const Step& step, Layer* layer, AudioFile* file, dou
     m_freeEnvelopeNeeded = true;
     m_activeTimeStretch = nullptr;
     m_usesTimeStretch = false;
-    SetAudioFile(file);
+    // A click voice keeps the sound SetMetronomeSamples gave it.
+    if (!m_metronome) SetAudioFile(file);
+    else m_playback.Clear();
     if (live && stepIndex != -1) m_step.Initialize();
 }
 
@@ -342,13 +347,13 @@ void TorvaVoice::SetupPreviewVoice() noexcept
     m_releaseTime = -1.0;
     m_usesTimeStretch = false;
     m_activeTimeStretch = nullptr;
-    m_outputGain = m_delegate->GetPreviewOutputVolume();
+    m_outputGain = m_metronome ? MetronomeVolume() : m_delegate->GetPreviewOutputVolume();
     m_state = kPlaying;
     m_released = false;
     const unsigned frames = m_audioFile ? m_audioFile->GetNumberOfFrames() : 0;
     const unsigned last = frames > 0 ? frames - 1 : 0;
-    const unsigned end = std::min(m_previewMarkers.GetEndSample(), last);
-    const unsigned start = std::min(m_previewMarkers.GetStartSample(), end);
+    const unsigned end = m_metronome ? last : std::min(m_previewMarkers.GetEndSample(), last);
+    const unsigned start = m_metronome ? 0 : std::min(m_previewMarkers.GetStartSample(), end);
     const unsigned loopEnd = std::min(m_previewLoopMarkers.GetEndSample(), end);
     const unsigned loopStart = std::min(m_previewLoopMarkers.GetStartSample(), loopEnd);
     m_playback.m_crossfading = false;
@@ -360,13 +365,14 @@ void TorvaVoice::SetupPreviewVoice() noexcept
     m_ampEnvelope.DoNoteOn();
     m_freeEnvelope.DoNoteOn();
     m_routesToLayerBus = false;
-    AudioOutputs::GetChannelsForOutputLocation(
-        static_cast<AudioOutputs::EAudioOutputs>(m_delegate->GetPreviewOutputLocation()), m_outputChannels[0],
-        m_outputChannels[1]);
+    const auto location = m_metronome
+                              ? m_delegate->GetMetronome().GetOutputLocation()
+                              : static_cast<AudioOutputs::EAudioOutputs>(m_delegate->GetPreviewOutputLocation());
+    AudioOutputs::GetChannelsForOutputLocation(location, m_outputChannels[0], m_outputChannels[1]);
     m_vintage.Reset();
     m_filter.Reset();
     m_filter.Initialize(1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    NotifyEditorOfVoiceStart();
+    if (m_preview) NotifyEditorOfVoiceStart();
 }
 
 // ---- Rendering
@@ -374,7 +380,7 @@ void TorvaVoice::SetupPreviewVoice() noexcept
 void TorvaVoice::Process(int start, int end, float** outputs) noexcept
 {
     if (!m_delegate || !m_owner || end <= start) return;
-    if (!m_layer && !m_preview) return;
+    if (!m_layer && !m_preview && !m_metronome) return;
     if (m_state == kPendingStart)
     {
         const double length = static_cast<double>(end - start);
@@ -421,6 +427,7 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
 {
     if (!TakeEmptyFileIfVanished()) return;
     if (m_preview) m_outputGain = m_delegate->GetPreviewOutputVolume();
+    if (m_metronome) m_outputGain = MetronomeVolume();
     int64_t position = start + RoundHalfAway(m_startDelay);
     if (position < start) position = start;
     m_startDelay = 0.0;
@@ -623,6 +630,32 @@ void TorvaVoice::KillThisVoice(unsigned time) noexcept
     if (m_state != kFree && m_owner) m_owner->KillVoice(this);
 }
 
+float TorvaVoice::MetronomeVolume() const noexcept
+{
+    // The metronome's gain on the mixers' cubic scale (unity at 0.7937005).
+    const float g = m_delegate->GetMetronome().GetGain();
+    return 2.0f * g * g * g;
+}
+
+bool TorvaVoice::IsVoiceCutByOtherVoice(const TorvaVoice& other, int otherMode) const noexcept
+{
+    if (!m_layer) return false;
+    const int mode = m_layer->GetLayerCutMode();
+    switch (mode)
+    {
+    case Layer::NotCut: return false;
+    case Layer::BySelf: return IsSameLayer(other);
+    case Layer::ByPad: return IsSamePad(other);
+    case Layer::ByOtherPads: return IsSameEngine(other) && m_pad != other.m_pad;
+    case Layer::ByOtherPadsAndSelf: return IsSameEngine(other) && (m_pad != other.m_pad || IsSameLayer(other));
+    case Layer::ByType:
+        return IsSameEngine(other) && m_pad >= 0 && m_pad < 16 && other.m_pad >= 0 && m_pad / 4 == other.m_pad / 4;
+    case Layer::ByEngineGroup1:
+    case Layer::ByEngineGroup2: return otherMode == mode && IsSameEngine(other);
+    default: return mode >= Layer::ByGlobalGroup1 && mode <= Layer::ByGlobalGroup8 && otherMode == mode;
+    }
+}
+
 bool TorvaVoice::IsSameLayer(const TorvaVoice& other) const noexcept
 {
     return IsSamePad(other) && m_layerIndex == other.m_layerIndex;
@@ -661,7 +694,7 @@ void TorvaVoice::NotifyEditorOfVoiceStart() noexcept
 
 void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
 {
-    if (!m_owner || !m_delegate) return;
+    if (!m_owner || !m_delegate || m_metronome) return;
     void* buffer = nullptr;
     if (m_audioFile) buffer = m_audioFile->GetAudioBuffer().get();
     if (m_preview)
@@ -672,7 +705,7 @@ void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
 
 void TorvaVoice::NotifyEditorOfVoiceStopped() noexcept
 {
-    if (!m_owner || !m_delegate) return;
+    if (!m_owner || !m_delegate || m_metronome) return;
     if (m_preview)
         m_owner->SetPreviewVoicePlaybackPosition(0.0, nullptr);
     else if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine))

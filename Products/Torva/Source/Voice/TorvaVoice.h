@@ -54,8 +54,12 @@ public:
     static constexpr float kInverse127 = 0.007874016f;
     static constexpr int kPreviewIdentifier = 256;
 
+    static constexpr int kBarClickIdentifier = 257;
+    static constexpr int kBeatClickIdentifier = 258;
+
     // Set-up, off the audio thread: seeds the generator, then Initialize().
-    explicit TorvaVoice(bool timeStretchVoice = false, bool preview = false);
+    // A click voice (metronome) plays its own file into the metronome's output.
+    explicit TorvaVoice(bool timeStretchVoice = false, bool preview = false, bool metronome = false);
     ~TorvaVoice() override;
 
     // Back to free, without layer or file. Audio thread.
@@ -85,6 +89,8 @@ public:
         m_previewLoopMarkers = loop;
         m_previewLooping = looping;
     }
+    const AudioFileMarkers& GetPreviewLoopMarkers() const noexcept { return m_previewLoopMarkers; }
+    bool IsPreviewLooping() const noexcept { return m_previewLooping; }
 
     // Renders the sub-block start .. end: counts a pending start down, then
     // plays into the layer bus (scratch buffers 7 and 8) or, for the
@@ -105,6 +111,9 @@ public:
     void NotifyEditorOfVoicePosition() noexcept;
     void NotifyEditorOfVoiceStopped() noexcept;
 
+    // Whether this voice is cut by `other`, a new voice whose layer has the
+    // cut mode otherMode, under this voice's own layer's cut mode. Audio thread.
+    bool IsVoiceCutByOtherVoice(const TorvaVoice& other, int otherMode) const noexcept;
     // Same engine, pad and layer / engine and pad / engine. Audio thread.
     bool IsSameLayer(const TorvaVoice& other) const noexcept;
     bool IsSamePad(const TorvaVoice& other) const noexcept;
@@ -116,6 +125,21 @@ public:
     // The manager's state changes (kill, steal, termination). Audio thread.
     void SetVoiceState(VoiceState state) noexcept { m_state = state; }
     VoiceState GetVoiceState() const noexcept { return m_state; }
+    // The manager's start order: a started voice takes the counter's value.
+    // Audio thread.
+    void SetStartSerial(uint32_t serial) noexcept { m_startSerial = serial; }
+    uint32_t GetStartSerial() const noexcept { return m_startSerial; }
+    // The effect tail, in samples, a killed voice still waits for. Audio thread.
+    void SetTailCounter(int samples) noexcept { m_tailCounter = samples; }
+    int GetTailCounter() const noexcept { return m_tailCounter; }
+    // A note-off's release, `time` samples from the sub-block start. Audio thread.
+    void SetReleaseTime(double time) noexcept { m_releaseTime = time; }
+    // The layer a freed voice still holds, handed out for release. Audio thread.
+    VFoundation::VObjectRef<Layer> TakeLayer() noexcept
+    {
+        m_layerValues.m_layer = nullptr;
+        return std::move(m_layer);
+    }
 
     // Read by the manager and the tests. Audio thread.
     int GetIdentifier() const noexcept { return m_identifier; }
@@ -125,6 +149,13 @@ public:
     Layer* GetLayer() const noexcept { return m_layer.get(); }
     AudioFile* GetAudioFile() const noexcept { return m_audioFile.get(); }
     bool IsPreview() const noexcept { return m_preview; }
+    bool IsMetronome() const noexcept { return m_metronome; }
+    bool IsTimeStretchVoice() const noexcept { return m_timeStretchVoice; }
+    bool IsLive() const noexcept { return m_live; }
+    double GetLivePitch() const noexcept { return m_livePitch; }
+    unsigned GetPattern() const noexcept { return m_pattern; }
+    int GetStepIndex() const noexcept { return m_stepIndex; }
+    const Step& GetStep() const noexcept { return m_step; }
     bool IsReleased() const noexcept { return m_released; }
     bool IsCutting() const noexcept { return m_cutting; }
     int GetVelocity() const noexcept { return m_velocity; }
@@ -140,7 +171,6 @@ public:
     bool IsFreeEnvelopeNeeded() const noexcept { return m_freeEnvelopeNeeded; }
     // The note stretches: its layer asks for it and an engine is ready.
     bool UsesTimeStretch() const noexcept { return m_usesTimeStretch; }
-    bool IsTimeStretchVoice() const noexcept { return m_timeStretchVoice; }
     // The note's engine (null when it does not stretch), and engine A
     // (Default) or B (Fast).
     DiracEngine* GetActiveTimeStretchEngine() const noexcept { return m_activeTimeStretch; }
@@ -167,6 +197,7 @@ private:
     void SetupNoteOnParameters() noexcept;
     void SetupSamplePlaybackPoints() noexcept;
     void StartEnvelopes() noexcept;
+    float MetronomeVolume() const noexcept;
 
     // --- MIDI out and live recording (TorvaVoiceRecording.cpp)
     // The note-on, the bound graph values as controllers and, for one-shot
@@ -303,6 +334,9 @@ private:
     unsigned m_pattern = 0;
     bool m_live = false;
     bool m_preview = false;
+    bool m_metronome = false;
+    uint32_t m_startSerial = 0;
+    int m_tailCounter = 0;
     bool m_previewLooping = false;
     bool m_closesLayer = false;
     bool m_freeEnvelopeNeeded = true;

@@ -1,40 +1,953 @@
 #include "VoiceManager.h"
 
+#include "AudioOutputs.h"
+#include "BindingMap.h"
+#include "Convertor.h"
+#include "EffectChain.h"
+#include "Engine.h"
+#include "EngineState.h"
 #include "IVoiceDelegate.h"
+#include "Layer.h"
 #include "LifecycleTrace.h"
+#include "MessageType.h"
+#include "Options.h"
+#include "Pad.h"
+#include "PadState.h"
+#include "StepPattern.h"
+#include "StepRecordMessage.h"
 #include "TimeInfo.h"
+#include "Track.h"
+#include "TorvaVoice.h"
+#include "VAccelerate.h"
+#include "VectorOp.h"
 
-#include <cfenv>
-#include <xmmintrin.h>
-
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
+using VFoundation::VObjectRef;
+using VA = VFoundation::VAccelerate;
+
+namespace {
+constexpr int kSources = Defines::kNumberOfQuellixSources;
+
+// Bus buffers of the main object's scratch set.
+constexpr int kVoiceLeft = 0;
+constexpr int kSendScratch = 5;
+constexpr int kLayerBus = 7;
+constexpr int kPadBus = 9;
+constexpr int kEngineBus = 11;
+constexpr int kMasterInput = 13;
+constexpr int kChainOutput = 15;
+constexpr int kChainScratch = 17;
+constexpr int kChannels = 72;
+
+// A send's level: its base unless some depth is set, else the row summed
+// with the modulation values, within 0 .. 1.
+float SendLevel(const AuxSendingObject& object, unsigned send, const float* values) noexcept
+{
+    if (object.GetAuxSendModulationBitField(send) == 0)
+        return object.GetAuxSend(send, Defines::ActualParameter);
+    float sum = 0.0f;
+    for (int c = 0; c < kSources; ++c)
+        sum += object.GetAuxSend(send, static_cast<Defines::QuellixSources>(c)) * values[c];
+    return std::clamp(sum, 0.0f, 1.0f);
+}
+
+struct Levels
+{
+    float minLeft = 0.0f;
+    float maxLeft = 0.0f;
+    float minRight = 0.0f;
+    float maxRight = 0.0f;
+};
+
+Levels Measure(const float* left, const float* right, unsigned n) noexcept
+{
+    Levels levels;
+    if (n == 0) return levels;
+    levels.minLeft = levels.maxLeft = left[0];
+    levels.minRight = levels.maxRight = right[0];
+    for (unsigned i = 1; i < n; ++i)
+    {
+        levels.minLeft = std::min(levels.minLeft, left[i]);
+        levels.maxLeft = std::max(levels.maxLeft, left[i]);
+        levels.minRight = std::min(levels.minRight, right[i]);
+        levels.maxRight = std::max(levels.maxRight, right[i]);
+    }
+    return levels;
+}
+
+float Peak(const float* samples, unsigned n) noexcept
+{
+    float peak = 0.0f;
+    for (unsigned i = 0; i < n; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+// Voice order: engine, pad, layer (unsigned), then the start delay still to
+// wait, then the start serial; a null entry is never before another.
+bool VoiceBefore(const TorvaVoice* a, const TorvaVoice* b) noexcept
+{
+    if (!a || !b) return a && !b;
+    const auto ae = static_cast<unsigned>(a->GetEngine()), be = static_cast<unsigned>(b->GetEngine());
+    if (ae != be) return ae < be;
+    const auto ap = static_cast<unsigned>(a->GetPad()), bp = static_cast<unsigned>(b->GetPad());
+    if (ap != bp) return ap < bp;
+    const auto al = static_cast<unsigned>(a->GetLayerIndex()), bl = static_cast<unsigned>(b->GetLayerIndex());
+    if (al != bl) return al < bl;
+    if (a->GetStartDelay() != b->GetStartDelay()) return a->GetStartDelay() < b->GetStartDelay();
+    return a->GetStartSerial() < b->GetStartSerial();
+}
+} // namespace
+
+// ---- Construction and set-up
+
 VoiceManager::VoiceManager()
+    : m_normalPool(kNumberOfNormalVoices, this), m_timeStretchPool(kNumberOfTimeStretchVoices, this)
 {
     LifecycleTrace::Record("+VoiceManager");
+    for (unsigned i = 0; i < kNumberOfNormalVoices; ++i)
+    {
+        m_normalVoices[i] = new TorvaVoice(false);
+        m_normalVoices[i]->Retain();
+        m_normalVoices[i]->SetOwner(this);
+        m_normalVoices[i]->SetIdentifier(static_cast<int>(i));
+        m_normalPool.AddFreeVoice(m_normalVoices[i]);
+    }
+    for (unsigned i = 0; i < kNumberOfTimeStretchVoices; ++i)
+    {
+        m_timeStretchVoices[i] = new TorvaVoice(true);
+        m_timeStretchVoices[i]->Retain();
+        m_timeStretchVoices[i]->SetOwner(this);
+        m_timeStretchVoices[i]->SetIdentifier(static_cast<int>(i));
+        m_timeStretchPool.AddFreeVoice(m_timeStretchVoices[i]);
+    }
+    m_sortedVoices.reserve(kNumberOfPoolVoices);
+    m_previewVoice = VFoundation::MakeRef<TorvaVoice>(false, true);
+    m_barClickVoice = VFoundation::MakeRef<TorvaVoice>(false, false, true);
+    m_beatClickVoice = VFoundation::MakeRef<TorvaVoice>(false, false, true);
+    m_barClickVoice->SetIdentifier(TorvaVoice::kBarClickIdentifier);
+    m_beatClickVoice->SetIdentifier(TorvaVoice::kBeatClickIdentifier);
+    for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
+        voice->SetOwner(this);
+    m_emptyFile = AudioFile::NewTyped();
+    m_blankStep = VFoundation::MakeRef<Step>();
+    m_dummySteps.reserve(kEngines * kPads);
+    for (int i = 0; i < kEngines * kPads; ++i) m_dummySteps.push_back(VFoundation::MakeRef<Step>());
+    m_forcedLayersFallThrough = Options::ReadBoolean("ForcedLayersFallThrough", false);
+    std::fill(std::begin(m_playTable), std::end(m_playTable), uint8_t{1});
 }
 
 VoiceManager::~VoiceManager()
 {
+    for (TorvaVoice*& voice : m_normalVoices) voice->Release();
+    for (TorvaVoice*& voice : m_timeStretchVoices) voice->Release();
     LifecycleTrace::Record("-VoiceManager");
 }
 
-void VoiceManager::SetMetronomeSamples(VFoundation::VObjectRef<VFoundation::VObject> first,
-                                       VFoundation::VObjectRef<VFoundation::VObject> second)
+template <typename F>
+static void ForEachVoice(TorvaVoice* const* normal, TorvaVoice* const* stretch, TorvaVoice* preview,
+                         TorvaVoice* bar, TorvaVoice* beat, F&& f)
 {
-    m_firstSample = std::move(first);
-    m_secondSample = std::move(second);
+    for (unsigned i = 0; i < VoiceManager::kNumberOfNormalVoices; ++i) f(*normal[i]);
+    for (unsigned i = 0; i < VoiceManager::kNumberOfTimeStretchVoices; ++i) f(*stretch[i]);
+    f(*preview);
+    f(*bar);
+    f(*beat);
 }
 
-void VoiceManager::StartMetronomeVoice(bool first, double offset) noexcept
+void VoiceManager::InitializeVoices() noexcept
 {
-    if (m_clickCount >= kMaxRecordedClicks) return;
-    m_clicks[m_clickCount++] = {first, offset, first ? m_firstSample.get() : m_secondSample.get()};
+    ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
+                 m_beatClickVoice.get(), [](TorvaVoice& v) { v.Initialize(); });
 }
 
-void VoiceManager::RecordSubBlock(unsigned start, unsigned end) noexcept
+void VoiceManager::SetSampleRate(float rate) noexcept
 {
-    const int environment = std::fegetround() | static_cast<int>((_mm_getcsr() & 0x8040u) << 16);
-    const TimeInfo* time = m_delegate ? m_delegate->GetTimeInfo() : nullptr;
-    m_subBlocks.Add(environment, start, end, time ? time->GetSubBlockPosition() : 0.0);
+    m_sampleRate = rate;
+    ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
+                 m_beatClickVoice.get(), [rate](TorvaVoice& v) { v.SetSampleRate(rate); });
+}
+
+void VoiceManager::SetBlockSize(int32_t size) noexcept
+{
+    ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
+                 m_beatClickVoice.get(), [size](TorvaVoice& v) { v.SetBlockSize(size); });
+}
+
+void VoiceManager::SetVoiceDelegate(IVoiceDelegate* delegate) noexcept
+{
+    m_delegate = delegate;
+    ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
+                 m_beatClickVoice.get(), [delegate](TorvaVoice& v) { v.SetVoiceDelegate(delegate); });
+}
+
+void VoiceManager::UpdateTemporaryBuffers() noexcept
+{
+    for (int i = 0; i < 21; ++i) m_buffers[i] = m_delegate ? m_delegate->GetTemporaryAudioBuffer(i) : nullptr;
+    // The voices render into the same buffers.
+    ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
+                 m_beatClickVoice.get(), [](TorvaVoice& v) { v.SetBlockSize(TorvaVoice::kDSPBlockSize); });
+}
+
+void VoiceManager::SetMetronomeSamples(VObjectRef<AudioFile> bar, VObjectRef<AudioFile> beat) noexcept
+{
+    m_barClickVoice->SetAudioFile(bar.get());
+    m_beatClickVoice->SetAudioFile(beat.get());
+}
+
+// ---- Lists and pools
+
+VoiceHandler& VoiceManager::PoolOf(const TorvaVoice* voice) noexcept
+{
+    return voice->IsTimeStretchVoice() ? m_timeStretchPool : m_normalPool;
+}
+
+void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
+{
+    // Never past the reserve: every pool voice is listed at most once.
+    if (std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice) != m_sortedVoices.end()) return;
+    if (m_sortedVoices.size() >= m_sortedVoices.capacity()) return;
+    m_sortedVoices.push_back(voice);
+    // Insertion sort: in place (std::stable_sort may allocate), and quick on
+    // a list that was sorted before the append.
+    for (std::size_t i = 1; i < m_sortedVoices.size(); ++i)
+    {
+        TorvaVoice* moving = m_sortedVoices[i];
+        std::size_t j = i;
+        for (; j > 0 && VoiceBefore(moving, m_sortedVoices[j - 1]); --j) m_sortedVoices[j] = m_sortedVoices[j - 1];
+        m_sortedVoices[j] = moving;
+    }
+}
+
+void VoiceManager::RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept
+{
+    std::erase(m_sortedVoices, voice);
+}
+
+int VoiceManager::PlayTableIndex(int engine, int pad, int layer) noexcept
+{
+    int index = engine * kPlayTableEngineStride;
+    if (pad >= 0) index += 1 + pad * (1 + kLayers);
+    if (layer >= 0) index += 1 + layer;
+    return index;
+}
+
+std::atomic<uint8_t>& VoiceManager::LayerCount(const TorvaVoice* voice) noexcept
+{
+    const auto e = static_cast<unsigned>(voice->GetEngine()) % kEngines;
+    const auto p = static_cast<unsigned>(voice->GetPad()) % kPads;
+    const auto l = static_cast<unsigned>(voice->GetLayerIndex()) % kLayers;
+    return m_layerVoiceCounts[e][p][l];
+}
+
+// ---- Notes
+
+void VoiceManager::NoteOn(unsigned pad, unsigned engine, int step, int pattern, bool live, unsigned velocity,
+                          double start, double duration, double shift, double pitch) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
+        probe->NoteRequested(pad, engine, step, pattern, live, velocity, start, duration, shift, pitch);
+    if (engine >= static_cast<unsigned>(kEngines) || pad >= static_cast<unsigned>(kPads) || !m_delegate) return;
+    const int e = static_cast<int>(engine);
+    const int p = static_cast<int>(pad);
+    Engine* engineObject = m_delegate->GetEnginePtr(e);
+    Pad* padObject = m_delegate->GetPadPtr(e, p);
+    if (!engineObject || !padObject) return;
+    Track* track = m_delegate->GetTrackPtr(e, pattern, p);
+
+    const Step* noteStep = nullptr;
+    if (step == -1)
+        noteStep = engineObject->GetEngineState().IsPatternPowerOn() ? m_blankStep.get()
+                                                                    : m_dummySteps[engine * kPads + pad].get();
+    else if (track && track->GetStep(step))
+        noteStep = track->GetStep(step);
+    else
+        noteStep = m_dummySteps[engine * kPads + pad].get();
+
+    const int forced = Convertor::ConvertNormalisedValueToForcedLayer(
+                           Convertor::ConvertGraphValueToSynthesisVariant(noteStep, track, Step::ForcedLayer, true)) -
+                       1;
+    const unsigned count = padObject->GetLayers(velocity, m_layerScratch, forced, m_forcedLayersFallThrough);
+    if (count == 0)
+    {
+        SendNonSoundNoteAsMIDIOut(pad, engine, step, pattern, live, velocity, start, duration, shift, pitch);
+        return;
+    }
+
+    const int tailSum = padObject->GetEffectChain().GetLengthOfTail() + engineObject->GetEffectChain().GetLengthOfTail();
+    IVoiceDelegate::Port* port = m_delegate->GetMessagePort();
+    for (unsigned i = 0; i < count && i < static_cast<unsigned>(kLayers); ++i)
+    {
+        VObjectRef<Layer> layer = std::move(m_layerScratch[i]);
+        if (!layer) continue;
+        VoiceHandler& pool = layer->UsesTimeStretch() ? m_timeStretchPool : m_normalPool;
+        TorvaVoice* voice = pool.PopFreeVoice();
+        if (!voice)
+        {
+            voice = pool.StealVoice(m_startSerial);
+            // Nothing to steal: this layer of the note is dropped (the pad
+            // still holds the layer, so letting go here frees nothing).
+            if (!voice) continue;
+            if (port) port->PostGlobalMessageToEditor(MessageType::e_updateVoiceStolen, {});
+        }
+        VObjectRef<Layer> previous = voice->TakeLayer();
+        if (previous) m_delegate->DeleteLayer(previous);
+
+        voice->Initialize();
+        voice->SetStartSerial(m_startSerial++);
+        voice->SetTailCounter(layer->GetEffectChain().GetLengthOfTail() + tailSum);
+
+        AudioFile* file = layer->GetAudioFilePtr();
+        const AudioFile* previewFile = m_previewVoice->GetAudioFile();
+        if (file && previewFile && m_previewVoice->GetVoiceState() != TorvaVoice::kFree &&
+            (previewFile == file || file->IsTruncatedCopyOfAudioFile(*previewFile)))
+            m_previewVoice->DoStartCutPhase(Defines::kCutTime, 0);
+
+        voice->Initialize(*noteStep, layer.get(), file, start, pitch, static_cast<int>(layer->GetLayerIndex()), p, e,
+                          step, static_cast<unsigned>(pattern), live, static_cast<int>(velocity), duration, shift);
+        AddVoiceToSortedList(voice);
+        pool.AddPlayingVoice(voice);
+    }
+}
+
+void VoiceManager::SendNonSoundNoteAsMIDIOut(unsigned pad, unsigned engine, int step, int pattern, bool live,
+                                             unsigned velocity, double start, double, double shift,
+                                             double pitch) noexcept
+{
+    if (!m_delegate) return;
+    const int e = static_cast<int>(engine);
+    const int p = static_cast<int>(pad);
+    m_delegate->SendVoiceMIDINote(start, engine, pad, velocity, 0, true);
+
+    const Track* track = m_delegate->GetTrackPtr(e, pattern, p);
+    const Step* noteStep = m_blankStep.get();
+    if (step != -1 && track && track->GetStep(step)) noteStep = track->GetStep(step);
+
+    if (const BindingMap* bindings = m_delegate->GetBindingMap())
+        for (int item = 0; item < Step::kNumberOfStepGraphItems; ++item)
+        {
+            unsigned channel = 0;
+            unsigned controller = 0;
+            if (!bindings->GetGraphBinding(e, pattern, p, item, channel, controller)) continue;
+            const float value = noteStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item));
+            m_delegate->SendVoiceMIDICC(start, channel, controller, static_cast<unsigned>(value * 127.0f));
+        }
+
+    double length = kNonSoundNoteLength;
+    const TimeInfo* time = m_delegate->GetTimeInfo();
+    if (const StepPattern* owner = m_delegate->GetPatternPtr(e, pattern); owner && owner->GetNumberOfSteps() > 0)
+        length = noteStep->GetGraphStatus(Step::Duration) *
+                 (owner->GetPatternLengthInQN() / static_cast<double>(owner->GetNumberOfSteps())) *
+                 (time ? time->SamplesPerBeat() : 0.0);
+    m_delegate->SendVoiceMIDINote(start + length, engine, pad, 0, 0, false);
+
+    IVoiceDelegate::Port* port = m_delegate->GetMessagePort();
+    const bool current = m_delegate->IsEngineTheCurrentEngine(e);
+    if (current && port)
+        port->PostMessageToEditor(MessageType::e_voiceStarted, {e, p, 0, pattern, p, step}, {});
+
+    const Pad* padObject = m_delegate->GetPadPtr(e, p);
+    if (!live || !time || !time->IsPlaying() || !port || !padObject || padObject->IsObjectLocked() || !current ||
+        !m_delegate->IsPatternTheCurrentPattern(e, pattern) || !m_delegate->IsEngineGateEnabled(e))
+        return;
+    VObjectRef<VMessaging::Message> message = port->GetMessage(StepRecordMessage::TheClass());
+    auto* record = static_cast<StepRecordMessage*>(message.get());
+    if (!record) return;
+    Step& recorded = record->GetStep();
+    recorded.Initialize();
+    recorded.SetStepOn();
+    recorded.SetGraphStatus(Step::Volume, Convertor::ConvertVelocityToNormalisedValue(velocity));
+    recorded.SetGraphStatus(Step::PitchCoarse, Convertor::ConvertPitchToNormalisedValue(std::clamp(pitch, -12.0, 12.0)));
+    recorded.SetGraphStatus(Step::Shift,
+                            time->IsQuantizeOn() ? 0.5f : static_cast<float>(std::clamp(shift + 0.5, 0.0, 1.0)));
+    record->SetMessageIndicies({e, p, -1, pattern, p, step});
+    port->PostMessageToSynth(message);
+    m_delegate->SuppressStep(e, p);
+}
+
+void VoiceManager::NoteOff(unsigned engine, unsigned pad, double time, bool live, float pitch) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
+        probe->NoteOffRequested(engine, pad, time, live, pitch);
+    if (!m_delegate) return;
+    const Engine* engineObject = m_delegate->GetEnginePtr(static_cast<int>(engine));
+    m_normalPool.NoteOff(engineObject, engine, pad, time, live, pitch);
+    m_timeStretchPool.NoteOff(engineObject, engine, pad, time, live, pitch);
+}
+
+void VoiceManager::KillVoicesOnEngine(unsigned engine) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire)) probe->EngineVoicesKilled(engine);
+    m_normalPool.KillVoicesOnEngine(engine);
+    m_timeStretchPool.KillVoicesOnEngine(engine);
+}
+
+void VoiceManager::KillVoiceIfMatchesAudioFile(const VObjectRef<AudioFile>& file) noexcept
+{
+    if (!file) return;
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire)) probe->FileVoicesKilled(file.get());
+    m_normalPool.KillVoicesWithSample(file.get());
+    m_timeStretchPool.KillVoicesWithSample(file.get());
+}
+
+void VoiceManager::KillAllVoices() noexcept
+{
+    m_normalPool.KillAllVoices();
+    m_timeStretchPool.KillAllVoices();
+    KillVoice(m_previewVoice.get());
+    KillVoice(m_barClickVoice.get());
+    KillVoice(m_beatClickVoice.get());
+}
+
+void VoiceManager::KillVoice(TorvaVoice* voice) noexcept
+{
+    if (!voice) return;
+    if (voice->IsPreview())
+    {
+        if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoiceStopped();
+        voice->SetVoiceState(TorvaVoice::kFree);
+        m_previewFile.store(nullptr, std::memory_order_release);
+        voice->SetAudioFile(nullptr);
+    }
+    else if (voice->IsMetronome())
+    {
+        voice->SetVoiceState(TorvaVoice::kFree);
+    }
+    else
+    {
+        const TorvaVoice::VoiceState state = voice->GetVoiceState();
+        if (state == TorvaVoice::kFree || state == TorvaVoice::kKilled) return;
+        // Only a started voice was counted.
+        if (state == TorvaVoice::kPlaying)
+        {
+            std::atomic<uint8_t>& count = LayerCount(voice);
+            const uint8_t n = count.load(std::memory_order_relaxed);
+            if (n > 0) count.store(static_cast<uint8_t>(n - 1), std::memory_order_relaxed);
+        }
+        voice->SetVoiceState(TorvaVoice::kKilled);
+    }
+    voice->DoStartReleasePhase();
+}
+
+void VoiceManager::KillVoiceWithPrejudice(TorvaVoice* voice) noexcept
+{
+    if (!voice) return;
+    if (voice->IsPreview())
+    {
+        m_previewFile.store(nullptr, std::memory_order_release);
+        voice->SetAudioFile(nullptr);
+        return;
+    }
+    if (voice->IsMetronome()) return;
+    if (voice->GetVoiceState() == TorvaVoice::kFree) return;
+    KillVoice(voice);
+    PoolOf(voice).AddVoiceToKillList(voice);
+}
+
+void VoiceManager::VoiceDidStart(TorvaVoice* voice) noexcept
+{
+    if (!voice || voice->IsPreview() || voice->IsMetronome()) return;
+    std::atomic<uint8_t>& count = LayerCount(voice);
+    const uint8_t n = count.load(std::memory_order_relaxed);
+    if (n < 255) count.store(static_cast<uint8_t>(n + 1), std::memory_order_relaxed);
+    CutSamples(voice);
+}
+
+void VoiceManager::CutSamples(TorvaVoice* voice) noexcept
+{
+    if (!m_delegate || !voice) return;
+    const VObjectRef<Layer> layer = m_delegate->GetLayer(voice->GetEngine(), voice->GetPad(), voice->GetLayerIndex());
+    if (!layer) return;
+    m_timeStretchPool.CutSamples(voice, layer.get());
+    m_normalPool.CutSamples(voice, layer.get());
+}
+
+void VoiceManager::SetDummyStepGraphValue(Step::StepGraphItems item, float value, unsigned engine,
+                                          unsigned pad) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
+        probe->DummyStepGraphSet(item, value, engine, pad);
+    if (engine >= static_cast<unsigned>(kEngines) || pad >= static_cast<unsigned>(kPads)) return;
+    m_dummySteps[engine * kPads + pad]->SetGraphStatus(item, value);
+}
+
+// ---- Preview and metronome
+
+void VoiceManager::StartPreviewVoice(const VObjectRef<AudioFile>& file, const AudioFileMarkers& markers, bool loop,
+                                     const AudioFileMarkers& loopMarkers) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
+        probe->PreviewStarted(file.get(), markers, loop, loopMarkers);
+    TorvaVoice& preview = *m_previewVoice;
+    preview.Initialize();
+    preview.Initialize(*m_blankStep, nullptr, file.get(), 0.0, 0.0, 0, 0, 0, 0, 0, false, 127, 0.0, 0.0);
+    preview.SetPreviewMarkers(markers);
+    preview.SetPreviewLoopMarkers(loopMarkers, loop);
+    m_previewFile.store(file.get(), std::memory_order_release);
+}
+
+void VoiceManager::SetPreviewLoopPoints(const AudioFileMarkers& markers) noexcept
+{
+    m_previewVoice->SetPreviewLoopMarkers(markers, m_previewVoice->IsPreviewLooping());
+}
+
+void VoiceManager::SetPreviewVoiceLoopMode(bool loop) noexcept
+{
+    m_previewVoice->SetPreviewLoopMarkers(m_previewVoice->GetPreviewLoopMarkers(), loop);
+}
+
+VObjectRef<AudioFile> VoiceManager::GetPreviewAudioFile() const noexcept
+{
+    return VObjectRef<AudioFile>(m_previewFile.load(std::memory_order_acquire));
+}
+
+void VoiceManager::KillPreviewVoice() noexcept
+{
+    m_previewVoice->DoStartCutPhase(Defines::kCutTime, 0);
+}
+
+void VoiceManager::StartMetronomeVoice(bool bar, double offset) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire)) probe->ClickRequested(bar, offset);
+    TorvaVoice& click = bar ? *m_barClickVoice : *m_beatClickVoice;
+    click.Initialize(*m_blankStep, nullptr, m_emptyFile.get(), offset, 0.0, 0, 0, 0, 0, 0, false, 127, 0.0, 0.0);
+}
+
+// ---- Positions, counts and the play table
+
+void VoiceManager::NotifyEditorOfVoicePosition() noexcept
+{
+    if (m_previewVoice->GetVoiceState() != TorvaVoice::kFree) m_previewVoice->NotifyEditorOfVoicePosition();
+}
+
+void VoiceManager::SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, double position, void* buffer) noexcept
+{
+    if (static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
+        static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
+        return;
+    m_padPositions[pad][layer].store(position, std::memory_order_relaxed);
+    m_padPositionBuffers[pad][layer].store(buffer, std::memory_order_relaxed);
+}
+
+double VoiceManager::GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept
+{
+    if (static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
+        static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
+        return 0.0;
+    buffer = m_padPositionBuffers[pad][layer].load(std::memory_order_relaxed);
+    return m_padPositions[pad][layer].load(std::memory_order_relaxed);
+}
+
+void VoiceManager::SetPreviewVoicePlaybackPosition(double position, void* buffer) noexcept
+{
+    m_previewPosition.store(position, std::memory_order_relaxed);
+    m_previewPositionBuffer.store(buffer, std::memory_order_relaxed);
+}
+
+double VoiceManager::GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept
+{
+    buffer = m_previewPositionBuffer.load(std::memory_order_relaxed);
+    return m_previewPosition.load(std::memory_order_relaxed);
+}
+
+int VoiceManager::GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept
+{
+    if (static_cast<unsigned>(engine) >= static_cast<unsigned>(kEngines) ||
+        static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
+        static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
+        return 0;
+    const int counted = m_layerVoiceCounts[engine][pad][layer].load(std::memory_order_relaxed);
+    const VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire);
+    return probe ? probe->VoicesPlayingLayer(engine, pad, layer, counted) : counted;
+}
+
+void VoiceManager::UpdateComputedMuteAndSolo(int engine, int pad, int layer) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire)) probe->MuteAndSoloUpdated(engine, pad, layer);
+    if (!m_delegate || engine == -1) return;
+    for (int e = 0; e < kEngines; ++e)
+    {
+        m_playTable[PlayTableIndex(e, -1, -1)] = m_delegate->IsEngineEffectivelyMuted(e) ? 0 : 1;
+        if (pad == -1) continue;
+        for (int p = 0; p < kPads; ++p)
+        {
+            m_playTable[PlayTableIndex(e, p, -1)] = m_delegate->IsPadEffectivelyMuted(p, e) ? 0 : 1;
+            if (layer == -1) continue;
+            const Pad* padObject = m_delegate->GetPadPtr(e, p);
+            for (int l = 0; l < kLayers; ++l)
+            {
+                const Layer* own = padObject ? padObject->GetLayerPtr(static_cast<unsigned>(l)) : nullptr;
+                uint8_t value = 1;
+                if (own && own->IsMuted())
+                    value = 0;
+                else if (own && !own->IsSoloed())
+                    for (int o = 0; o < kLayers; ++o)
+                    {
+                        const Layer* other = padObject->GetLayerPtr(static_cast<unsigned>(o));
+                        if (o != l && other && other != own && other->IsWaveformValid() && other->IsSoloed())
+                        {
+                            value = 0;
+                            break;
+                        }
+                    }
+                m_playTable[PlayTableIndex(e, p, l)] = value;
+            }
+        }
+    }
+}
+
+bool VoiceManager::IsVoiceComputedToPlay(const TorvaVoice* voice) const noexcept
+{
+    if (!voice) return false;
+    if (voice->IsPreview() || voice->IsMetronome()) return true;
+    const auto e = static_cast<unsigned>(voice->GetEngine());
+    const auto p = static_cast<unsigned>(voice->GetPad());
+    const auto l = static_cast<unsigned>(voice->GetLayerIndex());
+    if (e >= static_cast<unsigned>(kEngines) || p >= static_cast<unsigned>(kPads) || l >= static_cast<unsigned>(kLayers))
+        return false;
+    const int engine = static_cast<int>(e), pad = static_cast<int>(p), layer = static_cast<int>(l);
+    return m_playTable[PlayTableIndex(engine, -1, -1)] && m_playTable[PlayTableIndex(engine, pad, -1)] &&
+           m_playTable[PlayTableIndex(engine, pad, layer)];
+}
+
+bool VoiceManager::IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept
+{
+    const auto it = std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
+    if (it == m_sortedVoices.end()) return false;
+    const auto next = it + 1;
+    return next == m_sortedVoices.end() || !*next || !(*next)->IsSameLayer(*voice);
+}
+
+// ---- Rendering
+
+void VoiceManager::ClearBus(int first, unsigned start, unsigned n) noexcept
+{
+    if (m_buffers[first]) VA::SetZero(m_buffers[first] + start, n);
+    if (m_buffers[first + 1]) VA::SetZero(m_buffers[first + 1] + start, n);
+}
+
+void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept
+{
+    if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
+        probe->SubBlockStarted(start, end, outputs);
+    if (!m_delegate || end <= start) return;
+    if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
+    for (float* buffer : m_buffers)
+        if (!buffer) return;
+    const unsigned n = end - start;
+    // Only this sub-block's samples are ever written, so only they are cleared.
+    ClearBus(kLayerBus, start, n);
+    ClearBus(kPadBus, start, n);
+    ClearBus(kEngineBus, start, n);
+    m_normalPool.TerminateVoices();
+    m_timeStretchPool.TerminateVoices();
+    for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
+
+    const int s = static_cast<int>(start);
+    const int e = static_cast<int>(end);
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        TorvaVoice* voice = m_sortedVoices[i];
+        if (!voice || voice->GetVoiceState() == TorvaVoice::kFree) continue;
+        const TorvaVoice* next = i + 1 < m_sortedVoices.size() ? m_sortedVoices[i + 1] : nullptr;
+        bool closesLayer = true, closesPad = true, closesEngine = true;
+        if (next && next != voice && next->GetVoiceState() != TorvaVoice::kFree)
+        {
+            if (next->IsSameLayer(*voice))
+                closesLayer = closesPad = closesEngine = false;
+            else if (next->IsSamePad(*voice))
+                closesPad = closesEngine = false;
+            else if (next->IsSameEngine(*voice))
+                closesEngine = false;
+        }
+        voice->SetClosesItsLayer(closesLayer);
+        voice->Process(s, e, outputs);
+        if (closesLayer) ProcessLayerFX(voice, start, end, outputs);
+        if (closesPad) ProcessPadFX(voice, start, end, outputs);
+        if (closesEngine) ProcessEngineFX(voice, start, end, outputs);
+    }
+    for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
+        if (voice->GetVoiceState() != TorvaVoice::kFree) voice->Process(s, e, outputs);
+    m_normalPool.TerminateVoices();
+    m_timeStretchPool.TerminateVoices();
+}
+
+void VoiceManager::RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n) noexcept
+{
+    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
+    if (chain.NeedsToProcess())
+    {
+        const float* in[2] = {left + start, right + start};
+        float* scratch[4] = {m_buffers[kChainScratch], m_buffers[kChainScratch + 1], m_buffers[kChainScratch + 2],
+                             m_buffers[kChainScratch + 3]};
+        chain.Process(in, out, scratch, static_cast<int>(n), m_delegate->GetSongInfo());
+    }
+    else
+    {
+        std::copy(left + start, left + start + n, out[0]);
+        std::copy(right + start, right + start + n, out[1]);
+    }
+}
+
+void VoiceManager::Route(int location, float* parentLeft, float* parentRight, unsigned start, unsigned n,
+                         float** outputs) noexcept
+{
+    const float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
+    float* left = nullptr;
+    float* right = nullptr;
+    if (location == AudioOutputs::kParent && parentLeft)
+    {
+        left = parentLeft;
+        right = parentRight;
+    }
+    else if (location == AudioOutputs::kParent || location == AudioOutputs::kMaster ||
+             location == AudioOutputs::kSubOutput32)
+    {
+        // Sub output 32 is heard as Master: the master writes its pair and
+        // would erase anything added there.
+        left = m_buffers[kMasterInput];
+        right = m_buffers[kMasterInput + 1];
+    }
+    else
+    {
+        unsigned l = 0, r = 0;
+        AudioOutputs::GetChannelsForOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(location), l, r);
+        if (!outputs || l >= static_cast<unsigned>(kChannels) || r >= static_cast<unsigned>(kChannels)) return;
+        left = outputs[l];
+        right = outputs[r];
+    }
+    if (left) VA::Add(left + start, out[0], n);
+    if (right) VA::Add(right + start, out[1], n);
+}
+
+void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const float* left, const float* right,
+                                         unsigned n) noexcept
+{
+    if (voice->GetVoiceState() != TorvaVoice::kKilled) return;
+    voice->SetTailCounter(voice->GetTailCounter() - static_cast<int>(n));
+    if (voice->GetTailCounter() > 0) return;
+    if (level != kEngineLevel)
+    {
+        // A tail is judged where nothing else of the group still sounds into it.
+        bool shared = false;
+        for (const TorvaVoice* other : m_sortedVoices)
+        {
+            if (!other || other == voice || other->GetVoiceState() == TorvaVoice::kFree) continue;
+            if (level == kLayerLevel ? other->IsSamePad(*voice) : other->IsSameEngine(*voice))
+            {
+                shared = true;
+                break;
+            }
+        }
+        if (!shared) return;
+    }
+    if (Peak(left, n) < Defines::kVoiceNoiseFloor && Peak(right, n) < Defines::kVoiceNoiseFloor)
+        KillVoiceWithPrejudice(voice);
+}
+
+void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+{
+    Layer* layer = voice->GetLayer();
+    const unsigned n = end - start;
+    float* busLeft = m_buffers[kLayerBus];
+    float* busRight = m_buffers[kLayerBus + 1];
+    if (!layer)
+    {
+        ClearBus(kLayerBus, start, n);
+        return;
+    }
+    const float* values = voice->GetComputedModulation();
+    EffectChain& chain = layer->GetEffectChain();
+    if (chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
+    RunChain(chain, busLeft, busRight, start, n);
+    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
+    const float step = 1.0f / static_cast<float>(n);
+    EngineState* state = m_delegate->GetEngineStatePtr(voice->GetEngine());
+    PadState* padState = state ? &state->GetPadState(static_cast<unsigned>(voice->GetPad())) : nullptr;
+    const int layerIndex = voice->GetLayerIndex();
+
+    float sendLevels[4] = {};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        sendLevels[i] = SendLevel(*layer, i, values);
+        if (!m_preFade[i]) continue;
+        if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        layer->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                              m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
+    }
+
+    const float gain = layer->GetModulatedParameterValue(Layer::Gain, values);
+    const float pan = layer->GetModulatedParameterValue(Layer::Pan, values);
+    layer->SetGain(gain);
+    layer->SetPan(pan);
+    layer->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
+    layer->ResetLastPan();
+    layer->ResetLastGain();
+    if (padState)
+    {
+        padState->SetLayerQuellixValue(layerIndex, Layer::Gain, gain);
+        padState->SetLayerQuellixValue(layerIndex, Layer::Pan, pan);
+    }
+
+    Levels levels;
+    if (IsVoiceComputedToPlay(voice))
+        levels = Measure(out[0], out[1], n);
+    else
+    {
+        VA::SetZero(out[0], n);
+        VA::SetZero(out[1], n);
+    }
+    DoDetermineKillStatus(voice, kLayerLevel, out[0], out[1], n);
+    m_delegate->SetLayerOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
+                                    static_cast<unsigned>(voice->GetEngine()), static_cast<unsigned>(voice->GetPad()),
+                                    static_cast<unsigned>(layerIndex));
+    Route(layer->GetOutputLocation(), m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, outputs);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        if (m_preFade[i]) continue;
+        if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        layer->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                              m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
+    }
+    ClearBus(kLayerBus, start, n);
+}
+
+void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+{
+    const unsigned n = end - start;
+    if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
+    const int e = voice->GetEngine();
+    const int p = voice->GetPad();
+    Pad* pad = m_delegate->GetPadPtr(e, p);
+    if (!pad)
+    {
+        ClearBus(kPadBus, start, n);
+        return;
+    }
+    const float* values = m_delegate->GetModCompute();
+    EffectChain& chain = pad->GetEffectChain();
+    const Track* track = m_delegate->GetTrackPtr(e, static_cast<int>(voice->GetPattern()), p);
+    if (chain.NeedsToProcess()) chain.Update(values, &voice->GetStep(), track, &voice->GetNoteStep());
+    RunChain(chain, m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n);
+    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
+    const float step = 1.0f / static_cast<float>(n);
+    EngineState* state = m_delegate->GetEngineStatePtr(e);
+
+    float sendLevels[4] = {};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        const auto item = static_cast<Step::StepGraphItems>(Step::Send1 + static_cast<int>(i));
+        sendLevels[i] = Convertor::ModulateValuePosNeg(SendLevel(*pad, i, values), voice->GetStep().GetGraphStatus(item));
+        if (!m_preFade[i]) continue;
+        if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        pad->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                            m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
+    }
+
+    const float gain = VDSP::VectorOp::VectorParameterSum(pad->GetParameterAndItsModulation(Pad::Gain), values, kSources);
+    const float pan = VDSP::VectorOp::VectorParameterSum(pad->GetParameterAndItsModulation(Pad::Pan), values, kSources);
+    pad->SetGain(gain);
+    pad->SetPan(pan);
+    if (state)
+    {
+        state->SetPadQuellixValue(p, Pad::Gain, gain);
+        state->SetPadQuellixValue(p, Pad::Pan, pan);
+    }
+    Levels levels;
+    if (m_delegate->IsPadEffectivelyMuted(p, e))
+    {
+        VA::SetZero(out[0], n);
+        VA::SetZero(out[1], n);
+    }
+    else
+    {
+        pad->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
+        levels = Measure(out[0], out[1], n);
+    }
+    pad->ResetLastGain();
+    pad->ResetLastPan();
+    DoDetermineKillStatus(voice, kPadLevel, out[0], out[1], n);
+    m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
+                                  static_cast<unsigned>(e), static_cast<unsigned>(p));
+    Route(pad->GetOutputLocation(), m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        if (m_preFade[i]) continue;
+        if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        pad->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                            m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
+    }
+    ClearBus(kPadBus, start, n);
+}
+
+void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+{
+    const unsigned n = end - start;
+    const int e = voice->GetEngine();
+    Engine* engine = m_delegate->GetEnginePtr(e);
+    if (!engine)
+    {
+        ClearBus(kEngineBus, start, n);
+        return;
+    }
+    const float* values = m_delegate->GetModCompute();
+    EffectChain& chain = engine->GetEffectChain();
+    if (chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
+    RunChain(chain, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n);
+    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
+    const float step = 1.0f / static_cast<float>(n);
+
+    float sendLevels[4] = {};
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        sendLevels[i] = SendLevel(*engine, i, values);
+        if (!m_preFade[i]) continue;
+        engine->SetQuellixValueAux(i, sendLevels[i]);
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        engine->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                               m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
+    }
+
+    const float gain =
+        VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Gain), values, kSources);
+    const float pan =
+        VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Pan), values, kSources);
+    engine->SetGain(gain);
+    engine->SetPan(pan);
+    engine->SetQuellixValueParameter(Engine::Gain, gain);
+    engine->SetQuellixValueParameter(Engine::Pan, pan);
+    Levels levels;
+    if (m_delegate->IsEngineEffectivelyMuted(e))
+    {
+        VA::SetZero(out[0], n);
+        VA::SetZero(out[1], n);
+    }
+    else
+    {
+        engine->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
+        levels = Measure(out[0], out[1], n);
+    }
+    engine->ResetLastGain();
+    engine->ResetLastPan();
+    m_delegate->SetEngineOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
+                                     static_cast<unsigned>(e));
+    DoDetermineKillStatus(voice, kEngineLevel, out[0], out[1], n);
+    // While an aux bus is soloed only soloed engines reach their output.
+    if (!m_delegate->IsGlobalAuxSoloed() || engine->IsSoloed())
+        Route(engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        if (m_preFade[i]) continue;
+        engine->SetQuellixValueAux(i, sendLevels[i]);
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        engine->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                               m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
+    }
+    ClearBus(kEngineBus, start, n);
 }

@@ -1,242 +1,225 @@
 #pragma once
-// The owner of every voice. Stand-in: no voices; it holds the two click
-// sounds, records the click voices it is asked to start and counts the calls
-// the main object makes of it.
+// Owns every voice of one instance: the pools of 128 normal and 16
+// time-stretch voices, the preview voice and the two click voices. Turns a
+// pad hit into one voice per chosen layer, steals when a pool is spent,
+// applies cut groups when a voice really starts, releases, kills and frees
+// voices, and renders them once per sub-block, running each layer, pad and
+// engine chain once per group of voices (the sorted list keeps a group's
+// voices adjacent; only the group's last voice runs its stages) and routing
+// the result to the buses, the master input, the host outputs and the aux
+// sends. Construction, destruction and the set-up calls run before the
+// audio thread uses the manager; everything marked "audio thread" allocates,
+// locks and throws nothing.
 
+#include "AudioFile.h"
 #include "AudioFileMarkers.h"
-#include "StandInCalls.h"
+#include "IVoiceHandlerDelegate.h"
 #include "Step.h"
 #include "VObject.h"
+#include "VoiceHandler.h"
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
-class AudioFile;
+class EffectChain;
 class IVoiceDelegate;
+class Layer;
+class TorvaVoice;
 
-class VoiceManager
+// What a test watches of the manager: each note and click request and each
+// sub-block as they arrive, on the audio thread, before the manager acts.
+// The instrument installs none.
+class VoiceManagerProbe
 {
 public:
-    static constexpr int kMaxRecordedClicks = 64;
-    static constexpr int kMaxRecordedNotes = 4096;
-
-    // One NoteOn call as it arrived.
-    struct NoteStart
+    virtual ~VoiceManagerProbe() = default;
+    virtual void NoteRequested(unsigned, unsigned, int, int, bool, unsigned, double, double, double,
+                               double) noexcept
     {
-        unsigned pad = 0;
-        unsigned engine = 0;
-        int step = 0;
-        int pattern = 0;
-        bool live = false;
-        unsigned velocity = 0;
-        double start = 0.0;
-        double duration = 0.0;
-        double shift = 0.0;
-        double pitch = 0.0;
-    };
+    }
+    virtual void NoteOffRequested(unsigned, unsigned, double, bool, float) noexcept {}
+    virtual void ClickRequested(bool, double) noexcept {}
+    virtual void SubBlockStarted(unsigned, unsigned, float**) noexcept {}
+    // The edit handlers' requests, as they reach the manager.
+    virtual void EngineVoicesKilled(unsigned) noexcept {}
+    virtual void FileVoicesKilled(const AudioFile*) noexcept {}
+    virtual void PreviewStarted(const AudioFile*, const AudioFileMarkers&, bool, const AudioFileMarkers&) noexcept {}
+    virtual void DummyStepGraphSet(Step::StepGraphItems, float, unsigned, unsigned) noexcept {}
+    virtual void MuteAndSoloUpdated(int, int, int) noexcept {}
+    // The count a query answers: the manager's own unless a test says otherwise.
+    virtual int VoicesPlayingLayer(int, int, int, int counted) const noexcept { return counted; }
+};
 
-    struct ClickStart
-    {
-        bool first = false;
-        double offset = 0.0;
-        // The sound the started voice plays (the one handed to SetMetronomeSamples).
-        const VFoundation::VObject* sample = nullptr;
-    };
+class VoiceManager final : public IVoiceHandlerDelegate
+{
+public:
+    static constexpr unsigned kNumberOfNormalVoices = 128;
+    static constexpr unsigned kNumberOfTimeStretchVoices = 16;
+    static constexpr unsigned kNumberOfPoolVoices = kNumberOfNormalVoices + kNumberOfTimeStretchVoices;
+    static constexpr int kEngines = 8;
+    static constexpr int kPads = 64;
+    static constexpr int kLayers = 8;
+    // Per engine: the engine byte, then per pad its byte and 8 layer bytes.
+    static constexpr int kPlayTableEngineStride = 1 + kPads * (1 + kLayers);
+    static constexpr int kPlayTableSize = kEngines * kPlayTableEngineStride;
+    // A non-sound note's length without a pattern, in samples.
+    static constexpr double kNonSoundNoteLength = 1024.0;
 
+    // Reads "ForcedLayersFallThrough". Set-up.
     VoiceManager();
-    ~VoiceManager();
+    ~VoiceManager() override;
     VoiceManager(const VoiceManager&) = delete;
     VoiceManager& operator=(const VoiceManager&) = delete;
 
-    // The first click voice gets `first` ("Bar.wav"), the second `second`
-    // ("Beat.wav"). Editor thread, before the audio thread runs.
-    void SetMetronomeSamples(VFoundation::VObjectRef<VFoundation::VObject> first,
-                             VFoundation::VObjectRef<VFoundation::VObject> second);
-    // Starts the first click voice when `first`, else the second, at the
-    // offset in the current block. Audio thread.
-    void StartMetronomeVoice(bool first, double offset) noexcept;
+    // ---- Set-up (before the audio thread runs, or while it is held)
+    void InitializeVoices() noexcept;
+    void SetSampleRate(float rate) noexcept;
+    void SetBlockSize(int32_t size) noexcept;
+    void SetVoiceDelegate(IVoiceDelegate* delegate) noexcept;
+    IVoiceDelegate* GetVoiceDelegate() const noexcept { return m_delegate; }
+    // Takes the main object's scratch buffers 0 .. 20 (nulls without a delegate).
+    void UpdateTemporaryBuffers() noexcept;
+    // The bar click voice gets `bar` ("Bar.wav"), the beat click `beat`.
+    void SetMetronomeSamples(VFoundation::VObjectRef<AudioFile> bar, VFoundation::VObjectRef<AudioFile> beat) noexcept;
 
-    // Set-up and shut-down. Main thread.
-    void InitializeVoices() { ++m_calls.initializeVoices; }
-    void SetVoiceDelegate(IVoiceDelegate* delegate) { m_delegate = delegate; }
-    IVoiceDelegate* GetVoiceDelegate() const { return m_delegate; }
-    // The main object's buffer table changed. Main thread.
-    void UpdateTemporaryBuffers() { ++m_calls.updateTemporaryBuffers; }
-    // Audio thread (and the main thread at shut-down).
-    void KillAllVoices() noexcept { ++m_calls.killAllVoices; }
-    // -2 everywhere recomputes everything. Audio or main thread.
-    void UpdateComputedMuteAndSolo(int engine, int pad, int layer) noexcept
-    {
-        ++m_calls.updateMuteAndSolo;
-        m_calls.lastMuteAndSolo[0] = engine;
-        m_calls.lastMuteAndSolo[1] = pad;
-        m_calls.lastMuteAndSolo[2] = layer;
-    }
-
-    // Adds the test's constant into one channel of the table for every
-    // sub-block, standing in for a sounding voice. Audio thread.
-    // Also records each sub-block (a = start, b = end, c = the sub-block
-    // position; kind = the rounding mode with the control word's flush and
-    // denormal bits above bit 16).
-    void ProcessAllVoices(unsigned start, unsigned end, float** channels) noexcept
-    {
-        ++m_calls.processAllVoices;
-        RecordSubBlock(start, end);
-        if (m_testChannel < 0 || !channels || !channels[m_testChannel]) return;
-        for (unsigned i = start; i < end; ++i) channels[m_testChannel][i] += m_testValue;
-    }
-    void NotifyEditorOfVoicePosition() noexcept { ++m_calls.notifyVoicePosition; }
-    // Main thread.
-    void SetSampleRate(float rate) noexcept { m_calls.sampleRate = rate; }
-    void SetBlockSize(int32_t size) noexcept { m_calls.blockSize = size; }
-    // Tests: the channel (of the 72) and the constant ProcessAllVoices adds;
-    // -1 adds nothing.
-    void SetTestOutput(int channel, float value) noexcept
-    {
-        m_testChannel = channel;
-        m_testValue = value;
-    }
-
-    // The transport's and the preview's calls, recorded. Audio thread.
-    void DoPanic() noexcept { ++m_calls.panics; }
-    void KillPreviewVoice() noexcept { ++m_calls.previewKills; }
-    void SetPreviewLoopPoints(const AudioFileMarkers& markers) noexcept
-    {
-        m_calls.previewLoopStart = markers.GetStartSample();
-        m_calls.previewLoopEnd = markers.GetEndSample();
-    }
-    void SetPreviewVoiceLoopMode(bool loop) noexcept { m_calls.previewLoops = loop; }
-    void NoteOff(unsigned engine, unsigned pad, double offset, bool, float pitch) noexcept
-    {
-        ++m_calls.noteOffs;
-        m_calls.lastNoteOff = {static_cast<int>(engine), static_cast<int>(pad), offset, pitch};
-    }
-    // The edit handlers' stops and the preview start, recorded. Audio thread.
-    void KillVoicesOnEngine(int engine) noexcept
-    {
-        ++m_calls.engineKills;
-        m_calls.lastKilledEngine = engine;
-    }
-    // Nothing for an empty reference.
-    void KillVoiceIfMatchesAudioFile(const VFoundation::VObjectRef<AudioFile>& file) noexcept
-    {
-        if (!file) return;
-        if (m_calls.fileKills < Calls::kMaxFileKills) m_calls.killedFiles[m_calls.fileKills] = file.get();
-        ++m_calls.fileKills;
-    }
-    void StartPreviewVoice(VFoundation::VObjectRef<AudioFile>& file, const AudioFileMarkers& region, bool loop,
-                           const AudioFileMarkers& secondRegion) noexcept
-    {
-        ++m_calls.previewStarts;
-        m_calls.previewFile = file.get();
-        m_calls.previewRegion[0] = region.GetStartSample();
-        m_calls.previewRegion[1] = region.GetEndSample();
-        m_calls.previewSecondRegion[0] = secondRegion.GetStartSample();
-        m_calls.previewSecondRegion[1] = secondRegion.GetEndSample();
-        m_calls.previewStartLoops = loop;
-    }
-    // What tests set with SetVoicesPlayingLayer (no voices play here). Any thread.
-    int GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept
-    {
-        return engine == m_playing[0] && pad == m_playing[1] && layer == m_playing[2] ? m_playing[3] : 0;
-    }
-    void SetVoicesPlayingLayer(int engine, int pad, int layer, int count) noexcept
-    {
-        m_playing[0] = engine;
-        m_playing[1] = pad;
-        m_playing[2] = layer;
-        m_playing[3] = count;
-    }
+    // ---- Notes and kills (audio thread)
+    // One voice per chosen layer of the pad; `start` counts from the current
+    // sub-block's first sample, `duration` is the gated length in samples,
+    // `step` -1 for a note without a step. Audio thread.
+    void NoteOn(unsigned pad, unsigned engine, int step, int pattern, bool live, unsigned velocity, double start,
+                double duration, double shift, double pitch) noexcept;
+    // A hit of a pad without a playable layer: only MIDI out, the editor's
+    // notice and step recording. Audio thread.
+    void SendNonSoundNoteAsMIDIOut(unsigned pad, unsigned engine, int step, int pattern, bool live,
+                                   unsigned velocity, double start, double duration, double shift,
+                                   double pitch) noexcept;
+    // Releases the pad's voices at `time` (-1 now). Audio thread.
+    void NoteOff(unsigned engine, unsigned pad, double time, bool live, float pitch) noexcept;
+    void KillVoicesOnEngine(unsigned engine) noexcept;
+    void KillVoiceIfMatchesAudioFile(const VFoundation::VObjectRef<AudioFile>& file) noexcept;
+    // Every pool voice, then the preview and click voices. Audio thread (and
+    // the main thread at shut-down).
+    void KillAllVoices() noexcept;
+    void DoPanic() noexcept { KillAllVoices(); }
+    // A pending voice's start came: counts it and applies its cut groups.
+    // Audio thread.
+    void VoiceDidStart(TorvaVoice* voice) noexcept;
+    void CutSamples(TorvaVoice* voice) noexcept;
+    // The step live notes of a pad use while its engine's pattern is off.
+    // Engine 0 .. 7 and pad 0 .. 63 (others ignored). Audio thread.
+    void SetDummyStepGraphValue(Step::StepGraphItems item, float value, unsigned engine, unsigned pad) noexcept;
+    // The fall-through switch for forced layers. Audio thread.
     void SetForcedLayersFallThrough(bool on) noexcept { m_forcedLayersFallThrough = on; }
     bool GetForcedLayersFallThrough() const noexcept { return m_forcedLayersFallThrough; }
-    // A step-graph value for notes played live on the pad while no pattern
-    // plays. Audio thread.
-    void SetDummyStepGraphValue(Step::StepGraphItems item, float value, unsigned engine, unsigned pad) noexcept
+
+    // ---- IVoiceHandlerDelegate (audio thread)
+    void KillVoice(TorvaVoice* voice) noexcept override;
+    void RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept override;
+    void KillVoiceWithPrejudice(TorvaVoice* voice) noexcept override;
+    bool IsVoiceComputedToPlay(const TorvaVoice* voice) const noexcept override;
+    bool IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept override;
+    void SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, double position, void* buffer) noexcept override;
+    void SetPreviewVoicePlaybackPosition(double position, void* buffer) noexcept override;
+    const VFoundation::VObjectRef<AudioFile>& GetEmptyAudioFile() const noexcept override { return m_emptyFile; }
+
+    // ---- Preview and metronome (audio thread)
+    void StartPreviewVoice(const VFoundation::VObjectRef<AudioFile>& file, const AudioFileMarkers& markers, bool loop,
+                           const AudioFileMarkers& loopMarkers) noexcept;
+    void SetPreviewLoopPoints(const AudioFileMarkers& markers) noexcept;
+    void SetPreviewVoiceLoopMode(bool loop) noexcept;
+    // Read by the editor through the main object.
+    VFoundation::VObjectRef<AudioFile> GetPreviewAudioFile() const noexcept;
+    // The preview's cut fade of 32 samples. Audio thread.
+    void KillPreviewVoice() noexcept;
+    // The bar click (true) or the beat click at `offset` into the sub-block.
+    // Audio thread.
+    void StartMetronomeVoice(bool bar, double offset) noexcept;
+
+    // ---- Rendering and state (audio thread)
+    // Renders the sub-block start .. end (exclusive) into the buses and the
+    // 72 channels (64 host outputs, then the four aux pairs). Audio thread.
+    void ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept;
+    // The preview's position for the editor, after each sub-block. Audio thread.
+    void NotifyEditorOfVoicePosition() noexcept;
+    // Out-of-range pads or layers read 0 and leave buffer. Any thread (plain
+    // values the audio thread overwrites).
+    double GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept;
+    double GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept;
+    // Started, not yet killed voices of the layer; 0 out of range. Any thread.
+    int GetNumberOfVoicesPlayingLayer(int engine, int pad, int layer) const noexcept;
+    // Recomputes which engines, pads and layers may sound; -1 as the pad
+    // stops at engines, -1 as the layer leaves the layer bytes. Audio thread
+    // (and set-up).
+    void UpdateComputedMuteAndSolo(int engine, int pad, int layer) noexcept;
+
+    // ---- Read by tests and benchmarks (audio thread, or once it stopped)
+    // Null removes it. Any thread; the probe must outlive its installation.
+    void SetProbe(VoiceManagerProbe* probe) noexcept { m_probe.store(probe, std::memory_order_release); }
+    const VoiceHandler& GetNormalPool() const noexcept { return m_normalPool; }
+    const VoiceHandler& GetTimeStretchPool() const noexcept { return m_timeStretchPool; }
+    const std::vector<TorvaVoice*>& GetSortedVoices() const noexcept { return m_sortedVoices; }
+    TorvaVoice& GetPreviewVoice() noexcept { return *m_previewVoice; }
+    TorvaVoice& GetClickVoice(bool bar) noexcept { return bar ? *m_barClickVoice : *m_beatClickVoice; }
+    const float* GetBusBuffer(int index) const noexcept { return m_buffers[index]; }
+    // The play-table byte of an engine (pad -1), a pad (layer -1) or a layer.
+    uint8_t GetPlayTableEntry(int engine, int pad, int layer) const noexcept
     {
-        ++m_calls.dummyStepGraphs;
-        m_calls.lastDummyStepGraph = {static_cast<int>(item), value, static_cast<int>(engine), static_cast<int>(pad)};
+        return m_playTable[PlayTableIndex(engine, pad, layer)];
     }
-
-    struct NoteOffCall
-    {
-        int engine = -1;
-        int pad = -1;
-        double offset = 0.0;
-        float pitch = 0.0f;
-    };
-    struct Calls
-    {
-        int processAllVoices = 0;
-        int notifyVoicePosition = 0;
-        float sampleRate = 0.0f;
-        int32_t blockSize = 0;
-        int initializeVoices = 0;
-        int updateTemporaryBuffers = 0;
-        int killAllVoices = 0;
-        int updateMuteAndSolo = 0;
-        int lastMuteAndSolo[3] = {0, 0, 0};
-        int panics = 0;
-        int previewKills = 0;
-        uint32_t previewLoopStart = 0;
-        uint32_t previewLoopEnd = 0;
-        bool previewLoops = false;
-        int noteOffs = 0;
-        NoteOffCall lastNoteOff;
-        static constexpr int kMaxFileKills = 64;
-        int engineKills = 0;
-        int lastKilledEngine = -1;
-        int fileKills = 0;
-        const AudioFile* killedFiles[kMaxFileKills] = {};
-        int previewStarts = 0;
-        const AudioFile* previewFile = nullptr;
-        uint32_t previewRegion[2] = {0, 0};
-        uint32_t previewSecondRegion[2] = {0, 0};
-        bool previewStartLoops = false;
-        int dummyStepGraphs = 0;
-        struct
-        {
-            int item = -1;
-            float value = 0.0f;
-            int engine = -1;
-            int pad = -1;
-        } lastDummyStepGraph;
-    };
-    const Calls& GetCalls() const { return m_calls; }
-
-    // The starts recorded so far (the first kMaxRecordedClicks are kept). Read
-    // once the audio side has stopped.
-    int GetNumberOfClickStarts() const noexcept { return m_clickCount; }
-    const ClickStart& GetClickStart(int i) const noexcept { return m_clicks[i]; }
-    void ClearClickStarts() noexcept { m_clickCount = 0; }
-
-    // Records the note (the first kMaxRecordedNotes are kept); the start
-    // counts from the current sub-block's first sample. Audio thread.
-    void NoteOn(unsigned pad, unsigned engine, int step, int pattern, bool live, unsigned velocity, double start,
-                double duration, double shift, double pitch) noexcept
-    {
-        if (m_noteCount < kMaxRecordedNotes)
-            m_notes[m_noteCount] = {pad, engine, step, pattern, live, velocity, start, duration, shift, pitch};
-        ++m_noteCount;
-    }
-    // Every call counts; read once the audio side has stopped.
-    int GetNumberOfNoteStarts() const noexcept { return m_noteCount; }
-    const NoteStart& GetNoteStart(int i) const noexcept { return m_notes[i]; }
-    void ClearNoteStarts() noexcept { m_noteCount = 0; }
-    StandInCalls<1024>& SubBlocks() noexcept { return m_subBlocks; }
 
 private:
-    void RecordSubBlock(unsigned start, unsigned end) noexcept;
+    enum Level : int
+    {
+        kLayerLevel = 0,
+        kPadLevel = 1,
+        kEngineLevel = 2,
+    };
 
-    VFoundation::VObjectRef<VFoundation::VObject> m_firstSample;
-    VFoundation::VObjectRef<VFoundation::VObject> m_secondSample;
-    ClickStart m_clicks[kMaxRecordedClicks];
-    int m_clickCount = 0;
-    NoteStart m_notes[kMaxRecordedNotes];
-    int m_noteCount = 0;
-    StandInCalls<1024> m_subBlocks;
+    VoiceHandler& PoolOf(const TorvaVoice* voice) noexcept;
+    void AddVoiceToSortedList(TorvaVoice* voice) noexcept;
+    void ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
+    void ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
+    void ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
+    // The chain's output pair (buffers 15, 16 from 0) from the bus at start.
+    void RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n) noexcept;
+    // Adds buffers 15/16 into where `location` leads; `parent` is the bus a
+    // "Parent" location means (null: the master input).
+    void Route(int location, float* parentLeft, float* parentRight, unsigned start, unsigned n,
+               float** outputs) noexcept;
+    void DoDetermineKillStatus(TorvaVoice* voice, int level, const float* left, const float* right,
+                               unsigned n) noexcept;
+    void ClearBus(int first, unsigned start, unsigned n) noexcept;
+    static int PlayTableIndex(int engine, int pad, int layer) noexcept;
+    std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
+
     IVoiceDelegate* m_delegate = nullptr;
-    Calls m_calls;
+    VFoundation::VObjectRef<Layer> m_layerScratch[kLayers];
+    VoiceHandler m_normalPool;
+    VoiceHandler m_timeStretchPool;
+    TorvaVoice* m_normalVoices[kNumberOfNormalVoices] = {};
+    TorvaVoice* m_timeStretchVoices[kNumberOfTimeStretchVoices] = {};
+    std::vector<TorvaVoice*> m_sortedVoices;
+    VFoundation::VObjectRef<TorvaVoice> m_previewVoice;
+    VFoundation::VObjectRef<TorvaVoice> m_barClickVoice;
+    VFoundation::VObjectRef<TorvaVoice> m_beatClickVoice;
+    float m_sampleRate = 44100.0f;
+    VFoundation::VObjectRef<AudioFile> m_emptyFile;
+    VFoundation::VObjectRef<Step> m_blankStep;
+    std::vector<VFoundation::VObjectRef<Step>> m_dummySteps; // [engine * 64 + pad]
+    // Written by the audio thread, read by editor timers.
+    std::atomic<double> m_padPositions[kPads][kLayers] = {};
+    std::atomic<void*> m_padPositionBuffers[kPads][kLayers] = {};
+    std::atomic<double> m_previewPosition{0.0};
+    std::atomic<void*> m_previewPositionBuffer{nullptr};
+    // The preview's file as the editor may read it (the audio-file cache
+    // keeps every file alive).
+    std::atomic<AudioFile*> m_previewFile{nullptr};
+    uint32_t m_startSerial = 0;
     bool m_forcedLayersFallThrough = false;
-    int m_playing[4] = {-1, -1, -1, 0};
-    int m_testChannel = -1;
-    float m_testValue = 0.0f;
+    bool m_preFade[4] = {};
+    float* m_buffers[21] = {};
+    uint8_t m_playTable[kPlayTableSize];
+    std::atomic<uint8_t> m_layerVoiceCounts[kEngines][kPads][kLayers] = {};
+    std::atomic<VoiceManagerProbe*> m_probe{nullptr};
 };

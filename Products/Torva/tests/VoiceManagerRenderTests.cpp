@@ -1,0 +1,739 @@
+// The voice manager heard through the render host: states built in the test
+// on the render loop's own instance, handed back through the host chunk, WAV
+// fixtures written at test time, and each case one render of MIDI events.
+#include "AudioFileManager.h"
+#include "Engine.h"
+#include "Effect.h"
+#include "EffectChain.h"
+#include "EffectProbeNode.h"
+#include "EngineState.h"
+#include "GlobalAux.h"
+#include "ISynthInfo.h"
+#include "SynthInfo.h"
+#include "ILayerSerializationDelegate.h"
+#include "Layer.h"
+#include "MasterChannel.h"
+#include "MessageType.h"
+#include "Pad.h"
+#include "RenderLoop.h"
+#include "ScopedRealtimeCheck.h"
+#include "Torva.h"
+#include "TorvaVoice.h"
+#include "VoiceManager.h"
+#include "VoicePlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <bit>
+#include <cmath>
+#include <optional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TorvaRender::MidiEvent;
+using VFoundation::MakeRef;
+using VFoundation::VObjectRef;
+
+constexpr int kRate = 48000;
+// A live note of velocity 127 plays at 126/127 of full scale: the pad's
+// velocity-to-amplitude curve at its default.
+constexpr float kFullVelocity = 126.0f / 127.0f;
+
+// Counts the editor notices of one type, on whichever thread drains them.
+class NoticeCounter : public VMessaging::IMessageHandler
+{
+public:
+    explicit NoticeCounter(uint32_t type) : m_type(type) {}
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        if (message && message->GetMessageType() == m_type) count.fetch_add(1);
+    }
+    std::atomic<int> count{0};
+
+private:
+    uint32_t m_type;
+};
+
+// The real-time guard around every block the host drives.
+class RealtimeGuard final : public TorvaRender::BlockGuard
+{
+public:
+    void BlockStarts() noexcept override { m_check.emplace("144 voices start, steal, cut and die"); }
+    void BlockEnded() noexcept override
+    {
+        m_check.reset();
+        ++blocks;
+    }
+    int blocks = 0;
+
+private:
+    std::optional<TorvaTest::ScopedRealtimeCheck> m_check;
+};
+
+class VoiceRender : public ::testing::Test
+{
+protected:
+    void Open(int64_t length, int block = 256, std::optional<uint32_t> seed = std::nullopt)
+    {
+        // The libraries stay up for the process: each loop then opens and
+        // closes only its own instance.
+        static const bool s_started = [] {
+            InitializeSynthInfo();
+            ISynthInfo::Get()->InitializeSynth(2400);
+            return true;
+        }();
+        (void)s_started;
+        m_loop.reset();
+        TorvaRender::RenderSettings settings;
+        settings.sampleRate = kRate;
+        settings.blockSize = block;
+        settings.length = length;
+        settings.seed = seed;
+        m_loop = std::make_unique<TorvaRender::RenderLoop>(settings);
+        std::string error;
+        ASSERT_TRUE(m_loop->OpenLinked(&error)) << error;
+        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_loop->Host().Effect()->object));
+    }
+    void TearDown() override { m_loop.reset(); }
+
+    Torva& T() { return *m_torva; }
+    VoiceManager& Voices() { return *m_torva->GetVoiceManager(); }
+
+    // A mono float WAV of `frames` frames at `value`, loaded.
+    VObjectRef<AudioFile> Wav(int frames, float value)
+    {
+        const std::string path =
+            VoicePlaybackTest::MakeFloatWav("voice.wav", VoicePlaybackTest::Constant(frames, value), 1, kRate);
+        VObjectRef<AudioFile> file = T().GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
+        EXPECT_TRUE(file && file->HasAudioBuffer());
+        return file;
+    }
+
+    // A layer in the slot, playing the file whole, its envelope flat and
+    // instant, routed to `location`.
+    Layer& AddLayer(int engine, int pad, int slot, const VObjectRef<AudioFile>& file,
+                    AudioOutputs::EAudioOutputs location = AudioOutputs::kParent)
+    {
+        VObjectRef<Layer> layer = MakeRef<Layer>(engine, pad, slot, static_cast<ILayerSerializationDelegate*>(m_torva),
+                                                 m_torva->GetSongInfo());
+        layer->SetAudioFile(file, true);
+        layer->SetLayerParameter(Layer::AmpEnvAttack, 0.0f, Defines::ActualParameter);
+        layer->SetLayerParameter(Layer::AmpEnvDecay, 0.0f, Defines::ActualParameter);
+        layer->SetLayerParameter(Layer::AmpEnvSustain, 1.0f, Defines::ActualParameter);
+        layer->SetLayerParameter(Layer::AmpEnvHold, 1.0f, Defines::ActualParameter);
+        layer->SetLayerParameter(Layer::AmpEnvRelease, 0.0f, Defines::ActualParameter);
+        layer->SetOutputLocation(location);
+        Layer& held = *layer;
+        VObjectRef<Layer> outgoing;
+        T().GetPadPtr(engine, pad)->SwapLayer(static_cast<unsigned>(slot), layer, outgoing);
+        return held;
+    }
+
+    // The state through the host chunk (unless the test's own effect slots
+    // must stay in place), then one render.
+    TorvaRender::RenderResult Render(std::vector<MidiEvent> events, bool throughChunk = true)
+    {
+        TorvaRender::RenderResult result;
+        std::string error;
+        if (throughChunk)
+        {
+            const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+            EXPECT_TRUE(m_loop->SetState(chunk, &error)) << error;
+        }
+        m_loop->SetEvents(std::move(events));
+        EXPECT_TRUE(m_loop->Render(result, &error)) << error;
+        return result;
+    }
+
+    // The editor's tick drains notices while the loop renders: the counter
+    // listens beside the editor's handlers, and takes what is left at the end.
+    void Listen(NoticeCounter& counter)
+    {
+        std::lock_guard<std::recursive_mutex> lock(T().EditorMutex());
+        Torva::Port& port = *T().GetMessagePort();
+        port.RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &counter, port.EditorHandlers());
+    }
+    void StopListening(NoticeCounter& counter)
+    {
+        std::lock_guard<std::recursive_mutex> lock(T().EditorMutex());
+        Torva::Port& port = *T().GetMessagePort();
+        port.FlushEditorMessagesToSpecificHandler(&counter);
+        if (auto* list = port.EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&counter));
+    }
+
+    std::unique_ptr<TorvaRender::RenderLoop> m_loop;
+    Torva* m_torva = nullptr;
+};
+
+// The largest magnitude of a channel over [from, to); 0 for a silent channel.
+float Peak(const TorvaRender::RenderResult& r, int channel, int64_t from, int64_t to)
+{
+    const std::vector<float>& samples = r.channels[static_cast<size_t>(channel)];
+    float peak = 0.0f;
+    for (int64_t i = from; i < to && i < static_cast<int64_t>(samples.size()); ++i)
+        peak = std::max(peak, std::fabs(samples[static_cast<size_t>(i)]));
+    return peak;
+}
+
+AudioOutputs::EAudioOutputs Sub(int n)
+{
+    return static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kSubOutput1 + n - 1);
+}
+
+AudioOutputs::EAudioOutputs Aux(int n)
+{
+    return static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + n - 1);
+}
+
+MidiEvent Note(int64_t at, int pad, int velocity = 127)
+{
+    return {at, 0x90, static_cast<unsigned char>(36 + pad), static_cast<unsigned char>(velocity)};
+}
+
+// Which of the four layers (on sub outputs 1 to 4, pairs 1 to 4) sounded
+// during the note at `at`: bit k for layer k.
+unsigned LayersHeard(const TorvaRender::RenderResult& r, int64_t at)
+{
+    unsigned heard = 0;
+    for (int k = 0; k < 4; ++k)
+        if (Peak(r, 2 * (k + 1), at + 64, at + 900) > 0.01f) heard |= 1u << k;
+    return heard;
+}
+
+// --- layer choice
+
+TEST_F(VoiceRender, EachPadLayerModeAndForcedLayerChoosesItsLayers)
+{
+    constexpr int64_t kGap = 2000;
+    struct Case
+    {
+        const char* name;
+        Pad::EPadLayerMode mode;
+        float forced; // the live step's ForcedLayer value; 0 none
+        bool fallThrough;
+        int velocities[4];
+        unsigned expected[4];
+    };
+    const Case cases[] = {
+        {"all layers", Pad::kAllLayers, 0.0f, false, {127, 127, 127, 127}, {15, 15, 15, 15}},
+        {"velocity split", Pad::kVelocitySplit, 0.0f, false, {10, 40, 70, 120}, {1, 2, 4, 8}},
+        {"round robin", Pad::kRoundRobin, 0.0f, false, {127, 127, 127, 127}, {1, 2, 4, 8}},
+        {"round robin with reset", Pad::kRoundRobinReset, 0.0f, false, {127, 127, 127, 127}, {1, 2, 4, 8}},
+        {"forced slot 2", Pad::kAllLayers, 3.5f / 8.0f, false, {127, 127, 127, 127}, {4, 4, 4, 4}},
+        {"forced empty slot, no fall-through", Pad::kAllLayers, 6.5f / 8.0f, false, {127, 127, 127, 127},
+         {0, 0, 0, 0}},
+        {"forced empty slot falls through", Pad::kAllLayers, 6.5f / 8.0f, true, {127, 127, 127, 127},
+         {15, 15, 15, 15}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Open(4 * kGap);
+        const VObjectRef<AudioFile> file = Wav(1000, 0.5f);
+        for (int k = 0; k < 4; ++k)
+            AddLayer(0, 0, k, file, static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kSubOutput1 + k));
+        Pad& pad = *T().GetPadPtr(0, 0);
+        pad.SetLayerMode(c.mode);
+        pad.AutoVelocitySplit();
+        Voices().SetForcedLayersFallThrough(c.fallThrough);
+        Voices().SetDummyStepGraphValue(Step::ForcedLayer, c.forced, 0, 0);
+        std::vector<MidiEvent> events;
+        for (int i = 0; i < 4; ++i) events.push_back(Note(i * kGap, 0, c.velocities[i]));
+        const TorvaRender::RenderResult r = Render(events);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(LayersHeard(r, i * kGap), c.expected[i]) << "note " << i;
+    }
+}
+
+TEST_F(VoiceRender, RandomLayersAreOnePerNoteAndRepeatWithTheSeed)
+{
+    std::vector<unsigned> picks[2];
+    for (auto& pick : picks)
+    {
+        Open(16 * 2000, 256, 1234u);
+        const VObjectRef<AudioFile> file = Wav(1000, 0.5f);
+        for (int k = 0; k < 4; ++k)
+            AddLayer(0, 0, k, file, static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kSubOutput1 + k));
+        T().GetPadPtr(0, 0)->SetLayerMode(Pad::kRandom);
+        std::vector<MidiEvent> events;
+        for (int i = 0; i < 16; ++i) events.push_back(Note(i * 2000, 0));
+        const TorvaRender::RenderResult r = Render(events);
+        for (int i = 0; i < 16; ++i)
+        {
+            const unsigned heard = LayersHeard(r, i * 2000);
+            EXPECT_EQ(std::popcount(heard), 1) << "note " << i;
+            pick.push_back(heard);
+        }
+        m_loop.reset();
+    }
+    EXPECT_EQ(picks[0], picks[1]) << "the seed fixes the draws";
+    EXPECT_GT(std::count(picks[0].begin(), picks[0].end(), picks[0][0]), 0);
+    EXPECT_LT(std::count(picks[0].begin(), picks[0].end(), picks[0][0]), 16) << "not always the same layer";
+}
+
+// --- pools and stealing
+
+TEST_F(VoiceRender, The129thNormalVoiceStealsTheOldestAndTimeStretchVoicesStealAmongThemselves)
+{
+    Open(2048);
+    const VObjectRef<AudioFile> file = Wav(48000, 0.1f);
+    // Pads 0 .. 62 start two voices each, pad 63 one: 126 voices, then pad
+    // 63 twice more reaches 128 and one more steals.
+    std::vector<MidiEvent> events;
+    for (int pad = 0; pad < 64; ++pad)
+    {
+        AddLayer(0, pad, 0, file).SetLayerCutMode(Layer::NotCut);
+        if (pad < 63) AddLayer(0, pad, 1, file).SetLayerCutMode(Layer::NotCut);
+    }
+    // Pad 1's two time-stretched layers on engine 1, played 9 times: 18 voices
+    // of the 16.
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        Layer& layer = AddLayer(1, 1, slot, file);
+        layer.SetLayerCutMode(Layer::NotCut);
+        layer.SetLayerParameter(Layer::TimestretchActive, 1.0f, Defines::ActualParameter);
+    }
+    for (int pad = 0; pad < 63; ++pad) events.push_back(Note(pad, pad));
+    for (int i = 0; i < 3; ++i) events.push_back(Note(100 + i, 63));
+    for (int i = 0; i < 9; ++i) events.push_back({200 + i, 0x91, 37, 127});
+    NoticeCounter stolen(MessageType::e_updateVoiceStolen);
+    Listen(stolen);
+    Render(events);
+    StopListening(stolen);
+
+    const VoiceHandler& normal = Voices().GetNormalPool();
+    const VoiceHandler& stretch = Voices().GetTimeStretchPool();
+    EXPECT_EQ(normal.GetPlayingList().Size(), 128u);
+    EXPECT_EQ(normal.GetFreeList().Size(), 0u);
+    EXPECT_EQ(stretch.GetPlayingList().Size(), 16u);
+    EXPECT_EQ(Voices().GetSortedVoices().size(), 144u);
+    bool firstVoiceLeft = false, secondVoiceLeft = false;
+    int pad63 = 0, engine1 = 0;
+    for (const TorvaVoice* v : Voices().GetSortedVoices())
+    {
+        if (v->GetEngine() == 0 && v->GetPad() == 0) (v->GetLayerIndex() == 0 ? firstVoiceLeft : secondVoiceLeft) = true;
+        if (v->GetEngine() == 0 && v->GetPad() == 63) ++pad63;
+        if (v->GetEngine() == 1)
+        {
+            ++engine1;
+            EXPECT_TRUE(v->IsTimeStretchVoice());
+        }
+    }
+    EXPECT_FALSE(firstVoiceLeft) << "the oldest voice was stolen";
+    EXPECT_TRUE(secondVoiceLeft) << "every other voice plays on";
+    EXPECT_EQ(pad63, 3);
+    EXPECT_EQ(engine1, 16);
+    EXPECT_EQ(stolen.count.load(), 1 + 2) << "one notice per steal";
+}
+
+// --- cut groups
+
+TEST_F(VoiceRender, CutGroupsFadeTheCutVoiceFromItsNextChunk)
+{
+    constexpr int64_t kSecond = 1000; // inside the fourth sub-block (992 .. 1024)
+    struct Case
+    {
+        const char* name;
+        int cutMode;
+        int secondPad;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"not cut", Layer::NotCut, 0, false},
+        {"by self", Layer::BySelf, 0, true},
+        {"by pad", Layer::ByPad, 0, true},
+        {"by other pads: same pad", Layer::ByOtherPads, 0, false},
+        {"by other pads", Layer::ByOtherPads, 1, true},
+        {"by type: same group of four", Layer::ByType, 3, true},
+        {"by type: another group", Layer::ByType, 4, false},
+        {"engine group 1", Layer::ByEngineGroup1, 1, true},
+        {"global group 3", Layer::ByGlobalGroup3, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Open(4096, 64);
+        const VObjectRef<AudioFile> file = Wav(48000, 0.25f);
+        AddLayer(0, 0, 0, file).SetLayerCutMode(c.cutMode);
+        if (c.secondPad != 0) AddLayer(0, c.secondPad, 0, file).SetLayerCutMode(c.cutMode);
+        const TorvaRender::RenderResult r = Render({Note(0, 0), Note(kSecond, c.secondPad)});
+        // Both sound through the cut voice's current sub-block.
+        const float single = Peak(r, 0, 500, 900);
+        ASSERT_GT(single, 0.1f);
+        EXPECT_NEAR(Peak(r, 0, kSecond + 2, 1024), 2.0f * single, 1e-3f) << "the cut waits for the next chunk";
+        const float after = Peak(r, 0, 1024 + 260, 2000);
+        EXPECT_NEAR(after, c.cut ? single : 2.0f * single, 1e-3f) << "gone 250 samples later, or still there";
+    }
+}
+
+// --- kills and tails
+
+TEST_F(VoiceRender, AKilledVoiceKeepsItsChainRingingUntilTheTailIsSilent)
+{
+    // The voice's state after every block of 256.
+    class StateLog final : public TorvaRender::BlockGuard
+    {
+    public:
+        explicit StateLog(VoiceManager& voices) : m_voices(voices) {}
+        void BlockStarts() noexcept override {}
+        void BlockEnded() noexcept override
+        {
+            const auto& list = m_voices.GetSortedVoices();
+            states.push_back(list.empty() ? TorvaVoice::kFree : list[0]->GetVoiceState());
+        }
+        std::vector<TorvaVoice::VoiceState> states;
+
+    private:
+        VoiceManager& m_voices;
+    };
+    for (bool delay : {false, true})
+    {
+        SCOPED_TRACE(delay ? "a delay on the layer" : "no tail");
+        Open(48000);
+        Layer& layer = AddLayer(0, 0, 0, Wav(480, 0.5f));
+        int tail = 0;
+        if (delay)
+        {
+            auto effect = MakeRef<Effect>(T().GetSongInfo());
+            effect->SetEffect(Effect::kDelay, T().GetSongInfo(), true);
+            EffectChain::EffectRef in = effect, out;
+            layer.GetEffectChain().SetEffect(0, in, out);
+            tail = layer.GetEffectChain().GetLengthOfTail();
+            ASSERT_GT(tail, 3000);
+        }
+        StateLog log(Voices());
+        log.states.reserve(256);
+        m_loop->SetBlockGuard(&log);
+        const TorvaRender::RenderResult r = Render({Note(1024, 0)});
+        m_loop->SetBlockGuard(nullptr);
+        ASSERT_GT(Peak(r, 0, 1024, 1500), 0.1f);
+        // The voice ends with its sample (block 5); a killed voice's chain
+        // still runs, so only then does anything sound later.
+        EXPECT_EQ(Peak(r, 0, 2000, 3000) > 1e-3f, delay);
+        EXPECT_EQ(log.states[4], TorvaVoice::kPlaying);
+        // Counted down once at each of the layer, pad and engine stages it
+        // closes, then freed in the first silent sub-block.
+        const auto freed = static_cast<int>(std::find(log.states.begin() + 4, log.states.end(), TorvaVoice::kFree) -
+                                            log.states.begin());
+        if (!delay)
+        {
+            EXPECT_LE(freed, 6) << "no tail: freed as soon as it is silent";
+            continue;
+        }
+        EXPECT_EQ(log.states[6], TorvaVoice::kKilled);
+        EXPECT_GE(freed * 256, 1024 + 480 + tail / 3 - 256);
+        EXPECT_LT(freed, static_cast<int>(log.states.size())) << "freed once the countdown ran out in a silent sub-block";
+        EXPECT_LT(Peak(r, 0, (freed + 1) * 256, 48000), 1e-6f) << "the chain stops with it";
+        EXPECT_EQ(Voices().GetNumberOfVoicesPlayingLayer(0, 0, 0), 0);
+    }
+}
+
+TEST_F(VoiceRender, EachChainRunsOncePerGroupPerSubBlock)
+{
+    constexpr int kBlocks = 40;
+    auto probe = [this](EffectChain& chain) {
+        TorvaTest::ProbeSlot slot(Effect::kLimiter, T().GetSongInfo());
+        EffectChain::EffectRef in = slot.effect, out;
+        chain.SetEffect(0, in, out);
+        return slot.first;
+    };
+    // 128 voices on one layer of one pad.
+    {
+        Open(32 * kBlocks, 32);
+        Layer& layer = AddLayer(0, 0, 0, Wav(48000, 0.001f));
+        layer.SetLayerCutMode(Layer::NotCut);
+        const TorvaTest::ProbeRef layerProbe = probe(layer.GetEffectChain());
+        const TorvaTest::ProbeRef padProbe = probe(T().GetPadPtr(0, 0)->GetEffectChain());
+        const TorvaTest::ProbeRef engineProbe = probe(T().GetEngine(0)->GetEffectChain());
+        std::vector<MidiEvent> events(128, Note(0, 0));
+        Render(events, false);
+        ASSERT_EQ(Voices().GetNormalPool().GetPlayingList().Size(), 128u);
+        EXPECT_EQ(layerProbe->blocks, kBlocks);
+        EXPECT_EQ(padProbe->blocks, kBlocks);
+        EXPECT_EQ(engineProbe->blocks, kBlocks);
+    }
+    // One voice on each of 64 pads of two engines.
+    {
+        Open(32 * kBlocks, 32);
+        const VObjectRef<AudioFile> file = Wav(48000, 0.001f);
+        std::vector<TorvaTest::ProbeRef> probes;
+        std::vector<MidiEvent> events;
+        for (int e = 0; e < 2; ++e)
+        {
+            probes.push_back(probe(T().GetEngine(e)->GetEffectChain()));
+            for (int p = 0; p < 64; ++p)
+            {
+                probes.push_back(probe(AddLayer(e, p, 0, file).GetEffectChain()));
+                probes.push_back(probe(T().GetPadPtr(e, p)->GetEffectChain()));
+                events.push_back({0, static_cast<unsigned char>(0x90 + e), static_cast<unsigned char>(36 + p), 127});
+            }
+        }
+        Render(events, false);
+        ASSERT_EQ(Voices().GetSortedVoices().size(), 128u);
+        for (size_t i = 0; i < probes.size(); ++i) EXPECT_EQ(probes[i]->blocks, kBlocks) << "probe " << i;
+    }
+}
+
+// --- the other notes
+
+TEST_F(VoiceRender, APadWithoutLayersStillSendsItsNoteToMIDIOut)
+{
+    Open(8192);
+    const TorvaRender::RenderResult r = Render({Note(100, 5, 90)});
+    std::vector<MidiEvent> notes;
+    for (const MidiEvent& e : r.midiOut)
+        if ((e.status & 0xE0) == 0x80) notes.push_back(e);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].sample, 100);
+    EXPECT_EQ(notes[0].status, 0x90);
+    EXPECT_EQ(notes[0].data1, 41);
+    EXPECT_EQ(notes[0].data2, 90);
+    EXPECT_EQ(notes[1].status, 0x80);
+    EXPECT_EQ(notes[1].data1, 41);
+    EXPECT_EQ(notes[1].sample, 100 + 6000) << "one step of the pattern: a sixteenth at 120 BPM";
+    EXPECT_TRUE(Voices().GetSortedVoices().empty()) << "no voice";
+}
+
+TEST_F(VoiceRender, PlayingThePreviewedFileFadesThePreviewOutOver32Samples)
+{
+    Open(4096, 64);
+    const VObjectRef<AudioFile> file = Wav(48000, 0.5f);
+    AddLayer(0, 0, 0, file);
+    T().PostMessageToSynthImmediate(MessageType::e_setPreviewOutputLocation, -1, -1, -1, -1, -1, -1,
+                                    static_cast<int>(AudioOutputs::kSubOutput1), 0, 0);
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(chunk, &error)) << error;
+    Voices().StartPreviewVoice(file, AudioFileMarkers(0, file->GetNumberOfFrames()), false, AudioFileMarkers());
+    const TorvaRender::RenderResult r = Render({Note(1000, 0)}, false);
+    ASSERT_FALSE(r.channels[2].empty()) << "the preview plays on sub output 1";
+    // The fade starts with the note's request, in the sub-block its block
+    // begins with, and is over 32 samples later.
+    const std::vector<float>& preview = r.channels[2];
+    const float level = preview[900];
+    ASSERT_GT(level, 0.1f);
+    int64_t fadeStart = 900;
+    while (fadeStart < 1000 && std::fabs(preview[static_cast<size_t>(fadeStart)] - level) < 1e-6f) ++fadeStart;
+    EXPECT_EQ(fadeStart, 961) << "the first faded sample: the block starts at 960";
+    EXPECT_GT(std::fabs(preview[static_cast<size_t>(fadeStart + 20)]), 0.0f) << "still fading";
+    EXPECT_EQ(Peak(r, 2, fadeStart + 32, 4096), 0.0f);
+    EXPECT_EQ(Voices().GetPreviewVoice().GetVoiceState(), TorvaVoice::kFree);
+}
+
+// --- routing
+
+TEST_F(VoiceRender, RoutingReachesParentMasterSubOutputsAndAuxBuses)
+{
+    struct Case
+    {
+        const char* name;
+        AudioOutputs::EAudioOutputs layer, pad, engine;
+        int pair; // where the note is heard; -1 nowhere
+    };
+    const Case cases[] = {
+        {"parents to master", AudioOutputs::kParent, AudioOutputs::kParent, AudioOutputs::kParent, 0},
+        {"layer to sub output 3", Sub(3), AudioOutputs::kParent, AudioOutputs::kParent, 3},
+        {"pad to sub output 5", AudioOutputs::kParent, Sub(5), AudioOutputs::kMaster, 5},
+        {"engine to sub output 2", AudioOutputs::kParent, AudioOutputs::kParent, Sub(2), 2},
+        {"layer to master past its pad", AudioOutputs::kMaster, Sub(5), AudioOutputs::kParent, 0},
+        {"sub output 32 is heard as master", AudioOutputs::kSubOutput32, AudioOutputs::kParent, AudioOutputs::kParent,
+         0},
+        {"engine to aux 2, then to master", AudioOutputs::kParent, AudioOutputs::kParent, Aux(2), 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Open(2048);
+        AddLayer(0, 0, 0, Wav(48000, 0.25f), c.layer);
+        T().GetPadPtr(0, 0)->SetOutputLocation(c.pad);
+        T().GetEngine(0)->SetOutputLocation(c.engine);
+        if (c.engine == Aux(2)) T().GetGlobalAux(1)->SetOutputLocation(AudioOutputs::kMaster);
+        const TorvaRender::RenderResult r = Render({Note(0, 0)});
+        for (int pair = 0; pair < 32; ++pair)
+            EXPECT_EQ(Peak(r, 2 * pair, 256, 2048) > 0.1f, pair == c.pair) << "pair " << pair;
+        if (c.pair >= 0)
+        {
+            EXPECT_NEAR(Peak(r, 2 * c.pair, 256, 2048), 0.25f * kFullVelocity, 1e-4f) << "at unity";
+        }
+    }
+}
+
+TEST_F(VoiceRender, SendsTapBeforeOrAfterTheFaderAndMuteAndSoloRules)
+{
+    struct Case
+    {
+        const char* name;
+        bool preFade, padMuted, auxSoloed, engineSoloed, masterMuted;
+        float master, aux; // peaks on the master pair and on aux 1's sub output 4
+    };
+    // Layer gain 0.5 (amplitude 0.25), send 1.0 into aux 1, which goes to sub output 4.
+    const Case cases[] = {
+        {"post-fade", false, false, false, false, false, 0.25f * 0.25f, 0.25f * 0.25f},
+        {"pre-fade", true, false, false, false, false, 0.25f * 0.25f, 0.25f},
+        {"pad muted: its layers may not sound, sends included", false, true, false, false, false, 0.0f, 0.0f},
+        {"aux soloed: an unsoloed engine is not routed", false, false, true, false, false, 0.0f, 0.25f * 0.25f},
+        {"aux and engine soloed", false, false, true, true, false, 0.25f * 0.25f, 0.25f * 0.25f},
+        {"master mute is ignored", false, false, false, false, true, 0.25f * 0.25f, 0.25f * 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Open(2048);
+        Layer& layer = AddLayer(0, 0, 0, Wav(48000, 0.25f));
+        layer.SetLayerParameter(Layer::Gain, 0.5f, Defines::ActualParameter);
+        layer.SetAuxSend(0, 1.0f, Defines::ActualParameter);
+        GlobalAux& aux = *T().GetGlobalAux(0);
+        aux.SetPreFade(c.preFade);
+        aux.SetOutputLocation(Sub(4));
+        aux.SetSoloStatus(c.auxSoloed);
+        T().GetPadPtr(0, 0)->SetMuteStatus(c.padMuted);
+        T().GetEngine(0)->SetSoloStatus(c.engineSoloed);
+        T().GetMasterChannel()->SetMuteStatus(c.masterMuted);
+        const TorvaRender::RenderResult r = Render({Note(0, 0)});
+        EXPECT_NEAR(Peak(r, 0, 512, 2048), c.master * kFullVelocity, 1e-4f);
+        EXPECT_NEAR(Peak(r, 8, 512, 2048), c.aux * kFullVelocity, 1e-4f);
+    }
+}
+
+TEST_F(VoiceRender, TheMasterPitchMovesEveryVoiceInWholeSemitones)
+{
+    struct Case
+    {
+        float pitch;
+        int semitones;
+    };
+    double unchanged = 0.0;
+    for (const Case& c : {Case{0.5f, 0}, Case{0.52f, 0}, Case{0.53f, 1}, Case{0.0f, -12}, Case{1.0f, 12}})
+    {
+        SCOPED_TRACE(c.pitch);
+        Open(1024);
+        // Frame i holds i / 4096: the output's slope is the playback rate.
+        const std::string path =
+            VoicePlaybackTest::MakeFloatWav("ramp.wav", VoicePlaybackTest::Ramp(8192, 4096.0f), 1, kRate);
+        AddLayer(0, 0, 0, T().GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false));
+        T().GetMasterChannel()->SetPitch(c.pitch);
+        const TorvaRender::RenderResult r = Render({Note(0, 0)});
+        const std::vector<float>& out = r.channels[0];
+        ASSERT_GT(out.size(), 600u);
+        const double rate = (out[600] - out[500]) * 4096.0 / 100.0;
+        if (c.pitch == 0.5f) unchanged = rate;
+        EXPECT_NEAR(rate / unchanged, std::pow(2.0, c.semitones / 12.0), 1e-4);
+    }
+}
+
+// --- what the editor reads
+
+TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
+{
+    Open(48000, 64);
+    const VObjectRef<AudioFile> file = Wav(6000, 0.25f);
+    for (int pad = 0; pad < 8; ++pad) AddLayer(0, pad, 0, file);
+    std::vector<MidiEvent> events;
+    for (int i = 0; i < 64; ++i) events.push_back(Note(i * 700, i % 8));
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(chunk, &error)) << error;
+    // A file of its own: notes on the previewed file would fade the preview.
+    const VObjectRef<AudioFile> previewed = Wav(6000, 0.125f);
+    Voices().StartPreviewVoice(previewed, AudioFileMarkers(0, 6000), true, AudioFileMarkers(0, 6000));
+
+    std::atomic<bool> stop{false};
+    int mostVoices = 0;
+    double furthest = 0.0, furthestPreview = 0.0;
+    bool sawPreviewFile = false;
+    std::thread editor([&] {
+        while (!stop.load())
+        {
+            for (int pad = 0; pad < 8; ++pad)
+            {
+                mostVoices = std::max(mostVoices, T().GetNumberOfVoicesPlayingLayer(0, pad, 0));
+                void* buffer = nullptr;
+                furthest = std::max(furthest, T().GetCurrentEngineAndPadVoicePlaybackPosition(pad, 0, buffer));
+            }
+            void* buffer = nullptr;
+            furthestPreview = std::max(furthestPreview, T().GetPreviewVoicePlaybackPosition(buffer));
+            sawPreviewFile = sawPreviewFile || T().GetPreviewAudioFile().get() == previewed.get();
+        }
+    });
+    Render(events, false);
+    stop.store(true);
+    editor.join();
+    EXPECT_GE(mostVoices, 1);
+    EXPECT_GT(furthest, 0.0);
+    EXPECT_GT(furthestPreview, 0.0);
+    EXPECT_TRUE(sawPreviewFile);
+    void* buffer = reinterpret_cast<void*>(1);
+    EXPECT_EQ(T().GetCurrentEngineAndPadVoicePlaybackPosition(64, 0, buffer), 0.0);
+    EXPECT_EQ(buffer, reinterpret_cast<void*>(1)) << "out of range leaves the buffer";
+}
+
+// --- the buses' saved forms
+
+TEST_F(VoiceRender, TheBusesRoundTripThroughTheHostChunk)
+{
+    Open(256);
+    const std::string longName(70, 'n');
+    GlobalAux& aux = *T().GetGlobalAux(2);
+    aux.SetGain(0.25f);
+    aux.SetPan(0.75f);
+    aux.SetMuteStatus(true);
+    aux.SetOutputLocation(Sub(7));
+    aux.SetPreFade(true);
+    aux.SetName(longName.c_str());
+    MasterChannel& master = *T().GetMasterChannel();
+    master.SetGain(0.5f);
+    master.SetPitch(0.53f);
+    const std::vector<unsigned char> saved = m_loop->Host().GetChunk(false);
+
+    // Everything else back to its defaults, then the saved state again.
+    aux.DoReset();
+    aux.SetPreFade(false);
+    aux.SetName("");
+    master.DoReset();
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(saved, &error)) << error;
+    EXPECT_FLOAT_EQ(aux.GetGain(), 0.25f);
+    EXPECT_FLOAT_EQ(aux.GetPan(), 0.75f);
+    EXPECT_TRUE(aux.IsMuted());
+    EXPECT_EQ(aux.GetOutputLocation(), Sub(7));
+    EXPECT_TRUE(aux.IsPreFade());
+    EXPECT_EQ(std::string(aux.GetName().CString()), longName.substr(0, 63));
+    EXPECT_FLOAT_EQ(master.GetGain(), 0.5f);
+    EXPECT_FLOAT_EQ(master.GetPitch(), 0.53f);
+    EXPECT_EQ(m_loop->Host().GetChunk(false), saved) << "the same bytes again";
+    EXPECT_FALSE(T().GetGlobalAux(0)->IsPreFade()) << "the other buses kept their defaults";
+}
+
+// --- the audio thread
+
+TEST_F(VoiceRender, StartsStealsCutsAndEndsAllocateNothingAtAnyBlockSize)
+{
+    for (int block : {1, 7, 32, 333, 4096})
+    {
+        SCOPED_TRACE(block);
+        Open(8192, block);
+        const VObjectRef<AudioFile> file = Wav(700, 0.1f);
+        for (int pad = 0; pad < 64; ++pad)
+            for (int slot = 0; slot < 3; ++slot) AddLayer(0, pad, slot, file).SetLayerCutMode(pad % 3);
+        AddLayer(1, 0, 0, file).SetLayerParameter(Layer::TimestretchActive, 1.0f, Defines::ActualParameter);
+        std::vector<MidiEvent> events;
+        for (int i = 0; i < 400; ++i) events.push_back(Note(i * 19, i % 64, 1 + i % 127));
+        for (int i = 0; i < 40; ++i) events.push_back({i * 97 + 3, 0x91, 36, 100});
+        // Warm-up: the first render fills every pool once.
+        Render(events);
+        RealtimeGuard guard;
+        m_loop->SetBlockGuard(&guard);
+        Render(events);
+        m_loop->SetBlockGuard(nullptr);
+        EXPECT_GT(guard.blocks, 0);
+    }
+}
+
+} // namespace
