@@ -241,7 +241,7 @@ void Torva::SerializeToData(SerializationNode& node)
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, store);
     if (m_bindingMap) StandInChild(node, "BindingMap", "Bindings");
     StandInChild(node, "SceneManager", "Scenes");
-    StandInChild(node, "SongSequencer", "Song");
+    node.SerializeChild(SString("Song"), m_songSequencer, store);
     node.SerializeChild(SString("TimeInfo"), m_timeInfo, store);
     if (m_sampler) node.SerializeChild(SString("Sampler"), *m_sampler, store);
     node.SerializeChild(SString("Metronome"), m_metronome, store);
@@ -276,6 +276,7 @@ void Torva::SerializeFromData(SerializationNode& node)
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, restore);
     ProcessTransportStopped();
     node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);
+    node.RestoreChildNode(SString("Song"), m_songSequencer);
     node.RestoreChildNode(SString("Metronome"), m_metronome);
     if (m_sampler) node.RestoreChildNode(SString("Sampler"), *m_sampler);
 
