@@ -27,6 +27,10 @@ namespace {
 constexpr double kStopAhead = 1.0 / 1024.0;
 constexpr double kJumpQN = 0.5;
 
+// The sample at or after x: a time that falls on a sample stays there even
+// when the position it is measured from carries rounding noise.
+double CeilSamples(double x) noexcept { return std::ceil(x - 1e-6); }
+
 // t wrapped into [s, e); a loop whose end is not after its start wraps
 // nothing, and a time at the end stays there.
 double Wrap(double t, double s, double e) noexcept
@@ -275,7 +279,7 @@ void SongSequencer::CueUpTrackChanges(double position, unsigned samples, unsigne
                 if (!busy) CueUpTrackChangesInRange(samples, t, rangeStart, le, pos, false, offset);
                 if (t == 0)
                 {
-                    const double atEnd = std::ceil(time.SamplesPerBeat() * (le - pos));
+                    const double atEnd = CeilSamples(time.SamplesPerBeat() * (le - pos));
                     AddTrackChange(TrackChange::Resync, 0, 0, 0.0,
                                    static_cast<int64_t>(std::max(0.0, atEnd)) + offset, offset + samples);
                 }
@@ -302,7 +306,7 @@ void SongSequencer::CueUpTrackChangesInRange(unsigned samples, unsigned track, d
     const double spb = Time()->SamplesPerBeat();
     const int64_t blockLength = static_cast<int64_t>(offset) + samples;
     const auto deltaAt = [&](double t) noexcept {
-        return static_cast<int64_t>(std::max(0.0, std::ceil(spb * (t - base)))) + offset;
+        return static_cast<int64_t>(std::max(0.0, CeilSamples(spb * (t - base)))) + offset;
     };
     const bool gate = state->IsGateEnabled();
     const unsigned current = static_cast<unsigned>(state->GetCurrentPattern());
