@@ -51,6 +51,9 @@ bool SongSequencer::TrackChange::CompareDelta(const TrackChange& a, const TrackC
 SongSequencer::SongSequencer() : SelfSerializableObject(TheClass()), m_song(Song::NewTyped()), m_nextCue(SongPart::kInvalidTime)
 {
     m_overlaps.reserve(kOverlapRoom);
+    // The part's class record is made here, not by the first part the audio
+    // thread makes.
+    SongPart::TheClass();
     for (auto& pattern : m_recordingPattern) pattern.store(-1, std::memory_order_relaxed);
     LifecycleTrace::Record("+SongSequencer");
 }

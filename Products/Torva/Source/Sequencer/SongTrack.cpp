@@ -14,7 +14,7 @@ using VFoundation::SString;
 
 V_IMPLEMENT_CLASS(SongTrack, VFoundation::VObject)
 
-SongTrack::SongTrack() : VObject(TheClass()) { m_parts.reserve(kReservedParts); }
+SongTrack::SongTrack(VFoundation::VClass* cls) : VObject(cls ? cls : TheClass()) { m_parts.reserve(kReservedParts); }
 
 SongTrack::~SongTrack() = default;
 

@@ -19,8 +19,9 @@ public:
 
     static constexpr size_t kReservedParts = 512;
 
-    // Room for 512 parts from the start. Editor thread (allocates).
-    SongTrack();
+    // Room for 512 parts from the start; subclasses pass their own class
+    // record. Editor thread (allocates).
+    explicit SongTrack(VFoundation::VClass* cls = nullptr);
     ~SongTrack() override;
     SongTrack(const SongTrack&) = delete;
     SongTrack& operator=(const SongTrack&) = delete;
