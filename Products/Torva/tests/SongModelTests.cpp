@@ -286,6 +286,26 @@ TEST(SongTrackQueries, FindPartsByTimeAndRange)
     EXPECT_EQ(track.GetEarliestPartStartingInRangeExclusive(0.0, 10.0)->GetPattern(), 1u);
     EXPECT_EQ(track.GetAllPartsConst().front().GetPattern(), 2u) << "sorted by the query";
 
+    // The cueing's query answers as the list's last entry, ordered or not.
+    SongTrack ordered, overlapping;
+    std::vector<SongPart> spaced, stacked;
+    for (int i = 0; i < 40; ++i)
+    {
+        spaced.push_back(Part({static_cast<uint32_t>(i % 24), 1.5 * i, 1.0, 0.0}));
+        stacked.push_back(Part({static_cast<uint32_t>(i % 24), 0.75 * i, 3.0, 0.0}));
+    }
+    ordered.CopyPartsFrom(spaced);
+    overlapping.CopyPartsFrom(stacked);
+    for (const SongTrack* t : {&ordered, &overlapping})
+        for (double a = -2.0; a < 64.0; a += 0.125)
+            for (double width : {0.01, 0.5, 1.0, 4.0})
+            {
+                std::vector<const SongPart*> list;
+                t->GetPartsOverlappingTimeRangeExclusive(list, a, a + width);
+                ASSERT_EQ(t->GetLastPartOverlappingTimeRangeExclusive(a, a + width), list.empty() ? nullptr : list.back())
+                    << a << " " << width;
+            }
+
     SongTrack zero;
     std::vector<SongPart> atZero = {Part({1, 0.0, 4.0, 0.0})};
     zero.CopyPartsFrom(atZero);

@@ -369,6 +369,8 @@ TEST_F(SongBlocks, TheBlockEntriesAllocateNothingWithFullTracksAndALoopWrap)
     m_torva->changes.clear();
     // 3.69 to 4.3 QN: the wrap at 4.0 falls inside one of these blocks.
     Play(512 * 26, 512, at, true);
+    // Whole passes of the loop in host blocks of 256.
+    Play(256 * 1400, 256, at, true);
     EXPECT_FALSE(m_torva->Of(MT::e_startPattern, 0).empty());
     bool restartedAtZero = false;
     for (const auto& c : m_torva->Of(MT::e_startPattern, 7)) restartedAtZero |= c.pattern == 0 && c.phase == 0.0;

@@ -50,7 +50,6 @@ bool SongSequencer::TrackChange::CompareDelta(const TrackChange& a, const TrackC
 
 SongSequencer::SongSequencer() : SelfSerializableObject(TheClass()), m_song(Song::NewTyped()), m_nextCue(SongPart::kInvalidTime)
 {
-    m_overlaps.reserve(kOverlapRoom);
     // The part's class record is made here, not by the first part the audio
     // thread makes.
     SongPart::TheClass();
@@ -313,15 +312,16 @@ void SongSequencer::CueUpTrackChangesInRange(unsigned samples, unsigned track, d
     };
     const bool gate = state->IsGateEnabled();
     const unsigned current = static_cast<unsigned>(state->GetCurrentPattern());
-    songTrack->GetPartsOverlappingTimeRangeExclusive(m_overlaps, s, e, true);
-    // An empty part plays nothing: it counts as no part.
-    if (m_overlaps.empty() || m_overlaps.back()->GetPattern() == SongPart::kEmptyPattern)
+    // Only the last overlapping part counts. An empty part plays nothing: it
+    // counts as no part.
+    const SongPart* last = songTrack->GetLastPartOverlappingTimeRangeExclusive(s, e);
+    if (!last || last->GetPattern() == SongPart::kEmptyPattern)
     {
         if (gate && RecordingPattern(track) == -1)
             AddTrackChange(TrackChange::Stop, track, current, 0.0, deltaAt(s), blockLength);
         return;
     }
-    const SongPart& part = *m_overlaps.back();
+    const SongPart& part = *last;
     const double ps = part.GetStartTime();
     const double pe = part.GetEndTime();
     const unsigned pattern = part.GetPattern();

@@ -35,7 +35,6 @@ public:
     static constexpr int kNumberOfTracks = Song::kNumberOfTracks;
     static constexpr unsigned kNoBypassTrack = 8;
     static constexpr int kQueueRoom = 128;
-    static constexpr int kOverlapRoom = 128;
     static constexpr int kHoldingRoom = 8;
     enum RecordState
     {
@@ -213,7 +212,6 @@ private:
     bool m_loopWrapped = false;
     TrackChange m_queue[kQueueRoom];
     int m_queueSize = 0;
-    std::vector<const SongPart*> m_overlaps;
     bool m_armed[kNumberOfTracks] = {};
     // Per track, a copy that found no message: posted on a later block, so
     // the audio thread never frees one.

@@ -22,6 +22,19 @@ void SongTrack::Clear() noexcept
 {
     m_parts.clear();
     // Room once made stays: clear never gives it back.
+    m_ordered = true;
+}
+
+void SongTrack::NoteChange() noexcept
+{
+    m_ordered = true;
+    for (size_t i = 0; i < m_parts.size() && m_ordered; ++i)
+    {
+        const SongPart& part = m_parts[i];
+        m_ordered = part.GetPattern() != SongPart::kNoPattern && part.GetLength() > 0.0 &&
+                    std::isfinite(part.GetStartTime()) && std::isfinite(part.GetLength()) &&
+                    (i + 1 == m_parts.size() || part.GetEndTime() <= m_parts[i + 1].GetStartTime());
+    }
 }
 
 namespace {
@@ -82,12 +95,18 @@ bool SongTrack::AddPart(const SongPart& part, const Engine* engine, bool sortAft
             p.SetPhase(SongPart::PhaseMod(p.GetPhase() + e - ps, length));
         }
     }
-    if (noRoom || m_parts.size() > kReservedParts - 1) return false;
+    if (noRoom || m_parts.size() > kReservedParts - 1)
+    {
+        NoteChange();
+        return false;
+    }
     m_parts.push_back(part);
     if (removed)
         DeleteInvalidParts();
     else if (sortAfter)
         SortParts();
+    else
+        NoteChange();
     return true;
 }
 
@@ -104,6 +123,7 @@ bool SongTrack::DeletePartStartingAtTime(double t) noexcept
     if (count == 0) return true;
     SortParts();
     m_parts.resize(m_parts.size() - count);
+    NoteChange();
     return true;
 }
 
@@ -111,6 +131,7 @@ void SongTrack::DeleteInvalidParts() noexcept
 {
     SortParts();
     while (!m_parts.empty() && m_parts.back().GetPattern() == SongPart::kNoPattern) m_parts.pop_back();
+    NoteChange();
 }
 
 void SongTrack::DeleteEmptyParts() noexcept
@@ -124,6 +145,7 @@ void SongTrack::SortParts() noexcept
 {
     // In place: no buffer, so the audio thread may sort.
     std::sort(m_parts.begin(), m_parts.end(), SongPart::PartSort);
+    NoteChange();
 }
 
 const SongPart* SongTrack::GetPartContainingTime(double t) const noexcept
@@ -203,6 +225,28 @@ bool SongTrack::GetPartsOverlappingTimeRangeExclusive(std::vector<const SongPart
     return true;
 }
 
+const SongPart* SongTrack::GetLastPartOverlappingTimeRangeExclusive(double a, double b) const noexcept
+{
+    if (!m_ordered)
+    {
+        const SongPart* last = nullptr;
+        for (const SongPart& part : m_parts)
+        {
+            const double start = part.GetStartTime();
+            const double end = part.GetEndTime();
+            if ((a <= start && start < b) || (a < end && end <= b) || (start < a && end > b)) last = &part;
+        }
+        return last;
+    }
+    // The last part starting before b; it overlaps when it ends after a, and
+    // when it does not, no earlier one does.
+    const auto after = std::lower_bound(m_parts.begin(), m_parts.end(), b,
+                                        [](const SongPart& part, double t) { return part.GetStartTime() < t; });
+    if (after == m_parts.begin()) return nullptr;
+    const SongPart& candidate = *(after - 1);
+    return candidate.GetStartTime() >= a || candidate.GetEndTime() > a ? &candidate : nullptr;
+}
+
 double SongTrack::GetLength() const noexcept
 {
     double length = 0.0;
@@ -219,6 +263,7 @@ void SongTrack::CopyPartsFrom(const std::vector<SongPart>& parts, size_t limit) 
 {
     const size_t n = std::min(parts.size(), limit);
     m_parts.assign(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(n));
+    NoteChange();
 }
 
 // --- saved form

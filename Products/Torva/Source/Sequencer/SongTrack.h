@@ -54,10 +54,20 @@ public:
     // always stays last (the audio thread's list of 128).
     bool GetPartsOverlappingTimeRangeExclusive(std::vector<const SongPart*>& out, double a, double b,
                                                bool fixedRoom = false) const noexcept;
+    // The last part of that query, in track order, or null: what the audio
+    // thread's cueing asks, found by halving while the parts are in order
+    // and do not overlap.
+    const SongPart* GetLastPartOverlappingTimeRangeExclusive(double a, double b) const noexcept;
     // The latest end; 0 without parts.
     double GetLength() const noexcept;
 
-    std::vector<SongPart>& GetAllParts() noexcept { return m_parts; }
+    // Changing parts through it makes the track search them one by one
+    // until its next edit.
+    std::vector<SongPart>& GetAllParts() noexcept
+    {
+        m_ordered = false;
+        return m_parts;
+    }
     const std::vector<SongPart>& GetAllPartsConst() const noexcept { return m_parts; }
     size_t GetNumberOfParts() const noexcept { return m_parts.size(); }
 
@@ -74,5 +84,10 @@ public:
     void SerializeFromData(VFoundation::SerializationNode& node) override;
 
 private:
+    // Sorted by start, lengths above 0, no overlaps, no part marked for
+    // deletion: then the ends are in order too.
+    void NoteChange() noexcept;
+
     std::vector<SongPart> m_parts;
+    bool m_ordered = true;
 };
