@@ -694,8 +694,16 @@ void SongSequencer::PostTrackToEditor(unsigned track) noexcept
     message->SetMessageType(MT::e_songTrackChanged);
     message->SetMessageIndicies({static_cast<int32_t>(track), -1, -1, -1, -1, -1});
     message->SetMessageValues({VFoundation::VValue(copy.get()), VFoundation::VValue(0), VFoundation::VValue(0)});
-    copy.reset(); // the message holds it now
-    m_port->PostMessageToEditor(message);
+    if (m_port->EditorQueue().PushObject(message))
+    {
+        copy.reset(); // the message holds it now
+        return;
+    }
+    // A full queue: the message goes back to its pool empty, not holding the
+    // copy for whoever takes it next to free, and the copy waits here.
+    message->GetMessageValue(0).SetValueToBool(false);
+    m_port->DisposeOfMessage(message);
+    m_held[track] = std::move(copy);
 }
 
 void SongSequencer::PostHeldTracks() noexcept

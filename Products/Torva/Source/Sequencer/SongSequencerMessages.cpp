@@ -190,7 +190,11 @@ void SongSequencer::Serialize(SerializationNode& node, VFoundation::ESerializati
     SetEditorPixelsPerQN(DoubleOr(node, "SongEditorZoom", kDefaultZoom));
     SetEditorStartTimeQN(DoubleOr(node, "SongEditorStart", 0.0));
     UpdateSongLength();
-    if (m_port && m_port->editorMessagingEnabled.load(std::memory_order_relaxed))
+    // Only to an editor that listens: a copy nobody takes would go back to
+    // the pool inside its message, and the audio thread reusing that message
+    // would free it.
+    const auto* listeners = m_port ? m_port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()) : nullptr;
+    if (listeners && !listeners->empty() && m_port->editorMessagingEnabled.load(std::memory_order_relaxed))
     {
         for (unsigned t = 0; t < kNumberOfTracks; ++t) PostTrackToEditor(t);
         PostToEditor(MT::e_songLoaded);
