@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -455,4 +457,34 @@ TEST_F(SongQueue, StrayChangesAndBadNumbersEmptyOrSkipWithTheirTrace)
                              "Error: song change at delta 10 inside the sub-block 0 to 32",
                              "Error: Process end of block bad delta 100 for block ending 512"})
         EXPECT_NE(traces.find(line), std::string::npos) << line << "\n" << traces;
+}
+
+// The song editor's timers read the sequencer while the audio side plays it,
+// loops and edits it: every read is lock-free and TSan sees no race.
+TEST_F(SongBlocks, TheEditorReadsWhileTheSongPlaysAndChanges)
+{
+    Song().SetInternalLoopRange(0.0, 2.0, false);
+    Song().SetInternalLoopActive(true);
+    m_torva->ProcessMessages();
+    std::atomic<bool> stop{false};
+    double sink = 0.0;
+    std::thread editor([&] {
+        const ISongEditorDelegate& face = Song();
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            sink += face.GetEffectivePpqPos() + face.GetSongLengthQN() + face.GetCurrentLoopEndQN() +
+                    face.GetEditorPixelsPerQN() + static_cast<double>(face.GetRecordState()) +
+                    (face.IsLoopActive() ? 1.0 : 0.0) + (face.IsErasing(3) ? 1.0 : 0.0) +
+                    (face.IsActive() ? 1.0 : 0.0);
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+    {
+        m_torva->SendMessageToSynth(MT::e_songAddPart, i % 8, -1, -1, i % 24, -1, -1, 0.25 * (i % 8), 0.25, 0.0);
+        Play(2205, 441);
+    }
+    stop = true;
+    editor.join();
+    EXPECT_TRUE(std::isfinite(sink));
+    EXPECT_GT(Song().GetSongLengthQN(), 0.0);
 }
