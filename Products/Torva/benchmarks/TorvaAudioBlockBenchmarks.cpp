@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -34,7 +35,37 @@ enum class Midi
     // sequence. Until voices and the step sequencer are built, this measures
     // the block's own share of that load.
     kWholeInstrument,
+    // The same in song mode: 8 tracks of 64 parts under a 4-QN internal loop,
+    // so the block also cues part starts, stops and loop wraps.
+    kWholeInstrumentSong,
 };
+
+// The instance's state with its song sequencer's node put in its place.
+bool EnterSongMode(TorvaTest::VST2TestHost& host)
+{
+    const std::vector<unsigned char> chunk = host.GetChunk(false);
+    std::string text(chunk.begin(), chunk.end());
+    const size_t from = text.find("<SongSequencer");
+    const std::string close = "</SongSequencer>";
+    const size_t to = text.find(close, from);
+    if (from == std::string::npos || to == std::string::npos) return false;
+    std::string song = "<SongSequencer name=\"Song\" version=\"1\" SongActive=\"true\" SongLoopEnabled=\"true\" "
+                       "SongLoopEnd=\"4\"><Song name=\"Song\" version=\"1\">";
+    for (int t = 0; t < 8; ++t)
+    {
+        song += "<SongTrack name=\"Track" + std::to_string(t) + "\" version=\"1\">";
+        for (int i = 0; i < 64; ++i)
+            song += "<SongPart name=\"Part" + std::to_string(i) + "\" version=\"1\" starttime=\"" +
+                    std::to_string(0.0625 * i) + "\" length=\"0.0625\" patt=\"" + std::to_string(i % 24) +
+                    "\" phase=\"0\"/>";
+        song += "</SongTrack>";
+    }
+    song += "</Song></SongSequencer>";
+    text.replace(from, to + close.size() - from, song);
+    if (host.SetChunk(std::vector<unsigned char>(text.begin(), text.end()), false) <= 0) return false;
+    const std::vector<unsigned char> back = host.GetChunk(false);
+    return std::string(back.begin(), back.end()).find("SongActive=\"true\"") != std::string::npos;
+}
 
 void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
 {
@@ -46,8 +77,9 @@ void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
     }
     constexpr int kBlocks = 100000;
     std::vector<double> micros(kBlocks);
-    if (midi == Midi::kWholeInstrument)
-        host.TimeInfo().flags |= kVstTransportPlaying;
+    if (midi == Midi::kWholeInstrumentSong && !EnterSongMode(host)) return state.SkipWithError("no song mode");
+    const bool whole = midi == Midi::kWholeInstrument || midi == Midi::kWholeInstrumentSong;
+    if (whole) host.TimeInfo().flags |= kVstTransportPlaying;
     const auto fill = [&] {
         if (midi == Midi::kNone) return;
         host.ClearEvents();
@@ -124,5 +156,11 @@ void BM_WholeInstrument256(benchmark::State& state)
     RunBlocks(state, 256, Midi::kWholeInstrument);
 }
 BENCHMARK(BM_WholeInstrument256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_WholeInstrumentSong256(benchmark::State& state)
+{
+    RunBlocks(state, 256, Midi::kWholeInstrumentSong);
+}
+BENCHMARK(BM_WholeInstrumentSong256)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -267,7 +267,11 @@ TEST_F(ExportTest, LengthsAndLoopFilesFollowPatternEngineSongLoopAndTail)
             Pattern(e.index, e.steps, e.resolution, e.num, e.den);
             State(e.index).SetPatternPower(e.power);
         }
-        m_torva->GetSongEditorDelegate()->SetStandInSongLengthQN(c.songQN);
+        // The song: one part on track 0 as long as the case asks.
+        m_torva->GetSongEditorDelegate()->Reset();
+        if (c.songQN > 0.0)
+            m_torva->PostMessageToSynthImmediate(MessageType::e_songAddPart, 0, -1, -1, 0, -1, -1, 0.0, c.songQN, 0.0);
+        ASSERT_DOUBLE_EQ(m_torva->GetSongEditorDelegate()->GetSongLengthQN(), std::max(c.songQN, 0.0));
         const std::string name = "case" + std::to_string(n++);
         ExportJob job;
         ASSERT_TRUE(Mixdown(job, name + ".wav", c.chosen, c.songQN >= 0));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <string>
 #include <thread>
@@ -306,7 +307,7 @@ TEST_F(KeyCommands, TogglesSendTheNegationOfTheLiveState)
         {28, 20, [](TimeInfo& t, SongSequencer&, bool on) { t.SetRecording(on); }},
         {30, 24, [](TimeInfo& t, SongSequencer&, bool on) { t.SetMetronomeOn(on); }},
         {31, 25, [](TimeInfo& t, SongSequencer&, bool on) { t.SetQuantizeOn(on); }},
-        {32, 279, [](TimeInfo&, SongSequencer& s, bool on) { s.SetActive(on, false); }},
+        {32, 279, [](TimeInfo&, SongSequencer& s, bool on) { s.SetActive(on); }},
     };
     for (const Toggle& toggle : toggles)
     {
@@ -317,7 +318,9 @@ TEST_F(KeyCommands, TogglesSendTheNegationOfTheLiveState)
             // Two presses before the audio side acts both send the same value.
             Accelerator().AcceleratorTriggered(toggle.command);
             Accelerator().AcceleratorTriggered(toggle.command);
-            const std::vector<Posted> posted = Take();
+            std::vector<Posted> posted = Take();
+            // Song mode's own notices to the editor are not the command's.
+            std::erase_if(posted, [](const Posted& p) { return !p.toSynth; });
             ASSERT_EQ(posted.size(), 2u);
             for (const Posted& p : posted)
             {
@@ -396,7 +399,10 @@ TEST_F(KeyCommands, TogglesReadTheFlagsWhileTheAudioSideWritesThem)
             time.SetRecording(!on);
             time.SetMetronomeOn(on);
             time.SetQuantizeOn(!on);
-            song.SetActive(on, false);
+            song.SetActive(on);
+            // Song mode posts notices of its own: slowly enough that the
+            // editor queue's pool keeps room for the commands.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     int posted = 0;
@@ -406,6 +412,7 @@ TEST_F(KeyCommands, TogglesReadTheFlagsWhileTheAudioSideWritesThem)
             Accelerator().AcceleratorTriggered(command);
         for (const Posted& p : Take())
         {
+            if (!p.toSynth) continue; // song mode's notices
             EXPECT_EQ(p.values.size(), p.type == 279 ? 2u : 1u);
             ++posted;
         }

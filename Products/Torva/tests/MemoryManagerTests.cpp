@@ -209,7 +209,9 @@ TEST_F(MemoryRoad, SongTracksComeBackClearedAndPatternTracksAreReleased)
 {
     VObjectRef<SongTrack> song = manager->PullSongTrack();
     const SongTrack* address = song.get();
-    for (int i = 0; i < 3; ++i) song->AddPart({i * 4.0, 4.0, i});
+    std::vector<SongPart> parts(3);
+    for (int i = 0; i < 3; ++i) parts[i].Init(static_cast<uint32_t>(i), i * 4.0, 4.0, 0.0);
+    song->CopyPartsFrom(parts);
     delegate->ReturnObjectToPool(song);
     EXPECT_FALSE(song);
     EditorTick();

@@ -300,18 +300,18 @@ TEST_F(AudioBlock, TheBarStartMovesBackByWholeBarsAndCountsTheSamplesToTheNextBa
 
 TEST_F(AudioBlock, AJumpOfThePositionIsSeenByTheSequencersAtTheBlockStart)
 {
-    auto& song = m_torva->GetSongEditorDelegate()->Calls();
+    // The song sequencer tells its editor when the position jumped.
     HostTime().flags |= kVstTransportPlaying;
     HostTime().ppqPos = 0.0;
     Block(64);
     Block(64); // running
-    song.Clear();
+    TakeNotices();
     HostTime().ppqPos = 64.0 * 2.0 / 44100.0; // where the host would be next
     Block(64);
-    EXPECT_EQ(song.CountOf(SongSequencer::kStartOfBlockAfterJump), 0);
+    EXPECT_EQ(TakeNotices().CountOf(MT::e_songStateChanged), 0);
     HostTime().ppqPos = 16.0;
     Block(64);
-    EXPECT_EQ(song.CountOf(SongSequencer::kStartOfBlockAfterJump), 1);
+    EXPECT_EQ(TakeNotices().CountOf(MT::e_songStateChanged), 1);
     EXPECT_NEAR(m_torva->GetTimeInfo()->GetExpectedNextPosition(), 16.0 + 64.0 * 2.0 / 44100.0, 1e-12);
 }
 
@@ -344,7 +344,6 @@ TEST_F(AudioBlock, HostStartAndStopEdgesDriveTheTransportAndAStartWhilePlayingRe
     for (int e = 0; e < 8; ++e) State(e).SetPatternPower(e == 1 || e == 4);
     State(4).SetCurrentStep(5);
     State(4).SetCurrentStep(3, 12);
-    auto& song = m_torva->GetSongEditorDelegate()->Calls();
 
     HostTime().flags |= kVstTransportPlaying;
     HostTime().ppqPos = 2.0;
@@ -362,7 +361,7 @@ TEST_F(AudioBlock, HostStartAndStopEdgesDriveTheTransportAndAStartWhilePlayingRe
     const MessageRecord& started = TakeNotices();
     ASSERT_NE(started.Find(MT::e_updatePlayButtonState), nullptr);
     EXPECT_EQ(started.Find(MT::e_updatePlayButtonState)->value[0], 1.0);
-    EXPECT_EQ(song.CountOf(SongSequencer::kTransportChange), 1);
+    EXPECT_EQ(started.CountOf(MT::e_songStartNewRetroRecord), 1) << "the song sequencer saw the start";
 
     // Playing on: nothing starts again until the host starts again.
     Block(64);
@@ -432,7 +431,7 @@ TEST_F(AudioBlock, WithNoHostTimeThePositionRunsAtTheOwnTempoAndStartsFromZero)
     // A song in charge keeps its position.
     time.SetStartRequested(true);
     Block(0);
-    m_torva->GetSongEditorDelegate()->SetActive(true, false);
+    m_torva->GetSongEditorDelegate()->SetActive(true);
     time.SetSongPosition(9.0);
     time.SetStartRequested(true);
     Block(0);
@@ -570,7 +569,8 @@ TEST_F(AudioBlock, ExportSavesAndPutsBackRuntimeStateMixAndTimeExactly)
         time.SetMetronomeOn(true);
         time.SetTempo(97.0);
         m_torva->GetMetronome().SetMuteStatus(false);
-        m_torva->GetSongEditorDelegate()->SetActive(true, false);
+        m_torva->GetSongEditorDelegate()->SetActive(true);
+        State(2).SetNeedsResync(false); // song mode asked for it; the export must put back what stands
         State(2).SetCurrentStep(9);
         State(2).SetCurrentPattern(5);
         State(2).SetPatternPower(true);

@@ -38,6 +38,7 @@ enum class Group
     kPattern,
     kDeallocation,
     kAudioFileAllocation,
+    kSong,
 };
 
 class RoadTorva : public Torva
@@ -111,6 +112,7 @@ public:
     ROAD_DOUBLE(HandlePatternMessage, Group::kPattern)
     ROAD_DOUBLE(HandleDeallocationMessage, Group::kDeallocation)
     ROAD_DOUBLE(HandleAudioFileAllocationMessage, Group::kAudioFileAllocation)
+    ROAD_DOUBLE(HandleSongMessage, Group::kSong)
 #undef ROAD_DOUBLE
 
     void HandleMessage(VMessaging::Message* message) noexcept override

@@ -215,12 +215,12 @@ const Expected kExpected[] = {
     {234, 234, Where::kInline, Group::kNone, true},
     {235, 260, Where::kSampler, Group::kNone, false},
     {261, 277, Where::kScene, Group::kNone, false},
-    {278, 293, Where::kSong, Group::kNone, false},
+    {278, 293, Where::kSong, Group::kSong, false},
     {295, 295, Where::kInline, Group::kNone, false},
     {299, 299, Where::kInline, Group::kNone, false},
-    {408, 408, Where::kSong, Group::kNone, false},
-    {421, 422, Where::kSong, Group::kNone, false},
-    {423, 423, Where::kSong, Group::kNone, true},
+    {408, 408, Where::kSong, Group::kSong, false},
+    {421, 422, Where::kSong, Group::kSong, false},
+    {423, 423, Where::kSong, Group::kSong, true},
     {413, 413, Where::kInline, Group::kNone, false},
 };
 
@@ -238,7 +238,6 @@ class MessageRouting : public MessageRoadTest
 TEST_F(MessageRouting, EveryTypeReachesItsHandlerThroughThePortAndMarksOnlyEdits)
 {
     m_torva->UseDoubles(true);
-    m_torva->GetSongEditorDelegate()->Calls().Clear();
     m_torva->SetNeedsSave(false);
     Take();
     for (uint32_t type = 0; type < 516; ++type) ASSERT_TRUE(Send(type, {}));
@@ -257,11 +256,6 @@ TEST_F(MessageRouting, EveryTypeReachesItsHandlerThroughThePortAndMarksOnlyEdits
         ASSERT_TRUE(type == MT::e_stopPreview || type == MT::e_updateEngineMuteSoloState) << kNames[type];
         ++followUps[type];
     }
-    auto forwarded = [](auto& calls, int kind, uint32_t type) {
-        int n = 0;
-        for (int i = 0; i < calls.Kept(); ++i) n += calls.At(i).kind == kind && calls.At(i).a == type ? 1 : 0;
-        return n;
-    };
     for (uint32_t type = 0; type < 516; ++type)
     {
         SCOPED_TRACE(kNames[type]);
@@ -271,15 +265,12 @@ TEST_F(MessageRouting, EveryTypeReachesItsHandlerThroughThePortAndMarksOnlyEdits
         EXPECT_EQ(reached.group, expected.group);
         EXPECT_EQ(reached.modified, expected.modified);
         EXPECT_TRUE(reached.offered) << "every type-routed message meets the host-automation check";
-        EXPECT_EQ(forwarded(m_torva->GetSongEditorDelegate()->Calls(), SongSequencer::kMessage, type),
-                  expected.where == Where::kSong ? 1 + followUps[type] : 0);
     }
 }
 
 TEST_F(MessageRouting, ThreeClassesGoByClassBeforeTypeAndSkipTheHostCheck)
 {
     m_torva->UseDoubles(true);
-    m_torva->GetSongEditorDelegate()->Calls().Clear();
     // A transport type inside each class: the class decides.
     ASSERT_TRUE(Post<AudioFileAllocationMessage>(MT::e_setTempo, {}, {90.0}));
     ASSERT_TRUE(Post<StepRecordMessage>(MT::e_setTempo, {}, {90.0}));
@@ -299,7 +290,7 @@ TEST_F(MessageRouting, ThreeClassesGoByClassBeforeTypeAndSkipTheHostCheck)
         bool modified;
         bool offered;
     } rows[] = {{Group::kAudioFileAllocation, true, false}, {Group::kRecording, true, false},
-                {Group::kNone, true, false},                {Group::kNone, false, true},
+                {Group::kSong, true, false},                {Group::kNone, false, true},
                 {Group::kEffect, true, true},               {Group::kModulation, true, true}};
     for (int i = 0; i < 6; ++i)
     {
@@ -308,7 +299,6 @@ TEST_F(MessageRouting, ThreeClassesGoByClassBeforeTypeAndSkipTheHostCheck)
         EXPECT_EQ(m_torva->ReachedAt(i).modified, rows[i].modified);
         EXPECT_EQ(m_torva->ReachedAt(i).offered, rows[i].offered);
     }
-    EXPECT_EQ(m_torva->GetSongEditorDelegate()->Calls().CountOf(SongSequencer::kReplaceSong), 1);
     const MessageRecord& notices = Take().notices;
     ASSERT_NE(notices.Find(MT::e_sceneStateChanged), nullptr) << "the scene update reached the scenes";
     EXPECT_EQ(notices.Find(MT::e_sceneStateChanged)->value[0], 0.0);
@@ -332,13 +322,10 @@ TEST_F(MessageRouting, InlineTypesActAsTheirRowsSay)
     EXPECT_EQ(Apply(MT::e_setMacroValue, {4}, 0.3f).notices.Count(), 0) << "macro 4 does not exist";
 
     // Bypass: a track when true, track 8 (none) when false, for the song and the scenes alike.
-    auto& song = m_torva->GetSongEditorDelegate()->Calls();
     for (const auto& [on, track] : {std::pair{true, 3}, std::pair{false, 8}})
     {
-        song.Clear();
         Apply(MT::e_bypassTrack, {3}, on);
-        ASSERT_EQ(song.CountOf(SongSequencer::kBypassTrack), 1);
-        EXPECT_EQ(song.At(song.Kept() - 1).a, track);
+        EXPECT_EQ(m_torva->GetSongEditorDelegate()->GetBypassTrack(), static_cast<unsigned>(track));
         EXPECT_EQ(m_torva->GetSceneManager().GetBypassTrack(), static_cast<unsigned>(track));
     }
 

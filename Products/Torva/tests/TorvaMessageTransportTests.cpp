@@ -10,6 +10,7 @@
 #include "TorvaVoice.h"
 #include "VoiceManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -168,13 +169,13 @@ TEST_F(TransportMessages, PlayStopRecordAndPanicAsTheEditorAsks)
     EXPECT_EQ(Types(panic), (std::vector<uint32_t>{MT::e_updatePlayButtonState, MT::e_updateRecordButtonState}));
 
     // With the song active, record arms and disarms it.
-    m_torva->GetSongEditorDelegate()->SetActive(true, false);
-    auto& song = m_torva->GetSongEditorDelegate()->Calls();
-    song.Clear();
-    Apply(MT::e_toggleRecord, {}, true);
+    SongSequencer& song = *m_torva->GetSongEditorDelegate();
     Apply(MT::e_toggleRecord, {}, false);
-    EXPECT_EQ(song.CountOf(SongSequencer::kArmRecording), 1);
-    EXPECT_EQ(song.CountOf(SongSequencer::kDisarmRecording), 1);
+    song.SetActive(true);
+    Apply(MT::e_toggleRecord, {}, true);
+    EXPECT_EQ(song.GetRecordState(), SongSequencer::kRecordArmed) << "armed while the transport stands";
+    Apply(MT::e_toggleRecord, {}, false);
+    EXPECT_EQ(song.GetRecordState(), SongSequencer::kRecordOff);
 }
 
 TEST_F(TransportMessages, X0xPadsCycleTheCurrentTracksStepsWithinTheStepCount)
@@ -276,12 +277,13 @@ TEST_F(TransportMessages, SetCurrentTimeJumpsOnlyWhenThePositionChanges)
 
     // With the song active and recording while stopped: the song resyncs and stops recording.
     SongSequencer& song = *m_torva->GetSongEditorDelegate();
-    song.SetActive(true, false);
-    song.SetStandInRecordState(2);
-    song.Calls().Clear();
+    song.SetActive(true);
+    song.StartRecording();
+    ASSERT_EQ(song.GetRecordState(), SongSequencer::kRecording);
+    for (int e = 0; e < 8; ++e) State(e).SetGateEnabled(true);
     Apply(MT::e_setCurrentTime, {}, 4.0);
-    EXPECT_EQ(song.Calls().CountOf(SongSequencer::kResync), 1);
-    EXPECT_EQ(song.Calls().CountOf(SongSequencer::kStopRecording), 1);
+    for (int e = 0; e < 8; ++e) EXPECT_FALSE(State(e).IsGateEnabled()) << "resynced: every gate closed";
+    EXPECT_EQ(song.GetRecordState(), SongSequencer::kRecordOff);
 }
 
 TEST_F(TransportMessages, ReturnToZeroGoesToTheLoopStartFirst)
@@ -292,7 +294,7 @@ TEST_F(TransportMessages, ReturnToZeroGoesToTheLoopStartFirst)
     Apply(MT::e_returnToZero, {});
     EXPECT_EQ(Time().GetSongPosition(), 20.0) << "nothing while the song is inactive";
 
-    song.SetActive(true, false);
+    song.SetActive(true);
     const struct
     {
         bool loop;
@@ -306,7 +308,10 @@ TEST_F(TransportMessages, ReturnToZeroGoesToTheLoopStartFirst)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.position);
-        song.SetStandInLoop(row.loop, 8.0);
+        song.SetInternalLoopRange(8.0, 16.0, false);
+        song.SetInternalLoopActive(row.loop);
+        Drain(); // switching the loop off may move the playhead
+        song.SetLastStopTimeQN(row.position); // where a stop would have left it
         Time().SetPlaying(row.playing);
         Time().SetSongPosition(row.position);
         Time().SetSubBlockPosition(row.position);
@@ -350,8 +355,9 @@ TEST_F(TransportMessages, APlaybackChangeStartsWithPrerollOrWaitsOrStops)
         Time().SetPrerollOnlyWhenRecording(r.onlyOnRecord);
         Time().SetRecording(r.recording);
         Time().SetRecordingWaitsForMIDI(r.waits);
-        m_torva->GetSongEditorDelegate()->SetActive(r.song, false);
+        m_torva->GetSongEditorDelegate()->SetActive(r.song);
         m_torva->GetSongEditorDelegate()->SetLastStopTimeQN(6.0);
+        Take(); // song mode's own notices
         State(3).SetIndexOfRecordingStep(9);
         Time().SetSongPosition(2.0);
         m_torva->HandlePlaybackChange(true);
@@ -391,13 +397,20 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
     Apply(MT::e_bindToMIDICC, {}, 1, 20, binding.get());
     ASSERT_EQ(m_torva->GetBindingMap()->GetAllCCBindingsFor(1, 20).size(), 1u);
     m_torva->SetNeedsSave(true);
-    auto& song = m_torva->GetSongEditorDelegate()->Calls();
-    song.Clear();
+    m_torva->GetSongEditorDelegate()->SetEditorPixelsPerQN(40.0);
 
     const RoadRecorder& taken = Apply(MT::e_resetTorva, {});
-    EXPECT_EQ(Types(taken),
+    // The song's reset comes first: its state and its eight emptied tracks; then the scenes'.
+    std::vector<uint32_t> types = Types(taken);
+    ASSERT_GE(types.size(), 9u);
+    EXPECT_EQ(types[0], MT::e_songStateChanged);
+    EXPECT_EQ(std::count(types.begin(), types.begin() + 9, MT::e_songTrackChanged), 8);
+    EXPECT_EQ(m_torva->GetSongEditorDelegate()->GetEditorPixelsPerQN(), 16.0);
+    types.erase(types.begin(), types.begin() + 9);
+    EXPECT_EQ(types,
               (std::vector<uint32_t>{MT::e_sceneStatesChanged, MT::e_scenesLoaded, MT::e_updateMetronomeLevel,
-                                     MT::e_updatePresetLoaded, MT::e_updateAll, MT::e_updateMetronomeButtonState, MT::e_updateMetronomeLevel,
+                                     MT::e_updatePresetLoaded, MT::e_updateAll, MT::e_updateMetronomeButtonState,
+                                     MT::e_updateMetronomeLevel,
                                      MT::e_updateQuantizeButtonState, MT::e_updateMasterGain,
                                      MT::e_updatePlayButtonState, MT::e_updateRecordButtonState,
                                      MT::e_updateSetTempo, MT::e_updateBindingChanged}));
@@ -412,10 +425,9 @@ TEST_F(TransportMessages, TheWholeResetClearsTheInstanceAndLeavesNothingToSave)
     EXPECT_FALSE(State(2).IsTrackAutomationVisible(5));
     EXPECT_FLOAT_EQ(m_torva->GetMetronome().GetGain(), Convertor::kConvertorGainBase);
     EXPECT_TRUE(m_torva->GetMetronome().IsMuted());
-    EXPECT_EQ(song.CountOf(SongSequencer::kReset), 1);
     EXPECT_FALSE(m_torva->GetSceneManager().GetScene(5).IsUsed());
     EXPECT_TRUE(m_torva->GetBindingMap()->GetAllCCBindingsFor(1, 20).empty()) << "the bindings are cleared";
-    EXPECT_FLOAT_EQ(taken.notices.At(8).value[0], Convertor::kConvertorGainBase);
+    EXPECT_FLOAT_EQ(taken.notices.At(9 + 8).value[0], Convertor::kConvertorGainBase);
 }
 
 } // namespace

@@ -30,6 +30,8 @@ public:
     void SetUp() override
     {
         MessageRoadTest::SetUp();
+        // What the song recorder hears is recorded, not acted on.
+        m_torva->UseDoubleFor(Group::kSong);
         for (int e = 0; e < 8; ++e) HoldNotes(e, kTrack);
         FreshPattern(0, 0);
         NewBlock();
@@ -95,10 +97,9 @@ public:
     std::vector<uint32_t> SongHeard()
     {
         std::vector<uint32_t> types;
-        auto& calls = Song().Calls();
-        for (int i = 0; i < calls.Kept(); ++i)
-            if (calls.At(i).kind == SongSequencer::kMessage) types.push_back(static_cast<uint32_t>(calls.At(i).a));
-        calls.Clear();
+        for (int i = 0; i < m_torva->ReachedCount(); ++i)
+            if (m_torva->ReachedAt(i).group == Group::kSong) types.push_back(m_torva->ReachedAt(i).type);
+        m_torva->ClearReached();
         return types;
     }
     const SeenMessage* Notice(const RoadRecorder& taken, uint32_t type) { return taken.notices.Find(type); }
@@ -633,7 +634,7 @@ TEST_F(PatternMessages, StartByModeRestartsTheStepsOrKeepsThePlaceAndAPhaseResyn
         EXPECT_EQ(SongHeard().size(), c.heard ? 1u : 0u);
         // With a phase the song places the pattern; no resync on top.
         Apply(MT::e_startPattern, {0, -1, -1, 0}, true, 1.5);
-        EXPECT_DOUBLE_EQ(State(0).GetPhaseResync(), 1.5);
+        EXPECT_DOUBLE_EQ(State(0).GetPhaseResync(), Song().ConvertPartPhaseToLastPlayPosition(0, 0, 1.5));
         EXPECT_FALSE(State(0).NeedsResync());
     }
 }

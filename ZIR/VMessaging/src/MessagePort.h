@@ -244,7 +244,7 @@ public:
     // Editor thread. An editor handler may throw; the audio side never does.
     void ProcessEditorMessages()
     {
-        Drain(editorQueue.ring, editorHandlers, logEditorMessages.load(std::memory_order_relaxed));
+        Drain(editorQueue.ring, editorHandlers, logEditorMessages.load(std::memory_order_relaxed), &Always, true);
         for (const auto& [cls, handler] : pendingEditorHandlerRemovals)
             if (HandlerList* list = editorHandlers.Find(cls)) std::erase(*list, handler);
         pendingEditorHandlerRemovals.clear();
@@ -269,6 +269,7 @@ public:
             if (HandlerList* list = editorHandlers.Find(message->Class()))
                 for (size_t i = 0; i < list->size(); ++i)
                     if ((*list)[i] == target) target->HandleMessage(message.get());
+            DropObjects(*message);
             Recycle(message);
         }
     }
@@ -352,8 +353,19 @@ private:
 
     static bool Always() noexcept { return true; }
 
+    // An object a notice carried and no editor handler took is released
+    // here, on the editor thread: back in the pool it would be freed by
+    // whoever takes the message next, the audio thread too.
+    static void DropObjects(Message& message) noexcept
+    {
+        for (unsigned long i = 0; i < message.GetNumberOfMessageValues(); ++i)
+            if (message.GetMessageValue(i).GetValueType() == VFoundation::SValue::kValueObject)
+                message.GetMessageValue(i).SetValueToBool(false);
+    }
+
     template <class KeepGoing = decltype(&Always)>
-    void Drain(MessageRing& queue, HandlerMap& handlers, bool log, const KeepGoing& keepGoing = &Always)
+    void Drain(MessageRing& queue, HandlerMap& handlers, bool log, const KeepGoing& keepGoing = &Always,
+               bool dropObjects = false)
     {
         VObjectRef<Message> message;
         while (keepGoing() && queue.PopObject(message))
@@ -364,6 +376,7 @@ private:
                     if (handler) handler->HandleMessage(message.get());
                 if (log) logger.LogMessage(message.get());
             }
+            if (dropObjects) DropObjects(*message);
             Recycle(message);
         }
     }

@@ -1,6 +1,7 @@
 #include "MessagePort.h"
 #include "MessageTestTable.h"
 #include "ScopedRealtimeCheck.h"
+#include "VString.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,30 @@ TEST(MessagePort, EditorPostsWaitForEditorMessaging)
     port.ProcessEditorMessages();
     EXPECT_EQ(editor.calls, 1);
     EXPECT_EQ(editor.lastType, 7u);
+}
+
+// An object a notice carries that no editor handler takes is released by the
+// editor's drain: the pooled message must not keep it for whoever, the audio
+// thread too, takes that message next and so frees it.
+TEST(MessagePort, TheEditorDrainReleasesObjectsNoHandlerTook)
+{
+    Port port(4);
+    port.editorMessagingEnabled = true;
+    CountingHandler editor;
+    port.RegisterHandler(MainMessage::TheClass(), &editor, port.EditorHandlers());
+    for (bool flush : {false, true})
+    {
+        SCOPED_TRACE(flush);
+        VFoundation::VObjectRef<VFoundation::VString> carried = VFoundation::MakeRef<VFoundation::VString>("copy");
+        EXPECT_TRUE(port.PostMessageToEditor(9, {0}, {VValue(carried.get())}));
+        EXPECT_EQ(carried->RetainCount(), 2);
+        if (flush)
+            port.FlushEditorMessagesToSpecificHandler(&editor);
+        else
+            port.ProcessEditorMessages();
+        EXPECT_EQ(carried->RetainCount(), 1) << "only ours is left";
+    }
+    EXPECT_EQ(editor.calls, 2);
 }
 
 TEST(MessagePort, HandlersByExactClassAndDeferredRemoval)

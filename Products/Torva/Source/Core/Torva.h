@@ -331,6 +331,8 @@ public:
     virtual void HandleMasterMessage(VMessaging::Message* message) noexcept;
     virtual void HandlePatternMessage(VMessaging::Message* message) noexcept;
     virtual void HandlePatternEditingMessage(VMessaging::Message* message) noexcept;
+    // The song's range, its notices and the song replacement, to the song sequencer.
+    virtual void HandleSongMessage(VMessaging::Message* message) noexcept;
     virtual void HandleDeallocationMessage(VMessaging::Message* message) noexcept;
     virtual void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept;
     virtual void SelectPatternForEngine(unsigned engine, unsigned pattern, bool songTriggered) noexcept;

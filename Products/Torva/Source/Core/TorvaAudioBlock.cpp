@@ -799,10 +799,19 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
         Engine* engine = m_engines[e].get();
         if (!engine) continue;
         if (!m_exportSaved[e]) m_exportSaved[e] = VFoundation::MakeRef<EngineState>();
-        EngineState& live = engine->GetEngineState();
-        m_exportSaved[e]->CopyFrom(live);
+        m_exportSaved[e]->CopyFrom(engine->GetEngineState());
         m_exportMutes[e] = engine->IsMuted();
         m_exportSolos[e] = engine->IsSoloed();
+    }
+    // Song mode before the engines are set up: switching it opens or closes
+    // gates, which the export's own choice of engines then overrides.
+    m_exportSongActive = m_songSequencer.IsActive();
+    m_songSequencer.SetActive(songMode);
+    for (int e = 0; e < kNumEngines; ++e)
+    {
+        Engine* engine = m_engines[e].get();
+        if (!engine || !m_exportSaved[e]) continue;
+        EngineState& live = engine->GetEngineState();
         live.Initialize();
         live.SetCurrentPattern(m_exportSaved[e]->GetCurrentPattern());
         live.SetPatternPower(m_exportSaved[e]->IsPatternPowerOn());
@@ -820,13 +829,11 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
     }
     RecalculateMixerEffectiveMuteStatus();
     m_exportTimeInfo.CopyFrom(m_timeInfo);
-    m_exportSongActive = m_songSequencer.IsActive();
     m_timeInfo.SetPlaying(true);
     m_timeInfo.SetTransportChanged(true);
     m_timeInfo.SetSongPosition(0.0);
     m_timeInfo.SetMetronomeOn(false);
     m_metronome.SetMuteStatus(true);
-    m_songSequencer.SetActive(songMode, false);
     for (const auto& modulator : m_modulators)
         if (modulator) modulator->TransportStarted(0.0, static_cast<float>(m_timeInfo.GetTempo()), *this);
     SetSourceValue(kTransportSource, 1.0f);
@@ -834,6 +841,8 @@ void Torva::PreExportSaveState(bool songMode, int chosen)
 
 void Torva::PostExportRestoreState()
 {
+    // Before the engine states come back, so they come back exactly.
+    m_songSequencer.SetActive(m_exportSongActive);
     for (int e = 0; e < kNumEngines; ++e)
     {
         Engine* engine = m_engines[e].get();
@@ -845,6 +854,5 @@ void Torva::PostExportRestoreState()
     RecalculateMixerEffectiveMuteStatus();
     m_timeInfo.CopyFrom(m_exportTimeInfo);
     m_metronome.SetMuteStatus(!m_timeInfo.IsMetronomeOn());
-    m_songSequencer.SetActive(m_exportSongActive, false);
     SetSourceValue(kTransportSource, 0.0f);
 }

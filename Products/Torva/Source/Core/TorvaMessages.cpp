@@ -150,7 +150,7 @@ bool Torva::RoutedByClass(Message* message) noexcept
     if (message->IsKindOfClass(ReplaceSongMessage::TheClass()))
     {
         SetNeedsSave(true);
-        m_songSequencer.HandleReplaceSongMessage(message);
+        HandleSongMessage(message);
         return true;
     }
     return false;
@@ -196,7 +196,7 @@ void Torva::HandleMessage(Message* message) noexcept
     {
         // Track 8 is no track: nothing bypassed.
         const int track = message->GetMessageValue(0).ValueAsBool() ? message->GetMessageIndex(0) : 8;
-        m_songSequencer.SetBypassTrack(track);
+        m_songSequencer.SetBypassTrack(static_cast<unsigned>(track));
         m_sceneManager.SetBypassTrack(track);
         break;
     }
@@ -221,13 +221,21 @@ void Torva::HandleMessage(Message* message) noexcept
         if (m_sampler) m_sampler->HandleMessage(message);
         break;
     case Route::kScene: m_sceneManager.HandleMessage(message); break;
-    case Route::kSong: m_songSequencer.HandleMessage(message); break;
+    case Route::kSong: HandleSongMessage(message); break;
     case Route::kControlSurface: PostNoticeToEditor(MT::e_controlSurfaceReattach, {}, {}); break;
     // Every message posted before the checkpoint has been applied.
     case Route::kUndoCheckpoint: PostNoticeToEditor(MT::e_undoRedoComplete, {}, {}); break;
     case Route::kEffectiveMuteAndSolo: RecalculateMixerEffectiveMuteStatus(); break;
     }
     HandleHostAutomationMessage(message);
+}
+
+void Torva::HandleSongMessage(Message* message) noexcept
+{
+    if (message->IsKindOfClass(ReplaceSongMessage::TheClass()))
+        m_songSequencer.HandleReplaceSongMessage(message);
+    else
+        m_songSequencer.HandleMessage(message);
 }
 
 void Torva::GetMIDISelectionFollowing(bool& pads, bool& engines) const noexcept

@@ -239,7 +239,7 @@ void Torva::SerializeToData(SerializationNode& node)
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, store);
     if (m_bindingMap) StandInChild(node, "BindingMap", "Bindings");
     node.SerializeChild(SString("Scenes"), m_sceneManager, store);
-    StandInChild(node, "SongSequencer", "Song");
+    node.SerializeChild(SString("Song"), m_songSequencer, store);
     node.SerializeChild(SString("TimeInfo"), m_timeInfo, store);
     if (m_sampler) node.SerializeChild(SString("Sampler"), *m_sampler, store);
     node.SerializeChild(SString("Metronome"), m_metronome, store);
@@ -275,6 +275,7 @@ void Torva::SerializeFromData(SerializationNode& node)
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, restore);
     ProcessTransportStopped();
     node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);
+    node.RestoreChildNode(SString("Song"), m_songSequencer);
     node.RestoreChildNode(SString("Metronome"), m_metronome);
     // A state without scenes must not keep the previous kit's.
     if (!node.RestoreChildNode(SString("Scenes"), m_sceneManager)) m_sceneManager.Reset();
