@@ -86,6 +86,7 @@ TEST_F(LayerFileForm, APadOfLayersGoesThroughAnXmlFileWhole)
     VObjectRef<Layer> layer = NewLayer(&delegate, 3), out;
     layer->SetAudioFile(file, true);
     layer->GetStartEndMarkers().Initialize(100, 3500);
+    layer->GetLoopMarkers().Initialize(1000, 3000);
     layer->m_cutMode = Layer::ByGlobalGroup3;
     layer->SetLayerPlaybackMode(Layer::Looping);
     layer->SetLayerSynthesisMode(Layer::VintageSampler);

@@ -100,8 +100,9 @@ TEST_F(LayerObject, AudioFileRegionsAndTheirNormalForm)
     EXPECT_EQ(layer->GetLoopMarkers(), AudioFileMarkers(0, 1000));
     EXPECT_STREQ(layer->GetName().CString(), "Short Hit");
     layer->SetAudioFile(looped, true);
-    EXPECT_EQ(layer->GetLoopMarkers(), AudioFileMarkers(200, 700)) << "the file's own sampler loop";
+    EXPECT_EQ(layer->GetLoopMarkers(), AudioFileMarkers(0, 1000)) << "the file's own markers: all of it";
     EXPECT_STREQ(layer->GetName().CString(), "Looped");
+    layer->GetLoopMarkers().Initialize(200, 700);
     layer->SetAudioFile(short1000, false);
     EXPECT_EQ(layer->GetAudioFilePtr(), short1000.get());
     EXPECT_EQ(layer->GetLoopMarkers(), AudioFileMarkers(200, 700)) << "only the reference changes";

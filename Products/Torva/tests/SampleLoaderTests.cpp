@@ -1,8 +1,7 @@
-// The sample loader: real files made by sox and Python, the files it must
+// The sample reader: real files made by sox and Python, the files it must
 // refuse, and the manager's one object per path, identity look-up and
-// missing-file requests.
+// missing-file requests over it.
 #include "AudioFileManager.h"
-#include "AudioFileMetaData.h"
 #include "Layer.h"
 #include "LayerTestSupport.h"
 #include "MessageType.h"
@@ -39,6 +38,13 @@ class SampleLoader : public LayerTest::AudioTest
 {
 };
 
+SoundFileReader::Result Read(const std::string& path)
+{
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> abort{false};
+    return SoundFileReader::ReadChunked(SString(path), SoundFileReader::kDefaultMaximumBytes, progress, abort);
+}
+
 } // namespace
 
 TEST_F(SampleLoader, ReadsWhatSoxAndPythonWrite)
@@ -57,26 +63,22 @@ TEST_F(SampleLoader, ReadsWhatSoxAndPythonWrite)
     };
     for (const Case& c : cases)
     {
-        const SoundFileReader::Result read = SoundFileReader::Read(SString(c.path), SoundFileReader::kDefaultMaximumBytes);
+        const SoundFileReader::Result read = Read(c.path);
         ASSERT_TRUE(read.sound) << c.path << ": " << read.error;
         EXPECT_TRUE(read.error.empty());
         EXPECT_EQ(read.sound->GetLengthInSampleFrames(), c.frames) << c.path;
         EXPECT_EQ(read.sound->GetChannelCount(), c.channels) << c.path;
         EXPECT_EQ(read.sound->GetSampleRate(), c.rate) << c.path;
-        EXPECT_FALSE(read.hasLoop) << c.path;
-        // The sine is really there: not a buffer of silence.
-        const float* samples = read.sound->GetAudioBuffer()->ChanDataAsFloat32s(0);
-        float peak = 0.0f;
-        for (unsigned i = 0; i < c.frames; ++i) peak = std::max(peak, std::fabs(samples[i]));
-        EXPECT_GT(peak, 0.5f) << c.path;
+        EXPECT_FALSE(read.sound->GetAudioBuffer()->IsInterleaved()) << "one block per channel";
+        // The sine is really there in every channel: not a buffer of silence.
+        for (unsigned channel = 0; channel < c.channels; ++channel)
+        {
+            const float* samples = read.sound->GetAudioBuffer()->ChanDataAsFloat32s(channel);
+            float peak = 0.0f;
+            for (unsigned i = 0; i < c.frames; ++i) peak = std::max(peak, std::fabs(samples[i]));
+            EXPECT_GT(peak, 0.5f) << c.path << " channel " << channel;
+        }
     }
-
-    const std::string looped = LayerTest::MakeWavWithLoop("looped.wav", 1000, 200, 699);
-    const SoundFileReader::Result read = SoundFileReader::Read(SString(looped), SoundFileReader::kDefaultMaximumBytes);
-    ASSERT_TRUE(read.sound) << read.error;
-    EXPECT_TRUE(read.hasLoop);
-    EXPECT_EQ(read.loopStart, 200u);
-    EXPECT_EQ(read.loopEnd, 700u) << "the file names the last frame of the loop";
 }
 
 TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
@@ -106,41 +108,52 @@ TEST_F(SampleLoader, RefusesWhatItCannotReadWithAClearError)
         std::string path;
         uint64_t limit;
         const char* says;
+        bool byTheReader; // refused by the sound reader, not by a check before it
     } cases[] = {
-        {wav, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
-        {aif, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
-        {wavShort, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
-        {aifShort, SoundFileReader::kDefaultMaximumBytes, "is truncated"},
-        {flac, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file"},
-        {garbage, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file"},
-        {empty, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file"},
-        {folder, SoundFileReader::kDefaultMaximumBytes, "is not a regular file"},
-        {fifo, SoundFileReader::kDefaultMaximumBytes, "is not a regular file"},
-        {"/dev/zero", SoundFileReader::kDefaultMaximumBytes, "is not a regular file"},
-        {TestTools::TempPath("absent.wav"), SoundFileReader::kDefaultMaximumBytes, "Cannot open sample"},
-        {big, 1024, "is larger than the limit of 1024 bytes"},
+        {wav, SoundFileReader::kDefaultMaximumBytes, "is truncated", true},
+        {aif, SoundFileReader::kDefaultMaximumBytes, "is truncated", true},
+        {wavShort, SoundFileReader::kDefaultMaximumBytes, "is truncated", true},
+        {aifShort, SoundFileReader::kDefaultMaximumBytes, "is truncated", true},
+        {flac, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file", true},
+        {garbage, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file", true},
+        {empty, SoundFileReader::kDefaultMaximumBytes, "is not a readable WAV or AIFF file", true},
+        {folder, SoundFileReader::kDefaultMaximumBytes, "is not a regular file", false},
+        {fifo, SoundFileReader::kDefaultMaximumBytes, "is not a regular file", false},
+        {"/dev/zero", SoundFileReader::kDefaultMaximumBytes, "is not a regular file", false},
+        {TestTools::TempPath("absent.wav"), SoundFileReader::kDefaultMaximumBytes, "Cannot open sample", false},
+        {big, 1024, "is larger than the limit of 1024 bytes", false},
     };
     for (const Case& c : cases)
     {
         const auto started = std::chrono::steady_clock::now();
-        const SoundFileReader::Result read = SoundFileReader::Read(SString(c.path), c.limit);
+        std::atomic<float> progress{0.0f};
+        std::atomic<bool> abort{false};
+        const SoundFileReader::Result read = SoundFileReader::ReadChunked(SString(c.path), c.limit, progress, abort);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.path << " must not block";
         EXPECT_FALSE(read.sound) << c.path;
         EXPECT_NE(read.error.find(c.says), std::string::npos) << c.path << ": " << read.error;
         EXPECT_NE(read.error.find(c.path), std::string::npos) << "the error names the file";
+        EXPECT_EQ(read.unreadable, c.byTheReader) << c.path;
     }
 
-    // Through the manager: empty, the reason given, one "Error:" line.
+    // Through the manager: the sound reader's refusal in the manager's own
+    // words, the reason in the trace; the checks before it say what they found.
     AudioFileManager manager;
     std::string error;
     TorvaTest::StderrCapture capture;
-    EXPECT_FALSE(manager.LoadSample(SString(wav), false, false, error));
+    EXPECT_FALSE(manager.LoadSample(SString(wav), true, false, error));
     const std::string traced = capture.Finish();
-    EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
+    EXPECT_EQ(error, AudioFileManager::kVSoundFailedText);
+    EXPECT_EQ(manager.GetLastError().StdString(), AudioFileManager::kVSoundFailedText);
+    EXPECT_NE(traced.find("LoadViaVSound, Failed because the VSound failed to initialize\n"), std::string::npos)
+        << traced;
     EXPECT_NE(traced.find("Error: Sample \"" + wav + "\" is truncated"), std::string::npos) << traced;
     manager.SetMaximumFileSize(1024);
-    EXPECT_FALSE(manager.LoadSample(SString(big), false, false, error));
+    EXPECT_FALSE(manager.LoadSample(SString(big), true, false, error));
     EXPECT_NE(error.find("larger than the limit"), std::string::npos) << error;
+    EXPECT_FALSE(manager.LoadSample(SString(fifo), true, false, error));
+    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    EXPECT_EQ(manager.GetNumberOfCachedFiles(), 0u) << "nothing refused enters the cache";
 }
 
 TEST_F(SampleLoader, OneObjectPerPathAndLookUpByIdentity)
@@ -156,11 +169,9 @@ TEST_F(SampleLoader, OneObjectPerPathAndLookUpByIdentity)
     EXPECT_EQ(file->GetLoopMarkers(), AudioFileMarkers(0, 1000)) << "without a sampler loop, the whole file";
     EXPECT_EQ(manager.LoadSample(SString(first), true, false).get(), file.get());
     EXPECT_EQ(manager.GetFileWithIdentity(SString(first)).get(), file.get());
-    EXPECT_EQ(manager.GetFileWithIdentity(SString(first + ".Truncated")).get(), file.get())
-        << "a truncated copy's name leads to its source";
 
-    // Gone from where it was: the loaded one of that identity, and nothing for another name.
-    EXPECT_EQ(manager.GetFileWithIdentity(SString(moved)).get(), file.get());
+    // Another folder is another file: the missing-file search finds it, not the cache.
+    EXPECT_FALSE(manager.GetFileWithIdentity(SString(moved)));
     EXPECT_FALSE(manager.GetFileWithIdentity(SString(TestTools::TempPath("elsewhere/Snare.wav"))));
     // A real file at the path is loaded at once.
     std::filesystem::create_directories(TestTools::TempPath("elsewhere"));
@@ -169,12 +180,6 @@ TEST_F(SampleLoader, OneObjectPerPathAndLookUpByIdentity)
     ASSERT_TRUE(there);
     EXPECT_NE(there.get(), file.get());
     EXPECT_STREQ(there->GetPath().CString(), moved.c_str());
-
-    AudioFile truncatedCopy;
-    truncatedCopy.SetFileName(SString("/loops/Loop.rx2.truncated"));
-    EXPECT_STREQ(truncatedCopy.GetIdentity().CString(), "Loop.rx2");
-    EXPECT_STREQ(truncatedCopy.GetNameOfFile().CString(), "Loop.rx2");
-    EXPECT_FALSE(truncatedCopy.IsTruncatedCopyOfAudioFile(*file));
 
     // Files only the manager holds are dropped.
     there = {};
@@ -223,28 +228,6 @@ TEST_F(SampleLoader, RequestsAndTheSearchNotice)
     manager.ClearAudioFileRequests();
     EXPECT_TRUE(manager.GetAudioFileRequests().empty());
     manager.SetMessagePort(nullptr);
-}
-
-TEST_F(SampleLoader, TempoGuessTakesTheFirstWholeTempoFrom90To180)
-{
-    auto sound = VFoundation::MakeRef<VAudio::VSound>();
-    sound->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 32, 441000, 1, 44100.0f);
-    const VAudio::VAudioBuffer* buffer = sound->GetAudioBuffer().get();
-    struct Case
-    {
-        uint32_t frames;
-        float bpm;
-    } cases[] = {
-        {88200, 120.0f},  // 2 s: 4 beats
-        {117600, 90.0f},  // 2.67 s: 4 beats
-        {22050, 0.0f},    // 0.5 s: 480 .. 3840, none fits
-        {441000, 96.0f},  // 10 s: 24 .. 192; 16 beats
-        {176400, 120.0f}, // 4 s: 8 beats
-        {0, 0.0f},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(AudioFileMetaData::GuessBPMFromAudioBuffer(buffer, AudioFileMarkers(0, c.frames)), c.bpm) << c.frames;
-    EXPECT_EQ(AudioFileMetaData::GuessBPMFromAudioBuffer(nullptr, AudioFileMarkers(0, 88200)), 0.0f);
 }
 
 // Loaders on two job threads and the editor's tick share the manager.

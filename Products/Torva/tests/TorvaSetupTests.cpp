@@ -130,7 +130,7 @@ TEST_F(InitialSetup, MetronomeClicksComeFromTheSettingOrFallBackToDefault)
         EXPECT_EQ(beat->GetName().StdString(), "Beat");
         const std::string folder = c.firstLine ? "Default" : c.setting;
         EXPECT_EQ(bar->GetPath().StdString(), bundle.Metronomes() + "/" + folder + "/Bar.wav");
-        EXPECT_GT(bar->GetSound()->GetLengthInSampleFrames(), 800u);
+        EXPECT_GT(bar->GetNumberOfFrames(), 800u);
         CloseInstrument();
     }
     fs::remove_all(bundle.Metronomes() + "/Default");

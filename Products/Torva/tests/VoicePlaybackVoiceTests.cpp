@@ -462,7 +462,7 @@ TEST_F(VoiceNote, OnlyTheNewestVoiceOfALayerStoresItsPlayPosition)
     EXPECT_EQ(m_owner.m_padPosition.pad, 0);
     EXPECT_EQ(m_owner.m_padPosition.layer, 0);
     EXPECT_DOUBLE_EQ(m_owner.m_padPosition.position, 64.0);
-    EXPECT_EQ(m_owner.m_padPosition.buffer, file->GetSound()->GetAudioBuffer().get());
+    EXPECT_EQ(m_owner.m_padPosition.buffer, file->GetAudioBuffer().get());
     m_voice->NotifyEditorOfVoiceStopped();
     EXPECT_EQ(m_owner.m_padPosition.buffer, nullptr);
     // Another engine is shown: nothing is stored.

@@ -27,6 +27,8 @@ inline constexpr const char kFileExtensionSamplesFolder[] = "samples";
 inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";
+// The name of the sampler's take while it exists only in memory.
+inline constexpr const char kSampleInMemoryFilename[] = "InMemorySamplerFile.sampler";
 // The extra extension of a REX loop's path after its slices were cut.
 inline constexpr const char kFileExtensionTruncated[] = "truncated";
 

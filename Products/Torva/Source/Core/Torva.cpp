@@ -225,7 +225,7 @@ void Torva::SetupManagers()
 {
     m_messagePort = new Port();
     LifecycleTrace::Record("+MessagePort");
-    m_audioFileManager = new AudioFileManager(this);
+    m_audioFileManager = new AudioFileManager(this, this);
     m_audioFileManager->Retain();
     m_memoryManager = new MemoryManager(m_messagePort);
     LifecycleTrace::Record("+MemoryManager");

@@ -207,7 +207,7 @@ public:
     // samples; false for an empty reference or a failed copy.
     bool SaveAudioFile(const VFoundation::VObjectRef<AudioFile>& file);
     bool IsSavingAudioFiles() const { return m_serializeDataState.saveSamples; }
-    bool IsAudioFileBeingUsedByEngines(const VFoundation::VObjectRef<AudioFile>& file) const;
+    bool IsAudioFileBeingUsedByEngines(const VFoundation::VObjectRef<AudioFile>& file) const override;
     const SerializeDataState& GetSerializeDataState() const { return m_serializeDataState; }
 
     // --- the audio block (TorvaAudioBlock.cpp)

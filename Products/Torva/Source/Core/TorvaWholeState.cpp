@@ -237,7 +237,7 @@ void Torva::SerializeToData(SerializationNode& node)
 {
     const ESerializationMode store = ISerializable::kSerializeStore;
     node.SetVersion(kWholeStateVersion);
-    if (m_audioFileManager) StandInChild(node, "AudioFileManager", "FileManager", 2);
+    if (m_audioFileManager) node.AddChildNode(SString("FileManager"), m_audioFileManager);
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, store);
     if (m_bindingMap) StandInChild(node, "BindingMap", "Bindings");
     node.SerializeChild(SString("Scenes"), m_sceneManager, store);
@@ -273,6 +273,7 @@ void Torva::SerializeFromData(SerializationNode& node)
     if (m_audioFileManager) m_audioFileManager->ClearAudioFileRequests();
     ForceClearAllSamples();
 
+    if (m_audioFileManager) node.RestoreChildNode(SString("FileManager"), m_audioFileManager);
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, restore);
     ProcessTransportStopped();
     node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);

@@ -1,41 +1,95 @@
 #include "AudioFile.h"
 
+#include "VAccelerate.h"
+#include "VData.h"
+
 #include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+using VFoundation::SString;
+using VFoundation::VObjectRef;
 
 V_IMPLEMENT_CLASS(AudioFile, VFoundation::VObject)
 
 namespace {
-constexpr size_t kMaxIdentityBytes = 63;
+
+// Minimum and maximum of one channel, whatever its layout.
+void ChannelMinMax(const VAudio::VAudioBuffer& buffer, unsigned channel, float& low, float& high)
+{
+    low = high = 0.0f;
+    const float* samples = buffer.ChanDataAsFloat32s(channel);
+    const unsigned frames = buffer.GetLengthInSampleFrames();
+    if (!samples || frames == 0) return;
+    const unsigned step = buffer.GetSampleInterleaveStepForChan(channel);
+    if (step <= 1)
+    {
+        VFoundation::VAccelerate::MinMax(samples, low, high, frames);
+        return;
+    }
+    low = high = samples[0];
+    for (unsigned i = 1; i < frames; ++i)
+    {
+        low = std::min(low, samples[size_t(i) * step]);
+        high = std::max(high, samples[size_t(i) * step]);
+    }
 }
+
+} // namespace
 
 AudioFile::AudioFile() : VObject(TheClass()) {}
 
 AudioFile::~AudioFile() = default;
 
-void AudioFile::SetFileName(const VFoundation::SString& path)
+uint64_t AudioFile::GetSampleDataSize() const noexcept
+{
+    const VFoundation::VData* data = m_buffer ? m_buffer->GetData() : nullptr;
+    return data ? data->Length() : 0;
+}
+
+void AudioFile::SetFileName(const SString& path)
 {
     m_path = path;
-    const std::string text = path.CString();
+    const std::string text = path.StdString();
     const size_t slash = text.find_last_of('/');
     const std::string component = slash == std::string::npos ? text : text.substr(slash + 1);
     const size_t dot = component.find_last_of('.');
-    std::string name = component;
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    m_name = name;
-    std::string identity = component;
-    if (dot != std::string::npos && ::strcasecmp(component.c_str() + dot + 1, "truncated") == 0) identity.resize(dot);
-    if (identity.size() > kMaxIdentityBytes) identity.resize(kMaxIdentityBytes);
-    m_identity = identity;
+    m_name = dot == std::string::npos ? component : component.substr(0, dot);
+    const bool truncated = dot != std::string::npos && ::strcasecmp(component.c_str() + dot + 1, "truncated") == 0;
+    // Cut to 63 bytes by the fixed string itself.
+    m_identity.SetText((truncated ? component.substr(0, dot) : component).c_str());
 }
 
-void AudioFile::SetSource(const VFoundation::SString& path, VFoundation::VObjectRef<VAudio::VSound> sound)
+void AudioFile::SetAudioBuffer(VObjectRef<VAudio::VAudioBuffer> buffer)
+{
+    m_buffer = std::move(buffer);
+    m_fileMarkers.Initialize(0, GetNumberOfFrames());
+}
+
+void AudioFile::SetSource(const SString& path, const VObjectRef<VAudio::VSound>& sound)
 {
     SetFileName(path);
-    m_sound = std::move(sound);
-    m_hasBuffer = m_sound && m_sound->GetAudioBuffer();
-    m_frames = m_hasBuffer ? m_sound->GetLengthInSampleFrames() : 0;
-    m_sampleRate = m_hasBuffer ? m_sound->GetSampleRate() : 0.0f;
-    m_loopMarkers.Initialize(0, m_frames);
+    VObjectRef<VAudio::VAudioBuffer> buffer = sound ? sound->GetAudioBuffer() : VObjectRef<VAudio::VAudioBuffer>();
+    if (buffer && buffer->IsInterleaved()) buffer->SetInterleaved(false);
+    SetAudioBuffer(std::move(buffer));
+}
+
+void AudioFile::ComputePeak()
+{
+    if (!m_buffer) return;
+    float low = 0.0f, high = 0.0f;
+    ChannelMinMax(*m_buffer, 0, low, high);
+    float peak = std::fabs(low) >= std::fabs(high) ? std::fabs(low) : std::fabs(high);
+    // Three or more channels are measured on the first only.
+    if (m_buffer->GetChannelCount() == 2)
+    {
+        ChannelMinMax(*m_buffer, 1, low, high);
+        peak = std::max({peak, std::fabs(low), std::fabs(high)});
+    }
+    m_peak = peak;
 }
 
 void AudioFile::SetSliceAnalysisBPMs(float user, float master) noexcept
@@ -44,7 +98,23 @@ void AudioFile::SetSliceAnalysisBPMs(float user, float master) noexcept
     m_masterBPM = master;
 }
 
-bool AudioFile::IsTruncatedCopyOfAudioFile(const AudioFile&) const noexcept
+void AudioFile::LoadSliceAnalysis(const SString&, float* progress, float, float to)
 {
-    return false;
+    if (progress) *progress = to;
+}
+
+bool AudioFile::IsTruncatedCopyOfAudioFile(const AudioFile& other) const noexcept
+{
+    return m_identity.GetLength() == other.m_identity.GetLength() &&
+           std::char_traits<char>::compare(m_identity.CString(), other.m_identity.CString(),
+                                           m_identity.GetLength()) == 0;
+}
+
+void AudioFile::Swap(AudioFile& other) noexcept
+{
+    if (&other == this) return;
+    std::swap(m_buffer, other.m_buffer);
+    m_fileMarkers.SwapWith(other.m_fileMarkers);
+    m_region.SwapWith(other.m_region);
+    std::swap(m_peak, other.m_peak);
 }

@@ -1,11 +1,15 @@
 #pragma once
-// One loaded sound file: where it came from, its name, its identity, its
-// audio, its own loop region and the tempos of its two slice analyses.
-// Built and filled by the audio-file manager before anyone shares it; after
-// that only read, from any thread.
+// One sample in memory: the decoded audio of a WAV or AIFF file (or of a
+// sampler take), where it came from, its name and identity, its region, its
+// file markers, its loudest sample and when its file last changed. Filled by
+// one thread before the audio-file manager publishes it; afterwards its
+// samples are read by the audio thread through the layers that hold it, and
+// only `Swap` changes them, while the manager holds the audio thread.
 
 #include "AudioFileMarkers.h"
 #include "SString.h"
+#include "VAudioBuffer.h"
+#include "VFixedString.h"
 #include "VObject.h"
 #include "VSound.h"
 
@@ -24,42 +28,69 @@ public:
     const VFoundation::SString& GetName() const { return m_name; }
     const VFoundation::SString& GetNameOfFile() const { return m_name; }
     // The last path component, at most 63 bytes, without a "truncated"
-    // extension: what a missing file is looked up by.
-    const VFoundation::SString& GetIdentity() const { return m_identity; }
-    VAudio::VSound* GetSound() const { return m_sound.get(); }
+    // extension: a REX loop and its truncated copy share it.
+    const VFoundation::VFixedString<64>& GetIdentity() const { return m_identity; }
 
+    // The samples: 32-bit float, one block per channel; empty until loaded.
+    const VFoundation::VObjectRef<VAudio::VAudioBuffer>& GetAudioBuffer() const noexcept { return m_buffer; }
     // Whether the samples are there, and their frame count and rate (0
     // without). Audio thread.
-    bool HasAudioBuffer() const noexcept { return m_hasBuffer; }
-    uint32_t GetNumberOfFrames() const noexcept { return m_frames; }
-    float GetSampleRate() const noexcept { return m_sampleRate; }
+    bool HasAudioBuffer() const noexcept { return static_cast<bool>(m_buffer); }
+    uint32_t GetNumberOfFrames() const noexcept { return m_buffer ? m_buffer->GetLengthInSampleFrames() : 0; }
+    float GetSampleRate() const noexcept { return m_buffer ? m_buffer->GetSampleRate() : 0.0f; }
+    // The byte size of the sample data; 0 without.
+    uint64_t GetSampleDataSize() const noexcept;
 
     // Sets path, name and identity; nothing else.
     void SetFileName(const VFoundation::SString& path);
-    // The path and the samples; the loop region becomes the whole file.
-    void SetSource(const VFoundation::SString& path, VFoundation::VObjectRef<VAudio::VSound> sound);
+    // The buffer; the file markers become the whole of it.
+    void SetAudioBuffer(VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer);
+    // The path and a sound's buffer, laid out one block per channel.
+    void SetSource(const VFoundation::SString& path, const VFoundation::VObjectRef<VAudio::VSound>& sound);
 
-    // The file's own loop (a sampler loop in the file, else the whole file).
-    const AudioFileMarkers& GetLoopMarkers() const noexcept { return m_loopMarkers; }
-    void SetLoopMarkers(const AudioFileMarkers& markers) noexcept { m_loopMarkers = markers; }
+    // 0 to the buffer's length since the last load: what the waveform shows
+    // and what a layer's loop starts as.
+    const AudioFileMarkers& GetFileMarkers() const noexcept { return m_fileMarkers; }
+    const AudioFileMarkers& GetLoopMarkers() const noexcept { return m_fileMarkers; }
+    void SetFileMarkers(const AudioFileMarkers& markers) noexcept { m_fileMarkers = markers; }
+    // The part of the file that slicing uses.
+    AudioFileMarkers& GetRegion() noexcept { return m_region; }
+    const AudioFileMarkers& GetRegion() const noexcept { return m_region; }
+
+    // The largest absolute sample: channel 0, and channel 1 of a stereo
+    // buffer only. 0 until computed.
+    void ComputePeak();
+    float GetPeak() const noexcept { return m_peak; }
+
+    // Seconds since 1970 of the file's last change as last seen; 0 unset.
+    int64_t GetModificationDate() const noexcept { return m_modificationDate; }
+    void SetModificationDate(int64_t seconds) noexcept { m_modificationDate = seconds; }
 
     // The tempo recorded by each slice analysis; 0 when the file has none.
     float GetUserSliceAnalysisBPM() const noexcept { return m_userBPM; }
     float GetMasterSliceAnalysisBPM() const noexcept { return m_masterBPM; }
     void SetSliceAnalysisBPMs(float user, float master) noexcept;
+    // Reads the file's slice analyses. Without them yet: only the progress
+    // runs to its end (`to`); a null progress is left alone.
+    void LoadSliceAnalysis(const VFoundation::SString& audioPath, float* progress, float from, float to);
 
-    // A shortened copy made from the other file. No copies are made yet.
+    // Both have the same identity (a REX loop and its truncated copy).
     bool IsTruncatedCopyOfAudioFile(const AudioFile& other) const noexcept;
 
+    // Exchanges buffer, file markers, region and peak with the other file;
+    // path, names, identity, analyses and date stay. Editor thread, with the
+    // audio thread held.
+    void Swap(AudioFile& other) noexcept;
+
 private:
+    VFoundation::VObjectRef<VAudio::VAudioBuffer> m_buffer;
     VFoundation::SString m_path;
     VFoundation::SString m_name;
-    VFoundation::SString m_identity;
-    VFoundation::VObjectRef<VAudio::VSound> m_sound;
-    bool m_hasBuffer = false;
-    uint32_t m_frames = 0;
-    float m_sampleRate = 0.0f;
-    AudioFileMarkers m_loopMarkers;
+    VFoundation::VFixedString<64> m_identity;
+    AudioFileMarkers m_region;
+    AudioFileMarkers m_fileMarkers;
+    float m_peak = 0.0f;
+    int64_t m_modificationDate = 0;
     float m_userBPM = 0.0f;
     float m_masterBPM = 0.0f;
 };

@@ -17,8 +17,8 @@ public:
     AudioFileLoadRequest(const VFoundation::SString& path, VFoundation::VObjectRef<Layer> layer,
                          const AudioFileMarkers& sampleRegion, const AudioFileMarkers& loopRegion, bool copyLayer);
     AudioFileLoadRequest(const AudioFileLoadRequest& other);
-    AudioFileLoadRequest& operator=(const AudioFileLoadRequest& other);
-    ~AudioFileLoadRequest();
+    virtual AudioFileLoadRequest& operator=(const AudioFileLoadRequest& other);
+    virtual ~AudioFileLoadRequest();
 
     const VFoundation::SString& GetPath() const { return m_path; }
     Layer* GetLayer() const { return m_layer.get(); }
@@ -32,8 +32,14 @@ public:
     void Close();
 
     // By path, byte for byte.
-    bool operator==(const AudioFileLoadRequest& other) const { return m_path.StdString() == other.m_path.StdString(); }
-    bool operator<(const AudioFileLoadRequest& other) const { return m_path.StdString() < other.m_path.StdString(); }
+    virtual bool operator==(const AudioFileLoadRequest& other) const
+    {
+        return m_path.StdString() == other.m_path.StdString();
+    }
+    virtual bool operator<(const AudioFileLoadRequest& other) const
+    {
+        return m_path.StdString() < other.m_path.StdString();
+    }
 
 private:
     VFoundation::SString m_path;

@@ -1,24 +1,43 @@
 #include "AudioFileManager.h"
 
+#include "AudioFileAllocationMessage.h"
+#include "Defines.h"
+#include "FileDialog.h"
+#include "FileTypes.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
+#include "SerializationNode.h"
 #include "SoundFileReader.h"
+#include "Torva.h"
+#include "VException.h"
+#include "VFileManager.h"
 #include "VLog.h"
+#include "VString.h"
+#include "VThread.h"
 
-#include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <ctime>
+#include <strings.h>
 
+using VFoundation::SerializationNode;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-V_IMPLEMENT_CLASS(AudioFileManager, VFoundation::VObject)
+V_IMPLEMENT_ABSTRACT_CLASS(AudioFileManager, VFoundation::VObject)
 
 namespace {
+
+constexpr int kSynthPolls = 6;
+constexpr unsigned kSynthPollMs = 125;
+
 uint64_t ConfiguredMaximumFileSize()
 {
     const int32_t megabytes = Options::ReadInteger(SString(OptionKeys::kOptionKeyMaximumSampleFileSize),
@@ -32,18 +51,45 @@ bool IsRegularFile(const SString& path)
     return !path.IsEmpty() && ::stat(path.CString(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-SString IdentityOf(const SString& path)
+SString WithHostSeparators(const SString& path)
 {
-    AudioFile probe;
-    probe.SetFileName(path);
-    return probe.GetIdentity();
+    SString converted(path);
+    VFoundation::VFileManager::MakePathUseHostSeparator(converted);
+    return converted;
 }
+
+bool HasTruncatedExtension(const std::string& text)
+{
+    const size_t slash = text.find_last_of('/');
+    const size_t dot = text.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+           ::strcasecmp(text.c_str() + dot + 1, Defines::kFileExtensionTruncated) == 0;
+}
+
+// The text without the extension of its last component, if it has one.
+std::string WithoutExtension(const std::string& text)
+{
+    const size_t slash = text.find_last_of('/');
+    const size_t dot = text.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return text;
+    return text.substr(0, dot);
+}
+
+SString Indexed(const char* format, int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, format, i);
+    return SString(name);
+}
+
 } // namespace
 
-AudioFileManager::AudioFileManager(IAudioFileManagerDelegate* delegate)
+AudioFileManager::AudioFileManager(IAudioFileManagerDelegate* delegate, Torva* instrument)
     : VObject(TheClass())
     , m_delegate(delegate)
+    , m_instrument(instrument)
     , m_maximumFileSize(ConfiguredMaximumFileSize())
+    , m_lock(VFoundation::MakeRef<VFoundation::VCriticalSection>())
 {
     LifecycleTrace::Record("+AudioFileManager");
 }
@@ -53,90 +99,415 @@ AudioFileManager::~AudioFileManager()
     LifecycleTrace::Record("-AudioFileManager");
 }
 
-VObjectRef<AudioFile> AudioFileManager::FindLoaded(const SString& path, bool byIdentity) const
+// ---- loading
+
+VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path, std::atomic<float>& progress,
+                                                   std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis)
 {
-    const SString identity = byIdentity ? IdentityOf(path) : SString();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string error;
+    return Load(path, progress, abort, addToCache, withSliceAnalysis, error);
+}
+
+VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path)
+{
+    return LoadSample(path, true, true);
+}
+
+VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path, bool addToCache, bool withSliceAnalysis)
+{
+    std::string error;
+    return LoadSample(path, addToCache, withSliceAnalysis, error);
+}
+
+VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path, bool addToCache, bool withSliceAnalysis,
+                                                   std::string& error)
+{
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> abort{false};
+    return Load(path, progress, abort, addToCache, withSliceAnalysis, error);
+}
+
+VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<float>& progress,
+                                             std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis,
+                                             std::string& error)
+{
+    error.clear();
+    const SString p = WithHostSeparators(path);
+    if (VObjectRef<AudioFile> cached = GetAudioFileWithNameFromCache(p)) return cached;
+
+    auto file = AudioFile::NewTyped();
+    file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
+    const bool ok = FileTypes::IsREXFile(p) ? ReadREX(p, file, error) : ReadSound(p, file, progress, abort, error);
+    if (!ok)
+    {
+        SetLastError(error);
+        return {};
+    }
+    // An aborted read: the caller discards it, and it never enters the cache.
+    if (!file->HasAudioBuffer()) return file;
+    if (withSliceAnalysis) file->LoadSliceAnalysis(p, nullptr, 0.0f, 1.0f);
+    if (!addToCache) return file;
+
+    int64_t total = 0;
+    {
+        Scope scope(m_lock);
+        // Another thread loaded the same path meanwhile: one entry per path.
+        for (const auto& other : m_files)
+            if (other->GetPath().StdString() == file->GetPath().StdString()) return other;
+        m_files.push_back(file);
+        m_memoryUsage += static_cast<int64_t>(file->GetSampleDataSize());
+        total = m_memoryUsage;
+        // Posted under the lock, so the notices keep the order of the totals.
+        if (file->GetSampleDataSize() > 0) PostMemoryNotice(total);
+    }
+    return file;
+}
+
+bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
+                                     std::atomic<bool>& abort)
+{
+    std::string error;
+    const bool ok = ReadSound(path, file, progress, abort, error);
+    if (!ok) SetLastError(error);
+    return ok;
+}
+
+bool AudioFileManager::LoadViaREX(const SString& path, VObjectRef<AudioFile>& file)
+{
+    std::string error;
+    const bool ok = ReadREX(path, file, error);
+    if (!ok) SetLastError(error);
+    return ok;
+}
+
+bool AudioFileManager::ReadSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
+                                 std::atomic<bool>& abort, std::string& error)
+{
+    if (!file) return false;
+    try
+    {
+        SoundFileReader::Result read = SoundFileReader::ReadChunked(path, GetMaximumFileSize(), progress, abort);
+        if (!read.sound)
+        {
+            // The reader's own refusals keep the Part's text; the checks
+            // before it (not a regular file, too large) say what they found.
+            if (read.unreadable)
+            {
+                VFoundation::VLog::Trace("%s, Failed because the VSound failed to initialize\n", "LoadViaVSound");
+                error = kVSoundFailedText;
+            }
+            else
+            {
+                error = read.error;
+            }
+            VFoundation::VLog::Trace("Error: %s\n", read.error.c_str());
+            return false;
+        }
+        if (abort.load()) return true;
+        file->SetFileName(path);
+        VObjectRef<VAudio::VAudioBuffer> buffer = read.sound->GetAudioBuffer();
+        if (abort.load()) return true;
+        if (buffer->IsInterleaved()) buffer->SetInterleaved(false);
+        if (abort.load()) return true;
+        file->SetAudioBuffer(std::move(buffer));
+        file->ComputePeak();
+        progress.store(1.0f);
+        return true;
+    }
+    catch (const VFoundation::VException&)
+    {
+        error = kOutOfMemoryText;
+    }
+    catch (...)
+    {
+        error = kVSoundFailedText;
+    }
+    return false;
+}
+
+bool AudioFileManager::ReadREX(const SString& path, VObjectRef<AudioFile>&, std::string& error)
+{
+    // The REX library is not there yet: every loop fails as at its first call.
+    VFoundation::VLog::Trace("%s, Failed because REXCreate could not convert file on path %s to REXHandle\n",
+                             "LoadViaREX", path.CString());
+    error = kREXFailedText;
+    return false;
+}
+
+void AudioFileManager::SetLastError(const std::string& error)
+{
+    Scope scope(m_lock);
+    m_lastError = error;
+}
+
+SString AudioFileManager::GetLastError() const
+{
+    Scope scope(m_lock);
+    return SString(m_lastError);
+}
+
+int64_t AudioFileManager::GetMemoryUsage() const
+{
+    Scope scope(m_lock);
+    return m_memoryUsage;
+}
+
+size_t AudioFileManager::GetNumberOfCachedFiles() const
+{
+    Scope scope(m_lock);
+    return m_files.size();
+}
+
+std::vector<SString> AudioFileManager::GetUnresolvedPaths() const
+{
+    Scope scope(m_lock);
+    return m_unresolvedPaths;
+}
+
+void AudioFileManager::PostMemoryNotice(int64_t total) const
+{
+    Port* port = GetMessagePort();
+    if (!port) return;
+    // Value 0 saturates rather than wraps past 2 GiB; value 1 is exact.
+    const int saturated = static_cast<int>(std::min<int64_t>(std::max<int64_t>(total, 0), INT_MAX));
+    port->PostGlobalMessageToEditor(MessageType::e_updateMemoryUsage,
+                                    {VFoundation::VValue(saturated), VFoundation::VValue(static_cast<double>(total))});
+}
+
+// ---- lookups
+
+VObjectRef<AudioFile> AudioFileManager::GetAudioFileWithNameFromCache(const SString& path) const
+{
+    const std::string& wanted = path.StdString();
+    Scope scope(m_lock);
+    for (const auto& file : m_files)
+        if (file->GetPath().StdString() == wanted) return file;
+    return {};
+}
+
+bool AudioFileManager::IsFileAtPathLoaded(const SString& path) const
+{
+    return static_cast<bool>(GetAudioFileWithNameFromCache(path));
+}
+
+VObjectRef<AudioFile> AudioFileManager::GetFileWithIdentity(const SString& identity)
+{
+    const std::string& text = identity.StdString();
+    const SString onDisk = WithHostSeparators(SString(HasTruncatedExtension(text) ? WithoutExtension(text) : text));
+    // A truncated copy is loaded as such: the identity keeps its extension.
+    if (IsRegularFile(onDisk)) return LoadSample(identity, true, true);
+    return GetAudioFileWithIdentityFromCache(identity);
+}
+
+VObjectRef<AudioFile> AudioFileManager::GetAudioFileWithIdentityFromCache(const SString& identity) const
+{
+    const std::string& wanted = identity.StdString();
+    const std::string withoutExtension = WithoutExtension(wanted);
+    Scope scope(m_lock);
     for (const auto& file : m_files)
     {
-        if (byIdentity ? file->GetIdentity().StdString() == identity.StdString()
-                       : file->GetPath().StdString() == path.StdString())
-            return file;
+        const std::string& name = file->GetName().StdString();
+        if (name == wanted || name == withoutExtension || file->GetPath().StdString() == wanted) return file;
     }
     return {};
 }
 
-VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path, bool keepInCache, bool inBackground)
-{
-    std::string error;
-    return LoadSample(path, keepInCache, inBackground, error);
-}
+// ---- unloading
 
-VObjectRef<AudioFile> AudioFileManager::LoadSample(const SString& path, bool, bool, std::string& error)
-{
-    error.clear();
-    if (VObjectRef<AudioFile> loaded = FindLoaded(path, false)) return loaded;
-    SoundFileReader::Result read = SoundFileReader::Read(path, GetMaximumFileSize());
-    if (!read.sound)
-    {
-        error = read.error;
-        VFoundation::VLog::Trace("Error: %s\n", read.error.c_str());
-        return {};
-    }
-    auto file = AudioFile::NewTyped();
-    file->SetSource(path, std::move(read.sound));
-    if (read.hasLoop) file->SetLoopMarkers(AudioFileMarkers(read.loopStart, read.loopEnd));
-
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Another thread may have loaded the same path meanwhile: keep one object.
-    for (const auto& other : m_files)
-        if (other->GetPath().StdString() == path.StdString()) return other;
-    m_files.push_back(file);
-    return file;
-}
-
-VObjectRef<AudioFile> AudioFileManager::GetFileWithIdentity(const SString& path)
-{
-    // A truncated copy of a loop is made from the loop's own file.
-    std::string source = path.StdString();
-    const size_t dot = source.find_last_of("./");
-    if (dot != std::string::npos && source[dot] == '.' && ::strcasecmp(source.c_str() + dot + 1, "truncated") == 0)
-        source.resize(dot);
-    if (IsRegularFile(SString(source)))
-        if (VObjectRef<AudioFile> file = LoadSample(SString(source), true, false)) return file;
-    return FindLoaded(path, true);
-}
-
-void AudioFileManager::UnloadUnusedFiles()
+void AudioFileManager::UnloadSingleRefSamples()
 {
     std::vector<VObjectRef<AudioFile>> unused;
+    Scope scope(m_lock);
+    for (const auto& file : m_files)
+        if (file->RetainCount() == 1) unused.push_back(file);
+    if (unused.empty()) return;
+    for (const auto& file : unused)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto keep = std::stable_partition(m_files.begin(), m_files.end(),
-                                          [](const VObjectRef<AudioFile>& f) { return f->RetainCount() > 1; });
-        unused.assign(std::make_move_iterator(keep), std::make_move_iterator(m_files.end()));
-        m_files.erase(keep, m_files.end());
+        const auto entry = std::find(m_files.begin(), m_files.end(), file);
+        if (entry == m_files.end()) continue;
+        if (const uint64_t size = file->GetSampleDataSize())
+        {
+            m_memoryUsage -= static_cast<int64_t>(size);
+            PostMemoryNotice(m_memoryUsage);
+        }
+        m_files.erase(entry);
     }
-    // Freed here, outside the lock.
+    // The files go with `unused`, before the lock is left.
+    unused.clear();
 }
+
+// ---- reload in place
+
+VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const SString& path)
+{
+    const SString p = WithHostSeparators(path);
+    VObjectRef<AudioFile> old = GetAudioFileWithNameFromCache(p);
+    if (!old) return LoadSample(path);
+    if (!old->HasAudioBuffer()) return {};
+    Port* port = GetMessagePort();
+    if (!m_instrument || !port) return {};
+
+    // One holder of the audio side at a time, within the same budget.
+    bool holding = false;
+    for (int poll = 0; poll < kSynthPolls && !(holding = m_instrument->TryTakeHoldToken()); ++poll)
+        VFoundation::VThread::Sleep(kSynthPollMs);
+    if (!holding)
+    {
+        VCtrl::FileDialog::AlertBox(kNoControlText);
+        return {};
+    }
+    port->PostMessageToSynth(MessageType::e_panic, {}, {});
+    port->PostMessageToSynth(MessageType::e_lockSynthThread, {}, {});
+    bool locked = false;
+    for (int poll = 0; poll < kSynthPolls && !(locked = m_instrument->IsSynthThreadLocked()); ++poll)
+        VFoundation::VThread::Sleep(kSynthPollMs);
+    if (!locked)
+    {
+        VCtrl::FileDialog::AlertBox(kNoControlText);
+        ReleaseSynthThread(*port);
+        return {};
+    }
+
+    auto fresh = AudioFile::NewTyped();
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> abort{false};
+    std::string error;
+    const bool loaded =
+        FileTypes::IsREXFile(p) ? ReadREX(p, fresh, error) : ReadSound(p, fresh, progress, abort, error);
+    if (!loaded) SetLastError(error);
+
+    bool swapped = false, noMessage = false;
+    int64_t total = 0;
+    if (loaded && fresh->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
+    {
+        // The message first: without it the layers could not be told, and a
+        // shorter buffer must never sit behind markers nobody clipped.
+        VObjectRef<VMessaging::Message> message = port->GetMessage(AudioFileAllocationMessage::TheClass());
+        auto* replaced = static_cast<AudioFileAllocationMessage*>(message.get());
+        noMessage = !replaced;
+        if (replaced)
+        {
+            fresh->ComputePeak();
+            Scope scope(m_lock);
+            const int64_t before = m_memoryUsage;
+            m_memoryUsage += static_cast<int64_t>(fresh->GetSampleDataSize()) -
+                             static_cast<int64_t>(old->GetSampleDataSize());
+            old->Swap(*fresh);
+            const int64_t date = old->GetModificationDate();
+            old->SetModificationDate(static_cast<int64_t>(std::time(nullptr)));
+            replaced->SetMessageType(MessageType::e_audioReplaced);
+            replaced->SetAudioFile(old);
+            swapped = port->PostMessageToSynth(message);
+            if (!swapped)
+            {
+                // The queue refused it: nothing changes after all.
+                old->Swap(*fresh);
+                old->SetModificationDate(date);
+                m_memoryUsage = before;
+                noMessage = true;
+            }
+            total = m_memoryUsage;
+        }
+    }
+    ReleaseSynthThread(*port);
+    if (swapped) PostMemoryNotice(total);
+    if (noMessage) return {};
+    return old;
+}
+
+void AudioFileManager::ReleaseSynthThread(Port& port)
+{
+    const bool unlockPosted = port.PostMessageToSynth(MessageType::e_unlockSynthThread, {}, {});
+    port.PostMessageToEditor(MessageType::e_removeDialog, {}, {});
+    m_instrument->ProcessMessages();
+    // A full queue must not leave the audio side silent for good.
+    if (!unlockPosted) m_instrument->SetSynthThreadLocked(false);
+    m_instrument->GiveBackHoldToken();
+}
+
+// ---- the whole-state child
+
+void AudioFileManager::SerializeToData(SerializationNode& node)
+{
+    if (!m_delegate) return;
+    node.SetVersion(2);
+    Scope scope(m_lock);
+    node.SetAttribute(SString("NumberOfSamples"), static_cast<uint32_t>(m_files.size()));
+    int n = 0;
+    for (const auto& file : m_files)
+    {
+        const SString& path = file->GetPath();
+        if (path.StdString() == Defines::kSampleInMemoryFilename) continue;
+        if (!m_delegate->IsAudioFileBeingUsedByEngines(file))
+        {
+            VFoundation::VLog::Trace("Skipping audio file on path %s because its not in use (in undo stack?)\n",
+                                     path.CString());
+            continue;
+        }
+        const SString stored = m_delegate->ConvertSamplePath(path, true);
+        if (stored.IsEmpty()) continue;
+        VFoundation::VString text(stored);
+        node.AddChildNode(Indexed("AudioFile%dPath", n), static_cast<VFoundation::VObject&>(text));
+        m_delegate->SaveAudioFile(*file);
+        ++n;
+    }
+}
+
+void AudioFileManager::SerializeFromData(SerializationNode& node)
+{
+    UnloadSingleRefSamples();
+    {
+        Scope scope(m_lock);
+        m_unresolvedPaths.clear();
+    }
+    const SString count("NumberOfSamples");
+    if (!node.HasAttributeNamed(count)) return;
+    const uint32_t n = node.GetAttribute<uint32_t>(count);
+    // The count comes from a file: only the numbers of the children present
+    // are walked, in order, so a huge count with few children costs nothing.
+    std::set<uint32_t> present;
+    for (size_t c = 0; c < node.GetChildCount(); ++c)
+    {
+        const SerializationNode* child = node.GetChildAtIndex(c);
+        unsigned index = 0;
+        if (child && std::sscanf(child->GetInstanceName().CString(), "AudioFile%u", &index) == 1 && index < n &&
+            child->GetInstanceName().StdString() == Indexed("AudioFile%dPath", static_cast<int>(index)).StdString())
+            present.insert(index);
+    }
+    for (const uint32_t i : present)
+    {
+        const SString name = Indexed("AudioFile%dPath", static_cast<int>(i));
+        VFoundation::VString stored;
+        if (!node.RestoreChildNode(name, static_cast<VFoundation::VObject&>(stored)) || stored.IsEmpty()) continue;
+        const SString full = m_delegate ? m_delegate->ConvertSamplePath(stored, false) : SString(stored);
+        if (full.IsEmpty() || !LoadSample(full))
+        {
+            Scope scope(m_lock);
+            m_unresolvedPaths.push_back(full.IsEmpty() ? SString(stored) : full);
+        }
+    }
+}
+
+// ---- missing-file requests
 
 void AudioFileManager::RequestAudioFileLoad(const AudioFileLoadRequest& request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Scope scope(m_lock);
     m_requests.push_back(request);
 }
 
 std::vector<AudioFileLoadRequest> AudioFileManager::GetAudioFileRequests() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Scope scope(m_lock);
     return m_requests;
 }
 
 void AudioFileManager::ClearAudioFileRequests()
 {
     std::vector<AudioFileLoadRequest> dropped;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Scope scope(m_lock);
     dropped.swap(m_requests);
+    m_unresolvedPaths.clear();
 }
 
 void AudioFileManager::StartFileRequestRoutine()
@@ -144,7 +515,7 @@ void AudioFileManager::StartFileRequestRoutine()
     Port* port = GetMessagePort();
     if (!port) return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        Scope scope(m_lock);
         if (m_requests.empty()) return;
     }
     port->PostGlobalMessageToEditor(MessageType::e_runFindFile, {});

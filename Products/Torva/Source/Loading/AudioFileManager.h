@@ -1,21 +1,31 @@
 #pragma once
-// Loads the instance's sound files and keeps one object per path, and files
-// the requests of layers whose samples could not be found. Stand-in: the
-// missing-file search itself comes later. Editor and loader threads; the
-// cache and the request list are behind their own lock.
+// The instance's one cache of loaded audio files: every layer, preview,
+// slicer and sampler that uses a file shares one object and one copy of its
+// samples. Loads WAV and AIFF files (REX loops by their own loader), keeps
+// the byte total of the cached samples and tells the editor, drops the files
+// nothing else holds, writes the used files into the whole-state tree and
+// reads them back, reloads a file in place while it holds the audio thread,
+// and keeps the missing-file requests.
+//
+// Loader threads and the editor thread, never the audio thread. One
+// recursive critical section guards the cache and the total; files are read
+// outside it.
 
 #include "AudioFile.h"
 #include "AudioFileLoadRequest.h"
 #include "Message.h"
 #include "MessagePort.h"
+#include "VCriticalSection.h"
 #include "VObject.h"
 
 #include "IAudioFileManagerDelegate.h"
 
 #include <atomic>
-#include <mutex>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+class Torva;
 
 class AudioFileManager : public VFoundation::VObject
 {
@@ -23,7 +33,15 @@ public:
     V_DECLARE_CLASS(AudioFileManager)
     using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
 
-    explicit AudioFileManager(IAudioFileManagerDelegate* delegate = nullptr);
+    // The texts of a failed load (`GetLastError`) and of the reload alert.
+    static constexpr const char kVSoundFailedText[] = "VSound failed to initialize the file";
+    static constexpr const char kOutOfMemoryText[] =
+        "A VException has occured whilst loading the sound. Usually this is because you have run out of memory!";
+    static constexpr const char kREXFailedText[] = "REX DLL was unable to create REXHandle";
+    static constexpr const char kNoControlText[] = "Failed to aquire control of the synth process thread";
+
+    // The instrument holds the audio thread for reloads in place.
+    explicit AudioFileManager(IAudioFileManagerDelegate* delegate = nullptr, Torva* instrument = nullptr);
     ~AudioFileManager() override;
 
     // Null clears the link (at shut-down, before the port goes). Main thread.
@@ -31,21 +49,61 @@ public:
     Port* GetMessagePort() const { return m_port.load(std::memory_order_acquire); }
     IAudioFileManagerDelegate* GetDelegate() const { return m_delegate; }
 
-    // The file at the path as 32-bit floats, the one already loaded from that
-    // path if there is one; empty when it cannot be read, with one "Error:"
-    // trace line saying why. The two options (keep in cache, load in the
-    // background) are taken for later.
-    VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path, bool keepInCache,
-                                                  bool inBackground);
-    // The same, with the reason of a failure in error (emptied on success).
-    VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path, bool keepInCache,
-                                                  bool inBackground, std::string& error);
-    // The file at the path (without a "truncated" extension), loaded now,
-    // when a regular file is there; otherwise a loaded file of the same
-    // identity (last path component); otherwise empty.
-    VFoundation::VObjectRef<AudioFile> GetFileWithIdentity(const VFoundation::SString& path);
-    // Drops loaded files no one else holds. Editor thread, once per tick.
-    void UnloadUnusedFiles();
+    // The cached file of that path (after separator conversion), else the
+    // file loaded now; empty when it cannot be read, the reason in the last
+    // error. Progress runs 0 to 1 while the file is read; abort may be raised
+    // from any thread, and an aborted read returns a file without samples,
+    // never cached. A file enters the cache only with addToCache and samples.
+    VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path, std::atomic<float>& progress,
+                                                  std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis);
+    // Cached, with the slice analysis, no progress or abort.
+    VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path);
+    VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path, bool addToCache,
+                                                  bool withSliceAnalysis);
+    // The same, with this call's reason of a failure in error (emptied on success).
+    VFoundation::VObjectRef<AudioFile> LoadSample(const VFoundation::SString& path, bool addToCache,
+                                                  bool withSliceAnalysis, std::string& error);
+    // Fills the empty file from a WAV or AIFF file: a regular file only,
+    // opened without waiting, up to the size limit, refused when cut short.
+    bool LoadViaVSound(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file,
+                       std::atomic<float>& progress, std::atomic<bool>& abort);
+    // Fills the empty file from a REX loop. Without the REX library: false.
+    bool LoadViaREX(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file);
+
+    // The earliest cached file whose path is exactly this one (no conversion).
+    VFoundation::VObjectRef<AudioFile> GetAudioFileWithNameFromCache(const VFoundation::SString& path) const;
+    bool IsFileAtPathLoaded(const VFoundation::SString& path) const;
+    // The file for a stored path or name: loaded (or found by path) when it
+    // exists on disk, else the cached file of that name or path.
+    VFoundation::VObjectRef<AudioFile> GetFileWithIdentity(const VFoundation::SString& identity);
+    VFoundation::VObjectRef<AudioFile> GetAudioFileWithIdentityFromCache(const VFoundation::SString& identity) const;
+
+    // Drops every cached file that only the cache holds, one memory notice
+    // each. Editor thread, every tick.
+    void UnloadSingleRefSamples();
+    void UnloadUnusedFiles() { UnloadSingleRefSamples(); }
+
+    // Reloads a cached file in place: the audio thread is held, the new
+    // samples are swapped into the cached object and the audio side is told
+    // (e_audioReplaced) before the hold ends. An uncached path is a plain
+    // load. Empty when nothing could be swapped for want of a message, when
+    // the audio thread did not answer (after an alert) or the cached file has
+    // no samples; the unchanged file when the new one could not be read.
+    // Editor thread.
+    VFoundation::VObjectRef<AudioFile> LoadSampleReplacing(const VFoundation::SString& path);
+
+    // The whole-state child: "NumberOfSamples" and one "AudioFile%dPath" per
+    // used file, in stored form. Editor and saving threads.
+    void SerializeToData(VFoundation::SerializationNode& node) override;
+    void SerializeFromData(VFoundation::SerializationNode& node) override;
+
+    // The reason of the last failed load.
+    VFoundation::SString GetLastError() const;
+    // The byte total of the cached samples, and the number of entries.
+    int64_t GetMemoryUsage() const;
+    size_t GetNumberOfCachedFiles() const;
+    // The stored paths the last whole-state restore could not load.
+    std::vector<VFoundation::SString> GetUnresolvedPaths() const;
 
     // The largest file a load opens (the setting, else 2 GiB).
     uint64_t GetMaximumFileSize() const { return m_maximumFileSize.load(std::memory_order_relaxed); }
@@ -54,18 +112,37 @@ public:
     // Missing-file requests.
     void RequestAudioFileLoad(const AudioFileLoadRequest& request);
     std::vector<AudioFileLoadRequest> GetAudioFileRequests() const;
+    // Empties the requests and the unresolved paths.
     void ClearAudioFileRequests();
     // Asks the editor (e_runFindFile) to run the missing-file search when a
     // request is filed and the port is set.
     void StartFileRequestRoutine();
 
 private:
-    VFoundation::VObjectRef<AudioFile> FindLoaded(const VFoundation::SString& path, bool byIdentity) const;
+    using Scope = VFoundation::VCriticalSectionScopeTmpl<VFoundation::VCriticalSection>;
 
-    IAudioFileManagerDelegate* m_delegate;
+    VFoundation::VObjectRef<AudioFile> Load(const VFoundation::SString& path, std::atomic<float>& progress,
+                                            std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis,
+                                            std::string& error);
+    bool ReadSound(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file,
+                   std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error);
+    bool ReadREX(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file, std::string& error);
+    void SetLastError(const std::string& error);
+    // e_updateMemoryUsage: the total saturated to 32 bits, and exactly.
+    void PostMemoryNotice(int64_t total) const;
+    // The holder's release: unlock, remove the dialog, drain, token back.
+    void ReleaseSynthThread(Port& port);
+
+    IAudioFileManagerDelegate* const m_delegate;
+    Torva* const m_instrument;
     std::atomic<Port*> m_port{nullptr};
     std::atomic<uint64_t> m_maximumFileSize;
-    mutable std::mutex m_mutex;
+    // Recursive: the file-change scan calls back in while it holds it.
+    const VFoundation::VObjectRef<VFoundation::VCriticalSection> m_lock;
+    // Under m_lock.
     std::vector<VFoundation::VObjectRef<AudioFile>> m_files;
+    int64_t m_memoryUsage = 0;
+    std::string m_lastError;
     std::vector<AudioFileLoadRequest> m_requests;
+    std::vector<VFoundation::SString> m_unresolvedPaths;
 };

@@ -72,41 +72,10 @@ bool ContainerIsCut(int fd, uint64_t size)
     return false;
 }
 
-// The first loop of a WAV file's sampler chunk. The sound reader walks only
-// to the samples, so the chunk list is walked here, headers only.
-bool FirstSamplerLoop(int fd, uint64_t size, uint32_t& start, uint32_t& last)
-{
-    uint8_t header[12];
-    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
-        return false;
-    uint64_t position = 12;
-    for (int chunks = 0; chunks < 4096 && position + 8 <= size; ++chunks)
-    {
-        uint8_t chunk[8];
-        if (::pread(fd, chunk, sizeof chunk, static_cast<off_t>(position)) != static_cast<ssize_t>(sizeof chunk))
-            return false;
-        const uint64_t length = Little32(chunk + 4);
-        if (std::memcmp(chunk, "smpl", 4) == 0)
-        {
-            // 36 bytes of sampler fields (the loop count at 28), then 24 per loop.
-            uint8_t body[60];
-            if (length < sizeof body || position + 8 + sizeof body > size ||
-                ::pread(fd, body, sizeof body, static_cast<off_t>(position + 8)) != static_cast<ssize_t>(sizeof body))
-                return false;
-            if (Little32(body + 28) == 0) return false;
-            start = Little32(body + 36 + 8);
-            last = Little32(body + 36 + 12);
-            return true;
-        }
-        position += 8 + length + (length & 1);
-    }
-    return false;
-}
-
 } // namespace
 
-Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
+Result ReadChunked(const VFoundation::SString& path, uint64_t maximumBytes, std::atomic<float>& progress,
+                   std::atomic<bool>& abort)
 {
     Result result;
     if (path.IsEmpty())
@@ -150,6 +119,7 @@ Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
     }
     if (!opened)
     {
+        result.unreadable = true;
         if (probe) probe->Close();
         result.error = ContainerIsCut(fd.Get(), size)
                            ? "Sample " + Quoted(path) + " is truncated: the file ends before its audio does"
@@ -166,34 +136,28 @@ Result Read(const VFoundation::SString& path, uint64_t maximumBytes)
         const VAudio::VRiffWav& model = wav->Model();
         truncated = truncated || model.GetDataOffset() < 0 ||
                     static_cast<uint64_t>(model.GetDataOffset()) + model.GetDataSize() > size;
-        uint32_t start = 0, last = 0;
-        if (FirstSamplerLoop(fd.Get(), size, start, last) && start <= last)
-        {
-            result.hasLoop = true;
-            result.loopStart = static_cast<uint32_t>(std::min<uint64_t>(start, frames));
-            // The file names the loop's last frame; ours is exclusive.
-            result.loopEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(last) + 1, frames));
-        }
     }
     probe->Close();
     if (frames == 0 || channels == 0 || !(rate > 0.0f))
     {
         result.error = "Sample " + Quoted(path) + " holds no audio";
-        result.hasLoop = false;
+        result.unreadable = true;
         return result;
     }
     if (truncated)
     {
         result.error = "Sample " + Quoted(path) + " is truncated: the file ends before its audio does";
-        result.hasLoop = false;
+        result.unreadable = true;
         return result;
     }
 
     auto sound = VFoundation::MakeRef<VAudio::VSound>(nullptr, ioClass);
-    if (!sound->LoadFromFile(source.c_str(), VAudio::VAudioBuffer::kAudioFormatFloat, 32, 0) || !sound->GetAudioBuffer())
+    if (!sound->LoadFromFileChunked(source.c_str(), VAudio::VAudioBuffer::kAudioFormatFloat, 32, progress, abort, 0,
+                                    false) ||
+        !sound->GetAudioBuffer())
     {
         result.error = "Sample " + Quoted(path) + " could not be read";
-        result.hasLoop = false;
+        result.unreadable = true;
         return result;
     }
     sound->SetFilename(path.CString());

@@ -10,6 +10,7 @@
 #include "VObject.h"
 #include "VSound.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -21,12 +22,13 @@ struct Result
 {
     VFoundation::VObjectRef<VAudio::VSound> sound; // empty on failure
     std::string error;                            // why, when it failed
-    bool hasLoop = false;                         // the file's first sampler loop
-    uint32_t loopStart = 0;
-    uint32_t loopEnd = 0; // exclusive
+    bool unreadable = false;                      // the sound reader refused it (not a check before)
 };
 
-// The samples as interleaved 32-bit floats.
-Result Read(const VFoundation::SString& path, uint64_t maximumBytes);
+// The samples as 32-bit floats, one block per channel, read a second at a
+// time with progress and abort shared with another thread; an aborted read
+// returns the sound with what was read so far.
+Result ReadChunked(const VFoundation::SString& path, uint64_t maximumBytes, std::atomic<float>& progress,
+                   std::atomic<bool>& abort);
 
 } // namespace SoundFileReader

@@ -372,8 +372,8 @@ void Layer::TuneToBPM(float bpm) noexcept
         source = file->GetUserSliceAnalysisBPM();
     else if (file->GetMasterSliceAnalysisBPM() > 0.0f)
         source = file->GetMasterSliceAnalysisBPM();
-    else if (const VAudio::VSound* sound = file->GetSound())
-        source = AudioFileMetaData::GuessBPMFromAudioBuffer(sound->GetAudioBuffer().get(), m_startEndMarkers);
+    else
+        source = AudioFileMetaData::GuessBPMFromAudioBuffer(file->GetAudioBuffer().get(), m_startEndMarkers);
     if (!(source > 0.0f)) return;
     if (std::fabs(double(bpm) - source) < 0.000001) return;
 

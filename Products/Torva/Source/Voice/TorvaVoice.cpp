@@ -634,7 +634,7 @@ void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
 {
     if (!m_owner || !m_delegate) return;
     void* buffer = nullptr;
-    if (m_audioFile && m_audioFile->GetSound()) buffer = m_audioFile->GetSound()->GetAudioBuffer().get();
+    if (m_audioFile) buffer = m_audioFile->GetAudioBuffer().get();
     if (m_preview)
         m_owner->SetPreviewVoicePlaybackPosition(m_playback.m_position, buffer);
     else if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine) && m_owner->IsTheNewestVoiceForPadAndLayer(this))

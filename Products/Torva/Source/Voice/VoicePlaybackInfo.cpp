@@ -38,19 +38,15 @@ void VoicePlaybackInfo::Init(const AudioFile* file, const AudioFileMarkers& regi
     m_channelData[0] = m_channelData[1] = nullptr;
     m_frameCount = 0;
     m_mono = true;
-    VAudio::VSound* sound = file && file->HasAudioBuffer() ? file->GetSound() : nullptr;
-    if (sound)
+    VAudio::VAudioBuffer* buffer = file ? file->GetAudioBuffer().get() : nullptr;
+    if (buffer)
     {
-        VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer = sound->GetAudioBuffer();
-        if (buffer)
-        {
-            m_mono = buffer->GetChannelCount() < 2;
-            m_channelData[0] = buffer->MutableChanDataAsFloat32s(0);
-            m_channelData[1] = m_mono ? m_channelData[0] : buffer->MutableChanDataAsFloat32s(1);
-            if (!m_channelData[1]) m_channelData[1] = m_channelData[0];
-            if (m_channelData[0]) m_frameCount = buffer->GetLengthInSampleFrames();
-            m_stride = std::max(buffer->GetSampleInterleaveStepForChan(0), 1u);
-        }
+        m_mono = buffer->GetChannelCount() < 2;
+        m_channelData[0] = buffer->MutableChanDataAsFloat32s(0);
+        m_channelData[1] = m_mono ? m_channelData[0] : buffer->MutableChanDataAsFloat32s(1);
+        if (!m_channelData[1]) m_channelData[1] = m_channelData[0];
+        if (m_channelData[0]) m_frameCount = buffer->GetLengthInSampleFrames();
+        m_stride = std::max(buffer->GetSampleInterleaveStepForChan(0), 1u);
         m_baseRatio = static_cast<double>(file->GetSampleRate()) * static_cast<double>(m_outputSamplePeriod);
     }
     if (m_frameCount == 0) m_channelData[0] = m_channelData[1] = nullptr;

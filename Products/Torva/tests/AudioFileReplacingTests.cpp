@@ -1,0 +1,243 @@
+// A reload in place against the real main object: its audio block runs on a
+// thread of the test and answers e_lockSynthThread itself. The synth side's
+// e_audioReplaced handler belongs to the edit handlers; here a subclass
+// clips the markers of every layer that holds the file, as that handler does.
+#include "AudioFileAllocationMessage.h"
+#include "AudioFileManager.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
+#include "MessageType.h"
+#include "Pad.h"
+#include "ScriptedDialogs.h"
+#include "TorvaTestSupport.h"
+#include "VAudioLibrary.h"
+#include "VThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+
+namespace {
+
+class ReplacingTorva : public Torva
+{
+public:
+    using Torva::Torva;
+
+    void HandleMessage(VMessaging::Message* message) noexcept override
+    {
+        if (message->GetMessageType() == MessageType::e_lockSynthThread) ++lockRequests;
+        Torva::HandleMessage(message);
+    }
+    void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept override
+    {
+        auto* replaced = static_cast<AudioFileAllocationMessage*>(message);
+        if (replaced->GetMessageType() != MessageType::e_audioReplaced) return;
+        ++replacements;
+        heldWhileHandled = IsSynthThreadLocked();
+        handledOn = VFoundation::VThread::GetCurrentThreadID();
+        for (int e = 0; e < kNumEngines; ++e)
+            for (int p = 0; p < 64; ++p)
+                if (Pad* pad = GetPad(e, p).get())
+                    for (unsigned l = 0; l < Pad::kNumberOfLayers; ++l)
+                        if (Layer* layer = pad->GetLayerPtr(l); layer && layer->GetAudioFilePtr() == replaced->GetAudioFile())
+                            layer->UpdateAllAudioMarkers();
+    }
+
+    std::atomic<int> lockRequests{0};
+    std::atomic<int> replacements{0};
+    std::atomic<bool> heldWhileHandled{false};
+    std::atomic<void*> handledOn{nullptr};
+};
+
+// The editor side's notices: types in order, and the last memory total.
+struct EditorSide : VMessaging::IMessageHandler
+{
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        types.push_back(message->GetMessageType());
+        if (message->GetMessageType() == MessageType::e_updateMemoryUsage)
+            total = message->GetMessageValue(1).ValueAsDouble();
+    }
+    int Count(uint32_t type) const { return static_cast<int>(std::count(types.begin(), types.end(), type)); }
+    std::vector<uint32_t> types;
+    double total = -1.0;
+};
+
+class Reloading : public TorvaTest::InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        VAudio::InitializeLibrary();
+        m_torva = new ReplacingTorva(TorvaTest::VST2TestHost::Callback());
+        m_torva->Retain();
+        m_host.Adopt(m_torva->getAeffect());
+        int window = 0;
+        m_host.Dispatch(effEditOpen, 0, 0, &window);
+        m_host.Start(44100.0f, 512);
+        Torva::Port* port = m_torva->GetMessagePort();
+        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_editor, port->EditorHandlers());
+        m_torva->ProcessMessages();
+        m_path = LayerTest::MakeSine("Take.wav", "2000s");
+        m_file = Manager().LoadSample(SString(m_path));
+        ASSERT_TRUE(m_file);
+        // One layer of engine 0 plays the whole file.
+        VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, 0, m_torva, nullptr);
+        layer->SetAudioFile(m_file, true);
+        VObjectRef<Layer> out;
+        m_torva->GetPad(0, 0)->SwapLayer(0, layer, out);
+        m_layer = m_torva->GetPad(0, 0)->GetLayerPtr(0);
+        m_torva->lockRequests = 0;
+        TakeEditor();
+    }
+    void TearDown() override
+    {
+        StopAudio();
+        Torva::Port* port = m_torva->GetMessagePort();
+        if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_editor));
+        m_layer = nullptr;
+        m_file = {};
+        m_host.Stop();
+        InstrumentTest::TearDown();
+    }
+    AudioFileManager& Manager() { return *m_torva->GetAudioFileManager(); }
+    const EditorSide& TakeEditor()
+    {
+        m_editor.types.clear();
+        m_torva->GetMessagePort()->FlushEditorMessagesToSpecificHandler(&m_editor);
+        return m_editor;
+    }
+    void StartAudio()
+    {
+        m_audio = std::thread([this] {
+            while (!m_stop.load())
+            {
+                m_host.ProcessReplacing(512);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    void StopAudio()
+    {
+        m_stop = true;
+        if (m_audio.joinable()) m_audio.join();
+    }
+    // The sampler wrote a shorter stereo take over the file.
+    void OverwriteWithShorterTake()
+    {
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-r", "44100", "-c", "2", "-n", "-b", "24", "-t", "wavpcm", m_path, "synth",
+                                  "1000s", "square", "220", "vol", "0.5"}),
+                  0);
+    }
+    // The hold is free again and the audio side plays.
+    void ExpectReleased()
+    {
+        EXPECT_FALSE(m_torva->IsSynthThreadLocked());
+        ASSERT_TRUE(m_torva->TryTakeHoldToken()) << "the token is back";
+        m_torva->GiveBackHoldToken();
+    }
+    void ExpectUnchanged()
+    {
+        EXPECT_EQ(m_file->GetNumberOfFrames(), 2000u);
+        EXPECT_EQ(m_layer->GetStartEndMarkers(), AudioFileMarkers(0, 1999));
+        EXPECT_EQ(m_torva->replacements.load(), 0);
+    }
+
+    ReplacingTorva* m_torva = nullptr;
+    EditorSide m_editor;
+    std::string m_path;
+    VObjectRef<AudioFile> m_file;
+    Layer* m_layer = nullptr;
+    std::thread m_audio;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace
+
+TEST_F(Reloading, TheCachedObjectTakesTheNewSamplesWhileTheAudioThreadIsHeld)
+{
+    StartAudio();
+    OverwriteWithShorterTake();
+    const int64_t before = Manager().GetMemoryUsage();
+    const int64_t date = m_file->GetModificationDate();
+    VObjectRef<AudioFile> reloaded = Manager().LoadSampleReplacing(SString(m_path));
+    void* const self = VFoundation::VThread::GetCurrentThreadID();
+    StopAudio();
+
+    ASSERT_EQ(reloaded.get(), m_file.get()) << "the same object, with the new samples";
+    EXPECT_EQ(m_file->GetNumberOfFrames(), 1000u);
+    EXPECT_EQ(m_file->GetAudioBuffer()->GetChannelCount(), 2u);
+    EXPECT_NEAR(m_file->GetPeak(), 0.5f, 0.01f);
+    EXPECT_EQ(m_file->GetFileMarkers(), AudioFileMarkers(0, 1000));
+    EXPECT_EQ(m_file->GetPath().StdString(), m_path);
+    EXPECT_GE(m_file->GetModificationDate(), date);
+    EXPECT_EQ(m_torva->lockRequests.load(), 1);
+    EXPECT_EQ(m_torva->replacements.load(), 1);
+    EXPECT_TRUE(m_torva->heldWhileHandled.load()) << "the layers were told before the hold ended";
+    EXPECT_EQ(m_torva->handledOn.load(), self) << "by the holder's own drain";
+    EXPECT_EQ(m_layer->GetStartEndMarkers().GetEndSample(), 1000u) << "the layer's markers were clipped";
+    EXPECT_LE(m_layer->GetLoopMarkers().GetEndSample(), 1000u);
+    ExpectReleased();
+    const int64_t after = before - 2000 * 4 + 1000 * 2 * 4;
+    EXPECT_EQ(Manager().GetMemoryUsage(), after);
+    const EditorSide& editor = TakeEditor();
+    EXPECT_EQ(editor.Count(MessageType::e_removeDialog), 1);
+    EXPECT_EQ(editor.total, static_cast<double>(after));
+}
+
+TEST_F(Reloading, WithNoAudioBlockTheAlertAppearsAndEverythingIsReleased)
+{
+    VCtrl::ScriptedDialogs dialogs;
+    OverwriteWithShorterTake();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Manager().LoadSampleReplacing(SString(m_path)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(6 * 125));
+    const auto alerts = dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "Failed to aquire control of the synth process thread");
+    ExpectUnchanged();
+    ExpectReleased();
+    EXPECT_EQ(TakeEditor().Count(MessageType::e_removeDialog), 1);
+}
+
+TEST_F(Reloading, AnUncachedPathIsAPlainLoadThatNeverHolds)
+{
+    const std::string fresh = LayerTest::MakeSine("Fresh.wav", "300s");
+    const auto started = std::chrono::steady_clock::now();
+    VObjectRef<AudioFile> file = Manager().LoadSampleReplacing(SString(fresh));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(Manager().IsFileAtPathLoaded(SString(fresh)));
+    m_torva->ProcessMessages();
+    EXPECT_EQ(m_torva->lockRequests.load(), 0);
+    ExpectReleased();
+}
+
+TEST_F(Reloading, WithoutAPooledMessageNothingIsSwapped)
+{
+    Torva::Port* port = m_torva->GetMessagePort();
+    std::vector<VObjectRef<VMessaging::Message>> taken;
+    while (auto message = port->GetMessage(AudioFileAllocationMessage::TheClass())) taken.push_back(message);
+    ASSERT_FALSE(taken.empty());
+    StartAudio();
+    OverwriteWithShorterTake();
+    const int64_t before = Manager().GetMemoryUsage();
+    EXPECT_FALSE(Manager().LoadSampleReplacing(SString(m_path)));
+    StopAudio();
+    EXPECT_EQ(m_torva->lockRequests.load(), 1) << "the audio thread was held";
+    ExpectUnchanged();
+    EXPECT_EQ(Manager().GetMemoryUsage(), before);
+    ExpectReleased();
+    EXPECT_EQ(TakeEditor().Count(MessageType::e_removeDialog), 1);
+    for (auto& message : taken) port->DisposeOfMessage(message);
+}
