@@ -1,0 +1,31 @@
+#include "REXLoader.h"
+
+#include "SString.h"
+#include "VRegistry.h"
+
+#include <atomic>
+#include <cstdlib>
+
+std::string REXLoader::ConfiguredPath()
+{
+    if (const char* path = std::getenv(kLibraryVariable); path && *path) return path;
+    VFoundation::SString value;
+    VFoundation::VRegistry::ReadStringForKeyAbsolute(VFoundation::SString("com/Vendrasil/Torva2/REXLibraryPath"),
+                                                     value, false);
+    return value.StdString();
+}
+
+bool REXLoader::Load(std::string* why)
+{
+    const std::string path = ConfiguredPath();
+    std::string error;
+    const bool loaded = REX::LoadLibrary(path, &error) != nullptr;
+    if (why) *why = path.empty() && !loaded ? std::string("no REX library is configured") : error;
+    return loaded;
+}
+
+bool REXLoader::TakeMissingLibraryAlert()
+{
+    static std::atomic<bool> told{false};
+    return !told.exchange(true);
+}
