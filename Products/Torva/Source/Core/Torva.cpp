@@ -509,6 +509,7 @@ void Torva::RunEditorTick()
     SendSaveNotification();
     m_messagePort->ReleaseDisposedMessages();
     if (m_audioFileManager) m_audioFileManager->UnloadUnusedFiles();
+    REXLoader::ShowPendingAlert();
     ClearAllMeters();
 }
 

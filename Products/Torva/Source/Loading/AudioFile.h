@@ -13,7 +13,10 @@
 #include "VObject.h"
 #include "VSound.h"
 
+#include <atomic>
 #include <cstdint>
+
+class SliceAnalysis;
 
 class AudioFile : public VFoundation::VObject
 {
@@ -66,9 +69,17 @@ public:
     int64_t GetModificationDate() const noexcept { return m_modificationDate; }
     void SetModificationDate(int64_t seconds) noexcept { m_modificationDate = seconds; }
 
+    // The two slice analyses: every transient found, and the user's slices.
+    // Editor and loader threads; the audio thread reads only the tempos.
+    const VFoundation::VObjectRef<SliceAnalysis>& GetMasterSliceAnalysis() const noexcept { return m_masterAnalysis; }
+    const VFoundation::VObjectRef<SliceAnalysis>& GetUserSliceAnalysis() const noexcept { return m_userAnalysis; }
+    // Each also takes the analysis' tempo for the voices.
+    void SetMasterSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> analysis);
+    void SetUserSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> analysis);
+
     // The tempo recorded by each slice analysis; 0 when the file has none.
-    float GetUserSliceAnalysisBPM() const noexcept { return m_userBPM; }
-    float GetMasterSliceAnalysisBPM() const noexcept { return m_masterBPM; }
+    float GetUserSliceAnalysisBPM() const noexcept { return m_userBPM.load(std::memory_order_relaxed); }
+    float GetMasterSliceAnalysisBPM() const noexcept { return m_masterBPM.load(std::memory_order_relaxed); }
     void SetSliceAnalysisBPMs(float user, float master) noexcept;
     // Reads the file's slice analyses. Without them yet: only the progress
     // runs to its end (`to`); a null progress is left alone.
@@ -91,6 +102,8 @@ private:
     AudioFileMarkers m_fileMarkers;
     float m_peak = 0.0f;
     int64_t m_modificationDate = 0;
-    float m_userBPM = 0.0f;
-    float m_masterBPM = 0.0f;
+    std::atomic<float> m_userBPM{0.0f};
+    std::atomic<float> m_masterBPM{0.0f};
+    VFoundation::VObjectRef<SliceAnalysis> m_masterAnalysis;
+    VFoundation::VObjectRef<SliceAnalysis> m_userAnalysis;
 };

@@ -1,5 +1,6 @@
 #include "REXLoader.h"
 
+#include "FileDialog.h"
 #include "SString.h"
 #include "VRegistry.h"
 
@@ -24,8 +25,19 @@ bool REXLoader::Load(std::string* why)
     return loaded;
 }
 
-bool REXLoader::TakeMissingLibraryAlert()
+namespace {
+
+std::atomic<bool> g_noted{false};
+std::atomic<bool> g_pending{false};
+
+} // namespace
+
+void REXLoader::NoteMissingLibrary()
 {
-    static std::atomic<bool> told{false};
-    return !told.exchange(true);
+    if (!g_noted.exchange(true)) g_pending.store(true);
+}
+
+void REXLoader::ShowPendingAlert()
+{
+    if (g_pending.exchange(false)) VCtrl::FileDialog::AlertBox(kMissingLibraryText);
 }

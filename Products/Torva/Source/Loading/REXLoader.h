@@ -20,7 +20,12 @@ public:
     static bool Load(std::string* why = nullptr);
     // Null until a load succeeded. Any thread.
     static const REX::Calls* GetCalls() { return REX::GetCalls(); }
-    // True for the first caller in the process only: the missing library is
-    // told once.
-    static bool TakeMissingLibraryAlert();
+    // A load failed for want of the library: the next editor tick tells the
+    // user, once per process. Any thread.
+    static void NoteMissingLibrary();
+    // Shows that alert when one is due. Editor thread.
+    static void ShowPendingAlert();
+    static constexpr const char kMissingLibraryText[] =
+        "REX loops need the REX library, which is not installed. Set the all-users setting REXLibraryPath (or the "
+        "environment variable TORVA_REX_LIBRARY) to the library's absolute path.";
 };
