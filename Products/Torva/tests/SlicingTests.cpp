@@ -14,6 +14,7 @@
 #include "SliceAnalyzer.h"
 #include "Step.h"
 #include "StepPattern.h"
+#include "ToolRunner.h"
 #include "TorvaTestSupport.h"
 #include "Track.h"
 #include "VAudioBuffer.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 using VFoundation::SerializationNode;
@@ -377,3 +379,121 @@ TEST_F(PatternExtraction, NoEligibleSliceGivesOneEmptyStepAndSliceZeroOnPadZero)
     EXPECT_FALSE(r.pattern->GetTrackPtr(0));
 }
 
+
+// --- the slice-analysis file beside the audio file
+
+namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(SliceAnalysisFile, TheGoldenFileIsWrittenAndReadBack)
+{
+    const std::string path = TestTools::TempPath("Beat 01.wav");
+    auto file = FileOf(1, 1000, [](unsigned, unsigned) { return 0.0f; });
+    file->SetFileName(SString(path.c_str()));
+    file->GetRegion().Initialize(10, 900);
+    auto master = VFoundation::MakeRef<SliceAnalysis>();
+    master->AddSlice(10, false, false);
+    Measured(*master, 500, 0.5f, 0.25f, 0.125f)->m_pos = 384;
+    master->GetMetaData().m_tempo = 96.0f;
+    file->SetMasterSliceAnalysis(master);
+    auto user = VFoundation::MakeRef<SliceAnalysis>();
+    user->AddSlice(500, true, false);
+    file->SetUserSliceAnalysis(user);
+    ASSERT_TRUE(file->SaveSliceAnalysis());
+    const std::string written = ReadText(TestTools::TempPath("Beat 01.tsa"));
+    const char* golden = R"(<root>
+    <SliceAnalysis name="Master" version="3000">
+        <Slices name="Slices">
+            <SlicePoint name="SlicePoint0" version="3" DynSense="-50" Mean="-50" Pos="0" Start="10" Strength="-50" />
+            <SlicePoint name="SlicePoint1" version="3" DynSense="0.25" Mean="0.125" Pos="384" Start="500" Strength="0.5" />
+        </Slices>
+        <AudioFileMetaData name="Meta" version="2100" BPM="96" Bars="1" Beats="0" Pitch="440">
+            <VFixedString_64 name="Name" string="" />
+            <VFixedString_64 name="Author" string="" />
+            <VFixedString_64 name="Desc" string="" />
+        </AudioFileMetaData>
+    </SliceAnalysis>
+    <SliceAnalysis name="User" version="3000">
+        <Slices name="Slices">
+            <SlicePoint name="SlicePoint0" version="3" DynSense="-50" Locked="true" Mean="-50" Pos="0" Start="500" Strength="-50" />
+        </Slices>
+        <AudioFileMetaData name="Meta" version="2100" BPM="120" Bars="1" Beats="0" Pitch="440">
+            <VFixedString_64 name="Name" string="" />
+            <VFixedString_64 name="Author" string="" />
+            <VFixedString_64 name="Desc" string="" />
+        </AudioFileMetaData>
+    </SliceAnalysis>
+    <AudioFileMarkers name="StartEndPoints" version="2" EndSample="900" SampleLength="890" StartSample="10" />
+</root>
+)";
+    EXPECT_EQ(written, golden);
+
+    auto back = FileOf(1, 1000, [](unsigned, unsigned) { return 0.0f; });
+    back->LoadSliceAnalysis(SString(path.c_str()), nullptr, 0.0f, 1.0f);
+    ASSERT_TRUE(back->GetMasterSliceAnalysis());
+    ASSERT_TRUE(back->GetUserSliceAnalysis());
+    EXPECT_EQ(Starts(*back->GetMasterSliceAnalysis()), (std::vector<uint32_t>{10, 500}));
+    EXPECT_EQ(back->GetMasterSliceAnalysis()->GetSlice(1)->m_pos, 384);
+    EXPECT_TRUE(back->GetUserSliceAnalysis()->GetSlice(0)->m_locked);
+    EXPECT_FLOAT_EQ(back->GetMasterSliceAnalysisBPM(), 96.0f);
+    EXPECT_EQ(back->GetRegion().GetStartSample(), 10u);
+    EXPECT_EQ(back->GetRegion().GetEndSample(), 900u);
+    ASSERT_TRUE(back->SaveSliceAnalysis());
+    EXPECT_EQ(ReadText(TestTools::TempPath("Beat 01.tsa")), written) << "read back, written again: the same bytes";
+}
+
+TEST(SliceAnalysisFile, REXPathsTheNoSliceMarkerAndNoFile)
+{
+    // A REX loop's truncated copy takes no master from its file.
+    const std::string loop = TestTools::TempPath("Loop.rx2.truncated");
+    auto rex = FileOf(1, 100, [](unsigned, unsigned) { return 0.0f; });
+    rex->SetFileName(SString(loop.c_str()));
+    auto master = VFoundation::MakeRef<SliceAnalysis>();
+    master->AddSlice(7, true, false);
+    rex->SetMasterSliceAnalysis(master);
+    ASSERT_TRUE(rex->SaveSliceAnalysis());
+    EXPECT_TRUE(std::filesystem::exists(TestTools::TempPath("Loop.rx2.tsa")));
+    auto reread = FileOf(1, 100, [](unsigned, unsigned) { return 0.0f; });
+    reread->LoadSliceAnalysis(SString(loop.c_str()), nullptr, 0.0f, 1.0f);
+    EXPECT_FALSE(reread->GetMasterSliceAnalysis());
+
+    // Without a file: the region becomes the whole buffer, unless the
+    // folder holds the no-slice marker; a new master with guessed metadata.
+    const std::string folder = TestTools::TempPath("noslice");
+    std::filesystem::create_directories(folder);
+    for (bool marked : {false, true})
+    {
+        SCOPED_TRACE(marked);
+        if (marked) std::ofstream(folder + "/Torva.noslice") << "";
+        auto file = FileOf(1, 88200, [](unsigned, unsigned) { return 0.0f; });
+        file->GetRegion().Initialize(5, 6);
+        float progress = -1.0f;
+        file->LoadSliceAnalysis(SString((folder + "/Kick.wav").c_str()), &progress, 0.25f, 0.75f);
+        EXPECT_FLOAT_EQ(progress, 0.75f);
+        EXPECT_EQ(file->GetRegion().GetEndSample(), marked ? 6u : 88200u);
+        ASSERT_TRUE(file->GetMasterSliceAnalysis());
+        EXPECT_EQ(file->GetMasterSliceAnalysis()->GetNumberOfSlices(), 0u);
+    }
+}
+
+TEST(SliceAnalysisFile, ConstructingTheMasterSlicesAndSaves)
+{
+    const std::string path = TestTools::TempPath("Hits.wav");
+    auto file = FileOf(1, 30000, [](unsigned, unsigned i) {
+        return i % 10000 < 2000 ? std::exp(-static_cast<float>(i % 10000) / 300.0f) *
+                                      (((i * 2654435761u) >> 16) / 32768.0f - 1.0f)
+                                : 0.0f;
+    });
+    file->SetFileName(SString(path.c_str()));
+    file->LoadSliceAnalysis(SString(path.c_str()), nullptr, 0.0f, 1.0f);
+    ASSERT_TRUE(file->ConstructMasterSliceAnalysis());
+    EXPECT_EQ(file->GetMasterSliceAnalysis()->GetNumberOfSlices(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(TestTools::TempPath("Hits.tsa")));
+}

@@ -100,11 +100,6 @@ void AudioFile::SetSliceAnalysisBPMs(float user, float master) noexcept
     m_masterBPM.store(master, std::memory_order_relaxed);
 }
 
-void AudioFile::LoadSliceAnalysis(const SString&, float* progress, float, float to)
-{
-    if (progress) *progress = to;
-}
-
 bool AudioFile::IsTruncatedCopyOfAudioFile(const AudioFile& other) const noexcept
 {
     return m_identity.GetLength() == other.m_identity.GetLength() &&

@@ -81,9 +81,15 @@ public:
     float GetUserSliceAnalysisBPM() const noexcept { return m_userBPM.load(std::memory_order_relaxed); }
     float GetMasterSliceAnalysisBPM() const noexcept { return m_masterBPM.load(std::memory_order_relaxed); }
     void SetSliceAnalysisBPMs(float user, float master) noexcept;
-    // Reads the file's slice analyses. Without them yet: only the progress
-    // runs to its end (`to`); a null progress is left alone.
+    // Reads the slice-analysis file beside the path, or, without one, sets
+    // the region and guesses the metadata of a new master analysis. The
+    // progress runs from `from` to `to`.
     void LoadSliceAnalysis(const VFoundation::SString& audioPath, float* progress, float from, float to);
+    // Writes both analyses and the region beside the path; false when the
+    // file cannot be written.
+    bool SaveSliceAnalysis();
+    // Slices the file by its transients into the master analysis and saves.
+    bool ConstructMasterSliceAnalysis();
 
     // Both have the same identity (a REX loop and its truncated copy).
     bool IsTruncatedCopyOfAudioFile(const AudioFile& other) const noexcept;
