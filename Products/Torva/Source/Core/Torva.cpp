@@ -89,7 +89,10 @@ void Torva::InitializeClass()
         ms_hasLoadedREXDLL = true;
         // Host scanners load every plug-in: a missing library is traced, never
         // shown. The first REX load that fails tells the user.
-        if (!REXLoader::Load()) VFoundation::VLog::Trace("REX library not loaded\n");
+        std::string why;
+        if (!REXLoader::Load(&why))
+            VFoundation::VLog::Trace("REX library not loaded (%s): %s loops cannot be read\n", why.c_str(),
+                                     REXLoader::kExtensions);
     }
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
@@ -505,6 +508,7 @@ void Torva::RunEditorTick()
     SendSaveNotification();
     m_messagePort->ReleaseDisposedMessages();
     if (m_audioFileManager) m_audioFileManager->UnloadUnusedFiles();
+    REXLoader::ShowPendingAlert();
     ClearAllMeters();
 }
 

@@ -1,5 +1,7 @@
 #include "AudioFile.h"
 
+#include "SliceAnalysis.h"
+
 #include "VAccelerate.h"
 #include "VData.h"
 
@@ -94,13 +96,8 @@ void AudioFile::ComputePeak()
 
 void AudioFile::SetSliceAnalysisBPMs(float user, float master) noexcept
 {
-    m_userBPM = user;
-    m_masterBPM = master;
-}
-
-void AudioFile::LoadSliceAnalysis(const SString&, float* progress, float, float to)
-{
-    if (progress) *progress = to;
+    m_userBPM.store(user, std::memory_order_relaxed);
+    m_masterBPM.store(master, std::memory_order_relaxed);
 }
 
 bool AudioFile::IsTruncatedCopyOfAudioFile(const AudioFile& other) const noexcept
@@ -117,4 +114,16 @@ void AudioFile::Swap(AudioFile& other) noexcept
     m_fileMarkers.SwapWith(other.m_fileMarkers);
     m_region.SwapWith(other.m_region);
     std::swap(m_peak, other.m_peak);
+}
+
+void AudioFile::SetMasterSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> analysis)
+{
+    m_masterBPM.store(analysis ? analysis->GetMetaData().m_tempo : 0.0f, std::memory_order_relaxed);
+    m_masterAnalysis = std::move(analysis);
+}
+
+void AudioFile::SetUserSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> analysis)
+{
+    m_userBPM.store(analysis ? analysis->GetMetaData().m_tempo : 0.0f, std::memory_order_relaxed);
+    m_userAnalysis = std::move(analysis);
 }

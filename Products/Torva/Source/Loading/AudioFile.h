@@ -13,7 +13,10 @@
 #include "VObject.h"
 #include "VSound.h"
 
+#include <atomic>
 #include <cstdint>
+
+class SliceAnalysis;
 
 class AudioFile : public VFoundation::VObject
 {
@@ -67,13 +70,27 @@ public:
     int64_t GetModificationDate() const noexcept { return m_modificationDate; }
     void SetModificationDate(int64_t seconds) noexcept { m_modificationDate = seconds; }
 
+    // The two slice analyses: every transient found, and the user's slices.
+    // Editor and loader threads; the audio thread reads only the tempos.
+    const VFoundation::VObjectRef<SliceAnalysis>& GetMasterSliceAnalysis() const noexcept { return m_masterAnalysis; }
+    const VFoundation::VObjectRef<SliceAnalysis>& GetUserSliceAnalysis() const noexcept { return m_userAnalysis; }
+    // Each also takes the analysis' tempo for the voices.
+    void SetMasterSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> analysis);
+    void SetUserSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> analysis);
+
     // The tempo recorded by each slice analysis; 0 when the file has none.
-    float GetUserSliceAnalysisBPM() const noexcept { return m_userBPM; }
-    float GetMasterSliceAnalysisBPM() const noexcept { return m_masterBPM; }
+    float GetUserSliceAnalysisBPM() const noexcept { return m_userBPM.load(std::memory_order_relaxed); }
+    float GetMasterSliceAnalysisBPM() const noexcept { return m_masterBPM.load(std::memory_order_relaxed); }
     void SetSliceAnalysisBPMs(float user, float master) noexcept;
-    // Reads the file's slice analyses. Without them yet: only the progress
-    // runs to its end (`to`); a null progress is left alone.
+    // Reads the slice-analysis file beside the path, or, without one, sets
+    // the region and guesses the metadata of a new master analysis. The
+    // progress runs from `from` to `to`.
     void LoadSliceAnalysis(const VFoundation::SString& audioPath, float* progress, float from, float to);
+    // Writes both analyses and the region beside the path; false when the
+    // file cannot be written.
+    bool SaveSliceAnalysis();
+    // Slices the file by its transients into the master analysis and saves.
+    bool ConstructMasterSliceAnalysis();
 
     // Both have the same identity (a REX loop and its truncated copy).
     bool IsTruncatedCopyOfAudioFile(const AudioFile& other) const noexcept;
@@ -92,6 +109,8 @@ private:
     AudioFileMarkers m_fileMarkers;
     float m_peak = 0.0f;
     int64_t m_modificationDate = 0;
-    float m_userBPM = 0.0f;
-    float m_masterBPM = 0.0f;
+    std::atomic<float> m_userBPM{0.0f};
+    std::atomic<float> m_masterBPM{0.0f};
+    VFoundation::VObjectRef<SliceAnalysis> m_masterAnalysis;
+    VFoundation::VObjectRef<SliceAnalysis> m_userAnalysis;
 };

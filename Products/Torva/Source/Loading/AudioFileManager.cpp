@@ -225,15 +225,6 @@ bool AudioFileManager::ReadSound(const SString& path, VObjectRef<AudioFile>& fil
     return false;
 }
 
-bool AudioFileManager::ReadREX(const SString& path, VObjectRef<AudioFile>&, std::string& error)
-{
-    // The REX library is not there yet: every loop fails as at its first call.
-    VFoundation::VLog::Trace("%s, Failed because REXCreate could not convert file on path %s to REXHandle\n",
-                             "LoadViaREX", path.CString());
-    error = kREXFailedText;
-    return false;
-}
-
 void AudioFileManager::SetLastError(const std::string& error)
 {
     Scope scope(m_lock);

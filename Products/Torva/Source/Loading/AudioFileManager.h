@@ -19,6 +19,7 @@
 #include "VObject.h"
 
 #include "IAudioFileManagerDelegate.h"
+#include "PlatformREX.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,9 +28,32 @@
 
 class Torva;
 
+class SliceAnalysis;
+
 class AudioFileManager : public VFoundation::VObject
 {
 public:
+    // One rendered REX slice: its samples and where it sits in the loop.
+    struct RexPosition
+    {
+        VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer;
+        int32_t ppqPosition = 0;    // ticks of 15360 per quarter note
+        int32_t samplePosition = 0; // frames at 44.1 kHz and the loop's own tempo
+    };
+    // Every slice in a buffer of its own: the frames rendered, or -1 when a
+    // slice fails to render.
+    int RenderRexSlices(const REX::REXInfo* info, REX::REXHandle handle, std::vector<RexPosition>& positions);
+    // Slices at their musical positions (summed where they overlap, cut at
+    // the end), or back to back; one locked slice each in the analysis.
+    bool RenderSlicesToCompositeTruncated(VAudio::VAudioBuffer* composite, const std::vector<RexPosition>& positions,
+                                          VFoundation::VObjectRef<SliceAnalysis>& analysis, bool mono);
+    bool RenderSlicesToCompositeNonTruncated(VAudio::VAudioBuffer* composite,
+                                             const std::vector<RexPosition>& positions,
+                                             VFoundation::VObjectRef<SliceAnalysis>& analysis, bool mono);
+    // The largest REX file read (64 MiB) and the longest composite (10 minutes at 44.1 kHz).
+    static constexpr uint64_t kMaximumREXFileSize = uint64_t{64} << 20;
+    static constexpr int64_t kMaximumREXFrames = int64_t{10} * 60 * 44100;
+
     V_DECLARE_CLASS(AudioFileManager)
     using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
 
