@@ -64,13 +64,31 @@ bool IsTruncatedPath(const std::string& path)
 // Channel c's first sample and the step between its samples.
 struct Channel
 {
-    float* data;
-    unsigned step;
+    float* data = nullptr;
+    unsigned step = 0;
 };
 
 Channel ChannelOf(VAudio::VAudioBuffer& buffer, unsigned c)
 {
     return {buffer.MutableChanDataAsFloat32s(c), buffer.GetSampleInterleaveStepForChan(c)};
+}
+
+// A rendered slice's channels; false, with its warning, when it has none.
+bool SliceChannels(VAudio::VAudioBuffer* slice, size_t i, bool mono, Channel& left, Channel& right)
+{
+    if (!slice)
+    {
+        VLog::Trace("Warning that a NULL buffer was found at position %d\n", static_cast<int>(i));
+        return false;
+    }
+    left = ChannelOf(*slice, 0);
+    right = mono ? Channel{nullptr, 0} : ChannelOf(*slice, 1);
+    if (!left.data || (!mono && !right.data))
+    {
+        VLog::Trace("Warning that a NULL channel buffer was found at position %d\n", static_cast<int>(i));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -295,18 +313,8 @@ bool AudioFileManager::RenderSlicesToCompositeNonTruncated(VAudio::VAudioBuffer*
     for (size_t i = 0; i < positions.size(); ++i)
     {
         VAudio::VAudioBuffer* slice = positions[i].buffer.get();
-        if (!slice)
-        {
-            VLog::Trace("Warning that a NULL buffer was found at position %d\n", static_cast<int>(i));
-            continue;
-        }
-        const Channel sl = ChannelOf(*slice, 0);
-        const Channel sr = mono ? Channel{nullptr, 0} : ChannelOf(*slice, 1);
-        if (!sl.data || (!mono && !sr.data))
-        {
-            VLog::Trace("Warning that a NULL channel buffer was found at position %d\n", static_cast<int>(i));
-            continue;
-        }
+        Channel sl, sr;
+        if (!SliceChannels(slice, i, mono, sl, sr)) continue;
         const uint64_t frames = slice->GetLengthInSampleFrames();
         for (uint64_t k = 0; k < frames && position + k < length; ++k)
         {
@@ -341,18 +349,8 @@ bool AudioFileManager::RenderSlicesToCompositeTruncated(VAudio::VAudioBuffer* co
     for (size_t i = 0; i < positions.size(); ++i)
     {
         VAudio::VAudioBuffer* slice = positions[i].buffer.get();
-        if (!slice)
-        {
-            VLog::Trace("Warning that a NULL buffer was found at position %d\n", static_cast<int>(i));
-            continue;
-        }
-        const Channel sl = ChannelOf(*slice, 0);
-        const Channel sr = mono ? Channel{nullptr, 0} : ChannelOf(*slice, 1);
-        if (!sl.data || (!mono && !sr.data))
-        {
-            VLog::Trace("Warning that a NULL channel buffer was found at position %d\n", static_cast<int>(i));
-            continue;
-        }
+        Channel sl, sr;
+        if (!SliceChannels(slice, i, mono, sl, sr)) continue;
         const int64_t start = positions[i].samplePosition;
         const int64_t frames = slice->GetLengthInSampleFrames();
         for (int64_t k = 0; start + k < length && k < frames; ++k)

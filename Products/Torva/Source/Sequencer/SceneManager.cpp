@@ -100,6 +100,18 @@ void SceneManager::SetStoredCurrentScene(int scene) noexcept
     m_storedCurrentScene.store(scene, std::memory_order_relaxed);
 }
 
+const EngineState* SceneManager::EngineStateFor(int engine) const noexcept
+{
+    if (!m_delegate->GetEngine(engine))
+    {
+        VLog::Trace("Error: failed to get engine %d\n", engine);
+        return nullptr;
+    }
+    const EngineState* state = m_delegate->GetEngineState(engine);
+    if (!state) VLog::Trace("Error: failed to get engine state %d\n", engine);
+    return state;
+}
+
 bool SceneManager::IsValidScene(unsigned scene, const char* format) const noexcept
 {
     if (scene < kNumScenes) return true;
@@ -146,17 +158,8 @@ void SceneManager::SnapshotScene(unsigned scene, bool songRunning) noexcept
     Scene& target = m_scenes[scene];
     for (int engine = 0; engine < kNumEngines; ++engine)
     {
-        if (!m_delegate->GetEngine(engine))
-        {
-            VLog::Trace("Error: failed to get engine %d\n", engine);
-            return;
-        }
-        const EngineState* state = m_delegate->GetEngineState(engine);
-        if (!state)
-        {
-            VLog::Trace("Error: failed to get engine state %d\n", engine);
-            return;
-        }
+        const EngineState* state = EngineStateFor(engine);
+        if (!state) return;
         const unsigned pattern = m_delegate->GetCurrentPatternForEngine(static_cast<unsigned>(engine));
         bool power = state->IsPatternPowerOn() && (!songRunning || state->IsGateEnabled());
         const StepPattern* current = m_delegate->GetPattern(engine, static_cast<int>(pattern));
@@ -392,17 +395,8 @@ void SceneManager::ActivateSceneOn(unsigned sceneIndex) noexcept
     for (int engine = 0; engine < kNumEngines; ++engine)
     {
         if (static_cast<unsigned>(engine) == bypass) continue;
-        if (!m_delegate->GetEngine(engine))
-        {
-            VLog::Trace("Error: failed to get engine %d\n", engine);
-            return;
-        }
-        const EngineState* state = m_delegate->GetEngineState(engine);
-        if (!state)
-        {
-            VLog::Trace("Error: failed to get engine state %d\n", engine);
-            return;
-        }
+        const EngineState* state = EngineStateFor(engine);
+        if (!state) return;
         const SceneEngine& entry = *scene.GetEngine(engine);
         const int32_t pattern = static_cast<int32_t>(entry.GetPattern());
         const bool want = scene.IsUsed() && entry.IsPatternPowerOn();
@@ -432,17 +426,8 @@ void SceneManager::ActivateSceneOff(unsigned sceneIndex) noexcept
     for (int engine = 0; engine < kNumEngines; ++engine)
     {
         if (static_cast<unsigned>(engine) == bypass) continue;
-        if (!m_delegate->GetEngine(engine))
-        {
-            VLog::Trace("Error: failed to get engine %d\n", engine);
-            return;
-        }
-        const EngineState* state = m_delegate->GetEngineState(engine);
-        if (!state)
-        {
-            VLog::Trace("Error: failed to get engine state %d\n", engine);
-            return;
-        }
+        const EngineState* state = EngineStateFor(engine);
+        if (!state) return;
         if (!state->IsPatternPowerOn() || !state->IsGateEnabled()) continue;
         const StepPattern* current = m_delegate->GetPattern(
             engine, static_cast<int>(m_delegate->GetCurrentPatternForEngine(static_cast<unsigned>(engine))));

@@ -15,6 +15,7 @@
 namespace VMessaging {
 class Message;
 }
+class EngineState;
 class ISceneDelegate;
 class Torva;
 
@@ -96,6 +97,8 @@ private:
     using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
 
     bool IsValidScene(unsigned scene, const char* format) const noexcept;
+    // The engine's state; null, with the trace line, for a missing engine or state.
+    const EngineState* EngineStateFor(int engine) const noexcept;
     void ClearAllScenes() noexcept;
     void ActivateSceneOn(unsigned scene) noexcept;
     void ActivateSceneOff(unsigned scene) noexcept;
