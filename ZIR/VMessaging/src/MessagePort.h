@@ -338,6 +338,7 @@ private:
         message->SetMessageType(type);
         message->SetMessageIndicies(indices);
         message->SetMessageValues(values);
+        ClearValuesAfter(*message, values.size());
         return message;
     }
 
@@ -348,7 +349,22 @@ private:
         message->Initialize();
         message->SetMessageType(type);
         message->SetMessageValues(values);
+        ClearValuesAfter(*message, values.size());
         return message;
+    }
+
+    // A pooled message keeps the values of its last use; those past the ones
+    // given now go, so no reader sees another notice's value. Objects are
+    // left for the editor side, which releases them (never the audio thread).
+    static void ClearValuesAfter(Message& message, size_t given) noexcept
+    {
+        for (unsigned long i = given; i < message.GetNumberOfMessageValues(); ++i)
+        {
+            VValue& value = message.GetMessageValue(i);
+            const auto type = value.GetValueType();
+            if (type != VFoundation::SValue::kValueObject && type != VFoundation::SValue::kValueString)
+                value = VFoundation::SValue();
+        }
     }
 
     static bool Always() noexcept { return true; }

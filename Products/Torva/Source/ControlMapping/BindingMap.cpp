@@ -416,6 +416,32 @@ bool BindingMap::GetGraphBinding(int engine, int pattern, int track, int graph, 
     return best != 0;
 }
 
+void BindingMap::GetGraphBindings(int engine, int pattern, int track, GraphBindings& out) const noexcept
+{
+    uint64_t best[kNumberOfGraphItems] = {};
+    BindingSlotRecord record;
+    for (unsigned s = 0; s < kNumControllerSlots; ++s)
+    {
+        if (m_snapshot.Count(s) == 0) continue;
+        m_snapshot.Read(s, record);
+        for (unsigned j = 0; j < record.count; ++j)
+        {
+            const BindingRecord& r = record.bindings[j];
+            if (r.outputOrder == 0 || r.messageType != MessageType::e_setInstoMIDIGraphValue || r.indexCount < 5)
+                continue;
+            if (r.indices[0] != engine || r.indices[3] != pattern || r.indices[4] != track) continue;
+            const int graph = r.ValueAsInt(1);
+            if (graph < 0 || graph >= kNumberOfGraphItems) continue;
+            // The earliest output, as GetGraphBinding answers for one item.
+            if (best[graph] != 0 && r.outputOrder >= best[graph]) continue;
+            best[graph] = r.outputOrder;
+            out.channel[graph] = s / kNumControllers;
+            out.controller[graph] = s % kNumControllers;
+        }
+    }
+    for (int i = 0; i < kNumberOfGraphItems; ++i) out.found[i] = best[i] != 0;
+}
+
 BindingMap::BindingVector BindingMap::GetCCBindingsWithMessageType(uint32_t messageType, unsigned channel,
                                                                    unsigned controller) const
 {

@@ -128,6 +128,16 @@ public:
     // of that engine, pattern, track and graph.
     bool GetGraphBinding(int engine, int pattern, int track, int graph, unsigned& channel,
                          unsigned& controller) const noexcept;
+    // The same answer for every graph item of one track at once, in one pass
+    // over the controllers: found[i] with its channel and controller.
+    static constexpr int kNumberOfGraphItems = 93;
+    struct GraphBindings
+    {
+        bool found[kNumberOfGraphItems];
+        unsigned channel[kNumberOfGraphItems];
+        unsigned controller[kNumberOfGraphItems];
+    };
+    void GetGraphBindings(int engine, int pattern, int track, GraphBindings& out) const noexcept;
     // New bindings made from the snapshot (each with its own prototype).
     // Editor and job threads.
     BindingVector GetCCBindingsWithMessageType(uint32_t messageType, unsigned channel, unsigned controller) const;

@@ -326,14 +326,19 @@ void VoiceManager::SendNonSoundNoteAsMIDIOut(unsigned pad, unsigned engine, int 
     if (step != -1 && track && track->GetStep(step)) noteStep = track->GetStep(step);
 
     if (const BindingMap* bindings = m_delegate->GetBindingMap())
+    {
+        // One pass over the controllers for all the step's items.
+        static_assert(BindingMap::kNumberOfGraphItems == Step::kNumberOfStepGraphItems);
+        BindingMap::GraphBindings bound;
+        bindings->GetGraphBindings(e, pattern, p, bound);
         for (int item = 0; item < Step::kNumberOfStepGraphItems; ++item)
         {
-            unsigned channel = 0;
-            unsigned controller = 0;
-            if (!bindings->GetGraphBinding(e, pattern, p, item, channel, controller)) continue;
+            if (!bound.found[item]) continue;
             const float value = noteStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item));
-            m_delegate->SendVoiceMIDICC(start, channel, controller, static_cast<unsigned>(value * 127.0f));
+            m_delegate->SendVoiceMIDICC(start, bound.channel[item], bound.controller[item],
+                                        static_cast<unsigned>(value * 127.0f));
         }
+    }
 
     double length = kNonSoundNoteLength;
     const TimeInfo* time = m_delegate->GetTimeInfo();
