@@ -19,8 +19,8 @@ namespace {
 // folder; a name ending in "!" gets a file cut off halfway.
 const char* const kWriteTemplates = R"(import sys, xml.etree.ElementTree as ET
 folder = sys.argv[1]
-for spec in sys.argv[2:]:
-    name, flags = spec.split(':')
+for entry in sys.argv[2:]:
+    name, flags = entry.split(':')
     broken = name.endswith('!')
     name = name.rstrip('!')
     root = ET.Element('root')
@@ -54,10 +54,10 @@ protected:
         InsertablePatterns::UninitializeClass();
         Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, "");
     }
-    void Write(const std::vector<std::string>& specs)
+    void Write(const std::vector<std::string>& entries)
     {
         std::vector<std::string> arguments{m_folder};
-        arguments.insert(arguments.end(), specs.begin(), specs.end());
+        arguments.insert(arguments.end(), entries.begin(), entries.end());
         ASSERT_EQ(TestTools::RunPython("templates", kWriteTemplates, arguments), 0);
     }
     static std::vector<bool> Flags(const std::string& text)

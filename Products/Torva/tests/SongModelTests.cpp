@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kTick = 1.0 / 960.0;
 
-struct PartSpec
+struct PartRow
 {
     uint32_t pattern;
     double start;
@@ -31,24 +31,24 @@ struct PartSpec
     double phase;
 };
 
-SongPart Part(const PartSpec& spec)
+SongPart Part(const PartRow& row)
 {
     SongPart part;
-    part.Init(spec.pattern, spec.start, spec.length, spec.phase);
+    part.Init(row.pattern, row.start, row.length, row.phase);
     return part;
 }
 
-std::vector<PartSpec> Specs(const SongTrack& track)
+std::vector<PartRow> Rows(const SongTrack& track)
 {
-    std::vector<PartSpec> out;
+    std::vector<PartRow> out;
     for (const SongPart& p : track.GetAllPartsConst())
         out.push_back({p.GetPattern(), p.GetStartTime(), p.GetLength(), p.GetPhase()});
     return out;
 }
 
-void ExpectParts(const SongTrack& track, const std::vector<PartSpec>& expected)
+void ExpectParts(const SongTrack& track, const std::vector<PartRow>& expected)
 {
-    const std::vector<PartSpec> got = Specs(track);
+    const std::vector<PartRow> got = Rows(track);
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i)
     {
@@ -123,8 +123,8 @@ TEST(SongPartInit, PatternsLengthsAndPhaseFollowTheRules)
 {
     const struct
     {
-        PartSpec in;
-        PartSpec out;
+        PartRow in;
+        PartRow out;
     } rows[] = {
         {{3, 1.0004, 4.0, 0.5}, {3, 1.0, 4.0, 0.5}}, // the phase follows the rounded start
         {{24, 0.0, 2.0, 0.0}, {9999, 0.0, 2.0, 0.0}},
@@ -163,9 +163,9 @@ TEST_F(SongModel, AddPartCutsWhatItOverlaps)
     const struct
     {
         const char* what;
-        std::vector<PartSpec> before;
-        PartSpec added;
-        std::vector<PartSpec> after;
+        std::vector<PartRow> before;
+        PartRow added;
+        std::vector<PartRow> after;
     } rows[] = {
         {"inside a longer part: split, the right phase moves on and wraps",
          {{1, 0.0, 8.0, 0.5}},
@@ -201,7 +201,7 @@ TEST_F(SongModel, AddPartCutsWhatItOverlaps)
         SCOPED_TRACE(row.what);
         SongTrack track;
         std::vector<SongPart> before;
-        for (const PartSpec& spec : row.before) before.push_back(Part(spec));
+        for (const PartRow& entry : row.before) before.push_back(Part(entry));
         track.CopyPartsFrom(before);
         ASSERT_TRUE(track.AddPart(Part(row.added), m_engine.get(), true));
         ExpectParts(track, row.after);
