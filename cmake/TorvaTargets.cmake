@@ -1,3 +1,8 @@
+# Stress tests that run many rounds: under the sanitizers on a busy machine
+# they need more than the usual limit, and their round counts are the point.
+set(TORVA_LONG_TESTS
+    "WholeState.ManyInstancesAndProcessesKeepTheirOwnState")
+
 # torva_add_tests(<target> <library> [sources...]): one test program per library,
 # linked against the library it tests; every test case becomes a CTest test that
 # runs with a fresh private HOME and XDG folders (see ZIR/TestSupport).
@@ -8,8 +13,11 @@ function(torva_add_tests target library)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE ${library} TorvaTestSupport TorvaAllocationCounter GTest::gtest GTest::gmock
         torva_warnings)
+    list(JOIN TORVA_LONG_TESTS ":" long_tests)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        TEST_FILTER "-${long_tests}" PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${long_tests}" PROPERTIES TIMEOUT 1200)
 endfunction()
 
 # torva_add_benchmark(<target> <library> [sources...]): built, never run by the
