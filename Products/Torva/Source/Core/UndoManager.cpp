@@ -11,3 +11,8 @@ UndoManager::~UndoManager()
 {
     LifecycleTrace::Record("-UndoManager");
 }
+
+void UndoManager::DoClear() {}
+void UndoManager::DoForceClear() {}
+void UndoManager::DoAddClearMarker() {}
+void UndoManager::DoClearToMarker() {}

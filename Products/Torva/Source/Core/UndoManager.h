@@ -1,5 +1,6 @@
 #pragma once
-// The undo and redo stacks. Empty until undo and redo are built.
+// The undo and redo stacks. Until undo and redo are built the history is
+// always empty and the clearing calls do nothing.
 
 class UndoManager
 {
@@ -8,4 +9,10 @@ public:
     ~UndoManager();
     UndoManager(const UndoManager&) = delete;
     UndoManager& operator=(const UndoManager&) = delete;
+
+    // Editor thread.
+    void DoClear();
+    void DoForceClear();
+    void DoAddClearMarker();
+    void DoClearToMarker();
 };

@@ -15,3 +15,8 @@ AllocationManager::~AllocationManager()
 }
 
 void AllocationManager::HandleMessage(VMessaging::Message*) {}
+
+void AllocationManager::DoAllocateAudioFile(VFoundation::VObjectRef<AudioFile>, const AudioFileMarkers&, int, int, int,
+                                            bool, bool, bool, bool)
+{
+}

@@ -5,8 +5,11 @@
 
 #include "Message.h"
 #include "MessagePort.h"
+#include "VObject.h"
 
+class AudioFile;
 class AudioFileManager;
+class AudioFileMarkers;
 class MemoryManager;
 class MIDIMap;
 class Torva;
@@ -27,6 +30,12 @@ public:
     Port* GetMessagePort() const { return m_port; }
     // Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
+
+    // Builds a new layer for the file and posts it to the audio thread. Editor
+    // thread or a load job's worker. Stand-in: posts nothing yet.
+    void DoAllocateAudioFile(VFoundation::VObjectRef<AudioFile> file, const AudioFileMarkers& region, int engine,
+                             int pad, int layer, bool makeUndo, bool forcePadName, bool keepOldLayerSettings,
+                             bool namePad);
 
 private:
     Port* m_port;
