@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,7 +157,12 @@ TEST_P(UndoManagerLimit, EachStackHoldsOneLessThanTheSettingAndAlwaysOne)
 
 INSTANTIATE_TEST_SUITE_P(Settings, UndoManagerLimit,
                          ::testing::Values(Limit{20, 25, 19}, Limit{20, 19, 19}, Limit{5, 3, 3}, Limit{2, 3, 1},
-                                           Limit{1, 3, 1}, Limit{0, 3, 1}, Limit{-7, 3, 1}));
+                                           Limit{1, 3, 1}, Limit{0, 3, 1}, Limit{-7, 3, 1}),
+                         [](const ::testing::TestParamInfo<Limit>& info) {
+                             const Limit& l = info.param;
+                             return "Max" + std::string(l.setting < 0 ? "Minus" : "") + std::to_string(std::abs(l.setting)) +
+                                    "After" + std::to_string(l.edits);
+                         });
 
 TEST_F(UndoManagerTest, UndoPostsTheOldValueThenTheCheckpointAndRedoPutsTheEditBack)
 {
