@@ -145,6 +145,9 @@ public:
         if (!message) return false;
         if (logPostsToSynth.load(std::memory_order_relaxed)) logger.LogMessage(message.get());
         if (synthQueue.ring.PushObject(message)) return true;
+        // Its objects go now, on the posting thread: left in the pool they
+        // would be freed by the next user of the message, the audio thread too.
+        DropObjects(*message);
         message->Uninitialize();
         DisposeOfMessage(message);
         message.reset();

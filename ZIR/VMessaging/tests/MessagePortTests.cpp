@@ -100,8 +100,12 @@ TEST(MessagePort, ExhaustedPoolDropsAndFullQueueReportsFailure)
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(port.PostMessageToSynth(taken[i]));
     VObjectRef<Message> extra = port.GetAllocatableMessage(MainMessage::TheClass());
     ASSERT_TRUE(extra);
+    const VObjectRef<VFoundation::VString> carried = VFoundation::VString::NewString("snapshot");
+    extra->SetMessageValue(1, VValue(carried.get()));
+    ASSERT_EQ(carried->RetainCount(), 2);
     EXPECT_FALSE(port.PostMessageToSynth(extra));
     EXPECT_FALSE(extra);
+    EXPECT_EQ(carried->RetainCount(), 1) << "the failed post let go of its object on the posting thread";
     port.ProcessSynthMessages();
     EXPECT_EQ(synth.calls, 4);
     std::vector<VObjectRef<Message>> keep;
