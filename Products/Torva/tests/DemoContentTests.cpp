@@ -252,6 +252,13 @@ TEST(DemoRender, TheScriptRefusesWhatItCannotRender)
                                        log),
               1);
     EXPECT_NE(TestTools::ReadText(log).find("cannot read"), std::string::npos) << TestTools::ReadText(log);
+    const std::string text = TestTools::TempPath("text.mid");
+    TestTools::WriteText(text, "not a MIDI file\n");
+    EXPECT_EQ(TestTools::RunWithOutput({TORVA_DEMO_RENDER_SCRIPT, TORVA_BUILD_FOLDER, TestTools::TempPath("o"), text},
+                                       log),
+              1);
+    EXPECT_NE(TestTools::ReadText(log).find("not a MIDI file this can render"), std::string::npos)
+        << TestTools::ReadText(log);
     EXPECT_EQ(TestTools::RunWithOutput({TORVA_DEMO_RENDER_SCRIPT, TestTools::TempPath("no build"),
                                         TestTools::TempPath("o")},
                                        log),
