@@ -57,10 +57,14 @@ int Fail(const std::string& what)
 // Every folder the instance may write: under the scratch folder.
 bool KeepToScratch(const fs::path& scratch)
 {
+    for (const char* folder : {"config", "data", "tmp"})
+    {
+        std::error_code error;
+        fs::create_directories(scratch / folder, error);
+        if (error) return false;
+    }
+    // The temporary folder must be private to be used.
     std::error_code error;
-    fs::create_directories(scratch / "config", error);
-    fs::create_directories(scratch / "data", error);
-    fs::create_directories(scratch / "tmp", error);
     fs::permissions(scratch / "tmp", fs::perms::owner_all, error);
     if (error) return false;
     setenv("HOME", scratch.c_str(), 1);
