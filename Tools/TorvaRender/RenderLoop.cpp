@@ -1,5 +1,6 @@
 #include "RenderLoop.h"
 
+#include "Torva.h"
 #include "TorvaMathTools.h"
 #include "VSTiSynthMain.h"
 
@@ -97,6 +98,27 @@ bool RenderLoop::SetStateFile(const std::string& path, std::string* error)
     }
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return SetState(bytes, error);
+}
+
+bool RenderLoop::SetPresetFile(const std::string& path, std::string* error)
+{
+    if (!m_linked || !m_host.Effect())
+    {
+        SetError(error, "a preset loads into the linked instrument only");
+        return false;
+    }
+    if (!std::ifstream(path, std::ios::binary))
+    {
+        SetError(error, "cannot read the preset " + path);
+        return false;
+    }
+    auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object));
+    if (!torva->Serialize(VFoundation::SString(path.c_str()), true, false))
+    {
+        SetError(error, "the instrument refused the preset " + path);
+        return false;
+    }
+    return true;
 }
 
 void RenderLoop::UpdateTimeInfo(int64_t position)

@@ -73,6 +73,10 @@ public:
     // The whole state, handed over as the host chunk; false with a reason.
     bool SetState(const std::vector<unsigned char>& state, std::string* error);
     bool SetStateFile(const std::string& path, std::string* error);
+    // The whole state loaded from its file as the instrument loads a preset,
+    // so sample paths stored relative to the file resolve from its folder (a
+    // host chunk has no folder). Linked instrument only.
+    bool SetPresetFile(const std::string& path, std::string* error);
     // Sorted by sample (stable) before rendering.
     void SetEvents(std::vector<MidiEvent> events) { m_events = std::move(events); }
     // Null for none; not owned.

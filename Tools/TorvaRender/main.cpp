@@ -13,12 +13,12 @@ namespace {
 int Usage(const char* why)
 {
     if (why) std::fprintf(stderr, "torva_render: %s\n", why);
-    std::fputs("usage: torva_render [--state FILE] [--midi FILE.mid | --events FILE] [--rate HZ] [--block N]\n"
-               "                    [--length FRAMES | --seconds S] [--tempo BPM] [--timesig N/D] [--stopped]\n"
-               "                    [--seed N] --out DIR\n"
+    std::fputs("usage: torva_render [--state FILE | --preset FILE] [--midi FILE.mid | --events FILE] [--rate HZ]\n"
+               "                    [--block N] [--length FRAMES | --seconds S] [--tempo BPM] [--timesig N/D]\n"
+               "                    [--stopped] [--seed N] --out DIR\n"
                "       torva_render --export patterns|engine N|song [--outputs mixdown|single NAME|all]\n"
-               "                    [--normalize 0|1|2] [--tail S] [--loop] [--autocrop] [--state FILE]\n"
-               "                    [--pattern-from-midi FILE.mid]\n"
+               "                    [--normalize 0|1|2] [--tail S] [--loop] [--autocrop]\n"
+               "                    [--state FILE | --preset FILE] [--pattern-from-midi FILE.mid]\n"
                "                    [--rate HZ] [--block N] [--tempo BPM] --out PATH\n",
                stderr);
     return 2;
@@ -40,12 +40,14 @@ bool ParseDouble(const std::string& text, double low, double high, double& value
 
 // The export: the state set, the host's clock still, the job on its server.
 int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSettings exportSettings,
-           const std::string& state, const std::string& patternMidi, const std::string& out)
+           const std::string& state, const std::string& preset, const std::string& patternMidi,
+           const std::string& out)
 {
     exportSettings.out = out;
     std::string error;
     TorvaRender::RenderLoop loop(settings);
-    if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)))
+    if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
+        (!preset.empty() && !loop.SetPresetFile(preset, &error)))
     {
         std::fprintf(stderr, "torva_render: %s\n", error.c_str());
         return 1;
@@ -76,7 +78,7 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
 int main(int argc, char** argv)
 {
     TorvaRender::RenderSettings settings;
-    std::string state, midi, eventsFile, out, patternMidi;
+    std::string state, preset, midi, eventsFile, out, patternMidi;
     double seconds = -1.0;
     TorvaRender::ExportSettings exportSettings;
     bool exporting = false;
@@ -94,6 +96,7 @@ int main(int argc, char** argv)
         const std::string value = argv[++i];
         long long n = 0;
         if (option == "--state") state = value;
+        else if (option == "--preset") preset = value;
         else if (option == "--midi") midi = value;
         else if (option == "--events") eventsFile = value;
         else if (option == "--out") out = value;
@@ -175,8 +178,9 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + option).c_str());
     }
     if (out.empty()) return Usage("--out is needed");
+    if (!state.empty() && !preset.empty()) return Usage("--state and --preset exclude each other");
     if (!patternMidi.empty() && !exporting) return Usage("--pattern-from-midi goes with --export");
-    if (exporting) return Export(settings, exportSettings, state, patternMidi, out);
+    if (exporting) return Export(settings, exportSettings, state, preset, patternMidi, out);
     if (!midi.empty() && !eventsFile.empty()) return Usage("--midi and --events exclude each other");
     if (seconds >= 0.0) settings.length = static_cast<int64_t>(std::ceil(seconds * settings.sampleRate));
 
@@ -188,7 +192,8 @@ int main(int argc, char** argv)
     TorvaRender::RenderResult result;
     {
         TorvaRender::RenderLoop loop(settings);
-        if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)))
+        if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
+            (!preset.empty() && !loop.SetPresetFile(preset, &error)))
         {
             std::fprintf(stderr, "torva_render: %s\n", error.c_str());
             return 1;
