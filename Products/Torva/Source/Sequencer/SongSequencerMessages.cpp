@@ -75,6 +75,10 @@ void SongSequencer::HandleMessage(VMessaging::Message* message) noexcept
     case MT::e_songArmRecord:
         if (track < kNumberOfTracks) m_armed[track] = value(0).ValueAsBool();
         break;
+    case MT::e_songSetEraseState: SetEraseState(track, value(0).ValueAsBool()); break;
+    case MT::e_updatePatternStarted:
+    case MT::e_updatePatternStopped:
+    case MT::e_updatePatternPower: HandleLivePatternNotice(*message); break;
     default: break; // the rest of the range and the mute and solo notice
     }
 }
