@@ -1,7 +1,8 @@
 # Stress tests that run many rounds: under the sanitizers on a busy machine
 # they need more than the usual limit, and their round counts are the point.
 set(TORVA_LONG_TESTS
-    "WholeState.ManyInstancesAndProcessesKeepTheirOwnState")
+    "WholeState.ManyInstancesAndProcessesKeepTheirOwnState"
+    "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock")
 
 # torva_add_tests(<target> <library> [sources...]): one test program per library,
 # linked against the library it tests; every test case becomes a CTest test that
