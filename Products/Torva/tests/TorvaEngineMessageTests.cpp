@@ -233,7 +233,10 @@ TEST_F(EngineMessages, AnEngineSwapKeepsTheRunningStateAndHandsTheOldEngineBack)
         EXPECT_EQ(State(1).GetCurrentPattern(), 6);
         EXPECT_TRUE(State(1).IsPatternPowerOn());
         EXPECT_EQ(taken.handedBack, std::vector<const VFoundation::VObject*>{old});
-        EXPECT_EQ(Types(taken),
+        // The song recorder hears the patterns restart; its part notices are its own.
+        std::vector<uint32_t> types = Types(taken);
+        std::erase_if(types, [](uint32_t t) { return t == MT::e_songPatternStarted || t == MT::e_songPatternStopped; });
+        EXPECT_EQ(types,
                   (std::vector<uint32_t>{MT::e_updateSelectedPatternChanged, MT::e_updateEnginePatternPowerChanged,
                                          MT::e_updatePadSelectionChanged, MT::e_updateSelectedPatternChanged,
                                          MT::e_updateEngineSwing, MT::e_updateAllPads, MT::e_updatePresetLoaded,

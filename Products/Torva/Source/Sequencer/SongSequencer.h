@@ -102,6 +102,13 @@ public:
     void StartRecording() noexcept;
     void StopRecording() noexcept;
     void RecordAllPatternStops(double time, bool recording) noexcept;
+    // A part of the pattern (25: silence) begins on the track at `time`, QN;
+    // one the track was recording ends there first. At time 0 or before the
+    // part takes the phase the engine stands at.
+    void RecordPatternStart(unsigned track, unsigned pattern, double time, bool recording, double phase) noexcept;
+    // The part the track records ends at `time`, whichever pattern it plays;
+    // with startEmpty silence begins there.
+    void RecordPatternStop(unsigned track, unsigned pattern, double time, bool recording, bool startEmpty) noexcept;
     void SetLastStopTimeQN(double t) noexcept { m_lastStopTime.store(t, std::memory_order_relaxed); }
     double GetLastStopTimeQN() const noexcept { return m_lastStopTime.load(std::memory_order_relaxed); }
     // The playing position of t: folded into the loop that plays.
@@ -177,6 +184,11 @@ private:
     bool IsStartQueued(unsigned track, unsigned pattern) const noexcept;
     void ClearArmedFlags() noexcept;
     void HandleReplaceTrack(VMessaging::Message& message) noexcept;
+    // A pattern the player started, stopped or powered on: what the track
+    // plays becomes its recorded part.
+    void HandleLivePatternNotice(const VMessaging::Message& message) noexcept;
+    // While on, the track records silence, which erases where it lands.
+    void SetEraseState(unsigned track, bool on) noexcept;
     void PostToEditor(uint32_t type, int32_t track = -1, int32_t pattern = -1) noexcept;
     void PostHeldTracks() noexcept;
     void UpdateSongLength() noexcept;

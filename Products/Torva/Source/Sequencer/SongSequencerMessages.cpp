@@ -8,6 +8,7 @@
 #include "MessagePort.h"
 #include "MessageType.h"
 #include "NodeValues.h"
+#include "ReplaceSongMessage.h"
 #include "SerializationNode.h"
 
 #include <cstdio>
@@ -75,6 +76,10 @@ void SongSequencer::HandleMessage(VMessaging::Message* message) noexcept
     case MT::e_songArmRecord:
         if (track < kNumberOfTracks) m_armed[track] = value(0).ValueAsBool();
         break;
+    case MT::e_songSetEraseState: SetEraseState(track, value(0).ValueAsBool()); break;
+    case MT::e_updatePatternStarted:
+    case MT::e_updatePatternStopped:
+    case MT::e_updatePatternPower: HandleLivePatternNotice(*message); break;
     default: break; // the rest of the range and the mute and solo notice
     }
 }
@@ -113,7 +118,29 @@ void SongSequencer::HandleReplaceTrack(VMessaging::Message& message) noexcept
     if (m_memory) m_memory->ReturnObjectToPool(incoming);
 }
 
-void SongSequencer::HandleReplaceSongMessage(VMessaging::Message*) noexcept {}
+void SongSequencer::HandleReplaceSongMessage(VMessaging::Message* message) noexcept
+{
+    if (!message || !m_song || !message->IsKindOfClass(ReplaceSongMessage::TheClass())) return;
+    const auto& replacement = static_cast<const ReplaceSongMessage&>(*message);
+    bool replaced[kNumberOfTracks] = {};
+    for (unsigned t = 0; t < kNumberOfTracks; ++t)
+    {
+        if (!replacement.IsTrackUsed(t)) continue;
+        const std::vector<SongPart>& parts = replacement.GetTrackParts(t);
+        // Anyone can fill a pooled message: more than the track's room would
+        // make this copy allocate.
+        if (parts.size() > SongTrack::kReservedParts)
+            std::fprintf(stderr, "Error: song replace message with %zu parts on track %u, %zu kept\n", parts.size(), t,
+                         SongTrack::kReservedParts);
+        SongTrack& target = *m_song->GetTrack(t);
+        target.CopyPartsFrom(parts, SongTrack::kReservedParts);
+        target.SortParts();
+        replaced[t] = true;
+    }
+    UpdateSongLength();
+    for (unsigned t = 0; t < kNumberOfTracks; ++t)
+        if (replaced[t]) PostTrackToEditor(t);
+}
 
 bool SongSequencer::AddTrackPart(unsigned track, const SongPart& part) noexcept
 {
