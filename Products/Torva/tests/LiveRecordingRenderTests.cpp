@@ -87,13 +87,14 @@ std::vector<MidiEvent> OfKind(const TorvaRender::RenderResult& r, unsigned char 
 TEST_F(LiveRender, MIDIOutSendsTheNoteItsBoundGraphsAndTheNoteOffsThePlaybackModeGives)
 {
     TorvaTest::StartBindings();
-    Open(16000);
+    Open(26000);
     Pattern();
-    // Pad 0 plays one-shot on step 0 with two of its graphs bound to
-    // controllers; pad 1's gated layer, played live ten samples into a
-    // sub-block, ends with its 10 frames inside its first chunk.
+    // Pad 0 plays one-shot on step 3, inside a block's third sub-block, with
+    // two of its graphs bound to controllers; pad 1's gated layer, played
+    // live ten samples into a sub-block, ends with its 10 frames inside its
+    // first chunk.
     AddLayer(0, 0, 0, Impulse());
-    Step& bound = StepOf(0, 0);
+    Step& bound = StepOf(0, 3);
     bound.SetStepOn();
     bound.SetGraphStatus(Step::PitchCoarse, 0.5f);
     bound.SetGraphStatus(Step::Volume, 1.0f);
@@ -112,22 +113,23 @@ TEST_F(LiveRender, MIDIOutSendsTheNoteItsBoundGraphsAndTheNoteOffsThePlaybackMod
 
     const std::vector<MidiEvent> ons = OfKind(r, 0x90), offs = OfKind(r, 0x80), controllers = OfKind(r, 0xB0);
     ASSERT_EQ(ons.size(), 2u);
-    EXPECT_EQ(ons[0].sample, 0);
-    EXPECT_EQ(ons[0].data1, 36);
-    EXPECT_EQ(ons[1].sample, 12010);
-    EXPECT_EQ(ons[1].data1, 37);
+    EXPECT_EQ(ons[0].sample, 12010);
+    EXPECT_EQ(ons[0].data1, 37);
+    EXPECT_EQ(ons[1].sample, 3 * kSixteenth);
+    EXPECT_EQ(ons[1].data1, 36);
     ASSERT_EQ(controllers.size(), 2u);
     // Volume (item 0) before PitchCoarse (item 6); value x 127, truncated.
-    EXPECT_EQ(controllers[0].sample, 0);
+    EXPECT_EQ(controllers[0].sample, 3 * kSixteenth);
+    EXPECT_EQ(controllers[1].sample, 3 * kSixteenth);
     EXPECT_EQ(controllers[0].data1, 21);
     EXPECT_EQ(controllers[0].data2, 127);
     EXPECT_EQ(controllers[1].data1, 20);
     EXPECT_EQ(controllers[1].data2, 63);
     ASSERT_EQ(offs.size(), 2u);
-    EXPECT_EQ(offs[0].sample, kSixteenth) << "one-shot: one step later";
-    EXPECT_EQ(offs[0].data1, 36);
-    EXPECT_EQ(offs[1].sample, 12020) << "gated: where the voice ends";
-    EXPECT_EQ(offs[1].data1, 37);
+    EXPECT_EQ(offs[0].sample, 12020) << "gated: where the voice ends";
+    EXPECT_EQ(offs[0].data1, 37);
+    EXPECT_EQ(offs[1].sample, 4 * kSixteenth) << "one-shot: one step later";
+    EXPECT_EQ(offs[1].data1, 36);
 }
 
 TEST_F(LiveRender, AStolenVoiceSendsNoNoteOff)
