@@ -125,7 +125,16 @@ void RenderLoop::UpdateTimeInfo(int64_t position)
 {
     VstTimeInfo& info = m_host.TimeInfo();
     const double rate = m_settings.sampleRate;
-    const double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(position);
+    double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(position);
+    const bool cycle = m_settings.cycleEnd > m_settings.cycleStart;
+    if (cycle)
+    {
+        // Whole samples per pass, so every pass starts on the same sample.
+        const double samplesPerQN = rate * 60.0 / m_settings.tempo;
+        const double start = std::round(m_settings.cycleStart * samplesPerQN);
+        const double end = std::round(m_settings.cycleEnd * samplesPerQN);
+        if (samplePos >= end) samplePos = start + std::fmod(samplePos - start, end - start);
+    }
     info.sampleRate = rate;
     info.samplePos = samplePos;
     info.tempo = m_settings.tempo;
@@ -135,8 +144,15 @@ void RenderLoop::UpdateTimeInfo(int64_t position)
     info.timeSigDenominator = m_settings.timeSigDenominator;
     const double quartersPerBar = 4.0 * m_settings.timeSigNumerator / m_settings.timeSigDenominator;
     info.barStartPos = std::floor(info.ppqPos / quartersPerBar) * quartersPerBar;
-    info.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid | kVstBarsValid;
+    info.flags = kVstTempoValid | kVstTimeSigValid | kVstBarsValid;
+    if (m_settings.positionValid) info.flags |= kVstPpqPosValid;
     if (!m_settings.stopped) info.flags |= kVstTransportPlaying;
+    if (cycle)
+    {
+        info.cycleStartPos = m_settings.cycleStart;
+        info.cycleEndPos = m_settings.cycleEnd;
+        info.flags |= kVstCyclePosValid | kVstTransportCycleActive;
+    }
 }
 
 bool RenderLoop::Render(RenderResult& result, std::string* error)

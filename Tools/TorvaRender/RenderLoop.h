@@ -32,6 +32,14 @@ struct RenderSettings
     int timeSigNumerator = 4;
     int timeSigDenominator = 4;
     bool stopped = false;
+    // A host cycle in quarter notes, active when its end is after its start:
+    // the host reports it and takes its position back to the cycle start at
+    // the first block that begins past the end, as hosts that do not split
+    // blocks at their loop point do.
+    double cycleStart = 0.0;
+    double cycleEnd = 0.0;
+    // False: the host reports no position, so the instrument keeps its own.
+    bool positionValid = true;
     // Restarts the audio thread's random draws (linked instrument only: the
     // bundle's generator is its own).
     std::optional<uint32_t> seed;

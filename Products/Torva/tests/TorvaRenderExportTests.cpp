@@ -1,6 +1,7 @@
 // torva_render --export: a real export job beside the program's own host
 // thread, its files as soxi reads them, its progress lines and its failures.
 #include "ExportRun.h"
+#include "RenderTestSupport.h"
 #include "Torva.h"
 #include "VSound.h"
 #include "VoiceManager.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -101,6 +103,76 @@ TEST(TorvaRenderExport, AnExportedPatternEqualsItsRenderThroughProcessReplacing)
     const float* left = sound.GetAudioBuffer()->ChanDataAsFloat32s(0);
     for (size_t f = 0; f < 96000; ++f)
         ASSERT_NEAR(left[f], played.channels[2][f], 1.5 / (1 << 23)) << "frame " << f;
+}
+
+class TorvaRenderExportOnsets : public TorvaTest::RenderTest
+{
+};
+
+TEST_F(TorvaRenderExportOnsets, APatternFromAMIDIFileSoundsWhereTheFilePutsItsNotes)
+{
+    // A state with impulses on pads 0 and 2 (notes 36 and 38), written as a
+    // host would keep it.
+    Open(256);
+    AddLayer(0, 0, 0, Impulse(0.5f));
+    AddLayer(0, 2, 0, Impulse(0.25f));
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    const std::string state = TestTools::TempPath("impulses.torva");
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()),
+                                                 static_cast<std::streamsize>(chunk.size()));
+    m_loop.reset();
+
+    // One bar at 120 BPM, 480 ticks a quarter note: 50 samples a tick at
+    // 48 kHz. The third note lies 50 ticks past a sixteenth.
+    const std::string midi = TestTools::TempPath("groove.mid");
+    const std::string script = "import sys, mido\n"
+                               "f = mido.MidiFile(type=0, ticks_per_beat=480)\n"
+                               "t = mido.MidiTrack(); f.tracks.append(t)\n"
+                               "t.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))\n"
+                               "last = 0\n"
+                               "for tick, note in ((0, 36), (240, 38), (650, 36), (840, 38), (1800, 36)):\n"
+                               "    t.append(mido.Message('note_on', channel=9, note=note, velocity=127, time=tick - last))\n"
+                               "    t.append(mido.Message('note_off', channel=9, note=note, velocity=0, time=60))\n"
+                               "    last = tick + 60\n"
+                               "t.append(mido.MetaMessage('end_of_track', time=1920 - last))\n"
+                               "f.save(sys.argv[1])\n";
+    ASSERT_EQ(TestTools::RunPython("groove", script, {midi}), 0);
+
+    const std::string out = TestTools::TempPath("Groove.wav");
+    const std::string log = TestTools::TempPath("groove-export.txt");
+    ASSERT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, "--state", state, "--pattern-from-midi", midi, "--export",
+                                        "engine", "0", "--rate", "48000", "--block", "512", "--out", out},
+                                       log),
+              0)
+        << TestTools::ReadText(log);
+
+    // Onsets read back by Python's wave module: the first frame of each
+    // sound above a tenth of the quieter impulse.
+    const std::string onsets = TestTools::TempPath("onsets.txt");
+    const std::string reader = "import sys, wave\n"
+                               "w = wave.open(sys.argv[1])\n"
+                               "assert w.getsampwidth() == 3 and w.getnchannels() == 2\n"
+                               "data = w.readframes(w.getnframes())\n"
+                               "found, quiet = [], True\n"
+                               "for i in range(w.getnframes()):\n"
+                               "    left = int.from_bytes(data[6 * i:6 * i + 3], 'little', signed=True) / 8388608.0\n"
+                               "    loud = abs(left) > 0.025\n"
+                               "    if loud and quiet: found.append('%d:%.2f' % (i, left))\n"
+                               "    quiet = not loud\n"
+                               "open(sys.argv[2], 'w').write(' '.join(found))\n";
+    ASSERT_EQ(TestTools::RunPython("onsets", reader, {out, onsets}), 0);
+    std::istringstream heard(TestTools::ReadText(onsets));
+    std::vector<int64_t> frames;
+    std::vector<double> levels;
+    for (std::string onset; heard >> onset;)
+    {
+        frames.push_back(std::stoll(onset.substr(0, onset.find(':'))));
+        levels.push_back(std::stod(onset.substr(onset.find(':') + 1)));
+    }
+    EXPECT_EQ(frames, (std::vector<int64_t>{0, 12000, 32500, 42000, 90000}));
+    ASSERT_EQ(levels.size(), 5u);
+    EXPECT_GT(levels[0], levels[1]) << "pad 0's louder impulse, then pad 2's";
+    EXPECT_GT(levels[2], levels[3]);
 }
 
 TEST(TorvaRenderExport, PathsAreComposedAsTheDialogComposesThem)

@@ -1,35 +1,22 @@
 // The voice manager heard through the render host: states built in the test
 // on the render loop's own instance, handed back through the host chunk, WAV
 // fixtures written at test time, and each case one render of MIDI events.
-#include "AudioFileManager.h"
 #include "Engine.h"
 #include "Effect.h"
 #include "EffectChain.h"
 #include "EffectProbeNode.h"
 #include "EngineState.h"
 #include "GlobalAux.h"
-#include "ISynthInfo.h"
-#include "SynthInfo.h"
-#include "ILayerSerializationDelegate.h"
-#include "Layer.h"
 #include "MasterChannel.h"
-#include "MessageType.h"
-#include "Pad.h"
-#include "RenderLoop.h"
-#include "ScopedRealtimeCheck.h"
-#include "Torva.h"
+#include "RenderTestSupport.h"
 #include "TorvaVoice.h"
-#include "VoiceManager.h"
-#include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <bit>
 #include <cmath>
-#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,165 +25,21 @@
 namespace {
 
 using TorvaRender::MidiEvent;
+using TorvaTest::Aux;
+using TorvaTest::kFullVelocity;
+using TorvaTest::Note;
+using TorvaTest::NoticeCounter;
+using TorvaTest::Peak;
+using TorvaTest::RealtimeGuard;
+using TorvaTest::Sub;
 using VFoundation::MakeRef;
 using VFoundation::VObjectRef;
 
-constexpr int kRate = 48000;
-// A live note of velocity 127 plays at 126/127 of full scale: the pad's
-// velocity-to-amplitude curve at its default.
-constexpr float kFullVelocity = 126.0f / 127.0f;
+constexpr int kRate = TorvaTest::kRenderRate;
 
-// Counts the editor notices of one type, on whichever thread drains them.
-class NoticeCounter : public VMessaging::IMessageHandler
+class VoiceRender : public TorvaTest::RenderTest
 {
-public:
-    explicit NoticeCounter(uint32_t type) : m_type(type) {}
-    void HandleMessage(VMessaging::Message* message) override
-    {
-        if (message && message->GetMessageType() == m_type) count.fetch_add(1);
-    }
-    std::atomic<int> count{0};
-
-private:
-    uint32_t m_type;
 };
-
-// The real-time guard around every block the host drives.
-class RealtimeGuard final : public TorvaRender::BlockGuard
-{
-public:
-    void BlockStarts() noexcept override { m_check.emplace("144 voices start, steal, cut and die"); }
-    void BlockEnded() noexcept override
-    {
-        m_check.reset();
-        ++blocks;
-    }
-    int blocks = 0;
-
-private:
-    std::optional<TorvaTest::ScopedRealtimeCheck> m_check;
-};
-
-class VoiceRender : public ::testing::Test
-{
-protected:
-    void Open(int64_t length, int block = 256, std::optional<uint32_t> seed = std::nullopt)
-    {
-        // The libraries stay up for the process: each loop then opens and
-        // closes only its own instance.
-        static const bool s_started = [] {
-            InitializeSynthInfo();
-            ISynthInfo::Get()->InitializeSynth(2400);
-            return true;
-        }();
-        (void)s_started;
-        m_loop.reset();
-        TorvaRender::RenderSettings settings;
-        settings.sampleRate = kRate;
-        settings.blockSize = block;
-        settings.length = length;
-        settings.seed = seed;
-        m_loop = std::make_unique<TorvaRender::RenderLoop>(settings);
-        std::string error;
-        ASSERT_TRUE(m_loop->OpenLinked(&error)) << error;
-        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_loop->Host().Effect()->object));
-    }
-    void TearDown() override { m_loop.reset(); }
-
-    Torva& T() { return *m_torva; }
-    VoiceManager& Voices() { return *m_torva->GetVoiceManager(); }
-
-    // A mono float WAV of `frames` frames at `value`, loaded.
-    VObjectRef<AudioFile> Wav(int frames, float value)
-    {
-        const std::string path =
-            VoicePlaybackTest::MakeFloatWav("voice.wav", VoicePlaybackTest::Constant(frames, value), 1, kRate);
-        VObjectRef<AudioFile> file = T().GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
-        EXPECT_TRUE(file && file->HasAudioBuffer());
-        return file;
-    }
-
-    // A layer in the slot, playing the file whole, its envelope flat and
-    // instant, routed to `location`.
-    Layer& AddLayer(int engine, int pad, int slot, const VObjectRef<AudioFile>& file,
-                    AudioOutputs::EAudioOutputs location = AudioOutputs::kParent)
-    {
-        VObjectRef<Layer> layer = MakeRef<Layer>(engine, pad, slot, static_cast<ILayerSerializationDelegate*>(m_torva),
-                                                 m_torva->GetSongInfo());
-        layer->SetAudioFile(file, true);
-        layer->SetLayerParameter(Layer::AmpEnvAttack, 0.0f, Defines::ActualParameter);
-        layer->SetLayerParameter(Layer::AmpEnvDecay, 0.0f, Defines::ActualParameter);
-        layer->SetLayerParameter(Layer::AmpEnvSustain, 1.0f, Defines::ActualParameter);
-        layer->SetLayerParameter(Layer::AmpEnvHold, 1.0f, Defines::ActualParameter);
-        layer->SetLayerParameter(Layer::AmpEnvRelease, 0.0f, Defines::ActualParameter);
-        layer->SetOutputLocation(location);
-        Layer& held = *layer;
-        VObjectRef<Layer> outgoing;
-        T().GetPadPtr(engine, pad)->SwapLayer(static_cast<unsigned>(slot), layer, outgoing);
-        return held;
-    }
-
-    // The state through the host chunk (unless the test's own effect slots
-    // must stay in place), then one render.
-    TorvaRender::RenderResult Render(std::vector<MidiEvent> events, bool throughChunk = true)
-    {
-        TorvaRender::RenderResult result;
-        std::string error;
-        if (throughChunk)
-        {
-            const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
-            EXPECT_TRUE(m_loop->SetState(chunk, &error)) << error;
-        }
-        m_loop->SetEvents(std::move(events));
-        EXPECT_TRUE(m_loop->Render(result, &error)) << error;
-        return result;
-    }
-
-    // The editor's tick drains notices while the loop renders: the counter
-    // listens beside the editor's handlers, and takes what is left at the end.
-    void Listen(NoticeCounter& counter)
-    {
-        std::lock_guard<std::recursive_mutex> lock(T().EditorMutex());
-        Torva::Port& port = *T().GetMessagePort();
-        port.RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &counter, port.EditorHandlers());
-    }
-    void StopListening(NoticeCounter& counter)
-    {
-        std::lock_guard<std::recursive_mutex> lock(T().EditorMutex());
-        Torva::Port& port = *T().GetMessagePort();
-        port.FlushEditorMessagesToSpecificHandler(&counter);
-        if (auto* list = port.EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
-            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&counter));
-    }
-
-    std::unique_ptr<TorvaRender::RenderLoop> m_loop;
-    Torva* m_torva = nullptr;
-};
-
-// The largest magnitude of a channel over [from, to); 0 for a silent channel.
-float Peak(const TorvaRender::RenderResult& r, int channel, int64_t from, int64_t to)
-{
-    const std::vector<float>& samples = r.channels[static_cast<size_t>(channel)];
-    float peak = 0.0f;
-    for (int64_t i = from; i < to && i < static_cast<int64_t>(samples.size()); ++i)
-        peak = std::max(peak, std::fabs(samples[static_cast<size_t>(i)]));
-    return peak;
-}
-
-AudioOutputs::EAudioOutputs Sub(int n)
-{
-    return static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kSubOutput1 + n - 1);
-}
-
-AudioOutputs::EAudioOutputs Aux(int n)
-{
-    return static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + n - 1);
-}
-
-MidiEvent Note(int64_t at, int pad, int velocity = 127)
-{
-    return {at, 0x90, static_cast<unsigned char>(36 + pad), static_cast<unsigned char>(velocity)};
-}
 
 // Which of the four layers (on sub outputs 1 to 4, pairs 1 to 4) sounded
 // during the note at `at`: bit k for layer k.
@@ -728,7 +571,7 @@ TEST_F(VoiceRender, StartsStealsCutsAndEndsAllocateNothingAtAnyBlockSize)
         for (int i = 0; i < 40; ++i) events.push_back({i * 97 + 3, 0x91, 36, 100});
         // Warm-up: the first render fills every pool once.
         Render(events);
-        RealtimeGuard guard;
+        RealtimeGuard guard("144 voices start, steal, cut and die");
         m_loop->SetBlockGuard(&guard);
         Render(events);
         m_loop->SetBlockGuard(nullptr);

@@ -777,7 +777,8 @@ private:
     bool CopySampleIntoSamplesFolder(const AudioFile* file);
     KeyboardAccelerator m_keyboardAccelerator;
     double m_processingLoad = 0.0;
-    float m_inverseSampleRate = 1.0f / 44100.0f;
+    // Double: positions summed block by block must stay on their samples.
+    double m_inverseSampleRate = 1.0 / 44100.0;
     VFoundation::VStopWatch m_blockStopwatch;
     bool m_padSelectionFollowsMIDI = true;
     bool m_engineSelectionFollowsMIDI = false;

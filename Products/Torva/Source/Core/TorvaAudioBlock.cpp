@@ -137,7 +137,7 @@ void Torva::setSampleRate(float rate)
     if (!(rate > 0.0f)) return; // a host's zero would make every rate infinite
     SynthBase::setSampleRate(rate);
     m_sampleRate = static_cast<int32_t>(rate);
-    m_inverseSampleRate = 1.0f / rate;
+    m_inverseSampleRate = 1.0 / static_cast<double>(rate);
     if (m_voiceManager) m_voiceManager->SetSampleRate(rate);
     m_songInfoSetter.SetSampleRate(rate);
     m_timeInfo.SetSampleRate(rate);
@@ -235,7 +235,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
         if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
             m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
                                                                         m_timeInfo.GetTempo() * (1.0 / 60.0) *
-                                                                        static_cast<double>(m_inverseSampleRate));
+                                                                        m_inverseSampleRate);
         ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
         PostProcess(inputs, m_channelTable, frames);
     }
@@ -607,7 +607,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_timeInfo.SetSubBlockPosition(wrap ? cycleStart
                                             : m_timeInfo.GetSubBlockPosition() +
                                                   static_cast<double>(length) *
-                                                      static_cast<double>(m_inverseSampleRate) *
+                                                      m_inverseSampleRate *
                                                       m_timeInfo.GetTempo() / 60.0);
         if (m_timeInfo.IsPrerolling())
         {

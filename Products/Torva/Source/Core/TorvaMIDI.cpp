@@ -441,7 +441,8 @@ bool Torva::SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsi
     event = VstMidiEvent{};
     event.type = kVstMidiType;
     event.byteSize = 24;
-    event.deltaFrames = static_cast<int32_t>(std::trunc(offset));
+    // Voices count from their sub-block's start; the host from its block's.
+    event.deltaFrames = static_cast<int32_t>(std::trunc(offset + m_timeInfo.GetSubBlockStart()));
     event.midiData[0] = static_cast<char>((noteOn ? 0x90 : 0x80) + engine);
     event.midiData[1] = static_cast<char>(pad + 36);
     event.midiData[2] = static_cast<char>(noteOn ? velocity : 0);
@@ -462,7 +463,7 @@ bool Torva::SendVoiceMIDICC(double offset, unsigned channel, unsigned controller
     event = VstMidiEvent{};
     event.type = kVstMidiType;
     event.byteSize = 24;
-    event.deltaFrames = static_cast<int32_t>(std::trunc(offset));
+    event.deltaFrames = static_cast<int32_t>(std::trunc(offset + m_timeInfo.GetSubBlockStart()));
     event.midiData[0] = static_cast<char>(0xB0 + channel);
     event.midiData[1] = static_cast<char>(controller);
     event.midiData[2] = static_cast<char>(value);

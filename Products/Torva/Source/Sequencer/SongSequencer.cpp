@@ -336,17 +336,30 @@ void SongSequencer::CueUpTrackChangesInRange(unsigned samples, unsigned track, d
             return;
         }
     }
-    else if (s <= ps && ps < e)
-    {
-        AddTrackChange(TrackChange::Start, track, pattern, part.GetPhase(), deltaAt(ps), blockLength);
-        return;
-    }
     // Just before the end, and never raised to the next sample: the stop
     // lands inside the part.
+    const auto stopAt = [&](double end) noexcept {
+        return static_cast<int64_t>(std::trunc(spb * (end - kStopAhead - base))) + offset;
+    };
+    if (s <= ps && ps < e)
+    {
+        // A part that ends in this range before the last one starts still
+        // stops at its own end: else it plays on up to the start, and a
+        // step on its end sounds where the start rounds up to a sample.
+        double before = -1.0;
+        for (const SongPart& other : songTrack->GetAllPartsConst())
+            if (&other != &part && other.GetPattern() < SongPart::kEmptyPattern && other.GetEndTime() > s &&
+                other.GetEndTime() <= ps)
+                before = std::max(before, other.GetEndTime());
+        const int64_t start = deltaAt(ps);
+        const int64_t stopBefore = std::max<int64_t>(stopAt(before), offset);
+        if (gate && before >= 0.0 && stopBefore < start)
+            AddTrackChange(TrackChange::Stop, track, current, 0.0, stopBefore, blockLength);
+        AddTrackChange(TrackChange::Start, track, pattern, part.GetPhase(), start, blockLength);
+        return;
+    }
     const double stop = pe - kStopAhead;
-    if (s <= stop && stop < e && gate)
-        AddTrackChange(TrackChange::Stop, track, pattern, 0.0,
-                       static_cast<int64_t>(std::trunc(spb * (stop - base))) + offset, blockLength);
+    if (s <= stop && stop < e && gate) AddTrackChange(TrackChange::Stop, track, pattern, 0.0, stopAt(pe), blockLength);
 }
 
 bool SongSequencer::IsStartQueued(unsigned track, unsigned pattern) const noexcept

@@ -27,6 +27,10 @@ namespace {
 constexpr double kTempoIn16th = 1.0 / 15.0;
 constexpr int kNumberOfModulators = 16;
 constexpr int kModulatorNoticeBase = 5;
+// Window bounds and step times come from different sums of the same
+// positions: a step this close to a bound is on it, and belongs to the
+// window that starts there.
+constexpr double kOnTheBound = 1e-6;
 
 // Nearest integer, halves away from zero.
 int64_t RoundHalfAway(double x) noexcept
@@ -268,7 +272,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
             // The step's time in pattern steps; a Shift of 0.5 sits on the grid.
             const double at = grid + (step->GetGraphStatus(Step::Shift) * 2.0 - 1.0);
             const bool on = step->IsStepOn();
-            if (on && gate && x0 <= at && at < x1 && state->GetPadSupression(static_cast<int>(i)) <= 0 &&
+            if (on && gate && x0 - kOnTheBound <= at && at < x1 - kOnTheBound &&
+                state->GetPadSupression(static_cast<int>(i)) <= 0 &&
                 !IsHeldByTie(*track, t, m_delegate->GetPadPtr(e, static_cast<int>(i))))
             {
                 const float p = step->GetGraphStatus(Step::Probability);

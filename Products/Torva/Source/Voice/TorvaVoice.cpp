@@ -459,7 +459,9 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
                 }
             }
         }
+        m_chunkStart = offset - static_cast<unsigned>(start);
         ProcessBlock(offset, chunk, outputs);
+        m_chunkStart = 0;
         DoDurationRecording(chunk, m_releaseStartedInChunk);
         m_releaseStartedInChunk = false;
         if (releaseAfter) DoStartReleasePhase();
@@ -513,7 +515,7 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
             {
                 m_cutGain = 0.0f;
                 if (j + 1 < n) VFoundation::VAccelerate::SetZero(amp + j + 1, n - j - 1);
-                if (m_state == kPlaying) KillThisVoice(produced);
+                if (m_state == kPlaying) KillThisVoice(m_chunkStart + produced);
                 break;
             }
         }
@@ -527,7 +529,7 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
         if (m_preview && m_previewLooping)
             StartEnvelopes();
         else
-            KillThisVoice(produced);
+            KillThisVoice(m_chunkStart + produced);
     }
     m_firstBlock = false;
 }

@@ -102,7 +102,8 @@ public:
     // Audio thread.
     void DoStartCutPhase(double length, int startIndex) noexcept;
     // The voice's own end: gated and looping layer voices send their MIDI
-    // note-off at `time`, then the owner kills it. Audio thread.
+    // note-off at `time` (from the sub-block's start), then the owner kills it.
+    // Audio thread.
     void KillThisVoice(unsigned time) noexcept;
 
     // Editor notices through the message port and the owner's stored play
@@ -311,6 +312,9 @@ private:
     float m_cutStep = 0.0f;
     int m_cutStartIndex = 0;
     bool m_firstBlock = true;
+    // The chunk being rendered starts this many samples into the sub-block:
+    // an end found inside it is reported from the sub-block's start.
+    unsigned m_chunkStart = 0;
     double m_releaseTime = -1.0;
     bool m_released = false;
     bool m_releaseStartedInChunk = false;

@@ -58,7 +58,7 @@ bool TorvaVoice::ProcessEndFrameCheckWithLoop(const ReadRules& rules, int64_t f,
 {
     WrapInLoop(rules, f);
     if (f < static_cast<int64_t>(m_playback.m_regionLastFrame)) return true;
-    KillThisVoice(i);
+    KillThisVoice(m_chunkStart + i);
     return false;
 }
 
