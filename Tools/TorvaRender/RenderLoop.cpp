@@ -1,6 +1,7 @@
 #include "RenderLoop.h"
 
 #include "TorvaMathTools.h"
+#include "VRandom.h"
 #include "VSTiSynthMain.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ bool RenderResult::PairCarriedSignal(int pair) const
 RenderLoop::RenderLoop(const RenderSettings& settings) : m_settings(settings)
 {
     m_settings.blockSize = std::clamp(m_settings.blockSize, 1, TorvaTest::VST2TestHost::kMaxFrames);
+    m_largestBlock = m_settings.blockSize;
 }
 
 RenderLoop::~RenderLoop()
@@ -38,12 +40,25 @@ RenderLoop::~RenderLoop()
         m_host.Close();
         ExitMachOLibrary();
     }
+    if (m_fixedSeed) VFoundation::VSeedSource::UseClock();
     // A loaded bundle's instance is closed by the host.
+}
+
+void RenderLoop::SetBlockSize(int frames)
+{
+    m_settings.blockSize = std::clamp(frames, 1, m_largestBlock);
 }
 
 bool RenderLoop::OpenLinked(std::string* error)
 {
     InitMachOLibrary();
+    // Every generator the instance seeds while it is made (the sequencer's,
+    // the slots') draws from the fixed sequence, not the clock.
+    if (m_settings.seed && !VFoundation::VSeedSource::IsFixed())
+    {
+        VFoundation::VSeedSource::FixBaseSeed(*m_settings.seed);
+        m_fixedSeed = true;
+    }
     AEffect* effect = VSTPluginMain(TorvaTest::VST2TestHost::Callback());
     if (!effect)
     {
@@ -103,7 +118,7 @@ void RenderLoop::UpdateTimeInfo(int64_t position)
 {
     VstTimeInfo& info = m_host.TimeInfo();
     const double rate = m_settings.sampleRate;
-    const double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(position);
+    const double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(m_settings.start + position);
     info.sampleRate = rate;
     info.samplePos = samplePos;
     info.tempo = m_settings.tempo;
