@@ -419,6 +419,13 @@ bool BindingMap::GetGraphBinding(int engine, int pattern, int track, int graph, 
 void BindingMap::GetGraphBindings(int engine, int pattern, int track, GraphBindings& out) const noexcept
 {
     uint64_t best[kNumberOfGraphItems] = {};
+    // Without a graph controller there is nothing to find: a note need not
+    // visit every controller slot.
+    if (m_outputCCs.empty())
+    {
+        for (int i = 0; i < kNumberOfGraphItems; ++i) out.found[i] = false;
+        return;
+    }
     BindingSlotRecord record;
     for (unsigned s = 0; s < kNumControllerSlots; ++s)
     {
