@@ -2,6 +2,7 @@
 
 #include "Torva.h"
 #include "TorvaMathTools.h"
+#include "VRandom.h"
 #include "VSTiSynthMain.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ bool RenderResult::PairCarriedSignal(int pair) const
 RenderLoop::RenderLoop(const RenderSettings& settings) : m_settings(settings)
 {
     m_settings.blockSize = std::clamp(m_settings.blockSize, 1, TorvaTest::VST2TestHost::kMaxFrames);
+    m_largestBlock = m_settings.blockSize;
 }
 
 RenderLoop::~RenderLoop()
@@ -39,12 +41,25 @@ RenderLoop::~RenderLoop()
         m_host.Close();
         ExitMachOLibrary();
     }
+    if (m_fixedSeed) VFoundation::VSeedSource::UseClock();
     // A loaded bundle's instance is closed by the host.
+}
+
+void RenderLoop::SetBlockSize(int frames)
+{
+    m_settings.blockSize = std::clamp(frames, 1, m_largestBlock);
 }
 
 bool RenderLoop::OpenLinked(std::string* error)
 {
     InitMachOLibrary();
+    // Every generator the instance seeds while it is made (the sequencer's,
+    // the slots') draws from the fixed sequence, not the clock.
+    if (m_settings.seed && !VFoundation::VSeedSource::IsFixed())
+    {
+        VFoundation::VSeedSource::FixBaseSeed(*m_settings.seed);
+        m_fixedSeed = true;
+    }
     AEffect* effect = VSTPluginMain(TorvaTest::VST2TestHost::Callback());
     if (!effect)
     {
@@ -125,7 +140,7 @@ void RenderLoop::UpdateTimeInfo(int64_t position)
 {
     VstTimeInfo& info = m_host.TimeInfo();
     const double rate = m_settings.sampleRate;
-    double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(position);
+    double samplePos = m_settings.stopped ? 0.0 : static_cast<double>(m_settings.start + position);
     const bool cycle = m_settings.cycleEnd > m_settings.cycleStart;
     if (cycle)
     {

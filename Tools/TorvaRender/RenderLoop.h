@@ -40,8 +40,11 @@ struct RenderSettings
     double cycleEnd = 0.0;
     // False: the host reports no position, so the instrument keeps its own.
     bool positionValid = true;
-    // Restarts the audio thread's random draws (linked instrument only: the
-    // bundle's generator is its own).
+    // The song position of the first frame, in frames.
+    int64_t start = 0;
+    // Restarts the audio thread's random draws and fixes the seeds the
+    // instance draws while it is made (linked instrument only: the bundle's
+    // generators are its own).
     std::optional<uint32_t> seed;
 };
 
@@ -87,6 +90,14 @@ public:
     bool SetPresetFile(const std::string& path, std::string* error);
     // Sorted by sample (stable) before rendering.
     void SetEvents(std::vector<MidiEvent> events) { m_events = std::move(events); }
+    // Between two renders, as a host may change them: the song position the
+    // next render starts from (relocating while the transport keeps running),
+    // the transport, the length and the block size (1 up to the size the
+    // instance was started with).
+    void SetStart(int64_t frame) { m_settings.start = frame; }
+    void SetStopped(bool stopped) { m_settings.stopped = stopped; }
+    void SetLength(int64_t frames) { m_settings.length = frames; }
+    void SetBlockSize(int frames);
     // Null for none; not owned.
     void SetBlockGuard(BlockGuard* guard) { m_guard = guard; }
 
@@ -105,6 +116,8 @@ private:
     BlockGuard* m_guard = nullptr;
     bool m_linked = false;
     bool m_started = false;
+    int m_largestBlock = 1;
+    bool m_fixedSeed = false;
 };
 
 // Lines "sample status data1 data2" in decimal; blank lines and lines

@@ -1,7 +1,8 @@
 // The step sequencer's cost per 32-sample sub-block with all 8 engines
 // playing 64 tracks whose every step is on at sixty-fourth triplets (1000
 // samples a step at 48 kHz and 120 BPM), on an instance made in process; the
-// voice manager's stand-in only records the notes.
+// voice manager, detached from the instance for the run, only counts the
+// notes, so the figure is the sequencer's own.
 #include "Engine.h"
 #include "EngineState.h"
 #include "ISynthInfo.h"
@@ -71,12 +72,14 @@ void BM_EightFullEnginesPerSubBlock(benchmark::State& state)
     } count;
     VoiceManager& voices = *torva.GetVoiceManager();
     voices.SetProbe(&count);
+    voices.SetVoiceDelegate(nullptr);
     long subBlock = 0;
     for (auto _ : state)
     {
         time.SetSubBlockPosition(static_cast<double>(subBlock++ * 32) / 24000.0);
         sequencer.Process(0.0, 32.0, 0, 32);
     }
+    voices.SetVoiceDelegate(&torva);
     voices.SetProbe(nullptr);
     state.counters["notes/sub-block"] = static_cast<double>(count.notes) / static_cast<double>(subBlock);
 }

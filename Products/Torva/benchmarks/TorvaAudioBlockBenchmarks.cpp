@@ -1,9 +1,20 @@
 // The audio block of the bundle through the tests' host at 44.1 kHz: the
 // mean, 99.9th percentile and worst of 100,000 blocks of an empty
 // instrument, the fixed cost per 32-sample sub-block, the first pass of a
-// full MIDI list, and the allocations after warm-up.
+// full MIDI list, the whole instrument, and the allocations after warm-up.
 #include "AllocationCounter.h"
+#include "AudioFileManager.h"
+#include "ISynthInfo.h"
+#include "Layer.h"
+#include "Modulator.h"
+#include "Pad.h"
+#include "RenderLoop.h"
 #include "StderrCapture.h"
+#include "StepPattern.h"
+#include "ToolRunner.h"
+#include "Torva.h"
+#include "Track.h"
+#include "VoiceManager.h"
 #include "VST2TestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,14 +43,67 @@ enum class Midi
     // the usual 16 sub-blocks.
     kFullListAtOnce,
     // The whole-instrument case: the host plays, and 80 pad notes start each
-    // block (64 plain, 16 on pads meant to be filtered) while all 8 engines
-    // sequence. Until voices and the step sequencer are built, this measures
-    // the block's own share of that load.
+    // block on pads without layers, while all 8 engines sequence ten tracks
+    // each onto sounding pads (64 plain and 16 filtered voices) and the 16
+    // slots run, eight of them moving the filters.
     kWholeInstrument,
     // The same in song mode: 8 tracks of 64 parts under a 4-QN internal loop,
     // so the block also cues part starts, stops and loop wraps.
     kWholeInstrumentSong,
 };
+
+// The whole instrument, built in place on a linked instance (its samples
+// load at once) and handed back through the chunk: every engine's pattern 0
+// plays ten tracks in sixteenths on pads holding a tenth of a second of
+// noise (pads 0 and 1 filtered), and the 16 slots alternate LFOs and mini
+// sequencers with every row modulated.
+bool BuildWholeInstrument(TorvaRender::RenderLoop& loop)
+{
+    auto& torva = *static_cast<Torva*>(static_cast<AudioEffectX*>(loop.Host().Effect()->object));
+    const std::string path = TestTools::TempPath("whole-instrument.wav");
+    TestTools::Run({"/usr/bin/sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "0.1", "pinknoise",
+                    "vol", "0.3"});
+    const VFoundation::VObjectRef<AudioFile> file =
+        torva.GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
+    if (!file) return false;
+    constexpr int kTracks = 10;
+    for (int e = 0; e < 8; ++e)
+    {
+        StepPattern& pattern = *torva.GetPatternPtr(e, 0);
+        pattern.AllocateAllTracks(16);
+        for (int pad = 0; pad < kTracks; ++pad)
+        {
+            Track& track = *pattern.GetTrackPtr(static_cast<unsigned>(pad));
+            for (int k = 0; k < 16; ++k) track.GetStep(k)->SetStepOn();
+            auto layer = VFoundation::MakeRef<Layer>(e, pad, 0, static_cast<ILayerSerializationDelegate*>(&torva),
+                                                     torva.GetSongInfo());
+            layer->SetAudioFile(file, true);
+            if (pad < 2)
+            {
+                layer->SetLayerParameter(Layer::FilterActive, 1.0f, Defines::ActualParameter);
+                layer->SetLayerParameter(Layer::FilterCutoff, 0.4f, Defines::ActualParameter);
+                layer->SetLayerParameter(Layer::FilterResonance, 0.7f, Defines::ActualParameter);
+                layer->SetLayerParameter(Layer::FilterCutoff, 0.3f,
+                                         static_cast<Defines::QuellixSources>(Defines::Slot1 + 2 * (e % 8)));
+            }
+            VFoundation::VObjectRef<Layer> out;
+            torva.GetPadPtr(e, pad)->SwapLayer(0, layer, out);
+        }
+    }
+    const int sources[] = {Defines::Macro1, Defines::ModWheel, Defines::PitchWheel, Defines::Slot1, Defines::Random};
+    for (int k = 0; k < 16; ++k)
+    {
+        const Modulator::ModulatorType type = k % 2 ? Modulator::kMiniSequencer : Modulator::kLFO;
+        VFoundation::VObjectRef<Modulator> slot = Modulator::AllocateModulator(type);
+        slot->SetSampleRate(44100.0f, 44100.0f, 1);
+        const int rows = Modulator::GetNumberOfParametersForSource(type);
+        for (int i = 0; i < rows; ++i)
+            for (int source : sources) slot->SetParameter(i, source, 0.05f * static_cast<float>(1 + (i + k) % 7));
+        torva.SetModulator(k, slot);
+    }
+    std::string error;
+    return loop.SetState(loop.Host().GetChunk(false), &error);
+}
 
 // The instance's state with its song sequencer's node put in its place.
 bool EnterSongMode(TorvaTest::VST2TestHost& host)
@@ -69,16 +134,39 @@ bool EnterSongMode(TorvaTest::VST2TestHost& host)
 
 void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
 {
-    TorvaTest::VST2TestHost host;
+    const bool whole = midi == Midi::kWholeInstrument || midi == Midi::kWholeInstrumentSong;
+    // The whole instrument is the linked one, whose model the benchmark
+    // fills; the other cases drive the bundle.
+    TorvaTest::VST2TestHost bundle;
+    std::unique_ptr<TorvaRender::RenderLoop> linked;
     {
         QuietStandardError quiet;
-        if (!host.Load(TORVA2_BINARY) || !host.Instantiate()) return state.SkipWithError("no bundle");
-        host.Start(44100.0f, frames);
+        if (whole)
+        {
+            static const bool s_started = [] {
+                InitializeSynthInfo();
+                ISynthInfo::Get()->InitializeSynth(2400);
+                return true;
+            }();
+            (void)s_started;
+            TorvaRender::RenderSettings settings;
+            settings.sampleRate = 44100;
+            settings.blockSize = frames;
+            linked = std::make_unique<TorvaRender::RenderLoop>(settings);
+            std::string error;
+            if (!linked->OpenLinked(&error) || !BuildWholeInstrument(*linked))
+                return state.SkipWithError("no whole instrument");
+        }
+        else
+        {
+            if (!bundle.Load(TORVA2_BINARY) || !bundle.Instantiate()) return state.SkipWithError("no bundle");
+            bundle.Start(44100.0f, frames);
+        }
     }
+    TorvaTest::VST2TestHost& host = linked ? linked->Host() : bundle;
     constexpr int kBlocks = 100000;
     std::vector<double> micros(kBlocks);
     if (midi == Midi::kWholeInstrumentSong && !EnterSongMode(host)) return state.SkipWithError("no song mode");
-    const bool whole = midi == Midi::kWholeInstrument || midi == Midi::kWholeInstrumentSong;
     if (whole) host.TimeInfo().flags |= kVstTransportPlaying;
     const auto fill = [&] {
         if (midi == Midi::kNone) return;
@@ -89,7 +177,7 @@ void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
                                   static_cast<unsigned char>(1 + i % 126));
         else
             for (int i = 0; i < 80; ++i)
-                host.AddMidiEvent(i * frames / 80, 0x90 + i % 8, static_cast<unsigned char>(36 + i % 64), 100);
+                host.AddMidiEvent(i * frames / 80, 0x90 + i % 8, static_cast<unsigned char>(36 + 10 + i % 54), 100);
         host.SendEvents();
         host.TimeInfo().ppqPos += frames * 2.0 / 44100.0;
     };
@@ -123,8 +211,14 @@ void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
     state.counters["per_subblock_us"] = mean / ((frames + 31) / 32);
     state.counters["allocations_and_frees"] = static_cast<double>(allocations);
     state.counters["worst_of_period"] = sorted.back() / (frames * 1e6 / 44100.0);
-    host.Stop();
-    host.Close();
+    if (linked)
+    {
+        auto& torva = *static_cast<Torva*>(static_cast<AudioEffectX*>(host.Effect()->object));
+        state.counters["voices"] = static_cast<double>(torva.GetVoiceManager()->GetSortedVoices().size());
+        return;
+    }
+    bundle.Stop();
+    bundle.Close();
 }
 
 void BM_EmptyBlock512(benchmark::State& state)

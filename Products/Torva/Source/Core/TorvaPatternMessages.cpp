@@ -882,7 +882,8 @@ void Torva::HandlePatternMessage(Message* message) noexcept
                     if (shown.Size() > 0 && state.IsTrackAutomationVisible(pad)) graph = static_cast<int>(shown[0]);
                 }
             }
-            state.SetGraphRecordLastCC(pad, graph, static_cast<int32_t>(value * 127.0f));
+            // Nearest, not truncated: a controller's 100 / 127 must come back as 100.
+            state.SetGraphRecordLastCC(pad, graph, static_cast<int32_t>(std::lround(value * 127.0f)));
         }
         else if (midi && !state.IsPatternPowerOn() && m_voiceManager)
         {

@@ -231,7 +231,11 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
         // or erases.
         const double grid = static_cast<double>(c) + base;
         const bool reachable = grid - 1.0 < x1 && grid + 1.0 >= x0;
-        if (!reachable && !recordControllers && !erase) continue;
+        // A held note erases the steps next to the nearest one, and at fast
+        // tempos every step the window passes; not the look-ahead beyond.
+        const bool erasable =
+            erase && ((c >= s - 1 && c <= s + 1) || (c >= behind && static_cast<double>(c) < x1));
+        if (!reachable && !recordControllers && !erasable) continue;
         for (unsigned i = 0; i < kNumberOfTracks; ++i)
         {
             Track* track = tracks[i];
@@ -290,7 +294,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                                0.0, solo);
                 }
             }
-            if (erase && on && state->IsNoteOn(static_cast<int>(i)))
+            if (erasable && on && state->IsNoteOn(static_cast<int>(i)))
             {
                 if (auto* port = m_delegate->GetMessagePort())
                 {
