@@ -17,6 +17,7 @@
 #include "Defines.h"
 #include "SynthEditorBase.h"
 #include "Torva.h"
+#include "VFileManager.h"
 #include "VLog.h"
 #include "VRegistry.h"
 #include "VThread.h"
@@ -246,6 +247,13 @@ void AllocationManager::SendNotificationMessage(const SString& filePath, float p
 }
 
 // --- jobs
+
+bool AllocationManager::FileExists(const SString& path)
+{
+    if (FileTypes::IsREXFile(path) && path.HasPathExtension(Defines::kFileExtensionTruncated, true))
+        return VFoundation::VFileManager::FileExistsAtPath(path.CopyWithPathExtensionDeleted());
+    return VFoundation::VFileManager::FileExistsAtPath(path);
+}
 
 AllocationManager::LoadingData* AllocationManager::RecordOf(VJob* job)
 {

@@ -238,6 +238,8 @@ public:
 private:
     using Handover = std::lock_guard<std::mutex>;
 
+    // Whether the file is on disk: a truncated REX copy is looked for as its loop.
+    static bool FileExists(const VFoundation::SString& path);
     // Records of the jobs this hub makes; null for any other job.
     static LoadingData* RecordOf(VFoundation::VJob* job);
     template <class Data>

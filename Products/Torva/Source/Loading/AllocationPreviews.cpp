@@ -42,7 +42,7 @@ void AllocationManager::DoPreviewFile(const VString& path, bool loop, const Audi
 
 bool AllocationManager::PreviewBody(LoadingData& d, std::atomic<float>&, std::atomic<bool>& a)
 {
-    if (!VFoundation::VFileManager::FileExistsAtPath(d.path))
+    if (!FileExists(d.path))
     {
         d.errorText = SString(kFileMissingText);
         return false;
