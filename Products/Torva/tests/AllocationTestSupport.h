@@ -122,6 +122,7 @@ protected:
     {
         InstrumentTest::SetUp();
         VAudio::InitializeLibrary();
+        BeforeInstrument();
         m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());
         m_torva->Retain();
         m_host.Adopt(m_torva->getAeffect());
@@ -137,14 +138,24 @@ protected:
     }
     void TearDown() override
     {
+        CloseHub();
+        InstrumentTest::TearDown();
+    }
+    // Ends the instrument (its hub saves its settings on the way).
+    void CloseHub()
+    {
         StopAudio();
+        if (!m_torva) return;
         Torva::Port* port = m_torva->GetMessagePort();
         if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
             std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_editor));
         m_host.Stop();
-        InstrumentTest::TearDown();
+        CloseInstrument();
+        m_torva = nullptr;
     }
 
+    // Settings the instrument should find when it starts.
+    virtual void BeforeInstrument() {}
     AllocationManager& Hub() { return *m_torva->GetAllocationManager(); }
     AudioFileManager& Files() { return *m_torva->GetAudioFileManager(); }
 
