@@ -63,12 +63,13 @@ private:
     std::atomic<const AudioFile*> m_previewed{nullptr};
 };
 
+// What a notice said, read when it was handled (its objects go with it).
 struct Notice
 {
     uint32_t type = 0;
-    std::string path;   // e_notifyFileLoadProgress
-    float value = 0.0f; // its progress, or the float of value 0
-    const VFoundation::VObject* object = nullptr;
+    std::string path;        // of e_notifyFileLoadProgress, or of the audio file it carried
+    float value = 0.0f;      // its progress, or the float of value 0
+    std::string objectClass; // the class of the object of value 0, if any
 };
 
 // Every editor-side notice, in order.
@@ -80,10 +81,13 @@ public:
         Notice notice;
         notice.type = message->GetMessageType();
         const VFoundation::VValue& first = message->GetMessageValue(0);
-        if (first.GetValueType() == VFoundation::SValue::kValueObject) notice.object = first.ValueAsObject();
+        const VFoundation::VObject* object =
+            first.GetValueType() == VFoundation::SValue::kValueObject ? first.ValueAsObject() : nullptr;
+        if (object) notice.objectClass = object->Class()->Name();
+        if (const auto* file = dynamic_cast<const AudioFile*>(object)) notice.path = file->GetPath().StdString();
         if (notice.type == MT::e_notifyFileLoadProgress)
         {
-            if (const auto* text = dynamic_cast<const VString*>(notice.object)) notice.path = text->StdString();
+            if (const auto* text = dynamic_cast<const VString*>(object)) notice.path = text->StdString();
             notice.value = static_cast<float>(message->GetMessageValue(1).ValueAsDouble());
         }
         else if (first.GetValueType() == VFoundation::SValue::kValueFloat)
