@@ -84,6 +84,8 @@ TEST_F(AudioLoads, ADroppedFileBecomesTheLayerOfItsPadOffTheAudioThread)
     EXPECT_EQ(layer->GetStartEndMarkers(), AudioFileMarkers(0, 1500));
     EXPECT_FLOAT_EQ(layer->GetLayerParameter(Layer::Pan, Defines::QuellixSources(0)), 0.3f) << "the old settings";
     EXPECT_EQ(PadName(0, 4), "P5 Kick");
+    EXPECT_EQ(NewestUndo(), std::make_pair(std::string("Loaded Kick"), std::string("Pad")));
+    EXPECT_EQ(UndoSteps(), 1);
     EXPECT_EQ(m_torva->GetEngineState(0)->GetPadState(4).GetBrowserLocation().StdString(),
               TestTools::TempPath("Kit"));
     EXPECT_EQ(m_editor.Count(MT::e_closeSlicingPanel), 1);

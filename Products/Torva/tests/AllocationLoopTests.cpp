@@ -83,6 +83,8 @@ TEST_F(HubLoops, ASlicingRunTellsTheSlicerPageInOrderAndOpensOnlyOnce)
     EXPECT_EQ(m_editor.Progress().back(), 1.5f);
     EXPECT_EQ(m_torva->Count(MT::e_bypassTrack), 1);
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 0) << "the page commits, not the load";
+    EXPECT_EQ(UndoSteps(), 1) << "one engine snapshot per run";
+    EXPECT_EQ(NewestUndo(), std::make_pair(std::string("Sliced Break"), std::string("Engine")));
     // The file came with slices to show.
     VObjectRef<AudioFile> file = Files().LoadSample(SString(first));
     ASSERT_TRUE(file->GetMasterSliceAnalysis());

@@ -6,6 +6,7 @@
 // The synth side counts what it handles; the editor side keeps every notice.
 
 #include "AllocationManager.h"
+#include "AllocationUndoObject.h"
 #include "AudioFileAllocationMessage.h"
 #include "AudioFile.h"
 #include "AudioFileManager.h"
@@ -14,6 +15,7 @@
 #include "MessageType.h"
 #include "Pad.h"
 #include "TorvaTestSupport.h"
+#include "UndoManager.h"
 #include "VAudioLibrary.h"
 #include "VFixedString.h"
 #include "VString.h"
@@ -237,6 +239,16 @@ protected:
         m_torva->GetPad(engine, pad)->SwapLayer(static_cast<unsigned>(layer), fresh, out);
         return m_torva->GetLayerPtr(engine, pad, layer);
     }
+    // The newest undo entry: its description and the class of its snapshot.
+    std::pair<std::string, std::string> NewestUndo()
+    {
+        VObjectRef<UndoObject> top;
+        m_torva->GetUndoManager()->Peek(top);
+        const auto* snapshot = dynamic_cast<const AllocationUndoObject*>(top.get());
+        if (!snapshot || !snapshot->GetObject()) return {};
+        return {snapshot->GetDescription().StdString(), snapshot->GetObject()->Class()->Name()};
+    }
+    int UndoSteps() { return m_torva->GetUndoManager()->GetNumUndoSteps(); }
     Pad& PadAt(int engine, int pad) { return *m_torva->GetPadPtr(engine, pad); }
     std::string PadName(int engine, int pad) { return PadAt(engine, pad).GetName().CString(); }
 
