@@ -141,10 +141,10 @@ AllocationManager::AllocationManager(Port* port, AudioFileManager* audioFiles, M
 
 AllocationManager::~AllocationManager()
 {
+    Shutdown();
     VFoundation::VRegistry store{SString(Defines::kRegistryRoot)};
     m_recentPresets.SaveToRegistry(SString(kRecentPresetsKey), store);
     WriteButtonStatesToRegistry();
-    StopServer();
     {
         Handover hold(m_handoverLock);
         m_pendingDialog.reset();
@@ -161,6 +161,12 @@ void AllocationManager::StartServer()
     m_jobServer = VFoundation::MakeRef<VJobServer>("Alloc server", 20, 1);
     m_jobServer->SetPriority(VFoundation::VThread::kHighestPriority);
     m_jobServer->StartServer();
+}
+
+void AllocationManager::Shutdown()
+{
+    StopTimerCallbacks();
+    StopServer();
 }
 
 void AllocationManager::StopServer()

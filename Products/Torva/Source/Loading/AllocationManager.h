@@ -190,9 +190,12 @@ public:
 
     // "Alloc server", made once. Editor thread.
     void StartServer();
-    // Kills every job and ends the worker; no body runs afterwards. Main
-    // thread, at shut-down before the port and the managers go.
+    // Kills every job and ends the worker; no body runs afterwards.
     void StopServer();
+    // Leaves the tick, then stops the server: from here on neither a tick
+    // nor a body reaches the instrument. Main thread, at shut-down before the
+    // port and the other managers go; harmless twice.
+    void Shutdown();
     VFoundation::VJobServer* GetJobServer() const { return m_jobServer.get(); }
     void WriteButtonStatesToRegistry();
     // The standard callbacks onto the record.
