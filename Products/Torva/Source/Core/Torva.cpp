@@ -151,6 +151,8 @@ Torva::~Torva()
     AnalyticsHelper::ShutdownAnalytics();
     VFoundation::VObject::SetForbiddenObjectCreationThreadID(nullptr);
     VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(nullptr);
+    // No load job or hub tick may run on into the editor, the managers and the port.
+    if (m_allocationManager) m_allocationManager->Shutdown();
     StopEditor();
     PerformShutdown();
     LifecycleTrace::Record("-Torva");
