@@ -6,6 +6,7 @@
 #include "VAudioLibrary.h"
 #include "FileDialog.h"
 #include "LayerTestSupport.h"
+#include "REXTestSupport.h"
 #include "REXLoader.h"
 #include "ScriptedDialogs.h"
 #include "SliceAnalysis.h"
@@ -25,35 +26,9 @@ using VFoundation::SString;
 
 namespace {
 
-struct TestSlice
-{
-    int32_t ppq;
-    std::vector<float> left, right;
-};
-
-// The test library's container: "TREX", the record, then each slice.
-std::string WriteLoop(const std::string& name, REX::REXInfo info, const std::vector<TestSlice>& slices)
-{
-    const std::string path = TestTools::TempPath(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write("TREX", 4);
-    info.slices = static_cast<int32_t>(slices.size());
-    out.write(reinterpret_cast<const char*>(&info), sizeof info);
-    for (const TestSlice& s : slices)
-    {
-        const REX::REXSliceInfo record = {s.ppq, static_cast<int32_t>(s.left.size())};
-        out.write(reinterpret_cast<const char*>(&record), sizeof record);
-        out.write(reinterpret_cast<const char*>(s.left.data()), static_cast<std::streamsize>(s.left.size() * 4));
-        if (info.channels == 2)
-            out.write(reinterpret_cast<const char*>(s.right.data()), static_cast<std::streamsize>(s.right.size() * 4));
-    }
-    return path;
-}
-
-TestSlice Slice(int32_t ppq, size_t frames, float value, float right = 0.0f)
-{
-    return {ppq, std::vector<float>(frames, value), std::vector<float>(frames, right)};
-}
+using REXTest::Slice;
+using REXTest::TestSlice;
+using REXTest::WriteLoop;
 
 // The test library's own controls.
 struct Controls
