@@ -5,6 +5,7 @@
 // located by hand through the static hand-out.
 #include "FileDialog.h"
 #include "FileFindJob.h"
+#include "Editor.h"
 #include "HeaderBar.h"
 #include "MissingFileTestSupport.h"
 #include "Options.h"
@@ -125,21 +126,11 @@ protected:
     void SetUp() override
     {
         InstrumentWithFiles::SetUp();
-        m_headerBar = std::make_unique<HeaderBar>(m_torva);
+        m_headerBar = m_torva->GetEditor()->GetHeaderBar();
         m_headerBar->SetFileFindPanelFactory([this](Torva* torva) {
             ++m_panelsMade;
             return std::make_unique<ScriptedFindPanel>(torva);
         });
-        Torva::Port* port = m_torva->GetMessagePort();
-        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), m_headerBar.get(), port->EditorHandlers());
-    }
-    void TearDown() override
-    {
-        Torva::Port* port = m_torva->GetMessagePort();
-        if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
-            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(m_headerBar.get()));
-        m_headerBar.reset();
-        InstrumentWithFiles::TearDown();
     }
     void File(const std::string& path, int engine, int pad, int slot)
     {
@@ -152,7 +143,7 @@ protected:
     ScriptedFindPanel& RunFindFile()
     {
         Manager().StartFileRequestRoutine();
-        m_torva->GetMessagePort()->FlushEditorMessagesToSpecificHandler(m_headerBar.get());
+        m_torva->GetMessagePort()->FlushEditorMessagesToSpecificHandler(m_torva->GetEditor());
         return *static_cast<ScriptedFindPanel*>(m_headerBar->GetFileFindPanel());
     }
     std::vector<std::string> OpenRequests()
@@ -177,7 +168,7 @@ protected:
     }
 
     ScriptedDialogs m_dialogs;
-    std::unique_ptr<HeaderBar> m_headerBar;
+    HeaderBar* m_headerBar = nullptr;
     int m_panelsMade = 0;
 };
 
@@ -216,7 +207,7 @@ TEST_F(MissingFilesDialog, TheSearchRunsOnOneFindServerAndTheClosedRequestsLeave
 
     // Nothing filed any more: nothing is asked.
     Manager().StartFileRequestRoutine();
-    m_torva->GetMessagePort()->FlushEditorMessagesToSpecificHandler(m_headerBar.get());
+    m_torva->GetMessagePort()->FlushEditorMessagesToSpecificHandler(m_torva->GetEditor());
     EXPECT_EQ(panel.shows, 2);
 }
 

@@ -196,7 +196,7 @@ TEST_F(Search, AFoundFileSendsTheLoopTheWaitingEnvelopesAndTheLayerCopyInOrder)
     {
         SCOPED_TRACE(row.name);
         m_torva->Forget();
-        Layer* target = PutLayer(2, 5, 3, file); // where the allocation puts the new layer
+        const Layer* target = PutLayer(2, 5, 3, {}); // the layer the allocation replaces
         AudioFileLoadRequest request = Request(path, 2, 5, 3, row.copyLayer);
         Layer& waiting = *request.GetLayer();
         for (int p = Layer::AmpEnvAttack; p <= Layer::FreeEnvReleaseCurve; ++p)
@@ -209,10 +209,11 @@ TEST_F(Search, AFoundFileSendsTheLoopTheWaitingEnvelopesAndTheLayerCopyInOrder)
         FileFindJob::SendAllocationMessage(m_torva, file, request, AudioFileMarkers(10, 900), AudioFileMarkers(30, 700));
         Drain();
 
-        std::vector<Handled> sent = m_torva->Of({MT::e_setLayerAudioFileLoopStartSample,
-                                                 MT::e_setLayerAudioFileLoopEndSample, MT::e_setLayerParameter,
-                                                 MT::e_copyLayer});
-        std::vector<std::pair<uint32_t, double>> expected = {{MT::e_setLayerAudioFileLoopStartSample, 30},
+        std::vector<Handled> sent =
+            m_torva->Of({MT::e_setLayer, MT::e_setLayerAudioFileLoopStartSample, MT::e_setLayerAudioFileLoopEndSample,
+                         MT::e_setLayerParameter, MT::e_copyLayer});
+        std::vector<std::pair<uint32_t, double>> expected = {{MT::e_setLayer, 0},
+                                                             {MT::e_setLayerAudioFileLoopStartSample, 30},
                                                              {MT::e_setLayerAudioFileLoopEndSample, 700}};
         for (int p = Layer::AmpEnvAttack; p <= Layer::FreeEnvReleaseCurve; ++p)
             if (std::find(row.unsent.begin(), row.unsent.end(), p) == row.unsent.end())
@@ -223,9 +224,10 @@ TEST_F(Search, AFoundFileSendsTheLoopTheWaitingEnvelopesAndTheLayerCopyInOrder)
         {
             EXPECT_EQ(sent[i].type, expected[i].first) << i;
             EXPECT_EQ((std::vector<int>{sent[i].engine, sent[i].pad, sent[i].layer}), (std::vector<int>{2, 5, 3}));
-            if (sent[i].type == MT::e_copyLayer)
+            if (sent[i].type == MT::e_copyLayer || sent[i].type == MT::e_setLayer)
             {
-                EXPECT_EQ(sent[i].object, &waiting);
+                EXPECT_EQ(sent[i].object == &waiting, sent[i].type == MT::e_copyLayer);
+                EXPECT_NE(sent[i].object, nullptr);
                 continue;
             }
             EXPECT_EQ(sent[i].value0, expected[i].second) << i;
@@ -235,11 +237,14 @@ TEST_F(Search, AFoundFileSendsTheLoopTheWaitingEnvelopesAndTheLayerCopyInOrder)
                 EXPECT_FLOAT_EQ(sent[i].value1, waiting.GetLayerParameter(parameter, Defines::ActualParameter));
             }
         }
-        // The layer in the slot took them.
+        // The new layer in the slot took them.
         Layer* now = LayerAt(2, 5, 3);
-        ASSERT_EQ(now, target);
+        ASSERT_NE(now, nullptr);
+        EXPECT_NE(now, target);
+        EXPECT_EQ(now->GetAudioFilePtr(), file.get());
         if (!row.copyLayer)
         {
+            EXPECT_EQ(now->GetStartEndMarkers(), AudioFileMarkers(10, 900));
             EXPECT_EQ(now->GetLoopMarkers(), AudioFileMarkers(30, 700));
         }
         EXPECT_FLOAT_EQ(now->GetLayerParameter(Layer::AmpEnvDecay, Defines::ActualParameter),

@@ -47,12 +47,29 @@ void Ctrl::SetListener(ICtrlListener* listener, int eventMask)
     m_eventMask = listener ? eventMask : 0;
 }
 
+void Ctrl::SetListener(int eventMask, EventFunction function)
+{
+    m_eventFunction = std::move(function);
+    m_eventFunctionMask = m_eventFunction ? eventMask : 0;
+}
+
 bool Ctrl::SendEvent(CtrlEvent event)
 {
-    if (!m_eventListener || (event.eventID & m_eventMask) == 0) return false;
     event.sender = this;
-    m_eventListener->CtrlEventReceived(event);
-    return true;
+    bool heard = false;
+    if (m_eventListener && (event.eventID & m_eventMask) != 0)
+    {
+        m_eventListener->CtrlEventReceived(event);
+        heard = true;
+    }
+    if ((event.eventID & m_eventFunctionMask) != 0)
+    {
+        // The function may replace itself: run a copy.
+        const EventFunction function = m_eventFunction;
+        function(event);
+        heard = true;
+    }
+    return heard;
 }
 
 SValue Ctrl::GetStyleAttribute(int index) const
@@ -93,6 +110,26 @@ void Ctrl::RemoveAllChildren()
     std::vector<VObjectRef<Ctrl>> children;
     children.swap(m_children);
     for (const VObjectRef<Ctrl>& child : children) child->m_parent = nullptr;
+}
+
+Ctrl* Ctrl::GetChildWithName(const std::string& name, bool deep) const
+{
+    for (const VObjectRef<Ctrl>& child : m_children)
+    {
+        if (child->m_name == name) return child.get();
+        if (deep)
+            if (Ctrl* found = child->GetChildWithName(name, true)) return found;
+    }
+    return nullptr;
+}
+
+void Ctrl::GetChildrenWithClass(const VClass* cls, std::vector<VObjectRef<Ctrl>>& out, bool deep) const
+{
+    for (const VObjectRef<Ctrl>& child : m_children)
+    {
+        if (child->IsKindOfClass(cls)) out.push_back(child);
+        if (deep) child->GetChildrenWithClass(cls, out, true);
+    }
 }
 
 void Ctrl::Invalidate()

@@ -29,6 +29,7 @@ class Ctrl;
 enum CtrlEventID : int
 {
     kCtrlEventMouseDown = 2, // the left mouse button going down
+    kCtrlEventValueChanged = 1 << 27, // a control's value was changed by the user
 };
 
 struct CtrlEvent
@@ -83,6 +84,8 @@ public:
     int Height() const { return m_rect.height; }
     const TRect<int>& GetRect() const { return m_rect; }
     void SetRect(const TRect<int>& rect) { m_rect = rect; }
+    void SetX(int x) { m_rect.x = x; }
+    void SetY(int y) { m_rect.y = y; }
     // 3: all four edges follow the parent.
     void SetBoundsResizeMode(int mode) { m_boundsResizeMode = mode; }
     int GetBoundsResizeMode() const { return m_boundsResizeMode; }
@@ -93,9 +96,23 @@ public:
     // The text a control shows (a label's text, a button's title).
     void SetDisplayName(const VFoundation::SString& name) { m_displayName = name; }
     const VFoundation::SString& GetDisplayName() const { return m_displayName; }
+    // The instance name by which code finds the control.
+    void SetName(const std::string& name) { m_name = name; }
+    const std::string& GetName() const { return m_name; }
+    // The control's value (a progress bar shows it as its fill). Setting it
+    // from code tells no listener.
+    void SetValue(float value) { m_value = value; }
+    float GetValue() const { return m_value; }
+    // A disabled control takes no user input.
+    void SetUserEnableState(bool enabled) { m_userEnabled = enabled; }
+    bool IsUserEnabled() const { return m_userEnabled; }
 
     // The listener hears the events whose bit is in the mask.
     void SetListener(ICtrlListener* listener, int eventMask);
+    // A function heard for the events whose bit is in the mask, beside the
+    // listener object; a second call replaces the first.
+    using EventFunction = std::function<void(const CtrlEvent&)>;
+    void SetListener(int eventMask, EventFunction function);
     // Delivers the event when the mask takes it; true when heard.
     bool SendEvent(CtrlEvent event);
 
@@ -110,6 +127,12 @@ public:
     void AddChild(Ctrl* child);
     void RemoveChild(Ctrl* child);
     void RemoveAllChildren();
+    // The first child of that name (with deep, the first in the subtree,
+    // depth first), or null.
+    Ctrl* GetChildWithName(const std::string& name, bool deep) const;
+    // Appends the children (with deep, all descendants) of the class or a
+    // class derived from it.
+    void GetChildrenWithClass(const VClass* cls, std::vector<VObjectRef<Ctrl>>& out, bool deep) const;
 
     virtual void Invalidate();
 
@@ -122,7 +145,12 @@ private:
     void* m_listener = nullptr;
     ICtrlListener* m_eventListener = nullptr;
     int m_eventMask = 0;
+    EventFunction m_eventFunction;
+    int m_eventFunctionMask = 0;
     VFoundation::SString m_displayName;
+    std::string m_name;
+    float m_value = 0.0f;
+    bool m_userEnabled = true;
     std::vector<VObjectRef<Ctrl>> m_children;
     std::map<int, SValue> m_style;
 };

@@ -54,6 +54,7 @@ bool Build(const SerializationNode& node, Ctrl& parent, std::map<std::string, VO
         control->SetVisible(child->GetAttributeAsString(SString("visible"), SString("true")).StdString() != "false");
         control->SetDisplayName(child->GetAttributeAsString(SString("displayName")));
         const std::string name = child->GetInstanceName().StdString();
+        control->SetName(name);
         if (!name.empty()) named.emplace(name, control);
         if (!Build(*child, *control, named, depth + 1)) return false;
     }

@@ -66,6 +66,23 @@ int FileDialog::DialogYesNo(const char* text)
     return kNo; // nobody can answer: the destructive choice is not taken
 }
 
+int FileDialog::DialogSaveDontCancel(const char* text)
+{
+    if (!text) text = "";
+    IDialogBackend* backend = GetBackend();
+    if (!backend)
+    {
+        WriteLine(text);
+        return kCancel;
+    }
+    switch (backend->AskQuestion(kSaveChangesTitle, text, {SString("Save"), SString("Cancel"), SString("Don't Save")}))
+    {
+    case 0: return kSave;
+    case 2: return kDontSave;
+    default: return kCancel;
+    }
+}
+
 bool FileDialog::RunChooseDirectoryDialog(const SString& title, const SString& startFolder, const SString& message,
                                           SString& result, bool canCreateFolders)
 {

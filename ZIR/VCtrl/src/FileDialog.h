@@ -35,11 +35,19 @@ public:
     static constexpr const char kConfirmTitle[] = "Confirm";
     static constexpr int kYes = 0;
     static constexpr int kNo = 1;
+    static constexpr const char kSaveChangesTitle[] = "Save changes?";
+    static constexpr int kSave = 0;
+    static constexpr int kDontSave = 1;
+    static constexpr int kCancel = 2;
 
     // Modal: heading "ALERT!", the text, one "OK" button.
     static void AlertBox(const char* text);
     // Modal question titled "Confirm": 0 for "Yes", 1 for "No".
     static int DialogYesNo(const char* text);
+    // Modal question titled "Save changes?" with the buttons "Save",
+    // "Cancel" and "Don't Save": kSave, kCancel or kDontSave. Nobody to ask
+    // is a cancel, so no unsaved work is thrown away.
+    static int DialogSaveDontCancel(const char* text);
     // The folder dialog; true, with result set, when the user confirmed.
     static bool RunChooseDirectoryDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
                                          const VFoundation::SString& message, VFoundation::SString& result,

@@ -219,17 +219,19 @@ private:
     VClass* jobClassFilter = nullptr;
 };
 
-// A job whose work is a function object over a payload.
+// A job whose work is a function object over a payload. The work writes the
+// progress on the worker while the server's CurrentJobProgress reads it on
+// other threads, so it is atomic.
 template <class T>
 class VLambdaJob : public VJob
 {
 public:
-    using Function = std::function<bool(T& data, float& progress, std::atomic<bool>& abort)>;
+    using Function = std::function<bool(T& data, std::atomic<float>& progress, std::atomic<bool>& abort)>;
 
     VLambdaJob(IVJobDelegate* jobDelegate, Function work) : VJob(jobDelegate, TheClass()), function(std::move(work)) {}
 
     bool DoJob() override { return function ? function(data, progress, abortRequested) : true; }
-    float JobProgress() override { return progress; }
+    float JobProgress() override { return progress.load(std::memory_order_relaxed); }
     bool AbortJob() override
     {
         abortRequested.store(true);
@@ -246,7 +248,7 @@ public:
     static VObjectRef<VObject> New() { return {}; }
 
     T data{};
-    float progress = 0.0f;
+    std::atomic<float> progress{0.0f};
 
 private:
     Function function;

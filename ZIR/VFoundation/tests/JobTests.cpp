@@ -449,12 +449,12 @@ TEST(JobServers, LambdaJobsAndTheirClassNames)
         int value = 0;
     };
     VJobServer server("Alloc server", 4, 1);
-    auto job = MakeRef<VLambdaJob<Payload>>(nullptr, [](Payload& p, float& progress, std::atomic<bool>&) {
+    auto job = MakeRef<VLambdaJob<Payload>>(nullptr, [](Payload& p, std::atomic<float>& progress, std::atomic<bool>&) {
         p.value = 42;
         progress = 1.0f;
         return true;
     });
-    auto aborting = MakeRef<VLambdaJob<Payload>>(nullptr, [](Payload&, float&, std::atomic<bool>& abort) {
+    auto aborting = MakeRef<VLambdaJob<Payload>>(nullptr, [](Payload&, std::atomic<float>&, std::atomic<bool>& abort) {
         abort = true;
         return true;
     });

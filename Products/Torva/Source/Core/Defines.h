@@ -32,6 +32,12 @@ inline constexpr const char kFileExtensionSampler[] = "sampler";
 inline constexpr const char kSampleInMemoryFilename[] = "InMemorySamplerFile.sampler";
 // The extra extension of a REX loop's path after its slices were cut.
 inline constexpr const char kFileExtensionTruncated[] = "truncated";
+// A file "Torva.noslice" in a folder keeps its audio files from the slicer.
+inline constexpr const char kFileExtensionNoSlice[] = "noslice";
+inline constexpr const char kNoSliceMarkerName[] = "Torva";
+// The slicer's starting sensitivity and number of equal slices.
+inline constexpr float kDefaultSliceSensitivity = 0.75f;
+inline constexpr float kDefaultChops = 16.0f;
 
 // Semitones and octaves a pitch or octave value spans.
 inline constexpr double kMinPitch = -12.0;

@@ -444,6 +444,8 @@ void Torva::ShutdownLogging()
 
 void Torva::PerformShutdown()
 {
+    // No load job may run on into the managers and the port that go below.
+    m_allocationManager->StopServer();
     m_voiceManager->KillAllVoices();
     DeleteScratchBuffers();
     m_midiOutputList.reset();

@@ -1,9 +1,11 @@
 #include "Editor.h"
 #include "Layer.h"
 
+#include "AllocationManager.h"
 #include "AudioFileManager.h"
-
+#include "HeaderBar.h"
 #include "LifecycleTrace.h"
+#include "MessageType.h"
 #include "PlatformHooks.h"
 #include "RootControl.h"
 #include "Torva.h"
@@ -47,6 +49,7 @@ Editor::Editor(Torva* torva)
     , m_gate(std::make_shared<TickGate>())
     , m_scanClock(&MonotonicSeconds)
     , m_scanStarted(MonotonicSeconds())
+    , m_headerBar(new HeaderBar(torva))
 {
     m_gate->target = torva;
     m_gate->editor = this;
@@ -130,13 +133,56 @@ void Editor::ShutdownEditor()
         m_gate->editor = nullptr;
     }
     close();
+    if (m_torva && m_registered)
+    {
+        if (AllocationManager* allocation = m_torva->GetAllocationManager();
+            allocation && allocation->GetPathDelegate() == m_headerBar.get())
+            allocation->SetPathDelegate(nullptr);
+        if (Torva::Port* port = m_torva->GetMessagePort())
+            if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+                std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
+        m_registered = false;
+    }
     m_memory = nullptr;
     m_audioFiles = nullptr;
+}
+
+void Editor::BuildControls()
+{
+    if (VCtrl::CtrlRoot* root = GetRootControl(); root && m_headerBar && !m_headerBar->GetParent())
+        m_headerBar->Init(0, {0, 0, root->Width(), 40}, root);
+    if (m_registered || !m_torva) return;
+    Torva::Port* port = m_torva->GetMessagePort();
+    if (!port) return;
+    port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), this, port->EditorHandlers());
+    if (AllocationManager* allocation = m_torva->GetAllocationManager()) allocation->SetPathDelegate(m_headerBar.get());
+    m_registered = true;
+}
+
+void Editor::HandleMessage(VMessaging::Message* message)
+{
+    if (!message) return;
+    switch (message->GetMessageType())
+    {
+    case MessageType::e_removeDialog: RemoveDialogControl(); break;
+    case MessageType::e_switchToSlicerPanel:
+        m_slicerPanelShown = true;
+        if (m_torva) m_torva->SetSlicerOpen(true);
+        break;
+    case MessageType::e_closeSlicingPanel:
+        m_slicerPanelShown = false;
+        if (m_torva) m_torva->SetSlicerOpen(false);
+        break;
+    default:
+        if (m_headerBar) m_headerBar->HandleMessage(message);
+        break;
+    }
 }
 
 bool Editor::open(void* systemWindow)
 {
     const bool opened = SynthEditorBase::open(systemWindow);
+    if (!m_shutDown) BuildControls();
     m_windowOpen.store(true, std::memory_order_release);
     return opened;
 }

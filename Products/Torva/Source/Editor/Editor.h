@@ -1,12 +1,13 @@
 #pragma once
 // The instrument's editor object. Stand-in for the editor shell: a plain root
-// control of the minimum window size; no header bar and no panels yet.
+// control of the minimum window size with the header bar; no panels yet.
 //
 // It drives the instrument's editor-side tick: from the process-wide
 // user-interface tick, from the host's idle call while its window is open,
 // and from a housekeeping thread of its own at 30 Hz while it is closed, so
 // pools refill and the watchdog runs with no window.
 
+#include "Message.h"
 #include "SynthEditorBase.h"
 
 #include <atomic>
@@ -16,11 +17,12 @@
 #include <thread>
 
 class AudioFileManager;
+class HeaderBar;
 class MemoryManager;
 class RootControl;
 class Torva;
 
-class Editor : public SynthEditorBase
+class Editor : public SynthEditorBase, public VMessaging::IMessageHandler
 {
 public:
     V_DECLARE_CLASS(Editor)
@@ -68,6 +70,13 @@ public:
     using Clock = double (*)() noexcept;
     void SetScanClock(Clock clock);
 
+    // From the first open on: the dialog overlay's removal, the slicer page
+    // in and out (with the instrument's slicer-open flag), and the rest to
+    // the header bar. Editor thread.
+    void HandleMessage(VMessaging::Message* message) override;
+    HeaderBar* GetHeaderBar() const { return m_headerBar.get(); }
+    bool IsSlicerPanelShown() const { return m_slicerPanelShown; }
+
 private:
     // Shared with the process-wide tick function, which may still run a copy
     // after it is removed: the target is cleared under the mutex.
@@ -81,6 +90,9 @@ private:
     };
 
     void HousekeepingLoop();
+    // The controls of the window, and the editor's place among the
+    // editor-side handlers and as the loading hub's path delegate.
+    void BuildControls();
 
     Torva* m_torva;
     std::shared_ptr<TickGate> m_gate;
@@ -96,4 +108,7 @@ private:
     double m_scanStarted; // the stopwatch's start on m_scanClock
     bool m_shutDown = false;
     bool m_resizableWindow = false;
+    VFoundation::VObjectRef<HeaderBar> m_headerBar;
+    bool m_registered = false;
+    bool m_slicerPanelShown = false;
 };

@@ -1,8 +1,19 @@
 #include "HeaderBar.h"
 
+#include "Defines.h"
+#include "FileDialog.h"
 #include "MessageType.h"
+#include "Paths.h"
+#include "Torva.h"
+#include "VString.h"
 
-HeaderBar::HeaderBar(Torva* torva) : m_torva(torva) {}
+V_IMPLEMENT_CLASS_RECORD(HeaderBar, VCtrl::Ctrl, "HeaderBar")
+V_IMPLEMENT_CLASS_NO_FACTORY(HeaderBar)
+V_IMPLEMENT_CLASS_EMPTY_HOOKS(HeaderBar)
+
+using VFoundation::SString;
+
+HeaderBar::HeaderBar(Torva* torva) : Ctrl(TheClass()), m_torva(torva) {}
 
 HeaderBar::~HeaderBar() = default;
 
@@ -18,4 +29,55 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
     default:
         break;
     }
+}
+
+bool HeaderBar::SavePreset(bool ask)
+{
+    if (!m_torva) return false;
+    SString path = m_presetPath;
+    if (ask || path.IsEmpty())
+    {
+        SString chosen = path.IsEmpty() ? SString("Untitled") : path.GetLastPathComponent();
+        const SString folder = path.IsEmpty() ? Paths::GetUserLocalDocumentsPath() : path.GetDirectoryComponent();
+        if (!VCtrl::FileDialog::RunSaveFileDialogWithForcedExtension(
+                SString("Save Preset"), folder,
+                VCtrl::FileDialog::FileFilter::GetSingleFilters(SString(Defines::kFileExtensionPreset),
+                                                                SString("Torva2 Preset")),
+                chosen, SString(Defines::kFileExtensionPreset)))
+            return false;
+        path = chosen;
+    }
+    if (!m_torva->Serialize(path, false, false)) return false;
+    m_torva->DidSave();
+    m_presetPath = path;
+    m_presetName = path.GetLastPathComponent().CopyWithPathExtensionDeleted();
+    return true;
+}
+
+void HeaderBar::UpdatePath(const VFoundation::VString& path, int engine)
+{
+    const SString extension = path.GetPathExtension();
+    const SString name = path.GetLastPathComponent().CopyWithPathExtensionDeleted();
+    const bool engineKnown = engine >= 0 && engine < kEngines;
+    if (extension.IsEmpty()) return;
+    const auto is = [&](const char* kind) { return SString::stricmp(extension.CString(), kind) == 0; };
+    if (is(Defines::kFileExtensionPreset))
+    {
+        m_presetName = name;
+        m_presetPath = path;
+    }
+    else if (is(Defines::kFileExtensionEngine) && engineKnown)
+        m_engineNames[static_cast<size_t>(engine)] = name;
+    else if (is(Defines::kFileExtensionKit) && engineKnown)
+        m_kitNames[static_cast<size_t>(engine)] = name;
+}
+
+SString HeaderBar::GetEngineName(int engine) const
+{
+    return engine >= 0 && engine < kEngines ? m_engineNames[static_cast<size_t>(engine)] : SString();
+}
+
+SString HeaderBar::GetKitName(int engine) const
+{
+    return engine >= 0 && engine < kEngines ? m_kitNames[static_cast<size_t>(engine)] : SString();
 }

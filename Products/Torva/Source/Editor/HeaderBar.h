@@ -2,17 +2,25 @@
 // The editor's header bar. Headless until the editor shell lands: it holds the
 // parts that other subsystems reach (saving the preset, the export dialog, the
 // missing-files dialog) and takes the editor-side messages meant for them.
+// It sits in the editor's control tree and shows the names of the loaded
+// preset, engines and kits, which the loading hub keeps up to date.
 
+#include "Ctrl.h"
 #include "IFileFindPanel.h"
+#include "IPathDelegate.h"
 #include "Message.h"
+#include "SString.h"
 
+#include <array>
 #include <memory>
 
 class Torva;
 
-class HeaderBar : public VMessaging::IMessageHandler
+class HeaderBar : public VCtrl::Ctrl, public VMessaging::IMessageHandler, public IPathDelegate
 {
 public:
+    V_DECLARE_CLASS(HeaderBar)
+
     explicit HeaderBar(Torva* torva);
     ~HeaderBar() override;
     HeaderBar(const HeaderBar&) = delete;
@@ -21,13 +29,33 @@ public:
     // Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
 
+    // Saves the whole state as a preset: to the last saved path, or (with
+    // ask, or without one) where the save dialog says. True when saved,
+    // false when the user cancelled or the file could not be written.
+    // Editor thread.
+    bool SavePreset(bool ask);
+    const VFoundation::SString& GetPresetPath() const { return m_presetPath; }
+
+    // By the path's extension: a preset names the preset, an engine or a kit
+    // file the engine's engine or kit. Editor thread.
+    void UpdatePath(const VFoundation::VString& path, int engine) override;
+    const VFoundation::SString& GetPresetName() const { return m_presetName; }
+    VFoundation::SString GetEngineName(int engine) const;
+    VFoundation::SString GetKitName(int engine) const;
+
     // What makes the missing-files dialog on the first e_runFindFile; with
     // none the message shows nothing.
     void SetFileFindPanelFactory(IFileFindPanel::Factory factory) { m_fileFindPanelFactory = std::move(factory); }
     IFileFindPanel* GetFileFindPanel() const { return m_fileFindPanel.get(); }
 
 private:
+    static constexpr int kEngines = 8;
+
     Torva* m_torva;
+    VFoundation::SString m_presetPath;
+    VFoundation::SString m_presetName;
+    std::array<VFoundation::SString, kEngines> m_engineNames;
+    std::array<VFoundation::SString, kEngines> m_kitNames;
     IFileFindPanel::Factory m_fileFindPanelFactory;
     std::unique_ptr<IFileFindPanel> m_fileFindPanel;
 };

@@ -1,46 +1,309 @@
 #pragma once
-// Builds what the audio thread asks for off the audio thread (samples for
-// layers, loads of files) and answers with allocation messages. Stand-in:
-// keeps its links and takes the editor-side messages without acting on them.
+// The instance's loading hub: every file the editor or the browser asks for
+// becomes a job on the "Alloc server" worker, whose body builds the new
+// model objects off the audio thread and hands them over in messages; the
+// editor tick then reports each job's progress, completion or failure.
+//
+// Threads: the editor thread calls the interface and runs the tick and every
+// callback; the one worker runs the bodies and the job-delegate calls; the
+// audio thread never calls in. What passes between the worker and the tick
+// (the running job, the finished jobs, the wait dialog and its removal) goes
+// under one small mutex the audio thread never sees.
 
+#include "CAutoTimerCallback.h"
+#include "IAllocationManager.h"
+#include "ImportPanel.h"
 #include "Message.h"
 #include "MessagePort.h"
+#include "RecentItemList.h"
+#include "StandInCalls.h"
+#include "VJob.h"
 #include "VObject.h"
+#include "VValue.h"
 
-class AudioFile;
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <vector>
+
 class AudioFileManager;
-class AudioFileMarkers;
+class IPathDelegate;
 class MemoryManager;
 class MIDIMap;
 class Torva;
 
-class AllocationManager : public VMessaging::IMessageHandler
+class AllocationManager : public IAllocationManager,
+                          public VMessaging::IMessageHandler,
+                          public VCtrl::CAutoTimerCallback,
+                          public VFoundation::IVJobDelegate
 {
 public:
     using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
 
+    // The record every load job carries. The body writes it on the worker;
+    // the callbacks read it on the editor tick once the job has finished,
+    // the progress callback also while it runs (it reads only the fields set
+    // before queueing, the two marks and the progress observer).
+    class LoadingData
+    {
+    public:
+        using ProgressCallback = std::function<void(LoadingData&, float)>;
+        using Callback = std::function<void(LoadingData&)>;
+
+        LoadingData();
+        explicit LoadingData(const VFoundation::SString& path);
+        LoadingData(const VFoundation::SString& path, int engine, int pad, int layer, int pattern,
+                    bool previewAfterLoad);
+        LoadingData(const VFoundation::SString& path, bool loopPreview, const AudioFileMarkers& previewMarkers);
+        LoadingData(const LoadingData& other);
+        LoadingData& operator=(const LoadingData& other);
+        virtual ~LoadingData();
+        // Releases the loaded object.
+        virtual void Reset();
+
+        // Set on the worker, run on the editor tick; each hand-over is one
+        // step under the record's own lock.
+        void SetProgressObserver(Callback observer);
+        void RunProgressObserver();
+        bool HasProgressObserver() const;
+
+        VFoundation::SString path;
+        VFoundation::SString errorText;
+        float progress = 0.0f;
+        int engineIndex = 0;
+        int padIndex = 0;
+        int layerIndex = 0;
+        int patternIndex = 0;
+        bool simulatedProgress = false;
+        VFoundation::VObjectRef<VFoundation::VObject> loadedObject;
+        bool previewAfterLoad = false;
+        // Raised by a loop body, read and cleared in one step by the tick.
+        std::atomic<bool> loadingStarted{false};
+        std::atomic<bool> fileLoaded{false};
+        bool loopPreview = false;
+        AudioFileMarkers previewMarkers;
+        ProgressCallback progressCallback;
+        Callback completedCallback;
+        Callback failedCallback;
+
+    private:
+        mutable std::mutex m_observerLock;
+        Callback m_progressObserver;
+    };
+
+    // The multiple-file job's record.
+    class MultipleFileLoadingData : public LoadingData
+    {
+    public:
+        MultipleFileLoadingData() = default;
+        MultipleFileLoadingData(const MultipleFileLoadingData& other) = default;
+        MultipleFileLoadingData& operator=(const MultipleFileLoadingData& other) = default;
+        // Also empties the loaded list.
+        void Reset() override;
+
+        std::vector<FileTarget> files;
+        std::vector<VFoundation::VObjectRef<AudioFile>> loadedFiles;
+    };
+
+    using LoadJob = VFoundation::VLambdaJob<LoadingData>;
+    using MultipleFileJob = VFoundation::VLambdaJob<MultipleFileLoadingData>;
+
+    // The tick runs at most this many finished jobs; the rest wait for the
+    // next ticks, none is dropped.
+    static constexpr int kFinishedJobsPerTick = 8;
+    // A file above this many bytes shows the wait dialog while it loads.
+    static constexpr uint64_t kLargeFileBytes = 10000000;
+    static constexpr const char kRecentPresetsKey[] = "RecentDoc";
+    static constexpr const char kFileMissingText[] = "File specified does not exist\n";
+    static constexpr const char kFailureFormat[] = "Failed to load %s\nThe reason for the failure was:\n%s";
+    static constexpr const char kLargeFileText[] = "Loading large file... please wait...";
+    static constexpr const char kMultipleFilesText[] = "Loading multiple file... please wait...";
+    static constexpr const char kSaveQuestionText[] =
+        "You have unsaved changes. Would you like to save before you load a new preset?";
+
+    // Editor thread, inside the instrument's set-up.
     AllocationManager(Port* port, AudioFileManager* audioFiles, MemoryManager* memory, MIDIMap* midiMap,
                       Torva* torva);
     ~AllocationManager() override;
     AllocationManager(const AllocationManager&) = delete;
     AllocationManager& operator=(const AllocationManager&) = delete;
 
-    // Null clears the link (at shut-down, before the port goes). Main thread.
-    void SetMessagePort(Port* port) { m_port = port; }
-    Port* GetMessagePort() const { return m_port; }
-    // Editor thread.
-    void HandleMessage(VMessaging::Message* message) override;
+    // Null clears the link (at shut-down, after StopServer). Main thread.
+    void SetMessagePort(Port* port) { m_port.store(port, std::memory_order_release); }
+    Port* GetMessagePort() const { return m_port.load(std::memory_order_acquire); }
+    // Told about finished loads; null clears it. Editor thread.
+    void SetPathDelegate(IPathDelegate* delegate) { m_pathDelegate = delegate; }
+    IPathDelegate* GetPathDelegate() const { return m_pathDelegate; }
 
-    // Builds a new layer for the file and posts it to the audio thread. Editor
-    // thread or a load job's worker. Stand-in: posts nothing yet.
+    // --- IAllocationManager
+    void SetPreviewPlaybackState(bool play) override;
+    bool GetPreviewPlaybackState() const override { return m_playPreview.load(); }
+    void SetAutoAllocateState(bool inPlace) override;
+    bool GetAutoAllocateState() const override { return m_previewInPlace.load(); }
+    void SetAutoSliceMode(bool autoSlice) override;
+    bool GetAutoSliceMode() const override { return m_autoSlice.load(); }
+    void SetSliceSensitivity(float sensitivity) override { m_sliceSensitivity = sensitivity; }
+    float GetSliceSensitivity() const override { return m_sliceSensitivity; }
+    void SetChopCount(float chops) override { m_chopCount = chops; }
+    float GetChopCount() const override { return m_chopCount; }
+    void SetSliceMode(ISliceAnalyzerController::ESliceMode mode) override { m_sliceMode = mode; }
+    ISliceAnalyzerController::ESliceMode GetSliceMode() const override { return m_sliceMode; }
+    void SetExtractionMode(ISliceAnalyzerController::EExtractionMode mode) override { m_extractionMode.store(mode); }
+    ISliceAnalyzerController::EExtractionMode GetExtractionMode() const override { return m_extractionMode.load(); }
+    void SetUseMultipleLayers(bool multiple) override { m_useMultipleLayers = multiple; }
+    bool GetUseMultipleLayers() const override { return m_useMultipleLayers; }
+    void DoForceUndo() override { m_forceUndo = true; }
+    void DoPreviewFile(const VFoundation::VString& path, bool loop, const AudioFileMarkers& loopRegion) override;
+    void DoPreviewAudioFile(VFoundation::VObjectRef<AudioFile> file, bool loop,
+                            const AudioFileMarkers& loopRegion) override;
+    void DoPreviewAudioFile(VFoundation::VObjectRef<AudioFile> file, const AudioFileMarkers& region, bool loop,
+                            const AudioFileMarkers& loopRegion, bool flag) override;
+    void DoLoadFile(const VFoundation::VString& path, int engine, int pad, int layer, int pattern, bool preview,
+                    bool killRunningJobs, bool asOneSample, bool slice) override;
+    void DoLoadAudioFiles(const std::vector<FileTarget>& files, bool killRunningJobs) override;
     void DoAllocateAudioFile(VFoundation::VObjectRef<AudioFile> file, const AudioFileMarkers& region, int engine,
                              int pad, int layer, bool makeUndo, bool forcePadName, bool keepOldLayerSettings,
-                             bool namePad);
+                             bool namePad) override;
+    void DoAllocateLoop(VFoundation::VObjectRef<AudioFile> file, VFoundation::VObjectRef<StepPattern>& pattern,
+                        const SPadLayout& layout, VFoundation::VObjectRef<SliceAnalysis> analysis, int engine,
+                        int patternSlot) override;
+    VFoundation::VObjectRef<StepPattern> DoAllocatePattern(unsigned steps, unsigned engine,
+                                                           unsigned patternSlot) override;
+    const VCtrl::RecentItemList& GetRecentPresetList() const override { return m_recentPresets; }
+    VCtrl::RecentItemList& GetRecentPresetList() override { return m_recentPresets; }
+
+    // --- the job delegate (the thread that changes the job's state)
+    void JobQueued(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
+    void JobStarted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
+    void JobCompleted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
+    void JobAborted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
+    void JobReleasing(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
+
+    // The editor tick: the wait dialog in and out, the running job's
+    // progress, then up to eight finished jobs' callbacks in finishing order.
+    // Editor thread; takes the instrument's editor mutex.
+    void ATC_Tick() override;
+    // e_registryOptionsChanged re-reads "AllocatorClearLayersOnLoad". Editor thread.
+    void HandleMessage(VMessaging::Message* message) override;
+
+    // "Alloc server", made once. Editor thread.
+    void StartServer();
+    // Kills every job and ends the worker; no body runs afterwards. Main
+    // thread, at shut-down before the port and the managers go.
+    void StopServer();
+    VFoundation::VJobServer* GetJobServer() const { return m_jobServer.get(); }
+    void WriteButtonStatesToRegistry();
+    // The standard callbacks onto the record.
+    void SetupJobCallbacks(LoadingData& data);
+    // e_notifyFileLoadProgress with the path and the progress, when the pool
+    // has a message. Editor thread.
+    void SendNotificationMessage(const VFoundation::SString& path, float progress);
+    // Asks to save unsaved changes before a new preset: false when the user
+    // cancelled. Editor thread.
+    bool SavePresetBeforeLoadingNew();
+    bool GetClearLayersOnLoad() const { return m_clearLayersOnLoad.load(); }
+
+    // --- loaders (editor thread)
+    // The content loaders' entry points; their bodies come with the content
+    // loaders and until then only record the call.
+    void DoLoadPresetOnPath(const VFoundation::VString& path);
+    void DoLoadEngineOnPath(const VFoundation::VString& path, int engine);
+    void DoLoadKitOnPath(const VFoundation::VString& path, int engine);
+    void DoLoadPadOnPath(const VFoundation::VString& path, int engine, int pad);
+    void DoLoadPatternFileOnPath(const VFoundation::VString& path, int engine, int pattern);
+    void DoLoadPatternBankFileOnPath(const VFoundation::VString& path, int engine);
+    void DoLoadMIDIFileOnPath(const VFoundation::VString& path, int engine, int pattern);
+    void DoLoadVexoPresetOnPath(const VFoundation::VString& path);
+    void DoLoadVexoKitOnPath(const VFoundation::VString& path, int engine);
+    void DoLoadVexoPatternOnPath(const VFoundation::VString& path, int engine, int pattern);
+    void DoLoadVexoPatternBankOnPath(const VFoundation::VString& path, int engine);
+    // Kind (the loader type), engine, pad, pattern of each call.
+    const StandInCalls<64>& GetContentLoaderCalls() const { return m_contentLoaderCalls; }
+    // Loop road or single load.
+    void DoLoadAudioFileOnPath(const VFoundation::VString& path, int engine, int pad, int layer, int pattern,
+                               bool preview, bool killRunningJobs, bool asOneSample, bool slice);
+    // The single load.
+    void DoLoadAudioFileOnPath(const VFoundation::VString& path, int engine, int pad, int layer, bool preview,
+                               bool killRunningJobs);
+    // Opens a slicing run when none is open and queues the loop's load.
+    void DoLoadLoopOnPath(const VFoundation::VString& path, int engine, int pad, int layer, int pattern,
+                          bool previewAfterLoad, bool killRunningJobs);
+    // e_deallocateSample unless the pad or the layer is locked or empty.
+    // Editor thread or a job's worker.
+    void DoClearLayer(int engine, int pad, int layer);
+    void DoPostPatternAllocation(VFoundation::VObjectRef<StepPattern>& pattern, unsigned engine, unsigned patternSlot);
 
 private:
-    Port* m_port;
+    using Handover = std::lock_guard<std::mutex>;
+
+    // Records of the jobs this hub makes; null for any other job.
+    static LoadingData* RecordOf(VFoundation::VJob* job);
+    template <class Data>
+    VFoundation::VObjectRef<VFoundation::VLambdaJob<Data>> MakeJob(
+        typename VFoundation::VLambdaJob<Data>::Function body, const Data& record);
+    void QueueJob(const VFoundation::VObjectRef<VFoundation::VJob>& job, bool killRunningJobs);
+    void RecordContentLoad(int kind, int engine, int pad, int pattern);
+
+    // Standard callbacks.
+    void StandardCompletion(LoadingData& data);
+    void StandardFailure(LoadingData& data);
+    void StandardProgress(LoadingData& data, float jobProgress);
+    // Loop callbacks.
+    void LoopProgress(LoadingData& data, float jobProgress);
+    void LoopCompletion(LoadingData& data);
+    bool PostSlicerFileNotice(LoadingData& data);
+    void PreviewCompletion(LoadingData& data);
+
+    // Bodies (worker thread).
+    bool SingleLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool MultipleLoadBody(MultipleFileLoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool LoopLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool PreviewBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    // The wait dialog for a file above the size limit: made here, shown by
+    // the next tick. True when it was made.
+    bool OfferWaitDialog(LoadingData& data, uint64_t bytes, const char* text);
+    void RequestDialogRemoval() { m_removeDialogRequested.store(true); }
+
+    // Posts to the audio thread; with allocate a message is made when the
+    // pool is empty. A message the queue refuses leaves a trace line.
+    bool PostToSynth(uint32_t type, std::initializer_list<int32_t> indices,
+                     std::initializer_list<VFoundation::VValue> values, bool allocate);
+    // Pooled, or with allocate a made message when the pool is empty.
+    bool PostToEditor(uint32_t type, std::initializer_list<VFoundation::VValue> values = {}, bool allocate = false);
+    // DoAllocateAudioFile's work: true when the layer was posted.
+    bool AllocateLayer(const VFoundation::VObjectRef<AudioFile>& file, const AudioFileMarkers& region, int engine,
+                       int pad, int layer, bool makeUndo, bool forcePadName, bool keepOldLayerSettings, bool namePad);
+
+    std::atomic<Port*> m_port;
     AudioFileManager* m_audioFiles;
     MemoryManager* m_memory;
     MIDIMap* m_midiMap;
     Torva* m_torva;
+    IPathDelegate* m_pathDelegate = nullptr;
+    std::atomic<bool> m_playPreview{true};
+    std::atomic<bool> m_previewInPlace{false};
+    std::atomic<bool> m_autoSlice{true};
+    float m_sliceSensitivity;
+    float m_chopCount;
+    ISliceAnalyzerController::ESliceMode m_sliceMode = ISliceAnalyzerController::kSliceModeTransients;
+    std::atomic<ISliceAnalyzerController::EExtractionMode> m_extractionMode{
+        ISliceAnalyzerController::kExtractSlicesAndPattern};
+    bool m_useMultipleLayers = false;
+    bool m_forceUndo = true;
+    std::atomic<bool> m_clearLayersOnLoad{false};
+
+    // The hand-over between the worker and the tick.
+    std::mutex m_handoverLock;
+    std::deque<VFoundation::VObjectRef<VFoundation::VJob>> m_finishedJobs;
+    VFoundation::VObjectRef<VFoundation::VJob> m_currentJob;
+    VFoundation::VObjectRef<ImportPanel> m_pendingDialog;
+    std::atomic<bool> m_removeDialogRequested{false};
+
+    VFoundation::VObjectRef<VFoundation::VJobServer> m_jobServer;
+    // Previews still queued or running, so a new one stops only them. Editor thread.
+    std::vector<VFoundation::VObjectRef<VFoundation::VJob>> m_previewJobs;
+    VCtrl::RecentItemList m_recentPresets;
+    StandInCalls<64> m_contentLoaderCalls;
 };

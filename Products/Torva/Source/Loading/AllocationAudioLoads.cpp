@@ -1,0 +1,288 @@
+// Audio files onto layers: the choice between the slicer and one layer, the
+// single and the multiple-file loads with their wait dialog, the new layer
+// itself and the clearing of one layer.
+#include "AllocationManager.h"
+
+#include "AudioFile.h"
+#include "AudioFileManager.h"
+#include "Defines.h"
+#include "EngineState.h"
+#include "FileTypes.h"
+#include "Layer.h"
+#include "MessageType.h"
+#include "Pad.h"
+#include "PadState.h"
+#include "SynthEditorBase.h"
+#include "Torva.h"
+#include "UndoAllocator.h"
+#include "VFileInfo.h"
+#include "VFileManager.h"
+#include "VFixedString.h"
+
+#include <algorithm>
+
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+using VFoundation::VString;
+using MT = MessageType::EMessageType;
+
+namespace {
+
+using PadName = VFoundation::VFixedString<64>;
+
+// What a layer whose pad is named after its sample is called.
+SString PadNameFor(int pad, const AudioFile& file)
+{
+    return SString::WithFormat<63>("P%d %s", pad + 1, file.GetNameOfFile().CString());
+}
+
+// A REX loop put on one layer loads in its truncated form.
+SString LayerLoadName(const SString& path)
+{
+    SString name = path;
+    if (FileTypes::IsREXFile(name) && !name.HasPathExtension(Defines::kFileExtensionTruncated, true))
+        name.AppendPathExtension(Defines::kFileExtensionTruncated);
+    return name;
+}
+
+uint64_t FileSize(const SString& path)
+{
+    VFoundation::VFileInfo info;
+    return VFoundation::VFileManager::GetFileInfo(path, info, VFoundation::VFileManager::kFileInfoLength) ? info.lengthInBytes
+                                                                                                  : 0;
+}
+
+} // namespace
+
+// --- choosing the road
+
+void AllocationManager::DoLoadAudioFileOnPath(const VString& path, int engine, int pad, int layer, int pattern,
+                                              bool preview, bool killRunningJobs, bool asOneSample, bool slice)
+{
+    SString marker = path.GetDirectoryComponent();
+    marker.AppendPathComponent(Defines::kNoSliceMarkerName);
+    marker.AppendPathExtension(Defines::kFileExtensionNoSlice);
+    const bool noSlice = VFoundation::VFileManager::FileExistsAtPath(marker);
+    if (slice || (m_autoSlice.load() && !asOneSample && !noSlice))
+    {
+        if (preview) DoPreviewFile(path, false, AudioFileMarkers(0, 0));
+        DoLoadLoopOnPath(path, engine, pad, layer, pattern, false, !preview);
+        return;
+    }
+    DoLoadAudioFileOnPath(path, engine, pad, layer, preview, killRunningJobs);
+}
+
+// --- the single load
+
+void AllocationManager::DoLoadAudioFileOnPath(const VString& path, int engine, int pad, int layer, bool preview,
+                                              bool killRunningJobs)
+{
+    PostToEditor(MT::e_closeSlicingPanel);
+    auto job = MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
+                                           std::atomic<bool>& a) { return SingleLoadBody(d, p, a); },
+                                    LoadingData(path, engine, pad, layer, -1, preview));
+    QueueJob(job, killRunningJobs);
+}
+
+bool AllocationManager::OfferWaitDialog(LoadingData& data, uint64_t bytes, const char* text)
+{
+    if (bytes <= kLargeFileBytes) return false;
+    VObjectRef<ImportPanel> dialog = VFoundation::MakeRef<ImportPanel>(SString(text));
+    dialog->SetX(0);
+    dialog->SetY(0);
+    if (VCtrl::Ctrl* cancel = dialog->GetCancelButton())
+        cancel->SetListener(VCtrl::kCtrlEventValueChanged, [this](const VCtrl::CtrlEvent&) {
+            VObjectRef<VFoundation::VJob> running;
+            {
+                Handover hold(m_handoverLock);
+                running = m_currentJob;
+            }
+            if (running && m_jobServer) m_jobServer->KillJob(running.get());
+            RequestDialogRemoval();
+        });
+    {
+        Handover hold(m_handoverLock);
+        m_pendingDialog = dialog;
+    }
+    data.SetProgressObserver([this](LoadingData& d) {
+        SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditorBase() : nullptr;
+        if (!editor || !editor->IsDialogControlVisible() || !editor->GetDialogOverlay()) return;
+        if (VCtrl::Ctrl* bar = editor->GetDialogOverlay()->GetChildWithName(ImportPanel::kProgressBarName, true))
+            bar->SetValue(d.progress);
+    });
+    return true;
+}
+
+bool AllocationManager::SingleLoadBody(LoadingData& d, std::atomic<float>& p, std::atomic<bool>& a)
+{
+    if (!VFoundation::VFileManager::FileExistsAtPath(d.path))
+    {
+        d.errorText = SString(kFileMissingText);
+        return false;
+    }
+    if (a) return true;
+    const bool shown = OfferWaitDialog(d, FileSize(d.path), kLargeFileText);
+    // Every way out from here takes the dialog away.
+    const auto leave = [&](bool result) {
+        if (shown) RequestDialogRemoval();
+        return result;
+    };
+    const SString name = LayerLoadName(d.path);
+    if (a) return leave(true);
+    VObjectRef<AudioFile> file = m_audioFiles ? m_audioFiles->LoadSample(name, p, a, true, true) : VObjectRef<AudioFile>();
+    d.loadedObject = VFoundation::VObjectRefCast<VFoundation::VObject>(file);
+    if (!file)
+    {
+        d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
+        return leave(false);
+    }
+    if (a) return leave(true);
+    if (d.previewAfterLoad)
+    {
+        DoPreviewAudioFile(file, AudioFileMarkers(file.get()), false, AudioFileMarkers(0, 0), true);
+        if (a) return leave(true);
+    }
+    DoAllocateAudioFile(file, AudioFileMarkers(file.get()), d.engineIndex, d.padIndex, d.layerIndex, true, false,
+                        false, true);
+    if (EngineState* state = m_torva ? m_torva->GetEngineState(d.engineIndex) : nullptr)
+        if (d.padIndex >= 0 && d.padIndex < EngineState::kNumberOfPads)
+            state->GetPadState(static_cast<unsigned>(d.padIndex)).SetBrowserLocation(name.GetDirectoryComponent());
+    p = 1.0f;
+    return leave(true);
+}
+
+// --- the new layer
+
+void AllocationManager::DoAllocateAudioFile(VObjectRef<AudioFile> file, const AudioFileMarkers& region, int engine,
+                                            int pad, int layer, bool makeUndo, bool forcePadName,
+                                            bool keepOldLayerSettings, bool namePad)
+{
+    AllocateLayer(file, region, engine, pad, layer, makeUndo, forcePadName, keepOldLayerSettings, namePad);
+}
+
+bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const AudioFileMarkers& region, int engine,
+                                      int pad, int layer, bool makeUndo, bool forcePadName, bool keepOldLayerSettings,
+                                      bool namePad)
+{
+    if (!file || !GetMessagePort() || !m_torva) return false;
+    const VObjectRef<Pad> padObj = m_torva->GetPad(engine, pad);
+    const VObjectRef<Layer> old = m_torva->GetLayer(engine, pad, layer);
+    if (padObj && padObj->IsObjectLocked()) return false;
+    if (old && old->IsObjectLocked()) return false;
+
+    auto fresh = VFoundation::MakeRef<Layer>(static_cast<unsigned>(engine), static_cast<unsigned>(pad),
+                                             static_cast<unsigned>(layer), m_torva, m_torva->GetSongInfo());
+    if ((!m_clearLayersOnLoad.load() || keepOldLayerSettings) && old) fresh->CopyFrom(*old, true);
+
+    bool padNamed = false;
+    if (namePad)
+    {
+        bool matched = false;
+        unsigned withAudio = 0;
+        if (padObj)
+        {
+            const SString current(padObj->GetName().CString());
+            for (unsigned slot = 0; slot < Pad::kNumberOfLayers && !matched; ++slot)
+                if (const Layer* held = padObj->GetLayerPtr(slot); held && held->GetAudioFilePtr())
+                    matched = PadNameFor(pad, *held->GetAudioFilePtr()) == current;
+            withAudio = padObj->GetNumberOfLayersWithValidAudioFiles();
+        }
+        if ((matched || withAudio == 0) && ((padObj && withAudio < 2) || forcePadName))
+        {
+            auto name = VFoundation::MakeRef<PadName>(PadNameFor(pad, *file));
+            PostToSynth(MT::e_setPadName, {engine, pad, layer}, {VFoundation::VValue(name.get())}, true);
+            padNamed = true;
+        }
+    }
+
+    if (makeUndo)
+        if (UndoAllocator* undo = m_torva->GetUndoAllocator())
+        {
+            const SString text = SString("Loaded ") + file->GetNameOfFile();
+            if (padNamed)
+                undo->CreatePadUndo(text, engine, pad);
+            else
+                undo->CreateLayerUndo(text, engine, pad, layer);
+        }
+
+    AudioFileMarkers clipped = region;
+    if (file->GetAudioBuffer())
+    {
+        const uint32_t frames = file->GetNumberOfFrames();
+        if (frames < clipped.GetEndSample()) clipped.Initialize(std::min(frames, clipped.GetStartSample()), frames);
+    }
+    fresh->SetAudioFile(file, true);
+    fresh->GetStartEndMarkers() = clipped;
+    fresh->GetLoopMarkers() = clipped;
+    fresh->ResetHoldTime(false, true, true);
+    return PostToSynth(MT::e_setLayer, {engine, pad, layer}, {VFoundation::VValue(fresh.get())}, true);
+}
+
+// --- several files in one job
+
+void AllocationManager::DoLoadAudioFiles(const std::vector<FileTarget>& files, bool killRunningJobs)
+{
+    PostToEditor(MT::e_closeSlicingPanel);
+    MultipleFileLoadingData record;
+    record.files = files;
+    auto job = MakeJob<MultipleFileLoadingData>(
+        [this](MultipleFileLoadingData& d, std::atomic<float>& p, std::atomic<bool>& a) {
+            return MultipleLoadBody(d, p, a);
+        },
+        record);
+    QueueJob(job, killRunningJobs);
+}
+
+bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic<float>& p, std::atomic<bool>& a)
+{
+    if (a) return true;
+    // The wait dialog follows the single-file rule over the whole list.
+    uint64_t bytes = 0;
+    for (const FileTarget& target : d.files) bytes += FileSize(std::get<0>(target));
+    const bool shown = OfferWaitDialog(d, bytes, kMultipleFilesText);
+    const auto leave = [&](bool result) {
+        if (shown) RequestDialogRemoval();
+        return result;
+    };
+    const float count = static_cast<float>(d.files.size());
+    int done = 0;
+    for (const auto& [path, engine, pad, layer] : d.files)
+    {
+        if (!VFoundation::VFileManager::FileExistsAtPath(path))
+        {
+            d.errorText = SString(kFileMissingText);
+            return leave(false);
+        }
+        const SString name = LayerLoadName(path);
+        if (a) return leave(true);
+        // The reader's own progress stays inside; the job's runs over all files.
+        std::atomic<float> reading{0.0f};
+        VObjectRef<AudioFile> file = m_audioFiles ? m_audioFiles->LoadSample(name, reading, a, true, true)
+                                                  : VObjectRef<AudioFile>();
+        d.loadedObject = VFoundation::VObjectRefCast<VFoundation::VObject>(file);
+        if (!file)
+        {
+            d.errorText = m_audioFiles ? m_audioFiles->GetLastError() : SString();
+            return leave(false);
+        }
+        d.loadedFiles.push_back(file);
+        if (a) return leave(true);
+        DoAllocateAudioFile(file, AudioFileMarkers(file.get()), static_cast<int>(engine), static_cast<int>(pad),
+                            static_cast<int>(layer), true, false, false, true);
+        d.loadedObject.reset();
+        p = static_cast<float>(++done) / count;
+    }
+    p = 1.0f;
+    return leave(true);
+}
+
+// --- clearing
+
+void AllocationManager::DoClearLayer(int engine, int pad, int layer)
+{
+    if (!GetMessagePort() || !m_torva) return;
+    const VObjectRef<Pad> padObj = m_torva->GetPad(engine, pad);
+    const VObjectRef<Layer> layerObj = m_torva->GetLayer(engine, pad, layer);
+    if (!layerObj || layerObj->IsObjectLocked() || (padObj && padObj->IsObjectLocked())) return;
+    PostToSynth(MT::e_deallocateSample, {engine, pad, layer}, {}, true);
+}

@@ -1,0 +1,234 @@
+#pragma once
+// The loading hub against the real main object: its audio block runs on a
+// thread of the test (which forbids object releases there), the editor window
+// is open so the editor handles its messages, and the test plays the editor
+// thread itself: it runs the hub's tick and the instrument's editor tick.
+// The synth side counts what it handles; the editor side keeps every notice.
+
+#include "AllocationManager.h"
+#include "AudioFileAllocationMessage.h"
+#include "AudioFile.h"
+#include "AudioFileManager.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
+#include "MessageType.h"
+#include "Pad.h"
+#include "TorvaTestSupport.h"
+#include "VAudioLibrary.h"
+#include "VFixedString.h"
+#include "VString.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AllocTest {
+
+using MT = MessageType::EMessageType;
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+using VFoundation::VString;
+
+// Counts the messages the audio side handles, by type, without allocating.
+class CountingTorva : public Torva
+{
+public:
+    using Torva::Torva;
+    static constexpr uint32_t kTypes = 1024;
+
+    void HandleMessage(VMessaging::Message* message) noexcept override
+    {
+        if (message && message->GetMessageType() < kTypes)
+            m_counts[message->GetMessageType()].fetch_add(1, std::memory_order_relaxed);
+        Torva::HandleMessage(message);
+    }
+    void HandleAudioFileAllocationMessage(VMessaging::Message* message) noexcept override
+    {
+        if (message->GetMessageType() == MT::e_previewVoice)
+            m_previewed.store(static_cast<AudioFileAllocationMessage*>(message)->GetAudioFile());
+        Torva::HandleAudioFileAllocationMessage(message);
+    }
+    int Count(uint32_t type) const { return m_counts[type].load(); }
+    const AudioFile* LastPreviewed() const { return m_previewed.load(); }
+
+private:
+    std::array<std::atomic<int>, kTypes> m_counts{};
+    std::atomic<const AudioFile*> m_previewed{nullptr};
+};
+
+struct Notice
+{
+    uint32_t type = 0;
+    std::string path;   // e_notifyFileLoadProgress
+    float value = 0.0f; // its progress, or the float of value 0
+    const VFoundation::VObject* object = nullptr;
+};
+
+// Every editor-side notice, in order.
+class EditorSide : public VMessaging::IMessageHandler
+{
+public:
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        Notice notice;
+        notice.type = message->GetMessageType();
+        const VFoundation::VValue& first = message->GetMessageValue(0);
+        if (first.GetValueType() == VFoundation::SValue::kValueObject) notice.object = first.ValueAsObject();
+        if (notice.type == MT::e_notifyFileLoadProgress)
+        {
+            if (const auto* text = dynamic_cast<const VString*>(notice.object)) notice.path = text->StdString();
+            notice.value = static_cast<float>(message->GetMessageValue(1).ValueAsDouble());
+        }
+        else if (first.GetValueType() == VFoundation::SValue::kValueFloat)
+            notice.value = static_cast<float>(first.ValueAsDouble());
+        notices.push_back(notice);
+    }
+    int Count(uint32_t type) const
+    {
+        int n = 0;
+        for (const Notice& notice : notices) n += notice.type == type ? 1 : 0;
+        return n;
+    }
+    std::vector<float> Progress() const
+    {
+        std::vector<float> values;
+        for (const Notice& notice : notices)
+            if (notice.type == MT::e_notifyFileLoadProgress) values.push_back(notice.value);
+        return values;
+    }
+    // The types in order, only those listed.
+    std::vector<uint32_t> Sequence(std::initializer_list<uint32_t> wanted) const
+    {
+        std::vector<uint32_t> out;
+        for (const Notice& notice : notices)
+            for (uint32_t type : wanted)
+                if (notice.type == type) out.push_back(type);
+        return out;
+    }
+    std::vector<Notice> notices;
+};
+
+class HubTest : public TorvaTest::InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        VAudio::InitializeLibrary();
+        m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());
+        m_torva->Retain();
+        m_host.Adopt(m_torva->getAeffect());
+        int window = 0;
+        m_host.Dispatch(effEditOpen, 0, 0, &window);
+        m_host.Start(44100.0f, 512);
+        Torva::Port* port = m_torva->GetMessagePort();
+        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_editor, port->EditorHandlers());
+        m_torva->ProcessMessages();
+        EditorTick();
+        m_editor.notices.clear();
+        std::filesystem::create_directories(TestTools::TempPath("Drops"));
+    }
+    void TearDown() override
+    {
+        StopAudio();
+        Torva::Port* port = m_torva->GetMessagePort();
+        if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_editor));
+        m_host.Stop();
+        InstrumentTest::TearDown();
+    }
+
+    AllocationManager& Hub() { return *m_torva->GetAllocationManager(); }
+    AudioFileManager& Files() { return *m_torva->GetAudioFileManager(); }
+
+    // The audio block on its own thread, every 2 ms.
+    void StartAudio()
+    {
+        if (m_audio.joinable()) return;
+        m_stop = false;
+        m_audio = std::thread([this] {
+            while (!m_stop.load())
+            {
+                m_host.ProcessReplacing(512);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    void StopAudio()
+    {
+        m_stop = true;
+        if (m_audio.joinable()) m_audio.join();
+    }
+    void EditorTick() { m_torva->RunEditorTick(); }
+    // One user-interface tick: the hub's, then the instrument's editor tick.
+    void Tick()
+    {
+        Hub().ATC_Tick();
+        EditorTick();
+    }
+    // Ticks until the condition holds (false after the time).
+    bool TickUntil(const std::function<bool()>& done, double seconds = 30.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // Until no job waits or runs and the tick has run every finished one.
+    bool Settle()
+    {
+        const bool idle = TickUntil([this] {
+            VFoundation::VJobServer* server = Hub().GetJobServer();
+            return server && server->CountJobs() == 0;
+        });
+        for (int i = 0; i < 4; ++i) Tick();
+        return idle;
+    }
+    bool WaitForSynth(uint32_t type, int count)
+    {
+        return TickUntil([&] { return m_torva->Count(type) >= count; });
+    }
+    bool SawComplete() const
+    {
+        for (const Notice& notice : m_editor.notices)
+            if (notice.type == MT::e_notifyFileLoadProgress && notice.value == 1.5f) return true;
+        return false;
+    }
+
+    // A 1 kHz mono sine of `frames` frames in the drop folder, by sox.
+    std::string Sound(const std::string& name, int frames, const std::string& folder = "Drops")
+    {
+        std::filesystem::create_directories(TestTools::TempPath(folder));
+        return LayerTest::MakeSine(folder + "/" + name, std::to_string(frames) + "s");
+    }
+    VObjectRef<AudioFile> Loaded(const std::string& path) { return Files().LoadSample(SString(path)); }
+    // Puts a layer playing the file into the slot. Before the audio runs.
+    Layer* PutLayer(int engine, int pad, int layer, const VObjectRef<AudioFile>& file)
+    {
+        VObjectRef<Layer> fresh = VFoundation::MakeRef<Layer>(engine, pad, layer, m_torva, nullptr);
+        if (file) fresh->SetAudioFile(file, true);
+        VObjectRef<Layer> out;
+        m_torva->GetPad(engine, pad)->SwapLayer(static_cast<unsigned>(layer), fresh, out);
+        return m_torva->GetLayerPtr(engine, pad, layer);
+    }
+    Pad& PadAt(int engine, int pad) { return *m_torva->GetPadPtr(engine, pad); }
+    std::string PadName(int engine, int pad) { return PadAt(engine, pad).GetName().CString(); }
+
+    CountingTorva* m_torva = nullptr;
+    EditorSide m_editor;
+    std::thread m_audio;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace AllocTest
