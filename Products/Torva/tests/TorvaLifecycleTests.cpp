@@ -15,6 +15,7 @@
 #include "SceneUpdateMessage.h"
 #include "StepRecordMessage.h"
 #include "TorvaTestSupport.h"
+#include "UndoManager.h"
 #include "VoiceManager.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
     EXPECT_EQ(handlers(editor, DeallocationMessage::TheClass()),
               VMessaging::HandlerList{torva->GetMemoryManager()});
     EXPECT_EQ(handlers(editor, VMessaging::TMessage<6, 3>::TheClass()),
-              VMessaging::HandlerList{torva->GetAllocationManager()});
+              (VMessaging::HandlerList{torva->GetUndoManager(), torva->GetAllocationManager()}));
     EXPECT_EQ(editor.size(), 2u);
 }
 

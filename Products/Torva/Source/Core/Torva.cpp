@@ -233,8 +233,8 @@ void Torva::SetupManagers()
     m_memoryManager = new MemoryManager(m_messagePort);
     LifecycleTrace::Record("+MemoryManager");
     m_voiceManager = new VoiceManager();
-    m_undoManager = new UndoManager();
-    m_undoAllocator = new UndoAllocator();
+    m_undoManager = new UndoManager(m_messagePort, this, this);
+    m_undoAllocator = new UndoAllocator(m_undoManager, this);
     m_allocationManager =
         new AllocationManager(m_messagePort, m_audioFileManager, m_memoryManager, &m_midiMap, this);
     m_clipboard = new Clipboard();
