@@ -72,10 +72,10 @@ void DateNow(const std::vector<VObjectRef<AudioFile>>& files)
 
 void AudioFileManager::ResetModificationDateForFile(const SString& path)
 {
-    const std::string& wanted = WithHostSeparators(path).StdString();
+    const SString wanted = WithHostSeparators(path);
     Scope scope(m_lock);
     for (const auto& file : m_files)
-        if (file && file->GetPath().StdString() == wanted) file->SetModificationDate(Now());
+        if (file && file->GetPath().StdString() == wanted.StdString()) file->SetModificationDate(Now());
 }
 
 void AudioFileManager::ScanForFileChanges()
