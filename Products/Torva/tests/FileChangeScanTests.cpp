@@ -348,6 +348,33 @@ TEST_F(Scan, WithoutAPooledMessageNothingIsSwappedAndTheScanEnds)
     for (auto& message : taken) port->DisposeOfMessage(message);
 }
 
+TEST_F(Scan, WithoutAPooledMessageTheRemovedFilesAreLeftAsTheyAre)
+{
+    const std::string a = Wav("Kit/A.wav", 500);
+    const std::string b = Wav("Kit/B.wav", 500);
+    VObjectRef<AudioFile> first = Load(a), second = Load(b);
+    fs::remove(a);
+    fs::remove(b);
+    const std::string moved = Wav("Moved/A.wav", 800);
+    Torva::Port* port = m_torva->GetMessagePort();
+    std::vector<VObjectRef<VMessaging::Message>> taken;
+    while (auto message = port->GetMessage(AudioFileAllocationMessage::TheClass())) taken.push_back(message);
+    m_dialogs.QueueAnswer(FileDialog::kYes);
+    m_dialogs.QueuePath(moved);
+    m_dialogs.QueuePath(moved); // would be offered for B
+    StartAudio();
+    Manager().ScanForFileChanges();
+    StopAudio();
+
+    EXPECT_EQ(m_dialogs.Calls(ScriptedDialogs::Kind::OpenFile).size(), 1u) << "B is not asked for";
+    EXPECT_EQ(first->GetPath().StdString(), a);
+    EXPECT_EQ(first->GetNumberOfFrames(), 500u);
+    EXPECT_TRUE(Replacements().empty());
+    ExpectReleased();
+    EXPECT_EQ(Manager().GetNumberOfCachedFiles(), 2u);
+    for (auto& message : taken) port->DisposeOfMessage(message);
+}
+
 TEST_F(Scan, ADateResetKeepsOurOwnWriteFromBeingReported)
 {
     const std::string path = Wav("Kit/Take.wav", 500);
