@@ -16,6 +16,8 @@
 #include "VLog.h"
 #include "VThread.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -94,10 +96,11 @@ void AudioFileManager::ScanForFileChanges()
         // The sampler's take that was never saved has no file.
         if (path.StdString() == Defines::kSampleInMemoryFilename) continue;
         VFoundation::VFileManager::MakePathUseHostSeparator(path);
-        bool folder = false;
-        if (!VFoundation::VFileManager::FileExistsAtPath(path, &folder) || folder)
+        // One stat a file: the scan runs every ten seconds over the whole kit.
+        struct stat info{};
+        if (::stat(path.CString(), &info) != 0 || S_ISDIR(info.st_mode))
             removed.push_back(file);
-        else if (static_cast<int64_t>(FileTypes::GetLastFileModificationDate(path)) > file->GetModificationDate())
+        else if (static_cast<int64_t>(info.st_mtime) > file->GetModificationDate())
             changed.push_back(file);
     }
     Port* port = GetMessagePort();
