@@ -82,6 +82,10 @@ TEST_F(NewLayer, APadNamedByTheUserOrHoldingTwoSamplesKeepsItsName)
     for (const auto& row : rows)
     {
         Allocate(kick, AudioFileMarkers(kick.get()), row.pad, 2, row.force);
+        // The snapshot is taken before the layer reaches the model.
+        const bool named = std::string(row.expected).find("Kick") != std::string::npos;
+        EXPECT_EQ(NewestUndo(), std::make_pair(std::string("Loaded Kick"), std::string(named ? "Pad" : "Layer")))
+            << "pad " << row.pad;
         ASSERT_TRUE(WaitForSynth(MT::e_setLayer, ++layers));
         EXPECT_EQ(PadName(0, row.pad), row.expected) << "pad " << row.pad;
     }
@@ -137,6 +141,7 @@ TEST_F(NewLayer, ALockedPadOrLayerGetsNothing)
     ASSERT_TRUE(WaitForSynth(MT::e_setLayer, 1));
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 1);
     EXPECT_EQ(m_torva->Count(MT::e_setPadName), 1);
+    EXPECT_EQ(UndoSteps(), 1) << "nor an undo entry for the locked ones";
     EXPECT_EQ(m_torva->GetLayerPtr(0, 6, 0)->GetAudioFilePtr(), snare.get());
     EXPECT_EQ(m_torva->GetLayerPtr(0, 7, 0)->GetAudioFilePtr(), snare.get());
 }
@@ -150,6 +155,7 @@ TEST_F(NewLayer, NoFileNoMessage)
     ASSERT_TRUE(WaitForSynth(MT::e_setLayer, 1));
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 1) << "the empty reference posted nothing";
     EXPECT_EQ(m_torva->Count(MT::e_setPadName), 0) << "no name asked for";
+    EXPECT_EQ(UndoSteps(), 0) << "no undo asked for";
 }
 
 } // namespace

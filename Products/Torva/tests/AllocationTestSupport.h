@@ -6,6 +6,7 @@
 // The synth side counts what it handles; the editor side keeps every notice.
 
 #include "AllocationManager.h"
+#include "AllocationUndoObject.h"
 #include "AudioFileAllocationMessage.h"
 #include "AudioFile.h"
 #include "AudioFileManager.h"
@@ -14,6 +15,7 @@
 #include "MessageType.h"
 #include "Pad.h"
 #include "TorvaTestSupport.h"
+#include "UndoManager.h"
 #include "VAudioLibrary.h"
 #include "VFixedString.h"
 #include "VString.h"
@@ -63,12 +65,13 @@ private:
     std::atomic<const AudioFile*> m_previewed{nullptr};
 };
 
+// What a notice said, read when it was handled (its objects go with it).
 struct Notice
 {
     uint32_t type = 0;
-    std::string path;   // e_notifyFileLoadProgress
-    float value = 0.0f; // its progress, or the float of value 0
-    const VFoundation::VObject* object = nullptr;
+    std::string path;        // of e_notifyFileLoadProgress, or of the audio file it carried
+    float value = 0.0f;      // its progress, or the float of value 0
+    std::string objectClass; // the class of the object of value 0, if any
 };
 
 // Every editor-side notice, in order.
@@ -80,10 +83,13 @@ public:
         Notice notice;
         notice.type = message->GetMessageType();
         const VFoundation::VValue& first = message->GetMessageValue(0);
-        if (first.GetValueType() == VFoundation::SValue::kValueObject) notice.object = first.ValueAsObject();
+        const VFoundation::VObject* object =
+            first.GetValueType() == VFoundation::SValue::kValueObject ? first.ValueAsObject() : nullptr;
+        if (object) notice.objectClass = object->Class()->Name();
+        if (const auto* file = dynamic_cast<const AudioFile*>(object)) notice.path = file->GetPath().StdString();
         if (notice.type == MT::e_notifyFileLoadProgress)
         {
-            if (const auto* text = dynamic_cast<const VString*>(notice.object)) notice.path = text->StdString();
+            if (const auto* text = dynamic_cast<const VString*>(object)) notice.path = text->StdString();
             notice.value = static_cast<float>(message->GetMessageValue(1).ValueAsDouble());
         }
         else if (first.GetValueType() == VFoundation::SValue::kValueFloat)
@@ -122,6 +128,7 @@ protected:
     {
         InstrumentTest::SetUp();
         VAudio::InitializeLibrary();
+        BeforeInstrument();
         m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());
         m_torva->Retain();
         m_host.Adopt(m_torva->getAeffect());
@@ -137,14 +144,24 @@ protected:
     }
     void TearDown() override
     {
+        CloseHub();
+        InstrumentTest::TearDown();
+    }
+    // Ends the instrument (its hub saves its settings on the way).
+    void CloseHub()
+    {
         StopAudio();
+        if (!m_torva) return;
         Torva::Port* port = m_torva->GetMessagePort();
         if (auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
             std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_editor));
         m_host.Stop();
-        InstrumentTest::TearDown();
+        CloseInstrument();
+        m_torva = nullptr;
     }
 
+    // Settings the instrument should find when it starts.
+    virtual void BeforeInstrument() {}
     AllocationManager& Hub() { return *m_torva->GetAllocationManager(); }
     AudioFileManager& Files() { return *m_torva->GetAudioFileManager(); }
 
@@ -222,6 +239,16 @@ protected:
         m_torva->GetPad(engine, pad)->SwapLayer(static_cast<unsigned>(layer), fresh, out);
         return m_torva->GetLayerPtr(engine, pad, layer);
     }
+    // The newest undo entry: its description and the class of its snapshot.
+    std::pair<std::string, std::string> NewestUndo()
+    {
+        VObjectRef<UndoObject> top;
+        m_torva->GetUndoManager()->Peek(top);
+        const auto* snapshot = dynamic_cast<const AllocationUndoObject*>(top.get());
+        if (!snapshot || !snapshot->GetObject()) return {};
+        return {snapshot->GetDescription().StdString(), snapshot->GetObject()->Class()->Name()};
+    }
+    int UndoSteps() { return m_torva->GetUndoManager()->GetNumUndoSteps(); }
     Pad& PadAt(int engine, int pad) { return *m_torva->GetPadPtr(engine, pad); }
     std::string PadName(int engine, int pad) { return PadAt(engine, pad).GetName().CString(); }
 

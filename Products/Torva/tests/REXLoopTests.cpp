@@ -6,8 +6,8 @@
 #include "VAudioLibrary.h"
 #include "FileDialog.h"
 #include "LayerTestSupport.h"
-#include "REXTestSupport.h"
 #include "REXLoader.h"
+#include "REXTestSupport.h"
 #include "ScriptedDialogs.h"
 #include "SliceAnalysis.h"
 #include "StderrCapture.h"
@@ -22,13 +22,12 @@
 #include <filesystem>
 #include <fstream>
 
-using VFoundation::SString;
-
-namespace {
-
 using REXTest::Slice;
 using REXTest::TestSlice;
 using REXTest::WriteLoop;
+using VFoundation::SString;
+
+namespace {
 
 // The test library's own controls.
 struct Controls

@@ -1,10 +1,11 @@
 #pragma once
-// REX containers of the tests' REX library, written at test time: "TREX",
-// the loop's record, then each slice's record and samples.
+// Loops in the tests' REX library's container: "TREX", the record, then
+// each slice's position, frame count and samples channel by channel.
 
 #include "PlatformREX.h"
 #include "ToolRunner.h"
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>

@@ -3,29 +3,42 @@
 #include "PlatformHooks.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace VCtrl {
 
 // The tick runs a copy of its function list, so a callback destroyed by an
 // earlier one in the same tick may still be reached: the cell says it is gone.
+// The tick holds the cell's lock while it calls, so clearing the owner waits
+// for a tick running on another thread (recursive: a tick may end its owner).
 struct CAutoTimerCallback::Registration
 {
-    std::atomic<CAutoTimerCallback*> owner;
+    std::recursive_mutex lock;
+    CAutoTimerCallback* owner = nullptr;
     int id = 0;
 };
 
 CAutoTimerCallback::CAutoTimerCallback() : m_registration(std::make_shared<Registration>())
 {
-    m_registration->owner.store(this);
+    m_registration->owner = this;
     std::shared_ptr<Registration> cell = m_registration;
     m_registration->id = VFoundation::Platform::AddUserInterfaceTickFunction([cell] {
-        if (CAutoTimerCallback* owner = cell->owner.load()) owner->ATC_Tick();
+        std::lock_guard<std::recursive_mutex> hold(cell->lock);
+        if (CAutoTimerCallback* owner = cell->owner) owner->ATC_Tick();
     });
 }
 
 CAutoTimerCallback::~CAutoTimerCallback()
 {
-    m_registration->owner.store(nullptr);
+    StopTimerCallbacks();
+}
+
+void CAutoTimerCallback::StopTimerCallbacks()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_registration->lock);
+        m_registration->owner = nullptr;
+    }
     VFoundation::Platform::RemoveUserInterfaceTickFunction(m_registration->id);
 }
 

@@ -17,6 +17,12 @@ public:
 
     virtual void ATC_Tick() = 0;
 
+protected:
+    // No tick reaches the object from here on; a tick running on another
+    // thread is waited for. A subclass calls it first in its destructor, so
+    // no tick finds it half destroyed. Harmless twice.
+    void StopTimerCallbacks();
+
 private:
     struct Registration;
     std::shared_ptr<Registration> m_registration;

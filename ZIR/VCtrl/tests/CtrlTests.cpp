@@ -52,3 +52,48 @@ TEST(BoundsAnimation, FollowsItsCurveAndEndsOnceAtTheEndRectangle)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ControlTree, ChildrenAreFoundByNameAndClassAtOneLevelOrDeep)
+{
+    VObjectRef<Ctrl> panel = VCtrl::CtrlPanel::NewTyped();
+    VObjectRef<Ctrl> group = VCtrl::CtrlPanel::NewTyped();
+    VObjectRef<Ctrl> bar = Ctrl::NewTyped();
+    group->SetName("Group");
+    bar->SetName("ProgressBar");
+    group->Init(0, {}, panel.get());
+    bar->Init(0, {}, group.get());
+    EXPECT_EQ(panel->GetChildWithName("ProgressBar", false), nullptr);
+    EXPECT_EQ(panel->GetChildWithName("ProgressBar", true), bar.get());
+    EXPECT_EQ(panel->GetChildWithName("Group", false), group.get());
+    EXPECT_EQ(panel->GetChildWithName("Cancel", true), nullptr);
+    std::vector<VObjectRef<Ctrl>> panels;
+    panel->GetChildrenWithClass(VCtrl::CtrlPanel::TheClass(), panels, true);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].get(), group.get());
+    std::vector<VObjectRef<Ctrl>> all;
+    panel->GetChildrenWithClass(Ctrl::TheClass(), all, true);
+    EXPECT_EQ(all.size(), 2u) << "a subclass counts";
+}
+
+TEST(ControlTree, AListenerFunctionHearsOnlyItsEvents)
+{
+    VObjectRef<Ctrl> button = Ctrl::NewTyped();
+    int heard = 0;
+    button->SetListener(VCtrl::kCtrlEventValueChanged, [&](const VCtrl::CtrlEvent& event) {
+        EXPECT_EQ(event.sender, button.get());
+        ++heard;
+    });
+    VCtrl::CtrlEvent event;
+    event.eventID = VCtrl::kCtrlEventMouseDown;
+    EXPECT_FALSE(button->SendEvent(event));
+    event.eventID = VCtrl::kCtrlEventValueChanged;
+    EXPECT_TRUE(button->SendEvent(event));
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(VCtrl::kCtrlEventValueChanged, 134217728);
+    button->SetValue(0.5f);
+    EXPECT_EQ(heard, 1) << "a value set from code tells no one";
+}
+
+} // namespace

@@ -151,6 +151,8 @@ Torva::~Torva()
     AnalyticsHelper::ShutdownAnalytics();
     VFoundation::VObject::SetForbiddenObjectCreationThreadID(nullptr);
     VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(nullptr);
+    // No load job or hub tick may run on into the editor, the managers and the port.
+    if (m_allocationManager) m_allocationManager->Shutdown();
     StopEditor();
     PerformShutdown();
     LifecycleTrace::Record("-Torva");
@@ -444,8 +446,6 @@ void Torva::ShutdownLogging()
 
 void Torva::PerformShutdown()
 {
-    // No load job may run on into the managers and the port that go below.
-    m_allocationManager->StopServer();
     m_voiceManager->KillAllVoices();
     DeleteScratchBuffers();
     m_midiOutputList.reset();

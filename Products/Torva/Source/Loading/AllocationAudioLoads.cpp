@@ -115,7 +115,7 @@ bool AllocationManager::OfferWaitDialog(LoadingData& data, uint64_t bytes, const
 
 bool AllocationManager::SingleLoadBody(LoadingData& d, std::atomic<float>& p, std::atomic<bool>& a)
 {
-    if (!VFoundation::VFileManager::FileExistsAtPath(d.path))
+    if (!FileExists(d.path))
     {
         d.errorText = SString(kFileMissingText);
         return false;
@@ -165,6 +165,11 @@ bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const A
                                       bool namePad)
 {
     if (!file || !GetMessagePort() || !m_torva) return false;
+    // A drop on a pad names no layer: the audio side would refuse the slot,
+    // so the file goes to the pad's selected layer.
+    if (layer < 0 || layer >= static_cast<int>(Pad::kNumberOfLayers))
+        layer = std::clamp(m_torva->GetLayerSelections(engine, pad).anchor, 0,
+                           static_cast<int32_t>(Pad::kNumberOfLayers) - 1);
     const VObjectRef<Pad> padObj = m_torva->GetPad(engine, pad);
     const VObjectRef<Layer> old = m_torva->GetLayer(engine, pad, layer);
     if (padObj && padObj->IsObjectLocked()) return false;
@@ -248,7 +253,7 @@ bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic
     int done = 0;
     for (const auto& [path, engine, pad, layer] : d.files)
     {
-        if (!VFoundation::VFileManager::FileExistsAtPath(path))
+        if (!FileExists(path))
         {
             d.errorText = SString(kFileMissingText);
             return leave(false);

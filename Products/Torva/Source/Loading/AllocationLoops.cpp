@@ -77,7 +77,7 @@ void AllocationManager::DoLoadLoopOnPath(const VString& path, int engine, int pa
 
 bool AllocationManager::LoopLoadBody(LoadingData& d, std::atomic<float>& p, std::atomic<bool>& a)
 {
-    if (!VFoundation::VFileManager::FileExistsAtPath(d.path))
+    if (!FileExists(d.path))
     {
         d.errorText = SString(kFileMissingText);
         return false;

@@ -17,6 +17,7 @@
 #include "Defines.h"
 #include "SynthEditorBase.h"
 #include "Torva.h"
+#include "VFileManager.h"
 #include "VLog.h"
 #include "VRegistry.h"
 #include "VThread.h"
@@ -140,10 +141,10 @@ AllocationManager::AllocationManager(Port* port, AudioFileManager* audioFiles, M
 
 AllocationManager::~AllocationManager()
 {
+    Shutdown();
     VFoundation::VRegistry store{SString(Defines::kRegistryRoot)};
     m_recentPresets.SaveToRegistry(SString(kRecentPresetsKey), store);
     WriteButtonStatesToRegistry();
-    StopServer();
     {
         Handover hold(m_handoverLock);
         m_pendingDialog.reset();
@@ -160,6 +161,12 @@ void AllocationManager::StartServer()
     m_jobServer = VFoundation::MakeRef<VJobServer>("Alloc server", 20, 1);
     m_jobServer->SetPriority(VFoundation::VThread::kHighestPriority);
     m_jobServer->StartServer();
+}
+
+void AllocationManager::Shutdown()
+{
+    StopTimerCallbacks();
+    StopServer();
 }
 
 void AllocationManager::StopServer()
@@ -246,6 +253,13 @@ void AllocationManager::SendNotificationMessage(const SString& filePath, float p
 }
 
 // --- jobs
+
+bool AllocationManager::FileExists(const SString& path)
+{
+    if (FileTypes::IsREXFile(path) && path.HasPathExtension(Defines::kFileExtensionTruncated, true))
+        return VFoundation::VFileManager::FileExistsAtPath(path.CopyWithPathExtensionDeleted());
+    return VFoundation::VFileManager::FileExistsAtPath(path);
+}
 
 AllocationManager::LoadingData* AllocationManager::RecordOf(VJob* job)
 {

@@ -190,9 +190,12 @@ public:
 
     // "Alloc server", made once. Editor thread.
     void StartServer();
-    // Kills every job and ends the worker; no body runs afterwards. Main
-    // thread, at shut-down before the port and the managers go.
+    // Kills every job and ends the worker; no body runs afterwards.
     void StopServer();
+    // Leaves the tick, then stops the server: from here on neither a tick
+    // nor a body reaches the instrument. Main thread, at shut-down before the
+    // port and the other managers go; harmless twice.
+    void Shutdown();
     VFoundation::VJobServer* GetJobServer() const { return m_jobServer.get(); }
     void WriteButtonStatesToRegistry();
     // The standard callbacks onto the record.
@@ -238,6 +241,8 @@ public:
 private:
     using Handover = std::lock_guard<std::mutex>;
 
+    // Whether the file is on disk: a truncated REX copy is looked for as its loop.
+    static bool FileExists(const VFoundation::SString& path);
     // Records of the jobs this hub makes; null for any other job.
     static LoadingData* RecordOf(VFoundation::VJob* job);
     template <class Data>

@@ -42,7 +42,7 @@ void AllocationManager::DoPreviewFile(const VString& path, bool loop, const Audi
 
 bool AllocationManager::PreviewBody(LoadingData& d, std::atomic<float>&, std::atomic<bool>& a)
 {
-    if (!VFoundation::VFileManager::FileExistsAtPath(d.path))
+    if (!FileExists(d.path))
     {
         d.errorText = SString(kFileMissingText);
         return false;
@@ -62,6 +62,14 @@ bool AllocationManager::PreviewBody(LoadingData& d, std::atomic<float>&, std::at
 
 void AllocationManager::PreviewCompletion(LoadingData& d)
 {
+    // A preview asked for after this one finished, but before it could
+    // sound, replaces it all the same.
+    const bool latest = !m_previewJobs.empty() && RecordOf(m_previewJobs.back().get()) == &d;
+    if (!latest)
+    {
+        d.Reset();
+        return;
+    }
     VObjectRef<AudioFile> file = VFoundation::VObjectRefCast<AudioFile>(d.loadedObject);
     DoPreviewAudioFile(file, AudioFileMarkers(file.get()), d.loopPreview, d.previewMarkers, true);
     d.Reset();
