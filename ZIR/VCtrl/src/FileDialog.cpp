@@ -113,4 +113,14 @@ bool FileDialog::RunSaveFileDialogWithForcedExtension(const SString& title, cons
     return true;
 }
 
+bool FileDialog::RunOpenFileDialog(const SString& title, const SString& startFolder,
+                                   const std::vector<FileFilter>& filters, SString& pathInOut)
+{
+    IDialogBackend* backend = GetBackend();
+    SString chosen = pathInOut;
+    if (!backend || !backend->ChooseOpenPath(title, startFolder, filters, chosen) || chosen.IsEmpty()) return false;
+    pathInOut = chosen;
+    return true;
+}
+
 } // namespace VCtrl

@@ -1,6 +1,6 @@
 #pragma once
-// Host dialogs of the toolkit: the alert, the yes/no question and the folder
-// and save dialogs. Every call goes through one dialog backend: the toolkit's
+// Host dialogs of the toolkit: the alert, the yes/no question and the folder,
+// save and open dialogs. Every call goes through one dialog backend: the toolkit's
 // real dialogs once it draws them, a ScriptedDialogs in tests. With no
 // backend the alert and the question go to standard error (a host's plug-in
 // scan never waits on a window nobody sees), the question answers "No" and
@@ -60,6 +60,10 @@ public:
                                                      const std::vector<FileFilter>& filters,
                                                      VFoundation::SString& pathInOut,
                                                      const VFoundation::SString& extension);
+    // The open dialog for one file: pathInOut holds the proposed name going
+    // in and the chosen path coming out. False when cancelled.
+    static bool RunOpenFileDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                  const std::vector<FileFilter>& filters, VFoundation::SString& pathInOut);
 
     // Installs the backend (null: none); returns the previous one.
     static IDialogBackend* SetBackend(IDialogBackend* backend);
@@ -78,6 +82,9 @@ public:
                                  const VFoundation::SString& message, VFoundation::SString& result,
                                  bool canCreateFolders) = 0;
     virtual bool ChooseSavePath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                const std::vector<FileDialog::FileFilter>& filters,
+                                VFoundation::SString& pathInOut) = 0;
+    virtual bool ChooseOpenPath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
                                 const std::vector<FileDialog::FileFilter>& filters,
                                 VFoundation::SString& pathInOut) = 0;
 };

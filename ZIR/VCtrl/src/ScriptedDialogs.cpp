@@ -116,4 +116,18 @@ bool ScriptedDialogs::ChooseSavePath(const SString& title, const SString& startF
     return NextPath(pathInOut);
 }
 
+bool ScriptedDialogs::ChooseOpenPath(const SString& title, const SString& startFolder,
+                                     const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
+{
+    Call call;
+    call.kind = Kind::OpenFile;
+    call.title = title.StdString();
+    call.startFolder = startFolder.StdString();
+    call.proposedName = pathInOut.StdString();
+    call.filters = filters;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_calls.push_back(std::move(call));
+    return NextPath(pathInOut);
+}
+
 } // namespace VCtrl

@@ -22,6 +22,7 @@ public:
         Question,
         ChooseDirectory,
         SaveFile,
+        OpenFile,
     };
 
     struct Call
@@ -57,6 +58,9 @@ public:
                          const VFoundation::SString& message, VFoundation::SString& result,
                          bool canCreateFolders) override;
     bool ChooseSavePath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                        const std::vector<FileDialog::FileFilter>& filters,
+                        VFoundation::SString& pathInOut) override;
+    bool ChooseOpenPath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
                         const std::vector<FileDialog::FileFilter>& filters,
                         VFoundation::SString& pathInOut) override;
 

@@ -88,6 +88,26 @@ TEST(Dialogs, DirectoryDialogAnswersFromTheQueue)
     EXPECT_TRUE(calls[0].canCreateFolders);
 }
 
+TEST(Dialogs, OpenDialogOffersTheProposedNameAndCancelKeepsIt)
+{
+    ScriptedDialogs dialogs;
+    dialogs.QueuePath("/samples/Kick.wav");
+    dialogs.QueuePath("");
+    const auto filters = FileDialog::FileFilter::GetSingleFilters(SString("wav"), SString("Audio files"));
+    SString path("Kick.wav");
+    EXPECT_TRUE(FileDialog::RunOpenFileDialog(SString("Find it"), SString("/samples"), filters, path));
+    EXPECT_EQ(path.StdString(), "/samples/Kick.wav");
+    SString kept("Snare.wav");
+    EXPECT_FALSE(FileDialog::RunOpenFileDialog(SString("Find it"), SString("/samples"), filters, kept));
+    EXPECT_EQ(kept.StdString(), "Snare.wav");
+    const auto calls = dialogs.Calls(ScriptedDialogs::Kind::OpenFile);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].title, "Find it");
+    EXPECT_EQ(calls[0].proposedName, "Kick.wav");
+    ASSERT_EQ(calls[0].filters.size(), 1u);
+    EXPECT_EQ(calls[0].filters[0].Pattern().StdString(), "*.wav");
+}
+
 TEST(Dialogs, WithoutABackendAlertsGoToStandardErrorAndNothingIsConfirmed)
 {
     ASSERT_EQ(FileDialog::GetBackend(), nullptr);
@@ -96,6 +116,8 @@ TEST(Dialogs, WithoutABackendAlertsGoToStandardErrorAndNothingIsConfirmed)
     EXPECT_EQ(FileDialog::DialogYesNo("Erase everything?"), FileDialog::kNo);
     SString path("keep");
     EXPECT_FALSE(FileDialog::RunSaveFileDialogWithForcedExtension(SString("t"), SString("/"), {}, path, SString("x")));
+    EXPECT_EQ(path.StdString(), "keep");
+    EXPECT_FALSE(FileDialog::RunOpenFileDialog(SString("t"), SString("/"), {}, path));
     EXPECT_EQ(path.StdString(), "keep");
     const std::string text = capture.Finish();
     EXPECT_NE(text.find("No toolkit here\n"), std::string::npos);

@@ -509,7 +509,6 @@ void Torva::RunEditorTick()
     RunWatchdogTimer();
     SendSaveNotification();
     m_messagePort->ReleaseDisposedMessages();
-    if (m_audioFileManager) m_audioFileManager->UnloadUnusedFiles();
     REXLoader::ShowPendingAlert();
     ClearAllMeters();
 }

@@ -160,7 +160,8 @@ public:
     // Called by the editor on every user-interface tick.
     void RunWatchdogTimer();
     // The editor-side tick: releases, the to-editor queue, pool refills, the
-    // watchdog, the save notice, disposed messages, the file cache, meters.
+    // watchdog, the save notice, disposed messages, meters (the editor's own
+    // ticks follow: the file cache and its scan).
     // Takes the editor mutex. Editor side (the host's GUI thread or the
     // editor's housekeeping thread).
     void RunEditorTick();

@@ -2,12 +2,14 @@
 #include "Layer.h"
 
 #include "AllocationManager.h"
+#include "AudioFileManager.h"
 #include "HeaderBar.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
 #include "PlatformHooks.h"
 #include "RootControl.h"
 #include "Torva.h"
+#include "VStopWatch.h"
 
 #include <chrono>
 #include <cstring>
@@ -32,15 +34,25 @@ VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(const Torva* torva)
         new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, standalone));
 }
 
+double MonotonicSeconds() noexcept
+{
+    return static_cast<double>(VFoundation::VStopWatch::GetSeedTime()) * 1e-9;
+}
+
 } // namespace
 
 constexpr auto kHousekeepingPeriod = std::chrono::microseconds(1000000 / 30);
 
 Editor::Editor(Torva* torva)
-    : SynthEditorBase(torva, TheClass(), MakeRoot(torva)), m_torva(torva), m_gate(std::make_shared<TickGate>()),
-      m_headerBar(new HeaderBar(torva))
+    : SynthEditorBase(torva, TheClass(), MakeRoot(torva))
+    , m_torva(torva)
+    , m_gate(std::make_shared<TickGate>())
+    , m_scanClock(&MonotonicSeconds)
+    , m_scanStarted(MonotonicSeconds())
+    , m_headerBar(new HeaderBar(torva))
 {
     m_gate->target = torva;
+    m_gate->editor = this;
     std::shared_ptr<TickGate> gate = m_gate;
     m_tickFunction = VFoundation::Platform::AddUserInterfaceTickFunction([gate] { gate->Run(); });
     m_housekeeping = std::thread([this] { HousekeepingLoop(); });
@@ -59,6 +71,34 @@ void Editor::TickGate::Run()
     if (!target) return;
     ticks.fetch_add(1, std::memory_order_relaxed);
     target->RunEditorTick();
+    if (!editor) return;
+    editor->ATC_Tick();
+    editor->ATC_Tick_After_Messages();
+}
+
+void Editor::ATC_Tick()
+{
+    if (!m_torva) return;
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    if (m_audioFiles) m_audioFiles->UnloadSingleRefSamples();
+}
+
+void Editor::ATC_Tick_After_Messages()
+{
+    if (!m_torva) return;
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    if (!m_audioFiles || m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
+    m_audioFiles->ScanForFileChanges();
+    m_audioFiles->UnloadSingleRefSamples();
+    m_scanStarted = m_scanClock();
+}
+
+void Editor::SetScanClock(Clock clock)
+{
+    std::unique_lock<std::recursive_mutex> lock;
+    if (m_torva) lock = std::unique_lock<std::recursive_mutex>(m_torva->EditorMutex());
+    m_scanClock = clock ? clock : &MonotonicSeconds;
+    m_scanStarted = m_scanClock();
 }
 
 void Editor::HousekeepingLoop()
@@ -90,6 +130,7 @@ void Editor::ShutdownEditor()
     {
         std::lock_guard<std::mutex> lock(m_gate->mutex); // waits for a running tick
         m_gate->target = nullptr;
+        m_gate->editor = nullptr;
     }
     close();
     if (m_torva && m_registered)

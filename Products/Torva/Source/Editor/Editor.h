@@ -58,6 +58,18 @@ public:
     // Ticks run so far, by every road. Any thread.
     uint64_t GetTickCount() const { return m_gate->ticks.load(std::memory_order_relaxed); }
 
+    // The user-interface tick: drops the audio files nothing holds.
+    void ATC_Tick();
+    // After the editor queue: a file-change scan once more than
+    // kScanPeriodSeconds have passed on the scan stopwatch, which stands
+    // still while the scan and its questions run. Both take the instrument's
+    // editor mutex. Editor side.
+    void ATC_Tick_After_Messages();
+    static constexpr double kScanPeriodSeconds = 10.0;
+    // The scan stopwatch's clock in seconds; tests put their own. Restarts it.
+    using Clock = double (*)() noexcept;
+    void SetScanClock(Clock clock);
+
     // From the first open on: the dialog overlay's removal, the slicer page
     // in and out (with the instrument's slicer-open flag), and the rest to
     // the header bar. Editor thread.
@@ -72,6 +84,7 @@ private:
     {
         std::mutex mutex;
         Torva* target = nullptr;
+        Editor* editor = nullptr;
         std::atomic<uint64_t> ticks{0};
         void Run();
     };
@@ -91,6 +104,8 @@ private:
     std::thread m_housekeeping;
     MemoryManager* m_memory = nullptr;
     AudioFileManager* m_audioFiles = nullptr;
+    Clock m_scanClock;
+    double m_scanStarted; // the stopwatch's start on m_scanClock
     bool m_shutDown = false;
     bool m_resizableWindow = false;
     VFoundation::VObjectRef<HeaderBar> m_headerBar;

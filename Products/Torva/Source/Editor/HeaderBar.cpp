@@ -22,6 +22,10 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
     if (!message) return;
     switch (message->GetMessageType())
     {
+    case MessageType::e_runFindFile:
+        if (!m_fileFindPanel && m_fileFindPanelFactory) m_fileFindPanel = m_fileFindPanelFactory(m_torva);
+        if (m_fileFindPanel) m_fileFindPanel->Show();
+        break;
     default:
         break;
     }

@@ -6,11 +6,13 @@
 // preset, engines and kits, which the loading hub keeps up to date.
 
 #include "Ctrl.h"
+#include "IFileFindPanel.h"
 #include "IPathDelegate.h"
 #include "Message.h"
 #include "SString.h"
 
 #include <array>
+#include <memory>
 
 class Torva;
 
@@ -41,6 +43,11 @@ public:
     VFoundation::SString GetEngineName(int engine) const;
     VFoundation::SString GetKitName(int engine) const;
 
+    // What makes the missing-files dialog on the first e_runFindFile; with
+    // none the message shows nothing.
+    void SetFileFindPanelFactory(IFileFindPanel::Factory factory) { m_fileFindPanelFactory = std::move(factory); }
+    IFileFindPanel* GetFileFindPanel() const { return m_fileFindPanel.get(); }
+
 private:
     static constexpr int kEngines = 8;
 
@@ -49,4 +56,6 @@ private:
     VFoundation::SString m_presetName;
     std::array<VFoundation::SString, kEngines> m_engineNames;
     std::array<VFoundation::SString, kEngines> m_kitNames;
+    IFileFindPanel::Factory m_fileFindPanelFactory;
+    std::unique_ptr<IFileFindPanel> m_fileFindPanel;
 };

@@ -341,6 +341,47 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const SString& path)
     Port* port = GetMessagePort();
     if (!m_instrument || !port) return {};
 
+    if (!HoldSynthThread(*port)) return {};
+
+    VObjectRef<AudioFile> fresh = ReadForReplacement(p);
+    bool swapped = false, noMessage = false;
+    if (fresh && fresh->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
+        noMessage = !(swapped = SwapAndAnnounce(old, *fresh, *port, nullptr));
+    ReleaseSynthThread(*port);
+    if (swapped) PostMemoryNotice(GetMemoryUsage());
+    if (noMessage) return {};
+    return old;
+}
+
+bool AudioFileManager::SwapAndAnnounce(const VObjectRef<AudioFile>& cached, AudioFile& fresh, Port& port,
+                                       const SString* newPath)
+{
+    // The message first: without it the layers could not be told, and a
+    // shorter buffer must never sit behind markers nobody clipped.
+    VObjectRef<VMessaging::Message> message = port.GetMessage(AudioFileAllocationMessage::TheClass());
+    auto* replaced = static_cast<AudioFileAllocationMessage*>(message.get());
+    if (!replaced) return false;
+    Scope scope(m_lock);
+    const int64_t before = m_memoryUsage;
+    const int64_t date = cached->GetModificationDate();
+    const SString path = cached->GetPath();
+    m_memoryUsage += static_cast<int64_t>(fresh.GetSampleDataSize()) - static_cast<int64_t>(cached->GetSampleDataSize());
+    cached->Swap(fresh);
+    cached->SetModificationDate(static_cast<int64_t>(std::time(nullptr)));
+    if (newPath) cached->SetFileName(*newPath);
+    replaced->SetMessageType(MessageType::e_audioReplaced);
+    replaced->SetAudioFile(cached);
+    if (port.PostMessageToSynth(message)) return true;
+    // The queue refused it: nothing changes after all.
+    cached->Swap(fresh);
+    cached->SetModificationDate(date);
+    if (newPath) cached->SetFileName(path);
+    m_memoryUsage = before;
+    return false;
+}
+
+bool AudioFileManager::HoldSynthThread(Port& port)
+{
     // One holder of the audio side at a time, within the same budget.
     bool holding = false;
     for (int poll = 0; poll < kSynthPolls && !(holding = m_instrument->TryTakeHoldToken()); ++poll)
@@ -348,65 +389,20 @@ VObjectRef<AudioFile> AudioFileManager::LoadSampleReplacing(const SString& path)
     if (!holding)
     {
         VCtrl::FileDialog::AlertBox(kNoControlText);
-        return {};
+        return false;
     }
-    port->PostMessageToSynth(MessageType::e_panic, {}, {});
-    port->PostMessageToSynth(MessageType::e_lockSynthThread, {}, {});
+    port.PostMessageToSynth(MessageType::e_panic, {}, {});
+    port.PostMessageToSynth(MessageType::e_lockSynthThread, {}, {});
     bool locked = false;
     for (int poll = 0; poll < kSynthPolls && !(locked = m_instrument->IsSynthThreadLocked()); ++poll)
         VFoundation::VThread::Sleep(kSynthPollMs);
     if (!locked)
     {
         VCtrl::FileDialog::AlertBox(kNoControlText);
-        ReleaseSynthThread(*port);
-        return {};
+        ReleaseSynthThread(port);
+        return false;
     }
-
-    auto fresh = AudioFile::NewTyped();
-    std::atomic<float> progress{0.0f};
-    std::atomic<bool> abort{false};
-    std::string error;
-    const bool loaded =
-        FileTypes::IsREXFile(p) ? ReadREX(p, fresh, error) : ReadSound(p, fresh, progress, abort, error);
-    if (!loaded) SetLastError(error);
-
-    bool swapped = false, noMessage = false;
-    int64_t total = 0;
-    if (loaded && fresh->GetSampleDataSize() > 0 && old->GetSampleDataSize() > 0)
-    {
-        // The message first: without it the layers could not be told, and a
-        // shorter buffer must never sit behind markers nobody clipped.
-        VObjectRef<VMessaging::Message> message = port->GetMessage(AudioFileAllocationMessage::TheClass());
-        auto* replaced = static_cast<AudioFileAllocationMessage*>(message.get());
-        noMessage = !replaced;
-        if (replaced)
-        {
-            fresh->ComputePeak();
-            Scope scope(m_lock);
-            const int64_t before = m_memoryUsage;
-            m_memoryUsage += static_cast<int64_t>(fresh->GetSampleDataSize()) -
-                             static_cast<int64_t>(old->GetSampleDataSize());
-            old->Swap(*fresh);
-            const int64_t date = old->GetModificationDate();
-            old->SetModificationDate(static_cast<int64_t>(std::time(nullptr)));
-            replaced->SetMessageType(MessageType::e_audioReplaced);
-            replaced->SetAudioFile(old);
-            swapped = port->PostMessageToSynth(message);
-            if (!swapped)
-            {
-                // The queue refused it: nothing changes after all.
-                old->Swap(*fresh);
-                old->SetModificationDate(date);
-                m_memoryUsage = before;
-                noMessage = true;
-            }
-            total = m_memoryUsage;
-        }
-    }
-    ReleaseSynthThread(*port);
-    if (swapped) PostMemoryNotice(total);
-    if (noMessage) return {};
-    return old;
+    return true;
 }
 
 void AudioFileManager::ReleaseSynthThread(Port& port)
@@ -513,4 +509,21 @@ void AudioFileManager::StartFileRequestRoutine()
         if (m_requests.empty()) return;
     }
     port->PostGlobalMessageToEditor(MessageType::e_runFindFile, {});
+}
+
+void AudioFileManager::CloseAudioFileRequests(const std::vector<AudioFileLoadRequest>& closed)
+{
+    Scope scope(m_lock);
+    for (const AudioFileLoadRequest& done : closed)
+    {
+        if (done.IsOpen()) continue;
+        for (AudioFileLoadRequest& request : m_requests)
+            if (request.IsOpen() && request == done && request.GetEngineIndex() == done.GetEngineIndex() &&
+                request.GetPadIndex() == done.GetPadIndex() && request.GetLayerIndex() == done.GetLayerIndex())
+            {
+                request.Close();
+                break;
+            }
+    }
+    std::erase_if(m_requests, [](const AudioFileLoadRequest& request) { return !request.IsOpen(); });
 }

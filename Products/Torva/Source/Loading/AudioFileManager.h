@@ -141,6 +141,18 @@ public:
     // Asks the editor (e_runFindFile) to run the missing-file search when a
     // request is filed and the port is set.
     void StartFileRequestRoutine();
+    // Closes the open request of each closed one given (same path and
+    // layer place), then drops every closed request: the dialog's carry-back
+    // of a search run on a copy, and of the files located by hand.
+    void CloseAudioFileRequests(const std::vector<AudioFileLoadRequest>& closed);
+
+    // Looks at the file behind every cached file: a newer date on disk is
+    // offered for reloading in place, a file gone for locating or unloading.
+    // Holds the cache lock throughout, its questions included. Editor thread.
+    void ScanForFileChanges();
+    // Dates the cached files of that path now, so that a write of our own
+    // is not reported as a change. Editor thread.
+    void ResetModificationDateForFile(const VFoundation::SString& path);
 
 private:
     using Scope = VFoundation::VCriticalSectionScopeTmpl<VFoundation::VCriticalSection>;
@@ -154,8 +166,24 @@ private:
     void SetLastError(const std::string& error);
     // e_updateMemoryUsage: the total saturated to 32 bits, and exactly.
     void PostMemoryNotice(int64_t total) const;
+    // The token and the audio side within the poll budget (e_panic first);
+    // false after the alert, with everything released.
+    bool HoldSynthThread(Port& port);
     // The holder's release: unlock, remove the dialog, drain, token back.
     void ReleaseSynthThread(Port& port);
+
+    // The scan's steps (AudioFileManagerFileChanges.cpp), all under m_lock.
+    using FileList = std::vector<VFoundation::VObjectRef<AudioFile>>;
+    // False when the scan ends here.
+    bool HandleChangedFiles(const FileList& changed, Port* port);
+    void HandleRemovedFiles(const FileList& removed, Port* port);
+    // Reads the file at path into a new file, with its peak; empty on failure.
+    VFoundation::VObjectRef<AudioFile> ReadForReplacement(const VFoundation::SString& path);
+    // Swaps fresh into cached while the audio side is held and posts
+    // e_audioReplaced; false, with nothing changed, without a message.
+    // With newPath the cached file takes that path, name and identity too.
+    bool SwapAndAnnounce(const VFoundation::VObjectRef<AudioFile>& cached, AudioFile& fresh, Port& port,
+                         const VFoundation::SString* newPath);
 
     IAudioFileManagerDelegate* const m_delegate;
     Torva* const m_instrument;
