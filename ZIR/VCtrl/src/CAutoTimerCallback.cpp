@@ -20,12 +20,17 @@ struct CAutoTimerCallback::Registration
 
 CAutoTimerCallback::CAutoTimerCallback() : m_registration(std::make_shared<Registration>())
 {
-    m_registration->owner = this;
     std::shared_ptr<Registration> cell = m_registration;
     m_registration->id = VFoundation::Platform::AddUserInterfaceTickFunction([cell] {
         std::lock_guard<std::recursive_mutex> hold(cell->lock);
         if (CAutoTimerCallback* owner = cell->owner) owner->ATC_Tick();
     });
+}
+
+void CAutoTimerCallback::StartTimerCallbacks()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_registration->lock);
+    m_registration->owner = this;
 }
 
 CAutoTimerCallback::~CAutoTimerCallback()

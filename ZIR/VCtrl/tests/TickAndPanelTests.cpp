@@ -21,6 +21,7 @@ namespace {
 class Counter : public VCtrl::CAutoTimerCallback
 {
 public:
+    Counter() { StartTimerCallbacks(); }
     void ATC_Tick() override
     {
         ++ticks;

@@ -136,6 +136,7 @@ AllocationManager::AllocationManager(Port* port, AudioFileManager* audioFiles, M
     VFoundation::VRegistry store{SString(Defines::kRegistryRoot)};
     m_recentPresets.LoadFromRegistry(SString(kRecentPresetsKey), store);
     StartServer();
+    StartTimerCallbacks();
     LifecycleTrace::Record("+AllocationManager");
 }
 
