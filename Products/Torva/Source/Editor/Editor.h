@@ -7,6 +7,7 @@
 // and from a housekeeping thread of its own at 30 Hz while it is closed, so
 // pools refill and the watchdog runs with no window.
 
+#include "SString.h"
 #include "SynthEditorBase.h"
 
 #include <atomic>
@@ -48,6 +49,14 @@ public:
     void HostWindowWasResized(int32_t width, int32_t height);
     RootControl* GetRoot() const;
 
+    // The folder proposed to save dialogs: the setting "LastSavePath", or
+    // the user's documents folder of the product (made when missing) while
+    // that is empty or names nothing. With folderOnly a file path gives its
+    // folder. Editor thread.
+    VFoundation::SString GetLastSaveLocation(bool folderOnly);
+    // Remembers the path and stores it as "LastSavePath". Editor thread.
+    void UpdateLastSaveLocation(const VFoundation::SString& path);
+
     bool open(void* systemWindow) override;
     void close() override;
     // The host's idle call: one tick while the window is open.
@@ -81,4 +90,5 @@ private:
     AudioFileManager* m_audioFiles = nullptr;
     bool m_shutDown = false;
     bool m_resizableWindow = false;
+    VFoundation::SString m_lastSaveLocation;
 };

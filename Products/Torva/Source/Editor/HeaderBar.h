@@ -4,7 +4,9 @@
 // missing-files dialog) and takes the editor-side messages meant for them.
 
 #include "Message.h"
+#include "VObject.h"
 
+class ExportPanel;
 class Torva;
 
 class HeaderBar : public VMessaging::IMessageHandler
@@ -18,6 +20,12 @@ public:
     // Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
 
+    // Made on the first e_updateExportAsAudio and kept; null until then.
+    ExportPanel* GetExportPanel() const { return m_exportPanel.get(); }
+
 private:
+    void ShowExportPanel();
+
     Torva* m_torva;
+    VFoundation::VObjectRef<ExportPanel> m_exportPanel;
 };
