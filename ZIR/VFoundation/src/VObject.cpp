@@ -288,12 +288,14 @@ void VClass::AdoptOrphanedRecords()
 {
     if (!s_orphanedRecords) return;
     const std::vector<VClass*> orphans = *s_orphanedRecords;
+    std::vector<VClass*> undone;
     for (VClass* orphan : orphans)
     {
         if (orphan == this) continue;
         if (orphan->holder && orphan->holder->load(std::memory_order_acquire) != orphan) continue;
         orphan->orphaned = false; // the registry owns it again
         ForgetOrphan(orphan);
+        if (orphan->hookUndone) undone.push_back(orphan);
         RegistryLock lock;
         if (std::find(s_classArray->begin(), s_classArray->end(), orphan) != s_classArray->end()) continue;
         s_classArray->push_back(orphan);
@@ -303,6 +305,13 @@ void VClass::AdoptOrphanedRecords()
             ms_classVClass->createdCount.fetch_add(1, std::memory_order_relaxed);
             ms_classVClass->existingCount.fetch_add(1, std::memory_order_relaxed);
         }
+    }
+    // Oldest first, as they were first made: a hook may lean on an older class.
+    for (auto it = undone.rbegin(); it != undone.rend(); ++it)
+    {
+        VClass* record = *it;
+        record->hookUndone = false;
+        if (record->initializeHook) record->initializeHook();
     }
 }
 
@@ -350,7 +359,7 @@ VClass::~VClass() noexcept(false)
     if (holder && holder->load(std::memory_order_acquire)) holder->store(nullptr, std::memory_order_release);
     holder = nullptr;
 
-    if (uninitializeHook)
+    if (uninitializeHook && !hookUndone)
     {
         try
         {
@@ -542,7 +551,11 @@ bool VClass::DestroyClassRegistry()
                     survivors.push_back(r);
                     continue;
                 }
-                if (r->uninitializeHook) r->uninitializeHook();
+                if (r->uninitializeHook)
+                {
+                    r->uninitializeHook();
+                    r->hookUndone = true;
+                }
                 if (r->ExistingCount() > 0)
                 {
                     survivors.push_back(r);

@@ -141,6 +141,9 @@ private:
     bool DidDestroyInstance();
 
     bool orphaned;
+    // The uninitialise hook ran while instances outlived the registry: the
+    // next registry that adopts the record runs its initialise hook again.
+    bool hookUndone = false;
     char* name;
     std::atomic<int32_t> createdCount;
     std::atomic<int32_t> existingCount;

@@ -91,6 +91,29 @@ public:
 };
 V_IMPLEMENT_CLASS(TestOrphan, VObject)
 
+// Its initialise hook makes a shared default that instances lean on, as the
+// DSP ports' default converter is.
+class TestHooked : public VObject
+{
+public:
+    V_DECLARE_CLASS(TestHooked)
+    TestHooked() : VObject(TestHooked::TheClass()) {}
+    static inline int initialised = 0;
+    static inline int uninitialised = 0;
+    static inline VObjectRef<TestCat> shared;
+};
+V_IMPLEMENT_CLASS_WITH_HOOKS(TestHooked, VObject)
+void TestHooked::InitializeClass()
+{
+    ++initialised;
+    shared = MakeRef<TestCat>();
+}
+void TestHooked::UninitializeClass()
+{
+    ++uninitialised;
+    shared.reset();
+}
+
 class TestTableClass : public VObject
 {
 public:
@@ -461,6 +484,26 @@ int CheckOrphanedRecordOutlivesRegistry()
     return failures;
 }
 
+// A record whose instances outlive the registry has had its uninitialise hook
+// run; the next registry adopts it and must initialise it again, else a
+// second start of the library finds its shared state gone.
+int CheckAdoptedRecordIsInitialisedAgain()
+{
+    int failures = 0;
+    auto check = [&](bool ok) { failures += ok ? 0 : 1; };
+    VObjectRef<TestHooked> survivor = MakeRef<TestHooked>();
+    check(TestHooked::initialised == 1 && TestHooked::shared);
+    check(VClass::DestroyClassRegistry());
+    check(TestHooked::uninitialised == 1 && !TestHooked::shared);
+    TestTableClass::TheClass(); // the next start makes a registry
+    check(TestHooked::TheClass() == survivor->Class());
+    check(TestHooked::initialised == 2 && TestHooked::shared);
+    survivor.reset();
+    check(VClass::DestroyClassRegistry());
+    check(TestHooked::uninitialised == 2); // the record's end does not undo it twice
+    return failures;
+}
+
 using StderrToFile = TorvaTest::StderrCapture;
 
 std::string Row(int i, const char* name, int created, int existing, long size, int subCreated, int subClasses)
@@ -515,6 +558,11 @@ int CheckClassTableOfAFreshRegistry()
 TEST(ClassRegistryTeardown, InstancesOutlivingTheRegistryKeepTheirRecord)
 {
     EXPECT_EXIT(std::exit(CheckOrphanedRecordOutlivesRegistry()), testing::ExitedWithCode(0), "");
+}
+
+TEST(ClassRegistryTeardown, AnAdoptedRecordIsInitialisedAgain)
+{
+    EXPECT_EXIT(std::exit(CheckAdoptedRecordIsInitialisedAgain()), testing::ExitedWithCode(0), "");
 }
 
 TEST(ClassRegistryTeardown, ClassTableOfAFreshRegistry)

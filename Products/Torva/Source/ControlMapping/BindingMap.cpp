@@ -418,28 +418,23 @@ bool BindingMap::GetGraphBinding(int engine, int pattern, int track, int graph, 
 
 void BindingMap::GetGraphBindings(int engine, int pattern, int track, GraphBindings& out) const noexcept
 {
-    uint64_t best[kNumberOfGraphItems] = {};
-    BindingSlotRecord record;
-    for (unsigned s = 0; s < kNumControllerSlots; ++s)
+    for (bool& found : out.found) found = false;
+    // The live list holds the graph controllers in the order they were added,
+    // so the first entry for an item is the one GetGraphBinding answers.
+    for (const SOutputCCBinding& entry : m_outputCCs)
     {
-        if (m_snapshot.Count(s) == 0) continue;
-        m_snapshot.Read(s, record);
-        for (unsigned j = 0; j < record.count; ++j)
-        {
-            const BindingRecord& r = record.bindings[j];
-            if (r.outputOrder == 0 || r.messageType != MessageType::e_setInstoMIDIGraphValue || r.indexCount < 5)
-                continue;
-            if (r.indices[0] != engine || r.indices[3] != pattern || r.indices[4] != track) continue;
-            const int graph = r.ValueAsInt(1);
-            if (graph < 0 || graph >= kNumberOfGraphItems) continue;
-            // The earliest output, as GetGraphBinding answers for one item.
-            if (best[graph] != 0 && r.outputOrder >= best[graph]) continue;
-            best[graph] = r.outputOrder;
-            out.channel[graph] = s / kNumControllers;
-            out.controller[graph] = s % kNumControllers;
-        }
+        const Message* prototype = entry.binding ? entry.binding->GetMessagePrototype() : nullptr;
+        if (!prototype || prototype->GetNumberOfMessageValues() < 2) continue;
+        const unsigned long indices = prototype->GetNumberOfMessageIndicies();
+        int32_t where[5];
+        for (unsigned long i = 0; i < 5 && i < indices; ++i) where[i] = prototype->GetMessageIndex(i);
+        if (indices < 5 || where[0] != engine || where[3] != pattern || where[4] != track) continue;
+        const int graph = prototype->GetMessageValue(1).ValueAsInt();
+        if (graph < 0 || graph >= kNumberOfGraphItems || out.found[graph]) continue;
+        out.found[graph] = true;
+        out.channel[graph] = static_cast<unsigned>(entry.channel);
+        out.controller[graph] = static_cast<unsigned>(entry.controller);
     }
-    for (int i = 0; i < kNumberOfGraphItems; ++i) out.found[i] = best[i] != 0;
 }
 
 BindingMap::BindingVector BindingMap::GetCCBindingsWithMessageType(uint32_t messageType, unsigned channel,

@@ -129,7 +129,8 @@ public:
     bool GetGraphBinding(int engine, int pattern, int track, int graph, unsigned& channel,
                          unsigned& controller) const noexcept;
     // The same answer for every graph item of one track at once, in one pass
-    // over the controllers: found[i] with its channel and controller.
+    // over the live graph controllers: found[i] with its channel and
+    // controller. Audio thread (the live list is its own).
     static constexpr int kNumberOfGraphItems = 93;
     struct GraphBindings
     {

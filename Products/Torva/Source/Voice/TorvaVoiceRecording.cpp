@@ -64,27 +64,14 @@ void TorvaVoice::ProcessMIDIOutputSingleStep() noexcept
 
     if (const BindingMap* bindings = m_delegate->GetBindingMap())
     {
-        // One pass over the map's graph controllers (the first added wins for
-        // an item), not one search of every controller per graph item: a
-        // block may start many notes.
-        const BindingMap::SOutputCCBinding* bound[Step::kNumberOfStepGraphItems] = {};
-        for (const BindingMap::SOutputCCBinding& entry : bindings->GetOutputCCList())
-        {
-            const VMessaging::Message* prototype = entry.binding ? entry.binding->GetMessagePrototype() : nullptr;
-            if (!prototype || prototype->GetNumberOfMessageIndicies() < 5 || prototype->GetNumberOfMessageValues() < 2)
-                continue;
-            if (prototype->GetMessageIndex(0) != m_engine || prototype->GetMessageIndex(3) != static_cast<int>(m_pattern) ||
-                prototype->GetMessageIndex(4) != m_pad)
-                continue;
-            const int item = prototype->GetMessageValue(1).ValueAsInt();
-            if (item >= 0 && item < Step::kNumberOfStepGraphItems && !bound[item]) bound[item] = &entry;
-        }
+        static_assert(BindingMap::kNumberOfGraphItems == Step::kNumberOfStepGraphItems);
+        BindingMap::GraphBindings bound;
+        bindings->GetGraphBindings(m_engine, static_cast<int>(m_pattern), m_pad, bound);
         for (int item = 0; item < Step::kNumberOfStepGraphItems; ++item)
         {
-            if (!bound[item]) continue;
+            if (!bound.found[item]) continue;
             const float raw = m_step.GetGraphStatus(static_cast<Step::StepGraphItems>(item));
-            m_delegate->SendVoiceMIDICC(t, static_cast<unsigned>(bound[item]->channel),
-                                        static_cast<unsigned>(bound[item]->controller),
+            m_delegate->SendVoiceMIDICC(t, bound.channel[item], bound.controller[item],
                                         static_cast<unsigned>(raw * 127.0f));
         }
     }
