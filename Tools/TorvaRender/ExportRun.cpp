@@ -2,6 +2,7 @@
 
 #include "AudioOutputs.h"
 #include "EngineState.h"
+#include "ExportFileNames.h"
 #include "ExportJob.h"
 #include "MessageType.h"
 #include "StepPattern.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 namespace TorvaRender {
@@ -99,13 +99,10 @@ bool SetPatternFromMidi(RenderLoop& loop, const std::string& path, std::string* 
 std::vector<std::string> ComposeExportPaths(const std::string& answer, const std::vector<std::string>& outputNames,
                                             bool onePath)
 {
-    if (onePath)
-    {
-        const std::filesystem::path p(answer);
-        return {p.extension() == ".wav" ? answer : answer + ".wav"};
-    }
+    std::vector<VFoundation::SString> names(outputNames.begin(), outputNames.end());
     std::vector<std::string> paths;
-    for (const std::string& name : outputNames) paths.push_back(answer + name + ".wav");
+    for (const VFoundation::SString& path : ExportFileNames::ComposePaths(VFoundation::SString(answer), names, onePath))
+        paths.push_back(path.StdString());
     return paths;
 }
 

@@ -1,6 +1,11 @@
 #include "VCtrlLibrary.h"
 
 #include "Ctrl.h"
+#include "CtrlButtonGroup.h"
+#include "CtrlPopupButton.h"
+#include "CtrlProgressBar.h"
+#include "CtrlTextBox.h"
+#include "CtrlToggleButton.h"
 
 namespace VCtrl {
 
@@ -17,6 +22,11 @@ void InitializeLibrary()
     CtrlRoot::TheClass();
     CtrlToolTip::TheClass();
     CtrlBoundsAnimation::TheClass();
+    CtrlButtonGroup::TheClass();
+    CtrlPopupButton::TheClass();
+    CtrlTextBox::TheClass();
+    CtrlToggleButton::TheClass();
+    CtrlProgressBar::TheClass();
 }
 
 void UninitializeLibrary()

@@ -7,6 +7,7 @@
 #include "Editor.h"
 #include "Engine.h"
 #include "ExportJob.h"
+#include "ExportPanel.h"
 #include "FileTypes.h"
 #include "ISoundIO.h"
 #include "InsertablePatterns.h"
@@ -124,6 +125,7 @@ void Start()
     // The export's job and its server, before the class list is sorted.
     RegisterOrTrace("ExportJob", &ExportJob::TheClass);
     RegisterOrTrace("VJobServer", &VFoundation::VJobServer::TheClass);
+    RegisterOrTrace("ExportPanel", &ExportPanel::TheClass);
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

@@ -6,12 +6,17 @@
 #include "HeaderBar.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
+#include "OptionKeys.h"
+#include "Options.h"
+#include "Paths.h"
 #include "PlatformHooks.h"
 #include "RootControl.h"
 #include "Torva.h"
+#include "VFileManager.h"
 #include "VStopWatch.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 V_IMPLEMENT_CLASS_RECORD(Editor, SynthEditorBase, "Editor")
@@ -212,4 +217,28 @@ void Editor::HostWindowWasResized(int32_t width, int32_t height)
 RootControl* Editor::GetRoot() const
 {
     return static_cast<RootControl*>(GetRootControl());
+}
+
+VFoundation::SString Editor::GetLastSaveLocation(bool folderOnly)
+{
+    using VFoundation::SString;
+    if (m_lastSaveLocation.IsEmpty())
+    {
+        m_lastSaveLocation = Options::ReadString(SString(OptionKeys::kOptionKeyLastSavePath), SString());
+        if (m_lastSaveLocation.IsEmpty() || !VFoundation::VFileManager::ExistsAtPath(m_lastSaveLocation))
+        {
+            m_lastSaveLocation = Paths::GetDefaultUserDocumentsFolder();
+            if (!Paths::ConstructFolderAsRequired(m_lastSaveLocation))
+                std::fprintf(stderr, "%s, Failed to construct user save folder!\n", "ConstructDefaultSaveLocation");
+        }
+    }
+    SString location = m_lastSaveLocation;
+    if (folderOnly && location.HasPathExtension()) location.DeleteLastPathComponent();
+    return location;
+}
+
+void Editor::UpdateLastSaveLocation(const VFoundation::SString& path)
+{
+    m_lastSaveLocation = path;
+    Options::WriteString(VFoundation::SString(OptionKeys::kOptionKeyLastSavePath), path);
 }

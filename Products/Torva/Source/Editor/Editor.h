@@ -8,6 +8,7 @@
 // pools refill and the watchdog runs with no window.
 
 #include "Message.h"
+#include "SString.h"
 #include "SynthEditorBase.h"
 
 #include <atomic>
@@ -49,6 +50,14 @@ public:
     bool HasResizableWindow() const { return m_resizableWindow; }
     void HostWindowWasResized(int32_t width, int32_t height);
     RootControl* GetRoot() const;
+
+    // The folder proposed to save dialogs: the setting "LastSavePath", or
+    // the user's documents folder of the product (made when missing) while
+    // that is empty or names nothing. With folderOnly a file path gives its
+    // folder. Editor thread.
+    VFoundation::SString GetLastSaveLocation(bool folderOnly);
+    // Remembers the path and stores it as "LastSavePath". Editor thread.
+    void UpdateLastSaveLocation(const VFoundation::SString& path);
 
     bool open(void* systemWindow) override;
     void close() override;
@@ -111,4 +120,5 @@ private:
     VFoundation::VObjectRef<HeaderBar> m_headerBar;
     bool m_registered = false;
     bool m_slicerPanelShown = false;
+    VFoundation::SString m_lastSaveLocation;
 };

@@ -1,6 +1,7 @@
 #include "HeaderBar.h"
 
 #include "Defines.h"
+#include "ExportPanel.h"
 #include "FileDialog.h"
 #include "MessageType.h"
 #include "Paths.h"
@@ -25,6 +26,9 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
     case MessageType::e_runFindFile:
         if (!m_fileFindPanel && m_fileFindPanelFactory) m_fileFindPanel = m_fileFindPanelFactory(m_torva);
         if (m_fileFindPanel) m_fileFindPanel->Show();
+        break;
+    case MessageType::e_updateExportAsAudio:
+        ShowExportPanel();
         break;
     default:
         break;
@@ -80,4 +84,14 @@ SString HeaderBar::GetEngineName(int engine) const
 SString HeaderBar::GetKitName(int engine) const
 {
     return engine >= 0 && engine < kEngines ? m_kitNames[static_cast<size_t>(engine)] : SString();
+
+void HeaderBar::ShowExportPanel()
+{
+    if (!m_exportPanel)
+    {
+        m_exportPanel = ExportPanel::NewTyped();
+        m_exportPanel->SetTorva(m_torva);
+        m_exportPanel->SetDelegate(m_torva);
+    }
+    m_exportPanel->Show();
 }

@@ -13,7 +13,9 @@
 
 #include <array>
 #include <memory>
+#include "VObject.h"
 
+class ExportPanel;
 class Torva;
 
 class HeaderBar : public VCtrl::Ctrl, public VMessaging::IMessageHandler, public IPathDelegate
@@ -48,8 +50,13 @@ public:
     void SetFileFindPanelFactory(IFileFindPanel::Factory factory) { m_fileFindPanelFactory = std::move(factory); }
     IFileFindPanel* GetFileFindPanel() const { return m_fileFindPanel.get(); }
 
+    // Made on the first e_updateExportAsAudio and kept; null until then.
+    ExportPanel* GetExportPanel() const { return m_exportPanel.get(); }
+
 private:
     static constexpr int kEngines = 8;
+
+    void ShowExportPanel();
 
     Torva* m_torva;
     VFoundation::SString m_presetPath;
@@ -58,4 +65,5 @@ private:
     std::array<VFoundation::SString, kEngines> m_kitNames;
     IFileFindPanel::Factory m_fileFindPanelFactory;
     std::unique_ptr<IFileFindPanel> m_fileFindPanel;
+    VFoundation::VObjectRef<ExportPanel> m_exportPanel;
 };

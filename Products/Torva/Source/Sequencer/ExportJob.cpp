@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "EngineState.h"
+#include "ExportFileNames.h"
 #include "FloatingPointRounding.h"
 #include "IEditorDelegate.h"
 #include "MessageType.h"
@@ -55,13 +56,6 @@ bool IsWritableIfPresent(const SString& path)
     if (fd < 0) return false;
     ::close(fd);
     return true;
-}
-
-SString WithSuffix(const SString& path, const char* suffix)
-{
-    const std::filesystem::path p(path.CString());
-    std::filesystem::path named = p.parent_path() / (p.stem().string() + suffix + p.extension().string());
-    return SString(named.string());
 }
 
 } // namespace
@@ -429,9 +423,11 @@ bool ExportJob::ExportToDisk()
         // decay and so loops without a gap; the tail follows it.
         const unsigned firstEnd = std::min(main, length);
         const unsigned secondEnd = std::min(2 * main, length);
-        if (firstEnd > 0 && !WriteFile(buffer, 0, firstEnd, WithSuffix(path, "_start"))) return false;
+        if (firstEnd > 0 && !WriteFile(buffer, 0, firstEnd, ExportFileNames::WithSuffix(path, "_start")))
+            return false;
         if (secondEnd > firstEnd && !WriteFile(buffer, firstEnd, secondEnd, path)) return false;
-        if (length > secondEnd && !WriteFile(buffer, secondEnd, length, WithSuffix(path, "_tail"))) return false;
+        if (length > secondEnd && !WriteFile(buffer, secondEnd, length, ExportFileNames::WithSuffix(path, "_tail")))
+            return false;
     }
     return true;
 }

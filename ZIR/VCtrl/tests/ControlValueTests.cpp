@@ -1,0 +1,76 @@
+// The value-holding controls: made by class name from a skin, the popup
+// button's list and selection, and the progress bar's range.
+#include "CtrlButtonGroup.h"
+#include "CtrlPopupButton.h"
+#include "CtrlProgressBar.h"
+#include "CtrlTextBox.h"
+#include "CtrlToggleButton.h"
+#include "ToolRunner.h"
+#include "VCtrlLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using VCtrl::CtrlPanel;
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+
+namespace {
+
+TEST(ControlValues, SkinsMakeEachControlByItsClassName)
+{
+    VCtrl::InitializeLibrary();
+    const std::string path = TestTools::TempPath("Controls.xml");
+    TestTools::WriteText(path, "<root><CtrlPanel name=\"P\">"
+                               "<CtrlButtonGroup name=\"g\"/><CtrlPopupButton name=\"p\"/><CtrlTextBox name=\"t\"/>"
+                               "<CtrlToggleButton name=\"b\"/><CtrlProgressBar name=\"r\"/>"
+                               "</CtrlPanel></root>");
+    VObjectRef<CtrlPanel> panel = CtrlPanel::NewTyped();
+    ASSERT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path)));
+    EXPECT_EQ(panel->FindNamedControl("g")->Class(), VCtrl::CtrlButtonGroup::TheClass());
+    EXPECT_EQ(panel->FindNamedControl("p")->Class(), VCtrl::CtrlPopupButton::TheClass());
+    EXPECT_EQ(panel->FindNamedControl("t")->Class(), VCtrl::CtrlTextBox::TheClass());
+    EXPECT_EQ(panel->FindNamedControl("b")->Class(), VCtrl::CtrlToggleButton::TheClass());
+    EXPECT_EQ(panel->FindNamedControl("r")->Class(), VCtrl::CtrlProgressBar::TheClass());
+    VCtrl::UninitializeLibrary();
+}
+
+TEST(ControlValues, APopupButtonSelectsByTitleOrIndexAndReadsMinusOneForNone)
+{
+    VCtrl::CtrlPopupButton popup;
+    EXPECT_EQ(popup.IntValue(), -1);
+    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "");
+    for (const char* title : {"Master", "Sub output 3", "Master"}) popup.AddItem(SString(title));
+    EXPECT_TRUE(popup.SetSelectionToItemWithTitle(SString("Master")));
+    EXPECT_EQ(popup.IntValue(), 0) << "the first of that title";
+    EXPECT_TRUE(popup.SetSelectionToItemWithTitle(SString("Sub output 3")));
+    EXPECT_FALSE(popup.SetSelectionToItemWithTitle(SString("sub output 3"))) << "byte for byte";
+    EXPECT_EQ(popup.IntValue(), 1) << "a missing title leaves the selection";
+    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "Sub output 3");
+    for (int outside : {3, -1, -7})
+    {
+        popup.SetValue(outside);
+        EXPECT_EQ(popup.IntValue(), -1) << outside;
+        EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "");
+    }
+    popup.SetValue(2);
+    popup.RemoveAllItems();
+    EXPECT_EQ(popup.GetItemCount(), 0u);
+    EXPECT_EQ(popup.IntValue(), -1);
+}
+
+TEST(ControlValues, AProgressBarHoldsZeroToOne)
+{
+    VCtrl::CtrlProgressBar bar;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-0.1f, 0.0f}, {nan, 0.0f}};
+    for (const auto& [given, held] : cases)
+    {
+        bar.SetValue(given);
+        EXPECT_EQ(bar.GetValue(), held) << given;
+    }
+}
+
+} // namespace
