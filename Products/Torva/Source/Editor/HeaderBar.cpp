@@ -84,6 +84,7 @@ SString HeaderBar::GetEngineName(int engine) const
 SString HeaderBar::GetKitName(int engine) const
 {
     return engine >= 0 && engine < kEngines ? m_kitNames[static_cast<size_t>(engine)] : SString();
+}
 
 void HeaderBar::ShowExportPanel()
 {

@@ -77,9 +77,12 @@ int Clamped(int value)
 ExportPanel::ExportPanel(VFoundation::VClass* cls) : CtrlPanel(cls ? cls : TheClass())
 {
     SString skin = Paths::GetResourcePath();
-    if (skin.IsEmpty()) return;
-    skin.AppendPathComponent(kSkinName);
-    if (InitializeSkinFromXMLDefinitionFileNamed(skin)) ConnectControls();
+    if (!skin.IsEmpty())
+    {
+        skin.AppendPathComponent(kSkinName);
+        if (InitializeSkinFromXMLDefinitionFileNamed(skin)) ConnectControls();
+    }
+    StartTimerCallbacks();
 }
 
 ExportPanel::~ExportPanel()
