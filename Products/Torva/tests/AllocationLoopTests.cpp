@@ -233,6 +233,7 @@ TEST_F(HubLoops, AFullLayoutDeliversEveryMessage)
     VObjectRef<StepPattern> pattern = NewPattern(2);
     Hub().DoAllocateLoop(loop, pattern, layout, analysis, 0, 0);
     ASSERT_TRUE(WaitForSynth(MT::e_setPattern, 1));
+    StopAudio(); // the model is read here, not beside the audio thread
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 512);
     EXPECT_EQ(m_torva->Count(MT::e_resetLayerEnvelopes), 512);
     EXPECT_EQ(m_torva->Count(MT::e_setLayerParameter), 512);
@@ -251,6 +252,7 @@ TEST_F(HubLoops, ANewEmptyPatternGoesToItsSlot)
     VObjectRef<StepPattern> pattern = Hub().DoAllocatePattern(32, 2, 9);
     ASSERT_TRUE(pattern);
     ASSERT_TRUE(WaitForSynth(MT::e_setPattern, 1));
+    StopAudio();
     EXPECT_EQ(m_torva->GetPattern(2, 9), pattern.get());
     EXPECT_EQ(pattern->GetNumberOfSteps(), 32u);
     for (unsigned track = 0; track < StepPattern::kMaxTracks; ++track) ASSERT_TRUE(pattern->GetTrackPtr(track));

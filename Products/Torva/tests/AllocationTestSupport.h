@@ -166,23 +166,6 @@ protected:
     AudioFileManager& Files() { return *m_torva->GetAudioFileManager(); }
 
     // The audio block on its own thread, every 2 ms.
-    void StartAudio()
-    {
-        if (m_audio.joinable()) return;
-        m_stop = false;
-        m_audio = std::thread([this] {
-            while (!m_stop.load())
-            {
-                m_host.ProcessReplacing(512);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    void StopAudio()
-    {
-        m_stop = true;
-        if (m_audio.joinable()) m_audio.join();
-    }
     void EditorTick() { m_torva->RunEditorTick(); }
     // One user-interface tick: the hub's, then the instrument's editor tick.
     void Tick()
@@ -254,8 +237,6 @@ protected:
 
     CountingTorva* m_torva = nullptr;
     EditorSide m_editor;
-    std::thread m_audio;
-    std::atomic<bool> m_stop{false};
 };
 
 } // namespace AllocTest

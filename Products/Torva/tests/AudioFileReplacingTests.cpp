@@ -117,21 +117,6 @@ protected:
         m_torva->GetMessagePort()->FlushEditorMessagesToSpecificHandler(&m_editor);
         return m_editor;
     }
-    void StartAudio()
-    {
-        m_audio = std::thread([this] {
-            while (!m_stop.load())
-            {
-                m_host.ProcessReplacing(512);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    void StopAudio()
-    {
-        m_stop = true;
-        if (m_audio.joinable()) m_audio.join();
-    }
     // The sampler wrote a shorter stereo take over the file.
     void OverwriteWithShorterTake()
     {
@@ -158,8 +143,6 @@ protected:
     std::string m_path;
     VObjectRef<AudioFile> m_file;
     Layer* m_layer = nullptr;
-    std::thread m_audio;
-    std::atomic<bool> m_stop{false};
 };
 
 } // namespace

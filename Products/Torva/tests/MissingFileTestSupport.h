@@ -151,22 +151,6 @@ protected:
     // The synth side's queue, drained on this thread while no block runs.
     void Drain() { m_torva->ProcessMessages(); }
 
-    void StartAudio()
-    {
-        m_stop = false;
-        m_audio = std::thread([this] {
-            while (!m_stop.load())
-            {
-                m_host.ProcessReplacing(512);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    void StopAudio()
-    {
-        m_stop = true;
-        if (m_audio.joinable()) m_audio.join();
-    }
 
     // A folder of the test's tree (made when missing) and a file in it.
     static std::string Root() { return TestTools::TempPath("tree"); }
@@ -220,8 +204,6 @@ protected:
 
     RecordingTorva* m_torva = nullptr;
     EditorSide m_editor;
-    std::thread m_audio;
-    std::atomic<bool> m_stop{false};
 };
 
 } // namespace MissingFileTest

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TorvaTest {
@@ -109,10 +112,33 @@ protected:
     }
     void CloseInstrument()
     {
+        StopAudio();
         if (m_host.Effect()) m_host.Close();
+    }
+    // The host's audio thread: a 512-frame block every 2 ms until stopped.
+    void StartAudio()
+    {
+        if (m_audio.joinable()) return;
+        m_stopAudio = false;
+        m_audio = std::thread([this] {
+            while (!m_stopAudio.load())
+            {
+                m_host.ProcessReplacing(512);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    void StopAudio()
+    {
+        m_stopAudio = true;
+        if (m_audio.joinable()) m_audio.join();
     }
 
     VST2TestHost m_host;
+
+private:
+    std::atomic<bool> m_stopAudio{false};
+    std::thread m_audio;
 };
 
 } // namespace TorvaTest
