@@ -125,6 +125,7 @@ Torva::Torva(audioMasterCallback audioMaster)
     }
     m_baseDispatcher = getAeffect()->dispatcher;
     getAeffect()->dispatcher = &Torva::LockedDispatcher;
+    if (m_allocationManager) m_allocationManager->StartTicking();
 }
 
 intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,

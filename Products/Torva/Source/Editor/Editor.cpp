@@ -85,16 +85,17 @@ void Editor::ATC_Tick()
 {
     if (!m_torva) return;
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
-    if (m_audioFiles) m_audioFiles->UnloadSingleRefSamples();
+    if (AudioFileManager* files = m_audioFiles.load()) files->UnloadSingleRefSamples();
 }
 
 void Editor::ATC_Tick_After_Messages()
 {
     if (!m_torva) return;
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
-    if (!m_audioFiles || m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
-    m_audioFiles->ScanForFileChanges();
-    m_audioFiles->UnloadSingleRefSamples();
+    AudioFileManager* files = m_audioFiles.load();
+    if (!files || m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
+    files->ScanForFileChanges();
+    files->UnloadSingleRefSamples();
     m_scanStarted = m_scanClock();
 }
 

@@ -37,8 +37,8 @@ public:
 
     void SetMemoryManager(MemoryManager* memory) { m_memory = memory; }
     void SetAudioFileManager(AudioFileManager* audioFiles) { m_audioFiles = audioFiles; }
-    MemoryManager* GetMemoryManager() const { return m_memory; }
-    AudioFileManager* GetAudioFileManager() const { return m_audioFiles; }
+    MemoryManager* GetMemoryManager() const { return m_memory.load(); }
+    AudioFileManager* GetAudioFileManager() const { return m_audioFiles.load(); }
 
     // Stops every road into the tick and waits for a running tick to end;
     // afterwards no tick reaches the instrument. Main thread, never with the
@@ -111,8 +111,9 @@ private:
     std::condition_variable m_housekeepingWake;
     bool m_housekeepingStop = false;
     std::thread m_housekeeping;
-    MemoryManager* m_memory = nullptr;
-    AudioFileManager* m_audioFiles = nullptr;
+    // Set by the instrument after the tick has started: atomic.
+    std::atomic<MemoryManager*> m_memory{nullptr};
+    std::atomic<AudioFileManager*> m_audioFiles{nullptr};
     Clock m_scanClock;
     double m_scanStarted; // the stopwatch's start on m_scanClock
     bool m_shutDown = false;

@@ -192,14 +192,11 @@ bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const A
                     matched = PadNameFor(pad, *held->GetAudioFilePtr()) == current;
             withAudio = padObj->GetNumberOfLayersWithValidAudioFiles();
         }
-        if ((matched || withAudio == 0) && ((padObj && withAudio < 2) || forcePadName))
-        {
-            auto name = VFoundation::MakeRef<PadName>(PadNameFor(pad, *file));
-            PostToSynth(MT::e_setPadName, {engine, pad, layer}, {VFoundation::VValue(name.get())}, true);
-            padNamed = true;
-        }
+        padNamed = (matched || withAudio == 0) && ((padObj && withAudio < 2) || forcePadName);
     }
 
+    // The snapshot is taken before the new name is posted: taken after, it
+    // could hold the new name, or read the pad while the audio side renames it.
     if (makeUndo)
         if (UndoAllocator* undo = m_torva->GetUndoAllocator())
         {
@@ -209,6 +206,11 @@ bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const A
             else
                 undo->CreateLayerUndo(text, engine, pad, layer);
         }
+    if (padNamed)
+    {
+        auto name = VFoundation::MakeRef<PadName>(PadNameFor(pad, *file));
+        PostToSynth(MT::e_setPadName, {engine, pad, layer}, {VFoundation::VValue(name.get())}, true);
+    }
 
     AudioFileMarkers clipped = region;
     if (file->GetAudioBuffer())

@@ -136,7 +136,6 @@ AllocationManager::AllocationManager(Port* port, AudioFileManager* audioFiles, M
     VFoundation::VRegistry store{SString(Defines::kRegistryRoot)};
     m_recentPresets.LoadFromRegistry(SString(kRecentPresetsKey), store);
     StartServer();
-    StartTimerCallbacks();
     LifecycleTrace::Record("+AllocationManager");
 }
 

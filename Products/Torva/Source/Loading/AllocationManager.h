@@ -192,6 +192,9 @@ public:
     void StartServer();
     // Kills every job and ends the worker; no body runs afterwards.
     void StopServer();
+    // Joins the user-interface tick. The instrument calls it once it is
+    // whole: a tick on another thread must not find it half built. Main thread.
+    void StartTicking() { StartTimerCallbacks(); }
     // Leaves the tick, then stops the server: from here on neither a tick
     // nor a body reaches the instrument. Main thread, at shut-down before the
     // port and the other managers go; harmless twice.
