@@ -139,14 +139,7 @@ protected:
         VAudio::InitializeLibrary();
         BeforeInstrument();
         m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());
-        m_torva->Retain();
-        m_host.Adopt(m_torva->getAeffect());
-        int window = 0;
-        m_host.Dispatch(effEditOpen, 0, 0, &window);
-        m_host.Start(44100.0f, 512);
-        Torva::Port* port = m_torva->GetMessagePort();
-        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_editor, port->EditorHandlers());
-        m_torva->ProcessMessages();
+        AdoptWithWindow(m_torva, &m_editor);
         EditorTick();
         m_editor.notices.clear();
         std::filesystem::create_directories(TestTools::TempPath("Drops"));

@@ -117,16 +117,7 @@ protected:
         InstrumentTest::SetUp();
         VAudio::InitializeLibrary();
         m_torva = new RecordingTorva(TorvaTest::VST2TestHost::Callback());
-        m_torva->Retain();
-        m_host.Adopt(m_torva->getAeffect());
-        // An open window: the editor's housekeeping thread rests, and the
-        // tests tick the editor themselves.
-        int window = 0;
-        m_host.Dispatch(effEditOpen, 0, 0, &window);
-        m_host.Start(44100.0f, 512);
-        Torva::Port* port = m_torva->GetMessagePort();
-        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_editor, port->EditorHandlers());
-        m_torva->ProcessMessages();
+        AdoptWithWindow(m_torva, &m_editor);
         m_torva->Forget();
         TakeEditor();
     }

@@ -115,6 +115,20 @@ protected:
         StopAudio();
         if (m_host.Effect()) m_host.Close();
     }
+    // Takes over an instrument the test made: retained, with an open window
+    // (the editor's housekeeping thread rests and the test ticks the editor),
+    // started at 44.1 kHz in 512-frame blocks, `editor` hearing its notices.
+    void AdoptWithWindow(Torva* torva, VMessaging::IMessageHandler* editor)
+    {
+        torva->Retain();
+        m_host.Adopt(torva->getAeffect());
+        int window = 0;
+        m_host.Dispatch(effEditOpen, 0, 0, &window);
+        m_host.Start(44100.0f, 512);
+        Torva::Port* port = torva->GetMessagePort();
+        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), editor, port->EditorHandlers());
+        torva->ProcessMessages();
+    }
     // The host's audio thread: a 512-frame block every 2 ms until stopped.
     void StartAudio()
     {
