@@ -61,12 +61,12 @@ AllocationManager::LoadingData& AllocationManager::LoadingData::operator=(const 
     if (this == &other) return *this;
     path = other.path;
     errorText = other.errorText;
-    progress = other.progress;
+    progress.store(other.progress.load());
     engineIndex = other.engineIndex;
     padIndex = other.padIndex;
     layerIndex = other.layerIndex;
     patternIndex = other.patternIndex;
-    simulatedProgress = other.simulatedProgress;
+    simulatedProgress.store(other.simulatedProgress.load());
     loadedObject = other.loadedObject;
     previewAfterLoad = other.previewAfterLoad;
     loadingStarted.store(other.loadingStarted.load());
@@ -387,8 +387,8 @@ void AllocationManager::StandardFailure(LoadingData& data)
 
 void AllocationManager::StandardProgress(LoadingData& data, float jobProgress)
 {
-    const float next = data.simulatedProgress ? std::min(data.progress + 0.02f, 0.85f) : jobProgress;
-    if (std::fabs(data.progress - next) < 0.000001f) return;
+    const float next = data.simulatedProgress ? std::min(data.progress.load() + 0.02f, 0.85f) : jobProgress;
+    if (std::fabs(data.progress.load() - next) < 0.000001f) return;
     data.progress = next;
     SendNotificationMessage(data.path, next);
     data.RunProgressObserver();
@@ -441,57 +441,17 @@ void AllocationManager::RecordContentLoad(int kind, int engine, int pad, int pat
     m_contentLoaderCalls.Add(kind, engine, pad, pattern);
 }
 
-void AllocationManager::DoLoadPresetOnPath(const VString&)
+void AllocationManager::AddProgress(std::atomic<float>& progress, float step)
 {
-    RecordContentLoad(FileTypes::kLoadPreset, -1, -1, -1);
+    progress.store(std::min(progress.load() + step, 1.0f));
 }
 
-void AllocationManager::DoLoadEngineOnPath(const VString&, int engine)
+void AllocationManager::ProgressFromRecord(const LoadingData& data, std::atomic<float>& progress)
 {
-    RecordContentLoad(FileTypes::kLoadEngine, engine, -1, -1);
+    progress.store(std::min(data.progress.load() + 0.1f, 1.0f));
 }
 
-void AllocationManager::DoLoadKitOnPath(const VString&, int engine)
+SString AllocationManager::FileStem(const SString& path)
 {
-    RecordContentLoad(FileTypes::kLoadKit, engine, -1, -1);
-}
-
-void AllocationManager::DoLoadPadOnPath(const VString&, int engine, int pad)
-{
-    RecordContentLoad(FileTypes::kLoadPad, engine, pad, -1);
-}
-
-void AllocationManager::DoLoadPatternFileOnPath(const VString&, int engine, int pattern)
-{
-    RecordContentLoad(FileTypes::kLoadPattern, engine, -1, pattern);
-}
-
-void AllocationManager::DoLoadPatternBankFileOnPath(const VString&, int engine)
-{
-    RecordContentLoad(FileTypes::kLoadPatternBank, engine, -1, -1);
-}
-
-void AllocationManager::DoLoadMIDIFileOnPath(const VString&, int engine, int pattern)
-{
-    RecordContentLoad(FileTypes::kLoadMIDI, engine, -1, pattern);
-}
-
-void AllocationManager::DoLoadVexoPresetOnPath(const VString&)
-{
-    RecordContentLoad(FileTypes::kLoadVexoPreset, -1, -1, -1);
-}
-
-void AllocationManager::DoLoadVexoKitOnPath(const VString&, int engine)
-{
-    RecordContentLoad(FileTypes::kLoadVexoKit, engine, -1, -1);
-}
-
-void AllocationManager::DoLoadVexoPatternOnPath(const VString&, int engine, int pattern)
-{
-    RecordContentLoad(FileTypes::kLoadVexoPattern, engine, -1, pattern);
-}
-
-void AllocationManager::DoLoadVexoPatternBankOnPath(const VString&, int engine)
-{
-    RecordContentLoad(FileTypes::kLoadVexoPatternBank, engine, -1, -1);
+    return path.GetLastPathComponent().CopyWithPathExtensionDeleted();
 }

@@ -63,20 +63,22 @@ public:
         // Releases the loaded object.
         virtual void Reset();
 
-        // Set on the worker, run on the editor tick; each hand-over is one
-        // step under the record's own lock.
+        // Set on the editor thread, run on the editor tick; each hand-over
+        // is one step under the record's own lock.
         void SetProgressObserver(Callback observer);
         void RunProgressObserver();
         bool HasProgressObserver() const;
 
         VFoundation::SString path;
         VFoundation::SString errorText;
-        float progress = 0.0f;
+        // The shown progress: the tick writes it, the content bodies read it.
+        std::atomic<float> progress{0.0f};
         int engineIndex = 0;
         int padIndex = 0;
         int layerIndex = 0;
         int patternIndex = 0;
-        bool simulatedProgress = false;
+        // The body sets it, the tick reads it.
+        std::atomic<bool> simulatedProgress{false};
         VFoundation::VObjectRef<VFoundation::VObject> loadedObject;
         bool previewAfterLoad = false;
         // Raised by a loop body, read and cleared in one step by the tick.
@@ -212,8 +214,9 @@ public:
     bool GetClearLayersOnLoad() const { return m_clearLayersOnLoad.load(); }
 
     // --- loaders (editor thread)
-    // The content loaders' entry points; their bodies come with the content
-    // loaders and until then only record the call.
+    // The content loaders: presets in AllocationPresets.cpp, engines, kits
+    // and pads in AllocationKits.cpp, patterns, MIDI files and banks in
+    // AllocationPatterns.cpp; the older product's in the file of its kind.
     void DoLoadPresetOnPath(const VFoundation::VString& path);
     void DoLoadEngineOnPath(const VFoundation::VString& path, int engine);
     void DoLoadKitOnPath(const VFoundation::VString& path, int engine);
@@ -253,6 +256,19 @@ private:
         typename VFoundation::VLambdaJob<Data>::Function body, const Data& record);
     void QueueJob(const VFoundation::VObjectRef<VFoundation::VJob>& job, bool killRunningJobs);
     void RecordContentLoad(int kind, int engine, int pad, int pattern);
+
+    // The content bodies' progress steps. "Add": grows by step, at most 1.
+    static void AddProgress(std::atomic<float>& progress, float step);
+    // From the record: what the editor has shown so far plus 0.1, at most 1.
+    static void ProgressFromRecord(const LoadingData& data, std::atomic<float>& progress);
+    // The undo names' file name: the last path component without its extension.
+    static VFoundation::SString FileStem(const VFoundation::SString& path);
+
+    // --- presets (AllocationPresets.cpp)
+
+    // --- engines, kits and pads (AllocationKits.cpp)
+
+    // --- patterns, MIDI files and pattern banks (AllocationPatterns.cpp)
 
     // Standard callbacks.
     void StandardCompletion(LoadingData& data);
