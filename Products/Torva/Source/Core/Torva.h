@@ -390,6 +390,9 @@ public:
     bool SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsigned velocity, unsigned,
                            bool noteOn) noexcept override;
     bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept override;
+    // One warning line per kind whose dropped count moved since the last
+    // call. Editor side (the tick).
+    void ReportDroppedMIDIOut();
     // What is due goes to the host, in lists of at most 32. Audio thread.
     void ProcessVSTMIDIEventsSend(int32_t frames) noexcept;
     // The bindings' interpolation, once per sub-block. Audio thread.
@@ -829,6 +832,12 @@ private:
     int m_lastListSize = 0;
     int m_midiEventCount = 0;
     int m_sendQueueCount = 0;
+    // Events the full send queue dropped: counted by the audio thread,
+    // reported by the editor's tick, which alone keeps the reported counts.
+    std::atomic<uint32_t> m_droppedMIDIOutNotes{0};
+    std::atomic<uint32_t> m_droppedMIDIOutCCs{0};
+    uint32_t m_reportedMIDIOutNotes = 0;
+    uint32_t m_reportedMIDIOutCCs = 0;
     // The MIDI-out switches: set by messages on the audio side, read by the
     // editor and the whole state.
     std::atomic<bool> m_sendActiveSensing{true};
