@@ -460,6 +460,42 @@ TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)
     m_torva->GetEngine(2)->SetSoloStatus(false);
 }
 
+TEST_F(ExportTest, TheHostsMIDIAndParameterChangesDuringTheExportWaitForItsEnd)
+{
+    // The host keeps sending while its blocks are silenced: the export must
+    // not take any of it (on the job thread, by a count that depends on
+    // timing), nor the host's silenced blocks push it into the bindings the
+    // export renders from.
+    Pattern(0, 16, StepPattern::Sixteenth);
+    std::atomic<int> taken{0};
+    auto job = VFoundation::MakeRef<ScriptedJob>();
+    job->script = [&](float**, long position, unsigned) {
+        int channel = 0;
+        const bool moved = m_torva->GetLastMIDICCDetails(channel) != -1;
+        if (position > 0 && moved) taken.fetch_add(1);
+    };
+    ASSERT_TRUE(Mixdown(*job, "busy host.wav"));
+    m_hostRunning = true;
+    m_hostThread = std::thread([this] {
+        for (int i = 0; m_hostRunning.load(); ++i)
+        {
+            m_host.ClearEvents();
+            m_host.AddMidiEvent(3, 0xB0, 7, static_cast<unsigned char>(64 + i % 2));
+            m_host.SendEvents();
+            m_host.Effect()->setParameter(m_host.Effect(), 5, i % 2 ? 0.25f : 0.75f);
+            m_host.ProcessReplacing(256);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    const bool done = job->DoJob();
+    StopHost();
+    ASSERT_TRUE(done) << job->GetErrorText().CString();
+    EXPECT_EQ(taken.load(), 0) << "a controller or parameter change acted during the export";
+    Block(256);
+    EXPECT_FALSE(m_torva->IsHostParameterChanged(5)) << "a host block takes what waited";
+    EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
+}
+
 TEST_F(ExportTest, WithoutHostBlocksTheJobGivesUpAfter750msAndLaterBlocksAreUnlocked)
 {
     Pattern(0, 16, StepPattern::Sixteenth);
