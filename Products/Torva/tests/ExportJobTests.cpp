@@ -438,17 +438,13 @@ TEST_F(ExportTest, TheHostsMIDIAndParameterChangesDuringTheExportWaitForItsEnd)
         if (position > 0 && moved) taken.fetch_add(1);
     };
     ASSERT_TRUE(Mixdown(*job, "busy host.wav"));
-    m_hostRunning = true;
-    m_hostThread = std::thread([this] {
-        for (int i = 0; m_hostRunning.load(); ++i)
-        {
-            m_host.ClearEvents();
-            m_host.AddMidiEvent(3, 0xB0, 7, static_cast<unsigned char>(64 + i % 2));
-            m_host.SendEvents();
-            m_host.Effect()->setParameter(m_host.Effect(), 5, i % 2 ? 0.25f : 0.75f);
-            m_host.ProcessReplacing(256);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
+    int block = 0;
+    StartAudio(256, std::chrono::microseconds(500), [&block](VST2TestHost& host) {
+        const bool odd = ++block % 2 != 0;
+        host.ClearEvents();
+        host.AddMidiEvent(3, 0xB0, 7, odd ? 64 : 65);
+        host.SendEvents();
+        host.Effect()->setParameter(host.Effect(), 5, odd ? 0.25f : 0.75f);
     });
     const bool done = job->DoJob();
     StopHost();
