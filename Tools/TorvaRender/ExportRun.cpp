@@ -161,7 +161,12 @@ bool RunExport(RenderLoop& loop, const ExportSettings& settings, std::string* er
         if (error) *error = "the export server did not start";
         return false;
     }
-    // The host's audio thread: this one, one block at a time.
+    // The host's audio thread: this one, one block at a time. No block runs
+    // until the job has queued its lock, so exactly one plays between the
+    // set-up's blocks and the export, however the threads were scheduled:
+    // each block moves the effects' state on (a compressor settling), and a
+    // count that depended on timing made two exports of the same state differ.
+    while (end.Result() < 0 && !job->HasQueuedLock()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const bool terminal = isatty(2) != 0;
     const int blockSize = torva->GetTimeInfo()->GetBlockSize();
     int lastTenth = -1;

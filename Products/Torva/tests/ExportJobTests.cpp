@@ -423,6 +423,38 @@ TEST_F(ExportTest, CancellingWritesNothingAndGivesEverythingBack)
     m_torva->GetEngine(2)->SetSoloStatus(false);
 }
 
+TEST_F(ExportTest, TheHostsMIDIAndParameterChangesDuringTheExportWaitForItsEnd)
+{
+    // The host keeps sending while its blocks are silenced: the export must
+    // not take any of it (on the job thread, by a count that depends on
+    // timing), nor the host's silenced blocks push it into the bindings the
+    // export renders from.
+    Pattern(0, 16, StepPattern::Sixteenth);
+    std::atomic<int> taken{0};
+    auto job = VFoundation::MakeRef<ScriptedJob>();
+    job->script = [&](float**, long position, unsigned) {
+        int channel = 0;
+        const bool moved = m_torva->GetLastMIDICCDetails(channel) != -1;
+        if (position > 0 && moved) taken.fetch_add(1);
+    };
+    ASSERT_TRUE(Mixdown(*job, "busy host.wav"));
+    int block = 0;
+    StartAudio(256, std::chrono::microseconds(500), [&block](VST2TestHost& host) {
+        const bool odd = ++block % 2 != 0;
+        host.ClearEvents();
+        host.AddMidiEvent(3, 0xB0, 7, odd ? 64 : 65);
+        host.SendEvents();
+        host.Effect()->setParameter(host.Effect(), 5, odd ? 0.25f : 0.75f);
+    });
+    const bool done = job->DoJob();
+    StopHost();
+    ASSERT_TRUE(done) << job->GetErrorText().CString();
+    EXPECT_EQ(taken.load(), 0) << "a controller or parameter change acted during the export";
+    Block(256);
+    EXPECT_FALSE(m_torva->IsHostParameterChanged(5)) << "a host block takes what waited";
+    EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
+}
+
 TEST_F(ExportTest, WithoutHostBlocksTheJobGivesUpAfter750msAndLaterBlocksAreUnlocked)
 {
     Pattern(0, 16, StepPattern::Sixteenth);

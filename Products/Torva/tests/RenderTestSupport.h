@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,38 @@ public:
 private:
     const char* m_what;
     std::optional<ScopedRealtimeCheck> m_check;
+};
+
+// An editor thread's reads between every two blocks: each block's end waits
+// until a pass of the reader that began after it has finished. Passes also
+// run beside the blocks, as the editor's do.
+class EditorPassGuard final : public TorvaRender::BlockGuard
+{
+public:
+    void BlockStarts() noexcept override {}
+    void BlockEnded() noexcept override
+    {
+        const int ended = m_ended.fetch_add(1, std::memory_order_acq_rel) + 1;
+        while (m_read.load(std::memory_order_acquire) < ended && !m_stopped.load(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    // The reader's loop, on its own thread, until Stop.
+    template <class Pass>
+    void Read(Pass pass)
+    {
+        while (!m_stopped.load(std::memory_order_acquire))
+        {
+            const int ended = m_ended.load(std::memory_order_acquire);
+            pass();
+            m_read.store(ended, std::memory_order_release);
+        }
+    }
+    void Stop() noexcept { m_stopped.store(true, std::memory_order_release); }
+
+private:
+    std::atomic<int> m_ended{0};
+    std::atomic<int> m_read{-1};
+    std::atomic<bool> m_stopped{false};
 };
 
 class RenderTest : public ::testing::Test

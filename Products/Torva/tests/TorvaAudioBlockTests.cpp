@@ -65,7 +65,7 @@ TEST_F(AudioBlock, ABypassedBlockCopiesTheFirstInputPairAndTouchesNothingElse)
     EXPECT_EQ(TakeSubBlocks().size(), 2u) << "the older entry runs the same block";
 }
 
-TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMeters)
+TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndTheHostsChangesAndStillFeedsMeters)
 {
     enum class Hold
     {
@@ -99,10 +99,10 @@ TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMe
         EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 1) << "the MIDI waits";
         EXPECT_TRUE(TakeSubBlocks().empty()) << "no model is run";
         EXPECT_EQ(m_torva->GetTimeInfo()->GetSongPosition(), position);
-        // The host's change reached the binding map (recorded as channel 20).
-        EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 5);
-        EXPECT_EQ(channel, 20);
-        EXPECT_EQ(m_torva->GetBindingMap()->GetVSTParameter(5), value);
+        // The host's parameter change waits as well: the thread that holds
+        // the audio side may be using the bindings.
+        EXPECT_TRUE(m_torva->IsHostParameterChanged(5));
+        EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), -1);
         float left = 0.0f, right = 0.0f;
         m_torva->GetMasterInputLevels(left, right);
         EXPECT_EQ(right, 0.75f) << "the input meters move";
@@ -113,7 +113,9 @@ TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndStillFeedsBindingsAndMe
             m_torva->SetSynthThreadLocked(false);
         Block(64);
         EXPECT_EQ(m_torva->handled.CountOf(MT::e_setTempo), 1);
-        EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 7) << "the stored controller acts now";
+        EXPECT_FALSE(m_torva->IsHostParameterChanged(5)) << "the host's change reached the bindings";
+        EXPECT_EQ(m_torva->GetBindingMap()->GetVSTParameter(5), value);
+        EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 7) << "the stored controller acts now, after it";
         EXPECT_EQ(channel, 0);
         EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
         EXPECT_EQ(TakeSubBlocks(), (Cuts{{0, 3}, {3, 35}, {35, 64}}));

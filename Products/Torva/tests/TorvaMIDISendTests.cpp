@@ -57,17 +57,34 @@ TEST_F(MIDIOut, DueEventsGoOutInOffsetOrderInListsOfAtMost32)
 
 TEST_F(MIDIOut, AFullQueueDropsWithAWarningAndTheSwitchesSilenceTheirKind)
 {
+    constexpr const char* kNotesLine =
+        "SendVoiceMIDINote, Warning - Dropping MIDI Note events because no capacity in the send buffer!\n";
+    constexpr const char* kControllersLine =
+        "SendVoiceMIDICC, Warning - Dropping MIDI CC events because no capacity in the send buffer!\n";
     for (int i = 0; i < 511; ++i) ASSERT_TRUE(m_torva->SendVoiceMIDINote(0, 0, 0, 1, 0, true));
-    StderrCapture notes;
-    EXPECT_FALSE(m_torva->SendVoiceMIDINote(0, 0, 0, 1, 0, true));
-    EXPECT_FALSE(m_torva->SendVoiceMIDICC(0, 0, 1, 1));
-    EXPECT_EQ(notes.Finish(),
-              "SendVoiceMIDINote, Warning - Dropping MIDI Note events because no capacity in the send buffer!\n"
-              "SendVoiceMIDICC, Warning - Dropping MIDI CC events because no capacity in the send buffer!\n");
+    {
+        // The drops are counted; the warning waits for the editor's tick.
+        StderrCapture quiet;
+        {
+            ScopedRealtimeCheck check("dropping on a full send queue");
+            EXPECT_FALSE(m_torva->SendVoiceMIDINote(0, 0, 0, 1, 0, true));
+            EXPECT_FALSE(m_torva->SendVoiceMIDINote(0, 0, 0, 1, 0, false));
+            EXPECT_FALSE(m_torva->SendVoiceMIDICC(0, 0, 1, 1));
+        }
+        EXPECT_EQ(quiet.Finish(), "");
+    }
+    StderrCapture ticks;
+    m_torva->RunEditorTick();
+    EXPECT_EQ(ticks.Finish(), std::string(kNotesLine) + kControllersLine) << "one line per kind";
+    StderrCapture again;
+    m_torva->RunEditorTick();
+    EXPECT_EQ(again.Finish(), "") << "nothing new dropped";
+
     m_torva->SetMIDISendOptions(true, false);
-    StderrCapture controllers;
     EXPECT_FALSE(m_torva->SendVoiceMIDICC(0, 0, 1, 1)) << "the full queue is tested before the switch";
-    controllers.Finish();
+    StderrCapture controllers;
+    m_torva->RunEditorTick();
+    EXPECT_EQ(controllers.Finish(), kControllersLine);
     QuietBlock();
     EXPECT_EQ(m_host.SentEventCount(), 511);
 

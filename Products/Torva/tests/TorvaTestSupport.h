@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,14 +130,18 @@ protected:
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), editor, port->EditorHandlers());
         torva->ProcessMessages();
     }
-    // The host's audio thread: a 512-frame block every 2 ms until stopped.
-    void StartAudio(unsigned frames = 512, std::chrono::microseconds pause = std::chrono::milliseconds(2))
+    // The host's audio thread: a 512-frame block every 2 ms until stopped;
+    // `beforeBlock` (on that thread) may hand the block events and
+    // parameter changes first.
+    void StartAudio(unsigned frames = 512, std::chrono::microseconds pause = std::chrono::milliseconds(2),
+                    std::function<void(VST2TestHost&)> beforeBlock = {})
     {
         if (m_audio.joinable()) return;
         m_stopAudio = false;
-        m_audio = std::thread([this, frames, pause] {
+        m_audio = std::thread([this, frames, pause, beforeBlock] {
             while (!m_stopAudio.load())
             {
+                if (beforeBlock) beforeBlock(m_host);
                 m_host.ProcessReplacing(frames);
                 std::this_thread::sleep_for(pause);
             }

@@ -487,13 +487,13 @@ TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
     const VObjectRef<AudioFile> previewed = Wav(6000, 0.125f);
     Voices().StartPreviewVoice(previewed, AudioFileMarkers(0, 6000), true, AudioFileMarkers(0, 6000));
 
-    std::atomic<bool> stop{false};
     int mostVoices = 0;
     double furthest = 0.0, furthestPreview = 0.0;
     bool sawPreviewFile = false;
+    // Every block is followed by a read, so the preview cannot end unseen.
+    TorvaTest::EditorPassGuard passes;
     std::thread editor([&] {
-        while (!stop.load())
-        {
+        passes.Read([&] {
             for (int pad = 0; pad < 8; ++pad)
             {
                 mostVoices = std::max(mostVoices, T().GetNumberOfVoicesPlayingLayer(0, pad, 0));
@@ -503,10 +503,12 @@ TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
             void* buffer = nullptr;
             furthestPreview = std::max(furthestPreview, T().GetPreviewVoicePlaybackPosition(buffer));
             sawPreviewFile = sawPreviewFile || T().GetPreviewAudioFile().get() == previewed.get();
-        }
+        });
     });
+    m_loop->SetBlockGuard(&passes);
     Render(events, false);
-    stop.store(true);
+    m_loop->SetBlockGuard(nullptr);
+    passes.Stop();
     editor.join();
     EXPECT_GE(mostVoices, 1);
     EXPECT_GT(furthest, 0.0);

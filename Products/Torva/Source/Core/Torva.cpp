@@ -508,6 +508,7 @@ void Torva::RunEditorTick()
     m_messagePort->ProcessEditorMessages();
     m_memoryManager->DoPoolAllocation();
     RunWatchdogTimer();
+    ReportDroppedMIDIOut();
     SendSaveNotification();
     m_messagePort->ReleaseDisposedMessages();
     REXLoader::ShowPendingAlert();

@@ -390,6 +390,9 @@ public:
     bool SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsigned velocity, unsigned,
                            bool noteOn) noexcept override;
     bool SendVoiceMIDICC(double offset, unsigned channel, unsigned controller, unsigned value) noexcept override;
+    // One warning line per kind whose dropped count moved since the last
+    // call. Editor side (the tick).
+    void ReportDroppedMIDIOut();
     // What is due goes to the host, in lists of at most 32. Audio thread.
     void ProcessVSTMIDIEventsSend(int32_t frames) noexcept;
     // The bindings' interpolation, once per sub-block. Audio thread.
@@ -692,7 +695,12 @@ public:
 
 private:
     // The steps of the block (TorvaAudioBlock.cpp). Audio thread.
-    void PreProcess(float** inputs, float** channels, unsigned frames) noexcept;
+    // A block that does not take the host's input leaves its MIDI store and
+    // parameter changes for the next one that does.
+    void PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput) noexcept;
+    // The MIDI-received flag and the host's parameter changes into the bindings.
+    void TakeHostInput() noexcept;
+    void RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexcept;
     void ProcessTimeInfo(unsigned frames) noexcept;
     void ProcessTransport() noexcept;
     void ProcessTransportStarted() noexcept;
@@ -702,7 +710,7 @@ private:
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
     void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
-    void RunBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+    void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
     void ResumeBlock() noexcept;
     void ComputeBarStart(const VstTimeInfo* record) noexcept;
     void SetSourceValue(int column, float value) noexcept;
@@ -828,7 +836,16 @@ private:
     std::atomic<bool> m_midiMonitorRequest{false};
     int m_lastListSize = 0;
     int m_midiEventCount = 0;
+    // Whether the running block is the host's: set and read by the holder of
+    // the synth lock.
+    bool m_blockTakesHostInput = true;
     int m_sendQueueCount = 0;
+    // Events the full send queue dropped: counted by the audio thread,
+    // reported by the editor's tick, which alone keeps the reported counts.
+    std::atomic<uint32_t> m_droppedMIDIOutNotes{0};
+    std::atomic<uint32_t> m_droppedMIDIOutCCs{0};
+    uint32_t m_reportedMIDIOutNotes = 0;
+    uint32_t m_reportedMIDIOutCCs = 0;
     // The MIDI-out switches: set by messages on the audio side, read by the
     // editor and the whole state.
     std::atomic<bool> m_sendActiveSensing{true};

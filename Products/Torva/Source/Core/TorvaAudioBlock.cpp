@@ -193,17 +193,18 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
     if (!fits || (hostCall && m_synthThreadLocked.load(std::memory_order_acquire)) || !TryLockSynth())
     {
         if (fits)
-            PreProcess(inputs, outputs, frames);
+            PreProcess(inputs, outputs, frames, false);
         else if (outputs)
             for (int c = 0; c < kNumOutputs; ++c) Zero(outputs[c], frames);
         return;
     }
     ScopedSynthLock lock(*this);
-    RunBlock(inputs, outputs, frames);
+    RunBlock(inputs, outputs, frames, hostCall);
 }
 
-void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
+void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
 {
+    m_blockTakesHostInput = hostCall;
     for (int i = 0; i < kNumTemporaryBuffers + 2 * kNumGlobalAux; ++i) Zero(m_buffers[i], frames);
     for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
     for (int k = 0; k < kNumGlobalAux; ++k)
@@ -211,7 +212,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
         m_channelTable[kNumOutputs + 2 * k] = m_buffers[21 + 2 * k];
         m_channelTable[kNumOutputs + 2 * k + 1] = m_buffers[22 + 2 * k];
     }
-    PreProcess(inputs, m_channelTable, frames);
+    PreProcess(inputs, m_channelTable, frames, hostCall);
     // Here, not in PreProcess: a locked-out host block runs that beside the
     // export's render.
     m_patternChangedNoticeSent = false;
@@ -241,7 +242,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames) noexcept
     }
 }
 
-void Torva::PreProcess(float** inputs, float** channels, unsigned frames) noexcept
+void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput) noexcept
 {
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
     m_lastProcessTime.store(WallClockSeconds(), std::memory_order_relaxed);
@@ -253,6 +254,16 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames) noexce
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
     if (channels)
         for (int c = 0; c < kNumOutputs; ++c) Zero(channels[c], frames);
+    // The host's MIDI and parameter changes wait for a normal host block: in
+    // a silenced one another thread holds the model (an export renders from
+    // the bindings, a restore replaces them), and the export's own blocks
+    // would take them by a count that depends on timing.
+    if (takesHostInput) TakeHostInput();
+    RaiseInputPeaks(inputs, inPlace, frames);
+}
+
+void Torva::TakeHostInput() noexcept
+{
     if (m_lastListSize > 0) m_midiReceived.store(true, std::memory_order_relaxed);
     for (int i = 0; i < kNumParameters; ++i)
     {
@@ -263,6 +274,10 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames) noexce
         m_bindingMap->ProcessHostAutomation(static_cast<unsigned>(i),
                                             m_hostParameterValues[i].load(std::memory_order_relaxed));
     }
+}
+
+void Torva::RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexcept
+{
     // In place the inputs were just cleared: their copies hold the signal.
     if (inputs && frames)
         for (int c = 0; c < kNumInputs; ++c)
@@ -534,7 +549,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
 {
     m_sceneManager.ProcessStartOfBlock();
     m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
-    ProcessVSTMIDIEvents(0, frames);
+    if (m_blockTakesHostInput) ProcessVSTMIDIEvents(0, frames);
     UpdateInterpolatedParameters();
     ProcessMessages();
     unsigned start = 0;
@@ -731,8 +746,9 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
 void Torva::PostProcess(float**, float**, unsigned) noexcept
 {
     // Offline blocks leave the editor-side work to the editor's tick, which
-    // runs with or without a window: editor handlers never run here.
-    m_midiEventCount = 0;
+    // runs with or without a window: editor handlers never run here. The
+    // export's blocks leave the MIDI store to the host's, which fill it.
+    if (m_blockTakesHostInput) m_midiEventCount = 0;
 }
 
 // --- queries and housekeeping

@@ -10,6 +10,7 @@
 #include "EngineState.h"
 #include "MessageType.h"
 #include "Sampler.h"
+#include "VLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -433,8 +434,8 @@ bool Torva::SendVoiceMIDINote(double offset, unsigned engine, unsigned pad, unsi
     if (!m_sendMIDINotes) return true;
     if (m_sendQueueCount >= kMaxStoredMidiEvents || !m_midiSendQueue)
     {
-        std::fprintf(stderr, "%s, Warning - Dropping MIDI Note events because no capacity in the send buffer!\n",
-                     "SendVoiceMIDINote");
+        // Counted only: the editor's tick writes the warning.
+        m_droppedMIDIOutNotes.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     VstMidiEvent& event = SendQueue()[m_sendQueueCount++];
@@ -454,8 +455,7 @@ bool Torva::SendVoiceMIDICC(double offset, unsigned channel, unsigned controller
 {
     if (m_sendQueueCount >= kMaxStoredMidiEvents || !m_midiSendQueue)
     {
-        std::fprintf(stderr, "%s, Warning - Dropping MIDI CC events because no capacity in the send buffer!\n",
-                     "SendVoiceMIDICC");
+        m_droppedMIDIOutCCs.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     if (!m_sendMIDICCs) return true;
@@ -469,6 +469,20 @@ bool Torva::SendVoiceMIDICC(double offset, unsigned channel, unsigned controller
     event.midiData[2] = static_cast<char>(value);
     event.reserved1 = kQueued;
     return true;
+}
+
+void Torva::ReportDroppedMIDIOut()
+{
+    const uint32_t notes = m_droppedMIDIOutNotes.load(std::memory_order_relaxed);
+    const uint32_t controllers = m_droppedMIDIOutCCs.load(std::memory_order_relaxed);
+    if (notes != m_reportedMIDIOutNotes)
+        VFoundation::VLog::Trace("%s, Warning - Dropping MIDI Note events because no capacity in the send buffer!\n",
+                                 "SendVoiceMIDINote");
+    if (controllers != m_reportedMIDIOutCCs)
+        VFoundation::VLog::Trace("%s, Warning - Dropping MIDI CC events because no capacity in the send buffer!\n",
+                                 "SendVoiceMIDICC");
+    m_reportedMIDIOutNotes = notes;
+    m_reportedMIDIOutCCs = controllers;
 }
 
 void Torva::ProcessVSTMIDIEventsSend(int32_t frames) noexcept

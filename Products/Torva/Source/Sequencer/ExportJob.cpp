@@ -132,6 +132,7 @@ bool ExportJob::AcquireProcessThread()
         m_holdsToken = false;
         return Fail(kOfflineText);
     }
+    m_lockQueued.store(true, std::memory_order_release);
     for (int poll = 0;; ++poll)
     {
         if (m_torva->IsSynthThreadLocked())
@@ -151,6 +152,7 @@ bool ExportJob::AcquireProcessThread()
         std::fprintf(stderr, "Error: ExportJob could not queue the unlock behind its lock\n");
     m_torva->GiveBackHoldToken();
     m_holdsToken = false;
+    m_lockQueued.store(false, std::memory_order_release);
     return Fail(kOfflineText);
 }
 
@@ -167,6 +169,7 @@ void ExportJob::ReleaseProcessThread()
     }
     m_torva->GiveBackHoldToken();
     m_holdsToken = false;
+    m_lockQueued.store(false, std::memory_order_release);
 }
 
 bool ExportJob::ComputeLengths()

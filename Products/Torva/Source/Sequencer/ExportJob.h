@@ -86,6 +86,10 @@ public:
     int GetMainLength() const noexcept { return m_mainLength; }
     // Any thread: the caller's progress display reads it while the job runs.
     int GetTotalLength() const noexcept { return m_totalLength.load(std::memory_order_relaxed); }
+    // From the queueing of the job's lock until it gives the audio side back:
+    // a host that drives its own blocks knows that its next one hands the
+    // audio side over. Any thread.
+    bool HasQueuedLock() const noexcept { return m_lockQueued.load(std::memory_order_acquire); }
     int GetTailFrames() const noexcept { return m_tailFrames; }
     const std::vector<VFoundation::VObjectRef<VAudio::VAudioBuffer>>& GetFileBuffers() const noexcept
     {
@@ -124,6 +128,7 @@ private:
     int m_framesToTail = -1;
     float m_sampleRate = 44100.0f;
     bool m_holdsToken = false;
+    std::atomic<bool> m_lockQueued{false};
     bool m_stateSaved = false;
     // The render buffers, from AllocateIO to DeallocateIO.
     std::vector<float> m_inputStore;
