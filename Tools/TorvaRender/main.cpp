@@ -180,10 +180,6 @@ int main(int argc, char** argv)
     if (out.empty()) return Usage("--out is needed");
     if (!state.empty() && !preset.empty()) return Usage("--state and --preset exclude each other");
     if (!patternMidi.empty() && !exporting) return Usage("--pattern-from-midi goes with --export");
-    // The export plays on its own clock. With the host's transport running,
-    // the blocks before the job takes the audio side would start the song
-    // too, by a count that depends on timing, and two exports would differ.
-    if (exporting) settings.stopped = true;
     if (exporting) return Export(settings, exportSettings, state, preset, patternMidi, out);
     if (!midi.empty() && !eventsFile.empty()) return Usage("--midi and --events exclude each other");
     if (seconds >= 0.0) settings.length = static_cast<int64_t>(std::ceil(seconds * settings.sampleRate));
