@@ -732,4 +732,54 @@ TEST_F(AudioBlock, BlocksOnTheirOwnThreadRunBesideTheEditorsReadsAndClears)
     m_torva->SetMIDIMonitorRequest(false);
 }
 
+// --- the engines' meters
+
+TEST_F(AudioBlock, TheEditorsMeterClearLeavesTheEnginesToTheNextBlockUnlessTheAudioSideIdles)
+{
+    Block(64);
+    State(2).UpdateLevels(-0.5f, 0.5f, -0.25f, 0.25f);
+    m_torva->ClearAllMeters();
+    EXPECT_EQ(State(2).GetLevel(0), 0.5f) << "a block just ran: the engines are the audio side's";
+    {
+        ScopedRealtimeCheck check("the block's clear");
+        Block(64);
+    }
+    EXPECT_EQ(State(2).GetLevel(0), 0.0f);
+    EXPECT_EQ(State(2).GetLevel(1), 0.0f);
+
+    State(2).UpdateLevels(-0.5f, 0.5f, -0.25f, 0.25f);
+    std::this_thread::sleep_for(std::chrono::duration<double>(Torva::kMeterIdleSeconds + 0.05));
+    m_torva->ClearAllMeters();
+    EXPECT_EQ(State(2).GetLevel(0), 0.0f) << "no block for a while: at once";
+    ASSERT_TRUE(m_torva->TryLockSynth());
+    State(2).UpdateLevels(-0.5f, 0.5f, -0.25f, 0.25f);
+    m_torva->ClearAllMeters();
+    EXPECT_EQ(State(2).GetLevel(0), 0.5f) << "never beside a holder of the synth lock";
+    m_torva->UnlockSynth();
+}
+
+// The editor's tick clears meters while the audio thread swaps engines in:
+// the thread sanitizer sees whether the tick touches the engine slots.
+TEST_F(AudioBlock, TheEditorsTickStaysOffTheEngineSlotsWhileBlocksSwapEnginesIn)
+{
+    StartAudio(256, std::chrono::microseconds(300));
+    Torva::Port* port = m_torva->GetMessagePort();
+    int swapped = 0;
+    for (int i = 0; i < 60; ++i)
+    {
+        auto incoming = VFoundation::MakeRef<Engine>(3u, m_torva, m_torva->GetSongInfo());
+        if (port->PostAllocatableMessageToSynth(MessageType::e_loadKit, {3}, {VFoundation::VValue(incoming.get())},
+                                                VMessaging::TMessage<6, 3>::TheClass()))
+            ++swapped;
+        incoming.reset();
+        m_torva->RunEditorTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    StopAudio();
+    m_torva->ProcessMessages();
+    m_torva->RunEditorTick();
+    EXPECT_GT(swapped, 0);
+    EXPECT_EQ(m_torva->GetEngine(3)->GetIndex(), 3u);
+}
+
 } // namespace

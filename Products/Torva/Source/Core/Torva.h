@@ -232,8 +232,14 @@ public:
     void setSampleRate(float sampleRate) override;
     // Hands the stream record to the engines, aux buses and master. Main thread.
     void UpdateSongInfo() noexcept;
-    // Every held peak to 0. Editor thread, after each tick.
+    // Every held peak to 0. The engines' peaks are cleared by the next block
+    // (the audio side swaps engines in), or here under the synth lock once
+    // no block has run for kMeterIdleSeconds. Editor thread, after each tick.
     void ClearAllMeters() noexcept;
+    static constexpr double kMeterIdleSeconds = 0.25;
+    // The engines' peaks to 0 and the request taken. Audio thread, or the
+    // editor thread holding the synth lock.
+    void ClearEngineLevels() noexcept;
     // Every effect chain drops its tail. Audio thread.
     void PanicAllEffects() noexcept;
     // True while the position and playing state follow the host's. Audio thread.
@@ -773,6 +779,8 @@ private:
     float* const m_modHeldValues = m_modValues + kNumQuellixSources;
     float m_modPrecomputed[kNumQuellixSources] = {};
     std::atomic<double> m_lastProcessTime{0.0};
+    // The editor asked for the engines' peaks to be cleared.
+    std::atomic<bool> m_engineLevelsClearRequested{false};
     SerializeDataState m_serializeDataState;
     // Serialises the users of the settings record.
     std::recursive_mutex m_serializeMutex;

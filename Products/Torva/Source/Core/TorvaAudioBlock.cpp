@@ -213,6 +213,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
         m_channelTable[kNumOutputs + 2 * k + 1] = m_buffers[22 + 2 * k];
     }
     PreProcess(inputs, m_channelTable, frames, hostCall);
+    if (m_engineLevelsClearRequested.load(std::memory_order_relaxed)) ClearEngineLevels();
     // Here, not in PreProcess: a locked-out host block runs that beside the
     // export's render.
     m_patternChangedNoticeSent = false;
@@ -772,8 +773,16 @@ void Torva::UpdateSongInfo() noexcept
 
 void Torva::ClearAllMeters() noexcept
 {
-    for (auto& engine : m_engines)
-        if (engine) engine->GetEngineState().ClearLevels();
+    m_engineLevelsClearRequested.store(true, std::memory_order_relaxed);
+    // Only an idle audio side: taking the synth lock beside running blocks
+    // would now and then silence one.
+    const bool idle =
+        WallClockSeconds() - m_lastProcessTime.load(std::memory_order_relaxed) > kMeterIdleSeconds;
+    if (idle && !IsAudioSideHeld() && TryLockSynth())
+    {
+        ClearEngineLevels();
+        UnlockSynth();
+    }
     for (auto& levels : m_auxLevels)
         for (auto& level : levels) level.store(0.0f, std::memory_order_relaxed);
     for (int c = 0; c < 2; ++c)
@@ -782,6 +791,13 @@ void Torva::ClearAllMeters() noexcept
         m_masterOutputLevels[c].store(0.0f, std::memory_order_relaxed);
     }
     if (m_sampler) m_sampler->ClearMeters();
+}
+
+void Torva::ClearEngineLevels() noexcept
+{
+    m_engineLevelsClearRequested.store(false, std::memory_order_relaxed);
+    for (auto& engine : m_engines)
+        if (engine) engine->GetEngineState().ClearLevels();
 }
 
 void Torva::PanicAllEffects() noexcept
