@@ -177,7 +177,6 @@ TEST_F(HubThreads, TheFallbackDrainNeverHandlesMessagesBesideAStartingAudioThrea
     // The host stops and starts its audio again and again while edits keep
     // coming and the editor ticks: between runs the watchdog drains, and the
     // first block of each run meets it.
-    PutLayer(0, 0, 0, {});
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     std::thread ticks([&] {
@@ -186,14 +185,13 @@ TEST_F(HubThreads, TheFallbackDrainNeverHandlesMessagesBesideAStartingAudioThrea
     std::thread edits([&] {
         for (int i = 0; !stop.load(); ++i)
         {
-            const float pan = static_cast<float>(i % 100) / 100.0f;
-            if (Port().PostMessageToSynth(MT::e_setLayerParameter, {0, 0, 0},
-                                          {VFoundation::VValue(VFoundation::SValue(static_cast<int>(Layer::Pan))),
-                                           VFoundation::VValue(VFoundation::SValue(pan)),
-                                           VFoundation::VValue(VFoundation::SValue(0))}))
+            auto name = VFoundation::MakeRef<VFoundation::VFixedString<64>>(SString::WithFormat<63>("Take %d", i));
+            if (Port().PostAllocatableMessageToSynth(MT::e_setPadName, {0, 0, 0}, {VFoundation::VValue(name.get())},
+                                                     VMessaging::TMessage<6, 3>::TheClass()))
                 posted.fetch_add(1);
-            // In bursts, so that a drain finds the queue empty now and then.
-            if (i % 8 == 7) std::this_thread::sleep_for(200us);
+            // In bursts: each keeps a drain busy for a while, and the pauses
+            // let it find the queue empty.
+            if (i % 64 == 63) std::this_thread::sleep_for(1ms);
         }
     });
     for (int run = 0; run < 20; ++run)
@@ -207,8 +205,8 @@ TEST_F(HubThreads, TheFallbackDrainNeverHandlesMessagesBesideAStartingAudioThrea
     edits.join();
     ticks.join();
     ASSERT_GT(posted.load(), 0);
-    ASSERT_TRUE(TickUntil([&] { return m_torva->Count(MT::e_setLayerParameter) >= posted.load(); }));
-    EXPECT_EQ(m_torva->Count(MT::e_setLayerParameter), posted.load()) << "each edit handled once";
+    ASSERT_TRUE(TickUntil([&] { return m_torva->Count(MT::e_setPadName) >= posted.load(); }));
+    EXPECT_EQ(m_torva->Count(MT::e_setPadName), posted.load()) << "each edit handled once";
 }
 
 } // namespace
