@@ -8,7 +8,9 @@
 // callback; the one worker runs the bodies and the job-delegate calls; the
 // audio thread never calls in. What passes between the worker and the tick
 // (the running job, the finished jobs, the wait dialog and its removal) goes
-// under one small mutex the audio thread never sees.
+// under one small mutex the audio thread never sees. The model passes only
+// through messages: a body reads it once the audio side has applied every
+// message posted before (WaitForSynthSide), and posts after its reads.
 
 #include "CAutoTimerCallback.h"
 #include "IAllocationManager.h"
