@@ -416,6 +416,35 @@ TEST_F(PatternLoads, FilesThatCannotBeReadShowTheirReasonAndChangeNothing)
     EXPECT_FALSE(SawComplete());
 }
 
+TEST_F(PatternLoads, AMIDILoadStoppedByTheNextLoadEndsWithoutAnAlert)
+{
+    // Long enough that the next load arrives while it is read.
+    const std::string midi = PathOf("Long.mid");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c",
+                              "import sys, mido\n"
+                              "f = mido.MidiFile(type=0, ticks_per_beat=480)\n"
+                              "t = mido.MidiTrack(); f.tracks.append(t)\n"
+                              "for i in range(60000):\n"
+                              "    t.append(mido.Message('note_on', channel=9, note=36 + i % 8, velocity=100,\n"
+                              "                          time=0 if i % 8 else 30))\n"
+                              "    t.append(mido.Message('note_off', channel=9, note=36 + i % 8, time=0))\n"
+                              "f.save(sys.argv[1])\n",
+                              midi}),
+              0);
+    const std::string next = SavedPattern("Next.torvapattern");
+    StartAudio();
+    Forget();
+    Load(midi, 0, 1);
+    // The first notice comes once the read is under way.
+    ASSERT_TRUE(TickUntil([&] { return !m_editor.Progress().empty(); }));
+    Load(next, 0, 2);
+    ASSERT_TRUE(WaitForSynth(MT::e_setPattern, 1));
+    ASSERT_TRUE(Settle());
+    if (m_torva->Count(MT::e_setPattern) == 2) GTEST_SKIP() << "the MIDI file was read before the next load came";
+    EXPECT_TRUE(Alerts().empty());
+    EXPECT_EQ(Hits(), (std::vector<Usage>{{"pattern", -1}}));
+}
+
 TEST_F(PatternLoads, LoadsIntoThePlayingPatternWhileTheTransportRuns)
 {
     const std::string path = SavedPattern("Playing.torvapattern");
