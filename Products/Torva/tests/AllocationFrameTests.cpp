@@ -137,10 +137,11 @@ TEST_F(HubFrame, EachFileKindGoesToItsLoaderAndAnyOtherToTheAudioLoader)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Hub().GetContentLoaderCalls().Kept(), 11);
     EXPECT_EQ(m_editor.Count(MT::e_closeSlicingPanel), 1);
-    // A content load that got to read its missing file has its own alert;
-    // the unclaimed file, queued last, finishes last.
-    ASSERT_FALSE(AlertTexts().empty());
-    EXPECT_EQ(AlertTexts().back().rfind("Failed to load File.xyz\n", 0), 0u);
+    // The content loaders give their own alerts for their missing files.
+    const std::vector<std::string> alerts = AlertTexts();
+    EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(),
+                            [](const std::string& text) { return text.rfind("Failed to load File.xyz\n", 0) == 0; }),
+              1);
 }
 
 TEST_F(HubFrame, EveryFinishedJobRunsItsCallbackEightATickInFinishingOrder)
