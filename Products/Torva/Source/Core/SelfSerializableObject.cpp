@@ -31,5 +31,10 @@ bool SelfSerializableObject::LoadFromFile(const SString& path)
     // The whole file is read into the tree before the object is touched.
     SerializationNode root(SString(kRootNodeName), SString(""), 1);
     if (!VXMLFile::Load(path, root)) return false;
-    return root.SerializeChild(SString(""), *this, VFoundation::ISerializable::kSerializeRestore);
+    // The child is found by its class: the instrument's own content files
+    // give it an instance name ("StepPattern"), the object's own saves do not.
+    SerializationNode* child = root.GetChildWithClassName(SString(ClassName()));
+    if (!child) return false;
+    Serialize(*child, VFoundation::ISerializable::kSerializeRestore);
+    return true;
 }

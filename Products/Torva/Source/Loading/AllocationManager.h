@@ -284,6 +284,17 @@ private:
     // --- engines, kits and pads (AllocationKits.cpp)
 
     // --- patterns, MIDI files and pattern banks (AllocationPatterns.cpp)
+    // Bodies (worker thread).
+    bool PatternFileBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool MIDIFileBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool PatternBankBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool VexoPatternBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool VexoPatternBankBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    // e_songSetActive (false, forced). Worker thread.
+    void PostSongModeOff();
+    // e_setPattern with the pattern as value 0; the reference is emptied.
+    // Worker thread.
+    void HandOverPattern(VFoundation::VObjectRef<StepPattern>& pattern, int engine, int slot);
 
     // Standard callbacks.
     void StandardCompletion(LoadingData& data);
