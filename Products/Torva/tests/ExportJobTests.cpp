@@ -6,6 +6,7 @@
 #include "FloatingPointRounding.h"
 #include "SongSequencer.h"
 #include "StepPattern.h"
+#include "SoxProbe.h"
 #include "TorvaAudioBlockFixture.h"
 
 #include <xmmintrin.h>
@@ -36,13 +37,6 @@ struct WavFacts
     long left = 0, right = 0;
 };
 
-std::string Capture(const std::vector<std::string>& command)
-{
-    const std::string out = TestTools::TempPath("tool-output.txt");
-    if (TestTools::RunWithOutput(command, out) != 0) return "";
-    return TestTools::ReadText(out);
-}
-
 WavFacts Probe(const std::string& path)
 {
     WavFacts facts;
@@ -52,31 +46,16 @@ WavFacts Probe(const std::string& path)
                                "s = lambda b: int.from_bytes(b, 'little', signed=True)\n"
                                "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(),\n"
                                "      s(d[0:3]) if d else 0, s(d[3:6]) if d else 0)\n";
-    std::istringstream wave(Capture({"/usr/bin/python3", "-c", script, path}));
+    std::istringstream wave(TestTools::Capture({"/usr/bin/python3", "-c", script, path}));
     wave >> facts.channels >> facts.bytesPerSample >> facts.rate >> facts.frames >> facts.left >> facts.right;
-    std::istringstream bits(Capture({"/usr/bin/soxi", "-b", path}));
+    std::istringstream bits(TestTools::Capture({"/usr/bin/soxi", "-b", path}));
     bits >> facts.soxBits;
-    std::istringstream type(Capture({"/usr/bin/soxi", "-t", path}));
+    std::istringstream type(TestTools::Capture({"/usr/bin/soxi", "-t", path}));
     type >> facts.soxType;
     return facts;
 }
 
-long Frames(const std::string& path)
-{
-    if (!fs::exists(path)) return -1;
-    std::istringstream frames(Capture({"/usr/bin/soxi", "-s", path}));
-    long n = -1;
-    frames >> n;
-    return n;
-}
 
-// The largest magnitude of the file, by sox.
-double Peak(const std::string& path)
-{
-    const std::string text = Capture({"/usr/bin/sox", path, "-n", "stat"});
-    const auto at = text.find("Maximum amplitude:");
-    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 18));
-}
 
 constexpr long kSamplesPer24Bit = 8388608;
 
@@ -149,22 +128,8 @@ protected:
     }
 
     // The host's audio thread, as in a real-time playback.
-    void StartHost()
-    {
-        m_hostRunning = true;
-        m_hostThread = std::thread([this] {
-            while (m_hostRunning.load())
-            {
-                m_host.ProcessReplacing(256);
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-        });
-    }
-    void StopHost()
-    {
-        m_hostRunning = false;
-        if (m_hostThread.joinable()) m_hostThread.join();
-    }
+    void StartHost() { StartAudio(256, std::chrono::microseconds(500)); }
+    void StopHost() { StopAudio(); }
     // Engine e plays its current pattern of that many steps at that resolution.
     void Pattern(int e, int steps, StepPattern::Resolution resolution, unsigned num = 1, unsigned den = 1)
     {
@@ -197,8 +162,6 @@ protected:
     }
 
     std::string m_folder;
-    std::atomic<bool> m_hostRunning{false};
-    std::thread m_hostThread;
 };
 
 TEST_F(ExportTest, WritesStereo24BitPcmAtTheInstanceRate)
@@ -278,9 +241,9 @@ TEST_F(ExportTest, LengthsAndLoopFilesFollowPatternEngineSongLoopAndTail)
         job.SetLoopMode(c.loop);
         job.SetTailLength(c.tail);
         ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
-        EXPECT_EQ(Frames(Path(name + "_start.wav")), c.start);
-        EXPECT_EQ(Frames(Path(name + ".wav")), c.base);
-        EXPECT_EQ(Frames(Path(name + "_tail.wav")), c.tailFile);
+        EXPECT_EQ(TestTools::SoxFrames(Path(name + "_start.wav")), c.start);
+        EXPECT_EQ(TestTools::SoxFrames(Path(name + ".wav")), c.base);
+        EXPECT_EQ(TestTools::SoxFrames(Path(name + "_tail.wav")), c.tailFile);
     }
 }
 
@@ -351,7 +314,7 @@ TEST_F(ExportTest, NormaliseModesScaleByOneCommonFactorOrAsk)
             ASSERT_TRUE(job.CompleteExportAfterPrompt(true));
             EXPECT_TRUE(job.IsFatalError());
         }
-        EXPECT_NEAR(Peak(Path(name)), c.peak, 2e-6);
+        EXPECT_NEAR(TestTools::SoxPeak(Path(name)), c.peak, 2e-6);
     }
 }
 
@@ -368,8 +331,8 @@ TEST_F(ExportTest, StemsKeepTheirBalanceWhenNormalised)
                                           {SString(Path("a.wav")), SString(Path("b.wav"))}, false, 8));
     job.SetNormalizeMode(ExportJob::kAlwaysNormalize);
     ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
-    EXPECT_NEAR(Peak(Path("a.wav")), 0.998, 2e-6);
-    EXPECT_NEAR(Peak(Path("b.wav")), 0.2495, 2e-6);
+    EXPECT_NEAR(TestTools::SoxPeak(Path("a.wav")), 0.998, 2e-6);
+    EXPECT_NEAR(TestTools::SoxPeak(Path("b.wav")), 0.2495, 2e-6);
 }
 
 TEST_F(ExportTest, AutoCropCutsTheTailAfterTheLastAudibleFrameOfAllFiles)
@@ -413,10 +376,10 @@ TEST_F(ExportTest, AutoCropCutsTheTailAfterTheLastAudibleFrameOfAllFiles)
         job.SetTailLength(1.0);
         job.SetAutoCropMode(true);
         ASSERT_TRUE(Run(job)) << job.GetErrorText().CString();
-        EXPECT_EQ(Frames(a), c.frames);
+        EXPECT_EQ(TestTools::SoxFrames(a), c.frames);
         if (stems)
         {
-            EXPECT_EQ(Frames(b), c.frames);
+            EXPECT_EQ(TestTools::SoxFrames(b), c.frames);
         }
     }
 }

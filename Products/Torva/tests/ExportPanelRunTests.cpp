@@ -5,6 +5,7 @@
 // that a new instance reads back from the preference store.
 #include "ExportJob.h"
 #include "ExportPanelTestSupport.h"
+#include "SoxProbe.h"
 
 #include <sstream>
 
@@ -16,28 +17,8 @@ namespace Keys = OptionKeys;
 namespace fs = std::filesystem;
 using AO = AudioOutputs;
 
-std::string Capture(const std::vector<std::string>& command)
-{
-    const std::string out = TestTools::TempPath("tool-output.txt");
-    if (TestTools::RunWithOutput(command, out) != 0) return "";
-    return TestTools::ReadText(out);
-}
 
-long Frames(const std::string& path)
-{
-    if (!fs::exists(path)) return -1;
-    std::istringstream frames(Capture({"/usr/bin/soxi", "-s", path}));
-    long n = -1;
-    frames >> n;
-    return n;
-}
 
-double Peak(const std::string& path)
-{
-    const std::string text = Capture({"/usr/bin/sox", path, "-n", "stat"});
-    const auto at = text.find("Maximum amplitude:");
-    return at == std::string::npos ? -1.0 : std::stod(text.substr(at + 18));
-}
 
 struct ExpectedHit
 {
@@ -65,9 +46,9 @@ TEST_F(ExportPanelTest, StartRunsARealExportThatShowsProgressThenClosesAndReport
     std::vector<float> progress;
     ASSERT_TRUE(Export(&progress));
 
-    EXPECT_EQ(Frames(Path("Groove_start.wav")), 88200);
-    EXPECT_EQ(Frames(Path("Groove.wav")), 88200);
-    EXPECT_EQ(Frames(Path("Groove_tail.wav")), 441000);
+    EXPECT_EQ(TestTools::SoxFrames(Path("Groove_start.wav")), 88200);
+    EXPECT_EQ(TestTools::SoxFrames(Path("Groove.wav")), 88200);
+    EXPECT_EQ(TestTools::SoxFrames(Path("Groove_tail.wav")), 441000);
     ASSERT_GE(progress.size(), 2u) << "shown on the ticks while it rendered";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_LT(progress.front(), progress.back()) << "it rose";
@@ -96,7 +77,7 @@ TEST_F(ExportPanelTest, StartRunsARealExportThatShowsProgressThenClosesAndReport
     m_panel->Show();
     m_dialogs.QueuePath(Path("Kick.wav"));
     ASSERT_TRUE(Export());
-    EXPECT_EQ(Frames(Path("Kick.wav")), 88200) << "no tail: 0.75 s is 0 whole seconds";
+    EXPECT_EQ(TestTools::SoxFrames(Path("Kick.wav")), 88200) << "no tail: 0.75 s is 0 whole seconds";
     EXPECT_EQ(m_panel->GetJobServer(), server);
     EXPECT_EQ(m_panel->GetJob(), job);
     ExpectHits(ExportHits(), {{"source-type:Current Engine Pattern", -1},
@@ -133,8 +114,8 @@ TEST_F(ExportPanelTest, AClippedExportAsksWithItsNumbersAndYesWritesNormalisedFi
         EXPECT_EQ(questions[0].text, "50.0% of exported samples will be clipped (88200 of 176400, max level +6.02dB) "
                                      "unless you normalize. Should the export be normalized?");
         EXPECT_TRUE(m_dialogs.Calls(Kind::Alert).empty());
-        EXPECT_EQ(Frames(Path(name)), 88200);
-        EXPECT_NEAR(Peak(Path(name)), c.peak, 2e-6);
+        EXPECT_EQ(TestTools::SoxFrames(Path(name)), 88200);
+        EXPECT_NEAR(TestTools::SoxPeak(Path(name)), c.peak, 2e-6);
         EXPECT_FALSE(DialogShown());
         EXPECT_TRUE(m_panel->GetJob()->IsFatalError()) << "the kept buffers went";
     }
@@ -179,7 +160,7 @@ TEST_F(ExportPanelTest, ASecondStartOrShowWhileRunningChangesNothing)
     ASSERT_TRUE(TickUntilIdle());
     StopHost();
     EXPECT_TRUE(m_dialogs.Calls(Kind::Alert).empty());
-    EXPECT_EQ(Frames(Path("First.wav")), 88200);
+    EXPECT_EQ(TestTools::SoxFrames(Path("First.wav")), 88200);
     EXPECT_FALSE(fs::exists(Path("Second.wav")));
     EXPECT_EQ(ExportHits().size(), 6u);
 }

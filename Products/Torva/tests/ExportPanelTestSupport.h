@@ -148,22 +148,8 @@ protected:
     // Long enough for the slide in or out to end.
     static void Settle() { Tick(20); }
 
-    void StartHost()
-    {
-        if (m_hostRunning.exchange(true)) return;
-        m_hostThread = std::thread([this] {
-            while (m_hostRunning.load())
-            {
-                m_host.ProcessReplacing(256);
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
-        });
-    }
-    void StopHost()
-    {
-        m_hostRunning = false;
-        if (m_hostThread.joinable()) m_hostThread.join();
-    }
+    void StartHost() { StartAudio(256, std::chrono::microseconds(500)); }
+    void StopHost() { StopAudio(); }
     // Ticks until the export the start button queued has ended, with the
     // progress bar's value after each tick while it showed; then the slide
     // out ends.
@@ -201,8 +187,6 @@ protected:
     std::optional<TestBundle> m_bundle;
     VFoundation::VObjectRef<ExportPanel> m_panel;
     std::string m_folder;
-    std::atomic<bool> m_hostRunning{false};
-    std::thread m_hostThread;
 };
 
 } // namespace TorvaTest

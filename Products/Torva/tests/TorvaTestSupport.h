@@ -130,15 +130,15 @@ protected:
         torva->ProcessMessages();
     }
     // The host's audio thread: a 512-frame block every 2 ms until stopped.
-    void StartAudio()
+    void StartAudio(unsigned frames = 512, std::chrono::microseconds pause = std::chrono::milliseconds(2))
     {
         if (m_audio.joinable()) return;
         m_stopAudio = false;
-        m_audio = std::thread([this] {
+        m_audio = std::thread([this, frames, pause] {
             while (!m_stopAudio.load())
             {
-                m_host.ProcessReplacing(512);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                m_host.ProcessReplacing(frames);
+                std::this_thread::sleep_for(pause);
             }
         });
     }

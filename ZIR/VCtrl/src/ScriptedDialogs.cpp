@@ -54,24 +54,27 @@ void ScriptedDialogs::ClearCalls()
     m_calls.clear();
 }
 
-void ScriptedDialogs::ShowAlert(const char* title, const char* text, const std::vector<SString>& buttons)
+ScriptedDialogs::Call ScriptedDialogs::BoxCall(Kind kind, const char* title, const char* text,
+                                               const std::vector<SString>& buttons)
 {
     Call call;
-    call.kind = Kind::Alert;
+    call.kind = kind;
     call.title = title ? title : "";
     call.text = text ? text : "";
     call.buttons = Texts(buttons);
+    return call;
+}
+
+void ScriptedDialogs::ShowAlert(const char* title, const char* text, const std::vector<SString>& buttons)
+{
+    Call call = BoxCall(Kind::Alert, title, text, buttons);
     std::lock_guard<std::mutex> guard(m_lock);
     m_calls.push_back(std::move(call));
 }
 
 int ScriptedDialogs::AskQuestion(const char* title, const char* text, const std::vector<SString>& buttons)
 {
-    Call call;
-    call.kind = Kind::Question;
-    call.title = title ? title : "";
-    call.text = text ? text : "";
-    call.buttons = Texts(buttons);
+    Call call = BoxCall(Kind::Question, title, text, buttons);
     std::lock_guard<std::mutex> guard(m_lock);
     m_calls.push_back(std::move(call));
     if (m_answers.empty()) return FileDialog::kNo;
@@ -102,11 +105,11 @@ bool ScriptedDialogs::ChooseDirectory(const SString& title, const SString& start
     return NextPath(result);
 }
 
-bool ScriptedDialogs::ChooseSavePath(const SString& title, const SString& startFolder,
+bool ScriptedDialogs::ChooseFilePath(Kind kind, const SString& title, const SString& startFolder,
                                      const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
 {
     Call call;
-    call.kind = Kind::SaveFile;
+    call.kind = kind;
     call.title = title.StdString();
     call.startFolder = startFolder.StdString();
     call.proposedName = pathInOut.StdString();
@@ -116,18 +119,16 @@ bool ScriptedDialogs::ChooseSavePath(const SString& title, const SString& startF
     return NextPath(pathInOut);
 }
 
+bool ScriptedDialogs::ChooseSavePath(const SString& title, const SString& startFolder,
+                                     const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
+{
+    return ChooseFilePath(Kind::SaveFile, title, startFolder, filters, pathInOut);
+}
+
 bool ScriptedDialogs::ChooseOpenPath(const SString& title, const SString& startFolder,
                                      const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
 {
-    Call call;
-    call.kind = Kind::OpenFile;
-    call.title = title.StdString();
-    call.startFolder = startFolder.StdString();
-    call.proposedName = pathInOut.StdString();
-    call.filters = filters;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_calls.push_back(std::move(call));
-    return NextPath(pathInOut);
+    return ChooseFilePath(Kind::OpenFile, title, startFolder, filters, pathInOut);
 }
 
 } // namespace VCtrl

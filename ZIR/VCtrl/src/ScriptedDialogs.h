@@ -66,6 +66,11 @@ public:
 
 private:
     bool NextPath(VFoundation::SString& path);
+    static Call BoxCall(Kind kind, const char* title, const char* text,
+                        const std::vector<VFoundation::SString>& buttons);
+    // The save and open pickers differ only in the kind they record.
+    bool ChooseFilePath(Kind kind, const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                        const std::vector<FileDialog::FileFilter>& filters, VFoundation::SString& pathInOut);
 
     mutable std::mutex m_lock;
     IDialogBackend* m_previous;
