@@ -36,8 +36,8 @@ struct Route
 constexpr int kTarget = 1;
 const Route kRoutes[] = {{-1, -1, Sub(2)}, {1, -1, Sub(1)}, {3, 0, Sub(3)}, {4, 0, Sub(4)}, {5, 1, Sub(5)}};
 
-// Everything the kit model's restore hook needs to hold the first restore
-// of a load until the test lets it go.
+// Through the kit model's restore hook: the first pad restore of a load
+// waits until the test lets it go.
 std::atomic<int> g_restores{0};
 std::atomic<bool> g_release{false};
 
