@@ -116,6 +116,8 @@ void BM_KitLoad64PadsTwoLayersCached(benchmark::State& state)
         instance.Finish();
         state.ResumeTiming();
     }
+    const Layer* last = torva.GetLayerPtr(1, 63, 1);
+    if (!last || !last->GetAudioFilePtr()) state.SkipWithError("the kit did not arrive whole");
 }
 BENCHMARK(BM_KitLoad64PadsTwoLayersCached)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -168,6 +168,20 @@ protected:
         auto root = KitTest::Store(EngineAt(e), "Engine");
         return KitTest::XmlText(*root, TestTools::TempPath("Engine.xml"));
     }
+    // Only the hub ticks until the audio side has handled `count` messages
+    // of the type: the instrument's editor tick clears the meters through
+    // the engine slots, unguarded against the audio side's engine swap.
+    bool HubTicksUntil(uint32_t type, int count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_torva->Count(type) < count)
+        {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Hub().ATC_Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     // Runs the load with the audio block playing and stops the block so
     // the test reads a still model.
     void LoadAndSettle(const std::function<void()>& load, uint32_t posted)
@@ -175,8 +189,8 @@ protected:
         const int before = m_torva->Count(posted);
         StartAudio();
         load();
+        ASSERT_TRUE(HubTicksUntil(posted, before + 1));
         ASSERT_TRUE(Settle());
-        ASSERT_TRUE(WaitForSynth(posted, before + 1));
         StopAudio();
         Tick();
     }
@@ -286,7 +300,7 @@ TEST_F(KitLoads, UndoAfterAKitLoadBringsTheEngineBackAsItWas)
 
     StartAudio();
     m_torva->GetUndoManager()->DoUndo();
-    ASSERT_TRUE(WaitForSynth(MT::e_pasteEngine, 1));
+    ASSERT_TRUE(HubTicksUntil(MT::e_pasteEngine, 1));
     ASSERT_TRUE(TickUntil([&] { return m_torva->GetUndoManager()->IsReady(); }));
     StopAudio();
     Tick();
@@ -310,8 +324,8 @@ TEST_F(KitLoads, ASecondKitLoadStopsTheFirstWhichPostsNothingAndStaysSilent)
     ASSERT_TRUE(TickUntil([] { return g_restores.load() > 0; }));
     Hub().DoLoadKitOnPath(VString(At("Second.torvakit").c_str()), kTarget);
     g_release = true;
+    ASSERT_TRUE(HubTicksUntil(MT::e_loadKit, 1));
     ASSERT_TRUE(Settle());
-    ASSERT_TRUE(WaitForSynth(MT::e_loadKit, 1));
     StopAudio();
     Tick();
 
