@@ -13,6 +13,8 @@
 #include "ScriptedDialogs.h"
 #include "VRegistry.h"
 
+#include <algorithm>
+
 namespace AllocTest {
 namespace {
 

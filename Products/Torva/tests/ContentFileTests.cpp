@@ -14,6 +14,7 @@
 #include "ToolRunner.h"
 #include "VXMLFile.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -89,12 +90,12 @@ TEST_F(ContentFiles, KitLoadsKeepLockedPadsAndNameTheKit)
     target.SetKitName(VFoundation::VFixedString<64>("Old"));
     target.GetPadPtr(3)->Lock();
     target.GetPadPtr(7)->Lock();
-    float progress = 0.37f;
-    const bool abort = false;
+    std::atomic<float> progress{0.37f};
+    const std::atomic<bool> abort{false};
     ASSERT_TRUE(m_torva->SerializeKitFileToEngine(SString(At("Funk Kit.torvakit")), target, progress, abort));
     for (unsigned i = 0; i < Engine::kNumberOfPads; ++i)
         EXPECT_EQ(Name(*target.GetPadPtr(i)) == Name(Pad0(i)), i != 3 && i != 7) << i;
-    EXPECT_NEAR(progress, 1.0f, 62 * 1e-6f) << "62 equal steps";
+    EXPECT_NEAR(progress.load(), 1.0f, 62 * 1e-6f) << "62 equal steps";
     EXPECT_EQ(std::string(target.GetKitName().CString()), "Funk Kit");
 
     // Every pad locked: nothing restored, progress full, the kit renamed.
@@ -102,14 +103,14 @@ TEST_F(ContentFiles, KitLoadsKeepLockedPadsAndNameTheKit)
     for (unsigned i = 0; i < Engine::kNumberOfPads; ++i) locked.GetPadPtr(i)->Lock();
     progress = 0.0f;
     ASSERT_TRUE(m_torva->SerializeKitFileToEngine(SString(At("Funk Kit.torvakit")), locked, progress, abort));
-    EXPECT_FLOAT_EQ(progress, 1.0f);
+    EXPECT_FLOAT_EQ(progress.load(), 1.0f);
     EXPECT_NE(Name(*locked.GetPadPtr(0)), Name(Pad0(0)));
     EXPECT_EQ(std::string(locked.GetKitName().CString()), "Funk Kit");
 
     // Aborted: true, and the kit keeps its name.
     Engine& aborted = *m_torva->GetEngine(3);
     aborted.SetKitName(VFoundation::VFixedString<64>("Keep"));
-    const bool stop = true;
+    const std::atomic<bool> stop{true};
     ASSERT_TRUE(m_torva->SerializeKitFileToEngine(SString(At("Funk Kit.torvakit")), aborted, progress, stop));
     EXPECT_EQ(std::string(aborted.GetKitName().CString()), "Keep");
 
@@ -177,12 +178,12 @@ TEST_F(ContentFiles, DamagedFilesChangeNothing)
     {
         SCOPED_TRACE(c.what);
         std::ofstream(At("Bad.torvakit"), std::ios::binary | std::ios::trunc) << c.text;
-        float progress = 0.5f;
-        const bool abort = false;
+        std::atomic<float> progress{0.5f};
+        const std::atomic<bool> abort{false};
         EXPECT_FALSE(m_torva->SerializeKitFileToEngine(SString(At("Bad.torvakit")), target, progress, abort));
         EXPECT_FALSE(m_torva->SerializeEngineFiletoEngine(SString(At("Bad.torvakit")), target));
         EXPECT_FALSE(m_torva->SerializePadFileToPad(SString(At("Bad.torvakit")), *target.GetPadPtr(0)));
-        EXPECT_FLOAT_EQ(progress, 0.5f);
+        EXPECT_FLOAT_EQ(progress.load(), 0.5f);
         EXPECT_EQ(std::string(target.GetKitName().CString()), "Mine");
         EXPECT_NE(Name(*target.GetPadPtr(0)), Name(Pad0(0)));
     }

@@ -698,8 +698,8 @@ public:
     bool SerializeBindingMap(const VFoundation::SString& path, bool load) override;
     // Into copies the loading job owns; true when the XML loads.
     bool SerializeEngineFiletoEngine(const VFoundation::SString& path, Engine& engine);
-    bool SerializeKitFileToEngine(const VFoundation::SString& path, Engine& engine, float& progress,
-                                  const bool& abort);
+    bool SerializeKitFileToEngine(const VFoundation::SString& path, Engine& engine, std::atomic<float>& progress,
+                                  const std::atomic<bool>& abort);
     bool SerializePadFileToPad(const VFoundation::SString& path, Pad& pad);
 
     // The REX library is looked for once per process. Main thread.

@@ -173,7 +173,8 @@ bool Torva::SerializePadFileToPad(const SString& path, Pad& pad)
     return true;
 }
 
-bool Torva::SerializeKitFileToEngine(const SString& path, Engine& engine, float& progress, const bool& abort)
+bool Torva::SerializeKitFileToEngine(const SString& path, Engine& engine, std::atomic<float>& progress,
+                                     const std::atomic<bool>& abort)
 {
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
     SerializationNode root(SString("root"), SString(""), 1);

@@ -550,6 +550,9 @@ void Engine::CopyPatternPartsFrom(const Engine& other, bool allocate)
             m_patterns[i] = VFoundation::MakeRef<StepPattern>(this, i);
             m_patterns[i]->CopyFrom(*source, allocate);
         }
+        // A pattern copy leaves the lock alone; a copy of the whole engine
+        // (undo snapshots, loads into copies) must not unlock its patterns.
+        if (source && m_patterns[i]) m_patterns[i]->CopyLockFrom(*source);
     }
     m_state->SetPatternPower(other.m_state->IsPatternPowerOn());
 }

@@ -282,6 +282,10 @@ private:
     // --- presets (AllocationPresets.cpp)
 
     // --- engines, kits and pads (AllocationKits.cpp)
+    bool EngineLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool KitLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool PadLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool VexoKitLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
 
     // --- patterns, MIDI files and pattern banks (AllocationPatterns.cpp)
     // Bodies (worker thread).
