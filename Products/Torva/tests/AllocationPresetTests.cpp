@@ -314,6 +314,28 @@ TEST_F(PresetLoads, TheShownDialogsProgressBarFollowsTheLoad)
     }
 }
 
+TEST_F(PresetLoads, ALoadStartedDuringTheRestoreLetsThePresetLandSilently)
+{
+    PadAt(0, 3).SetName(VFoundation::VFixedString<64>("Saved Kick"));
+    const std::string path = SavePreset("Busy.torva");
+    Edit("Edited");
+    // The job waits at the restore, held, until the test lets it go.
+    ASSERT_TRUE(m_torva->TryLockSynth());
+    Load(path);
+    ASSERT_TRUE(TickUntil([&] { return m_torva->IsAudioSideHeld(); }));
+    Hub().DoLoadFile(VString(TestTools::TempPath("Drops/Missing.wav").c_str()), 0, 0, 0, -1, false, true, true, false);
+    m_torva->UnlockSynth();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(PadName(0, 3), "Saved Kick");
+    EXPECT_EQ(UndoSteps(), 0);
+    ExpectAudioReleased();
+    EXPECT_EQ(AlertTexts().size(), 1u) << "only the second load's own failure";
+    for (const Notice& notice : m_editor.notices)
+        EXPECT_FALSE(notice.type == MT::e_notifyFileLoadProgress && notice.value == 1.5f) << notice.path;
+    EXPECT_EQ(HubRecent(), std::vector<std::string>{path}) << "the preset is loaded all the same";
+    EXPECT_FALSE(EditorBase().IsDialogControlVisible());
+}
+
 TEST_F(PresetLoads, WithNobodyAnsweringTheLockTheLoadFailsAndReleasesTheAudioSide)
 {
     const std::string path = SavePreset("Stuck.torva");
