@@ -137,8 +137,11 @@ TEST_F(HubFrame, EachFileKindGoesToItsLoaderAndAnyOtherToTheAudioLoader)
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Hub().GetContentLoaderCalls().Kept(), 11);
     EXPECT_EQ(m_editor.Count(MT::e_closeSlicingPanel), 1);
-    ASSERT_EQ(AlertTexts().size(), 1u);
-    EXPECT_EQ(AlertTexts()[0].rfind("Failed to load File.xyz\n", 0), 0u);
+    // The content loaders give their own alerts for their missing files.
+    const std::vector<std::string> alerts = AlertTexts();
+    EXPECT_EQ(std::count_if(alerts.begin(), alerts.end(),
+                            [](const std::string& text) { return text.rfind("Failed to load File.xyz\n", 0) == 0; }),
+              1);
 }
 
 TEST_F(HubFrame, EveryFinishedJobRunsItsCallbackEightATickInFinishingOrder)
