@@ -130,12 +130,6 @@ protected:
     void SetUp() override
     {
         InstrumentTest::SetUp();
-#if defined(__SANITIZE_THREAD__)
-        // The load jobs read pads and layers without locks while the audio
-        // thread swaps them, and the editor's fallback drain can meet the
-        // first block of a starting audio thread: open races, not yet settled.
-        GTEST_SKIP() << "the loading hub's model reads race the audio thread";
-#endif
         VAudio::InitializeLibrary();
         BeforeInstrument();
         m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());

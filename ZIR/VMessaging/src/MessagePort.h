@@ -144,7 +144,13 @@ public:
     {
         if (!message) return false;
         if (logPostsToSynth.load(std::memory_order_relaxed)) logger.LogMessage(message.get());
-        if (synthQueue.ring.PushObject(message)) return true;
+        if (synthQueue.ring.PushObject(message))
+        {
+            // Counted once queued: whoever reads this count finds the message
+            // in the queue (or already handled).
+            postedToSynth.fetch_add(1, std::memory_order_release);
+            return true;
+        }
         // Its objects go now, on the posting thread: left in the pool they
         // would be freed by the next user of the message, the audio thread too.
         DropObjects(*message);
@@ -224,17 +230,30 @@ public:
     // message to the handlers of its exact class, then back to its pool.
     void ProcessMessages(MessageRing& queue, HandlerMap& handlers, bool log) noexcept
     {
-        Drain(queue, handlers, log);
+        if (&queue == &synthQueue.ring)
+            DrainSynthQueue(handlers, log, &Always);
+        else
+            Drain(queue, handlers, log);
     }
 
     // Audio thread, at the start of every block and sub-block.
-    void ProcessSynthMessages() noexcept { Drain(synthQueue.ring, synthHandlers, false); }
+    void ProcessSynthMessages() noexcept { DrainSynthQueue(synthHandlers, false, &Always); }
     // The same, asking `keepGoing()` before each message: a handler may hand
     // the audio side to another thread, which then drains the rest itself.
     template <class KeepGoing>
     void ProcessSynthMessagesWhile(const KeepGoing& keepGoing) noexcept
     {
-        Drain(synthQueue.ring, synthHandlers, false, keepGoing);
+        DrainSynthQueue(synthHandlers, false, keepGoing);
+    }
+
+    // How many messages the to-synth queue has taken so far. Any thread.
+    uint64_t SynthMessagesPosted() const noexcept { return postedToSynth.load(std::memory_order_acquire); }
+    // True once the audio side has handled every message counted in `posted`
+    // (a value of SynthMessagesPosted): what those messages did to the model
+    // is then seen by the caller. Any thread.
+    bool HasSynthSideHandled(uint64_t posted) const noexcept
+    {
+        return handledBySynth.load(std::memory_order_acquire) >= posted;
     }
 
     // Raised by the main object while it drains the to-synth ring. Any thread.
@@ -322,6 +341,12 @@ public:
 
 private:
     std::atomic<bool> synthSideProcessing{false};
+    // The count of messages posted to the synth, and the part of it the
+    // audio side is known to have handled: a drain that empties the queue
+    // has handled every message counted when it began (whatever order the
+    // ring gave them in), and stores that count with release.
+    std::atomic<uint64_t> postedToSynth{0};
+    std::atomic<uint64_t> handledBySynth{0};
     struct Queue
     {
         MessageRing ring;
@@ -382,13 +407,17 @@ private:
                 message.GetMessageValue(i).SetValueToBool(false);
     }
 
+    // True when it stopped on an empty queue; false when keepGoing stopped it
+    // (or the ring's search gave up with messages left).
     template <class KeepGoing = decltype(&Always)>
-    void Drain(MessageRing& queue, HandlerMap& handlers, bool log, const KeepGoing& keepGoing = &Always,
+    bool Drain(MessageRing& queue, HandlerMap& handlers, bool log, const KeepGoing& keepGoing = &Always,
                bool dropObjects = false)
     {
         VObjectRef<Message> message;
-        while (keepGoing() && queue.PopObject(message))
+        for (;;)
         {
+            if (!keepGoing()) return false;
+            if (!queue.PopObject(message)) return queue.availableCount.load(std::memory_order_relaxed) <= 0;
             if (HandlerList* list = handlers.Find(message->Class()))
             {
                 for (IMessageHandler* handler : *list)
@@ -397,6 +426,21 @@ private:
             }
             if (dropObjects) DropObjects(*message);
             Recycle(message);
+        }
+    }
+
+    // One drainer at a time (the synth side's own rule); the store only
+    // ever raises the mark.
+    template <class KeepGoing>
+    void DrainSynthQueue(HandlerMap& handlers, bool log, const KeepGoing& keepGoing) noexcept
+    {
+        const uint64_t posted = postedToSynth.load(std::memory_order_acquire);
+        if (!Drain(synthQueue.ring, handlers, log, keepGoing)) return;
+        uint64_t handled = handledBySynth.load(std::memory_order_relaxed);
+        while (handled < posted &&
+               !handledBySynth.compare_exchange_weak(handled, posted, std::memory_order_release,
+                                                     std::memory_order_relaxed))
+        {
         }
     }
 

@@ -348,3 +348,74 @@ TEST(MessagePort, TwoThreadsMillionMessagesNoLossNoAudioAllocation)
     std::vector<VObjectRef<Message>> keep;
     EXPECT_EQ(DrainCount(*port.Pool(MainMessage::TheClass()), keep), 2048u); // none lost
 }
+
+TEST(MessagePort, TheHandledMarkCoversWhatWasQueuedWhenADrainThatEmptiedTheQueueBegan)
+{
+    Port port(4);
+    CountingHandler synth;
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    EXPECT_TRUE(port.HasSynthSideHandled(port.SynthMessagesPosted())) << "nothing posted";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(port.PostMessageToSynth(1, {i}, {}));
+    const uint64_t three = port.SynthMessagesPosted();
+    EXPECT_EQ(three, 3u);
+    EXPECT_FALSE(port.HasSynthSideHandled(three));
+
+    // A drain stopped before the queue is empty proves nothing of the rest.
+    int allowed = 2;
+    port.ProcessSynthMessagesWhile([&allowed]() noexcept { return allowed-- > 0; });
+    EXPECT_EQ(synth.calls, 2);
+    EXPECT_FALSE(port.HasSynthSideHandled(three));
+    port.ProcessEditorMessages();
+    EXPECT_FALSE(port.HasSynthSideHandled(three)) << "the editor's queue is not the synth side's";
+    port.ProcessSynthMessages();
+    EXPECT_EQ(synth.calls, 3);
+    EXPECT_TRUE(port.HasSynthSideHandled(three));
+
+    // Posts the queue refuses are not counted: nobody waits for them.
+    int queued = 0;
+    while (port.PostAllocatableMessageToSynth(2, {}, {}, MainMessage::TheClass())) ++queued;
+    EXPECT_EQ(port.SynthMessagesPosted(), three + static_cast<uint64_t>(queued));
+    EXPECT_FALSE(port.HasSynthSideHandled(port.SynthMessagesPosted()));
+    port.ProcessSynthMessages();
+    EXPECT_TRUE(port.HasSynthSideHandled(port.SynthMessagesPosted()));
+}
+
+TEST(MessagePort, APosterThatSeesItsEditHandledSeesWhatTheHandlerWrote)
+{
+    // Threads post edits and each waits for the mark before it reads the
+    // plain field its edit set on the audio side: the mark orders the two
+    // (the thread sanitizer checks), whatever order the ring hands them in.
+    constexpr int kPosters = 3;
+    constexpr int kRounds = 400;
+    Port port(16);
+    struct Slots : IMessageHandler
+    {
+        int values[kPosters] = {};
+        void HandleMessage(Message* message) override { values[message->GetMessageIndex(0)] = message->GetMessageIndex(1); }
+    } synth;
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load())
+        {
+            port.ProcessSynthMessages();
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<int> stale{0};
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p)
+        posters.emplace_back([&, p] {
+            for (int round = 1; round <= kRounds; ++round)
+            {
+                while (!port.PostMessageToSynth(1, {p, round}, {})) std::this_thread::yield();
+                const uint64_t posted = port.SynthMessagesPosted();
+                while (!port.HasSynthSideHandled(posted)) std::this_thread::yield();
+                if (synth.values[p] != round) stale.fetch_add(1);
+            }
+        });
+    for (std::thread& poster : posters) poster.join();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(stale.load(), 0);
+}

@@ -496,8 +496,16 @@ void Torva::RunWatchdogTimer()
     const int count = m_watchdogTickCount.fetch_add(1, std::memory_order_relaxed);
     if (count < kWatchdogTicks) return;
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
-    ProcessMessages(); // nothing while a holder plays the audio side
+    RunFallbackDrain();
+}
 
+void Torva::RunFallbackDrain() noexcept
+{
+    // The synth lock keeps this drain off a block that starts meanwhile (that
+    // block then goes silent); a block running now drains the queue itself.
+    if (!TryLockSynth()) return;
+    ProcessMessages(); // nothing while a holder plays the audio side
+    UnlockSynth();
 }
 
 void Torva::RunEditorTick()

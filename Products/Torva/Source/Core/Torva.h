@@ -159,6 +159,11 @@ public:
     void PerformShutdown();
     // Called by the editor on every user-interface tick.
     void RunWatchdogTimer();
+    // The drain that stands in for blocks while the host does not process:
+    // under the synth lock (none while a block has it), by the hold-token
+    // rules. The watchdog's, and a loader's that waits for the audio side.
+    // Any thread but the audio thread.
+    void RunFallbackDrain() noexcept;
     // The editor-side tick: releases, the to-editor queue, pool refills, the
     // watchdog, the save notice, disposed messages, meters (the editor's own
     // ticks follow: the file cache and its scan).
@@ -246,8 +251,9 @@ public:
     // locked out.
     void PreExportSaveState(bool songMode, int engine) override;
     void PostExportRestoreState() override;
-    // The synth lock: one byte, 0 free. The block tries it once; a host-chunk
-    // restore spins on it. Any thread.
+    // The synth lock: one byte, 0 free. The block and the editor's fallback
+    // drain try it once; a host-chunk restore and the export's render spin on
+    // it. Any thread.
     bool TryLockSynth() noexcept;
     void UnlockSynth() noexcept;
     // Raised while a restore or e_lockSynthThread keeps the audio side off the

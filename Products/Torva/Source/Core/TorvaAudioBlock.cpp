@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -190,7 +191,11 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
     }
     // A host block longer than the one it declared would overrun the buffers.
     const bool fits = frames == 0 || (m_buffers[0] && frames <= static_cast<unsigned>(m_bufferLength));
-    if (!fits || (hostCall && m_synthThreadLocked.load(std::memory_order_acquire)) || !TryLockSynth())
+    // The export's render holds the audio side: only the editor's fallback
+    // drain can have the lock, for as long as it takes to find nothing to do.
+    if (fits && !hostCall)
+        while (!TryLockSynth()) std::this_thread::yield();
+    else if (!fits || (hostCall && m_synthThreadLocked.load(std::memory_order_acquire)) || !TryLockSynth())
     {
         if (fits)
             PreProcess(inputs, outputs, frames);

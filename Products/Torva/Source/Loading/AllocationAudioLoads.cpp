@@ -142,6 +142,9 @@ bool AllocationManager::SingleLoadBody(LoadingData& d, std::atomic<float>& p, st
         DoPreviewAudioFile(file, AudioFileMarkers(file.get()), false, AudioFileMarkers(0, 0), true);
         if (a) return leave(true);
     }
+    // The editor may have changed the pad while the file loaded.
+    WaitForSynthSide(&a);
+    if (a) return leave(true);
     DoAllocateAudioFile(file, AudioFileMarkers(file.get()), d.engineIndex, d.padIndex, d.layerIndex, true, false,
                         false, true);
     if (EngineState* state = m_torva ? m_torva->GetEngineState(d.engineIndex) : nullptr)
@@ -163,6 +166,15 @@ void AllocationManager::DoAllocateAudioFile(VObjectRef<AudioFile> file, const Au
 bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const AudioFileMarkers& region, int engine,
                                       int pad, int layer, bool makeUndo, bool forcePadName, bool keepOldLayerSettings,
                                       bool namePad)
+{
+    LayerPost post;
+    return PrepareLayer(file, region, engine, pad, layer, forcePadName, keepOldLayerSettings, namePad, post) &&
+           PostLayer(post, makeUndo);
+}
+
+bool AllocationManager::PrepareLayer(const VObjectRef<AudioFile>& file, const AudioFileMarkers& region, int engine,
+                                     int pad, int layer, bool forcePadName, bool keepOldLayerSettings, bool namePad,
+                                     LayerPost& post)
 {
     if (!file || !GetMessagePort() || !m_torva) return false;
     // A drop on a pad names no layer: the audio side would refuse the slot,
@@ -195,23 +207,6 @@ bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const A
         padNamed = (matched || withAudio == 0) && ((padObj && withAudio < 2) || forcePadName);
     }
 
-    // The snapshot is taken before the new name is posted: taken after, it
-    // could hold the new name, or read the pad while the audio side renames it.
-    if (makeUndo)
-        if (UndoAllocator* undo = m_torva->GetUndoAllocator())
-        {
-            const SString text = SString("Loaded ") + file->GetNameOfFile();
-            if (padNamed)
-                undo->CreatePadUndo(text, engine, pad);
-            else
-                undo->CreateLayerUndo(text, engine, pad, layer);
-        }
-    if (padNamed)
-    {
-        auto name = VFoundation::MakeRef<PadName>(PadNameFor(pad, *file));
-        PostToSynth(MT::e_setPadName, {engine, pad, layer}, {VFoundation::VValue(name.get())}, true);
-    }
-
     AudioFileMarkers clipped = region;
     if (file->GetAudioBuffer())
     {
@@ -222,7 +217,36 @@ bool AllocationManager::AllocateLayer(const VObjectRef<AudioFile>& file, const A
     fresh->GetStartEndMarkers() = clipped;
     fresh->GetLoopMarkers() = clipped;
     fresh->ResetHoldTime(false, true, true);
-    return PostToSynth(MT::e_setLayer, {engine, pad, layer}, {VFoundation::VValue(fresh.get())}, true);
+    post.file = file;
+    post.fresh = fresh;
+    post.engine = engine;
+    post.pad = pad;
+    post.layer = layer;
+    post.namePad = padNamed;
+    return true;
+}
+
+bool AllocationManager::PostLayer(const LayerPost& post, bool makeUndo)
+{
+    if (!post.file || !post.fresh || !m_torva) return false;
+    // The snapshot is taken before the new name is posted: taken after, it
+    // could hold the new name, or read the pad while the audio side renames it.
+    if (makeUndo)
+        if (UndoAllocator* undo = m_torva->GetUndoAllocator())
+        {
+            const SString text = SString("Loaded ") + post.file->GetNameOfFile();
+            if (post.namePad)
+                undo->CreatePadUndo(text, post.engine, post.pad);
+            else
+                undo->CreateLayerUndo(text, post.engine, post.pad, post.layer);
+        }
+    if (post.namePad)
+    {
+        auto name = VFoundation::MakeRef<PadName>(PadNameFor(post.pad, *post.file));
+        PostToSynth(MT::e_setPadName, {post.engine, post.pad, post.layer}, {VFoundation::VValue(name.get())}, true);
+    }
+    return PostToSynth(MT::e_setLayer, {post.engine, post.pad, post.layer}, {VFoundation::VValue(post.fresh.get())},
+                       true);
 }
 
 // --- several files in one job
@@ -274,6 +298,9 @@ bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic
         }
         d.loadedFiles.push_back(file);
         if (a) return leave(true);
+        // The last file's layer may be on this pad: its posts applied first.
+        WaitForSynthSide(&a);
+        if (a) return leave(true);
         DoAllocateAudioFile(file, AudioFileMarkers(file.get()), static_cast<int>(engine), static_cast<int>(pad),
                             static_cast<int>(layer), true, false, false, true);
         d.loadedObject.reset();
@@ -287,9 +314,13 @@ bool AllocationManager::MultipleLoadBody(MultipleFileLoadingData& d, std::atomic
 
 void AllocationManager::DoClearLayer(int engine, int pad, int layer)
 {
-    if (!GetMessagePort() || !m_torva) return;
+    if (MayClearLayer(engine, pad, layer)) PostToSynth(MT::e_deallocateSample, {engine, pad, layer}, {}, true);
+}
+
+bool AllocationManager::MayClearLayer(int engine, int pad, int layer) const
+{
+    if (!GetMessagePort() || !m_torva) return false;
     const VObjectRef<Pad> padObj = m_torva->GetPad(engine, pad);
     const VObjectRef<Layer> layerObj = m_torva->GetLayer(engine, pad, layer);
-    if (!layerObj || layerObj->IsObjectLocked() || (padObj && padObj->IsObjectLocked())) return;
-    PostToSynth(MT::e_deallocateSample, {engine, pad, layer}, {}, true);
+    return layerObj && !layerObj->IsObjectLocked() && !(padObj && padObj->IsObjectLocked());
 }

@@ -20,7 +20,9 @@
 #include "VFileManager.h"
 
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 using VFoundation::SString;
 using VFoundation::SValue;
@@ -46,6 +48,8 @@ void AllocationManager::DoLoadLoopOnPath(const VString& path, int engine, int pa
     if (m_torva && port && !m_torva->IsSlicerOpen())
     {
         std::lock_guard<std::recursive_mutex> editorLock(m_torva->EditorMutex());
+        // The engine is copied twice below: as the last loads left it.
+        WaitForSynthSide();
         const SString name = path.GetLastPathComponent().CopyWithPathExtensionDeleted();
         if (UndoAllocator* undo = m_torva->GetUndoAllocator())
             undo->CreateEngineUndo(SString::WithFormat<4096>("Sliced %s", name.CString()), engine);
@@ -154,12 +158,22 @@ void AllocationManager::DoAllocateLoop(VObjectRef<AudioFile> file, VObjectRef<St
     const bool allocate = inPlace || mode != ISliceAnalyzerController::kExtractPatternOnly;
     const int currentPad = m_torva->GetCurrentPadOfCurrentEngineIndex();
 
+    WaitForSynthSide();
+    // Everything is read before anything is posted: the audio side applies
+    // the posts meanwhile, and a read after one of them (the pad's name, its
+    // other layers) would race it.
+    std::vector<std::function<void()>> posts;
     // The slice's layer gets a fresh envelope with a short attack; a layer
     // kept by its lock keeps its envelope too.
-    const auto shapeSliceLayer = [&](int pad, int layer) {
-        PostToSynth(MT::e_resetLayerEnvelopes, {engine, pad, layer}, {}, true);
-        PostToSynth(MT::e_setLayerParameter, {engine, pad, layer},
-                    {VValue(SValue(kAttackParameter)), VValue(SValue(kSliceAttack)), VValue(SValue(0))}, true);
+    const auto placeSlice = [&](const AudioFileMarkers& part, int pad, int layer) {
+        LayerPost post;
+        if (!PrepareLayer(file, part, engine, pad, layer, true, false, true, post)) return;
+        posts.emplace_back([this, post = std::move(post)] {
+            if (!PostLayer(post, false)) return;
+            PostToSynth(MT::e_resetLayerEnvelopes, {post.engine, post.pad, post.layer}, {}, true);
+            PostToSynth(MT::e_setLayerParameter, {post.engine, post.pad, post.layer},
+                        {VValue(SValue(kAttackParameter)), VValue(SValue(kSliceAttack)), VValue(SValue(0))}, true);
+        });
     };
 
     if (analysis && allocate)
@@ -175,34 +189,44 @@ void AllocationManager::DoAllocateLoop(VObjectRef<AudioFile> file, VObjectRef<St
                     const int32_t s = layout.slices[pad][layer];
                     if (s == -1)
                     {
-                        DoClearLayer(engine, pad, layer);
+                        if (MayClearLayer(engine, pad, layer))
+                            posts.emplace_back([this, engine, pad, layer] {
+                                PostToSynth(MT::e_deallocateSample, {engine, pad, layer}, {}, true);
+                            });
                         continue;
                     }
                     if (s < 0) continue;
                     const SliceAnalysis::SliceRef slice = analysis->GetSlice(static_cast<unsigned>(s));
                     if (!slice) continue;
-                    const AudioFileMarkers part = analysis->GetMarkersRepresentingPoint(slice, region);
-                    if (AllocateLayer(file, part, engine, pad, layer, false, true, false, true))
-                        shapeSliceLayer(pad, layer);
+                    placeSlice(analysis->GetMarkersRepresentingPoint(slice, region), pad, layer);
                     any = true;
                 }
-                if (!any) PostToSynth(MT::e_deallocatePadSamples, {engine, pad}, {}, true);
+                if (!any)
+                    posts.emplace_back(
+                        [this, engine, pad] { PostToSynth(MT::e_deallocatePadSamples, {engine, pad}, {}, true); });
             }
         }
-        else if (AllocateLayer(file, AudioFileMarkers(file.get()), engine, currentPad, 0, false, true, false, true))
-            shapeSliceLayer(currentPad, 0);
+        else
+            placeSlice(AudioFileMarkers(file.get()), currentPad, 0);
     }
 
+    bool postPattern = false;
     if (pattern && extract)
     {
-        if (StepPattern* old = m_torva->GetPattern(engine, patternSlot))
+        StepPattern* old = m_torva->GetPattern(engine, patternSlot);
+        postPattern = !old || !old->IsObjectLocked();
+        if (old && postPattern)
         {
-            if (old->IsObjectLocked()) return;
             pattern->SetMonoModeActive(old->IsMonoModeActive());
             for (unsigned track = 0; track < StepPattern::kMaxTracks; ++track)
                 if (Track* kept = old->GetTrackPtr(track); kept && kept->IsObjectLocked())
                     if (Track* fresh = pattern->GetTrackPtr(track)) fresh->CopyFrom(*kept, true);
         }
+    }
+
+    for (const std::function<void()>& post : posts) post();
+    if (postPattern)
+    {
         DoPostPatternAllocation(pattern, static_cast<unsigned>(engine), static_cast<unsigned>(patternSlot));
         pattern.reset();
     }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using VFoundation::SString;
 using VFoundation::VJob;
@@ -31,6 +32,18 @@ using VFoundation::VJobServer;
 using VFoundation::VObjectRef;
 using VFoundation::VString;
 using MT = MessageType::EMessageType;
+
+namespace {
+
+// Blocks come at least this often while the host processes.
+constexpr double kNoBlockSeconds = 0.2;
+
+double WallClockSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 // --- the record
 
@@ -272,7 +285,16 @@ template <class Data>
 VObjectRef<VFoundation::VLambdaJob<Data>> AllocationManager::MakeJob(
     typename VFoundation::VLambdaJob<Data>::Function body, const Data& record)
 {
-    auto job = VFoundation::MakeRef<VFoundation::VLambdaJob<Data>>(this, std::move(body));
+    // A body reads the model that the messages posted before it change: it
+    // waits until the audio side has applied them (an object it would read
+    // may just have been swapped out and handed back for freeing).
+    auto fenced = [this, body = std::move(body)](Data& data, std::atomic<float>& progress,
+                                                 std::atomic<bool>& abort) {
+        WaitForSynthSide(&abort);
+        if (abort.load()) return true;
+        return body(data, progress, abort);
+    };
+    auto job = VFoundation::MakeRef<VFoundation::VLambdaJob<Data>>(this, std::move(fenced));
     job->data = record;
     SetupJobCallbacks(job->data);
     return job;
@@ -289,6 +311,23 @@ void AllocationManager::SetupJobCallbacks(LoadingData& data)
     data.completedCallback = [this](LoadingData& d) { StandardCompletion(d); };
     data.failedCallback = [this](LoadingData& d) { StandardFailure(d); };
     data.progressCallback = [this](LoadingData& d, float p) { StandardProgress(d, p); };
+}
+
+void AllocationManager::WaitForSynthSide(const std::atomic<bool>* abort) const
+{
+    Port* port = GetMessagePort();
+    if (!port) return;
+    const uint64_t posted = port->SynthMessagesPosted();
+    const auto limit = std::chrono::steady_clock::now() + kSynthWaitLimit;
+    while (!port->HasSynthSideHandled(posted))
+    {
+        if ((abort && abort->load()) || std::chrono::steady_clock::now() >= limit) return;
+        // The host has stopped processing (or bypasses us): the caller may be
+        // the editor thread, whose tick would otherwise drain in its place.
+        if (m_torva && WallClockSeconds() - m_torva->GetLastProcessTime() > kNoBlockSeconds)
+            m_torva->RunFallbackDrain();
+        if (!port->HasSynthSideHandled(posted)) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 void AllocationManager::QueueJob(const VObjectRef<VJob>& job, bool killRunningJobs)

@@ -22,6 +22,7 @@
 #include "VValue.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -30,6 +31,7 @@
 
 class AudioFileManager;
 class IPathDelegate;
+class Layer;
 class MemoryManager;
 class MIDIMap;
 class Torva;
@@ -117,6 +119,10 @@ public:
     static constexpr int kFinishedJobsPerTick = 8;
     // A file above this many bytes shows the wait dialog while it loads.
     static constexpr uint64_t kLargeFileBytes = 10000000;
+    // How long a body waits for the audio side to handle what was posted
+    // before it; past it (no block and no fallback drain runs, or another
+    // holder has the audio side) the body goes on.
+    static constexpr std::chrono::milliseconds kSynthWaitLimit{1500};
     static constexpr const char kRecentPresetsKey[] = "RecentDoc";
     static constexpr const char kFileMissingText[] = "File specified does not exist\n";
     static constexpr const char kFailureFormat[] = "Failed to load %s\nThe reason for the failure was:\n%s";
@@ -242,6 +248,13 @@ public:
     // e_deallocateSample unless the pad or the layer is locked or empty.
     // Editor thread or a job's worker.
     void DoClearLayer(int engine, int pad, int layer);
+    // Waits until the audio side has handled every message posted to it so
+    // far, so that what the caller reads of the model next is what those
+    // messages made of it. While no block runs it drains them itself, as the
+    // editor's fallback drain would; it returns at the limit (another holder
+    // has the audio side) or on abort. Every body starts with it. Worker or
+    // editor thread.
+    void WaitForSynthSide(const std::atomic<bool>* abort = nullptr) const;
     void DoPostPatternAllocation(VFoundation::VObjectRef<StepPattern>& pattern, unsigned engine, unsigned patternSlot);
 
 private:
@@ -318,6 +331,26 @@ private:
     // DoAllocateAudioFile's work: true when the layer was posted.
     bool AllocateLayer(const VFoundation::VObjectRef<AudioFile>& file, const AudioFileMarkers& region, int engine,
                        int pad, int layer, bool makeUndo, bool forcePadName, bool keepOldLayerSettings, bool namePad);
+    // A new layer ready to post, and the pad's new name when it takes one.
+    struct LayerPost
+    {
+        VFoundation::VObjectRef<AudioFile> file;
+        VFoundation::VObjectRef<Layer> fresh;
+        int engine = 0;
+        int pad = 0;
+        int layer = 0;
+        bool namePad = false;
+    };
+    // AllocateLayer's reads of the model: false when nothing goes (a locked
+    // pad or layer). Posts nothing, so a caller that posts several layers
+    // reads all before the audio side changes any.
+    bool PrepareLayer(const VFoundation::VObjectRef<AudioFile>& file, const AudioFileMarkers& region, int engine,
+                      int pad, int layer, bool forcePadName, bool keepOldLayerSettings, bool namePad,
+                      LayerPost& post);
+    // Its posts: the undo snapshot, the name, the layer. True when the layer went.
+    bool PostLayer(const LayerPost& post, bool makeUndo);
+    // DoClearLayer's read: the layer holds something and nothing is locked.
+    bool MayClearLayer(int engine, int pad, int layer) const;
 
     std::atomic<Port*> m_port;
     AudioFileManager* m_audioFiles;
