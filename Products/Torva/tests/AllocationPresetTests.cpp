@@ -291,10 +291,10 @@ TEST_F(PresetLoads, TheShownDialogsProgressBarFollowsTheLoad)
             EditorBase().AddDialogControl(other.get(), true);
         }
         m_editor.notices.clear();
-        // A block still running after it answered the lock keeps the job
-        // waiting with the bar already moving; no audio, so the editor's
-        // fallback drain answers.
-        ASSERT_TRUE(m_torva->TryLockSynth());
+        // The editor busy in a call of its own keeps the restore waiting with
+        // the bar already moving; no audio, so the editor's fallback drain
+        // answers the lock.
+        std::unique_lock<std::recursive_mutex> busy(m_torva->EditorMutex());
         Load(path);
         ASSERT_TRUE(EditorBase().IsDialogControlVisible());
         std::vector<VObjectRef<VCtrl::Ctrl>> panels;
@@ -306,7 +306,7 @@ TEST_F(PresetLoads, TheShownDialogsProgressBarFollowsTheLoad)
         ASSERT_FALSE(progress.empty());
         EXPECT_FLOAT_EQ(ShownBar()->GetValue(), progress.back());
         EXPECT_LE(progress.back(), 0.85f);
-        m_torva->UnlockSynth();
+        busy.unlock();
         ASSERT_TRUE(Settle());
         EXPECT_EQ(m_editor.Progress().back(), 1.5f);
         EXPECT_FALSE(EditorBase().IsDialogControlVisible());
@@ -319,12 +319,12 @@ TEST_F(PresetLoads, ALoadStartedDuringTheRestoreLetsThePresetLandSilently)
     PadAt(0, 3).SetName(VFoundation::VFixedString<64>("Saved Kick"));
     const std::string path = SavePreset("Busy.torva");
     Edit("Edited");
-    // The job waits at the restore, held, until the test lets it go.
-    ASSERT_TRUE(m_torva->TryLockSynth());
+    // The job waits at the restore, held, while the editor is busy.
+    std::unique_lock<std::recursive_mutex> busy(m_torva->EditorMutex());
     Load(path);
     ASSERT_TRUE(TickUntil([&] { return m_torva->IsAudioSideHeld(); }));
     Hub().DoLoadFile(VString(TestTools::TempPath("Drops/Missing.wav").c_str()), 0, 0, 0, -1, false, true, true, false);
-    m_torva->UnlockSynth();
+    busy.unlock();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(PadName(0, 3), "Saved Kick");
     EXPECT_EQ(UndoSteps(), 0);
