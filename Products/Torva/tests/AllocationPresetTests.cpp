@@ -449,7 +449,7 @@ TEST_F(VexoPresetLoads, TheImportPostsItsRunInOrderAndEndsWithTheSongOff)
 <CScene name="Scene0" EngPatt1="5" />
 )", "BPM=\"96\" MstrPtc=\"2\" MstrLvl=\"0.125\"");
     Arrange();
-    StartAudio();
+    // The host plays no audio: the editor's fallback drain applies the run.
     Load(path);
     ASSERT_TRUE(EditorBase().IsDialogControlVisible());
     ASSERT_TRUE(Settle());
