@@ -379,6 +379,13 @@ void AllocationManager::ATC_Tick()
         editor->AddDialogControlWithAnimation(dialog.get(), VCtrl::Ctrl::Top, 500.0f,
                                               &VCtrl::AnimationCurves::Exponential, true);
     if (m_removeDialogRequested.exchange(false) && editor) editor->RemoveDialogControl();
+    // What a worker handed over without waiting for it, such as an alert: run once.
+    std::vector<std::function<void()>> deferred;
+    {
+        Handover hold(m_handoverLock);
+        deferred.swap(m_deferredCalls);
+    }
+    for (const auto& call : deferred) call();
 
     if (running && m_jobServer)
         if (LoadingData* record = RecordOf(running.get()); record && record->progressCallback)

@@ -280,6 +280,25 @@ private:
     static VFoundation::SString FileStem(const VFoundation::SString& path);
 
     // --- presets (AllocationPresets.cpp)
+    // The "Loading preset" panel, unless a dialog already shows. Editor thread.
+    void ShowPresetPanel();
+    // The shown dialog's progress bar follows the record. Editor tick.
+    void PresetProgressObserver(LoadingData& data);
+    // Puts the path in front of the recent presets and stores the list. Editor thread.
+    void NoteRecentPreset(const VFoundation::SString& path);
+    void VexoPresetCompletion(LoadingData& data);
+    bool PresetBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    bool VexoPresetBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
+    // Takes the hold token and the audio side within the poll budget; false
+    // when the audio side did not answer in time. Worker thread.
+    bool HoldAudioSide();
+    // Lowers the flag through this thread's own drain and gives the audio
+    // side back. Worker thread, after HoldAudioSide.
+    void ReleaseAudioSide();
+    // Hands a call to the next editor tick, which runs it once. Any thread.
+    void DeferToEditor(std::function<void()> call);
+    // Under the hand-over lock.
+    std::vector<std::function<void()>> m_deferredCalls;
 
     // --- engines, kits and pads (AllocationKits.cpp)
     bool EngineLoadBody(LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
