@@ -236,7 +236,8 @@ public:
     void DoLoadVexoKitOnPath(const VFoundation::VString& path, int engine);
     void DoLoadVexoPatternOnPath(const VFoundation::VString& path, int engine, int pattern);
     void DoLoadVexoPatternBankOnPath(const VFoundation::VString& path, int engine);
-    // Kind (the loader type), engine, pad, pattern of each call.
+    // Kind (the loader type), engine, pad, pattern of each content-loader
+    // call, in order: the dispatch by file kind shows in it.
     const StandInCalls<64>& GetContentLoaderCalls() const { return m_contentLoaderCalls; }
     // Loop road or single load.
     void DoLoadAudioFileOnPath(const VFoundation::VString& path, int engine, int pad, int layer, int pattern,
