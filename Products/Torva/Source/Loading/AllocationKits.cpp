@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "FileTypes.h"
 #include "Layer.h"
+#include "LockCarryOver.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -75,20 +76,10 @@ bool CarryPadLocks(const Engine& from, Engine& to, AbortFlag abort)
         const Pad* oldPad = from.GetPadPtr(p);
         Pad* newPad = to.GetPadPtr(p);
         if (!oldPad || !newPad) continue;
-        if (oldPad->IsObjectLocked())
-        {
-            newPad->CopyFrom(*oldPad, true);
-            newPad->SetLockState(true);
-        }
+        LockCarryOver::KeepIfLocked(oldPad, newPad);
         for (unsigned l = 0; l < Pad::kNumberOfLayers; ++l)
         {
-            const Layer* oldLayer = oldPad->GetLayerPtr(l);
-            Layer* newLayer = newPad->GetLayerPtr(l);
-            if (oldLayer && newLayer && oldLayer->IsObjectLocked())
-            {
-                newLayer->CopyFrom(*oldLayer, true);
-                newLayer->SetLockState(true);
-            }
+            LockCarryOver::KeepIfLocked(oldPad->GetLayerPtr(l), newPad->GetLayerPtr(l));
             if (Raised(abort)) return false;
         }
     }
@@ -103,22 +94,8 @@ bool CarryPatternLocks(const Engine& from, Engine& to, AbortFlag abort)
         const StepPattern* oldPattern = from.GetPatternPtr(i);
         StepPattern* newPattern = to.GetPatternPtr(i);
         if (!oldPattern || !newPattern) continue;
-        if (oldPattern->IsObjectLocked())
-        {
-            newPattern->CopyFrom(*oldPattern, true);
-            newPattern->SetLockState(true);
-        }
-        for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t)
-        {
-            const Track* oldTrack = oldPattern->GetTrackPtr(t);
-            Track* newTrack = newPattern->GetTrackPtr(t);
-            if (oldTrack && newTrack && oldTrack->IsObjectLocked())
-            {
-                newTrack->CopyFrom(*oldTrack, true);
-                newTrack->SetLockState(true);
-            }
-            if (Raised(abort)) return false;
-        }
+        LockCarryOver::KeepIfLocked(oldPattern, newPattern);
+        if (!LockCarryOver::KeepLockedTracks(*oldPattern, *newPattern, abort)) return false;
     }
     return !Raised(abort);
 }
@@ -129,38 +106,22 @@ bool CarryPatternLocks(const Engine& from, Engine& to, AbortFlag abort)
 
 void AllocationManager::DoLoadEngineOnPath(const VString& path, int engine)
 {
-    RecordContentLoad(FileTypes::kLoadEngine, engine, -1, -1);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return EngineLoadBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, -1, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadEngine, &AllocationManager::EngineLoadBody, path, engine, -1, -1);
 }
 
 void AllocationManager::DoLoadKitOnPath(const VString& path, int engine)
 {
-    RecordContentLoad(FileTypes::kLoadKit, engine, -1, -1);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return KitLoadBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, -1, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadKit, &AllocationManager::KitLoadBody, path, engine, -1, -1);
 }
 
 void AllocationManager::DoLoadPadOnPath(const VString& path, int engine, int pad)
 {
-    RecordContentLoad(FileTypes::kLoadPad, engine, pad, -1);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return PadLoadBody(d, p, a); },
-                                  LoadingData(path, engine, pad, -1, -1, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadPad, &AllocationManager::PadLoadBody, path, engine, pad, -1);
 }
 
 void AllocationManager::DoLoadVexoKitOnPath(const VString& path, int engine)
 {
-    RecordContentLoad(FileTypes::kLoadVexoKit, engine, -1, -1);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return VexoKitLoadBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, -1, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadVexoKit, &AllocationManager::VexoKitLoadBody, path, engine, -1, -1);
 }
 
 // --- bodies (worker thread). A raised abort returns true at once: the job

@@ -487,6 +487,16 @@ void AllocationManager::RecordContentLoad(int kind, int engine, int pad, int pat
     m_contentLoaderCalls.Add(kind, engine, pad, pattern);
 }
 
+void AllocationManager::QueueContentLoad(int kind, ContentBody body, const VString& path, int engine, int pad,
+                                         int pattern)
+{
+    RecordContentLoad(kind, engine, pad, pattern);
+    QueueJob(MakeJob<LoadingData>([this, body](LoadingData& d, std::atomic<float>& p,
+                                               std::atomic<bool>& a) { return (this->*body)(d, p, a); },
+                                  LoadingData(path, engine, pad, -1, pattern, false)),
+             true);
+}
+
 void AllocationManager::AddProgress(std::atomic<float>& progress, float step)
 {
     progress.store(std::min(progress.load() + step, 1.0f));

@@ -272,6 +272,12 @@ private:
         typename VFoundation::VLambdaJob<Data>::Function body, const Data& record);
     void QueueJob(const VFoundation::VObjectRef<VFoundation::VJob>& job, bool killRunningJobs);
     void RecordContentLoad(int kind, int engine, int pad, int pattern);
+    using ContentBody = bool (AllocationManager::*)(LoadingData&, std::atomic<float>&, std::atomic<bool>&);
+    // A content load's whole start: recorded, its job made on the record
+    // (path, engine, pad, -1, pattern, no preview) and queued after every
+    // other load is killed. Editor thread.
+    void QueueContentLoad(int kind, ContentBody body, const VFoundation::VString& path, int engine, int pad,
+                          int pattern);
 
     // The content bodies' progress steps. "Add": grows by step, at most 1.
     static void AddProgress(std::atomic<float>& progress, float step);

@@ -6,6 +6,7 @@
 #include "AnalyticsHelper.h"
 #include "Engine.h"
 #include "FileTypes.h"
+#include "LockCarryOver.h"
 #include "MessageType.h"
 #include "SerializationNode.h"
 #include "StepPattern.h"
@@ -39,15 +40,7 @@ constexpr float kVexoBankStep = 1.0f / 48.0f;
 // pattern is not replaced at all).
 void KeepLockedTracks(const StepPattern* current, StepPattern& fresh)
 {
-    if (!current) return;
-    for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t)
-    {
-        const Track* kept = current->GetTrackPtr(t);
-        Track* track = fresh.GetTrackPtr(t);
-        if (!kept || !track || !kept->IsObjectLocked()) continue;
-        track->CopyFrom(*kept, true);
-        track->SetLockState(true);
-    }
+    if (current) LockCarryOver::KeepLockedTracks(*current, fresh);
 }
 
 VObjectRef<StepPattern> EmptyPattern(Torva* torva, int engine, int slot)
@@ -67,47 +60,27 @@ void SubmitUsage(const char* label)
 
 void AllocationManager::DoLoadPatternFileOnPath(const VString& path, int engine, int pattern)
 {
-    RecordContentLoad(FileTypes::kLoadPattern, engine, -1, pattern);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return PatternFileBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, pattern, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadPattern, &AllocationManager::PatternFileBody, path, engine, -1, pattern);
 }
 
 void AllocationManager::DoLoadPatternBankFileOnPath(const VString& path, int engine)
 {
-    RecordContentLoad(FileTypes::kLoadPatternBank, engine, -1, -1);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return PatternBankBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, -1, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadPatternBank, &AllocationManager::PatternBankBody, path, engine, -1, -1);
 }
 
 void AllocationManager::DoLoadMIDIFileOnPath(const VString& path, int engine, int pattern)
 {
-    RecordContentLoad(FileTypes::kLoadMIDI, engine, -1, pattern);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return MIDIFileBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, pattern, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadMIDI, &AllocationManager::MIDIFileBody, path, engine, -1, pattern);
 }
 
 void AllocationManager::DoLoadVexoPatternOnPath(const VString& path, int engine, int pattern)
 {
-    RecordContentLoad(FileTypes::kLoadVexoPattern, engine, -1, pattern);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return VexoPatternBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, pattern, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadVexoPattern, &AllocationManager::VexoPatternBody, path, engine, -1, pattern);
 }
 
 void AllocationManager::DoLoadVexoPatternBankOnPath(const VString& path, int engine)
 {
-    RecordContentLoad(FileTypes::kLoadVexoPatternBank, engine, -1, -1);
-    QueueJob(MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
-                                         std::atomic<bool>& a) { return VexoPatternBankBody(d, p, a); },
-                                  LoadingData(path, engine, -1, -1, -1, false)),
-             true);
+    QueueContentLoad(FileTypes::kLoadVexoPatternBank, &AllocationManager::VexoPatternBankBody, path, engine, -1, -1);
 }
 
 // --- shared steps
