@@ -734,12 +734,12 @@ TEST_F(AudioBlock, BlocksOnTheirOwnThreadRunBesideTheEditorsReadsAndClears)
 
 // --- the engines' meters
 
-TEST_F(AudioBlock, TheEditorsMeterClearLeavesTheEnginesToTheNextBlockUnlessTheAudioSideIdles)
+TEST_F(AudioBlock, TheEditorsMeterClearLeavesTheEnginesToTheNextBlockOrTheFallbackDrain)
 {
     Block(64);
     State(2).UpdateLevels(-0.5f, 0.5f, -0.25f, 0.25f);
     m_torva->ClearAllMeters();
-    EXPECT_EQ(State(2).GetLevel(0), 0.5f) << "a block just ran: the engines are the audio side's";
+    EXPECT_EQ(State(2).GetLevel(0), 0.5f) << "the engines are the audio side's";
     {
         ScopedRealtimeCheck check("the block's clear");
         Block(64);
@@ -748,14 +748,13 @@ TEST_F(AudioBlock, TheEditorsMeterClearLeavesTheEnginesToTheNextBlockUnlessTheAu
     EXPECT_EQ(State(2).GetLevel(1), 0.0f);
 
     State(2).UpdateLevels(-0.5f, 0.5f, -0.25f, 0.25f);
-    std::this_thread::sleep_for(std::chrono::duration<double>(Torva::kMeterIdleSeconds + 0.05));
     m_torva->ClearAllMeters();
-    EXPECT_EQ(State(2).GetLevel(0), 0.0f) << "no block for a while: at once";
     ASSERT_TRUE(m_torva->TryLockSynth());
-    State(2).UpdateLevels(-0.5f, 0.5f, -0.25f, 0.25f);
-    m_torva->ClearAllMeters();
+    m_torva->RunFallbackDrain();
     EXPECT_EQ(State(2).GetLevel(0), 0.5f) << "never beside a holder of the synth lock";
     m_torva->UnlockSynth();
+    m_torva->RunFallbackDrain();
+    EXPECT_EQ(State(2).GetLevel(0), 0.0f) << "no block runs: the fallback drain";
 }
 
 // The editor's tick clears meters while the audio thread swaps engines in:

@@ -505,6 +505,8 @@ void Torva::RunFallbackDrain() noexcept
     // block then goes silent); a block running now drains the queue itself.
     if (!TryLockSynth()) return;
     ProcessMessages(); // nothing while a holder plays the audio side
+    // No block clears the engines' peaks while none runs.
+    if (m_engineLevelsClearRequested.load(std::memory_order_relaxed) && !IsAudioSideHeld()) ClearEngineLevels();
     UnlockSynth();
 }
 

@@ -238,12 +238,11 @@ public:
     // Hands the stream record to the engines, aux buses and master. Main thread.
     void UpdateSongInfo() noexcept;
     // Every held peak to 0. The engines' peaks are cleared by the next block
-    // (the audio side swaps engines in), or here under the synth lock once
-    // no block has run for kMeterIdleSeconds. Editor thread, after each tick.
+    // (the audio side swaps engines in), or by the fallback drain while no
+    // block runs. Editor thread, after each tick.
     void ClearAllMeters() noexcept;
-    static constexpr double kMeterIdleSeconds = 0.25;
-    // The engines' peaks to 0 and the request taken. Audio thread, or the
-    // editor thread holding the synth lock.
+    // The engines' peaks to 0 and the request taken. Audio thread, or a
+    // thread holding the synth lock.
     void ClearEngineLevels() noexcept;
     // Every effect chain drops its tail. Audio thread.
     void PanicAllEffects() noexcept;

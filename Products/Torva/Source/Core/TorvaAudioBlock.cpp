@@ -778,16 +778,9 @@ void Torva::UpdateSongInfo() noexcept
 
 void Torva::ClearAllMeters() noexcept
 {
+    // The next block clears the engines' peaks, or the fallback drain when
+    // none runs: taking the synth lock here would now and then silence one.
     m_engineLevelsClearRequested.store(true, std::memory_order_relaxed);
-    // Only an idle audio side: taking the synth lock beside running blocks
-    // would now and then silence one.
-    const bool idle =
-        WallClockSeconds() - m_lastProcessTime.load(std::memory_order_relaxed) > kMeterIdleSeconds;
-    if (idle && !IsAudioSideHeld() && TryLockSynth())
-    {
-        ClearEngineLevels();
-        UnlockSynth();
-    }
     for (auto& levels : m_auxLevels)
         for (auto& level : levels) level.store(0.0f, std::memory_order_relaxed);
     for (int c = 0; c < 2; ++c)
