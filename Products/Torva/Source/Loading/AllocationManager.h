@@ -325,6 +325,10 @@ private:
     // e_setPattern with the pattern as value 0; the reference is emptied.
     // Worker thread.
     void HandOverPattern(VFoundation::VObjectRef<StepPattern>& pattern, int engine, int slot);
+    // The end of a pattern-file load, native or older: song mode off, the
+    // slot's undo entry, the hand-over, the usage hit. Worker thread.
+    void FinishPatternFileLoad(LoadingData& d, std::atomic<float>& p, VFoundation::VObjectRef<StepPattern>& fresh,
+                               const char* usageLabel);
 
     // Standard callbacks.
     void StandardCompletion(LoadingData& data);

@@ -98,6 +98,20 @@ void AllocationManager::HandOverPattern(VObjectRef<StepPattern>& pattern, int en
     pattern.reset();
 }
 
+void AllocationManager::FinishPatternFileLoad(LoadingData& d, std::atomic<float>& p, VObjectRef<StepPattern>& fresh,
+                                              const char* usageLabel)
+{
+    AddProgress(p, 0.1f);
+    PostSongModeOff();
+    AddProgress(p, 0.1f);
+    // The snapshot holds the slot as it is before the swap.
+    if (UndoAllocator* undo = m_torva ? m_torva->GetUndoAllocator() : nullptr)
+        undo->CreatePatternUndo(SString("Loaded pattern"), d.engineIndex, d.patternIndex);
+    HandOverPattern(fresh, d.engineIndex, d.patternIndex);
+    p = 1.0f;
+    SubmitUsage(usageLabel);
+}
+
 // --- native files
 
 bool AllocationManager::PatternFileBody(LoadingData& d, std::atomic<float>& p, std::atomic<bool>& a)
@@ -117,15 +131,7 @@ bool AllocationManager::PatternFileBody(LoadingData& d, std::atomic<float>& p, s
     ProgressFromRecord(d, p);
     KeepLockedTracks(current, *fresh);
     if (a) return true;
-    AddProgress(p, 0.1f);
-    PostSongModeOff();
-    AddProgress(p, 0.1f);
-    // The snapshot holds the slot as it is before the swap.
-    if (UndoAllocator* undo = m_torva ? m_torva->GetUndoAllocator() : nullptr)
-        undo->CreatePatternUndo(SString("Loaded pattern"), d.engineIndex, d.patternIndex);
-    HandOverPattern(fresh, d.engineIndex, d.patternIndex);
-    p = 1.0f;
-    SubmitUsage("pattern");
+    FinishPatternFileLoad(d, p, fresh, "pattern");
     return true;
 }
 
@@ -231,14 +237,7 @@ bool AllocationManager::VexoPatternBody(LoadingData& d, std::atomic<float>& p, s
     }
     ProgressFromRecord(d, p);
     if (a) return true;
-    AddProgress(p, 0.1f);
-    PostSongModeOff();
-    AddProgress(p, 0.1f);
-    if (UndoAllocator* undo = m_torva ? m_torva->GetUndoAllocator() : nullptr)
-        undo->CreatePatternUndo(SString("Loaded pattern"), d.engineIndex, d.patternIndex);
-    HandOverPattern(fresh, d.engineIndex, d.patternIndex);
-    p = 1.0f;
-    SubmitUsage("vexo.pattern");
+    FinishPatternFileLoad(d, p, fresh, "vexo.pattern");
     return true;
 }
 
