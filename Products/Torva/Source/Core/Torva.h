@@ -241,9 +241,6 @@ public:
     // (the audio side swaps engines in), or by the fallback drain while no
     // block runs. Editor thread, after each tick.
     void ClearAllMeters() noexcept;
-    // The engines' peaks to 0 and the request taken. Audio thread, or a
-    // thread holding the synth lock.
-    void ClearEngineLevels() noexcept;
     // Every effect chain drops its tail. Audio thread.
     void PanicAllEffects() noexcept;
     // True while the position and playing state follow the host's. Audio thread.
@@ -712,6 +709,9 @@ private:
     // The MIDI-received flag and the host's parameter changes into the bindings.
     void TakeHostInput() noexcept;
     void RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexcept;
+    // The engines' peaks to 0 and the request taken. Audio thread, or a
+    // thread holding the synth lock.
+    void ClearEngineLevels() noexcept;
     void ProcessTimeInfo(unsigned frames) noexcept;
     void ProcessTransport() noexcept;
     void ProcessTransportStarted() noexcept;

@@ -308,14 +308,9 @@ VObjectRef<AudioFile> AudioFileManager::GetAudioFileWithIdentityFromCache(const 
 
 // ---- unloading
 
-void AudioFileManager::UnloadSingleRefSamples()
+void AudioFileManager::ForgetFiles(const std::vector<VObjectRef<AudioFile>>& files)
 {
-    std::vector<VObjectRef<AudioFile>> unused;
-    Scope scope(m_lock);
-    for (const auto& file : m_files)
-        if (file->RetainCount() == 1) unused.push_back(file);
-    if (unused.empty()) return;
-    for (const auto& file : unused)
+    for (const auto& file : files)
     {
         const auto entry = std::find(m_files.begin(), m_files.end(), file);
         if (entry == m_files.end()) continue;
@@ -326,6 +321,16 @@ void AudioFileManager::UnloadSingleRefSamples()
         }
         m_files.erase(entry);
     }
+}
+
+void AudioFileManager::UnloadSingleRefSamples()
+{
+    std::vector<VObjectRef<AudioFile>> unused;
+    Scope scope(m_lock);
+    for (const auto& file : m_files)
+        if (file->RetainCount() == 1) unused.push_back(file);
+    if (unused.empty()) return;
+    ForgetFiles(unused);
     // The files go with `unused`, before the lock is left.
     unused.clear();
 }

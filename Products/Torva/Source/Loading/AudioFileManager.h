@@ -166,6 +166,8 @@ private:
     void SetLastError(const std::string& error);
     // e_updateMemoryUsage: the total saturated to 32 bits, and exactly.
     void PostMemoryNotice(int64_t total) const;
+    // Takes the files out of the cache with their memory notice. Under the lock.
+    void ForgetFiles(const std::vector<VFoundation::VObjectRef<AudioFile>>& files);
     // The token and the audio side within the poll budget (e_panic first);
     // false after the alert, with everything released.
     bool HoldSynthThread(Port& port);

@@ -165,17 +165,7 @@ void AudioFileManager::HandleRemovedFiles(const FileList& removed, Port* port)
                                                {VFoundation::VValue(static_cast<VFoundation::VObject*>(file.get()))});
         // The audio side takes the files off its layers meanwhile.
         VFoundation::VThread::Sleep(kUnloadPauseMs);
-        for (const auto& file : removed)
-        {
-            const auto entry = std::find(m_files.begin(), m_files.end(), file);
-            if (entry == m_files.end()) continue;
-            if (const uint64_t size = file->GetSampleDataSize())
-            {
-                m_memoryUsage -= static_cast<int64_t>(size);
-                PostMemoryNotice(m_memoryUsage);
-            }
-            m_files.erase(entry);
-        }
+        ForgetFiles(removed);
         return;
     }
     for (const auto& cached : removed)
