@@ -60,11 +60,6 @@ const char* const kCanDo[] = {
     "midiProgramNames", "bypass",              "sizeWindow",         "conformsToWindowRules",
 };
 
-double WallClockSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 float* AllocateBuffer(int32_t samples)
 {
     const size_t bytes = (sizeof(float) * static_cast<size_t>(std::max(samples, 1)) + kBufferAlignment - 1) /

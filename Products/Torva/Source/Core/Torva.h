@@ -42,6 +42,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -483,6 +484,11 @@ public:
     int32_t GetBufferLength() const { return m_bufferLength; }
     const VFoundation::SString& GetMacroName(int index) const override;
     double GetLastProcessTime() const noexcept override { return m_lastProcessTime.load(std::memory_order_relaxed); }
+    // The clock of GetLastProcessTime, in seconds. Any thread, the audio thread too.
+    static double WallClockSeconds() noexcept
+    {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    }
     int GetWatchdogTickCount() const { return m_watchdogTickCount.load(std::memory_order_relaxed); }
     bool GetModulationPolarity(int column) const { return m_modPolarity[column]; }
     float GetModulationGain(int column) const { return m_modGains[column]; }

@@ -56,11 +56,6 @@ void SetObjectCreationForbiddenOn(void* thread) noexcept
     VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(thread);
 }
 
-double WallClockSeconds() noexcept
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 void Zero(float* buffer, unsigned n) noexcept
 {
     if (buffer && n) VAccelerate::SetZero(buffer, n);

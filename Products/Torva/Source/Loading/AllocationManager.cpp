@@ -38,11 +38,6 @@ namespace {
 // Blocks come at least this often while the host processes.
 constexpr double kNoBlockSeconds = 0.2;
 
-double WallClockSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 // --- the record
@@ -324,7 +319,7 @@ void AllocationManager::WaitForSynthSide(const std::atomic<bool>* abort) const
         if ((abort && abort->load()) || std::chrono::steady_clock::now() >= limit) return;
         // The host has stopped processing (or bypasses us): the caller may be
         // the editor thread, whose tick would otherwise drain in its place.
-        if (m_torva && WallClockSeconds() - m_torva->GetLastProcessTime() > kNoBlockSeconds)
+        if (m_torva && Torva::WallClockSeconds() - m_torva->GetLastProcessTime() > kNoBlockSeconds)
             m_torva->RunFallbackDrain();
         if (!port->HasSynthSideHandled(posted)) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
