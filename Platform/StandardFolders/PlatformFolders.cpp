@@ -171,6 +171,54 @@ std::string PrivateTemporaryFolder(const IFolderFacts& facts, const std::string&
     return std::string();
 }
 
+std::string InstallRoot(const IFolderFacts& facts)
+{
+    const std::optional<std::string> value = facts.GetEnvironment("VENDRASIL_INSTALL_ROOT");
+    if (!IsAbsolute(value)) return std::string();
+    const std::string root = WithoutTrailingSlashes(*value);
+    return root == "/" ? std::string() : root;
+}
+
+std::string UnderInstallRoot(const IFolderFacts& facts, const std::string& systemPath)
+{
+    return InstallRoot(facts) + systemPath;
+}
+
+std::string AccountHomeFolderOfUser(const std::string& userName)
+{
+    if (userName.empty()) return std::string();
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwnam_r(userName.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+        return std::string();
+    return WithoutTrailingSlashes(found->pw_dir);
+}
+
+std::string InstallingUserHomeFolder(const IFolderFacts& facts, const std::string& userName)
+{
+    if (userName.empty() || userName == "." || userName == ".." || userName.find('/') != std::string::npos ||
+        userName.find('\0') != std::string::npos)
+        return std::string();
+    const std::string root = InstallRoot(facts);
+    if (!root.empty()) return root + "/home/" + userName;
+    return AccountHomeFolderOfUser(userName);
+}
+
+std::string UserDirFolderOfHome(const IFolderFacts& facts, const std::string& home, const char* key,
+                                const char* fallbackName)
+{
+    if (home.empty()) return std::string();
+    std::string text;
+    if (facts.ReadTextFile(home + "/.config/user-dirs.dirs", text))
+    {
+        std::string found = ParseUserDirsEntry(text, std::string("XDG_") + key + "_DIR", home);
+        if (!found.empty()) return found;
+    }
+    return home + "/" + fallbackName;
+}
+
 } // namespace Platform
 
 } // namespace VFoundation

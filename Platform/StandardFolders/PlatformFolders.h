@@ -56,6 +56,31 @@ std::string PrivateTemporaryFolder(const IFolderFacts& facts, const std::string&
 // level) when missing. A symbolic link or a folder of another owner fails.
 bool EnsurePrivateFolder(const std::string& path, uid_t uid);
 
+// The install root: $VENDRASIL_INSTALL_ROOT when it is an absolute path,
+// without trailing slashes ("/" itself is no root). Empty without it, and for
+// a relative value. Every system folder the installer, the uninstaller and
+// the product manager name lies below it, so tests install into a folder of
+// their own.
+std::string InstallRoot(const IFolderFacts& facts);
+
+// An absolute system path placed under the install root (unchanged without one).
+std::string UnderInstallRoot(const IFolderFacts& facts, const std::string& systemPath);
+
+// The account database's home folder of the named user, without trailing
+// slashes; empty when there is no such user.
+std::string AccountHomeFolderOfUser(const std::string& userName);
+
+// The home of the named user as the installer sees it: R/home/<name> under an
+// install root R, else the account's home. Never $HOME, which belongs to the
+// process (root's, in a raised installer). Empty for an unknown user and for a
+// name that is no plain file name.
+std::string InstallingUserHomeFolder(const IFolderFacts& facts, const std::string& userName);
+
+// The XDG user dir (key as in UserDirFolder) of another user's home, read from
+// that home's own .config/user-dirs.dirs, falling back to home/fallbackName.
+std::string UserDirFolderOfHome(const IFolderFacts& facts, const std::string& home, const char* key,
+                                const char* fallbackName);
+
 } // namespace Platform
 
 } // namespace VFoundation

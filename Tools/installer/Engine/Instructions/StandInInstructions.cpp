@@ -1,0 +1,531 @@
+#include "StandInInstructions.h"
+
+#include "VLog.h"
+
+using VFoundation::SString;
+
+namespace {
+
+// Said on every run, so a script that leans on one is noticed.
+bool NotBuiltYet(const char* className)
+{
+    VFoundation::VLog::Trace("The instruction %s is not available in this build\n", className);
+    return false;
+}
+
+} // namespace
+
+V_IMPLEMENT_CLASS(CExitSectionInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CExecuteApplicationInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(COpenFileInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CCopyFileInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CCopyDirectoryInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CCreateDirectoryInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CChangePermissionsInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CDeleteFileInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CDeleteDirectoryInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CNotifyUserInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CReadRegistryInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CWriteRegistryInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CWriteFileInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CDeleteRegistryInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CAbortInstallationInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CShowSplashScreenInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CCreateShortcutInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CChangeOwnerInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CSetMessageInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CRebootInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CRenameItemInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CRemoveLastPathComponentInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CCopyVariableInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CInstallRexDLLInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CSelectPathInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CRegisterDataPathInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(FindVolumeNamedInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CRegisterFileTypeInstruction, IInstallerInstruction)
+V_IMPLEMENT_CLASS(CMultiThreadedCopyDirectoryInstruction, CCopyDirectoryInstruction)
+V_IMPLEMENT_CLASS(CFolderExistsConditionalStatement, IConditionalStatement)
+V_IMPLEMENT_CLASS(CFileExistsConditionalStatement, IConditionalStatement)
+V_IMPLEMENT_CLASS(CUserPromptConditionalStatement, IConditionalStatement)
+V_IMPLEMENT_CLASS(CScriptJumpConditionalStatement, IConditionalStatement)
+V_IMPLEMENT_CLASS(CIsNewerConditionalStatement, IConditionalStatement)
+V_IMPLEMENT_CLASS(CVariableEqualsConditionalStatement, IConditionalStatement)
+
+CExitSectionInstruction::CExitSectionInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CExitSectionInstruction::~CExitSectionInstruction() = default;
+
+bool CExitSectionInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CExecuteApplicationInstruction::CExecuteApplicationInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CExecuteApplicationInstruction::~CExecuteApplicationInstruction() = default;
+
+bool CExecuteApplicationInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+COpenFileInstruction::COpenFileInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+COpenFileInstruction::~COpenFileInstruction() = default;
+
+bool COpenFileInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CCopyFileInstruction::CCopyFileInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CCopyFileInstruction::~CCopyFileInstruction() = default;
+
+bool CCopyFileInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CCopyDirectoryInstruction::CCopyDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CCopyDirectoryInstruction::~CCopyDirectoryInstruction() = default;
+
+bool CCopyDirectoryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CCreateDirectoryInstruction::CCreateDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CCreateDirectoryInstruction::~CCreateDirectoryInstruction() = default;
+
+bool CCreateDirectoryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CChangePermissionsInstruction::CChangePermissionsInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CChangePermissionsInstruction::~CChangePermissionsInstruction() = default;
+
+bool CChangePermissionsInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CDeleteFileInstruction::CDeleteFileInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CDeleteFileInstruction::~CDeleteFileInstruction() = default;
+
+bool CDeleteFileInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CDeleteDirectoryInstruction::CDeleteDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CDeleteDirectoryInstruction::~CDeleteDirectoryInstruction() = default;
+
+bool CDeleteDirectoryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CNotifyUserInstruction::CNotifyUserInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CNotifyUserInstruction::~CNotifyUserInstruction() = default;
+
+bool CNotifyUserInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CReadRegistryInstruction::CReadRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CReadRegistryInstruction::~CReadRegistryInstruction() = default;
+
+bool CReadRegistryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CWriteRegistryInstruction::CWriteRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CWriteRegistryInstruction::~CWriteRegistryInstruction() = default;
+
+bool CWriteRegistryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CWriteFileInstruction::CWriteFileInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CWriteFileInstruction::~CWriteFileInstruction() = default;
+
+bool CWriteFileInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CDeleteRegistryInstruction::CDeleteRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CDeleteRegistryInstruction::~CDeleteRegistryInstruction() = default;
+
+bool CDeleteRegistryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CAbortInstallationInstruction::CAbortInstallationInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CAbortInstallationInstruction::~CAbortInstallationInstruction() = default;
+
+bool CAbortInstallationInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CShowSplashScreenInstruction::CShowSplashScreenInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CShowSplashScreenInstruction::~CShowSplashScreenInstruction() = default;
+
+bool CShowSplashScreenInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CCreateShortcutInstruction::CCreateShortcutInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CCreateShortcutInstruction::~CCreateShortcutInstruction() = default;
+
+bool CCreateShortcutInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CChangeOwnerInstruction::CChangeOwnerInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CChangeOwnerInstruction::~CChangeOwnerInstruction() = default;
+
+bool CChangeOwnerInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CSetMessageInstruction::CSetMessageInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CSetMessageInstruction::~CSetMessageInstruction() = default;
+
+bool CSetMessageInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CRebootInstruction::CRebootInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CRebootInstruction::~CRebootInstruction() = default;
+
+bool CRebootInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CRenameItemInstruction::CRenameItemInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CRenameItemInstruction::~CRenameItemInstruction() = default;
+
+bool CRenameItemInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CRemoveLastPathComponentInstruction::CRemoveLastPathComponentInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CRemoveLastPathComponentInstruction::~CRemoveLastPathComponentInstruction() = default;
+
+bool CRemoveLastPathComponentInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CCopyVariableInstruction::CCopyVariableInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CCopyVariableInstruction::~CCopyVariableInstruction() = default;
+
+bool CCopyVariableInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CInstallRexDLLInstruction::CInstallRexDLLInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CInstallRexDLLInstruction::~CInstallRexDLLInstruction() = default;
+
+bool CInstallRexDLLInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CSelectPathInstruction::CSelectPathInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CSelectPathInstruction::~CSelectPathInstruction() = default;
+
+bool CSelectPathInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CRegisterDataPathInstruction::CRegisterDataPathInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CRegisterDataPathInstruction::~CRegisterDataPathInstruction() = default;
+
+bool CRegisterDataPathInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+FindVolumeNamedInstruction::FindVolumeNamedInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+FindVolumeNamedInstruction::~FindVolumeNamedInstruction() = default;
+
+bool FindVolumeNamedInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CRegisterFileTypeInstruction::CRegisterFileTypeInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CRegisterFileTypeInstruction::~CRegisterFileTypeInstruction() = default;
+
+bool CRegisterFileTypeInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CMultiThreadedCopyDirectoryInstruction::CMultiThreadedCopyDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
+    : CCopyDirectoryInstruction(arguments, cls ? cls : TheClass())
+{
+}
+
+CMultiThreadedCopyDirectoryInstruction::~CMultiThreadedCopyDirectoryInstruction() = default;
+
+bool CMultiThreadedCopyDirectoryInstruction::Execute()
+{
+    AddProgress(1);
+    return NotBuiltYet(ClassName());
+}
+
+CFolderExistsConditionalStatement::CFolderExistsConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
+    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CFolderExistsConditionalStatement::~CFolderExistsConditionalStatement() = default;
+
+bool CFolderExistsConditionalStatement::Execute()
+{
+    return NotBuiltYet(ClassName());
+}
+
+int32_t CFolderExistsConditionalStatement::GetStepCount()
+{
+    return m_falseSteps;
+}
+
+CFileExistsConditionalStatement::CFileExistsConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
+    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CFileExistsConditionalStatement::~CFileExistsConditionalStatement() = default;
+
+bool CFileExistsConditionalStatement::Execute()
+{
+    return NotBuiltYet(ClassName());
+}
+
+int32_t CFileExistsConditionalStatement::GetStepCount()
+{
+    return m_falseSteps;
+}
+
+CUserPromptConditionalStatement::CUserPromptConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
+    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CUserPromptConditionalStatement::~CUserPromptConditionalStatement() = default;
+
+bool CUserPromptConditionalStatement::Execute()
+{
+    return NotBuiltYet(ClassName());
+}
+
+int32_t CUserPromptConditionalStatement::GetStepCount()
+{
+    return m_falseSteps;
+}
+
+CScriptJumpConditionalStatement::CScriptJumpConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
+    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CScriptJumpConditionalStatement::~CScriptJumpConditionalStatement() = default;
+
+bool CScriptJumpConditionalStatement::Execute()
+{
+    return NotBuiltYet(ClassName());
+}
+
+int32_t CScriptJumpConditionalStatement::GetStepCount()
+{
+    return m_falseSteps;
+}
+
+CIsNewerConditionalStatement::CIsNewerConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
+    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CIsNewerConditionalStatement::~CIsNewerConditionalStatement() = default;
+
+bool CIsNewerConditionalStatement::Execute()
+{
+    return NotBuiltYet(ClassName());
+}
+
+int32_t CIsNewerConditionalStatement::GetStepCount()
+{
+    return m_falseSteps;
+}
+
+CVariableEqualsConditionalStatement::CVariableEqualsConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
+    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
+{
+}
+
+CVariableEqualsConditionalStatement::~CVariableEqualsConditionalStatement() = default;
+
+bool CVariableEqualsConditionalStatement::Execute()
+{
+    return NotBuiltYet(ClassName());
+}
+
+int32_t CVariableEqualsConditionalStatement::GetStepCount()
+{
+    return m_falseSteps;
+}

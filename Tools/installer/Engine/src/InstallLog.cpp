@@ -1,0 +1,7 @@
+#include "InstallLog.h"
+
+V_IMPLEMENT_CLASS(CInstallLog, VFoundation::VObject)
+
+CInstallLog::CInstallLog(VFoundation::VClass* cls) : VObject(cls ? cls : TheClass()) {}
+
+CInstallLog::~CInstallLog() = default;

@@ -1,0 +1,14 @@
+#include "InstallerEngineLibrary.h"
+
+#include "InstallLog.h"
+#include "InstallScriptModel.h"
+#include "InstructionFactory.h"
+
+void InitializeInstallerEngine()
+{
+    CInstallerVariable::TheClass();
+    CInstallerPage::TheClass();
+    CInstallerSection::TheClass();
+    CInstallLog::TheClass();
+    RegisterInstructionClasses();
+}
