@@ -175,6 +175,10 @@ TEST(KeywordTable, MultiThreadedCopyIsDecidedOncePerProcess)
     EXPECT_EQ(CopyClass(parser), "CCopyDirectoryInstruction");
     SetAllowCopyMT("Yes");
     EXPECT_EQ(CopyClass(parser), "CCopyDirectoryInstruction");
+    // The store has no removal: leave the value that reads like none for
+    // tests that run after this one in the same process.
+    SetAllowCopyMT("No");
+    ForgetMultiThreadedCopyAnswerForTests();
 }
 
 TEST(KeywordTable, MultiThreadedCopyWithoutThePreferenceIsThePlainCopy)

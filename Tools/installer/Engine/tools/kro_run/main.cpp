@@ -27,11 +27,14 @@ int Run(const char* userName, const char* scriptPath)
         std::printf("load false\n");
         return 1;
     }
+    // The list runs first, so the model shows what its instructions changed.
+    const bool underRoot = !VFoundation::Platform::InstallRoot(VFoundation::Platform::SystemFolderFacts()).empty();
+    const bool showWindow = underRoot ? parser.RunPreRun() : true;
     std::fputs(DumpScriptModel(parser).c_str(), stdout);
-    if (VFoundation::Platform::InstallRoot(VFoundation::Platform::SystemFolderFacts()).empty())
-        std::printf("prerun skipped: no install root\n");
+    if (underRoot)
+        std::printf("prerun show-window=%d\n", showWindow ? 1 : 0);
     else
-        std::printf("prerun show-window=%d\n", parser.RunPreRun() ? 1 : 0);
+        std::printf("prerun skipped: no install root\n");
     return 0;
 }
 
