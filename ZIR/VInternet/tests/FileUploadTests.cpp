@@ -28,6 +28,7 @@ using VInternet::MultiFileUploadJob;
 std::string MakeFile(const std::string& name, size_t size)
 {
     const std::string path = TestTools::TempPath(name);
+    std::filesystem::remove(path + ".sent"); // a renamed copy of an earlier run
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919 + i / 251) & 0xff);
     TestTools::WriteText(path, bytes);
