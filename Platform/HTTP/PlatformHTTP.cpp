@@ -172,8 +172,9 @@ bool HTTPTransportPolicy::AllowsRedirectTo(const std::string& url) const
     const bool sameHost = EqualIgnoringCase(target.host, m_host);
     if (m_sameHostOnly && !sameHost) return false;
     if (EqualIgnoringCase(target.scheme, "https")) return true;
-    // Plain http is followed only back to the same loopback host.
-    return EqualIgnoringCase(target.scheme, "http") && sameHost && IsLoopbackHost(m_host);
+    // Plain http is followed only from plain http back to the same loopback
+    // host: never down from https.
+    return EqualIgnoringCase(target.scheme, "http") && !m_https && sameHost && IsLoopbackHost(m_host);
 }
 
 int HTTPTransportPolicy::PrerequestCallback(void* policy, char*, char*, int, int)

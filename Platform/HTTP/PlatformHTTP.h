@@ -44,7 +44,8 @@ public:
 
     static bool IsLoopbackHost(const std::string& host);
     // Whether a redirect to url may be followed: to https (any host, or the
-    // same host when sameHostOnly), or to http on the same loopback host.
+    // same host when sameHostOnly), or from http to http on the same
+    // loopback host.
     bool AllowsRedirectTo(const std::string& url) const;
 
 private:

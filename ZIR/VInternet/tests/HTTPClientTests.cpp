@@ -160,6 +160,7 @@ TEST(TransportPolicy, RedirectsGoToHTTPSOrBackToTheSameLoopbackHost)
         {"http://127.0.0.1:1/a", false, "https://elsewhere.example/b", true},
         {"http://127.0.0.1:1/a", true, "https://elsewhere.example/b", false},
         {"https://a.example/", false, "http://a.example/", false},
+        {"https://127.0.0.1:1/", false, "http://127.0.0.1:2/", false},
         {"https://a.example/", false, "https://b.example/", true},
         {"https://a.example/", true, "https://A.EXAMPLE/x", true},
         {"https://a.example/", true, "https://b.example/", false},
@@ -270,6 +271,17 @@ TEST_F(HTTPSPath, OnlyACertificateOfATrustedAuthorityForTheRightHostIsAccepted)
     EXPECT_EQ(VURL::GetContentsOfURL(m_server.URL("/ok", "localhost").c_str(), nullptr, nullptr, nullptr), nullptr);
     VFoundation::Platform::SetHTTPTestCAFile("");
     EXPECT_EQ(VURL::GetContentsOfURL(m_server.URL("/ok").c_str(), nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(HTTPSPath, RedirectsAreFollowedOverHTTPSButNeverDownToHTTP)
+{
+    const std::string followed = Get("/to?" + m_server.URL("/landed"));
+    EXPECT_NE(followed.find("path /landed\n"), std::string::npos) << followed;
+
+    LoopbackServer plain;
+    EXPECT_EQ(VURL::GetContentsOfURL(m_server.URL("/to?" + plain.URL("/x")).c_str(), nullptr, nullptr, nullptr),
+              nullptr);
+    EXPECT_EQ(plain.CountRequests(), 0u);
 }
 
 // --- header lookup and the client's helpers --------------------------------

@@ -5,7 +5,7 @@ Usage: https_echo_server.py CERT KEY PORTFILE
 Writes its port to PORTFILE once it listens. Every request is answered with
 what arrived ("method", "path", one "header" line each, "body" in hex), except
 /binary (bytes 0 to 255, four times), /error (404 with a body) and /stall
-(no answer for 30 s).
+(no answer for 30 s) and /to?ADDRESS (a 302 to ADDRESS).
 """
 import http.server
 import os
@@ -35,6 +35,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(200, bytes(range(256)) * 4)
         if self.path == "/error":
             return self.answer(404, b"no such page")
+        if self.path.startswith("/to?"):
+            self.send_response(302)
+            self.send_header("Location", self.path[4:])
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return
         if self.path == "/stall":
             time.sleep(30)
             return
