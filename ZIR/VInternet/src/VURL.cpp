@@ -1,13 +1,18 @@
 #include "VURL.h"
 
+#include "CurlClient.h"
+#include "PlatformHTTP.h"
 #include "PlatformProcess.h"
+#include "VException.h"
 #include "VLog.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <strings.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +22,7 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_opener;
+std::atomic<long> g_requestTimeoutMs{60000};
 
 std::string FindOnPath(const char* name)
 {
@@ -72,6 +78,186 @@ bool VURL::OpenURL(const VFoundation::SString& address)
         return false;
     }
     return true;
+}
+
+namespace {
+
+using VFoundation::MakeRef;
+using VFoundation::VData;
+using VFoundation::VObjectRef;
+
+// The lines of a header block, split at CR LF or LF; empty lines dropped.
+std::vector<std::string> HeaderLines(const char* block)
+{
+    std::vector<std::string> lines;
+    const std::string text = block ? block : "";
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The address as sent: each blank as "%20", nothing else changed.
+std::string EscapedAddress(const char* url)
+{
+    std::string address = url;
+    CurlClient::EscapeString(address, " ", "%20");
+    return address;
+}
+
+struct MemorySink
+{
+    VData* data;
+    VObjectRef<VFoundation::VException> failure;
+};
+
+// Exceptions must not cross libcurl: a failure is kept and raised again once
+// the transfer has returned.
+size_t AppendToData(char* bytes, size_t size, size_t count, void* target)
+{
+    auto* sink = static_cast<MemorySink*>(target);
+    const size_t n = size * count;
+    if (sink->data->Length() + n > VURL::kMaximumAnswerLength) return 0;
+    try
+    {
+        sink->data->AppendData(bytes, n);
+    }
+    catch (const VFoundation::VException& exception)
+    {
+        sink->failure = MakeRef<VFoundation::VException>(exception);
+        return 0;
+    }
+    catch (...)
+    {
+        sink->failure = MakeRef<VFoundation::VException>(4, nullptr, "Failed to store the answer", -1);
+        return 0;
+    }
+    return n;
+}
+
+} // namespace
+
+VObjectRef<VData> VURL::GetContentsOfURL(const char* url, const char* credentials, const char* body,
+                                         const char* headers)
+{
+    if (!url) return {};
+    if (std::strncmp(url, "https", 5) == 0) return GetContentsOfURLNative(url, credentials, body, headers);
+
+    VObjectRef<VData> result = MakeRef<VData>();
+    VFoundation::Platform::HTTPTransportPolicy policy;
+    if (!policy.Parse(EscapedAddress(url))) return result;
+    // Over plain http a password would travel in the clear.
+    if ((credentials && *credentials) || policy.HasUserInfo())
+    {
+        VFoundation::VLog::Trace("Credentials refused for an http address\n");
+        return result;
+    }
+    CURL* handle = curl_easy_init();
+    if (!handle) return result;
+    curl_slist* lines = nullptr;
+    bool ok = policy.Apply(handle, false);
+    for (const std::string& line : HeaderLines(headers))
+    {
+        curl_slist* grown = ok ? curl_slist_append(lines, line.c_str()) : nullptr;
+        if (!grown) ok = false;
+        else lines = grown;
+    }
+    MemorySink sink{result.get(), {}};
+    ok = ok && curl_easy_setopt(handle, CURLOPT_URL, policy.URLWithoutUserInfo().c_str()) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToData) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, GetRequestTimeoutMs()) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines) == CURLE_OK;
+    if (ok && body)
+        ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body) == CURLE_OK &&
+             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(std::strlen(body))) ==
+                 CURLE_OK;
+    ok = ok && curl_easy_perform(handle) == CURLE_OK;
+    curl_easy_cleanup(handle);
+    curl_slist_free_all(lines);
+    if (sink.failure) throw VFoundation::VException(*sink.failure);
+    // A part of an answer is not the answer.
+    if (!ok) result->SetLength(0, false);
+    return result;
+}
+
+VObjectRef<VData> VURL::GetContentsOfURLNative(const char* url, const char* credentials, const char* body,
+                                               const char* headers)
+{
+    if (!url) return {};
+    VFoundation::Platform::HTTPSRequest request;
+    request.url = EscapedAddress(url);
+    request.timeoutMs = GetRequestTimeoutMs();
+    request.maxBytes = kMaximumAnswerLength;
+    if (credentials && *credentials)
+    {
+        const char* colon = std::strchr(credentials, ':');
+        request.user = colon ? std::string(credentials, colon) : std::string(credentials);
+        request.password = colon ? std::string(colon + 1) : std::string();
+    }
+    std::string block = headers ? headers : "";
+    const std::string bodyText = body ? body : "";
+    if (body && GetHeaderValuesFor("content-length", block.c_str())->IsEmpty())
+    {
+        if (!block.empty() && block.back() != '\n') block += "\n";
+        block += "Content-Length: " + std::to_string(bodyText.size()) + "\n";
+    }
+    for (const std::string& line : HeaderLines(block.c_str()))
+    {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0) continue;
+        size_t valueStart = colon + 1;
+        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t')) ++valueStart;
+        const std::string name = line.substr(0, colon);
+        const std::string value = line.substr(valueStart);
+        // libcurl drops a header given as "Name:"; "Name;" sends it empty.
+        request.headers.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    if (body) request.body = &bodyText;
+    std::vector<uint8_t> answer;
+    if (!VFoundation::Platform::LoadHTTPS(request, answer)) return {};
+    return MakeRef<VData>(answer.data(), answer.size());
+}
+
+VObjectRef<VFoundation::VObjectArrayTmpl<VFoundation::VString>> VURL::GetHeaderValuesFor(const char* name,
+                                                                                        const char* headers)
+{
+    auto values = MakeRef<VFoundation::VObjectArrayTmpl<VFoundation::VString>>();
+    if (!name || !*name || !headers) return values;
+    const size_t nameLength = std::strlen(name);
+    const char* line = headers;
+    while (*line)
+    {
+        const char* end = line + std::strcspn(line, "\r\n");
+        if (static_cast<size_t>(end - line) > nameLength && ::strncasecmp(line, name, nameLength) == 0 &&
+            line[nameLength] == ':')
+        {
+            const char* value = line + nameLength + 1;
+            values->AddObjectTyped(MakeRef<VFoundation::VString>(std::string(value, end).c_str()));
+            return values;
+        }
+        line = end;
+        while (*line == '\r' || *line == '\n') ++line;
+    }
+    return values;
+}
+
+void VURL::SetRequestTimeoutMs(long milliseconds)
+{
+    g_requestTimeoutMs.store(milliseconds > 0 ? milliseconds : 60000);
+}
+
+long VURL::GetRequestTimeoutMs()
+{
+    return g_requestTimeoutMs.load();
 }
 
 void VURL::SetOpenerProgram(const std::string& program)

@@ -1,7 +1,11 @@
 #pragma once
-// Web addresses handed to the user's browser.
+// Web addresses handed to the user's browser, small requests answered in
+// memory, and header lookup.
 
 #include "SString.h"
+#include "VData.h"
+#include "VObjectArray.h"
+#include "VString.h"
 
 #include <string>
 
@@ -21,6 +25,30 @@ public:
     // The program that opens addresses ("xdg-open" found on PATH by default);
     // empty restores the default. Tests point it at a recorder.
     static void SetOpenerProgram(const std::string& program);
+
+    // One GET (no body) or POST (body) and its answer's bytes, whatever the
+    // HTTP status. credentials: "user:password", sent only to https
+    // addresses (a request to any other carrying them is refused). headers:
+    // lines of "Name: value" split at CR LF or LF. Blanks in the address are
+    // sent as "%20". A failed transfer gives an empty reference for https
+    // addresses and empty data for the others; null url: empty reference.
+    // Blocks for up to the request time-out; not the audio or editor thread.
+    static VFoundation::VObjectRef<VFoundation::VData> GetContentsOfURL(const char* url, const char* credentials,
+                                                                        const char* body, const char* headers);
+    // The https loading behind GetContentsOfURL.
+    static VFoundation::VObjectRef<VFoundation::VData> GetContentsOfURLNative(const char* url,
+                                                                              const char* credentials,
+                                                                              const char* body, const char* headers);
+    // The value of the first header line named name (ignoring case) in the
+    // block, from just after its colon to the line's end: empty or one value.
+    static VFoundation::VObjectRef<VFoundation::VObjectArrayTmpl<VFoundation::VString>> GetHeaderValuesFor(
+        const char* name, const char* headers);
+
+    // The whole-request time-out of GetContentsOfURL, 60 s by default. Any thread.
+    static void SetRequestTimeoutMs(long milliseconds);
+    static long GetRequestTimeoutMs();
+    // The most of an answer GetContentsOfURL keeps; a longer one is a failure.
+    static constexpr size_t kMaximumAnswerLength = 4u << 20;
 };
 
 } // namespace VInternet

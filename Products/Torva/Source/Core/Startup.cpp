@@ -13,6 +13,7 @@
 #include "InsertablePatterns.h"
 #include "Layer.h"
 #include "MessageType.h"
+#include "PlatformHTTP.h"
 #include "StepPattern.h"
 #include "Torva.h"
 #include "Track.h"
@@ -114,6 +115,7 @@ const StartupClass* StartupClasses(int& count)
 
 void Start()
 {
+    VFoundation::Platform::HTTPGlobalInit(); // before any thread uses HTTP; counted
     VFoundation::VAccelerate::Initialize();
     VDSP::VectorOp::Initialize();
     MessageType::RegisterMessageTypeNames(); // stored messages carry their type by name
@@ -139,6 +141,7 @@ void Stop()
 {
     VCtrl::CStaticTimer::StopAndDispose();
     FileTypes::UninitializeClass(); // lets the icon font go; harmless twice
+    VFoundation::Platform::HTTPGlobalCleanup();
 }
 
 void StartEditor()

@@ -1,0 +1,141 @@
+#pragma once
+// A streamed POST on libcurl, driven step by step from a job thread so that the
+// job can stop between steps. Subclasses supply the body and take the answer.
+
+#include "PlatformHTTP.h"
+#include "SString.h"
+#include "VCriticalSection.h"
+#include "VData.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace VInternet {
+
+class CurlClient
+{
+public:
+    class ILogger
+    {
+    public:
+        virtual ~ILogger() = default;
+        virtual void LogString(const char* text) = 0;
+    };
+
+    struct TransferConfig
+    {
+        bool reportProgress = true;
+        int lowSpeedLimit = 0; // bytes per second; 0 is off
+        int lowSpeedTime = 0;  // seconds
+        bool ipv4Only = true;
+        bool verbose = false;
+    };
+
+    // Follows the received side of the transfer (the server's answer).
+    struct ProgressInfo
+    {
+        double total = 0;
+        double now = 0;
+        double reserved = 0;
+        double percent = 0;
+        double secondsRemaining = 0;
+        double bytesPerSecond = 0;
+        double secondsElapsed = 0;
+        double startOffset = 0;
+        bool valid = false;
+    };
+
+    enum Status : int
+    {
+        kStatusIdle = 0,
+        kStatusRunning = 1,
+        kStatusFileError = 4,
+        kStatusAborted = 6,
+        kStatusIncomplete = 7,
+        kStatusCurlError = 8,
+        kStatusHostOrMultiError = 9,
+        kStatusReceiveError = 10,
+        kStatusTimedOut = 11,
+        kStatusCompleted = 12,
+    };
+
+    using CurlCallback = size_t (*)(char* buffer, size_t size, size_t count, void* client);
+
+    CurlClient();
+    virtual ~CurlClient();
+    CurlClient(const CurlClient&) = delete;
+    CurlClient& operator=(const CurlClient&) = delete;
+
+    void SetLogger(ILogger* logger) { m_logger = logger; }
+    void LogString(const char* text);
+    void LogSString(const VFoundation::SString& text) { LogString(text.CString()); }
+    // Takes effect at the next InitMultiBlockUpload.
+    void SetTransferConfig(const TransferConfig& config) { m_transferConfig = config; }
+    const TransferConfig& GetTransferConfig() const { return m_transferConfig; }
+
+    // Job thread. A POST of exactly bodySize bytes pulled through read, with
+    // the answer pushed through write; both get this client as user pointer.
+    bool InitMultiBlockUpload(const VFoundation::SString& url, curl_off_t bodySize, CurlCallback read,
+                              CurlCallback write);
+    // Job thread. Waits at most 100 ms for the connection, then runs what is
+    // ready; done once nothing runs any more.
+    bool DoNextBlockInMultiBlockOperation(bool& done);
+    // Job thread, once done: true when the finished transfer succeeded.
+    bool CheckFinalStatusOfMultiBlockOperation();
+
+    // Any thread: the callbacks stop the transfer at their next call.
+    void Abort();
+    bool IsAbortRequested() const { return m_abortRequested.load(); }
+    // Any thread.
+    void GetProgressInfo(ProgressInfo& info) const;
+    int GetStatus() const { return m_status.load(); }
+    void SetStatus(int status) { m_status.store(status); }
+    // Job thread: libcurl's text of the last failure, or the subclass's own.
+    const char* GetErrorText() const { return m_errorText; }
+    void SetErrorText(const char* text);
+
+    // True when result is a failure: logs its line and sets the status.
+    bool TestAndLogCurlFailure(CURLcode result);
+
+    // Replaces every occurrence of search, left to right, continuing after
+    // each inserted replacement.
+    static void EscapeString(std::string& text, const std::string& search, const std::string& replacement);
+    // The first min(maximum, size) bytes; a cut that keeps more than 3 bytes
+    // ends in "..."; a non-zero replacement stands for every byte below 32.
+    static VFoundation::SString GetTruncatedStringFromVData(const VFoundation::VData& data, unsigned maximum,
+                                                            char replacement);
+
+    static int ProgressCallback(void* client, curl_off_t downloadTotal, curl_off_t downloadNow,
+                                curl_off_t uploadTotal, curl_off_t uploadNow);
+    static int DebugDataCallback(CURL* handle, curl_infotype kind, char* data, size_t size, void* client);
+
+protected:
+    bool SetupCurlForUpload(const std::string& url, curl_off_t bodySize, CurlCallback read, CurlCallback write);
+    const VFoundation::VObjectRef<VFoundation::VCriticalSection>& ReadGuard() const { return m_readGuard; }
+    // The address as sent and logged: blanks escaped, no user information.
+    const std::string& EffectiveURL() const { return m_transport.URLWithoutUserInfo(); }
+    // Rewinds the body when a redirect sends it again; set before the set-up.
+    using SeekCallback = int (*)(void* client, curl_off_t offset, int origin);
+    void SetSeekFunction(SeekCallback seek) { m_seek = seek; }
+
+private:
+    void UpdateProgress(curl_off_t downloadTotal, curl_off_t downloadNow);
+
+    std::atomic<bool> m_abortRequested{false};
+    char m_errorText[CURL_ERROR_SIZE > 256 ? CURL_ERROR_SIZE : 256] = {};
+    CURL* m_easyHandle = nullptr;
+    CURLM* m_multiHandle = nullptr;
+    ILogger* m_logger = nullptr;
+    std::atomic<int> m_status{kStatusIdle};
+    ProgressInfo m_progress; // under m_readGuard: the job thread writes it, others read it
+    TransferConfig m_transferConfig;
+    VFoundation::VObjectRef<VFoundation::VCriticalSection> m_readGuard;
+    VFoundation::Platform::HTTPTransportPolicy m_transport;
+    curl_slist* m_requestHeaders = nullptr;
+    SeekCallback m_seek = nullptr;
+};
+
+} // namespace VInternet

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""An https server on 127.0.0.1 for the HTTP client's tests.
+
+Usage: https_echo_server.py CERT KEY PORTFILE
+Writes its port to PORTFILE once it listens. Every request is answered with
+what arrived ("method", "path", one "header" line each, "body" in hex), except
+/binary (bytes 0 to 255, four times), /error (404 with a body) and /stall
+(no answer for 30 s) and /to?ADDRESS (a 302 to ADDRESS).
+"""
+import http.server
+import os
+import ssl
+import sys
+import time
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        body = self.rfile.read(length) if length > 0 else b""
+        if self.path == "/binary":
+            return self.answer(200, bytes(range(256)) * 4)
+        if self.path == "/error":
+            return self.answer(404, b"no such page")
+        if self.path.startswith("/to?"):
+            self.send_response(302)
+            self.send_header("Location", self.path[4:])
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return
+        if self.path == "/stall":
+            time.sleep(30)
+            return
+        lines = ["method " + self.command, "path " + self.path]
+        for name, value in self.headers.items():
+            lines.append("header %s: %s" % (name, value))
+        lines.append("body " + body.hex())
+        self.answer(200, ("\n".join(lines) + "\n").encode())
+
+    do_GET = handle_any
+    do_POST = handle_any
+
+
+def main():
+    cert, key, port_file = sys.argv[1:4]
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    temporary = port_file + ".part"
+    with open(temporary, "w") as out:
+        out.write(str(server.server_address[1]))
+    os.rename(temporary, port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
