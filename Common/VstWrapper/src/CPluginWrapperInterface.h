@@ -65,8 +65,8 @@ public:
     virtual bool GetStateSize(int32_t* size) = 0;
     // With *buffer null a buffer of the state's size is made with malloc and
     // handed over (the caller frees it); otherwise the state is copied into
-    // *buffer when it holds capacity bytes or more. The state's size, or 0
-    // when nothing was copied.
+    // *buffer, which holds capacity bytes, only when it fits. The state's
+    // size, or 0 when nothing was copied.
     virtual int32_t SaveState(void** buffer, int32_t capacity) = 0;
     // True when the effect took the state.
     virtual bool RestoreState(const void* data, int32_t size) = 0;

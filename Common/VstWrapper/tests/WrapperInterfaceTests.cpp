@@ -406,6 +406,18 @@ TEST_F(RecordingWrapper, DispatcherCallsAndPrivateCallsForward)
     EXPECT_EQ(vendor.opt, 0.5f);
     wrapper.CallSetParamFP(6, 0.75f);
     EXPECT_EQ(wrapper.CallGetParamFP(6), 0.75f);
+
+    // The operations a full host would serve and this one leaves alone.
+    const int quiet = Log().dispatchCount;
+    wrapper.Idle();
+    wrapper.Mouse(10, 20);
+    wrapper.Draw();
+    wrapper.UpdateParamName(1);
+    wrapper.UpdateAllParamNames();
+    wrapper.RebuildProgramsTable();
+    EXPECT_EQ(Log().dispatchCount, quiet);
+    EXPECT_TRUE(m_callback.m_calls.empty());
+    EXPECT_EQ(wrapper.GetTimeInfo(), &wrapper.OwnTimeInfo());
     EXPECT_TRUE(wrapper.StartStreaming());
     EXPECT_TRUE(wrapper.StopStreaming());
     EXPECT_EQ(Log().dispatches[Log().dispatchCount - 2].value, 1);
