@@ -112,15 +112,21 @@ enum AudioMasterOpcodes : int32_t
 {
     audioMasterAutomate = 0,
     audioMasterVersion = 1,
+    audioMasterCurrentId = 2,
+    audioMasterIdle = 3,
     audioMasterGetTime = 7,
     audioMasterProcessEvents = 8,
+    audioMasterIOChanged = 13,
     audioMasterSizeWindow = 15,
+    audioMasterGetSampleRate = 16,
+    audioMasterGetBlockSize = 17,
     audioMasterGetCurrentProcessLevel = 23,
     audioMasterGetVendorString = 32,
     audioMasterGetProductString = 33,
     audioMasterGetVendorVersion = 34,
     audioMasterVendorSpecific = 35,
     audioMasterCanDo = 37,
+    audioMasterUpdateDisplay = 42,
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };
@@ -182,6 +188,20 @@ struct VstMidiEvent
     char noteOffVelocity;
     char reserved1;
     char reserved2;
+};
+
+// A system-exclusive message; the dump points at the sender's bytes, which
+// stay valid until the block the event belongs to has been processed.
+struct VstMidiSysexEvent
+{
+    int32_t type; // kVstSysExType
+    int32_t byteSize;
+    int32_t deltaFrames;
+    int32_t flags;
+    int32_t dumpBytes;
+    intptr_t resvd1;
+    char* sysexDump;
+    intptr_t resvd2;
 };
 
 // A list of events; hosts allocate it with as many pointers as there are
@@ -280,6 +300,11 @@ struct VstParameterProperties
     char future[16];
 };
 
+enum VstParameterFlags : int32_t
+{
+    kVstParameterIsSwitch = 1,
+};
+
 // Hosts and plug-ins read these records by offset: a changed layout breaks
 // every host silently.
 static_assert(sizeof(void*) == 8, "the layout below is the x86_64 one");
@@ -310,6 +335,13 @@ static_assert(offsetof(AEffect, future) == 136);
 static_assert(sizeof(VstEvent) == 32);
 static_assert(sizeof(VstMidiEvent) == 32);
 static_assert(offsetof(VstMidiEvent, midiData) == 24);
+static_assert(sizeof(VstMidiSysexEvent) == 48);
+static_assert(offsetof(VstMidiSysexEvent, deltaFrames) == 8);
+static_assert(offsetof(VstMidiSysexEvent, flags) == 12);
+static_assert(offsetof(VstMidiSysexEvent, dumpBytes) == 16);
+static_assert(offsetof(VstMidiSysexEvent, resvd1) == 24);
+static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32);
+static_assert(offsetof(VstMidiSysexEvent, resvd2) == 40);
 static_assert(offsetof(VstEvents, numEvents) == 0);
 static_assert(offsetof(VstEvents, events) == 16);
 static_assert(sizeof(VstTimeInfo) == 88);
