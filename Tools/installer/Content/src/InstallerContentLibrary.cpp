@@ -1,0 +1,22 @@
+#include "InstallerContentLibrary.h"
+
+#include "VAudioLibrary.h"
+#include "VSoundIOFLAC.h"
+#include "VSoundIOZOQLAC.h"
+
+#include <mutex>
+
+namespace VAudio {
+
+bool InitializeInstallerContent()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        InitializeLibrary();
+        ISoundIO::RegisterVSoundIOClass(VSoundIOFLAC::TheClass());
+        ISoundIO::RegisterVSoundIOClass(VSoundIOZOQLAC::TheClass());
+    });
+    return true;
+}
+
+} // namespace VAudio
