@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace VAudio {
@@ -166,12 +168,17 @@ bool VSoundIOFLAC::Run(bool metadataOnly)
         FLAC__stream_decoder_delete(decoder);
         return false;
     }
-    bool ok = FLAC__stream_decoder_process_until_end_of_metadata(decoder);
-    if (ok && !metadataOnly)
-        ok = FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    // The answers of the two passes say little (an empty stream ends in the
+    // metadata search): the decoder's state at the end tells whether it
+    // stopped for a reason of its own or of ours.
+    FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+    if (!metadataOnly)
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder);
     FLAC__stream_decoder_finish(decoder);
     FLAC__stream_decoder_delete(decoder);
-    return ok;
+    return state != FLAC__STREAM_DECODER_ABORTED && state != FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR &&
+           state != FLAC__STREAM_DECODER_SEEK_ERROR;
 }
 
 bool VSoundIOFLAC::ReadStreamInfo(VObjectRef<VData> source, StreamInfo& info)
@@ -214,8 +221,10 @@ bool VSoundIOFLAC::DecodeFromData(VObjectRef<VData> source, VObjectRef<VAudioBuf
     m_decodedFrames = uint32_t(std::min<uint64_t>(m_writePosition, UINT32_MAX));
     m_source = nullptr;
     m_destination = nullptr;
-    const bool whole =
-        !m_haveStreamInfo || m_streamInfo.totalSamples == 0 || m_streamFrames == m_streamInfo.totalSamples;
+    // An empty source is an empty stream; bytes without stream information
+    // are no FLAC stream.
+    const bool whole = m_haveStreamInfo ? m_streamInfo.totalSamples == 0 || m_streamFrames == m_streamInfo.totalSamples
+                                        : source->Length() == 0;
     return ran && !m_decoderError && !m_overflow && whole;
 }
 
@@ -311,6 +320,9 @@ bool VSoundIOFLAC::SaveToFile(const SString& path, const ISound& sound, eAudioFo
     const uint64_t frames = buffer->GetLengthInSampleFrames();
     const float rate = buffer->GetSampleRate();
 
+    // The file is written beside the target and replaces it only when whole:
+    // a failed save keeps what was there.
+    const std::string partial = path.StdString() + ".partial-" + std::to_string(::getpid());
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     if (!encoder)
         return false;
@@ -318,11 +330,12 @@ bool VSoundIOFLAC::SaveToFile(const SString& path, const ISound& sound, eAudioFo
               FLAC__stream_encoder_set_bits_per_sample(encoder, source.EncoderBits()) &&
               FLAC__stream_encoder_set_sample_rate(encoder, rate > 0.0f && rate < 4.0e9f ? unsigned(rate) : 0) &&
               FLAC__stream_encoder_set_total_samples_estimate(encoder, frames) &&
-              FLAC__stream_encoder_init_file(encoder, path.CString(), nullptr, nullptr) ==
+              FLAC__stream_encoder_init_file(encoder, partial.c_str(), nullptr, nullptr) ==
                   FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     if (!ok)
     {
         FLAC__stream_encoder_delete(encoder);
+        std::remove(partial.c_str()); // libFLAC opens the file before it checks its settings
         return false;
     }
     std::vector<int32_t> block(size_t(channels) * kSaveBlockFrames);
@@ -340,8 +353,9 @@ bool VSoundIOFLAC::SaveToFile(const SString& path, const ISound& sound, eAudioFo
     // there is a failed save too.
     ok = FLAC__stream_encoder_finish(encoder) && ok;
     FLAC__stream_encoder_delete(encoder);
+    ok = ok && std::rename(partial.c_str(), path.CString()) == 0;
     if (!ok)
-        std::remove(path.CString());
+        std::remove(partial.c_str());
     return ok;
 }
 
