@@ -194,8 +194,13 @@ TEST_F(DecompressJob, FailuresLeaveNoOutput)
     TestTools::WriteBytes(Path("header.zoqca"), std::vector<uint8_t>(whole.begin(), whole.begin() + 42));
     TestTools::WriteBytes(Path("empty.zoqca"), {});
     TestTools::WriteBytes(Path("text.zoqca"), {'n', 'o', 't', ' ', 'f', 'l', 'a', 'c'});
+    // A stream that states 2^36 - 1 frames fails before any buffer is made.
+    std::vector<uint8_t> oversized = whole;
+    oversized[21] |= 0x0F;
+    std::fill(oversized.begin() + 22, oversized.begin() + 26, 0xFF);
+    TestTools::WriteBytes(Path("oversized.zoqca"), oversized);
 
-    for (const char* name : {"missing", "flipped", "truncated", "header", "empty", "text"})
+    for (const char* name : {"missing", "flipped", "truncated", "header", "empty", "text", "oversized"})
         for (bool container : {false, true})
         {
             const std::string destination = Path(std::string("dest/") + name + ".zoqca");
