@@ -214,7 +214,7 @@ void BM_JobDecode500(benchmark::State& state)
             flac.ReadStreamInfo(stream, info);
             VObjectRef<VAudioBuffer> buffer = VAudioBuffer::NewTyped();
             buffer->Init(VAudioBuffer::kAudioFormatInt, info.channels, unsigned(info.totalSamples),
-                         float(info.sampleRate), 32, true, 0, true);
+                         float(info.sampleRate), 32, true, 0, false);
             if (!flac.DecodeFromData(stream, buffer, 0))
                 state.SkipWithError("decode failed");
         }

@@ -290,9 +290,25 @@ bool VSoundIOFLAC::TakeFrame(unsigned channels, unsigned bitsPerSample, unsigned
     if (n && d.IsInterleaved())
     {
         int32_t* out = d.MutableChanDataAsInt32s(0) + m_writePosition * bufferChannels;
-        for (uint64_t i = 0; i < n; ++i)
+        if (bufferChannels == 2 && shared == 2)
+        {
+            const int32_t* left = samples[0];
+            const int32_t* right = samples[1];
+            for (uint64_t i = 0; i < n; ++i)
+            {
+                out[2 * i] = int32_t(uint32_t(left[i]) << shift);
+                out[2 * i + 1] = int32_t(uint32_t(right[i]) << shift);
+            }
+        }
+        else
+        {
             for (unsigned c = 0; c < shared; ++c)
-                out[i * bufferChannels + c] = int32_t(uint32_t(samples[c][i]) << shift);
+            {
+                const int32_t* in = samples[c];
+                for (uint64_t i = 0; i < n; ++i)
+                    out[i * bufferChannels + c] = int32_t(uint32_t(in[i]) << shift);
+            }
+        }
     }
     else if (n)
     {

@@ -86,9 +86,11 @@ bool ZOQLACDecompressJob::DoJob()
         if (!stated)
             flac.SetGrowthLimit(kMaxFrames, kMaxSampleBytes);
 
+        // Not zeroed: the decode writes every frame it reports, and the
+        // buffer is cut to those.
         VObjectRef<VAudioBuffer> buffer = VAudioBuffer::NewTyped();
         if (!buffer->Init(VAudioBuffer::kAudioFormatInt, info.channels, unsigned(initial), float(info.sampleRate), 32,
-                          true, 0, true))
+                          true, 0, false))
             return Fail(m_sourcePath, "no memory for the samples");
         if (!flac.DecodeFromData(source, buffer, 0))
             return Fail(m_sourcePath, "damaged FLAC stream");
