@@ -3,6 +3,7 @@
 #include "VAudioLibrary.h"
 #include "VSoundIOFLAC.h"
 #include "VSoundIOZOQLAC.h"
+#include "ZOQLACDecompressJob.h"
 
 #include <mutex>
 
@@ -15,6 +16,9 @@ bool InitializeInstallerContent()
         InitializeLibrary();
         ISoundIO::RegisterVSoundIOClass(VSoundIOFLAC::TheClass());
         ISoundIO::RegisterVSoundIOClass(VSoundIOZOQLAC::TheClass());
+        // Class records are made on first use: these must be found by name.
+        ZOQLAC::FrameIndex::TheClass();
+        ZOQLACDecompressJob::TheClass();
     });
     return true;
 }
