@@ -221,6 +221,23 @@ void BM_JobDecode500(benchmark::State& state)
 }
 BENCHMARK(BM_JobDecode500)->Unit(benchmark::kMillisecond);
 
+// The decode alone into one reused buffer: what remains beside libFLAC is
+// the copy of the samples.
+void BM_DecodeOnly500(benchmark::State& state)
+{
+    const auto& streams = ContentStreams();
+    VObjectRef<VAudioBuffer> buffer = VAudioBuffer::NewTyped();
+    buffer->Init(VAudioBuffer::kAudioFormatInt, 2, 88200, 44100, 32, true, 0, false);
+    for (auto _ : state)
+        for (const auto& stream : streams)
+        {
+            VSoundIOFLAC flac;
+            if (!flac.DecodeFromData(stream, buffer, 0))
+                state.SkipWithError("decode failed");
+        }
+}
+BENCHMARK(BM_DecodeOnly500)->Unit(benchmark::kMillisecond);
+
 // The whole job, file to WAV file, for the record.
 void BM_WholeJob500(benchmark::State& state)
 {
