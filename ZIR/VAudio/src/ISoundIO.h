@@ -20,9 +20,12 @@ class ISoundIO : public VObject
 public:
     V_DECLARE_CLASS(ISoundIO)
 
+    // Time spent by the reads it is passed to, added up.
     struct Statistics
     {
         uint32_t reserved = 0;
+        double readSeconds = 0;
+        double decodeSeconds = 0;
     };
 
     explicit ISoundIO(VClass* cls);

@@ -546,6 +546,11 @@ bool VAudioBuffer::SetLengthInSampleFrames(unsigned frames, bool keep)
     return true;
 }
 
+bool VAudioBuffer::SetNumChannels(unsigned channels)
+{
+    return Init(format, channels, frameCount, sampleRate, bitDepth, interleaved, paddingFrames, true);
+}
+
 bool VAudioBuffer::CropSampleFramesToRange(const VRange& range)
 {
     const int64_t frames = GetLengthInSampleFrames();

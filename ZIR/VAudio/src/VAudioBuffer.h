@@ -75,6 +75,10 @@ public:
     void GetNormalizedSampleMinMaxOverRange(int channel, int start, int count, double& minimum, double& maximum) const;
 
     bool SetLengthInSampleFrames(unsigned frames, bool keep);
+    // A new channel count over the same memory (grown when too small, never
+    // shrunk); format, length, rate, depth, layout and padding are kept and
+    // every sample is cleared. False when the memory could not grow.
+    bool SetNumChannels(unsigned channels);
     bool CropSampleFramesToRange(const VRange& range);
     void ScaleSampleFramesInRange(const VRange& range, double gain);
     bool FadeSampleFramesInRange(const VRange& range, double fromGain, double toGain);

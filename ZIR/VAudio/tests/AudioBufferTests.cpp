@@ -229,3 +229,29 @@ TEST(AudioBuffer, CropResizeAndLayout)
     EXPECT_EQ(copy->GetBitDepth(), 24u);
     EXPECT_EQ(copy->GetData()->Length(), integer.GetData()->Length());
 }
+
+TEST(AudioBuffer, SetNumChannelsKeepsLayoutAndMemoryAndClears)
+{
+    VAudioBuffer buffer;
+    ASSERT_TRUE(buffer.Init(VAudioBuffer::kAudioFormatInt, 17, 64, 48000, 32, true, 2, true));
+    const uint64_t memory = buffer.GetData()->Length();
+    const uint8_t* bytes = buffer.GetData()->Bytes();
+    buffer.MutableChanDataAsInt32s(0)[5] = 77;
+
+    // Fewer channels: the same block, cleared; everything else kept.
+    ASSERT_TRUE(buffer.SetNumChannels(2));
+    EXPECT_EQ(buffer.GetChannelCount(), 2u);
+    EXPECT_EQ(buffer.GetLengthInSampleFrames(), 64u);
+    EXPECT_EQ(buffer.GetFormat(), VAudioBuffer::kAudioFormatInt);
+    EXPECT_EQ(buffer.GetBitDepth(), 32u);
+    EXPECT_EQ(buffer.GetSampleRate(), 48000.0f);
+    EXPECT_TRUE(buffer.IsInterleaved());
+    EXPECT_EQ(buffer.GetPaddingFrames(), 2u);
+    EXPECT_EQ(buffer.GetData()->Length(), memory);
+    EXPECT_EQ(buffer.GetData()->Bytes(), bytes);
+    EXPECT_EQ(buffer.ChanDataAsInt32s(0)[5], 0);
+
+    // More channels than the memory holds: it grows to fit the layout.
+    ASSERT_TRUE(buffer.SetNumChannels(40));
+    EXPECT_GE(buffer.GetData()->Length(), uint64_t(40) * 4 * (64 + 4));
+}
