@@ -23,6 +23,8 @@ void Silence(float* left, float* right, int32_t frames) noexcept
 
 } // namespace
 
+std::atomic<uint64_t> Consumer::ms_retries{0};
+
 uint16_t MakeProducerTag() noexcept
 {
     // 0 means "no producer". Two live producers share a tag only after 16383
@@ -48,8 +50,11 @@ bool Consumer::Reset(int32_t position, uint16_t producerTag) noexcept
     uint64_t w = m_state.load(std::memory_order_acquire);
     const uint64_t fresh = Pack(0, position, producerTag, false);
     for (int tries = 0; tries < kResetTries; ++tries)
+    {
         if (m_state.compare_exchange_strong(w, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
             return true;
+        CountRetry();
+    }
     MarkOutOfSync();
     return false;
 }
@@ -67,6 +72,7 @@ void Consumer::AtomicModifySamples(int32_t frames, uint16_t producerTag) noexcep
                                                 : Pack(static_cast<int32_t>(sum), PositionOf(w), TagOf(w), false);
         if (m_state.compare_exchange_strong(w, next, std::memory_order_acq_rel, std::memory_order_acquire))
             return;
+        CountRetry();
     }
     MarkOutOfSync();
 }
@@ -130,6 +136,7 @@ int32_t Consumer::Pull(float* left, float* right, int32_t frames) noexcept
         if (m_state.compare_exchange_strong(w, Pack(AvailableOf(w) - frames, next, tag, false),
                                             std::memory_order_acq_rel, std::memory_order_acquire))
             return frames;
+        CountRetry();
         // A producer's add only raises the count; a reset, a detach or a
         // lost sync voids what was copied.
         if (PositionOf(w) != position || TagOf(w) != tag || OutOfSyncOf(w) || AvailableOf(w) < frames)

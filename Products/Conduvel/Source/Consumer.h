@@ -78,6 +78,10 @@ public:
     const char* GetName() const noexcept { return m_name; }
     void SetName(const char* name) noexcept;
 
+    // Compare-and-swaps on the state words that lost a race, in the whole
+    // process (for the soak benchmark). Any thread.
+    static uint64_t CountRetries() noexcept { return ms_retries.load(std::memory_order_relaxed); }
+
 private:
     friend struct ConsumerTestAccess;
 
@@ -102,6 +106,9 @@ private:
     static uint16_t TagOf(uint64_t w) noexcept { return static_cast<uint16_t>((w >> kTagShift) & kTagMask); }
     static bool OutOfSyncOf(uint64_t w) noexcept { return (w & kOutOfSyncBit) != 0; }
     void MarkOutOfSync() noexcept { m_state.fetch_or(kOutOfSyncBit, std::memory_order_acq_rel); }
+    // Only on the path of a lost race: the uncontended path stays free of it.
+    static void CountRetry() noexcept { ms_retries.fetch_add(1, std::memory_order_relaxed); }
+    static std::atomic<uint64_t> ms_retries;
 
     static constexpr int kResetTries = 1000;
     static constexpr int kModifyTries = 100;
