@@ -20,6 +20,19 @@ std::mutex& AttachMutex()
     return s_mutex;
 }
 
+// Every producer and consumer ever made, for as long as the process runs:
+// another side's audio thread may hold one after its owner destroyed it and
+// after the registry itself has gone. Kept reachable, never freed.
+template <class T>
+T* KeepForTheProcess(T* object)
+{
+    static std::mutex s_mutex;
+    static auto* s_kept = new std::vector<const void*>;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    s_kept->push_back(object);
+    return object;
+}
+
 constexpr const char* kConsumerPrefix = "Torva ";
 constexpr const char* kProducerPrefix = "Flinder ";
 
@@ -112,7 +125,7 @@ void Conduvel::CallCallbacks(int32_t code)
 Consumer* Conduvel::CreateConsumer(Callback callback, void* user)
 {
     Scope scope(m_lock);
-    auto* consumer = new Consumer(NextNumber(m_consumers, kConsumerPrefix), callback, user);
+    auto* consumer = KeepForTheProcess(new Consumer(NextNumber(m_consumers, kConsumerPrefix), callback, user));
     m_consumers.push_back(consumer);
     CallCallbacks(kConsumersChanged);
     return consumer;
@@ -121,7 +134,8 @@ Consumer* Conduvel::CreateConsumer(Callback callback, void* user)
 Producer* Conduvel::CreateProducer(Callback callback, void* user)
 {
     Scope scope(m_lock);
-    auto* producer = new Producer(NextNumber(m_producers, kProducerPrefix), m_blockSize, callback, user);
+    auto* producer =
+        KeepForTheProcess(new Producer(NextNumber(m_producers, kProducerPrefix), m_blockSize, callback, user));
     m_producers.push_back(producer);
     CallCallbacks(kProducersChanged);
     return producer;
@@ -136,6 +150,7 @@ void Conduvel::DestroyConsumer(Consumer* consumer)
             return;
         // Free its place at its producer; the consumer itself stays in
         // memory, as that producer's audio thread may still hold it.
+        consumer->MarkDestroyed();
         Producer* producer = consumer->GetProducer();
         if (producer && IsProducerValid(producer))
             producer->PushConnectionRequest(false, consumer);

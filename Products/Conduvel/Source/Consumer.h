@@ -74,6 +74,11 @@ public:
     // registry lock (a producer thread may be waiting for nothing else).
     void ForgetOwner() noexcept;
 
+    // Set when the registry destroys the consumer: producers then drop it
+    // from their lists and ignore requests still queued for it. Any thread.
+    void MarkDestroyed() noexcept { m_destroyed.store(true, std::memory_order_release); }
+    bool IsDestroyed() const noexcept { return m_destroyed.load(std::memory_order_acquire); }
+
     // The display name (at most 255 characters). Under the registry lock.
     const char* GetName() const noexcept { return m_name; }
     void SetName(const char* name) noexcept;
@@ -120,6 +125,7 @@ private:
     std::atomic<void*> m_user;
     // Producers inside the callback right now (ForgetOwner waits for 0).
     std::atomic<int32_t> m_callbacksRunning{0};
+    std::atomic<bool> m_destroyed{false};
 };
 
 // Tags are 14 bits: the tag a producer is made with.

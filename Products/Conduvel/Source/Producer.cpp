@@ -70,6 +70,8 @@ void Producer::Remove(const Consumer* consumer) noexcept
 void Producer::Apply(const ConnectionRequest& request) noexcept
 {
     Consumer* consumer = request.consumer;
+    if (request.connect && consumer->IsDestroyed())
+        return; // its owner has gone: nobody to connect or to tell
     if (request.connect)
     {
         if (!Contains(consumer))
@@ -110,6 +112,21 @@ void Producer::ProcessConnectionRequests() noexcept
         if (request->consumer)
             Apply(*request);
         m_requestPool.Push(request);
+    }
+    // Destroyed consumers give their places back, even when no disconnect
+    // could be queued for them.
+    for (int32_t i = m_consumerCount.load(std::memory_order_relaxed) - 1; i >= 0; --i)
+    {
+        Consumer* consumer = m_consumers[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+        if (consumer && consumer->IsDestroyed())
+        {
+            if (consumer->GetProducer() == this)
+            {
+                consumer->SetProducer(nullptr);
+                consumer->Detach(m_tag);
+            }
+            Remove(consumer);
+        }
     }
     if (m_resyncRequested.exchange(false, std::memory_order_acq_rel))
         ResyncConsumers();

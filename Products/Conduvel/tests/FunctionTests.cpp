@@ -504,7 +504,8 @@ TEST_F(LibraryTest, AnOwnerDestroyedRightAfterAConnectIsNeverCalled)
     stop = true;
     audio.join();
     EXPECT_GT(rounds, 10);
-    EXPECT_LE(lib.CDVL_CountConnections(registry, producer), 16);
+    PushBlock(lib, registry, producer, 32); // whatever was still queued
+    EXPECT_EQ(lib.CDVL_CountConnections(registry, producer), 0);
 }
 
 // The child half of the next test: run by it as a process of its own.
