@@ -71,13 +71,16 @@ void BM_Pull(benchmark::State& state)
 }
 BENCHMARK(BM_Pull)->Arg(32)->Arg(256)->Arg(512)->Arg(1024)->UseManualTime();
 
-// 10^7 blocks of 64 frames, 8 consumers each pulling on its own thread; the
-// producer waits while any consumer is more than 32 blocks behind, as a host
-// running in real time would never be ahead by more.
+// 10^4 to 10^7 blocks of 64 frames, 8 consumers each pulling on its own
+// thread; the producer waits while any consumer is more than three quarters
+// of a ring behind.
 void BM_Soak(benchmark::State& state)
 {
     constexpr int kConsumers = 8;
     constexpr int32_t kFrames = 64;
+    // Three quarters of a ring: a busy machine may stall a consumer for a
+    // while, but a host would never let the producer run a ring ahead.
+    constexpr int32_t kAheadLimit = kRingFrames * 3 / 4;
     const int64_t blocks = state.range(0);
     for (auto _ : state)
     {
@@ -91,14 +94,19 @@ void BM_Soak(benchmark::State& state)
                 Consumer& consumer = *s.consumers[static_cast<size_t>(c)];
                 int64_t mine = 0;
                 while (!stop.load(std::memory_order_relaxed) || consumer.GetAvailable() >= kFrames)
-                    if (consumer.Pull(l.data(), r.data(), kFrames) == kFrames) ++mine;
+                {
+                    if (consumer.Pull(l.data(), r.data(), kFrames) == kFrames)
+                        ++mine;
+                    else
+                        std::this_thread::yield();
+                }
                 pulled.fetch_add(mine);
             });
         const uint64_t retriesBefore = Consumer::CountRetries();
         for (int64_t b = 0; b < blocks; ++b)
         {
             for (auto& c : s.consumers)
-                while (c->GetAvailable() > 32 * kFrames && !c->IsOutOfSync()) std::this_thread::yield();
+                while (c->GetAvailable() > kAheadLimit && !c->IsOutOfSync()) std::this_thread::yield();
             s.producer.Push(s.left.data(), s.right.data(), kFrames);
         }
         stop = true;
@@ -111,6 +119,6 @@ void BM_Soak(benchmark::State& state)
         state.counters["blocks_pulled"] = static_cast<double>(pulled.load());
     }
 }
-BENCHMARK(BM_Soak)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Soak)->Arg(10000)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
