@@ -1,6 +1,7 @@
 // The bundle as its clients see it: loaded with dlopen, every function and
 // result code of the flat interface.
 
+#include "Conduvel.h"
 #include "ExchangeLibrary.h"
 #include "ToolRunner.h"
 
@@ -535,4 +536,17 @@ TEST_F(LibraryTest, TwoProcessesSeeOnlyTheirOwnProducers)
     EXPECT_EQ(TestTools::ReadText(report), "1|Flinder 1|");
     EXPECT_EQ(lib.CDVL_GetProducerCount(registry), 3);
     EXPECT_EQ(NameOf(lib, registry, lib.CDVL_GetProducerByIndex(registry, 2)), "Flinder 3");
+}
+
+TEST_F(LibraryTest, TheBundleKeepsItsOwnCopyOfEverything)
+{
+    // This program links the same code statically: neither copy may stand in
+    // for the other's symbols.
+    Conduvel2::Conduvel* mine = Conduvel2::Conduvel::Attach();
+    EXPECT_NE(static_cast<void*>(mine), registry);
+    mine->CreateProducer(nullptr, nullptr);
+    EXPECT_EQ(lib.CDVL_GetProducerCount(registry), 0);
+    EXPECT_EQ(CDVL_GetProducerCount(mine), 1);
+    EXPECT_EQ(CDVL_GetProducerCount(registry), 0); // a handle of the bundle's is not this copy's
+    Conduvel2::Conduvel::Detach();
 }
