@@ -96,6 +96,7 @@ bool CurlClient::SetupCurlForUpload(const std::string& url, curl_off_t bodySize,
                                     CurlCallback write)
 {
     m_abortRequested.store(false);
+    m_abortFromProgress = false;
     m_errorText[0] = 0;
     CURL* h = m_easyHandle;
     // Only http and https, and a user name and password never over plain
@@ -164,6 +165,7 @@ bool CurlClient::SetupCurlForUpload(const std::string& url, curl_off_t bodySize,
 bool CurlClient::DoNextBlockInMultiBlockOperation(bool& done)
 {
     done = false;
+    ResumeIfRequested();
     // Sleeps until the socket is ready or libcurl's own timer is due, so a
     // job waiting on a slow server does not spin.
     CURLMcode code = curl_multi_poll(m_multiHandle, nullptr, 0, 100, nullptr);
@@ -241,8 +243,12 @@ SString CurlClient::GetTruncatedStringFromVData(const VFoundation::VData& data, 
 int CurlClient::ProgressCallback(void* client, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
                                  curl_off_t)
 {
-    if (client) static_cast<CurlClient*>(client)->UpdateProgress(downloadTotal, downloadNow);
-    return 0;
+    if (!client) return 0;
+    auto* self = static_cast<CurlClient*>(client);
+    if (self->m_transferConfig.reportProgress) self->UpdateProgress(downloadTotal, downloadNow);
+    // libcurl calls this about once a second even while nothing arrives, so
+    // an abort ends a download on a silent server.
+    return self->ShouldAbortTransfer() ? 1 : 0;
 }
 
 void CurlClient::UpdateProgress(curl_off_t downloadTotal, curl_off_t downloadNow)
