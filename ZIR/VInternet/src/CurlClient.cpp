@@ -21,6 +21,21 @@ constexpr long kLongestUploadSeconds = 30 * 60;
 
 } // namespace
 
+std::string CurlClient::WithoutQueries(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t mark = text.find('?', at);
+        kept.append(text, at, mark == std::string::npos ? std::string::npos : mark - at);
+        if (mark == std::string::npos) break;
+        at = text.find_first_of(" \t\r\n'\"", mark);
+        if (at == std::string::npos) break;
+    }
+    return kept;
+}
+
 CurlClient::CurlClient() : m_readGuard(VFoundation::MakeRef<VCriticalSection>()) {}
 
 CurlClient::~CurlClient()
@@ -277,8 +292,12 @@ int CurlClient::DebugDataCallback(CURL*, curl_infotype kind, char* data, size_t 
     if (!client) return 0;
     // Header names and libcurl's own lines only: no body byte and no secret
     // header value reaches a log.
-    const std::string text = VFoundation::Platform::TraceTextForLog(kind, data, size);
-    if (!text.empty()) static_cast<CurlClient*>(client)->LogString(text.c_str());
+    std::string text = VFoundation::Platform::TraceTextForLog(kind, data, size);
+    auto* self = static_cast<CurlClient*>(client);
+    // A download's addresses keep scheme, host and path: queries carry
+    // tokens and account data.
+    if (self->m_abortFromProgress) text = WithoutQueries(text);
+    if (!text.empty()) self->LogString(text.c_str());
     return 0;
 }
 

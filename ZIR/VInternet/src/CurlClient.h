@@ -158,6 +158,9 @@ public:
                                 curl_off_t uploadTotal, curl_off_t uploadNow);
     // The size query's progress function: only answers an abort.
     static int ShouldAbortCallback(void* client, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // Every "?" and what follows it up to a blank, a quote or the line's end
+    // taken out.
+    static std::string WithoutQueries(const std::string& text);
     static int DebugDataCallback(CURL* handle, curl_infotype kind, char* data, size_t size, void* client);
 
 protected:

@@ -318,6 +318,27 @@ TEST(DataDownloader, FailuresLeaveTheBodyEmpty)
     EXPECT_EQ(downloader.GetReceivedData().Length(), DataDownloader::kMaximumBodyLength);
 }
 
+TEST(DataDownloader, TheVerboseTraceShowsThePathButNoQueryAndNoBody)
+{
+    LoopbackServer server;
+    server.AddReply({.status = 302, .location = "/next?reply=hidden"});
+    server.AddReply({.body = "the answer"});
+    DataDownloader downloader;
+    LineLogger logger;
+    downloader.SetLogger(&logger);
+    CurlClient::TransferConfig config;
+    config.verbose = true;
+    downloader.SetTransferConfig(config);
+    ASSERT_TRUE(downloader.DownloadData(server.URL("/account?token=s3cret").c_str(), "password=pw"));
+    std::string all;
+    for (const std::string& line : logger.lines) all += line;
+    EXPECT_NE(all.find("/account"), std::string::npos);
+    EXPECT_NE(all.find("/next"), std::string::npos);
+    for (const char* secret : {"s3cret", "hidden", "password", "the answer"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(server.Requests().front().query, "token=s3cret");
+}
+
 TEST(DataDownloader, HTTPSPassesOnlyWithTheTrustedAuthority)
 {
     TestTools::HTTPSServer server;
