@@ -47,6 +47,8 @@ protected:
     {
         m_record = TestTools::TempPath("opened.txt");
         m_script = TestTools::TempPath("opener.sh");
+        // An earlier test's record would read as this test's opening.
+        std::filesystem::remove(m_record);
         std::ofstream(m_script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << m_record << "'\n";
         std::filesystem::permissions(m_script, std::filesystem::perms::owner_all);
         VURL::SetOpenerProgram(m_script);
