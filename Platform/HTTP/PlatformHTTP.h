@@ -39,6 +39,7 @@ public:
     bool HasUserInfo() const { return !m_user.empty() || !m_password.empty(); }
     // The address without user name and password, for the request and logs.
     const std::string& URLWithoutUserInfo() const { return m_url; }
+    const std::string& Host() const { return m_host; }
     const std::string& User() const { return m_user; }
     const std::string& Password() const { return m_password; }
 

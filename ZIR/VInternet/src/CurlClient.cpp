@@ -21,6 +21,21 @@ constexpr long kLongestUploadSeconds = 30 * 60;
 
 } // namespace
 
+std::string CurlClient::WithoutQueries(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t mark = text.find('?', at);
+        kept.append(text, at, mark == std::string::npos ? std::string::npos : mark - at);
+        if (mark == std::string::npos) break;
+        at = text.find_first_of(" \t\r\n'\"", mark);
+        if (at == std::string::npos) break;
+    }
+    return kept;
+}
+
 CurlClient::CurlClient() : m_readGuard(VFoundation::MakeRef<VCriticalSection>()) {}
 
 CurlClient::~CurlClient()
@@ -96,6 +111,7 @@ bool CurlClient::SetupCurlForUpload(const std::string& url, curl_off_t bodySize,
                                     CurlCallback write)
 {
     m_abortRequested.store(false);
+    m_abortFromProgress = false;
     m_errorText[0] = 0;
     CURL* h = m_easyHandle;
     // Only http and https, and a user name and password never over plain
@@ -164,6 +180,7 @@ bool CurlClient::SetupCurlForUpload(const std::string& url, curl_off_t bodySize,
 bool CurlClient::DoNextBlockInMultiBlockOperation(bool& done)
 {
     done = false;
+    ResumeIfRequested();
     // Sleeps until the socket is ready or libcurl's own timer is due, so a
     // job waiting on a slow server does not spin.
     CURLMcode code = curl_multi_poll(m_multiHandle, nullptr, 0, 100, nullptr);
@@ -241,8 +258,12 @@ SString CurlClient::GetTruncatedStringFromVData(const VFoundation::VData& data, 
 int CurlClient::ProgressCallback(void* client, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t,
                                  curl_off_t)
 {
-    if (client) static_cast<CurlClient*>(client)->UpdateProgress(downloadTotal, downloadNow);
-    return 0;
+    if (!client) return 0;
+    auto* self = static_cast<CurlClient*>(client);
+    if (self->m_transferConfig.reportProgress) self->UpdateProgress(downloadTotal, downloadNow);
+    // libcurl calls this about once a second even while nothing arrives, so
+    // an abort ends a download on a silent server.
+    return self->ShouldAbortTransfer() ? 1 : 0;
 }
 
 void CurlClient::UpdateProgress(curl_off_t downloadTotal, curl_off_t downloadNow)
@@ -271,8 +292,12 @@ int CurlClient::DebugDataCallback(CURL*, curl_infotype kind, char* data, size_t 
     if (!client) return 0;
     // Header names and libcurl's own lines only: no body byte and no secret
     // header value reaches a log.
-    const std::string text = VFoundation::Platform::TraceTextForLog(kind, data, size);
-    if (!text.empty()) static_cast<CurlClient*>(client)->LogString(text.c_str());
+    std::string text = VFoundation::Platform::TraceTextForLog(kind, data, size);
+    auto* self = static_cast<CurlClient*>(client);
+    // A download's addresses keep scheme, host and path: queries carry
+    // tokens and account data.
+    if (self->m_abortFromProgress) text = WithoutQueries(text);
+    if (!text.empty()) self->LogString(text.c_str());
     return 0;
 }
 

@@ -4,8 +4,10 @@
 #include "PlatformHTTP.h"
 #include "PlatformProcess.h"
 #include "VException.h"
+#include "VFileManager.h"
 #include "VLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -37,7 +39,135 @@ std::string FindOnPath(const char* name)
     return {};
 }
 
+// An address as it may appear in a log: without its query and fragment,
+// where tokens and personal data travel.
+std::string LoggableAddress(const std::string& address)
+{
+    return address.substr(0, address.find_first_of("?#"));
+}
+
+constexpr const char* kFilePrefix = "file:///";
+
 } // namespace
+
+V_IMPLEMENT_CLASS_RECORD(VURL, VFoundation::VObject, "VURL")
+V_IMPLEMENT_CLASS_FACTORY(VURL)
+
+void VURL::InitializeClass()
+{
+    // libcurl's process-wide set-up, once; it stays until the process ends.
+    static std::once_flag once;
+    std::call_once(once, [] { VFoundation::Platform::HTTPGlobalInit(); });
+}
+
+void VURL::UninitializeClass() {}
+
+VURL::VURL() : VCopyableObject(VURL::TheClass()) {}
+
+VURL::VURL(const VFoundation::SString& address) : VCopyableObject(VURL::TheClass()), m_address(address) {}
+
+VURL::VURL(const VURL& other) : VCopyableObject(other), m_address(other.m_address) {}
+
+VURL::~VURL() = default;
+
+VFoundation::VObjectRef<VFoundation::VObject> VURL::Copy() const
+{
+    return VFoundation::VObjectRefCast<VFoundation::VObject>(VFoundation::MakeRef<VURL>(*this));
+}
+
+VURL& VURL::operator=(const VURL& other)
+{
+    m_address = other.m_address;
+    return *this;
+}
+
+bool VURL::operator==(const VURL& other) const
+{
+    return m_address.StdString() == other.m_address.StdString();
+}
+
+bool VURL::IsEqual(const VFoundation::VObject& other) const
+{
+    const auto* url = dynamic_cast<const VURL*>(&other);
+    return url && other.Class() == Class() && *this == *url;
+}
+
+bool VURL::OpenURLWithDefaultBrowser(const char* basePath, const char* fileName)
+{
+    try
+    {
+        std::string address;
+        bool document = true;
+        if (basePath)
+        {
+            std::string joined = basePath;
+            if (fileName && *fileName)
+            {
+                if (!joined.empty() && joined.back() != '/' && fileName[0] != '/') joined += '/';
+                joined += fileName;
+            }
+            // Any other base is a web one: the joined text as it stands.
+            document = VFoundation::VFileManager::DirectoryExistsAtPath(VFoundation::SString(basePath));
+            address = joined;
+        }
+        else
+            address = fileName ? fileName : "";
+
+        if (!document) return OpenURL(VFoundation::SString(address));
+
+        std::replace(address.begin(), address.end(), '\\', '/');
+        // "file:///" and the text name the path from the root, however many
+        // slashes the text starts with.
+        const size_t first = address.find_first_not_of('/');
+        std::string path;
+        if (first != std::string::npos)
+        {
+            path.assign(1, '/');
+            path.append(address, first, std::string::npos);
+        }
+        // Only a document that is there: the opener never gets a made-up
+        // path.
+        bool isFolder = false;
+        if (path.empty() || !VFoundation::VFileManager::FileExistsAtPath(VFoundation::SString(path), &isFolder))
+        {
+            VFoundation::VLog::Trace("No such document, not opened: %s\n", path.c_str());
+            return false;
+        }
+        for (unsigned char c : path)
+            if (c < ' ' || c == 0x7f) return false;
+        std::string fileAddress(kFilePrefix);
+        fileAddress.append(path, 1, std::string::npos);
+        return SpawnOpener(fileAddress);
+    }
+    catch (...)
+    {
+        VFoundation::VLog::Trace("Exception in VURL::OpenURLWithDefaultBrowser\n");
+        VFoundation::VLog::Trace("  urlBasePath: %s\n", basePath ? LoggableAddress(basePath).c_str() : "NULL");
+        VFoundation::VLog::Trace("  urlFileName: %s\n", fileName ? fileName : "NULL");
+        return false;
+    }
+}
+
+void VURL::EncodeRawURL(const VFoundation::SString& text, VFoundation::SString& encoded)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::string& in = text.StdString();
+    std::string out;
+    out.reserve(3 * in.size() + 1);
+    for (unsigned char c : in)
+    {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_')
+            out += static_cast<char>(c);
+        else
+        {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    encoded = VFoundation::SString(std::move(out));
+}
 
 bool VURL::IsWebAddress(const VFoundation::SString& address)
 {
@@ -59,9 +189,14 @@ bool VURL::OpenURL(const VFoundation::SString& address)
 {
     if (!IsWebAddress(address))
     {
-        VFoundation::VLog::Trace("Not a web address, not opened: %s\n", address.CString());
+        VFoundation::VLog::Trace("Not a web address, not opened: %s\n", LoggableAddress(address.StdString()).c_str());
         return false;
     }
+    return SpawnOpener(address.StdString());
+}
+
+bool VURL::SpawnOpener(const std::string& address)
+{
     std::string program;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -71,10 +206,10 @@ bool VURL::OpenURL(const VFoundation::SString& address)
     if (program.empty()) return false;
     VFoundation::Platform::ReapFinishedChildren();
     int error = 0;
-    const pid_t pid = VFoundation::Platform::SpawnProgram(program, {address.CString()}, error);
+    const pid_t pid = VFoundation::Platform::SpawnProgram(program, {address}, error);
     if (pid <= 0)
     {
-        VFoundation::VLog::Trace("Cannot open %s: %s\n", address.CString(), std::strerror(error));
+        VFoundation::VLog::Trace("Cannot open %s: %s\n", LoggableAddress(address).c_str(), std::strerror(error));
         return false;
     }
     return true;

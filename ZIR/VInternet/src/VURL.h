@@ -1,6 +1,6 @@
 #pragma once
-// Web addresses handed to the user's browser, small requests answered in
-// memory, and header lookup.
+// A web address object; addresses and documents handed to the user's browser,
+// percent-encoding, small requests answered in memory, and header lookup.
 
 #include "SString.h"
 #include "VData.h"
@@ -11,9 +11,33 @@
 
 namespace VInternet {
 
-class VURL
+class VURL : public VFoundation::VCopyableObject
 {
 public:
+    V_DECLARE_CLASS(VURL)
+
+    VURL();
+    explicit VURL(const VFoundation::SString& address);
+    VURL(const VURL& other);
+    ~VURL() override;
+
+    VFoundation::VObjectRef<VFoundation::VObject> Copy() const override;
+    virtual VURL& operator=(const VURL& other);
+    virtual bool operator==(const VURL& other) const;
+    bool IsEqual(const VFoundation::VObject& other) const override;
+
+    const VFoundation::VString& GetAddress() const { return m_address; }
+    void SetAddress(const VFoundation::SString& address) { m_address = address; }
+
+    // With a base: the file name appended to it as a path component, opened
+    // as a document when the base is an existing folder, else as a web
+    // address. Without one: the file name as a document. A document opens
+    // only when its absolute path exists; backslashes in it read as "/".
+    // Main thread.
+    static bool OpenURLWithDefaultBrowser(const char* basePath, const char* fileName);
+    // Every byte but ASCII letters, digits, "-", "." and "_" as "%XX".
+    static void EncodeRawURL(const VFoundation::SString& text, VFoundation::SString& encoded);
+
     // True for an absolute http or https address with a host and no control
     // characters or spaces.
     static bool IsWebAddress(const VFoundation::SString& address);
@@ -49,6 +73,12 @@ public:
     static long GetRequestTimeoutMs();
     // The most of an answer GetContentsOfURL keeps; a longer one is a failure.
     static constexpr size_t kMaximumAnswerLength = 4u << 20;
+
+private:
+    // The desktop opener with address as its one argument.
+    static bool SpawnOpener(const std::string& address);
+
+    VFoundation::VString m_address;
 };
 
 } // namespace VInternet

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -46,6 +47,7 @@ const char* Reason(int status)
     switch (status)
     {
     case 200: return "OK";
+    case 206: return "Partial Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 307: return "Temporary Redirect";
@@ -163,6 +165,7 @@ void LoopbackServer::HandleConnection(int socket)
     const size_t secondSpace = requestLine.find(' ', firstSpace + 1);
     request.method = requestLine.substr(0, firstSpace);
     std::string target = requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    request.target = target;
     const size_t question = target.find('?');
     request.path = target.substr(0, question);
     if (question != std::string::npos) request.query = target.substr(question + 1);
@@ -211,13 +214,44 @@ void LoopbackServer::HandleConnection(int socket)
         body.resize(reply.bodySize);
         for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
     }
-    std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n";
-    answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    int status = reply.status;
+    const bool isHead = request.method == "HEAD";
+    if (isHead && reply.headStatus > 0) status = reply.headStatus;
+    std::string contentRange;
+    const std::vector<std::string> ranges = request.Header("Range");
+    if (reply.honourRange && !ranges.empty() && ranges.front().compare(0, 6, "bytes=") == 0 && status == 200)
+    {
+        const size_t from = std::stoull(ranges.front().substr(6));
+        if (from < body.size())
+        {
+            contentRange = "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                           std::to_string(body.size());
+            body.erase(0, from);
+            status = 206;
+        }
+    }
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+    if (!reply.noContentLength) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (!contentRange.empty()) answer += "Content-Range: " + contentRange + "\r\n";
+    if (!reply.lastModified.empty()) answer += "Last-Modified: " + reply.lastModified + "\r\n";
     if (!reply.location.empty()) answer += "Location: " + reply.location + "\r\n";
     for (const std::string& line : reply.headers) answer += line + "\r\n";
     answer += "Connection: close\r\n\r\n";
-    answer += body;
-    SendAll(socket, answer.data(), answer.size());
+    if (!SendAll(socket, answer.data(), answer.size()) || isHead) return;
+    if (reply.stallAfterHeaders)
+    {
+        while (!Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+    }
+    size_t length = body.size();
+    if (reply.closeAfterBytes >= 0) length = std::min(length, static_cast<size_t>(reply.closeAfterBytes));
+    const size_t piece = reply.trickleChunk > 0 ? reply.trickleChunk : length;
+    for (size_t sent = 0; sent < length && !Stopping(); sent += piece)
+    {
+        if (sent > 0 && reply.tricklePauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.tricklePauseMs));
+        if (!SendAll(socket, body.data() + sent, std::min(piece, length - sent))) return;
+    }
 }
 
 } // namespace TestTools

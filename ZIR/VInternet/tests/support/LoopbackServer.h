@@ -21,6 +21,7 @@ public:
     struct Request
     {
         std::string method;
+        std::string target; // as in the request line
         std::string path;
         std::string query;
         std::vector<std::pair<std::string, std::string>> headers;
@@ -42,6 +43,16 @@ public:
         std::string location{}; // sent as "Location"
         std::vector<std::string> headers{}; // more "Name: value" lines
         bool keepBody = true;
+        // A "Range: bytes=N-" is answered with 206, Content-Range and the
+        // rest from N; otherwise Range is ignored with the whole 200.
+        bool honourRange = false;
+        int headStatus = 0;          // > 0: the status of a HEAD, apart from status
+        std::string lastModified{};  // sent as "Last-Modified"
+        bool noContentLength = false; // the end of the body is the end of the connection
+        long closeAfterBytes = -1;   // >= 0: the connection closes after this many body bytes
+        size_t trickleChunk = 0;     // > 0: the body goes this many bytes at a time...
+        int tricklePauseMs = 0;      // ...with this pause between the pieces
+        bool stallAfterHeaders = false; // headers, then nothing until stopped
     };
 
     LoopbackServer();
