@@ -83,11 +83,13 @@ Ctrl& Ctrl::operator=(const Ctrl& other)
 {
     if (&other == this) return *this;
     // The source may live only through this control's children, which go below.
-    const KeepAlive keepSource(const_cast<Ctrl*>(&other));
+    const KeepAlive keepSource(&other);
     std::vector<VObjectRef<Ctrl>> sourceChildren;
     for (const VObjectRef<Ctrl>& child : other.Children())
-        if (child->IsADescendent(this) || child.get() == this) continue; // never copy a tree into itself
-        else sourceChildren.push_back(child);
+    {
+        // Never copy a subtree into itself.
+        if (child.get() != this && !child->IsADescendent(this)) sourceChildren.push_back(child);
+    }
 
     m_toolTipEnabled = other.m_toolTipEnabled;
     m_enabled = other.m_enabled;
