@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -136,14 +137,22 @@ TEST(ToolkitLibrary, StartUpRegistersTheBuiltClassesWithTheirParentsAndTracesThe
 
 TEST(ToolkitLibrary, AClassAskedForBeforeStartUpRegistersItsParentsOnceAndStartUpReusesThem)
 {
-    const size_t before = VClass::ClassesCount();
+    std::set<std::string> before;
+    for (size_t i = 0; i < VClass::ClassesCount(); ++i) before.insert(VClass::ClassAtIndex(static_cast<int>(i))->Name());
+    EXPECT_EQ(before.count("ProbeContainer"), 0u);
     VClass* list = ProbeListBox::TheClass();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Parent(), ProbeContainer::TheClass());
     EXPECT_EQ(list->Parent()->Parent(), CtrlPanel::TheClass());
     EXPECT_EQ(list->Parent()->Parent()->Parent(), Ctrl::TheClass());
-    EXPECT_LE(VClass::ClassesCount(), before + 4) << "at most Ctrl, CtrlPanel and the two probes are new";
-    EXPECT_EQ(RecordsNamed("ProbeContainer"), 1);
+    const std::set<std::string> allowed = {"VClass", "VObject", "VCriticalSection", "Ctrl", "CtrlPanel", "ProbeContainer", "ProbeListBox"};
+    for (size_t i = 0; i < VClass::ClassesCount(); ++i)
+    {
+        const std::string name = VClass::ClassAtIndex(static_cast<int>(i))->Name();
+        EXPECT_TRUE(before.count(name) || allowed.count(name)) << name << " was made by asking for the list box";
+    }
+    for (const std::string& name : allowed) EXPECT_LE(RecordsNamed(name.c_str()), 1) << name;
+    for (const char* name : {"Ctrl", "CtrlPanel", "ProbeContainer", "ProbeListBox"}) EXPECT_EQ(RecordsNamed(name), 1) << name;
 
     const size_t made = VClass::ClassesCount();
     TorvaTest::QuietStandardError quiet;
@@ -229,6 +238,7 @@ TEST(ToolkitLibrary, TypedFactoriesAndTheCheckedCastAcrossUnrelatedClasses)
     EXPECT_EQ(VFoundation::VObjectRefCast<CtrlPanel>(asCtrl).get(), panel.get());
     EXPECT_FALSE(VFoundation::VObjectRefCast<VCtrl::VRect>(asCtrl));
 
+    ASSERT_NE(VCtrl::CtrlRoot::TheClass(), nullptr);
     VObjectRef<VFoundation::VObject> made = VClass::ClassForClassName("CtrlRoot")->NewInstance();
     EXPECT_TRUE(VFoundation::VObjectRefCast<VCtrl::CtrlRoot>(made));
     EXPECT_TRUE(VCtrl::VRect::NewTyped());
