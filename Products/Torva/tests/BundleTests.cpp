@@ -6,6 +6,7 @@
 #include "Startup.h"
 #include "StderrCapture.h"
 #include "ToolRunner.h"
+#include "VCtrlLibrary.h"
 #include "VST2TestHost.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,10 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
     const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(rows);
     for (int i = 0; i < rows; ++i)
         if (!classes[i].theClass) ++unbuilt;
+    // The toolkit's start traces its own classes not built yet.
+    const VCtrl::LibraryClassEntry* toolkit = VCtrl::LibraryClasses(rows);
+    for (int i = 0; i < rows; ++i)
+        if (!toolkit[i].theClass) ++unbuilt;
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);

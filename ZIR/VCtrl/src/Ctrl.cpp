@@ -1,221 +1,748 @@
 #include "Ctrl.h"
 
-#include "PlatformHooks.h"
-
 #include <algorithm>
-#include <cmath>
 
 namespace VCtrl {
 
-V_IMPLEMENT_CLASS(Ctrl, VObject)
-V_IMPLEMENT_CLASS(CtrlToolTip, VObject)
-V_IMPLEMENT_CLASS(CtrlBoundsAnimation, VObject)
-V_IMPLEMENT_CLASS(CtrlRoot, Ctrl)
+using VFoundation::SString;
 
-// --- Ctrl ----------------------------------------------------------------------
+V_IMPLEMENT_CLASS_WITH_HOOKS(Ctrl, VObject)
 
-Ctrl::Ctrl(VClass* cls) : VObject(cls ? cls : TheClass()) {}
+// Skins name the edges and modes in their short forms.
+void Ctrl::InitializeClass()
+{
+    ReplaceAxisResizeEdge(Top, SString("ARTop"));
+    ReplaceAxisResizeEdge(Left, SString("ARLeft"));
+    ReplaceAxisResizeEdge(AxisResizeEdge::Bottom, SString("ARBottom"));
+    ReplaceAxisResizeEdge(AxisResizeEdge::Right, SString("ARRight"));
+    ReplaceAxisResizeMode(FixedNear, SString("FNear"));
+    ReplaceAxisResizeMode(FixedFar, SString("FFar"));
+    ReplaceAxisResizeMode(LockedNear, SString("LNear"));
+    ReplaceAxisResizeMode(LockedFar, SString("LFar"));
+}
+
+void Ctrl::UninitializeClass() {}
+
+namespace {
+
+// Holds a control alive across a call that may drop its last other
+// reference; one still being built (count 0) is left alone, since a count
+// taken and given back would free it.
+class KeepAlive
+{
+public:
+    explicit KeepAlive(const Ctrl* control) : m_control(control && control->RetainCount() > 0 ? control : nullptr)
+    {
+        if (m_control) m_control->Retain();
+    }
+    ~KeepAlive()
+    {
+        if (m_control) m_control->Release();
+    }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    const Ctrl* m_control;
+};
+
+} // namespace
+
+const CtrlChildren::Array& CtrlChildren::Empty()
+{
+    static const Array* empty = new Array(0); // never freed: outlives every control
+    return *empty;
+}
+
+// --- Construction, copy, destruction ------------------------------------------
+
+Ctrl::Ctrl(VClass* cls) : VObject(cls ? cls : TheClass())
+{
+    SetRenderer(GraphicsRenderer::DefaultRenderer());
+    m_acceptedEventMask = 0;
+    m_acceptedEventMask |= kCtrlEventMouseBits;
+}
+
+Ctrl::Ctrl(const VObjectRef<CtrlStyle>& style, VClass* cls) : Ctrl(cls)
+{
+    if (style) SetStyle(style);
+}
 
 Ctrl::~Ctrl()
 {
-    for (const VObjectRef<Ctrl>& child : m_children) child->m_parent = nullptr;
+    ClearCachedImages();
+    m_listeners.clear();
+    m_handlers.clear();
+    if (m_children && !m_children->IsEmpty()) RemoveAllChildren();
+    m_children.reset();
+    CtrlRoot* root = Ctrl::RootCtrlInterface();
+    if (root && static_cast<const Ctrl*>(root) != this) root->CleanupChild(this);
 }
 
-void Ctrl::Init(int id, const TRect<int>& rect, Ctrl* parent, void* listener)
+Ctrl& Ctrl::operator=(const Ctrl& other)
 {
-    m_id = id;
-    m_rect = rect;
-    m_listener = listener;
-    if (m_parent != parent)
+    if (&other == this) return *this;
+    // The source may live only through this control's children, which go below.
+    const KeepAlive keepSource(&other);
+    std::vector<VObjectRef<Ctrl>> sourceChildren;
+    for (const VObjectRef<Ctrl>& child : other.Children())
     {
-        VObjectRef<Ctrl> keep(this); // the old parent may hold the only reference
-        if (m_parent) m_parent->RemoveChild(this);
-        if (parent) parent->AddChild(this);
+        // Never copy a subtree into itself.
+        if (child.get() != this && !child->IsADescendent(this)) sourceChildren.push_back(child);
+    }
+
+    m_toolTipEnabled = other.m_toolTipEnabled;
+    m_enabled = other.m_enabled;
+    m_visible = other.m_visible;
+    m_spare = other.m_spare;
+    m_dynamic = other.m_dynamic;
+    std::copy(std::begin(other.m_axisResize), std::end(other.m_axisResize), std::begin(m_axisResize));
+    m_alpha = other.m_alpha;
+    SetID(other.m_id);
+    SetName(other.m_name);
+    SetDisplayName(other.m_displayName);
+    m_zOrder = other.m_zOrder;
+    SetStyle(other.GetEffectiveStyle());
+    SetRect(other.m_rect);
+    m_overloadClass = other.m_overloadClass;
+    m_toolTipProvider = other.m_toolTipProvider;
+    m_toolTipFunction = other.m_toolTipFunction;
+    RemoveAllChildren();
+    SetRenderer(other.m_renderer);
+    for (const VObjectRef<Ctrl>& child : sourceChildren)
+    {
+        if (child->IsDynamicCtrl()) continue;
+        VObjectRef<Ctrl> copy = VFoundation::VObjectRefCast<Ctrl>(child->Copy());
+        if (!copy) continue;
+        copy->Init(copy->ID(), copy->GetRect(), this, nullptr);
+        copy->m_listeners = m_listeners;
+    }
+    return *this;
+}
+
+VObjectRef<VObject> Ctrl::Copy() const
+{
+    VObjectRef<Ctrl> copy = VFoundation::VObjectRefCast<Ctrl>(Class()->NewInstance());
+    if (!copy) return {};
+    *copy = *this;
+    return VFoundation::VObjectRefCast<VObject>(copy);
+}
+
+// --- Invalidation -------------------------------------------------------------
+
+void Ctrl::Invalidate()
+{
+    Invalidate(GetBounds(), this);
+}
+
+void Ctrl::Invalidate(const TRect<int>& rect, Ctrl* sender)
+{
+    if (m_parent) m_parent->Invalidate({rect.x + m_rect.x, rect.y + m_rect.y, rect.width, rect.height}, sender);
+}
+
+void Ctrl::Invalidate(int x, int y, int width, int height, Ctrl* sender)
+{
+    Invalidate(TRect<int>(x, y, width, height), sender);
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+void Ctrl::SetRect(int x, int y, int width, int height)
+{
+    const bool sizeChanged = width != m_rect.width || height != m_rect.height;
+    if (sizeChanged) ClearCachedImages();
+    const TRect<int> old = m_rect;
+    m_rect = {x, y, width, height};
+    if (sizeChanged)
+    {
+        // From nothing, the children get their first layout from the new size.
+        if (old.width == 0 && old.height == 0)
+            AutoResizeChildren(m_rect, m_rect);
+        else
+            AutoResizeChildren(old, m_rect);
+    }
+    if (!(old == m_rect))
+    {
+        if (m_parent)
+            m_parent->Invalidate(old.Union(m_rect), nullptr);
+        else
+            Invalidate();
+    }
+    if (sizeChanged) SendRectChanged();
+}
+
+void Ctrl::SetRect(const TPoint<int>& origin, const TSize<int>& size)
+{
+    SetRect(origin.x, origin.y, size.width, size.height);
+}
+
+void Ctrl::SetRect(const TRect<int>& rect)
+{
+    SetRect(rect.x, rect.y, rect.width, rect.height);
+}
+
+void Ctrl::SendRectChanged()
+{
+    CtrlEvent event;
+    event.eventID = kCtrlEventRectChanged;
+    SendEvent(event);
+}
+
+void Ctrl::SetPosition(int x, int y)
+{
+    const TRect<int> old = m_rect;
+    m_rect.x = x;
+    m_rect.y = y;
+    AutoResizeChildren(old, m_rect);
+}
+
+TPoint<int> Ctrl::AbsoluteOffset() const
+{
+    TPoint<int> p;
+    for (const Ctrl* c = this; c; c = c->m_parent)
+    {
+        p.x += c->m_rect.x;
+        p.y += c->m_rect.y;
+    }
+    return p;
+}
+
+TRect<int> Ctrl::AbsRect() const
+{
+    const TPoint<int> p = AbsoluteOffset();
+    return {p.x, p.y, m_rect.width, m_rect.height};
+}
+
+TPoint<int> Ctrl::AbsoluteToRelativePoint(const TPoint<int>& p) const
+{
+    const TPoint<int> offset = AbsoluteOffset();
+    return {p.x - offset.x, p.y - offset.y};
+}
+
+TRect<int> Ctrl::GetRectRelativeToParent(const Ctrl* ancestor) const
+{
+    TRect<int> r = m_rect;
+    for (const Ctrl* c = m_parent; c && c != ancestor; c = c->m_parent)
+    {
+        r.x += c->m_rect.x;
+        r.y += c->m_rect.y;
+    }
+    return r;
+}
+
+void Ctrl::SetAxisResizeMode(AxisResizeEdge edge, AxisResizeMode mode, float value)
+{
+    if (edge < Top || edge > AxisResizeEdge::Right) return;
+    m_axisResize[edge] = {mode, value};
+}
+
+void Ctrl::SetAxisResizeModes(const AxisResizeInfo (&modes)[4])
+{
+    std::copy(std::begin(modes), std::end(modes), std::begin(m_axisResize));
+}
+
+Ctrl::AxisResizeInfo Ctrl::GetAxisResizeMode(AxisResizeEdge edge) const
+{
+    return edge < Top || edge > AxisResizeEdge::Right ? AxisResizeInfo() : m_axisResize[edge];
+}
+
+void Ctrl::SetBoundsResizeMode(int mode)
+{
+    auto set = [this](int top, int left, int bottom, int right) {
+        m_axisResize[Top] = {top, 0.0f};
+        m_axisResize[Left] = {left, 0.0f};
+        m_axisResize[AxisResizeEdge::Bottom] = {bottom, 0.0f};
+        m_axisResize[AxisResizeEdge::Right] = {right, 0.0f};
+    };
+    switch (mode)
+    {
+    case 0: set(None, None, None, None); break;
+    case 1: set(None, FixedNear, None, FixedNear); break;
+    case 2: set(FixedNear, None, FixedNear, None); break;
+    case 3: set(FixedNear, FixedNear, FixedNear, FixedNear); break;
+    default: return;
+    }
+    m_boundsResizeMode = mode;
+}
+
+namespace {
+
+constexpr int kTop = Ctrl::Top;
+constexpr int kLeft = Ctrl::Left;
+constexpr int kBottom = Ctrl::AxisResizeEdge::Bottom;
+constexpr int kRight = Ctrl::AxisResizeEdge::Right;
+
+// Nearest, halves away from zero.
+int N(float v)
+{
+    return static_cast<int>(v >= 0.0f ? v + 0.5f : v - 0.5f);
+}
+
+int Trunc(float v)
+{
+    return static_cast<int>(v);
+}
+
+// The near edge (Top or Left) along one axis: the new position.
+int PlaceNear(int mode, float value, int position, int extent, int newSize, int oldSize)
+{
+    switch (mode)
+    {
+    case Ctrl::Center: return newSize / 2 - extent / 2;
+    case Ctrl::FixedNear: return N(value);
+    case Ctrl::FixedFar: return newSize - N(value);
+    case Ctrl::LockedFar: return position + extent + newSize - oldSize; // the old far edge plus the change, as skins expect
+    case Ctrl::Relative: return N(static_cast<float>(newSize) * value);
+    default: return position; // None, LockedNear, Opposite
     }
 }
 
-bool Ctrl::IsVisibleWithParents() const
+// The far edge (Bottom or Right): position may move (Center); gives the extent.
+int PlaceFar(int mode, float value, int& position, int extent, int extent2, int newSize, int oldSize)
+{
+    if (mode == Ctrl::Center)
+    {
+        position = newSize / 2 - extent / 2;
+        return extent2;
+    }
+    if (mode == Ctrl::Opposite) return extent2;
+    int far = position + extent;
+    switch (mode)
+    {
+    case Ctrl::FixedNear: far = newSize - N(value); break;
+    case Ctrl::FixedFar: far = position + N(value); break;
+    case Ctrl::LockedNear: far = far + newSize - oldSize; break;
+    case Ctrl::LockedFar: far = position + newSize - oldSize; break; // the near edge plus the change, as skins expect
+    case Ctrl::Relative: far = N(static_cast<float>(newSize) * value); break;
+    default: break;
+    }
+    return far > position ? far - position : 0;
+}
+
+} // namespace
+
+void Ctrl::AutoResizeChildren(const TRect<int>& oldRect, const TRect<int>& newRect)
+{
+    if (!m_children || (oldRect.width == 0 && oldRect.height == 0)) return;
+    const int oldW = oldRect.width;
+    const int oldH = oldRect.height;
+    const int newW = newRect.width;
+    const int newH = newRect.height;
+    // A child's SetRect may change this array (its listeners run): walk a copy.
+    const std::vector<VObjectRef<Ctrl>> children(m_children->begin(), m_children->end());
+    for (const VObjectRef<Ctrl>& child : children)
+    {
+        const AxisResizeInfo* m = child->m_axisResize;
+        if (m[kTop].mode == None && m[kLeft].mode == None && m[kBottom].mode == None && m[kRight].mode == None) continue;
+        const TRect<int>& r = child->m_rect;
+        int x = r.x;
+        int y = r.y;
+        const int w = r.width;
+        const int h = r.height;
+        y = PlaceNear(m[kTop].mode, m[kTop].value, y, h, newH, oldH);
+        int h2 = h;
+        if (m[kBottom].mode == Opposite) h2 = std::max(0, Trunc(m[kBottom].value));
+        x = PlaceNear(m[kLeft].mode, m[kLeft].value, x, w, newW, oldW);
+        int w2 = w;
+        if (m[kRight].mode == Opposite) w2 = std::max(0, Trunc(m[kRight].value));
+        h2 = PlaceFar(m[kBottom].mode, m[kBottom].value, y, h, h2, newH, oldH);
+        if (m[kTop].mode == Opposite) y = y + h2 - Trunc(m[kTop].value);
+        w2 = PlaceFar(m[kRight].mode, m[kRight].value, x, w, w2, newW, oldW);
+        if (m[kLeft].mode == Opposite) x = x + w2 - Trunc(m[kLeft].value);
+        child->SetRect(TRect<int>(x, y, w2, h2));
+    }
+}
+
+void Ctrl::LayoutChildrenUsingAutoSizing()
+{
+    AutoResizeChildren(m_rect, m_rect);
+    Invalidate();
+}
+
+// --- Tree ---------------------------------------------------------------------
+
+bool Ctrl::AddChild(Ctrl* child)
+{
+    if (!child || child == this || IsDescendantOf(child)) return false; // no cycles
+    // A child of another control moves: it must never sit in two arrays.
+    if (child->m_parent && child->m_parent != this) return child->SetParent(this);
+    if (!AddChildToArrayOnly(child)) return false;
+    child->SetParentWithoutChangingParentArrays(this);
+    return true;
+}
+
+bool Ctrl::AddChildToArrayOnly(Ctrl* child)
+{
+    if (!child) return false;
+    if (!m_children) m_children = ChildArray::NewTyped();
+    for (const VObjectRef<Ctrl>& c : *m_children)
+        if (c.get() == child) return false;
+    return m_children->AddObjectTyped(VObjectRef<Ctrl>(child));
+}
+
+bool Ctrl::RemoveChildFromArrayOnly(Ctrl* child)
+{
+    if (!child || !m_children) return true;
+    uint64_t index = 0;
+    const uint64_t count = m_children->Count();
+    while (index < count && (*m_children)[index].get() != child) ++index;
+    if (index == count) return false;
+    const KeepAlive keep(child); // the root is told after the entry goes
+    Invalidate(child->m_rect, nullptr);
+    m_children->RemoveObjectAtIndex(index);
+    if (CtrlRoot* root = RootCtrlInterface()) root->CleanupChild(child);
+    return true;
+}
+
+bool Ctrl::RemoveChild(Ctrl* child)
+{
+    if (!child) return true;
+    // Removing a control that is another's child leaves the tree as it is.
+    if (child->m_parent && child->m_parent != this) return false;
+    const KeepAlive keep(child);
+    child->SetParentWithoutChangingParentArrays(nullptr);
+    return RemoveChildFromArrayOnly(child);
+}
+
+bool Ctrl::RemoveAllChildren()
+{
+    if (!m_children || m_children->IsEmpty()) return true;
+    CtrlRoot* root = RootCtrlInterface();
+    const Ctrl* modal = root ? root->GetModalCtrl() : nullptr;
+    const Ctrl* focus = root ? root->GetFocusCtrl() : nullptr;
+    const std::vector<VObjectRef<Ctrl>> children(m_children->begin(), m_children->end());
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        Ctrl* child = it->get();
+        if (root && child == focus) root->ClearFocusCtrl();
+        if (root && child == modal) root->ClearModalCtrl();
+        child->SetParentWithoutChangingParentArrays(nullptr);
+    }
+    if (m_children) m_children->RemoveAllObjects();
+    Invalidate();
+    return true;
+}
+
+bool Ctrl::RemoveChildren(const ChildArray* children)
+{
+    if (!children) return false;
+    const std::vector<VObjectRef<Ctrl>> list(children->begin(), children->end());
+    for (auto it = list.rbegin(); it != list.rend(); ++it) RemoveChild(it->get());
+    return true;
+}
+
+void Ctrl::CleanupChildren()
+{
+    CtrlRoot* root = RootCtrlInterface();
+    if (!root || !m_children) return;
+    const std::vector<VObjectRef<Ctrl>> children(m_children->begin(), m_children->end());
+    for (const VObjectRef<Ctrl>& child : children)
+    {
+        child->CleanupChildren();
+        root->CleanupChild(child.get());
+    }
+}
+
+void Ctrl::ConnectedToRoot()
+{
+    for (const VObjectRef<Ctrl>& child : Children()) child->ConnectedToRoot();
+}
+
+void Ctrl::AboutToBeDisconnectedFromRoot()
+{
+    ClearCachedImages();
+    for (const VObjectRef<Ctrl>& child : Children()) child->AboutToBeDisconnectedFromRoot();
+}
+
+void Ctrl::DisconnectedFromRoot()
+{
+    for (const VObjectRef<Ctrl>& child : Children()) child->DisconnectedFromRoot();
+}
+
+void Ctrl::SetParentWithoutChangingParentArrays(Ctrl* parent)
+{
+    if (parent == m_parent) return;
+    const KeepAlive keep(this);
+    if (parent)
+    {
+        CtrlRoot* before = RootCtrlInterface();
+        m_parent = parent;
+        CtrlRoot* after = RootCtrlInterface();
+        if (after && after != before) ConnectedToRoot();
+        return;
+    }
+    CleanupChildren();
+    if (m_parent)
+    {
+        AboutToBeDisconnectedFromRoot();
+        DisconnectedFromRoot();
+    }
+    m_parent = nullptr;
+}
+
+bool Ctrl::SetParent(Ctrl* parent)
+{
+    if (parent == m_parent) return true;
+    if (parent == this || (parent && parent->IsDescendantOf(this))) return false; // no cycles
+    const KeepAlive keep(this);
+    if (parent)
+    {
+        CtrlRoot* before = RootCtrlInterface();
+        if (m_parent) m_parent->RemoveChildFromArrayOnly(this);
+        m_parent = parent;
+        const bool added = parent->AddChildToArrayOnly(this);
+        CtrlRoot* after = RootCtrlInterface();
+        if (after && after != before) ConnectedToRoot();
+        return added;
+    }
+    CleanupChildren();
+    if (m_parent)
+    {
+        AboutToBeDisconnectedFromRoot();
+        m_parent->RemoveChildFromArrayOnly(this);
+        DisconnectedFromRoot();
+    }
+    m_parent = nullptr;
+    return true;
+}
+
+bool Ctrl::IsDescendantOf(const Ctrl* ancestor) const
+{
+    if (!ancestor) return false;
+    for (const Ctrl* c = m_parent; c; c = c->m_parent)
+        if (c == ancestor) return true;
+    return false;
+}
+
+bool Ctrl::Init(int id, const TRect<int>& rect, Ctrl* parent, ICtrlListener* listener)
+{
+    SetID(id);
+    SetParent(parent);
+    SetRect(rect);
+    if (listener) SetListener(listener, kCtrlEventDefaultList);
+    return true;
+}
+
+CtrlRoot* Ctrl::RootCtrlInterface() const
+{
+    return m_parent ? m_parent->RootCtrlInterface() : nullptr;
+}
+
+Ctrl* Ctrl::ParentCtrlWithClass(const VClass* cls) const
+{
+    if (!cls) return nullptr;
+    for (Ctrl* c = m_parent; c; c = c->m_parent)
+        if (c->IsKindOfClass(cls)) return c;
+    return nullptr;
+}
+
+Ctrl* Ctrl::GetParentWithClass(const VClass* cls) const
+{
+    for (Ctrl* c = m_parent; c; c = c->m_parent)
+        if (c->Class() == cls) return c;
+    return nullptr;
+}
+
+// --- Finding ------------------------------------------------------------------
+
+namespace {
+
+template <class Match>
+Ctrl* FindFirst(const Ctrl& from, const Match& match, bool recursive)
+{
+    for (const VObjectRef<Ctrl>& child : from.Children())
+    {
+        if (match(*child)) return child.get();
+        if (recursive)
+            if (Ctrl* found = FindFirst(*child, match, true)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Ctrl* Ctrl::GetChildWithName(const SString& name, bool recursive) const
+{
+    const std::string& text = name.StdString();
+    return FindFirst(*this, [&text](const Ctrl& c) { return c.m_name.StdString() == text; }, recursive);
+}
+
+Ctrl* Ctrl::GetChildWithDisplayName(const SString& name, bool recursive) const
+{
+    const std::string& text = name.StdString();
+    return FindFirst(*this, [&text](const Ctrl& c) { return c.m_displayName.StdString() == text; }, recursive);
+}
+
+Ctrl* Ctrl::GetChildWithNameAndClass(const SString& name, const VClass* cls, bool recursive) const
+{
+    Ctrl* found = GetChildWithName(name, recursive);
+    return found && found->IsKindOfClass(cls) ? found : nullptr;
+}
+
+void Ctrl::AppendWithClass(const Ctrl& from, const VClass* cls, const std::function<void(Ctrl*)>& add, bool recursive)
+{
+    for (const VObjectRef<Ctrl>& child : from.Children())
+    {
+        if (child->IsKindOfClass(cls)) add(child.get());
+        if (recursive) AppendWithClass(*child, cls, add, true);
+    }
+}
+
+void Ctrl::GetChildrenWithClass(const VClass* cls, std::vector<VObjectRef<Ctrl>>& out, bool recursive) const
+{
+    AppendWithClass(*this, cls, [&out](Ctrl* c) { out.emplace_back(c); }, recursive);
+}
+
+void Ctrl::GetChildrenWithClass(const VClass* cls, ChildArray* out, bool recursive) const
+{
+    if (!out) return;
+    AppendWithClass(*this, cls, [out](Ctrl* c) { out->AddObjectTyped(VObjectRef<Ctrl>(c)); }, recursive);
+}
+
+bool Ctrl::CompareFnZOrder(const Ctrl* a, const Ctrl* b)
+{
+    if (a == b) return false;
+    if (!a) return true;
+    if (!b) return false;
+    return a->m_zOrder < b->m_zOrder;
+}
+
+void Ctrl::SortChildrenByZOrder(bool recursive)
+{
+    if (!m_children) return;
+    if (recursive)
+        for (const VObjectRef<Ctrl>& child : *m_children) child->SortChildrenByZOrder(true);
+    m_children->SortWithComparisonFn(&CompareFnZOrder);
+}
+
+bool Ctrl::Connect(Ctrl** out, Ctrl* parent, const SString& name, int id, const VClass* cls, ICtrlListener* listener,
+                   bool)
+{
+    if (!out || !parent) return false;
+    *out = parent->GetChildWithName(name, true);
+    if (!*out) return false;
+    if (cls && !(*out)->IsKindOfClass(cls))
+    {
+        *out = nullptr;
+        return false;
+    }
+    if (listener) (*out)->AddListener(listener, kCtrlEventDefaultList);
+    (*out)->SetID(id);
+    return true;
+}
+
+// --- Listeners ----------------------------------------------------------------
+
+void Ctrl::SetListener(ICtrlListener* listener, uint64_t eventMask)
+{
+    if (!listener) return;
+    bool present = false;
+    for (auto& entry : m_listeners)
+    {
+        if (entry.first != listener) continue;
+        entry.second |= eventMask;
+        present = true;
+    }
+    if (present) return;
+    m_listeners.clear();
+    m_listeners.emplace_back(listener, eventMask);
+}
+
+void Ctrl::AddListener(ICtrlListener* listener, uint64_t eventMask)
+{
+    if (!listener) return;
+    bool present = false;
+    for (auto& entry : m_listeners)
+    {
+        if (entry.first != listener) continue;
+        entry.second |= eventMask;
+        present = true;
+    }
+    if (!present) m_listeners.emplace_back(listener, eventMask);
+}
+
+void Ctrl::RemoveListener(const ICtrlListener* listener)
+{
+    std::erase_if(m_listeners, [listener](const auto& entry) { return entry.first == listener; });
+}
+
+void Ctrl::SetListener(int eventID, EventFunction function)
+{
+    if (function)
+        m_handlers[eventID] = std::move(function);
+    else
+        m_handlers.erase(eventID);
+}
+
+bool Ctrl::SendEvent(CtrlEvent event)
+{
+    event.sender = this;
+    const KeepAlive keep(this); // a handler may drop the last other reference
+    bool heard = false;
+    const auto found = m_handlers.find(event.eventID);
+    if (found != m_handlers.end())
+    {
+        // The function may replace itself: run a copy.
+        const EventFunction function = found->second;
+        function(event);
+        heard = true;
+    }
+    // A listener may change the list: walk a copy.
+    const auto listeners = m_listeners;
+    const uint64_t id = static_cast<uint32_t>(event.eventID);
+    for (const auto& entry : listeners)
+    {
+        if ((entry.second & id) == 0) continue;
+        entry.first->CtrlEventReceived(event);
+        heard = true;
+    }
+    return heard;
+}
+
+// --- Identity, state, style ---------------------------------------------------
+
+void Ctrl::SetDisplayName(const SString& name)
+{
+    if (name.StdString() == m_displayName.StdString()) return;
+    m_displayName = name;
+    Invalidate();
+}
+
+bool Ctrl::IsHierarchyVisible() const
 {
     for (const Ctrl* c = this; c; c = c->m_parent)
         if (!c->m_visible) return false;
     return true;
 }
 
-void Ctrl::SetListener(ICtrlListener* listener, int eventMask)
+void Ctrl::SetUserEnableState(bool enabled)
 {
-    m_eventListener = listener;
-    m_eventMask = listener ? eventMask : 0;
+    SetVisible(enabled);
+    SetEnabled(enabled);
 }
 
-void Ctrl::SetListener(int eventMask, EventFunction function)
+void Ctrl::SetStyle(const VObjectRef<CtrlStyle>& style)
 {
-    m_eventFunction = std::move(function);
-    m_eventFunctionMask = m_eventFunction ? eventMask : 0;
+    m_style = style;
+    if (m_ownStyle) m_ownStyle->SetParentStyle(style);
 }
 
-bool Ctrl::SendEvent(CtrlEvent event)
+VObjectRef<CtrlStyle> Ctrl::GetEffectiveStyle() const
 {
-    event.sender = this;
-    bool heard = false;
-    if (m_eventListener && (event.eventID & m_eventMask) != 0)
-    {
-        m_eventListener->CtrlEventReceived(event);
-        heard = true;
-    }
-    if ((event.eventID & m_eventFunctionMask) != 0)
-    {
-        // The function may replace itself: run a copy.
-        const EventFunction function = m_eventFunction;
-        function(event);
-        heard = true;
-    }
-    return heard;
+    if (m_ownStyle) return m_ownStyle;
+    return m_style;
+}
+
+void Ctrl::SetStyleAttribute(int index, const SValue& value)
+{
+    if (!m_ownStyle) m_ownStyle = VFoundation::MakeRef<CtrlStyle>(GetEffectiveStyle(), nullptr);
+    m_ownStyle->SetAttribute(index, value);
 }
 
 SValue Ctrl::GetStyleAttribute(int index) const
 {
-    const auto found = m_style.find(index);
-    return found == m_style.end() ? SValue() : found->second;
-}
-
-CtrlRoot* Ctrl::GetRoot()
-{
-    return m_parent ? m_parent->GetRoot() : nullptr;
-}
-
-void Ctrl::AddChild(Ctrl* child)
-{
-    if (!child || child->m_parent == this) return;
-    VObjectRef<Ctrl> keep(child);
-    if (child->m_parent) child->m_parent->RemoveChild(child);
-    child->m_parent = this;
-    m_children.push_back(keep);
-}
-
-void Ctrl::RemoveChild(Ctrl* child)
-{
-    for (auto it = m_children.begin(); it != m_children.end(); ++it)
-    {
-        if (it->get() == child)
-        {
-            child->m_parent = nullptr;
-            m_children.erase(it);
-            return;
-        }
-    }
-}
-
-void Ctrl::RemoveAllChildren()
-{
-    std::vector<VObjectRef<Ctrl>> children;
-    children.swap(m_children);
-    for (const VObjectRef<Ctrl>& child : children) child->m_parent = nullptr;
-}
-
-Ctrl* Ctrl::GetChildWithName(const std::string& name, bool deep) const
-{
-    for (const VObjectRef<Ctrl>& child : m_children)
-    {
-        if (child->m_name == name) return child.get();
-        if (deep)
-            if (Ctrl* found = child->GetChildWithName(name, true)) return found;
-    }
-    return nullptr;
-}
-
-void Ctrl::GetChildrenWithClass(const VClass* cls, std::vector<VObjectRef<Ctrl>>& out, bool deep) const
-{
-    for (const VObjectRef<Ctrl>& child : m_children)
-    {
-        if (child->IsKindOfClass(cls)) out.push_back(child);
-        if (deep) child->GetChildrenWithClass(cls, out, true);
-    }
-}
-
-void Ctrl::Invalidate()
-{
-    if (CtrlRoot* root = GetRoot()) root->Invalidate();
-}
-
-// --- CtrlToolTip -------------------------------------------------------------------
-
-CtrlToolTip::CtrlToolTip(VClass* cls) : VObject(cls ? cls : TheClass()) {}
-
-// --- CtrlBoundsAnimation -------------------------------------------------------------
-
-CtrlBoundsAnimation::CtrlBoundsAnimation(Ctrl* control, const TRect<int>& end, float durationMs, Curve curve)
-    : VObject(TheClass()), m_control(control), m_endRect(end), m_durationMs(durationMs), m_curve(curve)
-{
-    if (control) m_startRect = control->GetRect();
-}
-
-bool CtrlBoundsAnimation::Step(double tickMs)
-{
-    if (m_finished) return true;
-    if (!m_control)
-    {
-        m_finished = true;
-        return true;
-    }
-    m_elapsedMs += tickMs;
-    const double linear = m_durationMs > 0.0f ? std::min(1.0, m_elapsedMs / m_durationMs) : 1.0;
-    if (linear >= 1.0)
-    {
-        m_control->SetRect(m_endRect);
-        m_control->Invalidate();
-        m_finished = true;
-        if (m_end) m_end(this);
-        return true;
-    }
-    const double t = m_curve ? m_curve(static_cast<float>(linear)) : linear;
-    auto lerp = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-    m_control->SetRect({lerp(m_startRect.x, m_endRect.x), lerp(m_startRect.y, m_endRect.y),
-                        lerp(m_startRect.width, m_endRect.width), lerp(m_startRect.height, m_endRect.height)});
-    m_control->Invalidate();
-    return false;
-}
-
-// --- CtrlRoot ------------------------------------------------------------------------
-
-CtrlRoot::CtrlRoot(VClass* cls) : Ctrl(cls ? cls : TheClass()) {}
-
-CtrlRoot::CtrlRoot(IScalingFactorDelegate* delegate, const TRect<int>& rect, VClass* cls)
-    : Ctrl(cls ? cls : TheClass()), m_delegate(delegate)
-{
-    SetRect(rect);
-}
-
-CtrlRoot::~CtrlRoot()
-{
-    if (m_tickID) VFoundation::Platform::RemoveUserInterfaceTickFunction(m_tickID);
-}
-
-void CtrlRoot::AddAnimation(CtrlBoundsAnimation* animation)
-{
-    if (!animation) return;
-    m_animations.emplace_back(animation);
-    if (!m_tickID) m_tickID = VFoundation::Platform::AddUserInterfaceTickFunction([this] { Tick(); });
-}
-
-void CtrlRoot::Tick()
-{
-    // An end function may add or remove animations: step a copy.
-    std::vector<VObjectRef<CtrlBoundsAnimation>> running = m_animations;
-    for (const VObjectRef<CtrlBoundsAnimation>& animation : running)
-    {
-        if (animation->Step(kTickMs))
-        {
-            auto it = std::find(m_animations.begin(), m_animations.end(), animation);
-            if (it != m_animations.end()) m_animations.erase(it);
-        }
-    }
-}
-
-void CtrlRoot::Uninitialize()
-{
-    m_animations.clear();
-    m_focus = nullptr;
-    RemoveAllChildren();
+    const VObjectRef<CtrlStyle> style = GetEffectiveStyle();
+    return style ? style->GetAttribute(index) : SValue();
 }
 
 } // namespace VCtrl

@@ -1,18 +1,24 @@
 #pragma once
-// The control tree, headless: controls with an id, a rectangle, a parent and
-// children, style attributes, the root control that owns a tree with its
-// tooltip, focus and animations, plain panels and bounds animations. Drawing
-// and input come with the toolkit. Editor thread only.
+// The base of every control: a counted object in a tree, owning its children
+// in drawing order, knowing (not retaining) its parent, with a rectangle in
+// the parent's coordinates that children follow through their axis resize
+// modes. Editor thread only; the tree takes no locks.
 
-#include "CtrlRect.h"
-#include "SValue.h"
-#include "VObject.h"
-
+#include "CToolTipProviderRequest.h"
+#include "CtrlStyle.h"
+#include "GraphicsRenderer.h"
+#include "ICtrlToolTipProvider.h"
 #include "SString.h"
+#include "SValue.h"
+#include "TRect.h"
+#include "VObject.h"
+#include "VObjectArray.h"
+#include "VString.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace VCtrl {
@@ -25,12 +31,18 @@ using VFoundation::VObjectRef;
 class CtrlRoot;
 class Ctrl;
 
-// Event bits matched against a listener's mask.
+// Event ids; a listener's mask holds the ids it wants.
 enum CtrlEventID : int
 {
     kCtrlEventMouseDown = 2, // the left mouse button going down
+    kCtrlEventFocusLost = 0x800,
+    kCtrlEventRectChanged = 0x800000, // a control's size changed
     kCtrlEventValueChanged = 1 << 27, // a control's value was changed by the user
 };
+// What Init and Connect give a listener.
+constexpr uint64_t kCtrlEventDefaultList = 0x8007C00;
+// The ten mouse events every control accepts.
+constexpr uint64_t kCtrlEventMouseBits = 0x3FF;
 
 struct CtrlEvent
 {
@@ -50,11 +62,28 @@ public:
     virtual void CtrlEventReceived(const CtrlEvent& event) = 0;
 };
 
-class Ctrl : public VObject
+// A read view of a control's children, empty when it never had one.
+class CtrlChildren
 {
 public:
-    V_DECLARE_CLASS(Ctrl)
+    using Array = VFoundation::VObjectArrayTmpl<Ctrl>;
+    explicit CtrlChildren(const Array* array) : m_array(array) {}
+    size_t size() const { return m_array ? static_cast<size_t>(m_array->Count()) : 0; }
+    bool empty() const { return size() == 0; }
+    const VObjectRef<Ctrl>& operator[](size_t i) const { return (*m_array)[i]; }
+    auto begin() const { return m_array ? m_array->begin() : Empty().begin(); }
+    auto end() const { return m_array ? m_array->end() : Empty().end(); }
 
+private:
+    static const Array& Empty();
+    const Array* m_array;
+};
+
+// The axis resize enumerations, a base of Ctrl: Ctrl::Top names an edge.
+// The right and bottom edges of a control's rect are GetRect().Right() and
+// GetRect().Bottom(), as Right and Bottom name edges here.
+struct CtrlAxisResizeTypes
+{
     enum AxisResizeEdge : int
     {
         Top = 0,
@@ -62,6 +91,29 @@ public:
         Bottom = 2,
         Right = 3,
     };
+    enum AxisResizeMode : int
+    {
+        None = 0,
+        FixedNear = 1, // a fixed distance from the parent's same side
+        FixedFar = 2, // Top, Left: from the parent's opposite side; Bottom, Right: a fixed size
+        LockedNear = 3, // the distance to the same side as it was
+        LockedFar = 4,
+        Relative = 5, // at a fraction of the parent's size
+        Center = 6,
+        Opposite = 7, // Bottom, Right: a fixed size; Top, Left: a fixed distance before the far edge
+    };
+    struct AxisResizeInfo
+    {
+        int mode = None;
+        float value = 0.0f;
+        bool operator==(const AxisResizeInfo&) const = default;
+    };
+};
+
+class Ctrl : public VObject, public CtrlAxisResizeTypes
+{
+public:
+    V_DECLARE_CLASS(Ctrl)
 
     // Style attribute indices.
     enum StyleAttribute : int
@@ -70,90 +122,332 @@ public:
         colFill = 9,
     };
 
+    using EventFunction = std::function<void(const CtrlEvent&)>;
+    using ToolTipFunction =
+        std::function<void(const CToolTipProviderRequest*, VFoundation::VString&, TRect<int>&, unsigned int&)>;
+    using ChildArray = VFoundation::VObjectArrayTmpl<Ctrl>;
+
+    // cls: the record of the most derived class (null: Ctrl's own).
     explicit Ctrl(VClass* cls = nullptr);
+    Ctrl(const VObjectRef<CtrlStyle>& style, VClass* cls);
+    Ctrl(const Ctrl&) = delete;
     ~Ctrl() override;
 
-    // Places the control at rect inside parent (or nowhere when null); the
-    // listener is kept for the toolkit's events.
-    void Init(int id, const TRect<int>& rect, Ctrl* parent, void* listener = nullptr);
+    // Takes the source's flags, identity, style, rect, renderer and copies of
+    // its non-dynamic children (which get this control's listeners); this
+    // control's own listeners, handlers and options stay.
+    Ctrl& operator=(const Ctrl& other);
+    // A new control of the same class with this control's values.
+    virtual VObjectRef<VObject> Copy() const;
 
-    int ID() const { return m_id; }
+    // --- Drawing and invalidation: the rect forms pass up to the root.
+    virtual void Invalidate();
+    virtual void Invalidate(const TRect<int>& rect, Ctrl* sender);
+    virtual void Invalidate(int x, int y, int width, int height, Ctrl* sender);
+    virtual void ClearCachedImages() {}
+
+    // --- Geometry
+    virtual void SetRect(int x, int y, int width, int height);
+    virtual void SetRect(const TPoint<int>& origin, const TSize<int>& size);
+    virtual void SetRect(const TRect<int>& rect);
+    const TRect<int>& GetRect() const { return m_rect; }
     int X() const { return m_rect.x; }
     int Y() const { return m_rect.y; }
     int Width() const { return m_rect.width; }
     int Height() const { return m_rect.height; }
-    const TRect<int>& GetRect() const { return m_rect; }
-    void SetRect(const TRect<int>& rect) { m_rect = rect; }
-    void SetX(int x) { m_rect.x = x; }
-    void SetY(int y) { m_rect.y = y; }
-    // 3: all four edges follow the parent.
-    void SetBoundsResizeMode(int mode) { m_boundsResizeMode = mode; }
-    int GetBoundsResizeMode() const { return m_boundsResizeMode; }
-    void SetVisible(bool visible) { m_visible = visible; }
-    bool IsVisible() const { return m_visible; }
-    // This control and every parent up to the top are visible.
-    bool IsVisibleWithParents() const;
-    // The text a control shows (a label's text, a button's title).
-    void SetDisplayName(const VFoundation::SString& name) { m_displayName = name; }
-    const VFoundation::SString& GetDisplayName() const { return m_displayName; }
-    // The instance name by which code finds the control.
-    void SetName(const std::string& name) { m_name = name; }
-    const std::string& GetName() const { return m_name; }
-    // The control's value (a progress bar shows it as its fill). Setting it
-    // from code tells no listener.
-    void SetValue(float value) { m_value = value; }
-    float GetValue() const { return m_value; }
-    // A disabled control takes no user input.
-    void SetUserEnableState(bool enabled) { m_userEnabled = enabled; }
-    bool IsUserEnabled() const { return m_userEnabled; }
+    TPoint<int> Origin() const { return {m_rect.x, m_rect.y}; }
+    TSize<int> GetSize() const { return {m_rect.width, m_rect.height}; }
+    TRect<int> GetBounds() const { return {0, 0, m_rect.width, m_rect.height}; }
+    void SetWidth(int width) { SetRect(m_rect.x, m_rect.y, width, m_rect.height); }
+    void SetHeight(int height) { SetRect(m_rect.x, m_rect.y, m_rect.width, height); }
+    // The moves store x and y and let the children follow; they neither
+    // invalidate nor notify.
+    void SetPosition(int x, int y);
+    void SetPosition(const TPoint<int>& p) { SetPosition(p.x, p.y); }
+    void SetX(int x) { SetPosition(x, m_rect.y); }
+    void SetY(int y) { SetPosition(m_rect.x, y); }
+    void ShiftBydXY(int dx, int dy) { SetPosition(m_rect.x + dx, m_rect.y + dy); }
+    // The origin in root coordinates: the sum of every ancestor's origin.
+    TPoint<int> AbsoluteOffset() const;
+    TRect<int> AbsRect() const;
+    TRect<int> AbsoluteRect() const { return AbsRect(); }
+    TPoint<int> AbsoluteToRelativePoint(const TPoint<int>& p) const;
+    // The rect with the origins of the ancestors below `ancestor` added (all
+    // of them for null).
+    TRect<int> GetRectRelativeToParent(const Ctrl* ancestor) const;
 
-    // The listener hears the events whose bit is in the mask.
-    void SetListener(ICtrlListener* listener, int eventMask);
-    // A function heard for the events whose bit is in the mask, beside the
-    // listener object; a second call replaces the first.
-    using EventFunction = std::function<void(const CtrlEvent&)>;
-    void SetListener(int eventMask, EventFunction function);
-    // Delivers the event when the mask takes it; true when heard.
+    void SetAxisResizeMode(AxisResizeEdge edge, AxisResizeMode mode, float value);
+    void SetAxisResizeModes(const AxisResizeInfo (&modes)[4]);
+    AxisResizeInfo GetAxisResizeMode(AxisResizeEdge edge) const;
+    const AxisResizeInfo* GetAxisResizeModes() const { return m_axisResize; }
+    // Presets: 0 no edge follows; 1 left and right FixedNear; 2 top and
+    // bottom FixedNear; 3 all four FixedNear; every value 0. Others: nothing.
+    void SetBoundsResizeMode(int mode);
+    // The last preset applied, 0 before any.
+    int GetBoundsResizeMode() const { return m_boundsResizeMode; }
+    // Places every child whose modes are not all None for the parent's size
+    // going from oldRect's to newRect's; nothing from a 0 by 0 old rect.
+    virtual void AutoResizeChildren(const TRect<int>& oldRect, const TRect<int>& newRect);
+    void LayoutChildrenUsingAutoSizing();
+
+    // Axis resize names as skins write them.
+    static VFoundation::SString ToString(AxisResizeMode mode);
+    static VFoundation::SString ToString(AxisResizeEdge edge);
+    // One past the last value (8, 4) for a name that matches none.
+    static AxisResizeMode StringToAxisResizeMode(const VFoundation::SString& name);
+    static AxisResizeEdge StringToAxisResizeEdge(const VFoundation::SString& name);
+    static void ReplaceAxisResizeMode(AxisResizeMode mode, const VFoundation::SString& name);
+    static void ReplaceAxisResizeEdge(AxisResizeEdge edge, const VFoundation::SString& name);
+
+    // --- Tree
+    virtual bool AddChild(Ctrl* child);
+    virtual bool RemoveChild(Ctrl* child);
+    // From the last child to the first; the root forgets them as its focus
+    // and modal controls.
+    virtual bool RemoveAllChildren();
+    // Each from the last to the first; false only for a null list.
+    bool RemoveChildren(const ChildArray* children);
+    virtual void ConnectedToRoot();
+    virtual void AboutToBeDisconnectedFromRoot();
+    virtual void DisconnectedFromRoot();
+    // Re-parents: both child arrays and the link. True when nothing changed.
+    virtual bool SetParent(Ctrl* parent);
+    void SetParentWithoutChangingParentArrays(Ctrl* parent);
+    virtual bool AddChildToArrayOnly(Ctrl* child);
+    virtual bool RemoveChildFromArrayOnly(Ctrl* child);
+    // The root forgets the whole subtree, deepest first.
+    void CleanupChildren();
+    virtual bool IsChildOf(const Ctrl* parent) const { return parent && m_parent == parent; }
+    // This control lies below `ancestor`.
+    virtual bool IsDescendantOf(const Ctrl* ancestor) const;
+    // `control` lies below this one.
+    bool IsADescendent(const Ctrl* control) const { return control && control->IsDescendantOf(this); }
+    // Always true.
+    virtual bool Init(int id, const TRect<int>& rect, Ctrl* parent, ICtrlListener* listener = nullptr);
+    // The root of the tree, or null while not attached to one.
+    virtual CtrlRoot* RootCtrlInterface() const;
+    CtrlRoot* GetRoot() const { return RootCtrlInterface(); }
+    Ctrl* ParentCtrl() const { return m_parent; }
+    Ctrl* GetParent() const { return m_parent; }
+    Ctrl* ParentCtrlWithClass(const VClass* cls) const;
+    Ctrl* GetParentWithClass(const VClass* cls) const;
+    // Null when the control never had a child.
+    virtual const ChildArray* GetChildCtrlArray() const { return m_children.get(); }
+    virtual ChildArray* GetMutableChildCtrlArray() { return m_children.get(); }
+    CtrlChildren Children() const { return CtrlChildren(m_children.get()); }
+    size_t ChildCtrlCount() const { return m_children ? static_cast<size_t>(m_children->Count()) : 0; }
+    Ctrl* GetChildAtIndex(size_t index) const { return m_children ? m_children->ObjectPtrAtIndex(index) : nullptr; }
+
+    // The first match in array order; recursive: depth first, a child's
+    // subtree before its next sibling. Names compare byte-exactly.
+    Ctrl* GetChildWithName(const VFoundation::SString& name, bool recursive) const;
+    Ctrl* GetChildWithDisplayName(const VFoundation::SString& name, bool recursive) const;
+    // The control found by name, only when of the class or one derived from it.
+    Ctrl* GetChildWithNameAndClass(const VFoundation::SString& name, const VClass* cls, bool recursive) const;
+    void GetChildrenWithClass(const VClass* cls, std::vector<VObjectRef<Ctrl>>& out, bool recursive) const;
+    void GetChildrenWithClass(const VClass* cls, ChildArray* out, bool recursive) const;
+
+    // Children are drawn in array order, so higher z-orders land on top. Not
+    // stable: equal z-orders may swap.
+    void SortChildrenByZOrder(bool recursive);
+    static bool CompareFnZOrder(const Ctrl* a, const Ctrl* b);
+    int16_t GetZOrder() const { return m_zOrder; }
+    void SetZOrder(int16_t zOrder) { m_zOrder = zOrder; }
+
+    // Binds *out to the control of that name below parent (depth first),
+    // refusing one not of cls; gives the listener the default events and the
+    // control the id. The flag is not used.
+    static bool Connect(Ctrl** out, Ctrl* parent, const VFoundation::SString& name, int id, const VClass* cls,
+                        ICtrlListener* listener, bool flag = false);
+    template <class T>
+    bool Connect(T** out, const VFoundation::SString& name, int id, ICtrlListener* listener, bool flag = false);
+    template <class T>
+    bool Connect(VObjectRef<T>& out, const VFoundation::SString& name, int id, ICtrlListener* listener);
+    // The handler hears the value-changed event.
+    template <class T>
+    bool Connect(T** out, const VFoundation::SString& name, EventFunction handler, int id, bool flag = false);
+    template <class T>
+    bool Connect(VObjectRef<T>& out, const VFoundation::SString& name, EventFunction handler, int id);
+    template <class T>
+    bool Connect(T** out, const VFoundation::SString& name, EventFunction handler, ICtrlToolTipProvider* provider,
+                 int id, bool flag = false);
+
+    // --- Listeners: a (listener, event mask) list and one handler per id.
+    // A listener already in the list gets the mask ORed in; any other one
+    // replaces the whole list.
+    void SetListener(ICtrlListener* listener, uint64_t eventMask);
+    // Appends, or ORs the mask into the listener's entry.
+    void AddListener(ICtrlListener* listener, uint64_t eventMask);
+    void RemoveListener(const ICtrlListener* listener);
+    // The one handler of that exact event id; an empty function removes it.
+    void SetListener(int eventID, EventFunction function);
+    const std::vector<std::pair<ICtrlListener*, uint64_t>>& GetListeners() const { return m_listeners; }
+    // The handler of the id first, then every listener whose mask holds it;
+    // true when heard.
     bool SendEvent(CtrlEvent event);
 
-    void SetStyleAttribute(int index, const SValue& value) { m_style[index] = value; }
-    // An empty value when the attribute was never set.
+    // --- Identity and state
+    int ID() const { return m_id; }
+    virtual void SetID(int id) { m_id = id; }
+    virtual void SetName(const VFoundation::SString& name) { m_name = name; }
+    virtual const VFoundation::SString& GetName() const { return m_name; }
+    // Invalidates when the text changes.
+    virtual void SetDisplayName(const VFoundation::SString& name);
+    virtual const VFoundation::SString& GetDisplayName() const { return m_displayName; }
+    bool IsVisible() const { return m_visible; }
+    virtual void SetVisible(bool visible) { m_visible = visible; }
+    // This control and every ancestor visible.
+    bool IsHierarchyVisible() const;
+    bool IsVisibleWithParents() const { return IsHierarchyVisible(); }
+    bool IsEnabled() const { return m_enabled; }
+    virtual void SetEnabled(bool enabled) { m_enabled = enabled; }
+    // Shows and enables, or hides and disables.
+    virtual void SetUserEnableState(bool enabled);
+    bool IsUserEnabled() const { return m_enabled; }
+    virtual float GetAlpha() const { return m_alpha; }
+    virtual void SetAlpha(float alpha) { m_alpha = alpha; }
+    // A control made at run time, not from the skin: neither copied nor saved.
+    virtual void SetDynamicCtrl(bool dynamic) { m_dynamic = dynamic; }
+    bool IsDynamicCtrl() const { return m_dynamic; }
+    virtual void SetToolTipEnabled(bool enabled) { m_toolTipEnabled = enabled; }
+    bool IsToolTipEnabled() const { return m_toolTipEnabled; }
+    void SetSpareFlag(bool spare) { m_spare = spare; }
+    bool GetSpareFlag() const { return m_spare; }
+    const VFoundation::SString& GetOverloadClass() const { return m_overloadClass; }
+    void SetOverloadClass(const VFoundation::SString& name) { m_overloadClass = name; }
+    bool GetClipSelf() const { return m_clipSelf; }
+    void SetClipSelf(bool clip) { m_clipSelf = clip; }
+    bool GetClipChildren() const { return m_clipChildren; }
+    void SetClipChildren(bool clip) { m_clipChildren = clip; }
+    bool GetDrawShadow() const { return m_drawShadow; }
+    void SetDrawShadow(bool shadow) { m_drawShadow = shadow; }
+    uint64_t GetAcceptedEventMask() const { return m_acceptedEventMask; }
+    void SetAcceptedEventMask(uint64_t mask) { m_acceptedEventMask = mask; }
+    bool AllowedToHandleDragEvents() const { return m_dragEventsAllowed; }
+    void AllowedToHandleDragEvents(bool allowed) { m_dragEventsAllowed = allowed; }
+    bool IsLiveResizing() const { return m_liveResizing; }
+    void SetIsLiveResizing(bool live) { m_liveResizing = live; }
+    const VObjectRef<VFoundation::VString>& GetDrawingCacheUID() const { return m_drawingCacheUID; }
+    void SetDrawingCacheUID(const VObjectRef<VFoundation::VString>& uid) { m_drawingCacheUID = uid; }
+
+    // The control's value (a progress bar shows it as its fill). Setting it
+    // from code tells no listener.
+    virtual void SetValue(float value) { m_value = value; }
+    float GetValue() const { return m_value; }
+
+    // --- Tooltips: a provider, else a function.
+    ICtrlToolTipProvider* GetToolTipProvider() const { return m_toolTipProvider; }
+    void SetToolTipProvider(ICtrlToolTipProvider* provider) { m_toolTipProvider = provider; }
+    const ToolTipFunction& GetToolTipFunction() const { return m_toolTipFunction; }
+    void SetToolTipFunction(ToolTipFunction function) { m_toolTipFunction = std::move(function); }
+
+    // --- Styles and renderer
+    virtual void SetStyle(const VObjectRef<CtrlStyle>& style);
+    const VObjectRef<CtrlStyle>& GetAssignedStyle() const { return m_style; }
+    const VObjectRef<CtrlStyle>& GetOwnStyle() const { return m_ownStyle; }
+    // Its own style, else its assigned style, else its class's (none yet).
+    VObjectRef<CtrlStyle> GetEffectiveStyle() const;
+    // Goes into the control's own style, made on the first change with the
+    // previous effective style as its parent.
+    void SetStyleAttribute(int index, const SValue& value);
+    // An empty value when no style of the control holds the attribute.
     SValue GetStyleAttribute(int index) const;
+    void SetRenderer(const VObjectRef<GraphicsRenderer>& renderer) { m_renderer = renderer; }
+    const VObjectRef<GraphicsRenderer>& GetRenderer() const { return m_renderer; }
 
-    Ctrl* GetParent() const { return m_parent; }
-    // The root control this control is attached to, or null.
-    virtual CtrlRoot* GetRoot();
-    const std::vector<VObjectRef<Ctrl>>& Children() const { return m_children; }
-    void AddChild(Ctrl* child);
-    void RemoveChild(Ctrl* child);
-    void RemoveAllChildren();
-    // The first child of that name (with deep, the first in the subtree,
-    // depth first), or null.
-    Ctrl* GetChildWithName(const std::string& name, bool deep) const;
-    // Appends the children (with deep, all descendants) of the class or a
-    // class derived from it.
-    void GetChildrenWithClass(const VClass* cls, std::vector<VObjectRef<Ctrl>>& out, bool deep) const;
-
-    virtual void Invalidate();
+protected:
+    // The rect-changed event to the listeners.
+    void SendRectChanged();
 
 private:
+    template <class T>
+    bool ConnectTyped(T** out, const VFoundation::SString& name, int id, ICtrlListener* listener);
+    static void AppendWithClass(const Ctrl& from, const VClass* cls, const std::function<void(Ctrl*)>& add,
+                                bool recursive);
+
+    std::vector<std::pair<ICtrlListener*, uint64_t>> m_listeners;
+    std::map<int, EventFunction> m_handlers;
     int m_id = 0;
     TRect<int> m_rect;
-    int m_boundsResizeMode = 0;
+    float m_alpha = 1.0f;
+    bool m_clipSelf = true;
+    bool m_clipChildren = true;
     bool m_visible = true;
-    Ctrl* m_parent = nullptr;
-    void* m_listener = nullptr;
-    ICtrlListener* m_eventListener = nullptr;
-    int m_eventMask = 0;
-    EventFunction m_eventFunction;
-    int m_eventFunctionMask = 0;
+    bool m_drawShadow = false;
+    uint64_t m_acceptedEventMask = kCtrlEventMouseBits;
+    Ctrl* m_parent = nullptr; // not retained
+    VObjectRef<ChildArray> m_children;
+    ICtrlToolTipProvider* m_toolTipProvider = nullptr;
+    ToolTipFunction m_toolTipFunction;
+    VFoundation::SString m_overloadClass;
+    VFoundation::SString m_name;
     VFoundation::SString m_displayName;
-    std::string m_name;
+    int16_t m_zOrder = 1;
+    bool m_dragEventsAllowed = true;
+    AxisResizeInfo m_axisResize[4];
+    int m_boundsResizeMode = 0;
+    VObjectRef<GraphicsRenderer> m_renderer;
+    VObjectRef<VFoundation::VString> m_drawingCacheUID;
+    bool m_toolTipEnabled = true;
+    bool m_enabled = true;
+    bool m_spare = false;
+    bool m_dynamic = false;
+    bool m_liveResizing = false;
+    VObjectRef<CtrlStyle> m_style;
+    VObjectRef<CtrlStyle> m_ownStyle;
     float m_value = 0.0f;
-    bool m_userEnabled = true;
-    std::vector<VObjectRef<Ctrl>> m_children;
-    std::map<int, SValue> m_style;
 };
+
+template <class T>
+bool Ctrl::ConnectTyped(T** out, const VFoundation::SString& name, int id, ICtrlListener* listener)
+{
+    if (!out) return false;
+    Ctrl* found = nullptr;
+    const bool connected = Connect(&found, this, name, id, T::TheClass(), listener);
+    *out = connected ? dynamic_cast<T*>(found) : nullptr;
+    return connected && *out;
+}
+
+template <class T>
+bool Ctrl::Connect(T** out, const VFoundation::SString& name, int id, ICtrlListener* listener, bool)
+{
+    return ConnectTyped(out, name, id, listener);
+}
+
+template <class T>
+bool Ctrl::Connect(VObjectRef<T>& out, const VFoundation::SString& name, int id, ICtrlListener* listener)
+{
+    T* found = nullptr;
+    const bool connected = ConnectTyped(&found, name, id, listener);
+    out = found;
+    return connected;
+}
+
+template <class T>
+bool Ctrl::Connect(T** out, const VFoundation::SString& name, EventFunction handler, int id, bool)
+{
+    const bool connected = ConnectTyped(out, name, id, nullptr);
+    if (connected) (*out)->SetListener(kCtrlEventValueChanged, std::move(handler));
+    return connected;
+}
+
+template <class T>
+bool Ctrl::Connect(VObjectRef<T>& out, const VFoundation::SString& name, EventFunction handler, int id)
+{
+    T* found = nullptr;
+    const bool connected = Connect(&found, name, std::move(handler), id);
+    out = found;
+    return connected;
+}
+
+template <class T>
+bool Ctrl::Connect(T** out, const VFoundation::SString& name, EventFunction handler, ICtrlToolTipProvider* provider,
+                   int id, bool)
+{
+    const bool connected = Connect(out, name, std::move(handler), id);
+    if (connected) (*out)->SetToolTipProvider(provider);
+    return connected;
+}
 
 // Colours of style attributes as one value: red in the top byte, alpha in the
 // lowest.
@@ -164,140 +458,8 @@ constexpr int PackColour(int red, int green, int blue, int alpha)
 }
 constexpr int ColourAlpha(int packed) { return packed & 255; }
 
-// A plain container whose controls can come from a skin file and are found
-// by name, each with at most one change handler.
-class CtrlPanel : public Ctrl
-{
-public:
-    V_DECLARE_CLASS(CtrlPanel)
-    using ChangeHandler = std::function<void(Ctrl&)>;
-
-    explicit CtrlPanel(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
-
-    // Replaces the panel's controls by those of the skin: an XML tree "root"
-    // whose first child describes the panel; each child node below is a
-    // control created by its class name (a plain Ctrl for a name that is no
-    // control), named by its instance name, with the attributes "x", "y",
-    // "width", "height", "visible" and "displayName", nesting as written.
-    // False, with the panel unchanged, for a missing or malformed file.
-    bool InitializeSkinFromXMLDefinitionFileNamed(const VFoundation::SString& path);
-
-    // The control of that name anywhere below the panel, or null.
-    Ctrl* FindNamedControl(const std::string& name) const;
-    // Gives a named control its one change handler (a second replaces the
-    // first); false when the panel has no such control.
-    bool SetChangeHandler(const std::string& name, ChangeHandler handler);
-    // A control's value changed: runs its handler; false when it has none.
-    bool ControlValueChanged(Ctrl& control);
-
-private:
-    std::map<std::string, VObjectRef<Ctrl>> m_named;
-    std::map<const Ctrl*, ChangeHandler> m_handlers;
-};
-
-class CtrlToolTip : public VObject
-{
-public:
-    V_DECLARE_CLASS(CtrlToolTip)
-    explicit CtrlToolTip(VClass* cls = nullptr);
-
-    static constexpr int kDefaultShowDelay = 50;
-    // In user-interface ticks.
-    int GetShowDelay() const { return m_showDelay; }
-    void SetShowDelay(int ticks) { m_showDelay = ticks; }
-    void SetCtrlRootParent(CtrlRoot* root) { m_root = root; }
-    CtrlRoot* GetCtrlRootParent() const { return m_root; }
-
-private:
-    int m_showDelay = kDefaultShowDelay;
-    CtrlRoot* m_root = nullptr;
-};
-
-// Moves a control's bounds to an end rectangle over a duration in
-// milliseconds along a curve from 0..1 to 0..1, one step per user-interface
-// tick; the end function runs once the end rectangle is reached.
-class CtrlBoundsAnimation : public VObject
-{
-public:
-    V_DECLARE_CLASS(CtrlBoundsAnimation)
-    using Curve = float (*)(float);
-    using EndFunction = std::function<void(CtrlBoundsAnimation*)>;
-
-    explicit CtrlBoundsAnimation(VClass* cls = nullptr) : VObject(cls ? cls : TheClass()) {}
-    CtrlBoundsAnimation(Ctrl* control, const TRect<int>& end, float durationMs, Curve curve);
-
-    void SetEndFunction(EndFunction function) { m_end = std::move(function); }
-    // One tick of tickMs; true once finished.
-    bool Step(double tickMs);
-    bool IsFinished() const { return m_finished; }
-    Ctrl* GetControl() const { return m_control.get(); }
-    const TRect<int>& GetEndRect() const { return m_endRect; }
-
-private:
-    VObjectRef<Ctrl> m_control;
-    TRect<int> m_startRect;
-    TRect<int> m_endRect;
-    float m_durationMs = 0.0f;
-    Curve m_curve = nullptr;
-    double m_elapsedMs = 0.0;
-    bool m_finished = false;
-    EndFunction m_end;
-};
-
-class CtrlRoot : public Ctrl
-{
-public:
-    V_DECLARE_CLASS(CtrlRoot)
-
-    // Told when the window's scaling changes.
-    class IScalingFactorDelegate
-    {
-    public:
-        virtual ~IScalingFactorDelegate() = default;
-        virtual void ScalingFactorChanged() = 0;
-        float GetScalingFactor() const { return m_scalingFactor; }
-        void SetScalingFactor(float factor) { m_scalingFactor = factor; }
-
-    protected:
-        float m_scalingFactor = 1.0f;
-    };
-
-    // The user-interface tick's period (30 Hz).
-    static constexpr double kTickMs = 1000.0 / 30.0;
-
-    explicit CtrlRoot(VClass* cls = nullptr);
-    CtrlRoot(IScalingFactorDelegate* delegate, const TRect<int>& rect, VClass* cls);
-    ~CtrlRoot() override;
-
-    CtrlRoot* GetRoot() override { return this; }
-    void Invalidate() override { ++m_invalidations; }
-    int InvalidationCount() const { return m_invalidations; }
-
-    void SetToolTip(CtrlToolTip* tooltip) { m_tooltip = tooltip; }
-    CtrlToolTip* GetToolTip() const { return m_tooltip.get(); }
-    void SetFocusCtrl(Ctrl* control) { m_focus = control; }
-    Ctrl* GetFocusCtrl() const { return m_focus; }
-    // Runs on the user-interface tick of Platform/EventLoop until it ends.
-    void AddAnimation(CtrlBoundsAnimation* animation);
-    size_t AnimationCount() const { return m_animations.size(); }
-    // The host closed the window: the tree and the animations go.
-    void Uninitialize();
-    void SetRectAndResizeParent(int x, int y, int width, int height) { SetRect({x, y, width, height}); }
-    // While set, AutoResizeChildren does nothing.
-    void SetSuspendAutoResize(bool suspend) { m_suspendAutoResize = suspend; }
-    bool IsAutoResizeSuspended() const { return m_suspendAutoResize; }
-    IScalingFactorDelegate* GetScalingDelegate() const { return m_delegate; }
-
-private:
-    void Tick();
-
-    IScalingFactorDelegate* m_delegate = nullptr;
-    VObjectRef<CtrlToolTip> m_tooltip;
-    Ctrl* m_focus = nullptr;
-    std::vector<VObjectRef<CtrlBoundsAnimation>> m_animations;
-    int m_tickID = 0;
-    int m_invalidations = 0;
-    bool m_suspendAutoResize = false;
-};
-
 } // namespace VCtrl
+
+// One include gives the whole tree: the panel and the root with its parts.
+#include "CtrlPanel.h"
+#include "CtrlRoot.h"

@@ -74,7 +74,7 @@ bool CtrlPanel::InitializeSkinFromXMLDefinitionFileNamed(const SString& path)
 
     RemoveAllChildren();
     m_handlers.clear();
-    const std::vector<VObjectRef<Ctrl>> built = scratch->Children();
+    const std::vector<VObjectRef<Ctrl>> built(scratch->Children().begin(), scratch->Children().end());
     for (const VObjectRef<Ctrl>& control : built) AddChild(control.get());
     m_named = std::move(named);
     return true;

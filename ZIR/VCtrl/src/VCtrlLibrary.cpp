@@ -4,39 +4,196 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
+#include "CtrlStyle.h"
 #include "CtrlTextBox.h"
 #include "CtrlToggleButton.h"
+#include "GraphicsRenderer.h"
+#include "VColour.h"
+#include "VException.h"
+#include "VFont.h"
+#include "VRect.h"
+
+#include <cstdint>
+#include <cstdio>
 
 namespace VCtrl {
 
+using VFoundation::VClass;
+
 namespace {
-int g_initCount = 0;
+
+int32_t ms_iInitCount = 0;
+bool ms_bInit = false;
+VClass* (*g_startupProbe)() = nullptr;
+
+// Where a class is not built yet its getter is null; the order never changes.
+constexpr LibraryClassEntry kClasses[] = {
+    {"VColour", &VColour::TheClass},
+    {"VFont", &VFont::TheClass},
+    {"VPoint", &VPoint::TheClass},
+    {"VSize", &VSize::TheClass},
+    {"VRect", &VRect::TheClass},
+    {"CtrlStyle", &CtrlStyle::TheClass},
+    {"Ctrl", &Ctrl::TheClass},
+    {"CtrlAnchorPanel", nullptr},
+    {"CtrlAttributeInspector", nullptr},
+    {"CtrlAutoSizeBox", nullptr},
+    {"CtrlAutoStackBox", nullptr},
+    {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
+    {"CtrlCell", nullptr},
+    {"CtrlCellHost", nullptr},
+    {"CtrlCollapsePanel", nullptr},
+    {"CtrlColourOptionMenu", nullptr},
+    {"CtrlColourPicker", nullptr},
+    {"CtrlDisclosureButton", nullptr},
+    {"CtrlFocusPanel", nullptr},
+    {"CtrlFontPicker", nullptr},
+    {"CtrlHistogram", nullptr},
+    {"CtrlImageView", nullptr},
+    {"CtrlKnob", nullptr},
+    {"CtrlLabeller", nullptr},
+    {"CtrlLayoutBox", nullptr},
+    {"CtrlListBox", nullptr},
+    {"CtrlMatrix", nullptr},
+    {"CtrlMeter", nullptr},
+    {"CtrlMultiChannelDBMeter", nullptr},
+    {"CtrlMultiChannelDBMeterStyle", nullptr},
+    {"CtrlMultiLineLabel", nullptr},
+    {"CtrlOptionMenu", nullptr},
+    {"CtrlOptionMenuCheckItem", nullptr},
+    {"CtrlOptionMenuDivider", nullptr},
+    {"CtrlOptionMenuItem", nullptr},
+    {"CtrlOptionMenuSliderItem", nullptr},
+    {"CtrlOptionMenuStyle", nullptr},
+    {"CtrlPlot", nullptr},
+    {"CtrlPlotStyle", nullptr},
+    {"CtrlPolyPlot", nullptr},
+    {"CtrlPopupButtonStepper", nullptr},
+    {"CtrlPopupEditBox", nullptr},
+    {"CtrlRoot", &CtrlRoot::TheClass},
+    {"CtrlScrollBar", nullptr},
+    {"CtrlScrollContainer", nullptr},
+    {"CtrlScrollView", nullptr},
+    {"CtrlSearchBox", nullptr},
+    {"CtrlSplitFader", nullptr},
+    {"CtrlSplitterPanel", nullptr},
+    {"CtrlStyleEditor", nullptr},
+    {"CtrlStyleInspector", nullptr},
+    {"CtrlTableColumn", nullptr},
+    {"CtrlTableHeader", nullptr},
+    {"CtrlTableHeaderCell", nullptr},
+    {"CtrlTableView", nullptr},
+    {"CtrlTableViewPanel", nullptr},
+    {"CtrlTabPanel", nullptr},
+    {"CtrlTempoBox", nullptr},
+    {"CtrlQuellixKnob", nullptr},
+    {"CtrlQuellixSlider", nullptr},
+    {"CtrlValueBox", nullptr},
+    {"CtrlValueStepper", nullptr},
+    {"CtrlZIRRuntimePanel", nullptr},
+    {"CtrlWindowSizer", nullptr},
+    {"GraphicsRenderer", &GraphicsRenderer::TheClass},
+    {"CachedGraphicsRenderer", nullptr},
+    {"GradientPanelStyle", nullptr},
+    {"IconButtonRenderer", nullptr},
+    {"IconButtonRendererStyle", nullptr},
+    {"VWindow", nullptr},
+    {"CheckBoxButtonRenderer", nullptr},
+    {"CheckBoxButtonRendererStyle", nullptr},
+    {"CtrlLevelStrip", nullptr},
+    {"CtrlLevelStripStyle", nullptr},
+    {"PopupButtonRenderer", nullptr},
+    {"CtrlButton", nullptr},
+    {"CtrlLabel", nullptr},
+    {"CtrlPanel", &CtrlPanel::TheClass},
+    {"CtrlPopupButton", &CtrlPopupButton::TheClass},
+    {"CtrlProgressBar", &CtrlProgressBar::TheClass},
+    {"CtrlSlider", nullptr},
+    {"CtrlTextBox", &CtrlTextBox::TheClass},
+};
+
+// Stand-in classes the skins of today create by name, outside the table.
+constexpr LibraryClassEntry kStandIns[] = {
+    {"CtrlToggleButton", &CtrlToggleButton::TheClass},
+    {"CtrlToolTip", &CtrlToolTip::TheClass},
+    {"CtrlBoundsAnimation", &CtrlBoundsAnimation::TheClass},
+};
+
+void StartClasses(const LibraryClassEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        VClass* record = entries[i].theClass ? entries[i].theClass() : nullptr;
+        if (!record) std::fprintf(stderr, "%s failed to startup\n", entries[i].name);
+    }
+}
+
 } // namespace
+
+const LibraryClassEntry* LibraryClasses(int& count)
+{
+    count = static_cast<int>(sizeof(kClasses) / sizeof(kClasses[0]));
+    return kClasses;
+}
+
+void SetLibraryStartupProbe(VClass* (*theClass)())
+{
+    g_startupProbe = theClass;
+}
 
 void InitializeLibrary()
 {
-    if (g_initCount++ > 0) return;
-    // Records that skins create by name.
-    Ctrl::TheClass();
-    CtrlPanel::TheClass();
-    CtrlRoot::TheClass();
-    CtrlToolTip::TheClass();
-    CtrlBoundsAnimation::TheClass();
-    CtrlButtonGroup::TheClass();
-    CtrlPopupButton::TheClass();
-    CtrlTextBox::TheClass();
-    CtrlToggleButton::TheClass();
-    CtrlProgressBar::TheClass();
+    ++ms_iInitCount;
+    if (ms_bInit) return;
+    try
+    {
+        StartClasses(kClasses, sizeof(kClasses) / sizeof(kClasses[0]));
+        StartClasses(kStandIns, sizeof(kStandIns) / sizeof(kStandIns[0]));
+        if (g_startupProbe)
+        {
+            const LibraryClassEntry probe[] = {{"probe", g_startupProbe}};
+            StartClasses(probe, 1);
+        }
+    }
+    catch (const VFoundation::VException& e)
+    {
+        // A start-up that failed counts for nothing: after a good retry, the
+        // one matching UninitializeLibrary must still run the shut-down.
+        --ms_iInitCount;
+        throw VFoundation::VException(e);
+    }
+    catch (...)
+    {
+        --ms_iInitCount;
+        throw VFoundation::VException(0, nullptr, "VCtrl::InitializeLibrary", -1);
+    }
+    ms_bInit = true;
 }
 
 void UninitializeLibrary()
 {
-    if (g_initCount > 0) --g_initCount;
+    if (!ms_bInit) return;
+    if (ms_iInitCount-- > 1) return;
+    GraphicsRenderer::UninitializeClass();
+    VClass* ctrlClass = Ctrl::TheClass();
+    VClass* styleClass = CtrlStyle::TheClass();
+    const size_t count = VClass::ClassesCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        VClass* record = VClass::ClassAtIndex(static_cast<int>(i));
+        if (!record || record == ctrlClass) continue;
+        if (record->IsSubClassOfClass(ctrlClass) || record->IsSubClassOfClass(styleClass))
+            if (VFoundation::VClassHook hook = record->UninitializeHook()) hook();
+    }
+    VFont::UninitializeClass();
+    VColour::UninitializeClass();
+    Ctrl::UninitializeClass();
+    ms_bInit = false;
 }
 
 bool IsLibraryInitialized()
 {
-    return g_initCount > 0;
+    return ms_bInit;
 }
 
 } // namespace VCtrl

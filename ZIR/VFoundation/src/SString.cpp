@@ -909,4 +909,53 @@ int SString::FormatV(char* buf, size_t size, const char* format, va_list args)
     return result;
 }
 
+bool SString::IsValidUTF8() const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(m_text.data());
+    const auto* end = p + m_text.size();
+    while (p < end)
+    {
+        const unsigned char c = *p;
+        if (c < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        uint32_t code = 0;
+        uint32_t least = 0;
+        if ((c & 0xE0) == 0xC0)
+        {
+            length = 2;
+            code = c & 0x1F;
+            least = 0x80;
+        }
+        else if ((c & 0xF0) == 0xE0)
+        {
+            length = 3;
+            code = c & 0x0F;
+            least = 0x800;
+        }
+        else if ((c & 0xF8) == 0xF0)
+        {
+            length = 4;
+            code = c & 0x07;
+            least = 0x10000;
+        }
+        else
+        {
+            return false; // a continuation byte without a lead, or 0xF8 and up
+        }
+        if (end - p < length) return false;
+        for (int i = 1; i < length; ++i)
+        {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        p += length;
+    }
+    return true;
+}
+
 } // namespace VFoundation

@@ -48,6 +48,10 @@ public:
     const char* CString() const { return m_text.c_str(); }
     unsigned int GetLength() const { return static_cast<unsigned int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
+    // Well-formed UTF-8 only: no overlong forms, surrogates, code points past
+    // U+10FFFF or cut-off sequences. Text that fails is refused by the
+    // platform's text calls.
+    bool IsValidUTF8() const;
     const std::string& StdString() const { return m_text; }
 
     char GetCharAtIndex(unsigned int i) const;

@@ -110,6 +110,8 @@ public:
     bool IsOrphaned() const { return orphaned; }
     VClassHolder* Holder() const { return holder; }
     bool HasFactory() const { return factory != nullptr; }
+    // Null when the class has none.
+    VClassHook UninitializeHook() const { return uninitializeHook; }
 
     static VClass* TheClass();
     static VClass* ClassForClassName(const char* name);

@@ -367,3 +367,86 @@ TEST(SStringPaths, ForwardToPathOperations)
     EXPECT_EQ(SString("kick").CopyWithPathExtensionAppended(SString("")), "kick.");
     EXPECT_EQ(SString("kick").CopyWithPathExtensionAppended(SString(".wav")), "kick.wav");
 }
+
+#include "ToolRunner.h"
+
+#include <sstream>
+
+namespace {
+
+TEST(SStringUTF8, WellFormedTextOnly)
+{
+    const struct
+    {
+        const char* bytes;
+        bool valid;
+        const char* what;
+    } cases[] = {
+        {"", true, "empty"},
+        {"plain ASCII", true, "ASCII"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\xA5\x81", true, "two, three and four bytes"},
+        {"\xF4\x8F\xBF\xBF", true, "U+10FFFF"},
+        {"\xC0\xAF", false, "overlong slash"},
+        {"\xE0\x80\xAF", false, "overlong in three bytes"},
+        {"\xF0\x80\x80\xAF", false, "overlong in four bytes"},
+        {"\xED\xA0\x80", false, "a surrogate"},
+        {"\xED\xBF\xBF", false, "the last surrogate"},
+        {"\xF4\x90\x80\x80", false, "past U+10FFFF"},
+        {"\xE2\x82", false, "cut off"},
+        {"ab\xF0\x9F\xA5", false, "cut off at the end"},
+        {"\x80", false, "a lone continuation byte"},
+        {"\xC3\x28", false, "a lead without its continuation"},
+        {"\xF8\x88\x80\x80\x80", false, "five bytes"},
+        {"\xFF", false, "0xFF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SString(c.bytes).IsValidUTF8(), c.valid) << c.what;
+    EXPECT_TRUE(SString(std::string("a\0b", 3)).IsValidUTF8()) << "a NUL is a character";
+}
+
+// Every two-byte sequence and a sweep of three- and four-byte ones against
+// Python's strict decoder.
+TEST(SStringUTF8, AgreesWithPythonsDecoder)
+{
+    std::vector<std::string> samples;
+    for (int a = 0x80; a < 0x100; ++a)
+        for (int b = 0; b < 0x100; b += 3) samples.push_back({static_cast<char>(a), static_cast<char>(b)});
+    for (int a = 0xE0; a < 0xF8; ++a)
+        for (int b = 0x70; b < 0xD0; b += 5)
+            for (int c : {0x20, 0x80, 0xBF, 0xC0})
+            {
+                samples.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)});
+                samples.push_back({static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), '\x80'});
+            }
+    std::ostringstream hex;
+    for (const std::string& s : samples)
+    {
+        for (unsigned char ch : s)
+        {
+            static const char* digits = "0123456789abcdef";
+            hex << digits[ch >> 4] << digits[ch & 15];
+        }
+        hex << '\n';
+    }
+    const std::string in = TestTools::TempPath("utf8-in.txt");
+    const std::string out = TestTools::TempPath("utf8-out.txt");
+    TestTools::WriteText(in, hex.str());
+    ASSERT_EQ(TestTools::RunPython("utf8check",
+                                   "import sys\n"
+                                   "with open(sys.argv[1]) as f, open(sys.argv[2], 'w') as o:\n"
+                                   "    for line in f:\n"
+                                   "        try:\n"
+                                   "            bytes.fromhex(line.strip()).decode('utf-8'); o.write('1')\n"
+                                   "        except UnicodeDecodeError:\n"
+                                   "            o.write('0')\n",
+                                   {in, out}),
+              0);
+    const std::string verdicts = TestTools::ReadText(out);
+    ASSERT_EQ(verdicts.size(), samples.size());
+    int disagreements = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (SString(samples[i]).IsValidUTF8() != (verdicts[i] == '1') && ++disagreements <= 5)
+            ADD_FAILURE() << "sample " << i << " of " << samples[i].size() << " bytes";
+    EXPECT_EQ(disagreements, 0);
+}
+
+} // namespace

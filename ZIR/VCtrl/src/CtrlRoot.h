@@ -1,0 +1,131 @@
+#pragma once
+// The root control that owns a tree with its tooltip, focus and modal
+// controls and running bounds animations. Drawing and input come later.
+
+#include "Ctrl.h"
+
+#include <functional>
+#include <vector>
+
+namespace VCtrl {
+
+class CtrlToolTip : public VObject
+{
+public:
+    V_DECLARE_CLASS(CtrlToolTip)
+    explicit CtrlToolTip(VClass* cls = nullptr);
+
+    static constexpr int kDefaultShowDelay = 50;
+    // In user-interface ticks.
+    int GetShowDelay() const { return m_showDelay; }
+    void SetShowDelay(int ticks) { m_showDelay = ticks; }
+    void SetCtrlRootParent(CtrlRoot* root) { m_root = root; }
+    CtrlRoot* GetCtrlRootParent() const { return m_root; }
+
+private:
+    int m_showDelay = kDefaultShowDelay;
+    CtrlRoot* m_root = nullptr;
+};
+
+// Moves a control's bounds to an end rectangle over a duration in
+// milliseconds along a curve from 0..1 to 0..1, one step per user-interface
+// tick; the end function runs once the end rectangle is reached.
+class CtrlBoundsAnimation : public VObject
+{
+public:
+    V_DECLARE_CLASS(CtrlBoundsAnimation)
+    using Curve = float (*)(float);
+    using EndFunction = std::function<void(CtrlBoundsAnimation*)>;
+
+    explicit CtrlBoundsAnimation(VClass* cls = nullptr) : VObject(cls ? cls : TheClass()) {}
+    CtrlBoundsAnimation(Ctrl* control, const TRect<int>& end, float durationMs, Curve curve);
+
+    void SetEndFunction(EndFunction function) { m_end = std::move(function); }
+    // One tick of tickMs; true once finished.
+    bool Step(double tickMs);
+    bool IsFinished() const { return m_finished; }
+    Ctrl* GetControl() const { return m_control.get(); }
+    const TRect<int>& GetEndRect() const { return m_endRect; }
+
+private:
+    VObjectRef<Ctrl> m_control;
+    TRect<int> m_startRect;
+    TRect<int> m_endRect;
+    float m_durationMs = 0.0f;
+    Curve m_curve = nullptr;
+    double m_elapsedMs = 0.0;
+    bool m_finished = false;
+    EndFunction m_end;
+};
+
+class CtrlRoot : public Ctrl
+{
+public:
+    V_DECLARE_CLASS(CtrlRoot)
+
+    // Told when the window's scaling changes.
+    class IScalingFactorDelegate
+    {
+    public:
+        virtual ~IScalingFactorDelegate() = default;
+        virtual void ScalingFactorChanged() = 0;
+        float GetScalingFactor() const { return m_scalingFactor; }
+        void SetScalingFactor(float factor) { m_scalingFactor = factor; }
+
+    protected:
+        float m_scalingFactor = 1.0f;
+    };
+
+    // The user-interface tick's period (30 Hz).
+    static constexpr double kTickMs = 1000.0 / 30.0;
+
+    explicit CtrlRoot(VClass* cls = nullptr);
+    CtrlRoot(IScalingFactorDelegate* delegate, const TRect<int>& rect, VClass* cls);
+    ~CtrlRoot() override;
+
+    CtrlRoot* RootCtrlInterface() const override { return const_cast<CtrlRoot*>(this); }
+    using Ctrl::Invalidate;
+    void Invalidate(const TRect<int>& rect, Ctrl* sender) override;
+    int InvalidationCount() const { return m_invalidations; }
+    // The union of what was invalidated since the last take.
+    TRect<int> TakeInvalidRect();
+
+    void SetToolTip(CtrlToolTip* tooltip) { m_tooltip = tooltip; }
+    CtrlToolTip* GetToolTip() const { return m_tooltip.get(); }
+    // Held counted until cleared or the control leaves the tree.
+    void SetFocusCtrl(Ctrl* control) { m_focus = control; }
+    Ctrl* GetFocusCtrl() const { return m_focus.get(); }
+    void ClearFocusCtrl() { m_focus = nullptr; }
+    void SetModalCtrl(Ctrl* control) { m_modal = control; }
+    Ctrl* GetModalCtrl() const { return m_modal.get(); }
+    void ClearModalCtrl() { m_modal = nullptr; }
+    // A control leaves the tree: forget it as the focus and modal control.
+    virtual void CleanupChild(const Ctrl* control);
+
+    // Runs on the user-interface tick of Platform/EventLoop until it ends.
+    void AddAnimation(CtrlBoundsAnimation* animation);
+    size_t AnimationCount() const { return m_animations.size(); }
+    // The host closed the window: the tree and the animations go.
+    void Uninitialize();
+    void SetRectAndResizeParent(int x, int y, int width, int height) { SetRect(x, y, width, height); }
+    // While set, AutoResizeChildren does nothing.
+    void SetSuspendAutoResize(bool suspend) { m_suspendAutoResize = suspend; }
+    bool IsAutoResizeSuspended() const { return m_suspendAutoResize; }
+    void AutoResizeChildren(const TRect<int>& oldRect, const TRect<int>& newRect) override;
+    IScalingFactorDelegate* GetScalingDelegate() const { return m_delegate; }
+
+private:
+    void Tick();
+
+    IScalingFactorDelegate* m_delegate = nullptr;
+    VObjectRef<CtrlToolTip> m_tooltip;
+    VObjectRef<Ctrl> m_focus;
+    VObjectRef<Ctrl> m_modal;
+    std::vector<VObjectRef<CtrlBoundsAnimation>> m_animations;
+    int m_tickID = 0;
+    int m_invalidations = 0;
+    TRect<int> m_invalid;
+    bool m_suspendAutoResize = false;
+};
+
+} // namespace VCtrl
