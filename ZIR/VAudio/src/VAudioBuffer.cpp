@@ -186,6 +186,11 @@ bool VAudioBuffer::Init(eAudioFormat newFormat, unsigned channels, unsigned fram
     return true;
 }
 
+void VAudioBuffer::SetNumChannels(unsigned channels)
+{
+    Init(format, channels, frameCount, sampleRate, bitDepth, interleaved, paddingFrames, true);
+}
+
 bool VAudioBuffer::AllocMemory(unsigned channels, unsigned frames)
 {
     if (channels == channelCount && frames == frameCount)

@@ -38,6 +38,9 @@ public:
     bool Init(eAudioFormat format, unsigned channels, unsigned frames, float sampleRate, unsigned bitDepth,
               bool interleaved, unsigned paddingFrames, bool zero);
     bool AllocMemory(unsigned channels, unsigned frames);
+    // Keeps the format, length, rate, depth, interleaving and padding, and the
+    // memory when it is large enough; every sample is cleared.
+    void SetNumChannels(unsigned channels);
     void FreeMem();
 
     VObjectRef<VObject> Copy() const override;
