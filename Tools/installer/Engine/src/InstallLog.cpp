@@ -144,15 +144,15 @@ bool CInstallLog::Open(const SString& folder, const SString& applicationName)
     logPath.AppendPathComponent(applicationName + kLogSuffix);
     SString recordPath(folder);
     recordPath.AppendPathComponent(applicationName + kRecordSuffix);
+    // The install stops on a false answer, so a half-open pair is closed
+    // again: it would only leave a file without its header behind.
     m_logFile = OpenForAppending(logPath);
+    if (m_logFile < 0) return false;
     m_recordFile = OpenForAppending(recordPath);
-    if (!IsOpen())
+    if (m_recordFile < 0)
     {
-        // The install stops on this answer; a half-open pair would only
-        // leave a header-less file behind.
-        close(m_logFile >= 0 ? m_logFile : m_recordFile);
+        close(m_logFile);
         m_logFile = -1;
-        m_recordFile = -1;
         return false;
     }
     m_logPath = logPath;
