@@ -493,9 +493,14 @@ bool VFileManager::ChangeOwnerAtPath(const SString& path, const SString& userNam
 
 bool VFileManager::IsVolumeRoot(const SString& path)
 {
-    VObjectRef<VObjectArrayTmpl<VString>> components = VPath::BreakPathIntoDirectoryComponents(path);
-    if (!components || components->Count() < 2) return true;
-    if (components->Count() == 3 && *(*components)[1] == "Volumes") return true;
+    // The root counts as the first component of an absolute path.
+    VObjectRef<VObjectArrayTmpl<VString>> parts = VPath::BreakPathIntoDirectoryComponents(path);
+    std::vector<std::string> components;
+    if (!path.IsEmpty() && path.StdString()[0] == '/') components.push_back("/");
+    if (parts)
+        for (const VObjectRef<VString>& part : *parts) components.push_back(part->StdString());
+    if (components.size() < 2) return true;
+    if (components.size() == 3 && components[1] == "Volumes") return true;
     std::string trimmed = path.StdString();
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     for (const Platform::MountEntry& mount : Platform::ParseMountInfo(Platform::ReadMountInfo()))
