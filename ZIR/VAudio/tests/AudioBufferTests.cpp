@@ -229,3 +229,34 @@ TEST(AudioBuffer, CropResizeAndLayout)
     EXPECT_EQ(copy->GetBitDepth(), 24u);
     EXPECT_EQ(copy->GetData()->Length(), integer.GetData()->Length());
 }
+
+// A new channel count keeps every other property and, when it fits, the
+// memory; the samples are cleared.
+TEST(AudioBuffer, SetNumChannelsKeepsTheLayoutAndClearsTheSamples)
+{
+    VAudioBuffer buffer;
+    ASSERT_TRUE(buffer.Init(VAudioBuffer::kAudioFormatInt, 4, 100, 48000, 24, true, 2, true));
+    buffer.SetNormalizedSample(0, 5, 0.5);
+    buffer.SetNormalizedSample(3, 99, -0.25);
+    const uint8_t* memory = buffer.GetData()->Bytes();
+    const uint64_t length = buffer.GetData()->Length();
+
+    buffer.SetNumChannels(2);
+    EXPECT_EQ(buffer.GetChannelCount(), 2u);
+    EXPECT_EQ(buffer.GetFormat(), VAudioBuffer::kAudioFormatInt);
+    EXPECT_EQ(buffer.GetBitDepth(), 24u);
+    EXPECT_EQ(buffer.GetSampleRate(), 48000.0f);
+    EXPECT_TRUE(buffer.IsInterleaved());
+    EXPECT_EQ(buffer.GetPaddingFrames(), 2u);
+    EXPECT_EQ(buffer.GetLengthInSampleFrames(), 100u);
+    EXPECT_EQ(buffer.GetData()->Bytes(), memory) << "a smaller count keeps the memory";
+    EXPECT_EQ(buffer.GetData()->Length(), length);
+    for (unsigned channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < 100; ++frame) ASSERT_EQ(buffer.GetNormalizedSample(channel, frame), 0.0);
+
+    buffer.SetNumChannels(6);
+    EXPECT_EQ(buffer.GetChannelCount(), 6u);
+    EXPECT_GE(buffer.GetData()->Length(), 3u * 6u * 104u);
+    buffer.SetNormalizedSample(5, 99, 0.5);
+    EXPECT_NEAR(buffer.GetNormalizedSample(5, 99), 0.5, 1e-6);
+}
