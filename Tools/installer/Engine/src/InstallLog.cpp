@@ -261,6 +261,9 @@ void CInstallLog::Close()
     if (m_logFile >= 0) WriteLog(BorderLine() + "\n");
     CloseFile(m_logFile);
     CloseFile(m_recordFile);
+    // The seal's digest is taken while the record is still root's alone.
+    const bool sealing = !m_recordPath.IsEmpty() && geteuid() == 0;
+    const std::string digest = sealing ? RecordSeal::FileDigest(m_recordPath.StdString()) : std::string();
     // Read by everyone, written by the owner only: the record decides what
     // the uninstaller removes as root.
     SetFileMode(m_logPath, 0644);
@@ -271,6 +274,6 @@ void CInstallLog::Close()
             if (!m_logPath.IsEmpty()) VFoundation::VFileManager::ChangeOwnerAtPath(m_logPath, user->value, true);
             if (!m_recordPath.IsEmpty()) VFoundation::VFileManager::ChangeOwnerAtPath(m_recordPath, user->value, true);
         }
-    if (!m_recordPath.IsEmpty() && geteuid() == 0) RecordSeal::Write(m_recordPath.StdString(), m_applicationName.StdString());
+    if (sealing) RecordSeal::WriteDigest(m_recordPath.StdString(), m_applicationName.StdString(), digest);
     m_progressPage = {};
 }

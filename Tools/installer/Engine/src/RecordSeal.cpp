@@ -105,7 +105,11 @@ std::string FileDigest(const std::string& path)
 
 bool Write(const std::string& recordPath, const std::string& applicationName)
 {
-    const std::string digest = FileDigest(recordPath);
+    return WriteDigest(recordPath, applicationName, FileDigest(recordPath));
+}
+
+bool WriteDigest(const std::string& recordPath, const std::string& applicationName, const std::string& digest)
+{
     if (digest.empty() || !EnsureSealFolder(Folder())) return false;
     const std::string path = PathFor(applicationName);
     const std::string temporary = path + ".new";
@@ -128,6 +132,13 @@ Check Verify(const std::string& recordPath, const std::string& applicationName)
 {
     const int file = open(PathFor(applicationName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (file < 0) return Check::kMissing;
+    // Only a seal that root wrote and nobody else may write counts.
+    struct stat st {};
+    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 0022) != 0)
+    {
+        close(file);
+        return Check::kMissing;
+    }
     char buffer[8192];
     const ssize_t got = read(file, buffer, sizeof buffer);
     close(file);

@@ -18,6 +18,9 @@ std::string PathFor(const std::string& applicationName);
 // Writes (replacing) the seal of the record: folder 0700 and file 0600, both
 // root's. False when the record cannot be read or the seal not written.
 bool Write(const std::string& recordPath, const std::string& applicationName);
+// The same with the digest taken earlier: closing takes it before the record
+// is given to the user, who could change it in between.
+bool WriteDigest(const std::string& recordPath, const std::string& applicationName, const std::string& digest);
 
 enum class Check
 {
