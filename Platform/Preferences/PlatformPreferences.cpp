@@ -1,6 +1,7 @@
 #include "PlatformPreferences.h"
 
 #include "PlatformFolders.h"
+#include "PlatformUsers.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -135,7 +136,11 @@ bool EnsureFolder(PreferenceScope scope, const std::string& folder)
         if (mkdir(level.c_str(), mode) != 0 && errno != EEXIST) return false;
         pos = next + 1;
     }
-    if (scope == PreferenceScope::kCurrentUser) return EnsurePrivateFolder(folder, getuid());
+    if (scope == PreferenceScope::kCurrentUser)
+    {
+        const UserAccount* acting = ThreadActingUser();
+        return EnsurePrivateFolder(folder, acting ? acting->uid : getuid());
+    }
     struct stat st {};
     return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -191,6 +196,13 @@ std::string PreferenceFolder(PreferenceScope scope)
         const std::optional<std::string> overridden = facts.GetEnvironment(kAllUsersPreferencesVariable);
         if (overridden && !overridden->empty() && (*overridden)[0] == '/') return *overridden;
         return kAllUsersPreferencesFolder;
+    }
+    // A thread acting as another user (a raised installer working for the
+    // user who started it) uses that user's home, never the process's $HOME.
+    if (const UserAccount* acting = ThreadActingUser())
+    {
+        const std::string home = InstallingUserHomeFolder(facts, acting->name);
+        return home.empty() ? std::string() : home + "/.config/preferences";
     }
     const std::string config = ConfigHomeFolder(facts);
     return config.empty() ? std::string() : config + "/preferences";
@@ -266,6 +278,39 @@ bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope,
         if (made >= 0) unlink(path.c_str());
         return false;
     }
+    cache.values = std::move(current);
+    cache.stamp = StampOf(path);
+    cache.loaded = true;
+    return true;
+}
+
+bool RemovePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                      const std::string& key)
+{
+    if (HasNul(key)) return false;
+    const std::string path = PreferenceFilePath(scope, domain);
+    if (path.empty()) return false;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    const mode_t fileMode = scope == PreferenceScope::kCurrentUser ? 0600 : 0644;
+
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    FileLock lock(path + ".lock", fileMode);
+    if (!lock.Held()) return false;
+    DomainCache& cache = Caches()[path];
+    cache.loaded = false;
+    Values current;
+    const LoadResult result = LoadValues(format, path, current);
+    // A file that cannot be read is left as it is: nothing can be taken out of it.
+    if (result == LoadResult::kUnreadable) return false;
+    if (result == LoadResult::kMissing || current.erase(key) == 0)
+    {
+        cache.values = std::move(current);
+        cache.stamp = StampOf(path);
+        cache.loaded = true;
+        return true;
+    }
+    if (!format.Write(path, domain, current)) return false;
     cache.values = std::move(current);
     cache.stamp = StampOf(path);
     cache.loaded = true;

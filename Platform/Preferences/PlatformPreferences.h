@@ -6,7 +6,8 @@
 // lock, changes one value and has the file replaced atomically, so two
 // processes never lose each other's values; a read re-reads the file when
 // another process replaced it. What the bytes of a file look like is the
-// caller's: it passes the format that reads and writes them.
+// caller's: it passes the format that reads and writes them. A thread acting
+// as another user (Platform/Users) uses that user's home instead of $HOME.
 
 #include <map>
 #include <string>
@@ -67,6 +68,10 @@ bool ReadPreference(const IPreferenceFileFormat& format, PreferenceScope scope, 
 // is refused, since no file would give it back whole. Any thread.
 bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
                      const std::string& key, const PreferenceValue& value);
+// Takes the key out of the domain's file; true also when it was not there.
+// False when the file cannot be read or replaced. Any thread.
+bool RemovePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                      const std::string& key);
 // Drops the process's copies of every domain file, so the next read loads again.
 void ForgetPreferenceCaches();
 

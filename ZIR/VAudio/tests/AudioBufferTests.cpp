@@ -249,7 +249,8 @@ TEST(AudioBuffer, SetNumChannelsKeepsLayoutAndMemoryAndClears)
     EXPECT_EQ(buffer.GetPaddingFrames(), 2u);
     EXPECT_EQ(buffer.GetData()->Length(), memory);
     EXPECT_EQ(buffer.GetData()->Bytes(), bytes);
-    EXPECT_EQ(buffer.ChanDataAsInt32s(0)[5], 0);
+    for (unsigned channel = 0; channel < 2; ++channel)
+        for (int frame = 0; frame < 64; ++frame) ASSERT_EQ(buffer.ChanDataAsInt32s(channel)[frame * 2], 0);
 
     // More channels than the memory holds: it grows to fit the layout.
     ASSERT_TRUE(buffer.SetNumChannels(40));

@@ -30,6 +30,14 @@ SString ApplicationFolders::GetDesktopFolder()
     return Platform::UserDirFolder(Platform::SystemFolderFacts(), "DESKTOP", "Desktop");
 }
 
+SString ApplicationFolders::GetFontsFolder()
+{
+    // The machine-wide fonts folder that fontconfig reads, below the install root.
+    SString folder(Platform::UnderInstallRoot(Platform::SystemFolderFacts(), "/usr/local/share"));
+    folder.AppendPathComponent("fonts");
+    return folder;
+}
+
 SString ApplicationFolders::GetTempFolder()
 {
     SString module = Application::GetModuleGlobalString(Application::kGlobalStringModuleName);

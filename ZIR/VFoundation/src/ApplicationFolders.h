@@ -14,6 +14,8 @@ public:
     static SString GetUserApplicationSupportFolder();
     static SString GetSystemApplicationSupportFolder();
     static SString GetDesktopFolder();
+    // The fonts folder of the whole machine, below the install root.
+    static SString GetFontsFolder();
     // Private to the user and the module, with a trailing "/".
     static SString GetTempFolder();
 };

@@ -2,6 +2,8 @@
 
 #include "PlatformBundle.h"
 #include "PlatformFiles.h"
+#include "PlatformUsers.h"
+#include "PlatformVolumes.h"
 #include "VData.h"
 #include "VFile.h"
 #include "VLog.h"
@@ -455,6 +457,55 @@ void VFileManager::GetVersionsInformationForExecutable(const SString& path, int&
     }
     int* const numbers[] = {&first, &second, &third, &fourth};
     for (size_t i = 0; i < pieces.size() && i < 4; ++i) *numbers[i] = LeadingNumber(pieces[i]);
+}
+
+bool VFileManager::ChangeOwnerAtPath(const SString& path, const SString& userName, bool recursive)
+{
+    // lstat throughout: a link is an item of its own, never the way to its target.
+    struct stat st {};
+    const bool exists = !path.IsEmpty() && lstat(path.CString(), &st) == 0;
+    Platform::UserAccount user;
+    if (!exists || !Platform::LookUpUser(userName.StdString(), user)) return false;
+    if (!S_ISDIR(st.st_mode)) return Platform::ChangeOwnerNoFollow(path.StdString(), user.uid, 0);
+
+    // Folders take the user's own group: the administrators' group of other
+    // systems has no counterpart here.
+    Platform::ChangeOwnerNoFollow(path.StdString(), user.uid, user.gid);
+    VObjectRef<FileInfoArray> entries = DirectoryContentsAtPath(path.CString(), nullptr, true, true, true, false);
+    if (!entries) return false;
+    for (const VObjectRef<VFileInfo>& entry : *entries)
+    {
+        const SString& entryPath = entry->filename;
+        if (!recursive)
+        {
+            if (!entry->isDirectory) ChangeOwnerAtPath(entryPath, userName, false);
+            continue;
+        }
+        if (entry->isDirectory)
+        {
+            if (!Platform::LookUpUser(userName.StdString(), user)) return false;
+            Platform::ChangeOwnerNoFollow(entryPath.StdString(), user.uid, 0);
+        }
+        ChangeOwnerAtPath(entryPath, userName, true);
+    }
+    return true;
+}
+
+bool VFileManager::IsVolumeRoot(const SString& path)
+{
+    // The root counts as the first component of an absolute path.
+    VObjectRef<VObjectArrayTmpl<VString>> parts = VPath::BreakPathIntoDirectoryComponents(path);
+    std::vector<std::string> components;
+    if (!path.IsEmpty() && path.StdString()[0] == '/') components.push_back("/");
+    if (parts)
+        for (const VObjectRef<VString>& part : *parts) components.push_back(part->StdString());
+    if (components.size() < 2) return true;
+    if (components.size() == 3 && components[1] == "Volumes") return true;
+    std::string trimmed = path.StdString();
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    for (const Platform::MountEntry& mount : Platform::ParseMountInfo(Platform::ReadMountInfo()))
+        if (mount.mountPoint == trimmed) return true;
+    return false;
 }
 
 } // namespace VFoundation

@@ -94,6 +94,18 @@ public:
     static void OpenUTF8_ifstream(std::ifstream& stream, const SString& path, unsigned int mode);
     static void OpenUTF8_ofstream(std::ofstream& stream, const SString& path, unsigned int mode);
 
+    // Gives the item to the named user: a file (or a link, never its target)
+    // gets the user and group 0; a folder gets the user and the user's primary
+    // group, and its visible entries are handled in turn (hidden ones keep
+    // their owner). Recursive: every folder below as well; not recursive: the
+    // plain files directly inside only. Links are never followed nor
+    // descended. False for an unknown user, an empty path or nothing at it;
+    // refused changes below a folder are not reported. Needs root.
+    static bool ChangeOwnerAtPath(const SString& path, const SString& userName, bool recursive);
+    // "/" and every mount point of the machine, and a path of the form
+    // /Volumes/<name>.
+    static bool IsVolumeRoot(const SString& path);
+
     // The first four numbers of an application bundle's version; zeros when
     // there is none.
     static void GetVersionsInformationForExecutable(const SString& path, int& first, int& second, int& third,

@@ -86,7 +86,7 @@ void VJobServer::StartLocked(unsigned count)
     }
     for (unsigned i = 0; i < threadCount; ++i)
     {
-        workerThreads.emplace_back([this, i] { InnerThreadLoop(i); });
+        workerThreads.emplace_back([this, i] { ServerThread(i); });
         VThread::SetPriority(workerThreads.back(), threadPriority);
     }
     StartNewJobThread();
@@ -235,7 +235,7 @@ void VJobServer::FeederLoop()
     }
 }
 
-void VJobServer::InnerThreadLoop(unsigned slot)
+void VJobServer::ServerThread(unsigned slot)
 {
     jobSemaphore->WaitForSignal(0);
     while (!stopRequested.load())
@@ -248,9 +248,10 @@ void VJobServer::InnerThreadLoop(unsigned slot)
             {
                 if (job->DoJob() && !job->IsAbortRequested()) outcome = VJob::kStateCompleted;
             }
-            catch (const VException&)
+            catch (const VException& exception)
             {
                 VLog::Trace("VException in server: %s\n", name.CString());
+                VLog::Trace("%s\n", exception.Text().CString());
                 std::fputs("VJobServer::ServerThread - A VException occured!\n", stderr);
             }
             catch (...)

@@ -132,7 +132,9 @@ public:
     // changed while jobs wait.
     void SortPendingJobs();
     static bool CompareJobFunction(const VJob* a, const VJob* b);
-    void InnerThreadLoop(unsigned slot);
+    // One worker thread's loop: waits for a job, runs it and releases it. A
+    // job whose work throws is reported aborted and the loop goes on.
+    void ServerThread(unsigned slot);
     void StartNewJobThread();
 
 private:

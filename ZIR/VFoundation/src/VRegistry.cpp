@@ -235,6 +235,23 @@ std::vector<SString> ZIRTokenizeRegistryPath(const SString& path, int)
     return tokens;
 }
 
+bool VRegistry::DeletePreferenceValue(const SString& key, bool)
+{
+    if (!UsableKey(key))
+    {
+        VLog::Trace("Error creating OSX key! [%s]\n", key.CString());
+        return false;
+    }
+    if (!Platform::IsValidPreferenceDomain(keyRoot.StdString()))
+    {
+        VLog::Trace("Error creating OSX key! [%s]\n", keyRoot.CString());
+        return false;
+    }
+    // The store rewrites the file atomically and readers re-read it, so
+    // nothing else needs telling.
+    return Platform::RemovePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString());
+}
+
 bool VRegistry::DomainAndKeyForAbsolutePath(const SString& path, SString& domain, SString& key)
 {
     const std::vector<SString> tokens = ZIRTokenizeRegistryPath(path, 4);

@@ -36,6 +36,12 @@ public:
     int32_t ReadIntegerForKey(const SString& key, int32_t defaultValue, bool flag = true);
     double ReadDoubleForKey(const SString& key, double defaultValue, bool flag = true);
 
+    // Takes the key out of this domain for the user the calling thread acts
+    // as; the flag changes nothing. True also when the key was not stored;
+    // false for a key or domain the store cannot name, or a file it cannot
+    // rewrite.
+    bool DeletePreferenceValue(const SString& key, bool flag = true);
+
     // currentUser true: this user's values; false: the values of all users.
     static void ReadStringForKeyAbsolute(const SString& path, SString& value, bool currentUser);
     static void WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser);

@@ -1,5 +1,6 @@
 #include "ScopedRealtimeCheck.h"
 #include "VException.h"
+#include "StderrCapture.h"
 #include "VJob.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +191,37 @@ TEST(JobServers, StatesOfCompletedFailedThrowingAndKilledJobs)
     EXPECT_EQ(recorder.EventsOf("running"), (V{"queued", "started", "aborted", "released"}));
     EXPECT_EQ(recorder.EventsOf("pending"), (V{"queued", "aborted"}));
     EXPECT_TRUE(server.StopServer());
+}
+
+// A job whose work throws, a foundation exception or any other, is reported
+// aborted, released with 7, and the worker goes on with the next job.
+TEST(JobServers, ThrowingJobsAreReleasedAbortedAndTheNextJobRuns)
+{
+    struct Foreign : TestJob
+    {
+        using TestJob::TestJob;
+        bool DoJob() override { throw std::runtime_error("not ours"); }
+    };
+    Recorder recorder;
+    VJobServer server("Throwing server", 4, 1);
+    auto throwing = Job(&recorder, "throwing");
+    throwing->throws = true;
+    auto foreign = MakeRef<Foreign>(&recorder, "foreign");
+    auto next = Job(&recorder, "next");
+    TorvaTest::StderrCapture capture;
+    ASSERT_TRUE(server.AddJobBlocking(throwing, true));
+    ASSERT_TRUE(server.AddJobBlocking(foreign, false));
+    ASSERT_TRUE(server.AddJobBlocking(next, false));
+    ASSERT_TRUE(WaitUntil([&] { return server.CountJobs() == 0; }));
+    EXPECT_TRUE(server.StopServer());
+    const std::string errors = capture.Finish();
+    EXPECT_EQ(throwing->GetState(), VJob::kStateReleasedAfterAbort);
+    EXPECT_EQ(foreign->GetState(), VJob::kStateReleasedAfterAbort);
+    EXPECT_EQ(next->GetState(), VJob::kStateReleasedAfterCompletion);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(recorder.EventsOf("foreign"), (V{"queued", "started", "aborted", "released"}));
+    EXPECT_NE(errors.find("VJobServer::ServerThread - A VException occured!\n"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("VJobServer::ServerThread - An unrecognised exception occured!\n"), std::string::npos) << errors;
 }
 
 TEST(JobServers, StopWhileAJobRunsAndKillAll)

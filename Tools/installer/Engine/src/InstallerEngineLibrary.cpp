@@ -2,6 +2,7 @@
 
 #include "InstallLog.h"
 #include "InstallScriptModel.h"
+#include "InstallerThread.h"
 #include "InstructionFactory.h"
 
 void InitializeInstallerEngine()
@@ -10,5 +11,6 @@ void InitializeInstallerEngine()
     CInstallerPage::TheClass();
     CInstallerSection::TheClass();
     CInstallLog::TheClass();
+    CInstallerThread::TheClass();
     RegisterInstructionClasses();
 }
