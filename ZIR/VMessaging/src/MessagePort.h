@@ -54,6 +54,29 @@ private:
 
 using HandlerMap = ClassTable<HandlerList>;
 
+// Raised on the thread that plays an audio block for the block's span: what
+// that thread posts to the synth is not logged, since the logger formats,
+// allocates and calls out. Audio thread.
+class ScopedUnloggedThread
+{
+public:
+    ScopedUnloggedThread() noexcept : m_saved(Raised()) { Raised() = true; }
+    ~ScopedUnloggedThread() { Raised() = m_saved; }
+    ScopedUnloggedThread(const ScopedUnloggedThread&) = delete;
+    ScopedUnloggedThread& operator=(const ScopedUnloggedThread&) = delete;
+    static bool IsRaised() noexcept { return Raised(); }
+
+private:
+    static bool& Raised() noexcept
+    {
+        // Initial-exec: the plug-in's first block must not make the loader
+        // allocate this thread's copy.
+        __attribute__((tls_model("initial-exec"))) static thread_local bool raised = false;
+        return raised;
+    }
+    bool m_saved;
+};
+
 template <class M>
 class TMessagePort
 {
@@ -143,7 +166,8 @@ public:
     bool PostMessageToSynth(VObjectRef<Message>& message)
     {
         if (!message) return false;
-        if (logPostsToSynth.load(std::memory_order_relaxed)) logger.LogMessage(message.get());
+        if (logPostsToSynth.load(std::memory_order_relaxed) && !ScopedUnloggedThread::IsRaised())
+            logger.LogMessage(message.get());
         if (synthQueue.ring.PushObject(message))
         {
             // Counted once queued: whoever reads this count finds the message
