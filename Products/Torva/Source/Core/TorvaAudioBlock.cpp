@@ -176,7 +176,7 @@ void Torva::UnlockSynth() noexcept
 void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
 {
     // Edits the block posts on are never logged from here.
-    VMessaging::ScopedUnloggedThread unlogged;
+    VMessaging::UnloggedThreads::Scope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr);
     // Denormals flushed for the whole block; the caller's rounding until the
     // transport step.
     VDSP::ScopedAudioFloatingPoint floatingPoint(std::fegetround());
