@@ -61,9 +61,7 @@ TEST_F(InitialSetup, RecordsReadsAndNamesWhatItShould)
         EXPECT_EQ(voices.GetPlayTableEntry(e, 0, 0), 1) << "nothing muted: every voice may sound";
     EXPECT_EQ(torva->GetVoiceManager()->GetVoiceDelegate(), static_cast<IVoiceDelegate*>(torva));
 
-    ASSERT_NE(torva->GetUsageLogServer(), nullptr);
-    EXPECT_EQ(torva->GetUsageLogServer()->GetName().StdString(),
-              "UsageLogUpload." + std::to_string(VFoundation::VProcess::GetProcessID()));
+    EXPECT_EQ(torva->GetUsageLogServer(), nullptr) << "no usage settings: no upload server";
     std::vector<std::string> categories;
     for (const AnalyticsHelper::Hit& hit : AnalyticsHelper::GetHits())
     {

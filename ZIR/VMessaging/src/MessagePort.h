@@ -54,6 +54,67 @@ private:
 
 using HandlerMap = ClassTable<HandlerList>;
 
+// The threads that play the audio side right now (a host block, an export's
+// render): what they post to the synth is not logged, since the logger
+// formats, allocates and calls out. A fixed set of slots, so marking takes
+// no lock, no allocation and no thread-local storage (which a loaded plug-in
+// would get from the loader on first use). Audio thread.
+class UnloggedThreads
+{
+public:
+    static constexpr int kSlots = 8;
+
+    class Scope
+    {
+    public:
+        explicit Scope(UnloggedThreads* threads) noexcept : m_threads(threads)
+        {
+            if (m_threads) m_slot = m_threads->Raise(VFoundation::VThread::GetCurrentThreadID());
+        }
+        ~Scope()
+        {
+            if (m_threads) m_threads->Lower(m_slot);
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        UnloggedThreads* m_threads;
+        int m_slot = -1;
+    };
+
+    bool Contains(const void* thread) const noexcept
+    {
+        // More audio-side threads than slots: none of them is logged.
+        if (m_overflow.load(std::memory_order_relaxed) > 0) return true;
+        for (const std::atomic<const void*>& slot : m_slots)
+            if (slot.load(std::memory_order_relaxed) == thread) return true;
+        return false;
+    }
+
+private:
+    int Raise(const void* thread) noexcept
+    {
+        for (int i = 0; i < kSlots; ++i)
+        {
+            const void* expected = nullptr;
+            if (m_slots[i].compare_exchange_strong(expected, thread, std::memory_order_relaxed)) return i;
+        }
+        m_overflow.fetch_add(1, std::memory_order_relaxed);
+        return -1;
+    }
+    void Lower(int slot) noexcept
+    {
+        if (slot < 0)
+            m_overflow.fetch_sub(1, std::memory_order_relaxed);
+        else
+            m_slots[slot].store(nullptr, std::memory_order_relaxed);
+    }
+
+    std::atomic<const void*> m_slots[kSlots] = {};
+    std::atomic<int> m_overflow{0};
+};
+
 template <class M>
 class TMessagePort
 {
@@ -143,7 +204,9 @@ public:
     bool PostMessageToSynth(VObjectRef<Message>& message)
     {
         if (!message) return false;
-        if (logPostsToSynth.load(std::memory_order_relaxed)) logger.LogMessage(message.get());
+        if (logPostsToSynth.load(std::memory_order_relaxed) &&
+            !unloggedThreads.Contains(VFoundation::VThread::GetCurrentThreadID()))
+            logger.LogMessage(message.get());
         if (synthQueue.ring.PushObject(message))
         {
             // Counted once queued: whoever reads this count finds the message
@@ -338,6 +401,8 @@ public:
     std::atomic<bool> editorMessagingEnabled{false};
     std::atomic<bool> logPostsToSynth{false};
     std::atomic<bool> logEditorMessages{false};
+    // The audio side's threads, whose posts to the synth are not logged.
+    UnloggedThreads unloggedThreads;
 
 private:
     std::atomic<bool> synthSideProcessing{false};

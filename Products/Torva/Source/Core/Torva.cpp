@@ -426,18 +426,6 @@ void Torva::StartupJobServerIfNeeded(VFoundation::VObjectRef<VFoundation::VJobSe
     server->StartServer();
 }
 
-void Torva::SetupLogging()
-{
-    StartupJobServerIfNeeded(m_usageLogServer, "UsageLogUpload", 5, 0);
-}
-
-void Torva::ShutdownLogging()
-{
-    if (!m_usageLogServer) return;
-    m_usageLogServer->StopServer();
-    m_usageLogServer.reset();
-}
-
 // --- shut-down
 
 void Torva::PerformShutdown()

@@ -72,6 +72,9 @@ class TorvaVoice;
 class UndoAllocator;
 class UndoManager;
 class VoiceManager;
+namespace VInternet {
+class MultiFileUploadJob;
+}
 
 class Torva : public SynthBase,
               public IAutomationDelegate,
@@ -188,8 +191,12 @@ public:
                                      int32_t index4, int32_t index5, const VFoundation::SValue& value0,
                                      const VFoundation::SValue& value1,
                                      const VFoundation::SValue& value2) noexcept override;
-    // Filled with message logging; false: no text.
-    bool ConvertMessageToTextMessageForLogging(VMessaging::Message*, VFoundation::SString&) override { return false; }
+    // The message logger's convertor (Core/TorvaUsageLogs.cpp): counts the
+    // message for the summary and runtime levels, then gives the text of its
+    // detail line; false: no line. Never the audio thread (whose posts are
+    // not logged); the threads that post to the synth and the editor's drain,
+    // several at once.
+    bool ConvertMessageToTextMessageForLogging(VMessaging::Message* message, VFoundation::SString& text) override;
     // The modulation sources' names. Editor thread.
     VFoundation::SString GetQuellixSourceDisplayName(int source, bool shortForm, bool withPolarity) const override;
     EngineState* GetEngineState(int index) const noexcept override;
@@ -526,12 +533,19 @@ public:
     void GetUsedAudioOutputs(std::vector<int32_t>& list) const override;
     // Every engine's samples, then the clipboard's. Main thread.
     void ForceClearAllSamples();
-    // Job observer of the usage-log upload.
+    // Job observer of the usage-log upload (Core/TorvaUsageLogs.cpp): the
+    // upload's outcome and its log are traced. The upload server's worker
+    // thread (the main thread for a job that never ran).
     void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
     void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobCompleted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobAborted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    void JobCompleted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
+    void JobAborted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
     void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
+    // Traces the job's log, taking it: each line cut to maximum bytes ("..."
+    // after a cut), control and non-ASCII bytes shown as "|".
+    static void TraceUploadJobOutput(VInternet::MultiFileUploadJob& job, unsigned maximum);
+    // This run's message-log file; empty when none was chosen.
+    const VFoundation::SString& GetMessageLogPath() const { return m_messageLogPath; }
 
     // --- the editor delegate and the step sequencer's view: lookups,
     // selections, mute and solo, delayed voice starts and meters
@@ -900,6 +914,20 @@ private:
     VMessaging::TMessage<6, 3> m_immediateMessages[kImmediateLevels];
     int m_immediateDepth = 0;
     VFoundation::VObjectRef<VFoundation::VJobServer> m_usageLogServer;
+    // Message logging (Core/TorvaUsageLogs.cpp): the levels, set on the main
+    // thread before the port's switches go on and read by the convertor.
+    std::atomic<bool> m_usageSummary{false};
+    std::atomic<bool> m_usageDetail{false};
+    std::atomic<bool> m_usageRuntime{false};
+    bool m_messageLoggerStarted = false;
+    VFoundation::SString m_messageLogPath;
+    // The queued upload, aborted at shut-down; and the paths this instance
+    // claimed for the process (its live log; the files its job sends).
+    VFoundation::VObjectRef<VFoundation::VJob> m_usageUploadJob;
+    std::vector<std::string> m_messageLogClaims;
+    std::vector<std::string> m_usageUploadClaims;
+    // The type and first index of the last message that got a detail line.
+    std::atomic<uint64_t> m_lastLoggedMessage{UINT64_MAX};
     AtomicSelection m_engineSelection{SelectionPair{0, 1}};
     float m_macroValues[kNumMacros] = {};
     VFoundation::SString m_macroNames[kNumMacros];

@@ -175,6 +175,8 @@ void Torva::UnlockSynth() noexcept
 
 void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
 {
+    // Edits the block posts on are never logged from here.
+    VMessaging::UnloggedThreads::Scope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr);
     // Denormals flushed for the whole block; the caller's rounding until the
     // transport step.
     VDSP::ScopedAudioFloatingPoint floatingPoint(std::fegetround());
