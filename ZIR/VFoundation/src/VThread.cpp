@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -16,6 +17,7 @@ namespace VFoundation {
 struct VThread::PlatformThread
 {
     std::mutex mutex;
+    std::condition_variable ended;
     pthread_t handle{};
     bool running = false;
 };
@@ -33,11 +35,13 @@ void* RunThread(void* argument)
 {
     StartBlock* block = static_cast<StartBlock*>(argument);
     void* result = block->function(block->thread);
-    {
-        std::lock_guard<std::mutex> lock(block->platform->mutex);
-        block->platform->running = false;
-    }
+    std::shared_ptr<VThread::PlatformThread> platform = std::move(block->platform);
     delete block;
+    {
+        std::lock_guard<std::mutex> lock(platform->mutex);
+        platform->running = false;
+    }
+    platform->ended.notify_all();
     return result;
 }
 
@@ -74,11 +78,7 @@ VThread::VThread(VClass* cls)
 
 VThread::~VThread()
 {
-    if (completionSemaphore)
-    {
-        completionSemaphore->WaitForSignal(0);
-        completionSemaphore.reset();
-    }
+    WaitForCompletion();
     platformThread.reset();
 }
 
@@ -141,6 +141,13 @@ void VThread::WaitForCompletion()
     if (!completionSemaphore) return;
     completionSemaphore->WaitForSignal(0);
     completionSemaphore.reset();
+    // The signal comes from inside the function, which still drops its last
+    // references afterwards: wait until it has returned, so the owner may tear
+    // down what those references need (the class registry at shut-down).
+    if (!platformThread) return;
+    std::unique_lock<std::mutex> lock(platformThread->mutex);
+    if (pthread_equal(platformThread->handle, pthread_self())) return;
+    platformThread->ended.wait(lock, [this] { return !platformThread->running; });
 }
 
 bool VThread::SetPriority(ePriority newPriority)

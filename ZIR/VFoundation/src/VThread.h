@@ -41,7 +41,8 @@ public:
     void* GetThreadData() const { return threadData; }
     // The thread function's last act.
     void MarkThreadComplete();
-    // Blocks until MarkThreadComplete; later calls return at once.
+    // Blocks until MarkThreadComplete and the function's return; later calls
+    // return at once. Not from the thread itself past its own signal.
     void WaitForCompletion();
 
     bool SetPriority(ePriority priority);

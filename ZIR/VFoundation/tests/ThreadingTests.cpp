@@ -453,6 +453,36 @@ TEST(VThreadTest, DestroyingTheObjectWaitsForTheFunctionToFinish)
     releaser.join();
 }
 
+// What a thread function still does after its signal (dropping references,
+// returning) happens before the wait ends: a logger's writer thread that
+// signalled and then let go of its objects raced the class registry's
+// tear-down at shut-down.
+namespace {
+std::atomic<bool> g_returned{false};
+void* SignalThenLinger(void* argument)
+{
+    static_cast<VThread*>(argument)->MarkThreadComplete();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_returned = true;
+    return nullptr;
+}
+} // namespace
+
+TEST(VThreadTest, WaitingEndsOnlyOnceTheFunctionHasReturned)
+{
+    g_returned = false;
+    VObjectRef<VThread> thread = VThread::StartThread(&SignalThenLinger, nullptr, "linger");
+    ASSERT_TRUE(thread);
+    thread->WaitForCompletion();
+    EXPECT_TRUE(g_returned);
+
+    g_returned = false;
+    thread = VThread::StartThread(&SignalThenLinger, nullptr, "linger");
+    ASSERT_TRUE(thread);
+    thread.reset();
+    EXPECT_TRUE(g_returned);
+}
+
 TEST(VThreadTest, FailedStartGivesAnEmptyReferenceAndOneTraceLine)
 {
     // A default stack larger than the whole user address space makes thread creation fail.
