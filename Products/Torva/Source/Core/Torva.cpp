@@ -516,6 +516,8 @@ void Torva::RunEditorTick()
     ReportDroppedMIDIOut();
     SendSaveNotification();
     m_messagePort->ReleaseDisposedMessages();
+    // The exchange library's notices arrive on foreign threads as flags.
+    if (m_sampler) m_sampler->TakePendingCallbacks();
     REXLoader::ShowPendingAlert();
     ClearAllMeters();
 }
