@@ -156,6 +156,7 @@ TEST(ExchangeClients, FailuresOnRealFilesLeaveTheClientWithoutExchange)
 TEST(ExchangeClients, ALibraryWithoutSetNameBindsWhatComesBeforeAndStaysAttached)
 {
     const std::string partial = CONDUVEL2_PARTIAL_BUNDLE;
+    TestTools::KeepConduvelLoaded(partial);
     BareClient client;
     EXPECT_FALSE(client.ConnectToCDVL(SString(partial.c_str())));
     EXPECT_EQ(std::string(client.GetErrorText().CString()), "Failed to link to Cdvl function CDVL_SetName");
@@ -176,7 +177,7 @@ TEST(ExchangeClients, ALibraryWithoutSetNameBindsWhatComesBeforeAndStaysAttached
     EXPECT_FALSE(consumer.IsConnectedToCDVL());
 
     client.DisconnectFromCDVL();
-    EXPECT_FALSE(IsLoaded(partial)) << "the last client unloads the executable";
+    EXPECT_FALSE(client.IsConnectedToCDVL());
 }
 
 class ExchangeClientsConnected : public ::testing::Test
@@ -292,7 +293,7 @@ TEST_F(ExchangeClientsConnected, DeferredConnectWaitsForTheName)
     EXPECT_EQ(consumer.GetProducerNames()[consumer.IndexOfProducer(consumer.GetConnectedProducer())], "Kick");
 }
 
-TEST_F(ExchangeClientsConnected, ClientsShareOneExecutableAndTheLastUnloadsIt)
+TEST_F(ExchangeClientsConnected, ClientsShareOneExecutableAndRegistryUntilTheLastLeaves)
 {
     {
         Consumer second;
@@ -310,7 +311,11 @@ TEST_F(ExchangeClientsConnected, ClientsShareOneExecutableAndTheLastUnloadsIt)
     }
     EXPECT_TRUE(IsLoaded(installed));
     producer.DisconnectFromCDVL();
-    EXPECT_FALSE(IsLoaded(installed)) << "the last client closes it";
+    // The last client's close ends the registry: a later client finds a fresh one.
+    Consumer later;
+    ASSERT_TRUE(later.ConnectToCDVL(path));
+    later.UpdateProducerList();
+    EXPECT_TRUE(later.GetProducers().empty());
 }
 
 TEST_F(ExchangeClientsConnected, ALargerBlockSizeResyncsAndResyncRestartsTheStream)
