@@ -132,9 +132,14 @@ std::string UserDirFolder(const IFolderFacts& facts, const char* key, const char
     return home + "/" + fallbackName;
 }
 
-const char* SystemDataFolder()
+std::string SystemDataFolder(const IFolderFacts& facts)
 {
-    return "/usr/local/share";
+    return UnderInstallRoot(facts, "/usr/local/share");
+}
+
+std::string SystemDataFolder()
+{
+    return SystemDataFolder(SystemFolderFacts());
 }
 
 bool EnsurePrivateFolder(const std::string& path, uid_t uid)

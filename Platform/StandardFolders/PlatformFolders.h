@@ -42,8 +42,10 @@ std::string DataHomeFolder(const IFolderFacts& facts);
 // falling back to home/fallbackName.
 std::string UserDirFolder(const IFolderFacts& facts, const char* key, const char* fallbackName);
 
-// The machine-wide data folder.
-const char* SystemDataFolder();
+// The machine-wide data folder, under the install root when there is one
+// (see InstallRoot).
+std::string SystemDataFolder(const IFolderFacts& facts);
+std::string SystemDataFolder();
 
 // The folder for this user's temporary files of one module, with a trailing "/":
 // $XDG_RUNTIME_DIR/<module>/ when the runtime folder is usable, else

@@ -11,7 +11,14 @@ namespace TorvaTest {
 
 namespace {
 
-VST2TestHost* s_current = nullptr;
+// Several hosts may live in one process (senders beside an instrument), all
+// with the one callback: a call finds its host by the instance, and calls
+// from an instance being made reach the host making it. Audio threads call
+// in, so the table is atomic.
+constexpr int kMaxHosts = 16;
+std::atomic<VST2TestHost*> s_hosts[kMaxHosts];
+std::atomic<VST2TestHost*> s_instantiating{nullptr};
+std::atomic<VST2TestHost*> s_latest{nullptr};
 
 // Allocations in its scope are no leaks to the leak checker.
 struct LeakCheckPause
@@ -51,13 +58,32 @@ VST2TestHost::VST2TestHost()
     m_timeInfo.timeSigNumerator = 4;
     m_timeInfo.timeSigDenominator = 4;
     m_timeInfo.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
-    s_current = this;
+    for (auto& slot : s_hosts)
+    {
+        VST2TestHost* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, this)) break;
+    }
+    s_latest.store(this);
 }
 
 VST2TestHost::~VST2TestHost()
 {
     Unload();
-    if (s_current == this) s_current = nullptr;
+    for (auto& slot : s_hosts)
+    {
+        VST2TestHost* self = this;
+        slot.compare_exchange_strong(self, nullptr);
+    }
+    VST2TestHost* self = this;
+    s_latest.compare_exchange_strong(self, nullptr);
+    self = this;
+    s_instantiating.compare_exchange_strong(self, nullptr);
+}
+
+void VST2TestHost::SetEffect(AEffect* effect)
+{
+    m_effect = effect;
+    m_answeringFor.store(effect, std::memory_order_release);
 }
 
 bool VST2TestHost::Load(const std::string& path, std::string* error, Unloading unloading)
@@ -74,7 +100,7 @@ bool VST2TestHost::Load(const std::string& path, std::string* error, Unloading u
 void VST2TestHost::Unload()
 {
     if (m_effect && m_library) Close();
-    m_effect = nullptr;
+    SetEffect(nullptr);
     if (!m_library) return;
     LeakCheckPause pause(m_unloading == Unloading::kUnmap);
     dlclose(m_library);
@@ -90,7 +116,10 @@ AEffect* VST2TestHost::Instantiate(const char* entry)
 {
     using Entry = AEffect* (*)(audioMasterCallback);
     auto function = reinterpret_cast<Entry>(Symbol(entry));
-    m_effect = function ? function(&HostCallback) : nullptr;
+    s_instantiating.store(this);
+    AEffect* effect = function ? function(&HostCallback) : nullptr;
+    s_instantiating.store(nullptr);
+    SetEffect(effect);
     return m_effect;
 }
 
@@ -103,7 +132,7 @@ void VST2TestHost::Close()
 {
     if (!m_effect) return;
     Dispatch(effClose);
-    m_effect = nullptr;
+    SetEffect(nullptr);
 }
 
 void VST2TestHost::Start(float sampleRate, int32_t blockSize)
@@ -205,7 +234,20 @@ std::vector<int32_t> VST2TestHost::Opcodes() const
 intptr_t VST2TestHost::HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                     float opt)
 {
-    return s_current ? s_current->Answer(effect, opcode, index, value, ptr, opt) : 0;
+    VST2TestHost* host = nullptr;
+    if (effect)
+        for (auto& slot : s_hosts)
+        {
+            VST2TestHost* candidate = slot.load(std::memory_order_acquire);
+            if (candidate && candidate->m_answeringFor.load(std::memory_order_acquire) == effect)
+            {
+                host = candidate;
+                break;
+            }
+        }
+    if (!host) host = s_instantiating.load(std::memory_order_acquire);
+    if (!host) host = s_latest.load(std::memory_order_acquire);
+    return host ? host->Answer(effect, opcode, index, value, ptr, opt) : 0;
 }
 
 intptr_t VST2TestHost::Answer(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)

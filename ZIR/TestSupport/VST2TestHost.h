@@ -3,7 +3,9 @@
 // instance made in the test), records every call the plug-in makes to it, and
 // runs blocks, event lists and chunks through the plug-in's record. Its
 // buffers, event list and call record are made up front, so a block run under
-// ScopedRealtimeCheck checks only the plug-in. One host at a time.
+// ScopedRealtimeCheck checks only the plug-in. Several hosts may live in one
+// process, each with its own instance; the one host callback finds its host
+// by the instance.
 
 #include "VST2Interface.h"
 
@@ -60,7 +62,7 @@ public:
     // Calls the entry with the host callback; the instance becomes the host's.
     AEffect* Instantiate(const char* entry = "VSTPluginMain");
     // Adopts a record made in the test itself.
-    void Adopt(AEffect* effect) { m_effect = effect; }
+    void Adopt(AEffect* effect) { SetEffect(effect); }
     AEffect* Effect() const { return m_effect; }
     static audioMasterCallback Callback() { return &HostCallback; }
 
@@ -121,7 +123,10 @@ private:
     static intptr_t HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     intptr_t Answer(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
+    void SetEffect(AEffect* effect);
+
     void* m_library = nullptr;
+    std::atomic<AEffect*> m_answeringFor{nullptr};
     Unloading m_unloading = Unloading::kKeepMapped;
     AEffect* m_effect = nullptr;
     intptr_t m_versionAnswer = 2400;

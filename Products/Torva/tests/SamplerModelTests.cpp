@@ -420,7 +420,10 @@ TEST_F(SamplerModel, WithoutTheExchangeLibraryTheSamplerTracesAndCarriesOn)
     EXPECT_TRUE(fresh->GetCDVLSources().empty());
     EXPECT_FALSE(fresh->ConnectToCDVLSource(0));
     EXPECT_TRUE(fresh->DisconnectFromCDVLSource()) << "not connected counts as done";
+    EXPECT_TRUE(fresh->ConnectDeferredCDVLSource()) << "no name remembered: nothing to do";
+    fresh->SetDeferredProducerName("Kick");
     EXPECT_FALSE(fresh->ConnectDeferredCDVLSource());
+    EXPECT_EQ(fresh->GetDeferredCDVLSourceConnectName(), "Kick");
     EXPECT_EQ(fresh->GetCDVLConnectedSource(), nullptr);
     float left[4] = {}, right[4] = {};
     EXPECT_EQ(fresh->PullSamples(left, right, 4), 0u);

@@ -688,6 +688,14 @@ TEST(StandardFolders, FollowTheXdgUserDirs)
     EXPECT_EQ(ApplicationFolders::GetUserHomeFolder(), root + "/home");
     EXPECT_EQ(ApplicationFolders::GetUserApplicationSupportFolder(), root + "/data");
     EXPECT_EQ(ApplicationFolders::GetSystemApplicationSupportFolder(), "/usr/local/share");
+    // The install root moves the system folders below it.
+    facts.environment["VENDRASIL_INSTALL_ROOT"] = "/stage//";
+    EXPECT_EQ(Platform::SystemDataFolder(facts), "/stage/usr/local/share");
+    facts.environment["VENDRASIL_INSTALL_ROOT"] = "stage";
+    EXPECT_EQ(Platform::SystemDataFolder(facts), "/usr/local/share") << "a relative root is none";
+    setenv("VENDRASIL_INSTALL_ROOT", (root + "/install").c_str(), 1);
+    EXPECT_EQ(ApplicationFolders::GetSystemApplicationSupportFolder(), root + "/install/usr/local/share");
+    unsetenv("VENDRASIL_INSTALL_ROOT");
     EXPECT_EQ(ApplicationFolders::GetDesktopFolder(), root + "/home/Desktop");
     WriteFile(root + "/config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     EXPECT_EQ(ApplicationFolders::GetUserDocumentsFolder(), root + "/home/Docs");

@@ -498,6 +498,9 @@ void Torva::RunEditorTick()
     std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
     if (!m_memoryManager || !m_messagePort) return;
     m_memoryManager->CleanMemory();
+    // The exchange library's notices arrive on foreign threads as flags;
+    // what the sampler posts for them goes out in this same tick.
+    if (m_sampler) m_sampler->TakePendingCallbacks();
     m_messagePort->ProcessEditorMessages();
     m_memoryManager->DoPoolAllocation();
     RunWatchdogTimer();

@@ -429,7 +429,7 @@ uint32_t Sampler::GetNumFadeOutFrames() const noexcept
 bool Sampler::DisconnectFromCDVLSource()
 {
     const int code = DisconnectFromProducer();
-    return code == kOK || code == kNotConnectedToProducer;
+    return code == kOK || code == kNotConnectedToProducer || code == kNotConnectedToLibrary;
 }
 
 ISamplerEditorDelegate::RecordSourceType Sampler::GetRecordSourceType() const noexcept

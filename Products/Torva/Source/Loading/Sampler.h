@@ -144,7 +144,8 @@ public:
     // with the audio side held.
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
     // The exchange library changed: 0 its producers, 2 this consumer's
-    // connection. The thread that changed it.
+    // connection. Editor side: the instrument's editor tick hands the
+    // library's flags over (TakePendingCallbacks).
     void Callback(int code) override;
 
     // Finished takes (also the index of the take being recorded). Any thread.
