@@ -66,7 +66,7 @@ public:
         static constexpr unsigned kSleepMs = 1000;
         // Stopping: a request under way and the final drain end by this long
         // after the stop, whatever the network does.
-        static constexpr long kStopBudgetMs = 2500;
+        static constexpr long kStopBudgetMs = 2000;
         static constexpr long kFinalConnectTimeoutMs = 2000;
         static constexpr long kFinalRequestTimeoutMs = 3000;
 

@@ -4,6 +4,7 @@
 #include "AllocationCounter.h"
 #include "Analytics.h"
 #include "HTTPSServer.h"
+#include "LockCounter.h"
 #include "LoopbackServer.h"
 #include "PlatformHTTP.h"
 #include "ToolRunner.h"
@@ -246,6 +247,25 @@ TEST_F(AnalyticsSender, TheHitAfterAFullQueueIsDropped)
     ASSERT_EQ(lines.size(), 1024u);
     EXPECT_EQ(Value(ParseLine(lines.back()), "ea"), "1023") << "the 1,025th is the one lost";
     for (const LoopbackServer::Request& request : m_server.Requests()) EXPECT_LE(Lines(request.body).size(), 20u);
+}
+
+TEST_F(AnalyticsSender, ASubmitIsOneAllocationAndNoLock)
+{
+    Analytics::StartThread();
+    Analytics::SubmitHit("Torva2", "2.0", "warm", "up", -1);
+    for (int i = 0; i < 50; ++i)
+    {
+        TorvaTest::AllocationCounter allocations;
+        TorvaTest::ScopedLockCounter locks;
+        Analytics::SubmitHit("Torva2", "2.0.0.1", "instance.create.preferences", "a label longer than a short string",
+                             i);
+        EXPECT_EQ(allocations.Allocations(), 1u);
+        if (TorvaTest::ScopedLockCounter::CountsLocks())
+        {
+            EXPECT_EQ(locks.Locks(), 0);
+            EXPECT_EQ(locks.SystemCalls(), 0);
+        }
+    }
 }
 
 TEST_F(AnalyticsSender, NothingIsSentWithoutAnAddress)
