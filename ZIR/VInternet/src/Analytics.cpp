@@ -260,43 +260,49 @@ void Analytics::AnalyticsThread::SendHits(const Batch& batch)
 // ---------------------------------------------------------------------------
 // Analytics
 
-std::atomic<std::shared_ptr<Analytics::AnalyticsThread>> Analytics::m_sWorker;
+std::atomic<Analytics::AnalyticsThread*> Analytics::m_sWorker{nullptr};
+std::atomic<int> Analytics::ms_submitsInside{0};
 std::atomic<Analytics::HitObserver> Analytics::ms_observer{nullptr};
 
 void Analytics::StartThread()
 {
     if (m_sWorker.load()) return;
-    auto worker = std::make_shared<AnalyticsThread>();
+    auto worker = std::make_unique<AnalyticsThread>();
     if (!worker->Start()) return;
-    std::shared_ptr<AnalyticsThread> none;
-    // Main thread only; a second start lost to a race leaves its own to go.
-    m_sWorker.compare_exchange_strong(none, worker);
+    AnalyticsThread* none = nullptr;
+    // Main thread only; a second start lost to a race stops its own again.
+    if (m_sWorker.compare_exchange_strong(none, worker.get())) worker.release();
 }
 
 void Analytics::StopThread()
 {
-    std::shared_ptr<AnalyticsThread> worker = m_sWorker.exchange(nullptr);
+    std::unique_ptr<AnalyticsThread> worker(m_sWorker.exchange(nullptr));
     if (!worker) return;
     // A submit that read the worker before the exchange finishes its push
-    // first, so the sender is never destroyed under it.
-    while (worker.use_count() > 1) std::this_thread::yield();
+    // first, so the sender is never destroyed under it. Later submits see
+    // none and never enter, so this wait is short.
+    while (ms_submitsInside.load() > 0) std::this_thread::yield();
     worker.reset();
 }
 
 bool Analytics::IsRunning()
 {
-    return static_cast<bool>(m_sWorker.load());
+    return m_sWorker.load() != nullptr;
 }
 
 void Analytics::SubmitHit(const char* applicationName, const char* applicationVersion, const char* category,
                           const char* label, int value)
 {
     if (HitObserver observer = ms_observer.load()) observer(applicationName, applicationVersion, category, label, value);
-    std::shared_ptr<AnalyticsThread> worker = m_sWorker.load();
-    if (!worker) return;
-    VObjectRef<Hit> hit = VFoundation::MakeRef<Hit>(applicationName, applicationVersion, category, label, value);
-    // A full ring loses the hit; the reference releases it.
-    worker->Push(hit);
+    if (!m_sWorker.load()) return;
+    ms_submitsInside.fetch_add(1);
+    if (AnalyticsThread* worker = m_sWorker.load())
+    {
+        VObjectRef<Hit> hit = VFoundation::MakeRef<Hit>(applicationName, applicationVersion, category, label, value);
+        // A full ring loses the hit; the reference releases it.
+        worker->Push(hit);
+    }
+    ms_submitsInside.fetch_sub(1);
 }
 
 VString Analytics::GetUserAgentString()

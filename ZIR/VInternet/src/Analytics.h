@@ -129,7 +129,10 @@ public:
     static void SetHitObserver(HitObserver observer);
 
 private:
-    static std::atomic<std::shared_ptr<AnalyticsThread>> m_sWorker;
+    // The sender, and the submits that may be using it: StopThread takes it
+    // out, then waits for those to finish before destroying it.
+    static std::atomic<AnalyticsThread*> m_sWorker;
+    static std::atomic<int> ms_submitsInside;
     static std::atomic<HitObserver> ms_observer;
 };
 

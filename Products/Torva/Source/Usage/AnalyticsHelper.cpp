@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 using VFoundation::SString;
 
@@ -54,7 +56,8 @@ const char* MIDINumberingName(int32_t numbering)
 
 } // namespace
 
-std::atomic<std::shared_ptr<AnalyticsHelper>> AnalyticsHelper::ms_instance;
+std::atomic<AnalyticsHelper*> AnalyticsHelper::ms_instance{nullptr};
+std::atomic<int> AnalyticsHelper::ms_submitsInside{0};
 
 AnalyticsHelper::AnalyticsHelper(const char* version, double startTime)
     : m_version(version ? version : ""), m_startTime(startTime)
@@ -64,7 +67,7 @@ AnalyticsHelper::AnalyticsHelper(const char* version, double startTime)
 void AnalyticsHelper::StartupAnalytics(const SString& version)
 {
     if (ms_instance.load()) return;
-    ms_instance.store(std::make_shared<AnalyticsHelper>(version.CString(), Now()));
+    ms_instance.store(new AnalyticsHelper(version.CString(), Now()));
     VInternet::Analytics::StartThread();
     Submit("instance.create.session.start-time", VFoundation::VDate::NowAsString("%H:%M:%S").CString(), -1);
     LogUserPreferences();
@@ -74,7 +77,7 @@ void AnalyticsHelper::StartupAnalytics(const SString& version)
 void AnalyticsHelper::ShutdownAnalytics()
 {
     // Taken out first: a submit from another thread from now on drops its hit.
-    const std::shared_ptr<AnalyticsHelper> instance = ms_instance.exchange(nullptr);
+    const std::unique_ptr<AnalyticsHelper> instance(ms_instance.exchange(nullptr));
     if (!instance) return;
     auto send = [&instance](const char* category, const char* label) {
         VInternet::Analytics::SubmitHit(kApplicationName, instance->m_version.c_str(), category, label, -1);
@@ -84,20 +87,25 @@ void AnalyticsHelper::ShutdownAnalytics()
     std::snprintf(seconds, sizeof seconds, "%d", static_cast<int>((Now() - instance->m_startTime) * 0.000001));
     send("instance.destroy.session.length-seconds", seconds);
     VInternet::Analytics::StopThread();
+    // A submit that read the instance before the exchange is done with it
+    // before it goes.
+    while (ms_submitsInside.load() > 0) std::this_thread::yield();
 }
 
 void AnalyticsHelper::SubmitHit(const SString& category, const SString& label, int value)
 {
-    // Kept alive while it is used, should the period end meanwhile.
-    const std::shared_ptr<AnalyticsHelper> instance = ms_instance.load();
-    if (!instance) return;
-    VInternet::Analytics::SubmitHit(kApplicationName, instance->m_version.c_str(), category.CString(),
-                                    label.CString(), value);
+    if (!ms_instance.load()) return;
+    // Counted inside, so the instance outlives this use should the period end meanwhile.
+    ms_submitsInside.fetch_add(1);
+    if (const AnalyticsHelper* instance = ms_instance.load())
+        VInternet::Analytics::SubmitHit(kApplicationName, instance->m_version.c_str(), category.CString(),
+                                        label.CString(), value);
+    ms_submitsInside.fetch_sub(1);
 }
 
 bool AnalyticsHelper::IsRunning()
 {
-    return static_cast<bool>(ms_instance.load());
+    return ms_instance.load() != nullptr;
 }
 
 void AnalyticsHelper::LogUserPreferences()

@@ -6,7 +6,6 @@
 #include "SString.h"
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 class AnalyticsHelper
@@ -38,5 +37,7 @@ private:
     std::string m_version;
     double m_startTime;
 
-    static std::atomic<std::shared_ptr<AnalyticsHelper>> ms_instance;
+    // The period, and the submits that may be using it (see ShutdownAnalytics).
+    static std::atomic<AnalyticsHelper*> ms_instance;
+    static std::atomic<int> ms_submitsInside;
 };
