@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace VFoundation {
@@ -190,6 +191,32 @@ int HTTPTransportPolicy::PrerequestCallback(void* policy, char*, char*, int, int
     return self->AllowsRedirectTo(effective) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
+namespace {
+
+int AbortWhenPastDeadline(void* deadline, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const int64_t at = static_cast<const std::atomic<int64_t>*>(deadline)->load();
+    return at != 0 && SteadyMilliseconds() >= at ? 1 : 0;
+}
+
+} // namespace
+
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool ApplyAbortDeadline(CURL* handle, const std::atomic<int64_t>* abortAtMs)
+{
+    if (!abortAtMs) return true;
+    return curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &AbortWhenPastDeadline) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<int64_t>*>(abortAtMs)) ==
+               CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+}
+
 bool LoadHTTPS(const HTTPSRequest& request, std::vector<uint8_t>& body)
 {
     body.clear();
@@ -198,7 +225,9 @@ bool LoadHTTPS(const HTTPSRequest& request, std::vector<uint8_t>& body)
     CURL* handle = curl_easy_init();
     if (!handle) return false;
     curl_slist* headers = nullptr;
-    bool ok = policy.Apply(handle, false);
+    bool ok = policy.Apply(handle, false) && ApplyAbortDeadline(handle, request.abortAtMs);
+    if (ok && request.connectTimeoutMs > 0)
+        ok = curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs) == CURLE_OK;
     for (const std::string& line : request.headers)
     {
         curl_slist* grown = curl_slist_append(headers, line.c_str());

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,8 +76,18 @@ struct HTTPSRequest
     std::vector<std::string> headers;
     long timeoutMs = 60000;
     size_t maxBytes = 4u << 20;
+    long connectTimeoutMs = 0; // 0: the policy's own limit
+    // When set and not 0: the transfer is abandoned once the monotonic clock
+    // (SteadyMilliseconds) passes it. Another thread may move it.
+    const std::atomic<int64_t>* abortAtMs = nullptr;
 };
 bool LoadHTTPS(const HTTPSRequest& request, std::vector<uint8_t>& body);
+
+// The monotonic clock of the abort deadlines, in milliseconds.
+int64_t SteadyMilliseconds();
+// Makes the transfer stop once the clock passes *abortAtMs (when not 0); the
+// flag must outlive the transfer. False when libcurl refused the options.
+bool ApplyAbortDeadline(CURL* handle, const std::atomic<int64_t>* abortAtMs);
 
 // One verbose-trace chunk as text for a log, or empty for a kind that must not
 // be logged (body and TLS data). Header values of Authorization,

@@ -4,7 +4,7 @@
 // load cut short by the next one, and the failures that post nothing.
 #include "AllocationTestSupport.h"
 
-#include "AnalyticsHelper.h"
+#include "AnalyticsHitRecorder.h"
 #include "AudioOutputs.h"
 #include "Engine.h"
 #include "KitTestSupport.h"
@@ -149,7 +149,7 @@ protected:
     static std::vector<std::string> OpenHits()
     {
         std::vector<std::string> labels;
-        for (const AnalyticsHelper::Hit& hit : AnalyticsHelper::GetHits())
+        for (const TorvaTest::RecordedHit& hit : TorvaTest::RecordedHits())
         {
             if (hit.category != "data.open") continue;
             EXPECT_EQ(hit.value, -1) << hit.label;
@@ -218,7 +218,7 @@ TEST_F(KitLoads, KitAndEngineLoadsKeepLocksAndRoutingAndTheKitKeepsPatternsAndSe
     FillSource("File");
     SaveSource("Saved");
     FillTarget();
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
 
     LoadAndSettle([&] { Hub().DoLoadFile(VString(At("Saved.torvakit").c_str()), kTarget, -1, -1, -1, false, true,
                                          false, false); },
@@ -237,7 +237,7 @@ TEST_F(KitLoads, KitAndEngineLoadsKeepLocksAndRoutingAndTheKitKeepsPatternsAndSe
     EXPECT_EQ(OpenHits(), std::vector<std::string>{"kit"});
     EXPECT_TRUE(SawComplete());
 
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
     m_editor.notices.clear();
     LoadAndSettle([&] { Hub().DoLoadFile(VString(At("Saved.torvaengine").c_str()), kTarget, -1, -1, -1, false, true,
                                          false, false); },
@@ -261,7 +261,7 @@ TEST_F(KitLoads, APadLoadReplacesALockedPadAndKeepsItsRouting)
     FillSource("File");
     SaveSource("Snare Pad");
     FillTarget();
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
     const Pad* before = &PadAt(kTarget, 3);
 
     LoadAndSettle([&] { Hub().DoLoadFile(VString(At("Snare Pad.torvapad").c_str()), kTarget, 3, -1, -1, false, true,
@@ -314,7 +314,7 @@ TEST_F(KitLoads, ASecondKitLoadStopsTheFirstWhichPostsNothingAndStaysSilent)
     SaveSource("First");
     FillSource("Second");
     SaveSource("Second");
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
     g_restores = 0;
     g_release = false;
     Pad::SetRestoreHookForTesting(&HoldFirstRestore);
@@ -347,7 +347,7 @@ TEST_F(KitLoads, AnOlderProductsKitKeepsPatternsLocksAndRouting)
 {
     FillTarget();
     const std::string kit = WriteVexoKit("Old Drums.KIT");
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
 
     LoadAndSettle([&] { Hub().DoLoadFile(VString(kit.c_str()), kTarget, -1, -1, -1, false, true, false, false); },
                   MT::e_loadKit);
@@ -398,7 +398,7 @@ TEST_F(KitLoads, FailuresPostNothingAndExplainThemselvesWhereThePartsHaveAText)
         {"engine into no engine", At("Saved.torvaengine"), 8, -1, ""},
         {"pad onto no pad", At("Saved.torvapad"), 0, 64, ""},
     };
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
     StartAudio();
     for (const auto& row : rows)
     {

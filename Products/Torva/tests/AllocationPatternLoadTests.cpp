@@ -3,7 +3,7 @@
 // files, standard MIDI files written by mido and the older product's XML.
 #include "AllocationTestSupport.h"
 
-#include "AnalyticsHelper.h"
+#include "AnalyticsHitRecorder.h"
 #include "Engine.h"
 #include "ScriptedDialogs.h"
 #include "SongSequencer.h"
@@ -122,7 +122,7 @@ protected:
     std::vector<Usage> Hits() const
     {
         std::vector<Usage> hits;
-        for (const AnalyticsHelper::Hit& hit : AnalyticsHelper::GetHits())
+        for (const TorvaTest::RecordedHit& hit : TorvaTest::RecordedHits())
             if (hit.category == "data.open") hits.push_back({hit.label, hit.value});
         return hits;
     }
@@ -137,7 +137,7 @@ protected:
     void Forget()
     {
         m_editor.notices.clear();
-        AnalyticsHelper::ClearHits();
+        TorvaTest::ClearRecordedHits();
         m_torva->GetUndoManager()->DoClear();
     }
 

@@ -4,7 +4,7 @@
 // presets, imported as one run of messages only once the file has been read.
 #include "AllocationTestSupport.h"
 
-#include "AnalyticsHelper.h"
+#include "AnalyticsHitRecorder.h"
 #include "BindingMap.h"
 #include "BindingTestSupport.h"
 #include "Convertor.h"
@@ -92,7 +92,7 @@ protected:
     {
         HubTest::SetUp();
         if (IsSkipped()) return;
-        AnalyticsHelper::ClearHits();
+        TorvaTest::ClearRecordedHits();
         // The preference store outlives the instrument: each test starts
         // with an empty recent list.
         Hub().GetRecentPresetList().Clear();
@@ -156,7 +156,7 @@ protected:
     int Hits(const std::string& label)
     {
         int n = 0;
-        for (const auto& hit : AnalyticsHelper::GetHits())
+        for (const auto& hit : TorvaTest::RecordedHits())
             n += hit.category == "data.open" && hit.label == label && hit.value == -1 ? 1 : 0;
         return n;
     }

@@ -26,7 +26,7 @@ struct ExpectedHit
     int value;
 };
 
-void ExpectHits(const std::vector<AnalyticsHelper::Hit>& hits, const std::vector<ExpectedHit>& expected)
+void ExpectHits(const std::vector<TorvaTest::RecordedHit>& hits, const std::vector<ExpectedHit>& expected)
 {
     ASSERT_EQ(hits.size(), expected.size());
     for (size_t i = 0; i < hits.size(); ++i)
@@ -73,7 +73,7 @@ TEST_F(ExportPanelTest, StartRunsARealExportThatShowsProgressThenClosesAndReport
     Store(Keys::kOptionKeyExportSource, "1");
     Store(Keys::kOptionKeyExportOutputType, "1");
     Store(Keys::kOptionKeyExportNormalizeMode, "2");
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
     m_panel->Show();
     m_dialogs.QueuePath(Path("Kick.wav"));
     ASSERT_TRUE(Export());

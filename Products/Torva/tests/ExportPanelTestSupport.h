@@ -19,7 +19,7 @@
 #include "StepPattern.h"
 #include "ToolRunner.h"
 #include "TorvaAudioBlockFixture.h"
-#include "AnalyticsHelper.h"
+#include "AnalyticsHitRecorder.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,7 +76,7 @@ protected:
         std::filesystem::create_directories(m_folder);
         InstallExportPanelSkin();
         m_panel = MakePanel();
-        AnalyticsHelper::ClearHits();
+        TorvaTest::ClearRecordedHits();
     }
     void TearDown() override
     {
@@ -174,10 +174,10 @@ protected:
         StopHost();
         return ended;
     }
-    static std::vector<AnalyticsHelper::Hit> ExportHits()
+    static std::vector<TorvaTest::RecordedHit> ExportHits()
     {
-        std::vector<AnalyticsHelper::Hit> hits;
-        for (const AnalyticsHelper::Hit& hit : AnalyticsHelper::GetHits())
+        std::vector<TorvaTest::RecordedHit> hits;
+        for (const TorvaTest::RecordedHit& hit : TorvaTest::RecordedHits())
             if (hit.category == ExportPanel::kUsageCategory) hits.push_back(hit);
         return hits;
     }

@@ -1,6 +1,7 @@
 // The instrument's initial set-up: what it records and reads, the metronome's
 // clicks from a bundle's folder, the buffer table and the stream record.
 #include "AnalyticsHelper.h"
+#include "AnalyticsHitRecorder.h"
 #include "Application.h"
 #include "Engine.h"
 #include "Options.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -29,7 +31,7 @@ class InitialSetup : public TorvaTest::InstrumentTest
 TEST_F(InitialSetup, RecordsReadsAndNamesWhatItShould)
 {
     Options::WriteInteger("MIDINumbering", 2);
-    AnalyticsHelper::ClearHits();
+    TorvaTest::ClearRecordedHits();
     TorvaTest::StderrCapture capture;
     Torva* torva = MakeInstrument();
     const std::string log = capture.Finish();
@@ -62,17 +64,24 @@ TEST_F(InitialSetup, RecordsReadsAndNamesWhatItShould)
     EXPECT_EQ(torva->GetVoiceManager()->GetVoiceDelegate(), static_cast<IVoiceDelegate*>(torva));
 
     EXPECT_EQ(torva->GetUsageLogServer(), nullptr) << "no usage settings: no upload server";
+    // The instance's own hits follow the start-up report, which ends with the memory row.
+    std::vector<TorvaTest::RecordedHit> hits = TorvaTest::RecordedHits();
+    const auto memory = std::find_if(hits.begin(), hits.end(), [](const TorvaTest::RecordedHit& hit) {
+        return hit.category == "hardware.physical-memory";
+    });
+    ASSERT_NE(memory, hits.end());
+    hits.erase(hits.begin(), memory + 1);
     std::vector<std::string> categories;
-    for (const AnalyticsHelper::Hit& hit : AnalyticsHelper::GetHits())
+    for (const TorvaTest::RecordedHit& hit : hits)
     {
         categories.push_back(hit.category);
         EXPECT_EQ(hit.value, -1);
     }
-    EXPECT_EQ(categories, (std::vector<std::string>{"instance.create.appversion", "instance.create.host.name",
+    ASSERT_EQ(categories, (std::vector<std::string>{"instance.create.appversion", "instance.create.host.name",
                                                     "instance.create.host.version", "instance.create.host.vendor",
                                                     "instance.create.new.os", "instance.create.new.lang"}));
-    EXPECT_EQ(AnalyticsHelper::GetHits()[1].label, "VST2TestHost");
-    EXPECT_EQ(AnalyticsHelper::GetHits()[2].label, "1000");
+    EXPECT_EQ(hits[1].label, "VST2TestHost");
+    EXPECT_EQ(hits[2].label, "1000");
     EXPECT_TRUE(AnalyticsHelper::IsRunning());
     CloseInstrument();
     EXPECT_FALSE(AnalyticsHelper::IsRunning());

@@ -24,6 +24,12 @@ namespace {
 
 std::mutex g_mutex;
 std::string g_opener;
+thread_local const VURL::RequestLimits* t_limits = nullptr;
+
+long TimeoutMs()
+{
+    return t_limits && t_limits->timeoutMs > 0 ? t_limits->timeoutMs : VURL::GetRequestTimeoutMs();
+}
 std::atomic<long> g_requestTimeoutMs{60000};
 
 std::string FindOnPath(const char* name)
@@ -297,7 +303,10 @@ VObjectRef<VData> VURL::GetContentsOfURL(const char* url, const char* credential
     CURL* handle = curl_easy_init();
     if (!handle) return result;
     curl_slist* lines = nullptr;
-    bool ok = policy.Apply(handle, false);
+    bool ok = policy.Apply(handle, false) &&
+              VFoundation::Platform::ApplyAbortDeadline(handle, t_limits ? t_limits->abortAtMs : nullptr);
+    if (ok && t_limits && t_limits->connectTimeoutMs > 0)
+        ok = curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, t_limits->connectTimeoutMs) == CURLE_OK;
     for (const std::string& line : HeaderLines(headers))
     {
         curl_slist* grown = ok ? curl_slist_append(lines, line.c_str()) : nullptr;
@@ -309,7 +318,7 @@ VObjectRef<VData> VURL::GetContentsOfURL(const char* url, const char* credential
          curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &AppendToData) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink) == CURLE_OK &&
-         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, GetRequestTimeoutMs()) == CURLE_OK &&
+         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, TimeoutMs()) == CURLE_OK &&
          curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines) == CURLE_OK;
     if (ok && body)
         ok = curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body) == CURLE_OK &&
@@ -330,7 +339,12 @@ VObjectRef<VData> VURL::GetContentsOfURLNative(const char* url, const char* cred
     if (!url) return {};
     VFoundation::Platform::HTTPSRequest request;
     request.url = EscapedAddress(url);
-    request.timeoutMs = GetRequestTimeoutMs();
+    request.timeoutMs = TimeoutMs();
+    if (t_limits)
+    {
+        request.connectTimeoutMs = t_limits->connectTimeoutMs;
+        request.abortAtMs = t_limits->abortAtMs;
+    }
     request.maxBytes = kMaximumAnswerLength;
     if (credentials && *credentials)
     {
@@ -383,6 +397,17 @@ VObjectRef<VFoundation::VObjectArrayTmpl<VFoundation::VString>> VURL::GetHeaderV
         while (*line == '\r' || *line == '\n') ++line;
     }
     return values;
+}
+
+VURL::ScopedRequestLimits::ScopedRequestLimits(const RequestLimits& limits)
+    : m_limits(limits), m_previous(t_limits)
+{
+    t_limits = &m_limits;
+}
+
+VURL::ScopedRequestLimits::~ScopedRequestLimits()
+{
+    t_limits = m_previous;
 }
 
 void VURL::SetRequestTimeoutMs(long milliseconds)

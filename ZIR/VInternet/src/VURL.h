@@ -7,6 +7,8 @@
 #include "VObjectArray.h"
 #include "VString.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace VInternet {
@@ -71,6 +73,30 @@ public:
     // The whole-request time-out of GetContentsOfURL, 60 s by default. Any thread.
     static void SetRequestTimeoutMs(long milliseconds);
     static long GetRequestTimeoutMs();
+    // Tighter limits for the requests GetContentsOfURL makes on the calling
+    // thread while the scope lives: a whole-request and a connect limit (0
+    // keeps the usual one) and a deadline on the monotonic clock of
+    // Platform::SteadyMilliseconds (0: none) that another thread may bring
+    // forward, to abandon a request under way. Scopes nest.
+    struct RequestLimits
+    {
+        long timeoutMs = 0;
+        long connectTimeoutMs = 0;
+        const std::atomic<int64_t>* abortAtMs = nullptr;
+    };
+    class ScopedRequestLimits
+    {
+    public:
+        explicit ScopedRequestLimits(const RequestLimits& limits);
+        ~ScopedRequestLimits();
+        ScopedRequestLimits(const ScopedRequestLimits&) = delete;
+        ScopedRequestLimits& operator=(const ScopedRequestLimits&) = delete;
+
+    private:
+        RequestLimits m_limits;
+        const RequestLimits* m_previous;
+    };
+
     // The most of an answer GetContentsOfURL keeps; a longer one is a failure.
     static constexpr size_t kMaximumAnswerLength = 4u << 20;
 

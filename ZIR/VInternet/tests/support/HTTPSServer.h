@@ -80,6 +80,13 @@ public:
         return "https://" + host + ":" + std::to_string(m_port) + path;
     }
 
+    // What arrived at "/record" so far, as the echo answers it.
+    std::string RecordedRequests() const
+    {
+        const std::string path = m_folder + "/port.requests";
+        return std::filesystem::exists(path) ? ReadText(path) : std::string();
+    }
+
 private:
     static int& Counter()
     {

@@ -5,7 +5,9 @@ Usage: https_echo_server.py CERT KEY PORTFILE
 Writes its port to PORTFILE once it listens. Every request is answered with
 what arrived ("method", "path", one "header" line each, "body" in hex), except
 /binary (bytes 0 to 255, four times), /error (404 with a body) and /stall
-(no answer for 30 s) and /to?ADDRESS (a 302 to ADDRESS).
+(no answer for 30 s) and /to?ADDRESS (a 302 to ADDRESS). What arrived at
+/record is also appended to PORTFILE.requests, for senders that never read
+their answers.
 """
 import http.server
 import os
@@ -50,7 +52,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for name, value in self.headers.items():
             lines.append("header %s: %s" % (name, value))
         lines.append("body " + body.hex())
-        self.answer(200, ("\n".join(lines) + "\n").encode())
+        text = "\n".join(lines) + "\n"
+        if self.path == "/record":
+            with open(self.server.record_file, "a") as out:
+                out.write(text)
+        self.answer(200, text.encode())
 
     do_GET = handle_any
     do_POST = handle_any
@@ -60,6 +66,7 @@ def main():
     cert, key, port_file = sys.argv[1:4]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    server.record_file = port_file + ".requests"
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -1,0 +1,6 @@
+#include "Styles.h"
+
+VFoundation::SString Styles::GetDefaultStyleSheetName()
+{
+    return VFoundation::SString("Torva2");
+}

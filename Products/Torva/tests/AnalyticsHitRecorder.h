@@ -1,0 +1,24 @@
+#pragma once
+// Every usage hit the instrument submits, as Analytics::SubmitHit sees it
+// (before any encoding), recorded for the tests from the start of the test
+// program.
+
+#include <string>
+#include <vector>
+
+namespace TorvaTest {
+
+struct RecordedHit
+{
+    std::string applicationName;
+    std::string version;
+    std::string category;
+    std::string label;
+    int value = -1;
+};
+
+// A copy of the hits so far; ClearRecordedHits empties them. Any thread.
+std::vector<RecordedHit> RecordedHits();
+void ClearRecordedHits();
+
+} // namespace TorvaTest
