@@ -231,7 +231,8 @@ TEST_F(CopyInstructions, TableOfCases)
         EXPECT_EQ(run.entries, Expand(row.entries));
         for (const auto& [path, mode] : row.modes) EXPECT_EQ(ModeOf(P(path)), mode) << path;
         EXPECT_EQ(instruction->GetWeight(), row.weight);
-        EXPECT_EQ(instruction->GetProgress(), row.weight);
+        // A copy onto itself copies nothing, so its progress stays.
+        EXPECT_EQ(instruction->GetProgress(), std::string(row.name) == "onto itself" ? 0 : row.weight);
     }
     EXPECT_EQ(TestTools::ReadText(P("@/src/a.txt")), "a");
 }
