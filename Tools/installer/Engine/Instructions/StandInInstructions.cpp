@@ -18,12 +18,6 @@ bool NotBuiltYet(const char* className)
 V_IMPLEMENT_CLASS(CExitSectionInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CExecuteApplicationInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(COpenFileInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CCopyFileInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CCopyDirectoryInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CCreateDirectoryInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CChangePermissionsInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CDeleteFileInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CDeleteDirectoryInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CNotifyUserInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CReadRegistryInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CWriteRegistryInstruction, IInstallerInstruction)
@@ -43,7 +37,6 @@ V_IMPLEMENT_CLASS(CSelectPathInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CRegisterDataPathInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(FindVolumeNamedInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CRegisterFileTypeInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CMultiThreadedCopyDirectoryInstruction, CCopyDirectoryInstruction)
 V_IMPLEMENT_CLASS(CFolderExistsConditionalStatement, IConditionalStatement)
 V_IMPLEMENT_CLASS(CFileExistsConditionalStatement, IConditionalStatement)
 V_IMPLEMENT_CLASS(CUserPromptConditionalStatement, IConditionalStatement)
@@ -85,84 +78,6 @@ COpenFileInstruction::COpenFileInstruction(const SString& arguments, VFoundation
 COpenFileInstruction::~COpenFileInstruction() = default;
 
 bool COpenFileInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CCopyFileInstruction::CCopyFileInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CCopyFileInstruction::~CCopyFileInstruction() = default;
-
-bool CCopyFileInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CCopyDirectoryInstruction::CCopyDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CCopyDirectoryInstruction::~CCopyDirectoryInstruction() = default;
-
-bool CCopyDirectoryInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CCreateDirectoryInstruction::CCreateDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CCreateDirectoryInstruction::~CCreateDirectoryInstruction() = default;
-
-bool CCreateDirectoryInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CChangePermissionsInstruction::CChangePermissionsInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CChangePermissionsInstruction::~CChangePermissionsInstruction() = default;
-
-bool CChangePermissionsInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CDeleteFileInstruction::CDeleteFileInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CDeleteFileInstruction::~CDeleteFileInstruction() = default;
-
-bool CDeleteFileInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CDeleteDirectoryInstruction::CDeleteDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CDeleteDirectoryInstruction::~CDeleteDirectoryInstruction() = default;
-
-bool CDeleteDirectoryInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());
@@ -410,19 +325,6 @@ CRegisterFileTypeInstruction::CRegisterFileTypeInstruction(const SString& argume
 CRegisterFileTypeInstruction::~CRegisterFileTypeInstruction() = default;
 
 bool CRegisterFileTypeInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CMultiThreadedCopyDirectoryInstruction::CMultiThreadedCopyDirectoryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : CCopyDirectoryInstruction(arguments, cls ? cls : TheClass())
-{
-}
-
-CMultiThreadedCopyDirectoryInstruction::~CMultiThreadedCopyDirectoryInstruction() = default;
-
-bool CMultiThreadedCopyDirectoryInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());

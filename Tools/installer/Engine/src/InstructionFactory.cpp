@@ -1,6 +1,9 @@
 #include "InstructionFactory.h"
 
+#include "CopyInstructions.h"
 #include "FileDialog.h"
+#include "MaintenanceInstructions.h"
+#include "MultiThreadedCopyDirectoryInstruction.h"
 #include "StandInInstructions.h"
 #include "VRegistry.h"
 

@@ -1,0 +1,94 @@
+#pragma once
+// "CopyFile" and "CopyDirectory": put a product's files in place, decode
+// content files on the way when asked, set modes and owners, and enter what
+// they made in the uninstall record.
+
+#include "InstallerInstruction.h"
+#include "SString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CCopyFileInstruction : public IInstallerInstruction
+{
+public:
+    V_DECLARE_CLASS(CCopyFileInstruction)
+
+    CCopyFileInstruction();
+    // Throws VException for fewer than two arguments.
+    explicit CCopyFileInstruction(const VFoundation::SString& arguments, VFoundation::VClass* cls = nullptr);
+    ~CCopyFileInstruction() override;
+
+    // Installer thread.
+    bool Execute() override;
+
+protected:
+    std::string m_source;
+    std::string m_destination;
+    uint16_t m_permissionMode = 0;
+    // Without a permission argument each item gets 0755 or 0644.
+    bool m_permissionGiven = false;
+    std::string m_owner;
+};
+
+class CCopyDirectoryInstruction : public IInstallerInstruction
+{
+public:
+    V_DECLARE_CLASS(CCopyDirectoryInstruction)
+
+    CCopyDirectoryInstruction();
+    // Throws VException for fewer than two arguments.
+    explicit CCopyDirectoryInstruction(const VFoundation::SString& arguments, VFoundation::VClass* cls = nullptr);
+    ~CCopyDirectoryInstruction() override;
+
+    // Installer thread.
+    bool Execute() override;
+    // Any thread; never cleared.
+    void Abort() override;
+    // Installer thread: expands and freezes the paths and counts the files taken.
+    bool PrepareWeight() override;
+    // Installer thread: decodes one content file.
+    virtual bool DecodeContentFile(const std::string& source, const std::string& destination);
+
+    bool IsRecursive() const { return m_recursive; }
+    bool RecordsForUninstall() const { return m_recordForUninstall; }
+    int32_t GetContentMode() const { return m_contentMode; }
+    const std::string& GetListVariableName() const { return m_listVariableName; }
+    uint16_t GetPermissionMode() const { return m_permissionMode; }
+
+protected:
+    bool IsAbortRequested() const { return m_abortRequested.load(std::memory_order_acquire); }
+    // The expansion and path checks of Execute; false after a failure row.
+    bool ExpandAndCheck();
+    // The copy of the folders, with the result of every file folded in.
+    bool RunWalk();
+    // The mode and owner steps of one written item.
+    bool FinishItem(const std::string& written, const std::string& source);
+    // The mode a decoded file or item gets.
+    uint16_t ModeFor(const std::string& source) const;
+
+    std::string m_source;
+    std::string m_destination;
+    uint16_t m_permissionMode = 0;
+    bool m_permissionGiven = false;
+    std::string m_owner;
+    bool m_recursive = false;
+    bool m_recordForUninstall = true;
+    std::atomic<bool> m_abortRequested {false};
+    int32_t m_contentMode = 0;
+    std::vector<std::string> m_includeList;
+    std::string m_listVariableName;
+
+private:
+    bool m_expanded = false;
+    // Any file lost in the walk.
+    bool m_fileFailed = false;
+
+    void LoadIncludeList();
+    bool Takes(const std::string& source) const;
+    int32_t CountFiles(const std::string& folder) const;
+    bool Walk(const std::string& source, const std::string& destination);
+    bool CopyOneFile(const std::string& source, const std::string& destination);
+};

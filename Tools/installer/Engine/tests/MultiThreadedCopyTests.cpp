@@ -1,0 +1,127 @@
+// The multi-threaded folder copy: one server per processor (eight injected),
+// round-robin submission, progress that reaches the weight with the last
+// job, a failing job among many, an abort during the wait, and the keyword
+// building the ordinary copy without the preference.
+#include "FileInstructionTestSupport.h"
+#include "MultiThreadedCopyDirectoryInstruction.h"
+#include "VRegistry.h"
+
+#include <thread>
+
+using namespace FileInstructionTests;
+
+namespace {
+
+class EightProcessors : public EngineTests::SystemVersionFacts
+{
+public:
+    EightProcessors() : SystemVersionFacts("13.0") {}
+    std::int32_t ProcessorCount() const override { return m_count; }
+    std::int32_t m_count = 8;
+};
+
+class MultiThreadedCopy : public FileInstructionTest
+{
+protected:
+    void SetUp() override
+    {
+        FileInstructionTest::SetUp();
+        VFoundation::VHostArchitecture::SetFactsReader(&m_facts);
+        fs::create_directories(P("@/src"));
+        const std::string wav = P("@/source.wav");
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "44100", "-b", "24", "-c", "2", wav, "synth", "0.3",
+                                  "sine", "300"}),
+                  0);
+        ASSERT_EQ(TestTools::Run({"/usr/bin/flac", "-s", "-f", "-o", P("@/one.zoqca"), wav}), 0);
+    }
+    void TearDown() override { VFoundation::VHostArchitecture::SetFactsReader(nullptr); }
+
+    void Content(int count, const char* prefix = "s")
+    {
+        for (int i = 0; i < count; ++i)
+            fs::copy_file(P("@/one.zoqca"), P("@/src/" + std::string(prefix) + std::to_string(i) + ".zoqca"));
+    }
+
+    EightProcessors m_facts;
+};
+
+TEST_F(MultiThreadedCopy, RoundRobinOverEightServersAndFullProgressAtTheEnd)
+{
+    Content(9);
+    File("@/src/readme.txt", "r");
+    auto copy = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(P("@/src, @/out, [wave], 640").c_str());
+    ASSERT_EQ(copy->ServerCount(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(copy->Server(i)->GetName().StdString(), "Server" + std::to_string(i));
+
+    const RunResult run = Run(*copy);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(copy->SubmissionServers(), (std::vector<size_t> {0, 1, 2, 3, 4, 5, 6, 7, 0}));
+    EXPECT_EQ(copy->GetWeight(), 10);
+    EXPECT_EQ(copy->GetProgress(), 10);
+    // Only the plain file has a row; every decoded file is in the record with the mode.
+    EXPECT_EQ(run.rows, Expand({"+CopyDirectory, Src=@/src/readme.txt Dst=@/out/readme.txt"}));
+    EXPECT_EQ(run.entries.size(), 11u);
+    for (int i = 0; i < 9; ++i)
+    {
+        const std::string written = P("@/out/s" + std::to_string(i) + ".wav");
+        EXPECT_EQ(ModeOf(written), 0640u) << written;
+        EXPECT_NE(std::find(run.entries.begin(), run.entries.end(), "[File]," + written), run.entries.end());
+    }
+}
+
+TEST_F(MultiThreadedCopy, OneFailingJobFailsTheCopyWhileTheOthersFinish)
+{
+    Content(12);
+    File("@/src/s5.zoqca", "damaged");
+    auto copy = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(P("@/src, @/out, [zoqlac]").c_str());
+    const RunResult run = Run(*copy);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(copy->GetProgress(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(fs::exists(P("@/out/s" + std::to_string(i) + ".zoqlac")), i != 5) << i;
+    EXPECT_EQ(run.entries.size(), 12u); // the folder and eleven files
+}
+
+TEST_F(MultiThreadedCopy, AbortDuringTheWaitKillsTheJobs)
+{
+    m_facts.m_count = 1;
+    Content(40);
+    // Listed last, so its progress shows the walk has ended.
+    File("@/src/zz.txt", "z");
+    auto copy = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(P("@/src, @/out, [wave]").c_str());
+    copy->SetParser(&m_parser);
+    ASSERT_TRUE(copy->PrepareWeight());
+    std::atomic<bool> finished {false};
+    bool result = true;
+    std::thread installer([&] {
+        result = ExecuteInstruction(*copy);
+        finished = true;
+    });
+    while (copy->GetProgress() < 1 && !finished) std::this_thread::yield();
+    copy->Abort();
+    installer.join();
+    EXPECT_FALSE(result);
+    EXPECT_LT(copy->GetProgress(), copy->GetWeight());
+}
+
+TEST_F(MultiThreadedCopy, WithoutThePreferenceTheKeywordMakesTheOrdinaryCopy)
+{
+    Content(2);
+    for (const char* value : {"", "yes"})
+    {
+        SCOPED_TRACE(value);
+        fs::remove_all(P("@/out"));
+        VFoundation::VRegistry("com.vendrasil.Dorvane").WriteStringForKey("AllowCopyMT", value);
+        ForgetMultiThreadedCopyAnswerForTests();
+        auto copy = CreateInstructionFromLine(P("CopyDirectoryMT, @/src, @/out, [wave]").c_str(), &m_parser);
+        ASSERT_TRUE(copy);
+        EXPECT_STREQ(copy->ClassName(), "CCopyDirectoryInstruction");
+        const RunResult run = Run(*copy);
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.rows, Expand({"+CopyDirectory, Src=@/src/s0.zoqca Dst=@/out/s0",
+                                    "+CopyDirectory, Src=@/src/s1.zoqca Dst=@/out/s1"}));
+    }
+    ForgetMultiThreadedCopyAnswerForTests();
+}
+
+} // namespace
