@@ -3,6 +3,7 @@
 // restore, many instances and processes at once, and damaged input.
 #include "TorvaAudioBlockFixture.h"
 
+#include "Binding.h"
 #include "BindingMap.h"
 #include "Defines.h"
 #include "MasterChannel.h"
@@ -80,6 +81,19 @@ protected:
         const int32_t size = torva.getChunk(&data, false);
         return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
     }
+    // A binding that sets one macro straight, with no smoothing.
+    static VFoundation::VObjectRef<Binding> MacroBinding(int macro, const char* path)
+    {
+        auto binding = VFoundation::MakeRef<Binding>();
+        binding->SetBindingType(Binding::kContinuous);
+        binding->SetPath(path);
+        binding->SetStuffer(&Binding::StuffToValue0);
+        binding->SetGetter(&Binding::GetValueFromValue0);
+        binding->GetMessagePrototype()->SetMessageType(MessageType::e_setMacroValue);
+        binding->GetMessagePrototype()->SetMessageIndicies({macro});
+        binding->SetNeedsIterp(false);
+        return binding;
+    }
     static std::string Folder(const char* name)
     {
         const fs::path folder = fs::path(std::getenv("HOME")) / name;
@@ -142,7 +156,7 @@ TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)
                           R"(SendMIDICCs="true" SendMIDINotes="true">
     <AudioFileManager name="FileManager" version="2" />
     <MasterChannel name="MasterChannel" version="2" />
-    <BindingMap name="Bindings" />
+    <BindingMap name="Bindings" version="2" />
     <SceneManager name="Scenes" />
     <SongSequencer name="Song" />
     <TimeInfo name="TimeInfo" />
@@ -177,6 +191,47 @@ TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)
         EXPECT_EQ(got.GetClassName().StdString() + "/" + got.GetInstanceName().StdString(),
                   want.GetClassName().StdString() + "/" + want.GetInstanceName().StdString());
         EXPECT_EQ(got.GetVersion(), want.GetVersion()) << want.GetInstanceName().CString();
+    }
+}
+
+TEST_F(WholeState, LearnedAndHostBindingsComeBackFromTheChunkAndAPresetFile)
+{
+    // Learned the way a musician does: a pending binding, then a controller.
+    auto learned = MacroBinding(2, "learned");
+    m_torva->SetPendingLearnBinding(learned);
+    learned.reset();
+    SendMidi({{0, 0xB4, 21, 100}});
+    Block(64);
+    ASSERT_EQ(m_torva->GetBindingMap()->GetAllCCBindingsFor(4, 21).size(), 1u);
+    auto automated = MacroBinding(1, "automated");
+    m_torva->GetBindingMap()->AddHostBinding(7, automated); // as the audio thread would
+    const std::string chunk = Chunk(*m_torva);
+    const std::string preset = Folder("presets") + "/Bindings.torva";
+    ASSERT_TRUE(m_torva->Serialize(SString(preset), false, false));
+
+    for (bool viaPreset : {false, true})
+    {
+        SCOPED_TRACE(viaPreset ? "preset file" : "chunk");
+        TorvaTest::VST2TestHost second;
+        Torva* fresh = Adopt(second);
+        second.Start(44100.0f, 256);
+        if (viaPreset)
+            ASSERT_TRUE(fresh->Serialize(SString(preset), true, false));
+        else
+            ASSERT_EQ(second.SetChunk({chunk.begin(), chunk.end()}, false), static_cast<intptr_t>(chunk.size()));
+        EXPECT_EQ(Chunk(*fresh), chunk);
+        second.ClearEvents();
+        second.AddMidiEvent(0, 0xB4, 21, 127);
+        second.SendEvents();
+        second.ProcessReplacing(256);
+        second.ProcessReplacing(256);
+        EXPECT_FLOAT_EQ(fresh->GetMacroValue(2), 1.0f) << "the learned controller acts";
+        second.Effect()->setParameter(second.Effect(), 7, 0.5f);
+        second.ProcessReplacing(256);
+        second.ProcessReplacing(256);
+        EXPECT_NEAR(fresh->GetMacroValue(1), 0.5f, 1e-6f) << "the host parameter acts";
+        second.Stop();
+        second.Close();
     }
 }
 
