@@ -431,3 +431,41 @@ TEST_F(LayerThroughTheInstrument, SavesAndLoadsItsSample)
     EXPECT_TRUE(delegate->ConvertSamplePath(SString("[RELATIVE]Drums/Kick.wav"), false).IsEmpty());
     EXPECT_TRUE(torva->GetAudioFileManager()->GetAudioFileRequests().empty());
 }
+
+// A state written without the holds (by hand, trimmed, or by an older tool)
+// derives them from the sample, so each hit rings its whole length instead
+// of stopping after a few frames.
+TEST_F(LayerThroughTheInstrument, AStateWithoutHoldsDerivesThemFromTheSample)
+{
+    VAudio::InitializeLibrary();
+    Torva* torva = MakeInstrument();
+    ASSERT_TRUE(torva);
+    const std::string sample = LayerTest::MakeSine("Holdless Kick.wav", "0.4");
+    ILayerSerializationDelegate* delegate = torva;
+    VObjectRef<AudioFile> file = delegate->GetAudioFileManager()->LoadSample(SString(sample), true, false);
+    ASSERT_TRUE(file);
+    VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 4, 0, delegate, torva->GetSongInfo()), out;
+    layer->SetAudioFile(file, true);
+    layer->ResetHoldTime(true, true, true);
+    const float ampHold = Base(*layer, Layer::AmpEnvHold), freeHold = Base(*layer, Layer::FreeEnvHold);
+    ASSERT_GT(ampHold, 0.2f) << "about 0.4 s";
+    torva->GetEngine(0)->GetPad(4)->SwapLayer(0, layer, out);
+
+    auto root = KitTest::Store(*torva->GetEngine(0)->GetPad(4), "Pad4");
+    const std::string path = TestTools::TempPath("holdless-pad.xml");
+    std::string text = KitTest::XmlText(*root, path);
+    for (const char* name : {" AmpEnvHold=\"", " FreeEnvHold=\""})
+    {
+        const size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos) << name << text;
+        text.erase(at, text.find('"', at + std::strlen(name)) + 1 - at);
+    }
+    TestTools::WriteText(path, text);
+    SerializationNode loaded("root", "", 1);
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path), loaded));
+    Pad& target = *torva->GetEngine(3)->GetPad(9);
+    target.Serialize(*KitTest::Child(loaded, "Pad4"), ISerializable::kSerializeRestore);
+    ASSERT_TRUE(target.GetLayerPtr(0));
+    EXPECT_FLOAT_EQ(Base(*target.GetLayerPtr(0), Layer::AmpEnvHold), ampHold);
+    EXPECT_FLOAT_EQ(Base(*target.GetLayerPtr(0), Layer::FreeEnvHold), freeHold);
+}
