@@ -1,5 +1,7 @@
 #include "PlatformHooks.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -66,6 +68,65 @@ void RunUserInterfaceTick()
     }
     for (TickEntry& entry : entries)
         if (entry.function) entry.function();
+}
+
+namespace {
+
+std::atomic<int> g_openWindows{0};
+std::atomic<int64_t> g_tickIntervalNanoseconds{static_cast<int64_t>(kDefaultTickInterval * 1e9)};
+// The end of the last driven tick, on the steady clock; 0 before the first.
+std::atomic<int64_t> g_lastDrivenTick{0};
+
+// Set while a driven tick runs (a flag, not a lock: a tick function may
+// itself call the driver).
+std::atomic<bool> g_driving{false};
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool DriveUserInterfaceTick(TickDriver driver)
+{
+    const bool windowOpen = g_openWindows.load(std::memory_order_acquire) > 0;
+    if (windowOpen != (driver == TickDriver::kHostIdle)) return false;
+    // A tick still running on another thread counts as this one.
+    if (g_driving.exchange(true, std::memory_order_acquire)) return false;
+    const int64_t last = g_lastDrivenTick.load(std::memory_order_relaxed);
+    const bool due =
+        last == 0 || SteadyNanoseconds() - last >= g_tickIntervalNanoseconds.load(std::memory_order_relaxed);
+    if (due)
+    {
+        RunUserInterfaceTick();
+        g_lastDrivenTick.store(SteadyNanoseconds(), std::memory_order_relaxed);
+    }
+    g_driving.store(false, std::memory_order_release);
+    return due;
+}
+
+void NoteEditorWindowOpened()
+{
+    g_openWindows.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void NoteEditorWindowClosed()
+{
+    int open = g_openWindows.load(std::memory_order_acquire);
+    while (open > 0 && !g_openWindows.compare_exchange_weak(open, open - 1, std::memory_order_acq_rel)) {
+    }
+}
+
+int OpenEditorWindowCount()
+{
+    return g_openWindows.load(std::memory_order_acquire);
+}
+
+void SetUserInterfaceTickInterval(double seconds)
+{
+    g_tickIntervalNanoseconds.store(seconds > 0.0 ? static_cast<int64_t>(seconds * 1e9) : 0, std::memory_order_relaxed);
 }
 
 void SetEventLoopHooks(EventLoopHooks hooks)
