@@ -161,7 +161,7 @@ TEST_F(LayerFileForm, APadOfLayersGoesThroughAnXmlFileWhole)
     EXPECT_EQ(KitTest::XmlText(*again, TestTools::TempPath("again.xml")), text);
 }
 
-TEST_F(LayerFileForm, AStoreWritesOnlyWhatDiffersAndNormalisesTheLayer)
+TEST_F(LayerFileForm, AStoreWritesOnlyWhatDiffersAndLeavesTheLayerAsItWas)
 {
     LayerTest::FakeDelegate delegate;
     VObjectRef<AudioFile> file = delegate.m_manager.LoadSample(SString(LayerTest::MakeSine("plain.wav", "2")), true, false);
@@ -181,15 +181,17 @@ TEST_F(LayerFileForm, AStoreWritesOnlyWhatDiffersAndNormalisesTheLayer)
     VObjectRef<Layer> cutoff = NewLayer(nullptr);
     cutoff->SetLayerParameter(Layer::FilterCutoff, 0.5f, Defines::ActualParameter);
     cutoff->SetLayerParameter(Layer::FilterCutoff, -0.25f, Defines::Velocity);
+    const AudioFileMarkers loopBefore = cutoff->GetLoopMarkers();
     auto cut = Store(*cutoff);
     std::set<std::string> names = AttributeNames(*cut->GetChildWithInstanceName(SString("Layer0")));
     EXPECT_EQ(names, (std::set<std::string>{"Cutoff", "Cutoff_Velocity", "EnvTracksPitch"}))
         << "without a delegate no sample name is written";
     EXPECT_EQ(cut->GetChildWithInstanceName(SString("Layer0"))->GetAttributeAsString(SString("Cutoff_Velocity")).StdString(),
               "-0.25");
-    // The store also limits the layer: the underived holds are 0 now.
-    EXPECT_EQ(Base(*cutoff, Layer::AmpEnvHold), 0.0f);
-    EXPECT_EQ(cutoff->GetLoopMarkers(), AudioFileMarkers(0, 16)) << "and normalises its regions";
+    // The store only reads the layer (voices read it while a host saves):
+    // the underived holds stay underived and the regions as they were.
+    EXPECT_EQ(Base(*cutoff, Layer::AmpEnvHold), -1.0f);
+    EXPECT_EQ(cutoff->GetLoopMarkers(), loopBefore);
 
     // With a delegate but no sample, the name is there and empty.
     VObjectRef<Layer> empty = NewLayer(&delegate);

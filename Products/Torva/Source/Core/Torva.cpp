@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -189,8 +190,13 @@ void Torva::PerformInitialSetup()
     }
     m_modValues[0] = 1.0f;
     for (int i = 1; i <= 4; ++i) m_modValues[i] = 0.0f;
-    VMusic::VMIDIConvert::SetKeyNamingMode(
-        static_cast<VMusic::eMIDIKeyNamingMode>(Options::ReadInteger("MIDINumbering", 1)));
+    // Process-wide: set by the first instance, so instances made on several
+    // threads at once do not write it under one another's reads.
+    static std::once_flag keyNaming;
+    std::call_once(keyNaming, [] {
+        VMusic::VMIDIConvert::SetKeyNamingMode(
+            static_cast<VMusic::eMIDIKeyNamingMode>(Options::ReadInteger("MIDINumbering", 1)));
+    });
     m_voiceManager->UpdateComputedMuteAndSolo(-2, -2, -2);
 }
 
