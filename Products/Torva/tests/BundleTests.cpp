@@ -356,7 +356,8 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
         SCOPED_TRACE(round);
         TorvaTest::StderrCapture capture;
         Load(kBinary, TorvaTest::VST2TestHost::Unloading::kUnmap);
-        EXPECT_EQ(CountLines(capture.Finish(), traced), unbuilt) << "the library start runs on every load";
+        EXPECT_EQ(CountLines(capture.Finish(), traced), unbuilt > 0 ? 1 : 0)
+            << "the library start runs on every load, with one line for the classes not built";
         ASSERT_NE(m_host.Instantiate(), nullptr);
         m_host.Start(44100.0f, 512);
         m_host.ProcessReplacing(512);
