@@ -3,14 +3,19 @@
 // restore, many instances and processes at once, and damaged input.
 #include "TorvaAudioBlockFixture.h"
 
+#include "AudioFileManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
 #include "Defines.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
 #include "MasterChannel.h"
 #include "OptionKeys.h"
 #include "Options.h"
+#include "Pad.h"
 #include "Paths.h"
 #include "SerializationNode.h"
+#include "VAudioLibrary.h"
 #include "VXMLFile.h"
 
 #include <sys/wait.h>
@@ -348,11 +353,18 @@ TEST_F(WholeState, DamagedInputChangesNothing)
     for (char& c : random) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += "<root>";
+    // Tens of thousands of attributes on one element: refused at once, where
+    // the parser would hold the host's thread for seconds.
+    std::string wide = "<root version=\"3000\"><Engine name=\"Engine0\" version=\"3000\"";
+    for (int i = 0; i < 30000; ++i) wide += " P" + std::to_string(i) + "=\"0.5\"";
+    wide += "/></root>";
     const std::string cases[] = {before.substr(0, before.size() / 2), "<tree version=\"3000\"/>", random, deep,
-                                 "<root version=\"3000\" CurrentEngine=\"1\">"};
+                                 "<root version=\"3000\" CurrentEngine=\"1\">", wide};
     for (const std::string& bytes : cases)
     {
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(m_torva->setChunk(const_cast<char*>(bytes.data()), static_cast<int32_t>(bytes.size()), false), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << bytes.size();
         EXPECT_EQ(Chunk(*m_torva), before);
         EXPECT_FALSE(m_torva->NeedsSave());
     }
@@ -420,6 +432,41 @@ TEST_F(WholeState, ARestoreBesideTheAudioThreadIsSilentAndWhole)
     EXPECT_FALSE(m_torva->IsSynthThreadLocked());
 }
 
+// A host saves while it plays (undo points, autosave): a save only reads the
+// model the voices read, so TSan finds nothing and the blocks stay clean.
+TEST_F(WholeState, ChunksTakenWhileNotesPlayLeaveTheModelAlone)
+{
+    VAudio::InitializeLibrary();
+    const std::string sample = LayerTest::MakeSine("Played Kick.wav", "0.2");
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        ILayerSerializationDelegate* delegate = m_torva;
+        auto file = delegate->GetAudioFileManager()->LoadSample(SString(sample), true, false);
+        ASSERT_TRUE(file);
+        VFoundation::VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, 0, delegate, m_torva->GetSongInfo()),
+                                       out;
+        layer->SetAudioFile(file, true);
+        m_torva->GetEngine(0)->GetPad(0)->SwapLayer(0, layer, out);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        TorvaTest::ScopedRealtimeCheck check("blocks beside the saves");
+        while (!stop.load())
+        {
+            m_host.ClearEvents();
+            if (blocks.fetch_add(1) % 4 == 0) m_host.AddMidiEvent(0, 0x90, 36, 1 + blocks.load() % 127);
+            m_host.SendEvents();
+            Block(256);
+        }
+    });
+    const std::string first = Chunk(*m_torva);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Chunk(*m_torva), first) << "round " << i;
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+}
+
 TEST_F(WholeState, ManyInstancesAndProcessesKeepTheirOwnState)
 {
     constexpr int kRounds = 1000;
@@ -477,6 +524,13 @@ TEST_F(WholeState, TheDefaultPresetIsRestoredAtConstruction)
     fs::create_directories(fs::path(path).parent_path());
     m_torva->GetBindingMap()->SetLocked(true);
     ASSERT_TRUE(m_torva->Serialize(SString(path), false, false));
+    // The first instance's own save notice goes out now: the idle calls below
+    // tick it too, and the test host keeps the calls of the newest host.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_torva->DidSave();
+    }
+    m_host.Dispatch(effEditIdle);
 
     TorvaTest::VST2TestHost fresh;
     fresh.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
@@ -495,8 +549,13 @@ TEST_F(WholeState, TheDefaultPresetIsRestoredAtConstruction)
         }
         return n;
     };
+    // The fixture's window is open, so the host's idle calls drive the one
+    // tick of the process, as a host idles the editors it shows.
     for (int wait = 0; wait < 500 && count("pnsv") == 0; ++wait)
+    {
+        m_host.Dispatch(effEditIdle);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(count("pnsv"), 1) << "the first tick tells the host: saved";
     EXPECT_EQ(count("pwsv"), 0);
     {
