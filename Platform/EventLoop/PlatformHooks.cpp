@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -18,19 +20,38 @@ struct TickEntry
     TickFunction function;
 };
 
+// Never destroyed: a housekeeping thread of an instance the host never
+// closed may still tick while the process exits.
 std::mutex& HookMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<TickEntry>& TickEntries()
 {
-    static std::vector<TickEntry> entries;
-    return entries;
+    static std::vector<TickEntry>* entries = new std::vector<TickEntry>;
+    return *entries;
 }
 
 int g_nextTickID = 1;
+// Every running tick holds a ticket; a removal waits for the tickets taken
+// before it, whose copies of the list may still call the removed function.
+uint64_t g_nextTicket = 0;
+std::multiset<uint64_t>& ActiveTickets()
+{
+    static std::multiset<uint64_t>* tickets = new std::multiset<uint64_t>;
+    return *tickets;
+}
+std::condition_variable& TickEnded()
+{
+    static std::condition_variable* ended = new std::condition_variable;
+    return *ended;
+}
+thread_local int t_tickDepth = 0;
+// Bounded, so that a remover holding a lock that a running tick waits for
+// is not held for ever.
+constexpr auto kLongestRemovalWait = std::chrono::seconds(2);
 EventLoopHooks g_eventLoop;
 ClipboardHook g_clipboard;
 
@@ -46,26 +67,49 @@ int AddUserInterfaceTickFunction(TickFunction function)
 
 void RemoveUserInterfaceTickFunction(int id)
 {
-    std::lock_guard<std::mutex> guard(HookMutex());
+    std::unique_lock<std::mutex> guard(HookMutex());
     std::vector<TickEntry>& entries = TickEntries();
     for (auto it = entries.begin(); it != entries.end(); ++it)
     {
         if (it->id == id)
         {
             entries.erase(it);
-            return;
+            break;
         }
     }
+    // From inside a tick the caller's own ticket is among the running ones.
+    if (t_tickDepth > 0) return;
+    const uint64_t before = g_nextTicket;
+    TickEnded().wait_for(guard, kLongestRemovalWait, [before] {
+        return ActiveTickets().empty() || *ActiveTickets().begin() >= before;
+    });
 }
 
 void RunUserInterfaceTick()
 {
     // Run a copy, so that a function may add or remove tick functions.
     std::vector<TickEntry> entries;
+    uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> guard(HookMutex());
         entries = TickEntries();
+        ticket = g_nextTicket++;
+        ActiveTickets().insert(ticket);
     }
+    struct Done
+    {
+        uint64_t ticket;
+        ~Done()
+        {
+            --t_tickDepth;
+            {
+                std::lock_guard<std::mutex> guard(HookMutex());
+                ActiveTickets().erase(ActiveTickets().find(ticket));
+            }
+            TickEnded().notify_all();
+        }
+    } done{ticket};
+    ++t_tickDepth;
     for (TickEntry& entry : entries)
         if (entry.function) entry.function();
 }

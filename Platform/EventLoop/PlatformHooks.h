@@ -14,6 +14,9 @@ namespace Platform {
 // Functions run on each user-interface tick, in the order they were added.
 using TickFunction = std::function<void()>;
 int AddUserInterfaceTickFunction(TickFunction function);
+// When it returns, no tick on another thread still runs the function (it
+// waits for the ticks that began before it, up to two seconds); from inside
+// a tick it only takes the function off the list.
 void RemoveUserInterfaceTickFunction(int id);
 // Called by the toolkit's tick on the user-interface thread.
 void RunUserInterfaceTick();

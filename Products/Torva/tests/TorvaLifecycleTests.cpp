@@ -122,11 +122,10 @@ TEST_F(InstrumentLifecycle, EightInstancesMadeOnEightThreadsAtOnce)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&made] {
-            TorvaTest::VST2TestHost host;
+            // The fixture's host answers every instance's calls.
             AEffect* effect = ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect();
-            host.Adopt(effect);
             if (effect && effect->magic == kEffectMagic) ++made;
-            host.Close();
+            if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
         });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(made.load(), 8);

@@ -130,7 +130,9 @@ intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index,
     auto* torva = effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
     if (!torva) return 0;
     const AEffectDispatcherProc base = torva->m_baseDispatcher;
-    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose)
+    // The idle call drives the process-wide tick, whose functions take each
+    // instance's locks in their own order: it must not hold this one first.
+    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose || opcode == effEditIdle)
         return base(effect, opcode, index, value, ptr, opt);
     try
     {
