@@ -1,6 +1,10 @@
 #include "PlatformHooks.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,19 +20,38 @@ struct TickEntry
     TickFunction function;
 };
 
+// Never destroyed: a housekeeping thread of an instance the host never
+// closed may still tick while the process exits.
 std::mutex& HookMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<TickEntry>& TickEntries()
 {
-    static std::vector<TickEntry> entries;
-    return entries;
+    static std::vector<TickEntry>* entries = new std::vector<TickEntry>;
+    return *entries;
 }
 
 int g_nextTickID = 1;
+// Every running tick holds a ticket; a removal waits for the tickets taken
+// before it, whose copies of the list may still call the removed function.
+uint64_t g_nextTicket = 0;
+std::multiset<uint64_t>& ActiveTickets()
+{
+    static std::multiset<uint64_t>* tickets = new std::multiset<uint64_t>;
+    return *tickets;
+}
+std::condition_variable& TickEnded()
+{
+    static std::condition_variable* ended = new std::condition_variable;
+    return *ended;
+}
+thread_local int t_tickDepth = 0;
+// Bounded, so that a remover holding a lock that a running tick waits for
+// is not held for ever.
+constexpr auto kLongestRemovalWait = std::chrono::seconds(2);
 EventLoopHooks g_eventLoop;
 ClipboardHook g_clipboard;
 
@@ -44,28 +67,110 @@ int AddUserInterfaceTickFunction(TickFunction function)
 
 void RemoveUserInterfaceTickFunction(int id)
 {
-    std::lock_guard<std::mutex> guard(HookMutex());
+    std::unique_lock<std::mutex> guard(HookMutex());
     std::vector<TickEntry>& entries = TickEntries();
     for (auto it = entries.begin(); it != entries.end(); ++it)
     {
         if (it->id == id)
         {
             entries.erase(it);
-            return;
+            break;
         }
     }
+    // From inside a tick the caller's own ticket is among the running ones.
+    if (t_tickDepth > 0) return;
+    const uint64_t before = g_nextTicket;
+    TickEnded().wait_for(guard, kLongestRemovalWait, [before] {
+        return ActiveTickets().empty() || *ActiveTickets().begin() >= before;
+    });
 }
 
 void RunUserInterfaceTick()
 {
     // Run a copy, so that a function may add or remove tick functions.
     std::vector<TickEntry> entries;
+    uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> guard(HookMutex());
         entries = TickEntries();
+        ticket = g_nextTicket++;
+        ActiveTickets().insert(ticket);
     }
+    struct Done
+    {
+        uint64_t ticket;
+        ~Done()
+        {
+            --t_tickDepth;
+            {
+                std::lock_guard<std::mutex> guard(HookMutex());
+                ActiveTickets().erase(ActiveTickets().find(ticket));
+            }
+            TickEnded().notify_all();
+        }
+    } done{ticket};
+    ++t_tickDepth;
     for (TickEntry& entry : entries)
         if (entry.function) entry.function();
+}
+
+namespace {
+
+std::atomic<int> g_openWindows{0};
+std::atomic<int64_t> g_tickIntervalNanoseconds{static_cast<int64_t>(kDefaultTickInterval * 1e9)};
+// The end of the last driven tick, on the steady clock; 0 before the first.
+std::atomic<int64_t> g_lastDrivenTick{0};
+
+// Set while a driven tick runs (a flag, not a lock: a tick function may
+// itself call the driver).
+std::atomic<bool> g_driving{false};
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool DriveUserInterfaceTick(TickDriver driver)
+{
+    const bool windowOpen = g_openWindows.load(std::memory_order_acquire) > 0;
+    if (windowOpen != (driver == TickDriver::kHostIdle)) return false;
+    // A tick still running on another thread counts as this one.
+    if (g_driving.exchange(true, std::memory_order_acquire)) return false;
+    const int64_t last = g_lastDrivenTick.load(std::memory_order_relaxed);
+    const bool due =
+        last == 0 || SteadyNanoseconds() - last >= g_tickIntervalNanoseconds.load(std::memory_order_relaxed);
+    if (due)
+    {
+        RunUserInterfaceTick();
+        g_lastDrivenTick.store(SteadyNanoseconds(), std::memory_order_relaxed);
+    }
+    g_driving.store(false, std::memory_order_release);
+    return due;
+}
+
+void NoteEditorWindowOpened()
+{
+    g_openWindows.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void NoteEditorWindowClosed()
+{
+    int open = g_openWindows.load(std::memory_order_acquire);
+    while (open > 0 && !g_openWindows.compare_exchange_weak(open, open - 1, std::memory_order_acq_rel)) {
+    }
+}
+
+int OpenEditorWindowCount()
+{
+    return g_openWindows.load(std::memory_order_acquire);
+}
+
+void SetUserInterfaceTickInterval(double seconds)
+{
+    g_tickIntervalNanoseconds.store(seconds > 0.0 ? static_cast<int64_t>(seconds * 1e9) : 0, std::memory_order_relaxed);
 }
 
 void SetEventLoopHooks(EventLoopHooks hooks)

@@ -14,9 +14,32 @@ namespace Platform {
 // Functions run on each user-interface tick, in the order they were added.
 using TickFunction = std::function<void()>;
 int AddUserInterfaceTickFunction(TickFunction function);
+// When it returns, no tick on another thread still runs the function (it
+// waits for the ticks that began before it, up to two seconds); from inside
+// a tick it only takes the function off the list.
 void RemoveUserInterfaceTickFunction(int id);
 // Called by the toolkit's tick on the user-interface thread.
 void RunUserInterfaceTick();
+
+// The one driver of the process-wide tick in a plug-in. While a window of
+// ours is open anywhere in the process the host's idle calls drive it, while
+// none is the housekeeping threads do; whichever calls, the tick runs at most
+// once per interval and never on two threads at once, so several instances
+// share one 30 Hz tick. True when this call ran it. Any thread.
+enum class TickDriver
+{
+    kHousekeeping,
+    kHostIdle,
+};
+bool DriveUserInterfaceTick(TickDriver driver);
+// The windows open in the process. Editor thread.
+void NoteEditorWindowOpened();
+void NoteEditorWindowClosed();
+int OpenEditorWindowCount();
+// The shortest time between two driven ticks (a little under 1/30 s, so a
+// host idling at 30 Hz is not halved). Tests that drive ticks one by one set 0.
+inline constexpr double kDefaultTickInterval = 0.025;
+void SetUserInterfaceTickInterval(double seconds);
 
 struct EventLoopHooks
 {

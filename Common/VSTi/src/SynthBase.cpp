@@ -7,6 +7,8 @@
 #include "VFileManager.h"
 #include "VSTiSynthMain.h"
 
+#include <mutex>
+
 using VFoundation::SString;
 
 V_IMPLEMENT_ABSTRACT_CLASS(SynthBase, VFoundation::VObject)
@@ -62,8 +64,26 @@ SynthBase::~SynthBase()
     }
 }
 
+namespace {
+
+// Every new instance asks; the first finds the numbers for the process.
+std::mutex& VersionMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void SynthBase::ResetVersionDetectionForTesting()
+{
+    std::lock_guard<std::mutex> lock(VersionMutex());
+    ms_versionDetected = false;
+}
+
 void SynthBase::UpdateVersionNumber()
 {
+    std::lock_guard<std::mutex> lock(VersionMutex());
     if (ms_versionDetected) return;
     ms_versionDetected = true;
     const SString path = ExecutablePath();

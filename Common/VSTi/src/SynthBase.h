@@ -37,7 +37,7 @@ public:
     static int PluginTypeForBundlePath(const VFoundation::SString& bundlePath);
     static int GetPluginType() { return ms_pluginType; }
     // Tests only: the next UpdateVersionNumber reads again.
-    static void ResetVersionDetectionForTesting() { ms_versionDetected = false; }
+    static void ResetVersionDetectionForTesting();
 
     int32_t getVendorVersion() override;
     int32_t getVstVersion() override;

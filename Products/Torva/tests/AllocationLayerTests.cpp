@@ -146,6 +146,27 @@ TEST_F(NewLayer, ALockedPadOrLayerGetsNothing)
     EXPECT_EQ(m_torva->GetLayerPtr(0, 7, 0)->GetAudioFilePtr(), snare.get());
 }
 
+// Clearing one layer: only a layer that is there and not locked, on a pad
+// that is not locked, is asked to drop its sample.
+TEST_F(NewLayer, ClearingALayerSparesLockedAndMissingOnes)
+{
+    VObjectRef<AudioFile> snare = Loaded(Sound("Snare.wav", 800));
+    PutLayer(0, 6, 0, snare);
+    PadAt(0, 6).Lock();
+    PutLayer(0, 7, 0, snare)->Lock();
+    PutLayer(0, 8, 1, snare);
+    StartAudio();
+    Hub().DoClearLayer(0, 6, 0); // its pad is locked
+    Hub().DoClearLayer(0, 7, 0); // the layer is locked
+    Hub().DoClearLayer(0, 9, 0); // no layer there
+    Hub().DoClearLayer(0, 8, 1); // posted after the others: handled after them
+    ASSERT_TRUE(WaitForSynth(MT::e_deallocateSample, 1));
+    EXPECT_EQ(m_torva->Count(MT::e_deallocateSample), 1);
+    EXPECT_FALSE(m_torva->GetLayerPtr(0, 8, 1) && m_torva->GetLayerPtr(0, 8, 1)->GetAudioFilePtr());
+    EXPECT_EQ(m_torva->GetLayerPtr(0, 6, 0)->GetAudioFilePtr(), snare.get());
+    EXPECT_EQ(m_torva->GetLayerPtr(0, 7, 0)->GetAudioFilePtr(), snare.get());
+}
+
 TEST_F(NewLayer, NoFileNoMessage)
 {
     StartAudio();

@@ -348,20 +348,21 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
     const std::string traced = " failed to startup";
     const std::string real = std::filesystem::canonical(kBinary).string();
     // The bundle is built from the same library start as this program.
-    int rows = 0, unbuilt = 0;
+    int rows = 0, unbuilt = 0, toolkitUnbuilt = 0;
     const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(rows);
     for (int i = 0; i < rows; ++i)
         if (!classes[i].theClass) ++unbuilt;
-    // The toolkit's start traces its own classes not built yet.
+    // The toolkit's start traces each of its own classes not built yet.
     const VCtrl::LibraryClassEntry* toolkit = VCtrl::LibraryClasses(rows);
     for (int i = 0; i < rows; ++i)
-        if (!toolkit[i].theClass) ++unbuilt;
+        if (!toolkit[i].theClass) ++toolkitUnbuilt;
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
         TorvaTest::StderrCapture capture;
         Load(kBinary, TorvaTest::VST2TestHost::Unloading::kUnmap);
-        EXPECT_EQ(CountLines(capture.Finish(), traced), unbuilt) << "the library start runs on every load";
+        EXPECT_EQ(CountLines(capture.Finish(), traced), (unbuilt > 0 ? 1 : 0) + toolkitUnbuilt)
+            << "the library start runs on every load, with one line for the instrument's classes not built";
         ASSERT_NE(m_host.Instantiate(), nullptr);
         m_host.Start(44100.0f, 512);
         m_host.ProcessReplacing(512);

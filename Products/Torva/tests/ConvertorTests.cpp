@@ -29,7 +29,8 @@ TEST(Convertor, FormulasAndTheirRounding)
         {"octave 0.3 whole", [] { return Convertor::ConvertNormalisedValueToOctave(0.3f, true); }, -2.0},
         {"octave 0.3", [] { return Convertor::ConvertNormalisedValueToOctave(0.3f, false); }, -1.6},
         {"octave back", [] { return Convertor::ConvertOctaveToNormalisedValue(2.0f); }, 0.75},
-        {"velocity truncated", [] { return Convertor::ConvertNormalisedValueToVelocity(0.999f); }, 126.0},
+        {"velocity nearest", [] { return Convertor::ConvertNormalisedValueToVelocity(0.996f); }, 126.0},
+        {"velocity nearest up", [] { return Convertor::ConvertNormalisedValueToVelocity(0.999f); }, 127.0},
         {"velocity 1", [] { return Convertor::ConvertNormalisedValueToVelocity(1.0f); }, 127.0},
         {"velocity below 0", [] { return Convertor::ConvertNormalisedValueToVelocity(-0.5f); }, 0.0},
         {"velocity back", [] { return Convertor::ConvertVelocityToNormalisedValue(127); }, 1.0},
@@ -66,6 +67,15 @@ TEST(Convertor, FormulasAndTheirRounding)
         {"pad 0 of 64", [] { return Convertor::ConvertPadToVelocity(0, 4); }, 1.0},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.convert(), c.expected, 1e-6) << c.name;
+}
+
+TEST(Convertor, EveryVelocityComesBackAsItself)
+{
+    for (unsigned v = 0; v <= 127; ++v)
+    {
+        EXPECT_EQ(Convertor::ConvertNormalisedValueToVelocity(Convertor::ConvertVelocityToNormalisedValue(v)), v);
+        EXPECT_EQ(Convertor::ConvertNormalisedValueToVelocity(static_cast<float>(v) / 127.0f), v) << "as imported";
+    }
 }
 
 TEST(Convertor, RandomisationRule)

@@ -161,7 +161,7 @@ TEST_F(LayerFileForm, APadOfLayersGoesThroughAnXmlFileWhole)
     EXPECT_EQ(KitTest::XmlText(*again, TestTools::TempPath("again.xml")), text);
 }
 
-TEST_F(LayerFileForm, AStoreWritesOnlyWhatDiffersAndNormalisesTheLayer)
+TEST_F(LayerFileForm, AStoreWritesOnlyWhatDiffersAndLeavesTheLayerAsItWas)
 {
     LayerTest::FakeDelegate delegate;
     VObjectRef<AudioFile> file = delegate.m_manager.LoadSample(SString(LayerTest::MakeSine("plain.wav", "2")), true, false);
@@ -181,15 +181,17 @@ TEST_F(LayerFileForm, AStoreWritesOnlyWhatDiffersAndNormalisesTheLayer)
     VObjectRef<Layer> cutoff = NewLayer(nullptr);
     cutoff->SetLayerParameter(Layer::FilterCutoff, 0.5f, Defines::ActualParameter);
     cutoff->SetLayerParameter(Layer::FilterCutoff, -0.25f, Defines::Velocity);
+    const AudioFileMarkers loopBefore = cutoff->GetLoopMarkers();
     auto cut = Store(*cutoff);
     std::set<std::string> names = AttributeNames(*cut->GetChildWithInstanceName(SString("Layer0")));
     EXPECT_EQ(names, (std::set<std::string>{"Cutoff", "Cutoff_Velocity", "EnvTracksPitch"}))
         << "without a delegate no sample name is written";
     EXPECT_EQ(cut->GetChildWithInstanceName(SString("Layer0"))->GetAttributeAsString(SString("Cutoff_Velocity")).StdString(),
               "-0.25");
-    // The store also limits the layer: the underived holds are 0 now.
-    EXPECT_EQ(Base(*cutoff, Layer::AmpEnvHold), 0.0f);
-    EXPECT_EQ(cutoff->GetLoopMarkers(), AudioFileMarkers(0, 16)) << "and normalises its regions";
+    // The store only reads the layer (voices read it while a host saves):
+    // the underived holds stay underived and the regions as they were.
+    EXPECT_EQ(Base(*cutoff, Layer::AmpEnvHold), -1.0f);
+    EXPECT_EQ(cutoff->GetLoopMarkers(), loopBefore);
 
     // With a delegate but no sample, the name is there and empty.
     VObjectRef<Layer> empty = NewLayer(&delegate);
@@ -430,4 +432,42 @@ TEST_F(LayerThroughTheInstrument, SavesAndLoadsItsSample)
     // A stored text that is no absolute path names no file: the layer waits for it.
     EXPECT_TRUE(delegate->ConvertSamplePath(SString("[RELATIVE]Drums/Kick.wav"), false).IsEmpty());
     EXPECT_TRUE(torva->GetAudioFileManager()->GetAudioFileRequests().empty());
+}
+
+// A state written without the holds (by hand, trimmed, or by an older tool)
+// derives them from the sample, so each hit rings its whole length instead
+// of stopping after a few frames.
+TEST_F(LayerThroughTheInstrument, AStateWithoutHoldsDerivesThemFromTheSample)
+{
+    VAudio::InitializeLibrary();
+    Torva* torva = MakeInstrument();
+    ASSERT_TRUE(torva);
+    const std::string sample = LayerTest::MakeSine("Holdless Kick.wav", "0.4");
+    ILayerSerializationDelegate* delegate = torva;
+    VObjectRef<AudioFile> file = delegate->GetAudioFileManager()->LoadSample(SString(sample), true, false);
+    ASSERT_TRUE(file);
+    VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 4, 0, delegate, torva->GetSongInfo()), out;
+    layer->SetAudioFile(file, true);
+    layer->ResetHoldTime(true, true, true);
+    const float ampHold = Base(*layer, Layer::AmpEnvHold), freeHold = Base(*layer, Layer::FreeEnvHold);
+    ASSERT_GT(ampHold, 0.2f) << "about 0.4 s";
+    torva->GetEngine(0)->GetPad(4)->SwapLayer(0, layer, out);
+
+    auto root = KitTest::Store(*torva->GetEngine(0)->GetPad(4), "Pad4");
+    const std::string path = TestTools::TempPath("holdless-pad.xml");
+    std::string text = KitTest::XmlText(*root, path);
+    for (const char* name : {" AmpEnvHold=\"", " FreeEnvHold=\""})
+    {
+        const size_t at = text.find(name);
+        ASSERT_NE(at, std::string::npos) << name << text;
+        text.erase(at, text.find('"', at + std::strlen(name)) + 1 - at);
+    }
+    TestTools::WriteText(path, text);
+    SerializationNode loaded("root", "", 1);
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path), loaded));
+    Pad& target = *torva->GetEngine(3)->GetPad(9);
+    target.Serialize(*KitTest::Child(loaded, "Pad4"), ISerializable::kSerializeRestore);
+    ASSERT_TRUE(target.GetLayerPtr(0));
+    EXPECT_FLOAT_EQ(Base(*target.GetLayerPtr(0), Layer::AmpEnvHold), ampHold);
+    EXPECT_FLOAT_EQ(Base(*target.GetLayerPtr(0), Layer::FreeEnvHold), freeHold);
 }

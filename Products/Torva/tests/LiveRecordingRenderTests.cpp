@@ -118,15 +118,15 @@ TEST_F(LiveRender, MIDIOutSendsTheNoteItsBoundGraphsAndTheNoteOffsThePlaybackMod
     EXPECT_EQ(ons[1].sample, 3 * kSixteenth);
     EXPECT_EQ(ons[1].data1, 36);
     ASSERT_EQ(controllers.size(), 2u);
-    // Volume (item 0) before PitchCoarse (item 6); value x 127, truncated.
+    // Volume (item 0) before PitchCoarse (item 6); value x 127 to the nearest.
     EXPECT_EQ(controllers[0].sample, 3 * kSixteenth);
     EXPECT_EQ(controllers[1].sample, 3 * kSixteenth);
     EXPECT_EQ(controllers[0].data1, 21);
     EXPECT_EQ(controllers[0].data2, 127);
     EXPECT_EQ(controllers[1].data1, 20);
-    EXPECT_EQ(controllers[1].data2, 63);
+    EXPECT_EQ(controllers[1].data2, 64);
     ASSERT_EQ(offs.size(), 2u);
-    EXPECT_EQ(offs[0].sample, 12020) << "gated: where the voice ends";
+    EXPECT_EQ(offs[0].sample, 12019) << "gated: where the voice ends, at its tenth frame";
     EXPECT_EQ(offs[0].data1, 37);
     EXPECT_EQ(offs[1].sample, 4 * kSixteenth) << "one-shot: one step later";
     EXPECT_EQ(offs[1].data1, 36);
@@ -146,7 +146,7 @@ TEST_F(LiveRender, AStolenVoiceSendsNoNoteOff)
     const std::vector<MidiEvent> offs = OfKind(r, 0x80);
     EXPECT_EQ(offs.size(), 128u) << "each voice that ended by itself, and none for the stolen one";
     ASSERT_FALSE(offs.empty());
-    EXPECT_GT(offs.front().sample, 1000) << "the first voice would have ended at 1000";
+    EXPECT_GT(offs.front().sample, 999) << "the first voice would have ended at its last frame, 999";
 }
 
 TEST_F(LiveRender, LiveNotesAreWrittenOntoTheirStepsWhileTheRecordSwitchIsOn)

@@ -4,6 +4,7 @@
 
 #include "Binding.h"
 #include "BindingMap.h"
+#include "Convertor.h"
 #include "MIDIMap.h"
 #include "MessageType.h"
 #include "Options.h"
@@ -373,6 +374,40 @@ TEST(PatternMIDI, ALastNoteOnABarLineClosesThePreviousBar)
     const Step& last = *p->GetTrackPtr(1)->GetStep(31);
     EXPECT_TRUE(last.IsStepOn());
     EXPECT_FLOAT_EQ(last.GetGraphStatus(Step::Shift), 1.0f);
+}
+
+// Every velocity comes back as itself through import, playback and export,
+// and a note on the last sixteenth of 64 bars loads.
+TEST(PatternMIDI, EveryVelocityAndTheLastSixteenthOf64BarsComeBack)
+{
+    const std::string path = TestTools::TempPath("velocities.mid");
+    WriteWithMido(path, "d = []\n"
+                        "for v in range(1, 128): note(d, (v - 1) * 8 * 120, 36, 60, v)\n"
+                        "note(d, 1023 * 120, 37, 60, 127)\n"
+                        "track(d)\n");
+    Road road;
+    VObjectRef<StepPattern> p = road.Load(path);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetNumberOfSteps(), 1024u);
+    for (int v = 1; v <= 127; ++v)
+    {
+        const Step& s = *p->GetTrackPtr(0)->GetStep((v - 1) * 8);
+        ASSERT_TRUE(s.IsStepOn()) << v;
+        EXPECT_EQ(Convertor::ConvertNormalisedValueToVelocity(s.GetGraphStatus(Step::Volume)), static_cast<unsigned>(v))
+            << "as the step plays it";
+    }
+    EXPECT_TRUE(p->GetTrackPtr(1)->GetStep(1023)->IsStepOn()) << "the last sixteenth";
+
+    road.pattern = p;
+    const std::string back = TestTools::TempPath("velocities-back.mid");
+    ASSERT_TRUE(road.Save(back));
+    const std::vector<std::string> notes = Starting(MidoLines(back), "on ");
+    std::vector<int> velocities;
+    for (const std::string& line : notes)
+        if (line.find(" k36 ") != std::string::npos)
+            velocities.push_back(std::stoi(line.substr(line.rfind('v') + 1)));
+    ASSERT_EQ(velocities.size(), 127u);
+    for (int v = 1; v <= 127; ++v) EXPECT_EQ(velocities[static_cast<size_t>(v - 1)], v);
 }
 
 // The controller changes of the first track chunk, parsed from the bytes.

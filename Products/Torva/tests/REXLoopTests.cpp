@@ -17,6 +17,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -117,6 +118,38 @@ TEST_F(REXLoops, TheTruncatedCopyPlaysInTimeSummedAndCut)
     EXPECT_FLOAT_EQ(Sample(*file, 1, second + 10), 0.25f);
     EXPECT_FLOAT_EQ(Sample(*file, 0, 88199), 1.0f) << "the last slice is cut at the end";
     EXPECT_EQ(m_controls.count(1), m_controls.count(6)) << "every handle deleted";
+}
+
+// The two named reads fill an empty file, are the road every load takes,
+// and leave the reason of a failure as the manager's last error.
+TEST_F(REXLoops, TheNamedReadsFillAnEmptyFileOrKeepTheirReason)
+{
+    const std::string loop = WriteLoop("Named.rx2", kOneBar, {Slice(0, 300, 0.5f, -0.5f)});
+    const std::string wav = LayerTest::MakeSine("Named.wav", "0.1");
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> abort{false};
+    TorvaTest::QuietStandardError quiet;
+
+    auto fromLoop = AudioFile::NewTyped();
+    ASSERT_TRUE(m_manager.LoadViaREX(SString(loop.c_str()), fromLoop));
+    EXPECT_EQ(fromLoop->GetAudioBuffer()->GetLengthInSampleFrames(), 300u) << "the plain form: its one slice";
+    auto fromWav = AudioFile::NewTyped();
+    ASSERT_TRUE(m_manager.LoadViaVSound(SString(wav.c_str()), fromWav, progress, abort));
+    EXPECT_EQ(fromWav->GetAudioBuffer()->GetLengthInSampleFrames(), 4410u);
+    std::string error;
+    auto loaded = Load(wav, error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_FLOAT_EQ(Sample(*fromWav, 0, 1000), Sample(*loaded, 0, 1000)) << "a load reads what the named read reads";
+
+    for (bool rex : {true, false})
+    {
+        SCOPED_TRACE(rex ? "REX" : "sound file");
+        auto empty = AudioFile::NewTyped();
+        const SString missing(TestTools::TempPath(rex ? "Missing.rx2" : "Missing.wav").c_str());
+        EXPECT_FALSE(rex ? m_manager.LoadViaREX(missing, empty) : m_manager.LoadViaVSound(missing, empty, progress, abort));
+        EXPECT_FALSE(empty->HasAudioBuffer());
+        EXPECT_FALSE(m_manager.GetLastError().IsEmpty());
+    }
 }
 
 TEST_F(REXLoops, ThePlainFormLiesBackToBackAndTakesItsTempoFromItsLength)

@@ -34,9 +34,9 @@
 namespace TorvaTest {
 
 constexpr int kRenderRate = 48000;
-// A live note of velocity 127 plays at 126/127 of full scale: the pad's
-// velocity-to-amplitude curve at its default.
-constexpr float kFullVelocity = 126.0f / 127.0f;
+// A live note of velocity 127 plays at full scale through the pad's
+// velocity-to-amplitude curve at its default: the velocity comes back whole.
+constexpr float kFullVelocity = 1.0f;
 
 // Counts the editor notices of one type, on whichever thread drains them.
 class NoticeCounter : public VMessaging::IMessageHandler

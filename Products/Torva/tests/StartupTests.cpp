@@ -1,5 +1,8 @@
 // The instrument's description and library start, in-process.
+#include "Convertor.h"
 #include "ISoundIO.h"
+#include "OptionKeys.h"
+#include "Options.h"
 #include "ScopedRealtimeCheck.h"
 #include "Startup.h"
 #include "StderrCapture.h"
@@ -64,10 +67,16 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
     EXPECT_STREQ(classes[0].name, "Editor");
     EXPECT_STREQ(classes[1].name, "Torva");
     EXPECT_STREQ(classes[62].name, "EffectEQPlot");
-    std::string traced;
-    for (int i = 0; i < count; ++i)
-        if (!classes[i].theClass) traced += std::string(classes[i].name) + " failed to startup\n";
-    EXPECT_NE(messages.find(traced), std::string::npos) << "each class not built is traced, in order:\n" << messages;
+    int unbuilt = 0;
+    for (int i = 0; i < count; ++i) unbuilt += classes[i].theClass ? 0 : 1;
+    ASSERT_GT(unbuilt, 0);
+    const std::string traced = std::to_string(unbuilt) + " classes (not built yet) failed to startup\n";
+    EXPECT_NE(messages.find(traced), std::string::npos) << "the classes not built are one line:\n" << messages;
+    size_t lines = 0;
+    for (size_t at = messages.find("failed to startup"); at != std::string::npos;
+         at = messages.find("failed to startup", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << messages;
 
     // The registry is sorted before the audio library adds its own records.
     const int classCount = static_cast<int>(VFoundation::VClass::ClassesCount());
@@ -104,6 +113,22 @@ TEST_F(LibraryStart, TheEffectNodesOfTheDSPLibraryAndTheInstrumentAreInTheCatalo
         EXPECT_TRUE(VDSP::VDSPNodeCatalogue::CreateNodes(type, first, second)) << "type " << type;
         EXPECT_TRUE(first) << "type " << type;
     }
+}
+
+TEST_F(LibraryStart, ThePreDelayFormIsReadFromTheSettingsAtStart)
+{
+    for (bool inMsec : {false, true})
+    {
+        SCOPED_TRACE(inMsec);
+        Start();
+        ASSERT_TRUE(Options::WriteBoolean(VFoundation::SString(OptionKeys::kOptionKeyPreDelayIsInMsec), inMsec));
+        ISynthInfo::Get()->UninitializeSynth();
+        Convertor::kConvertorPreDelayIsInMsec = !inMsec;
+        Start();
+        EXPECT_EQ(Convertor::kConvertorPreDelayIsInMsec, inMsec);
+        ISynthInfo::Get()->UninitializeSynth();
+    }
+    Start();
 }
 
 TEST_F(LibraryStart, EditorStartRegistersTheFileKinds)

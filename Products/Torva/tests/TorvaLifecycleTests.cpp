@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -110,6 +112,23 @@ TEST_F(InstrumentLifecycle, EveryClassRecordIsBackToItsStartAfterClose)
         CloseInstrument();
     }
     for (VFoundation::VClass* cls : classes) EXPECT_EQ(cls->ExistingCount(), start[cls]) << cls->Name();
+}
+
+// A host that opens a project makes its instances on several threads at
+// once: the process-wide values are set once, not written by each.
+TEST_F(InstrumentLifecycle, EightInstancesMadeOnEightThreadsAtOnce)
+{
+    std::atomic<int> made{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&made] {
+            // The fixture's host answers every instance's calls.
+            AEffect* effect = ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect();
+            if (effect && effect->magic == kEffectMagic) ++made;
+            if (effect) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(made.load(), 8);
 }
 
 TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)

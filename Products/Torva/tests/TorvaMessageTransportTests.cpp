@@ -100,7 +100,8 @@ TEST_F(TransportMessages, EngineSwitchesSetTheirEngineAndNoticeIt)
         {MT::e_setNoteRepeatBase, 3, MT::e_updateRepeatCount, [](EngineState& s) { return s.GetNoteRepeatBase(); }, 3},
         {MT::e_setFullLevelState, true, MT::e_updateFullLevelState, [](EngineState& s) { return s.IsFullLevelEnabled(); }, 1},
         {MT::e_setFullLevelLevel, 1.0f, MT::e_updateFullLevelState, [](EngineState& s) { return s.GetFullLevelVelocity(); }, 127},
-        {MT::e_setFullLevelLevel, 0.999f, MT::e_updateFullLevelState, [](EngineState& s) { return s.GetFullLevelVelocity(); }, 126},
+        {MT::e_setFullLevelLevel, 0.999f, MT::e_updateFullLevelState, [](EngineState& s) { return s.GetFullLevelVelocity(); }, 127},
+        {MT::e_setFullLevelLevel, 100.0f / 127.0f, MT::e_updateFullLevelState, [](EngineState& s) { return s.GetFullLevelVelocity(); }, 100},
     };
     for (const auto& row : rows)
     {
@@ -261,7 +262,7 @@ TEST_F(TransportMessages, AuditionAndReleaseFollowThePadMode)
     m_torva->notes.clear();
     Apply(MT::e_playSound, {1, 12}, 90, 0.0f, false);
     ASSERT_EQ(m_torva->notes.size(), 1u);
-    EXPECT_EQ(m_torva->notes[0].velocity, 63u);
+    EXPECT_EQ(m_torva->notes[0].velocity, 64u) << "63.5 to the nearest";
 }
 
 TEST_F(TransportMessages, SetCurrentTimeJumpsOnlyWhenThePositionChanges)

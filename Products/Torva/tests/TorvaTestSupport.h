@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ISynthInfo.h"
 #include "LifecycleTrace.h"
+#include "PlatformHooks.h"
 #include "SynthInfo.h"
 #include "Torva.h"
 #include "ToolRunner.h"
@@ -94,6 +95,8 @@ class InstrumentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each idle call a test makes is one tick.
+        VFoundation::Platform::SetUserInterfaceTickInterval(0.0);
         InitializeSynthInfo();
         ISynthInfo::Get()->InitializeSynth(2400);
     }
@@ -101,6 +104,7 @@ protected:
     {
         CloseInstrument();
         if (ISynthInfo::Get()) ISynthInfo::Get()->UninitializeSynth();
+        VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
     }
     Torva* MakeInstrument()
     {

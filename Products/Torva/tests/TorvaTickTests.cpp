@@ -1,7 +1,14 @@
-// The editor-side tick: its roads (the housekeeping thread with no window,
-// the host's idle call with one), the watchdog that drains edits while the
-// host does not process, and no tick after close.
+// The editor-side tick: its roads (the process-wide tick that the
+// housekeeping threads drive with no window and the host's idle calls with
+// one), the watchdog that drains edits while the host does not process, a
+// load that completes with no test code ticking, and no tick after close.
+#include "AllocationManager.h"
+#include "AudioFileManager.h"
 #include "Editor.h"
+#include "Engine.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
+#include "Pad.h"
 #include "MemoryManager.h"
 #include "PlatformHooks.h"
 #include "SampleBlock.h"
@@ -127,6 +134,100 @@ TEST_F(EditorTick, AudioBlocksAndAutomationRunBesideTheTicks)
     stop.store(true);
     audio.join();
     m_host.Stop();
+}
+
+// In a host nothing else runs the process-wide tick: the editors drive it
+// together, at 30 Hz whatever the number of instances.
+TEST_F(EditorTick, OneProcessWideTickRunsFromTheHousekeepingThreadsOrFromTheHostsIdleCalls)
+{
+    VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+    std::atomic<int> ticks{0};
+    const int id = VFoundation::Platform::AddUserInterfaceTickFunction([&ticks] { ++ticks; });
+    MakeInstrument();
+    TorvaTest::VST2TestHost second, third;
+    second.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    third.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    int before = ticks.load();
+    std::this_thread::sleep_for(1s);
+    const int closed = ticks.load() - before;
+    EXPECT_GE(closed, 12) << "no window: the housekeeping threads tick";
+    EXPECT_LE(closed, 45) << "three instances share one 30 Hz tick";
+
+    int window = 0;
+    m_host.Dispatch(effEditOpen, 0, 0, &window);
+    std::this_thread::sleep_for(100ms); // a tick in flight ends
+    before = ticks.load();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(ticks.load(), before) << "with a window open only the host's idle calls tick";
+    for (int i = 0; i < 100; ++i)
+    {
+        m_host.Dispatch(effEditIdle);
+        std::this_thread::sleep_for(2ms);
+    }
+    const int idled = ticks.load() - before;
+    EXPECT_GE(idled, 3);
+    EXPECT_LE(idled, 12) << "idle calls at 500 Hz tick at most at 40 Hz";
+    m_host.Dispatch(effEditClose);
+    VFoundation::Platform::RemoveUserInterfaceTickFunction(id);
+    second.Close();
+    third.Close();
+}
+
+// A preset load started on the host's thread, with no window and no test
+// code running a tick, completes, is remembered and sounds.
+TEST_F(EditorTick, APresetLoadCompletesAndSoundsWithOnlyTheInstrumentsOwnThreads)
+{
+    VAudio::InitializeLibrary();
+    VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+    const std::string preset = TestTools::TempPath("ticked.torva");
+    {
+        TorvaTest::VST2TestHost maker;
+        maker.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+        auto* source = static_cast<Torva*>(static_cast<AudioEffectX*>(maker.Effect()->object));
+        const std::string sample = LayerTest::MakeSine("Ticked Kick.wav", "0.3");
+        std::lock_guard<std::recursive_mutex> lock(source->EditorMutex());
+        ILayerSerializationDelegate* delegate = source;
+        auto file = delegate->GetAudioFileManager()->LoadSample(VFoundation::SString(sample), true, false);
+        ASSERT_TRUE(file);
+        VFoundation::VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, 0, delegate, source->GetSongInfo()), out;
+        layer->SetAudioFile(file, true);
+        layer->ResetHoldTime(true, true, true);
+        source->GetEngine(0)->GetPad(0)->SwapLayer(0, layer, out);
+        ASSERT_TRUE(source->Serialize(VFoundation::SString(preset), false, false));
+    }
+
+    Torva* torva = MakeInstrument();
+    m_host.Start(44100.0f, 512);
+    std::atomic<bool> heard{false};
+    std::atomic<int> blocks{0};
+    StartAudio(512, 2ms, [&](TorvaTest::VST2TestHost& host) {
+        // The last block's output, read on the thread that wrote it.
+        if (!host.OutputsAreSilent(2, 512)) heard.store(true);
+        // A hit on engine 0's pad 0 every 20 blocks.
+        host.ClearEvents();
+        if (blocks.fetch_add(1) % 20 == 0)
+        {
+            host.AddMidiEvent(0, 0x90, 36, 100);
+            host.SendEvents();
+        }
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(heard.load()) << "nothing on pad 0 before the load";
+    {
+        std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        torva->GetAllocationManager()->DoLoadFile(VFoundation::VString(preset.c_str()), 0, -1, -1, -1, false, true,
+                                                  false, false);
+    }
+    const bool remembered = WaitFor(
+        [&] {
+            std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+            const VCtrl::RecentItemList& recent = torva->GetAllocationManager()->GetRecentPresetList();
+            return recent.GetNumberOfItems() > 0 && recent.GetItem(0).StdString() == preset;
+        },
+        10000ms);
+    EXPECT_TRUE(remembered) << "the load completed on the hub's tick";
+    EXPECT_TRUE(WaitFor([&] { return heard.load(); })) << "the loaded pad sounds";
+    StopAudio();
 }
 
 TEST(EditorTickAfterClose, NoTickReachesAnInstanceAfterItsCloseReturns)

@@ -456,3 +456,29 @@ TEST_F(VoicePlayback, FileThatVanishesMidNoteLeavesSilenceUntilTheEnvelopeEnds)
     EXPECT_LT(rendered, 20000);
     EXPECT_EQ(m_voice->GetAudioFile(), m_owner.m_empty.get());
 }
+
+// A file at the output's own rate reads every frame as it is: the ratio is
+// exactly 1 at any common rate, so nothing drifts into interpolation.
+TEST_F(VoicePlayback, AnUnpitchedFileAtTheOutputRatePlaysItsSamplesUnchanged)
+{
+    constexpr int kFrames = 30000;
+    std::vector<float> sine(kFrames);
+    for (int i = 0; i < kFrames; ++i) sine[static_cast<size_t>(i)] = static_cast<float>(0.8 * std::sin(0.3 * i));
+    for (int rate : {44100, 48000, 88200, 96000})
+    {
+        SCOPED_TRACE(rate);
+        m_voice->SetSampleRate(static_cast<float>(rate));
+        Load(MakeFloatWav("sine.wav", sine, 1, rate));
+        FlatEnvelope();
+        Start();
+        Render(kFrames - 64);
+        int differing = 0, first = -1;
+        for (int i = kSettled; i < kFrames - 64; ++i)
+            if (m_left[static_cast<size_t>(i)] != sine[static_cast<size_t>(i)])
+            {
+                if (first < 0) first = i;
+                ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "first at frame " << first;
+    }
+}

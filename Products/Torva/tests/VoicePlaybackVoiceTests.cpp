@@ -236,7 +236,7 @@ TEST_F(VoiceNote, VelocityGoesThroughThePadsAmount)
     const Case cases[] = {
         {0.0f, true, 64, 127},   // no amount: always full
         {1.0f, true, 64, 64},    // 64 / 127 all the way
-        {0.5f, true, 64, 95},    // 0.5 x 64/127 + 0.5
+        {0.5f, true, 64, 96},    // 0.5 x 64/127 + 0.5 = 95.5 / 127, to the nearest
         {1.0f, false, 30, 127},  // a pattern note without a track plays at 1.0
     };
     for (const Case& c : cases)
@@ -247,6 +247,25 @@ TEST_F(VoiceNote, VelocityGoesThroughThePadsAmount)
         Render(32);
         EXPECT_EQ(m_voice->GetVelocity(), c.expected);
         EXPECT_FLOAT_EQ(m_voice->GetOutputGain(), static_cast<float>(c.expected) * 0.007874016f);
+    }
+    // With the whole amount every live velocity plays and echoes as itself,
+    // and the quietest is heard.
+    m_engine->GetPadPtr(0)->SetParameter(Pad::V2A, 1.0f, Defines::ActualParameter);
+    for (int v = 1; v <= 127; ++v)
+    {
+        m_delegate.m_midi.clear();
+        m_delegate.m_noteOffs.clear();
+        Start(0.0, 1e9, v, true);
+        Render(32);
+        ASSERT_EQ(m_voice->GetVelocity(), v);
+        ASSERT_FALSE(m_delegate.m_midi.empty());
+        EXPECT_EQ(m_delegate.m_midi[0].kind, FakeVoiceDelegate::MIDIEvent::kNoteOn);
+        EXPECT_EQ(m_delegate.m_midi[0].c, static_cast<unsigned>(v)) << "MIDI out";
+        if (v == 1)
+        {
+            EXPECT_NE(std::count(m_left.begin(), m_left.end(), 0.0f), static_cast<std::ptrdiff_t>(m_left.size()))
+                << "velocity 1 is heard";
+        }
     }
     // A voice the manager mutes renders silence.
     m_owner.m_mayPlay = false;

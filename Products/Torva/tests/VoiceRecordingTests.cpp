@@ -333,8 +333,9 @@ TEST_F(VoiceRecording, MIDIOutSendsTheNoteBoundGraphsAndTheOneShotNoteOff)
         EXPECT_EQ(midi[0].kind, MIDIEvent::kNoteOn);
         EXPECT_DOUBLE_EQ(midi[0].time, 10.0);
         EXPECT_EQ(midi[0].c, 127u);
-        // Volume (item 0) before PitchCoarse (6) before Duration (9).
-        const unsigned expected[3][3] = {{3, 21, 127}, {2, 20, 63}, {4, 22, 38}};
+        // Volume (item 0) before PitchCoarse (6) before Duration (9); values to
+        // the nearest, as the MIDI-file export writes them (0.5 is 64).
+        const unsigned expected[3][3] = {{3, 21, 127}, {2, 20, 64}, {4, 22, 38}};
         for (size_t i = 0; i < controllers; ++i)
         {
             const MIDIEvent& cc = midi[i + 1];

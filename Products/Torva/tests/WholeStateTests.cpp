@@ -3,13 +3,19 @@
 // restore, many instances and processes at once, and damaged input.
 #include "TorvaAudioBlockFixture.h"
 
+#include "AudioFileManager.h"
+#include "Binding.h"
 #include "BindingMap.h"
 #include "Defines.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
 #include "MasterChannel.h"
 #include "OptionKeys.h"
 #include "Options.h"
+#include "Pad.h"
 #include "Paths.h"
 #include "SerializationNode.h"
+#include "VAudioLibrary.h"
 #include "VXMLFile.h"
 
 #include <sys/wait.h>
@@ -80,6 +86,19 @@ protected:
         const int32_t size = torva.getChunk(&data, false);
         return size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
     }
+    // A binding that sets one macro straight, with no smoothing.
+    static VFoundation::VObjectRef<Binding> MacroBinding(int macro, const char* path)
+    {
+        auto binding = VFoundation::MakeRef<Binding>();
+        binding->SetBindingType(Binding::kContinuous);
+        binding->SetPath(path);
+        binding->SetStuffer(&Binding::StuffToValue0);
+        binding->SetGetter(&Binding::GetValueFromValue0);
+        binding->GetMessagePrototype()->SetMessageType(MessageType::e_setMacroValue);
+        binding->GetMessagePrototype()->SetMessageIndicies({macro});
+        binding->SetNeedsIterp(false);
+        return binding;
+    }
     static std::string Folder(const char* name)
     {
         const fs::path folder = fs::path(std::getenv("HOME")) / name;
@@ -142,7 +161,7 @@ TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)
                           R"(SendMIDICCs="true" SendMIDINotes="true">
     <AudioFileManager name="FileManager" version="2" />
     <MasterChannel name="MasterChannel" version="2" />
-    <BindingMap name="Bindings" />
+    <BindingMap name="Bindings" version="2" />
     <SceneManager name="Scenes" />
     <SongSequencer name="Song" />
     <TimeInfo name="TimeInfo" />
@@ -177,6 +196,47 @@ TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)
         EXPECT_EQ(got.GetClassName().StdString() + "/" + got.GetInstanceName().StdString(),
                   want.GetClassName().StdString() + "/" + want.GetInstanceName().StdString());
         EXPECT_EQ(got.GetVersion(), want.GetVersion()) << want.GetInstanceName().CString();
+    }
+}
+
+TEST_F(WholeState, LearnedAndHostBindingsComeBackFromTheChunkAndAPresetFile)
+{
+    // Learned the way a musician does: a pending binding, then a controller.
+    auto learned = MacroBinding(2, "learned");
+    m_torva->SetPendingLearnBinding(learned);
+    learned.reset();
+    SendMidi({{0, 0xB4, 21, 100}});
+    Block(64);
+    ASSERT_EQ(m_torva->GetBindingMap()->GetAllCCBindingsFor(4, 21).size(), 1u);
+    auto automated = MacroBinding(1, "automated");
+    m_torva->GetBindingMap()->AddHostBinding(7, automated); // as the audio thread would
+    const std::string chunk = Chunk(*m_torva);
+    const std::string preset = Folder("presets") + "/Bindings.torva";
+    ASSERT_TRUE(m_torva->Serialize(SString(preset), false, false));
+
+    for (bool viaPreset : {false, true})
+    {
+        SCOPED_TRACE(viaPreset ? "preset file" : "chunk");
+        TorvaTest::VST2TestHost second;
+        Torva* fresh = Adopt(second);
+        second.Start(44100.0f, 256);
+        if (viaPreset)
+            ASSERT_TRUE(fresh->Serialize(SString(preset), true, false));
+        else
+            ASSERT_EQ(second.SetChunk({chunk.begin(), chunk.end()}, false), static_cast<intptr_t>(chunk.size()));
+        EXPECT_EQ(Chunk(*fresh), chunk);
+        second.ClearEvents();
+        second.AddMidiEvent(0, 0xB4, 21, 127);
+        second.SendEvents();
+        second.ProcessReplacing(256);
+        second.ProcessReplacing(256);
+        EXPECT_FLOAT_EQ(fresh->GetMacroValue(2), 1.0f) << "the learned controller acts";
+        second.Effect()->setParameter(second.Effect(), 7, 0.5f);
+        second.ProcessReplacing(256);
+        second.ProcessReplacing(256);
+        EXPECT_NEAR(fresh->GetMacroValue(1), 0.5f, 1e-6f) << "the host parameter acts";
+        second.Stop();
+        second.Close();
     }
 }
 
@@ -293,11 +353,18 @@ TEST_F(WholeState, DamagedInputChangesNothing)
     for (char& c : random) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += "<root>";
+    // Tens of thousands of attributes on one element: refused at once, where
+    // the parser would hold the host's thread for seconds.
+    std::string wide = "<root version=\"3000\"><Engine name=\"Engine0\" version=\"3000\"";
+    for (int i = 0; i < 30000; ++i) wide += " P" + std::to_string(i) + "=\"0.5\"";
+    wide += "/></root>";
     const std::string cases[] = {before.substr(0, before.size() / 2), "<tree version=\"3000\"/>", random, deep,
-                                 "<root version=\"3000\" CurrentEngine=\"1\">"};
+                                 "<root version=\"3000\" CurrentEngine=\"1\">", wide};
     for (const std::string& bytes : cases)
     {
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(m_torva->setChunk(const_cast<char*>(bytes.data()), static_cast<int32_t>(bytes.size()), false), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << bytes.size();
         EXPECT_EQ(Chunk(*m_torva), before);
         EXPECT_FALSE(m_torva->NeedsSave());
     }
@@ -365,6 +432,41 @@ TEST_F(WholeState, ARestoreBesideTheAudioThreadIsSilentAndWhole)
     EXPECT_FALSE(m_torva->IsSynthThreadLocked());
 }
 
+// A host saves while it plays (undo points, autosave): a save only reads the
+// model the voices read, so TSan finds nothing and the blocks stay clean.
+TEST_F(WholeState, ChunksTakenWhileNotesPlayLeaveTheModelAlone)
+{
+    VAudio::InitializeLibrary();
+    const std::string sample = LayerTest::MakeSine("Played Kick.wav", "0.2");
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        ILayerSerializationDelegate* delegate = m_torva;
+        auto file = delegate->GetAudioFileManager()->LoadSample(SString(sample), true, false);
+        ASSERT_TRUE(file);
+        VFoundation::VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, 0, delegate, m_torva->GetSongInfo()),
+                                       out;
+        layer->SetAudioFile(file, true);
+        m_torva->GetEngine(0)->GetPad(0)->SwapLayer(0, layer, out);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        TorvaTest::ScopedRealtimeCheck check("blocks beside the saves");
+        while (!stop.load())
+        {
+            m_host.ClearEvents();
+            if (blocks.fetch_add(1) % 4 == 0) m_host.AddMidiEvent(0, 0x90, 36, 1 + blocks.load() % 127);
+            m_host.SendEvents();
+            Block(256);
+        }
+    });
+    const std::string first = Chunk(*m_torva);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(Chunk(*m_torva), first) << "round " << i;
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+}
+
 TEST_F(WholeState, ManyInstancesAndProcessesKeepTheirOwnState)
 {
     constexpr int kRounds = 1000;
@@ -422,6 +524,13 @@ TEST_F(WholeState, TheDefaultPresetIsRestoredAtConstruction)
     fs::create_directories(fs::path(path).parent_path());
     m_torva->GetBindingMap()->SetLocked(true);
     ASSERT_TRUE(m_torva->Serialize(SString(path), false, false));
+    // The first instance's own save notice goes out now: the idle calls below
+    // tick it too, and the test host keeps the calls of the newest host.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        m_torva->DidSave();
+    }
+    m_host.Dispatch(effEditIdle);
 
     TorvaTest::VST2TestHost fresh;
     fresh.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
@@ -440,8 +549,13 @@ TEST_F(WholeState, TheDefaultPresetIsRestoredAtConstruction)
         }
         return n;
     };
+    // The fixture's window is open, so the host's idle calls drive the one
+    // tick of the process, as a host idles the editors it shows.
     for (int wait = 0; wait < 500 && count("pnsv") == 0; ++wait)
+    {
+        m_host.Dispatch(effEditIdle);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(count("pnsv"), 1) << "the first tick tells the host: saved";
     EXPECT_EQ(count("pwsv"), 0);
     {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace VAudio {
 
@@ -22,21 +24,60 @@ constexpr float kWavInt24ToFloat = 1.0f / 8388608.0f;
 // pieces that stay in the cache while they are converted.
 constexpr uint64_t kStagingBytes = 128 * 1024;
 
-// One staging buffer per loading thread, kept: a kit's thousand loads all read
-// through memory the first one touched, where a buffer per reader would touch
-// new pages for every sample the kit keeps. Not zeroed: every byte is read
+// Staging buffers lent to the reading threads and kept: a kit's thousand
+// loads all read through memory the first ones touched, where a buffer per
+// reader would touch new pages for every sample the kit keeps. A pool, not a
+// thread-local buffer: a thread-local object with a destructor keeps a
+// plug-in mapped after the host's dlclose. Not zeroed: every byte is read
 // before it is converted.
-uint8_t* ThreadStaging(uint64_t bytes)
+class StagingLease
 {
-    thread_local std::unique_ptr<uint8_t[]> buffer;
-    thread_local uint64_t size = 0;
-    if (size < bytes)
+public:
+    explicit StagingLease(uint64_t bytes)
     {
-        buffer.reset(new uint8_t[bytes]);
-        size = bytes;
+        {
+            std::lock_guard<std::mutex> lock(PoolMutex());
+            std::vector<Buffer>& pool = Pool();
+            if (!pool.empty())
+            {
+                m_buffer = std::move(pool.back());
+                pool.pop_back();
+            }
+        }
+        if (m_buffer.size < bytes)
+        {
+            m_buffer.bytes.reset(new uint8_t[bytes]);
+            m_buffer.size = bytes;
+        }
     }
-    return buffer.get();
-}
+    ~StagingLease()
+    {
+        std::lock_guard<std::mutex> lock(PoolMutex());
+        Pool().push_back(std::move(m_buffer));
+    }
+    StagingLease(const StagingLease&) = delete;
+    StagingLease& operator=(const StagingLease&) = delete;
+    uint8_t* Data() const { return m_buffer.bytes.get(); }
+
+private:
+    struct Buffer
+    {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint64_t size = 0;
+    };
+    static std::mutex& PoolMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<Buffer>& Pool()
+    {
+        static std::vector<Buffer> pool;
+        return pool;
+    }
+
+    Buffer m_buffer;
+};
 
 } // namespace
 
@@ -127,7 +168,8 @@ bool VSoundIORiffWav::Stream(uint64_t first, uint64_t frames, Convert&& convert)
 {
     const uint64_t align = wav->format->blockAlign;
     const uint64_t perPass = std::max<uint64_t>(1, kStagingBytes / align);
-    uint8_t* staging = ThreadStaging(std::min(perPass, frames) * align);
+    const StagingLease lease(std::min(perPass, frames) * align);
+    uint8_t* staging = lease.Data();
     for (uint64_t done = 0; done < frames;)
     {
         const uint64_t n = std::min(perPass, frames - done);

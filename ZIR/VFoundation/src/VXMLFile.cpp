@@ -24,7 +24,7 @@ std::atomic<uint64_t> s_maximumElementCount{VXMLFile::kDefaultMaximumElementCoun
 
 XMLReading::Limits ReadingLimits()
 {
-    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount()};
+    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount(), VXMLFile::kMaximumAttributesPerElement};
 }
 
 // One trace line per refused document, in the words of each cap.
@@ -38,6 +38,10 @@ bool ReportRefusal(XMLReading::Measure measure, const char* path)
     case XMLReading::Measure::kTooManyElements:
         VLog::Trace("VXMLFile: \"%s\" holds more than %llu elements, not read\n", path,
                     static_cast<unsigned long long>(VXMLFile::GetMaximumElementCount()));
+        return true;
+    case XMLReading::Measure::kTooManyAttributes:
+        VLog::Trace("VXMLFile: \"%s\" has an element with more than %llu attributes, not read\n", path,
+                    static_cast<unsigned long long>(VXMLFile::kMaximumAttributesPerElement));
         return true;
     case XMLReading::Measure::kMalformed:
         VLog::Trace("VXMLFile: \"%s\" has a declaration with a quoted '>', not read\n", path);

@@ -84,6 +84,10 @@ public:
     // Every element costs a node: a small file of many tiny elements would
     // otherwise take gigabytes.
     static constexpr uint64_t kDefaultMaximumElementCount = 1000000;
+    // TinyXML checks each attribute against the element's earlier ones, so
+    // tens of thousands on one element take seconds; the largest element
+    // our files hold has under two thousand.
+    static constexpr uint64_t kMaximumAttributesPerElement = 4096;
 
     // False, with the node as it was, when the file cannot be read, is no
     // XML, has no root element of the node's class name, breaks a cap or

@@ -102,7 +102,9 @@ public:
             else if (p + 1 < m_end && IsNameStart(static_cast<unsigned char>(p[1])))
             {
                 if (++elements > limits.maximumElements) return Measure::kTooManyElements;
-                m_p = TagEnd(p + 1);
+                uint64_t equals = 0;
+                m_p = TagEnd(p + 1, &equals);
+                if (equals > limits.maximumAttributes) return Measure::kTooManyAttributes;
                 if (m_p && m_p[-2] != '/' && ++depth > limits.maximumDepth) return Measure::kTooDeep;
             }
             else
@@ -130,8 +132,8 @@ private:
     }
 
     // The byte after the '>' that ends a tag, skipping quoted values; null
-    // when the tag does not end.
-    const char* TagEnd(const char* p) const
+    // when the tag does not end. `equals` counts the '=' outside quotes.
+    const char* TagEnd(const char* p, uint64_t* equals = nullptr) const
     {
         while (p < m_end)
         {
@@ -139,6 +141,7 @@ private:
             if (c == '>') return p + 1;
             if (c != '"' && c != '\'')
             {
+                if (c == '=' && equals) ++*equals;
                 ++p;
                 continue;
             }

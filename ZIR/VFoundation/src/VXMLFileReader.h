@@ -15,6 +15,7 @@ struct Limits
 {
     int maximumDepth;
     uint64_t maximumElements;
+    uint64_t maximumAttributes; // on one element
 };
 
 // The whole file in one buffer: cut at the first NUL, every CR LF and lone CR
@@ -50,12 +51,15 @@ enum class Measure
     kOk,
     kTooDeep,
     kTooManyElements,
+    kTooManyAttributes,
     kMalformed,
 };
 
-// Bounds of the nesting depth and element count a TinyXML parse of the text
-// would reach, found from where tags begin and end. TinyXML recurses once per
-// level and builds every element, so both are checked before it parses. The
+// Bounds of the nesting depth, element count and attributes on one element a
+// TinyXML parse of the text would reach, found from where tags begin and end
+// (an attribute needs an '=' outside quotes). TinyXML recurses once per
+// level, builds every element and compares each attribute with the earlier
+// ones, so all three are checked before it parses. The
 // bounds may exceed what TinyXML reaches in broken documents, never fall
 // short of it; a declaration with a quoted '>' is kMalformed.
 Measure MeasureDocument(const char* text, size_t length, const Limits& limits);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,7 +137,10 @@ bool ReferenceSave(const std::string& path, SerializationNode& root)
     return AddReferenceElement(document, root) && document.SaveFile(path.c_str());
 }
 
-XMLReading::Limits DefaultLimits() { return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount()}; }
+XMLReading::Limits DefaultLimits()
+{
+    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount(), VXMLFile::kMaximumAttributesPerElement};
+}
 
 XMLReading::Measure MeasureFile(const std::string& path)
 {
@@ -344,6 +348,12 @@ TEST_F(XMLReaderTest, CapsBoundWhatTinyXmlReaches)
         return out;
     };
     const std::string bom = "\xEF\xBB\xBF";
+    // One element with n attributes, each value holding `value`.
+    auto attributes = [](int n, const std::string& value) {
+        std::string out = "<r";
+        for (int i = 0; i < n; ++i) out += " a" + std::to_string(i) + "=\"" + value + "\"";
+        return out + "/>";
+    };
     using M = XMLReading::Measure;
     const struct
     {
@@ -365,6 +375,10 @@ TEST_F(XMLReaderTest, CapsBoundWhatTinyXmlReaches)
         {"lead byte without encoding", "<r>" + repeat("<a>\xC3</a>", 300) + "</r>", M::kOk},
         {"lead byte after a declaration", "<?xml version='1.0'?><r>" + repeat("<a>\xC3</a>", 300), M::kTooDeep},
         {"quoted '>' in a declaration", "<?xml version=\"1>\"?><r/>", M::kMalformed},
+        {"most attributes on one element", attributes(4096, "1"), M::kOk},
+        {"one attribute more", attributes(4097, "1"), M::kTooManyAttributes},
+        {"'=' inside values does not count", attributes(4096, "a=b=c"), M::kOk},
+        {"attributes of sibling elements do not add up", "<r>" + repeat(attributes(3000, "1"), 3) + "</r>", M::kOk},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MeasureFile(Write(c.text)), c.expected) << c.what;
@@ -379,6 +393,21 @@ TEST_F(XMLReaderTest, CapsBoundWhatTinyXmlReaches)
     int depth = 0;
     for (const TiXmlElement* e = document.RootElement(); e; e = e->FirstChildElement()) ++depth;
     EXPECT_GT(depth, VXMLFile::kMaximumDepth);
+}
+
+// TinyXML compares each attribute with the element's earlier ones: 30,000
+// on one element would hold the caller for seconds. They are refused first.
+TEST_F(XMLReaderTest, AnElementWithTensOfThousandsOfAttributesIsRefusedAtOnce)
+{
+    std::string text = "<root>\n<Engine";
+    for (int i = 0; i < 30000; ++i) text += " p" + std::to_string(i) + "=\"0.5\"";
+    text += "/>\n</root>\n";
+    SerializationNode root("root", "keep", 5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(VXMLFile::LoadFromText(text.data(), text.size(), root));
+    EXPECT_FALSE(VXMLFile::Load(SString(Write(text)), root));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -202,6 +202,25 @@ const std::vector<Instrument>& Instruments()
     return instruments;
 }
 
+std::vector<double> MetronomeClick(bool bar)
+{
+    const double frequency = bar ? 1760.0 : 1320.0, level = bar ? 0.8 : 0.55;
+    std::vector<double> s = Frames(0.06);
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        const double t = Time(i);
+        s[i] = level * std::sin(2.0 * std::acos(-1.0) * frequency * t) * Decay(t, 0.012);
+    }
+    // A few frames of fade at each end, so the click has no step of its own.
+    const size_t fade = 32;
+    for (size_t i = 0; i < fade && i < s.size(); ++i)
+    {
+        s[i] *= static_cast<double>(i) / fade;
+        s[s.size() - 1 - i] *= static_cast<double>(i) / fade;
+    }
+    return s;
+}
+
 std::string SampleFileName(const Instrument& instrument, int layer)
 {
     std::string name = instrument.name;

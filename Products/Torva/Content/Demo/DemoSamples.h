@@ -26,4 +26,8 @@ const std::vector<Instrument>& Instruments();
 // "Kick-1.wav" .. "Kick-3.wav", softest first.
 std::string SampleFileName(const Instrument& instrument, int layer);
 
+// The default metronome's clicks: a short high tone for the bar, a lower,
+// softer one for the beat ("Bar.wav" and "Beat.wav").
+std::vector<double> MetronomeClick(bool bar);
+
 } // namespace DemoContent

@@ -119,6 +119,16 @@ bool WriteSamples(const fs::path& folder)
     return true;
 }
 
+// The bundle's default metronome, made as the kit's sounds are.
+bool WriteMetronome(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return false;
+    return WriteSample(DemoContent::MetronomeClick(true), folder / "Bar.wav") &&
+           WriteSample(DemoContent::MetronomeClick(false), folder / "Beat.wav");
+}
+
 bool LoadKit(Torva& torva, const fs::path& samples)
 {
     Engine* engine = torva.GetEngine(kEngine);
@@ -288,9 +298,9 @@ bool WriteMasterCompressor(Torva& torva)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: %s <out folder> <scratch folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out folder> <scratch folder> [<metronome folder>]\n", argv[0]);
         return 2;
     }
     const fs::path out = fs::absolute(argv[1]);
@@ -307,6 +317,8 @@ int main(int argc, char** argv)
         if (!OpenQuietly(loop, why)) return Fail(why);
         // The sound writers register with the library's start.
         if (!WriteSamples(samples)) return Fail("cannot write the samples into " + samples.string());
+        if (argc == 4 && !WriteMetronome(fs::absolute(argv[3])))
+            return Fail(std::string("cannot write the metronome clicks into ") + argv[3]);
         auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(loop.Host().Effect()->object));
         Engine* engine = torva->GetEngine(kEngine);
         if (!engine || !LoadKit(*torva, samples)) return Fail("cannot load the kit");

@@ -46,8 +46,13 @@ void Store(SerializationNode& node, const SString* names, const float* row, cons
 
 void Restore(const SerializationNode& node, const SString* names, float* row, const float* defaults)
 {
+    // Only a stored value is limited: a default may lie outside the range on
+    // purpose (a layer's holds are -1 until derived from the audio).
     for (int c = 0; c < kColumns; ++c)
-        StoreRelaxed(row[c], LimitCell(NodeValues::FloatOr(node, names[c], defaults[c]), c));
+    {
+        float value = defaults[c];
+        StoreRelaxed(row[c], NodeValues::ReadFloat(node, names[c], value) ? LimitCell(value, c) : defaults[c]);
+    }
 }
 
 float LimitCell(float value, int column) noexcept

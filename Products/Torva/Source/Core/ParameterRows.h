@@ -22,7 +22,8 @@ inline constexpr int kColumns = Defines::kNumberOfQuellixSources;
 void BuildNames(const char* parameter, VFoundation::SString* names);
 void Store(VFoundation::SerializationNode& node, const VFoundation::SString* names, const float* row,
            const float* defaults);
-// A missing or damaged attribute gives its default.
+// A missing or damaged attribute gives its default as it is; a stored value
+// is limited to its column's range.
 void Restore(const VFoundation::SerializationNode& node, const VFoundation::SString* names, float* row,
              const float* defaults);
 

@@ -2,6 +2,7 @@
 
 #include "Binding.h"
 #include "CStaticTimer.h"
+#include "Convertor.h"
 #include "DSPUtility.h"
 #include "EffectChain.h"
 #include "Editor.h"
@@ -13,6 +14,8 @@
 #include "InsertablePatterns.h"
 #include "Layer.h"
 #include "MessageType.h"
+#include "OptionKeys.h"
+#include "Options.h"
 #include "PlatformHTTP.h"
 #include "StepPattern.h"
 #include "Torva.h"
@@ -105,6 +108,21 @@ void RegisterOrTrace(const char* name, VFoundation::VClass* (*theClass)())
     if (!theClass || !theClass()) std::fprintf(stderr, "%s failed to startup\n", name);
 }
 
+// A class that fails is named; the ones not built yet (no getter) are one
+// line with their count, so a host's log gets one line per load for them.
+void RegisterTable()
+{
+    int unbuilt = 0;
+    for (const StartupClass& row : kStartupClasses)
+    {
+        if (row.theClass)
+            RegisterOrTrace(row.name, row.theClass);
+        else
+            ++unbuilt;
+    }
+    if (unbuilt > 0) std::fprintf(stderr, "%d classes (not built yet) failed to startup\n", unbuilt);
+}
+
 } // namespace
 
 const StartupClass* StartupClasses(int& count)
@@ -119,10 +137,13 @@ void Start()
     VFoundation::VAccelerate::Initialize();
     VDSP::VectorOp::Initialize();
     MessageType::RegisterMessageTypeNames(); // stored messages carry their type by name
-    for (const StartupClass& row : kStartupClasses) RegisterOrTrace(row.name, row.theClass);
+    RegisterTable();
     Engine::ReplaceDisplayNames(); // before any engine exists
     VoiceFilter::ReplaceDisplayNames();
     StepPattern::ReplaceDisplayNames();
+    // Read once per process: how the pre-delay is shown and played.
+    Convertor::kConvertorPreDelayIsInMsec =
+        Options::ReadBoolean(VFoundation::SString(OptionKeys::kOptionKeyPreDelayIsInMsec), true);
     Binding::ReplaceBindingType(Binding::kFlipFlop, "Flip Flop");
     // The export's job and its server, before the class list is sorted.
     RegisterOrTrace("ExportJob", &ExportJob::TheClass);

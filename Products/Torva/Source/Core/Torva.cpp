@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <optional>
 
@@ -129,7 +130,9 @@ intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index,
     auto* torva = effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
     if (!torva) return 0;
     const AEffectDispatcherProc base = torva->m_baseDispatcher;
-    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose)
+    // The idle call drives the process-wide tick, whose functions take each
+    // instance's locks in their own order: it must not hold this one first.
+    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose || opcode == effEditIdle)
         return base(effect, opcode, index, value, ptr, opt);
     try
     {
@@ -189,8 +192,13 @@ void Torva::PerformInitialSetup()
     }
     m_modValues[0] = 1.0f;
     for (int i = 1; i <= 4; ++i) m_modValues[i] = 0.0f;
-    VMusic::VMIDIConvert::SetKeyNamingMode(
-        static_cast<VMusic::eMIDIKeyNamingMode>(Options::ReadInteger("MIDINumbering", 1)));
+    // Process-wide: set by the first instance, so instances made on several
+    // threads at once do not write it under one another's reads.
+    static std::once_flag keyNaming;
+    std::call_once(keyNaming, [] {
+        VMusic::VMIDIConvert::SetKeyNamingMode(
+            static_cast<VMusic::eMIDIKeyNamingMode>(Options::ReadInteger("MIDINumbering", 1)));
+    });
     m_voiceManager->UpdateComputedMuteAndSolo(-2, -2, -2);
 }
 

@@ -130,7 +130,7 @@ void Torva::HandleTransportMessage(Message* message) noexcept
         break;
     case MT::e_setFullLevelLevel:
         if (!state) break;
-        state->SetFullLevelVelocity(static_cast<int32_t>(value0.ValueAsFloat() * 127.0f));
+        state->SetFullLevelVelocity(static_cast<int32_t>(std::lround(value0.ValueAsFloat() * 127.0f)));
         PostNoticeToEditor(MT::e_updateFullLevelState, {engine}, {});
         break;
     // The editor side takes the retro recording.

@@ -50,14 +50,6 @@ SString PolarityName(int source)
     return SString(std::string("Polar_") + Defines::ToString(static_cast<Defines::QuellixSources>(source)));
 }
 
-// The children of classes that store nothing of their own yet: the class,
-// instance name and version their owners fill.
-SerializationNode* StandInChild(SerializationNode& node, const char* className, const char* name,
-                                unsigned version = 1)
-{
-    return node.AddChildNode(SString(className), SString(name), version);
-}
-
 // The buses store their mixing part and chain until their own form lands.
 template <class Bus>
 void SerializeBus(SerializationNode& node, const char* className, const SString& name, Bus& bus,
@@ -237,7 +229,7 @@ void Torva::SerializeToData(SerializationNode& node)
     node.SetVersion(kWholeStateVersion);
     if (m_audioFileManager) node.AddChildNode(SString("FileManager"), m_audioFileManager);
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, store);
-    if (m_bindingMap) StandInChild(node, "BindingMap", "Bindings");
+    if (m_bindingMap) node.AddChildNode(SString("Bindings"), *m_bindingMap);
     node.SerializeChild(SString("Scenes"), m_sceneManager, store);
     node.SerializeChild(SString("Song"), m_songSequencer, store);
     node.SerializeChild(SString("TimeInfo"), m_timeInfo, store);
@@ -273,6 +265,8 @@ void Torva::SerializeFromData(SerializationNode& node)
 
     if (m_audioFileManager) node.RestoreChildNode(SString("FileManager"), m_audioFileManager);
     if (m_masterChannel) SerializeBus(node, "MasterChannel", SString("MasterChannel"), *m_masterChannel, restore);
+    // Locked bindings outlive a preset load; a missing child leaves them too.
+    if (m_bindingMap && !m_bindingMap->IsLocked()) node.RestoreChildNode(SString("Bindings"), *m_bindingMap);
     ProcessTransportStopped();
     node.RestoreChildNode(SString("TimeInfo"), m_timeInfo);
     node.RestoreChildNode(SString("Song"), m_songSequencer);

@@ -114,9 +114,10 @@ void Editor::HousekeepingLoop()
     {
         m_housekeepingWake.wait_for(lock, kHousekeepingPeriod);
         if (m_housekeepingStop) break;
-        if (IsWindowOpen()) continue; // the host's idle calls tick
+        // The host's idle calls tick while any window is open; the driver
+        // says so, and runs one tick for all instances.
         lock.unlock();
-        m_gate->Run();
+        VFoundation::Platform::DriveUserInterfaceTick(VFoundation::Platform::TickDriver::kHousekeeping);
         lock.lock();
     }
 }
@@ -189,19 +190,20 @@ bool Editor::open(void* systemWindow)
 {
     const bool opened = SynthEditorBase::open(systemWindow);
     if (!m_shutDown) BuildControls();
-    m_windowOpen.store(true, std::memory_order_release);
+    if (!m_windowOpen.exchange(true, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowOpened();
     return opened;
 }
 
 void Editor::close()
 {
-    m_windowOpen.store(false, std::memory_order_release);
+    if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
     SynthEditorBase::close();
 }
 
 void Editor::idle()
 {
-    if (IsWindowOpen()) m_gate->Run();
+    // The whole process-wide tick, this editor's own among its functions.
+    if (IsWindowOpen()) VFoundation::Platform::DriveUserInterfaceTick(VFoundation::Platform::TickDriver::kHostIdle);
 }
 
 void Editor::GetMinimumWindowSize(int32_t& width, int32_t& height) const

@@ -2,10 +2,11 @@
 // The instrument's editor object. Stand-in for the editor shell: a plain root
 // control of the minimum window size with the header bar; no panels yet.
 //
-// It drives the instrument's editor-side tick: from the process-wide
-// user-interface tick, from the host's idle call while its window is open,
-// and from a housekeeping thread of its own at 30 Hz while it is closed, so
-// pools refill and the watchdog runs with no window.
+// Its editor-side tick is one function of the process-wide user-interface
+// tick, which the editors drive together through Platform/EventLoop: the
+// host's idle calls while any window is open, the editors' housekeeping
+// threads (30 Hz) while none is, so pools refill, loads finish and the
+// watchdog runs with no window.
 
 #include "Message.h"
 #include "SString.h"

@@ -189,10 +189,8 @@ void AllocationManager::DoAllocateLoop(VObjectRef<AudioFile> file, VObjectRef<St
                     const int32_t s = layout.slices[pad][layer];
                     if (s == -1)
                     {
-                        if (MayClearLayer(engine, pad, layer))
-                            posts.emplace_back([this, engine, pad, layer] {
-                                PostToSynth(MT::e_deallocateSample, {engine, pad, layer}, {}, true);
-                            });
+                        // A layer without a slice is cleared as any layer is.
+                        posts.emplace_back([this, engine, pad, layer] { DoClearLayer(engine, pad, layer); });
                         continue;
                     }
                     if (s < 0) continue;

@@ -137,7 +137,8 @@ VObjectRef<AudioFile> AudioFileManager::Load(const SString& path, std::atomic<fl
 
     auto file = AudioFile::NewTyped();
     file->SetModificationDate(static_cast<int64_t>(FileTypes::GetLastFileModificationDate(p)));
-    const bool ok = FileTypes::IsREXFile(p) ? ReadREX(p, file, error) : ReadSound(p, file, progress, abort, error);
+    const bool ok =
+        FileTypes::IsREXFile(p) ? LoadViaREX(p, file, error) : LoadViaVSound(p, file, progress, abort, error);
     if (!ok)
     {
         SetLastError(error);
@@ -167,7 +168,7 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
                                      std::atomic<bool>& abort)
 {
     std::string error;
-    const bool ok = ReadSound(path, file, progress, abort, error);
+    const bool ok = LoadViaVSound(path, file, progress, abort, error);
     if (!ok) SetLastError(error);
     return ok;
 }
@@ -175,12 +176,12 @@ bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>&
 bool AudioFileManager::LoadViaREX(const SString& path, VObjectRef<AudioFile>& file)
 {
     std::string error;
-    const bool ok = ReadREX(path, file, error);
+    const bool ok = LoadViaREX(path, file, error);
     if (!ok) SetLastError(error);
     return ok;
 }
 
-bool AudioFileManager::ReadSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
+bool AudioFileManager::LoadViaVSound(const SString& path, VObjectRef<AudioFile>& file, std::atomic<float>& progress,
                                  std::atomic<bool>& abort, std::string& error)
 {
     if (!file) return false;

@@ -160,9 +160,11 @@ private:
     VFoundation::VObjectRef<AudioFile> Load(const VFoundation::SString& path, std::atomic<float>& progress,
                                             std::atomic<bool>& abort, bool addToCache, bool withSliceAnalysis,
                                             std::string& error);
-    bool ReadSound(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file,
-                   std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error);
-    bool ReadREX(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file, std::string& error);
+    // Every sample read goes through these two, with this call's reason of a
+    // failure in error; the public forms keep it as the last error.
+    bool LoadViaVSound(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file,
+                       std::atomic<float>& progress, std::atomic<bool>& abort, std::string& error);
+    bool LoadViaREX(const VFoundation::SString& path, VFoundation::VObjectRef<AudioFile>& file, std::string& error);
     void SetLastError(const std::string& error);
     // e_updateMemoryUsage: the total saturated to 32 bits, and exactly.
     void PostMemoryNotice(int64_t total) const;

@@ -218,7 +218,7 @@ VObjectRef<AudioFile> AudioFileManager::ReadForReplacement(const SString& path)
     std::atomic<bool> abort{false};
     std::string error;
     const bool loaded =
-        FileTypes::IsREXFile(path) ? ReadREX(path, fresh, error) : ReadSound(path, fresh, progress, abort, error);
+        FileTypes::IsREXFile(path) ? LoadViaREX(path, fresh, error) : LoadViaVSound(path, fresh, progress, abort, error);
     if (!loaded)
     {
         SetLastError(error);

@@ -93,7 +93,7 @@ bool SliceChannels(VAudio::VAudioBuffer* slice, size_t i, bool mono, Channel& le
 
 } // namespace
 
-bool AudioFileManager::ReadREX(const SString& requested, VObjectRef<AudioFile>& file, std::string& error)
+bool AudioFileManager::LoadViaREX(const SString& requested, VObjectRef<AudioFile>& file, std::string& error)
 {
     if (!file) return false;
     const REX::Calls* calls = REXLoader::GetCalls();

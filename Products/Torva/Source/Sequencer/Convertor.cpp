@@ -61,8 +61,10 @@ float Convertor::ConvertOctaveToNormalisedValue(float octaves) noexcept
 
 unsigned Convertor::ConvertNormalisedValueToVelocity(float value) noexcept
 {
-    const float velocity = value * 127.0f;
-    return velocity > 0.0f ? static_cast<unsigned>(std::min(velocity, 4294967040.0f)) : 0u;
+    // The half step before truncating: a velocity stored as v / 127 in single
+    // precision lies just below v, and must play as v.
+    const float velocity = value * 127.0f + 0.5f;
+    return velocity >= 1.0f ? static_cast<unsigned>(std::min(velocity, 4294967040.0f)) : 0u;
 }
 
 float Convertor::ConvertVelocityToNormalisedValue(unsigned velocity) noexcept

@@ -31,7 +31,8 @@ public:
     static double ConvertNormalisedValueToOctave(float value, bool wholeOctaves) noexcept;
     // (o + 4) / 8. Audio thread.
     static float ConvertOctaveToNormalisedValue(float octaves) noexcept;
-    // 127 v truncated; 0 for values below 0. Audio thread.
+    // 127 v to the nearest whole value (so v / 127 gives v back); 0 for values
+    // below half a step. Audio thread.
     static unsigned ConvertNormalisedValueToVelocity(float value) noexcept;
     // velocity / 127 in single precision. Audio thread.
     static float ConvertVelocityToNormalisedValue(unsigned velocity) noexcept;

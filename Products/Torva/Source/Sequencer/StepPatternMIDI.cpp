@@ -354,7 +354,8 @@ void StepPattern::ConvertMIDIFileToMIDILoadInfo(const VPattern& events, const MI
         if (!event || !std::isfinite(event->timeTag)) continue;
         const double x = event->timeTag * 4.0;
         double rounded = RoundHalfAway(x);
-        if (rounded >= kReadSteps - 1) continue;
+        // Every step of the longest pattern loads, its last sixteenth too.
+        if (rounded > kReadSteps - 1) continue;
         double offset = x - rounded;
         // The last event on a bar line closes the previous bar.
         if (i + 1 == count && std::fmod(rounded, 16.0) == 0.0)

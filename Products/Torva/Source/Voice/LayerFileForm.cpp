@@ -142,10 +142,11 @@ void Layer::Serialize(SerializationNode& node, VFoundation::ESerializationMode m
         SerializeVelocitySplit(node, mode);
         if (!IsNameDefault()) node.SerializeChild(fixedString, layerName, m_name, mode);
         // A cell at its default would only be dropped again: it is compared
-        // before it is formatted, and only the others become attributes.
+        // before it is formatted, and only the others become attributes. A
+        // store only reads: voices read these cells while a host saves.
         for (int p = 0; p < kNumberOfLayerParameters; ++p)
         {
-            float* row = m_parameters[p].Data();
+            const float* row = m_parameters[p].Data();
             const SString* names = CellNames(p);
             const float* defaults = CellDefaults(p);
             for (int c = 0; c < kColumns; ++c)
@@ -153,7 +154,6 @@ void Layer::Serialize(SerializationNode& node, VFoundation::ESerializationMode m
                 const float value = LoadRelaxed(row[c]);
                 if (std::bit_cast<uint32_t>(value) != std::bit_cast<uint32_t>(defaults[c]))
                     node.SetStringAttribute(names[c], SerializationNode::FloatText(value, 16), nullptr);
-                StoreRelaxed(row[c], ParameterRows::LimitCell(value, c));
             }
         }
         node.SetAttribute(cutMode, ToString(static_cast<LayerCutMode>(GetLayerCutMode())).c_str(),
@@ -172,9 +172,6 @@ void Layer::Serialize(SerializationNode& node, VFoundation::ESerializationMode m
             }
             node.SetAttribute(audioFileName, stored);
         }
-        UpdateAllAudioMarkers();
-        if ((Base(AmpEnvHold) < 0.0f || Base(FreeEnvHold) < 0.0f) && GetLayerPlaybackMode() != OneShotLengthBound)
-            ResetHoldTime(true, true, true);
         return;
     }
 

@@ -72,7 +72,7 @@ void TorvaVoice::ProcessMIDIOutputSingleStep() noexcept
             if (!bound.found[item]) continue;
             const float raw = m_step.GetGraphStatus(static_cast<Step::StepGraphItems>(item));
             m_delegate->SendVoiceMIDICC(t, bound.channel[item], bound.controller[item],
-                                        static_cast<unsigned>(raw * 127.0f));
+                                        static_cast<unsigned>(std::lround(raw * 127.0f)));
         }
     }
 

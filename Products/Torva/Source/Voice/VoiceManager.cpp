@@ -336,7 +336,7 @@ void VoiceManager::SendNonSoundNoteAsMIDIOut(unsigned pad, unsigned engine, int 
             if (!bound.found[item]) continue;
             const float value = noteStep->GetGraphStatus(static_cast<Step::StepGraphItems>(item));
             m_delegate->SendVoiceMIDICC(start, bound.channel[item], bound.controller[item],
-                                        static_cast<unsigned>(value * 127.0f));
+                                        static_cast<unsigned>(std::lround(value * 127.0f)));
         }
     }
 

@@ -47,7 +47,7 @@ void VoicePlaybackInfo::Init(const AudioFile* file, const AudioFileMarkers& regi
         if (!m_channelData[1]) m_channelData[1] = m_channelData[0];
         if (m_channelData[0]) m_frameCount = buffer->GetLengthInSampleFrames();
         m_stride = std::max(buffer->GetSampleInterleaveStepForChan(0), 1u);
-        m_baseRatio = static_cast<double>(file->GetSampleRate()) * static_cast<double>(m_outputSamplePeriod);
+        m_baseRatio = static_cast<double>(file->GetSampleRate()) / m_outputSampleRate;
     }
     if (m_frameCount == 0) m_channelData[0] = m_channelData[1] = nullptr;
     // A region past the end of a shorter file is read only as far as the file goes.

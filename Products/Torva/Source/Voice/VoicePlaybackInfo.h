@@ -19,8 +19,8 @@ public:
     VoicePlaybackInfo() noexcept { Clear(); }
     virtual ~VoicePlaybackInfo() = default;
 
-    // Set-up: 1 / the output rate.
-    void SetSampleRate(float rate) noexcept { m_outputSamplePeriod = rate > 0.0f ? 1.0f / rate : 1.0f; }
+    // Set-up: the output rate.
+    void SetSampleRate(float rate) noexcept { m_outputSampleRate = rate > 0.0f ? static_cast<double>(rate) : 1.0; }
     // Positions 0, increments 1, no file. Audio thread.
     void Clear() noexcept;
     // The file's channels, frame count and base ratio; the region, kept
@@ -48,7 +48,9 @@ public:
     // The crossfade exponent of a curve value. Any thread.
     static float CurveExponent(float k) noexcept;
 
-    float m_outputSamplePeriod;
+    // In double precision and divided, not multiplied by a rounded period:
+    // a file at the output's own rate then reads at exactly 1.
+    double m_outputSampleRate = 44100.0;
     int m_regionLength;
     int m_loopLength;
     unsigned m_frameCount;
