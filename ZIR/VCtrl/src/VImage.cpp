@@ -1,5 +1,7 @@
 #include "VImage.h"
 
+#include "GraphicsContext.h"
+
 #include <algorithm>
 
 namespace VCtrl {
@@ -14,7 +16,11 @@ VImage::VImage(unsigned width, unsigned height)
 {
 }
 
-VImage::~VImage() = default;
+VImage::~VImage()
+{
+    // Every context forgets what it made from these pixels before they go.
+    for (GraphicsContext* context : GraphicsContext::ms_graphicsContexts) context->RemoveImageFromCache(*this);
+}
 
 uint32_t VImage::GetPixel(unsigned x, unsigned y) const noexcept
 {

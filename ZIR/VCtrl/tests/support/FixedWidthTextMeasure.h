@@ -1,0 +1,31 @@
+#pragma once
+// Text extents without fonts: a fixed advance per code point and a fixed
+// height, so shortening and alignment tests never depend on what is
+// installed.
+
+#include "SString.h"
+#include "TRect.h"
+
+namespace VCtrl::TestSupport {
+
+class FixedWidthTextMeasure
+{
+public:
+    explicit FixedWidthTextMeasure(int advance = 10, int height = 14) : m_advance(advance), m_height(height) {}
+
+    TSize<int> Measure(const VFoundation::SString& text) const
+    {
+        int codePoints = 0;
+        for (char c : text.StdString())
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++codePoints;
+        return {codePoints * m_advance, m_height};
+    }
+    int GetAdvance() const { return m_advance; }
+    int GetHeight() const { return m_height; }
+
+private:
+    int m_advance;
+    int m_height;
+};
+
+} // namespace VCtrl::TestSupport
