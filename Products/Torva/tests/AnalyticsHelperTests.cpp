@@ -23,21 +23,6 @@ namespace {
 
 using TestTools::LoopbackServer;
 
-std::string Decode(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size())
-        {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else out += text[i];
-    }
-    return out;
-}
-
 struct Posted
 {
     std::string category; // after "zerm.app.Torva2:"
@@ -62,7 +47,7 @@ std::vector<Posted> PostedHits(const LoopbackServer& server)
             {
                 const size_t equals = pair.find('=');
                 const std::string name = pair.substr(0, equals);
-                const std::string value = Decode(pair.substr(equals + 1));
+                const std::string value = TestTools::PercentDecode(pair.substr(equals + 1));
                 if (name == "ec") hit.category = value.substr(std::string("zerm.app.Torva2:").size());
                 if (name == "ea") hit.action = value;
                 if (name == "av") hit.version = value;

@@ -12,9 +12,10 @@ using VFoundation::VCriticalSectionScopeTmpl;
 
 namespace {
 
-// An upload whose settings leave the low-speed limit off still ends on a
-// server that stops reading, and no file holds the job server for longer
-// than this: shut-down waits for the job.
+// A transfer whose settings leave the low-speed limit off still ends on a
+// server that stops reading or sending (a slow one is never cut), and no
+// uploaded file holds the job server for longer than this: shut-down waits
+// for the job.
 constexpr long kFallbackLowSpeedLimit = 1;
 constexpr long kFallbackLowSpeedTime = 60;
 constexpr long kLongestUploadSeconds = 30 * 60;
@@ -166,6 +167,11 @@ bool CurlClient::SetupCurlForUpload(const std::string& url, curl_off_t bodySize,
         (!set(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CurlClient::ProgressCallback)) ||
          !set(curl_easy_setopt(h, CURLOPT_XFERINFODATA, this)) || !set(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L))))
         return false;
+    return ApplyLowSpeedLimit();
+}
+
+bool CurlClient::ApplyLowSpeedLimit()
+{
     long limit = kFallbackLowSpeedLimit;
     long time = kFallbackLowSpeedTime;
     if (m_transferConfig.lowSpeedLimit > 0 && m_transferConfig.lowSpeedTime != 0)
@@ -173,8 +179,8 @@ bool CurlClient::SetupCurlForUpload(const std::string& url, curl_off_t bodySize,
         limit = m_transferConfig.lowSpeedLimit;
         time = m_transferConfig.lowSpeedTime;
     }
-    return set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limit)) &&
-           set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, time));
+    return curl_easy_setopt(m_easyHandle, CURLOPT_LOW_SPEED_LIMIT, limit) == CURLE_OK &&
+           curl_easy_setopt(m_easyHandle, CURLOPT_LOW_SPEED_TIME, time) == CURLE_OK;
 }
 
 bool CurlClient::DoNextBlockInMultiBlockOperation(bool& done)

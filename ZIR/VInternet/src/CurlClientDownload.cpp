@@ -15,11 +15,6 @@ using VFoundation::VCriticalSectionScopeTmpl;
 
 namespace {
 
-// A download or size query whose settings leave the low-speed limit off
-// still ends on a server that stops sending; a slow one is never cut.
-constexpr long kFallbackLowSpeedLimit = 1;
-constexpr long kFallbackLowSpeedTime = 60;
-
 bool Set(CURLcode code)
 {
     return code == CURLE_OK;
@@ -43,19 +38,6 @@ bool CurlClient::AcceptDownloadAddress(const std::string& url)
         return false;
     }
     return true;
-}
-
-bool CurlClient::ApplyLowSpeedLimit()
-{
-    long limit = kFallbackLowSpeedLimit;
-    long time = kFallbackLowSpeedTime;
-    if (m_transferConfig.lowSpeedLimit > 0 && m_transferConfig.lowSpeedTime != 0)
-    {
-        limit = m_transferConfig.lowSpeedLimit;
-        time = m_transferConfig.lowSpeedTime;
-    }
-    return Set(curl_easy_setopt(m_easyHandle, CURLOPT_LOW_SPEED_LIMIT, limit)) &&
-           Set(curl_easy_setopt(m_easyHandle, CURLOPT_LOW_SPEED_TIME, time));
 }
 
 bool CurlClient::ReplaceEasyHandle()

@@ -35,21 +35,6 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 constexpr const char* kDomain = "com.Vendrasil.AnalyticsTests";
 
-std::string Decode(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size())
-        {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        }
-        else out += text[i];
-    }
-    return out;
-}
-
 // One measurement line as its names and decoded values, in order.
 Fields ParseLine(const std::string& line)
 {
@@ -60,7 +45,7 @@ Fields ParseLine(const std::string& line)
     {
         const size_t equals = pair.find('=');
         if (equals == std::string::npos) fields.emplace_back(pair, "<no value>");
-        else fields.emplace_back(pair.substr(0, equals), Decode(pair.substr(equals + 1)));
+        else fields.emplace_back(pair.substr(0, equals), TestTools::PercentDecode(pair.substr(equals + 1)));
     }
     return fields;
 }
@@ -399,7 +384,7 @@ TEST_F(AnalyticsSender, IdsComeFromThePerInstallIdentifierAloneAndStayAcrossProc
         for (char c : mac)
             if (c != ':') plain += c;
         EXPECT_EQ(everything.find(mac), std::string::npos) << mac;
-        EXPECT_EQ(Decode(everything).find(mac), std::string::npos) << mac;
+        EXPECT_EQ(TestTools::PercentDecode(everything).find(mac), std::string::npos) << mac;
         EXPECT_EQ(everything.find(plain), std::string::npos) << mac;
     }
 

@@ -3,6 +3,7 @@
 #include "InstallLog.h"
 #include "InstallScriptParser.h"
 #include "InstallerThread.h"
+#include "TmpfsFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,19 +15,7 @@
 
 namespace {
 
-std::string TmpfsFolder()
-{
-    static const std::string folder = [] {
-        std::string pattern = std::filesystem::exists("/dev/shm") ? "/dev/shm/kro-log-XXXXXX" : "/tmp/kro-log-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(TmpfsFolder(), ignored);
-        });
-        return pattern;
-    }();
-    return folder;
-}
+using InstallerBenchmarks::TmpfsFolder;
 
 void BM_TenThousandRowsWrittenAndFlushed(benchmark::State& state)
 {

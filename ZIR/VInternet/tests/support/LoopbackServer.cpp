@@ -254,4 +254,19 @@ void LoopbackServer::HandleConnection(int socket)
     }
 }
 
+std::string PercentDecode(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '%' && i + 2 < text.size())
+        {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        }
+        else out += text[i];
+    }
+    return out;
+}
+
 } // namespace TestTools

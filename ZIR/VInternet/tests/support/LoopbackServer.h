@@ -86,4 +86,7 @@ private:
     std::thread m_thread;
 };
 
+// The text with every "%XX" replaced by its byte, as a server reads a form body.
+std::string PercentDecode(const std::string& text);
+
 } // namespace TestTools
