@@ -230,6 +230,14 @@ TEST(SenderAudio, OutputEqualsInputBitForBit)
         TorvaTest::StderrCapture capture;
         Sender sender;
         stderrText = capture.Finish();
+        // The toolkit's start names its classes not built yet in one line.
+        const size_t toolkitLine = stderrText.find(" toolkit classes (not built yet) failed to startup\n");
+        if (toolkitLine != std::string::npos)
+        {
+            const size_t start = stderrText.rfind('\n', toolkitLine);
+            const size_t from = start == std::string::npos ? 0 : start + 1;
+            stderrText.erase(from, stderrText.find('\n', toolkitLine) + 1 - from);
+        }
         if (library == Library::kAbsent)
             EXPECT_EQ(stderrText, "Cdv failed to connect - Failed to locate bundle at path " + root +
                                       "/empty-root/usr/local/share/Vendrasil/Conduvel/Conduvel2.bundle\n");

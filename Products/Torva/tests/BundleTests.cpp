@@ -352,7 +352,7 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
     const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(rows);
     for (int i = 0; i < rows; ++i)
         if (!classes[i].theClass) ++unbuilt;
-    // The toolkit's start traces each of its own classes not built yet.
+    // The toolkit's start traces its own classes not built yet.
     const VCtrl::LibraryClassEntry* toolkit = VCtrl::LibraryClasses(rows);
     for (int i = 0; i < rows; ++i)
         if (!toolkit[i].theClass) ++toolkitUnbuilt;
@@ -361,8 +361,9 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
         SCOPED_TRACE(round);
         TorvaTest::StderrCapture capture;
         Load(kBinary, TorvaTest::VST2TestHost::Unloading::kUnmap);
-        EXPECT_EQ(CountLines(capture.Finish(), traced), (unbuilt > 0 ? 1 : 0) + toolkitUnbuilt)
-            << "the library start runs on every load, with one line for the instrument's classes not built";
+        EXPECT_EQ(CountLines(capture.Finish(), traced), (unbuilt > 0 ? 1 : 0) + (toolkitUnbuilt > 0 ? 1 : 0))
+            << "the library start runs on every load, with one line each for the instrument's and the toolkit's "
+               "classes not built";
         ASSERT_NE(m_host.Instantiate(), nullptr);
         m_host.Start(44100.0f, 512);
         m_host.ProcessReplacing(512);

@@ -76,7 +76,9 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
     for (size_t at = messages.find("failed to startup"); at != std::string::npos;
          at = messages.find("failed to startup", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 1u) << messages;
+    // The toolkit's start adds its own one line.
+    EXPECT_NE(messages.find("toolkit classes (not built yet) failed to startup\n"), std::string::npos) << messages;
+    EXPECT_EQ(lines, 2u) << messages;
 
     // The registry is sorted before the audio library adds its own records.
     const int classCount = static_cast<int>(VFoundation::VClass::ClassesCount());

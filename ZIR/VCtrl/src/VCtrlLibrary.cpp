@@ -119,13 +119,21 @@ constexpr LibraryClassEntry kStandIns[] = {
     {"CtrlBoundsAnimation", &CtrlBoundsAnimation::TheClass},
 };
 
+// A class whose record fails is named; the ones not built yet (no getter)
+// are one line, so a host's log does not fill with them on every load.
 void StartClasses(const LibraryClassEntry* entries, size_t count)
 {
+    int unbuilt = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        VClass* record = entries[i].theClass ? entries[i].theClass() : nullptr;
-        if (!record) std::fprintf(stderr, "%s failed to startup\n", entries[i].name);
+        if (!entries[i].theClass)
+        {
+            ++unbuilt;
+            continue;
+        }
+        if (!entries[i].theClass()) std::fprintf(stderr, "%s failed to startup\n", entries[i].name);
     }
+    if (unbuilt > 0) std::fprintf(stderr, "%d toolkit classes (not built yet) failed to startup\n", unbuilt);
 }
 
 } // namespace

@@ -120,13 +120,13 @@ TEST(ToolkitLibrary, StartUpRegistersTheBuiltClassesWithTheirParentsAndTracesThe
         EXPECT_EQ(record->Version(), 1) << c.name;
         EXPECT_EQ(RecordsNamed(c.name), 1) << c.name;
     }
-    // Classes of the table not built yet are named, one line each, in order.
-    EXPECT_NE(trace.find("CtrlAnchorPanel failed to startup\n"), std::string::npos) << trace;
-    EXPECT_LT(trace.find("CtrlAnchorPanel failed"), trace.find("GradientPanelStyle failed"));
-    EXPECT_EQ(trace.find("CtrlPanel failed"), std::string::npos);
-
     int count = 0;
     const VCtrl::LibraryClassEntry* table = VCtrl::LibraryClasses(count);
+    // Classes of the table not built yet are one line naming their count.
+    int unbuilt = 0;
+    for (int i = 0; i < count; ++i) unbuilt += table[i].theClass ? 0 : 1;
+    ASSERT_GT(unbuilt, 0);
+    EXPECT_EQ(trace, std::to_string(unbuilt) + " toolkit classes (not built yet) failed to startup\n");
     EXPECT_EQ(count, 82);
     EXPECT_STREQ(table[0].name, "VColour");
     EXPECT_STREQ(table[6].name, "Ctrl");
