@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
@@ -21,17 +22,25 @@ struct TickEntry
 };
 
 // Never destroyed: a housekeeping thread of an instance the host never
-// closed may still tick while the process exits.
-std::mutex& HookMutex()
+// closed may still tick while the process exits. Built in static storage, not
+// on the heap, so a plug-in unloaded with dlclose leaves nothing behind.
+template <class T>
+T& Immortal()
 {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
+    alignas(T) static unsigned char storage[sizeof(T)];
+    static T* object = new (storage) T();
+    return *object;
 }
 
+std::mutex& HookMutex()
+{
+    return Immortal<std::mutex>();
+}
+
+// Its buffer is given back whenever the last function leaves.
 std::vector<TickEntry>& TickEntries()
 {
-    static std::vector<TickEntry>* entries = new std::vector<TickEntry>;
-    return *entries;
+    return Immortal<std::vector<TickEntry>>();
 }
 
 int g_nextTickID = 1;
@@ -40,13 +49,11 @@ int g_nextTickID = 1;
 uint64_t g_nextTicket = 0;
 std::multiset<uint64_t>& ActiveTickets()
 {
-    static std::multiset<uint64_t>* tickets = new std::multiset<uint64_t>;
-    return *tickets;
+    return Immortal<std::multiset<uint64_t>>();
 }
 std::condition_variable& TickEnded()
 {
-    static std::condition_variable* ended = new std::condition_variable;
-    return *ended;
+    return Immortal<std::condition_variable>();
 }
 thread_local int t_tickDepth = 0;
 // Bounded, so that a remover holding a lock that a running tick waits for
@@ -77,6 +84,7 @@ void RemoveUserInterfaceTickFunction(int id)
             break;
         }
     }
+    if (entries.empty()) std::vector<TickEntry>().swap(entries);
     // From inside a tick the caller's own ticket is among the running ones.
     if (t_tickDepth > 0) return;
     const uint64_t before = g_nextTicket;
