@@ -369,7 +369,9 @@ void AllocationManager::ATC_Tick()
         m_pendingDialog.reset();
         running = m_currentJob;
     }
-    SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditorBase() : nullptr;
+    // Not through the virtual form: a test's instrument may still be in its own
+    // constructor when the first tick comes.
+    SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditor() : nullptr;
     if (dialog && editor)
         editor->AddDialogControlWithAnimation(dialog.get(), VCtrl::Ctrl::Top, 500.0f,
                                               &VCtrl::AnimationCurves::Exponential, true);

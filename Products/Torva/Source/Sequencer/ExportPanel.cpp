@@ -87,6 +87,9 @@ ExportPanel::ExportPanel(VFoundation::VClass* cls) : CtrlPanel(cls ? cls : TheCl
 
 ExportPanel::~ExportPanel()
 {
+    // Before any part of this object goes: a tick on another thread may be
+    // about to call it.
+    StopTimerCallbacks();
     // The job's notices reach this object: they end before it goes.
     if (m_server)
     {
