@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace VFoundation {
 
@@ -21,6 +22,12 @@ std::unique_ptr<VString>& ProductNameSlot()
 {
     static std::unique_ptr<VString> name;
     return name;
+}
+// Every new instance names the product, possibly on a host's threads at once.
+std::mutex& ProductNameMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 } // namespace
 
@@ -72,11 +79,16 @@ void VException::AppendStackTrace(const char* functionName, int stage)
 
 void VException::SetProductName(const char* name)
 {
+    std::lock_guard<std::mutex> hold(ProductNameMutex());
     std::unique_ptr<VString>& slot = ProductNameSlot();
     if (!slot) slot = std::make_unique<VString>(name ? name : "");
 }
 
-const VString* VException::ProductName() { return ProductNameSlot().get(); }
+const VString* VException::ProductName()
+{
+    std::lock_guard<std::mutex> hold(ProductNameMutex());
+    return ProductNameSlot().get();
+}
 
 bool VExceptionManager::ExceptionHasOccured() { return ms_bExceptionHasOccured.load(std::memory_order_relaxed); }
 
