@@ -96,6 +96,11 @@ bool CurlClient::InitMultiBlockUpload(const SString& url, curl_off_t bodySize, C
     }
     if (!SetupCurlForUpload(address, bodySize, read, write)) return false;
 
+    return AddToMultiHandle();
+}
+
+bool CurlClient::AddToMultiHandle()
+{
     const CURLMcode added = curl_multi_add_handle(m_multiHandle, m_easyHandle);
     if (added != CURLM_OK)
     {

@@ -180,6 +180,8 @@ private:
     void UpdateProgress(curl_off_t downloadTotal, curl_off_t downloadNow);
     bool AcceptDownloadAddress(const std::string& url);
     bool ApplyLowSpeedLimit();
+    // The easy handle joins the multi handle; a refusal is logged and stored.
+    bool AddToMultiHandle();
     bool ReplaceEasyHandle();
     void ResumeIfRequested();
     bool ShouldAbortTransfer() const;

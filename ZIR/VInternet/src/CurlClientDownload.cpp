@@ -253,16 +253,7 @@ bool CurlClient::InitMultiBlockDownload(const SString& url, CurlCallback write)
         return false;
     }
     if (!SetupCurlForDownload(SString(address), write)) return false;
-    const CURLMcode added = curl_multi_add_handle(m_multiHandle, m_easyHandle);
-    if (added != CURLM_OK)
-    {
-        char line[96];
-        std::snprintf(line, sizeof line, "CurlM Result was not OK, and has the code %d", static_cast<int>(added));
-        LogString(line);
-        m_status.store(kStatusHostOrMultiError);
-        return false;
-    }
-    return true;
+    return AddToMultiHandle();
 }
 
 void CurlClient::FinalizeMultiBlockOperation()
