@@ -59,6 +59,45 @@ function(torva_add_library name)
     endif()
 endfunction()
 
+# torva_add_bundle(<target> DIRECTORY <bundle> EXPORTS <version script>
+#                  [OUTPUT_NAME <name>] [PLIST <Info.plist.in>] [SOURCES <files...>]
+#                  [LINK <libs...>] [WHOLE_LAST <archive>] [UNDEFINED <symbols...>]):
+# a loadable module at <bundle>/Contents/x86_64-linux/<name>.so. Only what the
+# version script names is exported and the module's own symbols bind to
+# themselves, so two modules built from this tree never share state in one
+# host. WHOLE_LAST goes in whole and last on the link line, so its static
+# initialisers run after every other object's; UNDEFINED pulls symbols from
+# archives that come earlier on the line. libstdc++ stays shared: the tests'
+# allocation counter sees the module.
+function(torva_add_bundle target)
+    cmake_parse_arguments(ARG "" "DIRECTORY;EXPORTS;OUTPUT_NAME;PLIST;WHOLE_LAST"
+        "SOURCES;LINK;UNDEFINED" ${ARGN})
+    if(NOT ARG_OUTPUT_NAME)
+        set(ARG_OUTPUT_NAME ${target})
+    endif()
+    add_library(${target} MODULE ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE torva_warnings ${ARG_LINK} Threads::Threads ${CMAKE_DL_LIBS})
+    if(ARG_WHOLE_LAST)
+        target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_WHOLE_LAST}>")
+    endif()
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${ARG_OUTPUT_NAME}
+        LIBRARY_OUTPUT_DIRECTORY ${ARG_DIRECTORY}/Contents/x86_64-linux
+        LINK_DEPENDS ${ARG_EXPORTS})
+    foreach(symbol IN LISTS ARG_UNDEFINED)
+        target_link_options(${target} PRIVATE "LINKER:--undefined=${symbol}")
+    endforeach()
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${ARG_EXPORTS}" "LINKER:-Bsymbolic")
+    # Clang leaves a sanitizer runtime to the program that loads the module.
+    if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize"))
+        target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    endif()
+    if(ARG_PLIST)
+        configure_file(${ARG_PLIST} ${ARG_DIRECTORY}/Contents/Info.plist @ONLY)
+    endif()
+endfunction()
+
 # torva_add_fuzzer(<target> <library> [sources...]): a libFuzzer target of a
 # file reader, built by the fuzz preset only and never run by the tests. The
 # preset instruments every library for coverage and the sanitizers; the
