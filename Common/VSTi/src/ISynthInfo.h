@@ -35,6 +35,20 @@ public:
     static void Set(ISynthInfo* info) { s_synthInfo = info; }
     static ISynthInfo* Get() { return s_synthInfo; }
 
+    // The bodies of a product's InitializeSynthInfo and UninitializeSynthInfo:
+    // one description per load of the module, gone with it.
+    template <typename Info>
+    static void InstallOnce()
+    {
+        if (!s_synthInfo) s_synthInfo = new Info();
+    }
+    static void Uninstall()
+    {
+        ISynthInfo* info = s_synthInfo;
+        s_synthInfo = nullptr;
+        delete info;
+    }
+
 private:
     static ISynthInfo* s_synthInfo;
 };

@@ -25,12 +25,10 @@ AudioEffectX* SynthInfo::NewSynth(audioMasterCallback audioMaster)
 
 extern "C" void InitializeSynthInfo()
 {
-    if (!ISynthInfo::Get()) ISynthInfo::Set(new SynthInfo());
+    ISynthInfo::InstallOnce<SynthInfo>();
 }
 
 extern "C" void UninitializeSynthInfo()
 {
-    ISynthInfo* info = ISynthInfo::Get();
-    ISynthInfo::Set(nullptr);
-    delete info;
+    ISynthInfo::Uninstall();
 }
