@@ -51,6 +51,15 @@ public:
     // The oldest item found, or null when empty or the search gave up. Any thread.
     T* Pop() noexcept { return PopPointer(); }
 
+    // True when no slot holds an item and no push is under way. With one
+    // popper, read after its pops: every push that finished before them has
+    // then been taken, even when several pushers finished out of slot order.
+    // Any thread.
+    bool IsDrained() const noexcept
+    {
+        return freeCount.load(std::memory_order_acquire) == static_cast<int32_t>(capacity);
+    }
+
     // Each side's position sits on a line of its own, apart from the fields
     // that stay fixed while the ring is in use. The two counts share one line:
     // every push and every pop writes both (a reservation on one, a release on

@@ -94,6 +94,7 @@ public:
     // `capacity` and `availableCount` may be read directly, as a snapshot.
     using Base::capacity;
     using Base::availableCount;
+    using Base::IsDrained;
 
 private:
     friend struct VObjectRingBufferTestAccess;

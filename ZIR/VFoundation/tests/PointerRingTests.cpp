@@ -67,6 +67,28 @@ TEST(PointerRing, GivesUpAfterItsPassLimit)
     Access::ForceCounts(ring, 0, 3);
 }
 
+TEST(PointerRing, DrainedOnlyWhenNoItemIsHeldAndNoPushIsUnderWay)
+{
+    // Two pushers finish out of slot order: the first has claimed slot 0 but
+    // not yet published it when the second publishes slot 1. A pop taken on
+    // the second's count finds the first's item, and the ring then looks
+    // empty while the second's item still waits.
+    RingBuffer<int> ring;
+    ring.SetCapacity(4);
+    EXPECT_TRUE(ring.IsDrained());
+    int first = 1, second = 2;
+    ASSERT_TRUE(ring.Push(&first));
+    Access::ForceCounts(ring, 0, 3); // claimed, not published
+    ASSERT_TRUE(ring.Push(&second));
+    EXPECT_FALSE(ring.IsDrained());
+    EXPECT_EQ(ring.Pop(), &first);
+    EXPECT_EQ(ring.Pop(), nullptr);
+    EXPECT_FALSE(ring.IsDrained());
+    Access::ForceCounts(ring, 1, 3); // the first push publishes
+    EXPECT_EQ(ring.Pop(), &second);
+    EXPECT_TRUE(ring.IsDrained());
+}
+
 TEST(PointerRing, SetCapacityDropsWhatItHeld)
 {
     RingBuffer<int> ring;

@@ -495,12 +495,15 @@ private:
     }
 
     // One drainer at a time (the synth side's own rule); the store only
-    // ever raises the mark.
+    // ever raises the mark. An empty pop is not enough: with several posters
+    // a message claimed but not yet counted can be taken in place of one
+    // counted in `posted`, which then still waits in its slot. The mark is
+    // raised only when the ring holds nothing and no post is under way.
     template <class KeepGoing>
     void DrainSynthQueue(HandlerMap& handlers, bool log, const KeepGoing& keepGoing) noexcept
     {
         const uint64_t posted = postedToSynth.load(std::memory_order_acquire);
-        if (!Drain(synthQueue.ring, handlers, log, keepGoing)) return;
+        if (!Drain(synthQueue.ring, handlers, log, keepGoing) || !synthQueue.ring.IsDrained()) return;
         uint64_t handled = handledBySynth.load(std::memory_order_relaxed);
         while (handled < posted &&
                !handledBySynth.compare_exchange_weak(handled, posted, std::memory_order_release,
