@@ -150,7 +150,7 @@ bool CRegisterDataPathInstruction::Execute()
     if (!user.Allowed())
     {
         WriteRow(m_log,
-                 Format("RegisterDataPath. Key=%s: cannot act as user %s", m_key.c_str(), user.GetUserName().c_str()),
+                 Format("RegisterDataPath. Key=%s: %s", m_key.c_str(), user.RefusalText().c_str()),
                  false);
         return false;
     }

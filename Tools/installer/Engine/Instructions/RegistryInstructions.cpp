@@ -37,9 +37,16 @@ CPreferenceUserSwitch::CPreferenceUserSwitch(const CInstallScriptParser* parser,
         m_allowed = geteuid() != 0;
         return;
     }
+    m_userNamed = true;
     m_userName = user->value.StdString();
     m_scope.emplace(SString(m_userName.c_str()), true);
     m_allowed = m_scope->IsActingAs() || m_scope->GetPreviousID() != 0;
+}
+
+std::string CPreferenceUserSwitch::RefusalText() const
+{
+    if (!m_userNamed) return "cannot act as user: UNAME is not defined";
+    return "cannot act as user " + m_userName;
 }
 
 CWriteRegistryInstruction::CWriteRegistryInstruction() : IInstallerInstruction(TheClass()) {}
@@ -78,7 +85,7 @@ bool CWriteRegistryInstruction::Execute()
         CPreferenceUserSwitch user(m_parser, m_userScope);
         if (!user.Allowed())
         {
-            WriteRow(m_log, Format("%s: cannot act as user %s", row.c_str(), user.GetUserName().c_str()), false);
+            WriteRow(m_log, Format("%s: %s", row.c_str(), user.RefusalText().c_str()), false);
             return false;
         }
         VFoundation::VRegistry store(SString(root.c_str()));
@@ -132,7 +139,7 @@ bool CReadRegistryInstruction::Execute()
         if (!user.Allowed())
         {
             WriteRow(m_log,
-                     Format("ReadRegistry. Key=%s: cannot act as user %s", key.c_str(), user.GetUserName().c_str()),
+                     Format("ReadRegistry. Key=%s: %s", key.c_str(), user.RefusalText().c_str()),
                      false);
             return false;
         }
@@ -172,7 +179,7 @@ bool CDeleteRegistryInstruction::Execute()
         CPreferenceUserSwitch user(m_parser, userScope);
         if (!user.Allowed())
         {
-            WriteRow(m_log, Format("%s: cannot act as user %s", row.c_str(), user.GetUserName().c_str()), false);
+            WriteRow(m_log, Format("%s: %s", row.c_str(), user.RefusalText().c_str()), false);
             return false;
         }
         VFoundation::VRegistry store(SString(root.c_str()));

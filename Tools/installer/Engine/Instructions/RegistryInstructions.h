@@ -28,11 +28,14 @@ public:
 
     bool Allowed() const { return m_allowed; }
     const std::string& GetUserName() const { return m_userName; }
+    // What a refused row ends with: "cannot act as user <name>".
+    std::string RefusalText() const;
 
 private:
     std::string m_userName;
     std::optional<UIDScope> m_scope;
     bool m_allowed = true;
+    bool m_userNamed = false;
 };
 
 class CWriteRegistryInstruction : public IInstallerInstruction

@@ -304,6 +304,8 @@ TEST_F(Preferences, AsRootAUserThatCannotBeActedAsTouchesNothing)
     m_parser.FindVariable("UNAME")->name = "NOT_UNAME";
     run = RunWith("WriteRegistryEntry, v, %D, Key, user");
     EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.rows,
+              (std::vector<std::string> {"-WriteRegistry. Key=Key, value=v: cannot act as user: UNAME is not defined"}));
     EXPECT_FALSE(fs::exists(rootsOwn));
 }
 
