@@ -195,7 +195,8 @@ std::string PreferenceFolder(PreferenceScope scope)
     {
         const std::optional<std::string> overridden = facts.GetEnvironment(kAllUsersPreferencesVariable);
         if (overridden && !overridden->empty() && (*overridden)[0] == '/') return *overridden;
-        return kAllUsersPreferencesFolder;
+        // An install under a root of its own keeps the machine-wide values there too.
+        return UnderInstallRoot(facts, kAllUsersPreferencesFolder);
     }
     // A thread acting as another user (a raised installer working for the
     // user who started it) uses that user's home, never the process's $HOME.

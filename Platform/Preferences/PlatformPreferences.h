@@ -2,7 +2,8 @@
 // The preference store on Linux: one file per domain. The current user's
 // files live in $XDG_CONFIG_HOME/preferences (0600 files in a 0700 folder);
 // the values of all users in a machine-wide folder (TORVA_PREFERENCES_ALL_USERS
-// names another one, for tests). A write re-reads the file under an exclusive
+// names another one, for tests; under VENDRASIL_INSTALL_ROOT it lies below that
+// root). A write re-reads the file under an exclusive
 // lock, changes one value and has the file replaced atomically, so two
 // processes never lose each other's values; a read re-reads the file when
 // another process replaced it. What the bytes of a file look like is the

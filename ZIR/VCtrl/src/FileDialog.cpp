@@ -66,6 +66,18 @@ int FileDialog::DialogYesNo(const char* text)
     return kNo; // nobody can answer: the destructive choice is not taken
 }
 
+bool FileDialog::ConfirmationDialog(const char* title, const char* text, const char* confirmButton,
+                                    const char* cancelButton)
+{
+    if (!text) text = "";
+    if (IDialogBackend* backend = GetBackend())
+        return backend->AskQuestion(title ? title : kConfirmTitle, text,
+                                    {SString(confirmButton ? confirmButton : "OK"),
+                                     SString(cancelButton ? cancelButton : "Cancel")}) == 0;
+    WriteLine(text);
+    return false;
+}
+
 int FileDialog::DialogSaveDontCancel(const char* text)
 {
     if (!text) text = "";

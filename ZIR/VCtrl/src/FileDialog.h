@@ -44,6 +44,10 @@ public:
     static void AlertBox(const char* text);
     // Modal question titled "Confirm": 0 for "Yes", 1 for "No".
     static int DialogYesNo(const char* text);
+    // Modal question with two buttons, the first the default: true when the
+    // user chose the first. Nobody to ask is the second (the safe answer).
+    static bool ConfirmationDialog(const char* title, const char* text, const char* confirmButton,
+                                   const char* cancelButton);
     // Modal question titled "Save changes?" with the buttons "Save",
     // "Cancel" and "Don't Save": kSave, kCancel or kDontSave. Nobody to ask
     // is a cancel, so no unsaved work is thrown away.

@@ -252,6 +252,33 @@ bool VRegistry::DeletePreferenceValue(const SString& key, bool)
     return Platform::RemovePreference(Format(), PreferenceScope::kCurrentUser, keyRoot.StdString(), key.StdString());
 }
 
+bool VRegistry::WriteStringForKeyInScope(const SString& key, const SString& value, bool currentUser)
+{
+    if (!CheckRootAndKey(keyRoot, key)) return false;
+    PreferenceValue stored;
+    stored.text = value.StdString();
+    if (Platform::WritePreference(Format(), ScopeFor(currentUser), keyRoot.StdString(), key.StdString(), stored))
+        return true;
+    VLog::Trace("VRegistry: cannot store %s in %s\n", key.CString(), keyRoot.CString());
+    return false;
+}
+
+bool VRegistry::ReadStringForKeyInScope(const SString& key, SString& value, bool currentUser)
+{
+    if (!CheckRootAndKey(keyRoot, key)) return false;
+    PreferenceValue stored;
+    if (!Platform::ReadPreference(Format(), ScopeFor(currentUser), keyRoot.StdString(), key.StdString(), stored))
+        return false;
+    value = stored.text;
+    return true;
+}
+
+bool VRegistry::DeletePreferenceValueInScope(const SString& key, bool currentUser)
+{
+    if (!CheckRootAndKey(keyRoot, key)) return false;
+    return Platform::RemovePreference(Format(), ScopeFor(currentUser), keyRoot.StdString(), key.StdString());
+}
+
 bool VRegistry::DomainAndKeyForAbsolutePath(const SString& path, SString& domain, SString& key)
 {
     const std::vector<SString> tokens = ZIRTokenizeRegistryPath(path, 4);

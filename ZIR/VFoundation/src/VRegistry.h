@@ -42,6 +42,15 @@ public:
     // rewrite.
     bool DeletePreferenceValue(const SString& key, bool flag = true);
 
+    // The same in a chosen scope (currentUser false: the values of all users
+    // of this computer), each telling its outcome: a write or delete is false
+    // when the store refused it (a domain or key it cannot name, a value with
+    // a NUL byte) or could not write the file; a read is false when nothing
+    // is stored under the key, and then leaves value as it was.
+    bool WriteStringForKeyInScope(const SString& key, const SString& value, bool currentUser);
+    bool ReadStringForKeyInScope(const SString& key, SString& value, bool currentUser);
+    bool DeletePreferenceValueInScope(const SString& key, bool currentUser);
+
     // currentUser true: this user's values; false: the values of all users.
     static void ReadStringForKeyAbsolute(const SString& path, SString& value, bool currentUser);
     static void WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser);

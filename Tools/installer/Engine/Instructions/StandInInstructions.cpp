@@ -19,10 +19,7 @@ V_IMPLEMENT_CLASS(CExitSectionInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CExecuteApplicationInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(COpenFileInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CNotifyUserInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CReadRegistryInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CWriteRegistryInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CWriteFileInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CDeleteRegistryInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CAbortInstallationInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CShowSplashScreenInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CCreateShortcutInstruction, IInstallerInstruction)
@@ -32,17 +29,8 @@ V_IMPLEMENT_CLASS(CRebootInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CRenameItemInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CRemoveLastPathComponentInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CCopyVariableInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CInstallRexDLLInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CSelectPathInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CRegisterDataPathInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(FindVolumeNamedInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CRegisterFileTypeInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CFolderExistsConditionalStatement, IConditionalStatement)
-V_IMPLEMENT_CLASS(CFileExistsConditionalStatement, IConditionalStatement)
-V_IMPLEMENT_CLASS(CUserPromptConditionalStatement, IConditionalStatement)
-V_IMPLEMENT_CLASS(CScriptJumpConditionalStatement, IConditionalStatement)
-V_IMPLEMENT_CLASS(CIsNewerConditionalStatement, IConditionalStatement)
-V_IMPLEMENT_CLASS(CVariableEqualsConditionalStatement, IConditionalStatement)
 
 CExitSectionInstruction::CExitSectionInstruction(const SString& arguments, VFoundation::VClass* cls)
     : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
@@ -96,32 +84,6 @@ bool CNotifyUserInstruction::Execute()
     return NotBuiltYet(ClassName());
 }
 
-CReadRegistryInstruction::CReadRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CReadRegistryInstruction::~CReadRegistryInstruction() = default;
-
-bool CReadRegistryInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CWriteRegistryInstruction::CWriteRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CWriteRegistryInstruction::~CWriteRegistryInstruction() = default;
-
-bool CWriteRegistryInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
 CWriteFileInstruction::CWriteFileInstruction(const SString& arguments, VFoundation::VClass* cls)
     : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
 {
@@ -130,19 +92,6 @@ CWriteFileInstruction::CWriteFileInstruction(const SString& arguments, VFoundati
 CWriteFileInstruction::~CWriteFileInstruction() = default;
 
 bool CWriteFileInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CDeleteRegistryInstruction::CDeleteRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CDeleteRegistryInstruction::~CDeleteRegistryInstruction() = default;
-
-bool CDeleteRegistryInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());
@@ -265,19 +214,6 @@ bool CCopyVariableInstruction::Execute()
     return NotBuiltYet(ClassName());
 }
 
-CInstallRexDLLInstruction::CInstallRexDLLInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CInstallRexDLLInstruction::~CInstallRexDLLInstruction() = default;
-
-bool CInstallRexDLLInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
 CSelectPathInstruction::CSelectPathInstruction(const SString& arguments, VFoundation::VClass* cls)
     : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
 {
@@ -286,19 +222,6 @@ CSelectPathInstruction::CSelectPathInstruction(const SString& arguments, VFounda
 CSelectPathInstruction::~CSelectPathInstruction() = default;
 
 bool CSelectPathInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CRegisterDataPathInstruction::CRegisterDataPathInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CRegisterDataPathInstruction::~CRegisterDataPathInstruction() = default;
-
-bool CRegisterDataPathInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());
@@ -315,119 +238,4 @@ bool FindVolumeNamedInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());
-}
-
-CRegisterFileTypeInstruction::CRegisterFileTypeInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CRegisterFileTypeInstruction::~CRegisterFileTypeInstruction() = default;
-
-bool CRegisterFileTypeInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CFolderExistsConditionalStatement::CFolderExistsConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
-    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CFolderExistsConditionalStatement::~CFolderExistsConditionalStatement() = default;
-
-bool CFolderExistsConditionalStatement::Execute()
-{
-    return NotBuiltYet(ClassName());
-}
-
-int32_t CFolderExistsConditionalStatement::GetStepCount()
-{
-    return m_falseSteps;
-}
-
-CFileExistsConditionalStatement::CFileExistsConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
-    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CFileExistsConditionalStatement::~CFileExistsConditionalStatement() = default;
-
-bool CFileExistsConditionalStatement::Execute()
-{
-    return NotBuiltYet(ClassName());
-}
-
-int32_t CFileExistsConditionalStatement::GetStepCount()
-{
-    return m_falseSteps;
-}
-
-CUserPromptConditionalStatement::CUserPromptConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
-    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CUserPromptConditionalStatement::~CUserPromptConditionalStatement() = default;
-
-bool CUserPromptConditionalStatement::Execute()
-{
-    return NotBuiltYet(ClassName());
-}
-
-int32_t CUserPromptConditionalStatement::GetStepCount()
-{
-    return m_falseSteps;
-}
-
-CScriptJumpConditionalStatement::CScriptJumpConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
-    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CScriptJumpConditionalStatement::~CScriptJumpConditionalStatement() = default;
-
-bool CScriptJumpConditionalStatement::Execute()
-{
-    return NotBuiltYet(ClassName());
-}
-
-int32_t CScriptJumpConditionalStatement::GetStepCount()
-{
-    return m_falseSteps;
-}
-
-CIsNewerConditionalStatement::CIsNewerConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
-    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CIsNewerConditionalStatement::~CIsNewerConditionalStatement() = default;
-
-bool CIsNewerConditionalStatement::Execute()
-{
-    return NotBuiltYet(ClassName());
-}
-
-int32_t CIsNewerConditionalStatement::GetStepCount()
-{
-    return m_falseSteps;
-}
-
-CVariableEqualsConditionalStatement::CVariableEqualsConditionalStatement(const SString& arguments, VFoundation::VClass* cls)
-    : IConditionalStatement(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CVariableEqualsConditionalStatement::~CVariableEqualsConditionalStatement() = default;
-
-bool CVariableEqualsConditionalStatement::Execute()
-{
-    return NotBuiltYet(ClassName());
-}
-
-int32_t CVariableEqualsConditionalStatement::GetStepCount()
-{
-    return m_falseSteps;
 }

@@ -1,9 +1,12 @@
 #include "InstructionFactory.h"
 
+#include "ConditionalInstructions.h"
 #include "CopyInstructions.h"
 #include "FileDialog.h"
 #include "MaintenanceInstructions.h"
 #include "MultiThreadedCopyDirectoryInstruction.h"
+#include "RegistrationInstructions.h"
+#include "RegistryInstructions.h"
 #include "StandInInstructions.h"
 #include "VRegistry.h"
 

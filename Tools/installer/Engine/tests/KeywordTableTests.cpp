@@ -67,6 +67,15 @@ void SetAllowCopyMT(const char* value)
     VFoundation::VRegistry("com.vendrasil.Dorvane").WriteStringForKey("AllowCopyMT", value);
 }
 
+// Keywords whose constructors count their fields get a line they accept.
+std::string ArgumentsFor(const std::string& keyword)
+{
+    if (keyword == "VariableEquals" || keyword == "IsNewer") return ", $TEMP_FOLDER$/a, b, 1, 2";
+    if (keyword == "RegisterDataPath") return ", $TEMP_FOLDER$/a, a/b, Path, Time, user";
+    if (keyword == "RegisterFileType") return ", $TEMP_FOLDER$/a, 1, 2, 3, 4, 5";
+    return ", $TEMP_FOLDER$/a, 1, 2";
+}
+
 TEST(KeywordTable, EveryKeywordMakesItsClassUnderItsParent)
 {
     ForgetMultiThreadedCopyAnswerForTests();
@@ -76,8 +85,9 @@ TEST(KeywordTable, EveryKeywordMakesItsClassUnderItsParent)
     for (const KeywordCase& row : kTable)
     {
         keywords.push_back(row.keyword);
-        for (const std::string& line : {std::string(row.keyword) + ", $TEMP_FOLDER$/a, 1, 2",
-                                        "If " + std::string(row.keyword) + ", $TEMP_FOLDER$/a, 1, 2"})
+        const std::string arguments = ArgumentsFor(row.keyword);
+        for (const std::string& line : {std::string(row.keyword) + arguments,
+                                        "If " + std::string(row.keyword) + arguments})
         {
             const auto instruction = CreateInstructionFromLine(line, &parser);
             ASSERT_TRUE(instruction) << line;

@@ -197,10 +197,10 @@ TEST(PreRun, ScriptListRunsAndStandInsReportFailure)
         "prerun.kro", "{Dorvane}\n{PreRun}\nNoOp\nIf FileExists, $TEMP_FOLDER$, 2, 1\nNoOp\nNoOp\n")));
     ASSERT_TRUE(parser.HasPreRunInstructions());
     EXPECT_TRUE(parser.RunPreRun());
-    for (const auto& instruction : parser.preRunInstructions)
-    {
-        if (std::string(instruction->ClassName()) == "CNoOpInstruction") { EXPECT_EQ(instruction->GetProgress(), 1); }
-    }
+    // The temporary folder exists, so the test's true step skips one NoOp.
+    const int32_t expected[] = {1, 0, 0, 1};
+    for (size_t i = 0; i < parser.preRunInstructions.Count(); ++i)
+        EXPECT_EQ(parser.preRunInstructions[i]->GetProgress(), expected[i]) << i;
     EXPECT_FALSE(CreateInstructionFromLine("CopyFile, a, b", &parser)->Execute());
 }
 
