@@ -15,27 +15,11 @@ bool NotBuiltYet(const char* className)
 
 } // namespace
 
-V_IMPLEMENT_CLASS(CExitSectionInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CExecuteApplicationInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(COpenFileInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CNotifyUserInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CReadRegistryInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CWriteRegistryInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CWriteFileInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CDeleteRegistryInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CAbortInstallationInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CShowSplashScreenInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CCreateShortcutInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CChangeOwnerInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CSetMessageInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CRebootInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CRenameItemInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CRemoveLastPathComponentInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CCopyVariableInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CInstallRexDLLInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(CSelectPathInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CRegisterDataPathInstruction, IInstallerInstruction)
-V_IMPLEMENT_CLASS(FindVolumeNamedInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CRegisterFileTypeInstruction, IInstallerInstruction)
 V_IMPLEMENT_CLASS(CFolderExistsConditionalStatement, IConditionalStatement)
 V_IMPLEMENT_CLASS(CFileExistsConditionalStatement, IConditionalStatement)
@@ -43,58 +27,6 @@ V_IMPLEMENT_CLASS(CUserPromptConditionalStatement, IConditionalStatement)
 V_IMPLEMENT_CLASS(CScriptJumpConditionalStatement, IConditionalStatement)
 V_IMPLEMENT_CLASS(CIsNewerConditionalStatement, IConditionalStatement)
 V_IMPLEMENT_CLASS(CVariableEqualsConditionalStatement, IConditionalStatement)
-
-CExitSectionInstruction::CExitSectionInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CExitSectionInstruction::~CExitSectionInstruction() = default;
-
-bool CExitSectionInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CExecuteApplicationInstruction::CExecuteApplicationInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CExecuteApplicationInstruction::~CExecuteApplicationInstruction() = default;
-
-bool CExecuteApplicationInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-COpenFileInstruction::COpenFileInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-COpenFileInstruction::~COpenFileInstruction() = default;
-
-bool COpenFileInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CNotifyUserInstruction::CNotifyUserInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CNotifyUserInstruction::~CNotifyUserInstruction() = default;
-
-bool CNotifyUserInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
 
 CReadRegistryInstruction::CReadRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
     : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
@@ -122,19 +54,6 @@ bool CWriteRegistryInstruction::Execute()
     return NotBuiltYet(ClassName());
 }
 
-CWriteFileInstruction::CWriteFileInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CWriteFileInstruction::~CWriteFileInstruction() = default;
-
-bool CWriteFileInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
 CDeleteRegistryInstruction::CDeleteRegistryInstruction(const SString& arguments, VFoundation::VClass* cls)
     : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
 {
@@ -143,123 +62,6 @@ CDeleteRegistryInstruction::CDeleteRegistryInstruction(const SString& arguments,
 CDeleteRegistryInstruction::~CDeleteRegistryInstruction() = default;
 
 bool CDeleteRegistryInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CAbortInstallationInstruction::CAbortInstallationInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CAbortInstallationInstruction::~CAbortInstallationInstruction() = default;
-
-bool CAbortInstallationInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CShowSplashScreenInstruction::CShowSplashScreenInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CShowSplashScreenInstruction::~CShowSplashScreenInstruction() = default;
-
-bool CShowSplashScreenInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CCreateShortcutInstruction::CCreateShortcutInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CCreateShortcutInstruction::~CCreateShortcutInstruction() = default;
-
-bool CCreateShortcutInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CChangeOwnerInstruction::CChangeOwnerInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CChangeOwnerInstruction::~CChangeOwnerInstruction() = default;
-
-bool CChangeOwnerInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CSetMessageInstruction::CSetMessageInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CSetMessageInstruction::~CSetMessageInstruction() = default;
-
-bool CSetMessageInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CRebootInstruction::CRebootInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CRebootInstruction::~CRebootInstruction() = default;
-
-bool CRebootInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CRenameItemInstruction::CRenameItemInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CRenameItemInstruction::~CRenameItemInstruction() = default;
-
-bool CRenameItemInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CRemoveLastPathComponentInstruction::CRemoveLastPathComponentInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CRemoveLastPathComponentInstruction::~CRemoveLastPathComponentInstruction() = default;
-
-bool CRemoveLastPathComponentInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-CCopyVariableInstruction::CCopyVariableInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CCopyVariableInstruction::~CCopyVariableInstruction() = default;
-
-bool CCopyVariableInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());
@@ -278,19 +80,6 @@ bool CInstallRexDLLInstruction::Execute()
     return NotBuiltYet(ClassName());
 }
 
-CSelectPathInstruction::CSelectPathInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-CSelectPathInstruction::~CSelectPathInstruction() = default;
-
-bool CSelectPathInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
 CRegisterDataPathInstruction::CRegisterDataPathInstruction(const SString& arguments, VFoundation::VClass* cls)
     : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
 {
@@ -299,19 +88,6 @@ CRegisterDataPathInstruction::CRegisterDataPathInstruction(const SString& argume
 CRegisterDataPathInstruction::~CRegisterDataPathInstruction() = default;
 
 bool CRegisterDataPathInstruction::Execute()
-{
-    AddProgress(1);
-    return NotBuiltYet(ClassName());
-}
-
-FindVolumeNamedInstruction::FindVolumeNamedInstruction(const SString& arguments, VFoundation::VClass* cls)
-    : IInstallerInstruction(cls ? cls : TheClass()), m_arguments(arguments)
-{
-}
-
-FindVolumeNamedInstruction::~FindVolumeNamedInstruction() = default;
-
-bool FindVolumeNamedInstruction::Execute()
 {
     AddProgress(1);
     return NotBuiltYet(ClassName());

@@ -1,11 +1,27 @@
 #include "InstructionFactory.h"
 
+#include "AbortInstallationInstruction.h"
+#include "ChangeOwnerInstruction.h"
 #include "CopyInstructions.h"
+#include "CopyVariableInstruction.h"
+#include "CreateShortcutInstruction.h"
+#include "ExecuteApplicationInstruction.h"
+#include "ExitSectionInstruction.h"
 #include "FileDialog.h"
+#include "FindVolumeNamedInstruction.h"
 #include "MaintenanceInstructions.h"
 #include "MultiThreadedCopyDirectoryInstruction.h"
+#include "NotifyUserInstruction.h"
+#include "OpenFileInstruction.h"
+#include "RebootInstruction.h"
+#include "RemoveLastPathComponentInstruction.h"
+#include "RenameItemInstruction.h"
+#include "SelectPathInstruction.h"
+#include "SetMessageInstruction.h"
+#include "ShowSplashScreenInstruction.h"
 #include "StandInInstructions.h"
 #include "VRegistry.h"
+#include "WriteFileInstruction.h"
 
 #include <cstring>
 #include <mutex>

@@ -62,6 +62,14 @@ const KeywordCase kTable[] = {
 const char* const kDeprecated[] = {"ZoqcaCopyDirectory", "RegisterDLL", "UnRegisterDLL", "AddToDock",
                                    "ZoqcaCopyFile", "ZOQ2GetDataPath", "AddZOQ2Path"};
 
+// The keywords whose line must hold exactly two fields to be read at all.
+bool TakesExactlyTwoFields(const std::string& keyword)
+{
+    for (const char* two : {"ShowSplashScreen", "RenameItem", "RemoveLastPathComponent", "SelectPath", "FindVolume"})
+        if (keyword == two) return true;
+    return false;
+}
+
 void SetAllowCopyMT(const char* value)
 {
     VFoundation::VRegistry("com.vendrasil.Dorvane").WriteStringForKey("AllowCopyMT", value);
@@ -76,8 +84,8 @@ TEST(KeywordTable, EveryKeywordMakesItsClassUnderItsParent)
     for (const KeywordCase& row : kTable)
     {
         keywords.push_back(row.keyword);
-        for (const std::string& line : {std::string(row.keyword) + ", $TEMP_FOLDER$/a, 1, 2",
-                                        "If " + std::string(row.keyword) + ", $TEMP_FOLDER$/a, 1, 2"})
+        const std::string fields = TakesExactlyTwoFields(row.keyword) ? ", $TEMP_FOLDER$/a, 1" : ", $TEMP_FOLDER$/a, 1, 2";
+        for (const std::string& line : {std::string(row.keyword) + fields, "If " + std::string(row.keyword) + fields})
         {
             const auto instruction = CreateInstructionFromLine(line, &parser);
             ASSERT_TRUE(instruction) << line;
