@@ -136,6 +136,8 @@ public:
         chmod(m_opener.c_str(), 0755);
         VFoundation::Platform::SetOpenerProgram(m_opener);
         setenv("TORVA_SECRET_SETTING", "kept-from-the-user", 1);
+        const char* display = std::getenv("DISPLAY");
+        m_display = display ? display : "";
         setenv("DISPLAY", ":77", 1);
     }
 
@@ -143,6 +145,10 @@ public:
     {
         VFoundation::Platform::SetOpenerProgram("");
         unsetenv("TORVA_SECRET_SETTING");
+        if (m_display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_display.c_str(), 1);
         fs::remove_all(m_shared);
     }
 
@@ -154,6 +160,7 @@ public:
 
     std::string m_shared;
     std::string m_opener;
+    std::string m_display;
 };
 
 TEST_F(OpenedDocuments, ARaisedInstallerOpensAsTheInstallingUserWithATrimmedEnvironment)
