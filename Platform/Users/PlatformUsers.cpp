@@ -1,11 +1,16 @@
 #include "PlatformUsers.h"
 
+#include "PlatformProcess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace VFoundation {
@@ -172,6 +177,95 @@ bool ChangeOwnerNoFollow(const std::string& path, uid_t uid, gid_t gid)
 {
     if (path.empty()) return false;
     return fchownat(AT_FDCWD, path.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::vector<std::string> UserSessionEnvironment(const UserAccount& account)
+{
+    std::vector<std::string> environment;
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "LANG"})
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+    const char* path = std::getenv("PATH");
+    environment.push_back(std::string("PATH=") + (path && *path ? path : "/usr/local/bin:/usr/bin:/bin"));
+    environment.push_back("HOME=" + account.home);
+    // The user's own bus, never the one of the raised process.
+    const std::string bus = "/run/user/" + std::to_string(account.uid) + "/bus";
+    struct stat status {};
+    if (lstat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode) && status.st_uid == account.uid)
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus);
+    return environment;
+}
+
+pid_t SpawnProgramAsUser(const UserAccount& account, const std::string& program,
+                         const std::vector<std::string>& arguments, int& error)
+{
+    error = 0;
+    // Everything the child needs is made before the fork: after it only
+    // async-signal-safe calls run.
+    const std::vector<gid_t> groups = GroupsOfUser(account);
+    const std::vector<std::string> environment = UserSessionEnvironment(account);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    // The child reports a failed switch or exec through this pipe; a clean
+    // exec closes it.
+    int report[2] = {-1, -1};
+    if (pipe2(report, O_CLOEXEC) != 0)
+    {
+        error = errno;
+        return 0;
+    }
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        error = errno;
+        close(report[0]);
+        close(report[1]);
+        return 0;
+    }
+    if (pid == 0)
+    {
+        close(report[0]);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int signal : {SIGPIPE, SIGCHLD, SIGINT, SIGTERM}) ::signal(signal, SIG_DFL);
+        int failure = 0;
+        // A thread acting as a user has root only as its saved id: take it
+        // back first, then drop everything for good.
+        if (syscall(SYS_setresuid, kNoUser, 0, kNoUser) != 0 ||
+            syscall(SYS_setgroups, groups.size(), groups.empty() ? nullptr : groups.data()) != 0 ||
+            syscall(SYS_setresgid, account.gid, account.gid, account.gid) != 0 ||
+            syscall(SYS_setresuid, account.uid, account.uid, account.uid) != 0)
+            failure = errno;
+        if (failure == 0)
+        {
+            execve(program.c_str(), argv.data(), envp.data());
+            failure = errno;
+        }
+        [[maybe_unused]] const ssize_t written = write(report[1], &failure, sizeof failure);
+        _exit(127);
+    }
+    close(report[1]);
+    int failure = 0;
+    ssize_t got = 0;
+    do
+        got = read(report[0], &failure, sizeof failure);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure))
+    {
+        error = failure;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        return 0;
+    }
+    RememberChild(pid);
+    return pid;
 }
 
 } // namespace Platform

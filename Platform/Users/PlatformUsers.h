@@ -62,6 +62,21 @@ bool RestoreThreadIdentity(const ThreadIdentity& previous);
 // it acts as itself.
 const UserAccount* ThreadActingUser();
 
+// The environment a program started for the user gets, and nothing more:
+// DISPLAY, XAUTHORITY, LANG and PATH as this process has them (PATH a plain
+// default when unset), HOME the user's own, and the user's session bus
+// address when the user's runtime folder has one.
+std::vector<std::string> UserSessionEnvironment(const UserAccount& account);
+
+// Starts program with arguments (argv[0] is program itself) as the user: the
+// child takes the user's groups, primary group and user id (real, effective
+// and saved) before it executes the program, with UserSessionEnvironment as
+// its whole environment. Never a shell. The child is remembered for reaping.
+// 0 on failure (error holds errno), also when the program could not be
+// executed. Needs root.
+pid_t SpawnProgramAsUser(const UserAccount& account, const std::string& program,
+                         const std::vector<std::string>& arguments, int& error);
+
 // Changes the owner of path itself, a link included (never its target).
 bool ChangeOwnerNoFollow(const std::string& path, uid_t uid, gid_t gid);
 

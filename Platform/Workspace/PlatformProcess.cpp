@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,18 +26,23 @@ std::mutex g_childMutex;
 std::vector<pid_t> g_children;
 bool g_tickInstalled = false;
 
-} // namespace
+std::mutex g_openerMutex;
+std::string g_opener;
 
-pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& arguments, int& error)
+void RememberLocked(pid_t pid)
 {
-    error = 0;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    g_children.push_back(pid);
+    if (!g_tickInstalled)
+    {
+        g_tickInstalled = true;
+        AddUserInterfaceTickFunction([] { ReapFinishedChildren(); });
+    }
+}
 
-    // The child gets default signal handling, whatever the host installed.
-    posix_spawnattr_t attributes;
+// Default signal handling and an empty mask for the child, whatever the host
+// installed.
+void PrepareAttributes(posix_spawnattr_t& attributes)
+{
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -47,19 +55,118 @@ pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& a
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
 
+std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+void RememberChild(pid_t pid)
+{
+    if (pid <= 0) return;
+    std::lock_guard<std::mutex> guard(g_childMutex);
+    RememberLocked(pid);
+}
+
+ProgramRun RunProgramToEnd(const std::string& program, const std::vector<std::string>& arguments,
+                           size_t maximumOutput)
+{
+    ProgramRun run;
+    int pipeEnds[2] = {-1, -1};
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    {
+        run.error = errno;
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    PrepareAttributes(attributes);
+    std::vector<char*> argv = ArgumentVector(program, arguments);
+    pid_t pid = 0;
+    run.error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (run.error != 0)
+    {
+        close(pipeEnds[0]);
+        return run;
+    }
+    run.started = true;
+    char piece[511];
+    for (;;)
+    {
+        const ssize_t got = read(pipeEnds[0], piece, sizeof piece);
+        if (got == 0) break;
+        if (got < 0)
+        {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (run.outputTooLong) continue;
+        if (run.output.size() + size_t(got) > maximumOutput)
+        {
+            run.outputTooLong = true;
+            run.output.clear();
+            run.output.shrink_to_fit();
+            continue;
+        }
+        run.output.append(piece, size_t(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return run;
+    run.exited = WIFEXITED(status);
+    run.exitStatus = run.exited ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+void SetOpenerProgram(const std::string& program)
+{
+    std::lock_guard<std::mutex> guard(g_openerMutex);
+    g_opener = program;
+}
+
+std::string OpenerProgram()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_openerMutex);
+        if (!g_opener.empty()) return g_opener;
+    }
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+    {
+        if (folder.empty()) continue;
+        const std::string candidate = folder + "/xdg-open";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& arguments, int& error)
+{
+    error = 0;
+    std::vector<char*> argv = ArgumentVector(program, arguments);
+    posix_spawnattr_t attributes;
+    PrepareAttributes(attributes);
     pid_t pid = 0;
     error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) return 0;
 
     std::lock_guard<std::mutex> guard(g_childMutex);
-    g_children.push_back(pid);
-    if (!g_tickInstalled)
-    {
-        g_tickInstalled = true;
-        AddUserInterfaceTickFunction([] { ReapFinishedChildren(); });
-    }
+    RememberLocked(pid);
     return pid;
 }
 

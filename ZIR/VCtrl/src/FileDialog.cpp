@@ -1,9 +1,14 @@
 #include "FileDialog.h"
 
+#include "PlatformProcess.h"
+#include "PlatformUsers.h"
+#include "VLog.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace VCtrl {
 
@@ -36,6 +41,34 @@ FileDialog::FileFilter FileDialog::FileFilter::GetAllFilesFilter()
 SString FileDialog::FileFilter::Pattern() const
 {
     return extension.IsEmpty() ? SString("*") : SString(("*." + extension.StdString()).c_str());
+}
+
+void FileDialog::OpenFileOnPath(const SString& path, const SString& forUser)
+{
+    namespace Platform = VFoundation::Platform;
+    const std::string opener = Platform::OpenerProgram();
+    if (opener.empty() || path.IsEmpty())
+    {
+        VFoundation::VLog::Trace("OpenFileOnPath: no opener for %s\n", path.CString());
+        return;
+    }
+    Platform::ReapFinishedChildren();
+    int error = 0;
+    pid_t pid = 0;
+    if (geteuid() == 0)
+    {
+        Platform::UserAccount account;
+        if (!Platform::LookUpUser(forUser.StdString(), account))
+        {
+            VFoundation::VLog::Trace("OpenFileOnPath: %s not opened, no user to open it for\n", path.CString());
+            return;
+        }
+        pid = Platform::SpawnProgramAsUser(account, opener, {path.StdString()}, error);
+    }
+    else
+        pid = Platform::SpawnProgram(opener, {path.StdString()}, error);
+    if (pid <= 0)
+        VFoundation::VLog::Trace("OpenFileOnPath: cannot open %s: %s\n", path.CString(), std::strerror(error));
 }
 
 IDialogBackend* FileDialog::SetBackend(IDialogBackend* backend)

@@ -69,6 +69,15 @@ public:
     static bool RunOpenFileDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
                                   const std::vector<FileFilter>& filters, VFoundation::SString& pathInOut);
 
+    // Opens the file or folder with the program the desktop associates with
+    // it (the platform's opener, given the path as its one argument, without
+    // waiting). A raised process opens it as the user named forUser, with
+    // that user's groups and a trimmed environment, and opens nothing when
+    // no such user exists: a document is never opened as root. Without
+    // rights it opens as the process. The outcome is traced, not reported.
+    static void OpenFileOnPath(const VFoundation::SString& path,
+                               const VFoundation::SString& forUser = VFoundation::SString());
+
     // Installs the backend (null: none); returns the previous one.
     static IDialogBackend* SetBackend(IDialogBackend* backend);
     static IDialogBackend* GetBackend();

@@ -22,8 +22,6 @@ namespace VInternet {
 
 namespace {
 
-std::mutex g_mutex;
-std::string g_opener;
 thread_local const VURL::RequestLimits* t_limits = nullptr;
 
 long TimeoutMs()
@@ -31,19 +29,6 @@ long TimeoutMs()
     return t_limits && t_limits->timeoutMs > 0 ? t_limits->timeoutMs : VURL::GetRequestTimeoutMs();
 }
 std::atomic<long> g_requestTimeoutMs{60000};
-
-std::string FindOnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');)
-    {
-        if (folder.empty()) continue;
-        const std::string candidate = folder + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
 
 // An address as it may appear in a log: without its query and fragment,
 // where tokens and personal data travel.
@@ -203,12 +188,7 @@ bool VURL::OpenURL(const VFoundation::SString& address)
 
 bool VURL::SpawnOpener(const std::string& address)
 {
-    std::string program;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        program = g_opener;
-    }
-    if (program.empty()) program = FindOnPath("xdg-open");
+    const std::string program = VFoundation::Platform::OpenerProgram();
     if (program.empty()) return false;
     VFoundation::Platform::ReapFinishedChildren();
     int error = 0;
@@ -422,8 +402,7 @@ long VURL::GetRequestTimeoutMs()
 
 void VURL::SetOpenerProgram(const std::string& program)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_opener = program;
+    VFoundation::Platform::SetOpenerProgram(program);
 }
 
 } // namespace VInternet

@@ -48,8 +48,9 @@ public:
     // runs, for anything but a web address or when the opener cannot start.
     // Main thread.
     static bool OpenURL(const VFoundation::SString& address);
-    // The program that opens addresses ("xdg-open" found on PATH by default);
-    // empty restores the default. Tests point it at a recorder.
+    // The program that opens addresses, and documents too ("xdg-open" found
+    // on PATH by default); empty restores the default. Tests point it at a
+    // recorder.
     static void SetOpenerProgram(const std::string& program);
 
     // One GET (no body) or POST (body) and its answer's bytes, whatever the

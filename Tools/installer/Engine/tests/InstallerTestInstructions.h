@@ -4,7 +4,7 @@
 
 #include "InstallLog.h"
 #include "InstallerInstruction.h"
-#include "StandInInstructions.h"
+#include "AbortInstallationInstruction.h"
 
 #include <atomic>
 #include <stdexcept>

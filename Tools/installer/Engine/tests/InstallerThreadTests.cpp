@@ -178,7 +178,8 @@ std::string ExpectedRunLog()
     log += border + "|  Error  |  Instruction Description" + std::string(215, ' ') + "|\n" + border;
     log += Row("Copied Torva2.so") + Row("Wrote Volume") + Row("Could not copy Help.pdf", false) +
            ExceptionRow("Failed to execute TestWorkInstruction instruction properly, in section Core") +
-           Row("About to throw") + ExceptionRow("Caught unknown exception whilst processing TestWorkInstruction instruction");
+           Row("About to throw") + ExceptionRow("Caught unknown exception whilst processing TestWorkInstruction instruction") +
+           Row("Section exited") + Row("Installation Aborted!", false);
     log += border;
     return log;
 }

@@ -62,6 +62,14 @@ const KeywordCase kTable[] = {
 const char* const kDeprecated[] = {"ZoqcaCopyDirectory", "RegisterDLL", "UnRegisterDLL", "AddToDock",
                                    "ZoqcaCopyFile", "ZOQ2GetDataPath", "AddZOQ2Path"};
 
+// The keywords whose line must hold exactly two fields to be read at all.
+bool TakesExactlyTwoFields(const std::string& keyword)
+{
+    for (const char* two : {"ShowSplashScreen", "RenameItem", "RemoveLastPathComponent", "SelectPath", "FindVolume"})
+        if (keyword == two) return true;
+    return false;
+}
+
 void SetAllowCopyMT(const char* value)
 {
     VFoundation::VRegistry("com.vendrasil.Dorvane").WriteStringForKey("AllowCopyMT", value);
@@ -73,6 +81,7 @@ std::string ArgumentsFor(const std::string& keyword)
     if (keyword == "VariableEquals" || keyword == "IsNewer") return ", $TEMP_FOLDER$/a, b, 1, 2";
     if (keyword == "RegisterDataPath") return ", $TEMP_FOLDER$/a, a/b, Path, Time, user";
     if (keyword == "RegisterFileType") return ", $TEMP_FOLDER$/a, 1, 2, 3, 4, 5";
+    if (TakesExactlyTwoFields(keyword)) return ", $TEMP_FOLDER$/a, 1";
     return ", $TEMP_FOLDER$/a, 1, 2";
 }
 

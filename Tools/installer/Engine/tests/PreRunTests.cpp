@@ -3,7 +3,8 @@
 // the check that no test runs an instruction outside its install root.
 #include "EngineTestSupport.h"
 #include "InstructionFactory.h"
-#include "StandInInstructions.h"
+#include "AbortInstallationInstruction.h"
+#include "ShowSplashScreenInstruction.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
