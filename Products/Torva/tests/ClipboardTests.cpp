@@ -3,6 +3,7 @@
 // others, copies independent of the live objects, and the samples it drops.
 #include "Clipboard.h"
 #include "Effect.h"
+#include "EffectChain.h"
 #include "Engine.h"
 #include "KitTestSupport.h"
 #include "Layer.h"
@@ -147,6 +148,41 @@ TEST_F(ClipboardTest, MissingSourcesClearTheirKindOrStoreAFreshObject)
     // The kinds the missing sources did not touch stay.
     EXPECT_TRUE(Board().HasPasteableLayer());
     EXPECT_TRUE(Board().HasPasteableEffect());
+}
+
+TEST_F(ClipboardTest, AnEffectPastesAsAFreshCopyOfWhatWasCopiedEachTime)
+{
+    EXPECT_FALSE(Board().GetPasteableEffect(Delegate())) << "nothing copied yet";
+    // A delay with its feedback in a pad's chain, slot 2.
+    VObjectRef<EffectChain> chain = m_torva->GetEffectChain(1, 5, -1);
+    ASSERT_TRUE(chain);
+    EffectChain::EffectRef live = VFoundation::MakeRef<Effect>(m_torva->GetSongInfo()), old;
+    live->SetEffect(Effect::kDelay, m_torva->GetSongInfo(), true);
+    live->SetParameter(0.6f, 1, Defines::ActualParameter);
+    live->SetActive(false);
+    Effect* placed = live.get();
+    chain->SetEffect(2, live, old); // swaps: the chain holds it now
+    ASSERT_EQ(m_torva->GetEffect(1, 5, -1, 2).get(), placed);
+    Board().CopyEffect(Delegate(), 1, 5, -1, 2);
+    placed->SetParameter(0.1f, 1, Defines::ActualParameter);
+
+    VObjectRef<Effect> first = Board().GetPasteableEffect(Delegate());
+    VObjectRef<Effect> second = Board().GetPasteableEffect(Delegate());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_NE(first.get(), m_torva->GetEffect(1, 5, -1, 2).get());
+    for (Effect* pasted : {first.get(), second.get()})
+    {
+        EXPECT_EQ(pasted->GetEffectType(), Effect::kDelay);
+        EXPECT_FLOAT_EQ(pasted->GetParameter(1, Defines::ActualParameter), 0.6f) << "as copied, not as edited since";
+        EXPECT_FALSE(pasted->IsActive());
+        EXPECT_EQ(pasted->GetSongInfo(), m_torva->GetSongInfo());
+    }
+    // A paste edited afterwards leaves the stored copy alone.
+    first->SetParameter(0.9f, 1, Defines::ActualParameter);
+    EXPECT_FLOAT_EQ(Board().GetPasteableEffect(Delegate())->GetParameter(1, Defines::ActualParameter), 0.6f);
+    EXPECT_FALSE(Board().GetPasteableEffect(nullptr)) << "no delegate, no paste";
 }
 
 TEST_F(ClipboardTest, APadBankIsSixteenPadsInOrderEachPastedAfresh)

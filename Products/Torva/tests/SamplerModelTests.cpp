@@ -188,6 +188,38 @@ TEST_F(SamplerModel, ArmingStopsThePreviewAndTheTargetSettersNotify)
     EXPECT_EQ(Collect().notices.CountOf(MT::e_samplerAutoTargetChanged), 1);
 }
 
+TEST_F(SamplerModel, EachSingleTargetSetterMovesOnlyItsOwnPartAndNotifiesOnce)
+{
+    sampler->SetAutoSamplerTarget({3, 17, 5});
+    Collect();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> set;
+        SD::Target expected;
+    };
+    const Row rows[] = {
+        {"engine", [&] { sampler->SetAutoSamplerTargetEngine(6); }, {6, 17, 5}},
+        {"pad", [&] { sampler->SetAutoSamplerTargetPad(63); }, {6, 63, 5}},
+        {"layer", [&] { sampler->SetAutoSamplerTargetLayer(0); }, {6, 63, 0}},
+        {"engine again", [&] { sampler->SetAutoSamplerTargetEngine(0); }, {0, 63, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        {
+            ScopedRealtimeCheck check("auto-target setter");
+            row.set();
+        }
+        const SD::Target target = sampler->GetAutoSamplerTarget();
+        EXPECT_EQ(target.engine, row.expected.engine);
+        EXPECT_EQ(target.pad, row.expected.pad);
+        EXPECT_EQ(target.layer, row.expected.layer);
+        EXPECT_EQ(sampler->GetAutoSamplerTargetEngine(), static_cast<int>(row.expected.engine));
+        EXPECT_EQ(Collect().notices.CountOf(MT::e_samplerAutoTargetChanged), 1);
+    }
+}
+
 TEST_F(SamplerModel, BarsAndBeatsAreLimitedBySixteenBarsAndTheTimeSignature)
 {
     TimeInfo& time = m_torva->GetTransportTimeInfo();

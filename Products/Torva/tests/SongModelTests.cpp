@@ -5,6 +5,7 @@
 #include "SerializationNode.h"
 #include "Song.h"
 #include "SongPart.h"
+#include "ScopedRealtimeCheck.h"
 #include "SongTrack.h"
 #include "StepPattern.h"
 #include "StderrCapture.h"
@@ -242,6 +243,36 @@ TEST_F(SongModel, AddPartKeepsTheTrackWithinItsRoom)
     EXPECT_NEAR(track.GetAllPartsConst()[507].GetEndTime(), 602.0, 1e-9) << "the cuts stay";
     EXPECT_NEAR(track.GetAllPartsConst()[509].GetEndTime(), 610.0, 1e-9) << "no room: not cut, nothing lost";
     EXPECT_EQ(track.GetAllPartsConst().data(), reserved);
+}
+
+TEST(SongTrackQueries, DeleteEmptyPartsDropsEveryEmptyPartWhereverItStandsAndKeepsTheRestInOrder)
+{
+    const uint32_t empty = SongPart::kEmptyPattern;
+    // Empty parts first, between, last and together, beside one already
+    // marked for removal; pattern 23 (the last real one) stays.
+    SongTrack track;
+    track.CopyPartsFrom({Part({empty, 0.0, 1.0, 0.0}), Part({3, 6.0, 1.0, 0.0}), Part({empty, 2.0, 1.0, 0.0}),
+                         Part({23, 1.0, 1.0, 0.0}), Part({SongPart::kNoPattern, 9.0, 1.0, 0.0}),
+                         Part({empty, 12.0, 1.0, 0.0}), Part({empty, 13.0, 1.0, 0.0}), Part({5, 4.0, 2.0, 0.0})});
+    {
+        TorvaTest::ScopedRealtimeCheck check("DeleteEmptyParts");
+        track.DeleteEmptyParts();
+    }
+    std::vector<std::pair<uint32_t, double>> left;
+    for (const SongPart& part : track.GetAllPartsConst()) left.emplace_back(part.GetPattern(), part.GetStartTime());
+    EXPECT_EQ(left, (std::vector<std::pair<uint32_t, double>>{{23, 1.0}, {5, 4.0}, {3, 6.0}}));
+    EXPECT_DOUBLE_EQ(track.GetLength(), 7.0);
+    EXPECT_EQ(track.GetPartContainingTime(0.5), nullptr) << "no empty part answers a query afterwards";
+
+    // A track of empty parts only ends empty; one without any keeps all.
+    SongTrack onlyEmpty;
+    onlyEmpty.CopyPartsFrom({Part({empty, 0.0, 1.0, 0.0}), Part({empty, 1.0, 1.0, 0.0})});
+    onlyEmpty.DeleteEmptyParts();
+    EXPECT_EQ(onlyEmpty.GetNumberOfParts(), 0u);
+    SongTrack none;
+    none.CopyPartsFrom({Part({0, 0.0, 1.0, 0.0}), Part({1, 1.0, 1.0, 0.0})});
+    none.DeleteEmptyParts();
+    EXPECT_EQ(none.GetNumberOfParts(), 2u);
 }
 
 TEST(SongTrackQueries, FindPartsByTimeAndRange)

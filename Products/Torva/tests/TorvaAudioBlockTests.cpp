@@ -555,6 +555,22 @@ TEST_F(AudioBlock, AuxBusesFollowMuteAndSoloAndTheirRoutingAndMasterReplacesTheF
     m_torva->ClearAllMeters();
     m_torva->GetMasterOutputLevels(left, right);
     EXPECT_EQ(left, 0.0f);
+    // The editor's master meter shows each side's own peak, as magnitudes.
+    IEditorDelegate* editor = m_torva;
+    voices->SetTestOutput(Torva::kNumOutputs + 1, -0.375f); // bus 0's right channel
+    Block(64);
+    left = right = 9.0f;
+    editor->GetMasterChannelOutputLevels(left, right);
+    EXPECT_EQ(left, 0.0f);
+    EXPECT_EQ(right, 0.375f);
+    voices->SetTestOutput(Torva::kNumOutputs, 0.125f);
+    Block(64);
+    editor->GetMasterChannelOutputLevels(left, right);
+    EXPECT_EQ(left, 0.125f);
+    EXPECT_EQ(right, 0.375f) << "held";
+    m_torva->ClearAllMeters();
+    editor->GetMasterChannelOutputLevels(left, right);
+    EXPECT_EQ(left + right, 0.0f);
     voices->SetTestOutput(-1, 0.0f);
 }
 

@@ -185,6 +185,72 @@ TEST_F(MIDIIn, QueuedEventsActAtTheirSample)
                                    {0, 4}, {4, 8}, {8, 10}, {10, 12}, {12, 20}, {20, 22}, {22, 54}, {54, 64}}));
 }
 
+// The default map places only repeat and erase; the other commands come
+// from stored maps, so the test writes their entries as a loaded map would.
+TEST_F(MIDIIn, NoteMapCommandsFiveToEightActOnTheirNoteAndOnlyTheSongEraseHoldsWhileHeld)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t command;
+        uint32_t onType;      // handed on at the note-on, 0: none
+        bool noticeToEditor;  // e_grabRetroRecording goes to the editor instead
+        int32_t engine;
+        bool offReleases;     // the note-off hands on the same type with false
+    };
+    const Case cases[] = {
+        {"grab retro recording", MIDIMapItem::kRetro, 0, true, 0, false},
+        {"play toggle", MIDIMapItem::kPlay, MT::e_setPlaybackState, false, -1, false},
+        {"record toggle", MIDIMapItem::kRecord, MT::e_toggleRecord, false, -1, false},
+        {"song erase", MIDIMapItem::kSongErase, MT::e_songSetEraseState, false, 2, true},
+    };
+    const unsigned note = 120; // free in every channel of the default map
+    auto* item = const_cast<MIDIMapItem*>(m_torva->GetMIDIMap().GetMidiMapItem(2, note));
+    ASSERT_EQ(item->Type, MIDIMapItem::kNone);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        item->Type = MIDIMapItem::kCommand;
+        item->Command = c.command;
+        item->Engine = 2;
+        const bool playing = m_torva->GetTimeInfo()->IsPlaying();
+        const bool recording = m_torva->GetTimeInfo()->IsRecording();
+        m_torva->handled.Clear();
+        TakeNotices();
+        BlockWith({{3, 0x92, static_cast<int>(note), 100}});
+        std::vector<SeenMessage> on = HandedOn();
+        const MessageRecord& notices = TakeNotices();
+        EXPECT_EQ(notices.CountOf(MT::e_grabRetroRecording), c.noticeToEditor ? 1 : 0);
+        if (c.onType == 0)
+        {
+            EXPECT_TRUE(on.empty());
+        }
+        else
+        {
+            ASSERT_EQ(on.size(), 1u);
+            EXPECT_EQ(on[0].type, c.onType);
+            EXPECT_EQ(on[0].index[0], c.engine);
+            const bool expected = c.command == MIDIMapItem::kPlay     ? !playing
+                                  : c.command == MIDIMapItem::kRecord ? !recording
+                                                                      : true;
+            EXPECT_EQ(on[0].value[0], expected ? 1.0 : 0.0);
+        }
+        m_torva->handled.Clear();
+        BlockWith({{3, 0x82, static_cast<int>(note), 0}});
+        on = HandedOn();
+        if (!c.offReleases)
+        {
+            EXPECT_TRUE(on.empty()) << "a toggle or a grab does nothing at its note-off";
+            continue;
+        }
+        ASSERT_EQ(on.size(), 1u);
+        EXPECT_EQ(on[0].type, c.onType);
+        EXPECT_EQ(on[0].index[0], c.engine);
+        EXPECT_EQ(on[0].value[0], 0.0);
+    }
+    item->Type = MIDIMapItem::kNone;
+}
+
 TEST_F(MIDIIn, TheMonitorReportsEveryEventWhileTheEditorAsks)
 {
     TakeNotices();

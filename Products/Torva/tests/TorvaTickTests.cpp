@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -159,14 +160,18 @@ TEST_F(EditorTick, OneProcessWideTickRunsFromTheHousekeepingThreadsOrFromTheHost
     before = ticks.load();
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(ticks.load(), before) << "with a window open only the host's idle calls tick";
+    // The bound follows the time the calls took: a loaded machine oversleeps.
+    const auto idleStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i)
     {
         m_host.Dispatch(effEditIdle);
         std::this_thread::sleep_for(2ms);
     }
+    const double idleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
     const int idled = ticks.load() - before;
     EXPECT_GE(idled, 3);
-    EXPECT_LE(idled, 12) << "idle calls at 500 Hz tick at most at 40 Hz";
+    EXPECT_LE(idled, static_cast<int>(std::ceil(idleSeconds * 40.0)) + 4)
+        << "idle calls at 500 Hz tick at most at 40 Hz over " << idleSeconds << " s";
     m_host.Dispatch(effEditClose);
     VFoundation::Platform::RemoveUserInterfaceTickFunction(id);
     second.Close();

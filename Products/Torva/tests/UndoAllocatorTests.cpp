@@ -193,6 +193,72 @@ TEST_F(UndoAllocatorTest, UndoThenRedoOfAParameterRestoresTheValueBeforeTheUndo)
     EXPECT_FLOAT_EQ(m_torva->GetPadPtr(0, 4)->GetParameter(Pad::Gain, kBase), edited);
 }
 
+// Each setting, send and chain entry puts back what stood before the edit
+// when undone through the audio side, and the edit again when redone.
+TEST_F(UndoAllocatorTest, SettingSendAndChainEntriesUndoAndRedoTheirEdit)
+{
+    KitTest::AddLayer(*m_torva->GetPadPtr(0, 4), 1, false);
+    Select(1);
+    Torva& torva = *m_torva;
+    auto engine = [&torva] { return torva.GetEngine(0); };
+    auto pad = [&torva] { return torva.GetPadPtr(0, 4); };
+    auto layer = [&torva] { return torva.GetLayerPtr(0, 4, 1); };
+    struct Row
+    {
+        const char* name;
+        std::function<bool(UndoAllocator&)> create;
+        std::function<void()> edit;
+        std::function<double()> read;
+        const char* description;
+    };
+    const Row rows[] = {
+        {"engine output", [](UndoAllocator& a) { return a.CreateEngineSettingUndo(0, MT::e_setEngineOutput); },
+         [this] { Apply(MT::e_setEngineOutput, {0}, 3); },
+         [&] { return double(engine()->GetOutputLocation()); }, "Changed Output on E 1"},
+        {"engine solo", [](UndoAllocator& a) { return a.CreateEngineSettingUndo(0, MT::e_soloEngine); },
+         [this] { Apply(MT::e_soloEngine, {0}, true); }, [&] { return double(engine()->IsSoloed()); },
+         "Changed Solo on E 1"},
+        {"pad output", [](UndoAllocator& a) { return a.CreatePadSettingUndo(0, 4, MT::e_setPadOutput); },
+         [this] { Apply(MT::e_setPadOutput, {0, 4}, 2); }, [&] { return double(pad()->GetOutputLocation()); },
+         "Changed Output on E 1 P 5"},
+        {"pad solo", [](UndoAllocator& a) { return a.CreatePadSettingUndo(0, 4, MT::e_soloPad); },
+         [this] { Apply(MT::e_soloPad, {0, 4}, true); }, [&] { return double(pad()->IsSoloed()); },
+         "Changed Solo on E 1 P 5"},
+        {"pad send", [](UndoAllocator& a) { return a.CreatePadSendUndo(0, 4, 1, kBase); },
+         [this] { Apply(MT::e_setPadSendLevel, {0, 4}, 1, 0.7f, 0); },
+         [&] { return double(pad()->GetAuxSend(1, kBase)); }, "Changed send 2 on E 1 P 5"},
+        {"engine send", [](UndoAllocator& a) { return a.CreateEngineSendUndo(0, 2, kBase); },
+         [this] { Apply(MT::e_setEngineSendLevel, {0}, 2, 0.4f, 0); },
+         [&] { return double(engine()->GetAuxSend(2, kBase)); }, "Changed send 3 on E 1"},
+        {"layer play mode", [](UndoAllocator& a) { return a.CreateLayerSettingUndo(0, 4, 1, MT::e_setLayerPlayMode); },
+         [this] { Apply(MT::e_setLayerPlayMode, {0, 4, 1}, static_cast<int>(Layer::Looping)); },
+         [&] { return double(layer()->GetLayerPlaybackMode()); }, "Changed Play mode on E 1 P 5 L 2"},
+        {"layer solo", [](UndoAllocator& a) { return a.CreateLayerSettingUndo(0, 4, 1, MT::e_setLayerSolo); },
+         [this] { Apply(MT::e_setLayerSolo, {0, 4, 1}, true); }, [&] { return double(layer()->IsSoloed()); },
+         "Changed Solo on E 1 P 5 L 2"},
+        {"pad chain", [](UndoAllocator& a) { return a.CreateEffectChainUndo(SString("Chain mix"), 0, 4, -1); },
+         [this] { Apply(MT::e_setFXChainMix, {0, 4, -1}, 0.3f); },
+         [&] { return double(torva.GetEffectChain(0, 4, -1)->GetChainMix()); }, "Chain mix"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Manager().DoClear();
+        const double before = row.read();
+        ASSERT_TRUE(row.create(Allocator()));
+        EXPECT_STREQ(Top()->GetDescription().CString(), row.description);
+        row.edit();
+        const double after = row.read();
+        ASSERT_NE(after, before) << "the edit must change something to undo";
+        Undo();
+        EXPECT_EQ(row.read(), before);
+        Redo();
+        EXPECT_EQ(row.read(), after);
+        // Leave the next row a plain instrument.
+        Undo();
+    }
+}
+
 // The inverse of each kind is of the same kind at the same place, built from
 // the model as it stands, with the entry's description.
 TEST_F(UndoAllocatorTest, EachInverseIsTheSameKindTakenFromThePresentModel)

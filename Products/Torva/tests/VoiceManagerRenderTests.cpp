@@ -95,6 +95,83 @@ TEST_F(VoiceRender, EachPadLayerModeAndForcedLayerChoosesItsLayers)
     }
 }
 
+// Hits that overlap mix linearly: the render of all of them is the sum of
+// each rendered alone, sample for sample, within float rounding. A read that
+// drifts between frames or an envelope that depends on the other voices would
+// break it.
+TEST_F(VoiceRender, SeveralHitsRenderAsTheExactSumOfEachRenderedAlone)
+{
+    constexpr int64_t kLength = 6000;
+    Open(kLength);
+    // Four decaying noise bursts of different lengths, one per pad.
+    std::vector<std::vector<float>> files;
+    uint32_t seed = 12345;
+    for (int pad = 0; pad < 4; ++pad)
+    {
+        std::vector<float> frames(static_cast<size_t>(1500 + 700 * pad));
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float noise = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            frames[i] = noise * std::exp(-3.0f * static_cast<float>(i) / static_cast<float>(frames.size()));
+        }
+        AddLayer(0, pad, 0, Fixture("hit" + std::to_string(pad) + ".wav", frames));
+        files.push_back(std::move(frames));
+    }
+    // Offsets inside blocks of 256 and overlapping tails, velocities apart.
+    const std::vector<MidiEvent> hits = {Note(37, 0, 127), Note(300, 1, 90), Note(301, 2, 64), Note(1100, 3, 33)};
+    const TorvaRender::RenderResult together = Render(hits);
+    std::vector<TorvaRender::RenderResult> alone;
+    for (const MidiEvent& hit : hits) alone.push_back(Render({hit}));
+
+    // Each hit alone is its file at one gain per channel, sample for sample
+    // after the attack ramp: a read that drifts between frames interpolates.
+    for (size_t h = 0; h < hits.size(); ++h)
+    {
+        const std::vector<float>& file = files[h];
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            SCOPED_TRACE(::testing::Message() << "hit " << h << " channel " << channel);
+            const std::vector<float>& out = alone[h].channels[static_cast<size_t>(channel)];
+            ASSERT_EQ(out.size(), static_cast<size_t>(kLength));
+            const auto first = std::find_if(out.begin(), out.end(), [](float v) { return v != 0.0f; });
+            ASSERT_NE(first, out.end());
+            const size_t onset = static_cast<size_t>(first - out.begin());
+            const size_t loudest = static_cast<size_t>(
+                std::max_element(file.begin() + 8, file.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+                file.begin());
+            const double gain = double(out[onset + loudest]) / file[loudest];
+            ASSERT_GT(std::fabs(gain), 0.01);
+            for (size_t k = 3; k + 40 < file.size(); ++k)
+                ASSERT_NEAR(out[onset + k], gain * file[k], 1e-6 * std::fabs(gain) + 1e-9) << "frame " << k;
+        }
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(together.channels[static_cast<size_t>(channel)].size(), static_cast<size_t>(kLength));
+        int overlapping = 0;
+        for (int64_t i = 0; i < kLength; ++i)
+        {
+            double sum = 0.0, magnitude = 0.0;
+            int sounding = 0;
+            for (const TorvaRender::RenderResult& one : alone)
+            {
+                const std::vector<float>& samples = one.channels[static_cast<size_t>(channel)];
+                const double v = samples.empty() ? 0.0 : samples[static_cast<size_t>(i)];
+                sum += v;
+                magnitude += std::fabs(v);
+                sounding += v != 0.0;
+            }
+            overlapping += sounding > 1;
+            const double got = together.channels[static_cast<size_t>(channel)][static_cast<size_t>(i)];
+            ASSERT_NEAR(got, sum, 4.0 * 1.2e-7 * magnitude + 1e-9) << "sample " << i;
+        }
+        EXPECT_GT(overlapping, 2000) << "the hits must overlap for the sum to mean anything";
+    }
+}
+
 TEST_F(VoiceRender, RandomLayersAreOnePerNoteAndRepeatWithTheSeed)
 {
     std::vector<unsigned> picks[2];

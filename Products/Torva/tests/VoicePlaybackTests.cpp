@@ -398,6 +398,63 @@ TEST_F(VoicePlayback, TwelveBitReadSaturatesInsteadOfWrapping)
     }
 }
 
+TEST_F(VoicePlayback, TwelveBitReadCrossfadesItsLoopThroughTheModelInMonoAndStereo)
+{
+    // Loop 1000 .. 2000 with L = 50, as in the plain crossfade test. In the
+    // window the source frame's code goes through the model after the own
+    // read, the stereo model for stereo files (whose right channel is the
+    // left negated), and the two are weighed as in the plain crossfade.
+    for (const int channels : {1, 2})
+    {
+        SCOPED_TRACE(channels);
+        SetUp();
+        LoadRamp(3000, channels);
+        Loop(1000, 2000, 0.1f);
+        GetLayer().SetLayerSynthesisMode(Layer::VintageSampler);
+        Start();
+        Render(2050);
+        const float curve = m_voice->GetPlaybackInfo().m_crossfadeCurve;
+        ASSERT_EQ(m_voice->GetPlaybackInfo().m_crossfadeLength, 50u);
+
+        SP1200Model model;
+        model.SetSampleRate(static_cast<float>(kRate), static_cast<float>(kRate), 1);
+        model.SetBlockSize(32);
+        model.Reset();
+        const auto code = [](int frame) {
+            const float x = static_cast<float>(frame) / 10000.0f;
+            return static_cast<float>(std::floor((x + 1.0f) * 2047.5f)) * 0.0004884005f - 1.0f;
+        };
+        const auto read = [&](int frame, float out[2]) {
+            if (channels == 1)
+            {
+                out[0] = model.Process(code(frame));
+                return;
+            }
+            const float in[2] = {code(frame), code(-frame)};
+            model.Process(in, out);
+        };
+        for (int i = 0; i < 2050; ++i)
+        {
+            const int own = i <= 2000 ? i : i - 1001;
+            float expected[2];
+            read(own, expected);
+            if (i > 1950 && i <= 2000)
+            {
+                const int k = i - 1950;
+                const float g = 1.0f - static_cast<float>(k) / 50.0f;
+                const int a = 50 - k;
+                const float weight = a >= 3 ? std::pow(g, curve) : (a == 1 ? 0.0f : g);
+                float source[2];
+                read(950 + k, source);
+                for (int c = 0; c < channels; ++c) expected[c] = source[c] * (1.0f - g) + expected[c] * weight;
+            }
+            if (i < kSettled) continue;
+            ASSERT_NEAR(m_left[static_cast<size_t>(i)], expected[0], 2e-6f) << i;
+            if (channels == 2) { ASSERT_NEAR(m_right[static_cast<size_t>(i)], expected[1], 2e-6f) << i; }
+        }
+    }
+}
+
 TEST_F(VoicePlayback, RegionLongerThanTheFileEndsWithTheFile)
 {
     LoadRamp(1000);

@@ -3,7 +3,7 @@
 // content files decoded on one job server per processor while the installer
 // thread goes on copying.
 
-#include "CopyInstructions.h"
+#include "CopyDirectoryInstruction.h"
 #include "VJob.h"
 
 #include <atomic>

@@ -1,7 +1,8 @@
 // A 256 MiB file copied by "CopyFile" on tmpfs (bytes per second), and a
 // folder of small files copied by "CopyDirectory" with its log rows and
 // record entries.
-#include "CopyInstructions.h"
+#include "CopyDirectoryInstruction.h"
+#include "CopyFileInstruction.h"
 #include "InstallLog.h"
 #include "TmpfsFolder.h"
 

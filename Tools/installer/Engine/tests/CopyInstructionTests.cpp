@@ -2,7 +2,8 @@
 // option texts, the include list, modes, the rows in order and the record's
 // lines, links in the payload and planted in the destination, content files
 // made by the flac tool decoded at the destination, owners as root.
-#include "CopyInstructions.h"
+#include "CopyDirectoryInstruction.h"
+#include "CopyFileInstruction.h"
 #include "FileInstructionTestSupport.h"
 #include "InstructionSupport.h"
 

@@ -337,6 +337,166 @@ float VOscSingle::tickPulse(float f, float m, float& sync) noexcept
     return 8.0f * ImpulseContributions() - 8.0f * increment;
 }
 
+// --- mixed forms
+
+namespace {
+
+inline float MixWidth(float width) noexcept { return Clamp(width, 0.01f, 0.99f); }
+
+} // namespace
+
+float VOscSingle::MixIncrement(float f, float m) noexcept
+{
+    const float increment = Clamp(f + m - m_previousModulation, 0.0f, 1.0f);
+    m_previousModulation = m;
+    return increment;
+}
+
+void VOscSingle::MixEdges(float& phase, float increment, MixEdge* edges, int32_t count, int32_t pulseUp) noexcept
+{
+    if (!(increment > 0.0f)) return;
+    const float passed = phase;
+    phase += increment;
+    int32_t e = 0;
+    while (e < count && edges[e].at <= passed) ++e;
+    // Edges are taken by index, so two at the same place are both taken; an
+    // increment of at most 1 passes each edge at most twice.
+    for (int32_t guard = 0; guard < 2 * count + 1 && e < count; ++guard)
+    {
+        if (phase < edges[e].at) break;
+        MixEdge edge = edges[e];
+        const bool wrap = e == count - 1;
+        if (e == pulseUp)
+        {
+            if (m_polarity > 0.0f) edge.step2 = 0.0f;
+            else m_polarity = 1.0f;
+        }
+        else if (wrap)
+        {
+            if (m_polarity < 0.0f) edge.step2 = 0.0f;
+            else m_polarity = -1.0f;
+        }
+        const float p = (phase - edge.at) / increment;
+        if ((edge.step != 0.0f || edge.step2 != 0.0f) && !StartEvent(p, edge.step, edge.step2))
+        {
+            m_sawAccumulator += edge.step;
+            m_squareAccumulator += edge.step2;
+        }
+        if (wrap)
+        {
+            phase -= 1.0f;
+            e = 0;
+        }
+        else
+            ++e;
+    }
+}
+
+float VOscSingle::MixContributions(float& second) noexcept
+{
+    float first = 0.0f;
+    second = 0.0f;
+    for (int32_t i = 0; i < pool.ActiveCount();)
+    {
+        const int32_t slot = pool.ActiveSlot(i);
+        if (slot < 0) break;
+        Event& e = m_events[slot];
+        if (e.index > kLastStepIndex)
+        {
+            m_sawAccumulator += e.step;
+            m_squareAccumulator += e.step2;
+            pool.ReleaseActiveAt(i);
+            continue;
+        }
+        const float shape = Read(VBLStep::ms_step, e);
+        first += e.step * shape;
+        second += e.step2 * shape;
+        e.index += 16;
+        ++i;
+    }
+    return first;
+}
+
+float VOscSingle::tickSawSqr(float f, float mix) noexcept
+{
+    const float increment = Clamp(f, 0.0f, 1.0f);
+    m_sawAccumulator += PushIncrement(increment);
+    MixEdge edges[] = {{0.5f, 0.0f, 1.0f}, {1.0f, -1.0f, -1.0f}};
+    MixEdges(m_sawPhase, increment, edges, 2, 0);
+    float square = 0.0f;
+    const float saw = MixContributions(square) + m_sawAccumulator;
+    square += m_squareAccumulator;
+    return saw + mix * (square - saw);
+}
+
+float VOscSingle::tickSawSqrPwm(float f, float m, float width, float mix) noexcept
+{
+    const float increment = MixIncrement(f, m);
+    width = MixWidth(width);
+    const float oldWidth = m_widthHistory[m_historyIndex];
+    m_widthHistory[m_historyIndex] = width;
+    m_sawAccumulator += PushIncrement(increment);
+    MixEdge edges[] = {{width, 0.0f, 1.0f}, {1.0f, -1.0f, -1.0f}};
+    MixEdges(m_sawPhase, increment, edges, 2, 0);
+    float pulse = 0.0f;
+    const float saw = MixContributions(pulse) + m_sawAccumulator;
+    // The pulse sits at width - 1 and width, as the square's pulse form.
+    pulse += m_squareAccumulator + oldWidth - 0.5f;
+    return saw + mix * (pulse - saw);
+}
+
+float VOscSingle::tickSawSqrPwm4(float f, float m, float width, float mix) noexcept
+{
+    const float increment = MixIncrement(f, m);
+    width = MixWidth(width) * 0.125f;
+    const float oldWidth = m_widthHistory[m_historyIndex];
+    m_widthHistory[m_historyIndex] = width;
+    PushIncrement(increment);
+    // The staircase has no ramp: all of it is steps, a quarter each, and
+    // it sits at -3/8 .. 3/8 so it carries no DC.
+    MixEdge edges[] = {{width, 0.0f, 1.0f}, {0.25f, 0.25f, 0.0f}, {0.5f, 0.25f, 0.0f}, {0.75f, 0.25f, 0.0f},
+                       {1.0f, -0.75f, -1.0f}};
+    MixEdges(m_sawPhase, increment, edges, 5, 0);
+    float pulse = 0.0f;
+    const float stairs = MixContributions(pulse) + m_sawAccumulator + 0.125f;
+    pulse += m_squareAccumulator + oldWidth - 0.5f;
+    return stairs + mix * (pulse - stairs);
+}
+
+float VOscSingle::tickTriSqrPwm(float f, float width, float mix) noexcept
+{
+    const float increment = Clamp(f, 0.0f, 1.0f);
+    width = MixWidth(width);
+    const float oldWidth = m_widthHistory[m_historyIndex];
+    m_widthHistory[m_historyIndex] = width;
+    const float d = PushIncrement(increment);
+    // The first shape is a band-limited square whose integral is the
+    // triangle, so the corners come out band-limited too.
+    MixEdge edges[3];
+    if (width < 0.5f)
+    {
+        edges[0] = {width, 0.0f, 1.0f};
+        edges[1] = {0.5f, 1.0f, 0.0f};
+    }
+    else
+    {
+        edges[0] = {0.5f, 1.0f, 0.0f};
+        edges[1] = {width, 0.0f, 1.0f};
+    }
+    edges[2] = {1.0f, -1.0f, -1.0f};
+    MixEdges(m_squarePhase, increment, edges, 3, width < 0.5f ? 0 : 1);
+    float pulse = 0.0f;
+    const float square = MixContributions(pulse) + m_sawAccumulator;
+    pulse += m_squareAccumulator + oldWidth - 0.5f;
+    // The triangle falls from 1/2 to -1/2 over the first half, a slope of 2f
+    // per sample; the DC tracker takes out what the float sum gathers.
+    m_triangleOutput += 4.0f * d * square;
+    const float triangle = m_triangleOutput - m_triangleDC;
+    const float k = 0.1f * d;
+    m_triangleDC = m_triangleDC * (1.0f - k) + k * m_triangleOutput;
+    return triangle + mix * (pulse - triangle);
+}
+
 void VOscSingle::init(int32_t type, float f, bool warmUp) noexcept
 {
     pool.ReleaseAll();
@@ -360,6 +520,8 @@ void VOscSingle::init(int32_t type, float f, bool warmUp) noexcept
     m_historyIndex = 0;
     m_stepStage = 0;
     if (type == kWhite || type == kPink) noise.seed();
+    // The integrated triangle starts at its top.
+    if (type == kTrianglePulse) m_triangleOutput = 0.5f;
     if (!warmUp) return;
     float sync = 0.0f;
     for (int i = 0; i < 5; ++i)
@@ -373,6 +535,10 @@ void VOscSingle::init(int32_t type, float f, bool warmUp) noexcept
         case kSawSync: tickSawSync(f, 0.0f, 1.0f, sync); break;
         case kSquareSync: tickSqrSync(f, 0.0f, sync); break;
         case kImpulse: tickPulse(f, 0.0f, sync); break;
+        case kSawSquare: tickSawSqr(f, 0.5f); break;
+        case kSawPulse: tickSawSqrPwm(f, 0.0f, 0.5f, 0.5f); break;
+        case kSawPulse4: tickSawSqrPwm4(f, 0.0f, 0.5f, 0.5f); break;
+        case kTrianglePulse: tickTriSqrPwm(f, 0.5f, 0.5f); break;
         default: return;
         }
     }

@@ -107,6 +107,18 @@ public:
     float tickSawSync(float f, float masterSync, float threshold, float& sync) noexcept;
     float tickSqrSync(float f, float masterSync, float& sync) noexcept;
     float tickPulse(float f, float m, float& sync) noexcept;
+    // The mixed forms (types 6 to 9), one phase for both shapes so their
+    // edges coincide; mix 0 gives the first shape, 1 the second. Their
+    // increments are clamped to 0..1 and widths to 0.01..0.99.
+    // Saw and square (low for the first half).
+    float tickSawSqr(float f, float mix) noexcept;
+    // Saw and pulse: low (width - 1) for `width` of the period, then high
+    // (width), so the pulse carries no DC.
+    float tickSawSqrPwm(float f, float m, float width, float mix) noexcept;
+    // A four-step staircase of the saw and a pulse of width / 8.
+    float tickSawSqrPwm4(float f, float m, float width, float mix) noexcept;
+    // Triangle and pulse from the square phase.
+    float tickTriSqrPwm(float f, float width, float mix) noexcept;
 
     VVoicePool& Pool() noexcept { return pool; }
     const VVoicePool& Pool() const noexcept { return pool; }
@@ -154,6 +166,25 @@ private:
     inline float SquarePwmEdges(float increment, float width, float& sync) noexcept;
     // The triangle's square phase has left 0..1.
     void TriangleWrap(float increment, float& sync) noexcept;
+
+    // One edge of a mixed form: where it sits in the period and the step
+    // each shape takes there.
+    struct MixEdge
+    {
+        float at;
+        float step;
+        float step2;
+    };
+    // Advances `phase` by the increment and starts an event at every edge it
+    // passes (the last edge must sit at 1, the wrap); `pulseUp` names the
+    // edge that raises the pulse, which only a low pulse takes, and the wrap
+    // lowers only a high one, so a width moving past the phase never
+    // unbalances the pulse.
+    void MixEdges(float& phase, float increment, MixEdge* edges, int32_t count, int32_t pulseUp) noexcept;
+    // Both shapes' contributions, folding expired events into both
+    // accumulators; returns the first, the second in `second`.
+    float MixContributions(float& second) noexcept;
+    float MixIncrement(float f, float m) noexcept;
 
     VVoicePool pool;
     VFoundation::VRand noise;

@@ -1,7 +1,7 @@
 #pragma once
-// "CopyFile" and "CopyDirectory": put a product's files in place, decode
-// content files on the way when asked, set modes and owners, and enter what
-// they made in the uninstall record.
+// "CopyDirectory": puts a product's folders in place, decodes content files on
+// the way when asked, sets modes and owners, and enters what it made in the
+// uninstall record.
 
 #include "InstallerInstruction.h"
 #include "SString.h"
@@ -10,28 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class CCopyFileInstruction : public IInstallerInstruction
-{
-public:
-    V_DECLARE_CLASS(CCopyFileInstruction)
-
-    CCopyFileInstruction();
-    // Throws VException for fewer than two arguments.
-    explicit CCopyFileInstruction(const VFoundation::SString& arguments, VFoundation::VClass* cls = nullptr);
-    ~CCopyFileInstruction() override;
-
-    // Installer thread.
-    bool Execute() override;
-
-protected:
-    std::string m_source;
-    std::string m_destination;
-    uint16_t m_permissionMode = 0;
-    // Without a permission argument each item gets 0755 or 0644.
-    bool m_permissionGiven = false;
-    std::string m_owner;
-};
 
 class CCopyDirectoryInstruction : public IInstallerInstruction
 {

@@ -1,0 +1,109 @@
+// A decode-bound payload (content files made by the flac tool) copied with
+// "[wave]" by the ordinary folder copy and by the multi-threaded one, on
+// tmpfs; the multi-threaded run also reports its peak resident memory above
+// the start and the bound of servers x (work buffer + largest file). Run it
+// pinned, e.g. `taskset -c 0-7`: the servers follow the processors the
+// process may use.
+#include "CopyDirectoryInstruction.h"
+#include "MultiThreadedCopyDirectoryInstruction.h"
+#include "TmpfsFolder.h"
+#include "VHostArchitecture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using InstallerBenchmarks::TmpfsFolder;
+
+constexpr int kFiles = 48;
+constexpr int kSeconds = 6;
+constexpr int kChannels = 2;
+constexpr int kRate = 44100;
+
+// The payload once per run: one noisy, hard-to-predict file copied.
+const std::string& Payload()
+{
+    static const std::string folder = [] {
+        const std::string root = TmpfsFolder();
+        const std::string source = root + "/payload";
+        std::filesystem::create_directories(source);
+        const std::string wav = root + "/one.wav";
+        const std::string coded = root + "/one.zoqca";
+        const std::string make = "/usr/bin/sox -n -r " + std::to_string(kRate) + " -b 24 -c " +
+                                 std::to_string(kChannels) + " '" + wav + "' synth " + std::to_string(kSeconds) +
+                                 " pinknoise gain -3 && /usr/bin/flac -s -f -o '" + coded + "' '" + wav + "'";
+        if (std::system(make.c_str()) != 0) std::abort();
+        for (int i = 0; i < kFiles; ++i)
+            std::filesystem::copy_file(coded, source + "/k" + std::to_string(i) + ".zoqca");
+        std::filesystem::remove(wav);
+        return source;
+    }();
+    return folder;
+}
+
+long StatusKiB(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::char_traits<char>::length(key);
+    while (std::getline(status, line))
+        if (line.compare(0, length, key) == 0) return std::strtol(line.c_str() + length, nullptr, 10);
+    return 0;
+}
+
+// The peak resident size starts again from the current one.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+template <class Copy>
+void RunCopy(benchmark::State& state)
+{
+    const std::string source = Payload();
+    const std::string out = TmpfsFolder() + "/decoded";
+    double peakMiB = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        ResetPeak();
+        const long before = StatusKiB("VmRSS:");
+        state.ResumeTiming();
+        {
+            auto copy = VFoundation::MakeRef<Copy>((source + ", " + out + ", [wave]").c_str());
+            copy->PrepareWeight();
+            if (!copy->Execute()) state.SkipWithError("copy failed");
+        }
+        peakMiB = std::max(peakMiB, double(StatusKiB("VmHWM:") - before) / 1024.0);
+    }
+    const double largestFile = double(std::filesystem::file_size(source + "/k0.zoqca"));
+    // The decoder's work buffer holds 32-bit samples.
+    const double workBuffer = double(kSeconds) * kRate * kChannels * 4.0;
+    const double servers = VFoundation::VHostArchitecture::ProcessorCount();
+    state.counters["servers"] = servers;
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["bound_MiB"] = servers * (workBuffer + largestFile) / (1024.0 * 1024.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
+    std::filesystem::remove_all(out);
+}
+
+void BM_DecodePayloadSingleThreaded(benchmark::State& state)
+{
+    RunCopy<CCopyDirectoryInstruction>(state);
+}
+BENCHMARK(BM_DecodePayloadSingleThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DecodePayloadMultiThreaded(benchmark::State& state)
+{
+    RunCopy<CMultiThreadedCopyDirectoryInstruction>(state);
+}
+BENCHMARK(BM_DecodePayloadMultiThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
