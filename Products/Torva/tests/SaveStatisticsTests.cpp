@@ -291,6 +291,8 @@ TEST_F(SaveStatistics, APresetCountsSamplesPerEngineScenesModulatorsAndMappingsC
     m_torva->GetSceneManager().UpdateScene(95, used);
     m_torva->SetModulator(0, Modulator::AllocateModulator(Modulator::kSampleAndHold));
     m_torva->SetModulator(5, Modulator::AllocateModulator(Modulator::kBouncingBall));
+    // A slot holding a modulator of no type is left out of the file: out of the report too.
+    m_torva->SetModulator(9, MakeRef<Modulator>());
     m_torva->GetBindingMap()->RemoveAllBindings();
     AddBinding(9, 3, "Engine 1/Gain", "Gain", Binding::kFlipFlop, 0);
     AddBinding(0, 7, "Engine 2/Gain", "Gain 2", Binding::kContinuous, 1);
