@@ -2,6 +2,7 @@
 
 #include "Analytics.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace TorvaTest {
@@ -20,10 +21,14 @@ std::vector<RecordedHit>& Hits()
     return hits;
 }
 
+std::atomic<RecordHook> g_hook{nullptr};
+
 void Record(const char* applicationName, const char* version, const char* category, const char* label, int value)
 {
+    RecordedHit hit{applicationName, version, category, label, value};
+    if (const RecordHook hook = g_hook.load()) hook(hit);
     std::lock_guard<std::mutex> lock(Mutex());
-    Hits().push_back({applicationName, version, category, label, value});
+    Hits().push_back(std::move(hit));
 }
 
 const bool g_installed = [] {
@@ -37,6 +42,11 @@ std::vector<RecordedHit> RecordedHits()
 {
     std::lock_guard<std::mutex> lock(Mutex());
     return Hits();
+}
+
+void SetRecordHook(RecordHook hook)
+{
+    g_hook.store(hook);
 }
 
 void ClearRecordedHits()

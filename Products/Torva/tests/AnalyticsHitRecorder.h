@@ -21,4 +21,9 @@ struct RecordedHit
 std::vector<RecordedHit> RecordedHits();
 void ClearRecordedHits();
 
+// Called with each hit as it is recorded, on the submitting thread; null for
+// none. For tests that look at the world at the moment of a hit.
+using RecordHook = void (*)(const RecordedHit& hit);
+void SetRecordHook(RecordHook hook);
+
 } // namespace TorvaTest

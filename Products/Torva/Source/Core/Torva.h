@@ -305,6 +305,7 @@ public:
     // as they are. Any thread.
     Sampler* GetSamplerDelegate() const noexcept { return m_sampler; }
     SceneManager* GetSceneEditorDelegate() noexcept { return &m_sceneManager; }
+    const SceneManager* GetSceneEditorDelegate() const noexcept { return &m_sceneManager; }
     // The hold token: one holder of the audio side at a time (export, preset
     // load, allocation manager). A holder takes it on its own thread before
     // it posts e_lockSynthThread and gives it back after its final

@@ -43,6 +43,7 @@ bool Torva::SerializeCurrentEngine(const SString& path)
     m_serializeDataState.Initialize(path, true, false);
     root.AddChildNode(SString("Engine"), engine);
     Report("Engine");
+    AnalyticsHelper::LogEngineInfo(engine);
     return SaveTree(root, path);
 }
 
@@ -56,6 +57,7 @@ bool Torva::SerializeCurrentKit(const SString& path)
     for (unsigned i = 0; i < Engine::kNumberOfPads; ++i)
         if (Pad* pad = engine->GetPadPtr(i)) root.AddChildNode(Indexed("Pad%d", static_cast<int>(i)), pad);
     Report("Kit");
+    AnalyticsHelper::LogKitInfo(engine);
     return SaveTree(root, path);
 }
 
@@ -70,6 +72,7 @@ bool Torva::SerializeCurrentPad(const SString& path)
     m_serializeDataState.Initialize(path, true, false);
     root.AddChildNode(SString("Pad"), pad);
     Report("Pad");
+    AnalyticsHelper::LogPadInfo(pad);
     return SaveTree(root, path);
 }
 
@@ -84,6 +87,7 @@ bool Torva::SerializeCurrentPatternBank(const SString& path)
         if (StepPattern* pattern = engine->GetPatternPtr(i))
             root.AddChildNode(Indexed("StepPattern%d", static_cast<int>(i)), pattern);
     Report("PatternBank");
+    AnalyticsHelper::LogPatternBankInfo(engine);
     return SaveTree(root, path);
 }
 
@@ -101,6 +105,7 @@ bool Torva::SerializeCurrentPattern(const SString& path)
     m_serializeDataState.Initialize(path, true, false);
     root.AddChildNode(SString("StepPattern"), pattern);
     Report("Pattern");
+    AnalyticsHelper::LogPatternInfo(pattern);
     return SaveTree(root, path);
 }
 
@@ -135,6 +140,7 @@ bool Torva::SerializeBindingMap(const SString& path, bool load)
     }
     root.AddChildNode(SString("BindingMap"), *m_bindingMap);
     Report("Bindings");
+    AnalyticsHelper::LogMappingsInfo(*m_bindingMap);
     // Saved as built: its defaults stay in the file.
     return VFoundation::VXMLFile::Save(path, root);
 }

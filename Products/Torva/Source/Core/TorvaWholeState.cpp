@@ -144,6 +144,7 @@ bool Torva::Serialize(const SString& path, bool restore, bool isChunk)
 bool Torva::SerializeCurrentState(const SString& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
+    AnalyticsHelper::LogPresetInfo(*this);
     const bool saved = Serialize(path, false, false);
     if (saved) AnalyticsHelper::SubmitHit(SString("Save"), SString("Preset"), 1);
     return saved;

@@ -4,9 +4,16 @@
 // closes it; hits outside it are dropped.
 
 #include "SString.h"
+#include "VObject.h"
 
 #include <atomic>
 #include <string>
+
+class BindingMap;
+class Engine;
+class Pad;
+class StepPattern;
+class Torva;
 
 class AnalyticsHelper
 {
@@ -22,6 +29,21 @@ public:
     // "Torva2" with the period's version; value -1 for none.
     static void SubmitHit(const VFoundation::SString& category, const VFoundation::SString& label, int value);
     static bool IsRunning();
+    // Any thread but the audio thread: the same hit with plain texts.
+    static void SubmitHit(const char* category, const char* label, int value);
+
+    // What a save is about to write, as hits of "data.save-<kind>-detailed"
+    // (Torva2 uses no others). The thread of the save, inside its own
+    // locking: they only read the model, as the save does, take no lock and
+    // never fail; nothing at all while no period runs. Hits beyond the
+    // queue's free room are lost, as any hit to a full queue.
+    static void LogPresetInfo(const Torva& torva);
+    static void LogEngineInfo(const VFoundation::VObjectRef<Engine>& engine);
+    static void LogKitInfo(const VFoundation::VObjectRef<Engine>& engine);
+    static void LogPadInfo(const VFoundation::VObjectRef<Pad>& pad);
+    static void LogPatternInfo(const VFoundation::VObjectRef<StepPattern>& pattern);
+    static void LogPatternBankInfo(const VFoundation::VObjectRef<Engine>& engine);
+    static void LogMappingsInfo(const BindingMap& map);
 
     static void LogUserPreferences();
     static void LogMachineInfo();
