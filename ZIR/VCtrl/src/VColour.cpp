@@ -74,6 +74,8 @@ float Clamped(float value, float low, float high)
 
 void VColour::InitializeClass()
 {
+    // Making the record runs this hook first; inside the hook the record exists.
+    TheClass();
     if (!ms_standardColours.empty()) return;
     ms_standardColours.reserve(kNumStandardColours);
     for (unsigned i = 0; i < kNumStandardColours; ++i)
