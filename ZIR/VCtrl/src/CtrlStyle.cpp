@@ -4,6 +4,10 @@ namespace VCtrl {
 
 V_IMPLEMENT_CLASS(CtrlStyle, VFoundation::VObject)
 
+const TRect<int> CtrlStyle::ms_nullRect(-1, -1, -1, -1);
+const TPoint<int> CtrlStyle::ms_nullPoint(-1, -1);
+const SColour CtrlStyle::ms_nullColour(0, 0, 0, 0);
+
 CtrlStyle::CtrlStyle(VFoundation::VClass* cls) : VObject(cls ? cls : TheClass()) {}
 
 CtrlStyle::CtrlStyle(const VFoundation::VObjectRef<CtrlStyle>& parent, VFoundation::VClass* cls)

@@ -3,7 +3,9 @@
 // for what it does not hold itself. Typed attributes, class styles and
 // style sheets grow here.
 
+#include "SColour.h"
 #include "SValue.h"
+#include "TRect.h"
 #include "VObject.h"
 
 #include <map>
@@ -26,6 +28,11 @@ public:
     // Its own value, else its parents'; an empty value when none holds it.
     VFoundation::SValue GetAttribute(int index) const;
     bool HasOwnAttribute(int index) const { return m_attributes.count(index) != 0; }
+
+    // The shared empty values of a rect, point or colour attribute that holds none.
+    static const TRect<int> ms_nullRect;
+    static const TPoint<int> ms_nullPoint;
+    static const SColour ms_nullColour;
 
 private:
     VFoundation::VObjectRef<CtrlStyle> m_parent;

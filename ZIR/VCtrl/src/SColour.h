@@ -1,6 +1,8 @@
 #pragma once
-// An RGBA colour of four integers, each kept within 0 .. 255, and its text
-// form as stored in files ("r, g, b, a").
+// An RGBA colour of four integers, each kept within 0 .. 255, its text forms
+// (a registered colour name, "#RRGGBB", or "r, g, b, a" as stored in files)
+// and the lighten, darken, hue and saturation changes styles make of it.
+// Editor thread where a text names a registered colour.
 
 #include "SString.h"
 
@@ -33,19 +35,46 @@ public:
 
     void iSetRGBA(int red, int green, int blue, int alpha);
     void iSetAlpha(int alpha);
+    // trunc(alpha * 255), kept within 0 .. 255.
+    void fSetAlpha(float alpha);
+
+    // Each of red, green and blue moves toward 255 (or 0) by 1 - 1 / (1 + amount);
+    // alpha stays.
+    void Lighten(float amount);
+    void Darken(float amount);
+    SColour GetLighterCopy(float amount) const;
+    SColour GetDarkerCopy(float amount) const;
+    // Alpha becomes trunc(factor * 255).
+    SColour GetAlphaCopy(float factor) const;
+    SColour GetHueShiftedCopy(float degrees) const;
+
+    // Hue and saturation on a circle of 359 units; each sets the hue or the
+    // saturation outright (the old one plays no part) and makes the colour opaque.
+    void fSetH(float hue);
+    void HueShift(float degrees);
+    void fSetS(float saturation);
+
+    // Hue, lightness and saturation, in this order, each within 0 .. 1.
+    static void ConvertRGBToHLS(const SColour& colour, float& hue, float& lightness, float& saturation);
+    // Alpha stays.
+    static void ConvertHLSToRGB(SColour& colour, float& hue, float& lightness, float& saturation);
 
     // true: "%d, %d, %d, %d" of red, green, blue and alpha (the stored form);
     // false: "0x%x" of the packed red + 256 green + 65536 blue.
     VFoundation::SString GetAsString(bool components) const;
-    // Reads "0x"/"#" hexadecimal (0xRRGGBB, alpha 255) or up to four
+    // First rule that applies: the exact name of a registered colour (its four
+    // components); "0x"/"#" hexadecimal (0xRRGGBB, alpha 255); up to four
     // comma-separated components, brackets and "r:", "g:", "b:", "a:" allowed
-    // (a missing alpha is 255). Every component ends up within 0 .. 255.
+    // (a missing alpha is 255). Never fails: what cannot be read reads 0.
     void SetWithString(const VFoundation::SString& text);
 
     bool operator==(const SColour& other) const;
     bool operator!=(const SColour& other) const { return !(*this == other); }
 
 private:
+    // Red, green and blue from the hue-sector factors of value `top` (0 .. 255).
+    void SetFromSector(float x, float saturation, float top);
+
     int m_red;
     int m_green;
     int m_blue;

@@ -11,6 +11,7 @@
 #include "VColour.h"
 #include "VException.h"
 #include "VFont.h"
+#include "VImage.h"
 #include "VRect.h"
 
 #include <cstdint>
@@ -157,6 +158,10 @@ void InitializeLibrary()
     {
         StartClasses(kClasses, sizeof(kClasses) / sizeof(kClasses[0]));
         StartClasses(kStandIns, sizeof(kStandIns) / sizeof(kStandIns[0]));
+        const LibraryClassEntry images[] = {{"VImage", &VImage::TheClass}};
+        StartClasses(images, 1);
+        // The record outlives a shut-down; the standard colours do not.
+        VColour::InitializeClass();
         if (g_startupProbe)
         {
             const LibraryClassEntry probe[] = {{"probe", g_startupProbe}};

@@ -1,57 +1,234 @@
 #include "VFont.h"
 
-#include "VLog.h"
+#include "SerializationNode.h"
+#include "VFontManager.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pango/pango-font.h>
 
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+
+using VFoundation::SerializationNode;
 using VFoundation::SString;
 
 namespace VCtrl {
 
 V_IMPLEMENT_CLASS_RECORD(VFont, VFoundation::VObject, "VFont")
 V_IMPLEMENT_CLASS_FACTORY(VFont)
-V_IMPLEMENT_CLASS_EMPTY_HOOKS(VFont)
 
 namespace {
 
-bool HasFontWith(FcConfig* config, const char* object, const SString& name)
+// One configuration of our own, made on first use: the host's process-wide
+// one is left alone, and later look-ups skip the scan of the font folders.
+std::mutex& ConfigMutex()
 {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name.CString()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, nullptr);
-    FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
-    const bool found = fonts && fonts->nfont > 0;
-    if (fonts) FcFontSetDestroy(fonts);
-    if (objects) FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return found;
+    static std::mutex mutex;
+    return mutex;
+}
+
+FcConfig*& Config()
+{
+    static FcConfig* config = nullptr;
+    return config;
+}
+
+FcConfig* ConfigLocked()
+{
+    FcConfig*& config = Config();
+    if (!config) config = FcInitLoadConfigAndFonts();
+    return config;
+}
+
+bool Text(FcPattern* pattern, const char* object, int index, std::string& text)
+{
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || !value) return false;
+    text = reinterpret_cast<const char*>(value);
+    return true;
+}
+
+bool HasValue(FcPattern* pattern, const char* object, const char* name)
+{
+    std::string text;
+    for (int i = 0; Text(pattern, object, i, text); ++i)
+        if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(text.c_str()),
+                               reinterpret_cast<const FcChar8*>(name)) == 0)
+            return true;
+    return false;
+}
+
+struct Resolved
+{
+    bool found = false;
+    std::string postScriptName;
+    std::string drawingFamily;
+};
+
+// The installed face for a name: by family through a match (its regular
+// face), else by full name or PostScript name through a listing. The drawing
+// family is the match's, which is the fallback for a name not installed.
+Resolved Resolve(const char* name)
+{
+    Resolved result;
+    std::lock_guard<std::mutex> guard(ConfigMutex());
+    FcConfig* config = ConfigLocked();
+    if (!config) return result;
+
+    if (FcPattern* pattern = FcPatternCreate())
+    {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult status = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pattern, &status))
+        {
+            Text(match, FC_FAMILY, 0, result.drawingFamily);
+            if (HasValue(match, FC_FAMILY, name))
+            {
+                result.found = Text(match, FC_POSTSCRIPT_NAME, 0, result.postScriptName);
+            }
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    for (const char* object : {FC_FULLNAME, FC_POSTSCRIPT_NAME})
+    {
+        if (result.found) break;
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) break;
+        FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, nullptr);
+        FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
+        if (fonts && fonts->nfont > 0)
+        {
+            result.found = Text(fonts->fonts[0], FC_POSTSCRIPT_NAME, 0, result.postScriptName);
+            if (result.found) Text(fonts->fonts[0], FC_FAMILY, 0, result.drawingFamily);
+        }
+        if (fonts) FcFontSetDestroy(fonts);
+        if (objects) FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+    }
+    return result;
+}
+
+bool IsUTF8(const SString& text)
+{
+    int characters = 0, width = 0;
+    const auto* bytes = reinterpret_cast<const FcChar8*>(text.CString());
+    return FcUtf8Len(bytes, static_cast<int>(std::strlen(text.CString())), &characters, &width) != 0;
 }
 
 } // namespace
 
-VFont::VFont() : VObject(TheClass()), m_size(0), m_found(false) {}
+void VFont::InitializeClass() {}
 
-VFont::VFont(const char* name, int size)
-    : VObject(TheClass()), m_name(name ? name : ""), m_fallback(kFallbackFontName), m_size(size), m_found(false)
+void VFont::UninitializeClass()
 {
-    m_found = IsFamilyInstalled(m_name);
-    if (!m_found && !m_name.IsEmpty())
-        VFoundation::VLog::Trace("VFont: no font named \"%s\"; drawing with %s\n", m_name.CString(), kFallbackFontName);
+    DestroyRegistry();
+    std::lock_guard<std::mutex> guard(ConfigMutex());
+    if (FcConfig*& config = Config())
+    {
+        FcConfigDestroy(config);
+        config = nullptr;
+    }
 }
 
-VFont::~VFont() = default;
+VFont::VFont(VFoundation::VClass* cls) : VObject(cls ? cls : TheClass())
+{
+    LoadFont(SString(kDefaultFontName), 12, false);
+}
+
+VFont::VFont(const SString& fontName, int size, bool bold, VFoundation::VClass* cls)
+    : VObject(cls ? cls : TheClass())
+{
+    LoadFont(fontName, size, bold);
+}
+
+VFont::VFont(const VFont& other) : VObject(other), NamedObject<VFont>()
+{
+    LoadFont(other.m_fontName, other.m_size, other.m_bold);
+    m_postScriptName = other.m_postScriptName;
+}
+
+VFont& VFont::operator=(const VFont& other)
+{
+    if (this != &other)
+    {
+        LoadFont(other.m_fontName, other.m_size, other.m_bold);
+        m_postScriptName = other.m_postScriptName;
+    }
+    return *this;
+}
+
+VFont::~VFont()
+{
+    ReleaseFont();
+}
+
+bool VFont::LoadFont(const SString& fontName, int size, bool bold)
+{
+    ReleaseFont();
+    const Resolved resolved = Resolve(fontName.CString());
+    m_postScriptName = resolved.found ? SString(resolved.postScriptName.c_str()) : fontName;
+    m_fontName = fontName;
+    m_size = size;
+    m_bold = bold;
+    m_found = resolved.found;
+    m_drawingFamily = SString(resolved.drawingFamily.c_str());
+    if (!IsUTF8(m_postScriptName)) return false;
+
+    if (!resolved.drawingFamily.empty() && size > 0)
+    {
+        m_platformFont = pango_font_description_new();
+        pango_font_description_set_family(m_platformFont, resolved.drawingFamily.c_str());
+        // Points at 72 dpi are pixels.
+        pango_font_description_set_absolute_size(m_platformFont, static_cast<double>(size) * PANGO_SCALE);
+        pango_font_description_set_weight(m_platformFont, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    }
+    UpdateDynamicFontInfo();
+    return true;
+}
+
+void VFont::ReleaseFont()
+{
+    if (m_platformFont) pango_font_description_free(m_platformFont);
+    m_platformFont = nullptr;
+}
+
+void VFont::UpdateDynamicFontInfo()
+{
+    const VFontManager::DynamicallyLoadedFont* loaded = VFontManager::GetDynamicallyLoadedFont(m_postScriptName);
+    m_dynamicallyLoaded = loaded != nullptr;
+    if (loaded) m_noSmoothing = (loaded->GetFlags() & 1u) != 0;
+}
+
+void VFont::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    if (VFoundation::IsStoring(mode))
+    {
+        if (!GetObjectName().IsEmpty()) node.SetInstanceName(GetObjectName());
+        node.SetAttribute(SString("fontSize"), m_size, std::numeric_limits<int32_t>::max());
+        node.SetAttribute(SString("fontName"), m_fontName);
+        if (m_bold) node.SetAttribute(SString("weight"), "bold");
+        return;
+    }
+    SetObjectName(node.GetInstanceName());
+    SString fontName("NotLoaded");
+    node.GetAttributeAsStringIfExists(SString("fontName"), fontName);
+    int size = node.HasAttributeNamed("fontSize") ? node.GetAttribute<int>("fontSize") : -1;
+    if (node.HasAttributeNamed("vSize")) size = node.GetAttribute<int>("vSize");
+    SString weight;
+    node.GetAttributeAsStringIfExists(SString("weight"), weight);
+    if (size > 0 && fontName != SString("NotLoaded")) LoadFont(fontName, size, weight == SString("bold"));
+}
 
 bool VFont::IsFamilyInstalled(const SString& name)
 {
     if (name.IsEmpty()) return false;
-    // A configuration of our own per look-up (a few milliseconds): the host's
-    // process-wide one is left alone, and nothing of ours outlives the call.
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return false;
-    const bool found = HasFontWith(config, FC_FAMILY, name) || HasFontWith(config, FC_POSTSCRIPT_NAME, name);
-    FcConfigDestroy(config);
-    return found;
+    return Resolve(name.CString()).found;
 }
 
 } // namespace VCtrl

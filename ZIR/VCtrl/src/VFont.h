@@ -1,44 +1,79 @@
 #pragma once
-// A font asked for by family name and point size. A family the system does not
-// have fails softly: the font still exists, says it was not found and draws
-// with the fallback family.
+// A typeface at a point size, optionally bold, with the platform font text is
+// drawn with. Skins and style sheets define named fonts that style attributes
+// refer to; a skin that redefines a named font changes it in place. A family
+// the system does not have fails softly: the font keeps the name it was asked
+// for and draws with what fontconfig matches for it. Editor thread.
 
+#include "NamedObject.h"
 #include "SString.h"
 #include "VObject.h"
 
+typedef struct _PangoFontDescription PangoFontDescription;
+
 namespace VCtrl {
 
-class VFont : public VFoundation::VObject
+class VFont : public VFoundation::VObject, public VFoundation::NamedObject<VFont>
 {
 public:
     V_DECLARE_CLASS(VFont)
 
     static constexpr const char kDefaultFontName[] = "Tahoma";
-    // What text is drawn with when the named family is missing.
-    static constexpr const char kFallbackFontName[] = "DejaVu Sans";
+    static constexpr const char kDefaultFixedWidthFontName[] = "Menlo";
 
-    // An empty font (no name, size 0), as created by class name.
-    VFont();
-    // Looks the family up once (a few milliseconds). Editor thread.
-    VFont(const char* name, int size);
+    // "Tahoma", 12, not bold, loaded (also as created by class name).
+    explicit VFont(VFoundation::VClass* cls = nullptr);
+    VFont(const VFoundation::SString& fontName, int size, bool bold = false, VFoundation::VClass* cls = nullptr);
+    // Font name, PostScript name, size and weight, with a platform font of its
+    // own; never the object name.
+    VFont(const VFont& other);
+    VFont& operator=(const VFont& other);
     ~VFont() override;
 
-    const VFoundation::SString& GetName() const { return m_name; }
+    // The PostScript name is that of the installed font whose family, full
+    // name or PostScript name equals the name, else the name itself. False
+    // only when the name is not valid UTF-8 (nothing is loaded then); true
+    // even when no platform font results.
+    bool LoadFont(const VFoundation::SString& fontName, int size, bool bold);
+    void ReleaseFont();
+    // The two dynamic flags from the font manager.
+    void UpdateDynamicFontInfo();
+
+    // Store: the object name, "fontSize", "fontName" and, when bold, "weight"
+    // "bold". Restore: loads only with a "fontName" and a positive size
+    // ("fontSize", or "vSize" in its place); otherwise the font stays as it was.
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
+    const VFoundation::SString& GetFontName() const { return m_fontName; }
+    const VFoundation::SString& GetPostScriptName() const { return m_postScriptName; }
     int GetSize() const { return m_size; }
-    // Whether a font of exactly this family name is installed.
+    bool IsBold() const { return m_bold; }
+    bool IsDynamicallyLoaded() const { return m_dynamicallyLoaded; }
+    bool HasNoSmoothing() const { return m_noSmoothing; }
+    // What text is drawn with: a Pango description of the matched family at the
+    // size (points at 72 dpi), bold by weight. Null when none is loaded.
+    const PangoFontDescription* GetPlatformFont() const { return m_platformFont; }
+
+    // The name as it was loaded (also the stored form).
+    const VFoundation::SString& GetName() const { return m_fontName; }
+    // Whether an installed font's family, full name or PostScript name is the font name.
     bool IsFound() const { return m_found; }
     // The family that text in this font is drawn with.
-    const VFoundation::SString& GetDrawingFamily() const { return m_found ? m_name : m_fallback; }
+    const VFoundation::SString& GetDrawingFamily() const { return m_drawingFamily; }
 
-    // Whether the system has a font whose family or PostScript name is name
-    // (case as fontconfig compares it). False for an empty name.
+    // Whether the system has a font whose family, full name or PostScript name is name.
     static bool IsFamilyInstalled(const VFoundation::SString& name);
 
 private:
-    VFoundation::SString m_name;
-    VFoundation::SString m_fallback;
-    int m_size;
-    bool m_found;
+    VFoundation::SString m_fontName;
+    VFoundation::SString m_postScriptName;
+    int32_t m_size = 12;
+    bool m_bold = false;
+    bool m_dynamicallyLoaded = false;
+    bool m_noSmoothing = false;
+    PangoFontDescription* m_platformFont = nullptr;
+    bool m_found = false;
+    VFoundation::SString m_drawingFamily;
 };
 
 } // namespace VCtrl

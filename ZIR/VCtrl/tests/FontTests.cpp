@@ -1,39 +1,172 @@
 #include "VFont.h"
 
+#include "SerializationNode.h"
+#include "VXMLFile.h"
+
+#include <pango/pango-font.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
 using VCtrl::VFont;
+using VFoundation::SerializationNode;
 using VFoundation::SString;
 
-TEST(VFont, AnInstalledFamilyIsFound)
+namespace {
+
+std::string TempPath(const char* name)
 {
-    // The fallback family itself ships with the build machine's fonts.
-    VFont font("DejaVu Sans", 12);
-    EXPECT_TRUE(font.IsFound());
-    EXPECT_EQ(font.GetName(), SString("DejaVu Sans"));
-    EXPECT_EQ(font.GetSize(), 12);
-    EXPECT_EQ(font.GetDrawingFamily(), SString("DejaVu Sans"));
+    return (std::filesystem::temp_directory_path() / (std::string("w-font-") + std::to_string(::getpid()) + name))
+        .string();
 }
 
-TEST(VFont, AMissingFamilyFailsSoftly)
+} // namespace
+
+TEST(VFont, InstalledFamiliesResolveToTheirPostScriptName)
 {
-    for (const char* name : {"Vendrasil-Torva2-Browser", "", "No Such Family 12345"})
+    struct Case
     {
-        SCOPED_TRACE(name);
-        VFont font(name, 32);
-        EXPECT_FALSE(font.IsFound());
-        EXPECT_EQ(font.GetName(), SString(name));
-        EXPECT_EQ(font.GetSize(), 32);
-        EXPECT_EQ(font.GetDrawingFamily(), SString(VFont::kFallbackFontName));
+        const char* name;
+        const char* postScript;
+        bool found;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", "DejaVuSans", true},
+        {"DejaVu Sans Mono", "DejaVuSansMono", true},
+        {"DejaVuSans-Bold", "DejaVuSans-Bold", true}, // a PostScript name
+        {"DejaVu Serif Bold", "DejaVuSerif-Bold", true}, // a full name
+        {"Tahoma", "Tahoma", false},
+        {"Menlo", "Menlo", false},
+        {"No Such Family 12345", "No Such Family 12345", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VFont font(SString(c.name), 14, false);
+        EXPECT_EQ(font.GetFontName(), SString(c.name));
+        EXPECT_EQ(font.GetPostScriptName(), SString(c.postScript));
+        EXPECT_EQ(font.IsFound(), c.found);
+        EXPECT_EQ(VFont::IsFamilyInstalled(SString(c.name)), c.found);
+        EXPECT_EQ(font.GetSize(), 14);
+        // Every font draws: a name not installed with what fontconfig matches.
+        ASSERT_NE(font.GetPlatformFont(), nullptr);
+        EXPECT_FALSE(font.GetDrawingFamily().IsEmpty());
+        EXPECT_STREQ(pango_font_description_get_family(font.GetPlatformFont()), font.GetDrawingFamily().CString());
+        EXPECT_EQ(pango_font_description_get_size(font.GetPlatformFont()), 14 * PANGO_SCALE);
+        EXPECT_TRUE(pango_font_description_get_size_is_absolute(font.GetPlatformFont()));
     }
-    EXPECT_FALSE(VFont::IsFamilyInstalled(SString("Vendrasil-Torva2-Browser")));
 }
 
-TEST(VFont, MadeByClassNameItIsEmpty)
+TEST(VFont, LoadingNewAndCopying)
 {
-    auto made = VFoundation::VObjectRefCast<VFont>(VFont::TheClass()->NewInstance());
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(made->GetName().IsEmpty());
-    EXPECT_EQ(made->GetSize(), 0);
-    EXPECT_FALSE(made->IsFound());
+    VFont font;
+    EXPECT_EQ(font.GetFontName(), SString("Tahoma"));
+    EXPECT_EQ(font.GetSize(), 12);
+    EXPECT_FALSE(font.IsBold());
+    EXPECT_FALSE(font.IsDynamicallyLoaded());
+    EXPECT_FALSE(font.HasNoSmoothing());
+    ASSERT_NE(font.GetPlatformFont(), nullptr);
+
+    EXPECT_TRUE(font.LoadFont(SString("DejaVu Sans"), 20, true));
+    EXPECT_EQ(pango_font_description_get_weight(font.GetPlatformFont()), PANGO_WEIGHT_BOLD);
+    // True although no platform font results.
+    EXPECT_TRUE(font.LoadFont(SString("DejaVu Sans"), 0, false));
+    EXPECT_EQ(font.GetPlatformFont(), nullptr);
+    // A name that is no text of the platform's loads nothing.
+    EXPECT_FALSE(font.LoadFont(SString("\xff\xfe"), 10, false));
+    EXPECT_EQ(font.GetPlatformFont(), nullptr);
+
+    VFont named(SString("DejaVu Sans Mono"), 9, true);
+    named.SetObjectName(SString("CodeFont"));
+    VFont copy(named);
+    EXPECT_TRUE(copy.GetObjectName().IsEmpty());
+    EXPECT_EQ(copy.GetFontName(), SString("DejaVu Sans Mono"));
+    EXPECT_EQ(copy.GetPostScriptName(), SString("DejaVuSansMono"));
+    EXPECT_EQ(copy.GetSize(), 9);
+    EXPECT_TRUE(copy.IsBold());
+    ASSERT_NE(copy.GetPlatformFont(), nullptr);
+    EXPECT_NE(copy.GetPlatformFont(), named.GetPlatformFont());
+    VFont assigned;
+    assigned.SetObjectName(SString("Keep"));
+    assigned = named;
+    EXPECT_EQ(assigned.GetObjectName(), SString("Keep"));
+    EXPECT_EQ(assigned.GetSize(), 9);
+}
+
+TEST(VFont, StoreAndRestoreThroughRealFiles)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<const char*, const char*>> attributes;
+        const char* fontName;
+        int size;
+        bool bold;
+    };
+    // Each restores into a font that starts as "DejaVu Serif" 30 bold.
+    const Case cases[] = {
+        {"Full", {{"fontName", "Menlo"}, {"fontSize", "11"}, {"weight", "bold"}}, "Menlo", 11, true},
+        {"ZeroSize", {{"fontName", "Menlo"}, {"fontSize", "0"}}, "DejaVu Serif", 30, true},
+        {"VSizeOnly", {{"fontName", "Menlo"}, {"vSize", "9"}}, "Menlo", 9, false},
+        {"VSizeWins", {{"fontName", "Menlo"}, {"fontSize", "20"}, {"vSize", "9"}}, "Menlo", 9, false},
+        {"CapitalBold", {{"fontName", "Tahoma"}, {"fontSize", "12"}, {"weight", "Bold"}}, "Tahoma", 12, false},
+        {"NoName", {{"fontSize", "12"}}, "DejaVu Serif", 30, true},
+        {"Nothing", {}, "DejaVu Serif", 30, true},
+    };
+    const std::string path = TempPath("-fonts.xml");
+    {
+        SerializationNode root("Fonts");
+        for (const Case& c : cases)
+        {
+            SerializationNode* child = root.AddChildNode(SString("VFont"), SString(c.label), 1);
+            for (const auto& [key, value] : c.attributes) child->SetAttribute(SString(key), SString(value));
+        }
+        ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(path.c_str()), root));
+    }
+    SerializationNode root("Fonts");
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), root));
+    ASSERT_EQ(root.GetChildCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.label);
+        VFont font(SString("DejaVu Serif"), 30, true);
+        font.Serialize(*root.GetChildAtIndex(i), VFoundation::ISerializable::kSerializeRestore);
+        EXPECT_EQ(font.GetObjectName(), SString(c.label));
+        EXPECT_EQ(font.GetFontName(), SString(c.fontName));
+        EXPECT_EQ(font.GetSize(), c.size);
+        EXPECT_EQ(font.IsBold(), c.bold);
+    }
+
+    // A new font writes its size and name and no weight; bold adds the weight.
+    {
+        SerializationNode out("Fonts");
+        VFont plain;
+        out.AddChildNode(SString("plain"), plain);
+        VFont bold(SString("DejaVu Sans"), 11, true);
+        bold.SetObjectName(SString("Heading"));
+        out.AddChildNode(SString("bold"), bold);
+        ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(path.c_str()), out));
+    }
+    SerializationNode back("Fonts");
+    ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), back));
+    ASSERT_EQ(back.GetChildCount(), 2u);
+    const SerializationNode& plain = *back.GetChildAtIndex(0);
+    EXPECT_EQ(plain.GetAttributeAsString("fontSize"), SString("12"));
+    EXPECT_EQ(plain.GetAttributeAsString("fontName"), SString("Tahoma"));
+    EXPECT_FALSE(plain.HasAttributeNamed("weight"));
+    SerializationNode& bold = *back.GetChildAtIndex(1);
+    EXPECT_EQ(bold.GetInstanceName(), SString("Heading"));
+    EXPECT_EQ(bold.GetAttributeAsString("weight"), SString("bold"));
+    VFont restored;
+    restored.Serialize(bold, VFoundation::ISerializable::kSerializeRestore);
+    EXPECT_EQ(restored.GetFontName(), SString("DejaVu Sans"));
+    EXPECT_EQ(restored.GetSize(), 11);
+    EXPECT_TRUE(restored.IsBold());
+    EXPECT_EQ(restored.GetObjectName(), SString("Heading"));
+    std::remove(path.c_str());
 }
