@@ -343,6 +343,54 @@ TEST_F(KitLoads, ASecondKitLoadStopsTheFirstWhichPostsNothingAndStaysSilent)
         }
 }
 
+// The host restores its chunk while kit and engine loads run: the restore
+// replaces every engine, so a body still reading the engine it copies from
+// would read a freed one. The restore waits for (or stops) the running body,
+// and what stands at the end is a whole engine, the chunk's or a file's.
+TEST_F(KitLoads, AHostRestoreWhileKitsLoadNeverMeetsAFreedEngine)
+{
+    FillSource("File");
+    SaveSource("Saved");
+    void* data = nullptr;
+    const int32_t size = m_torva->getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
+    std::vector<std::string> chunkNames;
+    for (int p = 0; p < 8; ++p) chunkNames.push_back(PadName(kTarget, p));
+
+    StartAudio();
+    std::atomic<bool> loading{true};
+    std::thread host([&] {
+        std::string bytes = chunk;
+        while (loading.load())
+        {
+            EXPECT_EQ(m_torva->setChunk(bytes.data(), size, false), size);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+    {
+        const std::string file = At(i % 2 ? "Saved.torvakit" : "Saved.torvaengine");
+        Hub().DoLoadFile(VString(file.c_str()), kTarget, -1, -1, -1, false, true, false, false);
+        for (int t = 0; t < 3; ++t)
+        {
+            Hub().ATC_Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    loading = false;
+    host.join();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Hub().GetJobServer()->CountJobs() != 0 && std::chrono::steady_clock::now() < end) Hub().ATC_Tick();
+    StopAudio();
+    Tick();
+    // Engine 0 is the chunk's; the target is the chunk's or a file's, whole.
+    EXPECT_EQ(PadName(0, 7), "File 7");
+    const bool fromFile = PadName(kTarget, 0) == "File 0";
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(PadName(kTarget, p), fromFile ? "File " + std::to_string(p) : chunkNames[p]) << p;
+}
+
 TEST_F(KitLoads, AnOlderProductsKitKeepsPatternsLocksAndRouting)
 {
     FillTarget();

@@ -2,6 +2,7 @@
 // preset and the host chunk, which holds the bytes a preset file would.
 #include "Torva.h"
 
+#include "AllocationManager.h"
 #include "AnalyticsHelper.h"
 #include "AudioOutputs.h"
 #include "Defines.h"
@@ -199,6 +200,9 @@ int32_t Torva::getChunk(void** data, bool)
 int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
 {
     if (!data || byteSize <= 0) return 0;
+    // A content load that reads the engines this replaces stops, and the
+    // model lock below waits until its body is gone.
+    if (m_allocationManager) m_allocationManager->StopRunningContentLoad();
     std::lock_guard<std::recursive_mutex> editor(m_editorMutex);
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
     // A copy first: the host may hand back the buffer of our last getChunk.
