@@ -466,5 +466,57 @@ TEST_F(KitLoads, FailuresPostNothingAndExplainThemselvesWhereThePartsHaveAText)
     EXPECT_TRUE(OpenHits().empty());
 }
 
+// A file of another kind, or one holding nothing, is refused by each loader
+// with its error, and the engine it was meant for stays as it was (its kit
+// name too).
+TEST_F(KitLoads, EachLoaderRefusesAFileWithoutItsKindsContent)
+{
+    FillSource("File");
+    SaveSource("Saved");
+    ASSERT_TRUE(m_torva->SerializeCurrentPattern(SString(At("Saved.torvapattern"))));
+    const auto copy = [&](const std::string& from, const std::string& to) {
+        std::filesystem::copy_file(At(from), At(to), std::filesystem::copy_options::overwrite_existing);
+        return At(to);
+    };
+    const std::string empty = At("Empty.xml");
+    std::ofstream(empty) << "<?xml version=\"1.0\" ?>\n<root/>\n";
+    const std::string serialize = "Failed to serialize (couldnt open the file?)";
+    const struct
+    {
+        const char* what;
+        std::string from;
+        std::string as;
+        int pad;
+    } rows[] = {
+        {"empty tree as an engine", "Empty.xml", "E1.torvaengine", -1},
+        {"pattern as an engine", "Saved.torvapattern", "E2.torvaengine", -1},
+        {"kit as an engine", "Saved.torvakit", "E3.torvaengine", -1},
+        {"empty tree as a kit", "Empty.xml", "K1.torvakit", -1},
+        {"engine as a kit", "Saved.torvaengine", "K2.torvakit", -1},
+        {"pattern as a kit", "Saved.torvapattern", "K3.torvakit", -1},
+        {"empty tree as a pad", "Empty.xml", "P1.torvapad", 2},
+        {"kit as a pad", "Saved.torvakit", "P2.torvapad", 2},
+    };
+    // No block runs: the model is read between the loads, and the hub drains
+    // for itself.
+    TorvaTest::ClearRecordedHits();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const std::string path = copy(row.from, row.as);
+        m_dialogs.ClearCalls();
+        const std::string before = EngineXml(kTarget);
+        Hub().DoLoadFile(VString(path.c_str()), kTarget, row.pad, -1, -1, false, true, false, false);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"Failed to load " + std::string(row.as) +
+                                                     "\nThe reason for the failure was:\n" + serialize});
+        EXPECT_EQ(EngineXml(kTarget), before);
+    }
+    for (const uint32_t type : {MT::e_loadKit, MT::e_loadEngine, MT::e_setPad})
+        EXPECT_EQ(m_torva->Count(type), 0) << type;
+    EXPECT_EQ(UndoSteps(), 0);
+    EXPECT_TRUE(OpenHits().empty());
+}
+
 } // namespace
 } // namespace AllocTest

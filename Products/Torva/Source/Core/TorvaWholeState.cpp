@@ -152,6 +152,19 @@ bool Torva::SerializeCurrentState(const SString& path)
 
 bool Torva::IsRestorableWholeState(const SerializationNode& node)
 {
+    // A tree holding none of a state's parts (an empty one, a kit or an
+    // engine file) would reset everything: it is no state.
+    bool holdsState = false;
+    for (const char* part : {"FileManager", "MasterChannel", "Bindings", "Scenes", "Song", "TimeInfo", "Sampler",
+                             "Metronome"})
+        holdsState = holdsState || node.GetChildWithInstanceName(SString(part));
+    for (int i = 0; i < kNumEngines && !holdsState; ++i)
+        holdsState = node.GetChildWithClassAndInstanceName(SString("Engine"), Indexed("Engine%d", i)) != nullptr;
+    for (int i = 0; i < kNumModulators && !holdsState; ++i)
+        holdsState = node.GetChildWithInstanceName(Indexed("Modulator%d", i)) != nullptr;
+    for (int i = 0; i < kNumGlobalAux && !holdsState; ++i)
+        holdsState = node.GetChildWithInstanceName(Indexed("GlobalAux%d", i)) != nullptr;
+    if (!holdsState) return false;
     if (node.GetVersion() > 2999) return true;
     const SString& text = node.GetAttributeAsString(SString("StateVersion"));
     const float version = text.IsEmpty() ? 2.1f : SerializationNode::ReadFloat(text);
