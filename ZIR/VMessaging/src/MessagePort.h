@@ -207,6 +207,9 @@ public:
         if (logPostsToSynth.load(std::memory_order_relaxed) &&
             !unloggedThreads.Contains(VFoundation::VThread::GetCurrentThreadID()))
             logger.LogMessage(message.get());
+        // Begun before the slot is claimed: a drain that pops this message
+        // before it is counted sees the post under way and raises no mark.
+        postsBegunToSynth.fetch_add(1, std::memory_order_seq_cst);
         if (synthQueue.ring.PushObject(message))
         {
             // Counted once queued: whoever reads this count finds the message
@@ -214,6 +217,7 @@ public:
             postedToSynth.fetch_add(1, std::memory_order_release);
             return true;
         }
+        postsBegunToSynth.fetch_sub(1, std::memory_order_relaxed);
         // Its objects go now, on the posting thread: left in the pool they
         // would be freed by the next user of the message, the audio thread too.
         DropObjects(*message);
@@ -408,8 +412,11 @@ private:
     std::atomic<bool> synthSideProcessing{false};
     // The count of messages posted to the synth, and the part of it the
     // audio side is known to have handled: a drain that empties the queue
-    // has handled every message counted when it began (whatever order the
-    // ring gave them in), and stores that count with release.
+    // has handled every message counted when it began only if no post was
+    // under way meanwhile (the ring may hand out a message claimed but not
+    // yet published in place of a counted one, which then waits behind it);
+    // it then stores that count with release.
+    std::atomic<uint64_t> postsBegunToSynth{0};
     std::atomic<uint64_t> postedToSynth{0};
     std::atomic<uint64_t> handledBySynth{0};
     struct Queue
@@ -495,12 +502,23 @@ private:
     }
 
     // One drainer at a time (the synth side's own rule); the store only
-    // ever raises the mark.
+    // ever raises the mark. A post begun since the count was read leaves
+    // the mark for a later drain; a few passes here let a quiet moment in.
     template <class KeepGoing>
     void DrainSynthQueue(HandlerMap& handlers, bool log, const KeepGoing& keepGoing) noexcept
     {
-        const uint64_t posted = postedToSynth.load(std::memory_order_acquire);
-        if (!Drain(synthQueue.ring, handlers, log, keepGoing)) return;
+        constexpr int kPasses = 4;
+        uint64_t posted = 0;
+        bool quiet = false;
+        for (int pass = 0; pass < kPasses && !quiet; ++pass)
+        {
+            posted = postedToSynth.load(std::memory_order_seq_cst);
+            if (!Drain(synthQueue.ring, handlers, log, keepGoing)) return;
+            // A message popped before its post was counted was claimed after
+            // its begin (the slot's release orders them), so the begin shows.
+            quiet = postsBegunToSynth.load(std::memory_order_seq_cst) == posted;
+        }
+        if (!quiet) return;
         uint64_t handled = handledBySynth.load(std::memory_order_relaxed);
         while (handled < posted &&
                !handledBySynth.compare_exchange_weak(handled, posted, std::memory_order_release,
