@@ -343,6 +343,54 @@ TEST_F(KitLoads, ASecondKitLoadStopsTheFirstWhichPostsNothingAndStaysSilent)
         }
 }
 
+// The host restores its chunk while kit and engine loads run: the restore
+// replaces every engine, so a body still reading the engine it copies from
+// would read a freed one. The restore waits for (or stops) the running body,
+// and what stands at the end is a whole engine, the chunk's or a file's.
+TEST_F(KitLoads, AHostRestoreWhileKitsLoadNeverMeetsAFreedEngine)
+{
+    FillSource("File");
+    SaveSource("Saved");
+    void* data = nullptr;
+    const int32_t size = m_torva->getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
+    std::vector<std::string> chunkNames;
+    for (int p = 0; p < 8; ++p) chunkNames.push_back(PadName(kTarget, p));
+
+    StartAudio();
+    std::atomic<bool> loading{true};
+    std::thread host([&] {
+        std::string bytes = chunk;
+        while (loading.load())
+        {
+            EXPECT_EQ(m_torva->setChunk(bytes.data(), size, false), size);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 60; ++i)
+    {
+        const std::string file = At(i % 2 ? "Saved.torvakit" : "Saved.torvaengine");
+        Hub().DoLoadFile(VString(file.c_str()), kTarget, -1, -1, -1, false, true, false, false);
+        for (int t = 0; t < 3; ++t)
+        {
+            Hub().ATC_Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    loading = false;
+    host.join();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Hub().GetJobServer()->CountJobs() != 0 && std::chrono::steady_clock::now() < end) Hub().ATC_Tick();
+    StopAudio();
+    Tick();
+    // Engine 0 is the chunk's; the target is the chunk's or a file's, whole.
+    EXPECT_EQ(PadName(0, 7), "File 7");
+    const bool fromFile = PadName(kTarget, 0) == "File 0";
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(PadName(kTarget, p), fromFile ? "File " + std::to_string(p) : chunkNames[p]) << p;
+}
+
 TEST_F(KitLoads, AnOlderProductsKitKeepsPatternsLocksAndRouting)
 {
     FillTarget();
@@ -412,6 +460,58 @@ TEST_F(KitLoads, FailuresPostNothingAndExplainThemselvesWhereThePartsHaveAText)
         EXPECT_EQ(m_editor.Count(MT::e_removeDialog), 0) << row.what;
     }
     StopAudio();
+    for (const uint32_t type : {MT::e_loadKit, MT::e_loadEngine, MT::e_setPad})
+        EXPECT_EQ(m_torva->Count(type), 0) << type;
+    EXPECT_EQ(UndoSteps(), 0);
+    EXPECT_TRUE(OpenHits().empty());
+}
+
+// A file of another kind, or one holding nothing, is refused by each loader
+// with its error, and the engine it was meant for stays as it was (its kit
+// name too).
+TEST_F(KitLoads, EachLoaderRefusesAFileWithoutItsKindsContent)
+{
+    FillSource("File");
+    SaveSource("Saved");
+    ASSERT_TRUE(m_torva->SerializeCurrentPattern(SString(At("Saved.torvapattern"))));
+    const auto copy = [&](const std::string& from, const std::string& to) {
+        std::filesystem::copy_file(At(from), At(to), std::filesystem::copy_options::overwrite_existing);
+        return At(to);
+    };
+    const std::string empty = At("Empty.xml");
+    std::ofstream(empty) << "<?xml version=\"1.0\" ?>\n<root/>\n";
+    const std::string serialize = "Failed to serialize (couldnt open the file?)";
+    const struct
+    {
+        const char* what;
+        std::string from;
+        std::string as;
+        int pad;
+    } rows[] = {
+        {"empty tree as an engine", "Empty.xml", "E1.torvaengine", -1},
+        {"pattern as an engine", "Saved.torvapattern", "E2.torvaengine", -1},
+        {"kit as an engine", "Saved.torvakit", "E3.torvaengine", -1},
+        {"empty tree as a kit", "Empty.xml", "K1.torvakit", -1},
+        {"engine as a kit", "Saved.torvaengine", "K2.torvakit", -1},
+        {"pattern as a kit", "Saved.torvapattern", "K3.torvakit", -1},
+        {"empty tree as a pad", "Empty.xml", "P1.torvapad", 2},
+        {"kit as a pad", "Saved.torvakit", "P2.torvapad", 2},
+    };
+    // No block runs: the model is read between the loads, and the hub drains
+    // for itself.
+    TorvaTest::ClearRecordedHits();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const std::string path = copy(row.from, row.as);
+        m_dialogs.ClearCalls();
+        const std::string before = EngineXml(kTarget);
+        Hub().DoLoadFile(VString(path.c_str()), kTarget, row.pad, -1, -1, false, true, false, false);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"Failed to load " + std::string(row.as) +
+                                                     "\nThe reason for the failure was:\n" + serialize});
+        EXPECT_EQ(EngineXml(kTarget), before);
+    }
     for (const uint32_t type : {MT::e_loadKit, MT::e_loadEngine, MT::e_setPad})
         EXPECT_EQ(m_torva->Count(type), 0) << type;
     EXPECT_EQ(UndoSteps(), 0);

@@ -372,11 +372,20 @@ TEST_F(PresetLoads, AnUnreadablePresetAlertsOnceAndChangesNothing)
     const std::string old = PresetPath("Old.torva");
     TestTools::WriteText(old, "<?xml version=\"1.0\" ?>\n<root StateVersion=\"1.5\">\n"
                               "<Engine name=\"Engine0\" KitName=\"Old\" />\n</root>\n");
+    // Files that read as XML but hold no state: an empty tree, and a kit and
+    // an engine file saved under a preset's name.
+    const std::string empty = PresetPath("Empty.torva");
+    TestTools::WriteText(empty, "<?xml version=\"1.0\" ?>\n<root/>\n");
+    const std::string kit = PresetPath("Kit.torva");
+    const std::string engine = PresetPath("Engine.torva");
+    ASSERT_TRUE(m_torva->SerializeCurrentKit(SString(kit.c_str())));
+    ASSERT_TRUE(m_torva->SerializeCurrentEngine(SString(engine.c_str())));
     const struct
     {
         const char* name;
         std::string path;
-    } rows[] = {{"no such file", PresetPath("Missing.torva")}, {"not XML", garbage}, {"older than 2.0", old}};
+    } rows[] = {{"no such file", PresetPath("Missing.torva")}, {"not XML", garbage}, {"older than 2.0", old},
+                {"an empty tree", empty},  {"a kit file", kit},   {"an engine file", engine}};
     StartAudio();
     for (const auto& row : rows)
     {
@@ -429,6 +438,9 @@ protected:
         PadAt(0, 3).SetName(VFoundation::VFixedString<64>("Kept"));
         m_torva->GetUndoAllocator()->CreatePadUndo(SString("Edit"), 0, 3);
     }
+    // The song, scene, binding, master, pad and undo history of Arrange,
+    // after a refused import that alerted once.
+    void ExpectLeftAsArranged(const std::string& alert);
     size_t Bindings()
     {
         BindingMap::BindingVector all;
@@ -499,13 +511,40 @@ TEST_F(VexoPresetLoads, TheImportPostsItsRunInOrderAndEndsWithTheSongOff)
 
 TEST_F(VexoPresetLoads, ABrokenFileAlertsAndLeavesTheSongScenesBindingsAndMasterAsTheyWere)
 {
-    const std::string path = WriteVexo(TestTools::TempPath("Vexo/Broken.VXO"), "<CEngine name=\"Engine1\" ", "");
+    const std::string broken = WriteVexo(TestTools::TempPath("Vexo/Broken.VXO"), "<CEngine name=\"Engine1\" ", "");
+    // Trees that read but hold neither an engine nor a scene of the older
+    // product: empty, a native preset, and an older kit.
+    const std::string empty = WriteVexo(TestTools::TempPath("Vexo/Empty.VXO"), "", "BPM=\"100\"");
+    const std::string native = TestTools::TempPath("Vexo/Native.VXO");
+    ASSERT_TRUE(m_torva->Serialize(SString(native.c_str()), false, false));
+    const std::string kit =
+        WriteVexo(TestTools::TempPath("Vexo/Kit.VXO"), "<CEngine name=\"Engine\"><CPad name=\"Pad1\"/></CEngine>\n", "");
+    const std::string noContent = "Failed to restore vexo engine from XML";
+    const struct
+    {
+        std::string path;
+        std::string name;
+        std::string reason;
+    } rows[] = {{broken, "Broken.VXO", VexoFileImporter::kOpenError},
+                {empty, "Empty.VXO", noContent},
+                {native, "Native.VXO", noContent},
+                {kit, "Kit.VXO", noContent}};
     Arrange();
     StartAudio();
-    Load(path);
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Failed to load Broken.VXO\nThe reason for the failure was:\n" +
-                                                     std::string(VexoFileImporter::kOpenError)});
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_dialogs.ClearCalls();
+        m_editor.notices.clear();
+        Load(row.path);
+        ASSERT_TRUE(Settle());
+        ExpectLeftAsArranged("Failed to load " + row.name + "\nThe reason for the failure was:\n" + row.reason);
+    }
+}
+
+void VexoPresetLoads::ExpectLeftAsArranged(const std::string& alert)
+{
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{alert});
     for (const uint32_t type : {MT::e_panic, MT::e_resetTorva, MT::e_toggleMetronome, MT::e_setTempo,
                                 MT::e_loadEngine, MT::e_sceneReplaceScene, MT::e_songSetActive})
         EXPECT_EQ(m_torva->Count(type), 0) << type;

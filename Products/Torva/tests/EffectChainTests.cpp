@@ -9,6 +9,7 @@
 #include "EffectChain.h"
 #include "EffectProbeNode.h"
 #include "ScopedRealtimeCheck.h"
+#include "SerializationNode.h"
 #include "Step.h"
 #include "TestEffectChains.h"
 #include "Track.h"
@@ -383,7 +384,9 @@ TEST_F(EffectChainTest, TheAudioThreadsCallsOnSixProbeSlotsAllocateNothing)
     EXPECT_TRUE(old);
 }
 
-TEST_F(EffectChainTest, TheEditorReadsARunningChainFromAnotherThread)
+// The editor reads and saves the chain while the audio thread runs it: a
+// save that wrote what the block reads would race (the thread sanitizer).
+TEST_F(EffectChainTest, TheEditorReadsAndSavesARunningChainFromAnotherThread)
 {
     EffectChain chain(&m_stream.info);
     for (int position = 0; position < EffectChain::kNumberOfEffectSlots; ++position)
@@ -408,6 +411,9 @@ TEST_F(EffectChainTest, TheEditorReadsARunningChainFromAnotherThread)
     });
     double seen = 0.0;
     while (!done)
+    {
+        VFoundation::SerializationNode saved(VFoundation::SString("EffectChain"), VFoundation::SString("Chain"), 1);
+        chain.Serialize(saved, VFoundation::ISerializable::kSerializeStore);
         for (int position = 0; position < EffectChain::kNumberOfEffectSlots; ++position)
         {
             const Effect& e = *chain.GetEffect(position);
@@ -415,6 +421,7 @@ TEST_F(EffectChainTest, TheEditorReadsARunningChainFromAnotherThread)
                     static_cast<double>(e.GetParameterModulationBitField(1)) + (e.IsActive() ? 1 : 0) +
                     (e.IsCurrentlyActive() ? 1 : 0) + chain.GetChainMix();
         }
+    }
     audio.join();
     EXPECT_GE(seen, 0.0);
 }

@@ -496,4 +496,7 @@ TEST(SliceAnalysisFile, ConstructingTheMasterSlicesAndSaves)
     ASSERT_TRUE(file->ConstructMasterSliceAnalysis());
     EXPECT_EQ(file->GetMasterSliceAnalysis()->GetNumberOfSlices(), 3u);
     EXPECT_TRUE(std::filesystem::exists(TestTools::TempPath("Hits.tsa")));
+    // Built again, not added to what is there.
+    ASSERT_TRUE(file->ConstructMasterSliceAnalysis());
+    EXPECT_EQ(file->GetMasterSliceAnalysis()->GetNumberOfSlices(), 3u);
 }

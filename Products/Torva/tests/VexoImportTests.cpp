@@ -253,6 +253,34 @@ TEST_F(VexoImport, ABankReplacesOnlyThePatternsItHolds)
     EXPECT_STREQ(patterns[0]->GetNameOfPattern().CString(), "Again");
 }
 
+// The master values of an older preset go straight to the tempo and the
+// master channel: each is held to its range, a non-finite one takes the default.
+TEST_F(VexoImport, APresetsMasterDataIsHeldToItsRanges)
+{
+    const struct
+    {
+        const char* attributes;
+        float tempo, tune, gain;
+    } rows[] = {
+        {"BPM=\"nan\" MstrPtc=\"nan\" MstrLvl=\"nan\"", 120.0f, 0.0f, 0.5f},
+        {"BPM=\"-0\" MstrLvl=\"-1\"", 120.0f, 0.0f, 0.0f},
+        {"BPM=\"inf\" MstrLvl=\"7\"", 120.0f, 0.0f, 1.0f},
+        {"BPM=\"1e9\" MstrLvl=\"0.125\"", 999.0f, 0.0f, 0.125f},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.attributes);
+        const std::string file = WriteFile("vexo/master/Show.VXO", Root("<CScene name=\"Scene0\" />\n", row.attributes));
+        SerializationNode root;
+        std::string error;
+        ASSERT_TRUE(VexoFileImporter::LoadPreset(SString(file.c_str()), root, error));
+        const VexoFileImporter::MasterData master = VexoFileImporter::GetMasterDataFromVexoPreset(root);
+        EXPECT_FLOAT_EQ(master.tempo, row.tempo);
+        EXPECT_FLOAT_EQ(master.tune, Convertor::ConvertPitchToNormalisedValue(row.tune));
+        EXPECT_FLOAT_EQ(master.gain, std::cbrt(row.gain));
+    }
+}
+
 TEST_F(VexoImport, APresetGivesMasterDataEnginesAndScenes)
 {
     std::filesystem::create_directories(TestTools::TempPath("vexo/preset"));

@@ -250,13 +250,21 @@ TEST_F(WholeState, RestoreRulesForMissingAndOldTrees)
         std::string tree;
         bool restores;
     } cases[] = {
-        {"missing children", R"(<root version="3000" CurrentEngine="2"/>)", true},
-        {"engine index out of range", R"(<root version="3000" CurrentEngine="9"/>)", true},
-        {"negative engine index", R"(<root version="3000" CurrentEngine="-1"/>)", true},
-        {"2999 without StateVersion", R"(<root version="2999"/>)", true},
-        {"old state version", R"(<root StateVersion="1.5" CurrentEngine="4"/>)", false},
-        {"absurd values", R"(<root version="3000" Macro0="-1e309" Macro1="nan" PreviewVolume="nan" CurrentEngine="99999999999"/>)",
+        {"missing children", R"(<root version="3000" CurrentEngine="2"><Metronome name="Metronome"/></root>)", true},
+        {"engine index out of range", R"(<root version="3000" CurrentEngine="9"><Engine name="Engine0"/></root>)",
          true},
+        {"negative engine index", R"(<root version="3000" CurrentEngine="-1"><Engine name="Engine0"/></root>)", true},
+        {"2999 without StateVersion", R"(<root version="2999"><Engine name="Engine0"/></root>)", true},
+        {"old state version", R"(<root StateVersion="1.5" CurrentEngine="4"/>)", false},
+        {"absurd values",
+         R"(<root version="3000" Macro0="-1e309" Macro1="nan" PreviewVolume="nan" CurrentEngine="99999999999">)"
+         R"(<Engine name="Engine0"/></root>)",
+         true},
+        // Trees without any part of a state: refused, not taken as an empty one.
+        {"no children", R"(<root version="3000" CurrentEngine="2"/>)", false},
+        {"empty root", R"(<root/>)", false},
+        {"a kit file", R"(<root><Pad name="Pad0" PadName="Kick"/><Pad name="Pad1"/></root>)", false},
+        {"an engine file", R"(<root><Engine name="Engine" KitName="Other"/></root>)", false},
     };
     for (const Case& c : cases)
     {

@@ -52,6 +52,30 @@ bool ReportRefusal(XMLReading::Measure measure, const char* path)
     return false;
 }
 
+// What a save is about to write must read back under the same caps: a text
+// a reader would refuse is not written (the old file, or no chunk, stays).
+bool RefusedForSaving(const char* text, size_t length, const char* name)
+{
+    if (length > VXMLFile::GetMaximumFileSize())
+    {
+        VLog::Trace("VXMLFile: \"%s\" would take %zu bytes, more than the %llu a load reads, not saved\n", name,
+                    length, static_cast<unsigned long long>(VXMLFile::GetMaximumFileSize()));
+        return true;
+    }
+    switch (XMLReading::MeasureDocument(text, length, ReadingLimits()))
+    {
+    case XMLReading::Measure::kOk:
+        return false;
+    case XMLReading::Measure::kTooManyElements:
+        VLog::Trace("VXMLFile: \"%s\" would hold more than the %llu elements a load reads, not saved\n", name,
+                    static_cast<unsigned long long>(VXMLFile::GetMaximumElementCount()));
+        return true;
+    default:
+        VLog::Trace("VXMLFile: \"%s\" would break a cap of the reader, not saved\n", name);
+        return true;
+    }
+}
+
 bool ReportReading(XMLReading::DocumentText::Result result, const char* path, uint64_t maximum)
 {
     switch (result)
@@ -462,7 +486,9 @@ bool VXMLFile::Save(const SString& path, SerializationNode& root)
     {
         KeepWhiteSpace();
         TreePrinter printer;
-        return printer.Print(root) && WriteFile(printer.Printer(), path.StdString());
+        return printer.Print(root) &&
+               !RefusedForSaving(printer.Printer().CStr(), printer.Printer().Size(), path.CString()) &&
+               WriteFile(printer.Printer(), path.StdString());
     }
     catch (const std::bad_alloc&)
     {
@@ -478,7 +504,8 @@ bool VXMLFile::SaveToText(SerializationNode& root, std::string& text)
     {
         KeepWhiteSpace();
         TreePrinter printer;
-        if (!printer.Print(root)) return false;
+        if (!printer.Print(root) || RefusedForSaving(printer.Printer().CStr(), printer.Printer().Size(), "(memory)"))
+            return false;
         text.assign(printer.Printer().CStr(), printer.Printer().Size());
         return true;
     }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -227,6 +229,60 @@ TEST_F(XMLFileTest, RefusedFilesLeaveTheNodeUntouched)
     EXPECT_TRUE(big.GetAttributes().empty());
     EXPECT_TRUE(LoadText("<root a=\"x\"/>", big));
     EXPECT_EQ(VXMLFile::GetMaximumFileSize(), 64u);
+}
+
+// Whatever a save writes, a load reads: a tree past the reading caps is
+// refused before it is written, and the old file stays.
+TEST_F(XMLFileTest, ASaveThatALoadWouldRefuseIsNotWritten)
+{
+    const std::string path = PathOf("state.xml");
+    SerializationNode old;
+    old.SetAttribute("n", "old");
+    ASSERT_TRUE(VXMLFile::Save(SString(path), old));
+
+    const auto tree = [](int children, size_t text) {
+        auto root = std::make_unique<SerializationNode>();
+        root->SetAttribute("t", std::string(text, 'x').c_str());
+        for (int i = 0; i < children; ++i)
+        {
+            char name[16];
+            std::snprintf(name, sizeof name, "S%d", i);
+            root->AddChildNode(SString("Step"), SString(name));
+        }
+        return root;
+    };
+    const struct
+    {
+        const char* what;
+        int children;
+        size_t text;
+        bool saved;
+    } rows[] = {
+        {"at the element cap", 9, 0, true},
+        {"past the element cap", 10, 0, false},
+        {"under the size cap", 0, 3000, true},
+        {"past the size cap", 0, 5000, false},
+    };
+    VXMLFile::SetMaximumElementCount(10); // the root counts
+    VXMLFile::SetMaximumFileSize(4096);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        auto root = tree(row.children, row.text);
+        const std::string before = ReadFile(path);
+        std::string text;
+        EXPECT_EQ(VXMLFile::SaveToText(*root, text), row.saved);
+        EXPECT_EQ(VXMLFile::Save(SString(path), *root), row.saved);
+        if (!row.saved)
+        {
+            EXPECT_EQ(ReadFile(path), before);
+            continue;
+        }
+        SerializationNode back;
+        EXPECT_TRUE(VXMLFile::Load(SString(path), back));
+        EXPECT_TRUE(VXMLFile::LoadFromText(text.data(), text.size(), back));
+    }
+    VXMLFile::SetMaximumElementCount(VXMLFile::kDefaultMaximumElementCount);
 }
 
 TEST_F(XMLFileTest, SavingReplacesTheOldFileOnlyWhenTheNewOneIsComplete)

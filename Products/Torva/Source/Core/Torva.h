@@ -176,6 +176,10 @@ public:
     void RunEditorTick();
     // Held by the tick and by every dispatcher call but the audio thread's.
     std::recursive_mutex& EditorMutex() { return m_editorMutex; }
+    // Held by a content load's body for as long as it reads the live model,
+    // and by every whole-state restore, which replaces the engines: neither
+    // sees the other half done.
+    std::recursive_mutex& ModelMutex() { return m_serializeMutex; }
 
     // Filled by later work; empty or false until then.
     // Audio thread.

@@ -135,8 +135,7 @@ bool Torva::SerializeBindingMap(const SString& path, bool load)
     if (load)
     {
         if (!VFoundation::VXMLFile::Load(path, root)) return false;
-        root.RestoreChildNode(SString("BindingMap"), *m_bindingMap);
-        return true;
+        return root.RestoreChildNode(SString("BindingMap"), *m_bindingMap);
     }
     root.AddChildNode(SString("BindingMap"), *m_bindingMap);
     Report("Bindings");
@@ -165,8 +164,8 @@ bool Torva::SerializeEngineFiletoEngine(const SString& path, Engine& engine)
     SerializationNode root(SString("root"), SString(""), 1);
     m_serializeDataState.Initialize(path, false, false);
     if (!LoadContentFile(path, root, m_serializeDataState.restoreOutputs)) return false;
-    root.RestoreChildNode(SString("Engine"), engine);
-    return true;
+    // A file without an engine (a pattern, a kit, an empty tree) is refused.
+    return root.RestoreChildNode(SString("Engine"), engine);
 }
 
 bool Torva::SerializePadFileToPad(const SString& path, Pad& pad)
@@ -175,8 +174,7 @@ bool Torva::SerializePadFileToPad(const SString& path, Pad& pad)
     SerializationNode root(SString("root"), SString(""), 1);
     m_serializeDataState.Initialize(path, false, false);
     if (!LoadContentFile(path, root, m_serializeDataState.restoreOutputs)) return false;
-    root.RestoreChildNode(SString("Pad"), pad);
-    return true;
+    return root.RestoreChildNode(SString("Pad"), pad);
 }
 
 bool Torva::SerializeKitFileToEngine(const SString& path, Engine& engine, std::atomic<float>& progress,
@@ -189,14 +187,19 @@ bool Torva::SerializeKitFileToEngine(const SString& path, Engine& engine, std::a
 
     bool chosen[Engine::kNumberOfPads] = {};
     int count = 0;
+    bool holdsPads = false;
     for (unsigned i = 0; i < Engine::kNumberOfPads; ++i)
     {
         const Pad* pad = engine.GetPadPtr(i);
-        chosen[i] = pad && !pad->IsObjectLocked() &&
-                    root.GetChildWithClassAndInstanceName(SString("Pad"), Indexed("Pad%d", static_cast<int>(i)));
+        const bool inFile =
+            root.GetChildWithClassAndInstanceName(SString("Pad"), Indexed("Pad%d", static_cast<int>(i))) != nullptr;
+        holdsPads = holdsPads || inFile;
+        chosen[i] = pad && !pad->IsObjectLocked() && inFile;
         count += chosen[i] ? 1 : 0;
         if (abort) return true;
     }
+    // A file without pads is no kit: nothing changes, the kit's name neither.
+    if (!holdsPads) return false;
     if (count == 0)
     {
         progress = 1.0f;

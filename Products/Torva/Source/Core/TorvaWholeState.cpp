@@ -2,6 +2,7 @@
 // preset and the host chunk, which holds the bytes a preset file would.
 #include "Torva.h"
 
+#include "AllocationManager.h"
 #include "AnalyticsHelper.h"
 #include "AudioOutputs.h"
 #include "Defines.h"
@@ -152,6 +153,19 @@ bool Torva::SerializeCurrentState(const SString& path)
 
 bool Torva::IsRestorableWholeState(const SerializationNode& node)
 {
+    // A tree holding none of a state's parts (an empty one, a kit or an
+    // engine file) would reset everything: it is no state.
+    bool holdsState = false;
+    for (const char* part : {"FileManager", "MasterChannel", "Bindings", "Scenes", "Song", "TimeInfo", "Sampler",
+                             "Metronome"})
+        holdsState = holdsState || node.GetChildWithInstanceName(SString(part));
+    for (int i = 0; i < kNumEngines && !holdsState; ++i)
+        holdsState = node.GetChildWithClassAndInstanceName(SString("Engine"), Indexed("Engine%d", i)) != nullptr;
+    for (int i = 0; i < kNumModulators && !holdsState; ++i)
+        holdsState = node.GetChildWithInstanceName(Indexed("Modulator%d", i)) != nullptr;
+    for (int i = 0; i < kNumGlobalAux && !holdsState; ++i)
+        holdsState = node.GetChildWithInstanceName(Indexed("GlobalAux%d", i)) != nullptr;
+    if (!holdsState) return false;
     if (node.GetVersion() > 2999) return true;
     const SString& text = node.GetAttributeAsString(SString("StateVersion"));
     const float version = text.IsEmpty() ? 2.1f : SerializationNode::ReadFloat(text);
@@ -200,6 +214,9 @@ int32_t Torva::getChunk(void** data, bool)
 int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
 {
     if (!data || byteSize <= 0) return 0;
+    // A content load that reads the engines this replaces stops, and the
+    // model lock below waits until its body is gone.
+    if (m_allocationManager) m_allocationManager->StopRunningContentLoad();
     std::lock_guard<std::recursive_mutex> editor(m_editorMutex);
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
     // A copy first: the host may hand back the buffer of our last getChunk.

@@ -363,8 +363,10 @@ void EffectChain::Serialize(SerializationNode& node, VFoundation::ESerialization
             m_presetName.reset();
         SetActive(NodeValues::BoolOr(node, active, true));
         SetChainMix(NodeValues::FloatOr(node, mix, 1.0f));
+        // Only a restore changes the slots; a save runs beside the audio
+        // thread, which reads these flags, and must only read.
+        ComputeEffectiveBypass();
     }
-    ComputeEffectiveBypass();
 }
 
 std::vector<SString> EffectChain::GetPresetPaths()

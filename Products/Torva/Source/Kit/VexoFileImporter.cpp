@@ -10,6 +10,7 @@
 #include "VexoRecords.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -34,11 +35,6 @@ SerializationNode* Child(const SerializationNode& node, const char* className, c
     return node.GetChildWithClassAndInstanceName(SString(className), SString(name.c_str()));
 }
 
-float ReadFloat(const SerializationNode& node, const char* name, float fallback)
-{
-    const SString key(name);
-    return node.HasAttributeNamed(key) ? node.GetAttribute<float>(key) : fallback;
-}
 
 } // namespace
 
@@ -127,10 +123,19 @@ bool VexoFileImporter::ConvertVexoPatternBank(const SString& path,
 
 VexoFileImporter::MasterData VexoFileImporter::GetMasterDataFromVexoPreset(const SerializationNode& root)
 {
+    // Held to their ranges: these go straight into the tempo and the master
+    // channel, and a non-finite number takes the default.
+    const auto finiteOr = [&root](const char* name, float fallback) {
+        const SString& text = root.GetAttributeAsString(SString(name));
+        char* end = nullptr;
+        const float value = text.IsEmpty() ? fallback : std::strtof(text.CString(), &end);
+        return std::isfinite(value) ? value : fallback;
+    };
     MasterData data;
-    data.tempo = ReadFloat(root, "BPM", 120.0f);
-    data.tune = Convertor::ConvertPitchToNormalisedValue(ReadFloat(root, "MstrPtc", 0.0f));
-    data.gain = std::cbrt(ReadFloat(root, "MstrLvl", 0.5f));
+    const float tempo = finiteOr("BPM", 120.0f);
+    data.tempo = tempo > 0.0f ? std::fmin(std::fmax(tempo, 1.0f), 999.0f) : 120.0f;
+    data.tune = Convertor::ConvertPitchToNormalisedValue(finiteOr("MstrPtc", 0.0f));
+    data.gain = std::cbrt(std::fmin(std::fmax(finiteOr("MstrLvl", 0.5f), 0.0f), 1.0f));
     return data;
 }
 

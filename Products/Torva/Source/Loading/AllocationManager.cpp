@@ -489,9 +489,39 @@ void AllocationManager::QueueContentLoad(int kind, ContentBody body, const VStri
 {
     RecordContentLoad(kind, engine, pad, pattern);
     QueueJob(MakeJob<LoadingData>([this, body](LoadingData& d, std::atomic<float>& p,
-                                               std::atomic<bool>& a) { return (this->*body)(d, p, a); },
+                                               std::atomic<bool>& a) { return RunContentBody(body, d, p, a); },
                                   LoadingData(path, engine, pad, -1, pattern, false)),
              true);
+}
+
+bool AllocationManager::RunContentBody(ContentBody body, LoadingData& d, std::atomic<float>& p, std::atomic<bool>& a)
+{
+    // Registered before the model is held, so a restore that waits for the
+    // hold has already told the body to stop.
+    struct Running
+    {
+        AllocationManager& hub;
+        Running(AllocationManager& owner, std::atomic<bool>& abort) : hub(owner)
+        {
+            Handover hold(hub.m_handoverLock);
+            hub.m_runningContentAbort = &abort;
+        }
+        ~Running()
+        {
+            Handover hold(hub.m_handoverLock);
+            hub.m_runningContentAbort = nullptr;
+        }
+    } running(*this, a);
+    std::unique_lock<std::recursive_mutex> model;
+    if (m_torva) model = std::unique_lock<std::recursive_mutex>(m_torva->ModelMutex());
+    if (a.load()) return true;
+    return (this->*body)(d, p, a);
+}
+
+void AllocationManager::StopRunningContentLoad()
+{
+    Handover hold(m_handoverLock);
+    if (m_runningContentAbort) m_runningContentAbort->store(true);
 }
 
 void AllocationManager::AddProgress(std::atomic<float>& progress, float step)

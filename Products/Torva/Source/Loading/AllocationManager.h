@@ -258,6 +258,9 @@ public:
     // has the audio side) or on abort. Every body starts with it. Worker or
     // editor thread.
     void WaitForSynthSide(const std::atomic<bool>* abort = nullptr) const;
+    // Raises the abort of the content load whose body runs now, if any: a
+    // whole-state restore is about to replace what it reads. Any thread.
+    void StopRunningContentLoad();
     void DoPostPatternAllocation(VFoundation::VObjectRef<StepPattern>& pattern, unsigned engine, unsigned patternSlot);
 
 private:
@@ -278,6 +281,9 @@ private:
     // other load is killed. Editor thread.
     void QueueContentLoad(int kind, ContentBody body, const VFoundation::VString& path, int engine, int pad,
                           int pattern);
+    // A content body on the worker, holding the instrument's model for its
+    // whole run (a host restore waits for it, and stops it first).
+    bool RunContentBody(ContentBody body, LoadingData& data, std::atomic<float>& progress, std::atomic<bool>& abort);
 
     // The content bodies' progress steps. "Add": grows by step, at most 1.
     static void AddProgress(std::atomic<float>& progress, float step);
@@ -402,6 +408,8 @@ private:
     std::mutex m_handoverLock;
     std::deque<VFoundation::VObjectRef<VFoundation::VJob>> m_finishedJobs;
     VFoundation::VObjectRef<VFoundation::VJob> m_currentJob;
+    // The abort flag of the content body that runs now, under the same lock.
+    std::atomic<bool>* m_runningContentAbort = nullptr;
     VFoundation::VObjectRef<ImportPanel> m_pendingDialog;
     std::atomic<bool> m_removeDialogRequested{false};
 

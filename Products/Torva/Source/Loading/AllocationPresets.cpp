@@ -21,6 +21,7 @@
 #include "VThread.h"
 #include "VexoFileImporter.h"
 
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,8 @@ namespace {
 constexpr char kPanelText[] = "Loading preset";
 constexpr char kNoControlText[] = "Failed to aquire control of the synth process thread";
 constexpr char kUnreadableText[] = "Unable to load the preset";
+// The older product's own text for a file without its engine record.
+constexpr char kVexoNoContentText[] = "Failed to restore vexo engine from XML";
 constexpr unsigned kPollMs = 125;
 // The flag is looked at after posting and after each of the first ten
 // sleeps; the eleventh ends the wait.
@@ -250,6 +253,22 @@ bool AllocationManager::VexoPresetBody(LoadingData& d, std::atomic<float>& p, st
         if (a) return leave(true);
     }
     const std::vector<Scene> scenes = VexoFileImporter::GetScenesFromVexoPreset(root);
+    // A file with neither an engine nor a scene of the older product (an
+    // empty tree, a native preset, an older kit) would only reset: refused
+    // before anything goes.
+    bool holdsContent = false;
+    for (const auto& engine : engines) holdsContent = holdsContent || engine;
+    for (int k = 0; k < VexoFileImporter::kNumberOfPresetScenes && !holdsContent; ++k)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "Scene%d", k);
+        holdsContent = root.GetChildWithClassAndInstanceName(SString("CScene"), SString(name)) != nullptr;
+    }
+    if (!holdsContent)
+    {
+        d.errorText = SString(kVexoNoContentText);
+        return leave(false);
+    }
 
     // The run, in the order the audio side applies it; not stopped halfway.
     PostToSynth(MT::e_panic, {}, {}, true);

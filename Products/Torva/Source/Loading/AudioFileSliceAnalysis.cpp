@@ -101,8 +101,11 @@ bool AudioFile::SaveSliceAnalysis()
 
 bool AudioFile::ConstructMasterSliceAnalysis()
 {
-    if (!m_masterAnalysis) SetMasterSliceAnalysis(VFoundation::MakeRef<SliceAnalysis>());
-    SliceAnalyzer::SliceAudioFile(*this, *m_masterAnalysis);
-    SetMasterSliceAnalysis(m_masterAnalysis);
+    // Built afresh: the analyzer adds slices, and a second call would double
+    // those already loaded. The file's tempo and key stay.
+    auto analysis = VFoundation::MakeRef<SliceAnalysis>();
+    if (m_masterAnalysis) analysis->GetMetaData() = m_masterAnalysis->GetMetaData();
+    SliceAnalyzer::SliceAudioFile(*this, *analysis);
+    SetMasterSliceAnalysis(std::move(analysis));
     return SaveSliceAnalysis();
 }
