@@ -1,6 +1,7 @@
 // The editor base: its root control and tooltip, the dialog overlay and its
 // slide-in and slide-out animations, run on a user-interface tick driven by
 // hand.
+#include "CStaticTimer.h"
 #include "PlatformHooks.h"
 #include "SynthEditorBase.h"
 #include "VSTiTestSupport.h"
@@ -33,7 +34,7 @@ protected:
 
     static void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) VFoundation::Platform::RunUserInterfaceTick();
+        for (int i = 0; i < n; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     }
 
     int OverlayAlpha() const

@@ -4,6 +4,7 @@
 // load that completes with no test code ticking, and no tick after close.
 #include "AllocationManager.h"
 #include "AudioFileManager.h"
+#include "CStaticTimer.h"
 #include "Editor.h"
 #include "Engine.h"
 #include "Layer.h"
@@ -126,7 +127,7 @@ TEST_F(EditorTick, AudioBlocksAndAutomationRunBesideTheTicks)
         }
     });
     std::thread ticks([&] {
-        for (int i = 0; i < 200; ++i) VFoundation::Platform::RunUserInterfaceTick();
+        for (int i = 0; i < 200; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     });
     ticks.join();
     const uint64_t before = torva->GetEditor()->GetTickCount();
@@ -140,7 +141,7 @@ TEST_F(EditorTick, AudioBlocksAndAutomationRunBesideTheTicks)
 // together, at 30 Hz whatever the number of instances.
 TEST_F(EditorTick, OneProcessWideTickRunsFromTheHousekeepingThreadsOrFromTheHostsIdleCalls)
 {
-    VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+    VCtrl::CStaticTimer::SetClock(nullptr);
     std::atomic<int> ticks{0};
     const int id = VFoundation::Platform::AddUserInterfaceTickFunction([&ticks] { ++ticks; });
     MakeInstrument();
@@ -178,7 +179,7 @@ TEST_F(EditorTick, OneProcessWideTickRunsFromTheHousekeepingThreadsOrFromTheHost
 TEST_F(EditorTick, APresetLoadCompletesAndSoundsWithOnlyTheInstrumentsOwnThreads)
 {
     VAudio::InitializeLibrary();
-    VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+    VCtrl::CStaticTimer::SetClock(nullptr);
     const std::string preset = TestTools::TempPath("ticked.torva");
     {
         TorvaTest::VST2TestHost maker;
@@ -236,7 +237,7 @@ TEST(EditorTickAfterClose, NoTickReachesAnInstanceAfterItsCloseReturns)
     ISynthInfo::Get()->InitializeSynth(2400);
     std::atomic<bool> stop{false};
     std::thread ticker([&] {
-        while (!stop.load()) VFoundation::Platform::RunUserInterfaceTick();
+        while (!stop.load()) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     });
     for (int i = 0; i < 20; ++i)
     {
