@@ -18,7 +18,8 @@ int AddUserInterfaceTickFunction(TickFunction function);
 // waits for the ticks that began before it, up to two seconds); from inside
 // a tick it only takes the function off the list.
 void RemoveUserInterfaceTickFunction(int id);
-// Called by the toolkit's tick on the user-interface thread.
+// Run once by each pass of the toolkit's timer (CStaticTimer), on whichever
+// thread pumps it.
 void RunUserInterfaceTick();
 
 // The windows of ours open in the process. While one is open the host's idle

@@ -145,7 +145,9 @@ intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index,
         // The window's entries touch toolkit objects that a pass on another
         // thread may be using: the pass mutex first, then the editor mutex.
         std::optional<VCtrl::CStaticTimer::PassLock> pass;
-        if (opcode == effEditOpen || opcode == effEditClose || opcode == effEditGetRect) pass.emplace();
+        // (Size changes arrive as vendor-specific calls.)
+        if (opcode == effEditOpen || opcode == effEditClose || opcode == effEditGetRect || opcode == effVendorSpecific)
+            pass.emplace();
         std::lock_guard<std::recursive_mutex> lock(torva->m_editorMutex);
         return base(effect, opcode, index, value, ptr, opt);
     }
