@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <thread>
 
 namespace VCtrl {
 
@@ -22,9 +23,9 @@ T& Immortal()
     return *object;
 }
 
-std::recursive_timed_mutex& PassMutex()
+std::recursive_mutex& PassMutex()
 {
-    return Immortal<std::recursive_timed_mutex>();
+    return Immortal<std::recursive_mutex>();
 }
 
 // Guards the list and the instance pointer; never held while a callback
@@ -40,6 +41,19 @@ std::atomic<CStaticTimer::Clock> s_clock{nullptr};
 // Bounded, so that a caller holding a lock that a running tick waits for (a
 // break of the lock order) is not held for ever.
 constexpr auto kLongestPassWait = std::chrono::seconds(2);
+
+// Polled, not a timed lock: the sanitizers do not follow timed locks of a
+// recursive mutex, and a pass is short.
+bool LockPassBounded(std::unique_lock<std::recursive_mutex>& pass)
+{
+    const auto end = std::chrono::steady_clock::now() + kLongestPassWait;
+    while (!pass.try_lock())
+    {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -70,8 +84,8 @@ void CStaticTimer::RegisterCallback(CAutoTimerCallback* callback)
 
 void CStaticTimer::UnregisterCallback(CAutoTimerCallback* callback)
 {
-    std::unique_lock<std::recursive_timed_mutex> pass(PassMutex(), std::defer_lock);
-    (void)pass.try_lock_for(kLongestPassWait);
+    std::unique_lock<std::recursive_mutex> pass(PassMutex(), std::defer_lock);
+    (void)LockPassBounded(pass);
     std::lock_guard<std::mutex> list(ListMutex());
     if (!s_timer) return;
     std::replace(s_timer->m_callbacks.begin(), s_timer->m_callbacks.end(), callback,
@@ -85,8 +99,8 @@ double CStaticTimer::GetLastProcessTimeMs()
 
 void CStaticTimer::ShutdownTimer()
 {
-    std::unique_lock<std::recursive_timed_mutex> pass(PassMutex(), std::defer_lock);
-    (void)pass.try_lock_for(kLongestPassWait);
+    std::unique_lock<std::recursive_mutex> pass(PassMutex(), std::defer_lock);
+    (void)LockPassBounded(pass);
     CStaticTimer* timer = nullptr;
     {
         std::lock_guard<std::mutex> list(ListMutex());
@@ -124,7 +138,7 @@ size_t CStaticTimer::GetListedCount() const
 
 bool CStaticTimer::PumpIfDue()
 {
-    std::unique_lock<std::recursive_timed_mutex> pass(PassMutex(), std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> pass(PassMutex(), std::try_to_lock);
     if (!pass.owns_lock()) return false; // a pass or a window entry runs elsewhere
     CStaticTimer* timer = Get();
     if (Now() - timer->m_currentPassStart < kPassIntervalMicroseconds) return false;
@@ -144,7 +158,7 @@ CStaticTimer::PassLock::~PassLock()
 
 void CStaticTimer::ProcessCallbackList()
 {
-    std::lock_guard<std::recursive_timed_mutex> pass(PassMutex());
+    std::lock_guard<std::recursive_mutex> pass(PassMutex());
     struct Depth
     {
         int& depth;
