@@ -312,6 +312,7 @@ TEST(TimerThreads, PumpsFromSeveralThreadsMakeOnePassAtATimeAtThirtyHertz)
     };
     counter.Start();
     std::atomic<bool> stop{false};
+    const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> pumps;
     for (int t = 0; t < 3; ++t)
         pumps.emplace_back([&, t] {
@@ -330,11 +331,13 @@ TEST(TimerThreads, PumpsFromSeveralThreadsMakeOnePassAtATimeAtThirtyHertz)
     }
     stop.store(true);
     for (std::thread& pump : pumps) pump.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     counter.Stop();
     EXPECT_EQ(overlaps.load(), 0);
-    // About a second of pumping: 30 passes, within scheduling noise.
-    EXPECT_GE(passes.load(), 24);
-    EXPECT_LE(passes.load(), 36);
+    // The first pass is due 1/30 s after the timer began.
+    const double rate = (passes.load() + 1) / seconds;
+    EXPECT_GE(rate, 27.0) << passes.load() << " passes in " << seconds << " s";
+    EXPECT_LE(rate, 33.0) << passes.load() << " passes in " << seconds << " s";
     CStaticTimer::ShutdownTimer();
 }
 
