@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -125,38 +126,14 @@ void RunUserInterfaceTick()
 namespace {
 
 std::atomic<int> g_openWindows{0};
-std::atomic<int64_t> g_tickIntervalNanoseconds{static_cast<int64_t>(kDefaultTickInterval * 1e9)};
-// The end of the last driven tick, on the steady clock; 0 before the first.
-std::atomic<int64_t> g_lastDrivenTick{0};
-
-// Set while a driven tick runs (a flag, not a lock: a tick function may
-// itself call the driver).
-std::atomic<bool> g_driving{false};
-
-int64_t SteadyNanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
-bool DriveUserInterfaceTick(TickDriver driver)
+double MonotonicMicroseconds() noexcept
 {
-    const bool windowOpen = g_openWindows.load(std::memory_order_acquire) > 0;
-    if (windowOpen != (driver == TickDriver::kHostIdle)) return false;
-    // A tick still running on another thread counts as this one.
-    if (g_driving.exchange(true, std::memory_order_acquire)) return false;
-    const int64_t last = g_lastDrivenTick.load(std::memory_order_relaxed);
-    const bool due =
-        last == 0 || SteadyNanoseconds() - last >= g_tickIntervalNanoseconds.load(std::memory_order_relaxed);
-    if (due)
-    {
-        RunUserInterfaceTick();
-        g_lastDrivenTick.store(SteadyNanoseconds(), std::memory_order_relaxed);
-    }
-    g_driving.store(false, std::memory_order_release);
-    return due;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 void NoteEditorWindowOpened()
@@ -174,11 +151,6 @@ void NoteEditorWindowClosed()
 int OpenEditorWindowCount()
 {
     return g_openWindows.load(std::memory_order_acquire);
-}
-
-void SetUserInterfaceTickInterval(double seconds)
-{
-    g_tickIntervalNanoseconds.store(seconds > 0.0 ? static_cast<int64_t>(seconds * 1e9) : 0, std::memory_order_relaxed);
 }
 
 void SetEventLoopHooks(EventLoopHooks hooks)

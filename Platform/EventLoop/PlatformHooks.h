@@ -18,28 +18,20 @@ int AddUserInterfaceTickFunction(TickFunction function);
 // waits for the ticks that began before it, up to two seconds); from inside
 // a tick it only takes the function off the list.
 void RemoveUserInterfaceTickFunction(int id);
-// Called by the toolkit's tick on the user-interface thread.
+// Run once by each pass of the toolkit's timer (CStaticTimer), on whichever
+// thread pumps it.
 void RunUserInterfaceTick();
 
-// The one driver of the process-wide tick in a plug-in. While a window of
-// ours is open anywhere in the process the host's idle calls drive it, while
-// none is the housekeeping threads do; whichever calls, the tick runs at most
-// once per interval and never on two threads at once, so several instances
-// share one 30 Hz tick. True when this call ran it. Any thread.
-enum class TickDriver
-{
-    kHousekeeping,
-    kHostIdle,
-};
-bool DriveUserInterfaceTick(TickDriver driver);
-// The windows open in the process. Editor thread.
+// The windows of ours open in the process. While one is open the host's idle
+// calls drive the toolkit's tick; while none is, the housekeeping threads do.
+// Editor thread; read from any thread.
 void NoteEditorWindowOpened();
 void NoteEditorWindowClosed();
 int OpenEditorWindowCount();
-// The shortest time between two driven ticks (a little under 1/30 s, so a
-// host idling at 30 Hz is not halved). Tests that drive ticks one by one set 0.
-inline constexpr double kDefaultTickInterval = 0.025;
-void SetUserInterfaceTickInterval(double seconds);
+
+// A monotonic clock in microseconds, the toolkit timer's interval clock. Any
+// thread.
+double MonotonicMicroseconds() noexcept;
 
 struct EventLoopHooks
 {

@@ -1,6 +1,8 @@
 #include "SynthEditorBase.h"
 
 #include "AudioEffectX.h"
+#include "CStaticTimer.h"
+#include "PlatformHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -29,6 +31,7 @@ SynthEditorBase::SynthEditorBase(AudioEffectX* effect, VFoundation::VClass* cls,
 
 SynthEditorBase::~SynthEditorBase()
 {
+    if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
     if (m_tooltip) m_tooltip->SetCtrlRootParent(nullptr);
     m_tooltip.reset();
     if (m_root)
@@ -56,10 +59,23 @@ bool SynthEditorBase::getRect(ERect** rect)
     return true;
 }
 
+bool SynthEditorBase::open(void* systemWindow)
+{
+    const bool opened = AEffEditor::open(systemWindow);
+    if (!m_windowOpen.exchange(true, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowOpened();
+    return opened;
+}
+
 void SynthEditorBase::close()
 {
+    if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
     if (m_root) m_root->Uninitialize();
     m_systemWindow = nullptr;
+}
+
+void SynthEditorBase::idle()
+{
+    if (IsWindowOpen()) VCtrl::CStaticTimer::PumpIfDue();
 }
 
 bool SynthEditorBase::IsDialogControlVisible() const
@@ -124,7 +140,7 @@ void SynthEditorBase::AddDialogControlWithAnimation(Ctrl* control, Ctrl::AxisRes
     if (!control || !PrepareOverlay(dim)) return;
     const int w = control->Width(), h = control->Height(), W = m_root->Width(), H = m_root->Height();
     control->Init(control->ID(), OutsideRect(edge, w, h, W, H), m_dialogOverlay.get());
-    m_root->AddAnimation(new VCtrl::CtrlBoundsAnimation(control, ShownRect(edge, w, h, W, H), durationMs, curve));
+    control->SetRectAnimated(ShownRect(edge, w, h, W, H), durationMs, std::move(curve), nullptr);
     m_root->Invalidate();
 }
 
@@ -142,12 +158,11 @@ void SynthEditorBase::RemoveDialogControlWithAnimation(Ctrl* control, Ctrl::Axis
 {
     if (!control || !IsDialogControlVisible()) return;
     const TRect<int> end = OutsideRect(edge, control->Width(), control->Height(), m_root->Width(), m_root->Height());
-    auto* animation = new VCtrl::CtrlBoundsAnimation(control, end, durationMs, curve);
-    animation->SetEndFunction([this](VCtrl::CtrlBoundsAnimation* finished) { RemovalAnimationDidFinish(finished); });
-    m_root->AddAnimation(animation);
+    control->SetRectAnimated(end, durationMs, std::move(curve),
+                             [this](VCtrl::Animation const* finished) { RemovalAnimationDidFinish(finished); });
 }
 
-void SynthEditorBase::RemovalAnimationDidFinish(VCtrl::CtrlBoundsAnimation*)
+void SynthEditorBase::RemovalAnimationDidFinish(VCtrl::Animation const*)
 {
     RemoveDialogControl();
 }

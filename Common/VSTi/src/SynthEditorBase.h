@@ -3,11 +3,15 @@
 // the object model. Owns the root control in which the editor's window is
 // drawn, one tooltip, the editor's offset inside the host window, and a modal
 // overlay that holds at most one dialog control, optionally sliding in and out
-// from an edge. Editor thread only.
+// from an edge. Editor thread only. While its window is open the host's idle
+// calls pump the process-wide user-interface tick.
 
 #include "AEffEditor.h"
+#include "Animation.h"
 #include "Ctrl.h"
 #include "VObject.h"
+
+#include <atomic>
 
 class SynthEditorBase : public AEffEditor,
                         public VFoundation::VObject,
@@ -16,7 +20,7 @@ class SynthEditorBase : public AEffEditor,
 public:
     V_DECLARE_CLASS(SynthEditorBase)
 
-    using Curve = VCtrl::CtrlBoundsAnimation::Curve;
+    using Curve = VCtrl::Animation::Curve;
     static constexpr int kToolTipDelay = 35;
     // Fill colour of the overlay: dark grey, dimmed or fully transparent.
     static constexpr int kOverlayDimAlpha = 180;
@@ -29,8 +33,14 @@ public:
 
     // The root control's rectangle.
     bool getRect(ERect** rect) override;
+    // The window counts among the process's open ones until close.
+    bool open(void* systemWindow) override;
     // The host closes the window: the root control is uninitialised.
     void close() override;
+    // The host's idle call, after its layer has pumped the window's events:
+    // a pass of the user-interface tick when one is due.
+    void idle() override;
+    bool IsWindowOpen() const { return m_windowOpen.load(std::memory_order_acquire); }
 
     virtual void SetOffsetX(int x) { m_offsetX = x; }
     virtual void SetOffsetY(int y) { m_offsetY = y; }
@@ -47,7 +57,7 @@ public:
     // Slides out beside the edge, then removes the overlay.
     virtual void RemoveDialogControlWithAnimation(VCtrl::Ctrl* control, VCtrl::Ctrl::AxisResizeEdge edge,
                                                   float durationMs, Curve curve);
-    void RemovalAnimationDidFinish(VCtrl::CtrlBoundsAnimation* animation);
+    void RemovalAnimationDidFinish(VCtrl::Animation const* animation);
 
     void ScalingFactorChanged() override {}
 
@@ -74,4 +84,5 @@ private:
     int m_offsetY = 0;
     bool m_viewAsConfigHost = false;
     ERect m_editRect {};
+    std::atomic<bool> m_windowOpen{false};
 };

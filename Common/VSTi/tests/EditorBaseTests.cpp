@@ -1,6 +1,7 @@
 // The editor base: its root control and tooltip, the dialog overlay and its
 // slide-in and slide-out animations, run on a user-interface tick driven by
 // hand.
+#include "CStaticTimer.h"
 #include "PlatformHooks.h"
 #include "SynthEditorBase.h"
 #include "VSTiTestSupport.h"
@@ -33,7 +34,7 @@ protected:
 
     static void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) VFoundation::Platform::RunUserInterfaceTick();
+        for (int i = 0; i < n; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     }
 
     int OverlayAlpha() const
@@ -123,21 +124,28 @@ TEST_F(EditorBase, SlidesInFromEachEdgeAndOutAgain)
         {Ctrl::Bottom, {400, 600, 200, 100}, {400, 500, 200, 100}},
         {Ctrl::Right, {1000, 250, 200, 100}, {800, 250, 200, 100}},
     };
+    // No curve (the progress itself) and the two curves the dialogs use.
+    const SynthEditorBase::Curve curves[] = {nullptr, &VCtrl::AnimationCurves::Exponential,
+                                             &VCtrl::AnimationCurves::Logarithmic};
+    for (const SynthEditorBase::Curve& curve : curves)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.edge);
         VObjectRef<Ctrl> dialog = Dialog(200, 100);
-        m_editor->AddDialogControlWithAnimation(dialog.get(), c.edge, 500, nullptr, true);
+        m_editor->AddDialogControlWithAnimation(dialog.get(), c.edge, 500, curve, true);
         EXPECT_EQ(dialog->GetRect(), c.start);
         Ticks(7);
-        EXPECT_NE(dialog->GetRect(), c.start);
-        EXPECT_NE(dialog->GetRect(), c.shown) << "half-way after 233 of 500 ms";
+        if (!curve)
+        {
+            EXPECT_NE(dialog->GetRect(), c.start);
+            EXPECT_NE(dialog->GetRect(), c.shown) << "half-way after 233 of 500 ms";
+        }
         Ticks(9);
         EXPECT_EQ(dialog->GetRect(), c.shown) << "ends at its end rectangle";
         EXPECT_EQ(m_editor->GetRootControl()->AnimationCount(), 0u);
 
         m_editor->GetRootControl()->SetFocusCtrl(dialog.get());
-        m_editor->RemoveDialogControlWithAnimation(dialog.get(), c.edge, 500, nullptr);
+        m_editor->RemoveDialogControlWithAnimation(dialog.get(), c.edge, 500, curve);
         Ticks(5);
         EXPECT_TRUE(m_editor->IsDialogControlVisible()) << "still sliding out";
         Ticks(11);

@@ -14,6 +14,7 @@
 #include "Pad.h"
 #include "Options.h"
 #include "Paths.h"
+#include "CStaticTimer.h"
 #include "PlatformHooks.h"
 #include "ScriptedDialogs.h"
 #include "StepPattern.h"
@@ -138,7 +139,7 @@ protected:
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
     static void Tick(int n = 1)
     {
-        for (int i = 0; i < n; ++i) VFoundation::Platform::RunUserInterfaceTick();
+        for (int i = 0; i < n; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     }
     bool DialogShown() const
     {

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ISynthInfo.h"
 #include "LifecycleTrace.h"
+#include "CStaticTimer.h"
 #include "PlatformHooks.h"
 #include "SynthInfo.h"
 #include "Torva.h"
@@ -95,8 +96,9 @@ class InstrumentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Each idle call a test makes is one tick.
-        VFoundation::Platform::SetUserInterfaceTickInterval(0.0);
+        // Each idle call a test makes is one pass: every reading of the
+        // timer's clock is a pass interval later.
+        VCtrl::CStaticTimer::SetClock(&SteppingClock);
         InitializeSynthInfo();
         ISynthInfo::Get()->InitializeSynth(2400);
     }
@@ -104,7 +106,12 @@ protected:
     {
         CloseInstrument();
         if (ISynthInfo::Get()) ISynthInfo::Get()->UninitializeSynth();
-        VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+        VCtrl::CStaticTimer::SetClock(nullptr);
+    }
+    static double SteppingClock()
+    {
+        static std::atomic<int64_t> now{0};
+        return static_cast<double>(now.fetch_add(34000, std::memory_order_relaxed));
     }
     Torva* MakeInstrument()
     {

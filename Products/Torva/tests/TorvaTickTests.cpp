@@ -4,6 +4,7 @@
 // load that completes with no test code ticking, and no tick after close.
 #include "AllocationManager.h"
 #include "AudioFileManager.h"
+#include "CStaticTimer.h"
 #include "Editor.h"
 #include "Engine.h"
 #include "Layer.h"
@@ -127,7 +128,7 @@ TEST_F(EditorTick, AudioBlocksAndAutomationRunBesideTheTicks)
         }
     });
     std::thread ticks([&] {
-        for (int i = 0; i < 200; ++i) VFoundation::Platform::RunUserInterfaceTick();
+        for (int i = 0; i < 200; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     });
     ticks.join();
     const uint64_t before = torva->GetEditor()->GetTickCount();
@@ -141,7 +142,7 @@ TEST_F(EditorTick, AudioBlocksAndAutomationRunBesideTheTicks)
 // together, at 30 Hz whatever the number of instances.
 TEST_F(EditorTick, OneProcessWideTickRunsFromTheHousekeepingThreadsOrFromTheHostsIdleCalls)
 {
-    VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+    VCtrl::CStaticTimer::SetClock(nullptr);
     std::atomic<int> ticks{0};
     const int id = VFoundation::Platform::AddUserInterfaceTickFunction([&ticks] { ++ticks; });
     MakeInstrument();
@@ -178,12 +179,62 @@ TEST_F(EditorTick, OneProcessWideTickRunsFromTheHousekeepingThreadsOrFromTheHost
     third.Close();
 }
 
+// Two instances, one host thread opening, idling at 1 kHz and closing their
+// editors, both housekeeping threads running: one pass at a time, about 30 a
+// second in all whoever pumps, and passes go on with every window closed.
+TEST_F(EditorTick, TwoInstancesShareOneThirtyHertzPassWithWindowsOpenOrClosed)
+{
+    VCtrl::CStaticTimer::SetClock(nullptr);
+    std::atomic<int> inside{0}, overlaps{0}, passes{0}, closedPasses{0};
+    std::atomic<bool> allClosed{true};
+    const int id = VFoundation::Platform::AddUserInterfaceTickFunction([&] {
+        if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+        passes.fetch_add(1);
+        if (allClosed.load()) closedPasses.fetch_add(1);
+        inside.fetch_sub(1);
+    });
+    MakeInstrument();
+    TorvaTest::VST2TestHost second;
+    second.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    int window = 0;
+    const auto idleFor = [&](std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            m_host.Dispatch(effEditIdle);
+            second.Dispatch(effEditIdle);
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    passes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    idleFor(500ms); // both closed: the housekeeping threads pump
+    allClosed = false;
+    m_host.Dispatch(effEditOpen, 0, 0, &window);
+    idleFor(500ms);
+    second.Dispatch(effEditOpen, 0, 0, &window);
+    idleFor(500ms);
+    m_host.Dispatch(effEditClose);
+    idleFor(500ms);
+    second.Dispatch(effEditClose);
+    allClosed = true;
+    idleFor(1000ms);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double rate = passes.load() / seconds;
+    VFoundation::Platform::RemoveUserInterfaceTickFunction(id);
+    second.Close();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_GE(rate, 27.0) << passes.load() << " passes in " << seconds << " s";
+    EXPECT_LE(rate, 33.0) << passes.load() << " passes in " << seconds << " s";
+    EXPECT_GE(closedPasses.load(), 30) << "passes go on with every window closed";
+}
+
 // A preset load started on the host's thread, with no window and no test
 // code running a tick, completes, is remembered and sounds.
 TEST_F(EditorTick, APresetLoadCompletesAndSoundsWithOnlyTheInstrumentsOwnThreads)
 {
     VAudio::InitializeLibrary();
-    VFoundation::Platform::SetUserInterfaceTickInterval(VFoundation::Platform::kDefaultTickInterval);
+    VCtrl::CStaticTimer::SetClock(nullptr);
     const std::string preset = TestTools::TempPath("ticked.torva");
     {
         TorvaTest::VST2TestHost maker;
@@ -241,7 +292,7 @@ TEST(EditorTickAfterClose, NoTickReachesAnInstanceAfterItsCloseReturns)
     ISynthInfo::Get()->InitializeSynth(2400);
     std::atomic<bool> stop{false};
     std::thread ticker([&] {
-        while (!stop.load()) VFoundation::Platform::RunUserInterfaceTick();
+        while (!stop.load()) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     });
     for (int i = 0; i < 20; ++i)
     {

@@ -4,23 +4,20 @@
 
 namespace VCtrl {
 
-namespace {
-constexpr double kSteepness = 5.0;
-
-double Clamped(float t)
+float AnimationCurves::Linear(float t)
 {
-    return std::isnan(t) ? 0.0 : t < 0.0f ? 0.0 : t > 1.0f ? 1.0 : t;
-}
-} // namespace
-
-float AnimationCurves::Exponential(float t)
-{
-    return static_cast<float>(std::expm1(kSteepness * Clamped(t)) / std::expm1(kSteepness));
+    return t;
 }
 
 float AnimationCurves::Logarithmic(float t)
 {
-    return static_cast<float>(std::log1p(Clamped(t) * std::expm1(kSteepness)) / kSteepness);
+    return std::pow(t, 10.0f);
+}
+
+float AnimationCurves::Exponential(float t)
+{
+    if (t > 0.98f) return t;
+    return 1.0f - std::exp(t / -0.2f);
 }
 
 } // namespace VCtrl

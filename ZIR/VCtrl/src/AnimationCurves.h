@@ -1,17 +1,19 @@
 #pragma once
-// Easing curves for showing and removing dialogs: both map 0..1 onto 0..1,
-// rise monotonically and meet the straight line only at the ends. Input
-// outside 0..1 is clamped. Any thread.
+// The easing curves of animations, from the linear progress t in 0..1. Any
+// thread.
 
 namespace VCtrl {
 
 class AnimationCurves
 {
 public:
-    // Starts slowly and ends fast.
-    static float Exponential(float t);
-    // Starts fast and settles slowly; the inverse of Exponential.
+    // t.
+    static float Linear(float t);
+    // t to the power 10: starts very slowly and ends fast.
     static float Logarithmic(float t);
+    // 1 - e^(-5t) up to t = 0.98 and t itself above: starts fast and settles.
+    // Not monotonic: it steps back by about 0.0126 just after 0.98.
+    static float Exponential(float t);
 };
 
 } // namespace VCtrl

@@ -1,34 +1,51 @@
 #pragma once
-// The base of everything that runs on the user-interface tick: ATC_Tick is
-// called once per tick of Platform/EventLoop from StartTimerCallbacks, which
-// the subclass calls last in its constructor (a tick on another thread must
-// not find it half built), until destruction. Editor thread.
+// The base of everything that runs on the user-interface tick of CStaticTimer.
+// A client joins the list with StartTimerCallbacks, which the subclass calls
+// last in its constructor (a pass on a housekeeping thread must never find it
+// half built), and leaves it with StopTimerCallbacks, which a subclass calls
+// first in its destructor (nor half destroyed); the destructor leaves it too.
 
-#include <memory>
+#include <atomic>
 
 namespace VCtrl {
+
+class CStaticTimer;
 
 class CAutoTimerCallback
 {
 public:
-    CAutoTimerCallback();
+    // A divider of 0 or less ticks on every pass; n ticks on the passes whose
+    // global count is a multiple of n.
+    explicit CAutoTimerCallback(int divider = 1);
     virtual ~CAutoTimerCallback();
     CAutoTimerCallback(const CAutoTimerCallback&) = delete;
     CAutoTimerCallback& operator=(const CAutoTimerCallback&) = delete;
 
-    virtual void ATC_Tick() = 0;
+    virtual void ATC_Tick() {}
+    // Once per pass for every listed callback that names this one.
+    virtual void ATC_Complete() {}
+
+    // A paused callback stays listed and still names its notifier. Any thread.
+    void ATC_Pause() { m_paused.store(true, std::memory_order_relaxed); }
+    void ATC_Resume() { m_paused.store(false, std::memory_order_relaxed); }
+    bool ATC_IsPaused() const { return m_paused.load(std::memory_order_relaxed); }
+    // Null clears it.
+    void SetNotifierOfCompletion(CAutoTimerCallback* notifier) { m_notifier.store(notifier, std::memory_order_relaxed); }
+    int GetDivider() const { return m_divider; }
 
 protected:
-    // Ticks reach the object from here on.
+    // Lists the callback (again, when already listed).
     void StartTimerCallbacks();
-    // No tick reaches the object from here on; a tick running on another
-    // thread is waited for. A subclass calls it first in its destructor, so
-    // no tick finds it half destroyed. Harmless twice.
+    // No pass reaches the object from here on; a pass running on another
+    // thread is waited for. Harmless twice.
     void StopTimerCallbacks();
 
 private:
-    struct Registration;
-    std::shared_ptr<Registration> m_registration;
+    friend class CStaticTimer;
+
+    const int m_divider;
+    std::atomic<bool> m_paused{false};
+    std::atomic<CAutoTimerCallback*> m_notifier{nullptr};
 };
 
 } // namespace VCtrl

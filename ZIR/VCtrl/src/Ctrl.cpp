@@ -1,5 +1,7 @@
 #include "Ctrl.h"
 
+#include "Animation.h"
+
 #include <algorithm>
 
 namespace VCtrl {
@@ -179,6 +181,21 @@ void Ctrl::SetRect(const TPoint<int>& origin, const TSize<int>& size)
 void Ctrl::SetRect(const TRect<int>& rect)
 {
     SetRect(rect.x, rect.y, rect.width, rect.height);
+}
+
+int Ctrl::SetRectAnimated(const TRect<int>& target, float durationMs, std::function<float(float)> curve,
+                          std::function<void(Animation const*)> endFunction)
+{
+    CtrlRoot* root = GetRoot();
+    if (!root)
+    {
+        SetRect(target);
+        return 0;
+    }
+    auto animation = std::make_shared<CtrlBoundsAnimation>(this, target, durationMs, std::move(curve));
+    animation->SetEndFunction(std::move(endFunction));
+    root->AddAnimation(animation);
+    return 0;
 }
 
 void Ctrl::SendRectChanged()

@@ -28,6 +28,7 @@ using VFoundation::VClass;
 using VFoundation::VObject;
 using VFoundation::VObjectRef;
 
+class Animation;
 class CtrlRoot;
 class Ctrl;
 
@@ -150,6 +151,11 @@ public:
     virtual void SetRect(int x, int y, int width, int height);
     virtual void SetRect(const TPoint<int>& origin, const TSize<int>& size);
     virtual void SetRect(const TRect<int>& rect);
+    // Without a root, SetRect; with one, a bounds animation from the current
+    // rectangle to the target over durationMs along the curve, handed to the
+    // root, with endFunction run once when it ends. Gives 0.
+    int SetRectAnimated(const TRect<int>& target, float durationMs, std::function<float(float)> curve,
+                        std::function<void(Animation const*)> endFunction);
     const TRect<int>& GetRect() const { return m_rect; }
     int X() const { return m_rect.x; }
     int Y() const { return m_rect.y; }

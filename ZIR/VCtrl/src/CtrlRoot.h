@@ -1,10 +1,12 @@
 #pragma once
 // The root control that owns a tree with its tooltip, focus and modal
-// controls and running bounds animations. Drawing and input come later.
+// controls and running animations. Drawing and input come later.
 
 #include "Ctrl.h"
 
 #include <functional>
+#include <list>
+#include <memory>
 #include <vector>
 
 namespace VCtrl {
@@ -27,36 +29,7 @@ private:
     CtrlRoot* m_root = nullptr;
 };
 
-// Moves a control's bounds to an end rectangle over a duration in
-// milliseconds along a curve from 0..1 to 0..1, one step per user-interface
-// tick; the end function runs once the end rectangle is reached.
-class CtrlBoundsAnimation : public VObject
-{
-public:
-    V_DECLARE_CLASS(CtrlBoundsAnimation)
-    using Curve = float (*)(float);
-    using EndFunction = std::function<void(CtrlBoundsAnimation*)>;
-
-    explicit CtrlBoundsAnimation(VClass* cls = nullptr) : VObject(cls ? cls : TheClass()) {}
-    CtrlBoundsAnimation(Ctrl* control, const TRect<int>& end, float durationMs, Curve curve);
-
-    void SetEndFunction(EndFunction function) { m_end = std::move(function); }
-    // One tick of tickMs; true once finished.
-    bool Step(double tickMs);
-    bool IsFinished() const { return m_finished; }
-    Ctrl* GetControl() const { return m_control.get(); }
-    const TRect<int>& GetEndRect() const { return m_endRect; }
-
-private:
-    VObjectRef<Ctrl> m_control;
-    TRect<int> m_startRect;
-    TRect<int> m_endRect;
-    float m_durationMs = 0.0f;
-    Curve m_curve = nullptr;
-    double m_elapsedMs = 0.0;
-    bool m_finished = false;
-    EndFunction m_end;
-};
+class Animation;
 
 class CtrlRoot : public Ctrl
 {
@@ -102,8 +75,10 @@ public:
     // A control leaves the tree: forget it as the focus and modal control.
     virtual void CleanupChild(const Ctrl* control);
 
-    // Runs on the user-interface tick of Platform/EventLoop until it ends.
-    void AddAnimation(CtrlBoundsAnimation* animation);
+    // Advanced on every user-interface tick until it is finished.
+    void AddAnimation(const std::shared_ptr<Animation>& animation);
+    // The first entry holding the animation; none is no error.
+    void RemoveAnimation(const std::shared_ptr<Animation>& animation);
     size_t AnimationCount() const { return m_animations.size(); }
     // The host closed the window: the tree and the animations go.
     void Uninitialize();
@@ -121,7 +96,7 @@ private:
     VObjectRef<CtrlToolTip> m_tooltip;
     VObjectRef<Ctrl> m_focus;
     VObjectRef<Ctrl> m_modal;
-    std::vector<VObjectRef<CtrlBoundsAnimation>> m_animations;
+    std::list<std::shared_ptr<Animation>> m_animations;
     int m_tickID = 0;
     int m_invalidations = 0;
     TRect<int> m_invalid;

@@ -117,7 +117,6 @@ constexpr LibraryClassEntry kClasses[] = {
 constexpr LibraryClassEntry kStandIns[] = {
     {"CtrlToggleButton", &CtrlToggleButton::TheClass},
     {"CtrlToolTip", &CtrlToolTip::TheClass},
-    {"CtrlBoundsAnimation", &CtrlBoundsAnimation::TheClass},
 };
 
 // A class whose record fails is named; the ones not built yet (no getter)

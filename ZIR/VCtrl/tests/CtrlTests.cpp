@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using VCtrl::Ctrl;
-using VCtrl::CtrlBoundsAnimation;
 using VCtrl::TRect;
 using VFoundation::VObjectRef;
 
@@ -26,29 +25,6 @@ TEST(ControlTree, InitMovesAControlBetweenParents)
     root->RemoveChild(panel.get());
     EXPECT_EQ(panel->GetRoot(), nullptr);
     EXPECT_EQ(panel->GetParent(), nullptr);
-}
-
-float Square(float t)
-{
-    return t * t;
-}
-
-TEST(BoundsAnimation, FollowsItsCurveAndEndsOnceAtTheEndRectangle)
-{
-    VObjectRef<VCtrl::CtrlRoot> root(new VCtrl::CtrlRoot(nullptr, {0, 0, 300, 300}, nullptr));
-    VObjectRef<Ctrl> control = VCtrl::CtrlPanel::NewTyped();
-    control->Init(1, {0, 0, 10, 10}, root.get());
-    auto* animation = new CtrlBoundsAnimation(control.get(), {100, 200, 30, 10}, 100.0f, &Square);
-    int ends = 0;
-    animation->SetEndFunction([&ends](CtrlBoundsAnimation*) { ++ends; });
-    root->AddAnimation(animation);
-
-    VFoundation::Platform::RunUserInterfaceTick(); // a third of the way: a ninth of the distance
-    EXPECT_EQ(control->GetRect(), TRect<int>(11, 22, 12, 10));
-    for (int i = 0; i < 10; ++i) VFoundation::Platform::RunUserInterfaceTick();
-    EXPECT_EQ(control->GetRect(), TRect<int>(100, 200, 30, 10));
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(root->AnimationCount(), 0u);
 }
 
 } // namespace

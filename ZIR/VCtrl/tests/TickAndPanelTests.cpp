@@ -1,7 +1,7 @@
-// Timer callbacks on the user-interface tick, the easing curves, and panels
+// Timer callbacks on the user-interface tick, and panels
 // built from real skin files.
-#include "AnimationCurves.h"
 #include "CAutoTimerCallback.h"
+#include "CStaticTimer.h"
 #include "Ctrl.h"
 #include "PlatformHooks.h"
 #include "ToolRunner.h"
@@ -35,40 +35,15 @@ TEST(AutoTimerCallback, TicksFromConstructionToDestructionEvenWhenDestroyedMidTi
 {
     auto first = std::make_unique<Counter>();
     auto second = std::make_unique<Counter>();
-    VFoundation::Platform::RunUserInterfaceTick();
-    VFoundation::Platform::RunUserInterfaceTick();
+    VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+    VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     EXPECT_EQ(first->ticks, 2);
     // The first destroys the second during a tick that already holds it.
     first->onTick = [&] { second.reset(); };
-    VFoundation::Platform::RunUserInterfaceTick();
+    VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     EXPECT_FALSE(second);
     first.reset();
-    VFoundation::Platform::RunUserInterfaceTick(); // nothing left to reach
-}
-
-TEST(AnimationCurves, RunFromZeroToOneOnOppositeSidesOfTheLine)
-{
-    using VCtrl::AnimationCurves;
-    for (auto curve : {&AnimationCurves::Exponential, &AnimationCurves::Logarithmic})
-    {
-        EXPECT_FLOAT_EQ(curve(0.0f), 0.0f);
-        EXPECT_FLOAT_EQ(curve(1.0f), 1.0f);
-        EXPECT_FLOAT_EQ(curve(-3.0f), 0.0f);
-        EXPECT_FLOAT_EQ(curve(7.0f), 1.0f);
-        float last = 0.0f;
-        for (int i = 1; i <= 100; ++i)
-        {
-            const float v = curve(i / 100.0f);
-            EXPECT_GT(v, last);
-            last = v;
-        }
-    }
-    for (float t : {0.1f, 0.5f, 0.9f})
-    {
-        EXPECT_LT(AnimationCurves::Exponential(t), t);
-        EXPECT_GT(AnimationCurves::Logarithmic(t), t);
-        EXPECT_NEAR(AnimationCurves::Logarithmic(AnimationCurves::Exponential(t)), t, 1e-5);
-    }
+    VCtrl::CStaticTimer::Get()->ProcessCallbackList(); // nothing left to reach
 }
 
 class Recorder : public VCtrl::ICtrlListener

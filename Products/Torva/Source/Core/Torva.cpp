@@ -1,6 +1,7 @@
 #include "Torva.h"
 
 #include "AllocationManager.h"
+#include "CStaticTimer.h"
 #include "Application.h"
 #include "AnalyticsHelper.h"
 #include "AudioFileAllocationMessage.h"
@@ -130,12 +131,23 @@ intptr_t Torva::LockedDispatcher(AEffect* effect, int32_t opcode, int32_t index,
     auto* torva = effect ? static_cast<Torva*>(static_cast<AudioEffectX*>(effect->object)) : nullptr;
     if (!torva) return 0;
     const AEffectDispatcherProc base = torva->m_baseDispatcher;
-    // The idle call drives the process-wide tick, whose functions take each
-    // instance's locks in their own order: it must not hold this one first.
-    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose || opcode == effEditIdle)
+    // The idle call pumps the process-wide tick, whose clients take each
+    // instance's editor mutex inside the pass: it holds only the pass mutex.
+    if (opcode == effEditIdle)
+    {
+        VCtrl::CStaticTimer::PassLock pass;
+        return base(effect, opcode, index, value, ptr, opt);
+    }
+    if (opcode == effProcessEvents || opcode == effSetBypass || opcode == effClose)
         return base(effect, opcode, index, value, ptr, opt);
     try
     {
+        // The window's entries touch toolkit objects that a pass on another
+        // thread may be using: the pass mutex first, then the editor mutex.
+        std::optional<VCtrl::CStaticTimer::PassLock> pass;
+        // (Size changes arrive as vendor-specific calls.)
+        if (opcode == effEditOpen || opcode == effEditClose || opcode == effEditGetRect || opcode == effVendorSpecific)
+            pass.emplace();
         std::lock_guard<std::recursive_mutex> lock(torva->m_editorMutex);
         return base(effect, opcode, index, value, ptr, opt);
     }

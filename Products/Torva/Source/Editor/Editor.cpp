@@ -3,6 +3,7 @@
 
 #include "AllocationManager.h"
 #include "AudioFileManager.h"
+#include "CStaticTimer.h"
 #include "HeaderBar.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
@@ -58,8 +59,7 @@ Editor::Editor(Torva* torva)
 {
     m_gate->target = torva;
     m_gate->editor = this;
-    std::shared_ptr<TickGate> gate = m_gate;
-    m_tickFunction = VFoundation::Platform::AddUserInterfaceTickFunction([gate] { gate->Run(); });
+    m_gate->Start();
     m_housekeeping = std::thread([this] { HousekeepingLoop(); });
     LifecycleTrace::Record("+Editor");
 }
@@ -114,10 +114,10 @@ void Editor::HousekeepingLoop()
     {
         m_housekeepingWake.wait_for(lock, kHousekeepingPeriod);
         if (m_housekeepingStop) break;
-        // The host's idle calls tick while any window is open; the driver
-        // says so, and runs one tick for all instances.
+        // The host's idle calls pump while any window of ours is open; one
+        // pass serves all instances.
         lock.unlock();
-        VFoundation::Platform::DriveUserInterfaceTick(VFoundation::Platform::TickDriver::kHousekeeping);
+        if (VFoundation::Platform::OpenEditorWindowCount() == 0) VCtrl::CStaticTimer::PumpIfDue();
         lock.lock();
     }
 }
@@ -133,7 +133,7 @@ void Editor::ShutdownEditor()
     }
     m_housekeepingWake.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
-    VFoundation::Platform::RemoveUserInterfaceTickFunction(m_tickFunction);
+    m_gate->Stop(); // waits for a running pass
     {
         std::lock_guard<std::mutex> lock(m_gate->mutex); // waits for a running tick
         m_gate->target = nullptr;
@@ -190,20 +190,7 @@ bool Editor::open(void* systemWindow)
 {
     const bool opened = SynthEditorBase::open(systemWindow);
     if (!m_shutDown) BuildControls();
-    if (!m_windowOpen.exchange(true, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowOpened();
     return opened;
-}
-
-void Editor::close()
-{
-    if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
-    SynthEditorBase::close();
-}
-
-void Editor::idle()
-{
-    // The whole process-wide tick, this editor's own among its functions.
-    if (IsWindowOpen()) VFoundation::Platform::DriveUserInterfaceTick(VFoundation::Platform::TickDriver::kHostIdle);
 }
 
 void Editor::GetMinimumWindowSize(int32_t& width, int32_t& height) const

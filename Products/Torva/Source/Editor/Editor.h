@@ -2,14 +2,14 @@
 // The instrument's editor object. Stand-in for the editor shell: a plain root
 // control of the minimum window size with the header bar; no panels yet.
 //
-// Its editor-side tick is one function of the process-wide user-interface
-// tick, which the editors drive together through Platform/EventLoop: the
-// host's idle calls while any window is open, the editors' housekeeping
-// threads (30 Hz) while none is, so pools refill, loads finish and the
-// watchdog runs with no window.
+// Its editor-side tick is one client of the process-wide user-interface timer
+// (CStaticTimer), which the editors pump together: the host's idle calls while
+// any window is open, the editors' housekeeping threads (30 Hz) while none is,
+// so pools refill, loads finish and the watchdog runs with no window.
 
 #include "Message.h"
 #include "SString.h"
+#include "CAutoTimerCallback.h"
 #include "SynthEditorBase.h"
 
 #include <atomic>
@@ -61,10 +61,6 @@ public:
     void UpdateLastSaveLocation(const VFoundation::SString& path);
 
     bool open(void* systemWindow) override;
-    void close() override;
-    // The host's idle call: one tick while the window is open.
-    void idle() override;
-    bool IsWindowOpen() const { return m_windowOpen.load(std::memory_order_acquire); }
     // Ticks run so far, by every road. Any thread.
     uint64_t GetTickCount() const { return m_gate->ticks.load(std::memory_order_relaxed); }
 
@@ -88,10 +84,13 @@ public:
     bool IsSlicerPanelShown() const { return m_slicerPanelShown; }
 
 private:
-    // Shared with the process-wide tick function, which may still run a copy
-    // after it is removed: the target is cleared under the mutex.
-    struct TickGate
+    // The editor's client of the user-interface timer; the target is cleared
+    // under the mutex once it has left the timer.
+    struct TickGate : public VCtrl::CAutoTimerCallback
     {
+        void ATC_Tick() override { Run(); }
+        void Start() { StartTimerCallbacks(); }
+        void Stop() { StopTimerCallbacks(); }
         std::mutex mutex;
         Torva* target = nullptr;
         Editor* editor = nullptr;
@@ -106,8 +105,6 @@ private:
 
     Torva* m_torva;
     std::shared_ptr<TickGate> m_gate;
-    int m_tickFunction = 0;
-    std::atomic<bool> m_windowOpen{false};
     std::mutex m_housekeepingMutex;
     std::condition_variable m_housekeepingWake;
     bool m_housekeepingStop = false;
