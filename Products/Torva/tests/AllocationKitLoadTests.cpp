@@ -365,7 +365,9 @@ TEST_F(KitLoads, AHostRestoreWhileKitsLoadNeverMeetsAFreedEngine)
         while (loading.load())
         {
             EXPECT_EQ(m_torva->setChunk(bytes.data(), size, false), size);
-            std::this_thread::yield();
+            // A pause, as between a host's restores: locks are not fair, and a
+            // thread that takes them back at once would starve the editor's tick.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     for (int i = 0; i < 60; ++i)

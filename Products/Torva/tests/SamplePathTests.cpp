@@ -56,7 +56,7 @@ protected:
     {
         const std::string path = At(relative);
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path) << "<root/>";
+        std::ofstream(path) << "<root><Pad name=\"Pad\"/></root>";
         ASSERT_TRUE(m_torva->SerializePadFileToPad(SString(path), *m_torva->GetPadPtr(0, 0)));
     }
     std::string Resolve(const std::string& stored) { return m_torva->ConvertSamplePath(SString(stored), false).StdString(); }

@@ -6,6 +6,7 @@
 #include "ScopedRealtimeCheck.h"
 #include "StderrCapture.h"
 #include "StepPattern.h"
+#include "TestTiming.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
@@ -473,7 +474,7 @@ TEST(StepPattern, LoadingHoldsTheStepCountAndReallocatesEveryTrack)
                                    "\" MonoModeActive=\"true\"/>"));
         const auto took = std::chrono::steady_clock::now() - began;
         const std::string trace = capture.Finish();
-        EXPECT_LT(took, std::chrono::seconds(2)) << c.stored;
+        EXPECT_LT(took, std::chrono::seconds(2) * TorvaTest::kSanitizerTimeScale) << c.stored;
         EXPECT_EQ(p.GetNumberOfSteps(), c.steps) << c.stored;
         EXPECT_EQ(trace.rfind("Error:", 0) == 0, c.traced) << c.stored << ": " << trace;
         EXPECT_TRUE(p.IsMonoModeActive()); // nothing else is lost

@@ -347,7 +347,9 @@ TEST_F(UsageLogs, UploadsOverHTTPSWithTheTestCA)
 TEST_F(UsageLogs, InstancesOfOneSecondGetCountedNamesWithoutColons)
 {
     Settings("detail", "", "");
-    for (int attempt = 0; attempt < 5; ++attempt)
+    // Two starts fall in one second only when a start takes well under one;
+    // on a loaded machine under a sanitizer it may not, so try often.
+    for (int attempt = 0; attempt < 20; ++attempt)
     {
         fs::remove_all(m_folder);
         Torva* first = MakeInstrument();

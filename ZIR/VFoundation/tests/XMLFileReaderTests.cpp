@@ -2,6 +2,7 @@
 // holds, loading gives what walking TinyXML's document with the cursor gives,
 // and saving writes the bytes TinyXML's own file printing writes.
 #include "SerializationNode.h"
+#include "TestTiming.h"
 #include "VXMLFile.h"
 #include "VXMLFileReader.h"
 
@@ -406,7 +407,8 @@ TEST_F(XMLReaderTest, AnElementWithTensOfThousandsOfAttributesIsRefusedAtOnce)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(VXMLFile::LoadFromText(text.data(), text.size(), root));
     EXPECT_FALSE(VXMLFile::Load(SString(Write(text)), root));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(100) * TorvaTest::kSanitizerTimeScale);
     EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
 }
 
