@@ -1,6 +1,7 @@
 // One instance's costs with the bundle kept loaded: creation through
 // VSTPluginMain (with the memory it adds), its close, and one idle editor
 // tick.
+#include "QuietStart.h"
 #include "VST2Interface.h"
 
 #include <benchmark/benchmark.h>
@@ -13,10 +14,7 @@
 
 namespace {
 
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+using TorvaBench::Host;
 
 long ResidentKilobytes()
 {
@@ -29,14 +27,7 @@ long ResidentKilobytes()
 AEffect* (*Entry())(audioMasterCallback)
 {
     static void* library = [] {
-        const int saved = dup(2);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-        void* l = dlopen(TORVA2_BINARY, RTLD_NOW | RTLD_LOCAL);
-        dup2(saved, 2);
-        close(saved);
-        return l;
+        return TorvaBench::Quietly([] { return dlopen(TORVA2_BINARY, RTLD_NOW | RTLD_LOCAL); });
     }();
     return library ? reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain")) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "ISynthInfo.h"
 #include "MessageType.h"
 #include "Modulator.h"
+#include "QuietStart.h"
 #include "SynthInfo.h"
 #include "Torva.h"
 
@@ -18,28 +19,20 @@ namespace {
 
 using MT = MessageType::EMessageType;
 
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+using TorvaBench::Host;
 
 // One started library and instrument, quiet while they start.
 Torva& Instrument()
 {
     static Torva* torva = [] {
-        const int saved = dup(2);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-        InitializeSynthInfo();
-        ISynthInfo::Get()->InitializeSynth(2400);
-        auto* made = new Torva(&Host);
-        made->setSampleRate(44100.0f);
-        made->setBlockSize(512);
-        made->SetModulator(2, VFoundation::MakeRef<Modulator>());
-        dup2(saved, 2);
-        close(saved);
-        return made;
+        return TorvaBench::Quietly([] {
+            TorvaBench::StartLibrary();
+            auto* made = new Torva(&Host);
+            made->setSampleRate(44100.0f);
+            made->setBlockSize(512);
+            made->SetModulator(2, VFoundation::MakeRef<Modulator>());
+            return made;
+        });
     }();
     return *torva;
 }

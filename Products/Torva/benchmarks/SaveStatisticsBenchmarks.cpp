@@ -2,6 +2,7 @@
 // pads with 8 sampled layers each, effects in every chain level and steps in
 // every pattern. No batch address is set, so the network stays out of it.
 #include "AnalyticsHelper.h"
+#include "QuietStart.h"
 #include "AudioFile.h"
 #include "Effect.h"
 #include "EffectChain.h"
@@ -27,10 +28,7 @@
 
 namespace {
 
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+using TorvaBench::Host;
 
 void PutEffect(EffectChain& chain, int slot)
 {
@@ -43,21 +41,11 @@ void PutEffect(EffectChain& chain, int slot)
 Torva& FullPreset()
 {
     static Torva* torva = [] {
-        char folder[] = "/tmp/torva-statistics-bench-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        const std::string base = folder;
-        for (const char* sub : {"data", "config"}) std::filesystem::create_directories(base + "/" + sub);
-        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-        const int saved = dup(2);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-        InitializeSynthInfo();
-        ISynthInfo::Get()->InitializeSynth(2400);
-        auto* made = new Torva(&Host);
-        dup2(saved, 2);
-        close(saved);
+        TorvaBench::UsePrivateFolders("/tmp/torva-statistics-bench-");
+        auto* made = TorvaBench::Quietly([] {
+            TorvaBench::StartLibrary();
+            return new Torva(&Host);
+        });
         for (int e = 0; e < Torva::kNumEngines; ++e)
         {
             Engine& engine = *made->GetEngine(e);

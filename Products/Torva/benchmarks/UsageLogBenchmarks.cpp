@@ -6,6 +6,7 @@
 #include "MessageType.h"
 #include "Options.h"
 #include "Paths.h"
+#include "QuietStart.h"
 #include "SynthInfo.h"
 #include "Torva.h"
 
@@ -25,34 +26,20 @@ namespace {
 
 using MT = MessageType::EMessageType;
 
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
+using TorvaBench::Host;
 
 // One instrument with summary and detail logging, quiet while it starts.
 Torva& Instrument()
 {
     static Torva* torva = [] {
-        char folder[] = "/tmp/torva-usage-bench-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        const std::string base = folder;
-        for (const char* sub : {"data", "config"}) std::filesystem::create_directories(base + "/" + sub);
-        setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-        const int saved = dup(2);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-        InitializeSynthInfo();
-        ISynthInfo::Get()->InitializeSynth(2400);
-        Options::WriteString("UsageLevel", "summary,detail");
-        // Nothing listens there: the job's posts fail at once and the files stay.
-        Options::WriteString("UsageUrl", "http://127.0.0.1:9");
-        auto* made = new Torva(&Host);
-        dup2(saved, 2);
-        close(saved);
-        return made;
+        TorvaBench::UsePrivateFolders("/tmp/torva-usage-bench-");
+        return TorvaBench::Quietly([] {
+            TorvaBench::StartLibrary();
+            Options::WriteString("UsageLevel", "summary,detail");
+            // Nothing listens there: the job's posts fail at once and the files stay.
+            Options::WriteString("UsageUrl", "http://127.0.0.1:9");
+            return new Torva(&Host);
+        });
     }();
     return *torva;
 }
