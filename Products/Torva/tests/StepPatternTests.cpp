@@ -547,12 +547,13 @@ TEST(StepPattern, EditorReadsWhileTheAudioThreadChangesSettings)
         stop = true;
     });
     double total = 0.0;
-    while (!stop)
+    // At least one read, however soon the other thread is done.
+    do
     {
         total += p.GetPatternLengthInQN() + p.GetPatternResolutionInStepCycles() + static_cast<int>(p.GetSyncMode());
         total += p.IsMonoModeActive() ? 1 : 0;
         total += p.GetTrackPtr(2)->GetTrackLength();
-    }
+    } while (!stop);
     audio.join();
     EXPECT_GT(total, 0.0);
 }
