@@ -1,5 +1,6 @@
 // The instrument's answers to the host: capabilities, pins, host parameters,
 // key names, the window, the modified state and the private calls both ways.
+#include "CStaticTimer.h"
 #include "Editor.h"
 #include "Engine.h"
 #include "MessageType.h"
@@ -311,7 +312,9 @@ TEST_F(HostInterface, PrivateCallsFromTheHost)
         int about = 0;
     } recorder;
     {
-        // Held so that the housekeeping tick cannot drain the notice first.
+        // Held so that the housekeeping tick cannot drain the notice first,
+        // in the dispatcher's order: the pass, then the editor.
+        VCtrl::CStaticTimer::PassLock pass;
         std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
         Torva::Port* port = m_torva->GetMessagePort();
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &recorder, port->EditorHandlers());
