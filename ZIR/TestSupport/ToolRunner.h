@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,22 @@ inline int RunPython(const std::string& name, const std::string& script, const s
     std::vector<std::string> argv = {"/usr/bin/python3", path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return Run(argv);
+}
+
+// The names a shared object defines in its dynamic symbol table, as `nm -D`
+// lists them; false when nm fails.
+inline bool ExportedSymbols(const std::string& binary, std::set<std::string>& names)
+{
+    const std::string listing = TempPath("exported-symbols.txt");
+    if (RunWithOutput({"/usr/bin/nm", "-D", "--defined-only", binary}, listing) != 0) return false;
+    std::istringstream lines(ReadText(listing));
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name) names.insert(name);
+    }
+    return true;
 }
 
 } // namespace TestTools

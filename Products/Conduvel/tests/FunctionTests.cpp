@@ -70,16 +70,8 @@ float PullBlock(const ExchangeTest::Library& lib, void* registry, void* consumer
 
 TEST(ExchangeBundle, ExportsExactlyTheNineteenFunctions)
 {
-    const std::string listing = TestTools::TempPath("conduvel-exports.txt");
-    ASSERT_EQ(TestTools::RunWithOutput({"/usr/bin/nm", "-D", "--defined-only", CONDUVEL2_BINARY}, listing), 0);
     std::set<std::string> names;
-    std::istringstream lines(TestTools::ReadText(listing));
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::istringstream fields(line);
-        std::string address, kind, name;
-        if (fields >> address >> kind >> name) names.insert(name);
-    }
+    ASSERT_TRUE(TestTools::ExportedSymbols(CONDUVEL2_BINARY, names));
     const std::set<std::string> expected = {
         "CDVL_Attach", "CDVL_Detach", "CDVL_CreateConsumer", "CDVL_CreateProducer", "CDVL_DestroyConsumer",
         "CDVL_DestroyProducer", "CDVL_SetBlockSize", "CDVL_CountConnections", "CDVL_ResyncConsumers",

@@ -59,16 +59,8 @@ protected:
 
 TEST(BundleBinary, ExportsExactlyTheEntryPoints)
 {
-    const std::string listing = TestTools::TempPath("exports.txt");
-    ASSERT_EQ(TestTools::RunWithOutput({"/usr/bin/nm", "-D", "--defined-only", kBinary}, listing), 0);
     std::set<std::string> names;
-    std::istringstream lines(TestTools::ReadText(listing));
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::istringstream fields(line);
-        std::string address, kind, name;
-        if (fields >> address >> kind >> name) names.insert(name);
-    }
+    ASSERT_TRUE(TestTools::ExportedSymbols(kBinary, names));
     const std::set<std::string> expected = {"VSTPluginMain",    "main",       "main_macho",
                                             "InitMachOLibrary", "ExitMachOLibrary", "GetMachHeader",
                                             "StandAloneMain",   "PostLoadInitialize", "PreUnloadUninitialize"};
