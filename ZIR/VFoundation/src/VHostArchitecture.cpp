@@ -367,7 +367,9 @@ std::string HostReport(bool detailed)
 
 const char* VHostArchitecture::GetSystemLanguage()
 {
-    static char buffer[256];
+    // One per thread: the start-up and the hit sender ask at once. Trivially
+    // destroyed, so it never keeps an unloaded plug-in mapped.
+    thread_local char buffer[256];
     const std::string language = FactsReader().PreferredLanguage();
     const std::size_t length = language.size() < 255 ? language.size() : 255;
     std::memcpy(buffer, language.data(), length);
