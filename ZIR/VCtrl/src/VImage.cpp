@@ -144,7 +144,9 @@ VObjectRef<VImage> VImage::LoadImage(const SString& folder, const SString& name)
 SString VImage::GetFilenameAtScaling(float scalingFactor, const SString& name)
 {
     const std::string& text = name.StdString();
-    if (text.find('@') != std::string::npos || std::fabs(scalingFactor - 1.0f) <= 0.000001f || scalingFactor < 1.0f)
+    // A factor that is no number counts as below 1.
+    if (text.find('@') != std::string::npos || std::fabs(scalingFactor - 1.0f) <= 0.000001f ||
+        !(scalingFactor >= 1.0f))
         return name;
     const size_t slash = text.find_last_of('/');
     size_t dot = text.find_last_of('.');

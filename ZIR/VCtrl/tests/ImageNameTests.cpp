@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -146,6 +147,7 @@ TEST_F(ImagesByName, ScaledVariantsAreChosenInTheirOrder)
         {0.5f, "knob.png", "knob.png"},
         {1.0000005f, "knob.png", "knob.png"},
         {1.0f, "knob.png", "knob.png"},
+        {std::nanf(""), "knob.png", "knob.png"},
     };
     for (const Case& c : cases)
     {
@@ -203,8 +205,11 @@ TEST_F(ImagesByName, WhatDoesNotLoadIsNeverCached)
     EXPECT_EQ(late->GetWidth(), 4u);
     EXPECT_EQ(VImage::LoadImage(SString("late.png")).get(), late.get());
 
-    // Without a default folder a name missing here is missing.
-    VImage::SetDefaultImageResourcePath(SString());
+    // Without a default folder a name missing here is missing: the class's
+    // shut-down lets go of the folder.
+    VImage::UninitializeClass();
     EXPECT_TRUE(VImage::DefaultImageResourcePath().IsEmpty());
-    EXPECT_FALSE(VImage::LoadImage(SString("late-too.png")));
+    EXPECT_FALSE(VImage::LoadImage(SString("late.png")));
+    EXPECT_EQ(VImage::FindImageInCacheWithName(SString(Path("skin/late.png").c_str())).get(), late.get())
+        << "the cache outlives the shut-down";
 }
