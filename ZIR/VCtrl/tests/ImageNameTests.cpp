@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kMakePictures = R"PY(
 import sys
 from PIL import Image
-for spec in sys.argv[1:]:
-    path, width = spec.rsplit(":", 1)
+for item in sys.argv[1:]:
+    path, width = item.rsplit(":", 1)
     Image.new("RGBA", (int(width), 1), (200, 40, 10, 255)).save(path, "PNG")
 )PY";
 
