@@ -198,6 +198,7 @@ void UninitializeLibrary()
             if (VFoundation::VClassHook hook = record->UninitializeHook()) hook();
     }
     VFont::UninitializeClass();
+    VImage::UninitializeClass();
     VColour::UninitializeClass();
     Ctrl::UninitializeClass();
     ms_bInit = false;

@@ -1,6 +1,7 @@
 #include "VFont.h"
 
 #include "SerializationNode.h"
+#include "PlatformText.h"
 #include "VFontManager.h"
 
 #include <fontconfig/fontconfig.h>
@@ -8,7 +9,6 @@
 
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string>
 
 using VFoundation::SerializationNode;
@@ -20,27 +20,6 @@ V_IMPLEMENT_CLASS_RECORD(VFont, VFoundation::VObject, "VFont")
 V_IMPLEMENT_CLASS_FACTORY(VFont)
 
 namespace {
-
-// One configuration of our own, made on first use: the host's process-wide
-// one is left alone, and later look-ups skip the scan of the font folders.
-std::mutex& ConfigMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-FcConfig*& Config()
-{
-    static FcConfig* config = nullptr;
-    return config;
-}
-
-FcConfig* ConfigLocked()
-{
-    FcConfig*& config = Config();
-    if (!config) config = FcInitLoadConfigAndFonts();
-    return config;
-}
 
 bool Text(FcPattern* pattern, const char* object, int index, std::string& text)
 {
@@ -65,6 +44,8 @@ struct Resolved
     bool found = false;
     std::string postScriptName;
     std::string drawingFamily;
+    // The matched face's full name (what a loaded font file is known by).
+    std::string fullName;
 };
 
 // The installed face for a name: by family through a match (its regular
@@ -73,8 +54,10 @@ struct Resolved
 Resolved Resolve(const char* name)
 {
     Resolved result;
-    std::lock_guard<std::mutex> guard(ConfigMutex());
-    FcConfig* config = ConfigLocked();
+    // The text layer's configuration: it also holds the font files the
+    // product loaded, and Pango draws from it.
+    VFoundation::Platform::FontConfigurationLock lock;
+    FcConfig* config = lock.Config();
     if (!config) return result;
 
     if (FcPattern* pattern = FcPatternCreate())
@@ -86,6 +69,7 @@ Resolved Resolve(const char* name)
         if (FcPattern* match = FcFontMatch(config, pattern, &status))
         {
             Text(match, FC_FAMILY, 0, result.drawingFamily);
+            Text(match, FC_FULLNAME, 0, result.fullName);
             if (HasValue(match, FC_FAMILY, name))
             {
                 result.found = Text(match, FC_POSTSCRIPT_NAME, 0, result.postScriptName);
@@ -100,12 +84,16 @@ Resolved Resolve(const char* name)
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) break;
         FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(name));
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, nullptr);
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FULLNAME, nullptr);
         FcFontSet* fonts = objects ? FcFontList(config, pattern, objects) : nullptr;
         if (fonts && fonts->nfont > 0)
         {
             result.found = Text(fonts->fonts[0], FC_POSTSCRIPT_NAME, 0, result.postScriptName);
-            if (result.found) Text(fonts->fonts[0], FC_FAMILY, 0, result.drawingFamily);
+            if (result.found)
+            {
+                Text(fonts->fonts[0], FC_FAMILY, 0, result.drawingFamily);
+                Text(fonts->fonts[0], FC_FULLNAME, 0, result.fullName);
+            }
         }
         if (fonts) FcFontSetDestroy(fonts);
         if (objects) FcObjectSetDestroy(objects);
@@ -128,12 +116,7 @@ void VFont::InitializeClass() {}
 void VFont::UninitializeClass()
 {
     DestroyRegistry();
-    std::lock_guard<std::mutex> guard(ConfigMutex());
-    if (FcConfig*& config = Config())
-    {
-        FcConfigDestroy(config);
-        config = nullptr;
-    }
+    VFoundation::Platform::ReleaseFontConfiguration();
 }
 
 VFont::VFont(VFoundation::VClass* cls) : VObject(cls ? cls : TheClass())
@@ -178,6 +161,7 @@ bool VFont::LoadFont(const SString& fontName, int size, bool bold)
     m_bold = bold;
     m_found = resolved.found;
     m_drawingFamily = SString(resolved.drawingFamily.c_str());
+    m_faceFullName = SString(resolved.fullName.c_str());
     if (!IsUTF8(m_postScriptName)) return false;
 
     if (!resolved.drawingFamily.empty() && size > 0)
@@ -200,9 +184,13 @@ void VFont::ReleaseFont()
 
 void VFont::UpdateDynamicFontInfo()
 {
-    const VFontManager::DynamicallyLoadedFont* loaded = VFontManager::GetDynamicallyLoadedFont(m_postScriptName);
+    // A loaded file is known by the full name it declares: the name asked
+    // for when it names that face, else the full name of the face it matched.
+    const VFontManager::DynamicallyLoadedFont* loaded = VFontManager::GetDynamicallyLoadedFont(m_fontName);
+    if (!loaded && m_found && !m_faceFullName.IsEmpty())
+        loaded = VFontManager::GetDynamicallyLoadedFont(m_faceFullName);
     m_dynamicallyLoaded = loaded != nullptr;
-    if (loaded) m_noSmoothing = (loaded->GetFlags() & 1u) != 0;
+    m_noSmoothing = loaded && (loaded->GetFlags() & 1) != 0;
 }
 
 void VFont::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)

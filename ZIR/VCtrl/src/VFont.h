@@ -74,6 +74,7 @@ private:
     PangoFontDescription* m_platformFont = nullptr;
     bool m_found = false;
     VFoundation::SString m_drawingFamily;
+    VFoundation::SString m_faceFullName;
 };
 
 } // namespace VCtrl

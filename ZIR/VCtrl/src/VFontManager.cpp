@@ -1,10 +1,127 @@
 #include "VFontManager.h"
 
+#include "PlatformText.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using VFoundation::SString;
+
 namespace VCtrl {
 
-const VFontManager::DynamicallyLoadedFont* VFontManager::GetDynamicallyLoadedFont(const VFoundation::SString&)
+std::vector<VFontManager::DynamicallyLoadedFont> VFontManager::ms_dynamicallyLoadedFonts;
+
+namespace {
+
+bool IsReadableFile(const std::string& path)
 {
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
+}
+
+void LogFailure(const std::string& reason)
+{
+    std::fprintf(stderr, "Failed to load font: %s\n", reason.c_str());
+}
+
+} // namespace
+
+VFontManager::DynamicallyLoadedFont::DynamicallyLoadedFont(DynamicallyLoadedFont&& other) noexcept
+    : m_fullName(std::move(other.m_fullName)), m_path(std::move(other.m_path)), m_flags(other.m_flags),
+      m_loaded(other.m_loaded)
+{
+    other.m_loaded = false;
+}
+
+VFontManager::DynamicallyLoadedFont&
+VFontManager::DynamicallyLoadedFont::operator=(DynamicallyLoadedFont&& other) noexcept
+{
+    if (this != &other)
+    {
+        Unload();
+        m_fullName = std::move(other.m_fullName);
+        m_path = std::move(other.m_path);
+        m_flags = other.m_flags;
+        m_loaded = other.m_loaded;
+        other.m_loaded = false;
+    }
+    return *this;
+}
+
+VFontManager::DynamicallyLoadedFont::~DynamicallyLoadedFont()
+{
+    Unload();
+}
+
+bool VFontManager::DynamicallyLoadedFont::LoadFromFile(const SString& path)
+{
+    Unload();
+    const std::string file = path.StdString();
+    if (!IsReadableFile(file)) return false;
+
+    std::string fullName, reason;
+    if (!VFoundation::Platform::ReadFontFullName(file, fullName, reason))
+    {
+        LogFailure(reason);
+        return false;
+    }
+    // fontconfig takes a second file of the same font without a word, and
+    // which one then draws is its choice; the first one loaded stays the font.
+    for (const DynamicallyLoadedFont& loaded : ms_dynamicallyLoadedFonts)
+        if (&loaded != this && loaded.m_loaded && loaded.m_fullName.StdString() == fullName)
+        {
+            LogFailure("\"" + file + "\": the font \"" + fullName + "\" is already loaded from \"" +
+                       loaded.m_path.StdString() + "\"");
+            return false;
+        }
+    if (!VFoundation::Platform::AddApplicationFontFile(file, reason))
+    {
+        LogFailure(reason);
+        return false;
+    }
+    m_fullName = SString(fullName.c_str());
+    m_path = path;
+    m_loaded = true;
+    return true;
+}
+
+bool VFontManager::DynamicallyLoadedFont::Unload()
+{
+    m_loaded = false;
+    m_fullName = SString();
+    m_path = SString();
+    return true;
+}
+
+bool VFontManager::LoadFontDynamically(const SString& path, int32_t flags)
+{
+    for (const DynamicallyLoadedFont& loaded : ms_dynamicallyLoadedFonts)
+        if (loaded.m_path == path) return true;
+    ms_dynamicallyLoadedFonts.emplace_back();
+    if (!ms_dynamicallyLoadedFonts.back().LoadFromFile(path))
+    {
+        ms_dynamicallyLoadedFonts.pop_back();
+        return false;
+    }
+    ms_dynamicallyLoadedFonts.back().m_flags = flags;
+    return true;
+}
+
+const VFontManager::DynamicallyLoadedFont* VFontManager::GetDynamicallyLoadedFont(const SString& name)
+{
+    for (const DynamicallyLoadedFont& loaded : ms_dynamicallyLoadedFonts)
+        if (loaded.m_fullName == name) return &loaded;
     return nullptr;
+}
+
+std::vector<SString> VFontManager::GetSystemFontFamilyList()
+{
+    std::vector<SString> list;
+    for (const std::string& family : VFoundation::Platform::FontFamilyList()) list.emplace_back(family.c_str());
+    return list;
 }
 
 } // namespace VCtrl

@@ -2,11 +2,14 @@
 
 #include "GraphicsContext.h"
 #include "PlatformImages.h"
+#include "VPath.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -17,15 +20,14 @@ using VFoundation::VObjectRef;
 
 namespace VCtrl {
 
-V_IMPLEMENT_CLASS(VImage, VFoundation::VObject)
+V_IMPLEMENT_CLASS_WITH_HOOKS(VImage, VFoundation::VObject)
+
+VObjectRef<VFoundation::VObjectArrayTmpl<VImage>> VImage::ms_imageCache;
+bool VImage::ms_cacheEnabled = false;
+float VImage::ms_scalingFactor = 1.0f;
+SString* VImage::ms_defaultImageResourcePath = nullptr;
 
 namespace {
-
-SString& ResourcePath()
-{
-    static SString path;
-    return path;
-}
 
 // The decoder's pixels go straight into a new surface.
 class SurfaceSink : public VFoundation::Platform::IImagePixelSink
@@ -110,17 +112,100 @@ VObjectRef<VImage> VImage::LoadImage(const VFoundation::VData& bytes, const SStr
 VObjectRef<VImage> VImage::LoadImage(const SString& name)
 {
     if (name.IsEmpty()) return {};
-    std::string path = name.StdString();
-    if (!IsRegularFile(path))
+    SString path = GetFilenameAtScaling(ms_scalingFactor, name);
+    if (!IsRegularFile(path.StdString()))
     {
-        const std::string& folder = DefaultImageResourcePath().StdString();
-        if (folder.empty()) return {};
-        path = folder + (folder.back() == '/' ? "" : "/") + name.StdString();
+        const SString& folder = DefaultImageResourcePath();
+        if (folder.IsEmpty()) return {};
+        SString inFolder = folder;
+        VFoundation::VPath::AppendPathComponent(inFolder, name);
+        path = GetFilenameAtScaling(ms_scalingFactor, inFolder);
+        if (!IsRegularFile(path.StdString())) return {};
     }
+    if (VObjectRef<VImage> cached = FindImageInCacheWithName(path)) return cached;
     std::vector<uint8_t> bytes;
-    if (!VFoundation::Platform::ReadImageFile(path, bytes)) return {};
+    if (!VFoundation::Platform::ReadImageFile(path.StdString(), bytes)) return {};
     const VFoundation::VData data(bytes.data(), bytes.size());
-    return LoadImage(data, SString(path.c_str()));
+    VObjectRef<VImage> image = LoadImage(data, path);
+    if (!image) return {};
+    // Offered under the name as asked; later look-ups find it by the file it
+    // came from.
+    AddNamedImageToCache(name, image);
+    return image;
+}
+
+VObjectRef<VImage> VImage::LoadImage(const SString& folder, const SString& name)
+{
+    SString path = folder;
+    VFoundation::VPath::AppendPathComponent(path, name);
+    return LoadImage(path);
+}
+
+SString VImage::GetFilenameAtScaling(float scalingFactor, const SString& name)
+{
+    const std::string& text = name.StdString();
+    // A factor that is no number counts as below 1.
+    if (text.find('@') != std::string::npos || std::fabs(scalingFactor - 1.0f) <= 0.000001f ||
+        !(scalingFactor >= 1.0f))
+        return name;
+    const size_t slash = text.find_last_of('/');
+    size_t dot = text.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = text.size();
+    const std::string stem = text.substr(0, dot);
+    const std::string extension = text.substr(dot);
+
+    char suffix[64];
+    std::snprintf(suffix, sizeof(suffix), "@%0.03fx", static_cast<double>(scalingFactor));
+    std::string candidate = stem + suffix + extension;
+    if (IsRegularFile(candidate)) return SString(candidate.c_str());
+    // Factors beyond any display stay within what an unsigned holds.
+    const double ceiling = std::ceil(std::min(static_cast<double>(scalingFactor), 64.0));
+    for (unsigned n = static_cast<unsigned>(ceiling); n >= 2; --n)
+    {
+        std::snprintf(suffix, sizeof(suffix), "@%ux", n);
+        candidate = stem + suffix + extension;
+        if (IsRegularFile(candidate)) return SString(candidate.c_str());
+    }
+    return name;
+}
+
+void VImage::InitializeClass()
+{
+    SetCacheEnabled(true);
+}
+
+void VImage::UninitializeClass()
+{
+    delete ms_defaultImageResourcePath;
+    ms_defaultImageResourcePath = nullptr;
+}
+
+void VImage::SetCacheEnabled(bool enabled)
+{
+    ms_cacheEnabled = enabled;
+    if (enabled)
+    {
+        if (!ms_imageCache) ms_imageCache = VFoundation::VObjectArrayTmpl<VImage>::NewTyped();
+    }
+    else
+    {
+        ms_imageCache = {};
+    }
+}
+
+VObjectRef<VImage> VImage::FindImageInCacheWithName(const SString& name)
+{
+    if (!ms_cacheEnabled || !ms_imageCache) return {};
+    for (const VObjectRef<VImage>& image : *ms_imageCache)
+        if (image && image->m_name == name) return image;
+    return {};
+}
+
+void VImage::AddNamedImageToCache(const SString& name, const VObjectRef<VImage>& image)
+{
+    if (!ms_cacheEnabled || !ms_imageCache || !image) return;
+    if (FindImageInCacheWithName(name)) return;
+    ms_imageCache->AddObjectTyped(image);
 }
 
 bool VImage::SaveImage(const SString& path, VObjectRef<VImage>& image)
@@ -143,12 +228,14 @@ bool VImage::SaveImage(const SString& path, VObjectRef<VImage>& image)
 
 const SString& VImage::DefaultImageResourcePath()
 {
-    return ResourcePath();
+    if (!ms_defaultImageResourcePath) ms_defaultImageResourcePath = new SString();
+    return *ms_defaultImageResourcePath;
 }
 
 void VImage::SetDefaultImageResourcePath(const SString& path)
 {
-    ResourcePath() = path;
+    if (!ms_defaultImageResourcePath) ms_defaultImageResourcePath = new SString(path);
+    else *ms_defaultImageResourcePath = path;
 }
 
 void VImage::InitalizeImage(cairo_surface_t* surface, const SString& name)

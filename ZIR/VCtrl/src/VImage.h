@@ -7,6 +7,7 @@
 #include "SString.h"
 #include "VData.h"
 #include "VObject.h"
+#include "VObjectArray.h"
 
 #include <cstdint>
 
@@ -31,9 +32,19 @@ public:
     // empty when they cannot be decoded.
     static VFoundation::VObjectRef<VImage> LoadImage(const VFoundation::VData& bytes,
                                                      const VFoundation::SString& name);
-    // The file of that name as given, else inside DefaultImageResourcePath();
-    // only regular files of at most 32 MiB are read. Empty when none decodes.
+    // The file of that name, in its variant for ms_scalingFactor, in the
+    // working location, else inside DefaultImageResourcePath(). A file loaded
+    // before comes from the cache; only regular files of at most 32 MiB are
+    // read. Empty when none decodes (nothing is cached then).
     static VFoundation::VObjectRef<VImage> LoadImage(const VFoundation::SString& name);
+    // The name inside the folder, then as above.
+    static VFoundation::VObjectRef<VImage> LoadImage(const VFoundation::SString& folder,
+                                                     const VFoundation::SString& name);
+    // The file to load for a display scaling factor: for a factor above 1,
+    // the first existing variant "stem@<s, three decimals>x.ext", then
+    // "stem@<n>x.ext" for n from the factor rounded up down to 2; else, or for
+    // a name already holding "@", the name itself.
+    static VFoundation::SString GetFilenameAtScaling(float scalingFactor, const VFoundation::SString& name);
     // PNG for "png", JPEG (over black) for "jpg" or "jpeg", in any case; false
     // for any other extension or an image without a platform image.
     static bool SaveImage(const VFoundation::SString& path, VFoundation::VObjectRef<VImage>& image);
@@ -41,6 +52,17 @@ public:
     // The folder relative image names are resolved against (empty until set).
     static const VFoundation::SString& DefaultImageResourcePath();
     static void SetDefaultImageResourcePath(const VFoundation::SString& path);
+
+    // On: an empty cache unless one exists. Off: the cache lets go of every
+    // image (those held elsewhere live on).
+    static void SetCacheEnabled(bool enabled);
+    // The first cached image loaded from exactly that file name, or null.
+    static VFoundation::VObjectRef<VImage> FindImageInCacheWithName(const VFoundation::SString& name);
+    // Appends the image when caching is on and no cached image has that file name.
+    static void AddNamedImageToCache(const VFoundation::SString& name, const VFoundation::VObjectRef<VImage>& image);
+
+    // The display scaling factor variants are chosen for; nothing changes it.
+    static float ms_scalingFactor;
 
     // SetPlatformHandle with the surface, then the name.
     void InitalizeImage(cairo_surface_t* surface, const VFoundation::SString& name);
@@ -64,6 +86,12 @@ public:
     void FillRect(unsigned x, unsigned y, unsigned width, unsigned height, uint32_t argb) noexcept;
 
 private:
+    // Every loaded image, searched from the front; it never evicts. Null
+    // while caching is off.
+    static VFoundation::VObjectRef<VFoundation::VObjectArrayTmpl<VImage>> ms_imageCache;
+    static bool ms_cacheEnabled;
+    static VFoundation::SString* ms_defaultImageResourcePath;
+
     cairo_surface_t* m_platformImage = nullptr;
     VFoundation::SString m_name;
     int32_t m_width = 0;

@@ -1,0 +1,104 @@
+#pragma once
+// Text on Pango, fontconfig and FreeType: the process's own font
+// configuration (the host's process-wide one is left alone), font files the
+// product brings, and single-line layouts measured and drawn at 72 dpi so that
+// a 12-point font is 12 units high. Measuring needs no drawing context: one
+// scratch surface with the drawing options stands in, so a text measures the
+// same as it draws.
+//
+// Editor thread, except the configuration lock, which any thread may take.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+typedef struct _FcConfig FcConfig;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_font_options cairo_font_options_t;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoFontDescription PangoFontDescription;
+
+namespace VFoundation {
+
+namespace Platform {
+
+// Holds the font configuration for its lifetime; the configuration is made
+// on first use (FONTCONFIG_FILE points it elsewhere, as the tests do) and
+// carries every font file added so far. Null when fontconfig fails.
+class FontConfigurationLock
+{
+public:
+    FontConfigurationLock();
+    FontConfigurationLock(const FontConfigurationLock&) = delete;
+    FontConfigurationLock& operator=(const FontConfigurationLock&) = delete;
+    FcConfig* Config() const noexcept { return m_config; }
+
+private:
+    std::lock_guard<std::mutex> m_guard;
+    FcConfig* m_config;
+};
+
+// Drops the scratch measuring state, the font map and the configuration; the
+// next use makes them again, with the font files added before.
+void ReleaseFontConfiguration();
+
+// The full name (name table, name ID 4) of the first face in the file.
+// False with a reason when FreeType reads no face there or it has no full name.
+bool ReadFontFullName(const std::string& path, std::string& fullName, std::string& reason);
+
+// Makes the file's faces usable by family for the rest of the process, and
+// tells the font map. fontconfig cannot take a file back, so nothing removes
+// it. False with a reason when fontconfig refuses the file.
+bool AddApplicationFontFile(const std::string& path, std::string& reason);
+
+// The families of every installed and added font, each once, sorted by byte.
+std::vector<std::string> FontFamilyList();
+
+// The options text is laid out and drawn with: grey antialiasing with metrics
+// unhinted (positions stay fractional); without smoothing, no antialiasing
+// with metrics hinted.
+void SetTextFontOptions(cairo_font_options_t* options, bool noSmoothing);
+
+// A Pango context on our font map at 72 dpi with those options; the caller
+// unreferences it.
+PangoContext* CreateTextContext(bool noSmoothing);
+
+// A single-line layout of the UTF-8 text in the font; the caller unreferences
+// it. Text that is not valid UTF-8 gives null.
+PangoLayout* CreateTextLine(PangoContext* context, const PangoFontDescription* font, const char* utf8);
+// Replaces the text; false (the layout unchanged) when it is not valid UTF-8.
+bool SetTextLineText(PangoLayout* layout, const char* utf8);
+
+// How much room a line takes: ascent and descent from the baseline, and the
+// logical width and height rounded up to whole units.
+struct TextExtent
+{
+    int width = 0;
+    int height = 0;
+    double ascent = 0;
+    double descent = 0;
+};
+
+TextExtent MeasureTextLine(PangoLayout* layout);
+
+// The height of a lower-case letter above the baseline: the face's OS/2
+// x-height scaled to the size, else the ink height of "x".
+double TextXHeight(PangoContext* context, const PangoFontDescription* font);
+
+// Shows the line with its baseline starting at (x, baselineY), clipped to the
+// rectangle. The layout follows the drawing's transformation and options
+// first; the source colour is the caller's.
+void DrawTextLine(cairo_t* cr, PangoLayout* layout, double x, double baselineY, double clipX, double clipY,
+                  double clipWidth, double clipHeight);
+
+// Measuring without a drawing context: one cached layout per font on the
+// scratch surface. Invalid UTF-8 measures as nothing.
+TextExtent MeasureText(const PangoFontDescription* font, const char* utf8, bool noSmoothing = false);
+double MeasureXHeight(const PangoFontDescription* font, bool noSmoothing = false);
+
+} // namespace Platform
+
+} // namespace VFoundation

@@ -1,0 +1,278 @@
+#include "PlatformText.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+
+namespace Platform = VFoundation::Platform;
+
+namespace {
+
+// The pinned DejaVu faces, whatever the machine has; fontconfig reads the
+// file on the first look-up.
+const bool g_testFonts = ::setenv("FONTCONFIG_FILE", TORVA_TEST_FONTS_CONF, 1) == 0;
+
+// DejaVu Sans from its hhea table: ascender 1901, descender 483 of 2048.
+constexpr double kAscentPerEm = 1901.0 / 2048;
+constexpr double kDescentPerEm = 483.0 / 2048;
+
+struct Font
+{
+    explicit Font(const char* text) : description(pango_font_description_from_string(text)) {}
+    Font(const char* family, int size) : description(pango_font_description_new())
+    {
+        pango_font_description_set_family(description, family);
+        pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
+    }
+    ~Font() { pango_font_description_free(description); }
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    PangoFontDescription* description;
+};
+
+// An image surface drawn white on transparent.
+struct Canvas
+{
+    Canvas(int w, int h) : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface))
+    {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    }
+    ~Canvas()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    int Alpha(int x, int y)
+    {
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        uint32_t word;
+        std::memcpy(&word, data + y * stride + x * 4, 4);
+        return static_cast<int>(word >> 24);
+    }
+    // The box of every pixel with any ink; left > right when there is none.
+    struct Box
+    {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+        bool Empty() const { return right < left; }
+    };
+    Box Ink()
+    {
+        Box box;
+        for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(surface); ++x)
+                if (Alpha(x, y) > 0)
+                {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y);
+                    box.bottom = std::max(box.bottom, y);
+                }
+        return box;
+    }
+
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
+struct Line
+{
+    Line(bool noSmoothing, const Font& font, const char* text)
+        : context(Platform::CreateTextContext(noSmoothing)),
+          layout(Platform::CreateTextLine(context, font.description, text))
+    {
+    }
+    ~Line()
+    {
+        if (layout) g_object_unref(layout);
+        if (context) g_object_unref(context);
+    }
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    PangoContext* context;
+    PangoLayout* layout;
+};
+
+} // namespace
+
+TEST(PlatformText, LinesAreMeasuredAtSeventyTwoDotsPerInch)
+{
+    ASSERT_TRUE(g_testFonts);
+    // A size in points and an absolute size agree: 72 dpi makes them one.
+    for (int size : {9, 12, 24})
+    {
+        SCOPED_TRACE(size);
+        Font absolute("DejaVu Sans", size);
+        Font points(("DejaVu Sans " + std::to_string(size)).c_str());
+        const Platform::TextExtent a = Platform::MeasureText(absolute.description, "Kick 1 Snare");
+        const Platform::TextExtent p = Platform::MeasureText(points.description, "Kick 1 Snare");
+        EXPECT_EQ(a.width, p.width);
+        EXPECT_EQ(a.height, p.height);
+        EXPECT_NEAR(a.ascent, kAscentPerEm * size, 0.05);
+        EXPECT_NEAR(a.descent, kDescentPerEm * size, 0.05);
+        // Pango's default 96 dpi would make a 12-point line 18.6 high.
+        EXPECT_EQ(a.height, static_cast<int>(std::ceil(a.ascent + a.descent)));
+        EXPECT_LE(a.height, static_cast<int>(std::ceil(size * (kAscentPerEm + kDescentPerEm))));
+        EXPECT_GT(a.width, size * 3);
+    }
+}
+
+TEST(PlatformText, WidthsAreRoundedUpAndKeepTrailingSpaceButInvalidTextIsNothing)
+{
+    Font font("DejaVu Sans", 12);
+    const Platform::TextExtent word = Platform::MeasureText(font.description, "Tom");
+    const Platform::TextExtent spaced = Platform::MeasureText(font.description, "Tom  ");
+    const Platform::TextExtent accented = Platform::MeasureText(font.description, "Tomé");
+    EXPECT_GT(spaced.width, word.width + 6);
+    EXPECT_GT(accented.width, word.width);
+    // Rounded up from the logical width, never down.
+    Line line(false, font, "Tom");
+    PangoRectangle logical;
+    pango_layout_line_get_extents(pango_layout_get_line_readonly(line.layout, 0), nullptr, &logical);
+    EXPECT_EQ(word.width, static_cast<int>(std::ceil(static_cast<double>(logical.width) / PANGO_SCALE)));
+
+    const Platform::TextExtent empty = Platform::MeasureText(font.description, "");
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.height, word.height) << "an empty line keeps the font's height";
+
+    const char invalid[] = {'T', 'o', static_cast<char>(0xC3), 'm', 0};
+    const Platform::TextExtent bad = Platform::MeasureText(font.description, invalid);
+    EXPECT_EQ(bad.width, 0);
+    EXPECT_EQ(bad.height, 0);
+    EXPECT_EQ(Platform::CreateTextLine(line.context, font.description, invalid), nullptr);
+    EXPECT_FALSE(Platform::SetTextLineText(line.layout, invalid));
+    EXPECT_EQ(Platform::MeasureTextLine(line.layout).width, word.width) << "a refused text leaves the line as it was";
+}
+
+TEST(PlatformText, XHeightComesFromTheFaceOrTheInkOfAnX)
+{
+    // DejaVu Math TeX Gyre's OS/2 table (version 4) gives 519 of 1000 units;
+    // DejaVu Sans's (version 1) has none, so the "x" itself is measured.
+    Font math("DejaVu Math TeX Gyre", 20);
+    EXPECT_NEAR(Platform::MeasureXHeight(math.description), 519.0 / 1000 * 20, 1e-9);
+
+    Font sans("DejaVu Sans", 20);
+    const double xHeight = Platform::MeasureXHeight(sans.description);
+    EXPECT_NEAR(xHeight, 1120.0 / 2048 * 20, 0.6);
+
+    // The ink of a drawn "x" stands that high on the baseline.
+    Canvas canvas(40, 40);
+    Line line(false, sans, "x");
+    Platform::DrawTextLine(canvas.cr, line.layout, 5, 30, 0, 0, 40, 40);
+    const Canvas::Box ink = canvas.Ink();
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_NEAR(30 - ink.top, xHeight, 1.0);
+    EXPECT_EQ(ink.bottom, 29) << "the baseline is the row below the ink";
+}
+
+TEST(PlatformText, DrawnLinesSitWhereTheyWereMeasuredAndStayInTheirClip)
+{
+    Font font("Tahoma", 12); // pinned to DejaVu Sans
+    const char* text = "Hi-Hat Closed";
+    const Platform::TextExtent measured = Platform::MeasureText(font.description, text);
+
+    Canvas canvas(200, 40);
+    Line line(false, font, text);
+    const double baseline = std::round(10 + measured.ascent);
+    Platform::DrawTextLine(canvas.cr, line.layout, 10, baseline, 0, 0, 200, 40);
+    const Platform::TextExtent drawn = Platform::MeasureTextLine(line.layout);
+    EXPECT_EQ(drawn.width, measured.width);
+    EXPECT_EQ(drawn.height, measured.height);
+    EXPECT_DOUBLE_EQ(drawn.ascent, measured.ascent);
+
+    const Canvas::Box ink = canvas.Ink();
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 10 + measured.width);
+    EXPECT_GE(ink.top, 10);
+    EXPECT_LE(ink.bottom, 10 + measured.height);
+    EXPECT_EQ(ink.bottom, static_cast<int>(baseline) - 1) << "no letter of it descends";
+
+    // A clip of the left half keeps every pixel inside it.
+    Canvas clipped(200, 40);
+    Platform::DrawTextLine(clipped.cr, line.layout, 10, baseline, 0, 0, 40, 40);
+    const Canvas::Box half = clipped.Ink();
+    ASSERT_FALSE(half.Empty());
+    EXPECT_EQ(half.left, ink.left);
+    EXPECT_LE(half.right, 39);
+
+    // Drawn at twice the scale, the line keeps its measure.
+    Canvas large(400, 80);
+    cairo_scale(large.cr, 2, 2);
+    Platform::DrawTextLine(large.cr, line.layout, 10, baseline, 0, 0, 200, 40);
+    EXPECT_EQ(Platform::MeasureTextLine(line.layout).width, measured.width);
+    EXPECT_NEAR(large.Ink().right, 2.0 * ink.right, 3.0);
+}
+
+TEST(PlatformText, WithoutSmoothingEveryPixelIsFullOrClear)
+{
+    Font font("DejaVu Sans", 13);
+    for (bool noSmoothing : {false, true})
+    {
+        SCOPED_TRACE(noSmoothing);
+        Canvas canvas(200, 30);
+        Line line(noSmoothing, font, "Crash Ride 808");
+        Platform::DrawTextLine(canvas.cr, line.layout, 3.5, 20, 0, 0, 200, 30);
+        int partial = 0, full = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x)
+            {
+                const int alpha = canvas.Alpha(x, y);
+                partial += alpha > 0 && alpha < 255;
+                full += alpha == 255;
+            }
+        EXPECT_GT(full, 20);
+        if (noSmoothing)
+            EXPECT_EQ(partial, 0);
+        else
+            EXPECT_GT(partial, 20);
+        // Hinted metrics without smoothing land on whole units.
+        if (noSmoothing)
+        {
+            PangoRectangle logical;
+            pango_layout_line_get_extents(pango_layout_get_line_readonly(line.layout, 0), nullptr, &logical);
+            EXPECT_EQ(logical.width % PANGO_SCALE, 0);
+        }
+    }
+}
+
+TEST(PlatformText, FontFilesDeclareTheirFullNameAndFamiliesAreListedOnceByByte)
+{
+    struct Case
+    {
+        const char* file;
+        const char* fullName;
+    };
+    const Case cases[] = {
+        {"DejaVuSans.ttf", "DejaVu Sans"},
+        {"DejaVuSerif-Bold.ttf", "DejaVu Serif Bold"},
+        {"DejaVuSansMono-Oblique.ttf", "DejaVu Sans Mono Oblique"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string name, reason;
+        EXPECT_TRUE(Platform::ReadFontFullName(std::string("/usr/share/fonts/truetype/dejavu/") + c.file, name, reason))
+            << reason;
+        EXPECT_EQ(name, c.fullName);
+    }
+    std::string name, reason;
+    EXPECT_FALSE(Platform::ReadFontFullName(TORVA_TEST_FONTS_CONF, name, reason));
+    EXPECT_NE(reason.find("fonts.conf"), std::string::npos) << reason;
+
+    const std::vector<std::string> families = Platform::FontFamilyList();
+    ASSERT_FALSE(families.empty());
+    for (size_t i = 1; i < families.size(); ++i) EXPECT_LT(families[i - 1], families[i]);
+    for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "DejaVu Math TeX Gyre"})
+        EXPECT_NE(std::find(families.begin(), families.end(), family), families.end()) << family;
+}
