@@ -550,12 +550,16 @@ void CairoContext::Clip()
     m_path.Clear();
 }
 
-void CairoContext::PaintLinear(CairoGradient& gradient, double x0, double y0, double x1, double y1)
+void CairoContext::FillLinear(CairoGradient& gradient, double x0, double y0, double x1, double y1)
 {
     const double dx = x1 - x0;
     const double dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
-    if (!m_cr || !(length2 > 0.0) || !std::isfinite(length2) || gradient.Offsets().empty()) return;
+    if (!m_cr || !(length2 > 0.0) || !std::isfinite(length2) || gradient.Offsets().empty())
+    {
+        NewPath();
+        return;
+    }
     if (m_trace)
     {
         Record(CairoTraceEntry::kLinearGradient, CairoColour());
@@ -573,12 +577,17 @@ void CairoContext::PaintLinear(CairoGradient& gradient, double x0, double y0, do
     cairo_pattern_t* pattern = gradient.Linear();
     cairo_pattern_set_matrix(pattern, &m);
     cairo_set_source(m_cr, pattern);
-    cairo_paint(m_cr);
+    cairo_fill(m_cr);
+    m_path.Clear();
 }
 
-void CairoContext::PaintRadial(CairoGradient& gradient, double cx, double cy, double radius, double px, double py)
+void CairoContext::FillRadial(CairoGradient& gradient, double cx, double cy, double radius, double px, double py)
 {
-    if (!m_cr || !(radius > 0.0) || !std::isfinite(radius) || gradient.Offsets().empty()) return;
+    if (!m_cr || !(radius > 0.0) || !std::isfinite(radius) || gradient.Offsets().empty())
+    {
+        NewPath();
+        return;
+    }
     if (m_trace)
     {
         Record(CairoTraceEntry::kRadialGradient, CairoColour());
@@ -596,7 +605,8 @@ void CairoContext::PaintRadial(CairoGradient& gradient, double cx, double cy, do
     cairo_pattern_t* pattern = gradient.Radial((px - cx) / radius, (py - cy) / radius);
     cairo_pattern_set_matrix(pattern, &m);
     cairo_set_source(m_cr, pattern);
-    cairo_paint(m_cr);
+    cairo_fill(m_cr);
+    m_path.Clear();
 }
 
 } // namespace Platform

@@ -221,12 +221,14 @@ public:
     void Fill();
     void Stroke();
     void Clip();
-    // Paints the clip with the gradient from (x0, y0) (offset 0) to (x1, y1)
-    // (offset 1); nothing for two equal points.
-    void PaintLinear(CairoGradient& gradient, double x0, double y0, double x1, double y1);
+    // Fill the current path with the gradient, as clipping to it and
+    // painting would, without the clip mask Cairo makes for a curved clip.
+    // Linear from (x0, y0) (offset 0) to (x1, y1) (offset 1); nothing for
+    // two equal points.
+    void FillLinear(CairoGradient& gradient, double x0, double y0, double x1, double y1);
     // From the circle (cx, cy, radius) (offset 0) to the point (px, py)
     // (offset 1); nothing for a radius of 0 or less.
-    void PaintRadial(CairoGradient& gradient, double cx, double cy, double radius, double px, double py);
+    void FillRadial(CairoGradient& gradient, double cx, double cy, double radius, double px, double py);
 
     // Entries are appended while a trace is set (not owned; null stops it).
     void SetTrace(std::vector<CairoTraceEntry>* trace) { m_trace = trace; }

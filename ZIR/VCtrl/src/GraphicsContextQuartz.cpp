@@ -528,8 +528,7 @@ void GraphicsContextQuartz::DrawRectLinearFill(const GraphicsRect& r, const Grap
     const float oy = OffsetY();
     m_cairo.NewPath();
     m_cairo.Rect(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.Clip();
-    m_cairo.PaintLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
 }
 
 void GraphicsContextQuartz::DrawRectRadialFill(const GraphicsRect& r, const GraphicsPoint& centre, float radius,
@@ -543,8 +542,7 @@ void GraphicsContextQuartz::DrawRectRadialFill(const GraphicsRect& r, const Grap
     const float oy = OffsetY();
     m_cairo.NewPath();
     m_cairo.Rect(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.Clip();
-    m_cairo.PaintRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
+    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
                         centre.y + endOffset.y + oy);
 }
 
@@ -563,8 +561,7 @@ void GraphicsContextQuartz::DrawRoundedRectLinearFill(const GraphicsRect& r, flo
     const float ox = OffsetX();
     const float oy = OffsetY();
     AddRoundedOutline(Moved(r, ox, oy), radius);
-    m_cairo.Clip();
-    m_cairo.PaintLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
 }
 
 void GraphicsContextQuartz::DrawRoundedRectRadialFill(const GraphicsRect& r, float radius, const GraphicsPoint& centre,
@@ -583,8 +580,7 @@ void GraphicsContextQuartz::DrawRoundedRectRadialFill(const GraphicsRect& r, flo
     const float ox = OffsetX();
     const float oy = OffsetY();
     AddRoundedOutline(Moved(r, ox, oy), radius);
-    m_cairo.Clip();
-    m_cairo.PaintRadial(*gradient, centre.x + ox, centre.y + oy, gradientRadius, centre.x + endOffset.x + ox,
+    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, gradientRadius, centre.x + endOffset.x + ox,
                         centre.y + endOffset.y + oy);
 }
 
@@ -599,8 +595,7 @@ void GraphicsContextQuartz::DrawEllipseLinearFill(const GraphicsRect& r, const G
     const float oy = OffsetY();
     m_cairo.NewPath();
     m_cairo.Ellipse(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.Clip();
-    m_cairo.PaintLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
 }
 
 void GraphicsContextQuartz::DrawEllipseRadialFill(const GraphicsRect& r, const GraphicsPoint& centre, float radius,
@@ -614,8 +609,7 @@ void GraphicsContextQuartz::DrawEllipseRadialFill(const GraphicsRect& r, const G
     const float oy = OffsetY();
     m_cairo.NewPath();
     m_cairo.Ellipse(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.Clip();
-    m_cairo.PaintRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
+    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
                         centre.y + endOffset.y + oy);
 }
 
@@ -628,10 +622,9 @@ void GraphicsContextQuartz::DrawPolyLineLinearFill(const std::vector<GraphicsPoi
     DrawPolyLineShadow(points, true, true);
     GraphicsContextState state(*this);
     AddPolyLineToContext(points, true);
-    m_cairo.Clip();
     const float ox = OffsetX();
     const float oy = OffsetY();
-    m_cairo.PaintLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
 }
 
 void GraphicsContextQuartz::DrawPolyLineRadialFill(const std::vector<GraphicsPoint>& points,
@@ -644,10 +637,9 @@ void GraphicsContextQuartz::DrawPolyLineRadialFill(const std::vector<GraphicsPoi
     DrawPolyLineShadow(points, true, true);
     GraphicsContextState state(*this);
     AddPolyLineToContext(points, true);
-    m_cairo.Clip();
     const float ox = OffsetX();
     const float oy = OffsetY();
-    m_cairo.PaintRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
+    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
                         centre.y + endOffset.y + oy);
 }
 
@@ -746,8 +738,7 @@ void GraphicsContextQuartz::DrawPathLinearFill(PathHandle path, const GraphicsPo
     m_cairo.Save();
     m_cairo.NewPath();
     m_cairo.AppendPath(*source->GetPlatformPath());
-    m_cairo.Clip();
-    m_cairo.PaintLinear(*gradient, start.x, start.y, end.x, end.y);
+    m_cairo.FillLinear(*gradient, start.x, start.y, end.x, end.y);
     m_cairo.Restore();
 }
 
@@ -764,8 +755,7 @@ void GraphicsContextQuartz::DrawPathRadialFill(PathHandle path, const GraphicsPo
     m_cairo.Save();
     m_cairo.NewPath();
     m_cairo.AppendPath(*source->GetPlatformPath());
-    m_cairo.Clip();
-    m_cairo.PaintRadial(*gradient, centre.x, centre.y, radius, centre.x + endOffset.x, centre.y + endOffset.y);
+    m_cairo.FillRadial(*gradient, centre.x, centre.y, radius, centre.x + endOffset.x, centre.y + endOffset.y);
     m_cairo.Restore();
 }
 

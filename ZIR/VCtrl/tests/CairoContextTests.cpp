@@ -311,10 +311,10 @@ TEST(CairoContext, RoundedRectangleThresholds)
         {"solid 0", [&] { g.DrawRoundedRectSolid(r, 0.0f, kBlack); }, Entry::kFill, false},
         {"solid 1e-7", [&] { g.DrawRoundedRectSolid(r, 1e-7f, kBlack); }, Entry::kFill, false},
         {"solid 0.5", [&] { g.DrawRoundedRectSolid(r, 0.5f, kBlack); }, Entry::kFill, true},
-        {"linear 0", [&] { g.DrawRoundedRectLinearFill(r, 0.0f, {5, 0}, {35, 0}, map); }, Entry::kClip, false},
-        {"linear 0.5", [&] { g.DrawRoundedRectLinearFill(r, 0.5f, {5, 0}, {35, 0}, map); }, Entry::kClip, true},
-        {"radial 0", [&] { g.DrawRoundedRectRadialFill(r, 0.0f, {20, 15}, 10, {0, 0}, map); }, Entry::kClip, false},
-        {"radial 2", [&] { g.DrawRoundedRectRadialFill(r, 2.0f, {20, 15}, 10, {0, 0}, map); }, Entry::kClip, true},
+        {"linear 0", [&] { g.DrawRoundedRectLinearFill(r, 0.0f, {5, 0}, {35, 0}, map); }, Entry::kLinearGradient, false},
+        {"linear 0.5", [&] { g.DrawRoundedRectLinearFill(r, 0.5f, {5, 0}, {35, 0}, map); }, Entry::kLinearGradient, true},
+        {"radial 0", [&] { g.DrawRoundedRectRadialFill(r, 0.0f, {20, 15}, 10, {0, 0}, map); }, Entry::kRadialGradient, false},
+        {"radial 2", [&] { g.DrawRoundedRectRadialFill(r, 2.0f, {20, 15}, 10, {0, 0}, map); }, Entry::kRadialGradient, true},
     };
     for (const Case& c : cases)
     {
@@ -391,7 +391,7 @@ TEST(CairoContext, EmptyPointListsAndExpiredHandlesDrawNothing)
     g.DrawRectLinearFill(GraphicsRect(0, 0, 10, 10), {0, 0}, {1, 1}, noMap);
     EXPECT_FALSE(g.BeginPathClipping(gone));
     EXPECT_TRUE(g.CreateTransformedGraphicsPath(gone, VCtrl::GraphicsTransform()).expired());
-    for (const Entry& e : canvas.trace) EXPECT_EQ(e.kind, Entry::kClip) << "only clips, nothing painted";
+    EXPECT_TRUE(canvas.trace.empty());
     EXPECT_EQ(canvas.Alpha(5, 5), 0);
     EXPECT_EQ(g.GetPlatformContext().GetStackDepth(), 0u);
 }
