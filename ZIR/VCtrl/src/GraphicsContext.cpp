@@ -662,7 +662,8 @@ void GraphicsContext::DrawText(int x, int y, int width, int height, const SStrin
 void GraphicsContext::DrawText(const GraphicsRect& r, const SString& text, const SColour& c, const FontRef& font,
                                eStringHorizontalAlignment h, eStringVerticalAlignment v)
 {
-    LayoutString layout(text, font, GraphicsSize(r.width, r.height), c, h, v);
+    LayoutString layout(text, font, GraphicsSize(r.width, r.height), c, static_cast<uint8_t>(h),
+                        static_cast<uint8_t>(v));
     DrawText(layout, GraphicsPoint(r.x, r.y));
 }
 void GraphicsContext::DrawText(LayoutString& text, const TPoint<int>& at)

@@ -14,6 +14,8 @@
 #include "GraphicsContextPath.h"
 #include "GraphicsRect.h"
 #include "GraphicsTransform.h"
+#include "LayoutString.h"
+#include "TextLayout.h"
 #include "SColour.h"
 #include "SString.h"
 #include "ShadowMap.h"

@@ -1,13 +1,13 @@
 #pragma once
-// The cached objects a graphics context makes besides gradient maps: vector
-// paths and platform text layouts, and the laid-out string that links to
-// one. Their operations come with the drawing back end.
+// A reusable vector path a graphics context makes and keeps; callers hold a
+// weak handle, build the path and draw, fill or clip with it. Coordinates
+// are the toolkit's (y down); angles in radians from the positive x axis
+// towards positive y, so a true clockwise flag turns clockwise on screen.
 
 #include "CachedGraphicsPrimitive.h"
 #include "GraphicsRect.h"
-#include "SColour.h"
-#include "SString.h"
-#include "VFont.h"
+#include "PlatformCairo.h"
+#include "TRect.h"
 
 #include <memory>
 
@@ -16,43 +16,40 @@ namespace VCtrl {
 class GraphicsContextPath : public CachedGraphicsPrimitive
 {
 public:
-    GraphicsContextPath() = default;
-};
+    using PlatformPath = VFoundation::Platform::CairoPath;
 
-class TextLayout : public CachedGraphicsPrimitive
-{
-public:
-    TextLayout() = default;
-};
+    // An empty path.
+    GraphicsContextPath();
+    // Takes over the given path, which may be null (every operation then
+    // does nothing and the bounds are empty).
+    explicit GraphicsContextPath(std::unique_ptr<PlatformPath> path);
+    ~GraphicsContextPath() override;
 
-// A text with its font, bounds, colour and alignment (the context's
-// alignment values) and a weak link to the platform layout made for it.
-class LayoutString
-{
-public:
-    LayoutString(const VFoundation::SString& text, const VFoundation::VObjectRef<VFont>& font,
-                 const GraphicsSize& bounds, const SColour& colour, int horizontalAlignment, int verticalAlignment)
-        : m_text(text), m_font(font), m_bounds(bounds), m_colour(colour),
-          m_horizontalAlignment(horizontalAlignment), m_verticalAlignment(verticalAlignment)
-    {
-    }
+    void OpenSubpath(const GraphicsPoint& point);
+    void OpenSubpath(const TPoint<int>& point);
+    void AddLine(const GraphicsPoint& point);
+    void AddLine(const TPoint<int>& point);
+    void AddArc(const GraphicsPoint& centre, float radius, float startAngle, float endAngle, bool clockwise);
+    void AddRect(const GraphicsRect& rect);
+    void CloseSubpath();
+    void Close();
+    // Radius within 1e-6 of 0 adds a plain rectangle.
+    void AddRoundedRect(const GraphicsRect& rect, float radius);
+    // Only the flagged corners are rounded; none flagged adds a plain
+    // rectangle. The flags come top-left, top-right, bottom-left,
+    // bottom-right; the corners are traced clockwise from the top left.
+    void AddRoundedRect(const GraphicsRect& rect, float radius, bool topLeft, bool topRight, bool bottomLeft,
+                        bool bottomRight);
+    // Four flags in the same order; null rounds every corner.
+    void AddRoundedRect(const GraphicsRect& rect, float radius, const bool* corners);
 
-    const VFoundation::SString& GetText() const { return m_text; }
-    const VFoundation::VObjectRef<VFont>& GetFont() const { return m_font; }
-    const GraphicsSize& GetBounds() const { return m_bounds; }
-    const SColour& GetColour() const { return m_colour; }
-    int GetHorizontalAlignment() const { return m_horizontalAlignment; }
-    int GetVerticalAlignment() const { return m_verticalAlignment; }
-    std::weak_ptr<TextLayout>& GetLayout() { return m_layout; }
+    // The box around the path's points; empty for an empty path.
+    virtual GraphicsRect GetBoundingRect() const;
+
+    PlatformPath* GetPlatformPath() const { return m_path.get(); }
 
 private:
-    VFoundation::SString m_text;
-    VFoundation::VObjectRef<VFont> m_font;
-    GraphicsSize m_bounds;
-    SColour m_colour;
-    int m_horizontalAlignment = 0;
-    int m_verticalAlignment = 0;
-    std::weak_ptr<TextLayout> m_layout;
+    std::unique_ptr<PlatformPath> m_path;
 };
 
 } // namespace VCtrl

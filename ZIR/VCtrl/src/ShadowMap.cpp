@@ -10,6 +10,15 @@ bool ShadowMap::Update(const CtrlStyle*)
     return false;
 }
 
+void ShadowMap::SetShadowData(const std::vector<GraphicsPoint>& translations, float size, ShadowStyle style,
+                              const SColour& colour)
+{
+    m_translations = translations;
+    m_size = size;
+    m_style = style;
+    m_colour = colour;
+}
+
 std::map<int, VFoundation::SString> ShadowMap::CreateShadowStyleMap()
 {
     std::map<int, VFoundation::SString> names;

@@ -9,6 +9,7 @@
 #include "SString.h"
 
 #include <map>
+#include <vector>
 
 namespace VCtrl {
 
@@ -26,14 +27,18 @@ public:
     ShadowMap& operator=(const ShadowMap&) = default;
     virtual ~ShadowMap() = default;
 
-    const GraphicsPoint& GetTranslations() const { return m_translations; }
-    const GraphicsSize& GetSize() const { return m_size; }
+    // One offset per faint copy ("Blurred"); "Solid" uses the first only.
+    const std::vector<GraphicsPoint>& GetTranslations() const { return m_translations; }
+    float GetSize() const { return m_size; }
     ShadowStyle GetStyle() const { return m_style; }
     const SColour& GetShadowColour() const { return m_colour; }
 
     // Refreshes the map from the style's shadow attributes; true when it
     // changed.
     bool Update(const CtrlStyle* style);
+    // The drawable shadow data as Update computes it from a style.
+    void SetShadowData(const std::vector<GraphicsPoint>& translations, float size, ShadowStyle style,
+                       const SColour& colour);
 
     // "Blurred" or "Solid".
     static VFoundation::SString ToString(ShadowStyle style);
@@ -41,8 +46,8 @@ public:
     static std::map<int, VFoundation::SString> CreateShadowStyleMap();
 
 private:
-    GraphicsPoint m_translations;
-    GraphicsSize m_size;
+    std::vector<GraphicsPoint> m_translations;
+    float m_size = 0.0f;
     ShadowStyle m_style = Blurred;
     SColour m_colour;
 };

@@ -308,10 +308,10 @@ void RecordingGraphicsContext::DrawPolyLineRadialFill(const std::vector<Graphics
 void RecordingGraphicsContext::DrawText(LayoutString& text, const GraphicsPoint& at)
 {
     RecordedCall& call = Record("DrawText", {at.x, at.y, text.GetBounds().width, text.GetBounds().height,
-                                             static_cast<float>(text.GetHorizontalAlignment()),
-                                             static_cast<float>(text.GetVerticalAlignment())});
+                                             static_cast<float>(text.GetHAlignment()),
+                                             static_cast<float>(text.GetVAlignment())});
     call.colours.push_back(text.GetColour());
-    call.text = text.GetText().StdString();
+    call.text = text.GetString().StdString();
 }
 
 GraphicsContext::PathHandle RecordingGraphicsContext::CreateTransformedGraphicsPath(PathHandle path,
