@@ -335,6 +335,37 @@ bool MoveToTrash(const std::string& rawPath, const TrashFacts& facts)
     return MoveIntoTrash(path, trash, relative, facts.now);
 }
 
+int OpenFolderNoFollow(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 1;
+    while (folder >= 0 && start < path.size())
+    {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..")
+        {
+            close(folder);
+            errno = EINVAL;
+            return -1;
+        }
+        const int inner = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(folder);
+        folder = inner;
+        errno = error;
+    }
+    return folder;
+}
+
 } // namespace Platform
 
 } // namespace VFoundation

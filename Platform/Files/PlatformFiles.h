@@ -76,6 +76,12 @@ std::string EncodeTrashInfoPath(const std::string& path);
 // the move fails. Never deletes anything; false when no trash can take it.
 bool MoveToTrash(const std::string& path, const TrashFacts& facts);
 
+// Opens the folder at an absolute path one level at a time from "/", never
+// following a link: a link at any level fails with ELOOP (or ENOTDIR), so the
+// descriptor always names the folder the path spells. -1 on failure, with
+// errno set (ENOENT when a level is missing).
+int OpenFolderNoFollow(const std::string& path);
+
 } // namespace Platform
 
 } // namespace VFoundation
