@@ -256,7 +256,8 @@ bool CUninstallScriptParser::CUninstallOption::RemoveFileOrBundle()
     }
     if (bundle) return VFileManager::RemoveDirectoryTreeAtPath(m_path);
     std::fprintf(stderr, "File but not bundle...\n");
-    return VFileManager::RemoveFileAtPath(m_path, true);
+    // Moved through its folder's descriptor: a link put above it meanwhile fails the move.
+    return VFoundation::Platform::MoveToTrash(path, VFoundation::Platform::SystemTrashFacts(), true);
 }
 
 bool CUninstallScriptParser::CUninstallOption::RemoveFolder()

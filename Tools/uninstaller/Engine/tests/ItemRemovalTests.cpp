@@ -1,6 +1,7 @@
 // Removal of each entry kind on real items under the test's root: the rules
 // per kind as one table, links that must never be followed, the tree removal
 // and the package test, and preference values in both scopes.
+#include "PlatformFiles.h"
 #include "PlatformPreferences.h"
 #include "StderrCapture.h"
 #include "UninstallTestSupport.h"
@@ -156,6 +157,23 @@ TEST(ItemRemoval, ALinkPlantedForAnInstalledFolderIsRemovedAsALink)
     EXPECT_FALSE(Exists(base + "/Q.app"));
     EXPECT_TRUE(Exists(outside + "/Precious.wav"));
     EXPECT_TRUE(Exists(outside + "/Sub/Deep.wav"));
+}
+
+TEST(ItemRemoval, ATrashMoveThroughALinkedFolderIsRefused)
+{
+    const std::string base = Folder("trash-link");
+    const std::string outside = Folder("trash-link-outside");
+    MakeFile(outside + "/Elsewhere.wav");
+    fs::create_directory_symlink(outside, base + "/Linked");
+    const auto facts = VFoundation::Platform::SystemTrashFacts();
+    EXPECT_FALSE(VFoundation::Platform::MoveToTrash(base + "/Linked/Elsewhere.wav", facts, true));
+    EXPECT_TRUE(Exists(outside + "/Elsewhere.wav"));
+    EXPECT_FALSE(VFoundation::Platform::MoveToTrash(base + "/Missing.wav", facts, true));
+    // The link itself is an item of its own.
+    EXPECT_TRUE(VFoundation::Platform::MoveToTrash(base + "/Linked", facts, true));
+    EXPECT_FALSE(Exists(base + "/Linked"));
+    EXPECT_TRUE(Exists(outside + "/Elsewhere.wav"));
+    EXPECT_TRUE(InTrash("Linked"));
 }
 
 TEST(RemoveDirectoryTree, DeletesVisibleEntriesAndNeverFollowsALink)
