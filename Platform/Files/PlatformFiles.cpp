@@ -154,7 +154,10 @@ bool MakeParents(const std::string& folder)
     return true;
 }
 
-bool MoveIntoTrash(const std::string& path, const std::string& trash, const std::string& infoPath, time_t now)
+// The item is source relative to folder (AT_FDCWD: source is the path); path
+// gives its name in the trash.
+bool MoveIntoTrash(const std::string& path, int folder, const std::string& source, const std::string& trash,
+                   const std::string& infoPath, time_t now)
 {
     const size_t slash = path.find_last_of('/');
     const std::string name = path.substr(slash + 1);
@@ -188,7 +191,7 @@ bool MoveIntoTrash(const std::string& path, const std::string& trash, const std:
         }
         const bool written = WriteAll(SystemCopyIO(), fd, text.data(), text.size());
         const bool closed = close(fd) == 0;
-        if (!written || !closed || rename(path.c_str(), target.c_str()) != 0)
+        if (!written || !closed || renameat(folder, source.c_str(), AT_FDCWD, target.c_str()) != 0)
         {
             unlink(info.c_str());
             return false;
@@ -303,14 +306,31 @@ std::string EncodeTrashInfoPath(const std::string& path)
     return result;
 }
 
-bool MoveToTrash(const std::string& rawPath, const TrashFacts& facts)
+bool MoveToTrash(const std::string& rawPath, const TrashFacts& facts, bool noLinkAbove)
 {
     if (rawPath.empty() || rawPath[0] != '/') return false;
     std::string path = rawPath;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path == "/") return false;
+    int folder = AT_FDCWD;
+    std::string source = path;
+    if (noLinkAbove)
+    {
+        const size_t slash = path.find_last_of('/');
+        folder = OpenFolderNoFollow(slash == 0 ? std::string("/") : path.substr(0, slash));
+        if (folder < 0) return false;
+        source = path.substr(slash + 1);
+    }
+    struct FolderCloser
+    {
+        int fd;
+        ~FolderCloser()
+        {
+            if (fd >= 0) close(fd);
+        }
+    } closer {folder};
     struct stat item {};
-    if (lstat(path.c_str(), &item) != 0) return false;
+    if (fstatat(folder, source.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return false;
 
     if (!facts.homeTrash.empty())
     {
@@ -321,7 +341,7 @@ bool MoveToTrash(const std::string& rawPath, const TrashFacts& facts)
         {
             if (IsSameOrInside(path, facts.homeTrash)) return false;
             if (!EnsureTrashFolders(facts.homeTrash, facts.uid)) return false;
-            return MoveIntoTrash(path, facts.homeTrash, path, facts.now);
+            return MoveIntoTrash(path, folder, source, facts.homeTrash, path, facts.now);
         }
     }
 
@@ -332,7 +352,38 @@ bool MoveToTrash(const std::string& rawPath, const TrashFacts& facts)
     const std::string trash = (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(facts.uid);
     if (!EnsureTrashFolders(trash, facts.uid)) return false;
     const std::string relative = top == "/" ? path.substr(1) : path.substr(top.size() + 1);
-    return MoveIntoTrash(path, trash, relative, facts.now);
+    return MoveIntoTrash(path, folder, source, trash, relative, facts.now);
+}
+
+int OpenFolderNoFollow(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 1;
+    while (folder >= 0 && start < path.size())
+    {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..")
+        {
+            close(folder);
+            errno = EINVAL;
+            return -1;
+        }
+        const int inner = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(folder);
+        folder = inner;
+        errno = error;
+    }
+    return folder;
 }
 
 } // namespace Platform

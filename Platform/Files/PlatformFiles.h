@@ -74,7 +74,16 @@ std::string EncodeTrashInfoPath(const std::string& path);
 // the home trash when the item lies on the home trash's device, otherwise
 // $topdir/.Trash-$uid. Writes the .trashinfo file first and removes it again if
 // the move fails. Never deletes anything; false when no trash can take it.
-bool MoveToTrash(const std::string& path, const TrashFacts& facts);
+// With noLinkAbove the item is reached through its folder opened without
+// following a link at any level (a link above it fails the move), so a
+// folder swapped for a link meanwhile cannot redirect it.
+bool MoveToTrash(const std::string& path, const TrashFacts& facts, bool noLinkAbove = false);
+
+// Opens the folder at an absolute path one level at a time from "/", never
+// following a link: a link at any level fails with ELOOP (or ENOTDIR), so the
+// descriptor always names the folder the path spells. -1 on failure, with
+// errno set (ENOENT when a level is missing).
+int OpenFolderNoFollow(const std::string& path);
 
 } // namespace Platform
 

@@ -9,6 +9,7 @@
 #include "VLog.h"
 #include "VPath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,66 @@ int LeadingNumber(const std::string& text)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+struct TreeEntry
+{
+    std::string name;
+    bool isFolder = false;
+};
+
+// The visible entries of an open folder, folders first and then by name.
+bool ListVisibleEntries(int folder, std::vector<TreeEntry>& entries)
+{
+    const int listing = dup(folder);
+    if (listing < 0) return false;
+    DIR* directory = fdopendir(listing);
+    if (!directory)
+    {
+        close(listing);
+        return false;
+    }
+    while (const dirent* entry = readdir(directory))
+    {
+        const char* name = entry->d_name;
+        if (name[0] == '.') continue;
+        struct stat st {};
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        entries.push_back({name, S_ISDIR(st.st_mode)});
+    }
+    closedir(directory);
+    std::sort(entries.begin(), entries.end(), [](const TreeEntry& a, const TreeEntry& b) {
+        if (a.isFolder != b.isFolder) return a.isFolder;
+        return a.name < b.name;
+    });
+    return true;
+}
+
+// Empties the open folder of its visible entries; stops at the first failure.
+bool RemoveTreeBelow(int folder)
+{
+    std::vector<TreeEntry> entries;
+    if (!ListVisibleEntries(folder, entries)) return false;
+    for (const TreeEntry& entry : entries)
+    {
+        if (entry.isFolder)
+        {
+            const int inner = openat(folder, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0) return false;
+            const bool emptied = RemoveTreeBelow(inner);
+            close(inner);
+            if (!emptied || unlinkat(folder, entry.name.c_str(), AT_REMOVEDIR) != 0) return false;
+        }
+        else if (unlinkat(folder, entry.name.c_str(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace
@@ -315,6 +376,43 @@ bool VFileManager::RecycleFileOrDirectoryAtPath(const SString& path, CreationCal
     }
     if (callback) callback->ItemRemoved(exists, path);
     return true;
+}
+
+bool VFileManager::RemoveDirectoryTreeAtPath(const SString& path)
+{
+    std::string plain = AbsolutePath(path).StdString();
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    if (plain == "/") return false;
+    const int parent = Platform::OpenFolderNoFollow(ParentOf(plain));
+    if (parent < 0) return false;
+    const std::string name = plain.substr(plain.find_last_of('/') + 1);
+    bool removed = false;
+    const int folder = name.empty() || name == "." || name == ".."
+                           ? -1
+                           : openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        removed = RemoveTreeBelow(folder);
+        close(folder);
+        removed = removed && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    }
+    close(parent);
+    return removed;
+}
+
+bool VFileManager::IsFilePackageAtPath(const SString& path)
+{
+    struct stat st {};
+    if (path.IsEmpty() || lstat(path.CString(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::string plain = path.StdString();
+    while (plain.size() > 1 && plain.back() == '/') plain.pop_back();
+    const std::string name = plain.substr(plain.find_last_of('/') + 1);
+    for (const char* extension : {"app", "bundle", "vst", "component", "plugin"})
+        if (VPath::CStringHasPathExtension(name.c_str(), extension, true)) return true;
+    struct stat contents {};
+    struct stat info {};
+    return lstat((plain + "/Contents").c_str(), &contents) == 0 && S_ISDIR(contents.st_mode) &&
+           lstat((plain + "/Contents/Info.plist").c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 VString VFileManager::MakePathRelative(const SString& base, const SString& target)

@@ -80,6 +80,17 @@ public:
     static bool RenameItemAtPath(const SString& oldPath, const SString& newPath, CreationCallback* callback = nullptr);
     static bool RemoveFileAtPath(const SString& path, bool toTrash, CreationCallback* callback = nullptr);
     static bool RecycleFileOrDirectoryAtPath(const SString& path, CreationCallback* callback = nullptr);
+    // Deletes a folder for good: its visible entries, folders first and then
+    // by name, each folder by this same routine and each file at once, then
+    // the folder itself, which fails while a hidden entry is left inside. The
+    // first failure ends it with false. Never follows a link: a link inside
+    // is deleted itself, and a path with a link at any level (the folder
+    // itself included) is refused. False for a path that is no folder.
+    static bool RemoveDirectoryTreeAtPath(const SString& path);
+    // Whether the folder is shown as one item: a bundle extension (".app",
+    // ".bundle", ".vst", ".component", ".plugin") or a Contents/Info.plist.
+    // A link is no package.
+    static bool IsFilePackageAtPath(const SString& path);
 
     static VString MakePathRelative(const SString& base, const SString& target);
     static SString GetUniqueFilename(const SString& folder, const SString& base, const SString& end,

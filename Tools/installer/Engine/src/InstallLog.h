@@ -128,3 +128,6 @@ enum class UninstallRecordResult
 // over. The entries keep the file's order.
 UninstallRecordResult ReadUninstallRecord(const std::string& path, UninstallRecord& record);
 UninstallRecordResult ParseUninstallRecord(const std::string& text, UninstallRecord& record);
+// One entry line (without its line end, at most 2047 characters) by the same
+// rules; false for a line that is no entry.
+bool ParseUninstallRecordLine(const std::string& line, UninstallRecordEntry& entry);

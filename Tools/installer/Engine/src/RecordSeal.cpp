@@ -71,6 +71,56 @@ std::string PathFor(const std::string& applicationName)
     return Folder() + "/" + SafeComponent(applicationName) + ".seal";
 }
 
+namespace {
+
+std::string HexOf(const unsigned char* digest, unsigned int length)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
+// The seal's text when it is root's and nobody else may write it; empty otherwise.
+std::string ReadSeal(const std::string& applicationName)
+{
+    const int file = open(PathFor(applicationName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return std::string();
+    struct stat st {};
+    std::string text;
+    if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & 0022) == 0)
+    {
+        char buffer[8192];
+        const ssize_t got = read(file, buffer, sizeof buffer);
+        if (got > 0) text.assign(buffer, static_cast<size_t>(got));
+    }
+    close(file);
+    return text;
+}
+
+} // namespace
+
+std::string Digest(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return std::string();
+    return HexOf(digest, length);
+}
+
+Check VerifyBytes(const std::string& resolvedRecordPath, const std::string& applicationName, const std::string& bytes)
+{
+    const std::string seal = ReadSeal(applicationName);
+    if (seal.empty()) return Check::kMissing;
+    const std::string digest = Digest(bytes);
+    if (digest.empty()) return Check::kDiffers;
+    return seal == digest + "  " + resolvedRecordPath + "\n" ? Check::kMatches : Check::kDiffers;
+}
+
 std::string FileDigest(const std::string& path)
 {
     const int file = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -93,14 +143,7 @@ std::string FileDigest(const std::string& path)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!good || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::string();
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
+    return HexOf(digest, length);
 }
 
 bool Write(const std::string& recordPath, const std::string& applicationName)

@@ -29,6 +29,12 @@ enum class Check
     kDiffers, // another record, or this one changed since
 };
 Check Verify(const std::string& recordPath, const std::string& applicationName);
+// The same for bytes already read from the record (so what is checked is what
+// is parsed) whose resolved absolute path the caller knows.
+Check VerifyBytes(const std::string& resolvedRecordPath, const std::string& applicationName, const std::string& bytes);
+
+// The SHA-256 of the bytes as 64 lower-case hex digits; empty on failure.
+std::string Digest(const std::string& bytes);
 
 // The SHA-256 of the file's bytes as 64 lower-case hex digits; empty when it
 // cannot be read.

@@ -108,6 +108,12 @@ bool ReadEntry(const std::string& line, UninstallRecordEntry& entry)
 
 } // namespace
 
+bool ParseUninstallRecordLine(const std::string& line, UninstallRecordEntry& entry)
+{
+    entry = UninstallRecordEntry();
+    return line.size() <= kMaximumLine && ReadEntry(line, entry);
+}
+
 UninstallRecordResult ParseUninstallRecord(const std::string& text, UninstallRecord& record)
 {
     record = UninstallRecord();

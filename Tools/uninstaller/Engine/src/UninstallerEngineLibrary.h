@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the uninstaller engine's class records (after the foundation's start-up).
+void InitializeUninstallerEngine();
