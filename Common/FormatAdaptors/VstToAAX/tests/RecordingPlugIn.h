@@ -52,6 +52,9 @@ struct PlugIn
     bool closed = false;
     std::vector<unsigned char> chunk;
     int32_t pinsPastTheEnd = 0;
+    // Every event list handed over: its size, and its events copied.
+    std::vector<int32_t> listSizes;
+    std::vector<VstMidiEvent> received;
 
     std::vector<int32_t> Opcodes() const
     {
@@ -89,6 +92,14 @@ inline intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intpt
     switch (opcode)
     {
     case effClose: self->closed = true; return 0;
+    case effProcessEvents:
+    {
+        const auto* list = static_cast<const VstEvents*>(ptr);
+        self->listSizes.push_back(list->numEvents);
+        for (int32_t i = 0; i < list->numEvents; ++i)
+            self->received.push_back(*reinterpret_cast<const VstMidiEvent*>(list->events[i]));
+        return 1;
+    }
     case effGetParamName: std::snprintf(static_cast<char*>(ptr), 32, "Param %d", index); return 0;
     case effGetParamDisplay:
         std::snprintf(static_cast<char*>(ptr), 32, "%.2f", static_cast<double>(self->values[static_cast<size_t>(index)]));
@@ -174,6 +185,8 @@ inline AEffect* Main(audioMasterCallback host)
     e.object = self;
     self->calls.reserve(1 << 16);
     self->setParameters.reserve(1 << 12);
+    self->listSizes.reserve(1 << 12);
+    self->received.reserve(1 << 14);
     Made().push_back(self);
     return &e;
 }
