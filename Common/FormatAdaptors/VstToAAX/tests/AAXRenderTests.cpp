@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -316,6 +317,37 @@ TEST(AAXRender, TheRenderCallbackWithNoneAndWith1024PacketsIsRealTimeSafe)
         TorvaTest::ScopedRealtimeCheck check("a render call with 1,024 packets");
         for (int i = 0; i < 4; ++i) instance->Render(512);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The host's main thread flips the bypass while its audio thread renders:
+// the render call reads the switch the main thread writes (TSan watches).
+TEST(AAXRender, TheBypassFlipsOnTheMainThreadWhileTheAudioThreadRenders)
+{
+    AAXTestHost host;
+    auto instance = Recording(host, RecordingTest::Config {});
+    ASSERT_NE(instance, nullptr);
+    RecordingTest::PlugIn* plugIn = RecordingTest::Last();
+    std::string bypass;
+    instance->Parameters()->GetMasterBypassParameter(&bypass);
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        while (!done.load(std::memory_order_acquire))
+        {
+            instance->Render(32);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    for (int i = 0; i < 20000 || blocks.load() < 100; ++i)
+        instance->Parameters()->UpdateParameterNormalizedValue(bypass, (i % 2) ? 1.0 : 0.0, UpdateSource::kHost);
+    done.store(true, std::memory_order_release);
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_LE(plugIn->processCalls, blocks.load()) << "bypassed calls skip the block";
 }
 
 } // namespace

@@ -55,6 +55,7 @@ struct PlugIn
     // Every event list handed over: its size, and its events copied.
     std::vector<int32_t> listSizes;
     std::vector<VstMidiEvent> received;
+    ERect drawn {};
 
     std::vector<int32_t> Opcodes() const
     {
@@ -124,6 +125,7 @@ inline intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intpt
         std::snprintf(pin->label, sizeof pin->label, "Out %d", index + 1);
         return 1;
     }
+    case effEditDraw: self->drawn = *static_cast<const ERect*>(ptr); return 1;
     case effEditGetRect: *static_cast<ERect**>(ptr) = &self->config.editorRect; return 1;
     case effGetChunk:
         *static_cast<void**>(ptr) = self->chunk.data();
