@@ -69,17 +69,20 @@ void VST2AAX_Parameters::Render(SVST2AAX_Alg_Context& context) noexcept
         for (uint32_t p = 0; p < count && list->numEvents < kMaxEvents; ++p)
         {
             const MIDIPacket& packet = stream->buffer[p];
-            VstMidiEvent event {};
-            event.type = kVstMidiType;
-            event.byteSize = sizeof(VstMidiEvent);
-            event.deltaFrames = static_cast<int32_t>(packet.timestamp);
-            event.flags = packet.isImmediate ? 1 : 0;
-            // At most four bytes; the rest stays zero.
+            // Written in place into the next record made at construction.
+            auto* event = reinterpret_cast<VstMidiEvent*>(list->events[list->numEvents]);
+            event->type = kVstMidiType;
+            event->byteSize = sizeof(VstMidiEvent);
+            event->deltaFrames = static_cast<int32_t>(packet.timestamp);
+            event->flags = packet.isImmediate ? 1 : 0;
+            event->noteLength = 0;
+            event->noteOffset = 0;
+            // At most four bytes; the rest is zero.
             unsigned char bytes[4] = {};
             const uint32_t length = packet.length < 4 ? packet.length : 4;
             std::memcpy(bytes, packet.data, length);
-            std::memcpy(event.midiData, bytes, sizeof bytes);
-            std::memcpy(list->events[list->numEvents], &event, sizeof event);
+            std::memcpy(event->midiData, bytes, sizeof bytes);
+            event->detune = event->noteOffVelocity = event->reserved1 = event->reserved2 = 0;
             ++list->numEvents;
         }
     }
