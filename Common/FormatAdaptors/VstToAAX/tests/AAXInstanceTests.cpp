@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -355,6 +356,73 @@ TEST(AAXRecordingInstance, ASizeThatChangedBetweenRequestAndReadIsRefusedForBoth
               kInvalidChunkID);
     EXPECT_EQ(noChunks->Parameters()->GetChunkSize(static_cast<uint32_t>(RecordingTest::Last()->effect.uniqueID), &size),
               kInvalidChunkID);
+}
+
+} // namespace
+
+namespace {
+
+// The controls chunk round-trips every identifier (the unusual bytes
+// included) and refuses damage whole, before anything is applied.
+TEST(AAXControlsChunk, RoundTripsAndRefusesDamagedBytes)
+{
+    RecordingTest::Config config;
+    config.numParams = 220; // reaches the bytes 0x80..0xFF and the short "ctl"
+    AAXTestHost host;
+    auto instance = RecordingInstance(host, config);
+    ASSERT_NE(instance, nullptr);
+    const ParameterManager& parameters = instance->Parameters()->Parameters();
+    for (int32_t i = 0; i < parameters.NumParameters(); ++i)
+        instance->Parameters()->UpdateParameterNormalizedValue(parameters.GetParameterByIndex(i)->Identifier(),
+                                                               (i % 7) / 7.0, UpdateSource::kHost);
+    const std::vector<unsigned char> good = ChunkParser::Write(parameters);
+    std::vector<std::pair<std::string, double>> values;
+    ASSERT_TRUE(ChunkParser::Read(good, &values));
+    ASSERT_EQ(values.size(), static_cast<size_t>(parameters.NumParameters()));
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        EXPECT_EQ(values[i].first, parameters.GetParameterByIndex(static_cast<int32_t>(i))->Identifier());
+        EXPECT_DOUBLE_EQ(values[i].second, (i % 7) / 7.0);
+    }
+
+    const auto with = [&](size_t at, unsigned char byte) {
+        std::vector<unsigned char> bytes = good;
+        bytes[at] = byte;
+        return bytes;
+    };
+    std::vector<unsigned char> nan = good;
+    const double bad = std::numeric_limits<double>::quiet_NaN();
+    std::memcpy(nan.data() + 8 + 1 + 4, &bad, sizeof bad); // the first value
+    std::vector<unsigned char> tooLarge = good;
+    const double two = 2.0;
+    std::memcpy(tooLarge.data() + 8 + 1 + 4, &two, sizeof two);
+    std::vector<unsigned char> trailing = good;
+    trailing.push_back(0);
+    const std::vector<std::pair<const char*, std::vector<unsigned char>>> damaged = {
+        {"empty", {}},
+        {"wrong magic", with(0, 'x')},
+        {"more parameters than bytes", with(4, 0xff)},
+        {"cut inside a value", std::vector<unsigned char>(good.begin(), good.end() - 1)},
+        {"an identifier longer than the rest", with(8, 0xff)},
+        {"not a number", nan},
+        {"out of range", tooLarge},
+        {"bytes after the last", trailing},
+    };
+    Chunk before;
+    uint32_t size = 0;
+    instance->Parameters()->GetChunkSize(kControlsChunkID, &size);
+    ASSERT_EQ(instance->Parameters()->GetChunk(kControlsChunkID, &before), kSuccess);
+    for (const auto& [what, bytes] : damaged)
+    {
+        EXPECT_FALSE(ChunkParser::Read(bytes, &values)) << what;
+        Chunk chunk;
+        chunk.data = bytes;
+        EXPECT_EQ(instance->Parameters()->SetChunk(kControlsChunkID, &chunk), kIncorrectChunkSize) << what;
+    }
+    Chunk after;
+    instance->Parameters()->GetChunkSize(kControlsChunkID, &size);
+    ASSERT_EQ(instance->Parameters()->GetChunk(kControlsChunkID, &after), kSuccess);
+    EXPECT_EQ(after.data, before.data) << "nothing applied";
 }
 
 } // namespace
