@@ -28,7 +28,7 @@ std::string ParamText(AEffect* effect, int32_t opcode, int32_t index)
     return buffer;
 }
 
-class InstrumentInstance : public ::testing::Test
+class AAXInstrumentInstance : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -65,7 +65,7 @@ TEST(AAXParameterID, TheFourthByteIs48PlusTheIndexIncludingUnusualBytes)
     for (int32_t i = 0; i < 512; ++i) EXPECT_EQ(VST2AAX_ParameterID(i), ExpectedID(i)) << i;
 }
 
-TEST_F(InstrumentInstance, EveryVSTParameterIsMirroredWithItsNameDefaultAndTextPlusTheBypass)
+TEST_F(AAXInstrumentInstance, EveryVSTParameterIsMirroredWithItsNameDefaultAndTextPlusTheBypass)
 {
     AEffect* effect = EffectOf(*m_instance);
     ASSERT_EQ(effect->numParams, 128);
@@ -102,7 +102,7 @@ TEST_F(InstrumentInstance, EveryVSTParameterIsMirroredWithItsNameDefaultAndTextP
     EXPECT_EQ(m_instance->Parameters()->NumberOfChanges(), changes);
 }
 
-TEST_F(InstrumentInstance, TheHostCallbackAnswersAsTheAdaptorPromises)
+TEST_F(AAXInstrumentInstance, TheHostCallbackAnswersAsTheAdaptorPromises)
 {
     AEffect* effect = EffectOf(*m_instance);
     EXPECT_EQ(audioMaster(effect, audioMasterVersion, 0, 0, nullptr, 0.0f), 2048);
@@ -227,7 +227,7 @@ TEST(AAXRecordingInstance, ThePlugInsEditsReachTheAutomationDelegateAndEchoesAre
 
 // Both chunks of the instrument from one instance restore into a new one:
 // the whole state (its XML text) and every parameter value come back.
-TEST_F(InstrumentInstance, BothChunksSavedAndRestoredReproduceTheStateAndTheParameters)
+TEST_F(AAXInstrumentInstance, BothChunksSavedAndRestoredReproduceTheStateAndTheParameters)
 {
     EffectParameters* first = m_instance->Parameters();
     AEffect* firstEffect = EffectOf(*m_instance);
