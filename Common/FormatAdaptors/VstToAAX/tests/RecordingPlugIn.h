@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,14 +78,15 @@ inline Config& NextConfig()
     return config;
 }
 
-// The plug-ins made, oldest first; never freed during the test process.
-inline std::vector<PlugIn*>& Made()
+// The plug-ins made, oldest first; kept (closed ones too) until the test
+// process ends, so a test can read what a closed one recorded.
+inline std::vector<std::unique_ptr<PlugIn>>& Made()
 {
-    static std::vector<PlugIn*> made;
+    static std::vector<std::unique_ptr<PlugIn>> made;
     return made;
 }
 
-inline PlugIn* Last() { return Made().empty() ? nullptr : Made().back(); }
+inline PlugIn* Last() { return Made().empty() ? nullptr : Made().back().get(); }
 
 inline intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
@@ -189,7 +191,7 @@ inline AEffect* Main(audioMasterCallback host)
     self->setParameters.reserve(1 << 12);
     self->listSizes.reserve(1 << 12);
     self->received.reserve(1 << 14);
-    Made().push_back(self);
+    Made().emplace_back(self);
     return &e;
 }
 
