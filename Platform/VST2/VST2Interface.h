@@ -53,6 +53,7 @@ struct AEffect
 enum AEffectFlags : int32_t
 {
     effFlagsHasEditor = 1,
+    effFlagsCanMono = 8,
     effFlagsCanReplacing = 16,
     effFlagsProgramChunks = 32,
     effFlagsIsSynth = 256,
@@ -76,6 +77,7 @@ enum AEffectOpcodes : int32_t
     effEditGetRect = 13,
     effEditOpen = 14,
     effEditClose = 15,
+    effEditDraw = 16,
     effEditIdle = 19,
     effGetChunk = 23,
     effSetChunk = 24,

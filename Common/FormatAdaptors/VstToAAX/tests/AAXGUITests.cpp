@@ -1,0 +1,183 @@
+// The GUI object opens, sizes, idles, draws and closes the plug-in's own
+// editor in the host's view container, shown with a recording plug-in whose
+// editor records every call (the editor in a real X window is for the X11
+// host layer's tests).
+#include "AAXTestHost.h"
+#include "RecordingPlugIn.h"
+#include "VST2AAX.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace AAXPort;
+using TorvaTest::AAXTestHost;
+using TorvaTest::AAXTestInstance;
+using TorvaTest::TestViewContainer;
+
+class NoParametersHost final : public IGUIHost
+{
+public:
+    EffectParameters* QueryEffectParameters() override { return nullptr; }
+};
+
+class AAXGUI : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RecordingTest::NextConfig() = RecordingTest::Config {};
+        ASSERT_EQ(m_host.Describe(&VST2AAX_SetPlugInEntry, &GetEffectDescriptions, &RecordingTest::Main), kSuccess);
+        m_instance = m_host.NewInstance();
+        ASSERT_NE(m_instance, nullptr);
+        m_plugIn = RecordingTest::Last();
+        Result result = kNotInitialized;
+        m_gui = m_instance->NewGUI(&result);
+        ASSERT_NE(m_gui, nullptr);
+        ASSERT_EQ(result, kSuccess);
+        m_plugIn->calls.clear();
+    }
+    void TearDown() override
+    {
+        m_gui.reset();
+        m_instance.reset();
+    }
+    // The editor calls since the last look, as opcode and pointer.
+    std::vector<std::pair<int32_t, uintptr_t>> EditorCalls()
+    {
+        std::vector<std::pair<int32_t, uintptr_t>> out;
+        for (const RecordingTest::Call& c : m_plugIn->calls)
+            if (c.opcode == effEditOpen || c.opcode == effEditClose)
+                out.emplace_back(c.opcode, reinterpret_cast<uintptr_t>(c.ptr));
+        m_plugIn->calls.clear();
+        return out;
+    }
+
+    AAXTestHost m_host;
+    std::unique_ptr<AAXTestInstance> m_instance;
+    RecordingTest::PlugIn* m_plugIn = nullptr;
+    std::unique_ptr<EffectGUI> m_gui;
+};
+
+using Calls = std::vector<std::pair<int32_t, uintptr_t>>;
+
+TEST_F(AAXGUI, ReplacingTheViewContainerClosesTheOldEditorBeforeOpeningTheNew)
+{
+    TestViewContainer first(kViewContainerTypeX11Window, 0x1234);
+    TestViewContainer second(kViewContainerTypeX11Window, 0x5678);
+    TestViewContainer other(kViewContainerTypeNull, 0x9abc);
+    EXPECT_EQ(m_gui->SetViewContainer(&first), kSuccess);
+    EXPECT_EQ(EditorCalls(), (Calls {{effEditOpen, 0x1234}}));
+    EXPECT_EQ(m_gui->SetViewContainer(&second), kSuccess);
+    EXPECT_EQ(EditorCalls(), (Calls {{effEditClose, 0}, {effEditOpen, 0x5678}}));
+    EXPECT_EQ(m_gui->SetViewContainer(&other), kSuccess);
+    EXPECT_EQ(EditorCalls(), (Calls {{effEditClose, 0}})) << "no X window, no editor";
+    EXPECT_EQ(m_gui->SetViewContainer(&first), kSuccess);
+    EXPECT_EQ(m_gui->SetViewContainer(nullptr), kSuccess);
+    EXPECT_EQ(EditorCalls(), (Calls {{effEditOpen, 0x1234}, {effEditClose, 0}}));
+
+    // A GUI that goes with its editor open closes it.
+    EXPECT_EQ(m_gui->SetViewContainer(&second), kSuccess);
+    EditorCalls();
+    m_gui.reset();
+    EXPECT_EQ(EditorCalls(), (Calls {{effEditClose, 0}}));
+}
+
+TEST_F(AAXGUI, SizesRectanglesIdleAndTheHighlightCall)
+{
+    ViewSize size {};
+    EXPECT_EQ(m_gui->GetViewSize(&size), kSuccess);
+    EXPECT_EQ(size.horz, 300.0f) << "right - left";
+    EXPECT_EQ(size.vert, 100.0f) << "bottom - top";
+    m_plugIn->config.editorRect = {10, 20, 110, 420};
+    EXPECT_EQ(m_gui->GetViewSize(&size), kSuccess);
+    EXPECT_EQ(size.horz, 400.0f);
+    EXPECT_EQ(size.vert, 100.0f);
+
+    // The plug-in asks for a new window size: the container gets the editor's.
+    TestViewContainer container(kViewContainerTypeX11Window, 0x77);
+    m_gui->SetViewContainer(&container);
+    EXPECT_EQ(audioMaster(&m_plugIn->effect, audioMasterSizeWindow, 400, 100, nullptr, 0.0f), 0);
+    ASSERT_EQ(container.sizes.size(), 1u);
+    EXPECT_EQ(container.sizes[0].horz, 400.0f);
+    EXPECT_EQ(container.sizes[0].vert, 100.0f);
+
+    const Rect host {10.7f, 20.2f, 50.0f, 30.0f};
+    const ERect vst = VST2AAX_HostRectToVST(host);
+    EXPECT_EQ(vst.top, 10);
+    EXPECT_EQ(vst.left, 20);
+    EXPECT_EQ(vst.bottom, 40) << "10.7 + 30, truncated";
+    EXPECT_EQ(vst.right, 70) << "20.2 + 50, truncated";
+    EXPECT_EQ(m_gui->Draw(&host), kSuccess);
+    EXPECT_EQ(m_plugIn->drawn.top, 10);
+    EXPECT_EQ(m_plugIn->drawn.left, 20);
+    EXPECT_EQ(m_plugIn->drawn.bottom, 40);
+    EXPECT_EQ(m_plugIn->drawn.right, 70);
+
+    m_plugIn->calls.clear();
+    EXPECT_EQ(m_gui->TimerWakeup(), kSuccess);
+    ASSERT_EQ(m_plugIn->calls.size(), 1u);
+    EXPECT_EQ(m_plugIn->calls[0].opcode, effEditIdle);
+
+    m_plugIn->calls.clear();
+    EXPECT_EQ(m_gui->SetControlHighlightInfo("ctl2", true, 3), kSuccess);
+    EXPECT_EQ(m_gui->SetControlHighlightInfo("ctl1", false, 2), kSuccess);
+    ASSERT_EQ(m_plugIn->calls.size(), 2u);
+    const int32_t v2a0 = ('v' << 24) | ('2' << 16) | ('a' << 8) | '0';
+    EXPECT_EQ(m_plugIn->calls[0].opcode, effVendorSpecific);
+    EXPECT_EQ(m_plugIn->calls[0].index, v2a0);
+    EXPECT_EQ(m_plugIn->calls[0].value, 2);
+    EXPECT_EQ(m_plugIn->calls[0].ptr, nullptr);
+    EXPECT_EQ(m_plugIn->calls[0].opt, 259.0f);
+    EXPECT_EQ(m_plugIn->calls[1].value, 1);
+    EXPECT_EQ(m_plugIn->calls[1].opt, 2.0f);
+
+    std::string label;
+    EXPECT_EQ(m_gui->GetCustomLabel("ctl1", &label), kNullObject);
+    EXPECT_EQ(m_gui->NotificationReceived(1, nullptr, 0), kSuccess);
+    EXPECT_EQ(m_gui->ParameterUpdated("ctl1"), kSuccess);
+}
+
+TEST_F(AAXGUI, InitializeRefusesMissingHostsAndUninitializeLetsTheInstanceGo)
+{
+    auto& adaptor = *static_cast<VST2AAX_Parameters*>(m_instance->Parameters());
+    EXPECT_EQ(adaptor.GUI(), m_gui.get());
+    EXPECT_EQ(m_gui->Uninitialize(), kSuccess);
+    EXPECT_EQ(adaptor.GUI(), nullptr);
+    ViewSize size {};
+    EXPECT_EQ(m_gui->GetViewSize(&size), kNullObject) << "no effect any more";
+    // The size-window answer finds no GUI and does nothing.
+    EXPECT_EQ(audioMaster(&m_plugIn->effect, audioMasterSizeWindow, 1, 1, nullptr, 0.0f), 0);
+
+    std::unique_ptr<EffectGUI> fresh(VST2AAX_GUI::Create());
+    EXPECT_EQ(fresh->Initialize(nullptr), kNotInitialized);
+    NoParametersHost none;
+    EXPECT_EQ(fresh->Initialize(&none), kNullObject);
+    EXPECT_EQ(fresh->GetViewSize(&size), kNullObject);
+    EXPECT_EQ(fresh->TimerWakeup(), kSuccess);
+}
+
+// The real instrument's editor rectangle gives the view size, without a window.
+TEST(AAXInstrumentGUI, TheViewSizeIsTheEditorRectangle)
+{
+    AAXTestHost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_EQ(host.Describe(&VST2AAX_SetPlugInEntry, &GetEffectDescriptions), kSuccess);
+    auto instance = host.NewInstance(44100.0f);
+    ASSERT_NE(instance, nullptr);
+    auto gui = instance->NewGUI();
+    ASSERT_NE(gui, nullptr);
+    AEffect* effect = static_cast<VST2AAX_Parameters*>(instance->Parameters())->Effect();
+    ERect* rectangle = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rectangle, 0.0f);
+    ASSERT_NE(rectangle, nullptr);
+    ViewSize size {};
+    ASSERT_EQ(gui->GetViewSize(&size), kSuccess);
+    EXPECT_EQ(size.horz, static_cast<float>(rectangle->right - rectangle->left));
+    EXPECT_EQ(size.vert, static_cast<float>(rectangle->bottom - rectangle->top));
+    EXPECT_GT(size.horz, 0.0f);
+    gui.reset();
+}
+
+} // namespace
