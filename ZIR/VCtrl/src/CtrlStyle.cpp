@@ -193,6 +193,20 @@ bool IsRegisteredNamedFont(const VFont& font)
     return found != VFont::ms_namedObjects->end() && found->second.get() == &font;
 }
 
+// A colour's text names a registered colour or holds a value: a name of no
+// colour leaves the attribute to the parents instead of reading as black.
+bool IsReadableColourText(const SerializationNode& node, const SString& key)
+{
+    SString text;
+    if (!node.GetAttributeAsStringIfExists(key, text)) return true;
+    if (VColour::FindNamedColour(text)) return true;
+    const std::string& t = text.StdString();
+    const size_t start = t.find_first_not_of(" \t");
+    if (start == std::string::npos) return false;
+    if (t[start] == '#' || t.compare(start, 2, "0x") == 0 || t.compare(start, 2, "0X") == 0) return true;
+    return t.find_first_of("0123456789") != std::string::npos;
+}
+
 // The style a control draws with, if any.
 CtrlStyle::StyleRef StyleOf(const Ctrl* control)
 {
@@ -410,9 +424,11 @@ void CtrlStyle::SerializeToData(SerializationNode& node)
     unsigned first = 0;
     unsigned end = 0;
     GetAttributeRange(first, end);
-    for (size_t k = 0; k < m_parentStyles.size(); ++k)
-        if (const StyleRef& parent = m_parentStyles[k])
-            node.SetAttribute(ParentKey(k), parent->GetObjectName());
+    // Numbered without gaps: reading stops at the first missing number, so a
+    // null parent must not hide the ones after it.
+    size_t k = 0;
+    for (const StyleRef& parent : m_parentStyles)
+        if (parent) node.SetAttribute(ParentKey(k++), parent->GetObjectName());
 
     const size_t count = std::min<size_t>(m_attributes.size(), end);
     for (size_t i = 0; i < count; ++i)
@@ -469,6 +485,7 @@ void CtrlStyle::SerializeFromData(SerializationNode& node)
         Type type = CtrlStyleAttribute::kInt;
         const char* key = GetAttributeInformation(i, &type, nullptr);
         if (!key) continue;
+        if (type == CtrlStyleAttribute::kColour && !IsReadableColourText(node, SString(key))) continue;
         CtrlStyleAttribute value;
         if (value.Restore(node, SString(key), type, i, this)) SetAttribute(i, value);
     }
