@@ -383,11 +383,13 @@ TEST_F(Styles, ReadingFollowsTheSheetsRules)
               "</root>\n");
     SerializationNode root("root");
     ASSERT_TRUE(VFoundation::VXMLFile::Load(SString(path.c_str()), root));
+    ASSERT_TRUE(StoreProbeStyle::TheClass()); // registered by name, as the toolkit's style classes are
     std::map<std::string, StyleRef> read;
     for (size_t i = 0; i < root.GetChildCount(); ++i)
     {
-        StyleRef style = VFoundation::VObjectRefCast<CtrlStyle>(
-            VClass::ClassForClassName(root.GetChildAtIndex(i)->GetClassName().CString())->NewInstance());
+        VClass* cls = VClass::ClassForClassName(root.GetChildAtIndex(i)->GetClassName().CString());
+        ASSERT_NE(cls, nullptr);
+        StyleRef style = VFoundation::VObjectRefCast<CtrlStyle>(cls->NewInstance());
         style->Serialize(*root.GetChildAtIndex(i), VFoundation::ISerializable::kSerializeRestore);
         read[style->GetObjectName().StdString()] = style;
     }
