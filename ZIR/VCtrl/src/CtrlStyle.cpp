@@ -296,24 +296,36 @@ bool CtrlStyle::HasAttribute(unsigned index) const
     return FindAttribute(index) != nullptr;
 }
 
-// The held value, else the class default of the style first asked.
-#define CTRLSTYLE_LOOKUP(getter)                                                                                 \
-    if (const CtrlStyleAttribute* found = FindAttribute(index)) return found->getter();                         \
-    CtrlStyleAttribute fallback;                                                                                 \
-    GetAttributeInformation(index, nullptr, &fallback);                                                          \
-    return fallback.getter();
-
-int CtrlStyle::GetIntAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetIntAttribute) }
-unsigned char CtrlStyle::GetEnumAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetEnumAttribute) }
-bool CtrlStyle::GetBoolAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetBoolAttribute) }
-float CtrlStyle::GetFloatAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetFloatAttribute) }
-TRect<int> CtrlStyle::GetRectAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetRectAttribute) }
-TPoint<int> CtrlStyle::GetPointAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetPointAttribute) }
-SColour CtrlStyle::GetColourAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetColourAttribute) }
-VObjectRef<VImage> CtrlStyle::GetImageAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetImageAttribute) }
-VObjectRef<VFont> CtrlStyle::GetFontAttribute(unsigned index) const { CTRLSTYLE_LOOKUP(GetFontAttribute) }
-
-#undef CTRLSTYLE_LOOKUP
+int CtrlStyle::GetIntAttribute(unsigned index) const { return Lookup(index, &CtrlStyleAttribute::GetIntAttribute); }
+unsigned char CtrlStyle::GetEnumAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetEnumAttribute);
+}
+bool CtrlStyle::GetBoolAttribute(unsigned index) const { return Lookup(index, &CtrlStyleAttribute::GetBoolAttribute); }
+float CtrlStyle::GetFloatAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetFloatAttribute);
+}
+TRect<int> CtrlStyle::GetRectAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetRectAttribute);
+}
+TPoint<int> CtrlStyle::GetPointAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetPointAttribute);
+}
+SColour CtrlStyle::GetColourAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetColourAttribute);
+}
+VObjectRef<VImage> CtrlStyle::GetImageAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetImageAttribute);
+}
+VObjectRef<VFont> CtrlStyle::GetFontAttribute(unsigned index) const
+{
+    return Lookup(index, &CtrlStyleAttribute::GetFontAttribute);
+}
 
 // ---------------------------------------------------------------------------
 // Setting

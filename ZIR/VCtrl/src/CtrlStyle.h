@@ -16,6 +16,8 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace VCtrl {
@@ -208,6 +210,17 @@ public:
 private:
     // The own value or the first ancestor's; null when none holds it.
     const CtrlStyleAttribute* FindAttribute(unsigned index) const;
+    // The held value read by the getter, else the class default of this
+    // style (a virtual call, so a subclass answers for its own indices).
+    template <class Getter>
+    auto Lookup(unsigned index, Getter getter) const
+    {
+        using Value = std::decay_t<decltype((std::declval<const CtrlStyleAttribute&>().*getter)())>;
+        if (const CtrlStyleAttribute* found = FindAttribute(index)) return Value((found->*getter)());
+        CtrlStyleAttribute fallback;
+        GetAttributeInformation(index, nullptr, &fallback);
+        return Value((fallback.*getter)());
+    }
     CtrlStyleAttribute& AttributeForSetting(unsigned index);
     void ClearAllAttributes();
 
