@@ -89,11 +89,11 @@ bool SynthEditorBase::PrepareOverlay(bool dim)
     if (!m_dialogOverlay)
     {
         m_dialogOverlay = VCtrl::CtrlPanel::NewTyped();
-        m_dialogOverlay->SetStyleAttribute(Ctrl::colFill, VCtrl::PackColour(32, 32, 32, kOverlayDimAlpha));
+        m_dialogOverlay->SetStyleAttribute(Ctrl::colFill, VCtrl::SColour(32, 32, 32, kOverlayDimAlpha));
         m_dialogOverlay->SetStyleAttribute(Ctrl::optDrawBorder, false);
     }
     m_dialogOverlay->RemoveAllChildren();
-    m_dialogOverlay->SetStyleAttribute(Ctrl::colFill, VCtrl::PackColour(32, 32, 32, dim ? kOverlayDimAlpha : 0));
+    m_dialogOverlay->SetStyleAttribute(Ctrl::colFill, VCtrl::SColour(32, 32, 32, dim ? kOverlayDimAlpha : 0));
     m_dialogOverlay->Init(0, m_root->GetRect(), m_root.get());
     m_dialogOverlay->SetBoundsResizeMode(3);
     return true;

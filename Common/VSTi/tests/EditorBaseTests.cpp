@@ -39,7 +39,7 @@ protected:
 
     int OverlayAlpha() const
     {
-        return VCtrl::ColourAlpha(m_editor->GetDialogOverlay()->GetStyleAttribute(Ctrl::colFill).ValueAsInt());
+        return m_editor->GetDialogOverlay()->GetEffectiveStyle()->GetColourAttribute(Ctrl::colFill).iAlpha();
     }
 
     VObjectRef<TestSynth> m_synth;
@@ -91,7 +91,7 @@ TEST_F(EditorBase, DialogIsCentredOverADimmedOverlay)
     EXPECT_EQ(m_editor->GetDialogOverlay()->GetRect(), m_editor->GetRootControl()->GetRect());
     EXPECT_EQ(m_editor->GetDialogOverlay()->GetBoundsResizeMode(), 3);
     EXPECT_EQ(OverlayAlpha(), 180);
-    EXPECT_FALSE(m_editor->GetDialogOverlay()->GetStyleAttribute(Ctrl::optDrawBorder).ValueAsBool());
+    EXPECT_FALSE(m_editor->GetDialogOverlay()->GetEffectiveStyle()->GetBoolAttribute(Ctrl::optDrawBorder));
 
     m_editor->AddDialogControl(dialog.get(), false);
     EXPECT_EQ(OverlayAlpha(), 0) << "not dimmed: transparent";

@@ -740,26 +740,27 @@ void Ctrl::SetUserEnableState(bool enabled)
 
 void Ctrl::SetStyle(const VObjectRef<CtrlStyle>& style)
 {
+    // A new style replaces what the control had changed of the old one.
+    m_ownStyle = nullptr;
     m_style = style;
-    if (m_ownStyle) m_ownStyle->SetParentStyle(style);
 }
 
 VObjectRef<CtrlStyle> Ctrl::GetEffectiveStyle() const
 {
     if (m_ownStyle) return m_ownStyle;
-    return m_style;
+    if (m_style) return m_style;
+    return CtrlStyle::GetClassStyle(Class());
 }
 
-void Ctrl::SetStyleAttribute(int index, const SValue& value)
+CtrlStyle& Ctrl::OwnStyle()
 {
-    if (!m_ownStyle) m_ownStyle = VFoundation::MakeRef<CtrlStyle>(GetEffectiveStyle(), nullptr);
-    m_ownStyle->SetAttribute(index, value);
-}
-
-SValue Ctrl::GetStyleAttribute(int index) const
-{
-    const VObjectRef<CtrlStyle> style = GetEffectiveStyle();
-    return style ? style->GetAttribute(index) : SValue();
+    if (!m_ownStyle)
+    {
+        auto own = VFoundation::MakeRef<CtrlStyle>();
+        own->AddParentStyle(GetEffectiveStyle());
+        m_ownStyle = own;
+    }
+    return *m_ownStyle;
 }
 
 } // namespace VCtrl

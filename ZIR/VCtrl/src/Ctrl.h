@@ -119,8 +119,15 @@ public:
     // Style attribute indices.
     enum StyleAttribute : int
     {
-        optDrawBorder = 1,
-        colFill = 9,
+        optDrawBorder = CtrlStyle::optDrawBorder,
+        colFill = CtrlStyle::colFill,
+    };
+    // How a disabled control is drawn.
+    enum DisabledDrawMode : int
+    {
+        NormalDrawing = 0,
+        AlphaOut = 1,
+        ColourOverlay = 2,
     };
 
     using EventFunction = std::function<void(const CtrlEvent&)>;
@@ -204,6 +211,9 @@ public:
     static AxisResizeEdge StringToAxisResizeEdge(const VFoundation::SString& name);
     static void ReplaceAxisResizeMode(AxisResizeMode mode, const VFoundation::SString& name);
     static void ReplaceAxisResizeEdge(AxisResizeEdge edge, const VFoundation::SString& name);
+    // "NormalDrawing", "AlphaOut" or "ColourOverlay"; the map is made once.
+    static VFoundation::SString ToString(DisabledDrawMode mode);
+    static std::map<int, VFoundation::SString> CreateDisabledDrawModeMap();
 
     // --- Tree
     virtual bool AddChild(Ctrl* child);
@@ -351,19 +361,28 @@ public:
     virtual void SetStyle(const VObjectRef<CtrlStyle>& style);
     const VObjectRef<CtrlStyle>& GetAssignedStyle() const { return m_style; }
     const VObjectRef<CtrlStyle>& GetOwnStyle() const { return m_ownStyle; }
-    // Its own style, else its assigned style, else its class's (none yet).
+    // Its own style, else its assigned style, else its class's.
     VObjectRef<CtrlStyle> GetEffectiveStyle() const;
-    // Goes into the control's own style, made on the first change with the
-    // previous effective style as its parent.
-    void SetStyleAttribute(int index, const SValue& value);
-    // An empty value when no style of the control holds the attribute.
-    SValue GetStyleAttribute(int index) const;
+    // Each goes into the control's own style, made on the first change with
+    // the previous effective style as its parent.
+    void SetStyleAttribute(unsigned index, int value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, unsigned char value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, bool value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, float value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const TRect<int>& value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const TPoint<int>& value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const SColour& value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const VObjectRef<VImage>& value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const VObjectRef<VFont>& value) { OwnStyle().SetAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const VObjectRef<VObject>& value) { OwnStyle().SetAttribute(index, value); }
     void SetRenderer(const VObjectRef<GraphicsRenderer>& renderer) { m_renderer = renderer; }
     const VObjectRef<GraphicsRenderer>& GetRenderer() const { return m_renderer; }
 
 protected:
     // The rect-changed event to the listeners.
     void SendRectChanged();
+    // The control's own style, made when missing.
+    CtrlStyle& OwnStyle();
 
 private:
     template <class T>
@@ -454,15 +473,6 @@ bool Ctrl::Connect(T** out, const VFoundation::SString& name, EventFunction hand
     if (connected) (*out)->SetToolTipProvider(provider);
     return connected;
 }
-
-// Colours of style attributes as one value: red in the top byte, alpha in the
-// lowest.
-constexpr int PackColour(int red, int green, int blue, int alpha)
-{
-    return static_cast<int>((static_cast<unsigned>(red & 255) << 24) | (static_cast<unsigned>(green & 255) << 16) |
-                            (static_cast<unsigned>(blue & 255) << 8) | static_cast<unsigned>(alpha & 255));
-}
-constexpr int ColourAlpha(int packed) { return packed & 255; }
 
 } // namespace VCtrl
 

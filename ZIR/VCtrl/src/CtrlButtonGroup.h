@@ -11,6 +11,8 @@ class CtrlButtonGroup : public Ctrl
 {
 public:
     V_DECLARE_CLASS(CtrlButtonGroup)
+    // The look of the class, registered for it at start-up: a new style each call.
+    static VObjectRef<CtrlStyle> GetClassStyle();
 
     explicit CtrlButtonGroup(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
 

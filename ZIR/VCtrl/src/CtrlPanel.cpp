@@ -15,6 +15,15 @@ using VFoundation::SString;
 
 V_IMPLEMENT_CLASS(CtrlPanel, Ctrl)
 
+// A border and no shadow.
+VObjectRef<CtrlStyle> CtrlPanel::GetClassStyle()
+{
+    auto s = VFoundation::MakeRef<CtrlStyle>();
+    s->SetAttribute(CtrlStyle::optDrawBorder, true);
+    s->SetAttribute(CtrlStyle::optDrawShadow, false);
+    return s;
+}
+
 namespace {
 
 // Skins nest a few levels; a deeper or larger tree is no skin of ours.

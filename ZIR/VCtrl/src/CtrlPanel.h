@@ -14,6 +14,8 @@ class CtrlPanel : public Ctrl
 {
 public:
     V_DECLARE_CLASS(CtrlPanel)
+    // The look of the class, registered for it at start-up: a new style each call.
+    static VObjectRef<CtrlStyle> GetClassStyle();
     using ChangeHandler = std::function<void(Ctrl&)>;
 
     explicit CtrlPanel(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}

@@ -4,6 +4,14 @@ namespace VCtrl {
 
 V_IMPLEMENT_CLASS(CtrlPopupButton, Ctrl)
 
+// The title sits on the left.
+VObjectRef<CtrlStyle> CtrlPopupButton::GetClassStyle()
+{
+    auto s = VFoundation::MakeRef<CtrlStyle>();
+    s->SetAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(0));
+    return s;
+}
+
 void CtrlPopupButton::RemoveAllItems()
 {
     m_items.clear();

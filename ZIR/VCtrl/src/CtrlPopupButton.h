@@ -13,6 +13,8 @@ class CtrlPopupButton : public Ctrl
 {
 public:
     V_DECLARE_CLASS(CtrlPopupButton)
+    // The look of the class, registered for it at start-up: a new style each call.
+    static VObjectRef<CtrlStyle> GetClassStyle();
 
     explicit CtrlPopupButton(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
 

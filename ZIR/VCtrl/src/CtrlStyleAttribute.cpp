@@ -146,12 +146,13 @@ void CtrlStyleAttribute::Store(SerializationNode& node, const SString& key, unsi
         if (m_image)
         {
             // Images inside the resource folder are written relative to it.
+            // Only a whole folder name counts: "/res" is no prefix of "/resources/a.png".
             std::string path = m_image->GetName().StdString();
-            const std::string& folder = VImage::DefaultImageResourcePath().StdString();
-            if (!folder.empty() && path.rfind(folder, 0) == 0)
+            std::string folder = VImage::DefaultImageResourcePath().StdString();
+            if (!folder.empty())
             {
-                path.erase(0, folder.size());
-                if (!path.empty() && path[0] == '/') path.erase(0, 1);
+                if (folder.back() != '/') folder += '/';
+                if (path.rfind(folder, 0) == 0) path.erase(0, folder.size());
             }
             node.SetAttribute(key, SString(path.c_str()));
         }

@@ -10,6 +10,8 @@ class CtrlTextBox : public Ctrl
 {
 public:
     V_DECLARE_CLASS(CtrlTextBox)
+    // The look of the class, registered for it at start-up: a new style each call.
+    static VObjectRef<CtrlStyle> GetClassStyle();
 
     explicit CtrlTextBox(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
 

@@ -19,7 +19,6 @@ TRect<int> Moved(const TRect<int>& r, const TPoint<int>& by)
 }
 
 // The style attribute that asks for a drop shadow.
-constexpr int kOptDrawShadow = 0;
 
 } // namespace
 
@@ -125,8 +124,7 @@ ShadowContext::ShadowContext(GraphicsContext& context, Ctrl* control, ShadowMap*
     if (!control || !map) return;
     const VObjectRef<CtrlStyle> style = control->GetEffectiveStyle();
     if (!style) return;
-    const VFoundation::SValue drawShadow = style->GetAttribute(kOptDrawShadow);
-    if (drawShadow.GetValueType() == VFoundation::SValue::kValueUnknown || !drawShadow.ValueAsBool()) return;
+    if (!style->GetBoolAttribute(CtrlStyle::optDrawShadow)) return;
     m_map->Update(style.Get());
     m_active = true;
     m_context->BeginShadow(*m_map);

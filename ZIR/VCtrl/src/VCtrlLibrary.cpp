@@ -161,6 +161,8 @@ void InitializeLibrary()
         StartClasses(images, 1);
         // The record outlives a shut-down; the standard colours do not.
         VColour::InitializeClass();
+        // Again after a shut-down: the class styles lean on the colours.
+        CtrlStyle::InitializeClass();
         if (g_startupProbe)
         {
             const LibraryClassEntry probe[] = {{"probe", g_startupProbe}};

@@ -409,7 +409,7 @@ TEST_F(CtrlTree, AssignmentCopiesNonDynamicChildrenWithTheDestinationsListeners)
     source->SetID(4);
     source->SetAlpha(0.5f);
     source->SetBoundsResizeMode(3);
-    source->SetStyleAttribute(Ctrl::colFill, VCtrl::SValue(VCtrl::PackColour(1, 2, 3, 4)));
+    source->SetStyleAttribute(Ctrl::colFill, VCtrl::SColour(1, 2, 3, 4));
     VObjectRef<Probe> kept = Make("kept");
     VObjectRef<Probe> dynamic = Make("dynamic");
     dynamic->SetDynamicCtrl(true);
@@ -432,7 +432,7 @@ TEST_F(CtrlTree, AssignmentCopiesNonDynamicChildrenWithTheDestinationsListeners)
     EXPECT_EQ(destination->GetAlpha(), 0.5f);
     EXPECT_EQ(destination->GetAxisResizeMode(Ctrl::Top).mode, Ctrl::FixedNear);
     EXPECT_EQ(destination->GetAssignedStyle().get(), source->GetOwnStyle().get()) << "the style object is shared";
-    EXPECT_EQ(destination->GetStyleAttribute(Ctrl::colFill).ValueAsInt(), VCtrl::PackColour(1, 2, 3, 4));
+    EXPECT_EQ(destination->GetEffectiveStyle()->GetColourAttribute(Ctrl::colFill), VCtrl::SColour(1, 2, 3, 4));
     ASSERT_EQ(destination->ChildCtrlCount(), 1u) << "the old children went and the dynamic one was not copied";
     Ctrl* copy = destination->GetChildAtIndex(0);
     EXPECT_NE(copy, kept.get());

@@ -137,11 +137,11 @@ TEST(ShadowContext, NeverEnteredWithoutTheStyleOptionOrAMap)
     const VObjectRef<Ctrl> plain = MakeControl({0, 0, 10, 10});
     const VObjectRef<Ctrl> styledOff = MakeControl({0, 0, 10, 10});
     VObjectRef<VCtrl::CtrlStyle> off(new VCtrl::CtrlStyle());
-    off->SetAttribute(0, VFoundation::SValue(false));
+    off->SetAttribute(VCtrl::CtrlStyle::optDrawShadow, false);
     styledOff->SetStyle(off);
     const VObjectRef<Ctrl> styledOn = MakeControl({0, 0, 10, 10});
     VObjectRef<VCtrl::CtrlStyle> on(new VCtrl::CtrlStyle());
-    on->SetAttribute(0, VFoundation::SValue(true));
+    on->SetAttribute(VCtrl::CtrlStyle::optDrawShadow, true);
     styledOn->SetStyle(on);
     {
         VCtrl::ShadowContext none(context, plain.get(), &map);
