@@ -333,6 +333,8 @@ protected:
     // A concrete context enters the list when made and leaves it when gone.
     void EnterContextList();
     void LeaveContextList();
+    // Text shadows draw their copies with the shadow switched off.
+    void SetShadowActive(bool active) { m_shadowActive = active; }
 
     TSize<int> m_contextSize;
     std::vector<std::shared_ptr<GraphicsContextPath>> m_paths;

@@ -3,6 +3,7 @@
 #include "GraphicsContextScopes.h"
 
 #include <cairo.h>
+#include <glib-object.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,10 @@ GraphicsContextQuartz::~GraphicsContextQuartz()
         cairo_surface_destroy(image);
     }
     m_layerCache.clear();
+    // The layouts hold their Pango context; they go before it does.
+    m_textLayouts.clear();
+    if (m_textContext) g_object_unref(m_textContext);
+    if (m_roughTextContext) g_object_unref(m_roughTextContext);
     GraphicsContextQuartz::Uninitialize();
 }
 

@@ -9,6 +9,8 @@
 #include "GraphicsContext.h"
 #include "PlatformCairo.h"
 
+typedef struct _PangoContext PangoContext;
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,6 +103,25 @@ public:
     void DrawPathRadialFill(PathHandle path, const GraphicsPoint& centre, float radius,
                             const GraphicsPoint& endOffset, MapHandle map) override;
 
+    // Nothing when either size is 0 or less or the image has no pixels. The
+    // destination's size is rounded up and clipped to; the source rectangle
+    // of the image is stretched onto it. Alpha is clamped to 0..1.
+    void DrawImage(VImage& image, const GraphicsRect& source, const GraphicsRect& dest, float alpha) override;
+    // The whole image into dest + offset under the transform's matrix, which
+    // acts on the coordinates after the offset is added.
+    void DrawImage(VImage& image, const GraphicsRect& dest, const GraphicsTransform& transform,
+                   float alpha) override;
+    // Lays the text out again only when its LayoutString marked the layout.
+    // Text that is not valid UTF-8, or a font without a platform font, draws
+    // nothing and leaves the layout needing an update.
+    void DrawText(LayoutString& text, const GraphicsPoint& at) override;
+    TSize<int> GetTextExtent(const SString& text, const VFont& font) override;
+    // The width and height the text takes in the font; (0, 0) for text that
+    // is not valid UTF-8 or a font without a platform font. No context needed.
+    static TSize<int> MeasureString(const SString& text, const VFont& font);
+    // A drawing copy of the image, compatible with the target, in the layer
+    // cache; nothing without a target or pixels.
+    void MakePlatformImage(VImage& image);
     void RemoveImageFromCache(VImage& image) override;
     // Fill and stroke both take the shadow colour.
     void SetShadowBrushColour() override;
@@ -127,6 +148,10 @@ public:
     void SetTrace(std::vector<VFoundation::Platform::CairoTraceEntry>* trace) { m_cairo.SetTrace(trace); }
     const VFoundation::Platform::CairoContext& GetPlatformContext() const { return m_cairo; }
     size_t GetLocationBufferSize() const { return m_locations.size(); }
+    // How many drawing copies of images and text layouts this context made.
+    size_t GetLayerCacheSize() const { return m_layerCache.size(); }
+    long GetLayerCopies() const { return m_layerCopies; }
+    long GetTextLayoutBuilds() const { return m_textLayoutBuilds; }
 
     using GraphicsContext::BeginPathClipping;
     using GraphicsContext::DrawArc;
@@ -164,6 +189,14 @@ private:
     // The map's gradient, rebuilt when the map needs it or was built for the
     // other direction; null for an expired map.
     VFoundation::Platform::CairoGradient* UpdatedGradient(const MapHandle& map, bool forward);
+    // The layer for the image, made on first use; null when none can be.
+    cairo_surface_t* LayerFor(VImage& image);
+    // Draws the layer stretched into the rectangle (current user units);
+    // padding repeats the edge pixels, for draws that are clipped.
+    void PaintLayer(cairo_surface_t* layer, const VImage& image, double x, double y, double width, double height,
+                    float alpha, bool padEdges);
+    // Makes the text's platform line and font; false when it cannot.
+    bool UpdateTextLayout(LayoutString& text, TextLayout& layout);
     float OffsetX() const { return static_cast<float>(GetOffset().x); }
     float OffsetY() const { return static_cast<float>(GetOffset().y); }
 
@@ -172,6 +205,12 @@ private:
     std::vector<VFoundation::Platform::CairoColour> m_colours;
     // Platform image to its drawing copy; each key holds a reference.
     std::map<cairo_surface_t*, cairo_surface_t*> m_layerCache;
+    long m_layerCopies = 0;
+    long m_textLayoutBuilds = 0;
+    // Text is laid out in these (72 dpi; with and without smoothing), made on
+    // first use and unreferenced with the context.
+    PangoContext* m_textContext = nullptr;
+    PangoContext* m_roughTextContext = nullptr;
 };
 
 } // namespace VCtrl

@@ -74,9 +74,8 @@ bool OffscreenGraphicsContext::StopDrawing()
     }
     // The image takes this object's reference to the bitmap, whose buffer
     // goes with the bitmap's last reference.
-    image->SetPlatformHandle(m_bitmap);
+    image->InitalizeImage(m_bitmap, VFoundation::SString("OFFSCREEN"));
     m_bitmap = nullptr;
-    image->SetName(VFoundation::SString("OFFSCREEN"));
     m_image = image;
     Cleanup();
     return true;

@@ -2,7 +2,10 @@
 // golden PNGs in tests/goldens (scripts/update-goldens rewrites them).
 
 #include "GoldenImage.h"
+#include "LayoutString.h"
 #include "OffscreenGraphicsContext.h"
+#include "VFont.h"
+#include "VImage.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,83 @@ TEST(GoldenPictures, ClipsAndLayers)
         g.EndLayer(0.5f);
         g.EndLayer(0.5f);
         g.RestoreState();
+    });
+}
+
+VFoundation::VObjectRef<VCtrl::VFont> LabelFont(int size)
+{
+    return VFoundation::MakeRef<VCtrl::VFont>(VFoundation::SString("Tahoma"), size, false);
+}
+
+TEST(GoldenPictures, Text)
+{
+    // Each size in the nine alignments, each label inside its outlined box.
+    const int sizes[] = {9, 12, 16, 24};
+    DrawPicture("text", 390, 4 * 3 * 34 + 8, [&](GraphicsContextQuartz& g) {
+        g.DrawRectSolid(GraphicsRect(0, 0, 390, 4 * 3 * 34 + 8), SColour(255, 255, 255, 255));
+        float y = 4;
+        for (int size : sizes)
+        {
+            const auto font = LabelFont(size);
+            for (uint8_t v = 0; v < 3; ++v)
+            {
+                for (uint8_t h = 0; h < 3; ++h)
+                {
+                    const GraphicsRect box(4.0f + h * 128.0f, y, 124, 32);
+                    g.DrawRect(box, kBlue, 1.0f, GraphicsContext::kLineStyleSolid);
+                    VCtrl::LayoutString label(VFoundation::SString("Kick \xc3\xa9 42"), font,
+                                              VCtrl::GraphicsSize(box.width, box.height), kInk, h, v);
+                    g.DrawText(label, GraphicsPoint(box.x, box.y));
+                }
+                y += 34;
+            }
+        }
+    });
+}
+
+TEST(GoldenPictures, TextShadow)
+{
+    DrawPicture("text-shadow", 220, 100, [](GraphicsContextQuartz& g) {
+        g.DrawRectSolid(GraphicsRect(0, 0, 220, 100), SColour(240, 240, 235, 255));
+        ShadowMap solid;
+        solid.SetShadowData({{2, 2}}, 3.0f, ShadowMap::Solid, SColour(0, 0, 0, 160));
+        g.BeginShadow(solid);
+        VCtrl::LayoutString first(VFoundation::SString("Solid shadow"), LabelFont(20), VCtrl::GraphicsSize(200, 40),
+                                  kRed, 1, 1);
+        g.DrawText(first, GraphicsPoint(10, 5));
+        g.EndShadow();
+        ShadowMap blurred;
+        blurred.SetShadowData({{1, 1}, {2, 2}, {3, 3}, {-1, 2}}, 5.0f, ShadowMap::Blurred, SColour(0, 0, 60, 50));
+        g.BeginShadow(blurred);
+        g.SetOffset(4, 0);
+        VCtrl::LayoutString second(VFoundation::SString("Blurred shadow"), LabelFont(20),
+                                   VCtrl::GraphicsSize(200, 40), kGreen, 1, 1);
+        g.DrawText(second, GraphicsPoint(6, 50));
+        g.EndShadow();
+        g.SetOffset(0, 0);
+    });
+}
+
+TEST(GoldenPictures, Images)
+{
+    // A test picture: four coloured quadrants with a dark cross.
+    auto picture = VFoundation::MakeRef<VCtrl::VImage>(16u, 16u);
+    picture->FillRect(0, 0, 8, 8, 0xFFDC281Eu);
+    picture->FillRect(8, 0, 8, 8, 0xFF1E50DCu);
+    picture->FillRect(0, 8, 8, 8, 0xFF28B45Au);
+    picture->FillRect(8, 8, 8, 8, 0xC8C8961Fu);
+    picture->FillRect(7, 0, 2, 16, 0xFF1E1E28u);
+    picture->FillRect(0, 7, 16, 2, 0xFF1E1E28u);
+    DrawPicture("images", 200, 80, [&](GraphicsContextQuartz& g) {
+        g.DrawRectSolid(GraphicsRect(0, 0, 200, 80), SColour(250, 250, 245, 255));
+        g.DrawImage(*picture, 4, 4);
+        g.DrawImage(*picture, GraphicsRect(0, 0, 16, 16), GraphicsRect(24, 4, 40.5f, 40.5f), 1.0f);
+        g.DrawImage(*picture, GraphicsRect(0, 0, 8, 16), GraphicsRect(70, 4, 32, 32), 1.0f);
+        g.DrawImage(*picture, GraphicsRect(0, 0, 16, 16), GraphicsRect(108, 4, 32, 32), 0.4f);
+        VCtrl::GraphicsTransform turn;
+        turn.Rotate(0.5f, GraphicsPoint(170, 30));
+        g.DrawImage(*picture, GraphicsRect(154, 14, 32, 32), turn, 1.0f);
+        g.DrawImage(*picture, GraphicsRect(4, 50, 190, 24), VCtrl::GraphicsTransform(), 0.8f);
     });
 }
 
