@@ -522,33 +522,49 @@ P::CairoGradient* GraphicsContextQuartz::UpdatedGradient(const MapHandle& handle
     return gradient ? &gradient->Get() : nullptr;
 }
 
-void GraphicsContextQuartz::DrawRectLinearFill(const GraphicsRect& r, const GraphicsPoint& start,
-                                               const GraphicsPoint& end, MapHandle map)
+void GraphicsContextQuartz::FillCurrentPath(P::CairoGradient& gradient, const GradientFill& fill, float dx, float dy)
 {
-    P::CairoGradient* gradient = UpdatedGradient(map, true);
+    if (fill.linear)
+        m_cairo.FillLinear(gradient, fill.a.x + dx, fill.a.y + dy, fill.b.x + dx, fill.b.y + dy);
+    else
+        m_cairo.FillRadial(gradient, fill.a.x + dx, fill.a.y + dy, fill.radius, fill.a.x + fill.b.x + dx,
+                           fill.a.y + fill.b.y + dy);
+}
+
+template <typename Shadow, typename Trace>
+void GraphicsContextQuartz::FillShapeWithGradient(const MapHandle& map, const GradientFill& fill, Shadow&& shadow,
+                                                  Trace&& trace)
+{
+    P::CairoGradient* gradient = UpdatedGradient(map, fill.linear);
     if (!gradient) return;
-    DrawSimpleSolidShadow(r, kShadowRect, 1.0f);
+    shadow();
     GraphicsContextState state(*this);
     const float ox = OffsetX();
     const float oy = OffsetY();
-    m_cairo.NewPath();
-    m_cairo.Rect(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    trace(ox, oy);
+    FillCurrentPath(*gradient, fill, ox, oy);
+}
+
+void GraphicsContextQuartz::DrawRectLinearFill(const GraphicsRect& r, const GraphicsPoint& start,
+                                               const GraphicsPoint& end, MapHandle map)
+{
+    FillShapeWithGradient(
+        map, {true, start, end, 0.0f}, [&] { DrawSimpleSolidShadow(r, kShadowRect, 1.0f); },
+        [&](float ox, float oy) {
+            m_cairo.NewPath();
+            m_cairo.Rect(r.x + ox, r.y + oy, r.width, r.height);
+        });
 }
 
 void GraphicsContextQuartz::DrawRectRadialFill(const GraphicsRect& r, const GraphicsPoint& centre, float radius,
                                                const GraphicsPoint& endOffset, MapHandle map)
 {
-    P::CairoGradient* gradient = UpdatedGradient(map, false);
-    if (!gradient) return;
-    DrawSimpleSolidShadow(r, kShadowRect, 1.0f);
-    GraphicsContextState state(*this);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    m_cairo.NewPath();
-    m_cairo.Rect(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
-                        centre.y + endOffset.y + oy);
+    FillShapeWithGradient(
+        map, {false, centre, endOffset, radius}, [&] { DrawSimpleSolidShadow(r, kShadowRect, 1.0f); },
+        [&](float ox, float oy) {
+            m_cairo.NewPath();
+            m_cairo.Rect(r.x + ox, r.y + oy, r.width, r.height);
+        });
 }
 
 void GraphicsContextQuartz::DrawRoundedRectLinearFill(const GraphicsRect& r, float radius, const GraphicsPoint& start,
@@ -559,14 +575,9 @@ void GraphicsContextQuartz::DrawRoundedRectLinearFill(const GraphicsRect& r, flo
         DrawRectLinearFill(r, start, end, std::move(map));
         return;
     }
-    P::CairoGradient* gradient = UpdatedGradient(map, true);
-    if (!gradient) return;
-    DrawSimpleSolidShadow(r, kShadowRoundedRect, radius);
-    GraphicsContextState state(*this);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    AddRoundedOutline(Moved(r, ox, oy), radius);
-    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    FillShapeWithGradient(
+        map, {true, start, end, 0.0f}, [&] { DrawSimpleSolidShadow(r, kShadowRoundedRect, radius); },
+        [&](float ox, float oy) { AddRoundedOutline(Moved(r, ox, oy), radius); });
 }
 
 void GraphicsContextQuartz::DrawRoundedRectRadialFill(const GraphicsRect& r, float radius, const GraphicsPoint& centre,
@@ -578,58 +589,41 @@ void GraphicsContextQuartz::DrawRoundedRectRadialFill(const GraphicsRect& r, flo
         DrawRectRadialFill(r, centre, gradientRadius, endOffset, std::move(map));
         return;
     }
-    P::CairoGradient* gradient = UpdatedGradient(map, false);
-    if (!gradient) return;
-    DrawSimpleSolidShadow(r, kShadowRoundedRect, radius);
-    GraphicsContextState state(*this);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    AddRoundedOutline(Moved(r, ox, oy), radius);
-    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, gradientRadius, centre.x + endOffset.x + ox,
-                        centre.y + endOffset.y + oy);
+    FillShapeWithGradient(
+        map, {false, centre, endOffset, gradientRadius},
+        [&] { DrawSimpleSolidShadow(r, kShadowRoundedRect, radius); },
+        [&](float ox, float oy) { AddRoundedOutline(Moved(r, ox, oy), radius); });
 }
 
 void GraphicsContextQuartz::DrawEllipseLinearFill(const GraphicsRect& r, const GraphicsPoint& start,
                                                   const GraphicsPoint& end, MapHandle map)
 {
-    P::CairoGradient* gradient = UpdatedGradient(map, true);
-    if (!gradient) return;
-    DrawSimpleSolidShadow(r, kShadowEllipse, 1.0f);
-    GraphicsContextState state(*this);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    m_cairo.NewPath();
-    m_cairo.Ellipse(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    FillShapeWithGradient(
+        map, {true, start, end, 0.0f}, [&] { DrawSimpleSolidShadow(r, kShadowEllipse, 1.0f); },
+        [&](float ox, float oy) {
+            m_cairo.NewPath();
+            m_cairo.Ellipse(r.x + ox, r.y + oy, r.width, r.height);
+        });
 }
 
 void GraphicsContextQuartz::DrawEllipseRadialFill(const GraphicsRect& r, const GraphicsPoint& centre, float radius,
                                                   const GraphicsPoint& endOffset, MapHandle map)
 {
-    P::CairoGradient* gradient = UpdatedGradient(map, false);
-    if (!gradient) return;
-    DrawSimpleSolidShadow(r, kShadowEllipse, 1.0f);
-    GraphicsContextState state(*this);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    m_cairo.NewPath();
-    m_cairo.Ellipse(r.x + ox, r.y + oy, r.width, r.height);
-    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
-                        centre.y + endOffset.y + oy);
+    FillShapeWithGradient(
+        map, {false, centre, endOffset, radius}, [&] { DrawSimpleSolidShadow(r, kShadowEllipse, 1.0f); },
+        [&](float ox, float oy) {
+            m_cairo.NewPath();
+            m_cairo.Ellipse(r.x + ox, r.y + oy, r.width, r.height);
+        });
 }
 
 void GraphicsContextQuartz::DrawPolyLineLinearFill(const std::vector<GraphicsPoint>& points,
                                                    const GraphicsPoint& start, const GraphicsPoint& end, MapHandle map)
 {
     if (points.empty()) return;
-    P::CairoGradient* gradient = UpdatedGradient(map, true);
-    if (!gradient) return;
-    DrawPolyLineShadow(points, true, true);
-    GraphicsContextState state(*this);
-    AddPolyLineToContext(points, true);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    m_cairo.FillLinear(*gradient, start.x + ox, start.y + oy, end.x + ox, end.y + oy);
+    FillShapeWithGradient(
+        map, {true, start, end, 0.0f}, [&] { DrawPolyLineShadow(points, true, true); },
+        [&](float, float) { AddPolyLineToContext(points, true); });
 }
 
 void GraphicsContextQuartz::DrawPolyLineRadialFill(const std::vector<GraphicsPoint>& points,
@@ -637,15 +631,9 @@ void GraphicsContextQuartz::DrawPolyLineRadialFill(const std::vector<GraphicsPoi
                                                    const GraphicsPoint& endOffset, MapHandle map)
 {
     if (points.empty()) return;
-    P::CairoGradient* gradient = UpdatedGradient(map, false);
-    if (!gradient) return;
-    DrawPolyLineShadow(points, true, true);
-    GraphicsContextState state(*this);
-    AddPolyLineToContext(points, true);
-    const float ox = OffsetX();
-    const float oy = OffsetY();
-    m_cairo.FillRadial(*gradient, centre.x + ox, centre.y + oy, radius, centre.x + endOffset.x + ox,
-                        centre.y + endOffset.y + oy);
+    FillShapeWithGradient(
+        map, {false, centre, endOffset, radius}, [&] { DrawPolyLineShadow(points, true, true); },
+        [&](float, float) { AddPolyLineToContext(points, true); });
 }
 
 // Paths.
@@ -743,7 +731,7 @@ void GraphicsContextQuartz::DrawPathLinearFill(PathHandle path, const GraphicsPo
     m_cairo.Save();
     m_cairo.NewPath();
     m_cairo.AppendPath(*source->GetPlatformPath());
-    m_cairo.FillLinear(*gradient, start.x, start.y, end.x, end.y);
+    FillCurrentPath(*gradient, {true, start, end, 0.0f}, 0.0f, 0.0f);
     m_cairo.Restore();
 }
 
@@ -760,7 +748,7 @@ void GraphicsContextQuartz::DrawPathRadialFill(PathHandle path, const GraphicsPo
     m_cairo.Save();
     m_cairo.NewPath();
     m_cairo.AppendPath(*source->GetPlatformPath());
-    m_cairo.FillRadial(*gradient, centre.x, centre.y, radius, centre.x + endOffset.x, centre.y + endOffset.y);
+    FillCurrentPath(*gradient, {false, centre, endOffset, radius}, 0.0f, 0.0f);
     m_cairo.Restore();
 }
 

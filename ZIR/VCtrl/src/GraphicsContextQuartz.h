@@ -189,6 +189,21 @@ private:
     // The map's gradient, rebuilt when the map needs it or was built for the
     // other direction; null for an expired map.
     VFoundation::Platform::CairoGradient* UpdatedGradient(const MapHandle& map, bool forward);
+    // A gradient's geometry: linear from a to b, or radial from the circle
+    // (a, radius) to the point a + b.
+    struct GradientFill
+    {
+        bool linear = true;
+        GraphicsPoint a;
+        GraphicsPoint b;
+        float radius = 0.0f;
+    };
+    // Fills the current path with the gradient placed at its geometry moved by (dx, dy).
+    void FillCurrentPath(VFoundation::Platform::CairoGradient& gradient, const GradientFill& fill, float dx, float dy);
+    // A shape's gradient fill: the shadow first, then the shape traced and
+    // filled inside its own state scope, so its clip never leaks.
+    template <typename Shadow, typename Trace>
+    void FillShapeWithGradient(const MapHandle& map, const GradientFill& fill, Shadow&& shadow, Trace&& trace);
     // The layer for the image, made on first use; null when none can be.
     cairo_surface_t* LayerFor(VImage& image);
     // Draws the layer stretched into the rectangle (current user units);
