@@ -6,6 +6,8 @@
 #include "VFont.h"
 #include "VImage.h"
 
+#include "CairoCanvas.h"
+
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -15,24 +17,7 @@ using VCtrl::GraphicsPoint;
 using VCtrl::GraphicsRect;
 using VFoundation::SString;
 
-struct Surface
-{
-    Surface(int w, int h)
-    {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cr = cairo_create(surface);
-        context.Initialize(cr, nullptr, VCtrl::TSize<int>(w, h), 1.0f);
-    }
-    ~Surface()
-    {
-        context.Uninitialize();
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    cairo_surface_t* surface;
-    cairo_t* cr;
-    VCtrl::GraphicsContextQuartz context;
-};
+using Surface = VCtrlTest::CairoCanvas;
 
 void BM_DrawTextUnchanged(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 // surface at the usual scales, and what it hands Cairo (the platform trace)
 // where pixels alone cannot tell (dash phase, widths, angles, copies).
 
+#include "CairoCanvas.h"
 #include "GraphicsContextQuartz.h"
 #include "GraphicsContextScopes.h"
 
@@ -37,33 +38,10 @@ const SColour kShadow(0, 0, 0, 64);
 constexpr double kDegree = 3.14159265358979 / 180.0;
 
 // A context over an image surface of w × h device pixels, tracing.
-struct Canvas
+struct Canvas : VCtrlTest::CairoCanvas
 {
-    Canvas(int w, int h, float scale = 1.0f)
-    {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cr = cairo_create(surface);
-        context.SetTrace(&trace);
-        context.Initialize(cr, nullptr, TSize<int>(w, h), scale);
-    }
-    ~Canvas()
-    {
-        context.Uninitialize();
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+    Canvas(int w, int h, float scale = 1.0f) : CairoCanvas(w, h, scale, true) {}
 
-    uint32_t Pixel(int x, int y)
-    {
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + 4 * x);
-    }
-    int Alpha(int x, int y) { return static_cast<int>(Pixel(x, y) >> 24); }
-    int Red(int x, int y) { return static_cast<int>((Pixel(x, y) >> 16) & 0xFF); }
-    int Blue(int x, int y) { return static_cast<int>(Pixel(x, y) & 0xFF); }
     // Summed alpha of a column between two rows.
     int ColumnAlpha(int x, int y0, int y1)
     {
@@ -78,11 +56,6 @@ struct Canvas
             if (e.kind == kind) out.push_back(e);
         return out;
     }
-
-    cairo_surface_t* surface;
-    cairo_t* cr;
-    GraphicsContextQuartz context;
-    std::vector<Entry> trace;
 };
 
 VFoundation::Platform::CairoColour Rgba(const SColour& c)

@@ -2,6 +2,7 @@
 // stretched, half-sourced, faded and rotated images, the layer cache, and
 // text placed by the alignment rules in the pinned DejaVu faces.
 
+#include "CairoCanvas.h"
 #include "GraphicsContextQuartz.h"
 #include "LayoutString.h"
 #include "PlatformText.h"
@@ -36,33 +37,10 @@ using Entry = VFoundation::Platform::CairoTraceEntry;
 const SColour kBlack(0, 0, 0, 255);
 const SColour kRed(255, 0, 0, 255);
 
-struct Canvas
+struct Canvas : VCtrlTest::CairoCanvas
 {
-    Canvas(int w, int h) : width(w), height(h)
-    {
-        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-        cr = cairo_create(surface);
-        context.SetTrace(&trace);
-        context.Initialize(cr, nullptr, TSize<int>(w, h), 1.0f);
-    }
-    ~Canvas()
-    {
-        context.Uninitialize();
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+    Canvas(int w, int h) : CairoCanvas(w, h, 1.0f, true) {}
 
-    uint32_t Pixel(int x, int y)
-    {
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        return *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface) + 4 * x);
-    }
-    int Alpha(int x, int y) { return static_cast<int>(Pixel(x, y) >> 24); }
-    int Red(int x, int y) { return static_cast<int>((Pixel(x, y) >> 16) & 0xFF); }
-    int Blue(int x, int y) { return static_cast<int>(Pixel(x, y) & 0xFF); }
     long InkSum()
     {
         long sum = 0;
@@ -92,13 +70,6 @@ struct Canvas
         cairo_paint(cr);
         cairo_restore(cr);
     }
-
-    int width;
-    int height;
-    cairo_surface_t* surface;
-    cairo_t* cr;
-    GraphicsContextQuartz context;
-    std::vector<Entry> trace;
 };
 
 // An image whose left half is red and right half blue (opaque).
