@@ -1,9 +1,10 @@
 // A decode-bound payload (content files made by the flac tool) copied with
 // "[wave]" by the ordinary folder copy and by the multi-threaded one, on
 // tmpfs; the multi-threaded run also reports its peak resident memory above
-// the start and the bound of servers x (work buffer + largest file). Run it
-// pinned, e.g. `taskset -c 0-7`: the servers follow the processors the
-// process may use.
+// the start and the bound of servers x (work buffer + largest file). Both
+// report the process's processor time (all threads) and minor page faults
+// per copy beside the wall time. Run it pinned, e.g. `taskset -c 0-7`: the
+// servers follow the processors the process may use.
 #include "CopyDirectoryInstruction.h"
 #include "MultiThreadedCopyDirectoryInstruction.h"
 #include "TmpfsFolder.h"
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,6 +60,20 @@ long StatusKiB(const char* key)
     return 0;
 }
 
+struct Usage
+{
+    double cpuMs = 0.0;
+    double minorFaults = 0.0;
+};
+
+Usage ProcessUsage()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_utime) + ms(u.ru_stime), double(u.ru_minflt)};
+}
+
 // The peak resident size starts again from the current one.
 void ResetPeak()
 {
@@ -69,18 +86,23 @@ void RunCopy(benchmark::State& state)
     const std::string source = Payload();
     const std::string out = TmpfsFolder() + "/decoded";
     double peakMiB = 0.0;
+    Usage used;
     for (auto _ : state)
     {
         state.PauseTiming();
         std::filesystem::remove_all(out);
         ResetPeak();
         const long before = StatusKiB("VmRSS:");
+        const Usage start = ProcessUsage();
         state.ResumeTiming();
         {
             auto copy = VFoundation::MakeRef<Copy>((source + ", " + out + ", [wave]").c_str());
             copy->PrepareWeight();
             if (!copy->Execute()) state.SkipWithError("copy failed");
         }
+        const Usage end = ProcessUsage();
+        used.cpuMs += end.cpuMs - start.cpuMs;
+        used.minorFaults += end.minorFaults - start.minorFaults;
         peakMiB = std::max(peakMiB, double(StatusKiB("VmHWM:") - before) / 1024.0);
     }
     const double largestFile = double(std::filesystem::file_size(source + "/k0.zoqca"));
@@ -89,6 +111,8 @@ void RunCopy(benchmark::State& state)
     const double servers = VFoundation::VHostArchitecture::ProcessorCount();
     state.counters["servers"] = servers;
     state.counters["peak_MiB"] = peakMiB;
+    state.counters["cpu_ms"] = used.cpuMs / double(state.iterations());
+    state.counters["minor_faults"] = used.minorFaults / double(state.iterations());
     state.counters["bound_MiB"] = servers * (workBuffer + largestFile) / (1024.0 * 1024.0);
     state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
     std::filesystem::remove_all(out);
