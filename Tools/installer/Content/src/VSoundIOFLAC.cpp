@@ -261,8 +261,11 @@ bool VSoundIOFLAC::DecodeFromFile(int fd, VObjectRef<VAudioBuffer> destination, 
 
 bool VSoundIOFLAC::DecodeFromSource(VObjectRef<VAudioBuffer> destination, uint32_t startFrame)
 {
-    // The samples go in as 32-bit integers: no other buffer form is written.
-    if (destination->GetFormat() != VAudioBuffer::kAudioFormatInt || destination->GetBitDepth() != 32)
+    // The samples go in as 32-bit integers, or packed 24-bit interleaved
+    // ones: no other buffer form is written.
+    const unsigned bits = destination->GetBitDepth();
+    if (destination->GetFormat() != VAudioBuffer::kAudioFormatInt ||
+        (bits != 32 && !(bits == 24 && destination->IsInterleaved())))
         return false;
     m_destination = destination;
     m_writePosition = startFrame;
@@ -344,7 +347,36 @@ bool VSoundIOFLAC::TakeFrame(unsigned channels, unsigned bitsPerSample, unsigned
     // A buffer that kept another channel count takes the channels both have.
     const unsigned bufferChannels = d.GetChannelCount();
     const unsigned shared = std::min(channels, bufferChannels);
-    if (n && d.IsInterleaved())
+    if (n && d.GetBitDepth() == 24)
+    {
+        // Each sample's top three bytes once at the top of 32 bits, packed
+        // as a WAV file holds them.
+        uint8_t* out = reinterpret_cast<uint8_t*>(d.MutableChanDataAsInt8s(0)) + m_writePosition * bufferChannels * 3;
+        const auto packed = [shift](int32_t sample) { return uint64_t((uint32_t(sample) << shift) >> 8); };
+        if (bufferChannels == 2 && shared == 2)
+        {
+            const int32_t* left = samples[0];
+            const int32_t* right = samples[1];
+            for (uint64_t i = 0; i < n; ++i)
+            {
+                const uint64_t frame = packed(left[i]) | (packed(right[i]) << 24);
+                std::memcpy(out + 6 * i, &frame, 6);
+            }
+        }
+        else
+        {
+            for (unsigned c = 0; c < shared; ++c)
+            {
+                const int32_t* in = samples[c];
+                for (uint64_t i = 0; i < n; ++i)
+                {
+                    const uint64_t value = packed(in[i]);
+                    std::memcpy(out + (i * bufferChannels + c) * 3, &value, 3);
+                }
+            }
+        }
+    }
+    else if (n && d.IsInterleaved())
     {
         int32_t* out = d.MutableChanDataAsInt32s(0) + m_writePosition * bufferChannels;
         if (bufferChannels == 2 && shared == 2)

@@ -61,6 +61,8 @@ public:
     // cleanly, also when it was cut or empty; false for a missing reference,
     // a buffer of another form, a decoder that cannot start, a decoder
     // error, or fewer or more frames than the stream's STREAMINFO states.
+    // An interleaved 24-bit integer buffer takes each such sample's top three
+    // bytes, packed little-endian as a WAV file's data holds them.
     bool DecodeFromData(VObjectRef<VData> source, VObjectRef<VAudioBuffer> destination, uint32_t startFrame);
     // The same decode reading an open file from its start in small pieces,
     // so the coded bytes are never held whole. A read error is a decoder

@@ -9,7 +9,6 @@
 #include "VSoundIOZOQLAC.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -70,27 +69,6 @@ bool Fail(const SString& source, const char* why)
     return false;
 }
 
-// The WAV file's 24-bit samples are the top three bytes of each 32-bit one:
-// packed over the samples themselves, front to back (what is written never
-// reaches what is still to be read). Two samples per step; each step's
-// 8-byte store spills two bytes past its six, into samples already read.
-void PackTopThreeBytes(uint8_t* bytes, uint64_t samples)
-{
-    static_assert(std::endian::native == std::endian::little);
-    const uint8_t* in = bytes;
-    uint8_t* out = bytes;
-    uint64_t i = 0;
-    for (; i + 2 <= samples; i += 2, in += 8, out += 6)
-    {
-        uint64_t pair;
-        std::memcpy(&pair, in, 8);
-        const uint64_t packed = ((pair >> 8) & 0xFFFFFFu) | ((pair >> 40) << 24);
-        std::memcpy(out, &packed, 8);
-    }
-    if (i < samples)
-        std::memmove(out, in + 1, 3);
-}
-
 class FileDescriptor
 {
 public:
@@ -141,9 +119,11 @@ bool ZOQLACDecompressJob::DoJob()
             flac.SetGrowthLimit(kMaxFrames, kMaxSampleBytes);
 
         // Not zeroed: the decode writes every frame it reports, and the
-        // buffer is cut to those. The workspace's memory only grows.
+        // buffer is cut to those. The workspace's memory only grows. A WAV
+        // file's samples are decoded packed as the file holds them.
         const VObjectRef<VAudioBuffer>& buffer = work.m_samples;
-        if (!buffer->Init(VAudioBuffer::kAudioFormatInt, info.channels, unsigned(initial), float(info.sampleRate), 32,
+        const unsigned bits = m_container ? 32 : 24;
+        if (!buffer->Init(VAudioBuffer::kAudioFormatInt, info.channels, unsigned(initial), float(info.sampleRate), bits,
                           true, 0, false))
             return Fail(m_sourcePath, "no memory for the samples");
         if (!flac.DecodeFromFile(source.Get(), buffer, 0))
@@ -153,7 +133,7 @@ bool ZOQLACDecompressJob::DoJob()
             return Fail(m_sourcePath, decoded ? "FLAC stream shorter than stated" : "FLAC stream holds no audio");
         source.Close();
         // Cut to what was decoded; the memory stays as it is.
-        buffer->Init(VAudioBuffer::kAudioFormatInt, buffer->GetChannelCount(), decoded, float(info.sampleRate), 32,
+        buffer->Init(VAudioBuffer::kAudioFormatInt, buffer->GetChannelCount(), decoded, float(info.sampleRate), bits,
                      true, 0, false);
 
         // Both writers replace the output only once it is whole.
@@ -166,17 +146,9 @@ bool ZOQLACDecompressJob::DoJob()
         }
         else
         {
-            // Packed where they lie and written in one piece: no second
-            // buffer of the file's size.
-            const uint64_t samples = uint64_t(decoded) * buffer->GetChannelCount();
-            PackTopThreeBytes(buffer->GetData()->Bytes(), samples);
-            VObjectRef<VAudioBuffer> packed = VAudioBuffer::NewTyped();
-            packed->SetData(buffer->GetData()->TemporaryDataWrapper(0, samples * 3));
-            if (!packed->Init(VAudioBuffer::kAudioFormatInt, buffer->GetChannelCount(), decoded,
-                              float(info.sampleRate), 24, true, 0, false))
-                return Fail(m_sourcePath, "no memory for the samples");
+            // Written in one piece from where they were decoded.
             VObjectRef<VRiffWav> wav = MakeRef<VRiffWav>();
-            wav->SetAudioBuffer(packed);
+            wav->SetAudioBuffer(buffer);
             written = wav->Save(output);
         }
         return written ? true : Fail(m_sourcePath, "the output could not be written");
