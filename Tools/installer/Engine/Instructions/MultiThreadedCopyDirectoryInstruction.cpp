@@ -103,7 +103,8 @@ bool CMultiThreadedCopyDirectoryInstruction::Execute()
             for (auto& server : m_servers) server->KillAllJobs();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Short: the copy ends as soon as the last job reports.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // The decoded files enter the record and take the mode and owner here,
     // on the installer thread; no worker writes to the log.

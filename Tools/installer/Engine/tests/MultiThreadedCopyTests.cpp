@@ -10,6 +10,8 @@
 #include "VRiffWav.h"
 #include "VSoundIOFLAC.h"
 
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 
 using namespace FileInstructionTests;
@@ -108,6 +110,14 @@ TEST_F(MultiThreadedCopy, AbortDuringTheWaitKillsTheJobs)
     EXPECT_LT(copy->GetProgress(), copy->GetWeight());
 }
 
+// Paths from pieces (GCC 12 warns falsely on chains of string additions).
+std::string Join(std::initializer_list<std::string_view> pieces)
+{
+    std::string joined;
+    for (const std::string_view piece : pieces) joined += piece;
+    return joined;
+}
+
 // The WAV file of the plainest road: the whole coded file in memory, decoded
 // into a buffer of its own and saved by the WAV writer as 24-bit samples.
 std::vector<uint8_t> PlainDecodeAndSave(const std::string& coded, const std::string& wav)
@@ -146,13 +156,13 @@ TEST_F(MultiThreadedCopy, DecodedFilesAreByteForByteTheOrdinaryCopysAndAPlainSav
                             {"g-again", "44100", "24", "2", "1.5"}};
     for (const Shape& shape : shapes)
     {
-        const std::string wav = P("@/" + std::string(shape.name) + ".wav");
+        const std::string wav = P(Join({"@/", shape.name, ".wav"}));
         ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", shape.rate, "-b", shape.bits, "-c", shape.channels, wav,
                                   "synth", shape.seconds, "pinknoise", "gain", "-3"}),
                   0);
         // sox leaves three channels without a speaker mask.
         ASSERT_EQ(TestTools::Run({"/usr/bin/flac", "-s", "-f", "--channel-map=none", "-o",
-                                  P("@/src/" + std::string(shape.name) + ".zoqca"), wav}),
+                                  P(Join({"@/src/", shape.name, ".zoqca"})), wav}),
                   0);
     }
     fs::create_directories(P("@/plain"));
@@ -161,22 +171,22 @@ TEST_F(MultiThreadedCopy, DecodedFilesAreByteForByteTheOrdinaryCopysAndAPlainSav
         SCOPED_TRACE(extension);
         const std::string mode = extension == "wav" ? "[wave]" : "[zoqlac]";
         auto ordinary =
-            VFoundation::MakeRef<CCopyDirectoryInstruction>(P("@/src, @/one-" + extension + ", " + mode).c_str());
+            VFoundation::MakeRef<CCopyDirectoryInstruction>(P(Join({"@/src, @/one-", extension, ", ", mode})).c_str());
         auto threaded = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(
-            P("@/src, @/many-" + extension + ", " + mode).c_str());
+            P(Join({"@/src, @/many-", extension, ", ", mode})).c_str());
         ASSERT_TRUE(Run(*ordinary).result);
         ASSERT_TRUE(Run(*threaded).result);
         for (const Shape& shape : shapes)
         {
             SCOPED_TRACE(shape.name);
-            const std::string name = "/" + std::string(shape.name) + "." + extension;
-            const std::vector<uint8_t> one = TestTools::ReadBytes(P("@/one-" + extension + name));
+            const std::string name = Join({"/", shape.name, ".", extension});
+            const std::vector<uint8_t> one = TestTools::ReadBytes(P(Join({"@/one-", extension, name})));
             ASSERT_FALSE(one.empty());
-            EXPECT_TRUE(one == TestTools::ReadBytes(P("@/many-" + extension + name)));
+            EXPECT_TRUE(one == TestTools::ReadBytes(P(Join({"@/many-", extension, name}))));
             if (extension == "wav")
             {
-                EXPECT_TRUE(one == PlainDecodeAndSave(P("@/src/" + std::string(shape.name) + ".zoqca"),
-                                                      P("@/plain" + name)));
+                EXPECT_TRUE(one == PlainDecodeAndSave(P(Join({"@/src/", shape.name, ".zoqca"})),
+                                                      P(Join({"@/plain", name}))));
             }
         }
     }
