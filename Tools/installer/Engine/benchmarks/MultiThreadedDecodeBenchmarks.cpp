@@ -12,11 +12,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -106,7 +109,8 @@ void RunCopy(benchmark::State& state)
         peakMiB = std::max(peakMiB, double(StatusKiB("VmHWM:") - before) / 1024.0);
     }
     const double largestFile = double(std::filesystem::file_size(source + "/k0.zoqca"));
-    // The decoder's work buffer holds 32-bit samples.
+    // The bound's work buffer holds 32-bit samples (the decode's own holds
+    // packed 24-bit ones).
     const double workBuffer = double(kSeconds) * kRate * kChannels * 4.0;
     const double servers = VFoundation::VHostArchitecture::ProcessorCount();
     state.counters["servers"] = servers;
@@ -129,5 +133,44 @@ void BM_DecodePayloadMultiThreaded(benchmark::State& state)
     RunCopy<CMultiThreadedCopyDirectoryInstruction>(state);
 }
 BENCHMARK(BM_DecodePayloadMultiThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The two copies one after the other in each iteration: on a shared machine
+// the ratio of a pair is steadier than that of two separate runs. The
+// reported time is the multi-threaded copy's; speed_up is the median of the
+// pairs' ratios.
+void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
+{
+    const std::string source = Payload();
+    const std::string out = TmpfsFolder() + "/paired";
+    const std::string arguments = source + ", " + out + ", [wave]";
+    std::vector<double> ratios;
+    double singleMs = 0.0;
+    double multiMs = 0.0;
+    const auto timed = [&](auto copy) {
+        std::filesystem::remove_all(out);
+        const auto start = std::chrono::steady_clock::now();
+        copy->PrepareWeight();
+        const bool done = copy->Execute();
+        copy = nullptr;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!done) state.SkipWithError("copy failed");
+        return ms;
+    };
+    for (auto _ : state)
+    {
+        const double single = timed(VFoundation::MakeRef<CCopyDirectoryInstruction>(arguments.c_str()));
+        const double multi = timed(VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str()));
+        state.SetIterationTime(multi / 1e3);
+        singleMs += single;
+        multiMs += multi;
+        ratios.push_back(single / multi);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["speed_up"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["single_ms"] = singleMs / double(state.iterations());
+    state.counters["multi_ms"] = multiMs / double(state.iterations());
+    std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_DecodePayloadSpeedUpInPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace
