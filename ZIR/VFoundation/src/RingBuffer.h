@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace VFoundation {
 
@@ -20,7 +22,11 @@ template <class T>
 class RingBuffer
 {
 public:
-    using Slot = std::atomic<T*>;
+    // Plain pointers reached atomically: zeroed memory is a ring of empty
+    // slots without a store to each, so a large ring's untouched pages stay
+    // untouched (not resident) until its slots are used.
+    using Slot = T*;
+    static_assert(alignof(Slot) >= std::atomic_ref<T*>::required_alignment);
     static constexpr size_t kCacheLine = 64;
 
     RingBuffer() = default;
@@ -86,9 +92,9 @@ protected:
         freeCount.store(static_cast<int32_t>(n));
         if (n > 0)
         {
-            slots = new Slot[n];
-            for (unsigned long i = 0; i < n; ++i)
-                slots[i].store(nullptr, std::memory_order_relaxed);
+            slots = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+            if (!slots)
+                throw std::bad_alloc();
         }
         slotsEnd = slots ? slots + n : nullptr;
         readPosition.store(slots);
@@ -106,10 +112,12 @@ protected:
             for (Slot* slot = slotsEnd; slot != slots;)
             {
                 --slot;
-                if (T* item = slot->exchange(nullptr))
-                    leftover(item);
+                // Looked at before it is written: an unused slot's page is not touched.
+                if (At(slot).load(std::memory_order_relaxed) != nullptr)
+                    if (T* item = At(slot).exchange(nullptr))
+                        leftover(item);
             }
-            delete[] slots;
+            std::free(slots);
             slots = nullptr;
         }
         slotsEnd = nullptr;
@@ -150,8 +158,8 @@ protected:
             // (not through the count, with several pushers) sees what the
             // caller wrote into it.
             T* expected = nullptr;
-            if (slot->compare_exchange_strong(expected, item, std::memory_order_release,
-                                              std::memory_order_relaxed))
+            if (At(slot).compare_exchange_strong(expected, item, std::memory_order_release,
+                                                 std::memory_order_relaxed))
                 break;
         }
         Advance(writePosition);
@@ -184,9 +192,9 @@ protected:
             }
             // Claim. Acquire: pairs with the release of the push that stored
             // this item, so its contents are seen whoever's count we took.
-            item = slot->load(std::memory_order_relaxed);
-            if (item && slot->compare_exchange_strong(item, nullptr, std::memory_order_acquire,
-                                                      std::memory_order_relaxed))
+            item = At(slot).load(std::memory_order_relaxed);
+            if (item && At(slot).compare_exchange_strong(item, nullptr, std::memory_order_acquire,
+                                                         std::memory_order_relaxed))
                 break;
         }
         Advance(readPosition);
@@ -197,6 +205,8 @@ protected:
     }
 
 private:
+    static std::atomic_ref<T*> At(Slot* slot) noexcept { return std::atomic_ref<T*>(*slot); }
+
     // From the slot that `position` names, finds the first slot that is empty
     // (or holds an item), wrapping from the last slot to the first at most
     // kWrapAllowance times; null when it gives up.
@@ -208,7 +218,7 @@ private:
         Slot* slot = position.load(std::memory_order_relaxed);
         if (!slot)
             return nullptr;
-        if ((slot->load(std::memory_order_relaxed) == nullptr) == wantEmpty)
+        if ((At(slot).load(std::memory_order_relaxed) == nullptr) == wantEmpty)
             return slot;
         int allowance = kWrapAllowance;
         for (;;)
@@ -221,7 +231,7 @@ private:
                 --allowance;
                 slot = slots;
             }
-            if ((slot->load(std::memory_order_relaxed) == nullptr) == wantEmpty)
+            if ((At(slot).load(std::memory_order_relaxed) == nullptr) == wantEmpty)
                 return slot;
         }
     }

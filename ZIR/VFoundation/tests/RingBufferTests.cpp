@@ -286,7 +286,7 @@ int NonNullSlots(const Ring& ring)
 {
     int n = 0;
     for (auto* slot = Access::Slots(ring); slot != Access::SlotsEnd(ring); ++slot)
-        if (slot->load()) ++n;
+        if (std::atomic_ref(*slot).load()) ++n;
     return n;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,23 @@ struct VSoundIOFLAC::Callbacks
                                               void* client)
     {
         VSoundIOFLAC& self = *static_cast<VSoundIOFLAC*>(client);
+        if (self.m_fd >= 0)
+        {
+            ssize_t got;
+            do
+                got = ::pread(self.m_fd, buffer, *bytes, off_t(self.m_readPosition));
+            while (got < 0 && errno == EINTR);
+            if (got < 0)
+            {
+                self.m_readFailed = true;
+                *bytes = 0;
+                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+            *bytes = size_t(got);
+            self.m_readPosition += uint64_t(got);
+            return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                            : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        }
         if (!self.m_source)
         {
             *bytes = 0;
@@ -186,15 +204,34 @@ bool VSoundIOFLAC::ReadStreamInfo(VObjectRef<VData> source, StreamInfo& info)
     if (!source)
         return false;
     m_source = source;
+    m_fd = -1;
+    const bool found = ReadStreamInfoFromSource(info);
+    m_source = nullptr;
+    return found;
+}
+
+bool VSoundIOFLAC::ReadStreamInfoFromFile(int fd, StreamInfo& info)
+{
+    if (fd < 0)
+        return false;
+    m_source = nullptr;
+    m_fd = fd;
+    const bool found = ReadStreamInfoFromSource(info);
+    m_fd = -1;
+    return found;
+}
+
+bool VSoundIOFLAC::ReadStreamInfoFromSource(StreamInfo& info)
+{
     m_destination = nullptr;
     m_readPosition = 0;
     m_haveStreamInfo = false;
     m_streamInfo = StreamInfo();
     m_decoderError = false;
+    m_readFailed = false;
     Run(true);
-    m_source = nullptr;
     info = m_streamInfo;
-    return m_haveStreamInfo;
+    return m_haveStreamInfo && !m_readFailed;
 }
 
 bool VSoundIOFLAC::DecodeFromData(VObjectRef<VData> source, VObjectRef<VAudioBuffer> destination,
@@ -203,10 +240,33 @@ bool VSoundIOFLAC::DecodeFromData(VObjectRef<VData> source, VObjectRef<VAudioBuf
     m_decodedFrames = 0;
     if (!source || !destination)
         return false;
-    // The samples go in as 32-bit integers: no other buffer form is written.
-    if (destination->GetFormat() != VAudioBuffer::kAudioFormatInt || destination->GetBitDepth() != 32)
-        return false;
     m_source = source;
+    m_fd = -1;
+    const bool decoded = DecodeFromSource(destination, startFrame);
+    m_source = nullptr;
+    return decoded;
+}
+
+bool VSoundIOFLAC::DecodeFromFile(int fd, VObjectRef<VAudioBuffer> destination, uint32_t startFrame)
+{
+    m_decodedFrames = 0;
+    if (fd < 0 || !destination)
+        return false;
+    m_source = nullptr;
+    m_fd = fd;
+    const bool decoded = DecodeFromSource(destination, startFrame);
+    m_fd = -1;
+    return decoded;
+}
+
+bool VSoundIOFLAC::DecodeFromSource(VObjectRef<VAudioBuffer> destination, uint32_t startFrame)
+{
+    // The samples go in as 32-bit integers, or packed 24-bit interleaved
+    // ones: no other buffer form is written.
+    const unsigned bits = destination->GetBitDepth();
+    if (destination->GetFormat() != VAudioBuffer::kAudioFormatInt ||
+        (bits != 32 && !(bits == 24 && destination->IsInterleaved())))
+        return false;
     m_destination = destination;
     m_writePosition = startFrame;
     m_readPosition = 0;
@@ -214,18 +274,18 @@ bool VSoundIOFLAC::DecodeFromData(VObjectRef<VData> source, VObjectRef<VAudioBuf
     m_streamInfo = StreamInfo();
     m_haveStreamInfo = false;
     m_decoderError = false;
+    m_readFailed = false;
     m_overflow = false;
     m_streamFrames = 0;
 
     const bool ran = Run(false);
     m_decodedFrames = uint32_t(std::min<uint64_t>(m_writePosition, UINT32_MAX));
-    m_source = nullptr;
     m_destination = nullptr;
-    // An empty source is an empty stream; bytes without stream information
-    // are no FLAC stream.
+    // An empty source is an empty stream (nothing was read); bytes without
+    // stream information are no FLAC stream.
     const bool whole = m_haveStreamInfo ? m_streamInfo.totalSamples == 0 || m_streamFrames == m_streamInfo.totalSamples
-                                        : source->Length() == 0;
-    return ran && !m_decoderError && !m_overflow && whole;
+                                        : m_readPosition == 0;
+    return ran && !m_decoderError && !m_readFailed && !m_overflow && whole;
 }
 
 bool VSoundIOFLAC::MakeRoom(uint64_t frames)
@@ -287,7 +347,36 @@ bool VSoundIOFLAC::TakeFrame(unsigned channels, unsigned bitsPerSample, unsigned
     // A buffer that kept another channel count takes the channels both have.
     const unsigned bufferChannels = d.GetChannelCount();
     const unsigned shared = std::min(channels, bufferChannels);
-    if (n && d.IsInterleaved())
+    if (n && d.GetBitDepth() == 24)
+    {
+        // Each sample's top three bytes once at the top of 32 bits, packed
+        // as a WAV file holds them.
+        uint8_t* out = reinterpret_cast<uint8_t*>(d.MutableChanDataAsInt8s(0)) + m_writePosition * bufferChannels * 3;
+        const auto packed = [shift](int32_t sample) { return uint64_t((uint32_t(sample) << shift) >> 8); };
+        if (bufferChannels == 2 && shared == 2)
+        {
+            const int32_t* left = samples[0];
+            const int32_t* right = samples[1];
+            for (uint64_t i = 0; i < n; ++i)
+            {
+                const uint64_t frame = packed(left[i]) | (packed(right[i]) << 24);
+                std::memcpy(out + 6 * i, &frame, 6);
+            }
+        }
+        else
+        {
+            for (unsigned c = 0; c < shared; ++c)
+            {
+                const int32_t* in = samples[c];
+                for (uint64_t i = 0; i < n; ++i)
+                {
+                    const uint64_t value = packed(in[i]);
+                    std::memcpy(out + (i * bufferChannels + c) * 3, &value, 3);
+                }
+            }
+        }
+    }
+    else if (n && d.IsInterleaved())
     {
         int32_t* out = d.MutableChanDataAsInt32s(0) + m_writePosition * bufferChannels;
         if (bufferChannels == 2 && shared == 2)

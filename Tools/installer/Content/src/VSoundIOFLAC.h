@@ -61,10 +61,17 @@ public:
     // cleanly, also when it was cut or empty; false for a missing reference,
     // a buffer of another form, a decoder that cannot start, a decoder
     // error, or fewer or more frames than the stream's STREAMINFO states.
+    // An interleaved 24-bit integer buffer takes each such sample's top three
+    // bytes, packed little-endian as a WAV file's data holds them.
     bool DecodeFromData(VObjectRef<VData> source, VObjectRef<VAudioBuffer> destination, uint32_t startFrame);
+    // The same decode reading an open file from its start in small pieces,
+    // so the coded bytes are never held whole. A read error is a decoder
+    // error. The descriptor's offset is not used.
+    bool DecodeFromFile(int fd, VObjectRef<VAudioBuffer> destination, uint32_t startFrame);
 
     // Reads only the metadata: false when the stream has no STREAMINFO.
     bool ReadStreamInfo(VObjectRef<VData> source, StreamInfo& info);
+    bool ReadStreamInfoFromFile(int fd, StreamInfo& info);
 
     // With limits set, an interleaved destination too short for the stream
     // grows (doubling) up to maxFrames and maxBytes of samples; a stream
@@ -91,6 +98,9 @@ private:
 
     // One decoder run over the source; metadataOnly stops after the metadata.
     bool Run(bool metadataOnly);
+    bool ReadStreamInfoFromSource(StreamInfo& info);
+    // The decode over the source set (bytes or file), shared by both forms.
+    bool DecodeFromSource(VObjectRef<VAudioBuffer> destination, uint32_t startFrame);
     // The write callback's work for one frame; false aborts the stream.
     bool TakeFrame(unsigned channels, unsigned bitsPerSample, unsigned blockSize, const int32_t* const* samples);
     // Gives the destination room for the frames; false when it cannot grow.
@@ -101,6 +111,8 @@ private:
     uint64_t m_readPosition = 0;
     uint64_t m_writePosition = 0;
     VObjectRef<VData> m_source;
+    int m_fd = -1;
+    bool m_readFailed = false;
     VObjectRef<VAudioBuffer> m_destination;
 
     StreamInfo m_streamInfo;

@@ -2,12 +2,30 @@
 // The job that turns one FLAC-coded content file ("zoqca") into audio at its
 // destination: a 24-bit WAV file, or a sample container when asked. The
 // folder copies hand each content file to one; several may run at once on
-// job servers, each with its own source bytes, buffer and writer.
+// job servers, each with its own buffer and writer.
 
 #include "SString.h"
+#include "VAudioBuffer.h"
 #include "VJob.h"
 
 #include <cstdint>
+
+// The sample memory one decoding thread keeps from file to file: grown to
+// the largest file, never shrunk or cleared, so that after the first files a
+// decode neither allocates nor touches fresh pages. Serves one job at a time.
+class ZOQLACDecodeWorkspace
+{
+public:
+    ZOQLACDecodeWorkspace();
+    ZOQLACDecodeWorkspace(const ZOQLACDecodeWorkspace&) = delete;
+    ZOQLACDecodeWorkspace& operator=(const ZOQLACDecodeWorkspace&) = delete;
+
+    uint64_t HeldBytes() const { return m_samples->GetData()->Length(); }
+
+private:
+    friend class ZOQLACDecompressJob;
+    VFoundation::VObjectRef<VAudio::VAudioBuffer> m_samples;
+};
 
 class ZOQLACDecompressJob : public VFoundation::VJob
 {
@@ -22,6 +40,10 @@ public:
 
     // Set before the job is queued.
     void SetPaths(const VFoundation::SString& source, const VFoundation::SString& destination, bool container);
+    // Set before the job is queued: the job decodes into this memory, which
+    // must outlive its run and serve no other job meanwhile. Without one the
+    // job takes memory of its own.
+    void SetWorkspace(ZOQLACDecodeWorkspace* workspace) { m_workspace = workspace; }
 
     // Job thread. Decodes the whole stream (sized by its STREAMINFO) and
     // writes it at the destination with the extension "zoqlac" or "wav".
@@ -42,4 +64,5 @@ private:
     VFoundation::SString m_sourcePath;
     VFoundation::SString m_destinationPath;
     bool m_container = false;
+    ZOQLACDecodeWorkspace* m_workspace = nullptr;
 };

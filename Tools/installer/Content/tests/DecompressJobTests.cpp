@@ -258,3 +258,40 @@ TEST_F(DecompressJob, JobsOnSeveralThreadsShareNothing)
     ASSERT_EQ(TestTools::Run({"/usr/bin/sox", Path("dest/shared2.wav"), "-t", "s32", Path("out.raw")}), 0);
     EXPECT_TRUE(RawInt32s(Path("out.raw")) == source);
 }
+
+TEST_F(DecompressJob, AWorkspaceServesFilesOfEveryShapeAndGrowsOnlyToTheLargest)
+{
+    MakeContent("big", "44100", "24", "2", "1");
+    MakeContent("small", "48000", "16", "1", "0.3");
+    TestTools::WriteText(Path("broken.zoqca"), "fLaC and then nothing");
+    ZOQLACDecodeWorkspace workspace;
+    const auto run = [&](const std::string& name, const std::string& out, bool container, bool shared) {
+        VObjectRef<ZOQLACDecompressJob> job = MakeRef<ZOQLACDecompressJob>();
+        job->SetPaths(Path(name + ".zoqca").c_str(), Path("dest/" + out + ".zoqca").c_str(), container);
+        if (shared) job->SetWorkspace(&workspace);
+        return job->DoJob();
+    };
+    ASSERT_TRUE(run("big", "big-alone", false, false));
+    ASSERT_TRUE(run("small", "small-alone", false, false));
+    ASSERT_TRUE(run("big", "big-alone", true, false));
+
+    ASSERT_TRUE(run("big", "big-1", false, true));
+    const uint64_t held = workspace.HeldBytes();
+    // 44,100 packed stereo frames.
+    EXPECT_EQ(held, 44100u * 6);
+    EXPECT_TRUE(run("small", "small-1", false, true));
+    EXPECT_FALSE(run("broken", "broken", false, true));
+    EXPECT_TRUE(run("big", "big-2", false, true));
+    EXPECT_EQ(workspace.HeldBytes(), held);
+    EXPECT_TRUE(run("big", "big-1", true, true)); // 32-bit samples grow it once
+    EXPECT_TRUE(run("small", "small-2", false, true));
+    EXPECT_EQ(workspace.HeldBytes(), 44100u * 8);
+
+    const auto bytes = [](const std::string& name) { return TestTools::ReadBytes(Path("dest/" + name)); };
+    for (const char* name : {"big-1.wav", "big-2.wav"})
+        EXPECT_TRUE(bytes(name) == bytes("big-alone.wav")) << name;
+    for (const char* name : {"small-1.wav", "small-2.wav"})
+        EXPECT_TRUE(bytes(name) == bytes("small-alone.wav")) << name;
+    EXPECT_TRUE(bytes("big-1.zoqlac") == bytes("big-alone.zoqlac"));
+    EXPECT_FALSE(std::filesystem::exists(Path("dest/broken.wav")));
+}

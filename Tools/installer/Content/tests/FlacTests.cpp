@@ -15,6 +15,9 @@
 #include <random>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace VAudio;
 using VFoundation::MakeRef;
 
@@ -163,7 +166,34 @@ TEST_F(Flac, FilesOfTheFlacToolDecodeToTheSamplesSoxReads)
         EXPECT_EQ(flac.GetLengthInSampleFrames(), frames);
         EXPECT_EQ(flac.GetStreamInfo().sampleRate, unsigned(std::stoi(c.rate)));
         EXPECT_TRUE(Samples(*out, frames) == expected) << c.rate << "/" << c.bits << "/" << c.channels;
+
+        // Read from the file in pieces into packed 24-bit samples: the bytes
+        // sox writes for the same samples.
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", wav, "-t", "s24", Path("sox.s24")}), 0);
+        const std::vector<uint8_t> packedBytes = TestTools::ReadBytes(Path("sox.s24"));
+        VObjectRef<VAudioBuffer> packed = IntBuffer(channels, frames + 100, 24);
+        const int fd = ::open(flacPath.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        VSoundIOFLAC::StreamInfo info;
+        EXPECT_TRUE(flac.ReadStreamInfoFromFile(fd, info));
+        EXPECT_EQ(info.totalSamples, frames);
+        EXPECT_TRUE(flac.DecodeFromFile(fd, packed, 0));
+        ::close(fd);
+        EXPECT_EQ(flac.GetLengthInSampleFrames(), frames);
+        const uint8_t* bytes = packed->GetData()->Bytes();
+        EXPECT_TRUE(std::vector<uint8_t>(bytes, bytes + packedBytes.size()) == packedBytes)
+            << c.rate << "/" << c.bits << "/" << c.channels;
     }
+
+    // A descriptor that cannot be read is a failed read, not an empty stream.
+    const int folder = ::open(Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    VSoundIOFLAC flac;
+    VSoundIOFLAC::StreamInfo info;
+    EXPECT_FALSE(flac.ReadStreamInfoFromFile(folder, info));
+    EXPECT_FALSE(flac.DecodeFromFile(folder, IntBuffer(2, 10, 24), 0));
+    EXPECT_FALSE(flac.DecodeFromFile(-1, IntBuffer(2, 10, 24), 0));
+    ::close(folder);
 }
 
 TEST_F(Flac, DamagedStreamsFail)

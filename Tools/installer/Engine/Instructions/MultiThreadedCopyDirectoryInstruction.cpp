@@ -3,7 +3,6 @@
 #include "InstructionSupport.h"
 #include "VFileManager.h"
 #include "VHostArchitecture.h"
-#include "ZOQLACDecompressJob.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +29,10 @@ void CMultiThreadedCopyDirectoryInstruction::MakeServers()
 {
     const int32_t count = std::max<int32_t>(1, VFoundation::VHostArchitecture::ProcessorCount());
     for (int32_t i = 0; i < count; ++i)
+    {
         m_servers.push_back(VFoundation::MakeRef<VFoundation::VJobServer>(Format("Server%d", i).c_str(), 65536, 1));
+        m_workspaces.push_back(std::make_unique<ZOQLACDecodeWorkspace>());
+    }
 }
 
 CMultiThreadedCopyDirectoryInstruction::~CMultiThreadedCopyDirectoryInstruction()
@@ -49,6 +51,7 @@ bool CMultiThreadedCopyDirectoryInstruction::DecodeContentFile(const std::string
     auto job = VFoundation::MakeRef<ZOQLACDecompressJob>(this);
     job->SetPaths(source.c_str(), destination.c_str(), m_contentMode == 2);
     const size_t index = m_nextServer;
+    job->SetWorkspace(m_workspaces[index].get());
     if (!m_servers[index]->AddJobNonBlocking(job, true))
     {
         // Never drop a file: a refused job is decoded here, with its row.
@@ -100,7 +103,8 @@ bool CMultiThreadedCopyDirectoryInstruction::Execute()
             for (auto& server : m_servers) server->KillAllJobs();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Short: the copy ends as soon as the last job reports.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // The decoded files enter the record and take the mode and owner here,
     // on the installer thread; no worker writes to the log.

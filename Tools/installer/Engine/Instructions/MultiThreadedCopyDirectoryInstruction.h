@@ -5,8 +5,10 @@
 
 #include "CopyDirectoryInstruction.h"
 #include "VJob.h"
+#include "ZOQLACDecompressJob.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +49,9 @@ private:
     void Finished(VFoundation::VJob* job, bool failed);
 
     std::vector<VFoundation::VObjectRef<VFoundation::VJobServer>> m_servers;
+    // One per server, used only by its thread: a server runs one job at a
+    // time, so at most one file per server is in memory.
+    std::vector<std::unique_ptr<ZOQLACDecodeWorkspace>> m_workspaces;
     size_t m_nextServer = 0;
     std::atomic<bool> m_jobFailed {false};
     int32_t m_submitted = 0;

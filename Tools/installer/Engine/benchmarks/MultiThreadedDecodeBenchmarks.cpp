@@ -1,9 +1,10 @@
 // A decode-bound payload (content files made by the flac tool) copied with
 // "[wave]" by the ordinary folder copy and by the multi-threaded one, on
 // tmpfs; the multi-threaded run also reports its peak resident memory above
-// the start and the bound of servers x (work buffer + largest file). Run it
-// pinned, e.g. `taskset -c 0-7`: the servers follow the processors the
-// process may use.
+// the start and the bound of servers x (work buffer + largest file). Both
+// report the process's processor time (all threads) and minor page faults
+// per copy beside the wall time. Run it pinned, e.g. `taskset -c 0-7`: the
+// servers follow the processors the process may use.
 #include "CopyDirectoryInstruction.h"
 #include "MultiThreadedCopyDirectoryInstruction.h"
 #include "TmpfsFolder.h"
@@ -11,11 +12,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -57,6 +63,20 @@ long StatusKiB(const char* key)
     return 0;
 }
 
+struct Usage
+{
+    double cpuMs = 0.0;
+    double minorFaults = 0.0;
+};
+
+Usage ProcessUsage()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return {ms(u.ru_utime) + ms(u.ru_stime), double(u.ru_minflt)};
+}
+
 // The peak resident size starts again from the current one.
 void ResetPeak()
 {
@@ -69,26 +89,34 @@ void RunCopy(benchmark::State& state)
     const std::string source = Payload();
     const std::string out = TmpfsFolder() + "/decoded";
     double peakMiB = 0.0;
+    Usage used;
     for (auto _ : state)
     {
         state.PauseTiming();
         std::filesystem::remove_all(out);
         ResetPeak();
         const long before = StatusKiB("VmRSS:");
+        const Usage start = ProcessUsage();
         state.ResumeTiming();
         {
             auto copy = VFoundation::MakeRef<Copy>((source + ", " + out + ", [wave]").c_str());
             copy->PrepareWeight();
             if (!copy->Execute()) state.SkipWithError("copy failed");
         }
+        const Usage end = ProcessUsage();
+        used.cpuMs += end.cpuMs - start.cpuMs;
+        used.minorFaults += end.minorFaults - start.minorFaults;
         peakMiB = std::max(peakMiB, double(StatusKiB("VmHWM:") - before) / 1024.0);
     }
     const double largestFile = double(std::filesystem::file_size(source + "/k0.zoqca"));
-    // The decoder's work buffer holds 32-bit samples.
+    // The bound's work buffer holds 32-bit samples (the decode's own holds
+    // packed 24-bit ones).
     const double workBuffer = double(kSeconds) * kRate * kChannels * 4.0;
     const double servers = VFoundation::VHostArchitecture::ProcessorCount();
     state.counters["servers"] = servers;
     state.counters["peak_MiB"] = peakMiB;
+    state.counters["cpu_ms"] = used.cpuMs / double(state.iterations());
+    state.counters["minor_faults"] = used.minorFaults / double(state.iterations());
     state.counters["bound_MiB"] = servers * (workBuffer + largestFile) / (1024.0 * 1024.0);
     state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
     std::filesystem::remove_all(out);
@@ -105,5 +133,44 @@ void BM_DecodePayloadMultiThreaded(benchmark::State& state)
     RunCopy<CMultiThreadedCopyDirectoryInstruction>(state);
 }
 BENCHMARK(BM_DecodePayloadMultiThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The two copies one after the other in each iteration: on a shared machine
+// the ratio of a pair is steadier than that of two separate runs. The
+// reported time is the multi-threaded copy's; speed_up is the median of the
+// pairs' ratios.
+void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
+{
+    const std::string source = Payload();
+    const std::string out = TmpfsFolder() + "/paired";
+    const std::string arguments = source + ", " + out + ", [wave]";
+    std::vector<double> ratios;
+    double singleMs = 0.0;
+    double multiMs = 0.0;
+    const auto timed = [&](auto copy) {
+        std::filesystem::remove_all(out);
+        const auto start = std::chrono::steady_clock::now();
+        copy->PrepareWeight();
+        const bool done = copy->Execute();
+        copy = nullptr;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!done) state.SkipWithError("copy failed");
+        return ms;
+    };
+    for (auto _ : state)
+    {
+        const double single = timed(VFoundation::MakeRef<CCopyDirectoryInstruction>(arguments.c_str()));
+        const double multi = timed(VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str()));
+        state.SetIterationTime(multi / 1e3);
+        singleMs += single;
+        multiMs += multi;
+        ratios.push_back(single / multi);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["speed_up"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["single_ms"] = singleMs / double(state.iterations());
+    state.counters["multi_ms"] = multiMs / double(state.iterations());
+    std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_DecodePayloadSpeedUpInPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 } // namespace

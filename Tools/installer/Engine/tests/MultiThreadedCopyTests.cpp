@@ -1,11 +1,17 @@
 // The multi-threaded folder copy: one server per processor (eight injected),
 // round-robin submission, progress that reaches the weight with the last
-// job, a failing job among many, an abort during the wait, and the keyword
-// building the ordinary copy without the preference.
+// job, a failing job among many, an abort during the wait, decoded files
+// byte for byte those of the ordinary copy and of a plain decode and save,
+// and the keyword building the ordinary copy without the preference.
 #include "FileInstructionTestSupport.h"
 #include "MultiThreadedCopyDirectoryInstruction.h"
+#include "VFileManager.h"
 #include "VRegistry.h"
+#include "VRiffWav.h"
+#include "VSoundIOFLAC.h"
 
+#include <initializer_list>
+#include <string_view>
 #include <thread>
 
 using namespace FileInstructionTests;
@@ -102,6 +108,88 @@ TEST_F(MultiThreadedCopy, AbortDuringTheWaitKillsTheJobs)
     installer.join();
     EXPECT_FALSE(result);
     EXPECT_LT(copy->GetProgress(), copy->GetWeight());
+}
+
+// Paths from pieces (GCC 12 warns falsely on chains of string additions).
+std::string Join(std::initializer_list<std::string_view> pieces)
+{
+    std::string joined;
+    for (const std::string_view piece : pieces) joined += piece;
+    return joined;
+}
+
+// The WAV file of the plainest road: the whole coded file in memory, decoded
+// into a buffer of its own and saved by the WAV writer as 24-bit samples.
+std::vector<uint8_t> PlainDecodeAndSave(const std::string& coded, const std::string& wav)
+{
+    VAudio::VSoundIOFLAC flac;
+    VAudio::VSoundIOFLAC::StreamInfo info;
+    const auto bytes = VFoundation::VFileManager::ContentsAtPath(coded.c_str());
+    if (!bytes || !flac.ReadStreamInfo(bytes, info)) return {};
+    auto buffer = VAudio::VAudioBuffer::NewTyped();
+    buffer->Init(VAudio::VAudioBuffer::kAudioFormatInt, info.channels, unsigned(info.totalSamples),
+                 float(info.sampleRate), 32, true, 0, true);
+    if (!flac.DecodeFromData(bytes, buffer, 0)) return {};
+    auto writer = VFoundation::MakeRef<VAudio::VRiffWav>();
+    writer->SetAudioBuffer(buffer);
+    if (!writer->SaveToFile(wav.c_str(), VAudio::VAudioBuffer::kAudioFormatInt, 24)) return {};
+    return TestTools::ReadBytes(wav);
+}
+
+TEST_F(MultiThreadedCopy, DecodedFilesAreByteForByteTheOrdinaryCopysAndAPlainSaves)
+{
+    // Two servers, so each reuses its memory over files of other shapes:
+    // longer and shorter, other channel counts, rates and depths, an odd
+    // count of mono frames (2,205: a pad byte in the file).
+    m_facts.m_count = 2;
+    struct Shape
+    {
+        const char* name;
+        const char* rate;
+        const char* bits;
+        const char* channels;
+        const char* seconds;
+    };
+    const Shape shapes[] = {{"a-long", "44100", "24", "2", "1.5"},   {"b-mono", "44100", "16", "1", "0.05"},
+                            {"c-short", "44100", "24", "2", "0.05"}, {"d-three", "96000", "24", "3", "0.4"},
+                            {"e-noise", "22050", "16", "2", "0.7"},  {"f-mono24", "44100", "24", "1", "1.1"},
+                            {"g-again", "44100", "24", "2", "1.5"}};
+    for (const Shape& shape : shapes)
+    {
+        const std::string wav = P(Join({"@/", shape.name, ".wav"}));
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", shape.rate, "-b", shape.bits, "-c", shape.channels, wav,
+                                  "synth", shape.seconds, "pinknoise", "gain", "-3"}),
+                  0);
+        // sox leaves three channels without a speaker mask.
+        ASSERT_EQ(TestTools::Run({"/usr/bin/flac", "-s", "-f", "--channel-map=none", "-o",
+                                  P(Join({"@/src/", shape.name, ".zoqca"})), wav}),
+                  0);
+    }
+    fs::create_directories(P("@/plain"));
+    for (const std::string extension : {"wav", "zoqlac"})
+    {
+        SCOPED_TRACE(extension);
+        const std::string mode = extension == "wav" ? "[wave]" : "[zoqlac]";
+        auto ordinary =
+            VFoundation::MakeRef<CCopyDirectoryInstruction>(P(Join({"@/src, @/one-", extension, ", ", mode})).c_str());
+        auto threaded = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(
+            P(Join({"@/src, @/many-", extension, ", ", mode})).c_str());
+        ASSERT_TRUE(Run(*ordinary).result);
+        ASSERT_TRUE(Run(*threaded).result);
+        for (const Shape& shape : shapes)
+        {
+            SCOPED_TRACE(shape.name);
+            const std::string name = Join({"/", shape.name, ".", extension});
+            const std::vector<uint8_t> one = TestTools::ReadBytes(P(Join({"@/one-", extension, name})));
+            ASSERT_FALSE(one.empty());
+            EXPECT_TRUE(one == TestTools::ReadBytes(P(Join({"@/many-", extension, name}))));
+            if (extension == "wav")
+            {
+                EXPECT_TRUE(one == PlainDecodeAndSave(P(Join({"@/src/", shape.name, ".zoqca"})),
+                                                      P(Join({"@/plain", name}))));
+            }
+        }
+    }
 }
 
 TEST_F(MultiThreadedCopy, WithoutThePreferenceTheKeywordMakesTheOrdinaryCopy)
