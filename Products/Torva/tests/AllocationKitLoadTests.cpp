@@ -14,6 +14,7 @@
 #include "StepPattern.h"
 
 #include <fstream>
+#include <regex>
 
 namespace AllocTest {
 namespace {
@@ -413,6 +414,63 @@ TEST_F(KitLoads, AnOlderProductsKitKeepsPatternsLocksAndRouting)
     EXPECT_EQ(NewestUndo(), std::make_pair(std::string("Loaded Vexo Kit (Old Drums)"), std::string("Engine")));
     EXPECT_EQ(OpenHits(), std::vector<std::string>{"vexo.kit"});
     EXPECT_TRUE(SawComplete());
+    EXPECT_TRUE(Alerts().empty());
+}
+
+// Regions stored for a longer take (or reversed) on the 600-frame Kick: a
+// kit of ours and an older product's kit both land inside the sample.
+TEST_F(KitLoads, RegionsPastTheirSampleOrReversedAreHeldToItOnLoad)
+{
+    Place(0, 0, 0, m_kick);
+    ASSERT_TRUE(m_torva->SerializeCurrentKit(SString(At("Long.torvakit"))));
+    std::ifstream in(At("Long.torvakit"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto rewrite = [&text](const std::string& name, const std::string& points) {
+        const std::regex element("<AudioFileMarkers name=\"" + name + "\"[^>]*/>");
+        ASSERT_TRUE(std::regex_search(text, element)) << name;
+        text = std::regex_replace(text, element, "<AudioFileMarkers name=\"" + name + "\" version=\"2\" " + points + " />",
+                                  std::regex_constants::format_first_only);
+    };
+    rewrite("StartEndMarkers", R"(StartSample="0" EndSample="4000000000")");
+    rewrite("LoopMarkers", R"(StartSample="595" EndSample="598")");
+    std::ofstream(At("Long.torvakit")) << text;
+
+    LoadAndSettle([&] { Hub().DoLoadFile(VString(At("Long.torvakit").c_str()), kTarget, -1, -1, -1, false, true,
+                                         false, false); },
+                  MT::e_loadKit);
+    const Layer& ours = *m_torva->GetLayerPtr(kTarget, 0, 0);
+    ASSERT_EQ(ours.GetAudioFilePtr(), m_kick.get());
+    EXPECT_EQ(ours.GetStartEndMarkers(), AudioFileMarkers(0, 600));
+    EXPECT_EQ(ours.GetLoopMarkers(), AudioFileMarkers(584, 600)) << "the shortest loop, moved back into the sample";
+
+    struct Case
+    {
+        const char* start;
+        const char* end;
+        AudioFileMarkers region;
+    };
+    const Case cases[] = {{"0", "4000000000", AudioFileMarkers(0, 600)},
+                          {"500", "100", AudioFileMarkers(100, 500)},
+                          {"950", "900", AudioFileMarkers(600, 600)},
+                          {"-20", "300", AudioFileMarkers(0, 300)}};
+    std::string body;
+    for (int p = 0; p < 4; ++p)
+        body += "  <CPad name=\"Pad" + std::to_string(p) + "\">\n    <CLayer name=\"Layer0\" Path=\"" +
+                m_kick->GetPath().StdString() + "\" StartSample=\"" + cases[p].start + "\" EndSample=\"" +
+                cases[p].end + "\" />\n  </CPad>\n";
+    std::ofstream(At("Long.KIT")) << "<?xml version=\"1.0\" ?>\n<root>\n<CEngine name=\"Engine\" Numerator=\"1\">\n"
+                                  << body << "</CEngine>\n</root>\n";
+    LoadAndSettle([&] { Hub().DoLoadFile(VString(At("Long.KIT").c_str()), kTarget, -1, -1, -1, false, true, false,
+                                         false); },
+                  MT::e_loadKit);
+    for (int p = 0; p < 4; ++p)
+    {
+        const Layer& imported = *m_torva->GetLayerPtr(kTarget, p, 0);
+        ASSERT_TRUE(imported.GetAudioFilePtr()) << p;
+        EXPECT_EQ(imported.GetStartEndMarkers(), cases[p].region) << cases[p].start << ".." << cases[p].end;
+        EXPECT_LE(imported.GetLoopMarkers().GetEndSample(), 600u) << p;
+        EXPECT_GE(imported.GetLoopMarkers().GetStartSample(), cases[p].region.GetStartSample()) << p;
+    }
     EXPECT_TRUE(Alerts().empty());
 }
 

@@ -9,6 +9,7 @@
 #include "MessageType.h"
 #include "Pad.h"
 #include "ScriptedDialogs.h"
+#include "SliceAnalysis.h"
 #include "TorvaTestSupport.h"
 #include "VAudioLibrary.h"
 #include "VThread.h"
@@ -142,6 +143,12 @@ protected:
 
 TEST_F(Reloading, TheCachedObjectTakesTheNewSamplesWhileTheAudioThreadIsHeld)
 {
+    // A short loop at the new end and slices on either side of it.
+    m_layer->GetLoopMarkers().Initialize(990, 995);
+    auto analysis = VFoundation::MakeRef<SliceAnalysis>();
+    for (const int at : {0, 500, 999, 1000, 1500}) analysis->AddSlice(at, at == 1500, false);
+    m_file->SetMasterSliceAnalysis(analysis);
+    m_file->GetRegion().Initialize(100, 1800);
     StartAudio();
     OverwriteWithShorterTake();
     const int64_t before = Manager().GetMemoryUsage();
@@ -162,7 +169,14 @@ TEST_F(Reloading, TheCachedObjectTakesTheNewSamplesWhileTheAudioThreadIsHeld)
     EXPECT_TRUE(m_torva->heldWhileHandled.load()) << "the layers were told before the hold ended";
     EXPECT_EQ(m_torva->handledOn.load(), self) << "by the holder's own drain";
     EXPECT_EQ(m_layer->GetStartEndMarkers().GetEndSample(), 1000u) << "the layer's markers were clipped";
-    EXPECT_LE(m_layer->GetLoopMarkers().GetEndSample(), 1000u);
+    EXPECT_EQ(m_layer->GetLoopMarkers(), AudioFileMarkers(984, 1000)) << "the shortest loop, inside the new take";
+    ASSERT_TRUE(m_file->GetMasterSliceAnalysis());
+    std::vector<uint32_t> slices;
+    for (unsigned i = 0; i < m_file->GetMasterSliceAnalysis()->GetNumberOfSlices(); ++i)
+        slices.push_back(m_file->GetMasterSliceAnalysis()->GetSlice(i)->GetSlicePoint());
+    EXPECT_EQ(slices, (std::vector<uint32_t>{0, 500, 999})) << "even a locked slice past the end goes";
+    EXPECT_EQ(analysis->GetNumberOfSlices(), 5u) << "the analysis another thread may show is not changed";
+    EXPECT_EQ(m_file->GetRegion(), AudioFileMarkers(0, 1000)) << "the new take's own region, held to it";
     ExpectReleased();
     const int64_t after = before - 2000 * 4 + 1000 * 2 * 4;
     EXPECT_EQ(Manager().GetMemoryUsage(), after);

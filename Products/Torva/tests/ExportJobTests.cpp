@@ -9,6 +9,8 @@
 #include "SoxProbe.h"
 #include "TorvaAudioBlockFixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <atomic>
@@ -546,6 +548,50 @@ TEST_F(ExportTest, EachFailureHasItsTextAndGivesTheAudioSideBack)
         State(0).SetPatternPower(true);
     }
     EXPECT_FALSE(fs::exists(Path("aux.wav")));
+}
+
+// Root writes into any folder, so the export runs as nobody while a folder
+// without write permission stands in its way: the text names the folder.
+TEST_F(ExportTest, AFolderThatCannotBeWrittenIsNamedAsTheCause)
+{
+    Pattern(0, 16, StepPattern::Sixteenth);
+    const std::string folder = Path("read only");
+    fs::create_directories(folder);
+    using P = fs::perms;
+    const P readOnly = P::owner_read | P::owner_exec | P::group_read | P::group_exec | P::others_read | P::others_exec;
+    fs::permissions(folder, readOnly, fs::perm_options::replace);
+    // The private test folders are closed to others: nobody may pass through them.
+    for (const std::string& open : {std::string(std::getenv("TORVA_TEST_ROOT")), m_folder})
+        fs::permissions(open, P::others_exec | P::group_exec, fs::perm_options::add);
+    struct AsNobody
+    {
+        AsNobody() : dropped(::geteuid() == 0 && ::seteuid(65534) == 0) {}
+        ~AsNobody()
+        {
+            if (dropped)
+            {
+                EXPECT_EQ(::seteuid(0), 0);
+            }
+        }
+        const bool dropped;
+    };
+
+    ExportJob job;
+    ASSERT_TRUE(Mixdown(job, "read only/x.wav"));
+    bool ran = false;
+    {
+        AsNobody nobody;
+        if (::geteuid() == 0) GTEST_SKIP() << "the test could not leave the root user";
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0) GTEST_SKIP() << "the folder stays writable here";
+        ASSERT_EQ(::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS), 0) << "the folder can be reached";
+        ran = Run(job);
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(std::string(job.GetErrorText().CString()),
+              "Failed to save audio buffer to disk.The folder cannot be written to.\nPlease choose another folder or "
+              "allow writing to it and try again");
+    EXPECT_FALSE(fs::exists(folder + "/x.wav"));
+    fs::permissions(folder, P::owner_all, fs::perm_options::add);
 }
 
 TEST_F(ExportTest, TheRenderLoopAllocatesAndLocksNothingUnderTheDenormalGuard)

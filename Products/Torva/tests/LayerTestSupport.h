@@ -10,8 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Regions print as their points in failures.
+inline void PrintTo(const AudioFileMarkers& markers, std::ostream* out)
+{
+    *out << markers.GetStartSample() << ".." << markers.GetEndSample() << " (" << markers.GetSampleLength() << ")";
+}
 
 namespace LayerTest {
 

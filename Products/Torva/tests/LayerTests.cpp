@@ -118,9 +118,11 @@ TEST_F(LayerObject, AudioFileRegionsAndTheirNormalForm)
         {true, 0, 2000, 0, 0, 0, 1000, 0, 16},            // bounded by the file
         {true, 0, 1000, 1500, 1200, 0, 1000, 0, 1000},    // a loop past the end becomes the region
         {true, 100, 600, 50, 300, 100, 600, 100, 300},    // the loop starts inside the region
-        {true, 990, 1000, 995, 999, 990, 1000, 995, 1011}, // 16 frames even past the end
+        {true, 990, 1000, 995, 999, 990, 1000, 990, 1000}, // never past the end: the whole short region
+        {true, 0, 1000, 995, 998, 0, 1000, 984, 1000},    // 16 frames, moved back into the file
         {false, 0, 2000, 10, 5, 0, 2000, 5, 21},          // without a file, no bound
-        {true, 0x80000000u, 10, 0, 0, 0, 10, 0, 16},      // negative positions are 0
+        {true, 0x80000000u, 10, 0, 0, 10, 1000, 10, 1000}, // a point past 2^31 lies past the end
+        {true, 0, 4000000000u, 4000000000u, 5, 0, 1000, 5, 1000}, // as an older kit stores "to the end"
     };
     for (const Case& c : cases)
     {

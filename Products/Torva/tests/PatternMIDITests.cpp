@@ -305,6 +305,60 @@ TEST(PatternMIDI, RoundTripKeepsEveryNotesMomentAndVelocity)
     }
 }
 
+// Empty bars after the last note and runs of notes on neighbouring steps:
+// the pattern comes back as long as it was, each note on its own step.
+TEST(PatternMIDI, RoundTripKeepsTheLengthAndEachNotesStep)
+{
+    struct Note
+    {
+        unsigned track;
+        int step;
+        float shift;
+    };
+    const Note notes[] = {{0, 4, 0.5f}, {0, 5, 0.5f}, {0, 6, 0.5f}, {1, 8, 0.3f}, {1, 9, 0.7f}, {1, 10, 0.5f},
+                          {2, 0, 0.5f}, {2, 1, 0.25f}, {2, 2, 0.7f}, {3, 15, 0.5f}, {3, 16, 0.5f}};
+    for (const int length : {48, 24, 64})
+    {
+        Road road;
+        road.pattern->AllocateSteps(static_cast<unsigned>(length));
+        for (const Note& n : notes) road.On(n.track, n.step).SetGraphStatus(Step::Shift, n.shift);
+        const std::string path = TestTools::TempPath("steps" + std::to_string(length) + ".mid");
+        ASSERT_TRUE(road.Save(path));
+
+        // mido sees the track end where the pattern does (120 ticks a step).
+        const std::string out = path + ".end";
+        ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c",
+                                  "import sys, mido\n"
+                                  "f = mido.MidiFile(sys.argv[1])\n"
+                                  "t = f.tracks[-1]\n"
+                                  "open(sys.argv[2], 'w').write('%d %s' % (sum(m.time for m in t), t[-1].type))\n",
+                                  path, out}),
+                  0);
+        EXPECT_EQ(TestTools::ReadText(out), std::to_string(length * 120) + " end_of_track");
+
+        VObjectRef<StepPattern> back = road.Load(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetNumberOfSteps(), static_cast<unsigned>(length));
+        for (unsigned t = 0; t < 4; ++t)
+        {
+            const Track& track = *back->GetTrackPtr(t);
+            for (unsigned b = 0; b < track.GetNumberOfSteps(); ++b)
+            {
+                const Step& s = *track.GetStep(static_cast<int>(b));
+                const Note* expected = nullptr;
+                for (const Note& n : notes)
+                    if (n.track == t && n.step == static_cast<int>(b)) expected = &n;
+                EXPECT_EQ(s.IsStepOn(), expected != nullptr) << length << " steps, track " << t << " step " << b;
+                if (expected && s.IsStepOn())
+                {
+                    EXPECT_NEAR(s.GetGraphStatus(Step::Shift), expected->shift, 1.0 / 120.0)
+                        << length << " steps, track " << t << " step " << b;
+                }
+            }
+        }
+    }
+}
+
 TEST(PatternMIDI, ReadsMidoFilesOffTheGridAsTheRulesSay)
 {
     const std::string path = TestTools::TempPath("Imported Groove.mid");
@@ -340,11 +394,12 @@ track(other)
     };
     auto shift = [&](unsigned track, int step) { return p->GetTrackPtr(track)->GetStep(step)->GetGraphStatus(Step::Shift); };
 
-    // Both notes of step 4 stay, on neighbouring steps, each at its own moment.
-    EXPECT_EQ(on(0), (std::vector<int>{3, 4}));
-    EXPECT_NEAR(3 + 2.0 * shift(0, 3) - 1.0, 4.0, 1e-3);
-    EXPECT_NEAR(4 + 2.0 * shift(0, 4) - 1.0, 4.0 + 10.0 / 120.0, 1e-3);
-    EXPECT_NEAR(p->GetTrackPtr(0)->GetStep(4)->GetGraphStatus(Step::Volume), 50.0f / 127.0f, 1e-6);
+    // Both notes of step 4 stay, on neighbouring steps, each at its own
+    // moment: the on-time one keeps step 4, the late one slides on.
+    EXPECT_EQ(on(0), (std::vector<int>{4, 5}));
+    EXPECT_NEAR(4 + 2.0 * shift(0, 4) - 1.0, 4.0, 1e-3);
+    EXPECT_NEAR(5 + 2.0 * shift(0, 5) - 1.0, 4.0 + 10.0 / 120.0, 1e-3);
+    EXPECT_NEAR(p->GetTrackPtr(0)->GetStep(5)->GetGraphStatus(Step::Volume), 50.0f / 127.0f, 1e-6);
     // Three of four simultaneous notes fit around step 8; all sound at step 8.
     EXPECT_EQ(on(1), (std::vector<int>{7, 8, 9}));
     for (int b : {7, 8, 9}) EXPECT_NEAR(b + 2.0 * shift(1, b) - 1.0, 8.0, 1e-3) << b;

@@ -5,6 +5,7 @@
 #include "Layer.h"
 #include "LayerTestSupport.h"
 #include "MessageType.h"
+#include "SliceAnalysis.h"
 #include "SoundFileReader.h"
 #include "StderrCapture.h"
 
@@ -262,4 +263,51 @@ TEST_F(SampleLoader, ThreadsShareOneObjectPerPath)
         EXPECT_EQ(seen[0][f].get(), seen[1][f].get()) << "one object per path while both hold it";
     }
     EXPECT_EQ(manager.GetAudioFileRequests().size(), 100u);
+}
+
+// A slice-analysis file beside a sox-made sample of 1000 frames, written
+// for a longer take: what the load keeps is inside the sample.
+TEST_F(SampleLoader, AStoredSliceAnalysisIsHeldToItsSample)
+{
+    struct Case
+    {
+        const char* region;
+        uint32_t start, end;
+    };
+    const Case cases[] = {{R"(StartSample="10" EndSample="90000" SampleLength="89990")", 10, 1000},
+                          {R"(StartSample="900" EndSample="100" SampleLength="800")", 100, 900},
+                          {R"(StartSample="5000" EndSample="6000" SampleLength="1000")", 0, 1000},
+                          {R"(StartSample="20" EndSample="800" SampleLength="780")", 20, 800}};
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string stem = "Cut" + std::to_string(n++);
+        const std::string path = LayerTest::MakeSine(stem + ".wav", "1000s");
+        std::ofstream(TestTools::TempPath(stem + ".tsa"))
+            << "<root>\n<SliceAnalysis name=\"Master\" version=\"3000\"><Slices name=\"Slices\">"
+               "<SlicePoint name=\"SlicePoint0\" version=\"3\" Start=\"10\" />"
+               "<SlicePoint name=\"SlicePoint1\" version=\"3\" Start=\"999\" />"
+               "<SlicePoint name=\"SlicePoint2\" version=\"3\" Start=\"1000\" />"
+               "<SlicePoint name=\"SlicePoint3\" version=\"3\" Start=\"4000000000\" Locked=\"true\" />"
+               "</Slices></SliceAnalysis>\n"
+               "<SliceAnalysis name=\"User\" version=\"3000\"><Slices name=\"Slices\">"
+               "<SlicePoint name=\"SlicePoint0\" version=\"3\" Start=\"5000\" Locked=\"true\" />"
+               "<SlicePoint name=\"SlicePoint1\" version=\"3\" Start=\"700\" />"
+               "</Slices></SliceAnalysis>\n"
+               "<AudioFileMarkers name=\"StartEndPoints\" version=\"2\" "
+            << c.region << " />\n</root>\n";
+        AudioFileManager manager;
+        VObjectRef<AudioFile> file = manager.LoadSample(SString(path), false, true);
+        ASSERT_TRUE(file) << path;
+        ASSERT_EQ(file->GetNumberOfFrames(), 1000u);
+        const auto starts = [](const VObjectRef<SliceAnalysis>& analysis) {
+            std::vector<uint32_t> out;
+            for (unsigned i = 0; analysis && i < analysis->GetNumberOfSlices(); ++i)
+                out.push_back(analysis->GetSlice(i)->GetSlicePoint());
+            return out;
+        };
+        EXPECT_EQ(starts(file->GetMasterSliceAnalysis()), (std::vector<uint32_t>{10, 999})) << c.region;
+        EXPECT_EQ(starts(file->GetUserSliceAnalysis()), (std::vector<uint32_t>{700})) << c.region;
+        EXPECT_EQ(file->GetRegion(), AudioFileMarkers(c.start, c.end)) << c.region;
+    }
 }

@@ -15,6 +15,9 @@
 #include "Pad.h"
 #include "Paths.h"
 #include "SerializationNode.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "Track.h"
 #include "VAudioLibrary.h"
 #include "VXMLFile.h"
 
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -151,6 +155,56 @@ TEST_F(WholeState, ChunkAndPresetRoundTripsGiveTheSameBytes)
         EXPECT_EQ(entry.path().filename().string().find("LastHostChunk"), std::string::npos) << entry.path();
     other.Close();
     third.Close();
+}
+
+// Save, restore into a second instance, save again: the same bytes for each
+// state, so a host project never changes by being reopened.
+TEST_F(WholeState, SaveRestoreSaveGivesTheSameBytesForEveryState)
+{
+    TorvaTest::VST2TestHost other;
+    struct Case
+    {
+        const char* what;
+        std::function<void(Torva&)> change;
+    };
+    const Case cases[] = {
+        {"the default state", [](Torva&) {}},
+        {"everything changed", [](Torva& t) { ChangeEverything(t); }},
+        {"steps on and a graph", [](Torva& t) {
+             t.GetPattern(0, 0)->AllocateAllTracks(16);
+             Track* track = t.GetTrackPtr(0, 0, 3);
+             ASSERT_NE(track, nullptr);
+             track->GetStep(0)->SetStepOn();
+             track->GetStep(4)->SetStepOn();
+             track->GetStep(4)->SetGraphStatus(Step::Volume, 0.25f);
+         }},
+        {"a track whose only data lies on steps that are off", [](Torva& t) {
+             t.GetPattern(1, 2)->AllocateAllTracks(16);
+             Track* track = t.GetTrackPtr(1, 2, 5);
+             ASSERT_NE(track, nullptr);
+             track->GetStep(6)->SetGraphStatus(Step::Volume, 0.25f);
+         }},
+        {"a master chain at half mix, switched off", [](Torva& t) {
+             t.GetMasterChannel()->GetEffectChain().SetChainMix(0.5f);
+             t.GetMasterChannel()->GetEffectChain().SetActive(false);
+         }},
+    };
+    Torva* restored = Adopt(other);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change(*m_torva);
+        const std::vector<unsigned char> first = m_host.GetChunk(false);
+        ASSERT_FALSE(first.empty());
+        ASSERT_EQ(other.SetChunk(first, false), static_cast<intptr_t>(first.size()));
+        const std::vector<unsigned char> second = other.GetChunk(false);
+        EXPECT_EQ(Text(second), Text(first));
+        // And once more from the restored instance's own bytes.
+        ASSERT_EQ(m_host.SetChunk(second, false), static_cast<intptr_t>(second.size()));
+        EXPECT_EQ(Text(m_host.GetChunk(false)), Text(second));
+    }
+    (void)restored;
+    other.Close();
 }
 
 TEST_F(WholeState, AFreshChunkHoldsTheTableInOrderWithDefaultsDropped)

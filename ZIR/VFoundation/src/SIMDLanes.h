@@ -21,9 +21,15 @@
 #include <immintrin.h>
 
 #define V_TARGET_AVX __attribute__((target("avx")))
-// The kernel templates: inlined into every entry, which gives them its target.
-#define V_KERNEL_INLINE __attribute__((always_inline)) inline
-#define V_KERNEL_LAMBDA __attribute__((always_inline))
+// The kernel templates: inlined into every entry. They also carry the target
+// of the one file that instantiates them for its lanes (V_KERNEL_TARGET, which
+// the AVX file sets before its includes): clang checks the vector calling
+// convention of a function and its lambdas before inlining, GCC after.
+#ifndef V_KERNEL_TARGET
+#define V_KERNEL_TARGET
+#endif
+#define V_KERNEL_INLINE __attribute__((always_inline)) V_KERNEL_TARGET inline
+#define V_KERNEL_LAMBDA __attribute__((always_inline)) V_KERNEL_TARGET
 
 // Within a kernel template instantiated for AVX, GCC warns that passing 8-float
 // vectors without AVX changes the calling convention; those calls only exist

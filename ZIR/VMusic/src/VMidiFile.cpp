@@ -376,7 +376,7 @@ void VMidiFile::ReadTrack(VScore* score, const uint8_t* data, size_t length, int
 }
 
 bool VMidiFile::ReadMetaEvent(const unsigned char** cursor, const unsigned char* end, VScore* score, VPart* part,
-                              VPattern* pattern, double)
+                              VPattern* pattern, double time)
 {
     const unsigned char* p = *cursor;
     if (p >= end)
@@ -406,6 +406,9 @@ bool VMidiFile::ReadMetaEvent(const unsigned char** cursor, const unsigned char*
             part->channel = d[0];
             channelKnown = true;
         }
+        break;
+    case 0x2F:
+        pattern->SetEndTime(time);
         break;
     case 0x51:
         if (length == 3)
@@ -443,10 +446,11 @@ bool VMidiFile::WriteVariableLength(uint32_t value)
     return ok;
 }
 
-void VMidiFile::WriteEndOfTrack()
+void VMidiFile::WriteEndOfTrack(uint32_t delta)
 {
-    const uint8_t bytes[4] = {0x00, 0xFF, 0x2F, 0x00};
-    file.Write(bytes, 4);
+    const uint8_t bytes[3] = {0xFF, 0x2F, 0x00};
+    WriteVariableLength(delta);
+    file.Write(bytes, 3);
 }
 
 bool VMidiFile::WriteTempo(unsigned delta, double bpm)
@@ -602,8 +606,11 @@ bool VMidiFile::WriteScore(const VScore& score, int flags)
                 file.Write8Bit(second);
                 previousTick = tick;
             }
+            const int32_t last = std::max(previousTick, TicksAtWriteDivision(source->GetEndTime()));
+            WriteEndOfTrack(static_cast<uint32_t>(int64_t(last) - previousTick));
         }
-        WriteEndOfTrack();
+        else
+            WriteEndOfTrack();
         file.CloseChunk();
     }
     return true;

@@ -63,7 +63,8 @@ private:
     VObjectRef<VObject> ReadScore(const char* path);
     bool WriteScore(const VScore& score, int flags);
     bool WriteVariableLength(uint32_t value);
-    void WriteEndOfTrack();
+    // After `delta` ticks: a pattern's end time can lie past its last event.
+    void WriteEndOfTrack(uint32_t delta = 0);
 
     VFoundation::VAIFile file;
     bool channelKnown = false;

@@ -172,6 +172,7 @@ VObjectRef<VPattern> VPattern::CopyPatternEx(bool withNotes) const
 {
     VObjectRef<VPattern> copy = MakeRef<VPattern>();
     copy->sortMode = sortMode;
+    copy->endTime = endTime;
     if (withNotes)
     {
         for (const auto& note : *notes)

@@ -86,6 +86,10 @@ public:
     bool GetSortMode() const { return sortMode; }
     void SetName(const char* text);
     const VString& GetName() const;
+    // Where the pattern ends, in quarter notes (a file's end of track); 0
+    // when it ends with its last event.
+    void SetEndTime(double quarters) { endTime = quarters > 0.0 ? quarters : 0.0; }
+    double GetEndTime() const { return endTime; }
 
     virtual VObjectRef<VPattern> Copy() const;
     VObjectRef<VPattern> CopyPatternEx(bool withNotes) const;
@@ -98,6 +102,7 @@ private:
     VObjectRef<VObjectArrayTmpl<VNote>> notes;
     VObjectRef<VString> name;
     bool sortMode = true;
+    double endTime = 0.0;
 };
 
 class VPart : public VObject

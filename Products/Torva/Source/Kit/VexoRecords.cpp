@@ -485,6 +485,8 @@ void CLayer::ConvertToLayer(const SString& path, VObjectRef<Layer>& target, Audi
         layer.SetAudioFile(file, false);
         layer.GetStartEndMarkers().Initialize(ToFrame(startSample), ToFrame(endSample));
         if (!file) return;
+        // Older files hold regions past their sample or reversed.
+        layer.UpdateAllAudioMarkers();
         if (file->HasAudioBuffer())
         {
             ConvertEnvelopes(layer, file->GetSampleRate());

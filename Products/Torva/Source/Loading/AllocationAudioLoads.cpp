@@ -216,6 +216,9 @@ bool AllocationManager::PrepareLayer(const VObjectRef<AudioFile>& file, const Au
     fresh->SetAudioFile(file, true);
     fresh->GetStartEndMarkers() = clipped;
     fresh->GetLoopMarkers() = clipped;
+    // A stored region may be reversed or reach past a file that has since
+    // shrunk: the layer is shared only once it lies in its sample.
+    fresh->UpdateAllAudioMarkers();
     fresh->ResetHoldTime(false, true, true);
     post.file = file;
     post.fresh = fresh;

@@ -127,3 +127,35 @@ void AudioFile::SetUserSliceAnalysis(VFoundation::VObjectRef<SliceAnalysis> anal
     m_userBPM.store(analysis ? analysis->GetMetaData().m_tempo : 0.0f, std::memory_order_relaxed);
     m_userAnalysis = std::move(analysis);
 }
+
+namespace {
+
+// The analysis, or a copy without the slices and crossings past `frames`
+// when it has any: one another thread shows is never changed in place.
+VFoundation::VObjectRef<SliceAnalysis> HeldTo(const VFoundation::VObjectRef<SliceAnalysis>& analysis, uint32_t frames)
+{
+    if (!analysis) return analysis;
+    bool outside = false;
+    for (unsigned i = 0; i < analysis->GetNumberOfSlices() && !outside; ++i)
+        outside = analysis->GetSlice(i)->GetSlicePoint() >= frames;
+    for (const uint32_t crossing : analysis->GetZeroCrossings()) outside = outside || crossing >= frames;
+    if (!outside) return analysis;
+    auto held = VFoundation::MakeRef<SliceAnalysis>(*analysis);
+    held->RemoveSlicesOutsideRange(0, frames - 1);
+    std::erase_if(held->GetZeroCrossings(), [frames](uint32_t crossing) { return crossing >= frames; });
+    return held;
+}
+
+} // namespace
+
+void AudioFile::HoldAnalysesToFile()
+{
+    const uint32_t frames = HasAudioBuffer() ? GetNumberOfFrames() : 0;
+    if (frames == 0) return;
+    if (m_masterAnalysis) SetMasterSliceAnalysis(HeldTo(m_masterAnalysis, frames));
+    if (m_userAnalysis) SetUserSliceAnalysis(HeldTo(m_userAnalysis, frames));
+    uint32_t start = std::min(m_region.GetStartSample(), frames), end = std::min(m_region.GetEndSample(), frames);
+    if (start > end) std::swap(start, end);
+    if (start == end) start = 0, end = frames;
+    if (start != m_region.GetStartSample() || end != m_region.GetEndSample()) m_region.Initialize(start, end);
+}

@@ -89,6 +89,10 @@ public:
     // Writes both analyses and the region beside the path; false when the
     // file cannot be written.
     bool SaveSliceAnalysis();
+    // Drops the slices past the end of the buffer and holds the region to
+    // it (a stored analysis or a replaced file can reach past it). Loader
+    // threads.
+    void HoldAnalysesToFile();
     // Slices the file by its transients into the master analysis and saves.
     bool ConstructMasterSliceAnalysis();
 

@@ -377,7 +377,13 @@ bool AudioFileManager::SwapAndAnnounce(const VObjectRef<AudioFile>& cached, Audi
     if (newPath) cached->SetFileName(*newPath);
     replaced->SetMessageType(MessageType::e_audioReplaced);
     replaced->SetAudioFile(cached);
-    if (port.PostMessageToSynth(message)) return true;
+    if (port.PostMessageToSynth(message))
+    {
+        // The analyses stay with the cached file: a shorter one drops the
+        // slices past its end.
+        cached->HoldAnalysesToFile();
+        return true;
+    }
     // The queue refused it: nothing changes after all.
     cached->Swap(fresh);
     cached->SetModificationDate(date);

@@ -235,6 +235,7 @@ bool AudioFileManager::LoadViaREX(const SString& requested, VObjectRef<AudioFile
     file->SetAudioBuffer(composite);
     file->SetFileMarkers(whole);
     file->SetMasterSliceAnalysis(analysis);
+    file->HoldAnalysesToFile();
     file->ComputePeak();
     return true;
 }

@@ -73,6 +73,7 @@ void AudioFile::LoadSliceAnalysis(const SString& audioPath, float* progress, flo
             m_region.Initialize(0, 0);
         if (progress) *progress += quarter;
         if (HasAudioBuffer() && m_region.GetSampleLength() == 0) m_region.Initialize(0, GetNumberOfFrames());
+        HoldAnalysesToFile();
         if (progress) *progress = to;
         return;
     }

@@ -37,6 +37,8 @@ constexpr const char* kOfflineText = "Failed to gain control of the process thre
 constexpr const char* kSaveFailedText = "Failed to save audio buffer to disk.";
 constexpr const char* kOpenFileText =
     "The file is open in another editor and cannot be written to.\nPlease close the file and try again";
+constexpr const char* kFolderText =
+    "The folder cannot be written to.\nPlease choose another folder or allow writing to it and try again";
 // A refused post (pool or queue full) is tried again for this long.
 constexpr auto kPostRetry = std::chrono::seconds(2);
 // -96 dBFS.
@@ -56,6 +58,28 @@ bool IsWritableIfPresent(const SString& path)
     if (fd < 0) return false;
     ::close(fd);
     return true;
+}
+
+// False when the path's folder exists but this process may not create files
+// in it (checked for the effective user, as the write itself is).
+bool IsFolderWritable(const SString& path)
+{
+    std::filesystem::path folder = std::filesystem::path(path.CString()).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored)) return true;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The failed save's text, with the first cause found among the paths: a
+// file that cannot be opened for writing, else a folder that refuses files.
+SString SaveFailureText(const std::vector<SString>& paths)
+{
+    for (const SString& path : paths)
+        if (!IsWritableIfPresent(path)) return SString(std::string(kSaveFailedText) + kOpenFileText);
+    for (const SString& path : paths)
+        if (!IsFolderWritable(path)) return SString(std::string(kSaveFailedText) + kFolderText);
+    return SString(kSaveFailedText);
 }
 
 } // namespace
@@ -470,16 +494,7 @@ bool ExportJob::DoJob()
     else if (m_normalizeMode == kPromptIfClipping && clipped)
         return false; // the buffers stay for the question
     const bool written = ExportToDisk();
-    if (!written)
-    {
-        m_errorText = kSaveFailedText;
-        for (const SString& path : m_paths)
-            if (!IsWritableIfPresent(path))
-            {
-                m_errorText = SString(std::string(kSaveFailedText) + kOpenFileText);
-                break;
-            }
-    }
+    if (!written) m_errorText = SaveFailureText(m_paths);
     DeallocateIO();
     return written;
 }

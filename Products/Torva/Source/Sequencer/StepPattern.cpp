@@ -398,7 +398,9 @@ bool StepPattern::IsEmpty(bool strict) const noexcept
 
 bool StepPattern::IsDefaulted() const noexcept
 {
-    return IsEmpty(true) && GetNumberOfSteps() == kDefaultNumberOfSteps && GetSyncMode() == Sync &&
+    // Graph data on steps that are off is not stored: it does not keep a
+    // pattern, or a save would write one that the next save drops.
+    return IsEmpty(false) && GetNumberOfSteps() == kDefaultNumberOfSteps && GetSyncMode() == Sync &&
            GetResolution() == Sixteenth && IsNameDefault() && !IsMonoModeActive();
 }
 
@@ -524,7 +526,7 @@ void StepPattern::Serialize(SerializationNode& node, VFoundation::ESerialization
         node.SetAttribute(stepsName, GetNumberOfSteps());
         node.SetAttribute(monoName, IsMonoModeActive());
         for (unsigned t = 0; t < kMaxTracks; ++t)
-            if (m_tracks[t] && !m_tracks[t]->IsEmpty(true)) node.AddChildNode(TrackChildName(t), *m_tracks[t]);
+            if (m_tracks[t] && !m_tracks[t]->IsEmpty(false)) node.AddChildNode(TrackChildName(t), *m_tracks[t]);
         // A name read from a file that matched nothing saves as the default.
         const SyncMode sync = GetSyncMode();
         const Resolution resolution = GetResolution();

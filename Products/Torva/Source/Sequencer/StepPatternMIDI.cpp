@@ -326,6 +326,8 @@ bool StepPattern::SaveToMIDIFile(const VFoundation::VString& path, const StepPat
     VObjectRef<VPattern> sorted = MakeRef<VPattern>();
     sorted->SetSortMode(false);
     sorted->SetName(pattern.GetNameOfPattern().CString());
+    // The track ends where the pattern does, so its empty bars come back.
+    sorted->SetEndTime(static_cast<double>(exportSteps) * timeScale);
     for (const auto& entry : order) sorted->AddNote(VObjectRef<VNote>(unsorted.ObjectPtrAtIndex(entry.second)), false);
     events = nullptr;
     part->AddPattern(sorted);
@@ -420,23 +422,44 @@ void StepPattern::ConvertMIDIFileToMIDILoadInfo(const VPattern& events, const MI
 
 std::vector<StepPattern::MIDILoadInfo> StepPattern::SortMIDILoadInfo(std::vector<MIDILoadInfo>& records)
 {
-    // records are sorted by step; a slot looks at its own step and both neighbours.
+    // records are sorted by step. Every note first takes its own step (the
+    // one nearest its grid point when several round to it); only then do the
+    // others slide to a free neighbour on the side they lean to (early back,
+    // late on). Letting a slot take its right neighbour's on-time note first
+    // moved whole runs of notes one step.
     std::vector<int> slotOf(records.size(), -1);
-    size_t low = 0;
-    for (int slot = 0; slot < kReadSteps; ++slot)
+    std::vector<bool> taken(kReadSteps, false);
+    for (size_t r = 0; r < records.size();)
     {
-        while (low < records.size() && records[low].step < slot - 1) ++low;
-        for (size_t r = low; r < records.size() && records[r].step <= slot + 1; ++r)
+        size_t nearest = records.size(), next = r;
+        for (; next < records.size() && records[next].step == records[r].step; ++next)
+            if (records[next].isNote &&
+                (nearest == records.size() ||
+                 std::fabs(records[next].shift - 0.5f) < std::fabs(records[nearest].shift - 0.5f)))
+                nearest = next;
+        const int step = records[r].step;
+        if (nearest < records.size() && step >= 0 && step < kReadSteps)
         {
-            MIDILoadInfo& record = records[r];
-            if (!record.isNote || record.used) continue;
-            const bool fits = record.step == slot || (record.step == slot + 1 && record.shift <= 0.5f) ||
-                              (record.step == slot - 1 && record.shift >= 0.5f);
-            if (!fits) continue;
-            record.used = true;
-            slotOf[r] = slot;
-            break;
+            slotOf[nearest] = step;
+            taken[static_cast<size_t>(step)] = true;
+            records[nearest].used = true;
         }
+        r = next;
+    }
+    const auto freeSlot = [&taken](int slot) { return slot >= 0 && slot < kReadSteps && !taken[static_cast<size_t>(slot)]; };
+    for (size_t r = 0; r < records.size(); ++r)
+    {
+        MIDILoadInfo& record = records[r];
+        if (!record.isNote || record.used) continue;
+        int slot = -1;
+        if (record.shift <= 0.5f && freeSlot(record.step - 1))
+            slot = record.step - 1;
+        else if (record.shift >= 0.5f && freeSlot(record.step + 1))
+            slot = record.step + 1;
+        if (slot < 0) continue;
+        record.used = true;
+        slotOf[r] = slot;
+        taken[static_cast<size_t>(slot)] = true;
     }
 
     std::vector<std::pair<int, size_t>> placed;
@@ -534,6 +557,26 @@ void StepPattern::ConvertTimingForPatternLoadedFromMIDI(StepPattern& pattern) no
     }
 }
 
+namespace {
+
+// Half a tick of the written division, in steps.
+constexpr double kEndTolerance = 4.0 / 960.0;
+
+// Where the last event of the pattern ends, in quarter notes.
+double LastEventEnd(const VPattern& events)
+{
+    double last = 0.0;
+    for (const auto& note : events.Notes())
+    {
+        if (!note || !std::isfinite(note->timeTag)) continue;
+        const bool lasting = note->noteType == VNote::kDurNote && std::isfinite(note->duration);
+        last = std::max(last, note->timeTag + (lasting ? std::max(note->duration, 0.0) : 0.0));
+    }
+    return last;
+}
+
+} // namespace
+
 bool StepPattern::LoadFromMIDIFile(const VFoundation::VString& path, VObjectRef<StepPattern>& pattern, SString& error,
                                    const MIDIMap* midiMap, const BindingMap* bindings)
 {
@@ -560,7 +603,13 @@ bool StepPattern::LoadFromMIDIFile(const VFoundation::VString& path, VObjectRef<
     made->AllocateAllTracks(kMaxNumberOfSteps);
     ConvertMIDILoadInfoToPattern(records, *made);
 
-    const int length = std::min(kReadSteps, highest <= 0 ? 0 : (highest + 15) / 16 * 16);
+    int length = std::min(kReadSteps, highest <= 0 ? 0 : (highest + 15) / 16 * 16);
+    // A track that ends on a step after every event marks the pattern's own
+    // length (the writer ends its tracks so); other files keep the bar rule.
+    const double end = events->GetEndTime() * 4.0;
+    const double ended = std::round(end);
+    if (std::fabs(end - ended) < kEndTolerance && ended > LastEventEnd(*events) * 4.0 + kEndTolerance && ended > highest)
+        length = static_cast<int>(std::min(ended, static_cast<double>(kReadSteps)));
     if (length > 0) made->SetNumberOfSteps(length, true);
     ConvertTimingForPatternLoadedFromMIDI(*made);
 

@@ -253,31 +253,36 @@ void Layer::ForceClearAllSamples() noexcept
 
 void Layer::UpdateAllAudioMarkers() noexcept
 {
-    // Signed 32-bit positions, as the regions are edited.
-    const auto position = [](uint32_t v) { return static_cast<int32_t>(v); };
-    const int32_t s = std::max(position(m_startEndMarkers.GetStartSample()), 0);
-    const int32_t e = position(m_startEndMarkers.GetEndSample());
-    int32_t start = std::min(s, e), end = std::max(s, e);
-    const int32_t ls = std::max(position(m_loopMarkers.GetStartSample()), 0);
-    const int32_t le = position(m_loopMarkers.GetEndSample());
-    int32_t la = std::min(ls, le), lb = std::max(ls, le);
+    // Wide positions: a stored point of 4,000,000,000 is past the end of the
+    // sample, not before its start (as a signed 32-bit view would read it).
+    const int64_t s = m_startEndMarkers.GetStartSample(), e = m_startEndMarkers.GetEndSample();
+    int64_t start = std::min(s, e), end = std::max(s, e);
+    const int64_t ls = m_loopMarkers.GetStartSample(), le = m_loopMarkers.GetEndSample();
+    int64_t la = std::min(ls, le), lb = std::max(ls, le);
 
     const AudioFile* file = m_audioFile.get();
-    if (file && file->HasAudioBuffer())
+    const bool bounded = file && file->HasAudioBuffer();
+    const int64_t n = bounded ? static_cast<int64_t>(file->GetNumberOfFrames()) : 0;
+    if (bounded)
     {
-        const int32_t n = static_cast<int32_t>(std::min<uint32_t>(file->GetNumberOfFrames(), INT32_MAX));
         start = std::min(start, n);
         end = std::min(end, n);
-        if (start > end) std::swap(start, end);
     }
     la = std::max(la, start);
     if (la > end || lb > end) lb = end;
     if (lb < start || la > end) la = start;
     if (lb < start) lb = end;
-    if (static_cast<int64_t>(lb) < static_cast<int64_t>(la) + kMinimumLoopFrames)
-        lb = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(la) + kMinimumLoopFrames, INT32_MAX));
-    m_startEndMarkers.Initialize(static_cast<uint32_t>(start), static_cast<uint32_t>(end));
-    m_loopMarkers.Initialize(static_cast<uint32_t>(la), static_cast<uint32_t>(lb));
+    if (lb < la + kMinimumLoopFrames) lb = la + kMinimumLoopFrames;
+    // The shortest loop near the end of the file moves back into it, as far
+    // as the region allows: a loop never reaches past the sample.
+    if (bounded && lb > n)
+    {
+        lb = n;
+        la = std::max(start, std::min(la, n - static_cast<int64_t>(kMinimumLoopFrames)));
+    }
+    const auto point = [](int64_t v) { return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, UINT32_MAX)); };
+    m_startEndMarkers.Initialize(point(start), point(end));
+    m_loopMarkers.Initialize(point(la), point(lb));
 }
 
 // ---- Modes and settings

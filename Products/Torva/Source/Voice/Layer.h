@@ -178,7 +178,8 @@ public:
     AudioFileMarkers& GetLoopMarkers() noexcept { return m_loopMarkers; }
     const AudioFileMarkers& GetLoopMarkers() const noexcept { return m_loopMarkers; }
     // Orders both regions, bounds them by the file and keeps the loop inside
-    // the region and at least 16 frames long (even past the end). Audio thread.
+    // the region and at least 16 frames long, as far as the file allows.
+    // Audio thread.
     void UpdateAllAudioMarkers() noexcept;
 
     // ---- Modes and settings
