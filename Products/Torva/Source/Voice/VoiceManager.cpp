@@ -708,12 +708,17 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     for (float* buffer : m_buffers)
         if (!buffer) return;
     const unsigned n = end - start;
+    m_normalPool.TerminateVoices();
+    m_timeStretchPool.TerminateVoices();
+    // Nothing plays: the buses are neither written nor read, and stay as the
+    // last voice left them, cleared.
+    if (m_sortedVoices.empty() && m_previewVoice->GetVoiceState() == TorvaVoice::kFree &&
+        m_barClickVoice->GetVoiceState() == TorvaVoice::kFree && m_beatClickVoice->GetVoiceState() == TorvaVoice::kFree)
+        return;
     // Only this sub-block's samples are ever written, so only they are cleared.
     ClearBus(kLayerBus, start, n);
     ClearBus(kPadBus, start, n);
     ClearBus(kEngineBus, start, n);
-    m_normalPool.TerminateVoices();
-    m_timeStretchPool.TerminateVoices();
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
 
     const int s = static_cast<int>(start);
