@@ -224,6 +224,8 @@ struct VoiceBench
             voice->SetOwner(&owner);
             voice->SetVoiceDelegate(&delegate);
             voice->SetSampleRate(kRate);
+            if (timeStretch)
+                for (int which : {0, 1}) voice->PrepareTimeStretch(which);
             voice->SetBlockSize(32);
             voices.push_back(voice);
             layers.push_back(&layer);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 
@@ -106,6 +107,55 @@ TEST(Mixins, StateClampsCopiesAndStoredForm)
     SerializationNode bare("Pad", "Pad0", 1);
     c.SerializeEffectChain(bare, ISerializable::kSerializeRestore);
     EXPECT_TRUE(c.GetEffectChain().IsInDefaultState());
+}
+
+// The send's modulation bit field is kept by the writers of its row: it
+// always matches a scan of the row.
+TEST(Mixins, SendBitFieldFollowsEveryWriterOfTheRow)
+{
+    auto scan = [](const Mixer& m, unsigned send) {
+        uint32_t bits = 0;
+        for (int c = 1; c < Defines::kNumberOfQuellixSources; ++c)
+            if (std::fabs(m.GetAuxSend(send, static_cast<Defines::QuellixSources>(c))) >= 1e-6f) bits |= 1u << c;
+        return bits;
+    };
+    auto matches = [&](const Mixer& m) {
+        for (unsigned send = 0; send < AuxSendingObject::kNumberOfAuxSends; ++send)
+            if (m.GetAuxSendModulationBitField(send) != scan(m, send)) return false;
+        return true;
+    };
+    Mixer a, b;
+    a.SetAuxSend(1, 0.5f, static_cast<Defines::QuellixSources>(3));
+    a.SetAuxSend(2, -0.25f, Defines::Transport);
+    EXPECT_EQ(a.GetAuxSendModulationBitField(1), 1u << 3) << "a depth";
+    EXPECT_TRUE(matches(a));
+    a.SetAuxSend(1, 0.0f, static_cast<Defines::QuellixSources>(3));
+    EXPECT_EQ(a.GetAuxSendModulationBitField(1), 0u) << "a depth taken back";
+
+    a.SetAuxSend(0, 0.7f, static_cast<Defines::QuellixSources>(5));
+    b.CopyAuxSendsFrom(a);
+    EXPECT_TRUE(matches(b)) << "copy";
+    EXPECT_EQ(b.GetAuxSendModulationBitField(0), 1u << 5);
+
+    Mixer c;
+    c.SetAuxSend(3, 1.0f, static_cast<Defines::QuellixSources>(7));
+    c.SwapAuxSendsWith(b);
+    EXPECT_TRUE(matches(b) && matches(c)) << "swap";
+    EXPECT_EQ(b.GetAuxSendModulationBitField(3), 1u << 7);
+    EXPECT_EQ(c.GetAuxSendModulationBitField(0), 1u << 5);
+
+    SerializationNode node("Pad", "Pad0", 1);
+    c.SerializeAuxSends(node, ISerializable::kSerializeStore);
+    Mixer d;
+    d.SetAuxSend(1, 0.4f, static_cast<Defines::QuellixSources>(9));
+    d.SerializeAuxSends(node, ISerializable::kSerializeRestore);
+    EXPECT_TRUE(matches(d)) << "restore";
+    EXPECT_EQ(d.GetAuxSendModulationBitField(0), 1u << 5);
+    EXPECT_EQ(d.GetAuxSendModulationBitField(1), 0u);
+
+    d.ResetAuxSends();
+    EXPECT_TRUE(matches(d)) << "reset";
+    EXPECT_EQ(d.GetAuxSendModulationBitField(0), 0u);
 }
 
 namespace {

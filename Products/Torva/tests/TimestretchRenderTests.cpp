@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,7 +18,29 @@ using TorvaTest::Sub;
 
 class StretchRender : public TorvaTest::RenderTest
 {
+protected:
+    // How many of the 16 time-stretch voices, free or playing, hold the
+    // option's engine.
+    size_t Holding(int which)
+    {
+        const VoiceHandler& pool = Voices().GetTimeStretchPool();
+        size_t n = 0;
+        for (const VoiceList* list : {&pool.GetFreeList(), &pool.GetPlayingList()})
+            for (const TorvaVoice* v : list->GetVoices()) n += v->GetTimeStretchEngine(which) ? 1 : 0;
+        return n;
+    }
+    bool AllHave(int which) { return Holding(which) == VoiceManager::kNumberOfTimeStretchVoices; }
+    bool NoneHas(int which) { return Holding(which) == 0; }
+    void SetLayerParameterAsTheEditorDoes(Layer::LayerParameters parameter, float value)
+    {
+        T().PostMessageToSynthImmediate(MessageType::e_setLayerParameter, 0, 0, 0, -1, -1, -1,
+                                        static_cast<int>(parameter), value,
+                                        static_cast<int>(Defines::ActualParameter));
+    }
 };
+
+constexpr unsigned kDefaultBit = 1u << Layer::Default;
+constexpr unsigned kFastBit = 1u << Layer::Fast;
 
 } // namespace
 
@@ -59,4 +83,100 @@ TEST_F(StretchRender, The17thStretchedNoteStealsTheOldestStretchedVoiceOnly)
     EXPECT_EQ(Peak(r, 2, 1024, 4096), 0.0f);
     EXPECT_GT(Peak(r, 4, 1024, 4096), 0.05f);
     EXPECT_GT(Peak(r, 6, 1024, 4096), 0.05f);
+}
+
+// An instance starts with no engine, and a kit with no stretching layer
+// never makes one.
+TEST_F(StretchRender, APlainKitMakesNoEngine)
+{
+    Open(4096);
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), 0u);
+    AddLayer(0, 0, 0, Wav(4800, 0.25f));
+    const TorvaRender::RenderResult r = Render({Note(0, 0)});
+    T().RunEditorTick();
+    EXPECT_GT(Peak(r, 0, 0, 4096), 0.1f);
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), 0u);
+    EXPECT_TRUE(NoneHas(0) && NoneHas(1));
+}
+
+// A restored state makes the engines of the options its layers stretch
+// with before the first block, and only those; the first note stretches.
+// A rate change makes them again at the new rate.
+TEST_F(StretchRender, ARestoredStretchingLayerHasItsEnginesBeforeItsFirstNote)
+{
+    Open(4096);
+    Layer& layer = AddLayer(0, 0, 0, Wav(48000, 0.25f));
+    layer.SetLayerParameter(Layer::TimestretchActive, 1.0f, Defines::ActualParameter);
+    layer.SetLayerParameter(Layer::TimestretchMode, 1.0f, Defines::ActualParameter);
+    TorvaTest::RealtimeGuard guard("a stretched note starts");
+    m_loop->SetBlockGuard(&guard);
+    const TorvaRender::RenderResult r = Render({Note(0, 0)});
+    m_loop->SetBlockGuard(nullptr);
+    EXPECT_GT(guard.blocks, 0);
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), kFastBit);
+    EXPECT_TRUE(AllHave(Layer::Fast));
+    EXPECT_TRUE(NoneHas(Layer::Default));
+    const VoiceHandler& stretch = Voices().GetTimeStretchPool();
+    ASSERT_EQ(stretch.GetPlayingList().Size(), 1u);
+    EXPECT_TRUE(stretch.GetPlayingList().GetVoices().front()->UsesTimeStretch()) << "the first note stretched";
+    EXPECT_GT(Peak(r, 0, 1024, 4096), 0.1f);
+
+    T().setSampleRate(44100.0f);
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), kFastBit);
+    EXPECT_TRUE(AllHave(Layer::Fast));
+    EXPECT_TRUE(NoneHas(Layer::Default));
+}
+
+// A layer the editor switches to stretching asks the editor tick for its
+// engines; the notes after the tick stretch, and switching to the other
+// option asks for that one.
+TEST_F(StretchRender, ALayerSwitchedToStretchingGetsItsEnginesFromTheTick)
+{
+    Open(4096);
+    AddLayer(0, 0, 0, Wav(48000, 0.25f));
+    Render();
+    SetLayerParameterAsTheEditorDoes(Layer::TimestretchActive, 1.0f);
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), 0u) << "never on the audio side";
+    T().RunEditorTick();
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), kDefaultBit);
+    EXPECT_TRUE(AllHave(Layer::Default));
+
+    TorvaTest::RealtimeGuard guard("a switched layer's note");
+    m_loop->SetBlockGuard(&guard);
+    Render({Note(0, 0)}, false);
+    m_loop->SetBlockGuard(nullptr);
+    const VoiceHandler& stretch = Voices().GetTimeStretchPool();
+    ASSERT_EQ(stretch.GetPlayingList().Size(), 1u);
+    EXPECT_TRUE(stretch.GetPlayingList().GetVoices().front()->UsesTimeStretch());
+
+    SetLayerParameterAsTheEditorDoes(Layer::TimestretchMode, 1.0f);
+    T().RunEditorTick();
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), kDefaultBit | kFastBit);
+}
+
+// The engines are made on one thread while the audio thread starts notes on
+// a stretching layer: a note takes an engine only once it is whole.
+TEST_F(StretchRender, EnginesMadeWhileNotesStartAreHandedOverWhole)
+{
+    Open(48000, 64);
+    Layer& layer = AddLayer(0, 0, 0, Wav(4800, 0.25f));
+    layer.SetLayerParameter(Layer::TimestretchActive, 1.0f, Defines::ActualParameter);
+    std::vector<TorvaRender::MidiEvent> notes;
+    for (int i = 0; i < 40; ++i) notes.push_back(Note(1200 * i, 0));
+    std::atomic<bool> go{false};
+    std::thread maker([&] {
+        while (!go.load()) std::this_thread::yield();
+        Voices().PrepareTimeStretch(kDefaultBit | kFastBit);
+    });
+    go.store(true);
+    const TorvaRender::RenderResult r = Render(notes, false);
+    maker.join();
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), kDefaultBit | kFastBit);
+    EXPECT_GT(Peak(r, 0, 0, 48000), 0.1f);
+    // After the hand-over every note stretches.
+    Render({Note(0, 0)}, false);
+    bool stretched = false;
+    for (const TorvaVoice* v : Voices().GetSortedVoices())
+        if (v->IsTimeStretchVoice() && v->UsesTimeStretch()) stretched = true;
+    EXPECT_TRUE(stretched);
 }

@@ -40,6 +40,7 @@ protected:
         m_voice->SetOwner(&m_owner);
         m_voice->SetVoiceDelegate(&m_delegate);
         m_voice->SetSampleRate(static_cast<float>(kStretchRate));
+        for (int which : {0, 1}) EXPECT_TRUE(m_voice->PrepareTimeStretch(which));
         m_voice->SetBlockSize(32);
         m_voice->SetClosesItsLayer(true);
         FlatEnvelope();
@@ -231,6 +232,30 @@ TEST_F(StretchedNote, OnsetMatchesTheUnstretchedVoice)
     }
 }
 
+// A voice's engines are made on demand, one option at a time and once, and a
+// rate change drops them; a normal voice makes none.
+TEST_F(StretchedNote, EnginesAreMadeOnDemandAndDroppedByARateChange)
+{
+    auto voice = VFoundation::MakeRef<TorvaVoice>(true);
+    voice->SetSampleRate(static_cast<float>(kStretchRate));
+    EXPECT_FALSE(voice->GetTimeStretchEngine(0));
+    EXPECT_FALSE(voice->GetTimeStretchEngine(1));
+    EXPECT_TRUE(voice->PrepareTimeStretch(Layer::Fast));
+    EXPECT_FALSE(voice->GetTimeStretchEngine(0)) << "only the option asked for";
+    DiracEngine* fast = voice->GetTimeStretchEngine(1);
+    ASSERT_TRUE(fast);
+    EXPECT_EQ(TimeStretch::EngineCode(fast), kDiracEngineFast);
+    EXPECT_TRUE(voice->PrepareTimeStretch(Layer::Fast));
+    EXPECT_EQ(voice->GetTimeStretchEngine(1), fast) << "made once";
+    voice->SetSampleRate(44100.0f);
+    EXPECT_FALSE(voice->GetTimeStretchEngine(1));
+
+    auto normal = VFoundation::MakeRef<TorvaVoice>(false);
+    normal->SetSampleRate(static_cast<float>(kStretchRate));
+    EXPECT_FALSE(normal->PrepareTimeStretch(Layer::Default));
+    EXPECT_FALSE(normal->GetTimeStretchEngine(0));
+}
+
 TEST_F(StretchedNote, OptionPicksTheEngineAndEachNoteStartsFresh)
 {
     VFoundation::VObjectRef<AudioFile> sine = Load(MakeFloatWav("sine.wav", Sine(1000.0, 1.0), 1, kStretchRate));
@@ -286,6 +311,7 @@ TEST_F(StretchedNote, WithoutAnEngineTheNotePlaysUnstretched)
         m_voice->SetVoiceDelegate(&m_delegate);
         m_voice->SetSampleRate(static_cast<float>(rate));
         m_voice->SetBlockSize(32);
+        EXPECT_FALSE(m_voice->PrepareTimeStretch(0));
         EXPECT_FALSE(m_voice->GetTimeStretchEngine(0));
         Start();
         Render(1000);

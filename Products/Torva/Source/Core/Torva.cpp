@@ -523,6 +523,8 @@ void Torva::RunEditorTick()
     if (m_sampler) m_sampler->TakePendingCallbacks();
     m_messagePort->ProcessEditorMessages();
     m_memoryManager->DoPoolAllocation();
+    // Engines for a layer the audio side switched to stretching.
+    if (m_voiceManager) m_voiceManager->PrepareRequestedTimeStretch();
     RunWatchdogTimer();
     ReportDroppedMIDIOut();
     SendSaveNotification();

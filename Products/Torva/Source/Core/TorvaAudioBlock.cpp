@@ -21,8 +21,10 @@
 #include "VoiceManager.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -54,6 +56,20 @@ void SetObjectCreationForbiddenOn(void* thread) noexcept
 {
     VFoundation::VObject::SetForbiddenObjectCreationThreadID(thread);
     VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(thread);
+}
+
+// Every sample +0.0: an exact zero sum keeps the other addend's sign only
+// under downward rounding, so only there is adding such a buffer a no-op.
+bool IsPositiveZero(const float* samples, unsigned n) noexcept
+{
+    uint32_t bits = 0;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, samples + i, sizeof word);
+        bits |= word;
+    }
+    return bits == 0;
 }
 
 void Zero(float* buffer, unsigned n) noexcept
@@ -684,12 +700,22 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
+    const bool downward = std::fegetround() == FE_DOWNWARD;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         GlobalAux* bus = m_globalAux[k].get();
         if (!bus || bus->IsMuted() || !(bus->IsSoloed() || !anySoloed)) continue;
         const float* input[2] = {m_buffers[21 + 2 * k] + start, m_buffers[22 + 2 * k] + start};
         EffectChain& chain = bus->GetEffectChain();
+        // Nothing sent and no effect: the bus would add +0.0 scaled by its
+        // gain, which leaves every sample as it is. Only its ramp settles.
+        if (downward && chain.IsEmpty() && !chain.NeedsToProcess() && IsPositiveZero(input[0], length) &&
+            IsPositiveZero(input[1], length))
+        {
+            bus->ResetLastPan();
+            bus->ResetLastGain();
+            continue;
+        }
         chain.Update(m_modPrecomputed, nullptr, nullptr, nullptr);
         chain.Process(input, output, scratch, static_cast<int>(length), &m_songInfo);
         if (!bus->IsMuted())

@@ -317,6 +317,11 @@ void Torva::HandleLayerMessage(Message* message) noexcept
         layer.ResetLastGain();
         layer.ResetLastPan();
     };
+    // A layer switched to stretching: the editor tick makes its engines.
+    auto askStretch = [&](const Layer& layer, int parameter) noexcept {
+        if ((parameter == Layer::TimestretchActive || parameter == Layer::TimestretchMode) && m_voiceManager)
+            m_voiceManager->RequestTimeStretch(VoiceManager::TimeStretchOptionsOf(layer));
+    };
     bool muteAndSoloOfAll = false;
 
     switch (type)
@@ -358,6 +363,7 @@ void Torva::HandleLayerMessage(Message* message) noexcept
             }
             layer.SetLayerParameter(parameter, cell, column);
             settleMix(layer, row, column);
+            askStretch(layer, row);
             notice(MT::e_updateLayerParameter, layer, row, true);
         };
         float delta = 0.0f;
@@ -389,6 +395,7 @@ void Torva::HandleLayerMessage(Message* message) noexcept
             else
                 layer.SetLayerParameter(parameter, value, column);
             if (!modulation) settleMix(layer, row, column);
+            askStretch(layer, row);
             notice(MT::e_updateLayerParameter, layer, row, true);
         });
         break;

@@ -1,6 +1,7 @@
 // The whole state of an instance as one tree: preset files, the default
 // preset and the host chunk, which holds the bytes a preset file would.
 #include "Torva.h"
+#include "VoiceManager.h"
 
 #include "AllocationManager.h"
 #include "AnalyticsHelper.h"
@@ -321,6 +322,15 @@ void Torva::SerializeFromData(SerializationNode& node)
         VFoundation::VObjectRef<Engine> old = std::move(m_engines[i]);
         m_engines[i] = std::move(engine);
         if (old) ReturnObjectToPool(old);
+    }
+    // The audio side is held: the stretching layers' engines are made before
+    // their first note.
+    if (m_voiceManager)
+    {
+        unsigned stretch = 0;
+        for (const auto& engine : m_engines)
+            if (engine) stretch |= VoiceManager::TimeStretchOptionsOf(*engine);
+        m_voiceManager->PrepareTimeStretch(stretch);
     }
     for (int i = 0; i < kNumGlobalAux; ++i)
         if (m_globalAux[i]) SerializeBus(node, "GlobalAux", Indexed("GlobalAux%d", i), *m_globalAux[i], restore);

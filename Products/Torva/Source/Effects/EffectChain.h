@@ -106,6 +106,8 @@ public:
 
     // Any thread.
     bool IsActive() const noexcept { return m_isActive.load(std::memory_order_relaxed); }
+    // No slot holds an effect: Update does nothing. Audio thread.
+    bool IsEmpty() const noexcept { return m_isEmpty; }
     float GetChainMix() const noexcept { return m_chainMix.load(std::memory_order_relaxed); }
     // Audio thread.
     void SetActive(bool active) noexcept { m_isActive.store(active, std::memory_order_relaxed); }

@@ -18,6 +18,7 @@
 #include "VFileInfo.h"
 #include "VFileManager.h"
 #include "VFixedString.h"
+#include "VoiceManager.h"
 
 #include <algorithm>
 
@@ -248,6 +249,7 @@ bool AllocationManager::PostLayer(const LayerPost& post, bool makeUndo)
         auto name = VFoundation::MakeRef<PadName>(PadNameFor(post.pad, *post.file));
         PostToSynth(MT::e_setPadName, {post.engine, post.pad, post.layer}, {VFoundation::VValue(name.get())}, true);
     }
+    if (post.fresh) PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*post.fresh));
     return PostToSynth(MT::e_setLayer, {post.engine, post.pad, post.layer}, {VFoundation::VValue(post.fresh.get())},
                        true);
 }

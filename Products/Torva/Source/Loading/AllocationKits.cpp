@@ -18,6 +18,7 @@
 #include "Track.h"
 #include "UndoAllocator.h"
 #include "VexoFileImporter.h"
+#include "VoiceManager.h"
 
 #include <string>
 
@@ -161,6 +162,7 @@ bool AllocationManager::EngineLoadBody(LoadingData& d, std::atomic<float>& p, st
         undo->CreateEngineUndo(SString("Loaded Engine (") + FileStem(d.path) + SString(")"), d.engineIndex);
     AddProgress(p, 0.1f);
     if (a) return true;
+    PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
     PostToSynth(MT::e_loadEngine, {d.engineIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     PostToEditor(MT::e_removeDialog);
@@ -200,6 +202,7 @@ bool AllocationManager::KitLoadBody(LoadingData& d, std::atomic<float>& p, std::
     if (UndoAllocator* undo = m_torva->GetUndoAllocator())
         undo->CreateEngineUndo(SString("Loaded Kit (") + FileStem(d.path) + SString(")"), d.engineIndex);
     if (a) return true;
+    PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
     PostToSynth(MT::e_loadKit, {d.engineIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     PostToEditor(MT::e_removeDialog);
@@ -236,6 +239,7 @@ bool AllocationManager::PadLoadBody(LoadingData& d, std::atomic<float>& p, std::
     if (UndoAllocator* undo = m_torva->GetUndoAllocator())
         undo->CreatePadUndo(SString("Loaded Pad (") + FileStem(d.path) + SString(")"), d.engineIndex, d.padIndex);
     ProgressFromRecord(d, p);
+    PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
     PostToSynth(MT::e_setPad, {d.engineIndex, d.padIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     AddProgress(p, kStep);
@@ -284,6 +288,7 @@ bool AllocationManager::VexoKitLoadBody(LoadingData& d, std::atomic<float>& p, s
         undo->CreateEngineUndo(SString("Loaded Vexo Kit (") + FileStem(d.path) + SString(")"), d.engineIndex);
     AddProgress(p, kVexoStep);
     if (a) return true;
+    PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
     PostToSynth(MT::e_loadKit, {d.engineIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     PostToEditor(MT::e_removeDialog);

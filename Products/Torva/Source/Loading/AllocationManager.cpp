@@ -21,6 +21,7 @@
 #include "VLog.h"
 #include "VRegistry.h"
 #include "VThread.h"
+#include "VoiceManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,6 +223,12 @@ void AllocationManager::HandleMessage(VMessaging::Message* message)
 }
 
 // --- posting
+
+void AllocationManager::PrepareTimeStretch(unsigned options)
+{
+    if (!options || !m_torva) return;
+    if (VoiceManager* voices = m_torva->GetVoiceManager()) voices->PrepareTimeStretch(options);
+}
 
 bool AllocationManager::PostToSynth(uint32_t type, std::initializer_list<int32_t> indices,
                                     std::initializer_list<VFoundation::VValue> values, bool allocate)

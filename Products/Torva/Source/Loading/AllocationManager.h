@@ -356,6 +356,10 @@ private:
     bool OfferWaitDialog(LoadingData& data, uint64_t bytes, const char* text);
     void RequestDialogRemoval() { m_removeDialogRequested.store(true); }
 
+    // Makes the time-stretch engines of these options (what the object
+    // about to be posted needs) before the audio thread can play it. Worker
+    // thread.
+    void PrepareTimeStretch(unsigned options);
     // Posts to the audio thread; with allocate a message is made when the
     // pool is empty. A message the queue refuses leaves a trace line.
     bool PostToSynth(uint32_t type, std::initializer_list<int32_t> indices,

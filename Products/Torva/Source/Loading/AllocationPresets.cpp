@@ -20,6 +20,7 @@
 #include "VLog.h"
 #include "VThread.h"
 #include "VexoFileImporter.h"
+#include "VoiceManager.h"
 
 #include <cstdio>
 #include <string>
@@ -282,6 +283,7 @@ bool AllocationManager::VexoPresetBody(LoadingData& d, std::atomic<float>& p, st
     for (int i = 0; i < VexoFileImporter::kNumberOfPresetEngines; ++i)
     {
         if (!engines[i]) continue;
+        PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*engines[i]));
         PostToSynth(MT::e_loadEngine, {i}, {VValue(engines[i].get())}, true);
         engines[i].reset();
     }

@@ -47,6 +47,12 @@ void AuxSendingObject::SetAuxSend(unsigned send, float value, Defines::QuellixSo
 {
     if (send >= kNumberOfAuxSends || column < 0 || column >= kColumns) return;
     StoreRelaxed(m_sends[send][column], ParameterRows::LimitCell(value, column));
+    if (column != Defines::ActualParameter) UpdateModulationBits(static_cast<int>(send));
+}
+
+void AuxSendingObject::UpdateModulationBits(int send) noexcept
+{
+    m_modulationBits[send].store(ParameterRows::ModulationBitField(m_sends[send]), std::memory_order_relaxed);
 }
 
 float AuxSendingObject::GetAuxSend(unsigned send, Defines::QuellixSources column) const noexcept
@@ -57,7 +63,7 @@ float AuxSendingObject::GetAuxSend(unsigned send, Defines::QuellixSources column
 
 uint32_t AuxSendingObject::GetAuxSendModulationBitField(unsigned send) const noexcept
 {
-    return send < kNumberOfAuxSends ? ParameterRows::ModulationBitField(m_sends[send]) : 0;
+    return send < kNumberOfAuxSends ? m_modulationBits[send].load(std::memory_order_relaxed) : 0;
 }
 
 void AuxSendingObject::SerializeAuxSends(SerializationNode& node, VFoundation::ESerializationMode mode)
@@ -68,6 +74,7 @@ void AuxSendingObject::SerializeAuxSends(SerializationNode& node, VFoundation::E
             ParameterRows::Store(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
         else
             ParameterRows::Restore(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
+        UpdateModulationBits(send);
     }
 }
 
@@ -94,7 +101,10 @@ void AuxSendingObject::CopyAuxSendsFrom(const AuxSendingObject& other) noexcept
 {
     if (&other == this) return;
     for (int send = 0; send < kNumberOfAuxSends; ++send)
+    {
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_sends[send][c], LoadRelaxed(other.m_sends[send][c]));
+        UpdateModulationBits(send);
+    }
 }
 
 void AuxSendingObject::SwapAuxSendsWith(AuxSendingObject& other) noexcept
@@ -107,12 +117,18 @@ void AuxSendingObject::SwapAuxSendsWith(AuxSendingObject& other) noexcept
             StoreRelaxed(m_sends[send][c], LoadRelaxed(other.m_sends[send][c]));
             StoreRelaxed(other.m_sends[send][c], mine);
         }
+    for (int send = 0; send < kNumberOfAuxSends; ++send)
+    {
+        UpdateModulationBits(send);
+        other.UpdateModulationBits(send);
+    }
 }
 
 void AuxSendingObject::ResetAuxSends() noexcept
 {
     for (auto& row : m_sends)
         for (float& cell : row) StoreRelaxed(cell, 0.0f);
+    for (std::atomic<uint32_t>& bits : m_modulationBits) bits.store(0, std::memory_order_relaxed);
     for (VDSP::Gain& gain : m_sendGains) gain.ResetGain(0.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "Defines.h"
 #include "ISerializable.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace VFoundation {
@@ -28,7 +29,9 @@ public:
     void SetAuxSend(unsigned send, float value, Defines::QuellixSources column) noexcept;
     // 0 for a send outside 0 .. 3. Any thread.
     float GetAuxSend(unsigned send, Defines::QuellixSources column) const noexcept;
-    // Bit i (1 .. 28) set when the depth of column i is not 0. Any thread.
+    // Bit i (1 .. 28) set when the depth of column i is not 0: kept by every
+    // writer of the row, so the audio thread reads it without a scan. Any
+    // thread.
     uint32_t GetAuxSendModulationBitField(unsigned send) const noexcept;
 
     // "AuxSend%d" and "AuxSend%d_<source>", default 0. Editor and job threads.
@@ -53,6 +56,9 @@ public:
     bool AreAuxSendsDefault() const noexcept;
 
 private:
+    void UpdateModulationBits(int send) noexcept;
+
     float m_sends[kNumberOfAuxSends][Defines::kNumberOfQuellixSources];
+    std::atomic<uint32_t> m_modulationBits[kNumberOfAuxSends] = {};
     VDSP::Gain m_sendGains[kNumberOfAuxSends];
 };

@@ -138,7 +138,8 @@ void TorvaVoice::SetSampleRate(float rate)
     m_freeAHREnvelope.SetSampleRate(rate, rate, 1);
     m_vintage.SetSampleRate(rate, rate, 1);
     m_playback.SetSampleRate(rate);
-    InitializeTimeStretch();
+    // Engines made at the old rate would stretch at the wrong one.
+    DestroyTimeStretch();
 }
 
 void TorvaVoice::SetBlockSize(int)

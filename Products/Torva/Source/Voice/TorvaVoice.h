@@ -22,6 +22,7 @@
 #include "VoiceFilter.h"
 #include "VoicePlaybackInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 
@@ -175,7 +176,14 @@ public:
     // The note's engine (null when it does not stretch), and engine A
     // (Default) or B (Fast).
     DiracEngine* GetActiveTimeStretchEngine() const noexcept { return m_activeTimeStretch; }
-    DiracEngine* GetTimeStretchEngine(int which) const noexcept { return m_timeStretchEngines[which & 1]; }
+    DiracEngine* GetTimeStretchEngine(int which) const noexcept
+    {
+        return m_timeStretchEngines[which & 1].load(std::memory_order_acquire);
+    }
+    // Makes engine A (Default) or B (Fast) at the voice's rate unless it is
+    // there; true when it is there. Set-up thread, never the audio thread:
+    // the audio thread sees the engine from its next note on.
+    bool PrepareTimeStretch(int which);
 
 private:
     // A layer's envelope values for the envelopes, from its rows.
@@ -237,8 +245,7 @@ private:
     bool LoopsNow() const noexcept;
 
     // --- time stretching (TorvaVoiceTimestretch.cpp)
-    // Set-up: both engines destroyed and made anew at the voice's rate.
-    void InitializeTimeStretch();
+    // Set-up: both engines destroyed; they are made again on demand.
     void DestroyTimeStretch() noexcept;
     // The note's engine by the layer's option, reset.
     void SetupTimeStretch() noexcept;
@@ -361,8 +368,9 @@ private:
     alignas(32) float m_modGains[kSources] = {};
     alignas(32) float m_modSubtractors[kSources] = {};
     unsigned m_outputChannels[2] = {0, 1};
-    // Engine A (Default) and B (Fast), and the one the note uses.
-    DiracEngine* m_timeStretchEngines[2] = {};
+    // Engine A (Default) and B (Fast), made by the set-up side when a layer
+    // first stretches with that option, and the one the note uses.
+    std::atomic<DiracEngine*> m_timeStretchEngines[2] = {};
     DiracEngine* m_activeTimeStretch = nullptr;
     EngineState* m_engineState = nullptr;
     PadState* m_padState = nullptr;

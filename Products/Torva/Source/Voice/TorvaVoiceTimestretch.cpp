@@ -18,24 +18,25 @@ namespace {
 constexpr double kDefaultFileTempo = 120.0;
 } // namespace
 
-void TorvaVoice::InitializeTimeStretch()
+bool TorvaVoice::PrepareTimeStretch(int which)
 {
-    if (!m_timeStretchVoice) return;
-    DestroyTimeStretch();
+    if (!m_timeStretchVoice) return false;
+    std::atomic<DiracEngine*>& slot = m_timeStretchEngines[which & 1];
+    if (slot.load(std::memory_order_acquire)) return true;
     // The kit has no counterpart for the settings 103 and 104.
-    m_timeStretchEngines[0] = DiracCreate(kDiracEngineDefault, 2, &TorvaVoice::DiracCallback, this, m_sampleRate);
-    m_timeStretchEngines[1] = DiracCreate(kDiracEngineFast, 2, &TorvaVoice::DiracCallback, this, m_sampleRate);
+    DiracEngine* engine = DiracCreate((which & 1) ? kDiracEngineFast : kDiracEngineDefault, 2,
+                                      &TorvaVoice::DiracCallback, this, m_sampleRate);
+    // Published whole: the audio thread reads the slot at a note's start.
+    slot.store(engine, std::memory_order_release);
+    return engine != nullptr;
 }
 
 void TorvaVoice::DestroyTimeStretch() noexcept
 {
     m_activeTimeStretch = nullptr;
     m_usesTimeStretch = false;
-    for (DiracEngine*& engine : m_timeStretchEngines)
-    {
-        DiracDestroy(engine);
-        engine = nullptr;
-    }
+    for (std::atomic<DiracEngine*>& slot : m_timeStretchEngines)
+        DiracDestroy(slot.exchange(nullptr, std::memory_order_acq_rel));
 }
 
 void TorvaVoice::SetupTimeStretch() noexcept
@@ -45,7 +46,8 @@ void TorvaVoice::SetupTimeStretch() noexcept
     m_usesTimeStretch = m_layer && m_layer->UsesTimeStretch();
     if (m_usesTimeStretch && m_timeStretchVoice)
     {
-        m_activeTimeStretch = m_timeStretchEngines[m_layer->GetTimeStretchOptions() == Layer::Fast ? 1 : 0];
+        m_activeTimeStretch = m_timeStretchEngines[m_layer->GetTimeStretchOptions() == Layer::Fast ? 1 : 0].load(
+            std::memory_order_acquire);
         if (m_activeTimeStretch) DiracReset(m_activeTimeStretch);
     }
     // A normal voice, or one without engines, plays the note unstretched.

@@ -165,9 +165,71 @@ void VoiceManager::InitializeVoices() noexcept
 
 void VoiceManager::SetSampleRate(float rate) noexcept
 {
+    std::lock_guard<std::mutex> lock(m_stretchMutex);
     m_sampleRate = rate;
+    // The voices drop their engines; the options in use are made again at
+    // the new rate, the rest stay unmade.
+    m_preparedStretch.store(0, std::memory_order_release);
     ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
                  m_beatClickVoice.get(), [rate](TorvaVoice& v) { v.SetSampleRate(rate); });
+    PrepareTimeStretchLocked(m_wantedStretch);
+}
+
+unsigned VoiceManager::TimeStretchOptionsOf(const Layer& layer) noexcept
+{
+    return layer.UsesTimeStretch() ? 1u << layer.GetTimeStretchOptions() : 0u;
+}
+
+unsigned VoiceManager::TimeStretchOptionsOf(const Pad& pad) noexcept
+{
+    unsigned options = 0;
+    for (unsigned slot = 0; slot < Pad::kNumberOfLayers; ++slot)
+        if (const Layer* layer = pad.GetLayerPtr(slot)) options |= TimeStretchOptionsOf(*layer);
+    return options;
+}
+
+unsigned VoiceManager::TimeStretchOptionsOf(const Engine& engine) noexcept
+{
+    unsigned options = 0;
+    for (unsigned i = 0; i < Engine::kNumberOfPads; ++i)
+        if (const Pad* pad = engine.GetPadPtr(i)) options |= TimeStretchOptionsOf(*pad);
+    return options;
+}
+
+void VoiceManager::PrepareTimeStretch(unsigned options)
+{
+    options &= kAllStretchOptions;
+    // Made already: no lock, so a load of a plain kit costs nothing here.
+    if ((m_preparedStretch.load(std::memory_order_acquire) & options) == options) return;
+    std::lock_guard<std::mutex> lock(m_stretchMutex);
+    PrepareTimeStretchLocked(options);
+}
+
+void VoiceManager::PrepareTimeStretchLocked(unsigned options)
+{
+    m_wantedStretch |= options;
+    for (int which : {static_cast<int>(Layer::Default), static_cast<int>(Layer::Fast)})
+    {
+        const unsigned bit = 1u << which;
+        if (!(options & bit) || (m_preparedStretch.load(std::memory_order_relaxed) & bit)) continue;
+        bool all = true;
+        for (TorvaVoice* voice : m_timeStretchVoices) all = voice->PrepareTimeStretch(which) && all;
+        // A rate the library refuses leaves the option to the next rate.
+        if (all) m_preparedStretch.fetch_or(bit, std::memory_order_acq_rel);
+    }
+}
+
+void VoiceManager::RequestTimeStretch(unsigned options) noexcept
+{
+    options &= kAllStretchOptions;
+    if ((m_preparedStretch.load(std::memory_order_acquire) & options) != options)
+        m_requestedStretch.fetch_or(options, std::memory_order_acq_rel);
+}
+
+void VoiceManager::PrepareRequestedTimeStretch()
+{
+    const unsigned options = m_requestedStretch.exchange(0, std::memory_order_acq_rel);
+    if (options) PrepareTimeStretch(options);
 }
 
 void VoiceManager::SetBlockSize(int32_t size) noexcept
@@ -282,7 +344,11 @@ void VoiceManager::NoteOn(unsigned pad, unsigned engine, int step, int pattern, 
     {
         VObjectRef<Layer> layer = std::move(m_layerScratch[i]);
         if (!layer) continue;
-        VoiceHandler& pool = layer->UsesTimeStretch() ? m_timeStretchPool : m_normalPool;
+        const bool stretches = layer->UsesTimeStretch();
+        // A layer switched to stretching by a road that made no engines: the
+        // tick makes them, and this note plays unstretched.
+        if (stretches) RequestTimeStretch(TimeStretchOptionsOf(*layer));
+        VoiceHandler& pool = stretches ? m_timeStretchPool : m_normalPool;
         TorvaVoice* voice = pool.PopFreeVoice();
         if (!voice)
         {
@@ -642,12 +708,17 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     for (float* buffer : m_buffers)
         if (!buffer) return;
     const unsigned n = end - start;
+    m_normalPool.TerminateVoices();
+    m_timeStretchPool.TerminateVoices();
+    // Nothing plays: the buses are neither written nor read, and stay as the
+    // last voice left them, cleared.
+    if (m_sortedVoices.empty() && m_previewVoice->GetVoiceState() == TorvaVoice::kFree &&
+        m_barClickVoice->GetVoiceState() == TorvaVoice::kFree && m_beatClickVoice->GetVoiceState() == TorvaVoice::kFree)
+        return;
     // Only this sub-block's samples are ever written, so only they are cleared.
     ClearBus(kLayerBus, start, n);
     ClearBus(kPadBus, start, n);
     ClearBus(kEngineBus, start, n);
-    m_normalPool.TerminateVoices();
-    m_timeStretchPool.TerminateVoices();
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
 
     const int s = static_cast<int>(start);

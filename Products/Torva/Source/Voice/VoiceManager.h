@@ -20,11 +20,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class EffectChain;
+class Engine;
 class IVoiceDelegate;
 class Layer;
+class Pad;
 class TorvaVoice;
 
 // What a test watches of the manager: each note and click request and each
@@ -78,6 +81,30 @@ public:
     void SetBlockSize(int32_t size) noexcept;
     void SetVoiceDelegate(IVoiceDelegate* delegate) noexcept;
     IVoiceDelegate* GetVoiceDelegate() const noexcept { return m_delegate; }
+
+    // ---- Time-stretch engines, made on first use
+    // A set of engine options: bit 1 << Layer::Default, bit 1 << Layer::Fast.
+    // The option a layer stretches with, or none. Any thread.
+    static unsigned TimeStretchOptionsOf(const Layer& layer) noexcept;
+    // Every layer's. Any thread that owns the object, or while the audio
+    // side is held.
+    static unsigned TimeStretchOptionsOf(const Pad& pad) noexcept;
+    static unsigned TimeStretchOptionsOf(const Engine& engine) noexcept;
+    // Makes the engines of these options for all 16 time-stretch voices at
+    // the current rate, unless they are made; a rate change makes them
+    // anew. The loading side calls it before the audio thread can play the
+    // layers that need them. Set-up threads (loading, editor), never the
+    // audio thread; a note already playing keeps the engine it started with.
+    void PrepareTimeStretch(unsigned options);
+    // Asks the editor tick to make them, for a layer switched to stretching
+    // on the audio side: its notes play unstretched until then. Nothing when
+    // they are made. Audio thread (any thread).
+    void RequestTimeStretch(unsigned options) noexcept;
+    // Makes what was asked for. Editor thread, once per tick.
+    void PrepareRequestedTimeStretch();
+    // The options whose engines every time-stretch voice has. Any thread.
+    unsigned GetPreparedTimeStretch() const noexcept { return m_preparedStretch.load(std::memory_order_acquire); }
+
     // Takes the main object's scratch buffers 0 .. 20 (nulls without a delegate).
     void UpdateTemporaryBuffers() noexcept;
     // The bar click voice gets `bar` ("Bar.wav"), the beat click `beat`.
@@ -192,6 +219,9 @@ private:
     void ClearBus(int first, unsigned start, unsigned n) noexcept;
     static int PlayTableIndex(int engine, int pad, int layer) noexcept;
     std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
+    static constexpr unsigned kAllStretchOptions = 3;
+    // With m_stretchMutex held.
+    void PrepareTimeStretchLocked(unsigned options);
 
     IVoiceDelegate* m_delegate = nullptr;
     VFoundation::VObjectRef<Layer> m_layerScratch[kLayers];
@@ -204,6 +234,13 @@ private:
     VFoundation::VObjectRef<TorvaVoice> m_barClickVoice;
     VFoundation::VObjectRef<TorvaVoice> m_beatClickVoice;
     float m_sampleRate = 44100.0f;
+    // Set-up threads only: two loads, the tick and a rate change may meet.
+    std::mutex m_stretchMutex;
+    // The options ever asked for (made again at a new rate), those made, and
+    // those the audio side asked the tick for.
+    unsigned m_wantedStretch = 0;
+    std::atomic<unsigned> m_preparedStretch{0};
+    std::atomic<unsigned> m_requestedStretch{0};
     VFoundation::VObjectRef<AudioFile> m_emptyFile;
     VFoundation::VObjectRef<Step> m_blankStep;
     std::vector<VFoundation::VObjectRef<Step>> m_dummySteps; // [engine * 64 + pad]
