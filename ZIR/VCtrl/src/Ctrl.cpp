@@ -112,7 +112,7 @@ Ctrl& Ctrl::operator=(const Ctrl& other)
     m_toolTipProvider = other.m_toolTipProvider;
     m_toolTipFunction = other.m_toolTipFunction;
     RemoveAllChildren();
-    SetRenderer(other.m_renderer);
+    m_renderer = other.m_renderer; // directly: the style copied above stays
     for (const VObjectRef<Ctrl>& child : sourceChildren)
     {
         if (child->IsDynamicCtrl()) continue;
