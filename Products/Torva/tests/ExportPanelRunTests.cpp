@@ -201,13 +201,13 @@ TEST_F(ExportPanelSettings, SurviveANewInstance)
         return panel;
     };
     auto control = [](ExportPanel& panel, const char* name) -> VCtrl::Ctrl& {
-        return *panel.FindNamedControl(name);
+        return *panel.GetChildWithName(SString(name), true);
     };
     {
         VFoundation::VObjectRef<ExportPanel> panel = open();
         auto change = [&](const char* name, std::function<void(VCtrl::Ctrl&)> set) {
             set(control(*panel, name));
-            panel->ControlValueChanged(control(*panel, name));
+            UserChanged(control(*panel, name));
         };
         change("SourceButtonGroup", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlButtonGroup&>(c).SetValue(1); });
         change("OutputTypeButtonGroup", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlButtonGroup&>(c).SetValue(2); });

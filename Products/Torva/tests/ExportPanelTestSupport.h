@@ -31,20 +31,29 @@
 
 namespace TorvaTest {
 
-inline constexpr const char kExportPanelSkin[] = "<root>\n"
-                                                 " <CtrlPanel name=\"ExportPanel\" width=\"524\" height=\"334\">\n"
-                                                 "  <CtrlButtonGroup name=\"SourceButtonGroup\"/>\n"
-                                                 "  <CtrlButtonGroup name=\"OutputTypeButtonGroup\"/>\n"
-                                                 "  <CtrlPopupButton name=\"SingleOutputComboBox\"/>\n"
-                                                 "  <CtrlPopupButton name=\"NormalizeComboBox\"/>\n"
-                                                 "  <CtrlTextBox name=\"TailTextBox\"/>\n"
-                                                 "  <CtrlToggleButton name=\"LoopButton\"/>\n"
-                                                 "  <CtrlToggleButton name=\"AutoCropButton\"/>\n"
-                                                 "  <Ctrl name=\"StartButton\"/>\n"
-                                                 "  <Ctrl name=\"CancelButton\"/>\n"
-                                                 "  <CtrlProgressBar name=\"ProgressBar\"/>\n"
-                                                 " </CtrlPanel>\n"
-                                                 "</root>\n";
+inline constexpr const char kExportPanelSkin[] =
+    "<root>\n"
+    " <CtrlPanel name=\"ExportPanel\" rect=\"0, 0, 524, 334\">\n"
+    "  <CtrlButtonGroup name=\"SourceButtonGroup\" rect=\"20, 40, 200, 60\"/>\n"
+    "  <CtrlButtonGroup name=\"OutputTypeButtonGroup\" rect=\"20, 110, 200, 60\"/>\n"
+    "  <CtrlPopupButton name=\"SingleOutputComboBox\" rect=\"240, 110, 160, 22\"/>\n"
+    "  <CtrlPopupButton name=\"NormalizeComboBox\" rect=\"240, 150, 160, 22\"/>\n"
+    "  <CtrlTextBox name=\"TailTextBox\" rect=\"240, 190, 60, 22\"/>\n"
+    "  <CtrlToggleButton name=\"LoopButton\" rect=\"20, 190, 120, 20\"/>\n"
+    "  <CtrlToggleButton name=\"AutoCropButton\" rect=\"20, 220, 120, 20\"/>\n"
+    "  <Ctrl name=\"StartButton\" rect=\"404, 290, 100, 24\" ARTop=\"FFar 44.0000\" ARLeft=\"FFar 120.0000\"/>\n"
+    "  <Ctrl name=\"CancelButton\" rect=\"294, 290, 100, 24\" ARTop=\"FFar 44.0000\" ARLeft=\"FFar 230.0000\"/>\n"
+    "  <CtrlProgressBar name=\"ProgressBar\" rect=\"20, 260, 484, 12\"/>\n"
+    " </CtrlPanel>\n"
+    "</root>\n";
+
+// What a control sends when the user changes it.
+inline void UserChanged(VCtrl::Ctrl& control)
+{
+    VCtrl::CtrlEvent event;
+    event.eventID = VCtrl::kCtrlEventValueChanged;
+    control.SendEvent(event);
+}
 
 // Writes the skin into the test's bundle.
 inline void InstallExportPanelSkin()
@@ -113,7 +122,7 @@ protected:
     template <class T = VCtrl::Ctrl>
     T& Control(const char* name) const
     {
-        VCtrl::Ctrl* control = m_panel->FindNamedControl(name);
+        VCtrl::Ctrl* control = m_panel->GetChildWithName(VFoundation::SString(name), true);
         EXPECT_NE(control, nullptr) << name;
         return *static_cast<T*>(control);
     }
@@ -126,7 +135,7 @@ protected:
     VCtrl::CtrlToggleButton& AutoCrop() const { return Control<VCtrl::CtrlToggleButton>("AutoCropButton"); }
     VCtrl::CtrlProgressBar& Progress() const { return Control<VCtrl::CtrlProgressBar>("ProgressBar"); }
     // The user changed the control, or pressed the button.
-    void Changed(const char* name) { m_panel->ControlValueChanged(Control(name)); }
+    void Changed(const char* name) { UserChanged(Control(name)); }
 
     static std::string Setting(const char* key)
     {

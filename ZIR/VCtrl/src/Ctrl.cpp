@@ -3,6 +3,8 @@
 #include "Animation.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace VCtrl {
 
@@ -110,7 +112,7 @@ Ctrl& Ctrl::operator=(const Ctrl& other)
     m_toolTipProvider = other.m_toolTipProvider;
     m_toolTipFunction = other.m_toolTipFunction;
     RemoveAllChildren();
-    SetRenderer(other.m_renderer);
+    m_renderer = other.m_renderer; // directly: the style copied above stays
     for (const VObjectRef<Ctrl>& child : sourceChildren)
     {
         if (child->IsDynamicCtrl()) continue;
@@ -128,23 +130,6 @@ VObjectRef<VObject> Ctrl::Copy() const
     if (!copy) return {};
     *copy = *this;
     return VFoundation::VObjectRefCast<VObject>(copy);
-}
-
-// --- Invalidation -------------------------------------------------------------
-
-void Ctrl::Invalidate()
-{
-    Invalidate(GetBounds(), this);
-}
-
-void Ctrl::Invalidate(const TRect<int>& rect, Ctrl* sender)
-{
-    if (m_parent) m_parent->Invalidate({rect.x + m_rect.x, rect.y + m_rect.y, rect.width, rect.height}, sender);
-}
-
-void Ctrl::Invalidate(int x, int y, int width, int height, Ctrl* sender)
-{
-    Invalidate(TRect<int>(x, y, width, height), sender);
 }
 
 // --- Geometry -----------------------------------------------------------------
@@ -741,8 +726,71 @@ void Ctrl::SetUserEnableState(bool enabled)
 void Ctrl::SetStyle(const VObjectRef<CtrlStyle>& style)
 {
     // A new style replaces what the control had changed of the old one.
+    const bool hadOwn = static_cast<bool>(m_ownStyle);
     m_ownStyle = nullptr;
+    if (m_style.get() == style.get())
+    {
+        if (hadOwn) StyleHasChanged();
+        return;
+    }
     m_style = style;
+    StyleHasChanged();
+}
+
+VObjectRef<CtrlStyle> Ctrl::AllocateNewStyle() const
+{
+    return VFoundation::MakeRef<CtrlStyle>();
+}
+
+void Ctrl::SetRenderer(const VObjectRef<GraphicsRenderer>& renderer)
+{
+    if (!renderer || renderer.get() == m_renderer.get()) return;
+    m_renderer = renderer;
+    if (renderer.get() == GraphicsRenderer::DefaultRenderer()) return;
+    if (renderer.get() == CachedGraphicsRenderer::SharedRenderer()) return;
+    // The renderer's look replaces the control's; no redraw of its own.
+    m_ownStyle = nullptr;
+    VObjectRef<CtrlStyle> style = renderer->NewRendererStyle();
+    m_style = style ? style : AllocateNewStyle();
+}
+
+void Ctrl::SetDrawingCacheUID(const SString& uid)
+{
+    const bool cached = m_renderer && m_renderer->IsKindOfClass(CachedGraphicsRenderer::TheClass());
+    if (uid.IsEmpty())
+    {
+        m_drawingCacheUID = SString();
+        if (cached) SetRenderer(GraphicsRenderer::DefaultRenderer());
+        return;
+    }
+    if (uid.StdString() == m_drawingCacheUID.StdString()) return;
+    m_drawingCacheUID = uid;
+    if (!cached) SetRenderer(CachedGraphicsRenderer::SharedRenderer());
+}
+
+SString Ctrl::GetDefaultLayerStateInfoPostfix() const
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "_%dx%d", m_rect.width, m_rect.height);
+    return SString(text);
+}
+
+SString Ctrl::GetLayerStateInfoPrefix() const
+{
+    if (m_drawingCacheUID.IsEmpty()) return SString();
+    std::string prefix = m_drawingCacheUID.StdString();
+    prefix.append(GetDefaultLayerStateInfoPostfix().StdString());
+    return SString(prefix);
+}
+
+void Ctrl::ClearCachedImages()
+{
+    CtrlRoot* root = RootCtrlInterface();
+    if (!root) return;
+    for (const SString& handle : GetAllLayerStateInfo())
+        if (!handle.IsEmpty()) root->RemoveCachedImageIfExists(handle);
+    const SString prefix = GetLayerStateInfoPrefix();
+    if (!prefix.IsEmpty()) root->RemoveCachedImagesWithPrefix(prefix);
 }
 
 VObjectRef<CtrlStyle> Ctrl::GetEffectiveStyle() const
@@ -754,13 +802,44 @@ VObjectRef<CtrlStyle> Ctrl::GetEffectiveStyle() const
 
 CtrlStyle& Ctrl::OwnStyle()
 {
-    if (!m_ownStyle)
-    {
-        auto own = VFoundation::MakeRef<CtrlStyle>();
-        own->AddParentStyle(GetEffectiveStyle());
-        m_ownStyle = own;
-    }
+    ConstructInheritedStyle();
     return *m_ownStyle;
+}
+
+void Ctrl::ConstructInheritedStyle()
+{
+    if (m_ownStyle) return;
+    VObjectRef<CtrlStyle> own = m_renderer ? m_renderer->NewRendererStyle() : VObjectRef<CtrlStyle>();
+    if (!own) own = AllocateNewStyle();
+    own->AddParentStyle(m_style ? m_style : CtrlStyle::GetClassStyle(Class()));
+    m_ownStyle = own;
+}
+
+void Ctrl::SetStyleAttributesFromStyle(const VObjectRef<CtrlStyle>& style)
+{
+    ConstructInheritedStyle();
+    m_ownStyle->AppendAttributesFromStyle(style);
+    StyleHasChanged();
+}
+
+void Ctrl::ClearStyleAttribute(unsigned index)
+{
+    if (!m_ownStyle) return;
+    m_ownStyle->ClearAttribute(index);
+    StyleHasChanged();
+}
+
+void Ctrl::ClearStyleAttributes(unsigned first, unsigned end)
+{
+    if (m_ownStyle)
+        for (unsigned i = first; i < end; ++i) m_ownStyle->ClearAttribute(i);
+    StyleHasChanged();
+}
+
+void Ctrl::RevertToParentStyle()
+{
+    m_ownStyle = nullptr;
+    StyleHasChanged();
 }
 
 } // namespace VCtrl

@@ -6,9 +6,11 @@
 
 #include "CToolTipProviderRequest.h"
 #include "CtrlStyle.h"
+#include "GraphicsRect.h"
 #include "GraphicsRenderer.h"
 #include "ICtrlToolTipProvider.h"
 #include "SString.h"
+#include "SerializationNode.h"
 #include "SValue.h"
 #include "TRect.h"
 #include "VObject.h"
@@ -30,6 +32,7 @@ using VFoundation::VObjectRef;
 
 class Animation;
 class CtrlRoot;
+class GraphicsContext;
 class Ctrl;
 
 // Event ids; a listener's mask holds the ids it wants.
@@ -148,11 +151,46 @@ public:
     // A new control of the same class with this control's values.
     virtual VObjectRef<VObject> Copy() const;
 
-    // --- Drawing and invalidation: the rect forms pass up to the root.
+    // --- Drawing, in the control's own coordinates. The base draws the
+    // children; a cached layer is drawn by DrawLayer, which draws nothing here.
+    virtual void Draw(GraphicsContext& context);
+    virtual void DrawLayer(GraphicsContext& context, int layer);
+    // Each visible child by its renderer, inside its child draw context.
+    void DrawChildren(GraphicsContext& context);
+    // The standard background: the style's shape (rect, rounded rect,
+    // ellipse or partly rounded path), its shadow and its border.
+    void DrawDefaultFill(GraphicsContext& context, const SColour& fill, const SColour& border, bool drawShadow);
+    void DrawDefaultFill(GraphicsContext& context, unsigned fillIndex, unsigned borderIndex, bool drawShadow);
+    GraphicsRect GetBoundsAsGraphicsRect(bool pixelAlign) const;
+    // The cached renderer draws directly on high-resolution screens when true.
+    virtual bool WantsRetinaGraphics() const { return true; }
+
+    // --- Invalidation: rects go up to the root, stopping at the first hidden
+    // control and clipped by every ancestor.
     virtual void Invalidate();
     virtual void Invalidate(const TRect<int>& rect, Ctrl* sender);
     virtual void Invalidate(int x, int y, int width, int height, Ctrl* sender);
-    virtual void ClearCachedImages() {}
+    // The rect grown by the style's shadow when the control draws one:
+    // in the parent's coordinates, the root's, and its own.
+    TRect<int> GetInvalidateRect() const;
+    TRect<int> GetAbsInvalidateRect() const;
+    TRect<int> GetInvalidateBounds() const;
+    // Drops this control's images from the root's cache: every handle it may
+    // have used, then every one of its current size. Nothing without a root.
+    virtual void ClearCachedImages();
+
+    // --- Layer state: the cached images a control draws itself from.
+    using LayerStateInfo = std::vector<std::pair<VFoundation::SString, TRect<int>>>;
+    // One (handle, rect) per layer of the current state; an empty handle is
+    // a layer drawn every time. None in the base.
+    virtual LayerStateInfo GetLayerStateInfo() const { return {}; }
+    // Every handle the control may have cached in any state.
+    virtual std::vector<VFoundation::SString> GetAllLayerStateInfo() const { return {}; }
+    // The UID and "_<w>x<h>", empty without a UID: every handle of the
+    // current size begins with it.
+    VFoundation::SString GetLayerStateInfoPrefix() const;
+    VFoundation::SString GetDefaultLayerStateInfoPostfix() const;
+    VFoundation::SString GetDefaultLayerStateInfoDescription() const { return GetLayerStateInfoPrefix(); }
 
     // --- Geometry
     virtual void SetRect(int x, int y, int width, int height);
@@ -311,12 +349,13 @@ public:
     virtual void SetDisplayName(const VFoundation::SString& name);
     virtual const VFoundation::SString& GetDisplayName() const { return m_displayName; }
     bool IsVisible() const { return m_visible; }
-    virtual void SetVisible(bool visible) { m_visible = visible; }
+    // Hiding invalidates before, showing after.
+    virtual void SetVisible(bool visible);
     // This control and every ancestor visible.
     bool IsHierarchyVisible() const;
     bool IsVisibleWithParents() const { return IsHierarchyVisible(); }
     bool IsEnabled() const { return m_enabled; }
-    virtual void SetEnabled(bool enabled) { m_enabled = enabled; }
+    virtual void SetEnabled(bool enabled);
     // Shows and enables, or hides and disables.
     virtual void SetUserEnableState(bool enabled);
     bool IsUserEnabled() const { return m_enabled; }
@@ -343,8 +382,10 @@ public:
     void AllowedToHandleDragEvents(bool allowed) { m_dragEventsAllowed = allowed; }
     bool IsLiveResizing() const { return m_liveResizing; }
     void SetIsLiveResizing(bool live) { m_liveResizing = live; }
-    const VObjectRef<VFoundation::VString>& GetDrawingCacheUID() const { return m_drawingCacheUID; }
-    void SetDrawingCacheUID(const VObjectRef<VFoundation::VString>& uid) { m_drawingCacheUID = uid; }
+    // Empty drops the UID. A control with one is drawn by the cached
+    // renderer; without one it goes back to the plain renderer.
+    const VFoundation::SString& GetDrawingCacheUID() const { return m_drawingCacheUID; }
+    void SetDrawingCacheUID(const VFoundation::SString& uid);
 
     // The control's value (a progress bar shows it as its fill). Setting it
     // from code tells no listener.
@@ -358,24 +399,57 @@ public:
     void SetToolTipFunction(ToolTipFunction function) { m_toolTipFunction = std::move(function); }
 
     // --- Styles and renderer
+    // Drops the own style; the new style becomes the assigned one.
     virtual void SetStyle(const VObjectRef<CtrlStyle>& style);
+    // After every style change: the cached images no longer show the look.
+    virtual void StyleHasChanged() { ClearCachedImages(); }
+    // A new style for this control; subclasses give their own style classes.
+    virtual VObjectRef<CtrlStyle> AllocateNewStyle() const;
     const VObjectRef<CtrlStyle>& GetAssignedStyle() const { return m_style; }
     const VObjectRef<CtrlStyle>& GetOwnStyle() const { return m_ownStyle; }
     // Its own style, else its assigned style, else its class's.
     VObjectRef<CtrlStyle> GetEffectiveStyle() const;
-    // Each goes into the control's own style, made on the first change with
-    // the previous effective style as its parent.
-    void SetStyleAttribute(unsigned index, int value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, unsigned char value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, bool value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, float value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, const TRect<int>& value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, const TPoint<int>& value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, const SColour& value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, const VObjectRef<VImage>& value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, const VObjectRef<VFont>& value) { OwnStyle().SetAttribute(index, value); }
-    void SetStyleAttribute(unsigned index, const VObjectRef<VObject>& value) { OwnStyle().SetAttribute(index, value); }
-    void SetRenderer(const VObjectRef<GraphicsRenderer>& renderer) { m_renderer = renderer; }
+    VObjectRef<CtrlStyle> GetStyle() const { return GetEffectiveStyle(); }
+    // The own style, made when missing from the renderer's style (else a new
+    // one) with the effective style as its parent.
+    void ConstructInheritedStyle();
+    // Each goes into the own style, then StyleHasChanged.
+    void SetStyleAttribute(unsigned index, int value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, unsigned char value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, bool value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, float value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const TRect<int>& value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const TPoint<int>& value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const SColour& value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const VObjectRef<VImage>& value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const VObjectRef<VFont>& value) { SetOwnAttribute(index, value); }
+    void SetStyleAttribute(unsigned index, const VObjectRef<VObject>& value) { SetOwnAttribute(index, value); }
+    // Every attribute the style holds goes into the own style.
+    void SetStyleAttributesFromStyle(const VObjectRef<CtrlStyle>& style);
+    // Without an own style nothing happens.
+    void ClearStyleAttribute(unsigned index);
+    // first to end - 1, then one StyleHasChanged.
+    void ClearStyleAttributes(unsigned first, unsigned end);
+    // Drops the own style.
+    void RevertToParentStyle();
+    // A renderer other than the plain and the cached one brings its style:
+    // the own style goes and the renderer's style is assigned.
+    void SetRenderer(const VObjectRef<GraphicsRenderer>& renderer);
+
+    // --- Skins
+    // The control's attributes and its non-dynamic children, both ways.
+    void SerializeToData(VFoundation::SerializationNode& node) override;
+    void SerializeFromData(VFoundation::SerializationNode& node) override;
+    // Builds the named styles, colours, fonts and controls of a skin's root
+    // node. Without createChildren a control node is read into this control.
+    void SerializeFromNode(VFoundation::SerializationNode& node, bool createChildren);
+    // Loads an XML skin; image names in it resolve beside the file. False,
+    // with the control untouched, when the file cannot be loaded.
+    bool InitializeSkinFromXMLDefinitionFileNamed(const VFoundation::VString& path, bool keepID, bool keepName,
+                                                  bool keepRect, bool createChildren);
+    // The keep flags restore the id, name and rect the control had before.
+    void InitializeSkinFromSerializationNode(VFoundation::SerializationNode& node, bool keepID, bool keepName,
+                                             bool keepRect, bool createChildren);
     const VObjectRef<GraphicsRenderer>& GetRenderer() const { return m_renderer; }
 
 protected:
@@ -383,6 +457,13 @@ protected:
     void SendRectChanged();
     // The control's own style, made when missing.
     CtrlStyle& OwnStyle();
+    template <class V>
+    void SetOwnAttribute(unsigned index, const V& value)
+    {
+        ConstructInheritedStyle();
+        m_ownStyle->SetAttribute(index, value);
+        StyleHasChanged();
+    }
 
 private:
     template <class T>
@@ -412,7 +493,7 @@ private:
     AxisResizeInfo m_axisResize[4];
     int m_boundsResizeMode = 0;
     VObjectRef<GraphicsRenderer> m_renderer;
-    VObjectRef<VFoundation::VString> m_drawingCacheUID;
+    VFoundation::SString m_drawingCacheUID;
     bool m_toolTipEnabled = true;
     bool m_enabled = true;
     bool m_spare = false;

@@ -1,5 +1,7 @@
 #include "CtrlRoot.h"
 
+#include "OffscreenGraphicsContext.h"
+
 #include "Animation.h"
 #include "PlatformHooks.h"
 
@@ -52,6 +54,49 @@ void CtrlRoot::CleanupChild(const Ctrl* control)
     if (!control) return;
     if (m_focus.get() == control) m_focus = nullptr;
     if (m_modal.get() == control) m_modal = nullptr;
+}
+
+std::shared_ptr<OffscreenGraphicsContext> CtrlRoot::GetOffscreenGraphicsContext() const
+{
+    return std::make_shared<OffscreenGraphicsContext>();
+}
+
+void CtrlRoot::SetCachedImage(const VFoundation::SString& handle, const VObjectRef<VImage>& image)
+{
+    m_imageCache[handle.StdString()] = image;
+}
+
+void CtrlRoot::RemoveCachedImageIfExists(const VFoundation::SString& handle)
+{
+    m_imageCache.erase(handle.StdString());
+}
+
+void CtrlRoot::RemoveCachedImagesWithPrefix(const VFoundation::SString& prefix)
+{
+    const std::string& text = prefix.StdString();
+    for (auto it = m_imageCache.lower_bound(text); it != m_imageCache.end() && it->first.starts_with(text);)
+        it = m_imageCache.erase(it);
+}
+
+std::vector<VObjectRef<VImage>> CtrlRoot::GetCachedImagesForHandles(
+    const std::vector<std::pair<VFoundation::SString, TRect<int>>>& handles) const
+{
+    std::vector<VObjectRef<VImage>> images;
+    images.reserve(handles.size());
+    for (const auto& entry : handles)
+    {
+        const auto found = entry.first.IsEmpty() ? m_imageCache.end() : m_imageCache.find(entry.first.StdString());
+        images.push_back(found == m_imageCache.end() ? VObjectRef<VImage>() : found->second);
+    }
+    return images;
+}
+
+std::vector<VObjectRef<VImage>> CtrlRoot::GetAllCachedImages() const
+{
+    std::vector<VObjectRef<VImage>> images;
+    images.reserve(m_imageCache.size());
+    for (const auto& entry : m_imageCache) images.push_back(entry.second);
+    return images;
 }
 
 void CtrlRoot::AutoResizeChildren(const TRect<int>& oldRect, const TRect<int>& newRect)

@@ -3,9 +3,11 @@
 // controls and running animations. Drawing and input come later.
 
 #include "Ctrl.h"
+#include "VImage.h"
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,7 @@ private:
 };
 
 class Animation;
+class OffscreenGraphicsContext;
 
 class CtrlRoot : public Ctrl
 {
@@ -57,8 +60,13 @@ public:
     ~CtrlRoot() override;
 
     CtrlRoot* RootCtrlInterface() const override { return const_cast<CtrlRoot*>(this); }
-    using Ctrl::Invalidate;
+    // The root has no parent: it records what reaches it.
+    void Invalidate() override { Invalidate(GetBounds(), this); }
     void Invalidate(const TRect<int>& rect, Ctrl* sender) override;
+    void Invalidate(int x, int y, int width, int height, Ctrl* sender) override
+    {
+        Invalidate(TRect<int>(x, y, width, height), sender);
+    }
     int InvalidationCount() const { return m_invalidations; }
     // The union of what was invalidated since the last take.
     TRect<int> TakeInvalidRect();
@@ -88,11 +96,28 @@ public:
     bool IsAutoResizeSuspended() const { return m_suspendAutoResize; }
     void AutoResizeChildren(const TRect<int>& oldRect, const TRect<int>& newRect) override;
     IScalingFactorDelegate* GetScalingDelegate() const { return m_delegate; }
+    // The delegate's factor, 1 without one.
+    float GetScalingFactor() const { return m_delegate ? m_delegate->GetScalingFactor() : 1.0f; }
+    // A new offscreen context each call; the root keeps nothing.
+    std::shared_ptr<OffscreenGraphicsContext> GetOffscreenGraphicsContext() const;
+
+    // --- The image cache: drawn images of controls by handle.
+    void SetCachedImage(const VFoundation::SString& handle, const VObjectRef<VImage>& image);
+    void RemoveCachedImageIfExists(const VFoundation::SString& handle);
+    // Every handle that begins with the prefix (case-sensitive).
+    void RemoveCachedImagesWithPrefix(const VFoundation::SString& prefix);
+    // One entry per pair: the image of its handle, empty for an empty or
+    // uncached handle.
+    std::vector<VObjectRef<VImage>> GetCachedImagesForHandles(
+        const std::vector<std::pair<VFoundation::SString, TRect<int>>>& handles) const;
+    // In handle order.
+    std::vector<VObjectRef<VImage>> GetAllCachedImages() const;
 
 private:
     void Tick();
 
     IScalingFactorDelegate* m_delegate = nullptr;
+    std::map<std::string, VObjectRef<VImage>> m_imageCache;
     VObjectRef<CtrlToolTip> m_tooltip;
     VObjectRef<Ctrl> m_focus;
     VObjectRef<Ctrl> m_modal;

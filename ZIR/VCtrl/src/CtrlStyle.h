@@ -190,6 +190,10 @@ public:
     // The entry of exactly that class, else the application style.
     static StyleRef GetMutableClassStyle(const VFoundation::VClass* cls);
     // The named style of exactly that name, or null.
+    // Reads a sheet of styles, colours and fonts into the named registries,
+    // changing styles of known names in place; image names resolve beside
+    // the sheet. False, with nothing changed, when the file cannot be read.
+    static bool LoadStyleSheet(const VFoundation::VString& path);
     static StyleRef FindStyleWithName(const VFoundation::SString& name);
 
     // One row of the class styles registered at start-up, in their order.

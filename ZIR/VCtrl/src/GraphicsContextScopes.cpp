@@ -158,8 +158,8 @@ bool ChildDrawContext::Enter(bool force)
     m_savedAbsPosition = m_context->GetAbsPosition();
     const TPoint<int>& a = m_savedAbsPosition;
     const TRect<int> parentArea = Moved(TRect<int>(0, 0, m_parent->GetRect().width, m_parent->GetRect().height), a);
-    // The control's rect until its shadow grows what it invalidates.
-    const TRect<int> invalidate = m_child->GetRect();
+    // What the child invalidates: its rect grown by its shadow.
+    const TRect<int> invalidate = m_child->GetInvalidateRect();
     const TRect<int> childArea = Moved(invalidate, a);
     const TRect<int> visible = parentArea.Intersection(childArea);
     const TRect<int> update = m_context->GetAbsoluteUpdateRect().Intersection(visible);

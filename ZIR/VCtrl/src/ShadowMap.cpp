@@ -5,6 +5,11 @@
 
 namespace VCtrl {
 
+TRect<int> ShadowMap::GetRectForShadowing(const CtrlStyle*, const TRect<int>& rect)
+{
+    return rect;
+}
+
 bool ShadowMap::Update(const CtrlStyle*)
 {
     return false;

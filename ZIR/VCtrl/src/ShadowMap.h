@@ -7,6 +7,7 @@
 #include "GraphicsRect.h"
 #include "SColour.h"
 #include "SString.h"
+#include "TRect.h"
 
 #include <map>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // Refreshes the map from the style's shadow attributes; true when it
     // changed.
     bool Update(const CtrlStyle* style);
+    // The rect grown by the style's shadow; the rect itself until shadows
+    // are read from styles.
+    static TRect<int> GetRectForShadowing(const CtrlStyle* style, const TRect<int>& rect);
     // The drawable shadow data as Update computes it from a style.
     void SetShadowData(const std::vector<GraphicsPoint>& translations, float size, ShadowStyle style,
                        const SColour& colour);

@@ -94,7 +94,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlZIRRuntimePanel", nullptr},
     {"CtrlWindowSizer", nullptr},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
-    {"CachedGraphicsRenderer", nullptr},
+    {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},
     {"GradientPanelStyle", nullptr},
     {"IconButtonRenderer", nullptr},
     {"IconButtonRendererStyle", nullptr},

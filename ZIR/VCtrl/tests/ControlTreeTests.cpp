@@ -50,6 +50,12 @@ public:
         Ctrl::DisconnectedFromRoot();
     }
     using Ctrl::Invalidate;
+    // A whole-control redraw, recorded in its own coordinates.
+    void Invalidate() override
+    {
+        invalidated.push_back(GetBounds());
+        Ctrl::Invalidate();
+    }
     void Invalidate(const TRect<int>& rect, Ctrl* sender) override
     {
         invalidated.push_back(rect);
@@ -534,7 +540,7 @@ TEST_F(CtrlTree, SetRectInvalidatesTheUnionAndOnlyASizeChangeNotifies)
     EXPECT_TRUE(parent->invalidated.empty());
     EXPECT_EQ(listener.Count(VCtrl::kCtrlEventRectChanged), 2);
 
-    // A control without parent invalidates itself.
+    // A control without parent asks for its whole redraw (which reaches nobody).
     parent->invalidated.clear();
     parent->SetRect(0, 0, 100, 100);
     EXPECT_EQ(parent->invalidated, std::vector<TRect<int>>{TRect<int>(0, 0, 100, 100)});

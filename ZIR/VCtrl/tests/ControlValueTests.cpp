@@ -28,12 +28,12 @@ TEST(ControlValues, SkinsMakeEachControlByItsClassName)
                                "<CtrlToggleButton name=\"b\"/><CtrlProgressBar name=\"r\"/>"
                                "</CtrlPanel></root>");
     VObjectRef<CtrlPanel> panel = CtrlPanel::NewTyped();
-    ASSERT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path)));
-    EXPECT_EQ(panel->FindNamedControl("g")->Class(), VCtrl::CtrlButtonGroup::TheClass());
-    EXPECT_EQ(panel->FindNamedControl("p")->Class(), VCtrl::CtrlPopupButton::TheClass());
-    EXPECT_EQ(panel->FindNamedControl("t")->Class(), VCtrl::CtrlTextBox::TheClass());
-    EXPECT_EQ(panel->FindNamedControl("b")->Class(), VCtrl::CtrlToggleButton::TheClass());
-    EXPECT_EQ(panel->FindNamedControl("r")->Class(), VCtrl::CtrlProgressBar::TheClass());
+    ASSERT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), false, false, false, false));
+    EXPECT_EQ(panel->GetChildWithName(SString("g"), true)->Class(), VCtrl::CtrlButtonGroup::TheClass());
+    EXPECT_EQ(panel->GetChildWithName(SString("p"), true)->Class(), VCtrl::CtrlPopupButton::TheClass());
+    EXPECT_EQ(panel->GetChildWithName(SString("t"), true)->Class(), VCtrl::CtrlTextBox::TheClass());
+    EXPECT_EQ(panel->GetChildWithName(SString("b"), true)->Class(), VCtrl::CtrlToggleButton::TheClass());
+    EXPECT_EQ(panel->GetChildWithName(SString("r"), true)->Class(), VCtrl::CtrlProgressBar::TheClass());
     VCtrl::UninitializeLibrary();
 }
 

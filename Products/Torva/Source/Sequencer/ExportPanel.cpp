@@ -60,13 +60,6 @@ int ReadClamped(const char* key)
     return std::clamp(Options::ReadInteger(Key(key), 0), 0, 2);
 }
 
-template <class T>
-T* Named(const VCtrl::CtrlPanel& panel, const char* name)
-{
-    Ctrl* control = panel.FindNamedControl(name);
-    return control && control->Class()->IsSubClassOfClass(T::TheClass()) ? static_cast<T*>(control) : nullptr;
-}
-
 int Clamped(int value)
 {
     return std::clamp(value, 0, 2);
@@ -80,7 +73,7 @@ ExportPanel::ExportPanel(VFoundation::VClass* cls) : CtrlPanel(cls ? cls : TheCl
     if (!skin.IsEmpty())
     {
         skin.AppendPathComponent(kSkinName);
-        if (InitializeSkinFromXMLDefinitionFileNamed(skin)) ConnectControls();
+        if (InitializeSkinFromXMLDefinitionFileNamed(skin, true, true, false, false)) ConnectControls();
     }
     StartTimerCallbacks();
 }
@@ -104,14 +97,48 @@ ExportPanel::~ExportPanel()
 
 void ExportPanel::ConnectControls()
 {
-    m_source = Named<VCtrl::CtrlButtonGroup>(*this, "SourceButtonGroup");
-    m_outputType = Named<VCtrl::CtrlButtonGroup>(*this, "OutputTypeButtonGroup");
-    m_singleOutput = Named<VCtrl::CtrlPopupButton>(*this, "SingleOutputComboBox");
-    m_normalize = Named<VCtrl::CtrlPopupButton>(*this, "NormalizeComboBox");
-    m_tail = Named<VCtrl::CtrlTextBox>(*this, "TailTextBox");
-    m_loop = Named<VCtrl::CtrlToggleButton>(*this, "LoopButton");
-    m_autoCrop = Named<VCtrl::CtrlToggleButton>(*this, "AutoCropButton");
-    m_progress = Named<VCtrl::CtrlProgressBar>(*this, "ProgressBar");
+    using Event = VCtrl::CtrlEvent;
+    const auto writesInteger = [this](const char* key, VCtrl::CtrlButtonGroup* const* group) {
+        return [this, key, group](const Event&) {
+            Options::WriteInteger(Key(key), (*group)->IntValue());
+            Refresh();
+        };
+    };
+    const auto writesBoolean = [this](const char* key, VCtrl::CtrlToggleButton* const* button) {
+        return [this, key, button](const Event&) {
+            Options::WriteBoolean(Key(key), (*button)->BoolValue());
+            Refresh();
+        };
+    };
+    Connect(&m_source, "SourceButtonGroup", writesInteger(OptionKeys::kOptionKeyExportSource, &m_source), 0);
+    Connect(&m_outputType, "OutputTypeButtonGroup", writesInteger(OptionKeys::kOptionKeyExportOutputType, &m_outputType),
+            0);
+    Connect(&m_singleOutput, "SingleOutputComboBox",
+            [this](const Event&) {
+                Options::WriteString(Key(OptionKeys::kOptionKeyExportSingleOutput),
+                                     m_singleOutput->GetTitleOfSelectedItem());
+                Refresh();
+            },
+            0);
+    Connect(&m_normalize, "NormalizeComboBox",
+            [this](const Event&) {
+                Options::WriteInteger(Key(OptionKeys::kOptionKeyExportNormalizeMode), m_normalize->IntValue());
+                Refresh();
+            },
+            0);
+    Connect(&m_tail, "TailTextBox",
+            [this](const Event&) {
+                Options::WriteString(Key(OptionKeys::kOptionKeyExportTailSecs), m_tail->GetText());
+                Refresh();
+            },
+            0);
+    Connect(&m_loop, "LoopButton", writesBoolean(OptionKeys::kOptionKeyExportLoopMode, &m_loop), 0);
+    Connect(&m_autoCrop, "AutoCropButton", writesBoolean(OptionKeys::kOptionKeyExportAutoCropMode, &m_autoCrop), 0);
+    Ctrl* start = nullptr;
+    Connect(&start, "StartButton", [this](const Event&) { PromptAndStartJob(); }, 0);
+    Ctrl* cancel = nullptr;
+    Connect(&cancel, "CancelButton", [this](const Event&) { Cancel(); }, 0);
+    Connect(&m_progress, "ProgressBar", 0, nullptr);
 
     if (m_normalize)
     {
@@ -119,42 +146,6 @@ void ExportPanel::ConnectControls()
         for (const char* item : kNormalizeItems) m_normalize->AddItem(SString(item));
     }
     if (m_singleOutput) m_singleOutput->SetListener(this, VCtrl::kCtrlEventMouseDown);
-
-    const auto writesInteger = [this](const char* key, const VCtrl::CtrlButtonGroup* group) {
-        return [this, key, group](Ctrl&) {
-            Options::WriteInteger(Key(key), group->IntValue());
-            Refresh();
-        };
-    };
-    if (m_source) SetChangeHandler("SourceButtonGroup", writesInteger(OptionKeys::kOptionKeyExportSource, m_source));
-    if (m_outputType)
-        SetChangeHandler("OutputTypeButtonGroup", writesInteger(OptionKeys::kOptionKeyExportOutputType, m_outputType));
-    if (m_singleOutput)
-        SetChangeHandler("SingleOutputComboBox", [this](Ctrl&) {
-            Options::WriteString(Key(OptionKeys::kOptionKeyExportSingleOutput), m_singleOutput->GetTitleOfSelectedItem());
-            Refresh();
-        });
-    if (m_normalize)
-        SetChangeHandler("NormalizeComboBox", [this](Ctrl&) {
-            Options::WriteInteger(Key(OptionKeys::kOptionKeyExportNormalizeMode), m_normalize->IntValue());
-            Refresh();
-        });
-    if (m_tail)
-        SetChangeHandler("TailTextBox", [this](Ctrl&) {
-            Options::WriteString(Key(OptionKeys::kOptionKeyExportTailSecs), m_tail->GetText());
-            Refresh();
-        });
-    const auto writesBoolean = [this](const char* key, const VCtrl::CtrlToggleButton* button) {
-        return [this, key, button](Ctrl&) {
-            Options::WriteBoolean(Key(key), button->BoolValue());
-            Refresh();
-        };
-    };
-    if (m_loop) SetChangeHandler("LoopButton", writesBoolean(OptionKeys::kOptionKeyExportLoopMode, m_loop));
-    if (m_autoCrop)
-        SetChangeHandler("AutoCropButton", writesBoolean(OptionKeys::kOptionKeyExportAutoCropMode, m_autoCrop));
-    SetChangeHandler("StartButton", [this](Ctrl&) { PromptAndStartJob(); });
-    SetChangeHandler("CancelButton", [this](Ctrl&) { Cancel(); });
 }
 
 void ExportPanel::SetDelegate(IEditorDelegate* delegate)

@@ -1,0 +1,87 @@
+#include "SkinLint.h"
+
+#include "Ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace SkinLint {
+
+const std::vector<Entry>& Table()
+{
+    static const std::vector<Entry> table = {
+        // No panel ships a skin in the repository yet.
+    };
+    return table;
+}
+
+std::vector<std::string> RepositorySkinFiles(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         it != end; it.increment(error))
+    {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        if (it->is_directory(error))
+        {
+            if (name.starts_with(".") || name == "build") it.disable_recursion_pending();
+            continue;
+        }
+        const std::string extension = it->path().extension().string();
+        if (extension == ".skin" || extension == ".style") files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+namespace {
+
+// Loads into a fresh panel, collecting the reader's complaints.
+std::vector<std::string> Load(const std::string& path, VFoundation::VObjectRef<VCtrl::CtrlPanel>& panel)
+{
+    std::vector<std::string> problems;
+    panel = VCtrl::CtrlPanel::NewTyped();
+    testing::internal::CaptureStderr();
+    const bool loaded = panel->InitializeSkinFromXMLDefinitionFileNamed(VFoundation::SString(path), false, false,
+                                                                        false, false);
+    const std::string complaints = testing::internal::GetCapturedStderr();
+    if (!loaded) problems.push_back(path + ": cannot be loaded");
+    std::istringstream lines(complaints);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("no matching VClass") != std::string::npos) problems.push_back(path + ": " + line);
+    return problems;
+}
+
+} // namespace
+
+std::vector<std::string> CheckFile(const std::string& path)
+{
+    VFoundation::VObjectRef<VCtrl::CtrlPanel> panel;
+    return Load(path, panel);
+}
+
+std::vector<std::string> CheckEntry(const Entry& entry, const std::string& root)
+{
+    const std::string path = root + "/" + entry.skinFile;
+    VFoundation::VObjectRef<VCtrl::CtrlPanel> panel;
+    std::vector<std::string> problems = Load(path, panel);
+    for (const Connection& connection : entry.connections)
+    {
+        VCtrl::Ctrl* found = panel->GetChildWithName(VFoundation::SString(connection.name), true);
+        VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName(connection.className);
+        if (!found)
+            problems.push_back(path + ": no control named " + connection.name);
+        else if (!cls || !found->IsKindOfClass(cls))
+            problems.push_back(path + ": " + connection.name + " is a " + found->ClassName() + ", not a " +
+                               connection.className);
+    }
+    return problems;
+}
+
+} // namespace SkinLint

@@ -1,0 +1,38 @@
+#pragma once
+// The skins our panels load, with the (name, class) pairs each panel's code
+// connects, checked through the real reader: a renamed control or a class
+// no longer registered fails here rather than in front of a musician.
+
+#include <string>
+#include <vector>
+
+namespace SkinLint {
+
+struct Connection
+{
+    const char* name;
+    const char* className;
+};
+
+struct Entry
+{
+    const char* skinFile; // relative to the repository's root
+    std::vector<Connection> connections;
+};
+
+// Each panel adds the row of its skin.
+const std::vector<Entry>& Table();
+
+// Every ".skin" and ".style" file below the root, sorted; build folders and
+// hidden folders are left out.
+std::vector<std::string> RepositorySkinFiles(const std::string& root);
+
+// The problems of one file read as a skin: the reader's unknown-class lines,
+// or that it cannot be loaded. Empty when clean.
+std::vector<std::string> CheckFile(const std::string& path);
+
+// The problems of one table row: its skin's own, and each connection whose
+// control is missing or not of its class.
+std::vector<std::string> CheckEntry(const Entry& entry, const std::string& root);
+
+} // namespace SkinLint
