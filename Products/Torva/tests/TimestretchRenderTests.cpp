@@ -154,6 +154,26 @@ TEST_F(StretchRender, ALayerSwitchedToStretchingGetsItsEnginesFromTheTick)
     EXPECT_EQ(Voices().GetPreparedTimeStretch(), kDefaultBit | kFastBit);
 }
 
+// A layer that stretches by a road that made no engines (as undo or paste
+// would): its note asks the tick for them from the audio thread, under the
+// real-time guard, and plays on; the tick then makes them.
+TEST_F(StretchRender, ANoteOnALayerWithoutEnginesAsksTheTickForThem)
+{
+    Open(4096);
+    Layer& layer = AddLayer(0, 0, 0, Wav(48000, 0.25f));
+    layer.SetLayerParameter(Layer::TimestretchActive, 1.0f, Defines::ActualParameter);
+    TorvaTest::RealtimeGuard guard("a note asks for engines");
+    m_loop->SetBlockGuard(&guard);
+    Render({Note(0, 0)}, false);
+    m_loop->SetBlockGuard(nullptr);
+    EXPECT_GT(guard.blocks, 0);
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), 0u) << "nothing made on the audio side";
+    EXPECT_TRUE(NoneHas(Layer::Default));
+    T().RunEditorTick();
+    EXPECT_EQ(Voices().GetPreparedTimeStretch(), kDefaultBit);
+    EXPECT_TRUE(AllHave(Layer::Default));
+}
+
 // The engines are made on one thread while the audio thread starts notes on
 // a stretching layer: a note takes an engine only once it is whole.
 TEST_F(StretchRender, EnginesMadeWhileNotesStartAreHandedOverWhole)
