@@ -1,18 +1,185 @@
 #include "ShadowMap.h"
 
+#include "VColour.h"
+
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <random>
 #include <string>
 
 namespace VCtrl {
 
-TRect<int> ShadowMap::GetRectForShadowing(const CtrlStyle*, const TRect<int>& rect)
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kEpsilon = 0.000001f;
+
+// The style's value, or the class default when a style sheet gave one that
+// is not finite: a NaN would make every comparison below fail.
+float FiniteFloat(const CtrlStyle& style, unsigned index)
 {
-    return rect;
+    const float value = style.GetFloatAttribute(index);
+    if (std::isfinite(value)) return value;
+    CtrlStyleAttribute fallback;
+    style.GetAttributeInformation(index, nullptr, &fallback);
+    const float given = fallback.GetFloatAttribute();
+    return std::isfinite(given) ? given : 0.0f;
 }
 
-bool ShadowMap::Update(const CtrlStyle*)
+ShadowMap::ShadowStyle StyleOf(const CtrlStyle& style)
 {
-    return false;
+    return style.GetEnumAttribute(CtrlStyle::enumShadowStyle) == ShadowMap::Solid ? ShadowMap::Solid
+                                                                                  : ShadowMap::Blurred;
+}
+
+bool Moved(float a, float b)
+{
+    return !(std::fabs(a - b) < kEpsilon);
+}
+
+// Huge values saturate instead of overflowing the integer.
+int SaturatedInt(double value)
+{
+    if (std::isnan(value)) return 0;
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+float SaturatedFloat(double value)
+{
+    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+}
+
+} // namespace
+
+ShadowMap& ShadowMap::operator=(const ShadowMap& other)
+{
+    if (this == &other) return *this;
+    m_baseColour = other.m_baseColour;
+    m_opacity = other.m_opacity;
+    m_angle = other.m_angle;
+    m_size = other.m_size;
+    m_distance = other.m_distance;
+    m_blur = other.m_blur;
+    m_style = other.m_style;
+    m_direction = other.m_direction;
+    m_offset = other.m_offset;
+    m_translations = other.m_translations;
+    m_shadowColour = other.m_shadowColour;
+    m_colourGiven = other.m_colourGiven;
+    if (!m_colourGiven) PreComputeShadowColour();
+    return *this;
+}
+
+bool ShadowMap::Update(const CtrlStyle* style)
+{
+    if (!style) return false;
+    const float size = FiniteFloat(*style, CtrlStyle::realShadowSize);
+    const float distance = FiniteFloat(*style, CtrlStyle::realShadowDistance);
+    const float blur = FiniteFloat(*style, CtrlStyle::realShadowBlur);
+    const float angle = FiniteFloat(*style, CtrlStyle::realShadowAngle);
+    const float opacity = FiniteFloat(*style, CtrlStyle::realShadowOpacity);
+    const bool changed = Moved(opacity, m_opacity) || Moved(angle, m_angle) || Moved(size, m_size) ||
+                         Moved(distance, m_distance) || Moved(blur, m_blur);
+    m_size = size;
+    m_distance = distance;
+    m_blur = blur;
+    m_angle = angle;
+    m_opacity = opacity;
+    m_style = StyleOf(*style);
+    if (!changed) return false;
+    m_colourGiven = false;
+    PreComputeShadowData();
+    return true;
+}
+
+void ShadowMap::ComputeDirectionAndOffset()
+{
+    const float a = m_angle * kPi / 180.0f;
+    m_direction = {std::sin(a), -std::cos(a)};
+    m_offset = {m_direction.first * m_distance, m_direction.second * m_distance};
+}
+
+void ShadowMap::PreComputeShadowData()
+{
+    ComputeDirectionAndOffset();
+    // A style sheet is user-editable: a blur above 2 counts as 2 here, so a
+    // huge one cannot make the editor thread grow the list without bound.
+    const int rings = std::clamp(static_cast<int>(std::floor(10.0f * std::min(m_blur, 2.0f))), 1, kMaximumRings);
+    m_translations.clear();
+    m_translations.reserve(static_cast<size_t>(rings) * 4);
+    // Anew each time, so equal values always give equal translations.
+    std::mt19937 engine(5489u);
+    std::normal_distribution<float> normal(0.5f, 0.5f);
+
+    // In double, so that a blur near the float limit stays finite.
+    const double r = 5.0 * m_blur;
+    const double limit = 19.0 * m_blur + 1.0;
+    const auto withinLimit = [limit](double v) { return std::min(std::max(v, -limit), limit); };
+    float base[4] = {0.0f, 90.0f, 180.0f, 270.0f};
+    float step = 45.0f;
+    for (int ring = 0; ring < rings; ++ring)
+    {
+        float jitter[4];
+        double horizontal[4];
+        double vertical[4];
+        for (float& j : jitter) j = std::clamp(normal(engine), -5.0f, 5.0f);
+        for (double& h : horizontal) h = withinLimit(normal(engine)) + r;
+        for (double& v : vertical) v = withinLimit(normal(engine)) + r;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double t = static_cast<double>((base[i] + jitter[i]) * kPi / 180.0f);
+            m_translations.emplace_back(SaturatedFloat(m_offset.first + std::sin(t) * horizontal[i]),
+                                        SaturatedFloat(m_offset.second + std::cos(t) * vertical[i]));
+        }
+        for (float& b : base) b += step;
+        step *= 0.75f;
+    }
+
+    std::sort(m_translations.begin(), m_translations.end(), [](const GraphicsPoint& a, const GraphicsPoint& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    m_translations.erase(std::unique(m_translations.begin(), m_translations.end(),
+                                     [](const GraphicsPoint& kept, const GraphicsPoint& next) {
+                                         return std::fabs(kept.x - next.x) <= kEpsilon &&
+                                                std::fabs(kept.y - next.y) <= kEpsilon;
+                                     }),
+                         m_translations.end());
+    PreComputeShadowColour();
+}
+
+void ShadowMap::PreComputeShadowColour()
+{
+    m_shadowColour = m_baseColour;
+    const float alpha = m_style == Solid ? m_opacity * 0.499f + 0.001f
+                                         : m_opacity * m_opacity * m_opacity * 0.0365f + 0.001f;
+    m_shadowColour.fSetAlpha(alpha);
+}
+
+TRect<int> ShadowMap::GetRectForShadowing(const CtrlStyle* style, const TRect<int>& rect)
+{
+    if (!style || !style->GetBoolAttribute(CtrlStyle::optDrawShadow)) return rect;
+    const float a = FiniteFloat(*style, CtrlStyle::realShadowAngle) * kPi / 180.0f;
+    const float d = FiniteFloat(*style, CtrlStyle::realShadowDistance);
+    const float s = FiniteFloat(*style, CtrlStyle::realShadowSize) * 0.1f;
+    const float u = FiniteFloat(*style, CtrlStyle::realShadowBlur) * 5.0f;
+    const float x = static_cast<float>(rect.x);
+    const float y = static_cast<float>(rect.y);
+    const int left = SaturatedInt(std::floor(std::sin(a) * d + u + x - s));
+    const int top = SaturatedInt(std::floor(u - std::cos(a) * d + y - s));
+    const int width = SaturatedInt(std::ceil(static_cast<float>(rect.width) + 2.0f * s));
+    const int height = SaturatedInt(std::ceil(static_cast<float>(rect.height) + 2.0f * s));
+
+    // The union, in 64 bits so that far edges cannot wrap.
+    const int64_t unionLeft = std::min<int64_t>(rect.x, left);
+    const int64_t unionTop = std::min<int64_t>(rect.y, top);
+    const int64_t right = std::max<int64_t>(int64_t{rect.x} + rect.width, int64_t{left} + width);
+    const int64_t bottom = std::max<int64_t>(int64_t{rect.y} + rect.height, int64_t{top} + height);
+    return {static_cast<int>(unionLeft), static_cast<int>(unionTop),
+            SaturatedInt(static_cast<double>(std::max<int64_t>(0, right - unionLeft))),
+            SaturatedInt(static_cast<double>(std::max<int64_t>(0, bottom - unionTop)))};
 }
 
 void ShadowMap::SetShadowData(const std::vector<GraphicsPoint>& translations, float size, ShadowStyle style,
@@ -21,7 +188,8 @@ void ShadowMap::SetShadowData(const std::vector<GraphicsPoint>& translations, fl
     m_translations = translations;
     m_size = size;
     m_style = style;
-    m_colour = colour;
+    m_shadowColour = colour;
+    m_colourGiven = true;
 }
 
 std::map<int, VFoundation::SString> ShadowMap::CreateShadowStyleMap()
@@ -48,6 +216,66 @@ VFoundation::SString ShadowMap::ToString(ShadowStyle style)
     static const std::map<int, VFoundation::SString> names = CreateShadowStyleMap();
     const auto found = names.find(static_cast<int>(style));
     return found != names.end() ? found->second : VFoundation::SString();
+}
+
+// --- Inner shadow ---------------------------------------------------------------
+
+InnerShadowMap& InnerShadowMap::operator=(const InnerShadowMap& other)
+{
+    if (this == &other) return *this;
+    ShadowMap::operator=(other);
+    m_gradient = other.m_gradient;
+    m_startPoint = other.m_startPoint;
+    m_endPoint = other.m_endPoint;
+    return *this;
+}
+
+void InnerShadowMap::PreComputeShadowData()
+{
+    m_gradient.clear();
+    ComputeDirectionAndOffset();
+    m_shadowColour = m_baseColour;
+    m_shadowColour.fSetAlpha(m_opacity * 0.3f);
+    SColour half = m_shadowColour;
+    half.iSetAlpha(m_shadowColour.iAlpha() / 2);
+    m_gradient.emplace_back(0.0f, m_shadowColour);
+    m_gradient.emplace_back(m_blur * 0.15f, half);
+    m_gradient.emplace_back(m_blur * 0.3f, SColour(VColour::Transparent()));
+}
+
+void InnerShadowMap::PreComputeShadowColour()
+{
+    PreComputeShadowData();
+}
+
+void InnerShadowMap::UpdateStartAndEndPoint(const TRect<int>& rect)
+{
+    m_startPoint = ComputePointForVector(m_direction, rect);
+    m_endPoint = ComputePointForVector({-m_direction.first, -m_direction.second}, rect);
+}
+
+GraphicsPoint InnerShadowMap::ComputePointForVector(const std::pair<float, float>& vector, const TRect<int>& rect)
+{
+    const float vx = vector.first;
+    const float vy = vector.second;
+    const float cx = static_cast<float>(rect.x + rect.width / 2);
+    const float cy = static_cast<float>(rect.y + rect.height / 2);
+    float distances[4] = {-cx / vx, (static_cast<float>(rect.x + rect.width) - cx) / vx, -cy / vy,
+                          (static_cast<float>(rect.y + rect.height) - cy) / vy};
+    // A zero component divides to an infinity or, for 0 / 0, NaN: a NaN is
+    // no distance at all.
+    for (float& t : distances)
+        if (std::isnan(t)) t = INFINITY;
+    std::sort(std::begin(distances), std::end(distances));
+    float t = distances[0];
+    for (const float candidate : distances)
+        if (candidate >= 0.0f)
+        {
+            t = candidate;
+            break;
+        }
+    if (!std::isfinite(t)) t = 0.0f;
+    return {cx + t * vx, cy + t * vy};
 }
 
 } // namespace VCtrl
