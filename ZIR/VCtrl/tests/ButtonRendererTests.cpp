@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -250,6 +252,241 @@ TEST_F(ButtonRenderers, TheStyleClassesAddTheirAttributesAfterTheBaseOnes)
     EXPECT_EQ(icon->GetIntAttribute(IconButtonRendererStyle::intIconOffsetY), 0);
     EXPECT_FALSE(icon->GetImageAttribute(IconButtonRendererStyle::imgIconUp));
     EXPECT_FALSE(icon->HasAttribute(IconButtonRendererStyle::imgIconUp));
+}
+
+} // namespace
+
+namespace {
+
+// Each look at its size, off and on, in one picture at scales 1 and 2.
+TEST_F(ButtonRenderers, GoldenPicture)
+{
+    const auto up = VFoundation::MakeRef<VImage>(10u, 10u);
+    up->FillRect(0, 0, 10, 10, 0xFF3060C0u);
+    up->FillRect(3, 3, 4, 4, 0xFFFFFFFFu);
+    const auto down = VFoundation::MakeRef<VImage>(10u, 10u);
+    down->FillRect(0, 0, 10, 10, 0xFFC03030u);
+
+    struct Placed
+    {
+        GraphicsRenderer* renderer;
+        int x, y, w, h;
+        bool on;
+        std::function<void(CtrlButton&)> setUp;
+    };
+    const SColour tick(20, 120, 60, 255);
+    const std::vector<Placed> placed = {
+        {Renderer<CheckBoxButtonRenderer>(), 6, 6, 20, 20, false, nullptr},
+        {Renderer<CheckBoxButtonRenderer>(), 32, 6, 20, 20, true, nullptr},
+        {Renderer<CheckBoxButtonRenderer>(), 58, 6, 20, 20, true,
+         [&](CtrlButton& b) {
+             b.SetStyleAttribute(CtrlStyle::realCornerRounding, 4.0f);
+             b.SetStyleAttribute(CheckBoxButtonRendererStyle::colTick, tick);
+             b.SetStyleAttribute(CtrlStyle::colAltFill, SColour(230, 240, 230, 255));
+         }},
+        {Renderer<IconButtonRenderer>(), 90, 6, 20, 20, false,
+         [&](CtrlButton& b) {
+             b.SetStyleAttribute(IconButtonRendererStyle::imgIconUp, up);
+             b.SetStyleAttribute(IconButtonRendererStyle::imgIconDown, down);
+         }},
+        {Renderer<IconButtonRenderer>(), 116, 6, 20, 20, true,
+         [&](CtrlButton& b) {
+             b.SetStyleAttribute(IconButtonRendererStyle::imgIconUp, up);
+             b.SetStyleAttribute(IconButtonRendererStyle::imgIconDown, down);
+             b.SetStyleAttribute(IconButtonRendererStyle::intIconOffsetX, 3);
+         }},
+        {Renderer<VCtrl::IncButtonRenderer>(), 142, 6, 30, 20, false, nullptr},
+        {Renderer<VCtrl::DecButtonRenderer>(), 176, 6, 30, 20, true, nullptr},
+    };
+    std::vector<Placed> all = placed;
+    for (unsigned char align = 0; align < 3; ++align)
+        all.push_back({Renderer<VCtrl::PopupButtonRenderer>(), 6, 34 + 26 * align, 110, 20, false,
+                       [align](CtrlButton& b) {
+                           b.SetText(SString("Kit 1"));
+                           b.SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, align);
+                       }});
+    all.push_back({Renderer<VCtrl::PopupButtonRenderer>(), 122, 34, 84, 20, false, [](CtrlButton& b) {
+                       b.SetText(SString("A long kit name"));
+                       b.SetStyleAttribute(CtrlStyle::enumTextShortenAlgorithm, static_cast<unsigned char>(3));
+                       b.SetStyleAttribute(CtrlStyle::realCornerRounding, 5.0f);
+                   }});
+
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        VCtrl::OffscreenGraphicsContext offscreen;
+        ASSERT_TRUE(offscreen.StartDrawing(212, 114, scale, 0, 0));
+        VCtrl::GraphicsContextQuartz& g = *offscreen.GetGraphicsContext();
+        g.DrawRectSolid(VCtrl::GraphicsRect(0, 0, 212, 114), SColour(236, 236, 232, 255));
+        for (const Placed& p : all)
+        {
+            VObjectRef<CtrlButton> button = Button(p.renderer, p.w, p.h, p.on);
+            if (p.setUp) p.setUp(*button);
+            g.SetOffset(p.x, p.y);
+            p.renderer->Draw(g, button.get());
+        }
+        ASSERT_TRUE(offscreen.StopDrawing());
+        const std::string file = std::string("button-renderers") + (scale == 1.0f ? ".png" : "@2x.png");
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_VCTRL_GOLDEN_DIR, file));
+    }
+}
+
+} // namespace
+
+namespace {
+
+const char kSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<root>
+ <CheckBoxButtonRendererStyle name="BRTick" realTickInset="3" realTickLineWidth="1.5" colTick="10, 20, 30, 255" optDrawBorder="false"/>
+ <IconButtonRendererStyle name="BRIcon" imgIconUp="up.png" imgIconDown="down.png" intIconOffsetX="2" intIconOffsetY="-1"/>
+ <CtrlPanel name="P" rect="0, 0, 200, 100">
+  <CtrlButton name="Tick" rect="0, 0, 20, 20" renderer="CheckBoxButtonRenderer" style="BRTick" text="Loop" optIsMomentary="true"/>
+  <CtrlButton name="Icon" rect="30, 0, 20, 20" renderer="IconButtonRenderer" style="BRIcon" optSendOnMouseDown="true"/>
+  <CtrlButton name="Up" rect="60, 0, 30, 20" renderer="IncButtonRenderer"/>
+  <CtrlButton name="Down" rect="90, 0, 30, 20" renderer="DecButtonRenderer"/>
+  <CtrlButton name="Field" rect="0, 30, 100, 20" renderer="PopupButtonRenderer" text="Kit"/>
+ </CtrlPanel>
+</root>
+)";
+
+class RendererSkins : public ButtonRenderers
+{
+protected:
+    void SetUp() override
+    {
+        ButtonRenderers::SetUp();
+        m_folder = TestTools::TempPath("renderer-skins-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        for (const char* name : {"up.png", "down.png"})
+        {
+            auto image = VFoundation::MakeRef<VImage>(6u, 4u);
+            image->FillRect(0, 0, 6, 4, 0xFF804020u);
+            ASSERT_TRUE(VImage::SaveImage(SString(m_folder + "/" + name), image));
+        }
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_folder);
+        ButtonRenderers::TearDown();
+    }
+    VObjectRef<VCtrl::CtrlPanel> Load(const std::string& path)
+    {
+        VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::CtrlPanel::NewTyped();
+        EXPECT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), false, false, false, false));
+        return panel;
+    }
+
+    // Everything the skin set, read back from the loaded buttons.
+    static void ExpectTheSkinsValues(VCtrl::CtrlPanel& panel)
+    {
+        auto* tick = dynamic_cast<CtrlButton*>(panel.GetChildWithName(SString("Tick"), false));
+        auto* icon = dynamic_cast<CtrlButton*>(panel.GetChildWithName(SString("Icon"), false));
+        auto* up = dynamic_cast<CtrlButton*>(panel.GetChildWithName(SString("Up"), false));
+        auto* down = dynamic_cast<CtrlButton*>(panel.GetChildWithName(SString("Down"), false));
+        auto* field = dynamic_cast<CtrlButton*>(panel.GetChildWithName(SString("Field"), false));
+        ASSERT_TRUE(tick && icon && up && down && field);
+        EXPECT_EQ(tick->GetRenderer().get(), Renderer<CheckBoxButtonRenderer>());
+        EXPECT_EQ(icon->GetRenderer().get(), Renderer<IconButtonRenderer>());
+        EXPECT_EQ(up->GetRenderer().get(), Renderer<VCtrl::IncButtonRenderer>());
+        EXPECT_EQ(down->GetRenderer().get(), Renderer<VCtrl::DecButtonRenderer>());
+        EXPECT_EQ(field->GetRenderer().get(), Renderer<VCtrl::PopupButtonRenderer>());
+        EXPECT_EQ(tick->GetText().StdString(), "Loop");
+        EXPECT_TRUE(tick->IsMomentary());
+        EXPECT_TRUE(icon->GetSendOnMouseDown());
+        EXPECT_FALSE(field->IsMomentary());
+        EXPECT_EQ(field->GetText().StdString(), "Kit");
+
+        const VObjectRef<CtrlStyle> tickStyle = tick->GetStyle();
+        ASSERT_TRUE(tickStyle && tickStyle->IsKindOfClass(CheckBoxButtonRendererStyle::TheClass()));
+        EXPECT_EQ(tickStyle->GetObjectName().StdString(), "BRTick");
+        EXPECT_FLOAT_EQ(tickStyle->GetFloatAttribute(CheckBoxButtonRendererStyle::realTickInset), 3.0f);
+        EXPECT_FLOAT_EQ(tickStyle->GetFloatAttribute(CheckBoxButtonRendererStyle::realTickLineWidth), 1.5f);
+        EXPECT_EQ(tickStyle->GetColourAttribute(CheckBoxButtonRendererStyle::colTick), SColour(10, 20, 30, 255));
+        EXPECT_FALSE(tickStyle->GetBoolAttribute(CtrlStyle::optDrawBorder));
+
+        const VObjectRef<CtrlStyle> iconStyle = icon->GetStyle();
+        ASSERT_TRUE(iconStyle && iconStyle->IsKindOfClass(IconButtonRendererStyle::TheClass()));
+        EXPECT_EQ(iconStyle->GetIntAttribute(IconButtonRendererStyle::intIconOffsetX), 2);
+        EXPECT_EQ(iconStyle->GetIntAttribute(IconButtonRendererStyle::intIconOffsetY), -1);
+        for (unsigned index : {IconButtonRendererStyle::imgIconUp, IconButtonRendererStyle::imgIconDown})
+        {
+            const VObjectRef<VImage> image = iconStyle->GetImageAttribute(index);
+            ASSERT_TRUE(image) << index;
+            EXPECT_EQ(image->GetWidth(), 6u);
+        }
+        // The loaded look draws: the tick in the skin's colour and width.
+        tick->SetValue(true);
+        const Log log = Draw(tick->GetRenderer().get(), tick);
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1], "DrawPolyLine(4.75, 11.400001, 7.9500003, 14.95, 15.599999, 4.4) rgba(10,20,30,255) w=1.5 s=0");
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(RendererSkins, RenderersAndTheirStylesAreMadeByNameAndWrittenBack)
+{
+    const std::string path = m_folder + "/Buttons.skin";
+    TestTools::WriteText(path, kSkin);
+    EXPECT_TRUE(SkinLint::CheckFile(path).empty());
+    VObjectRef<VCtrl::CtrlPanel> panel = Load(path);
+    ExpectTheSkinsValues(*panel);
+
+    // Written out as a skin is: the named styles, then the panel.
+    VFoundation::SerializationNode root(SString("root"), SString());
+    for (const char* name : {"BRTick", "BRIcon"})
+    {
+        VObjectRef<CtrlStyle> style = CtrlStyle::FindStyleWithName(SString(name));
+        ASSERT_TRUE(style);
+        root.AddChildNode(style->GetObjectName(), style.get());
+    }
+    root.AddChildNode(panel->GetName(), panel.get());
+    root.RemoveDefaultAttributes(true);
+    const std::string written = m_folder + "/Written.skin";
+    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
+    const std::string text = TestTools::ReadText(written);
+    for (const char* key : {"renderer=\"CheckBoxButtonRenderer\"", "renderer=\"PopupButtonRenderer\"",
+                            "<IconButtonRendererStyle", "intIconOffsetY=\"-1\"", "realTickLineWidth=\"1.5\"",
+                            "optIsMomentary=\"true\"", "text=\"Kit\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    EXPECT_EQ(text.find("optSendOnMouseDown=\"false\""), std::string::npos) << "defaults are dropped";
+
+    // Read back into a fresh registry.
+    panel = nullptr;
+    VCtrl::UninitializeLibrary();
+    VCtrl::InitializeLibrary();
+    EXPECT_FALSE(CtrlStyle::FindStyleWithName(SString("BRTick")));
+    EXPECT_TRUE(SkinLint::CheckFile(written).empty());
+    ExpectTheSkinsValues(*Load(written));
+}
+
+TEST_F(RendererSkins, TheLintCatchesAPlainStyleThatTurnsALookOff)
+{
+    const std::string path = m_folder + "/Plain.skin";
+    TestTools::WriteText(path, R"(<root>
+ <CtrlStyle name="BRPlain" colFill="1, 2, 3, 255"/>
+ <CtrlPanel name="P" rect="0, 0, 200, 100">
+  <CtrlButton name="Tick" rect="0, 0, 20, 20" renderer="CheckBoxButtonRenderer" style="BRPlain"/>
+  <CtrlButton name="Icon" rect="30, 0, 20, 20" renderer="IconButtonRenderer" style="BRPlain"/>
+  <CtrlButton name="Field" rect="0, 30, 100, 20" renderer="PopupButtonRenderer" style="BRPlain"/>
+  <CtrlButton name="Own" rect="0, 60, 20, 20" renderer="CheckBoxButtonRenderer"/>
+ </CtrlPanel>
+</root>
+)");
+    const std::vector<std::string> problems = SkinLint::CheckFile(path);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("Tick is drawn by CheckBoxButtonRenderer but its style is a CtrlStyle, not a "
+                               "CheckBoxButtonRendererStyle"),
+              std::string::npos)
+        << problems[0];
+    EXPECT_NE(problems[1].find("Icon is drawn by IconButtonRenderer"), std::string::npos) << problems[1];
+
+    // What the lint guards against: the check box draws nothing at all.
+    VObjectRef<VCtrl::CtrlPanel> panel = Load(path);
+    Ctrl* tick = panel->GetChildWithName(SString("Tick"), false);
+    ASSERT_TRUE(tick);
+    EXPECT_TRUE(Draw(tick->GetRenderer().get(), tick).empty());
 }
 
 } // namespace
