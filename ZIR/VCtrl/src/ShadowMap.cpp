@@ -1,7 +1,5 @@
 #include "ShadowMap.h"
 
-#include "VColour.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -240,7 +238,9 @@ void InnerShadowMap::PreComputeShadowData()
     half.iSetAlpha(m_shadowColour.iAlpha() / 2);
     m_gradient.emplace_back(0.0f, m_shadowColour);
     m_gradient.emplace_back(m_blur * 0.15f, half);
-    m_gradient.emplace_back(m_blur * 0.3f, SColour(VColour::Transparent()));
+    // Fully transparent black, without the named colours (maps are computed
+    // also while the toolkit is not started).
+    m_gradient.emplace_back(m_blur * 0.3f, SColour(0, 0, 0, 0));
 }
 
 void InnerShadowMap::PreComputeShadowColour()
