@@ -15,23 +15,78 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kEpsilon = 0.000001f;
 
-// The style's value, or the class default when a style sheet gave one that
-// is not finite: a NaN would make every comparison below fail.
-float FiniteFloat(const CtrlStyle& style, unsigned index)
+// The shadow values of a style in one walk: the own value, else the first
+// parent's in the order every lookup asks them (own table first, then each
+// parent depth first), else the class default. Update runs on every draw of
+// a shadowed control, so the six values share the walk.
+class ShadowValues
 {
-    const float value = style.GetFloatAttribute(index);
-    if (std::isfinite(value)) return value;
-    CtrlStyleAttribute fallback;
-    style.GetAttributeInformation(index, nullptr, &fallback);
-    const float given = fallback.GetFloatAttribute();
-    return std::isfinite(given) ? given : 0.0f;
-}
+public:
+    enum Slot
+    {
+        kOpacity,
+        kAngle,
+        kSize,
+        kDistance,
+        kBlur,
+        kStyle,
+        kSlots
+    };
 
-ShadowMap::ShadowStyle StyleOf(const CtrlStyle& style)
-{
-    return style.GetEnumAttribute(CtrlStyle::enumShadowStyle) == ShadowMap::Solid ? ShadowMap::Solid
-                                                                                  : ShadowMap::Blurred;
-}
+    explicit ShadowValues(const CtrlStyle& style) : m_style(style) { Collect(style); }
+
+    // A value that is not finite reads as the class default: a style sheet is
+    // user-editable, and a NaN would fail every comparison below.
+    float Float(Slot slot) const
+    {
+        if (m_found[slot])
+        {
+            const float value = m_found[slot]->GetFloatAttribute();
+            if (std::isfinite(value)) return value;
+        }
+        const float given = Default(slot, &CtrlStyleAttribute::GetFloatAttribute);
+        return std::isfinite(given) ? given : 0.0f;
+    }
+    ShadowMap::ShadowStyle Style() const
+    {
+        const unsigned char value =
+            m_found[kStyle] ? m_found[kStyle]->GetEnumAttribute() : Default(kStyle, &CtrlStyleAttribute::GetEnumAttribute);
+        return value == ShadowMap::Solid ? ShadowMap::Solid : ShadowMap::Blurred;
+    }
+
+private:
+    static constexpr unsigned kIndices[kSlots] = {CtrlStyle::realShadowOpacity, CtrlStyle::realShadowAngle,
+                                                  CtrlStyle::realShadowSize,    CtrlStyle::realShadowDistance,
+                                                  CtrlStyle::realShadowBlur,    CtrlStyle::enumShadowStyle};
+
+    template <class T>
+    T Default(Slot slot, T (CtrlStyleAttribute::*getter)() const) const
+    {
+        CtrlStyleAttribute fallback;
+        m_style.GetAttributeInformation(kIndices[slot], nullptr, &fallback);
+        return (fallback.*getter)();
+    }
+    void Collect(const CtrlStyle& style)
+    {
+        for (int i = 0; i < kSlots; ++i)
+            if (!m_found[i])
+                if (const CtrlStyleAttribute* held = style.GetOwnAttribute(kIndices[i]))
+                {
+                    m_found[i] = held;
+                    --m_missing;
+                }
+        // Parents never form a cycle: a style refuses such a parent.
+        for (const CtrlStyle::StyleRef& parent : style.GetParentStyles())
+        {
+            if (m_missing == 0) return;
+            if (parent) Collect(*parent);
+        }
+    }
+
+    const CtrlStyle& m_style;
+    const CtrlStyleAttribute* m_found[kSlots] = {};
+    int m_missing = kSlots;
+};
 
 bool Moved(float a, float b)
 {
@@ -74,11 +129,12 @@ ShadowMap& ShadowMap::operator=(const ShadowMap& other)
 bool ShadowMap::Update(const CtrlStyle* style)
 {
     if (!style) return false;
-    const float size = FiniteFloat(*style, CtrlStyle::realShadowSize);
-    const float distance = FiniteFloat(*style, CtrlStyle::realShadowDistance);
-    const float blur = FiniteFloat(*style, CtrlStyle::realShadowBlur);
-    const float angle = FiniteFloat(*style, CtrlStyle::realShadowAngle);
-    const float opacity = FiniteFloat(*style, CtrlStyle::realShadowOpacity);
+    const ShadowValues values(*style);
+    const float size = values.Float(ShadowValues::kSize);
+    const float distance = values.Float(ShadowValues::kDistance);
+    const float blur = values.Float(ShadowValues::kBlur);
+    const float angle = values.Float(ShadowValues::kAngle);
+    const float opacity = values.Float(ShadowValues::kOpacity);
     const bool changed = Moved(opacity, m_opacity) || Moved(angle, m_angle) || Moved(size, m_size) ||
                          Moved(distance, m_distance) || Moved(blur, m_blur);
     m_size = size;
@@ -86,7 +142,7 @@ bool ShadowMap::Update(const CtrlStyle* style)
     m_blur = blur;
     m_angle = angle;
     m_opacity = opacity;
-    m_style = StyleOf(*style);
+    m_style = values.Style();
     if (!changed) return false;
     m_colourGiven = false;
     PreComputeShadowData();
@@ -159,10 +215,11 @@ void ShadowMap::PreComputeShadowColour()
 TRect<int> ShadowMap::GetRectForShadowing(const CtrlStyle* style, const TRect<int>& rect)
 {
     if (!style || !style->GetBoolAttribute(CtrlStyle::optDrawShadow)) return rect;
-    const float a = FiniteFloat(*style, CtrlStyle::realShadowAngle) * kPi / 180.0f;
-    const float d = FiniteFloat(*style, CtrlStyle::realShadowDistance);
-    const float s = FiniteFloat(*style, CtrlStyle::realShadowSize) * 0.1f;
-    const float u = FiniteFloat(*style, CtrlStyle::realShadowBlur) * 5.0f;
+    const ShadowValues values(*style);
+    const float a = values.Float(ShadowValues::kAngle) * kPi / 180.0f;
+    const float d = values.Float(ShadowValues::kDistance);
+    const float s = values.Float(ShadowValues::kSize) * 0.1f;
+    const float u = values.Float(ShadowValues::kBlur) * 5.0f;
     const float x = static_cast<float>(rect.x);
     const float y = static_cast<float>(rect.y);
     const int left = SaturatedInt(std::floor(std::sin(a) * d + u + x - s));
