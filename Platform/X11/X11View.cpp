@@ -217,8 +217,18 @@ void View::ResizeBuffer(int width, int height)
 {
     if (width != m_width || height != m_height)
     {
-        cairo_surface_t* old = m_buffer;
-        cairo_surface_reference(old);
+        // The old pixels may live in shared memory that goes with the old
+        // buffer: keep a copy of our own.
+        cairo_surface_t* old = nullptr;
+        if (m_buffer)
+        {
+            old = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+            cairo_t* cr = cairo_create(old);
+            cairo_set_source_surface(cr, m_buffer, 0, 0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+        }
         ReleaseBuffer();
         if (MakeBuffer(width, height) && old)
         {
