@@ -166,7 +166,7 @@ void DropTarget::DataComplete()
     if (!m_strings.Empty() && m_havePosition && m_listener)
     {
         m_entered = true;
-        m_listener->OnDragEnter(m_x, m_y, m_strings.InOrder());
+        m_listener->OnDragEnter(m_x, m_y, m_strings.InOrder(), m_strings.paths.size());
     }
     if (m_dropPending) FinishDrop();
     else if (m_havePosition) SendStatus();
@@ -187,7 +187,7 @@ void DropTarget::Position(const XClientMessageEvent& message)
     else if (m_dataReady && !m_strings.Empty() && m_listener)
     {
         m_entered = true;
-        m_listener->OnDragEnter(m_x, m_y, m_strings.InOrder());
+        m_listener->OnDragEnter(m_x, m_y, m_strings.InOrder(), m_strings.paths.size());
     }
     SendStatus();
 }

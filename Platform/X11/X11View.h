@@ -72,12 +72,14 @@ public:
 };
 
 // A drag from another program over the view; points in host pixels of the
-// view. OnDragEnter gets the files first, then the texts.
+// view. OnDragEnter gets the files first, then the texts: the first
+// pathCount strings are local paths, the rest are texts (other URIs among
+// them) that must never be opened as files.
 class DropListener
 {
 public:
     virtual ~DropListener() = default;
-    virtual void OnDragEnter(int x, int y, const std::vector<std::string>& strings) = 0;
+    virtual void OnDragEnter(int x, int y, const std::vector<std::string>& strings, size_t pathCount) = 0;
     virtual void OnDragMove(int x, int y) = 0;
     virtual void OnDrop(int x, int y) = 0;
     virtual void OnDragExit(int x, int y) = 0;

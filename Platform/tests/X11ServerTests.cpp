@@ -4,6 +4,7 @@
 // from a source the test plays, drags out to a target the test plays, and
 // one connection for every view.
 #include "XServerTest.h"
+#include "XdndPeers.h"
 
 #include "PlatformHooks.h"
 #include "X11Atoms.h"
@@ -16,6 +17,9 @@
 #include <X11/keysym.h>
 #include <cairo.h>
 #include <dirent.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <chrono>
 #include <fstream>
@@ -75,9 +79,10 @@ struct DropCall
 class RecordingDropListener : public DropListener
 {
 public:
-    void OnDragEnter(int x, int y, const std::vector<std::string>& strings) override
+    void OnDragEnter(int x, int y, const std::vector<std::string>& strings, size_t pathCount) override
     {
         calls.push_back({"enter", x, y, strings});
+        paths = pathCount;
     }
     void OnDragMove(int x, int y) override { calls.push_back({"move", x, y, {}}); }
     void OnDrop(int x, int y) override { calls.push_back({"drop", x, y, {}}); }
@@ -89,6 +94,7 @@ public:
         return text;
     }
     std::vector<DropCall> calls;
+    size_t paths = 0;
 };
 
 int OpenDescriptors()
@@ -459,6 +465,124 @@ TEST_F(XServerView, TheLoopWakesForXInputAndEndsWhenAsked)
     GetEventLoopHooks().run();
     EXPECT_GE(idles, 40);
     SetEventLoopHooks({});
+}
+
+using TorvaTest::XdndTestSource;
+using TorvaTest::XdndTestTarget;
+
+class XServerDrop : public XServerView
+{
+};
+
+TEST_F(XServerDrop, FilesComeFirstDecodedAndOtherUrisStayTexts)
+{
+    RecordingListener listener;
+    RecordingDropListener drops;
+    std::unique_ptr<View> view = MakeView(&listener, &drops);
+    ASSERT_TRUE(view);
+    const Window window = Window(view->WindowId());
+    XdndTestSource source(m_client->GetDisplay());
+    // The view sits at (10, 20): the root point (110, 70) is (100, 50) in it.
+    ASSERT_TRUE(source.DragOver(window, 110, 70,
+                                {{"text/uri-list", "file:///tmp/My%20Kit/kick.wav\r\nfile://localhost/tmp/snare.wav\r\n"},
+                                 {"UTF8_STRING", "a text"}}));
+    ASSERT_TRUE(PumpUntil([&] { return !drops.calls.empty(); }, 5.0, [&] { source.Pump(); }));
+    ASSERT_TRUE(source.MoveTo(120, 80));
+    EXPECT_TRUE(source.m_accepted);
+    EXPECT_EQ(source.m_action, XInternAtom(m_client->GetDisplay(), "XdndActionCopy", False));
+    ASSERT_TRUE(source.Drop());
+    EXPECT_TRUE(source.m_finishedAccepted);
+    EXPECT_EQ(drops.Sequence(), "enter move drop exit");
+    EXPECT_EQ(drops.calls[0].strings,
+              (std::vector<std::string>{"/tmp/My Kit/kick.wav", "/tmp/snare.wav", "a text"}));
+    EXPECT_EQ(drops.paths, 2u);
+    EXPECT_EQ(drops.calls[0].x, 100);
+    EXPECT_EQ(drops.calls[0].y, 50);
+    EXPECT_EQ(drops.calls[1].x, 110);
+    EXPECT_EQ(drops.calls[2].y, 60);
+
+    // A remote file and a web address are texts, not paths; more than three
+    // types travel in XdndTypeList, and text/plain serves when UTF8_STRING
+    // is not offered.
+    drops.calls.clear();
+    XdndTestSource remote(m_client->GetDisplay());
+    ASSERT_TRUE(remote.DragOver(window, 60, 60,
+                                {{"image/png", "x"},
+                                 {"text/uri-list", "file://far/tmp/x.wav\r\nhttp://example.com/a.wav\r\n"},
+                                 {"application/x-other", "y"},
+                                 {"text/plain", "plain words"}}));
+    ASSERT_TRUE(PumpUntil([&] { return !drops.calls.empty(); }, 5.0, [&] { remote.Pump(); }));
+    EXPECT_EQ(drops.calls[0].strings,
+              (std::vector<std::string>{"file://far/tmp/x.wav", "http://example.com/a.wav", "plain words"}));
+    EXPECT_EQ(drops.paths, 0u);
+    // A leave ends it without a drop.
+    remote.Leave();
+    ASSERT_TRUE(PumpUntil([&] { return drops.calls.size() >= 2; }, 5.0, [&] { remote.Pump(); }));
+    EXPECT_EQ(drops.Sequence(), "enter exit");
+}
+
+TEST_F(XServerDrop, NothingUsableIsRefusedAndTheDropFinishesUnaccepted)
+{
+    RecordingListener listener;
+    RecordingDropListener drops;
+    std::unique_ptr<View> view = MakeView(&listener, &drops);
+    ASSERT_TRUE(view);
+    XdndTestSource source(m_client->GetDisplay());
+    ASSERT_TRUE(source.DragOver(Window(view->WindowId()), 60, 60, {{"image/png", "x"}}));
+    EXPECT_FALSE(source.m_accepted);
+    ASSERT_TRUE(source.Drop());
+    EXPECT_FALSE(source.m_finishedAccepted);
+    // An empty list is nothing too.
+    XdndTestSource empty(m_client->GetDisplay());
+    ASSERT_TRUE(empty.DragOver(Window(view->WindowId()), 60, 60, {{"text/uri-list", "# only a comment\r\n"}}));
+    PumpUntil([&] { return false; }, 0.1, [&] { empty.Pump(); });
+    ASSERT_TRUE(empty.MoveTo(61, 61));
+    EXPECT_FALSE(empty.m_accepted);
+    ASSERT_TRUE(empty.Drop());
+    EXPECT_FALSE(empty.m_finishedAccepted);
+    EXPECT_TRUE(drops.calls.empty());
+}
+
+TEST_F(XServerDrop, DragOutDeliversTheFileUrisAndRefusesWithoutPaths)
+{
+    RecordingListener listener;
+    std::unique_ptr<View> view = MakeView(&listener);
+    ASSERT_TRUE(view);
+    const std::string folder = std::string(std::getenv("HOME")) + "/drag out";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> paths = {folder + "/a b.wav", folder + "/c#1.wav"};
+    for (const std::string& path : paths) std::ofstream(path) << "RIFF";
+    XdndTestTarget target(m_client->GetDisplay(), 600, 100, 200, 200);
+
+    EXPECT_FALSE(view->DoDragOut({}));
+    m_client->MoveTo(60, 60);
+    m_client->Button(1, true);
+    ASSERT_TRUE(PumpUntil([&] { return !listener.Input().empty(); }, 5.0));
+    ASSERT_TRUE(view->DoDragOut(paths));
+    EXPECT_TRUE(view->IsDraggingOut());
+    EXPECT_FALSE(view->DoDragOut(paths)); // one drag at a time
+    m_client->MoveTo(650, 150);
+    m_client->MoveTo(700, 200);
+    ASSERT_TRUE(PumpUntil([&] { return target.m_entered; }, 5.0, [&] { target.Pump(); }));
+    m_client->Button(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return target.m_receivedAll && !view->IsDraggingOut(); }, 5.0, [&] { target.Pump(); }));
+    EXPECT_TRUE(target.m_dropped);
+    ASSERT_FALSE(target.m_types.empty());
+    EXPECT_EQ(target.m_types[0], XInternAtom(m_client->GetDisplay(), "text/uri-list", False));
+    EXPECT_EQ(target.m_received, UriListOfPaths(paths));
+    DroppedStrings back;
+    AddUriList(target.m_received, back);
+    EXPECT_EQ(back.paths, paths);
+
+    // Released over no target: the drag ends and nothing is dropped.
+    XdndTestTarget other(m_client->GetDisplay(), 900, 600, 100, 100);
+    m_client->MoveTo(60, 60);
+    m_client->Button(1, true);
+    ASSERT_TRUE(view->DoDragOut(paths));
+    m_client->MoveTo(1200, 50);
+    m_client->Button(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return !view->IsDraggingOut(); }, 5.0, [&] { other.Pump(); }));
+    EXPECT_FALSE(other.m_entered);
 }
 
 } // namespace
