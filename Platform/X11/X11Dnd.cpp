@@ -249,7 +249,13 @@ DragSource::~DragSource()
 
 bool DragSource::Start(const std::vector<std::string>& paths)
 {
-    if (m_active) return false;
+    if (m_active && m_grabbed) return false;
+    // A target that never answered the drop must not block every later drag.
+    if (m_active)
+    {
+        LeaveTarget();
+        End();
+    }
     std::string list = UriListOfPaths(paths);
     if (list.empty()) return false;
     const Time time = LastEventTime();

@@ -541,6 +541,27 @@ TEST_F(XServerDrop, NothingUsableIsRefusedAndTheDropFinishesUnaccepted)
     ASSERT_TRUE(empty.Drop());
     EXPECT_FALSE(empty.m_finishedAccepted);
     EXPECT_TRUE(drops.calls.empty());
+
+    // Drop data is capped at 1 MiB: up to it is read, beyond it refused.
+    auto listOfBytes = [](size_t bytes) {
+        std::string list = "file:///tmp/big.wav\r\n#";
+        list.resize(bytes, 'x');
+        return list;
+    };
+    XdndTestSource atCap(m_client->GetDisplay());
+    ASSERT_TRUE(atCap.DragOver(Window(view->WindowId()), 60, 60, {{"text/uri-list", listOfBytes(kMaxDropBytes)}}));
+    ASSERT_TRUE(PumpUntil([&] { return !drops.calls.empty(); }, 5.0, [&] { atCap.Pump(); }));
+    EXPECT_EQ(drops.calls[0].strings, std::vector<std::string>{"/tmp/big.wav"});
+    atCap.Leave();
+    ASSERT_TRUE(PumpUntil([&] { return drops.calls.size() >= 2; }, 5.0, [&] { atCap.Pump(); }));
+    drops.calls.clear();
+    XdndTestSource overCap(m_client->GetDisplay());
+    ASSERT_TRUE(
+        overCap.DragOver(Window(view->WindowId()), 60, 60, {{"text/uri-list", listOfBytes(kMaxDropBytes + 1)}}));
+    PumpUntil([&] { return overCap.m_requests > 0; }, 5.0, [&] { overCap.Pump(); });
+    ASSERT_TRUE(overCap.MoveTo(61, 61));
+    EXPECT_FALSE(overCap.m_accepted);
+    EXPECT_TRUE(drops.calls.empty());
 }
 
 TEST_F(XServerDrop, DragOutDeliversTheFileUrisAndRefusesWithoutPaths)
@@ -573,6 +594,20 @@ TEST_F(XServerDrop, DragOutDeliversTheFileUrisAndRefusesWithoutPaths)
     DroppedStrings back;
     AddUriList(target.m_received, back);
     EXPECT_EQ(back.paths, paths);
+
+    // A target behind a proxy gets the messages at the proxy, addressed to
+    // itself.
+    XdndTestTarget proxied(m_client->GetDisplay(), 600, 400, 200, 200, true);
+    m_client->MoveTo(60, 60);
+    m_client->Button(1, true);
+    ASSERT_TRUE(view->DoDragOut({paths[0]}));
+    m_client->MoveTo(700, 500);
+    ASSERT_TRUE(PumpUntil([&] { return proxied.m_entered; }, 5.0, [&] { proxied.Pump(); }));
+    m_client->Button(1, false);
+    ASSERT_TRUE(
+        PumpUntil([&] { return proxied.m_receivedAll && !view->IsDraggingOut(); }, 5.0, [&] { proxied.Pump(); }));
+    EXPECT_EQ(proxied.m_addressed, proxied.m_window);
+    EXPECT_EQ(proxied.m_received, UriListOfPaths({paths[0]}));
 
     // Released over no target: the drag ends and nothing is dropped.
     XdndTestTarget other(m_client->GetDisplay(), 900, 600, 100, 100);

@@ -133,7 +133,7 @@ void XdndTestSource::Pump()
     }
 }
 
-XdndTestTarget::XdndTestTarget(Display* display, int x, int y, int width, int height)
+XdndTestTarget::XdndTestTarget(Display* display, int x, int y, int width, int height, bool viaProxy)
     : m_display(display), m_atoms(VFoundation::Platform::X11::InternAtoms(display))
 {
     XSetWindowAttributes attributes{};
@@ -142,7 +142,16 @@ XdndTestTarget::XdndTestTarget(Display* display, int x, int y, int width, int he
     m_window = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0,
                              CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
     const long version = 5;
-    XChangeProperty(display, m_window, m_atoms.xdndAware, XA_ATOM, 32, PropModeReplace,
+    Window aware = m_window;
+    if (viaProxy)
+    {
+        m_proxy = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        for (const Window window : {m_window, m_proxy})
+            XChangeProperty(display, window, m_atoms.xdndProxy, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&m_proxy), 1);
+        aware = m_proxy;
+    }
+    XChangeProperty(display, aware, m_atoms.xdndAware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
     XMapWindow(display, m_window);
     XEvent event;
@@ -154,6 +163,7 @@ XdndTestTarget::XdndTestTarget(Display* display, int x, int y, int width, int he
 
 XdndTestTarget::~XdndTestTarget()
 {
+    if (m_proxy != None) XDestroyWindow(m_display, m_proxy);
     XDestroyWindow(m_display, m_window);
     XSync(m_display, False);
 }
@@ -190,6 +200,7 @@ void XdndTestTarget::Pump()
         }
         if (event.type != ClientMessage) continue;
         const XClientMessageEvent& message = event.xclient;
+        m_addressed = message.window;
         if (message.message_type == m_atoms.xdndEnter)
         {
             m_entered = true;

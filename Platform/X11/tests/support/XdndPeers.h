@@ -54,11 +54,15 @@ private:
 class XdndTestTarget
 {
 public:
-    XdndTestTarget(Display* display, int x, int y, int width, int height);
+    // With viaProxy the top-level window names a proxy window (XdndProxy)
+    // that carries XdndAware and receives the messages.
+    XdndTestTarget(Display* display, int x, int y, int width, int height, bool viaProxy = false);
     ~XdndTestTarget();
     void Pump();
 
     Window m_window;
+    Window m_proxy = None;
+    Window m_addressed = None; // the window field of the last message
     bool m_entered = false;
     bool m_left = false;
     bool m_dropped = false;
