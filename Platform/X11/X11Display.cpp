@@ -37,22 +37,12 @@ double ReadDoubleClickMs(Display* display, const Atoms& atoms)
     double ms = ClickSynthesizer::kDefaultDoubleClickMs;
     const Window owner = XGetSelectionOwner(display, atoms.settingsSelection);
     if (owner == None) return ms;
-    ErrorTrap trap;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, owner, atoms.settingsProperty, 0, 64 * 1024, False, atoms.settingsProperty, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 8)
-    {
-        const std::string_view property(reinterpret_cast<const char*>(data), count);
-        if (std::optional<int> value = XSettingsInteger(property, "Net/DoubleClickTime"); value && *value > 0)
-            ms = *value;
-    }
-    if (data) XFree(data);
-    return trap.Failed() ? ClickSynthesizer::kDefaultDoubleClickMs : ms;
+    const std::optional<Property> settings =
+        ReadProperty(display, owner, atoms.settingsProperty, atoms.settingsProperty, 8, 256 * 1024);
+    if (!settings) return ms;
+    if (std::optional<int> value = XSettingsInteger(settings->bytes, "Net/DoubleClickTime"); value && *value > 0)
+        ms = *value;
+    return ms;
 }
 
 struct Connection
@@ -111,7 +101,7 @@ Atoms InternAtoms(Display* display)
                            "XdndStatus", "XdndLeave",      "XdndDrop",      "XdndFinished",
                            "XdndSelection", "XdndTypeList", "XdndActionCopy", "text/uri-list",
                            "UTF8_STRING", "text/plain",     "text/plain;charset=utf-8", "TARGETS",
-                           "TORVA2_DROP", "_XSETTINGS_S0",  "_XSETTINGS_SETTINGS"};
+                           "TORVA2_DROP", "_XSETTINGS_S0",  "_XSETTINGS_SETTINGS", "INCR"};
     constexpr int count = sizeof(names) / sizeof(names[0]);
     static_assert(sizeof(Atoms) == count * sizeof(Atom));
     Atom atoms[count];
@@ -120,6 +110,55 @@ Atoms InternAtoms(Display* display)
     Atom* fields = &result.xdndAware;
     for (int i = 0; i < count; ++i) fields[i] = atoms[i];
     return result;
+}
+
+XEvent XdndMessage(Display* display, Window window, Atom type, const long (&data)[5])
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+    return event;
+}
+
+std::optional<Property> ReadProperty(Display* display, Window window, Atom property, Atom type, int format,
+                                     size_t maxBytes, bool remove)
+{
+    std::optional<Property> result;
+    ErrorTrap trap;
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const size_t itemBytes = format == 32 ? sizeof(long) : size_t(format / 8);
+    // In 32-bit units, as the request counts.
+    const long length = long(format == 32 ? maxBytes / sizeof(long) : maxBytes / 4);
+    if (XGetWindowProperty(display, window, property, 0, length, remove ? True : False, type, &actualType,
+                           &actualFormat, &count, &after, &data) == Success &&
+        data && actualFormat == format && after == 0 && (type == AnyPropertyType || actualType == type))
+    {
+        result = Property{actualType, std::string(reinterpret_cast<const char*>(data), count * itemBytes)};
+    }
+    if (data) XFree(data);
+    if (remove) XDeleteProperty(display, window, property);
+    if (trap.Failed()) result.reset();
+    return result;
+}
+
+std::vector<long> LongsProperty(Display* display, Window window, Atom property, Atom type, long most)
+{
+    std::vector<long> values;
+    if (const std::optional<Property> read =
+            ReadProperty(display, window, property, type, 32, size_t(most) * sizeof(long)))
+    {
+        values.resize(read->bytes.size() / sizeof(long));
+        read->bytes.copy(reinterpret_cast<char*>(values.data()), values.size() * sizeof(long));
+    }
+    return values;
 }
 
 Display* SharedDisplay()

@@ -14,45 +14,6 @@ namespace Platform {
 
 namespace X11 {
 
-namespace {
-
-XEvent MakeClientMessage(Display* display, Window window, Atom type, const long (&data)[5])
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = window;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
-    return event;
-}
-
-// One 32-bit property of a window of another program; nothing when it or
-// the window is gone.
-std::vector<long> LongsProperty(Display* display, Window window, Atom property, Atom type, long most)
-{
-    std::vector<long> values;
-    ErrorTrap trap;
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, most, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32 && actualType == type)
-    {
-        const long* longs = reinterpret_cast<const long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data) XFree(data);
-    if (trap.Failed()) values.clear();
-    return values;
-}
-
-} // namespace
-
 DropTarget::DropTarget(Display* display, Window window, const Atoms& atoms, DropListener* listener)
     : m_display(display), m_window(window), m_atoms(atoms), m_listener(listener)
 {
@@ -131,30 +92,21 @@ void DropTarget::Received(const XSelectionEvent& selection)
     m_wanted.erase(m_wanted.begin());
     if (selection.property != None)
     {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        // Longer data is refused whole, as are incremental transfers (their
-        // type is INCR, not the target).
-        if (XGetWindowProperty(m_display, m_window, m_atoms.dropProperty, 0, long(kMaxDropBytes / 4), True,
-                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-            data && format == 8 && after == 0 && type == target)
+        // Longer data is refused whole, as are incremental transfers.
+        const std::optional<Property> data =
+            ReadProperty(m_display, m_window, m_atoms.dropProperty, AnyPropertyType, 8, kMaxDropBytes, true);
+        if (data && data->type != m_atoms.incr)
         {
-            const std::string_view text(reinterpret_cast<const char*>(data), count);
             if (target == m_atoms.uriList)
             {
-                m_uriList.assign(text);
-                AddUriList(text, m_strings);
+                m_uriList = data->bytes;
+                AddUriList(data->bytes, m_strings);
             }
             else
             {
-                AddText(text, m_uriList, m_strings);
+                AddText(data->bytes, m_uriList, m_strings);
             }
         }
-        if (data) XFree(data);
-        XDeleteProperty(m_display, m_window, m_atoms.dropProperty);
     }
     if (!m_wanted.empty()) RequestNext();
     else DataComplete();
@@ -196,7 +148,7 @@ void DropTarget::SendStatus()
 {
     const bool accept = m_usable && (!m_dataReady || !m_strings.Empty());
     // Bit 1 asks for a position on every move.
-    XEvent status = MakeClientMessage(m_display, m_source, m_atoms.xdndStatus,
+    XEvent status = XdndMessage(m_display, m_source, m_atoms.xdndStatus,
                                   {long(m_window), (accept ? 1L : 0L) | 2L, 0, 0,
                                    accept ? long(m_atoms.xdndActionCopy) : long(None)});
     XSendEvent(m_display, m_source, False, NoEventMask, &status);
@@ -229,7 +181,7 @@ void DropTarget::FinishDrop()
         m_listener->OnDragExit(m_x, m_y);
     }
     const Window source = m_source;
-    XEvent finished = MakeClientMessage(m_display, source, m_atoms.xdndFinished,
+    XEvent finished = XdndMessage(m_display, source, m_atoms.xdndFinished,
                                     {long(m_window), accepted ? 1L : 0L,
                                      accepted ? long(m_atoms.xdndActionCopy) : long(None), 0, 0});
     Reset();
@@ -393,7 +345,7 @@ Window DragSource::TargetAt(int rootX, int rootY, Window& proxy, long& version)
 
 void DragSource::SendMessage(Window to, Atom type, long l1, long l2, long l3, long l4)
 {
-    XEvent event = MakeClientMessage(m_display, m_target, type, {long(m_window), l1, l2, l3, l4});
+    XEvent event = XdndMessage(m_display, m_target, type, {long(m_window), l1, l2, l3, l4});
     ErrorTrap trap;
     XSendEvent(m_display, to, False, NoEventMask, &event);
     trap.Failed();

@@ -10,18 +10,7 @@ namespace {
 
 XEvent Message(Display* display, Window window, Atom type, long l0, long l1, long l2, long l3, long l4)
 {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = window;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = l0;
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = l3;
-    event.xclient.data.l[4] = l4;
-    return event;
+    return VFoundation::Platform::X11::XdndMessage(display, window, type, {l0, l1, l2, l3, l4});
 }
 
 } // namespace
@@ -178,18 +167,9 @@ void XdndTestTarget::Pump()
         {
             if (event.xselection.property != None)
             {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0;
-                unsigned long after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(m_display, m_window, event.xselection.property, 0, 1 << 20, True, AnyPropertyType,
-                                   &type, &format, &count, &after, &data);
-                if (data)
-                {
-                    m_received.assign(reinterpret_cast<const char*>(data), count);
-                    XFree(data);
-                }
+                if (const auto data = VFoundation::Platform::X11::ReadProperty(
+                        m_display, m_window, event.xselection.property, AnyPropertyType, 8, 1 << 20, true))
+                    m_received = data->bytes;
             }
             m_receivedAll = true;
             XEvent finished = Message(m_display, m_source, m_atoms.xdndFinished, long(m_window), 1,
