@@ -280,8 +280,10 @@ bool View::IsDraggingOut() const
     return m_dragSource && m_dragSource->Active();
 }
 
-int View::CurrentModifiers() const
+int CurrentPointerModifiers()
 {
+    Display* display = SharedDisplay();
+    if (!display) return 0;
     Window root = None;
     Window child = None;
     int rootX = 0;
@@ -289,7 +291,7 @@ int View::CurrentModifiers() const
     int x = 0;
     int y = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(m_display, m_window, &root, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask)) return 0;
     return ToolkitModifiers(mask) | ToolkitButtons(mask);
 }
 

@@ -88,6 +88,10 @@ public:
 class DropTarget;
 class DragSource;
 
+// The toolkit's key modifiers and button bits as the server has them now;
+// 0 without a display.
+int CurrentPointerModifiers();
+
 class View
 {
 public:
@@ -125,9 +129,7 @@ public:
     bool DoDragOut(const std::vector<std::string>& paths);
     bool IsDraggingOut() const;
 
-    // The toolkit's key modifiers and button bits as the server has them
-    // now.
-    int CurrentModifiers() const;
+    int CurrentModifiers() const { return CurrentPointerModifiers(); }
 
     class Handler;
 
