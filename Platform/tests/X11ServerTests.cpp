@@ -194,6 +194,19 @@ TEST_F(XServerView, IsAChildOfTheHostsWindowInHostPixelsAndGoesWhenClosed)
     EXPECT_EQ(attributes.width, 200);
     EXPECT_EQ(cairo_image_surface_get_width(view->BackBuffer()), 200);
 
+    // A host that resizes our window itself: the buffer follows, with the
+    // new size told to the listener.
+    XResizeWindow(display, window, 250, 150);
+    m_client->Sync();
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has(ViewEvent::Kind::kResized); }, 5.0));
+    EXPECT_EQ(view->Width(), 250);
+    EXPECT_EQ(cairo_image_surface_get_height(view->BackBuffer()), 150);
+    for (const ViewEvent& event : listener.events)
+    {
+        if (event.kind != ViewEvent::Kind::kResized) continue;
+        EXPECT_EQ(event.rect, (PixelRect{0, 0, 250, 150}));
+    }
+
     view.reset();
     EXPECT_FALSE(m_client->WindowExists(window));
     // A parent that is no window gives no view.
