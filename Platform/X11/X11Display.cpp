@@ -102,13 +102,19 @@ Atoms InternAtoms(Display* display)
                            "XdndSelection", "XdndTypeList", "XdndActionCopy", "text/uri-list",
                            "UTF8_STRING", "text/plain",     "text/plain;charset=utf-8", "TARGETS",
                            "TORVA2_DROP", "_XSETTINGS_S0",  "_XSETTINGS_SETTINGS", "INCR"};
+    Atom Atoms::*const fields[] = {&Atoms::xdndAware,     &Atoms::xdndProxy,        &Atoms::xdndEnter,
+                                   &Atoms::xdndPosition,  &Atoms::xdndStatus,       &Atoms::xdndLeave,
+                                   &Atoms::xdndDrop,      &Atoms::xdndFinished,     &Atoms::xdndSelection,
+                                   &Atoms::xdndTypeList,  &Atoms::xdndActionCopy,   &Atoms::uriList,
+                                   &Atoms::utf8String,    &Atoms::textPlain,        &Atoms::textPlainUtf8,
+                                   &Atoms::targets,       &Atoms::dropProperty,     &Atoms::settingsSelection,
+                                   &Atoms::settingsProperty, &Atoms::incr};
     constexpr int count = sizeof(names) / sizeof(names[0]);
-    static_assert(sizeof(Atoms) == count * sizeof(Atom));
+    static_assert(count == sizeof(fields) / sizeof(fields[0]) && sizeof(Atoms) == count * sizeof(Atom));
     Atom atoms[count];
     XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
     Atoms result{};
-    Atom* fields = &result.xdndAware;
-    for (int i = 0; i < count; ++i) fields[i] = atoms[i];
+    for (int i = 0; i < count; ++i) result.*fields[i] = atoms[i];
     return result;
 }
 
