@@ -380,8 +380,6 @@ void View::HandleButton(XEvent& event)
     out.y = button.y;
     out.modifiers = ToolkitModifiers(button.state);
     const bool pressed = event.type == ButtonPress;
-    // Hosts differ in whether they give an embedded window the keyboard.
-    if (pressed) XSetInputFocus(m_display, m_window, RevertToParent, button.time);
     if (const std::optional<WheelStep> wheel = WheelStepOfButton(button.button))
     {
         if (!pressed) return;
@@ -391,6 +389,9 @@ void View::HandleButton(XEvent& event)
         Emit(out);
         return;
     }
+    // Hosts differ in whether they give an embedded window the keyboard; a
+    // click takes it, scrolling over the editor does not.
+    if (pressed) XSetInputFocus(m_display, m_window, RevertToParent, button.time);
     out.kind = ViewEvent::Kind::kMouse;
     out.action = pressed ? m_clicks.Press(button.button, button.x, button.y, out.modifiers, double(button.time))
                          : m_clicks.Release(button.button, out.modifiers);
