@@ -4,6 +4,7 @@
 #include "VFileManager.h"
 #include "VObjectArray.h"
 #include "VXMLFile.h"
+#include "X11CursorFactory.h"
 
 #include <climits>
 
@@ -105,6 +106,18 @@ void VMouseCursor::SetPlatformCursorFactory(IPlatformCursorFactory* factory)
     ++g_factoryGeneration;
 }
 
+void VMouseCursor::ForgetPlatformCursorFactory(IPlatformCursorFactory* factory)
+{
+    if (factory && g_factory == factory) SetPlatformCursorFactory(nullptr);
+}
+
+VMouseCursor::IPlatformCursorFactory* VMouseCursor::PlatformCursorFactory()
+{
+    if (!g_factory)
+        if (X11CursorFactory* x11 = X11CursorFactory::ForSharedDisplay()) SetPlatformCursorFactory(x11);
+    return g_factory;
+}
+
 const char* VMouseCursor::SystemCursorThemeName(eCursorType type)
 {
     static const char* const names[kNumCursorTypes] = {
@@ -121,7 +134,8 @@ VMouseCursor* VMouseCursor::SystemCursor(eCursorType type)
     if (!reference)
     {
         reference = NewTyped();
-        if (g_factory) reference->SetPlatformCursor(g_factory->MakeSystemCursor(type, SystemCursorThemeName(type)));
+        if (IPlatformCursorFactory* factory = PlatformCursorFactory())
+            reference->SetPlatformCursor(factory->MakeSystemCursor(type, SystemCursorThemeName(type)));
     }
     return reference.get();
 }
@@ -132,7 +146,9 @@ VObjectRef<VMouseCursor> VMouseCursor::CursorFromImage(VImage* image, int hotX, 
     VObjectRef<VMouseCursor> cursor = NewTyped();
     cursor->m_hotX = hotX;
     cursor->m_hotY = hotY;
-    if (g_factory && !image->IsEmpty()) cursor->SetPlatformCursor(g_factory->MakeImageCursor(*image, hotX, hotY));
+    if (image->IsEmpty()) return cursor;
+    if (IPlatformCursorFactory* factory = PlatformCursorFactory())
+        cursor->SetPlatformCursor(factory->MakeImageCursor(*image, hotX, hotY));
     return cursor;
 }
 

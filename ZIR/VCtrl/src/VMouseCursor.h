@@ -2,8 +2,8 @@
 // One mouse cursor the host can show: a system cursor made on first use by
 // type, or a named cursor made from an image of the cursor folder with its
 // hot spot from the folder's hot-spot file. The platform cursor itself comes
-// from the installed cursor factory (the X11 host layer's, on the
-// process-wide Display); without one the objects exist with no platform
+// from the installed cursor factory, by default the X11 one on the
+// process-wide Display; without a Display the objects exist with no platform
 // cursor and the host shows the arrow for them. Editor thread only.
 
 #include "SString.h"
@@ -40,9 +40,10 @@ public:
     // The platform's cursor handle (an X Cursor); 0 is none.
     using PlatformCursor = uintptr_t;
 
-    // Makes and frees platform cursors. Installed by the host layer once a
-    // Display is open and removed before it closes; a cursor is freed only
-    // by the factory that made it.
+    // Makes and frees platform cursors. While none is set, the first
+    // platform cursor asked for installs the X11 one when the process-wide
+    // Display opens; it removes itself before the Display closes. A cursor
+    // is freed only by the factory that made it.
     class IPlatformCursorFactory
     {
     public:
@@ -94,9 +95,15 @@ public:
     // A new cursor of the image; empty for a null image.
     static VFoundation::VObjectRef<VMouseCursor> CursorFromImage(VImage* image, int hotX, int hotY);
 
-    // Null removes the factory: cursors made afterwards have no platform
-    // cursor, and the ones its predecessor made are no longer freed by it.
+    // Replaces the factory; the ones its predecessor made are no longer
+    // freed by it. Null goes back to the default (the X11 factory, when
+    // there is a Display).
     static void SetPlatformCursorFactory(IPlatformCursorFactory* factory);
+    // Removes that factory if it is the one installed (a factory going away).
+    static void ForgetPlatformCursorFactory(IPlatformCursorFactory* factory);
+    // The factory the next cursor is made with, installing the default when
+    // none is set; null without one.
+    static IPlatformCursorFactory* PlatformCursorFactory();
 
     PlatformCursor GetPlatformCursor() const { return m_platformCursor; }
     bool HasPlatformCursor() const { return m_platformCursor != 0; }

@@ -1,9 +1,11 @@
 #include "XServerFixture.h"
 
+#include "X11Cursor.h"
 #include "X11Display.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -215,6 +217,37 @@ cairo_surface_t* Screenshot(Display* display, Window window, int width, int heig
     cairo_surface_mark_dirty(surface);
     XDestroyImage(image);
     return surface;
+}
+
+ShownCursor ReadShownCursor(Display* display)
+{
+    ShownCursor shown;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 1;
+    int minor = 0;
+    // The version is asked for before any other request of the extension.
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase) || !XFixesQueryVersion(display, &major, &minor))
+        return shown;
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return shown;
+    shown.width = image->width;
+    shown.height = image->height;
+    shown.hotX = image->xhot;
+    shown.hotY = image->yhot;
+    shown.serial = image->cursor_serial;
+    shown.pixels.resize(size_t(image->width) * image->height);
+    for (size_t i = 0; i < shown.pixels.size(); ++i) shown.pixels[i] = uint32_t(image->pixels[i]);
+    XFree(image);
+    return shown;
+}
+
+ShownCursor DefineAndReadCursor(Display* display, Window window, unsigned long cursor)
+{
+    VFoundation::Platform::X11::DefineCursor(window, cursor);
+    // Once the server has the definition, the read below comes after it.
+    XSync(VFoundation::Platform::X11::SharedDisplay(), False);
+    return ReadShownCursor(display);
 }
 
 bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds, const std::function<void()>& alsoPump)

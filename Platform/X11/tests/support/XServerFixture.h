@@ -7,8 +7,10 @@
 #include <cairo.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace TorvaTest {
 
@@ -60,6 +62,23 @@ private:
 
 // The window's pixels as an RGB24 image surface (the caller destroys it).
 cairo_surface_t* Screenshot(Display* display, Window window, int width, int height);
+
+// The cursor the server shows now, read through XFixes: its size, hot spot
+// and premultiplied ARGB pixels; serial tells one cursor from another. Width
+// 0 when it cannot be read.
+struct ShownCursor
+{
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    unsigned long serial = 0;
+    std::vector<uint32_t> pixels;
+};
+ShownCursor ReadShownCursor(Display* display);
+// Defines the cursor on the window through the shared connection, then reads
+// on display what the server shows (the pointer must be in the window).
+ShownCursor DefineAndReadCursor(Display* display, Window window, unsigned long cursor);
 
 // Pumps the shared connection (and whatever else is given) until done
 // answers true or the time runs out; answers done's last answer.
