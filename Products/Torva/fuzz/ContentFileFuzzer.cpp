@@ -23,6 +23,7 @@
 #include "VXMLFile.h"
 #include "VexoFileImporter.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,13 +61,37 @@ const char* const kNames[kKinds] = {"Input.torvaengine", "Input.torvakit", "Inpu
 
 std::string Saved(const std::string& name) { return FuzzInstrument::Folder() + "/Saved-" + name; }
 
-// Saves an object as the content saves do, under its class's child name.
-void SaveObject(VFoundation::VObject& object, const char* childName)
+// Saves an object as the content saves do, under its class's child name,
+// into Saved-<child name>; the bytes written (empty when refused).
+std::string SaveObject(VFoundation::VObject& object, const char* childName)
 {
     SerializationNode root(SString("root"), SString(""), 1);
     root.AddChildNode(SString(childName), &object);
     root.RemoveDefaultAttributes(true);
-    VFoundation::VXMLFile::Save(SString(Saved(childName).c_str()), root);
+    std::string text;
+    if (!VFoundation::VXMLFile::SaveToText(root, text)) return {};
+    const std::string path = Saved(childName);
+    return FuzzInput::Write(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) ? text : std::string();
+}
+
+// What was read saves, and that save read into a fresh object saves the same
+// bytes: a file never changes by being opened and saved again.
+template <class Object, class Make, class Restore>
+void SavesStably(Object& read, const char* childName, Make&& make, Restore&& restore)
+{
+    const std::string first = SaveObject(read, childName);
+    if (first.empty()) return;
+    VObjectRef<Object> again = make();
+    if (!restore(SString(Saved(childName).c_str()), *again))
+    {
+        std::fprintf(stderr, "the %s the instrument saved is refused\n", childName);
+        __builtin_trap();
+    }
+    if (SaveObject(*again, childName) != first)
+    {
+        std::fprintf(stderr, "save, restore, save of a %s: the bytes differ\n", childName);
+        __builtin_trap();
+    }
 }
 
 // An audio file of a second of silence at this path, for the slice analyses.
@@ -88,8 +113,10 @@ void Read(Kind kind, const std::string& path, FuzzInstrument::Instance& instance
     {
     case kEngine:
     {
-        auto engine = MakeRef<Engine>(0u, &torva, torva.GetSongInfo());
-        if (torva.SerializeEngineFiletoEngine(file, *engine)) SaveObject(*engine, "Engine");
+        const auto make = [&torva] { return MakeRef<Engine>(0u, &torva, torva.GetSongInfo()); };
+        const auto restore = [&torva](const SString& p, Engine& e) { return torva.SerializeEngineFiletoEngine(p, e); };
+        VObjectRef<Engine> engine = make();
+        if (restore(file, *engine)) SavesStably(*engine, "Engine", make, restore);
         break;
     }
     case kKit:
@@ -103,14 +130,18 @@ void Read(Kind kind, const std::string& path, FuzzInstrument::Instance& instance
     }
     case kPad:
     {
-        auto pad = MakeRef<Pad>(0u, 0u, &torva, torva.GetSongInfo());
-        if (torva.SerializePadFileToPad(file, *pad)) SaveObject(*pad, "Pad");
+        const auto make = [&torva] { return MakeRef<Pad>(0u, 0u, &torva, torva.GetSongInfo()); };
+        const auto restore = [&torva](const SString& p, Pad& pad) { return torva.SerializePadFileToPad(p, pad); };
+        VObjectRef<Pad> pad = make();
+        if (restore(file, *pad)) SavesStably(*pad, "Pad", make, restore);
         break;
     }
     case kPattern:
     {
-        auto pattern = MakeRef<StepPattern>(torva.GetEngine(0), 0u);
-        if (pattern->LoadFromFile(file)) pattern->SaveToFile(SString(Saved("pattern").c_str()));
+        const auto make = [&torva] { return MakeRef<StepPattern>(torva.GetEngine(0), 0u); };
+        const auto restore = [](const SString& p, StepPattern& pattern) { return pattern.LoadFromFile(p); };
+        VObjectRef<StepPattern> pattern = make();
+        if (restore(file, *pattern)) SavesStably(*pattern, "StepPattern", make, restore);
         break;
     }
     case kPatternBank:
