@@ -44,6 +44,26 @@ std::vector<std::string> RepositorySkinFiles(const std::string& root)
 
 namespace {
 
+// A renderer that brings a style class draws only with a style of that
+// class: a plain style named after the renderer silently takes its look.
+void CheckRendererStyles(const VCtrl::Ctrl& control, const std::string& path, std::vector<std::string>& problems)
+{
+    for (const VFoundation::VObjectRef<VCtrl::Ctrl>& child : control.Children())
+    {
+        if (const VCtrl::GraphicsRenderer* renderer = child->GetRenderer().get())
+        {
+            const VFoundation::VObjectRef<VCtrl::CtrlStyle> wanted = renderer->NewRendererStyle();
+            const VFoundation::VObjectRef<VCtrl::CtrlStyle>& own =
+                child->GetOwnStyle() ? child->GetOwnStyle() : child->GetAssignedStyle();
+            if (wanted && (!own || !own->IsKindOfClass(wanted->Class())))
+                problems.push_back(path + ": " + child->GetName().StdString() + " is drawn by " +
+                                   renderer->ClassName() + " but its style is a " +
+                                   (own ? own->ClassName() : "missing style") + ", not a " + wanted->ClassName());
+        }
+        CheckRendererStyles(*child, path, problems);
+    }
+}
+
 // Loads into a fresh panel, or a style-sheet file through the sheet reader,
 // collecting the reader's complaints.
 std::vector<std::string> Load(const std::string& path, VFoundation::VObjectRef<VCtrl::CtrlPanel>& panel)
@@ -60,6 +80,7 @@ std::vector<std::string> Load(const std::string& path, VFoundation::VObjectRef<V
     std::istringstream lines(complaints);
     for (std::string line; std::getline(lines, line);)
         if (line.find("no matching VClass") != std::string::npos) problems.push_back(path + ": " + line);
+    if (loaded) CheckRendererStyles(*panel, path, problems);
     return problems;
 }
 
