@@ -15,6 +15,7 @@
 #include "VFont.h"
 #include "VFontManager.h"
 #include "VImage.h"
+#include "VMouseCursor.h"
 #include "VXMLFile.h"
 
 #include <gtest/gtest.h>
@@ -537,6 +538,24 @@ std::vector<Hotspot> ReadHotspots(const std::string& path)
         }
     }
     return spots;
+}
+
+TEST_F(ResourcePack, LoadCursorsGivesTheQuellixCursorsWithTheHotspotsOfTheFile)
+{
+    const SString folder = Paths::GetResourcePath().AppendPathComponent("Cursors");
+    const std::vector<Hotspot> spots = ReadHotspots(folder.StdString() + "/Cursors.hotspots");
+    ASSERT_EQ(spots.size(), 3u);
+    EXPECT_TRUE(VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots")));
+    for (const Hotspot& spot : spots)
+    {
+        SCOPED_TRACE(spot.name);
+        VCtrl::VMouseCursor* cursor = VCtrl::VMouseCursor::GetMouseCursor(SString(spot.name.c_str()));
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->GetHotspotX(), spot.x);
+        EXPECT_EQ(cursor->GetHotspotY(), spot.y);
+    }
+    // The hot-spot file is no cursor.
+    EXPECT_EQ(VCtrl::VMouseCursor::GetMouseCursor(SString("Cursors")), nullptr);
 }
 
 TEST_F(ResourcePack, CursorsGolden)
