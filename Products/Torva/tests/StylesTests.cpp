@@ -85,7 +85,7 @@ protected:
     std::string m_documents;
 };
 
-// The Part's table of choices: which name and which folder each setting
+// The table of choices: which name and which folder each setting
 // leads to, with sheets of the same name in both style folders.
 TEST_F(StyleSheets, TheChosenNameAndPathFollowTheSettingAndTheFolders)
 {
