@@ -40,6 +40,18 @@ bool ParseDouble(const std::string& text, double low, double high, double& value
     return !text.empty() && *end == '\0' && std::isfinite(value) && value >= low && value <= high;
 }
 
+// The linked instrument with the state or preset set; false once the reason
+// is printed.
+bool Open(TorvaRender::RenderLoop& loop, const std::string& state, const std::string& preset)
+{
+    std::string error;
+    if (loop.OpenLinked(&error) && (state.empty() || loop.SetStateFile(state, &error)) &&
+        (preset.empty() || loop.SetPresetFile(preset, &error)))
+        return true;
+    std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+    return false;
+}
+
 // The export: the state set, the host's clock still, the job on its server.
 int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSettings exportSettings,
            const std::string& state, const std::string& preset, const std::string& patternMidi,
@@ -48,12 +60,7 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
     exportSettings.out = out;
     std::string error;
     TorvaRender::RenderLoop loop(settings);
-    if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
-        (!preset.empty() && !loop.SetPresetFile(preset, &error)))
-    {
-        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
-        return 1;
-    }
+    if (!Open(loop, state, preset)) return 1;
     VstTimeInfo& time = loop.Host().TimeInfo();
     time.sampleRate = settings.sampleRate;
     time.tempo = settings.tempo;
@@ -80,14 +87,8 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
 int SaveState(const TorvaRender::RenderSettings& settings, const std::string& state, const std::string& preset,
               const std::string& path)
 {
-    std::string error;
     TorvaRender::RenderLoop loop(settings);
-    if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
-        (!preset.empty() && !loop.SetPresetFile(preset, &error)))
-    {
-        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
-        return 1;
-    }
+    if (!Open(loop, state, preset)) return 1;
     loop.Host().ProcessReplacing(settings.blockSize);
     const std::vector<unsigned char> chunk = loop.Host().GetChunk(false);
     if (chunk.empty())
@@ -230,12 +231,7 @@ int main(int argc, char** argv)
     TorvaRender::RenderResult result;
     {
         TorvaRender::RenderLoop loop(settings);
-        if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
-            (!preset.empty() && !loop.SetPresetFile(preset, &error)))
-        {
-            std::fprintf(stderr, "torva_render: %s\n", error.c_str());
-            return 1;
-        }
+        if (!Open(loop, state, preset)) return 1;
         loop.SetEvents(std::move(events));
         if (!loop.Render(result, &error))
         {
