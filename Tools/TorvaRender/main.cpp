@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -16,6 +17,7 @@ int Usage(const char* why)
     std::fputs("usage: torva_render [--state FILE | --preset FILE] [--midi FILE.mid | --events FILE] [--rate HZ]\n"
                "                    [--block N] [--length FRAMES | --seconds S] [--tempo BPM] [--timesig N/D]\n"
                "                    [--stopped] [--seed N] --out DIR\n"
+               "       torva_render [--state FILE | --preset FILE] [--rate HZ] --save-state FILE\n"
                "       torva_render --export patterns|engine N|song [--outputs mixdown|single NAME|all]\n"
                "                    [--normalize 0|1|2] [--tail S] [--loop] [--autocrop]\n"
                "                    [--state FILE | --preset FILE] [--pattern-from-midi FILE.mid]\n"
@@ -38,6 +40,18 @@ bool ParseDouble(const std::string& text, double low, double high, double& value
     return !text.empty() && *end == '\0' && std::isfinite(value) && value >= low && value <= high;
 }
 
+// The linked instrument with the state or preset set; false once the reason
+// is printed.
+bool Open(TorvaRender::RenderLoop& loop, const std::string& state, const std::string& preset)
+{
+    std::string error;
+    if (loop.OpenLinked(&error) && (state.empty() || loop.SetStateFile(state, &error)) &&
+        (preset.empty() || loop.SetPresetFile(preset, &error)))
+        return true;
+    std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+    return false;
+}
+
 // The export: the state set, the host's clock still, the job on its server.
 int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSettings exportSettings,
            const std::string& state, const std::string& preset, const std::string& patternMidi,
@@ -46,12 +60,7 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
     exportSettings.out = out;
     std::string error;
     TorvaRender::RenderLoop loop(settings);
-    if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
-        (!preset.empty() && !loop.SetPresetFile(preset, &error)))
-    {
-        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
-        return 1;
-    }
+    if (!Open(loop, state, preset)) return 1;
     VstTimeInfo& time = loop.Host().TimeInfo();
     time.sampleRate = settings.sampleRate;
     time.tempo = settings.tempo;
@@ -73,12 +82,36 @@ int Export(const TorvaRender::RenderSettings& settings, TorvaRender::ExportSetti
     return 0;
 }
 
+// The state as the instrument saves it for a host: what it read, completed
+// with what it derives while it loads (the holds from the samples, defaults).
+int SaveState(const TorvaRender::RenderSettings& settings, const std::string& state, const std::string& preset,
+              const std::string& path)
+{
+    TorvaRender::RenderLoop loop(settings);
+    if (!Open(loop, state, preset)) return 1;
+    loop.Host().ProcessReplacing(settings.blockSize);
+    const std::vector<unsigned char> chunk = loop.Host().GetChunk(false);
+    if (chunk.empty())
+    {
+        std::fputs("torva_render: the instrument gave no state\n", stderr);
+        return 1;
+    }
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    if (!file.flush())
+    {
+        std::fprintf(stderr, "torva_render: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     TorvaRender::RenderSettings settings;
-    std::string state, preset, midi, eventsFile, out, patternMidi;
+    std::string state, preset, midi, eventsFile, out, patternMidi, saveState;
     double seconds = -1.0;
     TorvaRender::ExportSettings exportSettings;
     bool exporting = false;
@@ -100,6 +133,7 @@ int main(int argc, char** argv)
         else if (option == "--midi") midi = value;
         else if (option == "--events") eventsFile = value;
         else if (option == "--out") out = value;
+        else if (option == "--save-state") saveState = value;
         else if (option == "--pattern-from-midi") patternMidi = value;
         else if (option == "--rate")
         {
@@ -177,8 +211,13 @@ int main(int argc, char** argv)
         else
             return Usage(("unknown option " + option).c_str());
     }
-    if (out.empty()) return Usage("--out is needed");
     if (!state.empty() && !preset.empty()) return Usage("--state and --preset exclude each other");
+    if (!saveState.empty())
+    {
+        if (!out.empty() || exporting) return Usage("--save-state renders nothing: no --out, no --export");
+        return SaveState(settings, state, preset, saveState);
+    }
+    if (out.empty()) return Usage("--out is needed");
     if (!patternMidi.empty() && !exporting) return Usage("--pattern-from-midi goes with --export");
     if (exporting) return Export(settings, exportSettings, state, preset, patternMidi, out);
     if (!midi.empty() && !eventsFile.empty()) return Usage("--midi and --events exclude each other");
@@ -192,12 +231,7 @@ int main(int argc, char** argv)
     TorvaRender::RenderResult result;
     {
         TorvaRender::RenderLoop loop(settings);
-        if (!loop.OpenLinked(&error) || (!state.empty() && !loop.SetStateFile(state, &error)) ||
-            (!preset.empty() && !loop.SetPresetFile(preset, &error)))
-        {
-            std::fprintf(stderr, "torva_render: %s\n", error.c_str());
-            return 1;
-        }
+        if (!Open(loop, state, preset)) return 1;
         loop.SetEvents(std::move(events));
         if (!loop.Render(result, &error))
         {

@@ -193,4 +193,44 @@ TEST(RenderHost, TheProgramRendersAnEventListAndRefusesBadOptions)
     }
 }
 
+TEST(RenderHost, TheProgramSavesAStateCompletedAsTheInstrumentWritesIt)
+{
+    // A pad whose layer names its sample and no envelope holds: the save
+    // carries the holds the instrument derives from the sample, and a saved
+    // state saves again unchanged.
+    const std::string wav = TestTools::TempPath("save-hit.wav");
+    ASSERT_EQ(TestTools::RunWithOutput({"/usr/bin/sox", "-n", "-r", "48000", "-b", "24", "-c", "2", "-t", "wavpcm", wav,
+                                        "synth", "0.4", "noise", "fade", "0", "0.4", "0.35"},
+                                       TestTools::TempPath("save-sox.txt")),
+              0);
+    const std::string seed = TestTools::TempPath("save-seed.torva");
+    TestTools::WriteText(seed, "<root version=\"3000\" CurrentEngine=\"0\">\n"
+                               " <AudioFileManager name=\"FileManager\" version=\"2\" NumberOfSamples=\"1\">\n"
+                               "  <VString name=\"AudioFile0Path\" string=\"" + wav + "\" />\n"
+                               " </AudioFileManager>\n <Engine name=\"Engine0\" version=\"3000\">\n"
+                               "  <Pad name=\"Pad0\" version=\"2\">\n"
+                               "   <Layer name=\"Layer0\" version=\"3300\" AudioFileName=\"" + wav + "\" />\n"
+                               "  </Pad>\n </Engine>\n</root>\n");
+    const std::string saved = TestTools::TempPath("save-saved.torva");
+    const std::string again = TestTools::TempPath("save-again.torva");
+    const std::string log = TestTools::TempPath("save.txt");
+    ASSERT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, "--rate", "48000", "--state", seed, "--save-state", saved},
+                                       log),
+              0)
+        << TestTools::ReadText(log);
+    const std::string text = TestTools::ReadText(saved);
+    const auto layer = text.find("<Layer name=\"Layer0\"");
+    ASSERT_NE(layer, std::string::npos) << text;
+    const std::string tag = text.substr(layer, text.find('>', layer) - layer);
+    EXPECT_NE(tag.find("AmpEnvHold=\""), std::string::npos) << tag;
+    EXPECT_NE(tag.find("AudioFileName=\"" + wav + "\""), std::string::npos) << tag;
+    ASSERT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, "--rate", "48000", "--state", saved, "--save-state", again},
+                                       log),
+              0)
+        << TestTools::ReadText(log);
+    EXPECT_EQ(TestTools::ReadText(again), text);
+    // It renders nothing, so it takes no output.
+    EXPECT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, "--save-state", again, "--out", saved}, log), 2);
+}
+
 } // namespace
