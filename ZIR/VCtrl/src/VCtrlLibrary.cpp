@@ -6,12 +6,14 @@
 #include "CtrlProgressBar.h"
 #include "CtrlStyle.h"
 #include "CtrlTextBox.h"
+#include "CtrlToolTip.h"
 #include "CtrlToggleButton.h"
 #include "GraphicsRenderer.h"
 #include "VColour.h"
 #include "VException.h"
 #include "VFont.h"
 #include "VImage.h"
+#include "VMouseCursor.h"
 #include "VRect.h"
 
 #include <cstdint>
@@ -60,7 +62,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlMultiChannelDBMeter", nullptr},
     {"CtrlMultiChannelDBMeterStyle", nullptr},
     {"CtrlMultiLineLabel", nullptr},
-    {"CtrlOptionMenu", nullptr},
+    {"CtrlOptionMenu", &CtrlOptionMenu::TheClass},
     {"CtrlOptionMenuCheckItem", nullptr},
     {"CtrlOptionMenuDivider", nullptr},
     {"CtrlOptionMenuItem", nullptr},
@@ -70,7 +72,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPlotStyle", nullptr},
     {"CtrlPolyPlot", nullptr},
     {"CtrlPopupButtonStepper", nullptr},
-    {"CtrlPopupEditBox", nullptr},
+    {"CtrlPopupEditBox", &CtrlPopupEditBox::TheClass},
     {"CtrlRoot", &CtrlRoot::TheClass},
     {"CtrlScrollBar", nullptr},
     {"CtrlScrollContainer", nullptr},
@@ -92,7 +94,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlValueBox", nullptr},
     {"CtrlValueStepper", nullptr},
     {"CtrlZIRRuntimePanel", nullptr},
-    {"CtrlWindowSizer", nullptr},
+    {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
     {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},
     {"GradientPanelStyle", nullptr},
@@ -201,6 +203,7 @@ void UninitializeLibrary()
     }
     VFont::UninitializeClass();
     VImage::UninitializeClass();
+    VMouseCursor::UninitializeClass();
     VColour::UninitializeClass();
     Ctrl::UninitializeClass();
     ms_bInit = false;
