@@ -171,10 +171,15 @@ void CtrlRoot::Invalidate(int x, int y, int width, int height, Ctrl*)
         return;
     }
     if (m_invalidRects.size() == 1 && m_invalidRects.front() == whole) return;
+    // Branch-free tests: a tick may see a thousand invalidations over a
+    // list of a hundred rectangles.
+    const int right = r.x + r.width;
+    const int bottom = r.y + r.height;
     for (TRect<int>& listed : m_invalidRects)
     {
-        if (listed.x >= r.x && listed.y >= r.y && listed.x + listed.width <= r.x + r.width &&
-            listed.y + listed.height <= r.y + r.height)
+        const bool inside = (listed.x >= r.x) & (listed.y >= r.y) & (listed.x + listed.width <= right) &
+                            (listed.y + listed.height <= bottom);
+        if (inside)
         {
             listed = r;
             return;
