@@ -280,45 +280,43 @@ bool Ctrl::StartDragFromSourceWithObject(ICtrlDragSource* source, VObject* objec
     return root && root != this && root->StartDragFromSourceWithObject(source, object);
 }
 
+namespace {
+
+// A drag event with the object as its value; false while the permission is off.
+bool SendDragEvent(Ctrl& control, CtrlEvent::eEventID id, VObject* object, const TPoint<int>& point, int modifiers)
+{
+    if (!control.AllowedToHandleDragEvents()) return false;
+    CtrlEvent event(&control, id, point, modifiers);
+    event.SetUserValue(SValue(object));
+    control.NotifyListeners(event);
+    return true;
+}
+
+} // namespace
+
 bool Ctrl::DragEnter(ICtrlDragSource*, VObject* object, const TPoint<int>& point, int modifiers)
 {
-    if (!m_dragEventsAllowed) return false;
-    CtrlEvent event(this, CtrlEvent::eDragEntered, point, modifiers);
-    event.SetUserValue(SValue(object));
-    NotifyListeners(event);
-    return true;
+    return SendDragEvent(*this, CtrlEvent::eDragEntered, object, point, modifiers);
 }
 
 bool Ctrl::DragMove(ICtrlDragSource*, VObject* object, const TPoint<int>& point, int modifiers)
 {
-    if (!m_dragEventsAllowed) return false;
-    CtrlEvent event(this, CtrlEvent::eDragMoved, point, modifiers);
-    event.SetUserValue(SValue(object));
-    NotifyListeners(event);
-    return true;
+    return SendDragEvent(*this, CtrlEvent::eDragMoved, object, point, modifiers);
 }
 
 bool Ctrl::DragExit(ICtrlDragSource*, VObject* object)
 {
-    if (!m_dragEventsAllowed) return false;
-    NotifyListeners(CtrlEvent::eDragExited, SValue(object), 0);
-    return true;
+    return SendDragEvent(*this, CtrlEvent::eDragExited, object, {}, 0);
 }
 
 bool Ctrl::DragCancelled(ICtrlDragSource*, VObject* object)
 {
-    if (!m_dragEventsAllowed) return false;
-    NotifyListeners(CtrlEvent::eDragCancelled, SValue(object), 0);
-    return true;
+    return SendDragEvent(*this, CtrlEvent::eDragCancelled, object, {}, 0);
 }
 
 bool Ctrl::OnDroppedObject(const TPoint<int>& point, int modifiers, VObject* object, ICtrlDragSource*)
 {
-    if (!m_dragEventsAllowed) return false;
-    CtrlEvent event(this, CtrlEvent::eObjectDropped, point, modifiers);
-    event.SetUserValue(SValue(object));
-    NotifyListeners(event);
-    return true;
+    return SendDragEvent(*this, CtrlEvent::eObjectDropped, object, point, modifiers);
 }
 
 VMouseCursor* Ctrl::GetDragCursor(ICtrlDragSource*, VObject*)

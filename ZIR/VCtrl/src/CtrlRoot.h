@@ -241,6 +241,10 @@ private:
     void HideToolTipIfAny();
     void DropPopupEditBoxes();
     bool HasToolTipSource(const Ctrl* control) const;
+    // The modal control's handler with the point relative to it, else the
+    // tree's fall-through.
+    bool ToModalOrTree(const TPoint<int>& p, int modifiers, CtrlEvent::eEventID event,
+                       bool (Ctrl::*handler)(const TPoint<int>&, int));
     void SetHoverCtrl(Ctrl* control);
 
     IScalingFactorDelegate* m_delegate = nullptr;

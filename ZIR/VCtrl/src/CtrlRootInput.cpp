@@ -211,15 +211,7 @@ bool CtrlRoot::OnMouseLButtonUp(const TPoint<int>& point, int modifiers)
     m_dragMapper.OnDropLL(p, modifiers);
     if (!IsEnabled()) return false;
     if (m_tooltip) m_tooltip->HideToolTipDelayed();
-    if (m_modal && m_modal.get() != this)
-    {
-        const VObjectRef<Ctrl> modal = m_modal;
-        const TPoint<int> local = LocalPoint(p, modal.get());
-        m_lastModifiers = modifiers;
-        return modal->OnMouseLButtonUp(local, modifiers);
-    }
-    return HandleBasicMouseClicksWithFallThru(CtrlEvent::eMouseLButtonUp,
-                                              DrillDownToChildAtPoint(p, CtrlEvent::eMouseLButtonUp), p, modifiers);
+    return ToModalOrTree(p, modifiers, CtrlEvent::eMouseLButtonUp, &Ctrl::OnMouseLButtonUp);
 }
 
 bool CtrlRoot::OnMouseLButtonDblClick(const TPoint<int>& point, int modifiers)
@@ -237,15 +229,7 @@ bool CtrlRoot::OnMouseRButtonDown(const TPoint<int>& point, int modifiers)
     const TPoint<int> p(point.x - m_offset.x, point.y - m_offset.y);
     m_dragMapper.OnDragCancelLL(p, modifiers);
     if (!IsEnabled()) return false;
-    if (m_modal && m_modal.get() != this)
-    {
-        const VObjectRef<Ctrl> modal = m_modal;
-        const TPoint<int> local = LocalPoint(p, modal.get());
-        m_lastModifiers = modifiers;
-        return modal->OnMouseRButtonDown(local, modifiers);
-    }
-    return HandleBasicMouseClicksWithFallThru(CtrlEvent::eMouseRButtonDown,
-                                              DrillDownToChildAtPoint(p, CtrlEvent::eMouseRButtonDown), p, modifiers);
+    return ToModalOrTree(p, modifiers, CtrlEvent::eMouseRButtonDown, &Ctrl::OnMouseRButtonDown);
 }
 
 bool CtrlRoot::OnMouseRButtonUp(const TPoint<int>& point, int modifiers)
@@ -253,15 +237,20 @@ bool CtrlRoot::OnMouseRButtonUp(const TPoint<int>& point, int modifiers)
     const KeepAlive keep(this);
     const TPoint<int> p(point.x - m_offset.x, point.y - m_offset.y);
     if (!IsEnabled()) return false;
+    return ToModalOrTree(p, modifiers, CtrlEvent::eMouseRButtonUp, &Ctrl::OnMouseRButtonUp);
+}
+
+bool CtrlRoot::ToModalOrTree(const TPoint<int>& p, int modifiers, CtrlEvent::eEventID event,
+                             bool (Ctrl::*handler)(const TPoint<int>&, int))
+{
     if (m_modal && m_modal.get() != this)
     {
         const VObjectRef<Ctrl> modal = m_modal;
         const TPoint<int> local = LocalPoint(p, modal.get());
         m_lastModifiers = modifiers;
-        return modal->OnMouseRButtonUp(local, modifiers);
+        return (modal.get()->*handler)(local, modifiers);
     }
-    return HandleBasicMouseClicksWithFallThru(CtrlEvent::eMouseRButtonUp,
-                                              DrillDownToChildAtPoint(p, CtrlEvent::eMouseRButtonUp), p, modifiers);
+    return HandleBasicMouseClicksWithFallThru(event, DrillDownToChildAtPoint(p, event), p, modifiers);
 }
 
 bool CtrlRoot::OnMouseWheel(const TPoint<int>& point, float step, int modifiers)
