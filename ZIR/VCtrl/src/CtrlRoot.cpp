@@ -3,7 +3,6 @@
 #include "Animation.h"
 #include "CStaticTimer.h"
 #include "CocoaConvert.h"
-#include "CtrlKeepAlive.h"
 #include "GraphicsContextQuartz.h"
 #include "GraphicsContextScopes.h"
 #include "OffscreenGraphicsContext.h"
@@ -36,7 +35,11 @@ CtrlRoot::CtrlRoot(IScalingFactorDelegate* delegate, const TRect<int>& rect, VCl
 
 CtrlRoot::~CtrlRoot()
 {
+    // First, not last: a pass may run on a housekeeping thread, and one that
+    // reached a root half destroyed would free it twice. A running pass is
+    // waited for.
     m_closing.store(true, std::memory_order_release);
+    StopTimerCallbacks();
     Uninitialize();
     if (m_optionMenu && m_optionMenu->GetParent()) m_optionMenu->GetParent()->RemoveChild(m_optionMenu.get());
     m_optionMenu = nullptr;
@@ -50,7 +53,6 @@ CtrlRoot::~CtrlRoot()
         m_context->ClearAllCaches();
         m_context.reset();
     }
-    // The members go next and the root leaves the tick last, in the base.
 }
 
 // --- Hosting --------------------------------------------------------------------------
@@ -249,8 +251,9 @@ void CtrlRoot::FlushInvalidRects()
 
 void CtrlRoot::ATC_Tick()
 {
+    // No count is taken here: the pass may run on another thread than the
+    // one that owns the root.
     if (m_closing.load(std::memory_order_acquire)) return;
-    const KeepAlive keep(this); // an animation's end may drop the root's owner
     if (m_timing) m_tickStopWatch.StartTimer();
     RunAnimations();
     if (!m_invalidRects.empty() && m_hostView) FlushInvalidRects();

@@ -288,8 +288,7 @@ private:
     void* m_hostView = nullptr;
     int m_invalidations = 0;
     bool m_suspendAutoResize = false;
-    // Set first in the destructor: a pass that starts afterwards leaves the
-    // root alone, though it leaves the tick only at the end.
+    // Set first in the destructor, before the root leaves the tick.
     std::atomic<bool> m_closing{false};
 };
 
