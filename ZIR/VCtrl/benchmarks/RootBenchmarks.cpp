@@ -34,7 +34,11 @@ public:
 class Filled : public Ctrl
 {
 public:
-    void Draw(GraphicsContext& g) override { DrawDefaultFill(g, Ctrl::colFill, VCtrl::CtrlStyle::colBorder, false); }
+    void Draw(GraphicsContext& g) override
+    {
+        DrawDefaultFill(g, Ctrl::colFill, VCtrl::CtrlStyle::colBorder, false);
+        Ctrl::Draw(g);
+    }
 };
 
 class Label : public Ctrl
