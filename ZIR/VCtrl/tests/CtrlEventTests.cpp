@@ -270,13 +270,13 @@ TEST_F(Events, ChildAtRelativePointTakesTheHighestZOrderAboveZeroLastToFirst)
         VObjectRef<Ctrl> parent = Ctrl::NewTyped();
         parent->SetRect(0, 0, 100, 100);
         std::vector<Ctrl*> made;
-        for (const Child& spec : c.children)
+        for (const Child& wanted : c.children)
         {
             VObjectRef<Ctrl> child = Ctrl::NewTyped();
-            child->Init(0, {spec.at.x, spec.at.y, 20, 20}, parent.get());
-            child->SetZOrder(spec.z);
-            child->SetEnabled(spec.enabled);
-            child->SetVisible(spec.visible);
+            child->Init(0, {wanted.at.x, wanted.at.y, 20, 20}, parent.get());
+            child->SetZOrder(wanted.z);
+            child->SetEnabled(wanted.enabled);
+            child->SetVisible(wanted.visible);
             made.push_back(child.get());
         }
         Ctrl* found = parent->ChildAtRelativePoint({10, 10});
