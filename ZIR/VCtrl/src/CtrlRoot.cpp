@@ -30,7 +30,16 @@ CtrlRoot::CtrlRoot(IScalingFactorDelegate* delegate, const TRect<int>& rect, VCl
     SetToolTipEnabled(true);
     SetZOrder(0);
     SetRect(rect);
-    StartTimerCallbacks(); // last: a pass on another thread never finds it half built
+}
+
+void CtrlRoot::JoinTheTick()
+{
+    // Not from the constructor: a pass on a housekeeping thread would find a
+    // subclass half built. The tick serves animations and the host view, so
+    // the root joins with the first of them.
+    if (m_ticking) return;
+    m_ticking = true;
+    StartTimerCallbacks();
 }
 
 CtrlRoot::~CtrlRoot()
@@ -59,6 +68,7 @@ CtrlRoot::~CtrlRoot()
 
 void CtrlRoot::InitializeWithNSView(void* parentView, const TRect<int>& rect)
 {
+    JoinTheTick();
     m_hostView = CocoaConvert::CreateNSView(this, rect);
     if (!m_hostView) return;
     CocoaConvert::AddSubview(parentView, m_hostView);
@@ -287,7 +297,9 @@ void CtrlRoot::RunAnimations()
 
 void CtrlRoot::AddAnimation(const std::shared_ptr<Animation>& animation)
 {
-    if (animation) m_animations.push_back(animation);
+    if (!animation) return;
+    JoinTheTick();
+    m_animations.push_back(animation);
 }
 
 void CtrlRoot::RemoveAnimation(const std::shared_ptr<Animation>& animation)

@@ -233,6 +233,7 @@ public:
     void UpdateToolTip(Ctrl* control) override;
 
 private:
+    void JoinTheTick();
     void RunAnimations();
     void FlushInvalidRects();
     // The local point and modifiers as handed to a control.
@@ -290,6 +291,7 @@ private:
     bool m_suspendAutoResize = false;
     // Set first in the destructor, before the root leaves the tick.
     std::atomic<bool> m_closing{false};
+    bool m_ticking = false;
 };
 
 } // namespace VCtrl
