@@ -4,6 +4,9 @@ set(TORVA_LONG_TESTS
     "WholeState.ManyInstancesAndProcessesKeepTheirOwnState"
     "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock")
 
+# Test suites that need an X server: their names begin with XServer.
+set(TORVA_X_TESTS "XServer*")
+
 # torva_add_tests(<target> <library> [sources...]): one test program per library,
 # linked against the library it tests; every test case becomes a CTest test that
 # runs with a fresh private HOME and XDG folders (see ZIR/TestSupport).
@@ -16,9 +19,12 @@ function(torva_add_tests target library)
         torva_warnings)
     list(JOIN TORVA_LONG_TESTS ":" long_tests)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        TEST_FILTER "-${long_tests}" PROPERTIES TIMEOUT 300)
+        TEST_FILTER "-${long_tests}:${TORVA_X_TESTS}" PROPERTIES TIMEOUT 300)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         TEST_FILTER "${long_tests}" PROPERTIES TIMEOUT 1200)
+    # Tests on a display start an Xvfb of their own and carry the label X.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${TORVA_X_TESTS}" PROPERTIES TIMEOUT 300 LABELS X)
 endfunction()
 
 # torva_add_benchmark(<target> <library> [sources...]): built, never run by the

@@ -215,6 +215,23 @@ struct VstEvents
     VstEvent* events[2];
 };
 
+// A list of N events laid out as hosts lay out theirs: a list of our own is
+// declared with all its slots, and hands out the VstEvents it begins with.
+template <int N>
+struct VstEventList
+{
+    int32_t numEvents;
+    intptr_t reserved;
+    VstEvent* events[N];
+
+    VstEvents* AsEvents() noexcept { return reinterpret_cast<VstEvents*>(this); }
+};
+
+// The record pointers of a list from elsewhere, numEvents of them: read
+// through this rather than the two declared slots.
+inline VstEvent* const* EventsOf(const VstEvents& list) noexcept { return list.events; }
+inline VstEvent** EventsOf(VstEvents& list) noexcept { return list.events; }
+
 struct VstTimeInfo
 {
     double samplePos;
@@ -346,6 +363,7 @@ static_assert(offsetof(VstMidiSysexEvent, sysexDump) == 32);
 static_assert(offsetof(VstMidiSysexEvent, resvd2) == 40);
 static_assert(offsetof(VstEvents, numEvents) == 0);
 static_assert(offsetof(VstEvents, events) == 16);
+static_assert(offsetof(VstEventList<512>, numEvents) == 0 && offsetof(VstEventList<512>, events) == 16);
 static_assert(sizeof(VstTimeInfo) == 88);
 static_assert(offsetof(VstTimeInfo, cycleEndPos) == 56);
 static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64);

@@ -192,7 +192,7 @@ bool VST2TestHost::AddMidiEvent(int32_t deltaFrames, unsigned char status, unsig
     event.midiData[0] = static_cast<char>(status);
     event.midiData[1] = static_cast<char>(data1);
     event.midiData[2] = static_cast<char>(data2);
-    list->events[list->numEvents++] = reinterpret_cast<VstEvent*>(&event);
+    EventsOf(*list)[list->numEvents++] = reinterpret_cast<VstEvent*>(&event);
     return true;
 }
 
@@ -264,7 +264,7 @@ intptr_t VST2TestHost::Answer(AEffect*, int32_t opcode, int32_t index, intptr_t 
         {
             if (m_sentListCount < kMaxSentLists) m_sentListSizes[static_cast<size_t>(m_sentListCount++)] = list->numEvents;
             for (int32_t i = 0; i < list->numEvents && m_sentEventCount < kMaxSentEvents; ++i)
-                std::memcpy(&m_sentEvents[static_cast<size_t>(m_sentEventCount++)], list->events[i],
+                std::memcpy(&m_sentEvents[static_cast<size_t>(m_sentEventCount++)], EventsOf(*list)[i],
                             sizeof(VstMidiEvent));
         }
         return 0; // recorded, but a test host takes no events

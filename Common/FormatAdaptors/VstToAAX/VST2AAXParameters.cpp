@@ -101,7 +101,7 @@ VST2AAX_Parameters::VST2AAX_Parameters()
     std::memset(m_eventRecords.data(), 0, m_eventRecords.size() * sizeof(VstMidiEvent));
     VstEvents* list = EventList();
     for (int32_t i = 0; i < kMaxEvents; ++i)
-        list->events[i] = reinterpret_cast<VstEvent*>(&m_eventRecords[static_cast<size_t>(i)]);
+        EventsOf(*list)[i] = reinterpret_cast<VstEvent*>(&m_eventRecords[static_cast<size_t>(i)]);
     list->numEvents = 0;
 }
 

@@ -70,7 +70,7 @@ void VST2AAX_Parameters::Render(SVST2AAX_Alg_Context& context) noexcept
         {
             const MIDIPacket& packet = stream->buffer[p];
             // Written in place into the next record made at construction.
-            auto* event = reinterpret_cast<VstMidiEvent*>(list->events[list->numEvents]);
+            auto* event = reinterpret_cast<VstMidiEvent*>(EventsOf(*list)[list->numEvents]);
             event->type = kVstMidiType;
             event->byteSize = sizeof(VstMidiEvent);
             event->deltaFrames = static_cast<int32_t>(packet.timestamp);

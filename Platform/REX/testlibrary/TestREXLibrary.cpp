@@ -78,7 +78,8 @@ TEST_REX_EXPORT REX::REXError REXCreate(REX::REXHandle* handle, const char* byte
             end - at < static_cast<long>(sizeof(float)) * slice.info.sampleLength * channels)
             break;
         slice.samples.resize(static_cast<size_t>(slice.info.sampleLength) * channels);
-        std::memcpy(slice.samples.data(), at, slice.samples.size() * sizeof(float));
+        // An empty slice has no buffer: memcpy takes no null pointer, even for nothing.
+        if (!slice.samples.empty()) std::memcpy(slice.samples.data(), at, slice.samples.size() * sizeof(float));
         at += slice.samples.size() * sizeof(float);
         loop->slices.push_back(std::move(slice));
     }
@@ -132,8 +133,9 @@ TEST_REX_EXPORT REX::REXError REXRenderSlice(REX::REXHandle handle, int32_t slic
     const int channels = loop->info.channels == 2 ? 2 : 1;
     const int32_t n = frames < s.info.sampleLength ? frames : s.info.sampleLength;
     for (int c = 0; c < channels; ++c)
-        if (outputs[c]) std::memcpy(outputs[c], s.samples.data() + static_cast<size_t>(c) * s.info.sampleLength,
-                                    static_cast<size_t>(n) * sizeof(float));
+        if (outputs[c] && n > 0)
+            std::memcpy(outputs[c], s.samples.data() + static_cast<size_t>(c) * s.info.sampleLength,
+                        static_cast<size_t>(n) * sizeof(float));
     return REX::kREXOK;
 }
 

@@ -1,23 +1,30 @@
-// Content files: what each file holds, the kit load with locked pads,
-// progress and abort, stored outputs, the pattern road by extension, and
-// damaged files that change nothing.
+// Content files: what each file holds, save, restore and save again giving
+// the same bytes, the kit load with locked pads, progress and abort, stored
+// outputs, the pattern road by extension, and damaged files that change
+// nothing.
 #include "TorvaTestSupport.h"
 
+#include "AudioFileManager.h"
 #include "AudioOutputs.h"
 #include "BindingMap.h"
 #include "Engine.h"
+#include "Layer.h"
+#include "LayerTestSupport.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Pad.h"
 #include "SerializationNode.h"
+#include "Step.h"
 #include "StepPattern.h"
 #include "ToolRunner.h"
+#include "Track.h"
 #include "VXMLFile.h"
 
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -187,4 +194,105 @@ TEST_F(ContentFiles, DamagedFilesChangeNothing)
         EXPECT_EQ(std::string(target.GetKitName().CString()), "Mine");
         EXPECT_NE(Name(*target.GetPadPtr(0)), Name(Pad0(0)));
     }
+}
+
+// Each kind saved, read into a second instrument as its load reads it, and
+// saved again: the same bytes, so reopening and saving changes no file.
+TEST_F(ContentFiles, SaveRestoreSaveGivesTheSameBytesForEachKind)
+{
+    Engine& engine = *m_torva->GetEngine(0);
+    engine.SetName(VFoundation::VFixedString<64>("Changed"));
+    engine.SetGain(0.3f);
+    engine.SetTempoNumerator(3);
+    engine.SetSwingTemplateDepth(0.25f);
+    const unsigned padIndex = static_cast<unsigned>(m_torva->GetCurrentPadOfCurrentEngineIndex());
+    Pad0(padIndex).SetParameter(Pad::Pan, 0.75f, Defines::ActualParameter);
+    Pad0(padIndex).SetParameter(Pad::Gain, 0.25f, Defines::ActualParameter);
+    StepPattern& pattern = *m_torva->GetPattern(0, m_torva->GetCurrentPatternOfCurrentEngineIndex());
+    pattern.AllocateAllTracks(16);
+    pattern.SetNameOfPattern(VFoundation::VFixedString<64>("Groove"));
+    for (int t = 0; t < 3; ++t)
+    {
+        Track* track = pattern.GetTrackPtr(static_cast<unsigned>(t));
+        ASSERT_NE(track, nullptr);
+        track->GetStep(t)->SetStepOn();
+        track->GetStep(t + 4)->SetStepOn();
+        track->GetStep(t + 4)->SetGraphStatus(Step::Volume, 0.25f);
+        // Data on a step that is off: kept or dropped, the same either way.
+        track->GetStep(t + 8)->SetGraphStatus(Step::Pan, 0.75f);
+    }
+    m_torva->GetPattern(0, 5)->AllocateAllTracks(8);
+    m_torva->GetTrackPtr(0, 5, 2)->GetStep(1)->SetStepOn();
+    // Two layers of the current pad play a sample, one on a region of it,
+    // made as the sample load makes them.
+    VFoundation::VObjectRef<AudioFile> sine =
+        m_torva->GetAudioFileManager()->LoadSample(SString(LayerTest::MakeSine("Sine.wav", "4410s")));
+    ASSERT_TRUE(sine);
+    for (unsigned l = 0; l < 2; ++l)
+    {
+        auto layer = VFoundation::MakeRef<Layer>(0, static_cast<int>(padIndex), static_cast<int>(l), m_torva,
+                                                 m_torva->GetSongInfo());
+        layer->SetAudioFile(sine, true);
+        AudioFileMarkers region;
+        region.Initialize(l == 1 ? 100 : 0, l == 1 ? 2000 : 4410);
+        layer->GetStartEndMarkers() = region;
+        layer->GetLoopMarkers() = region;
+        layer->UpdateAllAudioMarkers();
+        layer->ResetHoldTime(false, true, true);
+        VFoundation::VObjectRef<Layer> out;
+        Pad0(padIndex).SwapLayer(l, layer, out);
+    }
+
+    TorvaTest::VST2TestHost other;
+    other.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    Torva& second = *static_cast<Torva*>(static_cast<AudioEffectX*>(other.Effect()->object));
+    Engine& into = *second.GetEngine(second.GetCurrentEngineIndex());
+    std::atomic<float> progress{0.0f};
+    const std::atomic<bool> abort{false};
+    struct Kind
+    {
+        const char* file;
+        std::function<bool(Torva&, const SString&)> save;
+        std::function<bool(const SString&)> load;
+    };
+    const Kind kinds[] = {
+        {"E.torvaengine", [](Torva& t, const SString& p) { return t.SerializeCurrentEngine(p); },
+         [&](const SString& p) { return second.SerializeEngineFiletoEngine(p, into); }},
+        {"K.torvakit", [](Torva& t, const SString& p) { return t.SerializeCurrentKit(p); },
+         [&](const SString& p) { return second.SerializeKitFileToEngine(p, into, progress, abort); }},
+        {"P.torvapad", [](Torva& t, const SString& p) { return t.SerializeCurrentPad(p); },
+         [&](const SString& p) {
+             return second.SerializePadFileToPad(p, *into.GetPadPtr(static_cast<unsigned>(
+                                                        second.GetCurrentPadOfCurrentEngineIndex())));
+         }},
+        {"S.torvapattern", [](Torva& t, const SString& p) { return t.SerializeCurrentPattern(p); },
+         [&](const SString& p) {
+             return into.GetPatternPtr(static_cast<unsigned>(second.GetCurrentPatternOfCurrentEngineIndex()))
+                 ->LoadFromFile(p);
+         }},
+        {"B.torvabank", [](Torva& t, const SString& p) { return t.SerializeCurrentPatternBank(p); },
+         [&](const SString& p) {
+             // As the bank load reads it: each child into its slot.
+             SerializationNode root;
+             if (!VFoundation::VXMLFile::Load(p, root)) return false;
+             for (unsigned i = 0; i < Engine::kNumberOfPatterns; ++i)
+                 root.SerializeChild(SString(("StepPattern" + std::to_string(i)).c_str()), *into.GetPatternPtr(i),
+                                     VFoundation::ISerializable::kSerializeRestore);
+             return true;
+         }},
+    };
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.file);
+        const SString first(At(kind.file)), again(At((std::string("Again-") + kind.file).c_str()));
+        ASSERT_TRUE(kind.save(*m_torva, first));
+        ASSERT_TRUE(kind.load(first));
+        ASSERT_TRUE(kind.save(second, again));
+        const auto text = [this](const std::string& name) {
+            const std::vector<uint8_t> bytes = TestTools::ReadBytes(At(name.c_str()));
+            return std::string(bytes.begin(), bytes.end());
+        };
+        EXPECT_EQ(text(std::string("Again-") + kind.file), text(kind.file));
+    }
+    other.Close();
 }

@@ -120,6 +120,22 @@ TEST_F(REXLoops, TheTruncatedCopyPlaysInTimeSummedAndCut)
     EXPECT_EQ(m_controls.count(1), m_controls.count(6)) << "every handle deleted";
 }
 
+// A slice placed past the loop's end keeps no slice point past the sound,
+// and a slice without frames is read as nothing.
+TEST_F(REXLoops, SlicesPastTheEndGoAndAnEmptySliceReadsAsNothing)
+{
+    const std::string path = WriteLoop("Late.rx2", kOneBar,
+                                       {Slice(0, 300, 0.5f, 0.5f), Slice(15360, 0, 0.0f), Slice(61440 * 2, 200, 1.0f)});
+    std::string error;
+    auto file = Load(path + ".truncated", error);
+    ASSERT_TRUE(file) << error;
+    const uint32_t frames = file->GetNumberOfFrames();
+    EXPECT_EQ(frames, 88200u);
+    for (const uint32_t start : Slices(*file)) EXPECT_LT(start, frames);
+    EXPECT_FLOAT_EQ(Sample(*file, 0, 10), 0.5f);
+    EXPECT_FLOAT_EQ(Sample(*file, 0, 22060), 0.0f);
+}
+
 // The two named reads fill an empty file, are the road every load takes,
 // and leave the reason of a failure as the manager's last error.
 TEST_F(REXLoops, TheNamedReadsFillAnEmptyFileOrKeepTheirReason)

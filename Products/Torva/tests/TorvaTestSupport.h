@@ -74,6 +74,17 @@ public:
         Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
                                            (m_contents + "/x86_64-linux/Torva2.so").c_str());
     }
+    // The form with the build's resource pack as its resource folder (read
+    // only: a link into the build tree).
+    struct BuiltResources
+    {
+    };
+    explicit TestBundle(BuiltResources) : TestBundle()
+    {
+#ifdef TORVA_PACK_FOLDER
+        fs::create_symlink(TORVA_PACK_FOLDER, m_contents + "/Resources/Resources");
+#endif
+    }
     ~TestBundle() { Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, ""); }
     std::string Metronomes() const { return m_contents + "/Resources/Metronomes"; }
     // Bar.wav and Beat.wav made by sox in the named folder.

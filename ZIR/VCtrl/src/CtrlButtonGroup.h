@@ -17,6 +17,8 @@ public:
     explicit CtrlButtonGroup(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
 
     int IntValue() const { return m_value; }
+    // The base's float value stays reachable beside this one.
+    using Ctrl::SetValue;
     void SetValue(int value) { m_value = value; }
 
 private:

@@ -321,7 +321,7 @@ bool Ctrl::OnDroppedObject(const TPoint<int>& point, int modifiers, VObject* obj
 
 VMouseCursor* Ctrl::GetDragCursor(ICtrlDragSource*, VObject*)
 {
-    return VMouseCursor::SystemCursor(VMouseCursor::kOpenHand);
+    return VMouseCursor::SystemCursor(VMouseCursor::kHandCursor);
 }
 
 } // namespace VCtrl

@@ -31,6 +31,8 @@ public:
     // The selected index, -1 when nothing is selected.
     int IntValue() const { return m_selected; }
     // An index outside the list selects nothing.
+    // The base's float value stays reachable beside this one.
+    using Ctrl::SetValue;
     void SetValue(int index);
 
 private:

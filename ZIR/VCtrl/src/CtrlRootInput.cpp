@@ -140,7 +140,7 @@ bool CtrlRoot::OnMouseMove(const TPoint<int>& point, int modifiers)
                 HideToolTipIfAny();
                 const KeepAlive keepOld(previous);
                 previous->OnMouseExited();
-                VMouse::SetCursor(VMouseCursor::SystemCursor(VMouseCursor::kArrow));
+                VMouse::SetCursor(VMouseCursor::SystemCursor(VMouseCursor::kArrowCursor));
             }
             SetHoverCtrl(h);
             if (h)

@@ -277,11 +277,6 @@ unsigned CtrlStyle::GetEnumAndStringMapping(unsigned index, unsigned char& value
 // ---------------------------------------------------------------------------
 // Lookup
 
-const CtrlStyleAttribute* CtrlStyle::GetOwnAttribute(unsigned index) const
-{
-    return index < m_attributes.size() ? m_attributes[index].get() : nullptr;
-}
-
 const CtrlStyleAttribute* CtrlStyle::FindAttribute(unsigned index) const
 {
     if (const CtrlStyleAttribute* own = GetOwnAttribute(index)) return own;

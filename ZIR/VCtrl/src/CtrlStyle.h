@@ -134,8 +134,12 @@ public:
     // asked. A null style does nothing.
     void AppendAttributesFromStyle(const StyleRef& other);
 
-    // The own value, or null.
-    const CtrlStyleAttribute* GetOwnAttribute(unsigned index) const;
+    // The own value, or null. Inline: shadow maps walk the parents with it
+    // on every draw.
+    const CtrlStyleAttribute* GetOwnAttribute(unsigned index) const
+    {
+        return index < m_attributes.size() ? m_attributes[index].get() : nullptr;
+    }
     size_t GetAttributeTableSize() const { return m_attributes.size(); }
 
     // Appends a parent (null too). Refuses, answering false, a parent that is

@@ -13,6 +13,8 @@ public:
     explicit CtrlToggleButton(VClass* cls = nullptr) : Ctrl(cls ? cls : TheClass()) {}
 
     bool BoolValue() const { return m_on; }
+    // The base's float value stays reachable beside this one.
+    using Ctrl::SetValue;
     void SetValue(bool on) { m_on = on; }
 
 private:

@@ -1,6 +1,8 @@
 #include "VCtrlLibrary.h"
 
+#include "ButtonRenderers.h"
 #include "Ctrl.h"
+#include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
@@ -98,15 +100,15 @@ constexpr LibraryClassEntry kClasses[] = {
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
     {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},
     {"GradientPanelStyle", nullptr},
-    {"IconButtonRenderer", nullptr},
-    {"IconButtonRendererStyle", nullptr},
+    {"IconButtonRenderer", &IconButtonRenderer::TheClass},
+    {"IconButtonRendererStyle", &IconButtonRendererStyle::TheClass},
     {"VWindow", nullptr},
-    {"CheckBoxButtonRenderer", nullptr},
-    {"CheckBoxButtonRendererStyle", nullptr},
+    {"CheckBoxButtonRenderer", &CheckBoxButtonRenderer::TheClass},
+    {"CheckBoxButtonRendererStyle", &CheckBoxButtonRendererStyle::TheClass},
     {"CtrlLevelStrip", nullptr},
     {"CtrlLevelStripStyle", nullptr},
-    {"PopupButtonRenderer", nullptr},
-    {"CtrlButton", nullptr},
+    {"PopupButtonRenderer", &PopupButtonRenderer::TheClass},
+    {"CtrlButton", &CtrlButton::TheClass},
     {"CtrlLabel", nullptr},
     {"CtrlPanel", &CtrlPanel::TheClass},
     {"CtrlPopupButton", &CtrlPopupButton::TheClass},
@@ -159,8 +161,12 @@ void InitializeLibrary()
     {
         StartClasses(kClasses, sizeof(kClasses) / sizeof(kClasses[0]));
         StartClasses(kStandIns, sizeof(kStandIns) / sizeof(kStandIns[0]));
-        const LibraryClassEntry images[] = {{"VImage", &VImage::TheClass}};
-        StartClasses(images, 1);
+        // Classes skins and files name that the start-up table does not list.
+        const LibraryClassEntry others[] = {{"VImage", &VImage::TheClass},
+                                            {"IncButtonRenderer", &IncButtonRenderer::TheClass},
+                                            {"DecButtonRenderer", &DecButtonRenderer::TheClass},
+                                            {"VMouseCursor", &VMouseCursor::TheClass}};
+        StartClasses(others, sizeof(others) / sizeof(others[0]));
         // The record outlives a shut-down; the standard colours do not.
         VColour::InitializeClass();
         // Again after a shut-down: the class styles lean on the colours.
@@ -202,8 +208,8 @@ void UninitializeLibrary()
             if (VFoundation::VClassHook hook = record->UninitializeHook()) hook();
     }
     VFont::UninitializeClass();
-    VImage::UninitializeClass();
     VMouseCursor::UninitializeClass();
+    VImage::UninitializeClass();
     VColour::UninitializeClass();
     Ctrl::UninitializeClass();
     ms_bInit = false;

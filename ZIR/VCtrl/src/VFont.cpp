@@ -102,6 +102,44 @@ Resolved Resolve(const char* name)
     return result;
 }
 
+// The default families of our skins that Linux lacks, drawn with the DejaVu
+// faces Debian ships. Kept in our lookup: a rule in the process-wide
+// fontconfig setup would change every other font user of the host too.
+const char* Substitute(const char* name)
+{
+    static const struct
+    {
+        const char* family;
+        const char* substitute;
+    } kSubstitutes[] = {
+        {VFont::kDefaultFontName, "DejaVu Sans"},
+        {VFont::kDefaultFixedWidthFontName, "DejaVu Sans Mono"},
+    };
+    for (const auto& row : kSubstitutes)
+        if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(name),
+                               reinterpret_cast<const FcChar8*>(row.family)) == 0)
+            return row.substitute;
+    return nullptr;
+}
+
+// Resolve, with a missing default family drawn in its substitute's face; the
+// name itself still counts as not installed.
+Resolved ResolveWithSubstitute(const char* name)
+{
+    Resolved result = Resolve(name);
+    if (result.found) return result;
+    if (const char* substitute = Substitute(name))
+    {
+        const Resolved replacement = Resolve(substitute);
+        if (replacement.found)
+        {
+            result.drawingFamily = replacement.drawingFamily;
+            result.fullName = replacement.fullName;
+        }
+    }
+    return result;
+}
+
 bool IsUTF8(const SString& text)
 {
     int characters = 0, width = 0;
@@ -154,7 +192,7 @@ VFont::~VFont()
 bool VFont::LoadFont(const SString& fontName, int size, bool bold)
 {
     ReleaseFont();
-    const Resolved resolved = Resolve(fontName.CString());
+    const Resolved resolved = ResolveWithSubstitute(fontName.CString());
     m_postScriptName = resolved.found ? SString(resolved.postScriptName.c_str()) : fontName;
     m_fontName = fontName;
     m_size = size;

@@ -236,8 +236,8 @@ TEST_F(Events, EveryDefaultHandlerSendsItsEventAndGivesItsAnswer)
     EXPECT_TRUE(all.events.empty());
     EXPECT_FALSE(m_control->CanAcceptDraggedObject(nullptr, object));
     EXPECT_FALSE(m_control->StartDragFromSourceWithObject(nullptr, object)) << "no root";
-    EXPECT_EQ(m_control->GetDragCursor(nullptr, object), VCtrl::VMouseCursor::SystemCursor(2));
-    EXPECT_EQ(VCtrl::VMouseCursor::SystemCursor(2)->GetCursorType(), 2);
+    EXPECT_EQ(m_control->GetDragCursor(nullptr, object),
+              VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kHandCursor));
 }
 
 TEST_F(Events, ChildAtRelativePointTakesTheHighestZOrderAboveZeroLastToFirst)

@@ -1,5 +1,6 @@
 #include "VFont.h"
 
+#include "GraphicsContext.h"
 #include "SerializationNode.h"
 #include "VXMLFile.h"
 
@@ -59,6 +60,27 @@ TEST(VFont, InstalledFamiliesResolveToTheirPostScriptName)
         EXPECT_EQ(pango_font_description_get_size(font.GetPlatformFont()), 14 * PANGO_SCALE);
         EXPECT_TRUE(pango_font_description_get_size_is_absolute(font.GetPlatformFont()));
     }
+}
+
+// The skins' default families, which Linux lacks, draw in DejaVu through
+// the lookup's own table: the tests' fontconfig file has no rule for them.
+TEST(VFont, TahomaAndMenloDrawInTheirDejaVuSubstitutes)
+{
+    VFont tahoma(SString(VFont::kDefaultFontName), 12, false);
+    EXPECT_EQ(tahoma.GetDrawingFamily(), SString("DejaVu Sans"));
+    VFont menlo(SString(VFont::kDefaultFixedWidthFontName), 12, false);
+    EXPECT_EQ(menlo.GetDrawingFamily(), SString("DejaVu Sans Mono"));
+    // The stored names stay.
+    EXPECT_EQ(menlo.GetFontName(), SString("Menlo"));
+    EXPECT_FALSE(menlo.IsFound());
+
+    const auto narrow = VCtrl::GraphicsContext::MeasureStringSize(SString("iiii"), menlo);
+    const auto wide = VCtrl::GraphicsContext::MeasureStringSize(SString("WWWW"), menlo);
+    EXPECT_GT(narrow.width, 0);
+    EXPECT_EQ(narrow.width, wide.width);
+    // The proportional default is not fixed width.
+    EXPECT_LT(VCtrl::GraphicsContext::MeasureStringSize(SString("iiii"), tahoma).width,
+              VCtrl::GraphicsContext::MeasureStringSize(SString("WWWW"), tahoma).width);
 }
 
 TEST(VFont, LoadingNewAndCopying)

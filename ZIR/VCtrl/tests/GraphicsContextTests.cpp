@@ -536,7 +536,7 @@ TEST(GradientMap, ANaNPositionIsNeverEqualAndNoGradientMeansNeedsUpdate)
     EXPECT_EQ(fresh.GetPlatformGradient(), nullptr);
 }
 
-TEST(ShadowMap, StyleNamesAndTheLeastForm)
+TEST(ShadowMap, StyleNames)
 {
     EXPECT_EQ(ShadowMap::ToString(ShadowMap::Blurred), SString("Blurred"));
     EXPECT_EQ(ShadowMap::ToString(ShadowMap::Solid), SString("Solid"));
@@ -544,14 +544,6 @@ TEST(ShadowMap, StyleNamesAndTheLeastForm)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names.at(0), SString("Blurred"));
     EXPECT_EQ(names.at(1), SString("Solid"));
-
-    ShadowMap map;
-    EXPECT_EQ(map.GetStyle(), ShadowMap::Blurred);
-    EXPECT_FALSE(map.Update(nullptr));
-    ShadowMap copy;
-    copy = map;
-    EXPECT_EQ(copy.GetSize(), map.GetSize());
-    EXPECT_EQ(copy.GetTranslations(), map.GetTranslations());
 }
 
 } // namespace

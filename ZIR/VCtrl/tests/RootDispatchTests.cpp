@@ -337,7 +337,7 @@ TEST_F(Dispatch, HoverExitsThenSetsTheArrowThenEnters)
     knob->RemoveListener(CtrlEvent::eMouseExited);
     side->RemoveListener(CtrlEvent::eMouseEntered);
     EXPECT_EQ(Take(), (Log{"knob exited", "side entered", "side move 50,40"}));
-    EXPECT_EQ(VCtrl::VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(0));
+    EXPECT_EQ(VCtrl::VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
     EXPECT_EQ(m_root->GetHoverCtrl(), side);
     EXPECT_EQ(m_root->GetLastMouseMovePoint().x, 300);
 

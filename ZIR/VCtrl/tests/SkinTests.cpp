@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -452,11 +453,31 @@ TEST_F(Skins, LintFindsRenamedControlsAndUnknownClasses)
     EXPECT_EQ(SkinLint::RepositorySkinFiles(m_folder), std::vector<std::string>{path});
 }
 
+TEST_F(Skins, LintReadsStyleSheetFilesWithTheSheetReader)
+{
+    const std::string sheet = Write("Colours.stylesheet", " <VColour name=\"LintGreen\" colour=\"#00FF00\"/>\n"
+                                                          " <VColourRetired name=\"old\"/>\n");
+    const std::vector<std::string> problems = SkinLint::CheckFile(sheet);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("VColourRetired"), std::string::npos);
+    // The sheet reader registered what it read.
+    ASSERT_TRUE(VCtrl::VColour::FindNamedColour(SString("LintGreen")));
+    EXPECT_EQ(VCtrl::VColour::FindNamedColour(SString("LintGreen"))->iGreen(), 255);
+    EXPECT_EQ(SkinLint::CheckFile(m_folder + "/Missing.stylesheet").size(), 1u);
+}
+
 TEST_F(Skins, TheRepositorysSkinsAndStyleSheetsPassTheLint)
 {
     for (const SkinLint::Entry& entry : SkinLint::Table())
         for (const std::string& problem : SkinLint::CheckEntry(entry, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
-    for (const std::string& file : SkinLint::RepositorySkinFiles(TORVA_SOURCE_ROOT))
+    const std::vector<std::string> files = SkinLint::RepositorySkinFiles(TORVA_SOURCE_ROOT);
+    for (const char* sheetFile : {"Colours.stylesheet", "Fonts.stylesheet", "Styles.stylesheet"})
+    {
+        const std::string path =
+            std::string(TORVA_SOURCE_ROOT) + "/Products/Torva/Resources/Styles/Torva2.style/" + sheetFile;
+        EXPECT_NE(std::find(files.begin(), files.end(), path), files.end()) << path;
+    }
+    for (const std::string& file : files)
         for (const std::string& problem : SkinLint::CheckFile(file)) ADD_FAILURE() << problem;
 }
 

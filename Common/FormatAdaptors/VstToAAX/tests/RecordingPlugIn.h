@@ -100,7 +100,7 @@ inline intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intpt
         const auto* list = static_cast<const VstEvents*>(ptr);
         self->listSizes.push_back(list->numEvents);
         for (int32_t i = 0; i < list->numEvents; ++i)
-            self->received.push_back(*reinterpret_cast<const VstMidiEvent*>(list->events[i]));
+            self->received.push_back(*reinterpret_cast<const VstMidiEvent*>(EventsOf(*list)[i]));
         return 1;
     }
     case effGetParamName: std::snprintf(static_cast<char*>(ptr), 32, "Param %d", index); return 0;

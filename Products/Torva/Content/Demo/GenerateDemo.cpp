@@ -35,9 +35,6 @@
 #include <string>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,22 +70,6 @@ bool KeepToScratch(const fs::path& scratch)
     setenv("TMPDIR", (scratch / "tmp").c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     return true;
-}
-
-// The instrument's start-up, without its lines on what a build has no use
-// for (the exchange library, metronome sounds, REX).
-bool OpenQuietly(TorvaRender::RenderLoop& loop, std::string& why)
-{
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO);
-    const bool opened = loop.OpenLinked(&why);
-    std::fflush(stderr);
-    if (saved >= 0) dup2(saved, STDERR_FILENO);
-    if (null >= 0) close(null);
-    if (saved >= 0) close(saved);
-    return opened;
 }
 
 bool WriteSample(const std::vector<double>& samples, const fs::path& path)
@@ -314,7 +295,9 @@ int main(int argc, char** argv)
     std::string why;
     {
         TorvaRender::RenderLoop loop(settings);
-        if (!OpenQuietly(loop, why)) return Fail(why);
+        // Its start-up lines stay: a failure there (a sanitizer's report among
+        // them) must reach the build's log.
+        if (!loop.OpenLinked(&why)) return Fail(why);
         // The sound writers register with the library's start.
         if (!WriteSamples(samples)) return Fail("cannot write the samples into " + samples.string());
         if (argc == 4 && !WriteMetronome(fs::absolute(argv[3])))

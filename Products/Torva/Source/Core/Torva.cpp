@@ -53,14 +53,7 @@ bool Torva::ms_hasLoadedREXDLL = false;
 
 namespace {
 
-const char kEffectName[] = "Torva2";
-const char kVendor[] = "Vendrasil";
 constexpr size_t kBufferAlignment = 32;
-
-const char* const kCanDo[] = {
-    "receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", "sendVstEvents",        "sendVstMidiEvent",
-    "midiProgramNames", "bypass",              "sizeWindow",         "conformsToWindowRules",
-};
 
 float* AllocateBuffer(int32_t samples)
 {
@@ -225,8 +218,8 @@ void Torva::SetupVSTAttributes()
     m_timeInfo.Initialize();
     m_midiEventStore.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
     m_midiOutputRecords.reset(new uint8_t[kMidiEventRecords * kMidiEventRecordSize]());
-    m_midiOutputList.reset(new uint8_t[sizeof(VstEvents) + kMidiEventRecords * sizeof(VstEvent*)]());
-    auto* list = reinterpret_cast<VstEvents*>(m_midiOutputList.get());
+    m_midiOutputList.reset(new VstEventList<kMidiEventRecords>());
+    auto* list = m_midiOutputList.get();
     list->numEvents = 0;
     for (int i = 0; i < kMidiEventRecords; ++i)
         list->events[i] = reinterpret_cast<VstEvent*>(m_midiOutputRecords.get() + i * kMidiEventRecordSize);

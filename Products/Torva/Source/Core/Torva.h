@@ -700,6 +700,8 @@ public:
     // The whole state to (restore false) or from a preset file. A restore
     // keeps nothing of the old state; callers other than setChunk keep the
     // audio side off the model first.
+    // The object form (node and mode) stays beside the file form.
+    using VFoundation::VObject::Serialize;
     bool Serialize(const VFoundation::SString& path, bool restore, bool isChunk) override;
     bool SerializeCurrentState(const VFoundation::SString& path) override;
     void SerializeToData(VFoundation::SerializationNode& node) override;
@@ -895,7 +897,7 @@ private:
     std::atomic<float> m_hostParameterValues[kNumParameters];
     std::unique_ptr<uint8_t[]> m_midiEventStore;
     std::unique_ptr<uint8_t[]> m_midiOutputRecords;
-    std::unique_ptr<uint8_t[]> m_midiOutputList;
+    std::unique_ptr<VstEventList<kMidiEventRecords>> m_midiOutputList;
     std::unique_ptr<uint8_t[]> m_midiSendQueue;
     TimeInfo m_timeInfo;
     VDSP::SongInfo m_songInfo;

@@ -38,11 +38,6 @@ const char* const kCanDo[] = {
 
 const char* const kCommandNames[] = {"Undo", "Redo", "Repeat", "Erase", "Retro", "Play", "Record", "Song Erase"};
 
-constexpr int32_t FourCC(const char (&code)[5])
-{
-    return SynthBase::FourCC(code);
-}
-
 void FillPin(VstPinProperties* properties, const char* label, const char* shortLabel)
 {
     std::memset(properties, 0, sizeof *properties);

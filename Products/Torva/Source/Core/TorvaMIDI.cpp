@@ -89,7 +89,7 @@ int32_t Torva::processEvents(VstEvents* list) noexcept
     VstMidiEvent* store = StoredMIDIEvents();
     for (int32_t i = 0; i < list->numEvents && m_midiEventCount < kMaxStoredMidiEvents; ++i)
     {
-        const VstEvent* event = list->events[i];
+        const VstEvent* event = EventsOf(*list)[i];
         if (!event) continue;
         std::memcpy(&store[m_midiEventCount++], event, sizeof(VstMidiEvent));
     }
@@ -488,7 +488,7 @@ void Torva::ReportDroppedMIDIOut()
 void Torva::ProcessVSTMIDIEventsSend(int32_t frames) noexcept
 {
     if (!m_midiOutputList || !m_midiSendQueue) return;
-    auto* list = reinterpret_cast<VstEvents*>(m_midiOutputList.get());
+    VstEvents* list = m_midiOutputList->AsEvents();
     auto* records = reinterpret_cast<VstMidiEvent*>(m_midiOutputRecords.get());
     if (m_sendActiveSensing)
     {

@@ -40,14 +40,22 @@ namespace LadderPlain {
 } // namespace LadderPlain
 #undef LADDER_FUSED
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("fma")
+#endif
 #define LADDER_FUSED 1
 namespace LadderFused {
 #include "SH101FilterLoop.h"
 } // namespace LadderFused
 #undef LADDER_FUSED
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Chosen with the kernel set, where the processor also fuses multiply-adds.
 bool UseFusedLoop() noexcept

@@ -1,6 +1,7 @@
 #include "SkinLint.h"
 
 #include "Ctrl.h"
+#include "CtrlStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,8 @@ std::vector<std::string> RepositorySkinFiles(const std::string& root)
             continue;
         }
         const std::string extension = it->path().extension().string();
-        if (extension == ".skin" || extension == ".style") files.push_back(it->path().string());
+        if (extension == ".skin" || extension == ".style" || extension == ".stylesheet")
+            files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -42,19 +44,43 @@ std::vector<std::string> RepositorySkinFiles(const std::string& root)
 
 namespace {
 
-// Loads into a fresh panel, collecting the reader's complaints.
+// A renderer that brings a style class draws only with a style of that
+// class: a plain style named after the renderer silently takes its look.
+void CheckRendererStyles(const VCtrl::Ctrl& control, const std::string& path, std::vector<std::string>& problems)
+{
+    for (const VFoundation::VObjectRef<VCtrl::Ctrl>& child : control.Children())
+    {
+        if (const VCtrl::GraphicsRenderer* renderer = child->GetRenderer().get())
+        {
+            const VFoundation::VObjectRef<VCtrl::CtrlStyle> wanted = renderer->NewRendererStyle();
+            const VFoundation::VObjectRef<VCtrl::CtrlStyle>& own =
+                child->GetOwnStyle() ? child->GetOwnStyle() : child->GetAssignedStyle();
+            if (wanted && (!own || !own->IsKindOfClass(wanted->Class())))
+                problems.push_back(path + ": " + child->GetName().StdString() + " is drawn by " +
+                                   renderer->ClassName() + " but its style is a " +
+                                   (own ? own->ClassName() : "missing style") + ", not a " + wanted->ClassName());
+        }
+        CheckRendererStyles(*child, path, problems);
+    }
+}
+
+// Loads into a fresh panel, or a style-sheet file through the sheet reader,
+// collecting the reader's complaints.
 std::vector<std::string> Load(const std::string& path, VFoundation::VObjectRef<VCtrl::CtrlPanel>& panel)
 {
     std::vector<std::string> problems;
     panel = VCtrl::CtrlPanel::NewTyped();
     testing::internal::CaptureStderr();
-    const bool loaded = panel->InitializeSkinFromXMLDefinitionFileNamed(VFoundation::SString(path), false, false,
-                                                                        false, false);
+    const VFoundation::SString file(path);
+    const bool loaded = path.ends_with(".stylesheet")
+                            ? VCtrl::CtrlStyle::LoadStyleSheet(file)
+                            : panel->InitializeSkinFromXMLDefinitionFileNamed(file, false, false, false, false);
     const std::string complaints = testing::internal::GetCapturedStderr();
     if (!loaded) problems.push_back(path + ": cannot be loaded");
     std::istringstream lines(complaints);
     for (std::string line; std::getline(lines, line);)
         if (line.find("no matching VClass") != std::string::npos) problems.push_back(path + ": " + line);
+    if (loaded) CheckRendererStyles(*panel, path, problems);
     return problems;
 }
 

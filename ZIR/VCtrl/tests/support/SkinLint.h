@@ -23,12 +23,15 @@ struct Entry
 // Each panel adds the row of its skin.
 const std::vector<Entry>& Table();
 
-// Every ".skin" and ".style" file below the root, sorted; build folders and
-// hidden folders are left out.
+// Every ".skin", ".style" and ".stylesheet" file below the root, sorted (so a
+// sheet's colours come before its fonts and styles); build folders and hidden
+// folders are left out.
 std::vector<std::string> RepositorySkinFiles(const std::string& root);
 
-// The problems of one file read as a skin: the reader's unknown-class lines,
-// or that it cannot be loaded. Empty when clean.
+// The problems of one file read as a skin, or a ".stylesheet" file read by
+// the style-sheet reader: the reader's unknown-class lines, controls whose
+// renderer brings a style class but whose style is of another (a later plain
+// style turns the look off), or that it cannot be loaded. Empty when clean.
 std::vector<std::string> CheckFile(const std::string& path);
 
 // The problems of one table row: its skin's own, and each connection whose

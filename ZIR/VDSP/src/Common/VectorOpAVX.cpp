@@ -1,3 +1,6 @@
+// The kernel templates instantiated here for the AVX lanes are built for AVX.
+#define V_KERNEL_TARGET __attribute__((target("avx")))
+
 #include "VectorOp.h"
 
 #include "VectorOpKernels.h"

@@ -91,7 +91,7 @@ VDSPBloom& VDSPBloom::operator=(const VDSPBloom& other)
 
 void VDSPBloom::InitializePorts()
 {
-    const auto percent = [this](const char* name, float value)
+    const auto percent = [](const char* name, float value)
     { return MakeRef<VDSPPortControlIn>(name, value, 0.0f, 1.0f, sc_percentage.get(), nullptr, false); };
     // Time reads its mode from Sync, so Sync exists first and joins after it.
     VObjectRef<VDSPPortControlIn> sync =

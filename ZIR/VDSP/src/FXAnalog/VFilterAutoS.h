@@ -10,7 +10,7 @@
 
 namespace VDSP {
 
-struct SongInfo;
+class SongInfo;
 
 class VFilterAutoS : public VDSPNodeTmpl<VFilterAutoS>
 {

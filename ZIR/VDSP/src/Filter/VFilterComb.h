@@ -11,7 +11,7 @@
 
 namespace VDSP {
 
-struct SongInfo;
+class SongInfo;
 
 class VFilterComb : public VDSPNodeTmpl<VFilterComb>
 {

@@ -7,7 +7,7 @@
 
 namespace VDSP {
 
-struct SongInfo;
+class SongInfo;
 
 // The stereo core, in doubles, with coefficients shared by both channels.
 class SVF12MixVexo

@@ -1,0 +1,251 @@
+#include "X11Display.h"
+
+#include "X11Atoms.h"
+#include "X11Input.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <string_view>
+#include <unordered_map>
+
+namespace VFoundation {
+
+namespace Platform {
+
+namespace X11 {
+
+namespace {
+
+std::atomic<uint64_t> g_errorCount{0};
+XErrorHandler g_previousHandler = nullptr;
+Display* g_display = nullptr;
+
+int NoteError(Display* display, XErrorEvent* error)
+{
+    if (display == g_display)
+    {
+        g_errorCount.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    return g_previousHandler ? g_previousHandler(display, error) : 0;
+}
+
+double ReadDoubleClickMs(Display* display, const Atoms& atoms)
+{
+    double ms = ClickSynthesizer::kDefaultDoubleClickMs;
+    const Window owner = XGetSelectionOwner(display, atoms.settingsSelection);
+    if (owner == None) return ms;
+    const std::optional<Property> settings =
+        ReadProperty(display, owner, atoms.settingsProperty, atoms.settingsProperty, 8, 256 * 1024);
+    if (!settings) return ms;
+    if (std::optional<int> value = XSettingsInteger(settings->bytes, "Net/DoubleClickTime"); value && *value > 0)
+        ms = *value;
+    return ms;
+}
+
+struct Connection
+{
+    bool tried = false;
+    Atoms atoms{};
+    double doubleClickMs = ClickSynthesizer::kDefaultDoubleClickMs;
+    unsigned long lastTime = CurrentTime;
+    std::unordered_map<unsigned long, EventHandler*> handlers;
+
+    ~Connection()
+    {
+        if (!g_display) return;
+        XCloseDisplay(g_display);
+        g_display = nullptr;
+        // A plug-in unloaded after this must leave no handler of its own
+        // behind in the host.
+        const XErrorHandler current = XSetErrorHandler(g_previousHandler);
+        if (current != &NoteError) XSetErrorHandler(current);
+    }
+};
+
+Connection& TheConnection()
+{
+    static Connection connection;
+    return connection;
+}
+
+unsigned long TimeOfEvent(const XEvent& event)
+{
+    switch (event.type)
+    {
+    case KeyPress:
+    case KeyRelease:
+        return event.xkey.time;
+    case ButtonPress:
+    case ButtonRelease:
+        return event.xbutton.time;
+    case MotionNotify:
+        return event.xmotion.time;
+    case EnterNotify:
+    case LeaveNotify:
+        return event.xcrossing.time;
+    case PropertyNotify:
+        return event.xproperty.time;
+    default:
+        return CurrentTime;
+    }
+}
+
+} // namespace
+
+Atoms InternAtoms(Display* display)
+{
+    const char* names[] = {"XdndAware",  "XdndProxy",      "XdndEnter",     "XdndPosition",
+                           "XdndStatus", "XdndLeave",      "XdndDrop",      "XdndFinished",
+                           "XdndSelection", "XdndTypeList", "XdndActionCopy", "text/uri-list",
+                           "UTF8_STRING", "text/plain",     "text/plain;charset=utf-8", "TARGETS",
+                           "TORVA2_DROP", "_XSETTINGS_S0",  "_XSETTINGS_SETTINGS", "INCR"};
+    Atom Atoms::*const fields[] = {&Atoms::xdndAware,     &Atoms::xdndProxy,        &Atoms::xdndEnter,
+                                   &Atoms::xdndPosition,  &Atoms::xdndStatus,       &Atoms::xdndLeave,
+                                   &Atoms::xdndDrop,      &Atoms::xdndFinished,     &Atoms::xdndSelection,
+                                   &Atoms::xdndTypeList,  &Atoms::xdndActionCopy,   &Atoms::uriList,
+                                   &Atoms::utf8String,    &Atoms::textPlain,        &Atoms::textPlainUtf8,
+                                   &Atoms::targets,       &Atoms::dropProperty,     &Atoms::settingsSelection,
+                                   &Atoms::settingsProperty, &Atoms::incr};
+    constexpr int count = sizeof(names) / sizeof(names[0]);
+    static_assert(count == sizeof(fields) / sizeof(fields[0]) && sizeof(Atoms) == count * sizeof(Atom));
+    Atom atoms[count];
+    XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
+    Atoms result{};
+    for (int i = 0; i < count; ++i) result.*fields[i] = atoms[i];
+    return result;
+}
+
+XEvent XdndMessage(Display* display, Window window, Atom type, const long (&data)[5])
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+    return event;
+}
+
+std::optional<Property> ReadProperty(Display* display, Window window, Atom property, Atom type, int format,
+                                     size_t maxBytes, bool remove)
+{
+    std::optional<Property> result;
+    ErrorTrap trap;
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const size_t itemBytes = format == 32 ? sizeof(long) : size_t(format / 8);
+    // In 32-bit units, as the request counts.
+    const long length = long(format == 32 ? maxBytes / sizeof(long) : maxBytes / 4);
+    if (XGetWindowProperty(display, window, property, 0, length, remove ? True : False, type, &actualType,
+                           &actualFormat, &count, &after, &data) == Success &&
+        data && actualFormat == format && after == 0 && (type == AnyPropertyType || actualType == type))
+    {
+        result = Property{actualType, std::string(reinterpret_cast<const char*>(data), count * itemBytes)};
+    }
+    if (data) XFree(data);
+    if (remove) XDeleteProperty(display, window, property);
+    if (trap.Failed()) result.reset();
+    return result;
+}
+
+std::vector<long> LongsProperty(Display* display, Window window, Atom property, Atom type, long most)
+{
+    std::vector<long> values;
+    if (const std::optional<Property> read =
+            ReadProperty(display, window, property, type, 32, size_t(most) * sizeof(long)))
+    {
+        values.resize(read->bytes.size() / sizeof(long));
+        read->bytes.copy(reinterpret_cast<char*>(values.data()), values.size() * sizeof(long));
+    }
+    return values;
+}
+
+Display* SharedDisplay()
+{
+    Connection& connection = TheConnection();
+    if (connection.tried) return g_display;
+    connection.tried = true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    g_display = display;
+    g_previousHandler = XSetErrorHandler(&NoteError);
+    connection.atoms = InternAtoms(display);
+    connection.doubleClickMs = ReadDoubleClickMs(display, connection.atoms);
+    return display;
+}
+
+const Atoms& SharedAtoms()
+{
+    return TheConnection().atoms;
+}
+
+double DoubleClickMs()
+{
+    SharedDisplay();
+    return TheConnection().doubleClickMs;
+}
+
+void RegisterWindow(unsigned long window, EventHandler* handler)
+{
+    TheConnection().handlers[window] = handler;
+}
+
+void UnregisterWindow(unsigned long window)
+{
+    TheConnection().handlers.erase(window);
+}
+
+void Dispatch(XEvent& event)
+{
+    Connection& connection = TheConnection();
+    if (const unsigned long time = TimeOfEvent(event); time != CurrentTime) connection.lastTime = time;
+    const auto found = connection.handlers.find(event.xany.window);
+    if (found != connection.handlers.end()) found->second->HandleEvent(event);
+}
+
+int DrainEvents()
+{
+    Display* display = SharedDisplay();
+    if (!display) return 0;
+    int handled = 0;
+    while (XPending(display) > 0)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        Dispatch(event);
+        ++handled;
+    }
+    return handled;
+}
+
+unsigned long LastEventTime()
+{
+    return TheConnection().lastTime;
+}
+
+ErrorTrap::ErrorTrap()
+{
+    if (g_display) XSync(g_display, False);
+    m_errorsBefore = g_errorCount.load(std::memory_order_relaxed);
+}
+
+ErrorTrap::~ErrorTrap() = default;
+
+bool ErrorTrap::Failed()
+{
+    if (g_display) XSync(g_display, False);
+    return g_errorCount.load(std::memory_order_relaxed) != m_errorsBefore;
+}
+
+} // namespace X11
+
+} // namespace Platform
+
+} // namespace VFoundation
