@@ -24,7 +24,7 @@ SynthEditorBase::SynthEditorBase(AudioEffectX* effect, VFoundation::VClass* cls,
         m_root = VObjectRef<VCtrl::CtrlRoot>(new VCtrl::CtrlRoot(this, TRect<int>(), nullptr));
     if (effect) effect->setEditor(this);
     m_root->SetToolTip(m_tooltip.get());
-    m_tooltip->SetCtrlRootParent(m_root.get());
+    m_tooltip->Initialise(m_root.get());
     m_tooltip->SetShowDelay(kToolTipDelay);
     m_secondRoot = m_root;
 }
@@ -32,7 +32,7 @@ SynthEditorBase::SynthEditorBase(AudioEffectX* effect, VFoundation::VClass* cls,
 SynthEditorBase::~SynthEditorBase()
 {
     if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
-    if (m_tooltip) m_tooltip->SetCtrlRootParent(nullptr);
+    if (m_tooltip) m_tooltip->Uninitialise();
     m_tooltip.reset();
     if (m_root)
     {
@@ -69,7 +69,12 @@ bool SynthEditorBase::open(void* systemWindow)
 void SynthEditorBase::close()
 {
     if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
-    if (m_root) m_root->Uninitialize();
+    if (m_root)
+    {
+        // The root leaves its host view; the editor's tree goes with the window.
+        m_root->Uninitialize();
+        m_root->RemoveAllChildren();
+    }
     m_systemWindow = nullptr;
 }
 

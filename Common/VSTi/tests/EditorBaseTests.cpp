@@ -19,11 +19,14 @@ class EditorBase : public ::testing::Test
 protected:
     void SetUp() override
     {
+        s_clock = VCtrl::CStaticTimer::GetCurrentSystemTimeMs();
+        VCtrl::CStaticTimer::SetClock(&Clock);
         m_synth = VObjectRef<TestSynth>(new TestSynth(nullptr));
         VObjectRef<VCtrl::CtrlRoot> root(new VCtrl::CtrlRoot(nullptr, {0, 0, 1000, 600}, nullptr));
         m_editor = new SynthEditorBase(m_synth.get(), nullptr, std::move(root));
         m_editor->Retain(); // the plug-in base releases it
     }
+    void TearDown() override { VCtrl::CStaticTimer::SetClock(nullptr); }
 
     VObjectRef<Ctrl> Dialog(int width, int height)
     {
@@ -32,9 +35,17 @@ protected:
         return control;
     }
 
+    // Each pass one 1/30 s period later on the tick's clock, which the
+    // root's animations are timed by.
+    static double s_clock;
+    static double Clock() { return s_clock; }
     static void Ticks(int n)
     {
-        for (int i = 0; i < n; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+        for (int i = 0; i < n; ++i)
+        {
+            s_clock += 1e6 / 30.0;
+            VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+        }
     }
 
     int OverlayAlpha() const
@@ -45,6 +56,7 @@ protected:
     VObjectRef<TestSynth> m_synth;
     SynthEditorBase* m_editor = nullptr;
 };
+double EditorBase::s_clock = 0.0;
 
 TEST_F(EditorBase, OwnsRootAndTooltipAndAttachesToThePlugin)
 {

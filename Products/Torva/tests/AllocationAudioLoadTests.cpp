@@ -201,9 +201,7 @@ TEST_F(AudioLoads, CancelInTheWaitDialogStopsTheLoadSilently)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(EditorBase().GetDialogOverlay()->GetChildWithName(ImportPanel::kLabelName, true)->GetDisplayName(),
               SString("Loading large file... please wait..."));
-    VCtrl::CtrlEvent pressed;
-    pressed.eventID = VCtrl::kCtrlEventValueChanged;
-    ASSERT_TRUE(dialog->SendEvent(pressed));
+    dialog->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(EditorBase().IsDialogControlVisible());
     EXPECT_FALSE(SawComplete());

@@ -50,9 +50,7 @@ inline constexpr const char kExportPanelSkin[] =
 // What a control sends when the user changes it.
 inline void UserChanged(VCtrl::Ctrl& control)
 {
-    VCtrl::CtrlEvent event;
-    event.eventID = VCtrl::kCtrlEventValueChanged;
-    control.SendEvent(event);
+    control.NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
 }
 
 // Writes the skin into the test's bundle.

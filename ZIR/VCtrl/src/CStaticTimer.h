@@ -72,6 +72,9 @@ public:
     // it back). Any thread.
     using Clock = double (*)();
     static void SetClock(Clock clock);
+    // The clock passes are timed by: the test clock when set, else the
+    // interval clock. Microseconds. Any thread.
+    static double ReadClock() { return Now(); }
     int32_t GetPassCount() const { return m_passCount.load(std::memory_order_relaxed); }
     // Entries listed, nulls included.
     size_t GetListedCount() const;

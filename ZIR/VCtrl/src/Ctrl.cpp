@@ -1,4 +1,5 @@
 #include "Ctrl.h"
+#include "CtrlKeepAlive.h"
 
 #include "Animation.h"
 
@@ -27,30 +28,6 @@ void Ctrl::InitializeClass()
 
 void Ctrl::UninitializeClass() {}
 
-namespace {
-
-// Holds a control alive across a call that may drop its last other
-// reference; one still being built (count 0) is left alone, since a count
-// taken and given back would free it.
-class KeepAlive
-{
-public:
-    explicit KeepAlive(const Ctrl* control) : m_control(control && control->RetainCount() > 0 ? control : nullptr)
-    {
-        if (m_control) m_control->Retain();
-    }
-    ~KeepAlive()
-    {
-        if (m_control) m_control->Release();
-    }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    const Ctrl* m_control;
-};
-
-} // namespace
 
 const CtrlChildren::Array& CtrlChildren::Empty()
 {
@@ -64,7 +41,7 @@ Ctrl::Ctrl(VClass* cls) : VObject(cls ? cls : TheClass())
 {
     SetRenderer(GraphicsRenderer::DefaultRenderer());
     m_acceptedEventMask = 0;
-    m_acceptedEventMask |= kCtrlEventMouseBits;
+    m_acceptedEventMask = CtrlEvent::AppendMouseEventsToEventList(m_acceptedEventMask);
 }
 
 Ctrl::Ctrl(const VObjectRef<CtrlStyle>& style, VClass* cls) : Ctrl(cls)
@@ -74,6 +51,7 @@ Ctrl::Ctrl(const VObjectRef<CtrlStyle>& style, VClass* cls) : Ctrl(cls)
 
 Ctrl::~Ctrl()
 {
+    m_weakSelf.reset();
     ClearCachedImages();
     m_listeners.clear();
     m_handlers.clear();
@@ -185,9 +163,7 @@ int Ctrl::SetRectAnimated(const TRect<int>& target, float durationMs, std::funct
 
 void Ctrl::SendRectChanged()
 {
-    CtrlEvent event;
-    event.eventID = kCtrlEventRectChanged;
-    SendEvent(event);
+    NotifyListeners(CtrlEvent::eRectChanged);
 }
 
 void Ctrl::SetPosition(int x, int y)
@@ -521,7 +497,7 @@ bool Ctrl::Init(int id, const TRect<int>& rect, Ctrl* parent, ICtrlListener* lis
     SetID(id);
     SetParent(parent);
     SetRect(rect);
-    if (listener) SetListener(listener, kCtrlEventDefaultList);
+    if (listener) SetListener(listener, CtrlEvent::GetDefaultEventList());
     return true;
 }
 
@@ -628,77 +604,9 @@ bool Ctrl::Connect(Ctrl** out, Ctrl* parent, const SString& name, int id, const 
         *out = nullptr;
         return false;
     }
-    if (listener) (*out)->AddListener(listener, kCtrlEventDefaultList);
+    if (listener) (*out)->AddListener(listener, CtrlEvent::GetDefaultEventList());
     (*out)->SetID(id);
     return true;
-}
-
-// --- Listeners ----------------------------------------------------------------
-
-void Ctrl::SetListener(ICtrlListener* listener, uint64_t eventMask)
-{
-    if (!listener) return;
-    bool present = false;
-    for (auto& entry : m_listeners)
-    {
-        if (entry.first != listener) continue;
-        entry.second |= eventMask;
-        present = true;
-    }
-    if (present) return;
-    m_listeners.clear();
-    m_listeners.emplace_back(listener, eventMask);
-}
-
-void Ctrl::AddListener(ICtrlListener* listener, uint64_t eventMask)
-{
-    if (!listener) return;
-    bool present = false;
-    for (auto& entry : m_listeners)
-    {
-        if (entry.first != listener) continue;
-        entry.second |= eventMask;
-        present = true;
-    }
-    if (!present) m_listeners.emplace_back(listener, eventMask);
-}
-
-void Ctrl::RemoveListener(const ICtrlListener* listener)
-{
-    std::erase_if(m_listeners, [listener](const auto& entry) { return entry.first == listener; });
-}
-
-void Ctrl::SetListener(int eventID, EventFunction function)
-{
-    if (function)
-        m_handlers[eventID] = std::move(function);
-    else
-        m_handlers.erase(eventID);
-}
-
-bool Ctrl::SendEvent(CtrlEvent event)
-{
-    event.sender = this;
-    const KeepAlive keep(this); // a handler may drop the last other reference
-    bool heard = false;
-    const auto found = m_handlers.find(event.eventID);
-    if (found != m_handlers.end())
-    {
-        // The function may replace itself: run a copy.
-        const EventFunction function = found->second;
-        function(event);
-        heard = true;
-    }
-    // A listener may change the list: walk a copy.
-    const auto listeners = m_listeners;
-    const uint64_t id = static_cast<uint32_t>(event.eventID);
-    for (const auto& entry : listeners)
-    {
-        if ((entry.second & id) == 0) continue;
-        entry.first->CtrlEventReceived(event);
-        heard = true;
-    }
-    return heard;
 }
 
 // --- Identity, state, style ---------------------------------------------------

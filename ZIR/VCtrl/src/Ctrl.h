@@ -5,9 +5,11 @@
 // modes. Editor thread only; the tree takes no locks.
 
 #include "CToolTipProviderRequest.h"
+#include "CtrlEvent.h"
 #include "CtrlStyle.h"
 #include "GraphicsRect.h"
 #include "GraphicsRenderer.h"
+#include "ICtrlListener.h"
 #include "ICtrlToolTipProvider.h"
 #include "SString.h"
 #include "SerializationNode.h"
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -32,39 +35,10 @@ using VFoundation::VObjectRef;
 
 class Animation;
 class CtrlRoot;
+class ICtrlDragSource;
+class VMouseCursor;
 class GraphicsContext;
 class Ctrl;
-
-// Event ids; a listener's mask holds the ids it wants.
-enum CtrlEventID : int
-{
-    kCtrlEventMouseDown = 2, // the left mouse button going down
-    kCtrlEventFocusLost = 0x800,
-    kCtrlEventRectChanged = 0x800000, // a control's size changed
-    kCtrlEventValueChanged = 1 << 27, // a control's value was changed by the user
-};
-// What Init and Connect give a listener.
-constexpr uint64_t kCtrlEventDefaultList = 0x8007C00;
-// The ten mouse events every control accepts.
-constexpr uint64_t kCtrlEventMouseBits = 0x3FF;
-
-struct CtrlEvent
-{
-    Ctrl* sender = nullptr;
-    int eventID = 0;
-    int x = 0;
-    int y = 0;
-    int modifiers = 0; // 1 shift, 2 control, 4 option, 8 command
-    int userValue = 0;
-    int userID = 0;
-};
-
-class ICtrlListener
-{
-public:
-    virtual ~ICtrlListener() = default;
-    virtual void CtrlEventReceived(const CtrlEvent& event) = 0;
-};
 
 // A read view of a control's children, empty when it never had one.
 class CtrlChildren
@@ -326,19 +300,91 @@ public:
     bool Connect(T** out, const VFoundation::SString& name, EventFunction handler, ICtrlToolTipProvider* provider,
                  int id, bool flag = false);
 
-    // --- Listeners: a (listener, event mask) list and one handler per id.
+    // --- Listeners: a (listener, event mask) list in registration order and
+    // one handler function per exact event id.
     // A listener already in the list gets the mask ORed in; any other one
     // replaces the whole list.
     void SetListener(ICtrlListener* listener, uint64_t eventMask);
     // Appends, or ORs the mask into the listener's entry.
     void AddListener(ICtrlListener* listener, uint64_t eventMask);
     void RemoveListener(const ICtrlListener* listener);
-    // The one handler of that exact event id; an empty function removes it.
+    // The one handler of that exact id, replacing an earlier one.
     void SetListener(int eventID, EventFunction function);
+    void RemoveListener(int eventID);
+    void RemoveAllListeners();
+    ICtrlListener* GetListenerAtIndex(size_t index) const;
+    // The listener's mask, writable; null when it is not registered.
+    uint64_t* GetEventListForListener(const ICtrlListener* listener);
+    EventFunction GetListenerForEvent(int eventID) const;
     const std::vector<std::pair<ICtrlListener*, uint64_t>>& GetListeners() const { return m_listeners; }
-    // The handler of the id first, then every listener whose mask holds it;
-    // true when heard.
-    bool SendEvent(CtrlEvent event);
+    // The handler of the exact id first, then every listener whose mask
+    // shares a bit with it. The list is read again after each call, so a
+    // listener added meanwhile is reached and the one after a removed entry
+    // is skipped.
+    void NotifyListeners(const CtrlEvent& event);
+    // These three send with this control as the sender.
+    void NotifyListeners(CtrlEvent::eEventID id);
+    void NotifyListeners(CtrlEvent::eEventID id, const TPoint<int>& point, int modifiers);
+    void NotifyListeners(CtrlEvent::eEventID id, const SValue& userValue, int modifiers);
+
+    // --- Input. Each handler answers whether it handled the input; the
+    // defaults tell the listeners and decline, so the root passes an
+    // unhandled click on to the parent. Points are in the control's own
+    // coordinates.
+    virtual bool OnMouseLButtonDown(const TPoint<int>& point, int modifiers);
+    virtual bool OnMouseLButtonUp(const TPoint<int>& point, int modifiers);
+    virtual bool OnMouseRButtonDown(const TPoint<int>& point, int modifiers);
+    virtual bool OnMouseRButtonUp(const TPoint<int>& point, int modifiers);
+    virtual bool OnMouseLButtonDblClick(const TPoint<int>& point, int modifiers);
+    // True on an enabled, visible control.
+    virtual bool OnMouseMove(const TPoint<int>& point, int modifiers);
+    virtual bool OnMouseEntered();
+    virtual bool OnMouseExited();
+    // The event carries no point, the delta as its value.
+    virtual bool OnMouseWheel(const TPoint<int>& point, float delta, int modifiers);
+    virtual bool OnKeyDown(int key, int modifiers);
+    virtual bool OnKeyUp(int key, int modifiers);
+    virtual bool OnChar(unsigned int character);
+    virtual bool OnModifiersChanged(int modifiers);
+
+    // --- Hit testing. Enabled and inside (0, 0, width, height).
+    virtual bool PointInActiveZone(const TPoint<int>& point) const;
+    // From the last child to the first, the visible one under the point with
+    // the highest z-order above 0; the later one among equals.
+    virtual Ctrl* ChildAtRelativePoint(const TPoint<int>& point) const;
+    // Asked of the parent; (0, 0) at the top of a tree without a root.
+    virtual TPoint<int> GetMouseDownPoint(const Ctrl* control) const;
+
+    // --- Focus and modality live in the root; without one these do nothing.
+    void BecomeModal();
+    void ResignModal();
+    void ClearModalCtrl();
+    bool IsModal() const;
+    void MakeMeTheFocusCtrl();
+    void ClearFocusCtrl();
+    bool IsFocused() const;
+
+    // --- Tooltips
+    virtual bool SupportsToolTips() const { return true; }
+    // Passed up to the root, which shows or moves the tooltip.
+    virtual void UpdateToolTip(Ctrl* control);
+    void SetToolTipProviderRecursive(ICtrlToolTipProvider* provider);
+
+    // --- Drag and drop. While the permission is off the handlers send
+    // nothing and answer false.
+    virtual bool CanAcceptDraggedObject(ICtrlDragSource* source, VObject* object);
+    virtual bool StartDragFromSourceWithObject(ICtrlDragSource* source, VObject* object);
+    virtual bool DragEnter(ICtrlDragSource* source, VObject* object, const TPoint<int>& point, int modifiers);
+    virtual bool DragMove(ICtrlDragSource* source, VObject* object, const TPoint<int>& point, int modifiers);
+    virtual bool DragExit(ICtrlDragSource* source, VObject* object);
+    virtual bool DragCancelled(ICtrlDragSource* source, VObject* object);
+    virtual bool OnDroppedObject(const TPoint<int>& point, int modifiers, VObject* object, ICtrlDragSource* source);
+    // The system's open hand.
+    virtual VMouseCursor* GetDragCursor(ICtrlDragSource* source, VObject* object);
+
+    // A token that dies with the control, for holders that must not retain
+    // it (the root's key-event list).
+    std::weak_ptr<Ctrl* const> WeakSelf();
 
     // --- Identity and state
     int ID() const { return m_id; }
@@ -381,7 +427,8 @@ public:
     bool AllowedToHandleDragEvents() const { return m_dragEventsAllowed; }
     void AllowedToHandleDragEvents(bool allowed) { m_dragEventsAllowed = allowed; }
     bool IsLiveResizing() const { return m_liveResizing; }
-    void SetIsLiveResizing(bool live) { m_liveResizing = live; }
+    // Sends the live-resize event on every call.
+    void SetIsLiveResizing(bool live);
     // Empty drops the UID. A control with one is drawn by the cached
     // renderer; without one it goes back to the plain renderer.
     const VFoundation::SString& GetDrawingCacheUID() const { return m_drawingCacheUID; }
@@ -472,7 +519,8 @@ private:
                                 bool recursive);
 
     std::vector<std::pair<ICtrlListener*, uint64_t>> m_listeners;
-    std::map<int, EventFunction> m_handlers;
+    std::shared_ptr<Ctrl* const> m_weakSelf; // made on first use
+    std::map<uint32_t, EventFunction> m_handlers;
     int m_id = 0;
     TRect<int> m_rect;
     float m_alpha = 1.0f;
@@ -480,7 +528,7 @@ private:
     bool m_clipChildren = true;
     bool m_visible = true;
     bool m_drawShadow = false;
-    uint64_t m_acceptedEventMask = kCtrlEventMouseBits;
+    uint64_t m_acceptedEventMask = CtrlEvent::kMouseEvents;
     Ctrl* m_parent = nullptr; // not retained
     VObjectRef<ChildArray> m_children;
     ICtrlToolTipProvider* m_toolTipProvider = nullptr;
@@ -533,7 +581,7 @@ template <class T>
 bool Ctrl::Connect(T** out, const VFoundation::SString& name, EventFunction handler, int id, bool)
 {
     const bool connected = ConnectTyped(out, name, id, nullptr);
-    if (connected) (*out)->SetListener(kCtrlEventValueChanged, std::move(handler));
+    if (connected) (*out)->SetListener(CtrlEvent::eValueChanged, std::move(handler));
     return connected;
 }
 
@@ -560,3 +608,7 @@ bool Ctrl::Connect(T** out, const VFoundation::SString& name, EventFunction hand
 // One include gives the whole tree: the panel and the root with its parts.
 #include "CtrlPanel.h"
 #include "CtrlRoot.h"
+#include "CtrlOptionMenu.h"
+#include "CtrlPopupEditBox.h"
+#include "CtrlToolTip.h"
+#include "CtrlWindowSizer.h"

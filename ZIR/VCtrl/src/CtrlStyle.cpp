@@ -723,7 +723,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlMatrix", nullptr, nullptr}, // the shared container style
         {"CtrlMultiChannelDBMeter", nullptr, nullptr},
         {"CtrlMultiLineLabel", nullptr, nullptr},
-        {"CtrlOptionMenu", nullptr, nullptr},
+        {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},
         {"CtrlOptionMenuItem", nullptr, nullptr},
         {"CtrlPanel", &CtrlPanel::TheClass, &CtrlPanel::GetClassStyle},
         {"CtrlPlot", nullptr, nullptr},

@@ -8,6 +8,7 @@
 #include "CtrlProgressBar.h"
 #include "CtrlStyle.h"
 #include "CtrlTextBox.h"
+#include "CtrlToolTip.h"
 #include "CtrlToggleButton.h"
 #include "GraphicsRenderer.h"
 #include "VColour.h"
@@ -63,7 +64,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlMultiChannelDBMeter", nullptr},
     {"CtrlMultiChannelDBMeterStyle", nullptr},
     {"CtrlMultiLineLabel", nullptr},
-    {"CtrlOptionMenu", nullptr},
+    {"CtrlOptionMenu", &CtrlOptionMenu::TheClass},
     {"CtrlOptionMenuCheckItem", nullptr},
     {"CtrlOptionMenuDivider", nullptr},
     {"CtrlOptionMenuItem", nullptr},
@@ -73,7 +74,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPlotStyle", nullptr},
     {"CtrlPolyPlot", nullptr},
     {"CtrlPopupButtonStepper", nullptr},
-    {"CtrlPopupEditBox", nullptr},
+    {"CtrlPopupEditBox", &CtrlPopupEditBox::TheClass},
     {"CtrlRoot", &CtrlRoot::TheClass},
     {"CtrlScrollBar", nullptr},
     {"CtrlScrollContainer", nullptr},
@@ -95,7 +96,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlValueBox", nullptr},
     {"CtrlValueStepper", nullptr},
     {"CtrlZIRRuntimePanel", nullptr},
-    {"CtrlWindowSizer", nullptr},
+    {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
     {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},
     {"GradientPanelStyle", nullptr},

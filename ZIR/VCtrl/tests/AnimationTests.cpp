@@ -1,6 +1,7 @@
 // Animations: the curves, plain, bounds, alpha and block animations as tables
 // of advances, and Ctrl::SetRectAnimated with and without a root.
 #include "Animation.h"
+#include "RootDriver.h"
 #include "CStaticTimer.h"
 #include "Ctrl.h"
 
@@ -208,9 +209,10 @@ TEST_F(Controls, SetRectAnimatedSetsAtOnceWithoutARootAndAnimatesOnTheTickWithOn
                                });
     EXPECT_EQ(m_root->AnimationCount(), 1u);
     EXPECT_EQ(m_control->GetRect(), TRect<int>(0, 0, 100, 20)) << "nothing before the first tick";
-    VCtrl::CStaticTimer::Get()->ProcessCallbackList(); // a third of 100 ms: 1 - e^(-5/3) of the way
+    VCtrl::TestSupport::RootDriver drive(*m_root);
+    drive.Pump(); // a third of 100 ms: 1 - e^(-5/3) of the way
     EXPECT_EQ(m_control->X(), static_cast<int>(std::floor(AnimationCurves::Exponential(1.0f / 3.0f) * 200.0f)));
-    for (int i = 0; i < 5; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+    drive.Pump(5);
     EXPECT_EQ(m_control->GetRect(), TRect<int>(200, 100, 100, 20));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(m_root->AnimationCount(), 0u);

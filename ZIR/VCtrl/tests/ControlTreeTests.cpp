@@ -89,21 +89,21 @@ class ProbeRoot : public CtrlRoot
 {
 public:
     ProbeRoot() : CtrlRoot(nullptr, {0, 0, 500, 400}, nullptr) {}
-    void CleanupChild(const Ctrl* control) override
+    bool CleanupChild(Ctrl* control) override
     {
         Note("forget " + control->GetName().StdString());
-        CtrlRoot::CleanupChild(control);
+        return CtrlRoot::CleanupChild(control);
     }
 };
 
 class Recorder : public VCtrl::ICtrlListener
 {
 public:
-    void CtrlEventReceived(const CtrlEvent& event) override { events.push_back(event); }
+    void HandleControlEvent(const CtrlEvent& event) override { events.push_back(event); }
     int Count(int id) const
     {
         int n = 0;
-        for (const CtrlEvent& e : events) n += e.eventID == id;
+        for (const CtrlEvent& e : events) n += e.GetEventID() == static_cast<uint32_t>(id);
         return n;
     }
     std::vector<CtrlEvent> events;
@@ -353,17 +353,17 @@ TEST_F(CtrlTree, ConnectBindsTheFirstMatchChecksItsClassAndRegistersListenersAnd
     panel->AddChild(second.get());
     Recorder existing;
     Recorder binder;
-    first->SetListener(&existing, VCtrl::kCtrlEventMouseDown);
+    first->SetListener(&existing, VCtrl::CtrlEvent::eMouseLButtonDown);
 
     Probe* knob = nullptr;
     EXPECT_TRUE(panel->Connect(&knob, SString("knob"), 7, &binder));
     EXPECT_EQ(knob, first.get()) << "first in depth-first order";
     EXPECT_EQ(knob->ID(), 7);
     ASSERT_EQ(knob->GetListeners().size(), 2u) << "Connect adds beside the listeners there";
-    EXPECT_EQ(knob->GetListeners()[1].second, VCtrl::kCtrlEventDefaultList);
+    EXPECT_EQ(knob->GetListeners()[1].second, VCtrl::CtrlEvent::GetDefaultEventList());
     EXPECT_TRUE(panel->Connect(&knob, SString("knob"), 8, &existing));
     ASSERT_EQ(knob->GetListeners().size(), 2u);
-    EXPECT_EQ(knob->GetListeners()[0].second, VCtrl::kCtrlEventDefaultList | VCtrl::kCtrlEventMouseDown)
+    EXPECT_EQ(knob->GetListeners()[0].second, VCtrl::CtrlEvent::GetDefaultEventList() | VCtrl::CtrlEvent::eMouseLButtonDown)
         << "ORed into its entry";
 
     OtherProbe* wrong = reinterpret_cast<OtherProbe*>(0x1);
@@ -381,12 +381,8 @@ TEST_F(CtrlTree, ConnectBindsTheFirstMatchChecksItsClassAndRegistersListenersAnd
     VObjectRef<Probe> held;
     EXPECT_TRUE(panel->Connect(held, SString("holder"), [&changes](const CtrlEvent&) { ++changes; }, 3));
     EXPECT_EQ(held.get(), holder.get());
-    CtrlEvent changed;
-    changed.eventID = VCtrl::kCtrlEventValueChanged;
-    EXPECT_TRUE(holder->SendEvent(changed));
-    CtrlEvent down;
-    down.eventID = VCtrl::kCtrlEventMouseDown;
-    EXPECT_FALSE(holder->SendEvent(down)) << "the handler hears its exact id only";
+    holder->NotifyListeners(CtrlEvent::eValueChanged);
+    holder->NotifyListeners(CtrlEvent::eMouseLButtonDown); // the handler hears its exact id only
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(panel->Connect(held, SString("none"), 1, nullptr));
     EXPECT_FALSE(held) << "emptied when nothing is found";
@@ -397,11 +393,11 @@ TEST_F(CtrlTree, InitReplacesTheListenersUnlessTheListenerIsAlreadyThere)
     VObjectRef<Probe> control = Make("c");
     Recorder one;
     Recorder two;
-    control->AddListener(&one, VCtrl::kCtrlEventMouseDown);
-    control->AddListener(&two, VCtrl::kCtrlEventMouseDown);
+    control->AddListener(&one, VCtrl::CtrlEvent::eMouseLButtonDown);
+    control->AddListener(&two, VCtrl::CtrlEvent::eMouseLButtonDown);
     control->Init(1, {0, 0, 5, 5}, nullptr, &two);
     ASSERT_EQ(control->GetListeners().size(), 2u) << "two was there: its mask grows";
-    EXPECT_EQ(control->GetListeners()[1].second, VCtrl::kCtrlEventDefaultList | VCtrl::kCtrlEventMouseDown);
+    EXPECT_EQ(control->GetListeners()[1].second, VCtrl::CtrlEvent::GetDefaultEventList() | VCtrl::CtrlEvent::eMouseLButtonDown);
     Recorder three;
     control->Init(1, {0, 0, 5, 5}, nullptr, &three);
     ASSERT_EQ(control->GetListeners().size(), 1u) << "a new listener replaces the list";
@@ -422,11 +418,11 @@ TEST_F(CtrlTree, AssignmentCopiesNonDynamicChildrenWithTheDestinationsListeners)
     source->AddChild(kept.get());
     source->AddChild(dynamic.get());
     Recorder sourceChildListener;
-    kept->SetListener(&sourceChildListener, VCtrl::kCtrlEventDefaultList);
+    kept->SetListener(&sourceChildListener, VCtrl::CtrlEvent::GetDefaultEventList());
 
     VObjectRef<Probe> destination = Make("destination");
     Recorder destinationListener;
-    destination->SetListener(&destinationListener, VCtrl::kCtrlEventRectChanged);
+    destination->SetListener(&destinationListener, VCtrl::CtrlEvent::eRectChanged);
     VObjectRef<Probe> old = Make("old");
     destination->AddChild(old.get());
 
@@ -508,21 +504,21 @@ TEST_F(CtrlTree, SetRectInvalidatesTheUnionAndOnlyASizeChangeNotifies)
     VObjectRef<Probe> child = Make("child", {10, 10, 20, 20});
     parent->AddChild(child.get());
     Recorder listener;
-    child->SetListener(&listener, VCtrl::kCtrlEventRectChanged);
+    child->SetListener(&listener, VCtrl::CtrlEvent::eRectChanged);
     parent->invalidated.clear();
     child->cacheClears = 0;
 
     child->SetRect(50, 5, 20, 20);
     EXPECT_EQ(parent->invalidated, std::vector<TRect<int>>{TRect<int>(10, 5, 60, 25)});
-    EXPECT_EQ(listener.Count(VCtrl::kCtrlEventRectChanged), 0) << "a pure move sends no event";
+    EXPECT_EQ(listener.Count(VCtrl::CtrlEvent::eRectChanged), 0) << "a pure move sends no event";
     EXPECT_EQ(child->cacheClears, 0);
 
     parent->invalidated.clear();
     child->SetRect(TRect<int>(40, 0, 30, 10));
     EXPECT_EQ(parent->invalidated, std::vector<TRect<int>>{TRect<int>(40, 0, 30, 25)});
-    ASSERT_EQ(listener.Count(VCtrl::kCtrlEventRectChanged), 1);
-    EXPECT_EQ(listener.events[0].sender, child.get());
-    EXPECT_EQ(listener.events[0].x, 0);
+    ASSERT_EQ(listener.Count(VCtrl::CtrlEvent::eRectChanged), 1);
+    EXPECT_EQ(listener.events[0].GetSender(), child.get());
+    EXPECT_EQ(listener.events[0].GetPoint().x, 0);
     EXPECT_EQ(child->cacheClears, 1);
 
     parent->invalidated.clear();
@@ -530,7 +526,7 @@ TEST_F(CtrlTree, SetRectInvalidatesTheUnionAndOnlyASizeChangeNotifies)
     EXPECT_TRUE(parent->invalidated.empty()) << "nothing changed";
     child->SetWidth(31);
     EXPECT_EQ(child->GetRect(), TRect<int>(40, 0, 31, 10));
-    EXPECT_EQ(listener.Count(VCtrl::kCtrlEventRectChanged), 2);
+    EXPECT_EQ(listener.Count(VCtrl::CtrlEvent::eRectChanged), 2);
 
     // The moves store the origin only.
     parent->invalidated.clear();
@@ -538,7 +534,7 @@ TEST_F(CtrlTree, SetRectInvalidatesTheUnionAndOnlyASizeChangeNotifies)
     child->ShiftBydXY(3, 4);
     EXPECT_EQ(child->GetRect(), TRect<int>(4, 6, 31, 10));
     EXPECT_TRUE(parent->invalidated.empty());
-    EXPECT_EQ(listener.Count(VCtrl::kCtrlEventRectChanged), 2);
+    EXPECT_EQ(listener.Count(VCtrl::CtrlEvent::eRectChanged), 2);
 
     // A control without parent asks for its whole redraw (which reaches nobody).
     parent->invalidated.clear();
@@ -646,12 +642,12 @@ TEST(AutoResizeChildren, NestedChildrenFollowInTurnAndASuspendedRootHoldsThemSti
     root->AddChild(panel.get());
     panel->AddChild(inner.get());
     Recorder listener;
-    inner->SetListener(&listener, VCtrl::kCtrlEventRectChanged);
+    inner->SetListener(&listener, VCtrl::CtrlEvent::eRectChanged);
 
     root->SetRect(0, 0, 200, 151);
     EXPECT_EQ(panel->GetRect(), TRect<int>(0, 0, 200, 151));
     EXPECT_EQ(inner->GetRect(), TRect<int>(5, 5, 190, 10));
-    EXPECT_EQ(listener.Count(VCtrl::kCtrlEventRectChanged), 1);
+    EXPECT_EQ(listener.Count(VCtrl::CtrlEvent::eRectChanged), 1);
 
     root->SetSuspendAutoResize(true);
     root->SetRect(0, 0, 300, 300);

@@ -57,17 +57,15 @@ TEST(ControlTree, AListenerFunctionHearsOnlyItsEvents)
 {
     VObjectRef<Ctrl> button = Ctrl::NewTyped();
     int heard = 0;
-    button->SetListener(VCtrl::kCtrlEventValueChanged, [&](const VCtrl::CtrlEvent& event) {
-        EXPECT_EQ(event.sender, button.get());
+    button->SetListener(VCtrl::CtrlEvent::eValueChanged, [&](const VCtrl::CtrlEvent& event) {
+        EXPECT_EQ(event.GetSender(), button.get());
         ++heard;
     });
-    VCtrl::CtrlEvent event;
-    event.eventID = VCtrl::kCtrlEventMouseDown;
-    EXPECT_FALSE(button->SendEvent(event));
-    event.eventID = VCtrl::kCtrlEventValueChanged;
-    EXPECT_TRUE(button->SendEvent(event));
+    button->NotifyListeners(VCtrl::CtrlEvent::eMouseLButtonDown);
+    EXPECT_EQ(heard, 0);
+    button->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
     EXPECT_EQ(heard, 1);
-    EXPECT_EQ(VCtrl::kCtrlEventValueChanged, 134217728);
+    EXPECT_EQ(VCtrl::CtrlEvent::eValueChanged, 134217728u);
     button->SetValue(0.5f);
     EXPECT_EQ(heard, 1) << "a value set from code tells no one";
 }

@@ -290,9 +290,9 @@ class SizeRecorder : public VCtrl::ICtrlListener
 {
 public:
     explicit SizeRecorder(Ctrl& control) : m_control(control) {}
-    void CtrlEventReceived(const VCtrl::CtrlEvent& event) override
+    void HandleControlEvent(const VCtrl::CtrlEvent& event) override
     {
-        if (event.eventID == VCtrl::kCtrlEventRectChanged) sizes.push_back(m_control.GetRect());
+        if (event.GetEventID() == VCtrl::CtrlEvent::eRectChanged) sizes.push_back(m_control.GetRect());
     }
     std::vector<TRect<int>> sizes;
 
@@ -320,7 +320,7 @@ TEST_F(Skins, KeepFlagsRestoreIdNameAndRectWithChildrenFollowing)
         panel->Init(7, {50, 60, 200, 100}, nullptr);
         panel->SetName(SString("Mine"));
         SizeRecorder sizes(*panel);
-        panel->AddListener(&sizes, VCtrl::kCtrlEventRectChanged);
+        panel->AddListener(&sizes, VCtrl::CtrlEvent::eRectChanged);
         ASSERT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), c.keep, c.keep, c.keep, false));
         EXPECT_EQ(panel->ID(), c.id);
         EXPECT_EQ(panel->GetName().StdString(), c.name);

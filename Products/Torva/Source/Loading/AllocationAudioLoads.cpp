@@ -92,7 +92,7 @@ bool AllocationManager::OfferWaitDialog(LoadingData& data, uint64_t bytes, const
     dialog->SetX(0);
     dialog->SetY(0);
     if (VCtrl::Ctrl* cancel = dialog->GetCancelButton())
-        cancel->SetListener(VCtrl::kCtrlEventValueChanged, [this](const VCtrl::CtrlEvent&) {
+        cancel->SetListener(VCtrl::CtrlEvent::eValueChanged, [this](const VCtrl::CtrlEvent&) {
             VObjectRef<VFoundation::VJob> running;
             {
                 Handover hold(m_handoverLock);

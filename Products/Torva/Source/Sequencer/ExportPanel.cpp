@@ -145,7 +145,7 @@ void ExportPanel::ConnectControls()
         m_normalize->RemoveAllItems();
         for (const char* item : kNormalizeItems) m_normalize->AddItem(SString(item));
     }
-    if (m_singleOutput) m_singleOutput->SetListener(this, VCtrl::kCtrlEventMouseDown);
+    if (m_singleOutput) m_singleOutput->SetListener(this, VCtrl::CtrlEvent::eMouseLButtonDown);
 }
 
 void ExportPanel::SetDelegate(IEditorDelegate* delegate)
@@ -232,9 +232,9 @@ void ExportPanel::Cancel()
         Close();
 }
 
-void ExportPanel::CtrlEventReceived(const VCtrl::CtrlEvent& event)
+void ExportPanel::HandleControlEvent(const VCtrl::CtrlEvent& event)
 {
-    if (event.sender != m_singleOutput || event.eventID != VCtrl::kCtrlEventMouseDown) return;
+    if (event.GetSender() != m_singleOutput || event.GetEventID() != VCtrl::CtrlEvent::eMouseLButtonDown) return;
     Options::WriteInteger(Key(OptionKeys::kOptionKeyExportOutputType), kSingleOutput);
     Refresh();
 }

@@ -93,7 +93,7 @@ public:
     // The user-interface tick: progress, completion, the clipping question.
     void ATC_Tick() override;
     // The mouse going down on the single-output list.
-    void CtrlEventReceived(const VCtrl::CtrlEvent& event) override;
+    void HandleControlEvent(const VCtrl::CtrlEvent& event) override;
 
     bool IsRunning() const { return m_running; }
     ExportJob* GetJob() const { return m_job.get(); }

@@ -1,0 +1,50 @@
+#pragma once
+// The seam between the toolkit and the host's views: a root makes, sizes,
+// invalidates and destroys its host view only through these calls, which go
+// to the installed backend (the X11 host layer, or a test's host view).
+// Host rectangles are in host points with y growing upwards, as the root
+// sends them; a backend converts to its own coordinates at its edge.
+// Editor thread only.
+
+#include "GraphicsRect.h"
+#include "TRect.h"
+
+namespace VCtrl {
+
+class CtrlRoot;
+
+class CocoaConvert
+{
+public:
+    class Backend
+    {
+    public:
+        virtual ~Backend() = default;
+        // A new host view for the root over the frame; null when none can be made.
+        virtual void* CreateNSView(CtrlRoot* root, const TRect<int>& frame) = 0;
+        virtual void DestroyNSView(void* view) = 0;
+        virtual void AddSubview(void* parentView, void* view) = 0;
+        virtual bool IsViewFlipped(void* view) const = 0;
+        virtual void SetFrame(void* view, const TRect<int>& frame) = 0;
+        virtual unsigned GetAutoresizingMask(void* view) const = 0;
+        virtual void SetAutoresizingMask(void* view, unsigned mask) = 0;
+        virtual void SetNeedsDisplay(void* view) = 0;
+        virtual void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect) = 0;
+    };
+
+    // Not owned; null removes it. Without a backend no host view is made.
+    static void SetBackend(Backend* backend);
+    static Backend* GetBackend();
+
+    static void* CreateNSView(CtrlRoot* root, const TRect<int>& frame);
+    static void DestroyNSView(void* view);
+    static void AddSubview(void* parentView, void* view);
+    static bool IsViewFlipped(void* view);
+    static void SetFrame(void* view, const TRect<int>& frame);
+    static unsigned GetAutoresizingMask(void* view);
+    static void SetAutoresizingMask(void* view, unsigned mask);
+    static void SetNeedsDisplay(void* view);
+    static void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect);
+};
+
+} // namespace VCtrl

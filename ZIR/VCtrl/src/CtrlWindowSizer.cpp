@@ -1,0 +1,9 @@
+#include "CtrlWindowSizer.h"
+
+namespace VCtrl {
+
+V_IMPLEMENT_CLASS(CtrlWindowSizer, Ctrl)
+
+CtrlWindowSizer::CtrlWindowSizer(VClass* cls) : Ctrl(cls ? cls : TheClass()) {}
+
+} // namespace VCtrl
