@@ -272,6 +272,10 @@ private:
     };
     ReadRules CurrentReadRules() const noexcept;
     unsigned ProcessAudio(unsigned n) noexcept;
+    // The samples from here the read can take without any of its checks
+    // firing (at most limit), and what those checks leave after such a run.
+    unsigned PlainRunLength(const ReadRules& rules, unsigned limit) const noexcept;
+    void EndPlainRun(const ReadRules& rules, int64_t lastFrame) noexcept;
     unsigned ProcessAudioVintage(unsigned n) noexcept;
     void ProcessXFade(const ReadRules& rules, int64_t f, unsigned i, float* left, float* right) noexcept;
     void ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned i) noexcept;
