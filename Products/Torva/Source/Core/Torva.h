@@ -905,6 +905,16 @@ private:
     std::atomic<int> m_watchdogTickCount{0};
     float* m_buffers[kNumBuffers] = {};
     int32_t m_bufferLength = 0;
+    // The leading frames of the block buffers (0 .. 28) known to hold +0: a
+    // block that writes none of them leaves them so, and the next block then
+    // clears nothing. Set-up resets it with the buffers; the block keeps it.
+    unsigned m_buffersZeroFrames = 0;
+    // In the running block: signal may have reached the buses or channels
+    // (voices, an aux bus or the master ran), or anything the block buffers.
+    bool m_busesWritten = false;
+    bool m_buffersWritten = false;
+    // The leading frames of the master's work buffers (15 .. 20) known +0.
+    unsigned m_masterWorkZeroFrames = 0;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

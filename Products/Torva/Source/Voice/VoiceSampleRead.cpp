@@ -1,7 +1,6 @@
 #include "VoiceSampleRead.h"
 
 #include <atomic>
-#include <cmath>
 
 #include <immintrin.h>
 
@@ -150,7 +149,8 @@ unsigned RunLengthForward(double position, double increment, int64_t lastFrame, 
     if (!(increment > 0.0) || lastFrame < 0) return 0;
     const double room = static_cast<double>(lastFrame) + 1.0 - kMargin - position;
     if (!(room >= increment)) return 0;
-    const double k = std::floor(room / increment);
+    // Positive: the cast truncates as floor would.
+    const double k = room / increment;
     return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 
@@ -159,7 +159,8 @@ unsigned RunLengthReversed(double position, double increment, int64_t firstFrame
     if (!(increment > 0.0) || firstFrame < 0) return 0;
     const double room = position - static_cast<double>(firstFrame) - kMargin;
     if (!(room >= increment)) return 0;
-    const double k = std::floor(room / increment);
+    // Positive: the cast truncates as floor would.
+    const double k = room / increment;
     return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 
