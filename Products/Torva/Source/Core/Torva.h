@@ -808,6 +808,11 @@ private:
     float m_modValues[2 * kNumQuellixSources] = {};
     float* const m_modHeldValues = m_modValues + kNumQuellixSources;
     float m_modPrecomputed[kNumQuellixSources] = {};
+    // The values, gains and subtractors m_modPrecomputed was made from: a
+    // sub-block that changed none of them keeps it. Audio thread.
+    float m_modPrecomputedFrom[3][kNumQuellixSources] = {};
+    bool m_modPrecomputedValid = false;
+    bool m_modPrecomputedDownward = false;
     std::atomic<double> m_lastProcessTime{0.0};
     // The editor asked for the engines' peaks to be cleared.
     std::atomic<bool> m_engineLevelsClearRequested{false};
@@ -915,6 +920,8 @@ private:
     bool m_buffersWritten = false;
     // The leading frames of the master's work buffers (15 .. 20) known +0.
     unsigned m_masterWorkZeroFrames = 0;
+    // The running block's rounding is downward (as every normal block's is).
+    bool m_roundsDownward = false;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

@@ -577,6 +577,8 @@ void Torva::StartPatternsOnPlaybackStarted(int e) noexcept
 
 void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept
 {
+    // Asked once: no stage of the block changes it.
+    m_roundsDownward = std::fegetround() == FE_DOWNWARD;
     m_sceneManager.ProcessStartOfBlock();
     m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
     if (m_blockTakesHostInput) ProcessVSTMIDIEvents(0, frames);
@@ -703,6 +705,15 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
         }
         SetSourceValue(kFirstSlotSource + k, value);
     }
+    const float* from[3] = {m_modValues, m_modGains, m_modSubtractors};
+    // The sums round as the block does: made under another rounding, they are made again.
+    bool same = m_modPrecomputedValid && m_modPrecomputedDownward == m_roundsDownward;
+    for (int i = 0; i < 3 && same; ++i)
+        same = std::memcmp(from[i], m_modPrecomputedFrom[i], sizeof m_modPrecomputedFrom[i]) == 0;
+    if (same) return;
+    for (int i = 0; i < 3; ++i) std::memcpy(m_modPrecomputedFrom[i], from[i], sizeof m_modPrecomputedFrom[i]);
+    m_modPrecomputedValid = true;
+    m_modPrecomputedDownward = m_roundsDownward;
     std::fill(std::begin(m_modPrecomputed), std::end(m_modPrecomputed), 0.0f);
     VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modPrecomputed, m_modValues, m_modGains,
                                                               m_modSubtractors, kNumQuellixSources);
@@ -714,7 +725,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
-    const bool downward = std::fegetround() == FE_DOWNWARD;
+    const bool downward = m_roundsDownward;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         GlobalAux* bus = m_globalAux[k].get();
