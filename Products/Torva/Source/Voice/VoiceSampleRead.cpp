@@ -15,37 +15,51 @@ std::atomic<int> s_kernel{static_cast<int>(Kernel::kVector)};
 // of the rounding those sums gather over a run.
 constexpr double kMargin = 0.01;
 
+// The position one output sample after another: the frame under it and the
+// fraction past it, then one step on (back when reversed).
+template <bool Reversed>
+struct Cursor
+{
+    double position;
+    double increment;
+
+    int64_t Take(float& t) noexcept
+    {
+        const auto f = static_cast<int64_t>(position);
+        t = static_cast<float>(position - static_cast<double>(f));
+        position = Reversed ? position - increment : position + increment;
+        return f;
+    }
+};
+
 template <bool Stereo, bool Reversed>
 int64_t Scalar(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
-    const int64_t stride = run.stride;
-    const int64_t next = Reversed ? -stride : stride;
-    double position = run.position;
-    const double increment = run.increment;
-    float previous0 = run.previous0;
-    float previous1 = run.previous1;
+    const int64_t next = Reversed ? -run.stride : run.stride;
+    Cursor<Reversed> cursor{run.position, run.increment};
+    // Kept in registers: the output stores could otherwise alias them.
+    float previous[2] = {run.previous0, run.previous1};
     int64_t f = 0;
     for (unsigned i = 0; i < count; ++i)
     {
-        f = static_cast<int64_t>(position);
-        const auto t = static_cast<float>(position - static_cast<double>(f));
-        const int64_t s0 = f * stride;
+        float t;
+        f = cursor.Take(t);
+        const int64_t s0 = f * run.stride;
         const float y0 = d0[s0];
-        left[i] = Hermite(previous0, y0, d0[s0 + next], d0[s0 + 2 * next], t);
-        previous0 = y0;
+        left[i] = Hermite(previous[0], y0, d0[s0 + next], d0[s0 + 2 * next], t);
+        previous[0] = y0;
         if constexpr (Stereo)
         {
             const float z0 = d1[s0];
-            right[i] = Hermite(previous1, z0, d1[s0 + next], d1[s0 + 2 * next], t);
-            previous1 = z0;
+            right[i] = Hermite(previous[1], z0, d1[s0 + next], d1[s0 + 2 * next], t);
+            previous[1] = z0;
         }
-        position = Reversed ? position - increment : position + increment;
     }
-    run.position = position;
-    run.previous0 = previous0;
-    run.previous1 = previous1;
+    run.position = cursor.position;
+    run.previous0 = previous[0];
+    run.previous1 = previous[1];
     return f;
 }
 
@@ -75,10 +89,8 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
-    const int64_t stride = run.stride;
-    const int64_t next = Reversed ? -stride : stride;
-    double position = run.position;
-    const double increment = run.increment;
+    const int64_t next = Reversed ? -run.stride : run.stride;
+    Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
     unsigned i = 0;
     for (; i + 4 <= count; i += 4)
@@ -87,10 +99,8 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
         float t[4];
         for (int j = 0; j < 4; ++j)
         {
-            f = static_cast<int64_t>(position);
-            t[j] = static_cast<float>(position - static_cast<double>(f));
-            s[j] = f * stride;
-            position = Reversed ? position - increment : position + increment;
+            f = cursor.Take(t[j]);
+            s[j] = f * run.stride;
         }
         const __m128 tl = _mm_loadu_ps(t);
         const __m128 y0 = _mm_setr_ps(d0[s[0]], d0[s[1]], d0[s[2]], d0[s[3]]);
@@ -109,7 +119,7 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
             run.previous1 = d1[s[3]];
         }
     }
-    run.position = position;
+    run.position = cursor.position;
     if (i < count) return Scalar<Stereo, Reversed>(run, left + i, right + i, count - i);
     return f;
 }
