@@ -92,10 +92,10 @@ void Envelope::Initialize(const EnvelopeLayerValues& layer, unsigned length, boo
 {
     m_counterStep = 1.0f;
     float v[EnvelopeLayerValues::kNumberOfEnvelopeParameters];
+    layer.GetModulatedEnvelopeValues(amplitude, sourceValues, v);
     for (int i = 0; i < EnvelopeLayerValues::kNumberOfEnvelopeParameters; ++i)
     {
-        const auto p = static_cast<EnvelopeLayerValues::EnvelopeParameter>(i);
-        v[i] = Clamp01(layer.GetModulatedEnvelopeValue(amplitude, p, sourceValues) + offsets[i]);
+        v[i] = Clamp01(v[i] + offsets[i]);
         outValues[i] = v[i];
     }
     const int mode = layer.GetEnvelopePlaybackMode();

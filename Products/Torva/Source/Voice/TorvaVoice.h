@@ -194,6 +194,8 @@ private:
         float GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept override;
         float GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
                                         const float* sourceValues) const noexcept override;
+        void GetModulatedEnvelopeValues(bool amplitude, const float* sourceValues,
+                                        float (&values)[kNumberOfEnvelopeParameters]) const noexcept override;
         int GetEnvelopePlaybackMode() const noexcept override;
         bool GetEnvTracksPitch() const noexcept override;
     };
