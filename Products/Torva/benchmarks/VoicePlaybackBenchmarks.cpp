@@ -3,7 +3,9 @@
 // 128 voices, in 32-sample sub-blocks and in 1-sample ones (the per-chunk
 // parameter update), plain, with all 42 rows modulated by 4 sources, in the
 // vintage mode and looping with a crossfade. Each run counts the
-// allocations made while it renders.
+// allocations made while it renders. The plain voice also runs with each of
+// the read's kernels, beside a plain C loop of the same read and mix (the
+// floor a voice's cost is measured against).
 
 #include "../tests/VoicePlaybackFakes.h"
 
@@ -15,9 +17,12 @@
 #include "VDSPLibrary.h"
 #include "VHostArchitecture.h"
 #include "VSound.h"
+#include "VoiceSampleRead.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -69,6 +74,8 @@ void RenderVoices(benchmark::State& state)
     const auto voices = static_cast<int>(state.range(0));
     const auto block = static_cast<int>(state.range(1));
     const auto mode = static_cast<Mode>(state.range(2));
+    const auto kernel = static_cast<VoiceSampleRead::Kernel>(state.range(3));
+    VoiceSampleRead::SelectKernel(kernel);
 
     auto engine = VFoundation::MakeRef<Engine>(0, nullptr, nullptr);
     auto layerRef = VFoundation::MakeRef<Layer>(0, 0, 0, nullptr, nullptr);
@@ -146,10 +153,75 @@ void RenderVoices(benchmark::State& state)
     state.counters["chunk"] = benchmark::Counter(
         static_cast<double>(voices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = static_cast<double>(allocations);
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
+// The same voices as a plain C loop: each reads the stereo file by the same
+// 4-point read at the same step and adds it, scaled by its envelope's
+// sustain and its gain, into the bus; nothing else.
+void PlainReadLoop(benchmark::State& state)
+{
+    const auto voices = static_cast<int>(state.range(0));
+    const auto block = static_cast<int>(state.range(1));
+    static VFoundation::VObjectRef<AudioFile> file = NoiseFile();
+    VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer = file->GetAudioBuffer();
+    const float* d0 = buffer->MutableChanDataAsFloat32s(0);
+    const float* d1 = buffer->MutableChanDataAsFloat32s(1);
+    const auto stride = static_cast<int64_t>(std::max(buffer->GetSampleInterleaveStepForChan(0), 1u));
+    const double increment = std::exp2(3.5 / 12.0) * 44100.0 / kRate;
+    struct Voice
+    {
+        double position = 0.0;
+        float previous[2] = {0.0f, 0.0f};
+        float gain = 100.0f / 127.0f;
+    };
+    std::vector<Voice> pool(static_cast<size_t>(voices));
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    const double end = kFrames - 3;
+    for (auto _ : state)
+    {
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        for (Voice& v : pool)
+        {
+            if (v.position + block * increment >= end) v = Voice();
+            double position = v.position;
+            float p0 = v.previous[0], p1 = v.previous[1];
+            const float g = v.gain;
+            for (int i = 0; i < block; ++i)
+            {
+                const auto f = static_cast<int64_t>(position);
+                const auto t = static_cast<float>(position - static_cast<double>(f));
+                const int64_t s0 = f * stride;
+                const float y0 = d0[s0], z0 = d1[s0];
+                left[static_cast<size_t>(i)] +=
+                    VoiceSampleRead::Hermite(p0, y0, d0[s0 + stride], d0[s0 + 2 * stride], t) * g;
+                right[static_cast<size_t>(i)] +=
+                    VoiceSampleRead::Hermite(p1, z0, d1[s0 + stride], d1[s0 + 2 * stride], t) * g;
+                p0 = y0;
+                p1 = z0;
+                position += increment;
+            }
+            v.position = position;
+            v.previous[0] = p0;
+            v.previous[1] = p1;
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["voice-sample"] = benchmark::Counter(static_cast<double>(voices) * block,
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
 }
 
 } // namespace
 
 BENCHMARK(RenderVoices)
-    ->ArgNames({"voices", "block", "mode"})
-    ->ArgsProduct({{1, 128}, {32, 1}, {kPlain, kModulated, kVintage, kLoopingCrossfade}});
+    ->ArgNames({"voices", "block", "mode", "kernel"})
+    ->ArgsProduct({{1, 128}, {32, 1}, {kModulated, kVintage, kLoopingCrossfade}, {2}});
+// The plain voice by each kernel (reference, scalar, vector).
+BENCHMARK(RenderVoices)
+    ->ArgNames({"voices", "block", "mode", "kernel"})
+    ->ArgsProduct({{1, 128}, {32, 1}, {kPlain}, {0, 1, 2}});
+BENCHMARK(PlainReadLoop)->ArgNames({"voices", "block"})->ArgsProduct({{1, 128}, {32}});

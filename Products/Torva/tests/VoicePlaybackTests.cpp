@@ -5,11 +5,13 @@
 #include "VoicePlaybackTestSupport.h"
 
 #include "SP1200Model.h"
+#include "VoiceSampleRead.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace VoicePlaybackTest;
 
@@ -82,6 +84,74 @@ TEST_F(VoicePlayback, FourPointReadMatchesTheScalarModelInBothDirections)
             position += reversed ? -increment : increment;
         }
     }
+}
+
+// The runs of plain reads between loop points, fades and the end give the
+// bits of the sample-by-sample read, in the scalar and the 4-lane kernel:
+// mono and stereo, both directions, loops plain and alternating with their
+// crossfades, pitched up and down, one-sample and odd sub-blocks.
+TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
+{
+    std::vector<float> wave(3000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 0.6f * std::sin(0.031f * static_cast<float>(i)) + 0.3f * std::sin(0.57f * static_cast<float>(i));
+    struct Case
+    {
+        const char* name;
+        int channels;
+        bool reversed, looping, alternate;
+        float coarse; // semitones
+        int block;
+    };
+    const Case cases[] = {
+        {"mono forward", 1, false, false, false, 0.0f, 32},
+        {"stereo forward up", 2, false, false, false, 7.0f, 32},
+        {"stereo reversed down", 2, true, false, false, -5.0f, 32},
+        {"mono loop crossfade", 1, false, true, false, 3.0f, 32},
+        {"stereo alternate loop", 2, false, true, true, 0.0f, 13},
+        {"stereo reversed loop", 2, true, true, false, 2.0f, 1},
+        {"mono reversed alternate", 1, true, true, true, -3.0f, 32},
+    };
+    const std::string files[2] = {MakeFloatWav("kernel-mono.wav", wave, 1, 44100),
+                                  MakeFloatWav("kernel-stereo.wav", wave, 2, 44100)};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> reference[2];
+        int referenceLength = 0;
+        for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
+                            VoiceSampleRead::Kernel::kVector})
+        {
+            VoiceSampleRead::SelectKernel(kernel);
+            Load(files[c.channels - 1]);
+            FlatEnvelope();
+            GetLayer().m_isReversed = c.reversed;
+            Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
+            if (c.looping)
+            {
+                GetLayer().SetLayerPlaybackMode(Layer::Looping);
+                GetLayer().GetLoopMarkers().Initialize(900, 2100);
+                Set(Layer::XFadeLoopTime, 0.2f);
+                Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+            }
+            Start();
+            const int length = RenderUntilEnd(c.looping ? 9000 : 6000, c.block);
+            if (kernel == VoiceSampleRead::Kernel::kReference)
+            {
+                reference[0] = m_left;
+                reference[1] = m_right;
+                referenceLength = length;
+                EXPECT_GT(length, 1000);
+                continue;
+            }
+            SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
+            EXPECT_EQ(length, referenceLength);
+            ASSERT_EQ(m_left.size(), reference[0].size());
+            EXPECT_EQ(std::memcmp(m_left.data(), reference[0].data(), m_left.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(m_right.data(), reference[1].data(), m_right.size() * sizeof(float)), 0);
+        }
+    }
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
 
 TEST_F(VoicePlayback, MonoFilesSoundInBothChannelsAndStereoKeepsItsChannels)

@@ -350,6 +350,8 @@ void Torva::InitializeTemporaryBuffers()
     DeleteScratchBuffers();
     const int32_t n = 2 * std::max(getBlockSize(), 0);
     m_bufferLength = n;
+    m_buffersZeroFrames = 0;
+    m_masterWorkZeroFrames = 0;
     for (int i = 0; i < kNumBuffers; ++i)
     {
         FreeBuffer(m_buffers[i]);
@@ -362,6 +364,8 @@ void Torva::DeleteScratchBuffers()
 {
     for (float*& buffer : m_buffers) FreeBuffer(buffer);
     m_bufferLength = 0;
+    m_buffersZeroFrames = 0;
+    m_masterWorkZeroFrames = 0;
     if (m_voiceManager) m_voiceManager->UpdateTemporaryBuffers();
 }
 

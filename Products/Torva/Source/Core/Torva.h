@@ -810,6 +810,11 @@ private:
     float m_modValues[2 * kNumQuellixSources] = {};
     float* const m_modHeldValues = m_modValues + kNumQuellixSources;
     float m_modPrecomputed[kNumQuellixSources] = {};
+    // The values, gains and subtractors m_modPrecomputed was made from: a
+    // sub-block that changed none of them keeps it. Audio thread.
+    float m_modPrecomputedFrom[3][kNumQuellixSources] = {};
+    bool m_modPrecomputedValid = false;
+    bool m_modPrecomputedDownward = false;
     std::atomic<double> m_lastProcessTime{0.0};
     // The editor asked for the engines' peaks to be cleared.
     std::atomic<bool> m_engineLevelsClearRequested{false};
@@ -907,6 +912,18 @@ private:
     std::atomic<int> m_watchdogTickCount{0};
     float* m_buffers[kNumBuffers] = {};
     int32_t m_bufferLength = 0;
+    // The leading frames of the block buffers (0 .. 28) known to hold +0: a
+    // block that writes none of them leaves them so, and the next block then
+    // clears nothing. Set-up resets it with the buffers; the block keeps it.
+    unsigned m_buffersZeroFrames = 0;
+    // In the running block: signal may have reached the buses or channels
+    // (voices, an aux bus or the master ran), or anything the block buffers.
+    bool m_busesWritten = false;
+    bool m_buffersWritten = false;
+    // The leading frames of the master's work buffers (15 .. 20) known +0.
+    unsigned m_masterWorkZeroFrames = 0;
+    // The running block's rounding is downward (as every normal block's is).
+    bool m_roundsDownward = false;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

@@ -223,7 +223,14 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
 void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
 {
     m_blockTakesHostInput = hostCall;
-    for (int i = 0; i < kNumTemporaryBuffers + 2 * kNumGlobalAux; ++i) Zero(m_buffers[i], frames);
+    if (m_buffersZeroFrames < frames)
+    {
+        for (int i = 0; i < kNumTemporaryBuffers + 2 * kNumGlobalAux; ++i) Zero(m_buffers[i], frames);
+        m_buffersZeroFrames = frames;
+    }
+    m_masterWorkZeroFrames = m_buffersZeroFrames;
+    m_busesWritten = false;
+    m_buffersWritten = false;
     for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
@@ -259,6 +266,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
         ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
         PostProcess(inputs, m_channelTable, frames);
     }
+    if (m_buffersWritten) m_buffersZeroFrames = 0;
 }
 
 void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput) noexcept
@@ -286,6 +294,9 @@ void Torva::TakeHostInput() noexcept
     if (m_lastListSize > 0) m_midiReceived.store(true, std::memory_order_relaxed);
     for (int i = 0; i < kNumParameters; ++i)
     {
+        // Read before the exchange: most blocks change nothing, and a read
+        // costs far less than a locked exchange.
+        if (!m_hostParameterChanged[i].load(std::memory_order_relaxed)) continue;
         if (!m_hostParameterChanged[i].exchange(false, std::memory_order_acq_rel)) continue;
         if (!m_bindingMap) continue;
         m_lastController[0].store(i, std::memory_order_relaxed);
@@ -566,6 +577,8 @@ void Torva::StartPatternsOnPlaybackStarted(int e) noexcept
 
 void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept
 {
+    // Asked once: no stage of the block changes it.
+    m_roundsDownward = std::fegetround() == FE_DOWNWARD;
     m_sceneManager.ProcessStartOfBlock();
     m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
     if (m_blockTakesHostInput) ProcessVSTMIDIEvents(0, frames);
@@ -619,7 +632,11 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_songSequencer.Process(start, end);
         ProcessQuellix(start, end);
         m_stepSequencer.Process(static_cast<double>(start), static_cast<double>(length), start, end);
-        if (m_voiceManager) m_voiceManager->ProcessAllVoices(start, end, channels);
+        if (m_voiceManager)
+        {
+            m_voiceManager->ProcessAllVoices(start, end, channels);
+            if (m_voiceManager->WroteLastSubBlock()) m_busesWritten = m_buffersWritten = true;
+        }
         m_metronome.Process(static_cast<int32_t>(frames));
         ProcessGlobalAux(channels, start, length);
         ProcessMasterChannel(channels, start, length);
@@ -634,9 +651,7 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
                 float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
                 in[c] = source ? source + start : nullptr;
             }
-            float* out[kNumChannels] = {};
-            for (int c = 0; c < kNumChannels; ++c) out[c] = channels[c] ? channels[c] + start : nullptr;
-            m_sampler->ProcessSamples(in, out, static_cast<int>(length), kNumInputs);
+            m_sampler->ProcessSamples(in, channels, start, length, kNumInputs);
         }
         m_timeInfo.SetSubBlockPosition(wrap ? cycleStart
                                             : m_timeInfo.GetSubBlockPosition() +
@@ -682,6 +697,7 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
         float value = 0.0f;
         if (Modulator* modulator = m_modulators[k].get(); modulator && n > 0)
         {
+            m_buffersWritten = true;
             modulator->Process(scratch, n, *this, static_cast<float>(m_timeInfo.GetTempo()));
             const float peak = VAccelerate::Max(scratch, static_cast<uint64_t>(n));
             const float gain = modulator->GetGain();
@@ -689,6 +705,15 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
         }
         SetSourceValue(kFirstSlotSource + k, value);
     }
+    const float* from[3] = {m_modValues, m_modGains, m_modSubtractors};
+    // The sums round as the block does: made under another rounding, they are made again.
+    bool same = m_modPrecomputedValid && m_modPrecomputedDownward == m_roundsDownward;
+    for (int i = 0; i < 3 && same; ++i)
+        same = std::memcmp(from[i], m_modPrecomputedFrom[i], sizeof m_modPrecomputedFrom[i]) == 0;
+    if (same) return;
+    for (int i = 0; i < 3; ++i) std::memcpy(m_modPrecomputedFrom[i], from[i], sizeof m_modPrecomputedFrom[i]);
+    m_modPrecomputedValid = true;
+    m_modPrecomputedDownward = m_roundsDownward;
     std::fill(std::begin(m_modPrecomputed), std::end(m_modPrecomputed), 0.0f);
     VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modPrecomputed, m_modValues, m_modGains,
                                                               m_modSubtractors, kNumQuellixSources);
@@ -700,7 +725,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
-    const bool downward = std::fegetround() == FE_DOWNWARD;
+    const bool downward = m_roundsDownward;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         GlobalAux* bus = m_globalAux[k].get();
@@ -709,13 +734,17 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
         EffectChain& chain = bus->GetEffectChain();
         // Nothing sent and no effect: the bus would add +0.0 scaled by its
         // gain, which leaves every sample as it is. Only its ramp settles.
-        if (downward && chain.IsEmpty() && !chain.NeedsToProcess() && IsPositiveZero(input[0], length) &&
-            IsPositiveZero(input[1], length))
+        // Before any stage wrote signal in this block its inputs are the +0
+        // the block started with.
+        if (downward && chain.IsEmpty() && !chain.NeedsToProcess() &&
+            (!m_busesWritten || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
         {
             bus->ResetLastPan();
             bus->ResetLastGain();
             continue;
         }
+        m_busesWritten = m_buffersWritten = true;
+        m_masterWorkZeroFrames = 0;
         chain.Update(m_modPrecomputed, nullptr, nullptr, nullptr);
         chain.Process(input, output, scratch, static_cast<int>(length), &m_songInfo);
         if (!bus->IsMuted())
@@ -752,13 +781,28 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
 
 void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept
 {
-    for (int i = 15; i <= 20; ++i) Zero(m_buffers[i], length);
+    if (m_masterWorkZeroFrames < length)
+    {
+        for (int i = 15; i <= 20; ++i) Zero(m_buffers[i], length);
+        m_masterWorkZeroFrames = length;
+    }
     if (!m_masterChannel) return;
     const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
+    EffectChain& chain = master->GetEffectChain();
+    // Nothing reached its input or its pair of outputs yet in this block
+    // and no effect: it would write +0 scaled by its gain over the +0
+    // already there, and raise no meter. Only its ramp settles.
+    if (!m_busesWritten && chain.IsEmpty() && !chain.NeedsToProcess())
+    {
+        master->ResetLastPan();
+        master->ResetLastGain();
+        return;
+    }
+    m_busesWritten = m_buffersWritten = true;
+    m_masterWorkZeroFrames = 0;
     const float* input[2] = {m_buffers[13] + start, m_buffers[14] + start};
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
-    EffectChain& chain = master->GetEffectChain();
     chain.Update(m_modPrecomputed, nullptr, nullptr, nullptr);
     chain.Process(input, output, scratch, static_cast<int>(length), &m_songInfo);
     master->ProcessLinearGain(output[0], output[1], static_cast<int>(length));

@@ -319,11 +319,6 @@ void Pad::SetLink(unsigned pad, bool linked) noexcept
     if (pad < kNumberOfPads) m_links[pad].store(linked, kRelaxed);
 }
 
-bool Pad::IsLinked(unsigned pad) const noexcept
-{
-    return pad < kNumberOfPads && m_links[pad].load(kRelaxed);
-}
-
 // ---- Parameters
 
 void Pad::SetParameter(PadParameters p, float value, Defines::QuellixSources column) noexcept

@@ -117,7 +117,11 @@ public:
 
     // Links: k set starts pad k with this one. Audio thread; k above 63 ignored.
     void SetLink(unsigned pad, bool linked) noexcept;
-    bool IsLinked(unsigned pad) const noexcept;
+    // Inline: the sequencer asks it of every pad for each note it starts.
+    bool IsLinked(unsigned pad) const noexcept
+    {
+        return pad < kNumberOfPads && m_links[pad].load(std::memory_order_relaxed);
+    }
 
     // Parameters (Audio thread): limited to at most 1 and at least 0 (base) or -1 (depth).
     void SetParameter(PadParameters p, float value, Defines::QuellixSources column) noexcept;

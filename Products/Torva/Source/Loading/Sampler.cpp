@@ -601,7 +601,8 @@ bool Sampler::IsLoud(uint32_t frame, float level) const noexcept
     return IsStereo() && std::fabs(m_work[1][frame]) > level;
 }
 
-bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t frames, uint32_t channels) noexcept
+bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames,
+                             uint32_t channels) noexcept
 {
     if (channels >= 3 || frames > kWorkFrames)
     {
@@ -637,8 +638,8 @@ bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t frames, u
         AudioOutputs::GetChannelsForOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(source), left, right);
         if (outputs && left < kNumSourceChannels && right < kNumSourceChannels)
         {
-            in[0] = outputs[left];
-            in[1] = outputs[right];
+            in[0] = outputs[left] ? outputs[left] + offset : nullptr;
+            in[1] = outputs[right] ? outputs[right] + offset : nullptr;
         }
     }
     else
@@ -681,8 +682,8 @@ bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t frames, u
     {
         const float outGain = GetOutputGain01();
         const float* right = stereo ? workR : workL;
-        float* out0 = outputs[0];
-        float* out1 = outputs[1];
+        float* out0 = outputs[0] + offset;
+        float* out1 = outputs[1] + offset;
         for (uint32_t i = 0; i < n; ++i) out0[i] += workL[i] * outGain;
         for (uint32_t i = 0; i < n; ++i) out1[i] += right[i] * outGain;
     }

@@ -78,7 +78,13 @@ public:
     // One sub-block: the two inputs, the block's 72 channel pointers, its
     // length (at most 88200) and 2 input channels. False when the sub-block
     // was ignored. Audio thread.
-    bool ProcessSamples(float** inputs, float** outputs, uint32_t frames, uint32_t channels) noexcept;
+    bool ProcessSamples(float** inputs, float** outputs, uint32_t frames, uint32_t channels) noexcept
+    {
+        return ProcessSamples(inputs, outputs, 0, frames, channels);
+    }
+    // The same with the outputs' pointers at the block's start and the
+    // sub-block at offset into them. Audio thread.
+    bool ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames, uint32_t channels) noexcept;
     // Every MIDI event of the block: a note-on (command 144, any velocity)
     // sets the pending start of an armed MIDI-mode sampler to its offset, the
     // earliest of the block winning. Audio thread.

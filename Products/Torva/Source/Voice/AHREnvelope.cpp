@@ -26,10 +26,10 @@ void AHREnvelope::Initialize(const EnvelopeLayerValues& layer, unsigned length, 
 {
     using P = EnvelopeLayerValues;
     float v[P::kNumberOfEnvelopeParameters];
+    layer.GetModulatedEnvelopeValues(amplitude, sourceValues, v);
     for (int i = 0; i < P::kNumberOfEnvelopeParameters; ++i)
     {
-        const auto p = static_cast<P::EnvelopeParameter>(i);
-        v[i] = Clamp01(Clamp01(layer.GetModulatedEnvelopeValue(amplitude, p, sourceValues)) + offsets[i]);
+        v[i] = Clamp01(Clamp01(v[i]) + offsets[i]);
         outValues[i] = v[i];
     }
     m_attackExponent = ConvertCurve(1.0f - v[P::kAttackCurve]);

@@ -3,6 +3,7 @@
 #include "VAccelerate.h"
 
 #include <cmath>
+#include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -49,6 +50,7 @@ void Envelope::SetSampleRate(float rate, float baseRate, int overSampleFactor) n
     m_decayMax = kMaxDecayInSeconds * rate;
     m_releaseMax = kMaxReleaseInSeconds * rate;
     m_holdMax = kMaxHoldInSeconds * rate;
+    m_applied = false;
 }
 
 void Envelope::StageCoefficients(float curve, float& a, float& b, float& c) noexcept
@@ -90,10 +92,10 @@ void Envelope::Initialize(const EnvelopeLayerValues& layer, unsigned length, boo
 {
     m_counterStep = 1.0f;
     float v[EnvelopeLayerValues::kNumberOfEnvelopeParameters];
+    layer.GetModulatedEnvelopeValues(amplitude, sourceValues, v);
     for (int i = 0; i < EnvelopeLayerValues::kNumberOfEnvelopeParameters; ++i)
     {
-        const auto p = static_cast<EnvelopeLayerValues::EnvelopeParameter>(i);
-        v[i] = Clamp01(layer.GetModulatedEnvelopeValue(amplitude, p, sourceValues) + offsets[i]);
+        v[i] = Clamp01(v[i] + offsets[i]);
         outValues[i] = v[i];
     }
     const int mode = layer.GetEnvelopePlaybackMode();
@@ -105,6 +107,16 @@ void Envelope::Initialize(const EnvelopeLayerValues& layer, unsigned length, boo
 
 void Envelope::Apply(const Terms& t, bool withLayer, unsigned length) noexcept
 {
+    // Compared by their bits: a zero's sign reaches the outputs.
+    if (m_applied && withLayer == m_appliedWithLayer && length == m_appliedLength &&
+        std::memcmp(&m_counterStep, &m_appliedCounterStep, sizeof(float)) == 0 &&
+        std::memcmp(&t, &m_appliedTerms, sizeof(Terms)) == 0)
+        return;
+    m_applied = true;
+    m_appliedTerms = t;
+    m_appliedWithLayer = withLayer;
+    m_appliedLength = length;
+    m_appliedCounterStep = m_counterStep;
     const float attackTerm = withLayer ? FourthPower(t.attack) : 0.0f;
     const float decayTerm = withLayer ? FourthPower(t.decay) : 0.0f;
     const float releaseTerm = withLayer ? FourthPower(t.release) : t.release;
@@ -143,6 +155,7 @@ void Envelope::DoNoteOn() noexcept
 
 void Envelope::DoNoteOff() noexcept
 {
+    m_applied = false;
     m_state = Release;
     if (m_oneShot)
         return;
@@ -197,8 +210,28 @@ bool Envelope::Process(float* out, unsigned count) noexcept
     float phase = m_phase;
     float counter = m_counter;
     float last = m_lastOutput;
-    for (unsigned i = 0; i < count; ++i)
+    unsigned i = 0;
+    while (i < count)
     {
+        if (state == Sustain || state == Hold)
+        {
+            // The level stands until the hold's end: one store a sample.
+            const bool hold = state == Hold;
+            while (i < count)
+            {
+                out[i++] = S;
+                const bool ends = hold && counter >= m_holdEnd;
+                counter += m_counterStep;
+                if (ends)
+                {
+                    state = std::fabs(S) < kSilent ? Idle : Release;
+                    break;
+                }
+            }
+            phase = S;
+            last = S;
+            continue;
+        }
         float output = last;
         switch (state)
         {
@@ -274,7 +307,7 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         }
         if ((state == FadeOut || state == Release) && std::fabs(output) < kSilent)
             state = Idle;
-        out[i] = output;
+        out[i++] = output;
         last = output;
         counter += m_counterStep;
     }

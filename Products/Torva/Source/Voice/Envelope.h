@@ -104,4 +104,11 @@ private:
     float m_phase = 0.0f;
     float m_lastOutput = 0.0f;
     float m_fadeStep = 0.0625f;
+    // What Apply last worked from: most chunks hand it the same again. A
+    // note-off or a new rate changes what it wrote, and clears the mark.
+    Terms m_appliedTerms{};
+    unsigned m_appliedLength = 0;
+    float m_appliedCounterStep = 0.0f;
+    bool m_appliedWithLayer = false;
+    bool m_applied = false;
 };

@@ -32,6 +32,13 @@ public:
     // the columns (column 0 counts the base once), unclamped. Audio thread.
     virtual float GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
                                             const float* sourceValues) const noexcept = 0;
+    // All eight of a set in one call, as each would read. Audio thread.
+    virtual void GetModulatedEnvelopeValues(bool amplitude, const float* sourceValues,
+                                            float (&values)[kNumberOfEnvelopeParameters]) const noexcept
+    {
+        for (int i = 0; i < kNumberOfEnvelopeParameters; ++i)
+            values[i] = GetModulatedEnvelopeValue(amplitude, static_cast<EnvelopeParameter>(i), sourceValues);
+    }
     // A Layer::LayerPlaybackMode: 0 one-shot, 1 length-bound, 2 gated, 3 looping.
     // Audio thread.
     virtual int GetEnvelopePlaybackMode() const noexcept = 0;

@@ -71,6 +71,15 @@ float TorvaVoice::LayerEnvelopeValues::GetModulatedEnvelopeValue(bool amplitude,
     return VFoundation::VAccelerate::MultiplySum(row, sourceValues, kSources);
 }
 
+void TorvaVoice::LayerEnvelopeValues::GetModulatedEnvelopeValues(
+    bool amplitude, const float* sourceValues, float (&values)[kNumberOfEnvelopeParameters]) const noexcept
+{
+    // One call a chunk in place of eight: the final class's reads inline.
+    for (int i = 0; i < kNumberOfEnvelopeParameters; ++i)
+        values[i] = LayerEnvelopeValues::GetModulatedEnvelopeValue(amplitude, static_cast<EnvelopeParameter>(i),
+                                                                    sourceValues);
+}
+
 int TorvaVoice::LayerEnvelopeValues::GetEnvelopePlaybackMode() const noexcept
 {
     return m_layer->GetLayerPlaybackMode();

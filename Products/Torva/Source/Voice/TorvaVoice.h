@@ -194,6 +194,8 @@ private:
         float GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept override;
         float GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
                                         const float* sourceValues) const noexcept override;
+        void GetModulatedEnvelopeValues(bool amplitude, const float* sourceValues,
+                                        float (&values)[kNumberOfEnvelopeParameters]) const noexcept override;
         int GetEnvelopePlaybackMode() const noexcept override;
         bool GetEnvTracksPitch() const noexcept override;
     };
@@ -272,6 +274,10 @@ private:
     };
     ReadRules CurrentReadRules() const noexcept;
     unsigned ProcessAudio(unsigned n) noexcept;
+    // The samples from here the read can take without any of its checks
+    // firing (at most limit), and what those checks leave after such a run.
+    unsigned PlainRunLength(const ReadRules& rules, unsigned limit) const noexcept;
+    void EndPlainRun(const ReadRules& rules, int64_t lastFrame) noexcept;
     unsigned ProcessAudioVintage(unsigned n) noexcept;
     void ProcessXFade(const ReadRules& rules, int64_t f, unsigned i, float* left, float* right) noexcept;
     void ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned i) noexcept;

@@ -222,6 +222,9 @@ void TorvaVoice::UpdatePitchParameters() noexcept
 void TorvaVoice::UpdateFilterParameters(int n) noexcept
 {
     using C = Convertor;
+    // A filter that is off takes nothing, and only the voice that closes its
+    // layer reports the values.
+    if (Base(Layer::FilterActive) < 0.5f && !(m_closesLayer && m_padState)) return;
     const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), Base(Layer::FilterAlgorithm),
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;

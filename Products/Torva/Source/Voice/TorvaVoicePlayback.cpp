@@ -136,6 +136,41 @@ void TorvaVoice::ProcessVintageXFade(const ReadRules& rules, int64_t f, unsigned
     right[i] = out[1] * sourceWeight + right[i] * ownWeight;
 }
 
+unsigned TorvaVoice::PlainRunLength(const ReadRules& rules, unsigned limit) const noexcept
+{
+    const VoicePlaybackInfo& p = m_playback;
+    const auto regionStart = static_cast<int64_t>(p.m_regionStart);
+    const auto last = static_cast<int64_t>(p.m_regionLastFrame);
+    const int64_t loopStart = p.m_loopStart, loopEnd = p.m_loopEnd;
+    const auto length = static_cast<int64_t>(p.m_crossfadeLength);
+    const bool fade = rules.nearEndFade && !m_cutting;
+    if (p.m_reversed)
+    {
+        // Frames the checks leave alone: both neighbours inside the region,
+        // outside the crossfade window, above the loop start's jump and the
+        // fade before the region's start.
+        int64_t first = regionStart + 2;
+        if (rules.crossfade) first = std::max(first, std::min(loopStart + length, loopEnd));
+        if (rules.wrap) first = std::max(first, loopStart + 1);
+        if (fade) first = std::max(first, regionStart + kCutTime + 1);
+        return VoiceSampleRead::RunLengthReversed(p.m_position, p.m_increment, first, limit);
+    }
+    int64_t lastFrame = last - 2;
+    if (rules.crossfade) lastFrame = std::min(lastFrame, std::max(loopEnd - length, loopStart - 1));
+    if (rules.wrap) lastFrame = std::min(lastFrame, loopEnd - 1);
+    if (fade) lastFrame = std::min(lastFrame, last - kCutTime - 1);
+    return VoiceSampleRead::RunLengthForward(p.m_position, p.m_increment, lastFrame, limit);
+}
+
+void TorvaVoice::EndPlainRun(const ReadRules& rules, int64_t lastFrame) noexcept
+{
+    VoicePlaybackInfo& p = m_playback;
+    // What the checks of the run's frames would have left: no crossfade, and
+    // the loop entered once a frame reached it.
+    if (rules.crossfade) p.m_crossfading = false;
+    if (rules.wrap && (p.m_reversed ? lastFrame <= p.m_loopEnd : lastFrame >= p.m_loopStart)) p.m_inLoop = true;
+}
+
 unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
 {
     VoicePlaybackInfo& p = m_playback;
@@ -152,8 +187,28 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     float previous0 = p.m_previousFrameValues[0];
     float previous1 = p.m_previousFrameValues[1];
     unsigned produced = 0;
+    const VoiceSampleRead::Kernel kernel = VoiceSampleRead::SelectedKernel();
     for (unsigned i = 0; i < n; ++i)
     {
+        if (kernel != VoiceSampleRead::Kernel::kReference)
+        {
+            const unsigned run = PlainRunLength(rules, n - i);
+            if (run > 0)
+            {
+                VoiceSampleRead::Run r{d0, d1, stride, p.m_position, p.m_increment, previous0, previous1};
+                const int64_t lastFrame =
+                    kernel == VoiceSampleRead::Kernel::kVector
+                        ? VoiceSampleRead::ReadRunVector(r, stereo, p.m_reversed, left + i, right + i, run)
+                        : VoiceSampleRead::ReadRunScalar(r, stereo, p.m_reversed, left + i, right + i, run);
+                p.m_position = r.position;
+                previous0 = r.previous0;
+                previous1 = r.previous1;
+                EndPlainRun(rules, lastFrame);
+                produced += run;
+                i += run - 1;
+                continue;
+            }
+        }
         const double position = p.m_position;
         const auto f = static_cast<int64_t>(position);
         const auto t = static_cast<float>(position - static_cast<double>(f));

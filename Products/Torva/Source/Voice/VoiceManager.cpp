@@ -701,8 +701,13 @@ void VoiceManager::ClearBus(int first, unsigned start, unsigned n) noexcept
 
 void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept
 {
+    // A test's probe may write any bus or channel.
+    m_wroteLastSubBlock = false;
     if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
+    {
         probe->SubBlockStarted(start, end, outputs);
+        m_wroteLastSubBlock = true;
+    }
     if (!m_delegate || end <= start) return;
     if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
     for (float* buffer : m_buffers)
@@ -715,6 +720,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     if (m_sortedVoices.empty() && m_previewVoice->GetVoiceState() == TorvaVoice::kFree &&
         m_barClickVoice->GetVoiceState() == TorvaVoice::kFree && m_beatClickVoice->GetVoiceState() == TorvaVoice::kFree)
         return;
+    m_wroteLastSubBlock = true;
     // Only this sub-block's samples are ever written, so only they are cleared.
     ClearBus(kLayerBus, start, n);
     ClearBus(kPadBus, start, n);

@@ -167,6 +167,9 @@ public:
     // Renders the sub-block start .. end (exclusive) into the buses and the
     // 72 channels (64 host outputs, then the four aux pairs). Audio thread.
     void ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept;
+    // Whether the last sub-block rendered anything (false: it wrote no bus,
+    // buffer or channel). Audio thread.
+    bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
     // The preview's position for the editor, after each sub-block. Audio thread.
     void NotifyEditorOfVoicePosition() noexcept;
     // Out-of-range pads or layers read 0 and leave buffer. Any thread (plain
@@ -230,6 +233,7 @@ private:
     TorvaVoice* m_normalVoices[kNumberOfNormalVoices] = {};
     TorvaVoice* m_timeStretchVoices[kNumberOfTimeStretchVoices] = {};
     std::vector<TorvaVoice*> m_sortedVoices;
+    bool m_wroteLastSubBlock = false;
     VFoundation::VObjectRef<TorvaVoice> m_previewVoice;
     VFoundation::VObjectRef<TorvaVoice> m_barClickVoice;
     VFoundation::VObjectRef<TorvaVoice> m_beatClickVoice;

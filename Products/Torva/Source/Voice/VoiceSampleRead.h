@@ -1,6 +1,7 @@
 #pragma once
-// The sample reads both voice readers share: the 4-point interpolation and
-// the forward index wrap. Audio thread.
+// The sample reads both voice readers share: the 4-point interpolation, the
+// forward index wrap and the runs of plain reads between a voice's loop
+// points, fades and region end. Audio thread.
 
 #include <cstdint>
 
@@ -23,5 +24,47 @@ inline int64_t Wrap(int64_t index, int64_t end) noexcept
     const int64_t r = index % end;
     return r < 0 ? r + end : r;
 }
+
+// How a voice reads the stretches between its loop points, fades and end:
+// sample by sample through every check (the reference), in runs of the
+// scalar loop, or in runs of the 4-lane loop. All three give the same bits.
+enum class Kernel : int
+{
+    kReference = 0,
+    kScalar = 1,
+    kVector = 2,
+};
+
+// The one switch tests and benchmarks flip; the vector runs by default.
+// Set-up only: not while a voice renders.
+void SelectKernel(Kernel kernel) noexcept;
+Kernel SelectedKernel() noexcept;
+
+// One run of plain reads: the file's channels and frame stride, the
+// position and its step (subtracted when reversed), the frame values kept
+// from the previous output sample. The caller bounds count so that no read
+// in the run reaches a wrap, a fade, a crossfade or the region's end, and no
+// step reaches either end of the file.
+struct Run
+{
+    const float* channel0;
+    const float* channel1;
+    int64_t stride;
+    double position;
+    double increment;
+    float previous0;
+    float previous1;
+};
+
+// count samples into left (and right when stereo), position and previous
+// values moved on; returns the last frame read. Audio thread.
+int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
+int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
+
+// The samples a run may read from position by increment while every frame
+// stays at or below lastFrame (forward) or at or above firstFrame
+// (reversed), its last step included; at most limit. Audio thread.
+unsigned RunLengthForward(double position, double increment, int64_t lastFrame, unsigned limit) noexcept;
+unsigned RunLengthReversed(double position, double increment, int64_t firstFrame, unsigned limit) noexcept;
 
 } // namespace VoiceSampleRead
