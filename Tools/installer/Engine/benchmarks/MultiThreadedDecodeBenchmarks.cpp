@@ -137,38 +137,58 @@ BENCHMARK(BM_DecodePayloadMultiThreaded)->Unit(benchmark::kMillisecond)->UseReal
 // The two copies one after the other in each iteration: on a shared machine
 // the ratio of a pair is steadier than that of two separate runs. The
 // reported time is the multi-threaded copy's; speed_up is the median of the
-// pairs' ratios.
+// pairs' ratios, cpu_ratio the median of the processor time the two spent
+// (all threads, the servers' start and stop included).
 void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
 {
     const std::string source = Payload();
     const std::string out = TmpfsFolder() + "/paired";
     const std::string arguments = source + ", " + out + ", [wave]";
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     double singleMs = 0.0;
     double multiMs = 0.0;
+    double singleCpuMs = 0.0;
+    double multiCpuMs = 0.0;
+    struct Timed
+    {
+        double ms;
+        double cpuMs;
+    };
     const auto timed = [&](auto copy) {
         std::filesystem::remove_all(out);
+        const Usage used = ProcessUsage();
         const auto start = std::chrono::steady_clock::now();
         copy->PrepareWeight();
         const bool done = copy->Execute();
         copy = nullptr;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!done) state.SkipWithError("copy failed");
-        return ms;
+        return Timed {ms, ProcessUsage().cpuMs - used.cpuMs};
+    };
+    const auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
     };
     for (auto _ : state)
     {
-        const double single = timed(VFoundation::MakeRef<CCopyDirectoryInstruction>(arguments.c_str()));
-        const double multi = timed(VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str()));
-        state.SetIterationTime(multi / 1e3);
-        singleMs += single;
-        multiMs += multi;
-        ratios.push_back(single / multi);
+        const Timed single = timed(VFoundation::MakeRef<CCopyDirectoryInstruction>(arguments.c_str()));
+        const Timed multi = timed(VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str()));
+        state.SetIterationTime(multi.ms / 1e3);
+        singleMs += single.ms;
+        multiMs += multi.ms;
+        singleCpuMs += single.cpuMs;
+        multiCpuMs += multi.cpuMs;
+        ratios.push_back(single.ms / multi.ms);
+        cpuRatios.push_back(multi.cpuMs / single.cpuMs);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["speed_up"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    state.counters["single_ms"] = singleMs / double(state.iterations());
-    state.counters["multi_ms"] = multiMs / double(state.iterations());
+    const double iterations = double(state.iterations());
+    state.counters["speed_up"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["single_ms"] = singleMs / iterations;
+    state.counters["multi_ms"] = multiMs / iterations;
+    state.counters["single_cpu_ms"] = singleCpuMs / iterations;
+    state.counters["multi_cpu_ms"] = multiCpuMs / iterations;
     std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_DecodePayloadSpeedUpInPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
