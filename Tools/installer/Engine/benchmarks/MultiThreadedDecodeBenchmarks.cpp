@@ -193,4 +193,37 @@ void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
 }
 BENCHMARK(BM_DecodePayloadSpeedUpInPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
+// What the multi-threaded road costs beyond the decoding: one tiny content
+// file per server, so the time is mostly the servers' making, starting and
+// stopping and the hand-off of the jobs.
+void BM_DecodeServersStartAndStop(benchmark::State& state)
+{
+    static const std::string source = [] {
+        const std::string root = TmpfsFolder();
+        const std::string folder = root + "/tiny";
+        std::filesystem::create_directories(folder);
+        const std::string wav = root + "/tiny.wav";
+        const std::string coded = root + "/tiny.zoqca";
+        const std::string make = "/usr/bin/sox -n -r 44100 -b 24 -c 2 '" + wav + "' synth 0.01 pinknoise && " +
+                                 "/usr/bin/flac -s -f -o '" + coded + "' '" + wav + "'";
+        if (std::system(make.c_str()) != 0) std::abort();
+        for (int i = 0; i < VFoundation::VHostArchitecture::ProcessorCount(); ++i)
+            std::filesystem::copy_file(coded, folder + "/t" + std::to_string(i) + ".zoqca");
+        return folder;
+    }();
+    const std::string out = TmpfsFolder() + "/tiny-out";
+    const std::string arguments = source + ", " + out + ", [wave]";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        state.ResumeTiming();
+        auto copy = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str());
+        copy->PrepareWeight();
+        if (!copy->Execute()) state.SkipWithError("copy failed");
+    }
+    std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_DecodeServersStartAndStop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
 } // namespace
