@@ -32,24 +32,28 @@ constexpr int kSeconds = 6;
 constexpr int kChannels = 2;
 constexpr int kRate = 44100;
 
-// The payload once per run: one noisy, hard-to-predict file copied.
+// A folder of content files: one noisy, hard-to-predict file made by sox and
+// the flac tool, copied.
+std::string ContentFolder(const std::string& name, const std::string& seconds, int files)
+{
+    const std::string root = TmpfsFolder();
+    const std::string folder = root + "/" + name;
+    std::filesystem::create_directories(folder);
+    const std::string wav = root + "/" + name + ".wav";
+    const std::string coded = root + "/" + name + ".zoqca";
+    const std::string make = "/usr/bin/sox -n -r " + std::to_string(kRate) + " -b 24 -c " + std::to_string(kChannels) +
+                             " '" + wav + "' synth " + seconds + " pinknoise gain -3 && /usr/bin/flac -s -f -o '" +
+                             coded + "' '" + wav + "'";
+    if (std::system(make.c_str()) != 0) std::abort();
+    for (int i = 0; i < files; ++i) std::filesystem::copy_file(coded, folder + "/k" + std::to_string(i) + ".zoqca");
+    std::filesystem::remove(wav);
+    return folder;
+}
+
+// The payload, once per run.
 const std::string& Payload()
 {
-    static const std::string folder = [] {
-        const std::string root = TmpfsFolder();
-        const std::string source = root + "/payload";
-        std::filesystem::create_directories(source);
-        const std::string wav = root + "/one.wav";
-        const std::string coded = root + "/one.zoqca";
-        const std::string make = "/usr/bin/sox -n -r " + std::to_string(kRate) + " -b 24 -c " +
-                                 std::to_string(kChannels) + " '" + wav + "' synth " + std::to_string(kSeconds) +
-                                 " pinknoise gain -3 && /usr/bin/flac -s -f -o '" + coded + "' '" + wav + "'";
-        if (std::system(make.c_str()) != 0) std::abort();
-        for (int i = 0; i < kFiles; ++i)
-            std::filesystem::copy_file(coded, source + "/k" + std::to_string(i) + ".zoqca");
-        std::filesystem::remove(wav);
-        return source;
-    }();
+    static const std::string folder = ContentFolder("payload", std::to_string(kSeconds), kFiles);
     return folder;
 }
 
@@ -198,19 +202,7 @@ BENCHMARK(BM_DecodePayloadSpeedUpInPairs)->Unit(benchmark::kMillisecond)->UseMan
 // stopping and the hand-off of the jobs.
 void BM_DecodeServersStartAndStop(benchmark::State& state)
 {
-    static const std::string source = [] {
-        const std::string root = TmpfsFolder();
-        const std::string folder = root + "/tiny";
-        std::filesystem::create_directories(folder);
-        const std::string wav = root + "/tiny.wav";
-        const std::string coded = root + "/tiny.zoqca";
-        const std::string make = "/usr/bin/sox -n -r 44100 -b 24 -c 2 '" + wav + "' synth 0.01 pinknoise && " +
-                                 "/usr/bin/flac -s -f -o '" + coded + "' '" + wav + "'";
-        if (std::system(make.c_str()) != 0) std::abort();
-        for (int i = 0; i < VFoundation::VHostArchitecture::ProcessorCount(); ++i)
-            std::filesystem::copy_file(coded, folder + "/t" + std::to_string(i) + ".zoqca");
-        return folder;
-    }();
+    static const std::string source = ContentFolder("tiny", "0.01", VFoundation::VHostArchitecture::ProcessorCount());
     const std::string out = TmpfsFolder() + "/tiny-out";
     const std::string arguments = source + ", " + out + ", [wave]";
     for (auto _ : state)
