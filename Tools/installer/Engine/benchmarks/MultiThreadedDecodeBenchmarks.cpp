@@ -142,7 +142,10 @@ BENCHMARK(BM_DecodePayloadMultiThreaded)->Unit(benchmark::kMillisecond)->UseReal
 // the ratio of a pair is steadier than that of two separate runs. The
 // reported time is the multi-threaded copy's; speed_up is the median of the
 // pairs' ratios, cpu_ratio the median of the processor time the two spent
-// (all threads, the servers' start and stop included).
+// (all threads, the servers' start and stop included), and processors the
+// median of how many the multi-threaded copy had on average (its processor
+// time over its wall time): on a loaded machine that, not the copy, caps the
+// speed-up.
 void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
 {
     const std::string source = Payload();
@@ -150,6 +153,7 @@ void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
     const std::string arguments = source + ", " + out + ", [wave]";
     std::vector<double> ratios;
     std::vector<double> cpuRatios;
+    std::vector<double> processors;
     double singleMs = 0.0;
     double multiMs = 0.0;
     double singleCpuMs = 0.0;
@@ -185,10 +189,12 @@ void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
         multiCpuMs += multi.cpuMs;
         ratios.push_back(single.ms / multi.ms);
         cpuRatios.push_back(multi.cpuMs / single.cpuMs);
+        processors.push_back(multi.cpuMs / multi.ms);
     }
     const double iterations = double(state.iterations());
     state.counters["speed_up"] = median(ratios);
     state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["processors"] = median(processors);
     state.counters["single_ms"] = singleMs / iterations;
     state.counters["multi_ms"] = multiMs / iterations;
     state.counters["single_cpu_ms"] = singleCpuMs / iterations;
