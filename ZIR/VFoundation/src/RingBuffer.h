@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace VFoundation {
 
 // Lets the ring's tests reach its private fields; defined by the tests only.
@@ -92,7 +94,7 @@ protected:
         freeCount.store(static_cast<int32_t>(n));
         if (n > 0)
         {
-            slots = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+            slots = ZeroedSlots(n);
             if (!slots)
                 throw std::bad_alloc();
         }
@@ -109,15 +111,17 @@ protected:
     {
         if (slots)
         {
-            for (Slot* slot = slotsEnd; slot != slots;)
+            // A drained ring holds nothing: its slots are not read, so the
+            // pages a large ring never used are not faulted in to be freed.
+            for (Slot* slot = IsDrained() ? slots : slotsEnd; slot != slots;)
             {
                 --slot;
-                // Looked at before it is written: an unused slot's page is not touched.
+                // Looked at before it is written: an unused slot's page is not dirtied.
                 if (At(slot).load(std::memory_order_relaxed) != nullptr)
                     if (T* item = At(slot).exchange(nullptr))
                         leftover(item);
             }
-            std::free(slots);
+            FreeSlots(slots, static_cast<size_t>(slotsEnd - slots));
             slots = nullptr;
         }
         slotsEnd = nullptr;
@@ -130,6 +134,27 @@ protected:
     void DeleteSlots()
     {
         DeleteSlots([](T*) {});
+    }
+
+    // A large ring's slots come straight from the system: calloc would hand
+    // back recycled heap memory and clear all of it, touching every page of
+    // a ring that may only ever use a few.
+    static constexpr size_t kMappedBytes = 64 * 1024;
+    static Slot* ZeroedSlots(size_t n)
+    {
+        if (n > kMappedBytes / sizeof(Slot))
+        {
+            void* memory = ::mmap(nullptr, n * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            return memory == MAP_FAILED ? nullptr : static_cast<Slot*>(memory);
+        }
+        return static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+    }
+    static void FreeSlots(Slot* memory, size_t n)
+    {
+        if (n > kMappedBytes / sizeof(Slot))
+            ::munmap(memory, n * sizeof(Slot));
+        else
+            std::free(memory);
     }
 
     bool PushPointer(T* item) noexcept

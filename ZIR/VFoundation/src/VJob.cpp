@@ -129,17 +129,14 @@ bool VJobServer::StopLocked()
         for (const PendingJob& entry : waiting) entry.job->SetState(this, VJob::kStateAborted);
         RemoveAllJobsFromPendingQueue();
     }
-    if (!workerThreads.empty())
-    {
-        if (!SignalRepeatedly(*jobSemaphore, static_cast<int>(workerThreads.size()))) return false;
-        for (std::thread& t : workerThreads) t.join();
-        workerThreads.clear();
-    }
-    if (feederThread.joinable())
-    {
-        SignalNewJob();
-        feederThread.join();
-    }
+    // Every thread is woken before any is joined, so they wind down at once
+    // rather than one after the other.
+    if (!workerThreads.empty() && !SignalRepeatedly(*jobSemaphore, static_cast<int>(workerThreads.size())))
+        return false;
+    if (feederThread.joinable()) SignalNewJob();
+    for (std::thread& t : workerThreads) t.join();
+    workerThreads.clear();
+    if (feederThread.joinable()) feederThread.join();
     {
         VCriticalSectionScopeTmpl<VCriticalSection> guard(queueLock);
         for (VObjectRef<VJob>& job : runningJobs) job.reset();

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace VFoundation {
 
@@ -22,6 +27,8 @@ struct RingBufferTestAccess
         ring.availableCount.store(available);
         ring.freeCount.store(free);
     }
+    template <class T>
+    static T** Slots(const RingBuffer<T>& ring) { return ring.slots; }
 };
 
 } // namespace VFoundation
@@ -101,6 +108,40 @@ TEST(PointerRing, SetCapacityDropsWhatItHeld)
     EXPECT_EQ(ring.availableCount.load(), 0);
     EXPECT_EQ(Access::FreeCount(ring), 3);
     EXPECT_EQ(ring.Pop(), nullptr);
+}
+
+// How many pages of the range are resident.
+size_t ResidentPages(const void* start, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<uintptr_t>(start) / page * page;
+    const size_t pages = (reinterpret_cast<uintptr_t>(start) + bytes - first + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return pages + 1;
+    size_t count = 0;
+    for (const unsigned char flag : resident) count += flag & 1;
+    return count;
+}
+
+TEST(PointerRing, ALargeRingTouchesOnlyThePagesItUses)
+{
+    // Heap memory used and given back just before must not come back
+    // cleared, every page of it resident, as the slots of a ring that uses a
+    // few. (Freeing a large block first keeps the next ones on the heap.)
+    constexpr unsigned long kSlots = 65536;
+    std::free(std::calloc(kSlots * 3, sizeof(int*)));
+    void* used = std::malloc(kSlots * 2 * sizeof(int*));
+    ASSERT_NE(used, nullptr);
+    std::memset(used, 1, kSlots * 2 * sizeof(int*));
+    std::free(used);
+    RingBuffer<int> ring;
+    ring.SetCapacity(kSlots);
+    int items[3] = {};
+    for (int& item : items) ASSERT_TRUE(ring.Push(&item));
+    EXPECT_LE(ResidentPages(Access::Slots(ring), kSlots * sizeof(int*)), 2u);
+    for (int& item : items) EXPECT_EQ(ring.Pop(), &item);
+    ring.SetCapacity(4); // a drained ring is freed without reading its slots
+    EXPECT_TRUE(ring.IsDrained());
 }
 
 TEST(PointerRing, TwoThreadsPassEveryItemOnceWithoutAllocating)

@@ -61,6 +61,11 @@ SString ZOQLACDecompressJob::OutputPath() const
 
 ZOQLACDecodeWorkspace::ZOQLACDecodeWorkspace() : m_samples(VAudioBuffer::NewTyped()) {}
 
+void ZOQLACDecodeWorkspace::Release()
+{
+    m_samples = VAudioBuffer::NewTyped();
+}
+
 namespace {
 
 bool Fail(const SString& source, const char* why)

@@ -21,6 +21,9 @@ public:
     ZOQLACDecodeWorkspace& operator=(const ZOQLACDecodeWorkspace&) = delete;
 
     uint64_t HeldBytes() const { return m_samples->GetData()->Length(); }
+    // Gives the memory back; the next job grows it again. Only while no job
+    // decodes into it.
+    void Release();
 
 private:
     friend class ZOQLACDecompressJob;

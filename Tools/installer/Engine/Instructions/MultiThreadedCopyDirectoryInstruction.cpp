@@ -65,6 +65,13 @@ bool CMultiThreadedCopyDirectoryInstruction::DecodeContentFile(const std::string
     return true;
 }
 
+uint64_t CMultiThreadedCopyDirectoryInstruction::HeldSampleBytes() const
+{
+    uint64_t held = 0;
+    for (const auto& workspace : m_workspaces) held += workspace->HeldBytes();
+    return held;
+}
+
 void CMultiThreadedCopyDirectoryInstruction::Finished(VFoundation::VJob* job, bool failed)
 {
     if (!failed)
@@ -106,6 +113,8 @@ bool CMultiThreadedCopyDirectoryInstruction::Execute()
         // Short: the copy ends as soon as the last job reports.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    // Every job has reported: no server decodes into its workspace any more.
+    for (auto& workspace : m_workspaces) workspace->Release();
     // The decoded files enter the record and take the mode and owner here,
     // on the installer thread; no worker writes to the log.
     std::vector<std::string> written;

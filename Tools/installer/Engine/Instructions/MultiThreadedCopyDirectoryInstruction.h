@@ -43,6 +43,9 @@ public:
     int32_t SubmittedCount() const { return m_submitted; }
     // The server each job went to, in submission order.
     const std::vector<size_t>& SubmissionServers() const { return m_submissionServers; }
+    // The sample memory the servers keep: none once Execute has seen every
+    // job report.
+    uint64_t HeldSampleBytes() const;
 
 private:
     void MakeServers();
@@ -50,7 +53,9 @@ private:
 
     std::vector<VFoundation::VObjectRef<VFoundation::VJobServer>> m_servers;
     // One per server, used only by its thread: a server runs one job at a
-    // time, so at most one file per server is in memory.
+    // time, so at most one file per server is in memory. Given back when the
+    // copy ends: the instruction lives on with the script, and every further
+    // multi-threaded copy would otherwise keep a set of its own.
     std::vector<std::unique_ptr<ZOQLACDecodeWorkspace>> m_workspaces;
     size_t m_nextServer = 0;
     std::atomic<bool> m_jobFailed {false};

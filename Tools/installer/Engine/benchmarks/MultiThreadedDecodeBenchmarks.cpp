@@ -32,24 +32,28 @@ constexpr int kSeconds = 6;
 constexpr int kChannels = 2;
 constexpr int kRate = 44100;
 
-// The payload once per run: one noisy, hard-to-predict file copied.
+// A folder of content files: one noisy, hard-to-predict file made by sox and
+// the flac tool, copied.
+std::string ContentFolder(const std::string& name, const std::string& seconds, int files)
+{
+    const std::string root = TmpfsFolder();
+    const std::string folder = root + "/" + name;
+    std::filesystem::create_directories(folder);
+    const std::string wav = root + "/" + name + ".wav";
+    const std::string coded = root + "/" + name + ".zoqca";
+    const std::string make = "/usr/bin/sox -n -r " + std::to_string(kRate) + " -b 24 -c " + std::to_string(kChannels) +
+                             " '" + wav + "' synth " + seconds + " pinknoise gain -3 && /usr/bin/flac -s -f -o '" +
+                             coded + "' '" + wav + "'";
+    if (std::system(make.c_str()) != 0) std::abort();
+    for (int i = 0; i < files; ++i) std::filesystem::copy_file(coded, folder + "/k" + std::to_string(i) + ".zoqca");
+    std::filesystem::remove(wav);
+    return folder;
+}
+
+// The payload, once per run.
 const std::string& Payload()
 {
-    static const std::string folder = [] {
-        const std::string root = TmpfsFolder();
-        const std::string source = root + "/payload";
-        std::filesystem::create_directories(source);
-        const std::string wav = root + "/one.wav";
-        const std::string coded = root + "/one.zoqca";
-        const std::string make = "/usr/bin/sox -n -r " + std::to_string(kRate) + " -b 24 -c " +
-                                 std::to_string(kChannels) + " '" + wav + "' synth " + std::to_string(kSeconds) +
-                                 " pinknoise gain -3 && /usr/bin/flac -s -f -o '" + coded + "' '" + wav + "'";
-        if (std::system(make.c_str()) != 0) std::abort();
-        for (int i = 0; i < kFiles; ++i)
-            std::filesystem::copy_file(coded, source + "/k" + std::to_string(i) + ".zoqca");
-        std::filesystem::remove(wav);
-        return source;
-    }();
+    static const std::string folder = ContentFolder("payload", std::to_string(kSeconds), kFiles);
     return folder;
 }
 
@@ -137,40 +141,87 @@ BENCHMARK(BM_DecodePayloadMultiThreaded)->Unit(benchmark::kMillisecond)->UseReal
 // The two copies one after the other in each iteration: on a shared machine
 // the ratio of a pair is steadier than that of two separate runs. The
 // reported time is the multi-threaded copy's; speed_up is the median of the
-// pairs' ratios.
+// pairs' ratios, cpu_ratio the median of the processor time the two spent
+// (all threads, the servers' start and stop included), and processors the
+// median of how many the multi-threaded copy had on average (its processor
+// time over its wall time): on a loaded machine that, not the copy, caps the
+// speed-up.
 void BM_DecodePayloadSpeedUpInPairs(benchmark::State& state)
 {
     const std::string source = Payload();
     const std::string out = TmpfsFolder() + "/paired";
     const std::string arguments = source + ", " + out + ", [wave]";
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    std::vector<double> processors;
     double singleMs = 0.0;
     double multiMs = 0.0;
+    double singleCpuMs = 0.0;
+    double multiCpuMs = 0.0;
+    struct Timed
+    {
+        double ms;
+        double cpuMs;
+    };
     const auto timed = [&](auto copy) {
         std::filesystem::remove_all(out);
+        const Usage used = ProcessUsage();
         const auto start = std::chrono::steady_clock::now();
         copy->PrepareWeight();
         const bool done = copy->Execute();
         copy = nullptr;
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!done) state.SkipWithError("copy failed");
-        return ms;
+        return Timed {ms, ProcessUsage().cpuMs - used.cpuMs};
+    };
+    const auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
     };
     for (auto _ : state)
     {
-        const double single = timed(VFoundation::MakeRef<CCopyDirectoryInstruction>(arguments.c_str()));
-        const double multi = timed(VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str()));
-        state.SetIterationTime(multi / 1e3);
-        singleMs += single;
-        multiMs += multi;
-        ratios.push_back(single / multi);
+        const Timed single = timed(VFoundation::MakeRef<CCopyDirectoryInstruction>(arguments.c_str()));
+        const Timed multi = timed(VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str()));
+        state.SetIterationTime(multi.ms / 1e3);
+        singleMs += single.ms;
+        multiMs += multi.ms;
+        singleCpuMs += single.cpuMs;
+        multiCpuMs += multi.cpuMs;
+        ratios.push_back(single.ms / multi.ms);
+        cpuRatios.push_back(multi.cpuMs / single.cpuMs);
+        processors.push_back(multi.cpuMs / multi.ms);
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["speed_up"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
-    state.counters["single_ms"] = singleMs / double(state.iterations());
-    state.counters["multi_ms"] = multiMs / double(state.iterations());
+    const double iterations = double(state.iterations());
+    state.counters["speed_up"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
+    state.counters["processors"] = median(processors);
+    state.counters["single_ms"] = singleMs / iterations;
+    state.counters["multi_ms"] = multiMs / iterations;
+    state.counters["single_cpu_ms"] = singleCpuMs / iterations;
+    state.counters["multi_cpu_ms"] = multiCpuMs / iterations;
     std::filesystem::remove_all(out);
 }
 BENCHMARK(BM_DecodePayloadSpeedUpInPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// What the multi-threaded road costs beyond the decoding: one tiny content
+// file per server, so the time is mostly the servers' making, starting and
+// stopping and the hand-off of the jobs.
+void BM_DecodeServersStartAndStop(benchmark::State& state)
+{
+    static const std::string source = ContentFolder("tiny", "0.01", VFoundation::VHostArchitecture::ProcessorCount());
+    const std::string out = TmpfsFolder() + "/tiny-out";
+    const std::string arguments = source + ", " + out + ", [wave]";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        state.ResumeTiming();
+        auto copy = VFoundation::MakeRef<CMultiThreadedCopyDirectoryInstruction>(arguments.c_str());
+        copy->PrepareWeight();
+        if (!copy->Execute()) state.SkipWithError("copy failed");
+    }
+    std::filesystem::remove_all(out);
+}
+BENCHMARK(BM_DecodeServersStartAndStop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 } // namespace

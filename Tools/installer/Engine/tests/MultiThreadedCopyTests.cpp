@@ -64,6 +64,8 @@ TEST_F(MultiThreadedCopy, RoundRobinOverEightServersAndFullProgressAtTheEnd)
     EXPECT_EQ(copy->SubmissionServers(), (std::vector<size_t> {0, 1, 2, 3, 4, 5, 6, 7, 0}));
     EXPECT_EQ(copy->GetWeight(), 10);
     EXPECT_EQ(copy->GetProgress(), 10);
+    // The instruction lives on with the script: it keeps no samples.
+    EXPECT_EQ(copy->HeldSampleBytes(), 0u);
     // Only the plain file has a row; every decoded file is in the record with the mode.
     EXPECT_EQ(run.rows, Expand({"+CopyDirectory, Src=@/src/readme.txt Dst=@/out/readme.txt"}));
     EXPECT_EQ(run.entries.size(), 11u);
@@ -176,6 +178,7 @@ TEST_F(MultiThreadedCopy, DecodedFilesAreByteForByteTheOrdinaryCopysAndAPlainSav
             P(Join({"@/src, @/many-", extension, ", ", mode})).c_str());
         ASSERT_TRUE(Run(*ordinary).result);
         ASSERT_TRUE(Run(*threaded).result);
+        EXPECT_EQ(threaded->HeldSampleBytes(), 0u);
         for (const Shape& shape : shapes)
         {
             SCOPED_TRACE(shape.name);
