@@ -3,6 +3,7 @@
 // from the root's warm image cache, and a click through the root.
 #include "ButtonRenderers.h"
 #include "CairoCanvas.h"
+#include "CountingButton.h"
 #include "CtrlButton.h"
 #include "CtrlRoot.h"
 #include "GraphicsRenderer.h"
@@ -15,6 +16,7 @@
 #include <vector>
 
 using VCtrl::CtrlButton;
+using VCtrl::TestSupport::CountingButton;
 using VCtrl::CtrlRoot;
 using VCtrl::CtrlStyle;
 using VCtrl::GraphicsRenderer;
@@ -108,18 +110,6 @@ void BM_ButtonRendererPaint(benchmark::State& state)
     VCtrl::UninitializeLibrary();
 }
 BENCHMARK(BM_ButtonRendererPaint)->ArgName("inc_popup_icon_check")->DenseRange(0, 3);
-
-// Counts the layers the cached renderer had to draw off-screen.
-class CountingButton : public CtrlButton
-{
-public:
-    void DrawLayer(VCtrl::GraphicsContext& context, int layer) override
-    {
-        ++renders;
-        CtrlButton::DrawLayer(context, layer);
-    }
-    int renders = 0;
-};
 
 // 200 buttons of 80 x 20 in a root, ten looks by cache name, half of them
 // on: after one warm-up pass every layer comes from the cache.

@@ -1,5 +1,6 @@
 // The push button in a headless root: what each click sends and when, its
 // colours in each state, and the cached layers its state names.
+#include "CountingButton.h"
 #include "CtrlButton.h"
 #include "GraphicsRenderer.h"
 #include "RecordingGraphicsContext.h"
@@ -19,6 +20,7 @@ using VCtrl::CtrlStyle;
 using VCtrl::SColour;
 using VCtrl::TPoint;
 using VCtrl::TRect;
+using VCtrl::TestSupport::CountingButton;
 using VCtrl::TestSupport::RecordingGraphicsContext;
 using VCtrl::TestSupport::RootDriver;
 using VFoundation::SString;
@@ -43,18 +45,6 @@ public:
         log.push_back(name + ":" + (button->BoolValue() ? "1" : "0"));
     }
     Log log;
-};
-
-// Counts the layers the cached renderer had to draw off-screen.
-class CountingButton : public CtrlButton
-{
-public:
-    void DrawLayer(VCtrl::GraphicsContext& context, int layer) override
-    {
-        ++renders;
-        CtrlButton::DrawLayer(context, layer);
-    }
-    int renders = 0;
 };
 
 class Button : public testing::Test
