@@ -213,8 +213,8 @@ TEST_F(ExportPanelSettings, SurviveANewInstance)
         change("OutputTypeButtonGroup", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlButtonGroup&>(c).SetValue(2); });
         change("NormalizeComboBox", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlPopupButton&>(c).SetValue(2); });
         change("TailTextBox", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlTextBox&>(c).SetText(SString("7.5")); });
-        change("LoopButton", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlToggleButton&>(c).SetValue(true); });
-        change("AutoCropButton", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlToggleButton&>(c).SetValue(true); });
+        change("LoopButton", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlButton&>(c).SetValue(true); });
+        change("AutoCropButton", [](VCtrl::Ctrl& c) { static_cast<VCtrl::CtrlButton&>(c).SetValue(true); });
     }
     CloseInstrument();
     MakeInstrument();
@@ -223,8 +223,8 @@ TEST_F(ExportPanelSettings, SurviveANewInstance)
     EXPECT_EQ(static_cast<VCtrl::CtrlButtonGroup&>(control(*panel, "OutputTypeButtonGroup")).IntValue(), 2);
     EXPECT_EQ(static_cast<VCtrl::CtrlPopupButton&>(control(*panel, "NormalizeComboBox")).IntValue(), 2);
     EXPECT_EQ(static_cast<VCtrl::CtrlTextBox&>(control(*panel, "TailTextBox")).GetText().StdString(), "7.000");
-    EXPECT_TRUE(static_cast<VCtrl::CtrlToggleButton&>(control(*panel, "LoopButton")).BoolValue());
-    EXPECT_TRUE(static_cast<VCtrl::CtrlToggleButton&>(control(*panel, "AutoCropButton")).BoolValue());
+    EXPECT_TRUE(static_cast<VCtrl::CtrlButton&>(control(*panel, "LoopButton")).BoolValue());
+    EXPECT_TRUE(static_cast<VCtrl::CtrlButton&>(control(*panel, "AutoCropButton")).BoolValue());
     EXPECT_EQ(Options::ReadString(SString(Keys::kOptionKeyExportTailSecs), SString()).StdString(), "7.5");
     panel.reset();
 }

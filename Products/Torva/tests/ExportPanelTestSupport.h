@@ -3,11 +3,11 @@
 // runs blocks: its skin names the ten controls, the dialogs answer from a
 // script, and the user-interface tick runs on the test's thread.
 
+#include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlTextBox.h"
-#include "CtrlToggleButton.h"
 #include "Editor.h"
 #include "ExportPanel.h"
 #include "OptionKeys.h"
@@ -39,8 +39,8 @@ inline constexpr const char kExportPanelSkin[] =
     "  <CtrlPopupButton name=\"SingleOutputComboBox\" rect=\"240, 110, 160, 22\"/>\n"
     "  <CtrlPopupButton name=\"NormalizeComboBox\" rect=\"240, 150, 160, 22\"/>\n"
     "  <CtrlTextBox name=\"TailTextBox\" rect=\"240, 190, 60, 22\"/>\n"
-    "  <CtrlToggleButton name=\"LoopButton\" rect=\"20, 190, 120, 20\"/>\n"
-    "  <CtrlToggleButton name=\"AutoCropButton\" rect=\"20, 220, 120, 20\"/>\n"
+    "  <CtrlButton name=\"LoopButton\" rect=\"20, 190, 120, 20\"/>\n"
+    "  <CtrlButton name=\"AutoCropButton\" rect=\"20, 220, 120, 20\"/>\n"
     "  <Ctrl name=\"StartButton\" rect=\"404, 290, 100, 24\" ARTop=\"FFar 44.0000\" ARLeft=\"FFar 120.0000\"/>\n"
     "  <Ctrl name=\"CancelButton\" rect=\"294, 290, 100, 24\" ARTop=\"FFar 44.0000\" ARLeft=\"FFar 230.0000\"/>\n"
     "  <CtrlProgressBar name=\"ProgressBar\" rect=\"20, 260, 484, 12\"/>\n"
@@ -129,8 +129,8 @@ protected:
     VCtrl::CtrlPopupButton& SingleOutput() const { return Control<VCtrl::CtrlPopupButton>("SingleOutputComboBox"); }
     VCtrl::CtrlPopupButton& Normalize() const { return Control<VCtrl::CtrlPopupButton>("NormalizeComboBox"); }
     VCtrl::CtrlTextBox& Tail() const { return Control<VCtrl::CtrlTextBox>("TailTextBox"); }
-    VCtrl::CtrlToggleButton& Loop() const { return Control<VCtrl::CtrlToggleButton>("LoopButton"); }
-    VCtrl::CtrlToggleButton& AutoCrop() const { return Control<VCtrl::CtrlToggleButton>("AutoCropButton"); }
+    VCtrl::CtrlButton& Loop() const { return Control<VCtrl::CtrlButton>("LoopButton"); }
+    VCtrl::CtrlButton& AutoCrop() const { return Control<VCtrl::CtrlButton>("AutoCropButton"); }
     VCtrl::CtrlProgressBar& Progress() const { return Control<VCtrl::CtrlProgressBar>("ProgressBar"); }
     // The user changed the control, or pressed the button.
     void Changed(const char* name) { UserChanged(Control(name)); }

@@ -95,13 +95,7 @@ void PopupButtonRenderer::Draw(GraphicsContext& context, Ctrl* control)
     const GraphicsRect textArea(bounds.x + 2.0f, bounds.y, (bounds.width - bounds.height) - bounds.x - 2.0f,
                                 bounds.height);
 
-    const VFoundation::SString caption =
-        CtrlStyle::ShortenStringUsingTextAttributes(button, button->GetText(), context, textArea.width);
-    const auto h = static_cast<GraphicsContext::eStringHorizontalAlignment>(
-        CtrlStyle::GetHorizontalTextAlignment(button, GraphicsContext::kAlignHCenter));
-    const auto v = static_cast<GraphicsContext::eStringVerticalAlignment>(
-        CtrlStyle::GetVerticalTextAlignment(button, GraphicsContext::kAlignVCenter));
-    context.DrawText(textArea, caption, text, CtrlStyle::GetFont(button, CtrlStyle::font), h, v);
+    button->DrawCaption(context, textArea, text);
 
     const float s = arrowBox.height;
     const float e = 0.4f * s;

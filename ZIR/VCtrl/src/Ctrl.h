@@ -154,6 +154,8 @@ public:
     virtual void ClearCachedImages();
 
     // --- Layer state: the cached images a control draws itself from.
+    // Marks a layer named by the text it shows.
+    static constexpr const char kCachedDrawStringTitle[] = "_text_";
     using LayerStateInfo = std::vector<std::pair<VFoundation::SString, TRect<int>>>;
     // One (handle, rect) per layer of the current state; an empty handle is
     // a layer drawn every time. None in the base.

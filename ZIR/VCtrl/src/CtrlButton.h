@@ -1,8 +1,7 @@
 #pragma once
 // The push button: one boolean value and an optional caption, momentary or
-// toggle, announcing a change at the press or at the release. For now its
-// values and skin keys only, which the button renderers draw from; the
-// press, release, hover and its own drawing come with the root's input.
+// toggle, announcing a change at the press or at the release. Exactly one
+// value-changed event per completed click; listeners read BoolValue().
 // Editor thread.
 
 #include "Ctrl.h"
@@ -24,6 +23,28 @@ public:
     // "optSendOnMouseDown", each with its default.
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
 
+    // The base handler first; the press makes the button modal so that the
+    // release reaches it outside. Both answer handled.
+    bool OnMouseLButtonDown(const TPoint<int>& point, int modifiers) override;
+    bool OnMouseLButtonUp(const TPoint<int>& point, int modifiers) override;
+    // The second click of a double click counts as a full click.
+    bool OnMouseLButtonDblClick(const TPoint<int>& point, int modifiers) override;
+    bool OnMouseEntered() override;
+    bool OnMouseExited() override;
+
+    // Background, then caption; layer 0 is the background, any other the caption.
+    void Draw(GraphicsContext& context) override;
+    void DrawLayer(GraphicsContext& context, int layer) override;
+    void DrawBackground(GraphicsContext& context);
+    void DrawText(GraphicsContext& context);
+    // The caption shortened to the area by the style's rule, in the style's
+    // font and alignment (centred when unset).
+    void DrawCaption(GraphicsContext& context, const GraphicsRect& area, const SColour& colour) const;
+    // One image per state: "_on"/"_off", "_inside" under the pointer, and a
+    // caption layer named by its text.
+    LayerStateInfo GetLayerStateInfo() const override;
+    bool IsPointerInside() const { return m_inside; }
+
     using Ctrl::SetValue;
     // Stores and invalidates when it differs; tells no listener.
     virtual void SetValue(bool on);
@@ -42,6 +63,7 @@ private:
     bool m_value = false;
     bool m_momentary = false;
     bool m_sendOnMouseDown = false;
+    bool m_inside = false;
     VFoundation::SString m_text;
 };
 

@@ -9,7 +9,6 @@
 #include "CtrlStyle.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
-#include "CtrlToggleButton.h"
 #include "GraphicsRenderer.h"
 #include "VColour.h"
 #include "VException.h"
@@ -119,7 +118,6 @@ constexpr LibraryClassEntry kClasses[] = {
 
 // Stand-in classes the skins of today create by name, outside the table.
 constexpr LibraryClassEntry kStandIns[] = {
-    {"CtrlToggleButton", &CtrlToggleButton::TheClass},
     {"CtrlToolTip", &CtrlToolTip::TheClass},
 };
 

@@ -140,18 +140,22 @@ TEST_F(ButtonRenderers, EachDrawsItsPrimitivesAtTheKnownSizes)
           "DrawPolyLine(5.5, 11.200001, 9.1, 15.1, 14.799999, 5.2) rgba(200,10,10,255) w=3 s=0"}},
         {"check box with a plain style: nothing", &Renderer<CheckBoxButtonRenderer>, 20, 20, true,
          [](CtrlButton& b) { b.SetStyle(VFoundation::MakeRef<CtrlStyle>()); }, {}},
+        // Over the button's own background, in the application style's colours.
         {"icon, off: the up image centred", &Renderer<IconButtonRenderer>, 20, 20, false,
          [&](CtrlButton& b) { b.SetStyleAttribute(IconButtonRendererStyle::imgIconUp, up); },
-         {"DrawImage(0, 0, 8, 6, 6, 7, 8, 6, 1)"}},
-        {"icon, on, only the up image set: none", &Renderer<IconButtonRenderer>, 20, 20, true,
-         [&](CtrlButton& b) { b.SetStyleAttribute(IconButtonRendererStyle::imgIconUp, up); }, {}},
+         {"DrawRectSolid(0, 0, 20, 20) rgba(255,255,255,255)", "DrawRect(0.5, 0.5, 19, 19) rgba(100,100,100,255) w=1 s=0",
+          "DrawImage(0, 0, 8, 6, 6, 7, 8, 6, 1)"}},
+        {"icon, on, only the up image set: the background alone", &Renderer<IconButtonRenderer>, 20, 20, true,
+         [&](CtrlButton& b) { b.SetStyleAttribute(IconButtonRendererStyle::imgIconUp, up); },
+         {"DrawRectSolid(0, 0, 20, 20) rgba(0,228,161,255)", "DrawRect(0.5, 0.5, 19, 19) rgba(80,80,80,255) w=1 s=0"}},
         {"icon, on, moved by the offsets", &Renderer<IconButtonRenderer>, 21, 21, true,
          [&](CtrlButton& b) {
              b.SetStyleAttribute(IconButtonRendererStyle::imgIconDown, down);
              b.SetStyleAttribute(IconButtonRendererStyle::intIconOffsetX, 3);
              b.SetStyleAttribute(IconButtonRendererStyle::intIconOffsetY, -2);
          },
-         {"DrawImage(0, 0, 4, 4, 11, 6, 4, 4, 1)"}},
+         {"DrawRectSolid(0, 0, 21, 21) rgba(0,228,161,255)", "DrawRect(0.5, 0.5, 20, 20) rgba(80,80,80,255) w=1 s=0",
+          "DrawImage(0, 0, 4, 4, 11, 6, 4, 4, 1)"}},
     };
     for (const DrawCase& c : cases)
     {
@@ -258,7 +262,8 @@ TEST_F(ButtonRenderers, TheStyleClassesAddTheirAttributesAfterTheBaseOnes)
 
 namespace {
 
-// Each look at its size, off and on, in one picture at scales 1 and 2.
+// Each look at its size, off and on, and the button's own drawing in its
+// states and text alignments, in one picture at scales 1 and 2.
 TEST_F(ButtonRenderers, GoldenPicture)
 {
     const auto up = VFoundation::MakeRef<VImage>(10u, 10u);
@@ -311,22 +316,53 @@ TEST_F(ButtonRenderers, GoldenPicture)
                        b.SetStyleAttribute(CtrlStyle::realCornerRounding, 5.0f);
                    }});
 
+    // The plain button: toggle off, on, hovered, a momentary one held down.
+    const auto plain = [](CtrlButton& b) {
+        b.SetStyleAttribute(CtrlStyle::optDrawBorder, true);
+        b.SetStyleAttribute(CtrlStyle::realCornerRounding, 4.0f);
+        b.SetStyleAttribute(CtrlStyle::colFill, SColour(70, 90, 130, 200));
+        b.SetStyleAttribute(CtrlStyle::colAltFill, SColour(220, 150, 40, 255));
+        b.SetStyleAttribute(CtrlStyle::colBorder, SColour(40, 50, 80, 255));
+        b.SetStyleAttribute(CtrlStyle::colAltBorder, SColour(140, 80, 20, 255));
+        b.SetStyleAttribute(CtrlStyle::colText, SColour(240, 240, 240, 255));
+        b.SetStyleAttribute(CtrlStyle::colAltText, SColour(30, 30, 30, 255));
+        b.SetText(SString("Mute"));
+    };
+    all.push_back({nullptr, 6, 114, 46, 20, false, plain});
+    all.push_back({nullptr, 58, 114, 46, 20, true, plain});
+    all.push_back({nullptr, 110, 114, 46, 20, false, [&](CtrlButton& b) {
+                       plain(b);
+                       b.OnMouseEntered();
+                   }});
+    all.push_back({nullptr, 162, 114, 46, 20, false, [&](CtrlButton& b) {
+                       plain(b);
+                       b.SetIsMomentary(true);
+                       b.OnMouseLButtonDown({5, 5}, 0);
+                   }});
+    for (unsigned char align = 0; align < 3; ++align)
+        all.push_back({nullptr, 6 + 68 * align, 140, 64, 20, align == 1, [&, align](CtrlButton& b) {
+                           plain(b);
+                           b.SetText(SString("Solo"));
+                           b.SetStyleAttribute(CtrlStyle::realTextOffset, 4.0f);
+                           b.SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, align);
+                       }});
+
     for (float scale : {1.0f, 2.0f})
     {
         SCOPED_TRACE(scale);
         VCtrl::OffscreenGraphicsContext offscreen;
-        ASSERT_TRUE(offscreen.StartDrawing(212, 114, scale, 0, 0));
+        ASSERT_TRUE(offscreen.StartDrawing(212, 166, scale, 0, 0));
         VCtrl::GraphicsContextQuartz& g = *offscreen.GetGraphicsContext();
-        g.DrawRectSolid(VCtrl::GraphicsRect(0, 0, 212, 114), SColour(236, 236, 232, 255));
+        g.DrawRectSolid(VCtrl::GraphicsRect(0, 0, 212, 166), SColour(236, 236, 232, 255));
         for (const Placed& p : all)
         {
             VObjectRef<CtrlButton> button = Button(p.renderer, p.w, p.h, p.on);
             if (p.setUp) p.setUp(*button);
             g.SetOffset(p.x, p.y);
-            p.renderer->Draw(g, button.get());
+            button->GetRenderer()->Draw(g, button.get());
         }
         ASSERT_TRUE(offscreen.StopDrawing());
-        const std::string file = std::string("button-renderers") + (scale == 1.0f ? ".png" : "@2x.png");
+        const std::string file = std::string("buttons") + (scale == 1.0f ? ".png" : "@2x.png");
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_VCTRL_GOLDEN_DIR, file));
     }
 }

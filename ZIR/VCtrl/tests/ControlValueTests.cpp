@@ -1,10 +1,10 @@
 // The value-holding controls: made by class name from a skin, the popup
 // button's list and selection, and the progress bar's range.
+#include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlTextBox.h"
-#include "CtrlToggleButton.h"
 #include "ToolRunner.h"
 #include "VCtrlLibrary.h"
 
@@ -25,14 +25,14 @@ TEST(ControlValues, SkinsMakeEachControlByItsClassName)
     const std::string path = TestTools::TempPath("Controls.xml");
     TestTools::WriteText(path, "<root><CtrlPanel name=\"P\">"
                                "<CtrlButtonGroup name=\"g\"/><CtrlPopupButton name=\"p\"/><CtrlTextBox name=\"t\"/>"
-                               "<CtrlToggleButton name=\"b\"/><CtrlProgressBar name=\"r\"/>"
+                               "<CtrlButton name=\"b\"/><CtrlProgressBar name=\"r\"/>"
                                "</CtrlPanel></root>");
     VObjectRef<CtrlPanel> panel = CtrlPanel::NewTyped();
     ASSERT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), false, false, false, false));
     EXPECT_EQ(panel->GetChildWithName(SString("g"), true)->Class(), VCtrl::CtrlButtonGroup::TheClass());
     EXPECT_EQ(panel->GetChildWithName(SString("p"), true)->Class(), VCtrl::CtrlPopupButton::TheClass());
     EXPECT_EQ(panel->GetChildWithName(SString("t"), true)->Class(), VCtrl::CtrlTextBox::TheClass());
-    EXPECT_EQ(panel->GetChildWithName(SString("b"), true)->Class(), VCtrl::CtrlToggleButton::TheClass());
+    EXPECT_EQ(panel->GetChildWithName(SString("b"), true)->Class(), VCtrl::CtrlButton::TheClass());
     EXPECT_EQ(panel->GetChildWithName(SString("r"), true)->Class(), VCtrl::CtrlProgressBar::TheClass());
     VCtrl::UninitializeLibrary();
 }

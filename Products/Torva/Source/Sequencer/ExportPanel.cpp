@@ -2,11 +2,11 @@
 
 #include "AnalyticsHelper.h"
 #include "AnimationCurves.h"
+#include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlTextBox.h"
-#include "CtrlToggleButton.h"
 #include "Editor.h"
 #include "ExportFileNames.h"
 #include "ExportJob.h"
@@ -104,7 +104,7 @@ void ExportPanel::ConnectControls()
             Refresh();
         };
     };
-    const auto writesBoolean = [this](const char* key, VCtrl::CtrlToggleButton* const* button) {
+    const auto writesBoolean = [this](const char* key, VCtrl::CtrlButton* const* button) {
         return [this, key, button](const Event&) {
             Options::WriteBoolean(Key(key), (*button)->BoolValue());
             Refresh();

@@ -20,11 +20,11 @@
 #include <vector>
 
 namespace VCtrl {
+class CtrlButton;
 class CtrlButtonGroup;
 class CtrlPopupButton;
 class CtrlProgressBar;
 class CtrlTextBox;
-class CtrlToggleButton;
 } // namespace VCtrl
 class ExportJob;
 class Torva;
@@ -117,8 +117,8 @@ private:
     VCtrl::CtrlPopupButton* m_singleOutput = nullptr;
     VCtrl::CtrlPopupButton* m_normalize = nullptr;
     VCtrl::CtrlTextBox* m_tail = nullptr;
-    VCtrl::CtrlToggleButton* m_loop = nullptr;
-    VCtrl::CtrlToggleButton* m_autoCrop = nullptr;
+    VCtrl::CtrlButton* m_loop = nullptr;
+    VCtrl::CtrlButton* m_autoCrop = nullptr;
     VCtrl::CtrlProgressBar* m_progress = nullptr;
     std::vector<AudioOutputs::EAudioOutputs> m_usedOutputs;
     int m_normalizeMode = 0;

@@ -1,7 +1,0 @@
-#include "CtrlToggleButton.h"
-
-namespace VCtrl {
-
-V_IMPLEMENT_CLASS(CtrlToggleButton, Ctrl)
-
-} // namespace VCtrl
