@@ -193,6 +193,8 @@ TEST_F(Controls, ABlockLastsAsLongAsItsLongestChildAndRestartsOnEachChild)
 
 TEST_F(Controls, SetRectAnimatedSetsAtOnceWithoutARootAndAnimatesOnTheTickWithOne)
 {
+    // The driver's clock first, so the animation starts on the clock it advances by.
+    VCtrl::TestSupport::RootDriver drive(*m_root);
     VObjectRef<Ctrl> loose = VCtrl::CtrlPanel::NewTyped();
     loose->Init(2, {0, 0, 10, 10}, nullptr);
     int ends = 0;
@@ -209,7 +211,6 @@ TEST_F(Controls, SetRectAnimatedSetsAtOnceWithoutARootAndAnimatesOnTheTickWithOn
                                });
     EXPECT_EQ(m_root->AnimationCount(), 1u);
     EXPECT_EQ(m_control->GetRect(), TRect<int>(0, 0, 100, 20)) << "nothing before the first tick";
-    VCtrl::TestSupport::RootDriver drive(*m_root);
     drive.Pump(); // a third of 100 ms: 1 - e^(-5/3) of the way
     EXPECT_EQ(m_control->X(), static_cast<int>(std::floor(AnimationCurves::Exponential(1.0f / 3.0f) * 200.0f)));
     drive.Pump(5);
