@@ -103,4 +103,46 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
     host.Close();
 }
 
+TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
+{
+    TorvaTest::VST2TestHost first, second;
+    std::string error;
+    ASSERT_TRUE(first.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_TRUE(second.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_NE(first.Instantiate(), nullptr);
+    ASSERT_NE(second.Instantiate(), nullptr);
+    ERect* rect = nullptr;
+    first.Dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+
+    TorvaTest::XTestClient client;
+    const Window parents[2] = {client.MakeWindow(0, 0, width, height), client.MakeWindow(0, 0, width, height)};
+    first.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parents[0]));
+    second.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parents[1]));
+    Window children[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parents[i]).size() == 1; }, client));
+        children[i] = Children(client.GetDisplay(), parents[i]).front();
+    }
+    // Window ids carry their connection's resource base in the bits above
+    // the server's per-client mask.
+    EXPECT_EQ(children[0] & ~0x1FFFFFul, children[1] & ~0x1FFFFFul) << "one connection made both";
+    const std::set<uint32_t> before = ColourSet(client.GetDisplay(), children[1], width, height);
+    // The first instance's idle alone paints the second's editor too.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            first.Dispatch(effEditIdle);
+            return ColourSet(client.GetDisplay(), children[1], width, height) != before;
+        },
+        client));
+    first.Dispatch(effEditClose);
+    second.Dispatch(effEditClose);
+    for (Window parent : parents)
+        EXPECT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).empty(); }, client));
+    first.Close();
+    second.Close();
+}
+
 } // namespace
