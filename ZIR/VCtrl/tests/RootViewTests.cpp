@@ -310,17 +310,14 @@ TEST_F(XServerRootView, ClicksDoubleClicksWheelAndKeysReachTheTreeThroughTheRoot
         m_client->Click(5);
         m_client->Sync();
         Log expected = {"down 12,22", "up 12,22", "double 12,22", "wheel+ 12,22", "wheel- 12,22"};
-        // Keys go to the focus, which the press made the box. Only the first
-        // window of the process is asked: under Xvfb without a window manager
-        // a second one has not been seen to get the keyboard.
-        if (scale == 1.0f)
-        {
-            m_client->Tap(XK_a);
-            m_client->Key(XK_Shift_L, true);
-            m_client->Tap(XK_Left);
-            m_client->Key(XK_Shift_L, false);
-            expected.insert(expected.end(), {"key65", "key37 m1"});
-        }
+        // Keys go to the X focus, which our press sets: the press is handled
+        // before the keys are sent.
+        Pump([&] { return log.size() >= expected.size(); });
+        m_client->Tap(XK_a);
+        m_client->Key(XK_Shift_L, true);
+        m_client->Tap(XK_Left);
+        m_client->Key(XK_Shift_L, false);
+        expected.insert(expected.end(), {"key65", "key37 m1"});
         Pump([&] { return log.size() >= expected.size(); });
         EXPECT_EQ(log, expected);
         m_tree = {};
