@@ -2,10 +2,12 @@
 
 #include "AudioEffectX.h"
 #include "CStaticTimer.h"
+#include "CocoaConvertX11.h"
 #include "PlatformHooks.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 using VCtrl::Ctrl;
 using VCtrl::TRect;
@@ -63,6 +65,15 @@ bool SynthEditorBase::open(void* systemWindow)
 {
     const bool opened = AEffEditor::open(systemWindow);
     if (!m_windowOpen.exchange(true, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowOpened();
+    // The host's window is an X window id; our view is a child of it.
+    if (systemWindow && m_root && !m_root->GetHostView() && VCtrl::CocoaConvertX11::Install())
+    {
+        VCtrl::CStaticTimer::PassLock passLock;
+        const float s = GetScalingFactor();
+        const int w = static_cast<int>(std::ceil(static_cast<float>(m_root->Width()) * s));
+        const int h = static_cast<int>(std::ceil(static_cast<float>(m_root->Height()) * s));
+        m_root->InitializeWithNSView(systemWindow, TRect<int>(0, 0, w, h));
+    }
     return opened;
 }
 
@@ -71,6 +82,7 @@ void SynthEditorBase::close()
     if (m_windowOpen.exchange(false, std::memory_order_acq_rel)) VFoundation::Platform::NoteEditorWindowClosed();
     if (m_root)
     {
+        VCtrl::CStaticTimer::PassLock passLock;
         // The root leaves its host view; the editor's tree goes with the window.
         m_root->Uninitialize();
         m_root->RemoveAllChildren();
@@ -80,7 +92,12 @@ void SynthEditorBase::close()
 
 void SynthEditorBase::idle()
 {
-    if (IsWindowOpen()) VCtrl::CStaticTimer::PumpIfDue();
+    if (!IsWindowOpen()) return;
+    // One drain and paint serves every editor on the shared connection.
+    if (m_root && m_root->GetHostView() && VCtrl::CocoaConvert::GetBackend() == &VCtrl::CocoaConvertX11::Shared())
+        VCtrl::CocoaConvertX11::Shared().Idle();
+    else
+        VCtrl::CStaticTimer::PumpIfDue();
 }
 
 bool SynthEditorBase::IsDialogControlVisible() const

@@ -52,4 +52,9 @@ void CocoaConvert::SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRec
     if (g_backend && view) g_backend->SetNeedsDisplayInRect(view, hostRect);
 }
 
+bool CocoaConvert::DoDragOut(const std::vector<std::string>& paths, void* view, const TPoint<int>& point)
+{
+    return g_backend && view && !paths.empty() && g_backend->DoDragOut(paths, view, point);
+}
+
 } // namespace VCtrl

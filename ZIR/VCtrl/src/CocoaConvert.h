@@ -9,6 +9,9 @@
 #include "GraphicsRect.h"
 #include "TRect.h"
 
+#include <string>
+#include <vector>
+
 namespace VCtrl {
 
 class CtrlRoot;
@@ -30,6 +33,8 @@ public:
         virtual void SetAutoresizingMask(void* view, unsigned mask) = 0;
         virtual void SetNeedsDisplay(void* view) = 0;
         virtual void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect) = 0;
+        // Starts a drag of the files out of the view; true once started.
+        virtual bool DoDragOut(const std::vector<std::string>&, void*, const TPoint<int>&) { return false; }
     };
 
     // Not owned; null removes it. Without a backend no host view is made.
@@ -45,6 +50,8 @@ public:
     static void SetAutoresizingMask(void* view, unsigned mask);
     static void SetNeedsDisplay(void* view);
     static void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect);
+    // False without a view or paths.
+    static bool DoDragOut(const std::vector<std::string>& paths, void* view, const TPoint<int>& point);
 };
 
 } // namespace VCtrl

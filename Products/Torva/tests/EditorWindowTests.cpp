@@ -1,0 +1,148 @@
+// The instrument's editor in a host's X window, through the real plug-in in
+// the dlopen host: edit open makes our child window in the host's, idle
+// paints it, close destroys it, again and again.
+#include <gtest/gtest.h>
+
+#include "VST2TestHost.h"
+#include "VST2Interface.h"
+
+#include <cairo.h>
+#include <chrono>
+#include <set>
+#include <thread>
+// Last: the X headers define None.
+#include "XServerTest.h"
+
+namespace {
+
+std::vector<Window> Children(Display* display, Window parent)
+{
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(display, parent, &root, &up, &children, &count))
+    {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+// The colours in the window, every third pixel, a few hundred at most.
+std::set<uint32_t> ColourSet(Display* display, Window window, int width, int height)
+{
+    cairo_surface_t* shot = TorvaTest::Screenshot(display, window, width, height);
+    std::set<uint32_t> colours;
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    for (int y = 0; y < height && colours.size() < 200; y += 3)
+        for (int x = 0; x < width; x += 3)
+            colours.insert(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFFu);
+    cairo_surface_destroy(shot);
+    return colours;
+}
+
+bool WaitFor(const std::function<bool()>& done, TorvaTest::XTestClient& client)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        client.Sync();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+class XServerEditorWindow : public TorvaTest::XServerTest
+{
+};
+
+TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwentyTimesOver)
+{
+    TorvaTest::VST2TestHost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_NE(host.Instantiate(), nullptr);
+    ERect* rect = nullptr;
+    host.Dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+
+    TorvaTest::XTestClient client;
+    const Window parent = client.MakeWindow(0, 0, width, height);
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+        ASSERT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).size() == 1; }, client));
+        const Window child = Children(client.GetDisplay(), parent).front();
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(client.GetDisplay(), child, &attributes));
+        EXPECT_EQ(attributes.width, width);
+        EXPECT_EQ(attributes.height, height);
+        if (cycle == 0 || cycle == 19)
+        {
+            // Nothing is drawn before the first idle; the idle paints the
+            // editor over what the window showed.
+            const std::set<uint32_t> before = ColourSet(client.GetDisplay(), child, width, height);
+            EXPECT_TRUE(WaitFor(
+                [&] {
+                    host.Dispatch(effEditIdle);
+                    return ColourSet(client.GetDisplay(), child, width, height) != before;
+                },
+                client));
+        }
+        else
+            host.Dispatch(effEditIdle);
+        host.Dispatch(effEditClose);
+        EXPECT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).empty(); }, client));
+    }
+    host.Close();
+}
+
+TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
+{
+    TorvaTest::VST2TestHost first, second;
+    std::string error;
+    ASSERT_TRUE(first.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_TRUE(second.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_NE(first.Instantiate(), nullptr);
+    ASSERT_NE(second.Instantiate(), nullptr);
+    ERect* rect = nullptr;
+    first.Dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+
+    TorvaTest::XTestClient client;
+    const Window parents[2] = {client.MakeWindow(0, 0, width, height), client.MakeWindow(0, 0, width, height)};
+    first.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parents[0]));
+    second.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parents[1]));
+    Window children[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parents[i]).size() == 1; }, client));
+        children[i] = Children(client.GetDisplay(), parents[i]).front();
+    }
+    // Window ids carry their connection's resource base in the bits above
+    // the server's per-client mask.
+    EXPECT_EQ(children[0] & ~0x1FFFFFul, children[1] & ~0x1FFFFFul) << "one connection made both";
+    const std::set<uint32_t> before = ColourSet(client.GetDisplay(), children[1], width, height);
+    // The first instance's idle alone paints the second's editor too.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            first.Dispatch(effEditIdle);
+            return ColourSet(client.GetDisplay(), children[1], width, height) != before;
+        },
+        client));
+    first.Dispatch(effEditClose);
+    second.Dispatch(effEditClose);
+    for (Window parent : parents)
+        EXPECT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).empty(); }, client));
+    first.Close();
+    second.Close();
+}
+
+} // namespace

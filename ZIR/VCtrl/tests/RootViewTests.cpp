@@ -1,0 +1,330 @@
+// The root's host view on X: the damaged-rectangle conversions, and under
+// Xvfb the child window's pixels against the off-screen render, painting
+// only what was invalidated, and X input reaching the tree through the root.
+#include <gtest/gtest.h>
+
+#include "CocoaConvertX11.h"
+#include "CtrlRoot.h"
+#include "CtrlStyle.h"
+#include "GoldenImage.h"
+#include "HeadlessHostView.h"
+#include "Torva2_RootView.h"
+#include "VCtrlLibrary.h"
+#include "X11Display.h"
+// Last: the X headers define None.
+#include "XServerTest.h"
+
+#include <X11/keysym.h>
+#include <cairo.h>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using VCtrl::CocoaConvertX11;
+using VCtrl::Ctrl;
+using VCtrl::CtrlRoot;
+using VCtrl::GraphicsRect;
+using VCtrl::SColour;
+using VCtrl::Torva2_RootView;
+using VCtrl::TPoint;
+using VCtrl::TRect;
+using VFoundation::VObjectRef;
+
+namespace {
+
+TEST(RootViewRects, DamagedRectanglesBecomeRootRectanglesAtWholeAndFractionalScales)
+{
+    struct Case
+    {
+        GraphicsRect host;
+        float scale;
+        int rootHeight;
+        TRect<int> invalid; // height rounded, halves away from zero
+        TRect<int> dirty;   // height floored
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40}, 1.0f, 100, {10, 40, 30, 40}, {10, 40, 30, 40}},
+        {{0, 0, 200, 200}, 2.0f, 100, {0, 0, 100, 100}, {0, 0, 100, 100}},
+        {{20, 50, 40, 30}, 2.0f, 100, {10, 60, 20, 15}, {10, 60, 20, 15}},
+        {{3, 3, 3, 3}, 2.0f, 100, {1, 96, 2, 2}, {1, 97, 2, 1}},
+        {{15, 15, 15, 15}, 1.5f, 80, {10, 60, 10, 10}, {10, 60, 10, 10}},
+        {{1.5f, 1.5f, 2.25f, 2.25f}, 1.5f, 80, {1, 77, 2, 2}, {1, 78, 2, 1}},
+        {{0, 10.7f, 10, 0.4f}, 1.0f, 50, {0, 40, 10, 0}, {0, 40, 10, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.host.x << "," << c.host.y << " " << c.host.width << "x"
+                                        << c.host.height << " at " << c.scale);
+        EXPECT_EQ(Torva2_RootView::RootRectForInvalidRect(c.host, c.scale, c.rootHeight), c.invalid);
+        EXPECT_EQ(Torva2_RootView::RootRectForDirtyRect(c.host, c.scale, c.rootHeight), c.dirty);
+    }
+    const std::vector<TRect<int>> kept =
+        Torva2_RootView::KeptRects({{0, 0, 5, 0}, {1, 1, 5, 1}, {2, 2, 5, -3}, {3, 3, 5, 7}});
+    EXPECT_EQ(kept, (std::vector<TRect<int>>{{1, 1, 5, 2}, {3, 3, 5, 7}}));
+}
+
+class Scaling : public CtrlRoot::IScalingFactorDelegate
+{
+public:
+    void ScalingFactorChanged() override {}
+};
+
+using Log = std::vector<std::string>;
+
+// Fills itself, counts its draws and logs the input it is given.
+class Box : public Ctrl
+{
+public:
+    explicit Box(Log* log) : m_log(log) {}
+    void Draw(VCtrl::GraphicsContext& context) override
+    {
+        ++draws;
+        DrawDefaultFill(context, Ctrl::colFill, VCtrl::CtrlStyle::colBorder, false);
+        Ctrl::Draw(context);
+    }
+    bool OnMouseLButtonDown(const TPoint<int>& p, int m) override { return Note("down", p, m); }
+    bool OnMouseLButtonUp(const TPoint<int>& p, int m) override { return Note("up", p, m); }
+    bool OnMouseLButtonDblClick(const TPoint<int>& p, int m) override { return Note("double", p, m); }
+    bool OnMouseRButtonDown(const TPoint<int>& p, int m) override { return Note("rdown", p, m); }
+    bool OnMouseRButtonUp(const TPoint<int>& p, int m) override { return Note("rup", p, m); }
+    bool OnMouseWheel(const TPoint<int>& p, float step, int m) override
+    {
+        return Note(step > 0 ? "wheel+" : "wheel-", p, m);
+    }
+    bool OnKeyDown(int key, int m) override { return Note(std::string("key").append(std::to_string(key)), {-1, -1}, m); }
+    int draws = 0;
+
+private:
+    bool Note(const std::string& what, const TPoint<int>& p, int m)
+    {
+        if (!m_log) return false;
+        std::string line = what;
+        if (p.x >= 0) line.append(" ").append(std::to_string(p.x)).append(",").append(std::to_string(p.y));
+        if (m & 0xF) line.append(" m").append(std::to_string(m & 0xF));
+        m_log->push_back(line);
+        return true;
+    }
+    Log* m_log;
+};
+
+struct Tree
+{
+    VObjectRef<Box> left;
+    VObjectRef<Box> right;
+};
+
+// root 120 x 80: a dark fill, two boxes with borders.
+Tree BuildTree(CtrlRoot& root, Log* log)
+{
+    root.SetStyleAttribute(Ctrl::colFill, SColour(40, 44, 52, 255));
+    Tree tree;
+    tree.left = VFoundation::MakeRef<Box>(log);
+    tree.left->Init(0, {8, 8, 50, 64}, &root);
+    tree.left->SetStyleAttribute(Ctrl::colFill, SColour(90, 120, 160, 255));
+    tree.left->SetStyleAttribute(Ctrl::optDrawBorder, true);
+    tree.right = VFoundation::MakeRef<Box>(log);
+    tree.right->Init(0, {66, 8, 46, 64}, &root);
+    tree.right->SetStyleAttribute(Ctrl::colFill, SColour(240, 200, 80, 255));
+    tree.right->SetStyleAttribute(Ctrl::optDrawBorder, true);
+    return tree;
+}
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 80;
+
+class XServerRootView : public TorvaTest::XServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TorvaTest::XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        VCtrl::InitializeLibrary();
+        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
+        m_client = std::make_unique<TorvaTest::XTestClient>();
+    }
+    void TearDown() override
+    {
+        m_tree = {};
+        m_root = nullptr;
+        if (m_previous) VCtrl::CocoaConvert::SetBackend(m_previous), m_previous = nullptr;
+        m_client.reset();
+        VCtrl::UninitializeLibrary();
+    }
+
+    // The tree in a child of a parent window of the test's, painted once.
+    Torva2_RootView& Open(float scale, Log* log = nullptr)
+    {
+        m_previous = VCtrl::CocoaConvert::GetBackend();
+        VCtrl::CocoaConvert::SetBackend(&CocoaConvertX11::Shared());
+        const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
+        m_parent = m_client->MakeWindow(0, 0, w, h);
+        m_scaling.SetScalingFactor(scale);
+        m_root = VFoundation::MakeRef<CtrlRoot>(&m_scaling, TRect<int>(0, 0, 1, 1), nullptr);
+        m_root->InitializeWithNSView(reinterpret_cast<void*>(m_parent), TRect<int>(0, 0, w, h));
+        m_root->SetRectAndResizeParent(0, 0, w, h);
+        m_root->EnabledKeyboardSupport(true);
+        m_tree = BuildTree(*m_root, log);
+        Torva2_RootView* view = CocoaConvertX11::Shared().Find(m_root->GetHostView());
+        EXPECT_NE(view, nullptr);
+        EXPECT_NE(view->GetWindow(), nullptr);
+        m_root->ATC_Tick();
+        view->SetNeedsDisplay();
+        CocoaConvertX11::Shared().PaintAll();
+        m_client->Sync();
+        // The first exposures, painted before the test counts anything.
+        VFoundation::Platform::X11::DrainEvents();
+        CocoaConvertX11::Shared().PaintAll();
+        m_client->Sync();
+        return *view;
+    }
+
+    // The headless render of the same tree, as opaque ARGB.
+    static std::vector<uint32_t> HeadlessPixels(float scale)
+    {
+        VCtrl::TestSupport::HeadlessHostView host;
+        Scaling scaling;
+        scaling.SetScalingFactor(scale);
+        int parent = 0;
+        VObjectRef<CtrlRoot> root = VFoundation::MakeRef<CtrlRoot>(&scaling, TRect<int>(0, 0, 1, 1), nullptr);
+        root->InitializeWithNSView(&parent, TRect<int>(0, 0, kWidth, kHeight));
+        root->SetRectAndResizeParent(0, 0, static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale));
+        Tree tree = BuildTree(*root, nullptr);
+        host.DisplayAll();
+        std::vector<uint32_t> pixels;
+        const int w = static_cast<int>(kWidth * scale), h = static_cast<int>(kHeight * scale);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pixels.push_back(host.Pixel(x, y) | 0xFF000000u);
+        tree = {};
+        root = nullptr;
+        return pixels;
+    }
+
+    std::vector<uint32_t> ScreenPixels(Torva2_RootView& view)
+    {
+        const int w = view.GetWindow()->Width(), h = view.GetWindow()->Height();
+        m_shot = TorvaTest::Screenshot(m_client->GetDisplay(), view.GetWindow()->WindowId(), w, h);
+        cairo_surface_flush(m_shot);
+        std::vector<uint32_t> pixels;
+        const unsigned char* data = cairo_image_surface_get_data(m_shot);
+        const int stride = cairo_image_surface_get_stride(m_shot);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                uint32_t p;
+                std::memcpy(&p, data + y * stride + 4 * x, 4);
+                pixels.push_back(p | 0xFF000000u);
+            }
+        return pixels;
+    }
+
+    bool Pump(const std::function<bool()>& done)
+    {
+        return TorvaTest::PumpUntil(done, 3.0, [this] { m_client->Sync(); });
+    }
+
+    std::unique_ptr<TorvaTest::XTestClient> m_client;
+    VCtrl::CocoaConvert::Backend* m_previous = nullptr;
+    unsigned long m_parent = 0;
+    Scaling m_scaling;
+    VObjectRef<CtrlRoot> m_root;
+    Tree m_tree;
+    cairo_surface_t* m_shot = nullptr;
+};
+
+TEST_F(XServerRootView, TheWindowShowsTheOffscreenRenderPixelForPixelAtScalesOneAndTwo)
+{
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        const std::vector<uint32_t> expected = HeadlessPixels(scale);
+        Torva2_RootView& view = Open(scale);
+        const std::vector<uint32_t> shown = ScreenPixels(view);
+        ASSERT_EQ(shown.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+        if (scale == 1.0f)
+        {
+            // The picture, opaque, through the golden mechanism.
+            cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+            unsigned char* data = cairo_image_surface_get_data(argb);
+            const int stride = cairo_image_surface_get_stride(argb);
+            for (int y = 0; y < kHeight; ++y) std::memcpy(data + y * stride, &shown[size_t(y) * kWidth], 4 * kWidth);
+            cairo_surface_mark_dirty(argb);
+            VObjectRef<VCtrl::VImage> image = VFoundation::MakeRef<VCtrl::VImage>();
+            image->SetPlatformHandle(argb);
+            EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_VCTRL_GOLDEN_DIR, "x11-editor.png"));
+        }
+        cairo_surface_destroy(m_shot);
+        m_shot = nullptr;
+        m_tree = {};
+        m_root = nullptr;
+        EXPECT_EQ(CocoaConvertX11::Shared().ViewCount(), 0u) << "the view went with its root";
+    }
+}
+
+TEST_F(XServerRootView, AfterOneInvalidationOnlyThatRectangleIsPainted)
+{
+    Torva2_RootView& view = Open(1.0f);
+    EXPECT_GE(m_tree.left->draws, 1);
+    EXPECT_FALSE(view.HasDamage());
+    m_tree.left->draws = m_tree.right->draws = 0;
+    const int passes = view.DrawPassCount();
+
+    m_tree.right->SetStyleAttribute(Ctrl::colFill, SColour(30, 160, 60, 255));
+    m_tree.right->Invalidate();
+    EXPECT_EQ(m_tree.left->draws, 0);
+    m_root->ATC_Tick();
+    EXPECT_EQ(m_tree.left->draws, 0);
+    EXPECT_TRUE(view.HasDamage());
+    EXPECT_EQ(CocoaConvertX11::Shared().PaintAll(), 1);
+    EXPECT_EQ(m_tree.right->draws, 1);
+    EXPECT_EQ(m_tree.left->draws, 0) << "the other box is outside the damage";
+    EXPECT_EQ(view.DrawPassCount(), passes + 1);
+    EXPECT_EQ(CocoaConvertX11::Shared().PaintAll(), 0) << "nothing left to paint";
+    m_client->Sync();
+    const std::vector<uint32_t> shown = ScreenPixels(view);
+    EXPECT_EQ(shown[size_t(40) * kWidth + 90] & 0xFFFFFFu, 0x1EA03Cu) << "the new fill is on screen";
+    EXPECT_EQ(shown[size_t(40) * kWidth + 30] & 0xFFFFFFu, 0x5A78A0u);
+    cairo_surface_destroy(m_shot);
+    m_shot = nullptr;
+}
+
+TEST_F(XServerRootView, ClicksDoubleClicksWheelAndKeysReachTheTreeThroughTheRoot)
+{
+    for (float scale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE(scale);
+        Log log;
+        Open(scale, &log);
+        const auto at = [scale](int x, int y) { return std::make_pair(int(x * scale), int(y * scale)); };
+        auto [x, y] = at(20, 30);
+        m_client->MoveTo(x, y);
+        m_client->Click(1);
+        m_client->Click(1);
+        m_client->Click(4);
+        m_client->Click(5);
+        m_client->Sync();
+        Log expected = {"down 12,22", "up 12,22", "double 12,22", "wheel+ 12,22", "wheel- 12,22"};
+        // Keys go to the X focus, which our press sets: the press is handled
+        // before the keys are sent.
+        Pump([&] { return log.size() >= expected.size(); });
+        m_client->Tap(XK_a);
+        m_client->Key(XK_Shift_L, true);
+        m_client->Tap(XK_Left);
+        m_client->Key(XK_Shift_L, false);
+        expected.insert(expected.end(), {"key65", "key37 m1"});
+        Pump([&] { return log.size() >= expected.size(); });
+        EXPECT_EQ(log, expected);
+        m_tree = {};
+        m_root = nullptr;
+        XDestroyWindow(m_client->GetDisplay(), m_parent);
+        m_client->Sync();
+    }
+}
+
+} // namespace
