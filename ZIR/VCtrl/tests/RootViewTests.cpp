@@ -445,4 +445,29 @@ TEST_F(XServerRootView, TheInstalledLoopRunForAFixedTimeTicksAndPaintsAPendingIn
     m_shot = nullptr;
 }
 
+TEST_F(XServerRootView, TwoRootsOnTheSharedBackendAndTheProcessStillTicksThirtyTimesASecond)
+{
+    Open(1.0f);
+    const unsigned long otherParent = m_client->MakeWindow(0, 100, kWidth, kHeight);
+    VObjectRef<CtrlRoot> other = VFoundation::MakeRef<CtrlRoot>(&m_scaling, TRect<int>(0, 0, 1, 1), nullptr);
+    other->InitializeWithNSView(reinterpret_cast<void*>(otherParent), TRect<int>(0, 0, kWidth, kHeight));
+    other->SetRectAndResizeParent(0, 0, kWidth, kHeight);
+    EXPECT_EQ(CocoaConvertX11::Shared().ViewCount(), 2u);
+    // Each editor's idle calls the one backend; the tick counts passes for the
+    // whole process.
+    const int passes = VCtrl::CStaticTimer::Get()->GetPassCount();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        CocoaConvertX11::Shared().Idle();
+        CocoaConvertX11::Shared().Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int ticked = VCtrl::CStaticTimer::Get()->GetPassCount() - passes;
+    EXPECT_GE(ticked, 26);
+    EXPECT_LE(ticked, 31);
+    other = nullptr;
+    EXPECT_EQ(CocoaConvertX11::Shared().ViewCount(), 1u);
+}
+
 } // namespace
