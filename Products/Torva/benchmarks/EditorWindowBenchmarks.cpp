@@ -1,17 +1,22 @@
-// The editor's idle call in a real X window (its own Xvfb) with nothing
-// to do: drain, a tick when due, no damage to paint.
+// The editor in a real X window (its own Xvfb): the idle call with nothing
+// to do (drain, a tick when due, no damage to paint), and edit open to the
+// first paint.
 #include "QuietStart.h"
 #include "VST2Interface.h"
 
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <functional>
 // Last: the X headers define None.
 #include "XServerFixture.h"
 
 namespace {
 
-void BM_IdleEditorInAnXWindow(benchmark::State& state)
+// An instance and a parent window on the benchmarks' own Xvfb for the body;
+// skipped without either.
+void InAnXWindow(benchmark::State& state,
+                 const std::function<void(AEffect*, TorvaTest::XTestClient&, Window)>& body)
 {
     TorvaTest::XvfbServer& server = TorvaTest::XvfbServer::Shared();
     if (!server.Running()) return state.SkipWithError(server.Problem().c_str());
@@ -23,14 +28,38 @@ void BM_IdleEditorInAnXWindow(benchmark::State& state)
     if (!entry) return state.SkipWithError("no bundle");
     AEffect* effect = entry(&TorvaBench::Host);
     TorvaTest::XTestClient client;
-    const Window parent = client.MakeWindow(0, 0, 1024, 680);
-    effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f);
-    // The first paints done, then the idle has nothing to do.
-    for (int i = 0; i < 50; ++i) effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
-    for (auto _ : state) effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
-    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    body(effect, client, client.MakeWindow(0, 0, 1024, 680));
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
+
+void BM_IdleEditorInAnXWindow(benchmark::State& state)
+{
+    InAnXWindow(state, [&](AEffect* effect, TorvaTest::XTestClient&, Window parent) {
+        effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f);
+        // The first paints done, then the idle has nothing to do.
+        for (int i = 0; i < 50; ++i) effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        for (auto _ : state) effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    });
+}
 BENCHMARK(BM_IdleEditorInAnXWindow)->Unit(benchmark::kMicrosecond);
+
+// Edit open builds the editor and makes the child window; the first idle
+// paints the whole window and puts it on screen.
+void BM_EditOpenToFirstPaint(benchmark::State& state)
+{
+    InAnXWindow(state, [&](AEffect* effect, TorvaTest::XTestClient& client, Window parent) {
+        for (auto _ : state)
+        {
+            effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f);
+            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+            state.PauseTiming();
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+            client.Sync();
+            state.ResumeTiming();
+        }
+    });
+}
+BENCHMARK(BM_EditOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -146,6 +146,14 @@ bool CStaticTimer::PumpIfDue()
     return true;
 }
 
+double CStaticTimer::SecondsUntilDue()
+{
+    std::unique_lock<std::recursive_mutex> pass(PassMutex(), std::try_to_lock);
+    if (!pass.owns_lock()) return kPassIntervalMicroseconds / 1e6;
+    const double elapsed = Now() - Get()->m_currentPassStart;
+    return std::max(0.0, (kPassIntervalMicroseconds - elapsed) / 1e6);
+}
+
 CStaticTimer::PassLock::PassLock()
 {
     PassMutex().lock();

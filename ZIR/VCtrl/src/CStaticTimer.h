@@ -51,6 +51,9 @@ public:
     // began; returns at once when another thread holds the pass mutex. True
     // when it ran one. Any thread.
     static bool PumpIfDue();
+    // Seconds until PumpIfDue would run a pass (0 when due); a full interval
+    // while a pass runs elsewhere. Any thread.
+    static double SecondsUntilDue();
 
     // One pass: ticks the due, unpaused callbacks in order, runs the Platform
     // tick functions, then completes the named notifiers.

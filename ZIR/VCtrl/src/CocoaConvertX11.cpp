@@ -3,7 +3,9 @@
 #include "CStaticTimer.h"
 #include "CtrlRoot.h"
 #include "Torva2_RootView.h"
+#include "PlatformHooks.h"
 #include "X11Display.h"
+#include "X11EventLoop.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +30,16 @@ CocoaConvertX11* CocoaConvertX11::Install()
     CocoaConvertX11& backend = Shared();
     if (!CocoaConvert::GetBackend()) CocoaConvert::SetBackend(&backend);
     CtrlRoot::SetKeyModifierHook(&KeyModifiers);
+    if (!VFoundation::Platform::GetEventLoopHooks().run) InstallEventLoop();
     return &backend;
+}
+
+void CocoaConvertX11::InstallEventLoop()
+{
+    X11::InstallEventLoop([] {
+        Shared().Idle();
+        return CStaticTimer::SecondsUntilDue();
+    });
 }
 
 void* CocoaConvertX11::CreateNSView(CtrlRoot* root, const TRect<int>& frame)

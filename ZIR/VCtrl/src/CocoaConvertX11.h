@@ -23,6 +23,10 @@ public:
     static CocoaConvertX11* Install();
     // The backend to install for this process (tests install it themselves).
     static CocoaConvertX11& Shared();
+    // Fills the Platform event-loop hooks (run, runFor, end) with the X loop
+    // whose idle is Idle, waking for the tick's next pass; Install does it
+    // when no loop is installed yet.
+    static void InstallEventLoop();
 
     void* CreateNSView(CtrlRoot* root, const TRect<int>& frame) override;
     void DestroyNSView(void* view) override;

@@ -10,17 +10,27 @@
 #include "HeadlessHostView.h"
 #include "Torva2_RootView.h"
 #include "VCtrlLibrary.h"
+#include "CStaticTimer.h"
+#include "PlatformHooks.h"
 #include "X11Display.h"
+#include "X11DropData.h"
 // Last: the X headers define None.
 #include "XServerTest.h"
+#include "XdndPeers.h"
 
 #include <X11/keysym.h>
 #include <cairo.h>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using VCtrl::CocoaConvertX11;
@@ -325,6 +335,139 @@ TEST_F(XServerRootView, ClicksDoubleClicksWheelAndKeysReachTheTreeThroughTheRoot
         XDestroyWindow(m_client->GetDisplay(), m_parent);
         m_client->Sync();
     }
+}
+
+TEST_F(XServerRootView, ATickPassElsewhereOnlyAppendsAndTheIdlePaintsEveryInvalidation)
+{
+    Torva2_RootView& view = Open(1.0f);
+    constexpr int kRounds = 300;
+    const SColour fills[2] = {SColour(200, 40, 40, 255), SColour(40, 200, 40, 255)};
+    std::atomic<bool> done{false};
+    std::atomic<int> unpainted{0};
+    // As a pass on a housekeeping thread: the tree is changed and flushed to
+    // the view under the pass mutex, then the round waits for the editor
+    // thread's idle to draw it.
+    std::thread pass([&] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            Box* box = (i % 2) ? m_tree.right.get() : m_tree.left.get();
+            int before = 0;
+            {
+                VCtrl::CStaticTimer::PassLock lock;
+                box->SetStyleAttribute(Ctrl::colFill, fills[(i / 2) % 2]);
+                box->Invalidate();
+                m_root->ATC_Tick();
+                before = box->draws;
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (true)
+            {
+                {
+                    VCtrl::CStaticTimer::PassLock lock;
+                    if (box->draws > before) break;
+                }
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    ++unpainted;
+                    break;
+                }
+                std::this_thread::yield();
+            }
+        }
+        done = true;
+    });
+    while (!done) CocoaConvertX11::Shared().Idle();
+    pass.join();
+    CocoaConvertX11::Shared().Idle();
+    EXPECT_EQ(unpainted.load(), 0) << "every invalidated box was drawn by an idle";
+    EXPECT_FALSE(view.HasDamage());
+    m_client->Sync();
+    // The last round of each box left its last fill on screen.
+    const std::vector<uint32_t> shown = ScreenPixels(view);
+    const uint32_t rgb[2] = {0xC82828u, 0x28C828u};
+    EXPECT_EQ(shown[size_t(40) * kWidth + 30] & 0xFFFFFFu, rgb[((kRounds - 2) / 2) % 2]);
+    EXPECT_EQ(shown[size_t(40) * kWidth + 90] & 0xFFFFFFu, rgb[((kRounds - 1) / 2) % 2]);
+    cairo_surface_destroy(m_shot);
+    m_shot = nullptr;
+}
+
+TEST_F(XServerRootView, DragOutThroughTheRootDeliversTheFileUrisAndRefusesWithoutPaths)
+{
+    Log log;
+    Open(1.0f, &log);
+    const std::string folder = std::string(std::getenv("HOME")) + "/root drag out";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> paths = {folder + "/kick 1.wav", folder + "/snare%2.wav"};
+    for (const std::string& path : paths) std::ofstream(path) << "RIFF";
+    TorvaTest::XdndTestTarget target(m_client->GetDisplay(), 600, 100, 200, 200);
+    void* hostView = m_root->GetHostView();
+
+    EXPECT_FALSE(VCtrl::CocoaConvert::DoDragOut({}, hostView, {20, 30}));
+    m_client->MoveTo(20, 30);
+    m_client->Button(1, true);
+    ASSERT_TRUE(Pump([&] { return !log.empty(); }));
+    ASSERT_TRUE(VCtrl::CocoaConvert::DoDragOut(paths, hostView, {20, 30}));
+    m_client->MoveTo(650, 150);
+    m_client->MoveTo(700, 200);
+    ASSERT_TRUE(TorvaTest::PumpUntil([&] { return target.m_entered; }, 5.0, [&] { target.Pump(); }));
+    m_client->Button(1, false);
+    ASSERT_TRUE(TorvaTest::PumpUntil([&] { return target.m_receivedAll; }, 5.0, [&] { target.Pump(); }));
+    EXPECT_TRUE(target.m_dropped);
+    ASSERT_FALSE(target.m_types.empty());
+    EXPECT_EQ(target.m_types[0], XInternAtom(m_client->GetDisplay(), "text/uri-list", False));
+    EXPECT_EQ(target.m_received, VFoundation::Platform::X11::UriListOfPaths(paths));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(XServerRootView, TheInstalledLoopRunForAFixedTimeTicksAndPaintsAPendingInvalidation)
+{
+    Torva2_RootView& view = Open(1.0f);
+    const VFoundation::Platform::EventLoopHooks previous = VFoundation::Platform::GetEventLoopHooks();
+    CocoaConvertX11::InstallEventLoop();
+    m_tree.right->draws = 0;
+    m_tree.right->SetStyleAttribute(Ctrl::colFill, SColour(30, 160, 60, 255));
+    m_tree.right->Invalidate();
+    const int passes = VCtrl::CStaticTimer::Get()->GetPassCount();
+    const auto start = std::chrono::steady_clock::now();
+    VFoundation::Platform::GetEventLoopHooks().runFor(0.3);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int ticked = VCtrl::CStaticTimer::Get()->GetPassCount() - passes;
+    VFoundation::Platform::SetEventLoopHooks(previous);
+    EXPECT_NEAR(took, 0.3, 0.1);
+    EXPECT_GE(ticked, 6) << "about 9 passes at 30 a second";
+    EXPECT_LE(ticked, 10);
+    EXPECT_EQ(m_tree.right->draws, 1);
+    EXPECT_FALSE(view.HasDamage());
+    m_client->Sync();
+    const std::vector<uint32_t> shown = ScreenPixels(view);
+    EXPECT_EQ(shown[size_t(40) * kWidth + 90] & 0xFFFFFFu, 0x1EA03Cu);
+    cairo_surface_destroy(m_shot);
+    m_shot = nullptr;
+}
+
+TEST_F(XServerRootView, TwoRootsOnTheSharedBackendAndTheProcessStillTicksThirtyTimesASecond)
+{
+    Open(1.0f);
+    const unsigned long otherParent = m_client->MakeWindow(0, 100, kWidth, kHeight);
+    VObjectRef<CtrlRoot> other = VFoundation::MakeRef<CtrlRoot>(&m_scaling, TRect<int>(0, 0, 1, 1), nullptr);
+    other->InitializeWithNSView(reinterpret_cast<void*>(otherParent), TRect<int>(0, 0, kWidth, kHeight));
+    other->SetRectAndResizeParent(0, 0, kWidth, kHeight);
+    EXPECT_EQ(CocoaConvertX11::Shared().ViewCount(), 2u);
+    // Each editor's idle calls the one backend; the tick counts passes for the
+    // whole process.
+    const int passes = VCtrl::CStaticTimer::Get()->GetPassCount();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        CocoaConvertX11::Shared().Idle();
+        CocoaConvertX11::Shared().Idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int ticked = VCtrl::CStaticTimer::Get()->GetPassCount() - passes;
+    EXPECT_GE(ticked, 26);
+    EXPECT_LE(ticked, 31);
+    other = nullptr;
+    EXPECT_EQ(CocoaConvertX11::Shared().ViewCount(), 1u);
 }
 
 } // namespace
