@@ -1,5 +1,6 @@
 // Time-stretched layers heard through the render host: their 16 voices are a
 // pool of their own, and a 17th note steals only among them.
+#include "CStaticTimer.h"
 #include "RenderTestSupport.h"
 #include "TorvaVoice.h"
 #include "VoiceHandler.h"
@@ -162,13 +163,18 @@ TEST_F(StretchRender, ANoteOnALayerWithoutEnginesAsksTheTickForThem)
     Open(4096);
     Layer& layer = AddLayer(0, 0, 0, Wav(48000, 0.25f));
     layer.SetLayerParameter(Layer::TimestretchActive, 1.0f, Defines::ActualParameter);
-    TorvaTest::RealtimeGuard guard("a note asks for engines");
-    m_loop->SetBlockGuard(&guard);
-    Render({Note(0, 0)}, false);
-    m_loop->SetBlockGuard(nullptr);
-    EXPECT_GT(guard.blocks, 0);
-    EXPECT_EQ(Voices().GetPreparedTimeStretch(), 0u) << "nothing made on the audio side";
-    EXPECT_TRUE(NoneHas(Layer::Default));
+    {
+        // The process-wide tick would make the engines too if a pass fell
+        // inside a slow (sanitizer) render: hold it off until they are counted.
+        VCtrl::CStaticTimer::PassLock noPass;
+        TorvaTest::RealtimeGuard guard("a note asks for engines");
+        m_loop->SetBlockGuard(&guard);
+        Render({Note(0, 0)}, false);
+        m_loop->SetBlockGuard(nullptr);
+        EXPECT_GT(guard.blocks, 0);
+        EXPECT_EQ(Voices().GetPreparedTimeStretch(), 0u) << "nothing made on the audio side";
+        EXPECT_TRUE(NoneHas(Layer::Default));
+    }
     T().RunEditorTick();
     EXPECT_EQ(Voices().GetPreparedTimeStretch(), kDefaultBit);
     EXPECT_TRUE(AllHave(Layer::Default));

@@ -361,8 +361,10 @@ TEST_F(HostInterface, PrivateCallsToTheHostCarryTheirRecords)
     const VFoundation::SString title("Torva2 - Kit"); // read back through the recorded pointer
     m_torva->SendHostTitle(title);
     m_torva->SendMinWindowSizeChangedNotification(900, 600);
-    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
     std::vector<int32_t> codes;
+    // The host's record is read under the editor mutex; the unhosted instance
+    // below is destroyed outside it, as a host's close is.
+    std::unique_lock<std::recursive_mutex> lock(m_torva->EditorMutex());
     for (int i = 0; i < m_host.CallCount(); ++i)
     {
         const TorvaTest::HostCall& call = m_host.CallAt(i);
@@ -377,6 +379,7 @@ TEST_F(HostInterface, PrivateCallsToTheHostCarryTheirRecords)
             EXPECT_EQ(call.ptr, nullptr);
         }
     }
+    lock.unlock();
     EXPECT_EQ(codes, (std::vector<int32_t>{SynthBase::FourCC("pmdq"), SynthBase::FourCC("pstl"),
                                            SynthBase::FourCC("pwsm")}));
     Torva unhosted(nullptr);
