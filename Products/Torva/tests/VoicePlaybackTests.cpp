@@ -6,12 +6,14 @@
 
 #include "SP1200Model.h"
 #include "VoiceSampleRead.h"
+#include "ScopedRealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace VoicePlaybackTest;
 
@@ -152,6 +154,43 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
         }
     }
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
+// The run kernels and their bounds are audio-thread code: both forms, both
+// directions, mono and stereo, under the real-time check and equal to each other.
+TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
+{
+    std::vector<float> a(1000), b(1000);
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        a[i] = std::sin(0.05f * static_cast<float>(i));
+        b[i] = std::cos(0.09f * static_cast<float>(i));
+    }
+    for (bool reversed : {false, true})
+        for (bool stereo : {false, true})
+        {
+            SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (stereo ? " stereo" : " mono"));
+            float out[2][2][64] = {};
+            int64_t last[2] = {};
+            VoiceSampleRead::Run runs[2];
+            unsigned counts[2] = {};
+            for (int form = 0; form < 2; ++form)
+            {
+                VoiceSampleRead::Run run{a.data(), b.data(), 1, reversed ? 900.25 : 100.25, 1.37, 0.0f, 0.0f};
+                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead runs");
+                const unsigned count = reversed ? VoiceSampleRead::RunLengthReversed(run.position, run.increment, 10, 64)
+                                                : VoiceSampleRead::RunLengthForward(run.position, run.increment, 990, 64);
+                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, out[form][0], out[form][1], count)
+                                       : VoiceSampleRead::ReadRunVector(run, stereo, reversed, out[form][0], out[form][1], count);
+                runs[form] = run;
+                counts[form] = count;
+            }
+            EXPECT_EQ(counts[0], 64u);
+            EXPECT_EQ(counts[1], counts[0]);
+            EXPECT_EQ(last[1], last[0]);
+            EXPECT_EQ(runs[1].position, runs[0].position);
+            EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
+        }
 }
 
 TEST_F(VoicePlayback, MonoFilesSoundInBothChannelsAndStereoKeepsItsChannels)
