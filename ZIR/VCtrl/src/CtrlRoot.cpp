@@ -39,6 +39,9 @@ void CtrlRoot::JoinTheTick()
     // the root joins with the first of them.
     if (m_ticking) return;
     m_ticking = true;
+    // Time spent outside the tick is no animation time: without this the
+    // first animation of a root made long before would jump to its end.
+    m_animationStart = CStaticTimer::ReadClock();
     StartTimerCallbacks();
 }
 

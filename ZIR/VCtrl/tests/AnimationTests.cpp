@@ -219,4 +219,15 @@ TEST_F(Controls, SetRectAnimatedSetsAtOnceWithoutARootAndAnimatesOnTheTickWithOn
     EXPECT_EQ(m_root->AnimationCount(), 0u);
 }
 
+TEST_F(Controls, AnimationTimeStartsWhenTheRootJoinsTheTick)
+{
+    // A root outside the tick keeps no animation time: five seconds between
+    // making it and its first animation are not a step of that animation.
+    VCtrl::TestSupport::RootDriver drive(*m_root);
+    VCtrl::TestSupport::RootDriver::AdvanceClock(5000.0);
+    m_control->SetRectAnimated({300, 0, 100, 20}, 100.0f, &AnimationCurves::Linear, nullptr);
+    drive.Pump();
+    EXPECT_NEAR(m_control->X(), 100, 1) << "a third of the way after one tick, not at the end";
+}
+
 } // namespace
