@@ -2,7 +2,9 @@
 # they need more than the usual limit, and their round counts are the point.
 set(TORVA_LONG_TESTS
     "WholeState.ManyInstancesAndProcessesKeepTheirOwnState"
-    "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock")
+    "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock"
+    "SequencerRender.EveryStepSoundsOnItsOwnSampleAtEveryResolutionTempoAndBlockSize"
+    "VoiceRender.StartsStealsCutsAndEndsAllocateNothingAtAnyBlockSize")
 
 # Test suites that need an X server: their names begin with XServer.
 set(TORVA_X_TESTS "XServer*")
