@@ -1,6 +1,7 @@
 #include "CtrlStyle.h"
 
 #include "Ctrl.h"
+#include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlPopupButton.h"
 #include "CtrlTextBox.h"
@@ -676,10 +677,8 @@ void CtrlStyle::InitializeClass()
     GetApplicationStyle();
     GetInvisibleStyle();
 
-    // The one style the container classes share (null until the container
-    // class is built: its rows then register nothing).
-    StyleRef (*const containerClassStyle)() = nullptr;
-    const StyleRef shared = containerClassStyle ? containerClassStyle() : StyleRef();
+    // The one style the container classes share.
+    const StyleRef shared = CtrlContainer::GetClassStyle();
     int count = 0;
     const ClassStyleRow* rows = ClassStyleTable(count);
     for (int i = 0; i < count; ++i)
@@ -708,11 +707,11 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
     // In registration order. Each control kind fills its row when it is built.
     static const ClassStyleRow rows[] = {
         {"CtrlAnchorPanel", nullptr, nullptr},
-        {"CtrlAutoSizeBox", nullptr, nullptr}, // the shared container style
+        {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass, nullptr}, // the shared container style
         {"CtrlAutoStackBox", nullptr, nullptr}, // the shared container style
         {"CtrlButtonGroup", &CtrlButtonGroup::TheClass, &CtrlButtonGroup::GetClassStyle},
         {"CtrlCellNode<VString>", nullptr, nullptr},
-        {"CtrlContainer", nullptr, nullptr}, // the shared container style
+        {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
         {"CtrlDisclosureButton", nullptr, nullptr},
         {"CtrlKnob", nullptr, nullptr},
         {"CtrlLabel", nullptr, nullptr},

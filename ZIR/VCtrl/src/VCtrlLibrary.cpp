@@ -3,12 +3,16 @@
 #include "ButtonRenderers.h"
 #include "Ctrl.h"
 #include "CtrlButton.h"
+#include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlCell.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlStyle.h"
+#include "CtrlTableColumn.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
+#include "GradientPanelStyle.h"
 #include "GraphicsRenderer.h"
 #include "VColour.h"
 #include "VException.h"
@@ -41,10 +45,10 @@ constexpr LibraryClassEntry kClasses[] = {
     {"Ctrl", &Ctrl::TheClass},
     {"CtrlAnchorPanel", nullptr},
     {"CtrlAttributeInspector", nullptr},
-    {"CtrlAutoSizeBox", nullptr},
+    {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
     {"CtrlAutoStackBox", nullptr},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
-    {"CtrlCell", nullptr},
+    {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", nullptr},
     {"CtrlCollapsePanel", nullptr},
     {"CtrlColourOptionMenu", nullptr},
@@ -83,7 +87,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlSplitterPanel", nullptr},
     {"CtrlStyleEditor", nullptr},
     {"CtrlStyleInspector", nullptr},
-    {"CtrlTableColumn", nullptr},
+    {"CtrlTableColumn", &CtrlTableColumn::TheClass},
     {"CtrlTableHeader", nullptr},
     {"CtrlTableHeaderCell", nullptr},
     {"CtrlTableView", nullptr},
@@ -98,7 +102,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
     {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},
-    {"GradientPanelStyle", nullptr},
+    {"GradientPanelStyle", &GradientPanelStyle::TheClass},
     {"IconButtonRenderer", &IconButtonRenderer::TheClass},
     {"IconButtonRendererStyle", &IconButtonRendererStyle::TheClass},
     {"VWindow", nullptr},
