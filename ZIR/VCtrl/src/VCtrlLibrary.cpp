@@ -4,8 +4,13 @@
 #include "Ctrl.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlKnob.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
+#include "CtrlQuellixKnob.h"
+#include "CtrlQuellixSlider.h"
+#include "CtrlSlider.h"
+#include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
@@ -54,7 +59,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", nullptr},
     {"CtrlImageView", nullptr},
-    {"CtrlKnob", nullptr},
+    {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
     {"CtrlLayoutBox", nullptr},
     {"CtrlListBox", nullptr},
@@ -79,7 +84,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlScrollContainer", nullptr},
     {"CtrlScrollView", nullptr},
     {"CtrlSearchBox", nullptr},
-    {"CtrlSplitFader", nullptr},
+    {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", nullptr},
     {"CtrlStyleEditor", nullptr},
     {"CtrlStyleInspector", nullptr},
@@ -90,8 +95,8 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTableViewPanel", nullptr},
     {"CtrlTabPanel", nullptr},
     {"CtrlTempoBox", nullptr},
-    {"CtrlQuellixKnob", nullptr},
-    {"CtrlQuellixSlider", nullptr},
+    {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
+    {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
     {"CtrlValueBox", nullptr},
     {"CtrlValueStepper", nullptr},
     {"CtrlZIRRuntimePanel", nullptr},
@@ -112,7 +117,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPanel", &CtrlPanel::TheClass},
     {"CtrlPopupButton", &CtrlPopupButton::TheClass},
     {"CtrlProgressBar", &CtrlProgressBar::TheClass},
-    {"CtrlSlider", nullptr},
+    {"CtrlSlider", &CtrlSlider::TheClass},
     {"CtrlTextBox", &CtrlTextBox::TheClass},
 };
 
@@ -163,7 +168,8 @@ void InitializeLibrary()
         const LibraryClassEntry others[] = {{"VImage", &VImage::TheClass},
                                             {"IncButtonRenderer", &IncButtonRenderer::TheClass},
                                             {"DecButtonRenderer", &DecButtonRenderer::TheClass},
-                                            {"VMouseCursor", &VMouseCursor::TheClass}};
+                                            {"VMouseCursor", &VMouseCursor::TheClass},
+                                            {"CtrlQuellixStyle", &CtrlQuellixStyle::TheClass}};
         StartClasses(others, sizeof(others) / sizeof(others[0]));
         // The record outlives a shut-down; the standard colours do not.
         VColour::InitializeClass();
