@@ -186,19 +186,17 @@ bool CtrlQuellixKnob::OnMouseMove(const TPoint<int>& point, int modifiers)
         break;
     }
     case eDragPrimary:
-    {
-        const float x = delta + m_startValue;
-        const float next = Clamp01(fine ? x : Detent(x, m_secondary, m_startValue));
-        changed = std::fabs(next - m_primaryValue) >= 1e-6f;
-        m_primaryValue = next;
-        break;
-    }
     case eDragSecondary:
     {
-        const float x = delta + m_startSecondary;
-        const float next = Clamp01(fine ? x : Detent(x, m_primaryValue, m_startSecondary));
-        changed = std::fabs(next - m_secondary) >= 1e-6f;
-        m_secondary = next;
+        // The dragged part against the other one.
+        const bool primary = m_dragMode == eDragPrimary;
+        float& dragged = primary ? m_primaryValue : m_secondary;
+        const float other = primary ? m_secondary : m_primaryValue;
+        const float start = primary ? m_startValue : m_startSecondary;
+        const float x = delta + start;
+        const float next = Clamp01(fine ? x : Detent(x, other, start));
+        changed = std::fabs(next - dragged) >= 1e-6f;
+        dragged = next;
         break;
     }
     default: break;

@@ -169,12 +169,7 @@ bool CtrlQuellixSlider::OnMouseMove(const TPoint<int>& point, int modifiers)
         m_startSecondary = m_secondary;
         m_startModifiers = modifiers;
     }
-    float divisor = 1.0f;
-    if (IsFine(modifiers))
-    {
-        const VObjectRef<CtrlStyle> style = GetEffectiveStyle();
-        divisor = (style ? style->GetFloatAttribute(CtrlStyle::realMacroValueScalar) : 200.0f) * 0.1f;
-    }
+    const float divisor = SliderDragDivisor(*this, modifiers);
     const int travel = Height() - m_handleRect.height;
     // No travel (a handle as tall as the control): nothing to drag over.
     if (travel != 0)

@@ -111,12 +111,7 @@ bool CtrlSlider::OnMouseMove(const TPoint<int>& point, int modifiers)
     }
     const bool vertical = IsVertical();
     const float delta = static_cast<float>(vertical ? point.y - m_pressPoint.y : point.x - m_pressPoint.x);
-    float divisor = 1.0f;
-    if (IsFine(modifiers))
-    {
-        const VObjectRef<CtrlStyle> style = GetEffectiveStyle();
-        divisor = (style ? style->GetFloatAttribute(CtrlStyle::realMacroValueScalar) : 200.0f) * 0.1f;
-    }
+    const float divisor = SliderDragDivisor(*this, modifiers);
     const int range = vertical ? Height() - m_handleRect.height : Width() - m_handleRect.width;
     // No travel (the handle as long as the control): nothing to drag over.
     if (range != 0)

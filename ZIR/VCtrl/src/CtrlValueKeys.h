@@ -3,6 +3,7 @@
 // written against its default (so an unchanged one is dropped) and a key
 // missing on restore giving the default. Floats keep 16 digits.
 
+#include "Ctrl.h"
 #include "SerializationNode.h"
 
 #include <cmath>
@@ -41,5 +42,14 @@ inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); 
 
 // Shift alone among Shift, Control, Option and Command.
 inline bool IsFine(int modifiers) { return (modifiers & 0xF) == 1; }
+
+// The sliders' drag divisor: 1, or a tenth of the style's macro scalar
+// (20 by default) with Shift alone.
+inline float SliderDragDivisor(const Ctrl& control, int modifiers)
+{
+    if (!IsFine(modifiers)) return 1.0f;
+    const VFoundation::VObjectRef<CtrlStyle> style = control.GetEffectiveStyle();
+    return (style ? style->GetFloatAttribute(CtrlStyle::realMacroValueScalar) : 200.0f) * 0.1f;
+}
 
 } // namespace VCtrl::ValueKeys

@@ -39,36 +39,8 @@ constexpr int kShift = CtrlEvent::kShift;
 constexpr int kCommand = CtrlEvent::kCommand;
 constexpr uint32_t kChanged = CtrlEvent::eValueChanged;
 
-class ValueControls : public testing::Test
+class ValueControls : public VCtrl::TestSupport::ValueControlTest
 {
-protected:
-    void SetUp() override
-    {
-        VCtrl::InitializeLibrary();
-        VCtrl::CachedGraphicsRenderer::ResetScreenScaleCheck();
-        m_root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 300, 300), nullptr);
-        m_parent = VFoundation::MakeRef<WheelParent>();
-        m_parent->Init(9, {0, 0, 300, 300}, m_root.get());
-    }
-    void TearDown() override
-    {
-        m_parent = nullptr;
-        m_root->Uninitialize();
-        m_root = nullptr;
-        VCtrl::UninitializeLibrary();
-    }
-    template <class T>
-    VObjectRef<Counting<T>> Make(const TRect<int>& rect)
-    {
-        auto control = VFoundation::MakeRef<Counting<T>>();
-        control->Init(1, rect, m_parent.get());
-        control->AddListener(&m_log, ~0ull);
-        return control;
-    }
-
-    VObjectRef<CtrlRoot> m_root;
-    VObjectRef<WheelParent> m_parent;
-    EventLog m_log;
 };
 
 // --- Knob -----------------------------------------------------------------------

@@ -29,37 +29,17 @@ namespace {
 
 constexpr uint32_t kChanged = CtrlEvent::eValueChanged;
 
-class SplitFader : public testing::Test
+class SplitFader : public VCtrl::TestSupport::ValueControlTest
 {
 protected:
-    void SetUp() override
+    VObjectRef<CtrlSplitFader> MakeFader(const TRect<int>& rect, float first, float second)
     {
-        VCtrl::InitializeLibrary();
-        m_root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 400, 400), nullptr);
-        m_parent = VFoundation::MakeRef<WheelParent>();
-        m_parent->Init(9, {0, 0, 400, 400}, m_root.get());
-    }
-    void TearDown() override
-    {
-        m_parent = nullptr;
-        m_root->Uninitialize();
-        m_root = nullptr;
-        VCtrl::UninitializeLibrary();
-    }
-    VObjectRef<CtrlSplitFader> Make(const TRect<int>& rect, float first, float second)
-    {
-        auto fader = VFoundation::MakeRef<CtrlSplitFader>();
-        fader->Init(1, rect, m_parent.get());
+        VObjectRef<CtrlSplitFader> fader = Make<CtrlSplitFader>(rect);
         fader->m_firstValue = first;
         fader->m_secondValue = second;
         fader->ComputeRects();
-        fader->AddListener(&m_log, ~0ull);
         return fader;
     }
-
-    VObjectRef<CtrlRoot> m_root;
-    VObjectRef<WheelParent> m_parent;
-    EventLog m_log;
 };
 
 TEST_F(SplitFader, LaysOutItsHandlesAndBandByShape)
@@ -79,7 +59,7 @@ TEST_F(SplitFader, LaysOutItsHandlesAndBandByShape)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.rect.width << " by " << c.rect.height);
-        auto fader = Make(c.rect, 0.25f, 0.75f);
+        auto fader = MakeFader(c.rect, 0.25f, 0.75f);
         EXPECT_EQ(fader->IsHorizontal(), c.horizontal);
         EXPECT_EQ(fader->GetFirstHandle(), c.first);
         EXPECT_EQ(fader->GetSecondHandle(), c.second);
@@ -120,7 +100,7 @@ TEST_F(SplitFader, DragsAHandleOrTheBandAndTellsEveryStepAndTheRelease)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        auto fader = Make(c.rect, 0.25f, 0.75f);
+        auto fader = MakeFader(c.rect, 0.25f, 0.75f);
         m_log.events.clear();
         RootDriver drive(*m_root);
         TPoint<int> p{c.rect.x + c.press.x, c.rect.y + c.press.y};
@@ -147,7 +127,7 @@ TEST_F(SplitFader, DragsAHandleOrTheBandAndTellsEveryStepAndTheRelease)
 
 TEST_F(SplitFader, APressOnNothingIsModalAndOnlyHovers)
 {
-    auto fader = Make({100, 100, 108, 30}, 0.25f, 0.75f);
+    auto fader = MakeFader({100, 100, 108, 30}, 0.25f, 0.75f);
     RootDriver drive(*m_root);
     drive.Move({110, 112});
     EXPECT_EQ(fader->GetHoverPart(), CtrlSplitFader::eNone);
@@ -172,7 +152,7 @@ TEST_F(SplitFader, APressOnNothingIsModalAndOnlyHovers)
 
 TEST_F(SplitFader, WithoutTravelTheValuesStay)
 {
-    auto fader = Make({100, 100, 8, 8}, 0.25f, 0.75f);
+    auto fader = MakeFader({100, 100, 8, 8}, 0.25f, 0.75f);
     RootDriver drive(*m_root);
     drive.Press({101, 105});
     ASSERT_EQ(fader->GetDragPart(), CtrlSplitFader::eFirstHandle);
@@ -183,7 +163,7 @@ TEST_F(SplitFader, WithoutTravelTheValuesStay)
 
 TEST_F(SplitFader, DrawsTheBarTheBandAndTwoTriangles)
 {
-    auto fader = Make({0, 0, 108, 30}, 0.25f, 0.75f);
+    auto fader = MakeFader({0, 0, 108, 30}, 0.25f, 0.75f);
     fader->SetStyleAttribute(CtrlStyle::colFill, SColour(1, 1, 1, 255));
     fader->SetStyleAttribute(CtrlStyle::colBorder, SColour(2, 2, 2, 255));
     fader->SetStyleAttribute(CtrlStyle::colAltFill, SColour(3, 3, 3, 255));

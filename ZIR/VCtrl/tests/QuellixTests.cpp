@@ -47,38 +47,30 @@ constexpr int kOption = CtrlEvent::kOption;
 constexpr uint32_t kChanged = CtrlEvent::eValueChanged;
 constexpr uint32_t kPress = CtrlEvent::eMouseLButtonDown;
 
-class Quellix : public testing::Test
+class Quellix : public VCtrl::TestSupport::ValueControlTest
 {
 protected:
-    void SetUp() override
-    {
-        VCtrl::InitializeLibrary();
-        VCtrl::CachedGraphicsRenderer::ResetScreenScaleCheck();
-        m_root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 300, 300), nullptr);
-        m_parent = VFoundation::MakeRef<WheelParent>();
-        m_parent->Init(9, {0, 0, 300, 300}, m_root.get());
-    }
     void TearDown() override
     {
         for (int i = 0; i < 3; ++i) QuellixBase::SetClassCursor(nullptr, static_cast<QuellixBase::ModCursor>(i));
-        m_parent = nullptr;
-        m_root->Uninitialize();
-        m_root = nullptr;
-        VCtrl::UninitializeLibrary();
+        ValueControlTest::TearDown();
     }
-    template <class T>
-    VObjectRef<Counting<T>> Make(const TRect<int>& rect)
-    {
-        auto control = VFoundation::MakeRef<Counting<T>>();
-        control->Init(1, rect, m_parent.get());
-        control->AddListener(&m_log, ~0ull);
-        return control;
-    }
-
-    VObjectRef<CtrlRoot> m_root;
-    VObjectRef<WheelParent> m_parent;
-    EventLog m_log;
 };
+
+// Every colour both controls read, told apart by their values.
+void Colour(VCtrl::Ctrl& control)
+{
+    const unsigned indices[] = {CtrlStyle::colFill,
+                                CtrlStyle::colAltFill,
+                                CtrlQuellixStyle::colModTrackFill,
+                                CtrlQuellixStyle::colModulationIndication,
+                                CtrlQuellixStyle::colDepth,
+                                CtrlQuellixStyle::colModulationPos,
+                                CtrlQuellixStyle::colHandleBorder,
+                                CtrlQuellixStyle::colHandleFill};
+    for (int i = 0; i < 8; ++i)
+        control.SetStyleAttribute(indices[i], SColour(i + 1, i + 1, i + 1, i == 4 ? 100 : 255));
+}
 
 // --- The shared base ------------------------------------------------------------
 
@@ -315,14 +307,7 @@ Log LayerLog(CtrlQuellixKnob& knob, int layer)
 TEST_F(Quellix, KnobLayersDrawTheRingTrackZoneMarkerAndHandles)
 {
     auto knob = Make<CtrlQuellixKnob>({0, 0, 60, 60});
-    knob->SetStyleAttribute(CtrlStyle::colFill, SColour(1, 1, 1, 255));
-    knob->SetStyleAttribute(CtrlStyle::colAltFill, SColour(2, 2, 2, 255));
-    knob->SetStyleAttribute(CtrlQuellixStyle::colModTrackFill, SColour(3, 3, 3, 255));
-    knob->SetStyleAttribute(CtrlQuellixStyle::colModulationIndication, SColour(4, 4, 4, 255));
-    knob->SetStyleAttribute(CtrlQuellixStyle::colDepth, SColour(5, 5, 5, 100));
-    knob->SetStyleAttribute(CtrlQuellixStyle::colModulationPos, SColour(6, 6, 6, 255));
-    knob->SetStyleAttribute(CtrlQuellixStyle::colHandleBorder, SColour(7, 7, 7, 255));
-    knob->SetStyleAttribute(CtrlQuellixStyle::colHandleFill, SColour(8, 8, 8, 255));
+    Colour(*knob);
     knob->ShouldDrawSecondary(true);
     knob->SetValue(0.5f);
     knob->SetValue(0.25f, QuellixBase::ePartDepth);
@@ -614,14 +599,7 @@ TEST_F(Quellix, SliderWheelNeedsTheOwnersFlagAndWithoutTravelNothingMoves)
 TEST_F(Quellix, SliderLayersAndTheirNames)
 {
     auto slider = Make<CtrlQuellixSlider>({0, 0, 20, 100});
-    slider->SetStyleAttribute(CtrlStyle::colFill, SColour(1, 1, 1, 255));
-    slider->SetStyleAttribute(CtrlStyle::colAltFill, SColour(2, 2, 2, 255));
-    slider->SetStyleAttribute(CtrlQuellixStyle::colModTrackFill, SColour(3, 3, 3, 255));
-    slider->SetStyleAttribute(CtrlQuellixStyle::colModulationIndication, SColour(4, 4, 4, 255));
-    slider->SetStyleAttribute(CtrlQuellixStyle::colDepth, SColour(5, 5, 5, 100));
-    slider->SetStyleAttribute(CtrlQuellixStyle::colModulationPos, SColour(6, 6, 6, 255));
-    slider->SetStyleAttribute(CtrlQuellixStyle::colHandleBorder, SColour(7, 7, 7, 255));
-    slider->SetStyleAttribute(CtrlQuellixStyle::colHandleFill, SColour(8, 8, 8, 255));
+    Colour(*slider);
     slider->ShouldDrawSecondary(true);
     slider->SetValue(0.5f);
     slider->SetValue(0.25f, QuellixBase::ePartDepth);

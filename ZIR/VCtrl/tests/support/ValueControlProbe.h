@@ -4,6 +4,10 @@
 // invalidations and the layers the cached renderer drew off-screen.
 
 #include "Ctrl.h"
+#include "GraphicsRenderer.h"
+#include "VCtrlLibrary.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +79,40 @@ public:
         return true;
     }
     std::vector<std::pair<TPoint<int>, float>> wheels;
+};
+
+// A 400 by 400 headless root whose one child records the wheel turns
+// passed to it; the controls made go below it and report to m_log.
+class ValueControlTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeLibrary();
+        CachedGraphicsRenderer::ResetScreenScaleCheck();
+        m_root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 400, 400), nullptr);
+        m_parent = VFoundation::MakeRef<WheelParent>();
+        m_parent->Init(9, {0, 0, 400, 400}, m_root.get());
+    }
+    void TearDown() override
+    {
+        m_parent = nullptr;
+        m_root->Uninitialize();
+        m_root = nullptr;
+        UninitializeLibrary();
+    }
+    template <class T>
+    VFoundation::VObjectRef<Counting<T>> Make(const TRect<int>& rect)
+    {
+        auto control = VFoundation::MakeRef<Counting<T>>();
+        control->Init(1, rect, m_parent.get());
+        control->AddListener(&m_log, ~0ull);
+        return control;
+    }
+
+    VFoundation::VObjectRef<CtrlRoot> m_root;
+    VFoundation::VObjectRef<WheelParent> m_parent;
+    EventLog m_log;
 };
 
 } // namespace VCtrl::TestSupport
