@@ -1,8 +1,10 @@
 // The modulation knob and slider in a headless root: the hit zones, drags
 // of each part with modifiers changed mid-drag, the detent at the value,
 // the wheel, outside sets, the layers they draw and name, and the cursors.
+#include "CtrlKnob.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
+#include "CtrlSlider.h"
 #include "GraphicsRenderer.h"
 #include "RecordingGraphicsContext.h"
 #include "RootDriver.h"
@@ -643,6 +645,31 @@ TEST_F(Quellix, SliderLayersAndTheirNames)
     RecordingGraphicsContext direct;
     slider->Draw(direct);
     EXPECT_EQ(direct.GetLog().size(), 1u + 7u + 1u + 2u) << "drawn directly: band, marker and handle too";
+}
+
+// --- Disabled ------------------------------------------------------------------
+
+template <class T>
+void ExpectADisabledDragChangesNothing(const VObjectRef<Counting<T>>& control, EventLog& log)
+{
+    control->SetValue(0.5f);
+    control->SetEnabled(false);
+    log.events.clear();
+    // On the handle, so the slider's jump plays no part.
+    control->OnMouseLButtonDown({5, 50}, 0);
+    for (int y : {40, 30, 20}) control->OnMouseMove({5, y}, 0);
+    control->OnMouseLButtonUp({5, 20}, 0);
+    EXPECT_FLOAT_EQ(control->FloatValue(), 0.5f);
+    EXPECT_EQ(log.Count(kChanged), 0);
+    EXPECT_FALSE(control->IsModal()) << "the release ends it";
+}
+
+TEST_F(Quellix, DisabledControlsIgnoreDrags)
+{
+    ExpectADisabledDragChangesNothing(Make<VCtrl::CtrlKnob>({0, 0, 60, 60}), m_log);
+    ExpectADisabledDragChangesNothing(Make<CtrlQuellixKnob>({100, 0, 60, 60}), m_log);
+    ExpectADisabledDragChangesNothing(Make<VCtrl::CtrlSlider>({200, 0, 20, 100}), m_log);
+    ExpectADisabledDragChangesNothing(Make<CtrlQuellixSlider>({300, 0, 20, 100}), m_log);
 }
 
 } // namespace
