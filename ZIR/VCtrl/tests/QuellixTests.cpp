@@ -10,6 +10,7 @@
 #include "RootDriver.h"
 #include "ValueControlProbe.h"
 #include "VCtrlLibrary.h"
+#include "VColour.h"
 #include "VImage.h"
 #include "VMouse.h"
 #include "VMouseCursor.h"
@@ -357,6 +358,44 @@ TEST_F(Quellix, KnobLayersDrawTheRingTrackZoneMarkerAndHandles)
     RecordingGraphicsContext context;
     knob->Draw(context);
     EXPECT_EQ(context.GetLog().size(), 4u) << "ring, track, zone, indication";
+}
+
+std::string Rgba(const SColour& c)
+{
+    return "rgba(" + std::to_string(c.iRed()) + "," + std::to_string(c.iGreen()) + "," + std::to_string(c.iBlue()) +
+           "," + std::to_string(c.iAlpha()) + ")";
+}
+
+TEST_F(Quellix, ColoursComeFromTheClassStyleElseTheFallbacks)
+{
+    auto knob = Make<CtrlQuellixKnob>({0, 0, 60, 60});
+    knob->ShouldDrawSecondary(true);
+    knob->SetValue(0.5f);
+    knob->SetValue(0.2f, QuellixBase::ePartDepth);
+    const auto colours = [&](int layer) {
+        RecordingGraphicsContext context;
+        knob->DrawLayer(context, layer);
+        std::vector<std::string> out;
+        for (const auto& call : context.GetCalls()) out.push_back(call.colours.empty() ? "" : Rgba(call.colours[0]));
+        return out;
+    };
+    const std::string highlight = Rgba(VCtrl::VColour::StandardControlHighlight());
+    SColour tint = VCtrl::VColour::StandardControlHighlight();
+    tint.fSetAlpha(0.2f);
+    // No class value for the ring or its tint: grey and the highlight.
+    EXPECT_EQ(colours(0), (std::vector<std::string>{Rgba(VCtrl::VColour::Grey()), Rgba(tint)}));
+    EXPECT_EQ(colours(1), (std::vector<std::string>{Rgba(VCtrl::VColour::Grey().GetDarkerCopy(0.75f)),
+                                                    Rgba(SColour(41, 48, 51, 255).GetLighterCopy(0.75f))}));
+    EXPECT_EQ(colours(2), std::vector<std::string>{highlight});
+    EXPECT_EQ(colours(3), std::vector<std::string>{Rgba(VCtrl::VColour::StandardControlHighlightDarker())});
+    EXPECT_EQ(colours(5), (std::vector<std::string>{Rgba(VCtrl::VColour::White()), Rgba(VCtrl::VColour::Black())}));
+
+    auto slider = Make<CtrlQuellixSlider>({100, 0, 20, 100});
+    RecordingGraphicsContext context;
+    slider->DrawLayer(context, 2);
+    ASSERT_EQ(context.GetCalls().size(), 1u);
+    EXPECT_EQ(Rgba(context.GetCalls()[0].colours[0]),
+              Rgba(VCtrl::VColour::StandardControlHighlight().GetHueShiftedCopy(10.0f)));
 }
 
 TEST_F(Quellix, KnobLayerNamesEncodeTheStateAndUnchangedStatesComeFromTheCache)
