@@ -3,7 +3,12 @@
 #include "Ctrl.h"
 #include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlKnob.h"
 #include "CtrlPopupButton.h"
+#include "CtrlQuellixKnob.h"
+#include "CtrlQuellixSlider.h"
+#include "CtrlSlider.h"
+#include "CtrlSplitFader.h"
 #include "CtrlTextBox.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
@@ -713,7 +718,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlCellNode<VString>", nullptr, nullptr},
         {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
         {"CtrlDisclosureButton", nullptr, nullptr},
-        {"CtrlKnob", nullptr, nullptr},
+        {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
         {"CtrlLabel", nullptr, nullptr},
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", nullptr, nullptr}, // a second container style of its own
@@ -732,15 +737,15 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlScrollView", nullptr, nullptr},
         {"CtrlScrollBar", nullptr, nullptr},
         {"CtrlSearchBox", nullptr, nullptr},
-        {"CtrlSlider", nullptr, nullptr},
+        {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", nullptr, nullptr},
-        {"CtrlSplitFader", nullptr, nullptr},
+        {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
         {"CtrlTableView", nullptr, nullptr}, // a style of the scroll container's
         {"CtrlTableViewPanel", nullptr, nullptr},
         {"CtrlTempoBox", nullptr, nullptr},
         {"CtrlTextBox", &CtrlTextBox::TheClass, &CtrlTextBox::GetClassStyle},
-        {"CtrlQuellixKnob", nullptr, nullptr},
-        {"CtrlQuellixSlider", nullptr, nullptr},
+        {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass, &CtrlQuellixKnob::GetClassStyle},
+        {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass, &CtrlQuellixSlider::GetClassStyle},
         {"CtrlValueStepper", nullptr, nullptr},
     };
     count = static_cast<int>(sizeof(rows) / sizeof(rows[0]));

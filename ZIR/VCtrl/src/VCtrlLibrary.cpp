@@ -6,8 +6,13 @@
 #include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
+#include "CtrlKnob.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
+#include "CtrlQuellixKnob.h"
+#include "CtrlQuellixSlider.h"
+#include "CtrlSlider.h"
+#include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTextBox.h"
@@ -58,7 +63,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", nullptr},
     {"CtrlImageView", nullptr},
-    {"CtrlKnob", nullptr},
+    {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
     {"CtrlLayoutBox", nullptr},
     {"CtrlListBox", nullptr},
@@ -83,7 +88,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlScrollContainer", nullptr},
     {"CtrlScrollView", nullptr},
     {"CtrlSearchBox", nullptr},
-    {"CtrlSplitFader", nullptr},
+    {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", nullptr},
     {"CtrlStyleEditor", nullptr},
     {"CtrlStyleInspector", nullptr},
@@ -94,8 +99,8 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTableViewPanel", nullptr},
     {"CtrlTabPanel", nullptr},
     {"CtrlTempoBox", nullptr},
-    {"CtrlQuellixKnob", nullptr},
-    {"CtrlQuellixSlider", nullptr},
+    {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
+    {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
     {"CtrlValueBox", nullptr},
     {"CtrlValueStepper", nullptr},
     {"CtrlZIRRuntimePanel", nullptr},
@@ -116,7 +121,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPanel", &CtrlPanel::TheClass},
     {"CtrlPopupButton", &CtrlPopupButton::TheClass},
     {"CtrlProgressBar", &CtrlProgressBar::TheClass},
-    {"CtrlSlider", nullptr},
+    {"CtrlSlider", &CtrlSlider::TheClass},
     {"CtrlTextBox", &CtrlTextBox::TheClass},
 };
 
@@ -167,7 +172,8 @@ void InitializeLibrary()
         const LibraryClassEntry others[] = {{"VImage", &VImage::TheClass},
                                             {"IncButtonRenderer", &IncButtonRenderer::TheClass},
                                             {"DecButtonRenderer", &DecButtonRenderer::TheClass},
-                                            {"VMouseCursor", &VMouseCursor::TheClass}};
+                                            {"VMouseCursor", &VMouseCursor::TheClass},
+                                            {"CtrlQuellixStyle", &CtrlQuellixStyle::TheClass}};
         StartClasses(others, sizeof(others) / sizeof(others[0]));
         // The record outlives a shut-down; the standard colours do not.
         VColour::InitializeClass();
