@@ -162,6 +162,22 @@ TEST_F(AAXGUI, InitializeRefusesMissingHostsAndUninitializeLetsTheInstanceGo)
     EXPECT_EQ(fresh->TimerWakeup(), kSuccess);
 }
 
+// The view size is right - left by bottom - top of the plug-in's own edit
+// rectangle, whose width and height come back.
+void ExpectTheViewSizeIsTheEditRectangle(AAXTestInstance& instance, EffectGUI& gui, int* width, int* height)
+{
+    AEffect* effect = static_cast<VST2AAX_Parameters*>(instance.Parameters())->Effect();
+    ERect* rectangle = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rectangle, 0.0f);
+    ASSERT_NE(rectangle, nullptr);
+    *width = rectangle->right - rectangle->left;
+    *height = rectangle->bottom - rectangle->top;
+    ViewSize size {};
+    ASSERT_EQ(gui.GetViewSize(&size), kSuccess);
+    EXPECT_EQ(size.horz, static_cast<float>(*width));
+    EXPECT_EQ(size.vert, static_cast<float>(*height));
+}
+
 // The real instrument's editor rectangle gives the view size, without a window.
 TEST(AAXInstrumentGUI, TheViewSizeIsTheEditorRectangle)
 {
@@ -173,15 +189,9 @@ TEST(AAXInstrumentGUI, TheViewSizeIsTheEditorRectangle)
     ASSERT_NE(instance, nullptr);
     auto gui = instance->NewGUI();
     ASSERT_NE(gui, nullptr);
-    AEffect* effect = static_cast<VST2AAX_Parameters*>(instance->Parameters())->Effect();
-    ERect* rectangle = nullptr;
-    effect->dispatcher(effect, effEditGetRect, 0, 0, &rectangle, 0.0f);
-    ASSERT_NE(rectangle, nullptr);
-    ViewSize size {};
-    ASSERT_EQ(gui->GetViewSize(&size), kSuccess);
-    EXPECT_EQ(size.horz, static_cast<float>(rectangle->right - rectangle->left));
-    EXPECT_EQ(size.vert, static_cast<float>(rectangle->bottom - rectangle->top));
-    EXPECT_GT(size.horz, 0.0f);
+    int width = 0, height = 0;
+    ExpectTheViewSizeIsTheEditRectangle(*instance, *gui, &width, &height);
+    EXPECT_GT(width, 0);
     gui.reset();
 }
 
@@ -226,14 +236,8 @@ TEST_F(XServerAAXEditor, OpensAsTheViewsChildAtTheViewSizeIdlesOnTheTimerAndMove
 {
     Display* display = m_client->GetDisplay();
     AEffect* effect = static_cast<VST2AAX_Parameters*>(m_instance->Parameters())->Effect();
-    ERect* rectangle = nullptr;
-    effect->dispatcher(effect, effEditGetRect, 0, 0, &rectangle, 0.0f);
-    ASSERT_NE(rectangle, nullptr);
-    ViewSize size {};
-    ASSERT_EQ(m_gui->GetViewSize(&size), kSuccess);
-    const int width = rectangle->right - rectangle->left, height = rectangle->bottom - rectangle->top;
-    ASSERT_EQ(size.horz, static_cast<float>(width));
-    ASSERT_EQ(size.vert, static_cast<float>(height));
+    int width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheViewSizeIsTheEditRectangle(*m_instance, *m_gui, &width, &height));
 
     // The host's first view is too small; the plug-in's size request gives
     // it the editor's size.
