@@ -74,6 +74,9 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
     Torva* torva = MakeInstrument();
     int window = 0;
     m_host.Dispatch(effEditOpen, 0, 0, &window); // the housekeeping thread rests
+    // A round that read no window before the open may still pump once.
+    const uint64_t rounds = torva->GetEditor()->GetHousekeepingRounds();
+    ASSERT_TRUE(WaitFor([&] { return torva->GetEditor()->GetHousekeepingRounds() >= rounds + 2; }));
     CountingHandler handler;
     Torva::Port* port = torva->GetMessagePort();
     {
@@ -88,14 +91,18 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
         }
         m_host.Dispatch(effEditIdle);
     };
+    // The housekeeping passes before the open counted too: start on a drain.
+    for (int tick = 1; tick <= 21 && handler.Count() == 0; ++tick) tickWithAnEdit();
+    ASSERT_GT(handler.Count(), 0) << "no drain in 21 ticks";
+    const int base = handler.Count();
     for (int tick = 1; tick <= 20; ++tick) tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 0);
+    EXPECT_EQ(handler.Count(), base);
     tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 21) << "the 21st tick drains the queue";
+    EXPECT_EQ(handler.Count(), base + 21) << "the 21st tick drains the queue";
     for (int tick = 1; tick <= 20; ++tick) tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 21);
+    EXPECT_EQ(handler.Count(), base + 21);
     tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 42) << "and every 21st after";
+    EXPECT_EQ(handler.Count(), base + 42) << "and every 21st after";
 
     for (int tick = 1; tick <= 10; ++tick) tickWithAnEdit();
     m_host.Start(44100.0f, 64);
@@ -104,11 +111,11 @@ TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockRe
         m_host.ProcessReplacing(64);
     }
     EXPECT_EQ(torva->GetWatchdogTickCount(), 0);
-    EXPECT_EQ(handler.Count(), 52) << "the block drained the ten waiting edits";
+    EXPECT_EQ(handler.Count(), base + 52) << "the block drained the ten waiting edits";
     for (int tick = 1; tick <= 20; ++tick) tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 52) << "the block start reset the count";
+    EXPECT_EQ(handler.Count(), base + 52) << "the block start reset the count";
     tickWithAnEdit();
-    EXPECT_EQ(handler.Count(), 52 + 21);
+    EXPECT_EQ(handler.Count(), base + 52 + 21);
     m_host.Stop();
     std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
     if (auto* list = port->SynthHandlers().Find(VMessaging::TMessage<6, 3>::TheClass())) std::erase(*list, &handler);

@@ -118,6 +118,7 @@ void Editor::HousekeepingLoop()
         // pass serves all instances.
         lock.unlock();
         if (VFoundation::Platform::OpenEditorWindowCount() == 0) VCtrl::CStaticTimer::PumpIfDue();
+        m_housekeepingRounds.fetch_add(1, std::memory_order_release);
         lock.lock();
     }
 }

@@ -63,6 +63,9 @@ public:
     bool open(void* systemWindow) override;
     // Ticks run so far, by every road. Any thread.
     uint64_t GetTickCount() const { return m_gate->ticks.load(std::memory_order_relaxed); }
+    // Rounds of the housekeeping thread, whether it pumped or rested: two
+    // after a window opened, it pumps no more. Any thread.
+    uint64_t GetHousekeepingRounds() const { return m_housekeepingRounds.load(std::memory_order_acquire); }
 
     // The user-interface tick: drops the audio files nothing holds.
     void ATC_Tick();
@@ -108,6 +111,7 @@ private:
     std::mutex m_housekeepingMutex;
     std::condition_variable m_housekeepingWake;
     bool m_housekeepingStop = false;
+    std::atomic<uint64_t> m_housekeepingRounds{0};
     std::thread m_housekeeping;
     // Set by the instrument after the tick has started: atomic.
     std::atomic<MemoryManager*> m_memory{nullptr};
