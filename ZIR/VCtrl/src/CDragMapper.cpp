@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace VCtrl {
@@ -52,9 +53,9 @@ void CDragMapper::UnregisterFileImportMapper(IFileImportMapper* mapper, const VS
 {
     const auto same = [&](const auto& entry) { return entry.mapper == mapper && entry.extension == extension; };
     if (control)
-        std::erase_if(m_ctrlImports, [&](const auto& e) { return e.control == control && same(e); });
+        std::erase_if(m_ctrlImports, [&](const auto& e) { return e.owner == control && same(e); });
     else if (controlClass)
-        std::erase_if(m_classImports, [&](const auto& e) { return e.controlClass == controlClass && same(e); });
+        std::erase_if(m_classImports, [&](const auto& e) { return e.owner == controlClass && same(e); });
     else std::erase_if(m_globalImports, same);
 }
 
@@ -339,29 +340,27 @@ VObjectRef<VObject> CDragMapper::GetObjectForControl(Ctrl* control, int index)
     const auto matches = [&](const VFoundation::SString& other) {
         return folder || other.IsEqualCaseInsensitive(extension);
     };
-    const auto make = [&](IFileImportMapper* mapper) { return mapper ? mapper->CreateObjectFromFile(control, path) : VObjectRef<VObject>(); };
+    const auto make = [&](IFileImportMapper* mapper) {
+        return mapper ? mapper->CreateObjectFromFile(control, path) : VObjectRef<VObject>();
+    };
 
+    // One owner's cache, then its registrations; none found: nothing.
+    const auto fromLists = [&](auto& instances, const auto& registrations, auto* owner) -> std::optional<VObjectRef<VObject>> {
+        for (const auto& cached : instances)
+            if (cached.owner == owner && matches(cached.path.GetPathExtension())) return cached.object;
+        for (const auto& r : registrations)
+            if (r.owner == owner && matches(r.extension))
+            {
+                VObjectRef<VObject> object = make(r.mapper);
+                if (object) instances.push_back({owner, object, path});
+                return object;
+            }
+        return std::nullopt;
+    };
     if (control)
     {
-        for (const SCtrlImportInstance& cached : m_ctrlInstances)
-            if (cached.control == control && matches(cached.path.GetPathExtension())) return cached.object;
-        for (const SCtrlImportRegistration& r : m_ctrlImports)
-            if (r.control == control && matches(r.extension))
-            {
-                VObjectRef<VObject> object = make(r.mapper);
-                if (object) m_ctrlInstances.push_back({control, object, path});
-                return object;
-            }
-        VClass* controlClass = control->Class();
-        for (const SClassImportInstance& cached : m_classInstances)
-            if (cached.controlClass == controlClass && matches(cached.path.GetPathExtension())) return cached.object;
-        for (const SClassImportRegistration& r : m_classImports)
-            if (r.controlClass == controlClass && matches(r.extension))
-            {
-                VObjectRef<VObject> object = make(r.mapper);
-                if (object) m_classInstances.push_back({controlClass, object, path});
-                return object;
-            }
+        if (auto found = fromLists(m_ctrlInstances, m_ctrlImports, control)) return *found;
+        if (auto found = fromLists(m_classInstances, m_classImports, control->Class())) return *found;
     }
     for (const SGlobalImportInstance& cached : m_globalInstances)
         if (folder || cached.path.IsEqualCaseInsensitive(path)) return cached.object;
@@ -388,7 +387,7 @@ VObjectRef<VObject> CDragMapper::GetObjectsForControl(Ctrl*)
 
 void CDragMapper::RemoveObjectsForControl(Ctrl* control)
 {
-    std::erase_if(m_ctrlInstances, [control](const SCtrlImportInstance& i) { return i.control == control; });
+    std::erase_if(m_ctrlInstances, [control](const SCtrlImportInstance& i) { return i.owner == control; });
 }
 
 void CDragMapper::RemoveAllObjects()

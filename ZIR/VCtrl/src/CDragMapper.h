@@ -144,13 +144,13 @@ public:
 private:
     struct SCtrlImportRegistration
     {
-        Ctrl* control;
+        Ctrl* owner;
         IFileImportMapper* mapper;
         VString extension;
     };
     struct SClassImportRegistration
     {
-        VClass* controlClass;
+        VClass* owner; // a control class
         IFileImportMapper* mapper;
         VString extension;
     };
@@ -161,13 +161,13 @@ private:
     };
     struct SCtrlImportInstance
     {
-        Ctrl* control;
+        Ctrl* owner;
         VObjectRef<VObject> object;
         VString path;
     };
     struct SClassImportInstance
     {
-        VClass* controlClass;
+        VClass* owner; // a control class
         VObjectRef<VObject> object;
         VString path;
     };
