@@ -41,7 +41,7 @@ Torva2_RootView::~Torva2_RootView() { clearRootControl(); }
 bool Torva2_RootView::AttachToParent(unsigned long parent)
 {
     if (m_window) return true;
-    m_window = X11::View::Create(parent, std::max(1, m_frame.width), std::max(1, m_frame.height), this, nullptr);
+    m_window = X11::View::Create(parent, std::max(1, m_frame.width), std::max(1, m_frame.height), this, this);
     if (!m_window) return false;
     SetNeedsDisplay();
     return true;
@@ -181,6 +181,38 @@ TPoint<int> Torva2_RootView::scalePoint(int x, int y) const
 {
     const X11::ToolkitPoint p = X11::ScaleHostPoint(x, y, m_rootCtrl ? m_rootCtrl->GetScalingFactor() : 1.0f);
     return {p.x, p.y};
+}
+
+TPoint<int> Torva2_RootView::dropPoint(int x, int y) const
+{
+    const TPoint<int> p = scalePoint(x, y);
+    const TPoint<int>& offset = m_rootCtrl->GetOffset();
+    return {p.x - offset.x, p.y - offset.y};
+}
+
+void Torva2_RootView::OnDragEnter(int x, int y, const std::vector<std::string>& strings, size_t pathCount)
+{
+    if (!m_rootCtrl) return;
+    VFoundation::VObjectArrayTmpl<VFoundation::VString> dropped;
+    for (const std::string& text : strings) dropped.AddObjectTyped(VFoundation::MakeRef<VFoundation::VString>(text.c_str()));
+    const int count = static_cast<int>(dropped.Count());
+    m_rootCtrl->GetDragMapper().OnDragEnter(dropPoint(x, y), dropped, count,
+                                            static_cast<int>(std::min<size_t>(pathCount, size_t(count))));
+}
+
+void Torva2_RootView::OnDragMove(int x, int y)
+{
+    if (m_rootCtrl) m_rootCtrl->GetDragMapper().OnDragMove(dropPoint(x, y), m_rootCtrl->GetModifiers());
+}
+
+void Torva2_RootView::OnDrop(int x, int y)
+{
+    if (m_rootCtrl) m_rootCtrl->GetDragMapper().OnDrop(dropPoint(x, y), m_rootCtrl->GetModifiers());
+}
+
+void Torva2_RootView::OnDragExit(int x, int y)
+{
+    if (m_rootCtrl) m_rootCtrl->GetDragMapper().OnDragExit(dropPoint(x, y));
 }
 
 void Torva2_RootView::NoteExpose(const X11::PixelRect& rect)

@@ -21,7 +21,8 @@ namespace VCtrl {
 
 class CtrlRoot;
 
-class Torva2_RootView : public VFoundation::Platform::X11::ViewListener
+class Torva2_RootView : public VFoundation::Platform::X11::ViewListener,
+                        public VFoundation::Platform::X11::DropListener
 {
 public:
     // The root is not held: it destroys its view before it goes. The window is made when the view joins a parent.
@@ -66,8 +67,17 @@ public:
 
     void OnViewEvent(const VFoundation::Platform::X11::ViewEvent& event) override;
 
+    // Drops from other programs, to the root's drag mapper in root units;
+    // only the leading paths may become files there.
+    void OnDragEnter(int x, int y, const std::vector<std::string>& strings, size_t pathCount) override;
+    void OnDragMove(int x, int y) override;
+    void OnDrop(int x, int y) override;
+    void OnDragExit(int x, int y) override;
+
 private:
     TPoint<int> scalePoint(int x, int y) const;
+    // A drop's point as the mapper takes it: scaled, the root's offset off.
+    TPoint<int> dropPoint(int x, int y) const;
     void drawInvalidRects(const std::vector<TRect<int>>& rects);
     void NoteExpose(const VFoundation::Platform::X11::PixelRect& rect);
 

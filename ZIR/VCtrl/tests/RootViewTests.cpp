@@ -3,6 +3,7 @@
 // only what was invalidated, and X input reaching the tree through the root.
 #include <gtest/gtest.h>
 
+#include "CDragMapper.h"
 #include "CocoaConvertX11.h"
 #include "CtrlRoot.h"
 #include "CtrlStyle.h"
@@ -468,6 +469,82 @@ TEST_F(XServerRootView, TwoRootsOnTheSharedBackendAndTheProcessStillTicksThirtyT
     EXPECT_LE(ticked, 31);
     other = nullptr;
     EXPECT_EQ(CocoaConvertX11::Shared().ViewCount(), 1u);
+}
+
+// Takes any drop and writes down what came, in its own coordinates.
+class DropCatcher : public Ctrl
+{
+public:
+    bool CanAcceptDraggedObject(VCtrl::ICtrlDragSource*, VFoundation::VObject*) override { return true; }
+    bool DragEnter(VCtrl::ICtrlDragSource*, VFoundation::VObject*, const TPoint<int>&, int) override
+    {
+        ++entries;
+        return true;
+    }
+    bool OnDroppedObject(const TPoint<int>& p, int, VFoundation::VObject* object, VCtrl::ICtrlDragSource*) override
+    {
+        std::string line = std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+        if (auto* text = dynamic_cast<VFoundation::VString*>(object)) line += text->StdString();
+        else if (auto* list = dynamic_cast<VFoundation::VObjectArrayTmpl<VFoundation::VCopyableObject>*>(object))
+        {
+            line += "paths";
+            for (const auto& element : *list)
+                if (auto* path = dynamic_cast<const VFoundation::VString*>(element.get())) line += " " + path->StdString();
+        }
+        drops.push_back(line);
+        return true;
+    }
+    int entries = 0;
+    Log drops;
+};
+
+class SampleImporter : public VCtrl::IFileImportMapper
+{
+public:
+    VObjectRef<VFoundation::VObject> CreateObjectFromFile(Ctrl*, const VFoundation::VString& path) override
+    {
+        asked.push_back(path.StdString());
+        return VFoundation::VObjectRefCast<VFoundation::VObject>(
+            VFoundation::MakeRef<VFoundation::VString>(("sample " + path.StdString()).c_str()));
+    }
+    Log asked;
+};
+
+TEST_F(XServerRootView, FilesDroppedByAnotherProgramReachTheDragMapperAsObjects)
+{
+    Torva2_RootView& view = Open(1.0f);
+    // In the left box (8, 8): root (20, 20) is (10, 10) in the catcher.
+    VObjectRef<DropCatcher> catcher = VFoundation::MakeRef<DropCatcher>();
+    catcher->Init(0, {2, 2, 40, 40}, m_tree.left.get());
+    SampleImporter importer;
+    m_root->GetDragMapper().RegisterFileImportMapper(&importer, VFoundation::VString("wav"), nullptr, nullptr);
+    Display* display = m_client->GetDisplay();
+    const Window window = Window(view.GetWindow()->WindowId());
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 20, 20, &x, &y, &child);
+
+    TorvaTest::XdndTestSource source(display);
+    ASSERT_TRUE(source.DragOver(window, x, y, {{"text/uri-list", "file:///tmp/Drum%20Kit/Kick.WAV\r\n"}}));
+    ASSERT_TRUE(TorvaTest::PumpUntil([&] { return catcher->entries > 0; }, 5.0, [&] { source.Pump(); }));
+    ASSERT_TRUE(source.MoveTo(x + 1, y + 1));
+    EXPECT_TRUE(source.m_accepted);
+    ASSERT_TRUE(source.Drop());
+    EXPECT_TRUE(source.m_finishedAccepted);
+    EXPECT_EQ(catcher->drops, (Log{"11,11 sample /tmp/Drum Kit/Kick.WAV"})) << "the importer's object, decoded path";
+    EXPECT_EQ(importer.asked, (Log{"/tmp/Drum Kit/Kick.WAV"}));
+    EXPECT_EQ(m_root->GetDragMapper().GetDraggedFileCount(), 0) << "the exit after the drop ends the operation";
+
+    // Two files and a web address: the array of all three, and the address
+    // never goes to the importer as a file.
+    TorvaTest::XdndTestSource second(display);
+    ASSERT_TRUE(second.DragOver(window, x, y,
+                                {{"text/uri-list", "file:///tmp/a.wav\r\nfile:///tmp/b.wav\r\nhttp://example.com/c.wav\r\n"}}));
+    ASSERT_TRUE(TorvaTest::PumpUntil([&] { return catcher->entries > 1; }, 5.0, [&] { second.Pump(); }));
+    ASSERT_TRUE(second.Drop());
+    ASSERT_EQ(catcher->drops.size(), 2u);
+    EXPECT_EQ(catcher->drops[1], "10,10 paths /tmp/a.wav /tmp/b.wav http://example.com/c.wav");
+    EXPECT_EQ(importer.asked.size(), 1u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
 
 namespace VFoundation {
 
@@ -29,11 +30,14 @@ struct StartBlock
     VThread::ThreadFunction function;
     VThread* thread;
     std::shared_ptr<VThread::PlatformThread> platform;
+    std::string name;
 };
 
 void* RunThread(void* argument)
 {
     StartBlock* block = static_cast<StartBlock*>(argument);
+    // Named before its function runs; the system keeps 15 bytes of it.
+    if (!block->name.empty()) pthread_setname_np(pthread_self(), block->name.substr(0, 15).c_str());
     void* result = block->function(block->thread);
     std::shared_ptr<VThread::PlatformThread> platform = std::move(block->platform);
     delete block;
@@ -97,13 +101,13 @@ VObjectRef<VThread> VThread::StartThread(ThreadFunction function, void* data, co
     return thread;
 }
 
-int VThread::StartThread_Mac(VThread* thread, ThreadFunction function, const char* /*name*/)
+int VThread::StartThread_Mac(VThread* thread, ThreadFunction function, const char* name)
 {
     if (!thread || !function) return EINVAL;
     auto platform = std::make_shared<PlatformThread>();
     // In place before the thread runs, so the function may use its own object at once.
     thread->platformThread = platform;
-    auto* block = new StartBlock{function, thread, platform};
+    auto* block = new StartBlock{function, thread, platform, name ? name : ""};
 
     pthread_attr_t attributes;
     int error = pthread_attr_init(&attributes);

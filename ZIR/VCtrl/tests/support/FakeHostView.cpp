@@ -42,4 +42,10 @@ std::vector<GraphicsRect> FakeHostView::TakeRects()
     return rects;
 }
 
+bool FakeHostView::DoDragOut(const std::vector<std::string>& paths, void* view, const TPoint<int>& point)
+{
+    m_dragOuts.push_back({paths, view, point});
+    return m_dragOutResult;
+}
+
 } // namespace VCtrl::TestSupport

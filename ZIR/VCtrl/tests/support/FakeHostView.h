@@ -7,6 +7,7 @@
 #include "CocoaConvert.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace VCtrl::TestSupport {
@@ -39,6 +40,17 @@ public:
     void SetAutoresizingMask(void* view, unsigned mask) override;
     void SetNeedsDisplay(void* view) override;
     void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect) override;
+    // Recorded; answers SetDragOutResult's value (true unless set).
+    bool DoDragOut(const std::vector<std::string>& paths, void* view, const TPoint<int>& point) override;
+
+    struct DragOut
+    {
+        std::vector<std::string> paths;
+        void* view = nullptr;
+        TPoint<int> point;
+    };
+    void SetDragOutResult(bool started) { m_dragOutResult = started; }
+    const std::vector<DragOut>& DragOuts() const { return m_dragOuts; }
 
     // Views given as parents answer flipped while this is set.
     void SetParentsFlipped(bool flipped) { m_flipped = flipped; }
@@ -55,6 +67,8 @@ private:
     CocoaConvert::Backend* m_previous;
     std::vector<std::unique_ptr<View>> m_views;
     bool m_flipped = false;
+    bool m_dragOutResult = true;
+    std::vector<DragOut> m_dragOuts;
 };
 
 } // namespace VCtrl::TestSupport
