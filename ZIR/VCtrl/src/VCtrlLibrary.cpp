@@ -15,6 +15,7 @@
 #include "VFont.h"
 #include "VImage.h"
 #include "VMouseCursor.h"
+#include "VWindow.h"
 #include "VRect.h"
 
 #include <cstdint>
@@ -101,7 +102,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"GradientPanelStyle", nullptr},
     {"IconButtonRenderer", &IconButtonRenderer::TheClass},
     {"IconButtonRendererStyle", &IconButtonRendererStyle::TheClass},
-    {"VWindow", nullptr},
+    {"VWindow", &VWindow::TheClass},
     {"CheckBoxButtonRenderer", &CheckBoxButtonRenderer::TheClass},
     {"CheckBoxButtonRendererStyle", &CheckBoxButtonRendererStyle::TheClass},
     {"CtrlLevelStrip", nullptr},
