@@ -167,6 +167,11 @@ std::vector<long> LongsProperty(Display* display, Window window, Atom property, 
     return values;
 }
 
+Display* OpenedDisplay()
+{
+    return g_display;
+}
+
 Display* SharedDisplay()
 {
     Connection& connection = TheConnection();

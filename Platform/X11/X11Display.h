@@ -18,6 +18,8 @@ namespace X11 {
 // The connection to $DISPLAY; null when there is none (headless machines,
 // tests without a server). Kept open until the process or the plug-in ends.
 Display* SharedDisplay();
+// The connection when it is open already; never opens it.
+Display* OpenedDisplay();
 
 // Receives the events of the windows it registered.
 class EventHandler

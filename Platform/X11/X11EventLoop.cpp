@@ -20,6 +20,13 @@ namespace X11 {
 namespace {
 
 std::atomic<int> g_endRequests{0};
+// Editor thread: the loop's own.
+int g_wakeDescriptor = -1;
+std::function<void()>& PassCheck()
+{
+    static std::function<void()> check;
+    return check;
+}
 
 void RunUntil(const LoopIdle& idle, double deadlineMicroseconds)
 {
@@ -38,8 +45,15 @@ void RunUntil(const LoopIdle& idle, double deadlineMicroseconds)
 
 } // namespace
 
+void SetPassCheck(int wakeDescriptor, std::function<void()> check)
+{
+    g_wakeDescriptor = wakeDescriptor;
+    PassCheck() = std::move(check);
+}
+
 void RunLoopPass(const LoopIdle& idle, double maxWaitSeconds)
 {
+    if (PassCheck()) PassCheck()();
     DrainEvents();
     double wait = idle ? idle() : maxWaitSeconds;
     wait = std::clamp(std::min(wait, maxWaitSeconds), 0.0, 3600.0);
@@ -47,8 +61,8 @@ void RunLoopPass(const LoopIdle& idle, double maxWaitSeconds)
     Display* display = SharedDisplay();
     // Events the idle's own calls read in are waiting already.
     if (display && XPending(display) > 0) return;
-    pollfd descriptor{display ? ConnectionNumber(display) : -1, POLLIN, 0};
-    poll(&descriptor, display ? 1 : 0, int(std::ceil(wait * 1000.0)));
+    pollfd descriptors[2] = {{display ? ConnectionNumber(display) : -1, POLLIN, 0}, {g_wakeDescriptor, POLLIN, 0}};
+    poll(descriptors, 2, int(std::ceil(wait * 1000.0)));
 }
 
 void InstallEventLoop(LoopIdle idle)

@@ -20,6 +20,10 @@ using LoopIdle = std::function<double()>;
 // the innermost run at its next pass; it may be called from a handler.
 void InstallEventLoop(LoopIdle idle);
 
+// A descriptor whose input wakes the loop (a self-pipe; -1 for none) and a
+// check run at the start of every pass, before the drain.
+void SetPassCheck(int wakeDescriptor, std::function<void()> check);
+
 // One pass: drain, idle, then wait for X input for at most the idle's
 // answer and at most maxWaitSeconds. Works without a display (only waits).
 void RunLoopPass(const LoopIdle& idle, double maxWaitSeconds);

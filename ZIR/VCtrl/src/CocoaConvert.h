@@ -15,6 +15,12 @@
 namespace VCtrl {
 
 class CtrlRoot;
+class ICocoaMenuCallbackHandler;
+class Torva2_MenuCallbackHandler;
+class Torva2_MenuHandler;
+class Torva2_VWindowController;
+class VAppMenu;
+class VWindow;
 
 class CocoaConvert
 {
@@ -52,6 +58,18 @@ public:
     static void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect);
     // False without a view or paths.
     static bool DoDragOut(const std::vector<std::string>& paths, void* view, const TPoint<int>& point);
+
+    // Windows and menus (CocoaConvertWindows.cpp).
+    static Torva2_VWindowController* CreateCocoaWindowHandler();
+    static void DestroyCocoaWindowHandler(Torva2_VWindowController* controller);
+    static void RegisterVWindowHandler(Torva2_VWindowController* controller, VWindow* window);
+    static Torva2_MenuHandler* CreateCocoaMenuHandler(VWindow* window);
+    static void RegisterMenuHandler(Torva2_MenuHandler* handler, VAppMenu* menu);
+    // The Preferences submenu of the first (application) menu.
+    static void RegisterMenuHandlerForPrefsMenu(Torva2_MenuHandler* handler);
+    // Installs the application's delegate over the handler.
+    static Torva2_MenuCallbackHandler* CreateCocoaMenuCallback(ICocoaMenuCallbackHandler* handler);
+    static void DestroyCocoaMenuCallback(Torva2_MenuCallbackHandler* callback);
 };
 
 } // namespace VCtrl

@@ -128,6 +128,15 @@ size_t CocoaConvertX11::ViewCount() const
     return m_views.size();
 }
 
+std::vector<unsigned long> CocoaConvertX11::ViewWindowIds() const
+{
+    std::lock_guard<std::mutex> lock(m_viewsMutex);
+    std::vector<unsigned long> ids;
+    for (Torva2_RootView* view : m_views)
+        if (view->GetWindow()) ids.push_back(view->GetWindow()->WindowId());
+    return ids;
+}
+
 Torva2_RootView* CocoaConvertX11::Find(void* view) const
 {
     std::lock_guard<std::mutex> lock(m_viewsMutex);

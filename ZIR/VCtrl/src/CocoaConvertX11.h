@@ -46,6 +46,8 @@ public:
     // Paints every view's damage; answers how many views painted.
     int PaintAll();
     size_t ViewCount() const;
+    // The X windows of the views that have one (cursors go on each).
+    std::vector<unsigned long> ViewWindowIds() const;
     // One of ours, or null.
     Torva2_RootView* Find(void* view) const;
 

@@ -6,6 +6,7 @@
 #include "GraphicsContextQuartz.h"
 #include "GraphicsContextScopes.h"
 #include "OffscreenGraphicsContext.h"
+#include "X11Window.h"
 
 #include <cmath>
 
@@ -115,7 +116,11 @@ bool CachedGraphicsRenderer::HasHighResolutionScreen()
     {
         s_hasCheckedDisplayScaling = true;
         if (ScreenQuery())
+        {
             if (const std::optional<bool> answer = ScreenQuery()()) s_hasRetina = *answer;
+        }
+        // Drawing happens on an open display; the check never opens one.
+        else s_hasRetina = VFoundation::Platform::X11::ScreenScale(false) > 1.0 + 1e-6;
     }
     return s_hasRetina;
 }

@@ -56,7 +56,8 @@ public:
     // Whether any attached screen has a scale above 1; nullopt when the main
     // screen cannot tell. Asked once per process, on the first cached draw.
     using ScreenScaleQuery = std::function<std::optional<bool>()>;
-    // Null restores the default: no screen above scale 1.
+    // Null restores the default: the desktop's scale (VScreen) once the
+    // display is open, else 1.
     static void SetScreenScaleQuery(ScreenScaleQuery query);
     // Forgets the answer, so the next draw asks again (for tests).
     static void ResetScreenScaleCheck();

@@ -47,6 +47,12 @@ bool Torva2_RootView::AttachToParent(unsigned long parent)
     return true;
 }
 
+namespace {
+Torva2_RootView::ShortcutHook g_shortcutHook = nullptr; // editor thread
+} // namespace
+
+void Torva2_RootView::SetShortcutHook(ShortcutHook hook) { g_shortcutHook = hook; }
+
 void Torva2_RootView::clearRootControl() { m_rootCtrl = nullptr; }
 
 void Torva2_RootView::setFrame(const TRect<int>& frame)
@@ -258,7 +264,9 @@ void Torva2_RootView::OnViewEvent(const X11::ViewEvent& event)
     case Kind::kEntered: root->OnMouseEntered(); break;
     case Kind::kExited: root->OnMouseExited(); break;
     case Kind::kWheel: root->OnMouseWheel(p, event.wheelStep, m); break;
-    case Kind::kKeyDown: root->OnKeyDown(event.keyCode, m); break;
+    case Kind::kKeyDown:
+        if (!g_shortcutHook || !g_shortcutHook(root, event.keyCode, m)) root->OnKeyDown(event.keyCode, m);
+        break;
     case Kind::kKeyUp: root->OnKeyUp(event.keyCode, m); break;
     case Kind::kModifiersChanged: root->OnModifiersChanged(m); break;
     case Kind::kResized:

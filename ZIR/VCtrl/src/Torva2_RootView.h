@@ -34,6 +34,10 @@ public:
     // Makes the child window in the parent (an X window id); false when it
     // cannot be made. A second call moves nothing and answers true.
     bool AttachToParent(unsigned long parent);
+    // Asked first with every key press (the menus' shortcuts); true takes
+    // the key from the root. Null: none.
+    using ShortcutHook = bool (*)(CtrlRoot* root, int keyCode, int modifiers);
+    static void SetShortcutHook(ShortcutHook hook);
     // The root goes; later events, draws and drags do nothing.
     void clearRootControl();
     CtrlRoot* GetRoot() const { return m_rootCtrl; }

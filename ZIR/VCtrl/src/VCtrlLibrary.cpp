@@ -24,6 +24,7 @@
 #include "VFont.h"
 #include "VImage.h"
 #include "VMouseCursor.h"
+#include "VWindow.h"
 #include "VRect.h"
 
 #include <cstdint>
@@ -110,7 +111,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"GradientPanelStyle", &GradientPanelStyle::TheClass},
     {"IconButtonRenderer", &IconButtonRenderer::TheClass},
     {"IconButtonRendererStyle", &IconButtonRendererStyle::TheClass},
-    {"VWindow", nullptr},
+    {"VWindow", &VWindow::TheClass},
     {"CheckBoxButtonRenderer", &CheckBoxButtonRenderer::TheClass},
     {"CheckBoxButtonRendererStyle", &CheckBoxButtonRendererStyle::TheClass},
     {"CtrlLevelStrip", nullptr},
