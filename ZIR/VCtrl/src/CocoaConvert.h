@@ -9,12 +9,17 @@
 #include "GraphicsRect.h"
 #include "TRect.h"
 
+#include "SString.h"
+
 #include <string>
 #include <vector>
 
 namespace VCtrl {
 
+class CtrlPopupEditBox;
 class CtrlRoot;
+class CtrlStyle;
+class ICtrlListener;
 
 class CocoaConvert
 {
@@ -52,6 +57,21 @@ public:
     static void SetNeedsDisplayInRect(void* view, const GraphicsRect& hostRect);
     // False without a view or paths.
     static bool DoDragOut(const std::vector<std::string>& paths, void* view, const TPoint<int>& point);
+
+    // The one-line text fields over a root's host view (Torva2_EditBox.h).
+    // A field crosses as an untyped pointer; calls with a null or unknown
+    // field do nothing.
+    static void* CreateNSTextField(CtrlRoot* root, const TRect<int>& rect, const CtrlStyle* style,
+                                   CtrlPopupEditBox* popupBox, bool password);
+    // The field leaves its view and goes; the view is drawn again.
+    static void RemoveNSTextFieldFromParent(void* field, CtrlRoot* root);
+    // Placed, styled, given its listener and text, then shown, editing, all selected.
+    static void InitializeNSTextField(void* field, const TRect<int>& rect, const CtrlStyle* style,
+                                      const VFoundation::SString& text, ICtrlListener* listener, bool unused);
+    static void HideNSTextField(void* field);
+    // The hidden flag: true for a field that exists and is hidden.
+    static bool IsNSTextFieldVisible(void* field);
+    static void SetNSTextFieldRect(void* field, const TRect<int>& rect);
 };
 
 } // namespace VCtrl
