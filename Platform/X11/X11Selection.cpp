@@ -111,16 +111,14 @@ public:
             {
                 if (!WaitFor(PropertyNotify, event, deadline)) return std::nullopt;
                 if (event.xproperty.atom != m_readProperty || event.xproperty.state != PropertyNewValue) continue;
-                std::optional<Property> piece = ReadProperty(m_display, m_window, m_readProperty, AnyPropertyType,
-                                                             8, 64u * 1024u * 1024u, true);
+                std::optional<Property> piece = TakeProperty();
                 if (!piece) return std::nullopt;
                 if (piece->bytes.empty()) return text;
                 text.append(piece->bytes);
             }
         }
-        std::optional<Property> whole = ReadProperty(m_display, m_window, m_readProperty, atoms.utf8String, 8,
-                                                     64u * 1024u * 1024u, true);
-        if (!whole) return std::nullopt;
+        std::optional<Property> whole = TakeProperty();
+        if (!whole || whole->type != atoms.utf8String) return std::nullopt;
         return whole->bytes;
     }
 
@@ -151,6 +149,17 @@ private:
         std::string text;
         Time time = CurrentTime;
     };
+
+    // Reads the answer, then deletes it once: the delete is what lets an
+    // INCR owner write its next piece.
+    std::optional<Property> TakeProperty()
+    {
+        std::optional<Property> read =
+            ReadProperty(m_display, m_window, m_readProperty, AnyPropertyType, 8, 64u * 1024u * 1024u);
+        XDeleteProperty(m_display, m_window, m_readProperty);
+        XFlush(m_display);
+        return read;
+    }
 
     // Takes the first event of that type for our window, waiting on the
     // connection until the deadline; others stay queued.

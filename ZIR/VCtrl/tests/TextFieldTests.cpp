@@ -563,6 +563,8 @@ public:
         m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
         m_targets = XInternAtom(m_display, "TARGETS", False);
         m_property = XInternAtom(m_display, "PEER_READ", False);
+        m_incr = XInternAtom(m_display, "INCR", False);
+        XSelectInput(m_display, m_window, PropertyChangeMask);
     }
     ~SelectionPeer()
     {
@@ -599,7 +601,7 @@ public:
             {
                 if (XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event))
                 {
-                    if (event.xselection.property != None) m_read = ReadProperty();
+                    if (event.xselection.property != None) m_read = ReadAnswer(deadline);
                     break;
                 }
                 Wait();
@@ -621,7 +623,31 @@ private:
         poll(&fd, 1, 20);
     }
 
-    std::optional<std::string> ReadProperty()
+    // The whole text, or its INCR pieces until the empty one.
+    std::optional<std::string> ReadAnswer(std::chrono::steady_clock::time_point deadline)
+    {
+        Atom type = 0;
+        std::optional<std::string> first = ReadProperty(&type);
+        if (type != m_incr) return first;
+        std::string text;
+        XEvent event;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (!XCheckTypedWindowEvent(m_display, m_window, PropertyNotify, &event))
+            {
+                Wait();
+                continue;
+            }
+            if (event.xproperty.atom != m_property || event.xproperty.state != PropertyNewValue) continue;
+            std::optional<std::string> piece = ReadProperty(&type);
+            if (!piece) continue;
+            if (piece->empty()) return text;
+            text += *piece;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::string> ReadProperty(Atom* typeOut)
     {
         Atom type = 0;
         int format = 0;
@@ -630,22 +656,37 @@ private:
         std::optional<std::string> text;
         if (XGetWindowProperty(m_display, m_window, m_property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
                                &count, &after, &data) == Success &&
-            data && type == m_utf8)
-            text = std::string(reinterpret_cast<char*>(data), count);
+            data && (type == m_utf8 || type == m_incr))
+            text = std::string(reinterpret_cast<char*>(data), type == m_incr ? 0 : count);
         if (data) XFree(data);
+        *typeOut = type;
         return text;
     }
 
     void Serve()
     {
+        constexpr size_t kPiece = 32 * 1024;
         while (m_running)
         {
-            XEvent event;
-            if (!XCheckTypedWindowEvent(m_display, m_window, SelectionRequest, &event))
+            if (XPending(m_display) == 0)
             {
                 Wait();
                 continue;
             }
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete && m_incrTo &&
+                event.xproperty.window == m_incrTo && event.xproperty.atom == m_incrProperty)
+            {
+                const size_t n = std::min(kPiece, m_text.size() - m_incrSent);
+                XChangeProperty(m_display, m_incrTo, m_incrProperty, m_utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(m_text.data() + m_incrSent), int(n));
+                m_incrSent += n;
+                if (n == 0) m_incrTo = 0;
+                XFlush(m_display);
+                continue;
+            }
+            if (event.type != SelectionRequest) continue;
             const XSelectionRequestEvent& request = event.xselectionrequest;
             XEvent reply{};
             reply.xselection.type = SelectionNotify;
@@ -654,7 +695,18 @@ private:
             reply.xselection.target = request.target;
             reply.xselection.time = request.time;
             reply.xselection.property = None;
-            if (request.target == m_utf8)
+            if (request.target == m_utf8 && m_text.size() > kPiece)
+            {
+                XSelectInput(m_display, request.requestor, PropertyChangeMask);
+                const long size = long(m_text.size());
+                XChangeProperty(m_display, request.requestor, request.property, m_incr, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+                m_incrTo = request.requestor;
+                m_incrProperty = request.property;
+                m_incrSent = 0;
+                reply.xselection.property = request.property;
+            }
+            else if (request.target == m_utf8)
             {
                 XChangeProperty(m_display, request.requestor, request.property, m_utf8, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(m_text.data()), int(m_text.size()));
@@ -665,9 +717,12 @@ private:
         }
     }
 
+    Window m_incrTo = 0;
+    Atom m_incrProperty = 0;
+    size_t m_incrSent = 0;
     Display* m_display = nullptr;
     Window m_window = 0;
-    Atom m_clipboard = 0, m_utf8 = 0, m_targets = 0, m_property = 0;
+    Atom m_clipboard = 0, m_utf8 = 0, m_targets = 0, m_property = 0, m_incr = 0;
     std::string m_text;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_done{false};
@@ -855,6 +910,37 @@ TEST_F(XServerTextField, ThePasswordBoxLeavesTheClipboardToItsOwnerAndDrawsBulle
     EXPECT_TRUE(abc == xyz) << "three bullets either way";
     // The field is on screen: not the tree's own fill all over.
     EXPECT_NE(std::count(abc.begin(), abc.end(), abc.front()), static_cast<long>(abc.size()));
+}
+
+TEST_F(XServerTextField, TextsLargerThanOneRequestGoInIncrPiecesBothWays)
+{
+    namespace X = VFoundation::Platform::X11;
+    std::string big;
+    for (size_t i = 0; big.size() < 5 * X::SelectionPieceBytes() + 123; ++i) big += "pad " + std::to_string(i) + " ";
+    ASSERT_TRUE(X::OwnSelection(X::Selection::kClipboard, big));
+    SelectionPeer reader;
+    reader.StartRead();
+    Pump([&] { return reader.ReadDone(); }, 10.0);
+    const std::optional<std::string> read = reader.FinishRead();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), big.size());
+    EXPECT_TRUE(*read == big);
+
+    SelectionPeer owner;
+    const std::string theirs = big.substr(0, 200000) + "end";
+    owner.Own(theirs);
+    Pump([] { return false; }, 0.1);
+    const std::optional<std::string> pasted = X::ReadSelection(X::Selection::kClipboard, 5000.0);
+    ASSERT_TRUE(pasted.has_value());
+    EXPECT_EQ(pasted->size(), theirs.size());
+    EXPECT_TRUE(*pasted == theirs);
+    owner.Stop();
+    // Nobody answering in time gives nothing, not a stale text.
+    SelectionPeer silent;
+    XSetSelectionOwner(m_client->GetDisplay(), XInternAtom(m_client->GetDisplay(), "CLIPBOARD", False),
+                       silent.GetWindow(), CurrentTime);
+    m_client->Sync();
+    EXPECT_FALSE(X::ReadSelection(X::Selection::kClipboard, 200.0).has_value());
 }
 
 } // namespace
