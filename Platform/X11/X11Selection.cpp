@@ -178,14 +178,7 @@ private:
     void Answer(const XSelectionRequestEvent& request)
     {
         const Atoms& atoms = SharedAtoms();
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.display = m_display;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        reply.xselection.property = None;
+        XEvent reply = SelectionNotifyFor(request);
         // Old clients name no property: the target stands for it.
         const Atom property = request.property == None ? request.target : request.property;
         const Owned* owned = nullptr;
@@ -288,6 +281,19 @@ void DisownSelection(Selection which) { TheSelections().Disown(which); }
 std::optional<std::string> ReadSelection(Selection which, double timeoutMs)
 {
     return TheSelections().Read(which, timeoutMs);
+}
+
+XEvent SelectionNotifyFor(const XSelectionRequestEvent& request)
+{
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = request.display;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.time = request.time;
+    reply.xselection.property = None;
+    return reply;
 }
 
 size_t SelectionPieceBytes()

@@ -4,6 +4,8 @@
 // the text is larger than one request may carry, and read UTF8_STRING from
 // another owner the same way. Editor thread.
 
+#include <X11/Xlib.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -35,6 +37,9 @@ std::optional<std::string> ReadSelection(Selection which, double timeoutMs = 100
 
 // Texts longer than this go in INCR pieces of this size.
 size_t SelectionPieceBytes();
+
+// The answer to a request, refusing (no property) until the caller names one.
+XEvent SelectionNotifyFor(const XSelectionRequestEvent& request);
 
 } // namespace X11
 

@@ -235,6 +235,27 @@ TEST_F(TextField, EachKeyGivesItsEditTheCaretAndTheEventsInOrder)
         }
 }
 
+TEST_F(TextField, TheReleaseOfBackspaceRunsTheKeyStepsAndOtherReleasesSendTheCharacter)
+{
+    for (bool password : {false, true})
+    {
+        SCOPED_TRACE(password);
+        Torva2_TextField& field = Open(password, "abc");
+        field.SetSelectedRange(3, 3);
+        m_log.lines.clear();
+        VCtrl::FieldKey backspace;
+        backspace.character = backspace.unmodified = 0x08;
+        field.KeyUp(backspace);
+        EXPECT_TRUE(field.Text() == "ab");
+        EXPECT_EQ(ListenerLines(m_log.lines), Lines{"char 8"});
+        VCtrl::FieldKey other;
+        other.character = other.unmodified = 'q';
+        field.KeyUp(other);
+        EXPECT_TRUE(field.Text() == "ab") << "a release types nothing";
+        EXPECT_EQ(ListenerLines(m_log.lines), (Lines{"char 8", "char 113"}));
+    }
+}
+
 TEST_F(TextField, TheBoxHandlerRunsBeforeTheListenerAndTheSenderIsTheBox)
 {
     Torva2_TextField& field = Open(false, "abc");
@@ -685,6 +706,14 @@ TEST_F(XServerTextField, TypingAndReturnConfirmTabSendsValueThenTabAndAPressElse
     ASSERT_TRUE(Heard("focus xyz"));
     EXPECT_EQ(ListenerLines(m_log.lines), (Lines{"focus xyz"}));
     EXPECT_EQ(Torva2_TextField::EditingIn(m_root->GetHostView()), nullptr) << "keys go to the root again";
+
+    // The window losing the keyboard while the field has it ends editing too.
+    m_log.lines.clear();
+    OpenBox(false, "kept");
+    XSetInputFocus(m_client->GetDisplay(), m_parent, RevertToParent, CurrentTime);
+    m_client->Sync();
+    ASSERT_TRUE(Heard("focus kept"));
+    EXPECT_EQ(ListenerLines(m_log.lines), (Lines{"focus kept"}));
 }
 
 TEST_F(XServerTextField, CopyReachesASecondClientAndPasteBringsItsText)

@@ -4,6 +4,8 @@
 // text and answers for it (in INCR pieces above 32 KiB), or reads CLIPBOARD
 // as a requestor would (INCR pieces too).
 
+#include "X11Selection.h"
+
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -153,13 +155,7 @@ private:
             }
             if (event.type != SelectionRequest) continue;
             const XSelectionRequestEvent& request = event.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = request.requestor;
-            reply.xselection.selection = request.selection;
-            reply.xselection.target = request.target;
-            reply.xselection.time = request.time;
-            reply.xselection.property = None;
+            XEvent reply = VFoundation::Platform::X11::SelectionNotifyFor(request);
             if (request.target == m_utf8 && m_text.size() > kPiece)
             {
                 XSelectInput(m_display, request.requestor, PropertyChangeMask);
