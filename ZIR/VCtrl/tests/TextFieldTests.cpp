@@ -499,15 +499,19 @@ TEST_F(TextField, TheHiddenFlagAndAListenerThatRemovesTheFieldFromItsEvent)
     EXPECT_EQ(Torva2_TextField::EditingIn(m_root->GetHostView()), nullptr);
     EXPECT_FALSE(VCtrl::CocoaConvert::IsNSTextFieldVisible(nullptr));
 
-    // The listener drops the box (and its field) from inside the field's
-    // event: the field goes once its call is over.
+    // The box's handler removes the field from inside the field's own
+    // event: the field goes once its call is over, and the box's later
+    // removal finds it gone.
     Open(false, "abc");
     void* fieldPointer = box->GetPlatformField();
-    VObjectRef<CtrlPopupEditBox> held(box);
-    box->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) { held = nullptr; });
+    box->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) {
+        VCtrl::CocoaConvert::RemoveNSTextFieldFromParent(fieldPointer, m_root.get());
+    });
     FieldDriver(*static_cast<Torva2_TextField*>(fieldPointer)).Press(XK_Return, 0, "\r");
-    m_root = nullptr;
     EXPECT_FALSE(Torva2_TextField::IsLive(fieldPointer));
+    EXPECT_EQ(ListenerLines(m_log.lines).back(), "value abc") << "the listener still heard it";
+    EXPECT_FALSE(box->IsEditBoxVisible()) << "no field: neither hidden nor shown";
+    m_root = nullptr;
 }
 
 TEST_F(TextField, PressesAndDragsPlaceTheCaretAndSelect)
