@@ -543,8 +543,8 @@ TEST_F(TextField, GoldenPictureOfAnEditBoxWithSelectionAndCaretAndAPasswordBox)
     for (float scale : {1.0f, 2.0f})
     {
         SCOPED_TRACE(scale);
-        MakeRoot(scale, 160, 60);
-        const int w = static_cast<int>(160 * scale), h = static_cast<int>(60 * scale);
+        MakeRoot(scale, 160, 86);
+        const int w = static_cast<int>(160 * scale), h = static_cast<int>(86 * scale);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 0.16, 0.17, 0.2);
@@ -559,6 +559,14 @@ TEST_F(TextField, GoldenPictureOfAnEditBoxWithSelectionAndCaretAndAPasswordBox)
         auto* passwordField = static_cast<Torva2_TextField*>(password->GetPlatformField());
         passwordField->SetSelectedRange(7, 7);
         passwordField->Draw(cr, h);
+        // A second edit box, its caret inside the text.
+        VCtrl::Torva2_EditBox caret(m_root.get(), nullptr, nullptr);
+        const TRect<int> below(10, 58, 140, 22);
+        caret.setRect(&below);
+        caret.setText(VFoundation::SString("Snare"));
+        caret.Show();
+        caret.SetSelectedRange(3, 3);
+        caret.Draw(cr, h);
         cairo_destroy(cr);
         VObjectRef<VCtrl::VImage> image = VFoundation::MakeRef<VCtrl::VImage>();
         image->SetPlatformHandle(surface);
