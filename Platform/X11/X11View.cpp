@@ -2,6 +2,7 @@
 
 #include "X11Atoms.h"
 #include "X11Dnd.h"
+#include "X11TextInput.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -102,7 +103,7 @@ std::unique_ptr<View> View::Create(unsigned long parent, int width, int height, 
 View::~View()
 {
     m_dragSource.reset();
-    if (m_window) UnregisterWindow(m_window);
+    if (m_window) UnregisterWindow(m_window), ForgetInputWindow(m_window);
     ReleaseBuffer();
     if (m_gc) XFreeGC(m_display, static_cast<GC>(m_gc));
     if (m_window && !m_destroyed)
@@ -400,6 +401,7 @@ void View::HandleButton(XEvent& event)
 
 void View::HandleKey(XEvent& event)
 {
+    if (FilterInputEvent(event)) return;
     XKeyEvent& key = event.xkey;
     const bool pressed = event.type == KeyPress;
     if (!pressed && XEventsQueued(m_display, QueuedAfterReading) > 0)
@@ -431,6 +433,7 @@ void View::HandleKey(XEvent& event)
     const int length = XLookupString(&shiftOnly, characters, sizeof(characters), &keysym, nullptr);
     out.kind = pressed ? ViewEvent::Kind::kKeyDown : ViewEvent::Kind::kKeyUp;
     out.keysym = uint32_t(keysym);
+    out.text = KeyText(key);
     out.keyCode = ToolkitKeyCode({uint32_t(keysym), KeypadKeysymOfLevels(level0, level1),
                                   std::string_view(characters, size_t(std::max(length, 0)))});
     Emit(out);

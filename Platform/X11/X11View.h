@@ -61,6 +61,7 @@ struct ViewEvent
     bool horizontal = false;
     int keyCode = ToolkitKey::kNone;
     uint32_t keysym = 0;
+    std::string text; // UTF-8 a key press types
     PixelRect rect;
 };
 

@@ -9,11 +9,14 @@
 #include "GraphicsRect.h"
 #include "TRect.h"
 
+#include "SString.h"
+
 #include <string>
 #include <vector>
 
 namespace VCtrl {
 
+class CtrlPopupEditBox;
 class CtrlRoot;
 class ICocoaMenuCallbackHandler;
 class Torva2_MenuCallbackHandler;
@@ -21,6 +24,8 @@ class Torva2_MenuHandler;
 class Torva2_VWindowController;
 class VAppMenu;
 class VWindow;
+class CtrlStyle;
+class ICtrlListener;
 
 class CocoaConvert
 {
@@ -70,6 +75,20 @@ public:
     // Installs the application's delegate over the handler.
     static Torva2_MenuCallbackHandler* CreateCocoaMenuCallback(ICocoaMenuCallbackHandler* handler);
     static void DestroyCocoaMenuCallback(Torva2_MenuCallbackHandler* callback);
+    // The one-line text fields over a root's host view (Torva2_EditBox.h).
+    // A field crosses as an untyped pointer; calls with a null or unknown
+    // field do nothing.
+    static void* CreateNSTextField(CtrlRoot* root, const TRect<int>& rect, const CtrlStyle* style,
+                                   CtrlPopupEditBox* popupBox, bool password);
+    // The field leaves its view and goes; the view is drawn again.
+    static void RemoveNSTextFieldFromParent(void* field, CtrlRoot* root);
+    // Placed, styled, given its listener and text, then shown, editing, all selected.
+    static void InitializeNSTextField(void* field, const TRect<int>& rect, const CtrlStyle* style,
+                                      const VFoundation::SString& text, ICtrlListener* listener, bool unused);
+    static void HideNSTextField(void* field);
+    // The hidden flag: true for a field that exists and is hidden.
+    static bool IsNSTextFieldVisible(void* field);
+    static void SetNSTextFieldRect(void* field, const TRect<int>& rect);
 };
 
 } // namespace VCtrl

@@ -2,6 +2,7 @@
 
 #include "CStaticTimer.h"
 #include "CtrlRoot.h"
+#include "FieldClipboardX11.h"
 #include "Torva2_RootView.h"
 #include "PlatformHooks.h"
 #include "X11Display.h"
@@ -30,6 +31,7 @@ CocoaConvertX11* CocoaConvertX11::Install()
     CocoaConvertX11& backend = Shared();
     if (!CocoaConvert::GetBackend()) CocoaConvert::SetBackend(&backend);
     CtrlRoot::SetKeyModifierHook(&KeyModifiers);
+    FieldClipboardX11::Install();
     if (!VFoundation::Platform::GetEventLoopHooks().run) InstallEventLoop();
     return &backend;
 }

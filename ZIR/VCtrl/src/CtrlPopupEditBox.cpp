@@ -1,20 +1,50 @@
 #include "CtrlPopupEditBox.h"
 
+#include "CocoaConvert.h"
+
 namespace VCtrl {
 
 V_IMPLEMENT_CLASS(CtrlPopupEditBox, Ctrl)
 
 CtrlPopupEditBox::CtrlPopupEditBox(VClass* cls) : Ctrl(cls ? cls : TheClass()) {}
 
+CtrlPopupEditBox::~CtrlPopupEditBox() { DestroyField(); }
+
+void CtrlPopupEditBox::DestroyField()
+{
+    if (!m_field) return;
+    CocoaConvert::RemoveNSTextFieldFromParent(m_field, m_editRoot);
+    m_field = nullptr;
+}
+
 bool CtrlPopupEditBox::CreatePlatformEditBox(const TRect<int>& rect, CtrlRoot* root, bool password)
 {
+    DestroyField();
     m_editRoot = root;
     m_password = password;
     m_editRect = rect;
-    m_fieldHidden = true;
-    return root != nullptr;
+    if (!root) return false;
+    m_field = CocoaConvert::CreateNSTextField(root, rect, nullptr, this, password);
+    // Nothing is typed yet: a field shown now would cover the tree.
+    CocoaConvert::HideNSTextField(m_field);
+    return m_field != nullptr;
 }
 
-void CtrlPopupEditBox::HideEditBox() { m_fieldHidden = true; }
+void CtrlPopupEditBox::ShowEditBox(const TRect<int>& rect, const CtrlStyle* style, const VFoundation::SString& text,
+                                   ICtrlListener* listener)
+{
+    m_editRect = rect;
+    CocoaConvert::InitializeNSTextField(m_field, rect, style, text, listener, false);
+}
+
+void CtrlPopupEditBox::HideEditBox() { CocoaConvert::HideNSTextField(m_field); }
+
+bool CtrlPopupEditBox::IsEditBoxVisible() const { return CocoaConvert::IsNSTextFieldVisible(m_field); }
+
+void CtrlPopupEditBox::SetEditBoxRect(const TRect<int>& rect)
+{
+    m_editRect = rect;
+    CocoaConvert::SetNSTextFieldRect(m_field, rect);
+}
 
 } // namespace VCtrl

@@ -1,7 +1,7 @@
 #pragma once
-// The native edit box in its least form: it remembers the root and the
-// password flag it was made for, its rectangle and whether its field is
-// hidden. The text field itself comes with the X11 text entry.
+// The edit box the toolkit lays over the control tree while text is typed:
+// it makes one of our text fields (a password box when asked) in its root's
+// host view, shows, moves and hides it, and is the sender of its events.
 
 #include "Ctrl.h"
 
@@ -12,27 +12,35 @@ class CtrlPopupEditBox : public Ctrl
 public:
     V_DECLARE_CLASS(CtrlPopupEditBox)
     explicit CtrlPopupEditBox(VClass* cls = nullptr);
+    ~CtrlPopupEditBox() override;
 
-    // Answers whether the field was made.
+    // Answers whether the field was made. It starts hidden.
     bool CreatePlatformEditBox(const TRect<int>& rect, CtrlRoot* root, bool password);
+    // Places, styles and shows the field with the text, editing, all selected.
+    void ShowEditBox(const TRect<int>& rect, const CtrlStyle* style, const VFoundation::SString& text,
+                     ICtrlListener* listener);
     void HideEditBox();
     // Answers the field's hidden flag, as the host layer does: true while the
     // field is hidden, despite the name.
-    bool IsEditBoxVisible() const { return m_fieldHidden; }
-    void SetEditBoxRect(const TRect<int>& rect) { m_editRect = rect; }
+    bool IsEditBoxVisible() const;
+    void SetEditBoxRect(const TRect<int>& rect);
     const TRect<int>& GetEditBoxRect() const { return m_editRect; }
     // Losing focus ends the edit with the value-changed event, not focus lost.
     bool DoesSendValueChangeMessageWhenFocusLost() const { return m_valueChangeOnFocusLost; }
     void SetSendValueChangeMessageWhenFocusLost(bool send) { m_valueChangeOnFocusLost = send; }
     CtrlRoot* GetEditRoot() const { return m_editRoot; }
     bool IsPassword() const { return m_password; }
+    // The host layer's field, or null.
+    void* GetPlatformField() const { return m_field; }
 
 private:
+    void DestroyField();
+
     CtrlRoot* m_editRoot = nullptr; // not retained: the root owns the box
     bool m_password = false;
-    bool m_fieldHidden = true;
     bool m_valueChangeOnFocusLost = false;
     TRect<int> m_editRect;
+    void* m_field = nullptr; // the host layer's, removed with the box
 };
 
 } // namespace VCtrl

@@ -159,6 +159,7 @@ bool Torva2_RootView::PaintDamage()
             std::min(m_window->Height(), static_cast<int>(std::ceil(static_cast<float>(r.y + r.height) * s)));
         if (right > left && bottom > top) present.push_back({left, top, right - left, bottom - top});
     }
+    DrawFields(present);
     m_window->Present(present);
     return true;
 }
@@ -246,6 +247,7 @@ void Torva2_RootView::OnViewEvent(const X11::ViewEvent& event)
     CtrlRoot* root = m_rootCtrl;
     if (!root) return;
     const TPoint<int> p = scalePoint(event.x, event.y);
+    if (RouteToField(event, p)) return;
     const int m = event.modifiers;
     switch (event.kind)
     {

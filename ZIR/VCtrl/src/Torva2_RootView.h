@@ -84,6 +84,11 @@ private:
     TPoint<int> dropPoint(int x, int y) const;
     void drawInvalidRects(const std::vector<TRect<int>>& rects);
     void NoteExpose(const VFoundation::Platform::X11::PixelRect& rect);
+    // The text field shown over the tree takes its keys and presses first;
+    // true when the event went no further.
+    bool RouteToField(const VFoundation::Platform::X11::ViewEvent& event, const TPoint<int>& point);
+    // The shown fields over the tree, inside what is presented.
+    void DrawFields(const std::vector<VFoundation::Platform::X11::PixelRect>& present);
 
     CtrlRoot* m_rootCtrl = nullptr; // not held: the root destroys its view first
     TRect<int> m_frame;
