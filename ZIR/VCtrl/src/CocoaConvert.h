@@ -18,14 +18,14 @@ namespace VCtrl {
 
 class CtrlPopupEditBox;
 class CtrlRoot;
+class CtrlStyle;
 class ICocoaMenuCallbackHandler;
+class ICtrlListener;
 class Torva2_MenuCallbackHandler;
 class Torva2_MenuHandler;
 class Torva2_VWindowController;
 class VAppMenu;
 class VWindow;
-class CtrlStyle;
-class ICtrlListener;
 
 class CocoaConvert
 {
