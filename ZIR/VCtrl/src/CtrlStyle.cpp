@@ -2,6 +2,8 @@
 
 #include "Ctrl.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlLabel.h"
+#include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlTextBox.h"
 #include "GraphicsContext.h"
@@ -715,14 +717,14 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlContainer", nullptr, nullptr}, // the shared container style
         {"CtrlDisclosureButton", nullptr, nullptr},
         {"CtrlKnob", nullptr, nullptr},
-        {"CtrlLabel", nullptr, nullptr},
+        {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", nullptr, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", nullptr, nullptr},
         {"CtrlListBox", nullptr, nullptr},
         {"CtrlMatrix", nullptr, nullptr}, // the shared container style
         {"CtrlMultiChannelDBMeter", nullptr, nullptr},
-        {"CtrlMultiLineLabel", nullptr, nullptr},
+        {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
         {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},
         {"CtrlOptionMenuItem", nullptr, nullptr},
         {"CtrlPanel", &CtrlPanel::TheClass, &CtrlPanel::GetClassStyle},

@@ -4,6 +4,8 @@
 #include "Ctrl.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlLabel.h"
+#include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlStyle.h"
@@ -62,7 +64,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlMeter", nullptr},
     {"CtrlMultiChannelDBMeter", nullptr},
     {"CtrlMultiChannelDBMeterStyle", nullptr},
-    {"CtrlMultiLineLabel", nullptr},
+    {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass},
     {"CtrlOptionMenu", &CtrlOptionMenu::TheClass},
     {"CtrlOptionMenuCheckItem", nullptr},
     {"CtrlOptionMenuDivider", nullptr},
@@ -108,7 +110,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlLevelStripStyle", nullptr},
     {"PopupButtonRenderer", &PopupButtonRenderer::TheClass},
     {"CtrlButton", &CtrlButton::TheClass},
-    {"CtrlLabel", nullptr},
+    {"CtrlLabel", &CtrlLabel::TheClass},
     {"CtrlPanel", &CtrlPanel::TheClass},
     {"CtrlPopupButton", &CtrlPopupButton::TheClass},
     {"CtrlProgressBar", &CtrlProgressBar::TheClass},
@@ -116,7 +118,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTextBox", &CtrlTextBox::TheClass},
 };
 
-// Stand-in classes the skins of today create by name, outside the table.
+// Classes the skins create by name that the table does not list.
 constexpr LibraryClassEntry kStandIns[] = {
     {"CtrlToolTip", &CtrlToolTip::TheClass},
 };

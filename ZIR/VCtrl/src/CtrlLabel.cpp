@@ -1,0 +1,109 @@
+#include "CtrlLabel.h"
+
+#include "CtrlStyle.h"
+#include "GraphicsContext.h"
+#include "VColour.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace VCtrl {
+
+V_IMPLEMENT_CLASS(CtrlLabel, Ctrl)
+
+CtrlLabel::CtrlLabel(VClass* cls) : Ctrl(cls ? cls : TheClass()) {}
+
+VObjectRef<CtrlStyle> CtrlLabel::GetClassStyle()
+{
+    auto s = VFoundation::MakeRef<CtrlStyle>();
+    s->SetAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(GraphicsContext::kAlignHCenter));
+    s->SetAttribute(CtrlStyle::colFill, SColour(VColour::Transparent()));
+    s->SetAttribute(CtrlStyle::optDrawBorder, false);
+    return s;
+}
+
+void CtrlLabel::Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    VObject::Serialize(node, mode);
+    VFoundation::SString text = m_text;
+    node.SerializeAttribute(VFoundation::SString("text"), text, mode, VFoundation::SString());
+    const VFoundation::SString rotation("rotation");
+    if (VFoundation::IsStoring(mode))
+    {
+        node.SetAttribute(rotation, m_rotation, 0.0f, 16);
+        return;
+    }
+    m_text = text;
+    m_rotation = node.HasAttributeNamed(rotation) ? node.GetAttribute<float>(rotation) : 0.0f;
+}
+
+void CtrlLabel::SetValue(const VFoundation::VString& text)
+{
+    if (text.StdString() == m_text.StdString()) return;
+    ClearCachedImages();
+    m_text = text;
+    Invalidate();
+}
+
+void CtrlLabel::SetRotation(float degrees)
+{
+    if (degrees == m_rotation) return;
+    ClearCachedImages();
+    m_rotation = degrees;
+    Invalidate();
+}
+
+void CtrlLabel::Draw(GraphicsContext& context)
+{
+    DrawLayer(context, 0);
+    DrawLayer(context, 1);
+}
+
+void CtrlLabel::DrawLayer(GraphicsContext& context, int layer)
+{
+    if (layer == 0)
+        DrawDefaultFill(context, CtrlStyle::colFill, CtrlStyle::colBorder, false);
+    else
+        DrawText(context);
+}
+
+void CtrlLabel::DrawText(GraphicsContext& context)
+{
+    const GraphicsRect area = CtrlStyle::ComputeTextRect(this, GetBoundsAsGraphicsRect(true));
+    const bool rotated = std::fabs(m_rotation) >= kRotationEpsilon;
+    float available = area.width;
+    if (rotated)
+    {
+        context.SaveState();
+        context.SetRotation(m_rotation, GraphicsPoint(0.5f * static_cast<float>(Width()), 0.5f * static_cast<float>(Height())));
+        // Turned on its side, the text runs along the height.
+        available = area.height;
+    }
+    const VFoundation::SString shown = CtrlStyle::ShortenStringUsingTextAttributes(this, m_text, context, available);
+    const auto h = static_cast<GraphicsContext::eStringHorizontalAlignment>(
+        CtrlStyle::GetHorizontalTextAlignment(this, GraphicsContext::kAlignHCenter));
+    const auto v = static_cast<GraphicsContext::eStringVerticalAlignment>(
+        CtrlStyle::GetVerticalTextAlignment(this, GraphicsContext::kAlignVCenter));
+    const SColour colour = CtrlStyle::GetColour(this, CtrlStyle::colText, SColour(VColour::StandardControlText()));
+    context.DrawText(area, shown, colour, CtrlStyle::GetFont(this, CtrlStyle::font), h, v);
+    if (rotated) context.RestoreState();
+}
+
+Ctrl::LayerStateInfo CtrlLabel::GetLayerStateInfo() const
+{
+    std::string description = GetDefaultLayerStateInfoDescription().StdString();
+    if (description.empty()) return {};
+    if (std::fabs(m_rotation) >= kRotationEpsilon)
+    {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, "_%d", static_cast<int>(std::floor(m_rotation)));
+        description += suffix;
+    }
+    const TRect<int> bounds(0, 0, Width(), Height());
+    LayerStateInfo layers;
+    layers.emplace_back(VFoundation::SString(description), bounds);
+    layers.emplace_back(VFoundation::SString(description + kCachedDrawStringTitle + m_text.StdString()), bounds);
+    return layers;
+}
+
+} // namespace VCtrl
