@@ -69,15 +69,17 @@ void CtrlLabel::DrawLayer(GraphicsContext& context, int layer)
 
 void CtrlLabel::DrawText(GraphicsContext& context)
 {
-    const GraphicsRect area = CtrlStyle::ComputeTextRect(this, GetBoundsAsGraphicsRect(true));
+    GraphicsRect area = CtrlStyle::ComputeTextRect(this, GetBoundsAsGraphicsRect(true));
     const bool rotated = std::fabs(m_rotation) >= kRotationEpsilon;
     float available = area.width;
     if (rotated)
     {
+        const GraphicsPoint centre(0.5f * static_cast<float>(Width()), 0.5f * static_cast<float>(Height()));
         context.SaveState();
-        context.SetRotation(m_rotation, GraphicsPoint(0.5f * static_cast<float>(Width()), 0.5f * static_cast<float>(Height())));
+        context.SetRotation(m_rotation, centre);
         // Turned on its side, the text runs along the height.
         available = area.height;
+        area = TurnedTextRect(area, centre);
     }
     const VFoundation::SString shown = CtrlStyle::ShortenStringUsingTextAttributes(this, m_text, context, available);
     const auto h = static_cast<GraphicsContext::eStringHorizontalAlignment>(
@@ -87,6 +89,24 @@ void CtrlLabel::DrawText(GraphicsContext& context)
     const SColour colour = CtrlStyle::GetColour(this, CtrlStyle::colText, SColour(VColour::StandardControlText()));
     context.DrawText(area, shown, colour, CtrlStyle::GetFont(this, CtrlStyle::font), h, v);
     if (rotated) context.RestoreState();
+}
+
+// Text is clipped to the rectangle it is drawn in, so under the turn it is
+// drawn in the rectangle that the turn lays onto the text rectangle: the same
+// centre and, nearer a quarter turn than a half, width and height swapped.
+GraphicsRect CtrlLabel::TurnedTextRect(const GraphicsRect& area, const GraphicsPoint& centre) const
+{
+    const double radians = -static_cast<double>(m_rotation) * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double dx = static_cast<double>(area.x + 0.5f * area.width - centre.x);
+    const double dy = static_cast<double>(area.y + 0.5f * area.height - centre.y);
+    const float x = centre.x + static_cast<float>(dx * c - dy * s);
+    const float y = centre.y + static_cast<float>(dx * s + dy * c);
+    const bool quarter = std::fabs(s) > std::fabs(c);
+    const float width = quarter ? area.height : area.width;
+    const float height = quarter ? area.width : area.height;
+    return GraphicsRect(x - 0.5f * width, y - 0.5f * height, width, height);
 }
 
 Ctrl::LayerStateInfo CtrlLabel::GetLayerStateInfo() const

@@ -42,6 +42,7 @@ public:
 
 private:
     void DrawText(GraphicsContext& context);
+    GraphicsRect TurnedTextRect(const GraphicsRect& area, const GraphicsPoint& centre) const;
 
     VFoundation::VString m_text;
     float m_rotation = 0.0f;

@@ -3,6 +3,8 @@
 // each line came from, their cached layers, and skins read and written.
 #include "CtrlLabel.h"
 #include "CtrlMultiLineLabel.h"
+#include "GoldenImage.h"
+#include "OffscreenGraphicsContext.h"
 #include "RecordingGraphicsContext.h"
 #include "VCtrlLibrary.h"
 #include "VXMLFile.h"
@@ -73,15 +75,16 @@ TEST_F(Labels, TheTextIsAlignedInTheTextRectAndTurnedAboutTheCentre)
         {"shortened to the width", 60, 20, 0.0f, -1, "Frequency",
          {"DrawText(4.5, 0.5, 55, 19, 1, 1) " + colour + " \"Frequ\""}},
         // Reading upwards along a strip 100 high: shortened to the height of
-        // 99, not the width of 15.
+        // 99, not the width of 15, and drawn in the text rectangle turned
+        // onto it, as the drawing clips to its rectangle.
         {"-90 on a narrow strip", 20, 100, -90.0f, -1, "Frequency",
-         {"SaveState()", "SetRotation(-90, 10, 50)", "DrawText(4.5, 0.5, 15, 99, 1, 1) " + colour + " \"Frequency\"",
+         {"SaveState()", "SetRotation(-90, 10, 50)", "DrawText(-39.5, 44.5, 99, 15, 1, 1) " + colour + " \"Frequency\"",
           "RestoreState()"}},
         {"+90", 20, 100, 90.0f, -1, "Frequency response",
-         {"SaveState()", "SetRotation(90, 10, 50)", "DrawText(4.5, 0.5, 15, 99, 1, 1) " + colour + " \"Frequency\"",
+         {"SaveState()", "SetRotation(90, 10, 50)", "DrawText(-39.5, 40.5, 99, 15, 1, 1) " + colour + " \"Frequency\"",
           "RestoreState()"}},
         {"90.7", 30, 60, 90.7f, -1, "Pan", {"SaveState()", "SetRotation(90.7, 15, 30)",
-                                            "DrawText(4.5, 0.5, 25, 59, 1, 1) " + colour + " \"Pan\"", "RestoreState()"}},
+                                            "DrawText(-14.524434, 15.500149, 59, 25, 1, 1) " + colour + " \"Pan\"", "RestoreState()"}},
         {"below 1e-6 is no rotation", 60, 20, 1e-7f, -1, "Frequency",
          {"DrawText(4.5, 0.5, 55, 19, 1, 1) " + colour + " \"Frequ\""}},
     };
@@ -352,6 +355,89 @@ TEST_F(Labels, BothAreMadeByNameFromASkinAndWrittenBack)
     EXPECT_EQ(copy->GetLineHeight(), 20u);
     EXPECT_EQ(copy->GetWrapBoundry(), 80);
     EXPECT_FALSE(copy->WrapsTextAtBorder());
+}
+
+// --- The picture ------------------------------------------------------------------
+
+// A round control for the tooltip to hang below.
+class Dial : public VCtrl::Ctrl
+{
+public:
+    void Draw(GraphicsContext& context) override
+    {
+        context.DrawEllipseSolid(VCtrl::GraphicsRect(0, 0, static_cast<float>(Width()), static_cast<float>(Height())),
+                                 VCtrl::SColour(70, 80, 100, 255));
+    }
+};
+
+// Drawn in the real fonts: captions in each alignment, one turned up a strip,
+// a wrapped multi-line label and a two-line tooltip below a dial.
+TEST(LabelPictures, GoldenLabelsAndTooltip)
+{
+    VCtrl::InitializeLibrary();
+    {
+        const VCtrl::SColour ink(30, 30, 40, 255);
+        VObjectRef<CtrlRoot> root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 320, 170), nullptr);
+        std::vector<VObjectRef<VCtrl::Ctrl>> drawn;
+        for (int align = 0; align < 3; ++align)
+        {
+            VObjectRef<CtrlLabel> label = CtrlLabel::NewTyped();
+            label->Init(0, {10 + 100 * align, 8, 96, 22}, root.get());
+            label->SetStyleAttribute(CtrlStyle::optDrawBorder, true);
+            label->SetStyleAttribute(CtrlStyle::colBorder, VCtrl::SColour(150, 150, 160, 255));
+            label->SetStyleAttribute(CtrlStyle::colText, ink);
+            label->SetStyleAttribute(CtrlStyle::realTextOffset, 4.0f);
+            label->SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(align));
+            label->SetValue(SString(align == 0 ? "Kick" : align == 1 ? "Snare" : "Hi-hat"));
+            drawn.push_back(label);
+        }
+        VObjectRef<CtrlLabel> caption = CtrlLabel::NewTyped();
+        caption->Init(0, {10, 40, 22, 120}, root.get());
+        caption->SetStyleAttribute(CtrlStyle::colFill, VCtrl::SColour(220, 225, 235, 255));
+        caption->SetStyleAttribute(CtrlStyle::colText, ink);
+        caption->SetRotation(-90.0f);
+        caption->SetValue(SString("Overheads"));
+        drawn.push_back(caption);
+
+        VObjectRef<CtrlMultiLineLabel> notes = CtrlMultiLineLabel::NewTyped();
+        notes->Init(0, {44, 40, 130, 120}, root.get());
+        notes->SetStyleAttribute(CtrlStyle::colText, ink);
+        notes->SetStyleAttribute(CtrlStyle::enumTextVerticalAlign, static_cast<unsigned char>(GraphicsContext::kAlignTop));
+        notes->SetLineHeight(16);
+        notes->SetString(SString("The quick brown fox jumps over the lazy dog\nand back"));
+        drawn.push_back(notes);
+
+        VObjectRef<Dial> dial = VFoundation::MakeRef<Dial>();
+        dial->Init(0, {230, 44, 40, 40}, root.get());
+        drawn.push_back(dial);
+
+        VObjectRef<VCtrl::CtrlToolTip> tip = VCtrl::CtrlToolTip::NewTyped();
+        root->SetToolTip(tip.get());
+        tip->Initialise(root.get());
+        tip->SetStyleAttribute(CtrlStyle::colFill, VCtrl::SColour(40, 44, 52, 235));
+        tip->SetStyleAttribute(CtrlStyle::colBorder, VCtrl::SColour(10, 10, 12, 255));
+        tip->SetStyleAttribute(CtrlStyle::optDrawBorder, true);
+        tip->ShowToolTip(dial->AbsRect(), VFoundation::VString("Gain\n-12.04dB"), dial.get(), true,
+                         VCtrl::ICtrlToolTipProvider::kToolTipCentredBelow, {});
+        ASSERT_TRUE(tip->IsToolTipVisible());
+        drawn.push_back(tip);
+
+        VCtrl::OffscreenGraphicsContext offscreen;
+        ASSERT_TRUE(offscreen.StartDrawing(320, 170, 1.0f, 0, 0));
+        VCtrl::GraphicsContextQuartz& g = *offscreen.GetGraphicsContext();
+        g.DrawRectSolid(VCtrl::GraphicsRect(0, 0, 320, 170), VCtrl::SColour(244, 244, 240, 255));
+        for (const VObjectRef<VCtrl::Ctrl>& control : drawn)
+        {
+            g.SetOffset(control->X(), control->Y());
+            control->Draw(g);
+        }
+        ASSERT_TRUE(offscreen.StopDrawing());
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_VCTRL_GOLDEN_DIR,
+                                                      "labels-and-tooltip.png"));
+        tip->HideToolTip();
+        root->Uninitialize();
+    }
+    VCtrl::UninitializeLibrary();
 }
 
 } // namespace
