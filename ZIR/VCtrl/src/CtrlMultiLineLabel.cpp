@@ -4,6 +4,8 @@
 #include "GraphicsContext.h"
 #include "VColour.h"
 
+#include <unordered_map>
+
 namespace VCtrl {
 
 namespace {
@@ -170,7 +172,7 @@ void CtrlMultiLineLabel::WrapLinesToWidth(float width, const VFont& font)
     for (size_t i = 0; i < m_lines.size(); ++i)
     {
         const int item = m_lineItems[i];
-        if (static_cast<float>(GraphicsContext::MeasureStringSize(m_lines[i], font).width) <= width)
+        if (MeasuredWidth(m_lines[i].StdString(), font) <= width)
         {
             lines.push_back(m_lines[i]);
             items.push_back(item);
@@ -183,7 +185,7 @@ void CtrlMultiLineLabel::WrapLinesToWidth(float width, const VFont& font)
         for (const std::string& word : SplitAt(m_lines[i].StdString(), ' '))
         {
             const std::string piece = word + ' ';
-            const float w = static_cast<float>(GraphicsContext::MeasureStringSize(VFoundation::SString(piece), font).width);
+            const float w = MeasuredWidth(piece, font);
             if (w > left)
             {
                 lines.emplace_back(current);
@@ -204,11 +206,32 @@ void CtrlMultiLineLabel::WrapLinesToWidth(float width, const VFont& font)
     m_lineItems.swap(items);
 }
 
+float CtrlMultiLineLabel::MeasuredWidth(const std::string& text, const VFont& font)
+{
+    const auto known = m_widths.find(text);
+    if (known != m_widths.end()) return known->second;
+    if (m_widths.size() >= kMaxRememberedWidths) m_widths.clear();
+    const auto measured = static_cast<float>(GraphicsContext::MeasureStringSize(VFoundation::SString(text), font).width);
+    m_widths.emplace(text, measured);
+    return measured;
+}
+
 void CtrlMultiLineLabel::LayoutData()
 {
     m_lines.clear();
     m_lineItems.clear();
     const VObjectRef<VFont> font = CtrlStyle::GetFont(this, CtrlStyle::font);
+    // Fonts change in place when a skin redefines them: the widths are
+    // remembered for one description only.
+    std::string description;
+    if (font)
+        description = font->GetFontName().StdString() + '/' + std::to_string(font->GetSize()) +
+                      (font->IsBold() ? "b" : "") + (font->HasNoSmoothing() ? "r" : "");
+    if (description != m_widthsFont)
+    {
+        m_widths.clear();
+        m_widthsFont = description;
+    }
     ConvertRawStringsToLines();
     if (m_wrapsAtBorder)
     {
@@ -233,7 +256,7 @@ void CtrlMultiLineLabel::LayoutData()
                 longestLength = length;
             }
         }
-        m_drawWidth = static_cast<float>(GraphicsContext::MeasureStringSize(m_lines[longest], *font).width);
+        m_drawWidth = MeasuredWidth(m_lines[longest].StdString(), *font);
     }
     m_drawHeight = static_cast<float>(m_lineHeight) * static_cast<float>(m_lines.size());
     // The base's SetRect: sizing to the text must not lay out again.

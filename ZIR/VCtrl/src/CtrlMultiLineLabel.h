@@ -7,6 +7,8 @@
 
 #include "Ctrl.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace VCtrl {
@@ -78,6 +80,9 @@ private:
     void ConvertRawStringsToLines();
     void WrapLinesToWidth(float width, const VFont& font);
     float GetWrapWidth() const;
+    // Lines and words recur between layouts (a resize lays the same text
+    // out again), so each is measured once for the font.
+    float MeasuredWidth(const std::string& text, const VFont& font);
     // Where the first line starts for the style's vertical alignment.
     int GetTextTop() const;
 
@@ -89,6 +94,9 @@ private:
     unsigned m_lineHeight = kNewLineHeight;
     float m_drawWidth = 0.0f;
     float m_drawHeight = 0.0f;
+    static constexpr size_t kMaxRememberedWidths = 8192;
+    std::unordered_map<std::string, float> m_widths;
+    std::string m_widthsFont;
 };
 
 } // namespace VCtrl

@@ -357,6 +357,22 @@ TEST_F(Labels, BothAreMadeByNameFromASkinAndWrittenBack)
     EXPECT_FALSE(copy->WrapsTextAtBorder());
 }
 
+// Widths are remembered between layouts, but never across a font change.
+TEST(LabelPictures, ALargerFontWrapsIntoMoreLines)
+{
+    VCtrl::InitializeLibrary();
+    {
+        VObjectRef<CtrlMultiLineLabel> label = CtrlMultiLineLabel::NewTyped();
+        label->SetRect(0, 0, 160, 100);
+        label->SetString(SString("one two three four five six"));
+        const size_t small = label->GetLines().size();
+        label->SetStyleAttribute(CtrlStyle::font, VFoundation::MakeRef<VCtrl::VFont>(SString("Tahoma"), 30, false));
+        label->SetWrapsText(true, -1);
+        EXPECT_GT(label->GetLines().size(), small);
+    }
+    VCtrl::UninitializeLibrary();
+}
+
 // --- The picture ------------------------------------------------------------------
 
 // A round control for the tooltip to hang below.
