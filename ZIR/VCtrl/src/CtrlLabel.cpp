@@ -13,14 +13,16 @@ V_IMPLEMENT_CLASS(CtrlLabel, Ctrl)
 
 CtrlLabel::CtrlLabel(VClass* cls) : Ctrl(cls ? cls : TheClass()) {}
 
-VObjectRef<CtrlStyle> CtrlLabel::GetClassStyle()
+VObjectRef<CtrlStyle> CtrlLabel::NewTextStyle(int horizontalAlignment)
 {
     auto s = VFoundation::MakeRef<CtrlStyle>();
-    s->SetAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(GraphicsContext::kAlignHCenter));
+    s->SetAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(horizontalAlignment));
     s->SetAttribute(CtrlStyle::colFill, SColour(VColour::Transparent()));
     s->SetAttribute(CtrlStyle::optDrawBorder, false);
     return s;
 }
+
+VObjectRef<CtrlStyle> CtrlLabel::GetClassStyle() { return NewTextStyle(GraphicsContext::kAlignHCenter); }
 
 void CtrlLabel::Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode)
 {

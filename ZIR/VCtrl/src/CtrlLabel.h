@@ -19,6 +19,8 @@ public:
 
     // Centred text on a transparent background without border.
     static VObjectRef<CtrlStyle> GetClassStyle();
+    // Text in that alignment on a transparent background without border.
+    static VObjectRef<CtrlStyle> NewTextStyle(int horizontalAlignment);
 
     // The control's keys, then "text" and "rotation" (dropped when 0).
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;

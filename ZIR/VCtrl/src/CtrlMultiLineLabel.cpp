@@ -1,5 +1,6 @@
 #include "CtrlMultiLineLabel.h"
 
+#include "CtrlLabel.h"
 #include "CtrlStyle.h"
 #include "GraphicsContext.h"
 #include "VColour.h"
@@ -42,14 +43,7 @@ V_IMPLEMENT_CLASS(CtrlMultiLineLabel, Ctrl)
 
 CtrlMultiLineLabel::CtrlMultiLineLabel(VClass* cls) : Ctrl(cls ? cls : TheClass()) {}
 
-VObjectRef<CtrlStyle> CtrlMultiLineLabel::GetClassStyle()
-{
-    auto s = VFoundation::MakeRef<CtrlStyle>();
-    s->SetAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(GraphicsContext::kAlignLeft));
-    s->SetAttribute(CtrlStyle::colFill, SColour(VColour::Transparent()));
-    s->SetAttribute(CtrlStyle::optDrawBorder, false);
-    return s;
-}
+VObjectRef<CtrlStyle> CtrlMultiLineLabel::GetClassStyle() { return CtrlLabel::NewTextStyle(GraphicsContext::kAlignLeft); }
 
 void CtrlMultiLineLabel::Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode)
 {
