@@ -1,8 +1,14 @@
-# Stress tests that run many rounds: under the sanitizers on a busy machine
-# they need more than the usual limit, and their round counts are the point.
+# Stress tests that run many rounds and renders of whole songs: under the
+# sanitizers on a busy machine they need more than the usual limit, and their
+# round counts and lengths are the point.
 set(TORVA_LONG_TESTS
     "WholeState.ManyInstancesAndProcessesKeepTheirOwnState"
-    "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock")
+    "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock"
+    "SequencerRender.EveryStepSoundsOnItsOwnSampleAtEveryResolutionTempoAndBlockSize"
+    "VoiceRender.StartsStealsCutsAndEndsAllocateNothingAtAnyBlockSize"
+    "GrooveRender.EveryBlockSizeRendersThePinnedSamples"
+    "DemoRender.TheSongRendersTheSameTwiceAudibleUnclippedAndAsLongAsTheSong"
+    "MuteSolo.EditorReadsBesideTheAudioThread")
 
 # Test suites that need an X server: their names begin with XServer.
 set(TORVA_X_TESTS "XServer*")

@@ -1,5 +1,6 @@
 #include "AAXTestHost.h"
 
+#include <X11/Xlib.h>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -42,6 +43,37 @@ Result TestController::SetSignalLatency(int32_t samples)
 Result TestViewContainer::SetViewSize(const ViewSize& size)
 {
     sizes.push_back(size);
+    return kSuccess;
+}
+
+TestX11ViewContainer::TestX11ViewContainer(Display* display, int width, int height) : m_display(display)
+{
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x404040;
+    attributes.event_mask = StructureNotifyMask;
+    m_window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapWindow(display, m_window);
+    XEvent event;
+    do
+        XWindowEvent(display, m_window, StructureNotifyMask, &event);
+    while (event.type != MapNotify);
+}
+
+TestX11ViewContainer::~TestX11ViewContainer()
+{
+    XDestroyWindow(m_display, m_window);
+    XSync(m_display, False);
+}
+
+Result TestX11ViewContainer::SetViewSize(const ViewSize& size)
+{
+    sizes.push_back(size);
+    if (size.horz < 1.0f || size.vert < 1.0f) return kSuccess; // X has no empty windows
+    XResizeWindow(m_display, m_window, static_cast<unsigned>(size.horz), static_cast<unsigned>(size.vert));
+    XFlush(m_display);
     return kSuccess;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace TorvaTest {
 
 using VSTEntry = AEffect* (*)(audioMasterCallback);
@@ -66,6 +68,28 @@ public:
 private:
     int32_t m_type;
     uintptr_t m_window;
+};
+
+// The host's view on a display: a mapped top-level X window that the
+// container carries as type 1 and resizes when the GUI asks for a size.
+class TestX11ViewContainer final : public AAXPort::IViewContainer
+{
+public:
+    TestX11ViewContainer(_XDisplay* display, int width, int height);
+    ~TestX11ViewContainer() override;
+    TestX11ViewContainer(const TestX11ViewContainer&) = delete;
+    TestX11ViewContainer& operator=(const TestX11ViewContainer&) = delete;
+
+    int32_t GetType() const override { return AAXPort::kViewContainerTypeX11Window; }
+    void* GetPtr() const override { return reinterpret_cast<void*>(m_window); }
+    AAXPort::Result SetViewSize(const AAXPort::ViewSize& size) override;
+    unsigned long XWindow() const { return m_window; }
+
+    std::vector<AAXPort::ViewSize> sizes;
+
+private:
+    _XDisplay* m_display;
+    unsigned long m_window = 0;
 };
 
 class AAXTestInstance;

@@ -17,6 +17,9 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+// Last: the X headers define None.
+#include "HostWindowProbe.h"
+#include "XServerTest.h"
 
 namespace {
 
@@ -117,7 +120,7 @@ protected:
     // Loaded and set up as the shell does it.
     CPluginWrapperLite* Open(InstrumentCallback& callback)
     {
-        auto* wrapper = new CPluginWrapperLite(Entry());
+        auto* wrapper = new CPluginWrapperLite(m_entry ? m_entry : Entry());
         m_opened.push_back(wrapper);
         wrapper->Initialize(nullptr, &callback);
         EXPECT_TRUE(wrapper->LoadPlugin("static linked"));
@@ -145,6 +148,7 @@ protected:
         return wrapper.CallDispatcherFP(effVendorSpecific, FourCC("VNDR"), FourCC(code), ptr, 0.0f);
     }
 
+    CPluginWrapperLite::PluginEntry m_entry = nullptr;
     // Both outlive the instances, whose threads call them until closed.
     InstrumentCallback m_callback;
     InstrumentCallback m_otherCallback;
@@ -261,13 +265,120 @@ TEST_F(WrapperOnInstrument, EditorReportsItsSizeAndClosesOnce)
     ASSERT_TRUE(m_wrapper->GetEditorSize(&width, &height));
     EXPECT_GT(width, 0);
     EXPECT_GT(height, 0);
-    // No window system is served yet: the editor opens headless.
-    int window = 0;
-    ASSERT_TRUE(m_wrapper->OpenEditor(&window, 0, 0));
+    // Without a window the editor opens headless.
+    ASSERT_TRUE(m_wrapper->OpenEditor(nullptr, 0, 0));
     ASSERT_FALSE(m_callback.Sizes().empty());
     EXPECT_EQ(m_callback.Sizes().back(), std::make_pair(width, height));
     EXPECT_TRUE(m_wrapper->CloseEditor());
     EXPECT_FALSE(m_wrapper->IsEditorOpen());
+}
+
+// The instrument's own dispatcher behind one that notes the editor's calls
+// and the offsets: what the wrapper sent the real editor. Only the test's
+// thread calls the dispatcher.
+struct EditorCallSpy
+{
+    static inline AEffectDispatcherProc s_real = nullptr;
+    static inline std::vector<std::pair<intptr_t, float>> s_offsets;
+    static inline int s_opens = 0;
+    static inline int s_closes = 0;
+
+    static void Reset()
+    {
+        s_offsets.clear();
+        s_opens = s_closes = 0;
+    }
+    static intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+    {
+        if (opcode == effEditOpen) ++s_opens;
+        if (opcode == effEditClose) ++s_closes;
+        if (opcode == effVendorSpecific && index == FourCC("VNDR") && (value == FourCC("OffX") || value == FourCC("OffY")))
+            s_offsets.emplace_back(value, opt);
+        return s_real(effect, opcode, index, value, ptr, opt);
+    }
+    static CPluginWrapperLite::PluginEntry s_entry;
+    static AEffect* Entry(audioMasterCallback master)
+    {
+        AEffect* effect = s_entry(master);
+        if (effect)
+        {
+            s_real = effect->dispatcher;
+            effect->dispatcher = &Dispatch;
+        }
+        return effect;
+    }
+};
+CPluginWrapperLite::PluginEntry EditorCallSpy::s_entry = nullptr;
+
+// The instrument under the spy, its editor in a shell's window under Xvfb.
+class XServerWrapperEditor : public WrapperOnInstrument
+{
+protected:
+    void SetUp() override
+    {
+        TorvaTest::XvfbServer& server = TorvaTest::XvfbServer::Shared();
+        if (server.NotInstalled()) GTEST_SKIP() << server.Problem();
+        ASSERT_TRUE(server.Running()) << server.Problem();
+        EditorCallSpy::s_entry = Entry();
+        m_entry = &EditorCallSpy::Entry;
+        WrapperOnInstrument::SetUp();
+    }
+};
+
+TEST_F(XServerWrapperEditor, OpensAsAChildOfTheShellsWindowWithOnlyNonZeroOffsetsAndClosesOnce)
+{
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(m_wrapper->GetEditorSize(&width, &height));
+    TorvaTest::XTestClient client;
+    Display* display = client.GetDisplay();
+    const Window parent = client.MakeWindow(0, 0, width, height);
+    auto children = [&] { return TorvaTest::ChildWindows(display, parent); };
+
+    using Sent = std::vector<std::pair<intptr_t, float>>;
+    const struct
+    {
+        int32_t x, y;
+        Sent sent;
+    } cases[] = {
+        {0, 0, {}},
+        {12, 0, {{FourCC("OffX"), 12.0f}}},
+        {0, -7, {{FourCC("OffY"), -7.0f}}},
+        {30, 40, {{FourCC("OffX"), 30.0f}, {FourCC("OffY"), 40.0f}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EditorCallSpy::Reset();
+        const size_t reported = m_callback.Sizes().size();
+        ASSERT_TRUE(m_wrapper->OpenEditor(reinterpret_cast<void*>(parent), c.x, c.y));
+        ASSERT_TRUE(TorvaTest::WaitFor([&] { return children().size() == 1; }, client));
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(display, children().front(), &attributes));
+        EXPECT_EQ(attributes.width, width);
+        EXPECT_EQ(attributes.height, height);
+        EXPECT_EQ(EditorCallSpy::s_offsets, c.sent);
+        EXPECT_EQ(EditorCallSpy::s_opens, 1);
+        ASSERT_GT(m_callback.Sizes().size(), reported);
+        EXPECT_EQ(m_callback.Sizes().back(), std::make_pair(width, height));
+
+        // Open again: the editor is open already, nothing more is sent.
+        ASSERT_TRUE(m_wrapper->OpenEditor(reinterpret_cast<void*>(parent), c.x, c.y));
+        EXPECT_EQ(EditorCallSpy::s_opens, 1);
+        EXPECT_EQ(EditorCallSpy::s_offsets.size(), c.sent.size());
+
+        EXPECT_TRUE(m_wrapper->CloseEditor());
+        EXPECT_TRUE(m_wrapper->CloseEditor());
+        EXPECT_EQ(EditorCallSpy::s_closes, 1);
+        EXPECT_TRUE(TorvaTest::WaitFor([&] { return children().empty(); }, client));
+    }
+
+    // Unloading with the editor open takes it out of the window first.
+    EditorCallSpy::Reset();
+    ASSERT_TRUE(m_wrapper->OpenEditor(reinterpret_cast<void*>(parent), 0, 0));
+    ASSERT_TRUE(TorvaTest::WaitFor([&] { return children().size() == 1; }, client));
+    EXPECT_TRUE(m_wrapper->UnloadPlugin());
+    EXPECT_EQ(EditorCallSpy::s_closes, 1);
+    EXPECT_TRUE(TorvaTest::WaitFor([&] { return children().empty(); }, client));
 }
 
 TEST_F(WrapperOnInstrument, BlocksWithFullEventListsRunUnderTheRealtimeGuard)

@@ -143,7 +143,7 @@ protected:
     std::vector<std::string> HubRecent()
     {
         std::vector<std::string> out;
-        const VCtrl::RecentItemList& list = Hub().GetRecentPresetList();
+        const VCtrl::RecentItemList<VFoundation::SString, 5>& list = Hub().GetRecentPresetList();
         for (int i = 0; i < list.GetNumberOfItems(); ++i) out.push_back(list.GetItem(i).StdString());
         return out;
     }

@@ -6,53 +6,15 @@
 #include "VST2TestHost.h"
 #include "VST2Interface.h"
 
-#include <cairo.h>
-#include <chrono>
-#include <set>
-#include <thread>
 // Last: the X headers define None.
+#include "HostWindowProbe.h"
 #include "XServerTest.h"
 
 namespace {
 
-std::vector<Window> Children(Display* display, Window parent)
-{
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> out;
-    if (XQueryTree(display, parent, &root, &up, &children, &count))
-    {
-        out.assign(children, children + count);
-        XFree(children);
-    }
-    return out;
-}
-
-// The colours in the window, every third pixel, a few hundred at most.
-std::set<uint32_t> ColourSet(Display* display, Window window, int width, int height)
-{
-    cairo_surface_t* shot = TorvaTest::Screenshot(display, window, width, height);
-    std::set<uint32_t> colours;
-    const unsigned char* data = cairo_image_surface_get_data(shot);
-    const int stride = cairo_image_surface_get_stride(shot);
-    for (int y = 0; y < height && colours.size() < 200; y += 3)
-        for (int x = 0; x < width; x += 3)
-            colours.insert(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFFu);
-    cairo_surface_destroy(shot);
-    return colours;
-}
-
-bool WaitFor(const std::function<bool()>& done, TorvaTest::XTestClient& client)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        client.Sync();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+using TorvaTest::ChildWindows;
+using TorvaTest::ColourSet;
+using TorvaTest::WaitFor;
 
 class XServerEditorWindow : public TorvaTest::XServerTest
 {
@@ -77,8 +39,8 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
     {
         SCOPED_TRACE(cycle);
         host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-        ASSERT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).size() == 1; }, client));
-        const Window child = Children(client.GetDisplay(), parent).front();
+        ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
+        const Window child = ChildWindows(client.GetDisplay(), parent).front();
         XWindowAttributes attributes{};
         ASSERT_TRUE(XGetWindowAttributes(client.GetDisplay(), child, &attributes));
         EXPECT_EQ(attributes.width, width);
@@ -98,7 +60,7 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
         else
             host.Dispatch(effEditIdle);
         host.Dispatch(effEditClose);
-        EXPECT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).empty(); }, client));
+        EXPECT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).empty(); }, client));
     }
     host.Close();
 }
@@ -123,8 +85,8 @@ TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
     Window children[2] = {0, 0};
     for (int i = 0; i < 2; ++i)
     {
-        ASSERT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parents[i]).size() == 1; }, client));
-        children[i] = Children(client.GetDisplay(), parents[i]).front();
+        ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parents[i]).size() == 1; }, client));
+        children[i] = ChildWindows(client.GetDisplay(), parents[i]).front();
     }
     // Window ids carry their connection's resource base in the bits above
     // the server's per-client mask.
@@ -140,7 +102,7 @@ TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
     first.Dispatch(effEditClose);
     second.Dispatch(effEditClose);
     for (Window parent : parents)
-        EXPECT_TRUE(WaitFor([&] { return Children(client.GetDisplay(), parent).empty(); }, client));
+        EXPECT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).empty(); }, client));
     first.Close();
     second.Close();
 }

@@ -277,7 +277,7 @@ TEST_F(EditorTick, APresetLoadCompletesAndSoundsWithOnlyTheInstrumentsOwnThreads
     const bool remembered = WaitFor(
         [&] {
             std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
-            const VCtrl::RecentItemList& recent = torva->GetAllocationManager()->GetRecentPresetList();
+            const VCtrl::RecentItemList<VFoundation::SString, 5>& recent = torva->GetAllocationManager()->GetRecentPresetList();
             return recent.GetNumberOfItems() > 0 && recent.GetItem(0).StdString() == preset;
         },
         10000ms);

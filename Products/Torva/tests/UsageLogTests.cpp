@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -347,32 +348,33 @@ TEST_F(UsageLogs, UploadsOverHTTPSWithTheTestCA)
 TEST_F(UsageLogs, InstancesOfOneSecondGetCountedNamesWithoutColons)
 {
     Settings("detail", "", "");
-    // Two starts fall in one second only when a start takes well under one;
-    // on a loaded machine under a sanitizer it may not, so try often.
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // Both starts read one fixed second: on a loaded machine under a
+    // sanitizer two real starts rarely fall in one.
+    struct FixedClock
     {
-        fs::remove_all(m_folder);
-        Torva* first = MakeInstrument();
-        TorvaTest::VST2TestHost second;
-        second.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
-        const std::string a = fs::path(first->GetMessageLogPath().StdString()).filename().string();
-        const std::string b = fs::path(static_cast<Torva*>(static_cast<AudioEffectX*>(second.Effect()->object))
-                                           ->GetMessageLogPath()
-                                           .StdString())
-                                  .filename()
-                                  .string();
-        second.Close();
-        CloseInstrument();
-        EXPECT_EQ(a.find(':'), std::string::npos);
-        ASSERT_EQ(a.size(), std::string("Torva2_msglog_20240101-10_00_00.txt").size()) << a;
-        EXPECT_EQ(a.substr(0, 14), "Torva2_msglog_");
-        EXPECT_EQ(a[22], '-');
-        EXPECT_EQ(a.substr(25, 1) + a.substr(28, 1), "__");
-        if (b.substr(0, a.size() - 4) != a.substr(0, a.size() - 4)) continue; // the second changed between them
-        EXPECT_EQ(b, a.substr(0, a.size() - 4) + "_1_.txt");
-        return;
-    }
-    FAIL() << "never two starts in one second";
+        FixedClock() { UsageLogFolder::SetClock([] { return std::time_t(1700000000); }); }
+        ~FixedClock() { UsageLogFolder::SetClock(nullptr); }
+    } fixed;
+    fs::remove_all(m_folder);
+    Torva* first = MakeInstrument();
+    TorvaTest::VST2TestHost second;
+    second.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
+    const std::string a = fs::path(first->GetMessageLogPath().StdString()).filename().string();
+    const std::string b = fs::path(static_cast<Torva*>(static_cast<AudioEffectX*>(second.Effect()->object))
+                                       ->GetMessageLogPath()
+                                       .StdString())
+                              .filename()
+                              .string();
+    second.Close();
+    CloseInstrument();
+    std::tm local {};
+    const std::time_t when = 1700000000;
+    localtime_r(&when, &local);
+    char expected[64] = {};
+    std::strftime(expected, sizeof expected, "Torva2_msglog_%Y%m%d-%H_%M_%S.txt", &local);
+    EXPECT_EQ(a, expected);
+    EXPECT_EQ(a.find(':'), std::string::npos);
+    EXPECT_EQ(b, a.substr(0, a.size() - 4) + "_1_.txt");
 }
 
 TEST_F(UsageLogs, TheMachineIdentifierIsMadeOnceAndHeadsTheLog)

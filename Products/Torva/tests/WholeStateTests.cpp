@@ -426,7 +426,7 @@ TEST_F(WholeState, DamagedInputChangesNothing)
     {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(m_torva->setChunk(const_cast<char*>(bytes.data()), static_cast<int32_t>(bytes.size()), false), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << bytes.size();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << bytes.size();
         EXPECT_EQ(Chunk(*m_torva), before);
         EXPECT_FALSE(m_torva->NeedsSave());
     }

@@ -310,6 +310,7 @@ void Ctrl::AutoResizeChildren(const TRect<int>& oldRect, const TRect<int>& newRe
     const std::vector<VObjectRef<Ctrl>> children(m_children->begin(), m_children->end());
     for (const VObjectRef<Ctrl>& child : children)
     {
+        if (!child) continue; // a layout may keep an empty place
         const AxisResizeInfo* m = child->m_axisResize;
         if (m[kTop].mode == None && m[kLeft].mode == None && m[kBottom].mode == None && m[kRight].mode == None) continue;
         const TRect<int>& r = child->m_rect;

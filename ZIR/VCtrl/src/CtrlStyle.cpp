@@ -1,10 +1,16 @@
 #include "CtrlStyle.h"
 
 #include "Ctrl.h"
+#include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
+#include "CtrlQuellixKnob.h"
+#include "CtrlQuellixSlider.h"
+#include "CtrlSlider.h"
+#include "CtrlSplitFader.h"
 #include "CtrlTextBox.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
@@ -678,10 +684,8 @@ void CtrlStyle::InitializeClass()
     GetApplicationStyle();
     GetInvisibleStyle();
 
-    // The one style the container classes share (null until the container
-    // class is built: its rows then register nothing).
-    StyleRef (*const containerClassStyle)() = nullptr;
-    const StyleRef shared = containerClassStyle ? containerClassStyle() : StyleRef();
+    // The one style the container classes share.
+    const StyleRef shared = CtrlContainer::GetClassStyle();
     int count = 0;
     const ClassStyleRow* rows = ClassStyleTable(count);
     for (int i = 0; i < count; ++i)
@@ -710,13 +714,13 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
     // In registration order. Each control kind fills its row when it is built.
     static const ClassStyleRow rows[] = {
         {"CtrlAnchorPanel", nullptr, nullptr},
-        {"CtrlAutoSizeBox", nullptr, nullptr}, // the shared container style
+        {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass, nullptr}, // the shared container style
         {"CtrlAutoStackBox", nullptr, nullptr}, // the shared container style
         {"CtrlButtonGroup", &CtrlButtonGroup::TheClass, &CtrlButtonGroup::GetClassStyle},
         {"CtrlCellNode<VString>", nullptr, nullptr},
-        {"CtrlContainer", nullptr, nullptr}, // the shared container style
+        {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
         {"CtrlDisclosureButton", nullptr, nullptr},
-        {"CtrlKnob", nullptr, nullptr},
+        {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
         {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", nullptr, nullptr}, // a second container style of its own
@@ -735,15 +739,15 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlScrollView", nullptr, nullptr},
         {"CtrlScrollBar", nullptr, nullptr},
         {"CtrlSearchBox", nullptr, nullptr},
-        {"CtrlSlider", nullptr, nullptr},
+        {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", nullptr, nullptr},
-        {"CtrlSplitFader", nullptr, nullptr},
+        {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
         {"CtrlTableView", nullptr, nullptr}, // a style of the scroll container's
         {"CtrlTableViewPanel", nullptr, nullptr},
         {"CtrlTempoBox", nullptr, nullptr},
         {"CtrlTextBox", &CtrlTextBox::TheClass, &CtrlTextBox::GetClassStyle},
-        {"CtrlQuellixKnob", nullptr, nullptr},
-        {"CtrlQuellixSlider", nullptr, nullptr},
+        {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass, &CtrlQuellixKnob::GetClassStyle},
+        {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass, &CtrlQuellixSlider::GetClassStyle},
         {"CtrlValueStepper", nullptr, nullptr},
     };
     count = static_cast<int>(sizeof(rows) / sizeof(rows[0]));

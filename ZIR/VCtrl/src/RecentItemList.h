@@ -1,39 +1,116 @@
 #pragma once
-// The most recently used items (preset paths), most recent first, at most
-// five; kept in the preference store as the base key followed by the item's
-// place (0 to 4). Editor thread.
+// The N most recently used items, newest first and without duplicates, kept
+// in the preference store as a key prefix followed by the slot number. The
+// recent presets are RecentItemList<SString, 5> under "RecentDoc". Editor
+// thread; nothing here locks.
 
 #include "SString.h"
+#include "VRegistry.h"
 
 #include <array>
-
-namespace VFoundation {
-class VRegistry;
-}
+#include <string>
 
 namespace VCtrl {
 
+// How an item type reads and writes itself in the store, and its empty value.
+template <class T>
+struct RecentItemListType;
+
+template <>
+struct RecentItemListType<VFoundation::SString>
+{
+    static VFoundation::SString ListTypeToString(const VFoundation::SString& item) { return item; }
+    static VFoundation::SString StringToListType(const VFoundation::SString& text) { return text; }
+    static void GetDefaultValueForListType(VFoundation::SString& out) { out = VFoundation::SString(); }
+};
+
+template <class T, int N>
 class RecentItemList
 {
+    static_assert(N > 0, "a recent list holds at least one item");
+    using Type = RecentItemListType<T>;
+
 public:
-    static constexpr int kMaximumItems = 5;
+    static constexpr int kMaximumItems = N;
 
-    // Puts the item in front; an item already listed moves there, and the
-    // oldest beyond five goes. Empty items are not listed.
-    void AddItemToList(const VFoundation::SString& item);
+    RecentItemList() { Clear(); }
+
+    // Puts the item in front. An item already in a slot moves there; a new
+    // one pushes the others back, the oldest of a full list dropping out. The
+    // empty value is never listed: it would stand in the list as an item and
+    // hide the last real one.
+    void AddItemToList(const T& item)
+    {
+        T empty;
+        Type::GetDefaultValueForListType(empty);
+        if (item == empty) return;
+        int found = N;
+        for (int i = 0; i < N; ++i)
+            if (m_items[i] == item)
+            {
+                found = i;
+                break;
+            }
+        int last = found;
+        if (found == N)
+        {
+            if (m_count < N) ++m_count;
+            last = m_count - 1;
+        }
+        for (int i = last; i > 0; --i) m_items[i] = m_items[i - 1];
+        m_items[0] = item;
+    }
+
     int GetNumberOfItems() const { return m_count; }
-    // The empty string outside 0 .. count - 1.
-    VFoundation::SString GetItem(int index) const;
-    void Clear() { m_count = 0; }
+    // The empty value outside 0 .. count - 1.
+    T GetItem(int index) const
+    {
+        if (index >= 0 && index < m_count) return m_items[index];
+        T empty;
+        Type::GetDefaultValueForListType(empty);
+        return empty;
+    }
+    void Clear()
+    {
+        for (T& item : m_items) Type::GetDefaultValueForListType(item);
+        m_count = 0;
+    }
 
-    // Replaces the list by the stored items, skipping empty ones.
-    void LoadFromRegistry(const VFoundation::SString& baseKey, VFoundation::VRegistry& registry);
-    // Writes all five places, the unused ones empty, so a shorter list
+    // Replaces the list by the stored one. Adding from the highest slot down
+    // brings the stored order back, and a value stored twice keeps its newer place.
+    void LoadFromRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry* registry)
+    {
+        if (!registry) return;
+        std::array<T, N> read;
+        for (int i = 0; i < N; ++i)
+            read[i] = Type::StringToListType(registry->ReadStringForKey(KeyFor(prefix, i), VFoundation::SString()));
+        Clear();
+        for (int i = N - 1; i >= 0; --i) AddItemToList(read[i]);
+    }
+    void LoadFromRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry& registry)
+    {
+        LoadFromRegistry(prefix, &registry);
+    }
+
+    // Every slot, the unused ones as the empty value, so a shorter list
     // leaves no stale entries behind.
-    void SaveToRegistry(const VFoundation::SString& baseKey, VFoundation::VRegistry& registry) const;
+    void SaveToRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry* registry) const
+    {
+        if (!registry) return;
+        for (int i = 0; i < N; ++i) registry->WriteStringForKey(KeyFor(prefix, i), Type::ListTypeToString(m_items[i]));
+    }
+    void SaveToRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry& registry) const
+    {
+        SaveToRegistry(prefix, &registry);
+    }
 
 private:
-    std::array<VFoundation::SString, kMaximumItems> m_items;
+    static VFoundation::SString KeyFor(const VFoundation::SString& prefix, int slot)
+    {
+        return VFoundation::SString((prefix.StdString() + std::to_string(slot)).c_str());
+    }
+
+    std::array<T, N> m_items;
     int m_count = 0;
 };
 

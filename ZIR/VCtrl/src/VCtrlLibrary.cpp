@@ -3,14 +3,23 @@
 #include "ButtonRenderers.h"
 #include "Ctrl.h"
 #include "CtrlButton.h"
+#include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlCell.h"
+#include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
+#include "CtrlQuellixKnob.h"
+#include "CtrlQuellixSlider.h"
+#include "CtrlSlider.h"
+#include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
+#include "CtrlTableColumn.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
+#include "GradientPanelStyle.h"
 #include "GraphicsRenderer.h"
 #include "VColour.h"
 #include "VException.h"
@@ -43,10 +52,10 @@ constexpr LibraryClassEntry kClasses[] = {
     {"Ctrl", &Ctrl::TheClass},
     {"CtrlAnchorPanel", nullptr},
     {"CtrlAttributeInspector", nullptr},
-    {"CtrlAutoSizeBox", nullptr},
+    {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
     {"CtrlAutoStackBox", nullptr},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
-    {"CtrlCell", nullptr},
+    {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", nullptr},
     {"CtrlCollapsePanel", nullptr},
     {"CtrlColourOptionMenu", nullptr},
@@ -56,7 +65,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", nullptr},
     {"CtrlImageView", nullptr},
-    {"CtrlKnob", nullptr},
+    {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
     {"CtrlLayoutBox", nullptr},
     {"CtrlListBox", nullptr},
@@ -81,26 +90,26 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlScrollContainer", nullptr},
     {"CtrlScrollView", nullptr},
     {"CtrlSearchBox", nullptr},
-    {"CtrlSplitFader", nullptr},
+    {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", nullptr},
     {"CtrlStyleEditor", nullptr},
     {"CtrlStyleInspector", nullptr},
-    {"CtrlTableColumn", nullptr},
+    {"CtrlTableColumn", &CtrlTableColumn::TheClass},
     {"CtrlTableHeader", nullptr},
     {"CtrlTableHeaderCell", nullptr},
     {"CtrlTableView", nullptr},
     {"CtrlTableViewPanel", nullptr},
     {"CtrlTabPanel", nullptr},
     {"CtrlTempoBox", nullptr},
-    {"CtrlQuellixKnob", nullptr},
-    {"CtrlQuellixSlider", nullptr},
+    {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
+    {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
     {"CtrlValueBox", nullptr},
     {"CtrlValueStepper", nullptr},
     {"CtrlZIRRuntimePanel", nullptr},
     {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
     {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},
-    {"GradientPanelStyle", nullptr},
+    {"GradientPanelStyle", &GradientPanelStyle::TheClass},
     {"IconButtonRenderer", &IconButtonRenderer::TheClass},
     {"IconButtonRendererStyle", &IconButtonRendererStyle::TheClass},
     {"VWindow", nullptr},
@@ -114,7 +123,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPanel", &CtrlPanel::TheClass},
     {"CtrlPopupButton", &CtrlPopupButton::TheClass},
     {"CtrlProgressBar", &CtrlProgressBar::TheClass},
-    {"CtrlSlider", nullptr},
+    {"CtrlSlider", &CtrlSlider::TheClass},
     {"CtrlTextBox", &CtrlTextBox::TheClass},
 };
 
@@ -165,7 +174,8 @@ void InitializeLibrary()
         const LibraryClassEntry others[] = {{"VImage", &VImage::TheClass},
                                             {"IncButtonRenderer", &IncButtonRenderer::TheClass},
                                             {"DecButtonRenderer", &DecButtonRenderer::TheClass},
-                                            {"VMouseCursor", &VMouseCursor::TheClass}};
+                                            {"VMouseCursor", &VMouseCursor::TheClass},
+                                            {"CtrlQuellixStyle", &CtrlQuellixStyle::TheClass}};
         StartClasses(others, sizeof(others) / sizeof(others[0]));
         // The record outlives a shut-down; the standard colours do not.
         VColour::InitializeClass();

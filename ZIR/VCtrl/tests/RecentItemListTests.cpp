@@ -1,54 +1,130 @@
-// The recent-items list: most recent first, no duplicates, five at most, kept
-// in the preference store under the base key and the place.
+// The recent-items list: newest first, no duplicates, N at most, stored under
+// a key prefix followed by the slot number, through the real preference store.
 #include "RecentItemList.h"
 #include "VRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-using VCtrl::RecentItemList;
 using VFoundation::SString;
+using VFoundation::VRegistry;
 
 namespace {
 
-std::vector<std::string> Items(const RecentItemList& list)
+using Recent = VCtrl::RecentItemList<SString, 5>;
+using Items = std::vector<std::string>;
+
+Items Listed(const Recent& list)
 {
-    std::vector<std::string> items;
+    Items items;
     for (int i = 0; i < list.GetNumberOfItems(); ++i) items.push_back(list.GetItem(i).StdString());
     return items;
 }
 
-TEST(RecentItems, NewItemsGoFirstAListedOneMovesThereAndTheSixthDropsTheOldest)
+// A domain of its own per test.
+SString Domain()
 {
-    RecentItemList list;
-    for (const char* item : {"a", "b", "c"}) list.AddItemToList(SString(item));
-    EXPECT_EQ(Items(list), (std::vector<std::string>{"c", "b", "a"}));
-    list.AddItemToList(SString("a"));
-    EXPECT_EQ(Items(list), (std::vector<std::string>{"a", "c", "b"}));
-    for (const char* item : {"d", "e", "f"}) list.AddItemToList(SString(item));
-    EXPECT_EQ(Items(list), (std::vector<std::string>{"f", "e", "d", "a", "c"}));
-    list.AddItemToList(SString("c"));
-    EXPECT_EQ(Items(list), (std::vector<std::string>{"c", "f", "e", "d", "a"}));
-    list.AddItemToList(SString());
-    EXPECT_EQ(list.GetNumberOfItems(), 5);
-    EXPECT_TRUE(list.GetItem(5).IsEmpty());
+    return SString(("com.Vendrasil.RecentTest." +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()))
+                       .c_str());
 }
 
-TEST(RecentItems, LiveUnderTheBaseKeyFollowedByTheirPlace)
+TEST(RecentItems, AddingPutsTheItemInFrontOnceAndAFullListDropsItsOldest)
 {
-    VFoundation::VRegistry store(SString("com.Vendrasil.RecentTest"));
-    RecentItemList list;
-    for (const char* item : {"x", "y"}) list.AddItemToList(SString(item));
-    list.SaveToRegistry(SString("RecentDoc"), store);
-    EXPECT_EQ(store.ReadStringForKey(SString("RecentDoc0"), SString("?")).StdString(), "y");
-    EXPECT_EQ(store.ReadStringForKey(SString("RecentDoc1"), SString("?")).StdString(), "x");
-    EXPECT_EQ(store.ReadStringForKey(SString("RecentDoc4"), SString("?")).StdString(), "");
-    RecentItemList read;
-    read.AddItemToList(SString("stale"));
-    read.LoadFromRegistry(SString("RecentDoc"), store);
-    EXPECT_EQ(Items(read), (std::vector<std::string>{"y", "x"}));
+    struct Case
+    {
+        Items start;
+        const char* added;
+        Items after;
+    };
+    const Case cases[] = {
+        {{}, "A", {"A"}},
+        {{"F", "E", "D", "C", "B"}, "D", {"D", "F", "E", "C", "B"}},
+        {{"F", "E", "D", "C", "B"}, "G", {"G", "F", "E", "D", "C"}},
+        {{"F", "E"}, "F", {"F", "E"}},
+        {{"F", "E"}, "E", {"E", "F"}},
+        // The empty text is no item: it would stand in the list and hide the last one.
+        {{"F", "E"}, "", {"F", "E"}},
+        {{}, "", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.start) + " + " + c.added);
+        Recent list;
+        for (auto it = c.start.rbegin(); it != c.start.rend(); ++it) list.AddItemToList(SString(it->c_str()));
+        ASSERT_EQ(Listed(list), c.start);
+        list.AddItemToList(SString(c.added));
+        EXPECT_EQ(Listed(list), c.after);
+    }
+    Recent list;
+    for (const char* item : {"A", "B", "C", "D", "E", "F"}) list.AddItemToList(SString(item));
+    EXPECT_EQ(Listed(list), (Items{"F", "E", "D", "C", "B"}));
+    EXPECT_TRUE(list.GetItem(5).IsEmpty());
+    EXPECT_TRUE(list.GetItem(-1).IsEmpty());
+}
+
+TEST(RecentItems, LoadingAddsFromTheHighestSlotDownSoTheNewerCopyOfADuplicateWins)
+{
+    struct Case
+    {
+        Items stored; // slots 0 to 4
+        Items listed;
+    };
+    const Case cases[] = {
+        {{"A", "B", "A", "", ""}, {"A", "B"}},
+        {{"A", "B", "C", "D", "E"}, {"A", "B", "C", "D", "E"}},
+        {{"", "", "", "", ""}, {}},
+        // A gap (an edited store) loses nothing and lists no empty item.
+        {{"A", "", "B", "", "C"}, {"A", "B", "C"}},
+    };
+    VRegistry store(Domain());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.stored));
+        for (int i = 0; i < 5; ++i)
+            store.WriteStringForKey(SString(("RecentDoc" + std::to_string(i)).c_str()), SString(c.stored[i].c_str()));
+        Recent list;
+        list.AddItemToList(SString("stale"));
+        list.LoadFromRegistry(SString("RecentDoc"), &store);
+        EXPECT_EQ(Listed(list), c.listed);
+    }
+}
+
+TEST(RecentItems, SavingWritesAllSlotsAndAFreshStoreReadsTheListBack)
+{
+    {
+        VRegistry store(Domain());
+        store.WriteStringForKey(SString("RecentDoc4"), SString("/old/Stale.torva"));
+        Recent list;
+        for (const char* item : {"/p/Older.torva", "/p/Newer.torva"}) list.AddItemToList(SString(item));
+        list.SaveToRegistry(SString("RecentDoc"), &store);
+        const Items expected = {"/p/Newer.torva", "/p/Older.torva", "", "", ""};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(store.ReadStringForKey(SString(("RecentDoc" + std::to_string(i)).c_str()), SString("?")).StdString(),
+                      expected[i])
+                << i;
+    }
+    // The store's file, read by a new store object.
+    ASSERT_FALSE(std::filesystem::is_empty(std::string(std::getenv("XDG_CONFIG_HOME")) + "/preferences"));
+    VRegistry again(Domain());
+    Recent read;
+    read.LoadFromRegistry(SString("RecentDoc"), &again);
+    EXPECT_EQ(Listed(read), (Items{"/p/Newer.torva", "/p/Older.torva"}));
+}
+
+TEST(RecentItems, OtherLengthsKeepTheirOwnNumberOfSlots)
+{
+    VCtrl::RecentItemList<SString, 2> two;
+    for (const char* item : {"x", "y", "z"}) two.AddItemToList(SString(item));
+    VRegistry store(Domain());
+    two.SaveToRegistry(SString("Two"), &store);
+    EXPECT_EQ(store.ReadStringForKey(SString("Two0"), SString("?")).StdString(), "z");
+    EXPECT_EQ(store.ReadStringForKey(SString("Two1"), SString("?")).StdString(), "y");
+    EXPECT_EQ(store.ReadStringForKey(SString("Two2"), SString("?")).StdString(), "?");
 }
 
 } // namespace

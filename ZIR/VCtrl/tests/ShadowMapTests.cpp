@@ -173,7 +173,9 @@ TEST(ShadowMap, HugeOrBrokenValuesFromAStyleSheetFinishAtOnce)
         ShadowMap map;
         const auto start = std::chrono::steady_clock::now();
         map.Update(Style(v).get());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+        // The ring count below bounds the work; the clock only catches a runaway
+        // loop, with room for a loaded machine under the thread checker.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         EXPECT_LE(map.GetTranslations().size(), 80u);
         EXPECT_GT(map.GetTranslations().size(), 40u);
         for (const GraphicsPoint& p : map.GetTranslations()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));

@@ -143,7 +143,7 @@ TEST_F(Skins, AControlWrittenToAFileReadsBackTheSame)
     child->Init(12, {10, 20, 100, 30}, panel.get());
     child->SetName(SString("Knob"));
     child->SetDisplayName(SString("Gain"));
-    child->SetOverloadClass(SString("CtrlQuellixKnob"));
+    child->SetOverloadClass(SString("CtrlUnbuiltKnob"));
     child->SetZOrder(5);
     child->SetClipSelf(false);
     child->SetAlpha(0.25f);
@@ -177,7 +177,7 @@ TEST_F(Skins, AControlWrittenToAFileReadsBackTheSame)
     EXPECT_EQ(knob->GetRect(), TRect<int>(10, 20, 100, 30));
     EXPECT_EQ(knob->ID(), 12);
     EXPECT_EQ(knob->GetDisplayName().StdString(), "Gain");
-    EXPECT_EQ(knob->GetOverloadClass().StdString(), "CtrlQuellixKnob");
+    EXPECT_EQ(knob->GetOverloadClass().StdString(), "CtrlUnbuiltKnob");
     EXPECT_EQ(knob->GetZOrder(), 5);
     EXPECT_FALSE(knob->GetClipSelf());
     EXPECT_TRUE(knob->GetClipChildren());

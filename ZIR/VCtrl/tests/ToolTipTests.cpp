@@ -1,6 +1,8 @@
 // The tooltip in a headless root on the manual tick: when a waiting text
 // appears, where the box goes and how it stays inside, when it hides, what
 // it draws; and every stock provider's text, byte for byte.
+#include "CtrlButton.h"
+#include "CtrlKnob.h"
 #include "CtrlToolTip.h"
 #include "RecordingGraphicsContext.h"
 #include "RootDriver.h"
@@ -444,6 +446,28 @@ TEST(ToolTipProviders, EveryTextByteForByte)
             EXPECT_FLOAT_EQ(p.GetMin(), r.keptMin) << r.min << " " << r.max;
             EXPECT_FLOAT_EQ(p.GetMax(), r.keptMax) << r.min << " " << r.max;
         }
+    }
+    VCtrl::UninitializeLibrary();
+}
+
+// The providers read the values the value controls answer.
+TEST(ToolTipProviders, ReadTheKnobsAndButtonsOwnValues)
+{
+    VCtrl::InitializeLibrary();
+    {
+        VObjectRef<VCtrl::CtrlKnob> knob = VCtrl::CtrlKnob::NewTyped();
+        knob->SetDisplayName(SString("Tune"));
+        knob->SetValue(0.25f);
+        VObjectRef<VCtrl::CtrlButton> mute = VCtrl::CtrlButton::NewTyped();
+        mute->SetDisplayName(SString("Mute"));
+        mute->SetValue(true);
+        VString out;
+        TRect<int> adjustment;
+        VCtrl::ToolTipLongPercentageProvider().GetToolTipText(VCtrl::CToolTipProviderRequest(knob.get(), {}, 0, 1), out,
+                                                               adjustment);
+        EXPECT_EQ(out.StdString(), "Tune: 025%");
+        VCtrl::ToolTipBoolProvider().GetToolTipText(VCtrl::CToolTipProviderRequest(mute.get(), {}, 0, 1), out, adjustment);
+        EXPECT_EQ(out.StdString(), "Mute: On");
     }
     VCtrl::UninitializeLibrary();
 }

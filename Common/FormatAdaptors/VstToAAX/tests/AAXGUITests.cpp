@@ -1,12 +1,17 @@
 // The GUI object opens, sizes, idles, draws and closes the plug-in's own
-// editor in the host's view container, shown with a recording plug-in whose
-// editor records every call (the editor in a real X window is for the X11
-// host layer's tests).
+// editor in the host's view container: call by call with a recording plug-in
+// whose editor records them, and with the real instrument's editor in X
+// windows the host makes under Xvfb.
 #include "AAXTestHost.h"
 #include "RecordingPlugIn.h"
 #include "VST2AAX.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+// Last: the X headers define None.
+#include "HostWindowProbe.h"
+#include "XServerTest.h"
 
 namespace {
 
@@ -157,6 +162,22 @@ TEST_F(AAXGUI, InitializeRefusesMissingHostsAndUninitializeLetsTheInstanceGo)
     EXPECT_EQ(fresh->TimerWakeup(), kSuccess);
 }
 
+// The view size is right - left by bottom - top of the plug-in's own edit
+// rectangle, whose width and height come back.
+void ExpectTheViewSizeIsTheEditRectangle(AAXTestInstance& instance, EffectGUI& gui, int* width, int* height)
+{
+    AEffect* effect = static_cast<VST2AAX_Parameters*>(instance.Parameters())->Effect();
+    ERect* rectangle = nullptr;
+    effect->dispatcher(effect, effEditGetRect, 0, 0, &rectangle, 0.0f);
+    ASSERT_NE(rectangle, nullptr);
+    *width = rectangle->right - rectangle->left;
+    *height = rectangle->bottom - rectangle->top;
+    ViewSize size {};
+    ASSERT_EQ(gui.GetViewSize(&size), kSuccess);
+    EXPECT_EQ(size.horz, static_cast<float>(*width));
+    EXPECT_EQ(size.vert, static_cast<float>(*height));
+}
+
 // The real instrument's editor rectangle gives the view size, without a window.
 TEST(AAXInstrumentGUI, TheViewSizeIsTheEditorRectangle)
 {
@@ -168,16 +189,115 @@ TEST(AAXInstrumentGUI, TheViewSizeIsTheEditorRectangle)
     ASSERT_NE(instance, nullptr);
     auto gui = instance->NewGUI();
     ASSERT_NE(gui, nullptr);
-    AEffect* effect = static_cast<VST2AAX_Parameters*>(instance->Parameters())->Effect();
-    ERect* rectangle = nullptr;
-    effect->dispatcher(effect, effEditGetRect, 0, 0, &rectangle, 0.0f);
-    ASSERT_NE(rectangle, nullptr);
-    ViewSize size {};
-    ASSERT_EQ(gui->GetViewSize(&size), kSuccess);
-    EXPECT_EQ(size.horz, static_cast<float>(rectangle->right - rectangle->left));
-    EXPECT_EQ(size.vert, static_cast<float>(rectangle->bottom - rectangle->top));
-    EXPECT_GT(size.horz, 0.0f);
+    int width = 0, height = 0;
+    ExpectTheViewSizeIsTheEditRectangle(*instance, *gui, &width, &height);
+    EXPECT_GT(width, 0);
     gui.reset();
+}
+
+// The real instrument's editor in views the host makes on the display.
+class XServerAAXEditor : public TorvaTest::XServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TorvaTest::XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string error;
+        ASSERT_TRUE(m_host.Load(TORVA2_BINARY, &error)) << error;
+        ASSERT_EQ(m_host.Describe(&VST2AAX_SetPlugInEntry, &GetEffectDescriptions), kSuccess);
+        m_instance = m_host.NewInstance(44100.0f);
+        ASSERT_NE(m_instance, nullptr);
+        m_gui = m_instance->NewGUI();
+        ASSERT_NE(m_gui, nullptr);
+        m_client.emplace();
+    }
+    void TearDown() override
+    {
+        m_gui.reset();
+        m_instance.reset();
+    }
+    std::vector<Window> Children(const TorvaTest::TestX11ViewContainer& view)
+    {
+        return TorvaTest::ChildWindows(m_client->GetDisplay(), view.XWindow());
+    }
+    bool WaitForChildren(const TorvaTest::TestX11ViewContainer& view, size_t count)
+    {
+        return TorvaTest::WaitFor([&] { return Children(view).size() == count; }, *m_client);
+    }
+
+    AAXTestHost m_host;
+    std::unique_ptr<AAXTestInstance> m_instance;
+    std::unique_ptr<EffectGUI> m_gui;
+    std::optional<TorvaTest::XTestClient> m_client;
+};
+
+TEST_F(XServerAAXEditor, OpensAsTheViewsChildAtTheViewSizeIdlesOnTheTimerAndMovesToANewView)
+{
+    Display* display = m_client->GetDisplay();
+    AEffect* effect = static_cast<VST2AAX_Parameters*>(m_instance->Parameters())->Effect();
+    int width = 0, height = 0;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheViewSizeIsTheEditRectangle(*m_instance, *m_gui, &width, &height));
+
+    // The host's first view is too small; the plug-in's size request gives
+    // it the editor's size.
+    TorvaTest::TestX11ViewContainer first(display, 200, 100);
+    ASSERT_EQ(first.GetType(), kViewContainerTypeX11Window);
+    ASSERT_EQ(m_gui->SetViewContainer(&first), kSuccess);
+    ASSERT_TRUE(WaitForChildren(first, 1));
+    const Window editor = Children(first).front();
+    XWindowAttributes attributes {};
+    ASSERT_TRUE(XGetWindowAttributes(display, editor, &attributes));
+    EXPECT_EQ(attributes.width, width);
+    EXPECT_EQ(attributes.height, height);
+    EXPECT_EQ(audioMaster(effect, audioMasterSizeWindow, width, height, nullptr, 0.0f), 0);
+    ASSERT_EQ(first.sizes.size(), 1u);
+    EXPECT_TRUE(TorvaTest::WaitFor(
+        [&] {
+            return XGetWindowAttributes(display, first.XWindow(), &attributes) && attributes.width == width &&
+                   attributes.height == height;
+        },
+        *m_client));
+
+    // Nothing is painted before the first idle: the timer's idle paints.
+    const std::set<uint32_t> before = TorvaTest::ColourSet(display, editor, width, height);
+    EXPECT_TRUE(TorvaTest::WaitFor(
+        [&] {
+            EXPECT_EQ(m_gui->TimerWakeup(), kSuccess);
+            return TorvaTest::ColourSet(display, editor, width, height) != before;
+        },
+        *m_client));
+    const Rect dirty {0.9f, 0.5f, static_cast<float>(width) - 0.5f, static_cast<float>(height) - 0.1f};
+    EXPECT_EQ(m_gui->Draw(&dirty), kSuccess);
+
+    // A new view: the server sees the editor leave the old one before it
+    // appears in the new one.
+    TorvaTest::TestX11ViewContainer second(display, width, height);
+    for (Window view : {first.XWindow(), second.XWindow()})
+        XSelectInput(display, view, StructureNotifyMask | SubstructureNotifyMask);
+    m_client->Sync();
+    ASSERT_EQ(m_gui->SetViewContainer(&second), kSuccess);
+    ASSERT_TRUE(WaitForChildren(second, 1));
+    ASSERT_TRUE(WaitForChildren(first, 0));
+    EXPECT_NE(Children(second).front(), editor) << "a new editor window";
+    int left = -1, entered = -1;
+    for (int order = 0; XPending(display) > 0; ++order)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.event == first.XWindow() &&
+            event.xdestroywindow.window == editor)
+            left = order;
+        if (event.type == CreateNotify && event.xcreatewindow.parent == second.XWindow() && entered < 0)
+            entered = order;
+    }
+    ASSERT_GE(left, 0) << "the old view's editor was destroyed";
+    ASSERT_GE(entered, 0);
+    EXPECT_LT(left, entered);
+
+    // The GUI goes with its editor open: the editor leaves the view.
+    m_gui.reset();
+    EXPECT_TRUE(WaitForChildren(second, 0));
 }
 
 } // namespace

@@ -181,8 +181,8 @@ public:
                         int patternSlot) override;
     VFoundation::VObjectRef<StepPattern> DoAllocatePattern(unsigned steps, unsigned engine,
                                                            unsigned patternSlot) override;
-    const VCtrl::RecentItemList& GetRecentPresetList() const override { return m_recentPresets; }
-    VCtrl::RecentItemList& GetRecentPresetList() override { return m_recentPresets; }
+    const VCtrl::RecentItemList<VFoundation::SString, 5>& GetRecentPresetList() const override { return m_recentPresets; }
+    VCtrl::RecentItemList<VFoundation::SString, 5>& GetRecentPresetList() override { return m_recentPresets; }
 
     // --- the job delegate (the thread that changes the job's state)
     void JobQueued(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
@@ -420,6 +420,6 @@ private:
     VFoundation::VObjectRef<VFoundation::VJobServer> m_jobServer;
     // Previews still queued or running, so a new one stops only them. Editor thread.
     std::vector<VFoundation::VObjectRef<VFoundation::VJob>> m_previewJobs;
-    VCtrl::RecentItemList m_recentPresets;
+    VCtrl::RecentItemList<VFoundation::SString, 5> m_recentPresets;
     StandInCalls<64> m_contentLoaderCalls;
 };

@@ -18,6 +18,7 @@ class StepPattern;
 struct SPadLayout;
 
 namespace VCtrl {
+template <class T, int N>
 class RecentItemList;
 }
 
@@ -67,6 +68,6 @@ public:
                                 int patternSlot) = 0;
     virtual VFoundation::VObjectRef<StepPattern> DoAllocatePattern(unsigned steps, unsigned engine,
                                                                    unsigned patternSlot) = 0;
-    virtual const VCtrl::RecentItemList& GetRecentPresetList() const = 0;
-    virtual VCtrl::RecentItemList& GetRecentPresetList() = 0;
+    virtual const VCtrl::RecentItemList<VFoundation::SString, 5>& GetRecentPresetList() const = 0;
+    virtual VCtrl::RecentItemList<VFoundation::SString, 5>& GetRecentPresetList() = 0;
 };

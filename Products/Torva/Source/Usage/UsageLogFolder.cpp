@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
@@ -19,6 +20,7 @@
 using VFoundation::SString;
 
 namespace {
+std::atomic<UsageLogFolder::Clock> g_clock {nullptr};
 
 std::mutex& ClaimsMutex()
 {
@@ -136,10 +138,13 @@ UsageLogFolder::PostUsageLogsToServer(VFoundation::VJobServer& server, VFoundati
     return job;
 }
 
+void UsageLogFolder::SetClock(Clock clock) { g_clock.store(clock, std::memory_order_release); }
+
 SString UsageLogFolder::ChooseLogFile(bool create, std::vector<std::string>& claimed) const
 {
     char when[64] = {};
-    const std::time_t now = std::time(nullptr);
+    const Clock clock = g_clock.load(std::memory_order_acquire);
+    const std::time_t now = clock ? clock() : std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     std::strftime(when, sizeof when, "%Y%m%d-%H:%M:%S", &local);

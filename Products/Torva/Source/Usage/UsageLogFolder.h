@@ -10,6 +10,7 @@
 #include "VDate.h"
 #include "VJob.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     static bool ClaimPath(const std::string& path);
     static void ReleaseClaims(std::vector<std::string>& claimed);
     static bool IsClaimed(const std::string& path);
+
+    // Tests: the seconds since the epoch that name this run's file, in place
+    // of the system clock (null puts it back). Any thread.
+    using Clock = std::time_t (*)();
+    static void SetClock(Clock clock);
 
 private:
     struct LogFile

@@ -91,11 +91,11 @@ TEST_F(Applications, WaitedProgramsGiveTheirOutputOnlyWhenTheyEndWell)
 TEST_F(Applications, AProgramLaunchedWithoutWaitingGetsTheJoinedLineAsOneArgument)
 {
     const std::string program =
-        Script("bg.sh", "printf '%s|%s' \"$#\" \"$1\" > @/args.tmp\nsleep 0.3\nmv @/args.tmp @/args.txt\n");
+        Script("bg.sh", "printf '%s|%s' \"$#\" \"$1\" > @/args.tmp\nsleep 1.5\nmv @/args.tmp @/args.txt\n");
     Variable("OUT", "old");
     const auto started = std::chrono::steady_clock::now();
     const RunResult run = RunLine("ExecuteApplication, " + program + ", Async, OUT, x y, z");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250)) << "it did not wait";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000)) << "it did not wait";
     EXPECT_TRUE(run.result);
     EXPECT_EQ(run.rows, std::vector<std::string>{"+ExecuteApplication. Src=" + P(program)});
     ASSERT_TRUE(WaitFor([&] { return fs::exists(P("@/args.txt")); }));

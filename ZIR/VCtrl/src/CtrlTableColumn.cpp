@@ -1,0 +1,133 @@
+#include "CtrlTableColumn.h"
+
+namespace VCtrl {
+
+V_IMPLEMENT_CLASS(CtrlTableColumn, CtrlAutoSizeBox)
+
+namespace {
+
+// The cells hear the column for presses and releases of the left button.
+constexpr uint64_t kRowEvents = CtrlEvent::eMouseLButtonDown | CtrlEvent::eMouseLButtonUp;
+
+} // namespace
+
+CtrlTableColumn::CtrlTableColumn(const VObjectRef<CtrlStyle>& style, VClass* cls)
+    : CtrlAutoSizeBox(style, cls ? cls : TheClass())
+{
+    CtrlAutoSizeBox::SetSpacing(20, 0, 0, 0, 0, 0, true);
+}
+
+CtrlTableColumn::~CtrlTableColumn() = default;
+
+void CtrlTableColumn::Draw(GraphicsContext& context)
+{
+    DrawChildren(context);
+}
+
+void CtrlTableColumn::AdoptRow(Ctrl* cell)
+{
+    cell->SetBoundsResizeMode(1);
+    cell->AddListener(this, kRowEvents);
+    UpdateChildRects();
+}
+
+bool CtrlTableColumn::AddChildToArrayOnly(Ctrl* child)
+{
+    if (!child || !child->IsKindOfClass(CtrlCell::TheClass())) return false;
+    if (!CtrlAutoSizeBox::AddChildToArrayOnly(child)) return false;
+    AdoptRow(child);
+    child->SetID(static_cast<int>(ChildCtrlCount()));
+    return true;
+}
+
+bool CtrlTableColumn::AddChild(Ctrl* child)
+{
+    if (!CtrlAutoSizeBox::AddChild(child)) return false;
+    AdoptRow(child);
+    return true;
+}
+
+void CtrlTableColumn::HandleControlEvent(const CtrlEvent& event)
+{
+    const auto id = event.GetEventID();
+    if (id != CtrlEvent::eMouseLButtonDown && id != CtrlEvent::eMouseLButtonUp) return;
+    Ctrl* sender = event.GetSender();
+    if (!m_delegate || !sender || !sender->IsKindOfClass(CtrlCell::TheClass())) return;
+    const ChildArray* rows = GetChildCtrlArray();
+    if (!rows) return;
+    unsigned row = 0;
+    const unsigned count = static_cast<unsigned>(ChildCtrlCount());
+    while (row < count && (*rows)[row].get() != sender) ++row;
+    if (row == count) return;
+
+    const int modifiers = event.GetModifiers();
+    const bool command = (modifiers & CtrlEvent::kCommand) != 0;
+    const bool shift = (modifiers & CtrlEvent::kShift) != 0;
+    if (id == CtrlEvent::eMouseLButtonDown)
+    {
+        if (command)
+            m_delegate->ToggleRowSelection(row);
+        else if (shift)
+            m_delegate->AddRowToSelectionContiguous(row);
+        else if (!m_delegate->IsRowSelected(row))
+            m_delegate->AddRowToSelection(row);
+        return;
+    }
+    // A plain press on a selected row leaves a multiple selection alone
+    // until the release, so that the row can be dragged with the others.
+    if (!shift && !command) m_delegate->AddRowToSelection(row);
+}
+
+VObjectRef<CtrlCell> CtrlTableColumn::AddCell(const VFoundation::SString& text)
+{
+    VObjectRef<CtrlCell> cell = CtrlCell::NewTyped();
+    cell->SetText(text);
+    cell->SetParent(this);
+    return cell;
+}
+
+VObjectRef<CtrlCell> CtrlTableColumn::GetCellAt(unsigned row) const
+{
+    if (row >= ChildCtrlCount()) return {};
+    // Only cells are ever rows.
+    return VObjectRef<CtrlCell>(static_cast<CtrlCell*>(GetChildAtIndex(row)));
+}
+
+unsigned CtrlTableColumn::GetRowIndexOfCell(const VObjectRef<CtrlCell>& cell) const
+{
+    const unsigned count = static_cast<unsigned>(ChildCtrlCount());
+    for (unsigned row = 0; row < count; ++row)
+        if (GetChildAtIndex(row) == cell.get()) return row;
+    return count;
+}
+
+void CtrlTableColumn::InsertCell(unsigned long row, const VObjectRef<CtrlCell>& cell)
+{
+    if (!cell) return;
+    const size_t count = ChildCtrlCount();
+    const size_t k = row < count ? row : 0;
+    const bool wasLocked = AreChildPositionsLocked();
+    PreventChildRectsBeingUpdated(true);
+    std::vector<VObjectRef<Ctrl>> later;
+    for (size_t i = count; i > k + 1; --i)
+    {
+        VObjectRef<Ctrl> kept(GetChildAtIndex(i - 1));
+        RemoveChild(kept.get());
+        later.insert(later.begin(), kept);
+    }
+    cell->SetParent(this);
+    for (const VObjectRef<Ctrl>& kept : later) kept->SetParent(this);
+    if (!wasLocked) PreventChildRectsBeingUpdated(false);
+}
+
+void CtrlTableColumn::RemoveCells(const std::vector<unsigned>& rows)
+{
+    VObjectRef<ChildArray> doomed = ChildArray::NewTyped();
+    const size_t count = ChildCtrlCount();
+    for (const unsigned row : rows)
+        if (row < count) doomed->AddObjectTyped(VObjectRef<Ctrl>(GetChildAtIndex(row)));
+    RemoveChildren(doomed.get());
+    UpdateChildRects();
+}
+
+} // namespace VCtrl
