@@ -46,6 +46,37 @@ void BM_MultiLineLabelResize200Lines(benchmark::State& state)
 }
 BENCHMARK(BM_MultiLineLabelResize200Lines)->Unit(benchmark::kMillisecond);
 
+// For comparison: the first layout of the same text in one string, nothing
+// measured yet.
+void BM_MultiLineLabelFirstLayout200Lines(benchmark::State& state)
+{
+    VCtrl::InitializeLibrary();
+    {
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+        {
+            if (i > 0) text.push_back('\n');
+            text.append("Loaded kit ");
+            text.append(std::to_string(i));
+            text.append(" from the library folder with its patterns and grooves");
+        }
+        const SString all(text);
+        size_t lines = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            VObjectRef<CtrlMultiLineLabel> label = CtrlMultiLineLabel::NewTyped();
+            label->SetRect(0, 0, 300, 400);
+            state.ResumeTiming();
+            label->SetString(all);
+            lines = label->GetLines().size();
+        }
+        if (lines != 200) state.SkipWithError("not 200 lines");
+    }
+    VCtrl::UninitializeLibrary();
+}
+BENCHMARK(BM_MultiLineLabelFirstLayout200Lines)->Unit(benchmark::kMillisecond);
+
 void BM_ToolTipMoveAndTickIdle(benchmark::State& state)
 {
     VCtrl::InitializeLibrary();
