@@ -72,6 +72,29 @@ TEST_F(EditorBase, OwnsRootAndTooltipAndAttachesToThePlugin)
     EXPECT_EQ(detached.GetRootControl()->GetScalingDelegate(), &detached) << "a root made for it";
 }
 
+// A waiting tooltip in the editor's root appears after the editor's 35
+// passes, not the tooltip's own 50, and shows below its control.
+TEST_F(EditorBase, ItsRootsWaitingTooltipAppearsAfter35Ticks)
+{
+    VCtrl::CtrlRoot* root = m_editor->GetRootControl();
+    VCtrl::CtrlToolTip* tip = m_editor->GetToolTip();
+    VObjectRef<Ctrl> knob = Ctrl::NewTyped();
+    knob->Init(7, {100, 100, 40, 40}, root);
+    root->OnMouseMove({120, 120}, 0);
+    ASSERT_EQ(root->GetHoverCtrl(), knob.get());
+    root->SetToolTipText(VFoundation::VString("Gain"), knob.get(), false,
+                         VCtrl::ICtrlToolTipProvider::kToolTipCentredBelow);
+    ASSERT_TRUE(tip->IsToolTipPending());
+    Ticks(34);
+    EXPECT_FALSE(tip->IsToolTipVisible());
+    Ticks(1);
+    EXPECT_TRUE(tip->IsToolTipVisible());
+    EXPECT_EQ(tip->GetBox().y, 140);
+    EXPECT_EQ(tip->GetParent(), root);
+    tip->HideToolTip();
+    root->RemoveChild(knob.get());
+}
+
 TEST_F(EditorBase, HostRectOpenAndClose)
 {
     ERect* rect = nullptr;

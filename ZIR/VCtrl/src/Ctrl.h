@@ -440,6 +440,10 @@ public:
     // from code tells no listener.
     virtual void SetValue(float value) { m_value = value; }
     float GetValue() const { return m_value; }
+    // What owners and the tooltip providers read; value controls answer
+    // their own.
+    virtual float FloatValue() const { return m_value; }
+    virtual bool BoolValue() const { return false; }
 
     // --- Tooltips: a provider, else a function.
     ICtrlToolTipProvider* GetToolTipProvider() const { return m_toolTipProvider; }

@@ -48,7 +48,7 @@ public:
     using Ctrl::SetValue;
     // Stores and invalidates when it differs; tells no listener.
     virtual void SetValue(bool on);
-    virtual bool BoolValue() const { return m_value; }
+    bool BoolValue() const override { return m_value; }
 
     virtual const VFoundation::SString& GetText() const { return m_text; }
     // A new caption drops the cached images and invalidates.

@@ -36,7 +36,7 @@ public:
     void Draw(GraphicsContext& context) override;
     void DrawLayer(GraphicsContext& context, int layer) override;
 
-    virtual float FloatValue() const { return m_knobValue; }
+    float FloatValue() const override { return m_knobValue; }
     // Stored unclamped; ignored while the knob is modal.
     void SetValue(float value) override;
 

@@ -41,7 +41,7 @@ public:
     using Ctrl::SetRect;
     void SetRect(int x, int y, int width, int height) override;
 
-    float FloatValue() const { return FloatValue(ePartPrimary); }
+    float FloatValue() const override { return FloatValue(ePartPrimary); }
     void SetValue(float value) override { SetValue(value, ePartPrimary); }
     float FloatValue(ControlPartID part) const override;
     void SetValue(float value, ControlPartID part) override;

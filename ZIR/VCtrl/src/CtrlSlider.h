@@ -37,7 +37,7 @@ public:
     using Ctrl::SetRect;
     void SetRect(int x, int y, int width, int height) override;
 
-    virtual float FloatValue() const { return m_value; }
+    float FloatValue() const override { return m_value; }
     // Applies during a drag too; stored unclamped.
     void SetValue(float value) override;
     // Sets the value the point stands for and tells the listeners.

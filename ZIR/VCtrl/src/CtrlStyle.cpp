@@ -4,6 +4,8 @@
 #include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlKnob.h"
+#include "CtrlLabel.h"
+#include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
@@ -719,14 +721,14 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
         {"CtrlDisclosureButton", nullptr, nullptr},
         {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
-        {"CtrlLabel", nullptr, nullptr},
+        {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", nullptr, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", nullptr, nullptr},
         {"CtrlListBox", nullptr, nullptr},
         {"CtrlMatrix", nullptr, nullptr}, // the shared container style
         {"CtrlMultiChannelDBMeter", nullptr, nullptr},
-        {"CtrlMultiLineLabel", nullptr, nullptr},
+        {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
         {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},
         {"CtrlOptionMenuItem", nullptr, nullptr},
         {"CtrlPanel", &CtrlPanel::TheClass, &CtrlPanel::GetClassStyle},

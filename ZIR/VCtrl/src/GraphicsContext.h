@@ -23,6 +23,7 @@
 #include "VFont.h"
 #include "VImage.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -310,6 +311,10 @@ public:
 
     // Measures without a context; the body comes with the text back end.
     static TSize<int> MeasureStringSize(const SString& text, const VFont& font);
+    // Tests measure with fixed extents through a hook; an empty one goes
+    // back to the text back end. User-interface thread.
+    using MeasureFunction = std::function<TSize<int>(const SString&, const VFont&)>;
+    static void SetMeasureStringSizeHook(MeasureFunction hook);
 
     void SetOffset(const TPoint<int>& offset) { m_offset = offset; }
     void SetOffset(int x, int y) { m_offset = {x, y}; }

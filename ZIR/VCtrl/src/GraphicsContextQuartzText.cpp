@@ -54,10 +54,21 @@ private:
 
 } // namespace
 
+namespace {
+GraphicsContext::MeasureFunction& MeasureHook()
+{
+    static GraphicsContext::MeasureFunction hook;
+    return hook;
+}
+} // namespace
+
 TSize<int> GraphicsContext::MeasureStringSize(const SString& text, const VFont& font)
 {
+    if (const MeasureFunction& hook = MeasureHook()) return hook(text, font);
     return GraphicsContextQuartz::MeasureString(text, font);
 }
+
+void GraphicsContext::SetMeasureStringSizeHook(MeasureFunction hook) { MeasureHook() = std::move(hook); }
 
 // Images.
 void GraphicsContextQuartz::MakePlatformImage(VImage& image)

@@ -12,9 +12,19 @@ class CToolTipProviderRequest;
 class ICtrlToolTipProvider
 {
 public:
+    // Where the box goes against the control's rectangle.
     enum EToolTipPosition : int
     {
+        kToolTipCentredAbove = 0,
+        kToolTipAboveRight = 1,
+        kToolTipRight = 2,
+        kToolTipBelowRight = 3,
         kToolTipCentredBelow = 4,
+        kToolTipBelowLeft = 5,
+        kToolTipLeft = 6,
+        kToolTipAboveLeftTouching = 7,
+        // Over the left edge; a delayed hide is immediate.
+        kToolTipOverLeftEdge = 8,
     };
 
     virtual ~ICtrlToolTipProvider() = default;

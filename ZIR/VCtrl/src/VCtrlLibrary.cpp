@@ -7,6 +7,8 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
 #include "CtrlKnob.h"
+#include "CtrlLabel.h"
+#include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlQuellixKnob.h"
@@ -72,7 +74,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlMeter", nullptr},
     {"CtrlMultiChannelDBMeter", nullptr},
     {"CtrlMultiChannelDBMeterStyle", nullptr},
-    {"CtrlMultiLineLabel", nullptr},
+    {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass},
     {"CtrlOptionMenu", &CtrlOptionMenu::TheClass},
     {"CtrlOptionMenuCheckItem", nullptr},
     {"CtrlOptionMenuDivider", nullptr},
@@ -118,7 +120,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlLevelStripStyle", nullptr},
     {"PopupButtonRenderer", &PopupButtonRenderer::TheClass},
     {"CtrlButton", &CtrlButton::TheClass},
-    {"CtrlLabel", nullptr},
+    {"CtrlLabel", &CtrlLabel::TheClass},
     {"CtrlPanel", &CtrlPanel::TheClass},
     {"CtrlPopupButton", &CtrlPopupButton::TheClass},
     {"CtrlProgressBar", &CtrlProgressBar::TheClass},
@@ -126,7 +128,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTextBox", &CtrlTextBox::TheClass},
 };
 
-// Stand-in classes the skins of today create by name, outside the table.
+// Classes the skins create by name that the table does not list.
 constexpr LibraryClassEntry kStandIns[] = {
     {"CtrlToolTip", &CtrlToolTip::TheClass},
 };

@@ -3,6 +3,7 @@
 // height, so shortening and alignment tests never depend on what is
 // installed.
 
+#include "GraphicsContext.h"
 #include "SString.h"
 #include "TRect.h"
 
@@ -26,6 +27,21 @@ public:
 private:
     int m_advance;
     int m_height;
+};
+
+// While it lives, GraphicsContext::MeasureStringSize answers with these
+// extents, so layouts made outside a context are exact too.
+class ScopedFixedWidthMeasure
+{
+public:
+    explicit ScopedFixedWidthMeasure(FixedWidthTextMeasure measure = FixedWidthTextMeasure())
+    {
+        GraphicsContext::SetMeasureStringSizeHook(
+            [measure](const VFoundation::SString& text, const VFont&) { return measure.Measure(text); });
+    }
+    ~ScopedFixedWidthMeasure() { GraphicsContext::SetMeasureStringSizeHook({}); }
+    ScopedFixedWidthMeasure(const ScopedFixedWidthMeasure&) = delete;
+    ScopedFixedWidthMeasure& operator=(const ScopedFixedWidthMeasure&) = delete;
 };
 
 } // namespace VCtrl::TestSupport
