@@ -1,6 +1,7 @@
 #include "X11Window.h"
 
 #include "X11Atoms.h"
+#include "X11Dnd.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,7 +45,6 @@ const WindowAtoms& SharedWindowAtoms(Display* display)
 }
 
 constexpr long kEventMask = StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
-constexpr int kXdndVersion = 5;
 constexpr long kNormalState = 1;
 constexpr long kIconicState = 3;
 
@@ -96,9 +96,7 @@ std::unique_ptr<TopLevelWindow> TopLevelWindow::Create(const PixelRect& rect, co
         XChangeProperty(display, window->m_window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(hints), 5);
     }
-    const long version = kXdndVersion;
-    XChangeProperty(display, window->m_window, SharedAtoms().xdndAware, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&version), 1);
+    window->m_drops = std::make_unique<DropForwarder>(display, window->m_window, SharedAtoms());
     window->SetTitle(title);
     window->m_lastGeometry = {rect.x, rect.y, width, height};
     XFlush(display);
@@ -226,6 +224,7 @@ void TopLevelWindow::Emit(WindowEvent::Kind kind)
 void TopLevelWindow::Handle(XEvent& event)
 {
     const WindowAtoms& atoms = SharedWindowAtoms(m_display);
+    if (m_drops && m_drops->Handle(event)) return;
     switch (event.type)
     {
     case MapNotify:

@@ -50,6 +50,8 @@ struct WindowStyle
     int minHeight = -1;
 };
 
+class DropForwarder;
+
 class TopLevelWindow
 {
 public:
@@ -97,6 +99,7 @@ private:
     WindowStyle m_style;
     WindowListener* m_listener = nullptr;
     std::unique_ptr<Handler> m_handler;
+    std::unique_ptr<DropForwarder> m_drops;
     bool m_mapped = false;
     bool m_focusWhenMapped = false;
     bool m_iconic = false;
