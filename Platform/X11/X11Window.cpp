@@ -314,6 +314,44 @@ void UngrabInput()
     XFlush(display);
 }
 
+unsigned long TopLevelOf(unsigned long window)
+{
+    Display* display = OpenedDisplay();
+    if (!display || window == None) return 0;
+    ErrorTrap trap;
+    const Window screenRoot = DefaultRootWindow(display);
+    Window current = window;
+    for (int depth = 0; depth < 64 && current != screenRoot; ++depth)
+    {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == screenRoot) return current;
+        current = parent;
+    }
+    return 0;
+}
+
+unsigned long FocusedTopLevel()
+{
+    Display* display = OpenedDisplay();
+    if (!display) return 0;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot)
+    {
+        Window root = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        focus = None;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &focus, &rootX, &rootY, &x, &y, &mask);
+    }
+    return focus == None ? 0 : TopLevelOf(focus);
+}
+
 bool WindowRootOrigin(unsigned long window, int& x, int& y)
 {
     Display* display = SharedDisplay();
