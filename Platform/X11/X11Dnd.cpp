@@ -331,15 +331,8 @@ bool DragSource::Handle(const XEvent& event)
     {
         const XSelectionRequestEvent& request = event.xselectionrequest;
         if (request.selection != m_atoms.xdndSelection) return false;
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.display = m_display;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        const Atom property = request.property != None ? request.property : request.target;
-        reply.xselection.property = None;
+        XEvent reply = SelectionNotifyFor(request);
+        const Atom property = ReplyProperty(request);
         ErrorTrap trap;
         if (request.target == m_atoms.uriList && !m_uriList.empty())
         {

@@ -608,6 +608,19 @@ TEST_F(XServerDrop, DragOutDeliversTheFileUrisAndRefusesWithoutPaths)
     AddUriList(target.m_received, back);
     EXPECT_EQ(back.paths, paths);
 
+    // A target that names no property gets the list in the one its target names.
+    target.m_namesNoProperty = true;
+    target.m_receivedAll = false;
+    target.m_received.clear();
+    m_client->MoveTo(60, 60);
+    m_client->Button(1, true);
+    ASSERT_TRUE(view->DoDragOut({paths[1]}));
+    m_client->MoveTo(700, 200);
+    m_client->MoveTo(701, 201);
+    m_client->Button(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return target.m_receivedAll && !view->IsDraggingOut(); }, 5.0, [&] { target.Pump(); }));
+    EXPECT_EQ(target.m_received, UriListOfPaths({paths[1]}));
+
     // A target behind a proxy gets the messages at the proxy, addressed to
     // itself.
     XdndTestTarget proxied(m_client->GetDisplay(), 600, 400, 200, 200, true);

@@ -207,8 +207,8 @@ void XdndTestTarget::Pump()
         else if (message.message_type == m_atoms.xdndDrop)
         {
             m_dropped = true;
-            XConvertSelection(m_display, m_atoms.xdndSelection, m_atoms.uriList, m_atoms.dropProperty, m_window,
-                              Time(message.data.l[2]));
+            XConvertSelection(m_display, m_atoms.xdndSelection, m_atoms.uriList,
+                              m_namesNoProperty ? None : m_atoms.dropProperty, m_window, Time(message.data.l[2]));
             XSync(m_display, False);
         }
     }
