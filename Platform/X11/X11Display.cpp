@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -47,7 +50,9 @@ double ReadDoubleClickMs(Display* display, const Atoms& atoms)
 
 struct Connection
 {
-    bool tried = false;
+    bool failed = false;
+    std::string failedName;
+    std::chrono::steady_clock::time_point failedAt;
     Atoms atoms{};
     double doubleClickMs = ClickSynthesizer::kDefaultDoubleClickMs;
     unsigned long lastTime = CurrentTime;
@@ -174,11 +179,25 @@ Display* OpenedDisplay()
 
 Display* SharedDisplay()
 {
+    if (g_display) return g_display;
     Connection& connection = TheConnection();
-    if (connection.tried) return g_display;
-    connection.tried = true;
+    // A failed open is tried again once $DISPLAY names another server, or a
+    // second later: a server may come up after the first ask, and an
+    // unreachable one must not cost a connect on every call.
+    const char* name = std::getenv("DISPLAY");
+    const std::string wanted = name ? name : "";
+    const auto now = std::chrono::steady_clock::now();
+    if (connection.failed && wanted == connection.failedName && now - connection.failedAt < std::chrono::seconds(1))
+        return nullptr;
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
+    if (!display)
+    {
+        connection.failed = true;
+        connection.failedName = wanted;
+        connection.failedAt = now;
+        return nullptr;
+    }
+    connection.failed = false;
     g_display = display;
     g_previousHandler = XSetErrorHandler(&NoteError);
     connection.atoms = InternAtoms(display);

@@ -371,6 +371,21 @@ TEST_F(XServerView, PointerAndKeysArriveAsTheToolkitsRecords)
     m_client->Key(XK_Control_L, false);
 }
 
+// An earlier ask before any server was up (a cursor, the pointer) must not
+// keep the process without a display once one is there.
+TEST_F(XServerView, AFailedOpenIsTriedAgainOnceTheDisplayNamesAServer)
+{
+    if (OpenedDisplay()) GTEST_SKIP() << "the connection is open already in this process";
+    const std::string server = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    EXPECT_EQ(SharedDisplay(), nullptr);
+    setenv("DISPLAY", server.c_str(), 1);
+    Display* display = SharedDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(OpenedDisplay(), display);
+    EXPECT_NE(MakeView(nullptr), nullptr);
+}
+
 TEST_F(XServerView, TwoViewsShareOneConnectionAndGetTheirOwnEvents)
 {
     const Window secondParent = m_client->MakeWindow(500, 0, 300, 300);
