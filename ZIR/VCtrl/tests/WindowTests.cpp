@@ -472,7 +472,9 @@ TEST_F(XServerWindows, ThePointerReadsBackAndItsHidesNeverPileUp)
     m_client->Sync();
     EXPECT_EQ(VCtrl::VMouse::GetPosition(), TPoint<int>(37, 41));
 
-    // At program start the pointer counts as not shown by us: a hide does nothing.
+    // At program start the pointer counts as not shown by us (an earlier test
+    // of this process may have shown it): from there a hide does nothing.
+    if (VCtrl::VMouse::IsCursorShown()) VCtrl::VMouse::HideCursor();
     ASSERT_FALSE(VCtrl::VMouse::IsCursorShown());
     VCtrl::VMouse::HideCursor();
     EXPECT_FALSE(VCtrl::VMouse::IsCursorShown());
