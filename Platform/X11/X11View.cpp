@@ -365,8 +365,6 @@ void View::Handle(XEvent& event)
         break;
     case FocusIn:
     case FocusOut:
-        // A grab (our menus', the manager's) moves no focus away for good.
-        if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab) break;
         out.kind = event.type == FocusIn ? ViewEvent::Kind::kFocusIn : ViewEvent::Kind::kFocusOut;
         Emit(out);
         break;
