@@ -7,6 +7,9 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -45,9 +48,15 @@ double ReadDoubleClickMs(Display* display, const Atoms& atoms)
     return ms;
 }
 
+// The last failed open; plain data, so that it needs no destructor.
+bool g_openFailed = false;
+char g_failedName[256] = {};
+std::chrono::steady_clock::time_point g_failedAt;
+
+// Made on the first open that succeeds, so that it goes before whatever
+// static (a test's server) was made before it.
 struct Connection
 {
-    bool tried = false;
     Atoms atoms{};
     double doubleClickMs = ClickSynthesizer::kDefaultDoubleClickMs;
     unsigned long lastTime = CurrentTime;
@@ -174,11 +183,26 @@ Display* OpenedDisplay()
 
 Display* SharedDisplay()
 {
-    Connection& connection = TheConnection();
-    if (connection.tried) return g_display;
-    connection.tried = true;
+    if (g_display) return g_display;
+    // A failed open is tried again once $DISPLAY names another server, or a
+    // second later: a server may come up after the first ask, and an
+    // unreachable one must not cost a connect on every call.
+    const char* name = std::getenv("DISPLAY");
+    const std::string_view wanted = name ? name : "";
+    const auto now = std::chrono::steady_clock::now();
+    if (g_openFailed && wanted == g_failedName && now - g_failedAt < std::chrono::seconds(1)) return nullptr;
     Display* display = XOpenDisplay(nullptr);
-    if (!display) return nullptr;
+    if (!display)
+    {
+        g_openFailed = true;
+        const size_t kept = std::min(wanted.size(), sizeof(g_failedName) - 1);
+        wanted.copy(g_failedName, kept);
+        g_failedName[kept] = '\0';
+        g_failedAt = now;
+        return nullptr;
+    }
+    g_openFailed = false;
+    Connection& connection = TheConnection();
     g_display = display;
     g_previousHandler = XSetErrorHandler(&NoteError);
     connection.atoms = InternAtoms(display);
@@ -188,12 +212,13 @@ Display* SharedDisplay()
 
 const Atoms& SharedAtoms()
 {
-    return TheConnection().atoms;
+    static const Atoms none{};
+    return g_display ? TheConnection().atoms : none;
 }
 
 double DoubleClickMs()
 {
-    SharedDisplay();
+    if (!SharedDisplay()) return ClickSynthesizer::kDefaultDoubleClickMs;
     return TheConnection().doubleClickMs;
 }
 
@@ -204,7 +229,7 @@ void RegisterWindow(unsigned long window, EventHandler* handler)
 
 void UnregisterWindow(unsigned long window)
 {
-    TheConnection().handlers.erase(window);
+    if (g_display) TheConnection().handlers.erase(window);
 }
 
 void Dispatch(XEvent& event)
@@ -232,7 +257,7 @@ int DrainEvents()
 
 unsigned long LastEventTime()
 {
-    return TheConnection().lastTime;
+    return g_display ? TheConnection().lastTime : CurrentTime;
 }
 
 ErrorTrap::ErrorTrap()

@@ -16,7 +16,8 @@ namespace Platform {
 namespace X11 {
 
 // The connection to $DISPLAY; null when there is none (headless machines,
-// tests without a server). Kept open until the process or the plug-in ends.
+// tests without a server). Kept open until the process or the plug-in ends;
+// a failed open is tried again when $DISPLAY changes or a second has passed.
 Display* SharedDisplay();
 // The connection when it is open already; never opens it.
 Display* OpenedDisplay();

@@ -1,12 +1,14 @@
 #include "X11Dnd.h"
 
 #include "X11Display.h"
+#include "X11Selection.h"
 #include "X11View.h"
 
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace VFoundation {
 
@@ -14,12 +16,42 @@ namespace Platform {
 
 namespace X11 {
 
-DropTarget::DropTarget(Display* display, Window window, const Atoms& atoms, DropListener* listener)
-    : m_display(display), m_window(window), m_atoms(atoms), m_listener(listener)
+namespace {
+
+// The drop targets by window, for a top-level that forwards its drops.
+std::unordered_map<Window, DropTarget*>& DropTargets()
+{
+    static std::unordered_map<Window, DropTarget*> targets;
+    return targets;
+}
+
+void MarkXdndAware(Display* display, Window window, const Atoms& atoms)
 {
     const long version = kXdndVersion;
     XChangeProperty(display, window, atoms.xdndAware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
+}
+
+bool IsTargetMessage(const XEvent& event, const Atoms& atoms)
+{
+    if (event.type != ClientMessage) return false;
+    const Atom type = event.xclient.message_type;
+    return type == atoms.xdndEnter || type == atoms.xdndPosition || type == atoms.xdndLeave || type == atoms.xdndDrop;
+}
+
+} // namespace
+
+DropTarget::DropTarget(Display* display, Window window, const Atoms& atoms, DropListener* listener)
+    : m_display(display), m_window(window), m_atoms(atoms), m_listener(listener)
+{
+    MarkXdndAware(display, window, atoms);
+    if (listener) DropTargets()[window] = this;
+}
+
+DropTarget::~DropTarget()
+{
+    const auto found = DropTargets().find(m_window);
+    if (found != DropTargets().end() && found->second == this) DropTargets().erase(found);
 }
 
 bool DropTarget::Handle(const XEvent& event)
@@ -30,12 +62,9 @@ bool DropTarget::Handle(const XEvent& event)
         Received(event.xselection);
         return true;
     }
-    if (event.type != ClientMessage) return false;
+    if (!IsTargetMessage(event, m_atoms)) return false;
     const XClientMessageEvent& message = event.xclient;
     const Atom type = message.message_type;
-    if (type != m_atoms.xdndEnter && type != m_atoms.xdndPosition && type != m_atoms.xdndLeave &&
-        type != m_atoms.xdndDrop)
-        return false;
     if (type == m_atoms.xdndEnter) Enter(message);
     // Messages of a source that has not entered, or of an earlier one.
     else if (m_source == None || static_cast<Window>(message.data.l[0]) != m_source) return true;
@@ -48,6 +77,7 @@ bool DropTarget::Handle(const XEvent& event)
 void DropTarget::Reset()
 {
     m_source = None;
+    m_addressed = None;
     m_wanted.clear();
     m_uriList.clear();
     m_strings = DroppedStrings();
@@ -63,6 +93,7 @@ void DropTarget::Enter(const XClientMessageEvent& message)
     if (m_entered && m_listener) m_listener->OnDragExit(m_x, m_y);
     Reset();
     m_source = static_cast<Window>(message.data.l[0]);
+    m_addressed = message.window;
     std::vector<long> types;
     if (message.data.l[1] & 1) types = LongsProperty(m_display, m_source, m_atoms.xdndTypeList, XA_ATOM, 64);
     else types.assign(message.data.l + 2, message.data.l + 5);
@@ -149,7 +180,7 @@ void DropTarget::SendStatus()
     const bool accept = m_usable && (!m_dataReady || !m_strings.Empty());
     // Bit 1 asks for a position on every move.
     XEvent status = XdndMessage(m_display, m_source, m_atoms.xdndStatus,
-                                  {long(m_window), (accept ? 1L : 0L) | 2L, 0, 0,
+                                  {long(m_addressed), (accept ? 1L : 0L) | 2L, 0, 0,
                                    accept ? long(m_atoms.xdndActionCopy) : long(None)});
     XSendEvent(m_display, m_source, False, NoEventMask, &status);
     XFlush(m_display);
@@ -182,11 +213,58 @@ void DropTarget::FinishDrop()
     }
     const Window source = m_source;
     XEvent finished = XdndMessage(m_display, source, m_atoms.xdndFinished,
-                                    {long(m_window), accepted ? 1L : 0L,
+                                    {long(m_addressed), accepted ? 1L : 0L,
                                      accepted ? long(m_atoms.xdndActionCopy) : long(None), 0, 0});
     Reset();
     XSendEvent(m_display, source, False, NoEventMask, &finished);
     XFlush(m_display);
+}
+
+DropForwarder::DropForwarder(Display* display, Window window, const Atoms& atoms)
+    : m_display(display), m_window(window), m_atoms(atoms)
+{
+    MarkXdndAware(display, window, atoms);
+}
+
+Window DropForwarder::ChildTarget() const
+{
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    ErrorTrap trap;
+    if (!XQueryTree(m_display, m_window, &root, &parent, &children, &count)) return None;
+    Window chosen = None;
+    // Bottom to top: the last one that takes drops is the topmost.
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (DropTargets().count(children[i]) == 0) continue;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable)
+            chosen = children[i];
+    }
+    if (children) XFree(children);
+    return chosen;
+}
+
+bool DropForwarder::Handle(const XEvent& event)
+{
+    if (!IsTargetMessage(event, m_atoms)) return false;
+    const Atom type = event.xclient.message_type;
+    if (type == m_atoms.xdndEnter) m_child = ChildTarget();
+    const auto found = m_child != None ? DropTargets().find(m_child) : DropTargets().end();
+    if (found != DropTargets().end()) return found->second->Handle(event);
+    // Nothing here takes drops: refuse, so that the source does not wait.
+    const Window source = static_cast<Window>(event.xclient.data.l[0]);
+    Atom reply = None;
+    if (type == m_atoms.xdndPosition) reply = m_atoms.xdndStatus;
+    else if (type == m_atoms.xdndDrop) reply = m_atoms.xdndFinished;
+    if (reply == None || source == None) return true;
+    XEvent answer = XdndMessage(m_display, source, reply, {long(m_window), 0, 0, 0, 0});
+    ErrorTrap trap;
+    XSendEvent(m_display, source, False, NoEventMask, &answer);
+    trap.Failed();
+    return true;
 }
 
 DragSource::DragSource(Display* display, Window window, const Atoms& atoms)
@@ -253,15 +331,8 @@ bool DragSource::Handle(const XEvent& event)
     {
         const XSelectionRequestEvent& request = event.xselectionrequest;
         if (request.selection != m_atoms.xdndSelection) return false;
-        XEvent reply{};
-        reply.xselection.type = SelectionNotify;
-        reply.xselection.display = m_display;
-        reply.xselection.requestor = request.requestor;
-        reply.xselection.selection = request.selection;
-        reply.xselection.target = request.target;
-        reply.xselection.time = request.time;
-        const Atom property = request.property != None ? request.property : request.target;
-        reply.xselection.property = None;
+        XEvent reply = SelectionNotifyFor(request);
+        const Atom property = ReplyProperty(request);
         ErrorTrap trap;
         if (request.target == m_atoms.uriList && !m_uriList.empty())
         {

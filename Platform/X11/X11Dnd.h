@@ -28,6 +28,9 @@ class DropTarget
 {
 public:
     DropTarget(Display* display, Window window, const Atoms& atoms, DropListener* listener);
+    ~DropTarget();
+    DropTarget(const DropTarget&) = delete;
+    DropTarget& operator=(const DropTarget&) = delete;
 
     // ClientMessage and SelectionNotify of the window; false for others.
     bool Handle(const XEvent& event);
@@ -50,6 +53,9 @@ private:
     DropListener* m_listener;
 
     Window m_source = None;
+    // The window the source sent to: a top-level of ours forwards its drops
+    // here, and sources ignore answers that name another window.
+    Window m_addressed = None;
     std::vector<Atom> m_wanted; // still to be converted, in order
     std::string m_uriList;
     DroppedStrings m_strings;
@@ -61,6 +67,26 @@ private:
     Time m_time = CurrentTime;
     int m_x = 0;
     int m_y = 0;
+};
+
+// Drops on a top-level window of ours: XdndAware itself, it hands the
+// drop to the drop target of its topmost child view that takes drops. The
+// replies still name the top-level.
+class DropForwarder
+{
+public:
+    DropForwarder(Display* display, Window window, const Atoms& atoms);
+
+    // The drag-and-drop messages to the window; false for others.
+    bool Handle(const XEvent& event);
+
+private:
+    Window ChildTarget() const;
+
+    Display* m_display;
+    Window m_window;
+    const Atoms& m_atoms;
+    Window m_child = None; // chosen on entering
 };
 
 // A drag of files out of a window: owns XdndSelection and serves it as

@@ -179,8 +179,7 @@ private:
     {
         const Atoms& atoms = SharedAtoms();
         XEvent reply = SelectionNotifyFor(request);
-        // Old clients name no property: the target stands for it.
-        const Atom property = request.property == None ? request.target : request.property;
+        const Atom property = ReplyProperty(request);
         const Owned* owned = nullptr;
         for (Selection which : {Selection::kClipboard, Selection::kPrimary})
             if (request.selection == AtomOf(which) && m_owned[Index(which)].owns) owned = &m_owned[Index(which)];
@@ -294,6 +293,11 @@ XEvent SelectionNotifyFor(const XSelectionRequestEvent& request)
     reply.xselection.time = request.time;
     reply.xselection.property = None;
     return reply;
+}
+
+Atom ReplyProperty(const XSelectionRequestEvent& request)
+{
+    return request.property != None ? request.property : request.target;
 }
 
 size_t SelectionPieceBytes()

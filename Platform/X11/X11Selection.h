@@ -40,6 +40,9 @@ size_t SelectionPieceBytes();
 
 // The answer to a request, refusing (no property) until the caller names one.
 XEvent SelectionNotifyFor(const XSelectionRequestEvent& request);
+// Where the answer to a request goes: old clients name no property, and the
+// target stands for it.
+Atom ReplyProperty(const XSelectionRequestEvent& request);
 
 } // namespace X11
 

@@ -1,6 +1,7 @@
 #include "X11Window.h"
 
 #include "X11Atoms.h"
+#include "X11Dnd.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,7 +45,6 @@ const WindowAtoms& SharedWindowAtoms(Display* display)
 }
 
 constexpr long kEventMask = StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
-constexpr int kXdndVersion = 5;
 constexpr long kNormalState = 1;
 constexpr long kIconicState = 3;
 
@@ -96,9 +96,7 @@ std::unique_ptr<TopLevelWindow> TopLevelWindow::Create(const PixelRect& rect, co
         XChangeProperty(display, window->m_window, atoms.motifWmHints, atoms.motifWmHints, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(hints), 5);
     }
-    const long version = kXdndVersion;
-    XChangeProperty(display, window->m_window, SharedAtoms().xdndAware, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&version), 1);
+    window->m_drops = std::make_unique<DropForwarder>(display, window->m_window, SharedAtoms());
     window->SetTitle(title);
     window->m_lastGeometry = {rect.x, rect.y, width, height};
     XFlush(display);
@@ -226,6 +224,7 @@ void TopLevelWindow::Emit(WindowEvent::Kind kind)
 void TopLevelWindow::Handle(XEvent& event)
 {
     const WindowAtoms& atoms = SharedWindowAtoms(m_display);
+    if (m_drops && m_drops->Handle(event)) return;
     switch (event.type)
     {
     case MapNotify:
@@ -313,6 +312,44 @@ void UngrabInput()
     XUngrabPointer(display, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
     XFlush(display);
+}
+
+unsigned long TopLevelOf(unsigned long window)
+{
+    Display* display = OpenedDisplay();
+    if (!display || window == None) return 0;
+    ErrorTrap trap;
+    const Window screenRoot = DefaultRootWindow(display);
+    Window current = window;
+    for (int depth = 0; depth < 64 && current != screenRoot; ++depth)
+    {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == screenRoot) return current;
+        current = parent;
+    }
+    return 0;
+}
+
+unsigned long FocusedTopLevel()
+{
+    Display* display = OpenedDisplay();
+    if (!display) return 0;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == PointerRoot)
+    {
+        Window root = None;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        focus = None;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &focus, &rootX, &rootY, &x, &y, &mask);
+    }
+    return focus == None ? 0 : TopLevelOf(focus);
 }
 
 bool WindowRootOrigin(unsigned long window, int& x, int& y)

@@ -50,6 +50,8 @@ struct WindowStyle
     int minHeight = -1;
 };
 
+class DropForwarder;
+
 class TopLevelWindow
 {
 public:
@@ -97,6 +99,7 @@ private:
     WindowStyle m_style;
     WindowListener* m_listener = nullptr;
     std::unique_ptr<Handler> m_handler;
+    std::unique_ptr<DropForwarder> m_drops;
     bool m_mapped = false;
     bool m_focusWhenMapped = false;
     bool m_iconic = false;
@@ -110,6 +113,12 @@ void MoveChildWindow(unsigned long window, int x, int y);
 // the ungrab; false when the server refuses.
 bool GrabInput(unsigned long window);
 void UngrabInput();
+// The window's ancestor that is a child of the screen's root (the window
+// itself for a top-level, a manager's frame around it); 0 for none.
+unsigned long TopLevelOf(unsigned long window);
+// The top-level that has the keyboard focus (under the pointer when the
+// focus follows it); 0 for none or without a display.
+unsigned long FocusedTopLevel();
 // Where the window's top-left lies in root coordinates.
 bool WindowRootOrigin(unsigned long window, int& x, int& y);
 

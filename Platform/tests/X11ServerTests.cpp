@@ -371,6 +371,21 @@ TEST_F(XServerView, PointerAndKeysArriveAsTheToolkitsRecords)
     m_client->Key(XK_Control_L, false);
 }
 
+// An earlier ask before any server was up (a cursor, the pointer) must not
+// keep the process without a display once one is there.
+TEST_F(XServerView, AFailedOpenIsTriedAgainOnceTheDisplayNamesAServer)
+{
+    if (OpenedDisplay()) GTEST_SKIP() << "the connection is open already in this process";
+    const std::string server = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    EXPECT_EQ(SharedDisplay(), nullptr);
+    setenv("DISPLAY", server.c_str(), 1);
+    Display* display = SharedDisplay();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(OpenedDisplay(), display);
+    EXPECT_NE(MakeView(nullptr), nullptr);
+}
+
 TEST_F(XServerView, TwoViewsShareOneConnectionAndGetTheirOwnEvents)
 {
     const Window secondParent = m_client->MakeWindow(500, 0, 300, 300);
@@ -607,6 +622,19 @@ TEST_F(XServerDrop, DragOutDeliversTheFileUrisAndRefusesWithoutPaths)
     DroppedStrings back;
     AddUriList(target.m_received, back);
     EXPECT_EQ(back.paths, paths);
+
+    // A target that names no property gets the list in the one its target names.
+    target.m_namesNoProperty = true;
+    target.m_receivedAll = false;
+    target.m_received.clear();
+    m_client->MoveTo(60, 60);
+    m_client->Button(1, true);
+    ASSERT_TRUE(view->DoDragOut({paths[1]}));
+    m_client->MoveTo(700, 200);
+    m_client->MoveTo(701, 201);
+    m_client->Button(1, false);
+    ASSERT_TRUE(PumpUntil([&] { return target.m_receivedAll && !view->IsDraggingOut(); }, 5.0, [&] { target.Pump(); }));
+    EXPECT_EQ(target.m_received, UriListOfPaths({paths[1]}));
 
     // A target behind a proxy gets the messages at the proxy, addressed to
     // itself.

@@ -7,6 +7,7 @@
 #include "PlatformHooks.h"
 #include "X11Display.h"
 #include "X11EventLoop.h"
+#include "X11Window.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -144,6 +145,16 @@ Torva2_RootView* CocoaConvertX11::Find(void* view) const
     std::lock_guard<std::mutex> lock(m_viewsMutex);
     auto it = std::find(m_views.begin(), m_views.end(), static_cast<Torva2_RootView*>(view));
     return it == m_views.end() ? nullptr : *it;
+}
+
+Torva2_RootView* CocoaConvertX11::FocusedView() const
+{
+    const unsigned long focused = X11::FocusedTopLevel();
+    if (!focused) return nullptr;
+    std::lock_guard<std::mutex> lock(m_viewsMutex);
+    for (Torva2_RootView* view : m_views)
+        if (view->GetWindow() && X11::TopLevelOf(view->GetWindow()->WindowId()) == focused) return view;
+    return nullptr;
 }
 
 } // namespace VCtrl

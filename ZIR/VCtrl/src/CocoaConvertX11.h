@@ -50,6 +50,8 @@ public:
     std::vector<unsigned long> ViewWindowIds() const;
     // One of ours, or null.
     Torva2_RootView* Find(void* view) const;
+    // The view in the top-level window that has the keyboard focus, or null.
+    Torva2_RootView* FocusedView() const;
 
 private:
     mutable std::mutex m_viewsMutex;

@@ -186,6 +186,12 @@ public:
     // The field's rectangle in host pixels, y down.
     TRect<int> PixelRect(int viewHeight) const;
 
+    // The menus' Cut, Copy and Paste, as Ctrl+X, C and V edit (without
+    // their character events); the password box gives nothing out.
+    void Cut();
+    void Copy();
+    void Paste();
+
     // Not owned; null: cut and copy take nothing, paste finds nothing.
     static void SetClipboard(FieldClipboard* clipboard);
     static FieldClipboard* GetClipboard();
@@ -238,9 +244,6 @@ private:
         kTyping,
         kOther
     };
-    void Cut();
-    void Copy();
-    void Paste();
     void Undo();
     void Redo();
     void Insert(std::string_view text, Edit edit);

@@ -1,17 +1,34 @@
 #include "Torva2_MenuHandler.h"
 
+#include "CocoaConvertX11.h"
+#include "Torva2_EditBox.h"
+#include "Torva2_RootView.h"
 #include "VKeyCodes.h"
 #include "VWindow.h"
 #include "VWindowDelegate.h"
-
 
 namespace VCtrl {
 
 namespace {
 
+// The field editing in the key window's root, if any, does the edit.
+void EditInKeyWindow(VAppMenu::StandardAction action)
+{
+    Torva2_RootView* view = CocoaConvertX11::Shared().FocusedView();
+    Torva2_TextField* field = view ? Torva2_TextField::EditingIn(view) : nullptr;
+    if (!field) return;
+    switch (action)
+    {
+    case VAppMenu::StandardAction::kCut: field->Cut(); break;
+    case VAppMenu::StandardAction::kCopy: field->Copy(); break;
+    case VAppMenu::StandardAction::kPaste: field->Paste(); break;
+    case VAppMenu::StandardAction::kNone: break;
+    }
+}
+
 Torva2_MenuHandler::EditActionHook& EditHook()
 {
-    static Torva2_MenuHandler::EditActionHook hook;
+    static Torva2_MenuHandler::EditActionHook hook = &EditInKeyWindow;
     return hook;
 }
 
@@ -40,7 +57,7 @@ void Register(VAppMenu::Menu& menu)
 
 void Torva2_MenuHandler::SetEditActionHook(EditActionHook hook)
 {
-    EditHook() = std::move(hook);
+    EditHook() = hook ? std::move(hook) : EditActionHook(&EditInKeyWindow);
 }
 
 void Torva2_MenuHandler::registerAsListenerForNSMenu(const std::shared_ptr<VAppMenu::Menu>& menu)

@@ -43,7 +43,9 @@ public:
     bool HandleShortcut(int key, int modifiers);
     static bool MatchesShortcut(const VAppMenu::Item& item, int key, int modifiers);
 
-    // Where Cut, Copy and Paste go (the focused text field); none by default.
+    // Where Cut, Copy and Paste go: by default (and after an empty hook) to
+    // the text field editing in the root of the window with the keyboard
+    // focus, if any.
     using EditActionHook = std::function<void(VAppMenu::StandardAction)>;
     static void SetEditActionHook(EditActionHook hook);
 

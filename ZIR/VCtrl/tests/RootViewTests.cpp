@@ -10,11 +10,15 @@
 #include "GoldenImage.h"
 #include "HeadlessHostView.h"
 #include "Torva2_RootView.h"
+#include "VAppMenu.h"
+#include "VAppMenuBar.h"
 #include "VCtrlLibrary.h"
+#include "VWindow.h"
 #include "CStaticTimer.h"
 #include "PlatformHooks.h"
 #include "X11Display.h"
 #include "X11DropData.h"
+#include "X11Window.h"
 // Last: the X headers define None.
 #include "XServerTest.h"
 #include "XdndPeers.h"
@@ -545,6 +549,64 @@ TEST_F(XServerRootView, FilesDroppedByAnotherProgramReachTheDragMapperAsObjects)
     ASSERT_EQ(catcher->drops.size(), 2u);
     EXPECT_EQ(catcher->drops[1], "10,10 paths /tmp/a.wav /tmp/b.wav http://example.com/c.wav");
     EXPECT_EQ(importer.asked.size(), 1u);
+}
+
+// A standalone window: the source sees only the top-level (it is the one
+// XdndAware window on the way down), and the root's view below the menu bar
+// gets the drop.
+class DropWindow : public VCtrl::VWindow
+{
+public:
+    bool CreateControls() override
+    {
+        m_catcher = VFoundation::MakeRef<DropCatcher>();
+        m_catcher->Init(0, {10, 10, 60, 40}, GetRootControl());
+        return true;
+    }
+    VObjectRef<DropCatcher> m_catcher;
+};
+
+TEST_F(XServerRootView, FilesDroppedOnATopLevelWindowReachItsRootsDragMapper)
+{
+    m_previous = VCtrl::CocoaConvert::GetBackend();
+    VCtrl::CocoaConvert::SetBackend(&CocoaConvertX11::Shared());
+    VCtrl::VAppMenu::ResetMainMenu();
+    VCtrl::VAppMenu::s_isRunningAsPlugin = false;
+    VObjectRef<DropWindow> window = VFoundation::MakeRef<DropWindow>();
+    ASSERT_TRUE(window->CreateVWindow(VCtrl::VWindowAttributes("Drops", 0, TRect<int>(30, 30, 160, 100), 0, {-1, -1})));
+    ASSERT_TRUE(window->ShowMainMenuBar()) << "a second child, above the root's view, that takes no drops";
+    VCtrl::VAppMenu::s_isRunningAsPlugin = true;
+    SampleImporter importer;
+    window->GetRootControl()->GetDragMapper().RegisterFileImportMapper(&importer, VFoundation::VString("wav"), nullptr,
+                                                                      nullptr);
+    ASSERT_TRUE(window->ShowVWindow());
+    Display* display = m_client->GetDisplay();
+    const Window top = Window(window->GetWindowId());
+    ASSERT_TRUE(Pump([&] {
+        VFoundation::Platform::X11::DrainEvents();
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, top, &attributes) && attributes.map_state == IsViewable;
+    }));
+    Torva2_RootView* view = CocoaConvertX11::Shared().Find(window->GetRootControl()->GetHostView());
+    ASSERT_NE(view, nullptr);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, Window(view->GetWindow()->WindowId()), DefaultRootWindow(display), 20, 20, &x, &y,
+                          &child);
+
+    // The test source, like real ones, takes only answers naming the top-level.
+    TorvaTest::XdndTestSource source(display);
+    ASSERT_TRUE(source.DragOver(top, x, y, {{"text/uri-list", "file:///tmp/Kick.wav\r\n"}}));
+    ASSERT_TRUE(TorvaTest::PumpUntil([&] { return window->m_catcher->entries > 0; }, 5.0, [&] { source.Pump(); }));
+    ASSERT_TRUE(source.MoveTo(x, y));
+    EXPECT_TRUE(source.m_accepted);
+    ASSERT_TRUE(source.Drop());
+    EXPECT_TRUE(source.m_finishedAccepted);
+    EXPECT_EQ(window->m_catcher->drops, (Log{"10,10 sample /tmp/Kick.wav"})) << "in the root's coordinates, below the bar";
+    EXPECT_EQ(importer.asked, (Log{"/tmp/Kick.wav"}));
+    window->m_catcher = nullptr;
+    window = nullptr;
+    VCtrl::VAppMenu::ResetMainMenu();
 }
 
 } // namespace

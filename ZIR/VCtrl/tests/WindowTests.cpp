@@ -8,9 +8,12 @@
 #include "CocoaConvert.h"
 #include "CocoaConvertX11.h"
 #include "CtrlRoot.h"
+#include "CtrlPopupEditBox.h"
 #include "CtrlStyle.h"
+#include "FieldClipboardX11.h"
 #include "GoldenImage.h"
 #include "HeadlessHostView.h"
+#include "Torva2_EditBox.h"
 #include "Torva2_MenuHandler.h"
 #include "Torva2_RootView.h"
 #include "VAppMenu.h"
@@ -23,6 +26,7 @@
 #include "VWindow.h"
 #include "VWindowDelegate.h"
 #include "X11Display.h"
+#include "X11Selection.h"
 #include "X11Window.h"
 // Last: the X headers define None.
 #include "XServerTest.h"
@@ -468,7 +472,9 @@ TEST_F(XServerWindows, ThePointerReadsBackAndItsHidesNeverPileUp)
     m_client->Sync();
     EXPECT_EQ(VCtrl::VMouse::GetPosition(), TPoint<int>(37, 41));
 
-    // At program start the pointer counts as not shown by us: a hide does nothing.
+    // At program start the pointer counts as not shown by us (an earlier test
+    // of this process may have shown it): from there a hide does nothing.
+    if (VCtrl::VMouse::IsCursorShown()) VCtrl::VMouse::HideCursor();
     ASSERT_FALSE(VCtrl::VMouse::IsCursorShown());
     VCtrl::VMouse::HideCursor();
     EXPECT_FALSE(VCtrl::VMouse::IsCursorShown());
@@ -625,6 +631,47 @@ TEST_F(XServerMenuBar, DuringAModalDialogOnlyCutCopyAndPasteRespond)
     }
     EXPECT_TRUE(m_delegate.m_commands.empty());
     VCtrl::Torva2_MenuHandler::SetEditActionHook({});
+}
+
+TEST_F(XServerMenuBar, DuringAModalDialogTheMenusEditItemsEditTheFieldOfTheKeyWindow)
+{
+    namespace X11 = VFoundation::Platform::X11;
+    VCtrl::Torva2_TextField::SetClipboard(&VCtrl::FieldClipboardX11::Shared());
+    CtrlRoot* root = m_window->GetRootControl();
+    VCtrl::Torva2_RootView* view = CocoaConvertX11::Shared().Find(root->GetHostView());
+    ASSERT_NE(view, nullptr);
+    VCtrl::CtrlPopupEditBox* box = root->GetPopupEditBox(false);
+    box->ShowEditBox({20, 30, 120, 22}, nullptr, VFoundation::SString("kick snare"), nullptr);
+    XSetInputFocus(m_client->GetDisplay(), m_window->GetWindowId(), RevertToParent, CurrentTime);
+    m_client->Sync();
+    Settle();
+    VCtrl::Torva2_TextField* field = VCtrl::Torva2_TextField::EditingIn(view);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->HasSelection()) << "shown with all its text selected";
+    {
+        VAppMenu::VAppMenuModalDialogContext context;
+        ClickTitle(1);
+        ClickItem(2); // Copy
+        ASSERT_TRUE(Pump([&] { return X11::OwnsSelection(X11::Selection::kClipboard); }));
+        EXPECT_EQ(X11::ReadSelection(X11::Selection::kClipboard), std::optional<std::string>("kick snare"));
+        ASSERT_EQ(VCtrl::Torva2_TextField::EditingIn(view), field) << "the menu's grab ends no editing";
+        ClickTitle(1);
+        ClickItem(1); // Cut
+        ASSERT_TRUE(Pump([&] { return field->Text().empty(); }));
+        ClickTitle(1);
+        ClickItem(3); // Paste
+        ASSERT_TRUE(Pump([&] { return field->Text() == "kick snare"; }));
+    }
+    EXPECT_TRUE(m_delegate.m_commands.empty());
+
+    // The key window is the one with the focus: another top-level has none of our views.
+    EXPECT_EQ(CocoaConvertX11::Shared().FocusedView(), view);
+    const Window other = m_client->MakeWindow(400, 300, 50, 50);
+    XSetInputFocus(m_client->GetDisplay(), other, RevertToParent, CurrentTime);
+    m_client->Sync();
+    EXPECT_EQ(CocoaConvertX11::Shared().FocusedView(), nullptr);
+    box->HideEditBox();
+    VCtrl::Torva2_TextField::SetClipboard(nullptr);
 }
 
 } // namespace

@@ -108,6 +108,12 @@ void XdndTestSource::Pump()
             XSendEvent(m_display, request.requestor, False, NoEventMask, &reply);
             XSync(m_display, False);
         }
+        // Like real sources, answers that name another window than the one
+        // we sent to are not for us.
+        else if (event.type == ClientMessage && Window(event.xclient.data.l[0]) != m_target)
+        {
+            continue;
+        }
         else if (event.type == ClientMessage && event.xclient.message_type == m_atoms.xdndStatus)
         {
             ++m_statuses;
@@ -201,8 +207,8 @@ void XdndTestTarget::Pump()
         else if (message.message_type == m_atoms.xdndDrop)
         {
             m_dropped = true;
-            XConvertSelection(m_display, m_atoms.xdndSelection, m_atoms.uriList, m_atoms.dropProperty, m_window,
-                              Time(message.data.l[2]));
+            XConvertSelection(m_display, m_atoms.xdndSelection, m_atoms.uriList,
+                              m_namesNoProperty ? None : m_atoms.dropProperty, m_window, Time(message.data.l[2]));
             XSync(m_display, False);
         }
     }

@@ -69,6 +69,8 @@ public:
     std::vector<Atom> m_types;
     std::string m_received;
     bool m_receivedAll = false;
+    // As old clients do: the conversion names no property.
+    bool m_namesNoProperty = false;
 
 private:
     Display* m_display;
