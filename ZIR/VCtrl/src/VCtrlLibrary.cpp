@@ -4,10 +4,13 @@
 #include "Ctrl.h"
 #include "CtrlButton.h"
 #include "CtrlAutoSizeBox.h"
+#include "CtrlAutoStackBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
+#include "CtrlLayoutBox.h"
+#include "CtrlMatrix.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
@@ -54,7 +57,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlAnchorPanel", nullptr},
     {"CtrlAttributeInspector", nullptr},
     {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
-    {"CtrlAutoStackBox", nullptr},
+    {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", nullptr},
@@ -68,9 +71,9 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlImageView", nullptr},
     {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
-    {"CtrlLayoutBox", nullptr},
+    {"CtrlLayoutBox", &CtrlLayoutBox::TheClass},
     {"CtrlListBox", nullptr},
-    {"CtrlMatrix", nullptr},
+    {"CtrlMatrix", &CtrlMatrix::TheClass},
     {"CtrlMeter", nullptr},
     {"CtrlMultiChannelDBMeter", nullptr},
     {"CtrlMultiChannelDBMeterStyle", nullptr},
