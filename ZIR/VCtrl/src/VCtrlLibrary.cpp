@@ -19,6 +19,7 @@
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
+#include "CtrlTabPanel.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
@@ -103,7 +104,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTableHeaderCell", nullptr},
     {"CtrlTableView", nullptr},
     {"CtrlTableViewPanel", nullptr},
-    {"CtrlTabPanel", nullptr},
+    {"CtrlTabPanel", &CtrlTabPanel::TheClass},
     {"CtrlTempoBox", nullptr},
     {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
     {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
