@@ -271,7 +271,13 @@ TEST_F(Group, ASkinKeepsTheFlagsAndNumbersTheRestoredButtonsByID)
     ASSERT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), false, false, false, false));
     auto* group = dynamic_cast<CtrlButtonGroup*>(panel->GetChildWithName(SString("g"), true));
     ASSERT_TRUE(group);
-    EXPECT_TRUE(dynamic_cast<CtrlTabPanel*>(panel->GetChildWithName(SString("t"), true)));
+    auto* tabs = dynamic_cast<CtrlTabPanel*>(panel->GetChildWithName(SString("t"), true));
+    ASSERT_TRUE(tabs);
+    VFoundation::SerializationNode tabNode(SString("CtrlTabPanel"), SString("t"));
+    tabs->Serialize(tabNode, VFoundation::ISerializable::kSerializeStore);
+    auto freshTabs = CtrlTabPanel::NewTyped();
+    freshTabs->Serialize(tabNode, VFoundation::ISerializable::kSerializeRestore);
+    EXPECT_EQ(freshTabs->GetRect(), TRect<int>(0, 30, 100, 50));
     EXPECT_TRUE(group->GetUseChildIDs());
     EXPECT_TRUE(group->GetAllOffAllowed());
     ASSERT_EQ(group->GetButtons().size(), 2u);
