@@ -12,14 +12,7 @@ CtrlAutoStackBox::~CtrlAutoStackBox() = default;
 void CtrlAutoStackBox::UpdateChildRects()
 {
     if (!CanUpdateChildRects()) return;
-    const int n = static_cast<int>(ChildCtrlCount());
-    const int s = static_cast<int>(GetIntraSpacing());
-    const int t = static_cast<int>(GetTopSpacing());
-    const int b = static_cast<int>(GetBottomSpacing());
-    const int l = static_cast<int>(GetLeftSpacing());
-    const int r = static_cast<int>(GetRightSpacing());
-    const bool vertical = IsVertical();
-    const bool fromTop = ShouldLayoutFromTop();
+    const auto [n, s, t, b, l, r, vertical, fromTop] = GetMetrics();
 
     // A child's SetRect may reach back into the tree: walk a copy.
     const ChildArray* children = GetChildCtrlArray();

@@ -17,14 +17,7 @@ void CtrlLayoutBox::SetRect(int x, int y, int width, int height)
 void CtrlLayoutBox::UpdateChildRects()
 {
     if (!CanUpdateChildRects()) return;
-    const int n = static_cast<int>(ChildCtrlCount());
-    const int s = static_cast<int>(GetIntraSpacing());
-    const int t = static_cast<int>(GetTopSpacing());
-    const int b = static_cast<int>(GetBottomSpacing());
-    const int l = static_cast<int>(GetLeftSpacing());
-    const int r = static_cast<int>(GetRightSpacing());
-    const bool vertical = IsVertical();
-    const bool fromTop = ShouldLayoutFromTop();
+    const auto [n, s, t, b, l, r, vertical, fromTop] = GetMetrics();
     const int w = Width();
     const int h = Height();
 

@@ -59,14 +59,9 @@ void CtrlMatrix::SetNumberOfRowsAndColumns(unsigned rows, unsigned columns)
 void CtrlMatrix::UpdateChildRects()
 {
     if (!CanUpdateChildRects() || m_rows == 0 || m_columns == 0) return;
+    const auto [n, s, t, b, l, r, vertical, fromTop] = GetMetrics();
     const int rows = static_cast<int>(m_rows);
     const int columns = static_cast<int>(m_columns);
-    const int s = static_cast<int>(GetIntraSpacing());
-    const int t = static_cast<int>(GetTopSpacing());
-    const int b = static_cast<int>(GetBottomSpacing());
-    const int l = static_cast<int>(GetLeftSpacing());
-    const int r = static_cast<int>(GetRightSpacing());
-    const bool fromTop = ShouldLayoutFromTop();
     const int w = Width();
     const int h = Height();
 
