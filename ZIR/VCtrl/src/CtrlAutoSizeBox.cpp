@@ -34,15 +34,8 @@ void CtrlAutoSizeBox::UpdateChildRects()
 {
     if (!CanUpdateChildRects()) return;
     const ChildArray* children = GetChildCtrlArray();
-    const int n = static_cast<int>(ChildCtrlCount());
+    const auto [n, s, t, b, l, r, vertical, fromTop] = GetMetrics();
     const int d = static_cast<int>(m_childDimension);
-    const int s = static_cast<int>(GetIntraSpacing());
-    const int t = static_cast<int>(GetTopSpacing());
-    const int b = static_cast<int>(GetBottomSpacing());
-    const int l = static_cast<int>(GetLeftSpacing());
-    const int r = static_cast<int>(GetRightSpacing());
-    const bool vertical = IsVertical();
-    const bool fromTop = ShouldLayoutFromTop();
 
     // Every entry counts, a null one too; each step is one child and one gap.
     const int extent = (n - 1) * s + n * d;

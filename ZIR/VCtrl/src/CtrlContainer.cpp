@@ -121,4 +121,16 @@ bool CtrlContainer::CanUpdateChildRects() const
     return !m_childPositionsLocked && ChildCtrlCount() > 0;
 }
 
+CtrlContainer::Metrics CtrlContainer::GetMetrics() const
+{
+    return {static_cast<int>(ChildCtrlCount()),
+            static_cast<int>(m_intraSpacing),
+            static_cast<int>(m_topSpacing),
+            static_cast<int>(m_bottomSpacing),
+            static_cast<int>(m_leftSpacing),
+            static_cast<int>(m_rightSpacing),
+            m_vertical,
+            m_layoutFromTop};
+}
+
 } // namespace VCtrl

@@ -42,6 +42,15 @@ public:
     // Unlocked and with at least one child.
     bool CanUpdateChildRects() const;
 
+    // The settings as the layouts compute with them: signed, with n the
+    // number of child entries (empty ones too).
+    struct Metrics
+    {
+        int n, intra, top, bottom, left, right;
+        bool vertical, fromTop;
+    };
+    Metrics GetMetrics() const;
+
     bool IsVertical() const { return m_vertical; }
     unsigned GetIntraSpacing() const { return m_intraSpacing; }
     unsigned GetTopSpacing() const { return m_topSpacing; }

@@ -2,9 +2,12 @@
 
 #include "Ctrl.h"
 #include "CtrlAutoSizeBox.h"
+#include "CtrlAutoStackBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
+#include "CtrlLayoutBox.h"
+#include "CtrlMatrix.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlQuellixKnob.h"
@@ -715,7 +718,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
     static const ClassStyleRow rows[] = {
         {"CtrlAnchorPanel", nullptr, nullptr},
         {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass, nullptr}, // the shared container style
-        {"CtrlAutoStackBox", nullptr, nullptr}, // the shared container style
+        {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass, nullptr}, // the shared container style
         {"CtrlButtonGroup", &CtrlButtonGroup::TheClass, &CtrlButtonGroup::GetClassStyle},
         {"CtrlCellNode<VString>", nullptr, nullptr},
         {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
@@ -723,10 +726,10 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
         {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
-        {"CtrlLayoutBox", nullptr, nullptr}, // a second container style of its own
+        {"CtrlLayoutBox", &CtrlLayoutBox::TheClass, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", nullptr, nullptr},
         {"CtrlListBox", nullptr, nullptr},
-        {"CtrlMatrix", nullptr, nullptr}, // the shared container style
+        {"CtrlMatrix", &CtrlMatrix::TheClass, nullptr}, // the shared container style
         {"CtrlMultiChannelDBMeter", nullptr, nullptr},
         {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
         {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},

@@ -4,10 +4,13 @@
 #include "Ctrl.h"
 #include "CtrlButton.h"
 #include "CtrlAutoSizeBox.h"
+#include "CtrlAutoStackBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
+#include "CtrlLayoutBox.h"
+#include "CtrlMatrix.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
@@ -16,6 +19,7 @@
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
+#include "CtrlTabPanel.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
@@ -54,7 +58,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlAnchorPanel", nullptr},
     {"CtrlAttributeInspector", nullptr},
     {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
-    {"CtrlAutoStackBox", nullptr},
+    {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", nullptr},
@@ -68,9 +72,9 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlImageView", nullptr},
     {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
-    {"CtrlLayoutBox", nullptr},
+    {"CtrlLayoutBox", &CtrlLayoutBox::TheClass},
     {"CtrlListBox", nullptr},
-    {"CtrlMatrix", nullptr},
+    {"CtrlMatrix", &CtrlMatrix::TheClass},
     {"CtrlMeter", nullptr},
     {"CtrlMultiChannelDBMeter", nullptr},
     {"CtrlMultiChannelDBMeterStyle", nullptr},
@@ -100,7 +104,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTableHeaderCell", nullptr},
     {"CtrlTableView", nullptr},
     {"CtrlTableViewPanel", nullptr},
-    {"CtrlTabPanel", nullptr},
+    {"CtrlTabPanel", &CtrlTabPanel::TheClass},
     {"CtrlTempoBox", nullptr},
     {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
     {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
