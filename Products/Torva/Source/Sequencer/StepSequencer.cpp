@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -173,8 +174,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
 
     // The 64 track pointers once per call.
     Track* tracks[kNumberOfTracks] = {};
-    if (pattern)
-        for (unsigned i = 0; i < kNumberOfTracks; ++i) tracks[i] = pattern->GetTrackPtr(i);
+    static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
+    if (pattern) pattern->GetTracks(tracks);
 
     const SwingTemplate& swing = owner->GetSwingTemplate();
     const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
@@ -259,7 +260,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                 }
             }
             Step* step = track->GetStep(static_cast<int>(t));
-            if (!step) continue;
+            // An off step neither plays nor erases: only recording writes it.
+            if (!step || (!recordControllers && !step->IsStepOn())) continue;
 
             PadState& padState = state->GetPadState(i);
             if (recordControllers && padState.IsGraphRecordLastCCDirty())
@@ -328,10 +330,12 @@ void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double s
     const int32_t patternIndex = state->GetCurrentPattern();
     const Track* track = m_delegate->GetTrackPtr(e, patternIndex, static_cast<int>(pad));
 
-    // The step copy lives on the stack.
-    Step note;
-    if (track && step >= 0)
-        if (const Step* source = track->GetStep(step)) note = *source;
+    // A note without a step of its own plays a default step; only then is one
+    // made (on the stack).
+    const Step* source = track && step >= 0 ? track->GetStep(step) : nullptr;
+    std::optional<Step> fallback;
+    if (!source) source = &fallback.emplace();
+    const Step& note = *source;
 
     IQuellixHost* host = m_delegate->GetTorvaAsQuellixHost();
     for (int slot = 0; slot < kNumberOfModulators; ++slot)
