@@ -19,9 +19,9 @@
 #include "VoiceManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 namespace {
 
@@ -332,11 +332,19 @@ void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double s
 
     // A note without a step of its own plays a default step; only then is one
     // made (on the stack).
-    const Step* source = track && step >= 0 ? track->GetStep(step) : nullptr;
-    std::optional<Step> fallback;
-    if (!source) source = &fallback.emplace();
-    const Step& note = *source;
+    if (const Step* source = track && step >= 0 ? track->GetStep(step) : nullptr)
+        return PlayNotes(*source, track, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch,
+                         live, shift, solo);
+    const Step blank;
+    PlayNotes(blank, track, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch, live, shift,
+              solo);
+}
 
+void StepSequencer::PlayNotes(const Step& note, const Track* track, int32_t patternIndex, int step, unsigned pad,
+                              unsigned engine, double samplesPerStep, double offset, unsigned velocity, double pitch,
+                              bool live, double shift, int solo) noexcept
+{
+    const int e = static_cast<int>(engine);
     IQuellixHost* host = m_delegate->GetTorvaAsQuellixHost();
     for (int slot = 0; slot < kNumberOfModulators; ++slot)
     {
@@ -399,8 +407,8 @@ void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double s
     unsigned linked[kNumberOfTracks];
     unsigned links = 0;
     if (const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad)))
-        for (unsigned other = 0; other < kNumberOfTracks; ++other)
-            if (other != pad && owner->IsLinked(other)) linked[links++] = other;
+        for (uint64_t rest = owner->GetLinks() & ~(uint64_t{1} << pad); rest != 0; rest &= rest - 1)
+            linked[links++] = static_cast<unsigned>(std::countr_zero(rest));
     for (int j = 0; j < repeats; ++j)
     {
         const double start = offset + static_cast<double>(j) * interval;
