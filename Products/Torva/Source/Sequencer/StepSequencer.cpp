@@ -176,6 +176,20 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
     Track* tracks[kNumberOfTracks] = {};
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
     if (pattern) pattern->GetTracks(tracks);
+    // What the step walk needs of each track, read once per call, so each
+    // candidate goes straight to the steps.
+    struct Row
+    {
+        Step* steps;
+        int64_t allocated;
+        int64_t length;
+    };
+    Row rows[kNumberOfTracks];
+    if (pattern)
+        for (unsigned i = 0; i < kNumberOfTracks; ++i)
+            if (Track* track = tracks[i])
+                rows[i] = {track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
+                           static_cast<int64_t>(track->GetTrackLength())};
 
     const SwingTemplate& swing = owner->GetSwingTemplate();
     const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
@@ -241,7 +255,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
         {
             Track* track = tracks[i];
             if (!track) continue;
-            const int64_t length = track->GetTrackLength();
+            const Row& row = rows[i];
+            const int64_t length = row.length;
             int64_t t = l;
             if (length > 0 && length < n)
             {
@@ -259,7 +274,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                     t = u % length;
                 }
             }
-            Step* step = track->GetStep(static_cast<int>(t));
+            Step* step = t < row.allocated ? row.steps + t : nullptr;
             // An off step neither plays nor erases: only recording writes it.
             if (!step || (!recordControllers && !step->IsStepOn())) continue;
 
