@@ -356,4 +356,12 @@ long StartDelay(DiracHandle engine) noexcept
     return engine ? static_cast<long>(engine->stretcher->getStartDelay()) : 0;
 }
 
+bool StretcherOptions(long engine, int& options) noexcept
+{
+    RubberBandStretcher::Options chosen;
+    if (!OptionsFor(engine, chosen)) return false;
+    options = static_cast<int>(chosen);
+    return true;
+}
+
 } // namespace TimeStretch

@@ -93,6 +93,10 @@ constexpr long kFinerEngine = 303;
 // frames the stretcher delays its output by at the current factors.
 long EngineCode(DiracHandle engine) noexcept;
 long StartDelay(DiracHandle engine) noexcept;
+// The stretcher options an engine code runs with (the library's option
+// bits), so a benchmark can drive the library itself as the kit does; false
+// for an unknown code. Any thread.
+bool StretcherOptions(long engine, int& options) noexcept;
 
 } // namespace TimeStretch
 #endif

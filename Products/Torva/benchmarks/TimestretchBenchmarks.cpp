@@ -4,7 +4,8 @@
 // one (R3), and of a whole time-stretch voice for each option; the worst
 // sub-block of a freshly reset stretcher; and 128 filtered voices beside 16
 // stretched ones in 256-sample blocks, against the block's period. Each run
-// counts the allocations made while it renders.
+// counts the allocations made while it renders. The library driven directly
+// with the voice's options sits beside the voice as its floor.
 
 #include "../tests/VoicePlaybackFakes.h"
 
@@ -21,6 +22,7 @@
 #include "VSound.h"
 
 #include <benchmark/benchmark.h>
+#include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
 #include <chrono>
@@ -280,6 +282,55 @@ void StretchVoice(benchmark::State& state)
     SetPerSampleCounters(state, 32.0, allocations);
 }
 
+// The floor under StretchVoice: the stretcher library itself, made with the
+// options the voice's engine gets for each option, at the ratio that engine
+// runs (time x pitch), fed the tone as it asks and read 32 frames at a time.
+// What the voice costs beyond this is its own: the pitch resample, the read
+// and the voice's per-chunk work.
+void StretchEngineDirect(benchmark::State& state)
+{
+    InitializeOnce();
+    static VFoundation::VObjectRef<AudioFile> file = ToneFile();
+    ToneSource source = SourceOf(*file);
+    int options = 0;
+    if (!TimeStretch::StretcherOptions(state.range(0) == Layer::Fast ? kDiracEngineFast : kDiracEngineDefault,
+                                       options))
+    {
+        state.SkipWithError("no options");
+        return;
+    }
+    RubberBand::RubberBandStretcher stretcher(static_cast<size_t>(kRate), 2,
+                                              static_cast<RubberBand::RubberBandStretcher::Options>(options));
+    stretcher.setMaxProcessSize(kDiracMaxBlock);
+    stretcher.setTimeRatio(kTimeFactor * kPitchFactor);
+    std::vector<float> inLeft(kDiracMaxBlock), inRight(kDiracMaxBlock), left(32), right(32);
+    float* input[2] = {inLeft.data(), inRight.data()};
+    float* channels[2] = {left.data(), right.data()};
+    const auto render = [&] {
+        while (stretcher.available() < 32)
+        {
+            const long want = std::clamp(static_cast<long>(stretcher.getSamplesRequired()), 1L,
+                                         static_cast<long>(kDiracMaxBlock));
+            ToneSource::Read(input, want, &source);
+            stretcher.process(input, static_cast<size_t>(want), false);
+        }
+        stretcher.retrieve(channels, 32);
+    };
+    for (int i = 0; i < 200; ++i) render();
+    uint64_t allocations = 0;
+    {
+        TorvaTest::AllocationCounter counter;
+        VDSP::ScopedAudioFloatingPoint guard;
+        for (auto _ : state)
+        {
+            render();
+            benchmark::DoNotOptimize(left[0]);
+        }
+        allocations = counter.Allocations();
+    }
+    SetPerSampleCounters(state, 32.0, allocations);
+}
+
 // 128 filtered voices and 16 stretched ones (Default) in 256-sample blocks
 // of 32-sample sub-blocks; "max-block" is the slowest block, against the
 // period of 5.33 ms.
@@ -391,4 +442,5 @@ BENCHMARK(StretchFileSideBySide)->Iterations(1);
 BENCHMARK(StretchKit)->ArgName("engine")->Arg(kDiracEngineDefault)->Arg(kDiracEngineFast)->Arg(TimeStretch::kFinerEngine);
 BENCHMARK(StretchNoteStart)->ArgName("engine")->Arg(kDiracEngineDefault)->Arg(kDiracEngineFast)->Arg(TimeStretch::kFinerEngine);
 BENCHMARK(StretchVoice)->ArgName("option")->Arg(Layer::Default)->Arg(Layer::Fast);
+BENCHMARK(StretchEngineDirect)->ArgName("option")->Arg(Layer::Default)->Arg(Layer::Fast);
 BENCHMARK(FilteredAndStretchedVoices)->Unit(benchmark::kMillisecond);

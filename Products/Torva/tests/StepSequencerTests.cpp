@@ -222,6 +222,36 @@ TEST_F(StepSequencerTest, SwingShiftAndRepeatsMoveNotesOffTheGrid)
 
 // --- probability, velocity
 
+// The sequencer reads a pad's links as one word and a track's steps from a
+// table it takes once per sub-block: the links still come in pad order
+// without the pad itself, and a track holding fewer steps than the pattern
+// plays only the ones it holds, shifted ones included.
+TEST_F(StepSequencerTest, LinksComeInPadOrderAndATrackPlaysOnlyTheStepsItHolds)
+{
+    StepOf(3, 0).SetStepOn();
+    Pad& pad = *m_torva->GetPadPtr(0, 3);
+    for (unsigned other : {60u, 9u, 1u, 3u, 63u}) pad.SetLink(other, true);
+    pad.SetLink(9, false);
+    TrackOf(4).AllocateSteps(8);
+    AllOn(4);
+    StepOf(4, 5).SetGraphStatus(Step::Shift, 0.25f); // half a step early
+    StepOf(4, 6).SetStepOff();
+
+    const std::vector<Onset> onsets = Run(16 * 6000, 96);
+    std::vector<std::pair<unsigned, double>> seen;
+    for (const Onset& o : onsets) seen.emplace_back(o.pad, o.sample);
+    const std::vector<std::pair<unsigned, double>> expected = {
+        {3, 0.0},     {1, 0.0},     {60, 0.0},    {63, 0.0},    {4, 0.0},     {4, 6000.0},
+        {4, 12000.0}, {4, 18000.0}, {4, 24000.0}, {4, 27000.0}, {4, 42000.0},
+    };
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(seen[i].first, expected[i].first) << "note " << i;
+        EXPECT_NEAR(seen[i].second, expected[i].second, 1e-6) << "note " << i;
+    }
+}
+
 TEST_F(StepSequencerTest, ProbabilityZeroPlaysAboutOnceInAHundredAndSeededRunsRepeat)
 {
     SetUpEngine(0, StepPattern::SixtyFourthTriplet, 16); // 1000 samples a step

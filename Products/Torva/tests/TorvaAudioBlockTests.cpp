@@ -122,6 +122,32 @@ TEST_F(AudioBlock, ASilencedBlockIsQuietLeavesTheModelAndTheHostsChangesAndStill
     }
 }
 
+// The changed flags are kept as words of 64: parameters in both words are
+// taken in one block, lowest first, and each one once.
+TEST_F(AudioBlock, HostParameterChangesInBothWordsAreTakenInOneBlockLowestFirst)
+{
+    AEffect* effect = m_host.Effect();
+    const std::vector<std::pair<int, float>> changes = {{127, 0.5f}, {0, 0.25f}, {64, 0.75f}, {63, 0.125f}};
+    for (const auto& [index, value] : changes) effect->setParameter(effect, index, value);
+    for (const auto& [index, value] : changes) EXPECT_TRUE(m_torva->IsHostParameterChanged(index)) << index;
+    EXPECT_FALSE(m_torva->IsHostParameterChanged(65));
+    int channel = 0;
+    m_torva->GetLastMIDICCDetails(channel);
+    {
+        ScopedRealtimeCheck check("host parameters taken");
+        Block(64);
+    }
+    for (const auto& [index, value] : changes)
+    {
+        EXPECT_FALSE(m_torva->IsHostParameterChanged(index)) << index;
+        EXPECT_EQ(m_torva->GetBindingMap()->GetVSTParameter(static_cast<unsigned>(index)), value) << index;
+    }
+    EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), 127) << "the highest is taken last";
+    EXPECT_EQ(channel, 20);
+    Block(64);
+    EXPECT_EQ(m_torva->GetLastMIDICCDetails(channel), -1) << "and none again";
+}
+
 // --- sub-block cuts
 
 TEST_F(AudioBlock, SubBlocksAreAtMost32SamplesAndEndAtEachQueuedEvent)

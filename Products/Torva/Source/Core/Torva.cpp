@@ -99,11 +99,8 @@ Torva::Torva(audioMasterCallback audioMaster)
 {
     LifecycleTrace::Record("+Torva");
     m_stepSequencer.SetDelegate(this);
-    for (int i = 0; i < kNumParameters; ++i)
-    {
-        m_hostParameterChanged[i].store(false, std::memory_order_relaxed);
-        m_hostParameterValues[i].store(0.0f, std::memory_order_relaxed);
-    }
+    for (auto& word : m_hostParameterChanged) word.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < kNumParameters; ++i) m_hostParameterValues[i].store(0.0f, std::memory_order_relaxed);
     PerformInitialSetup();
     StartEditor();
     {
@@ -228,11 +225,8 @@ void Torva::SetupVSTAttributes()
     for (int i = 0; i < kMidiEventRecords; ++i)
         m_midiSendQueue[i * kMidiEventRecordSize + offsetof(VstMidiEvent, reserved1)] = 'n';
     m_midiSortScratch.reset(new VstMidiEvent[kMidiEventRecords]());
-    for (int i = 0; i < kNumParameters; ++i)
-    {
-        m_hostParameterChanged[i].store(false, std::memory_order_relaxed);
-        m_hostParameterValues[i].store(0.0f, std::memory_order_relaxed);
-    }
+    for (auto& word : m_hostParameterChanged) word.store(0, std::memory_order_relaxed);
+    for (int i = 0; i < kNumParameters; ++i) m_hostParameterValues[i].store(0.0f, std::memory_order_relaxed);
 }
 
 void Torva::SetupManagers()
@@ -632,7 +626,8 @@ const VFoundation::SString& Torva::GetMacroName(int index) const
 
 bool Torva::IsHostParameterChanged(int index) const noexcept
 {
-    return index >= 0 && index < kNumParameters && m_hostParameterChanged[index].load(std::memory_order_acquire);
+    return index >= 0 && index < kNumParameters &&
+           (m_hostParameterChanged[index / 64].load(std::memory_order_acquire) >> (index % 64) & 1u) != 0;
 }
 
 float Torva::GetHostParameterValue(int index) const noexcept

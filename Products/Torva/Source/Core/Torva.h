@@ -898,7 +898,10 @@ private:
     int m_activeSensingInterval = 44100;
     VFoundation::VObjectRef<Binding> m_pendingLearnBinding;
     std::unique_ptr<VstMidiEvent[]> m_midiSortScratch;
-    std::atomic<bool> m_hostParameterChanged[kNumParameters];
+    // Bit i % 64 of word i / 64: host parameter i changed since the audio
+    // thread last took it. An idle block reads two words, not 128 flags.
+    static constexpr int kChangedWords = (kNumParameters + 63) / 64;
+    std::atomic<uint64_t> m_hostParameterChanged[kChangedWords];
     std::atomic<float> m_hostParameterValues[kNumParameters];
     std::unique_ptr<uint8_t[]> m_midiEventStore;
     std::unique_ptr<uint8_t[]> m_midiOutputRecords;

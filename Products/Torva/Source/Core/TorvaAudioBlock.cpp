@@ -21,6 +21,7 @@
 #include "VoiceManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
@@ -292,17 +293,21 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
 void Torva::TakeHostInput() noexcept
 {
     if (m_lastListSize > 0) m_midiReceived.store(true, std::memory_order_relaxed);
-    for (int i = 0; i < kNumParameters; ++i)
+    for (int w = 0; w < kChangedWords; ++w)
     {
         // Read before the exchange: most blocks change nothing, and a read
-        // costs far less than a locked exchange.
-        if (!m_hostParameterChanged[i].load(std::memory_order_relaxed)) continue;
-        if (!m_hostParameterChanged[i].exchange(false, std::memory_order_acq_rel)) continue;
-        if (!m_bindingMap) continue;
-        m_lastController[0].store(i, std::memory_order_relaxed);
-        m_lastController[1].store(20, std::memory_order_relaxed);
-        m_bindingMap->ProcessHostAutomation(static_cast<unsigned>(i),
-                                            m_hostParameterValues[i].load(std::memory_order_relaxed));
+        // costs far less than a locked exchange. The parameters go in order.
+        if (m_hostParameterChanged[w].load(std::memory_order_relaxed) == 0) continue;
+        for (uint64_t taken = m_hostParameterChanged[w].exchange(0, std::memory_order_acq_rel); taken != 0;
+             taken &= taken - 1)
+        {
+            const int i = w * 64 + std::countr_zero(taken);
+            if (!m_bindingMap) continue;
+            m_lastController[0].store(i, std::memory_order_relaxed);
+            m_lastController[1].store(20, std::memory_order_relaxed);
+            m_bindingMap->ProcessHostAutomation(static_cast<unsigned>(i),
+                                                m_hostParameterValues[i].load(std::memory_order_relaxed));
+        }
     }
 }
 

@@ -154,7 +154,7 @@ void Torva::setParameter(int32_t index, float value) noexcept
     if (std::fabs(m_bindingMap->GetVSTParameter(static_cast<unsigned>(index)) - value) < 1e-6f) return;
     m_bindingMap->SetVSTParameter(static_cast<unsigned>(index), value);
     m_hostParameterValues[index].store(value, std::memory_order_relaxed);
-    m_hostParameterChanged[index].store(true, std::memory_order_release);
+    m_hostParameterChanged[index / 64].fetch_or(uint64_t{1} << (index % 64), std::memory_order_release);
 }
 
 bool Torva::getMidiKeyName(int32_t channel, MidiKeyName* keyName)

@@ -95,7 +95,7 @@ Pad::Pad(unsigned engineIndex, unsigned padIndex, ILayerSerializationDelegate* d
     , m_lastPlayedLayer(-1)
     , m_colour(kTransparent)
 {
-    for (auto& link : m_links) link.store(false, kRelaxed);
+    m_links.store(0, kRelaxed);
     Initialize(engineIndex, padIndex);
     ResetState(true);
     UpdateSongInfo(songInfo);
@@ -316,7 +316,12 @@ void Pad::Panic() noexcept
 
 void Pad::SetLink(unsigned pad, bool linked) noexcept
 {
-    if (pad < kNumberOfPads) m_links[pad].store(linked, kRelaxed);
+    if (pad >= kNumberOfPads) return;
+    const uint64_t bit = uint64_t{1} << pad;
+    if (linked)
+        m_links.fetch_or(bit, kRelaxed);
+    else
+        m_links.fetch_and(~bit, kRelaxed);
 }
 
 // ---- Parameters
@@ -434,8 +439,7 @@ const char* Pad::GetNameOfLayerMode(int mode) noexcept
 bool Pad::RequiresSerialize() const noexcept
 {
     if (!IsNameDefault() || !IsPadEmpty() || !AreAllParametersDefault(true)) return true;
-    for (const auto& link : m_links)
-        if (link.load(kRelaxed)) return true;
+    if (m_links.load(kRelaxed) != 0) return true;
     // Everything else the node keeps, so that an empty pad's settings survive.
     // (The node's "Gain" and "Pan" are the parameter rows', tested above.)
     return IsObjectLocked() || m_colour.iAlpha() > 0 || GetLayerMode() != kAllLayers || IsMuted() || IsSoloed() ||
@@ -476,7 +480,7 @@ void Pad::Serialize(SerializationNode& node, VFoundation::ESerializationMode mod
         if (m_colour.iAlpha() > 0) node.SetAttribute(colourName, m_colour.GetAsString(true));
         for (size_t k = 0; k < kNumberOfPads; ++k)
         {
-            if (!m_links[k].load(kRelaxed)) continue;
+            if (!IsLinked(static_cast<unsigned>(k))) continue;
             std::snprintf(name, sizeof name, "Link%zu", k);
             node.SetAttribute(SString(name), "true");
         }
@@ -516,12 +520,14 @@ void Pad::Serialize(SerializationNode& node, VFoundation::ESerializationMode mod
         named = node.SerializeChild(fixedString, padName, m_name, mode) && !m_name.IsEmpty();
     if (!named) SetNameToDefault();
 
+    uint64_t links = 0;
     for (size_t k = 0; k < kNumberOfPads; ++k)
     {
         std::snprintf(name, sizeof name, "Link%zu", k);
-        m_links[k].store(node.GetAttributeAsStringIfExists(SString(name), text) && text.StdString() == "true",
-                         kRelaxed);
+        if (node.GetAttributeAsStringIfExists(SString(name), text) && text.StdString() == "true")
+            links |= uint64_t{1} << k;
     }
+    m_links.store(links, kRelaxed);
     for (int p = 0; p < kNumberOfPadParameters; ++p)
         ParameterRows::Restore(node, s_paramNames(p), m_parameters[p].Data(), Defaults().rows[p]);
 }
@@ -537,7 +543,7 @@ void Pad::CopyFrom(const Pad& other, bool allocate)
 {
     if (&other == this) return;
     CopyMixingPartsFrom(*this, other, allocate);
-    for (unsigned k = 0; k < kNumberOfPads; ++k) m_links[k].store(other.m_links[k].load(kRelaxed), kRelaxed);
+    m_links.store(other.m_links.load(kRelaxed), kRelaxed);
     m_layerMode.store(other.m_layerMode.load(kRelaxed), kRelaxed);
     m_lastPlayedLayer.store(other.m_lastPlayedLayer.load(kRelaxed), kRelaxed);
     m_colour = other.m_colour;
@@ -565,8 +571,7 @@ void Pad::SwapWith(Pad& other, bool allocate)
 {
     if (&other == this) return;
     SwapMixingPartsWith(*this, other, allocate);
-    for (unsigned k = 0; k < kNumberOfPads; ++k)
-        m_links[k].store(other.m_links[k].exchange(m_links[k].load(kRelaxed), kRelaxed), kRelaxed);
+    m_links.store(other.m_links.exchange(m_links.load(kRelaxed), kRelaxed), kRelaxed);
     m_layerMode.store(other.m_layerMode.exchange(m_layerMode.load(kRelaxed), kRelaxed), kRelaxed);
     m_lastPlayedLayer.store(other.m_lastPlayedLayer.exchange(m_lastPlayedLayer.load(kRelaxed), kRelaxed), kRelaxed);
     std::swap(m_colour, other.m_colour);
@@ -609,7 +614,7 @@ void Pad::ResetState(bool allocate)
     m_layerMode.store(kAllLayers, kRelaxed);
     m_lastPlayedLayer.store(-1, kRelaxed);
     GetEffectChain().ResetState(allocate);
-    for (auto& link : m_links) link.store(false, kRelaxed);
+    m_links.store(0, kRelaxed);
     ResetAuxSends();
     ResetLockState();
     ResetMixState();

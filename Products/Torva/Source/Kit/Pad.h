@@ -20,6 +20,7 @@
 #include "VFixedString.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace VDSP {
 class SongInfo;
@@ -117,11 +118,13 @@ public:
 
     // Links: k set starts pad k with this one. Audio thread; k above 63 ignored.
     void SetLink(unsigned pad, bool linked) noexcept;
-    // Inline: the sequencer asks it of every pad for each note it starts.
     bool IsLinked(unsigned pad) const noexcept
     {
-        return pad < kNumberOfPads && m_links[pad].load(std::memory_order_relaxed);
+        return pad < kNumberOfPads && (m_links.load(std::memory_order_relaxed) >> pad & 1u) != 0;
     }
+    // Bit k set: pad k is linked. The sequencer reads them at once for each
+    // note it starts. Audio thread.
+    uint64_t GetLinks() const noexcept { return m_links.load(std::memory_order_relaxed); }
 
     // Parameters (Audio thread): limited to at most 1 and at least 0 (base) or -1 (depth).
     void SetParameter(PadParameters p, float value, Defines::QuellixSources column) noexcept;
@@ -173,5 +176,6 @@ private:
     VFoundation::VFixedString<64> m_name;
     ParameterRows::AlignedRow m_parameters[kNumberOfPadParameters];
     VCtrl::SColour m_colour;
-    std::atomic<bool> m_links[kNumberOfPads];
+    static_assert(kNumberOfPads == 64, "one bit a pad");
+    std::atomic<uint64_t> m_links{0};
 };

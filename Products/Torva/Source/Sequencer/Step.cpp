@@ -259,11 +259,6 @@ void Step::Initialize() noexcept
     RevertGraphsToDefault();
 }
 
-bool Step::IsStepOn() const noexcept
-{
-    return LoadRelaxed(m_on);
-}
-
 void Step::SetStepOn() noexcept
 {
     StoreRelaxed(m_on, true);
@@ -274,11 +269,6 @@ void Step::SetStepOff() noexcept
     StoreRelaxed(m_on, false);
     StoreRelaxed(m_selected, false);
     StoreRelaxed(m_graph[Link], 0.0f);
-}
-
-bool Step::IsTiedToPrevious() const noexcept
-{
-    return LoadRelaxed(m_graph[Link]) == 1.0f;
 }
 
 void Step::SetTied() noexcept
@@ -309,11 +299,6 @@ void Step::SetGraphStatus(StepGraphItems item, float value) noexcept
     if (GetStyleOfStepGraphItem(item) == Switch) stored = stored < 0.5f ? 0.0f : 1.0f;
     StoreRelaxed(m_graph[item], stored);
     if (item == Repeats && stored != 0.0f) StoreRelaxed(m_graph[Link], 0.0f);
-}
-
-float Step::GetGraphStatus(StepGraphItems item) const noexcept
-{
-    return IsItem(item) ? LoadRelaxed(m_graph[item]) : 0.0f;
 }
 
 bool Step::HasGraphData(StepGraphItems item) const noexcept

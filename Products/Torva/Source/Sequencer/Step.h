@@ -7,6 +7,7 @@
 // reads them, so every cell goes through an atomic view.
 
 #include "ICopyableObject.h"
+#include "RelaxedCell.h"
 #include "SString.h"
 #include "VObject.h"
 
@@ -140,12 +141,12 @@ public:
     // Off, not selected, defaults. Audio thread.
     void Initialize() noexcept;
     // Audio thread.
-    bool IsStepOn() const noexcept;
+    bool IsStepOn() const noexcept { return LoadRelaxed(m_on); }
     void SetStepOn() noexcept;
     // Clears on, the selection and Link; the other values stay. Audio thread.
     void SetStepOff() noexcept;
     // Link is exactly 1. Audio thread.
-    bool IsTiedToPrevious() const noexcept;
+    bool IsTiedToPrevious() const noexcept { return LoadRelaxed(m_graph[Link]) == 1.0f; }
     // Link 1 and Repeats 0. Audio thread.
     void SetTied() noexcept;
     void SetUnTied() noexcept;
@@ -158,7 +159,10 @@ public:
     // Audio thread.
     void SetGraphStatus(StepGraphItems item, float value) noexcept;
     // 0 for an item outside 0 .. 92. Audio thread.
-    float GetGraphStatus(StepGraphItems item) const noexcept;
+    float GetGraphStatus(StepGraphItems item) const noexcept
+    {
+        return item >= 0 && item < kNumberOfGraphItems ? LoadRelaxed(m_graph[item]) : 0.0f;
+    }
     // Volume: the on flag; others: the value is 1e-6 or more off its default.
     // Audio thread.
     bool HasGraphData(StepGraphItems item) const noexcept;

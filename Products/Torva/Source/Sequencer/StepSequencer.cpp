@@ -19,6 +19,7 @@
 #include "VoiceManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -173,8 +174,22 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
 
     // The 64 track pointers once per call.
     Track* tracks[kNumberOfTracks] = {};
+    static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
+    if (pattern) pattern->GetTracks(tracks);
+    // What the step walk needs of each track, read once per call, so each
+    // candidate goes straight to the steps.
+    struct Row
+    {
+        Step* steps;
+        int64_t allocated;
+        int64_t length;
+    };
+    Row rows[kNumberOfTracks];
     if (pattern)
-        for (unsigned i = 0; i < kNumberOfTracks; ++i) tracks[i] = pattern->GetTrackPtr(i);
+        for (unsigned i = 0; i < kNumberOfTracks; ++i)
+            if (Track* track = tracks[i])
+                rows[i] = {track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
+                           static_cast<int64_t>(track->GetTrackLength())};
 
     const SwingTemplate& swing = owner->GetSwingTemplate();
     const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
@@ -240,7 +255,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
         {
             Track* track = tracks[i];
             if (!track) continue;
-            const int64_t length = track->GetTrackLength();
+            const Row& row = rows[i];
+            const int64_t length = row.length;
             int64_t t = l;
             if (length > 0 && length < n)
             {
@@ -258,8 +274,9 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                     t = u % length;
                 }
             }
-            Step* step = track->GetStep(static_cast<int>(t));
-            if (!step) continue;
+            Step* step = t < row.allocated ? row.steps + t : nullptr;
+            // An off step neither plays nor erases: only recording writes it.
+            if (!step || (!recordControllers && !step->IsStepOn())) continue;
 
             PadState& padState = state->GetPadState(i);
             if (recordControllers && padState.IsGraphRecordLastCCDirty())
@@ -328,11 +345,21 @@ void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double s
     const int32_t patternIndex = state->GetCurrentPattern();
     const Track* track = m_delegate->GetTrackPtr(e, patternIndex, static_cast<int>(pad));
 
-    // The step copy lives on the stack.
-    Step note;
-    if (track && step >= 0)
-        if (const Step* source = track->GetStep(step)) note = *source;
+    // A note without a step of its own plays a default step; only then is one
+    // made (on the stack).
+    if (const Step* source = track && step >= 0 ? track->GetStep(step) : nullptr)
+        return PlayNotes(*source, track, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch,
+                         live, shift, solo);
+    const Step blank;
+    PlayNotes(blank, track, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch, live, shift,
+              solo);
+}
 
+void StepSequencer::PlayNotes(const Step& note, const Track* track, int32_t patternIndex, int step, unsigned pad,
+                              unsigned engine, double samplesPerStep, double offset, unsigned velocity, double pitch,
+                              bool live, double shift, int solo) noexcept
+{
+    const int e = static_cast<int>(engine);
     IQuellixHost* host = m_delegate->GetTorvaAsQuellixHost();
     for (int slot = 0; slot < kNumberOfModulators; ++slot)
     {
@@ -395,8 +422,8 @@ void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double s
     unsigned linked[kNumberOfTracks];
     unsigned links = 0;
     if (const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad)))
-        for (unsigned other = 0; other < kNumberOfTracks; ++other)
-            if (other != pad && owner->IsLinked(other)) linked[links++] = other;
+        for (uint64_t rest = owner->GetLinks() & ~(uint64_t{1} << pad); rest != 0; rest &= rest - 1)
+            linked[links++] = static_cast<unsigned>(std::countr_zero(rest));
     for (int j = 0; j < repeats; ++j)
     {
         const double start = offset + static_cast<double>(j) * interval;

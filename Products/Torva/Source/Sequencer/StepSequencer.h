@@ -9,7 +9,9 @@
 class IStepSequencerDelegate;
 class Engine;
 class EngineState;
+class Step;
 class StepPattern;
+class Track;
 class TimeInfo;
 
 class StepSequencer
@@ -53,6 +55,10 @@ private:
 
     void StartNotes(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
                     double pitch, bool live, double shift, int solo) noexcept;
+    // StartNotes' work once the note's step is known.
+    void PlayNotes(const Step& note, const Track* track, int32_t patternIndex, int step, unsigned pad, unsigned engine,
+                   double samplesPerStep, double offset, unsigned velocity, double pitch, bool live, double shift,
+                   int solo) noexcept;
     void ProcessEngine(unsigned engine, double start, double length, int startSample, int endSample) noexcept;
     void ReadAndPlayStep(unsigned engine, double a16, int startSample, int endSample, double w, double t1) noexcept;
 

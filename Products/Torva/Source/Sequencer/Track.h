@@ -35,6 +35,9 @@ public:
     void SetTrackLength(unsigned length) noexcept { m_trackLength.store(length, std::memory_order_relaxed); }
     // Allocated steps 0 .. count - 1; others give null. Audio thread.
     Step* GetStep(int index) noexcept;
+    // The allocated steps in order, GetNumberOfAllocatedSteps() of them.
+    // Audio thread.
+    Step* GetAllocatedSteps() noexcept { return m_steps.data(); }
     const Step* GetStep(int index) const noexcept;
     // 0 < n <= allocated, otherwise ignored; the length stays. Audio thread.
     void SetNumberOfSteps(unsigned n) noexcept;
