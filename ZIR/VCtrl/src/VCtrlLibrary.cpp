@@ -13,6 +13,9 @@
 #include "CtrlProgressBar.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
+#include "CtrlScrollBar.h"
+#include "CtrlScrollContainer.h"
+#include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
@@ -87,9 +90,9 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPopupButtonStepper", nullptr},
     {"CtrlPopupEditBox", &CtrlPopupEditBox::TheClass},
     {"CtrlRoot", &CtrlRoot::TheClass},
-    {"CtrlScrollBar", nullptr},
-    {"CtrlScrollContainer", nullptr},
-    {"CtrlScrollView", nullptr},
+    {"CtrlScrollBar", &CtrlScrollBar::TheClass},
+    {"CtrlScrollContainer", &CtrlScrollContainer::TheClass},
+    {"CtrlScrollView", &CtrlScrollView::TheClass},
     {"CtrlSearchBox", nullptr},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", nullptr},
