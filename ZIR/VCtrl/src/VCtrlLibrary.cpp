@@ -6,6 +6,7 @@
 #include "CtrlAutoSizeBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
+#include "CtrlFocusPanel.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlMultiLineLabel.h"
@@ -65,7 +66,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlColourOptionMenu", nullptr},
     {"CtrlColourPicker", nullptr},
     {"CtrlDisclosureButton", nullptr},
-    {"CtrlFocusPanel", nullptr},
+    {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", nullptr},
     {"CtrlImageView", nullptr},
