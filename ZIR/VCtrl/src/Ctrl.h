@@ -397,6 +397,8 @@ public:
     virtual void SetDisplayName(const VFoundation::SString& name);
     virtual const VFoundation::SString& GetDisplayName() const { return m_displayName; }
     bool IsVisible() const { return m_visible; }
+    // The flag alone: no repaint, no notice.
+    void SetVisibleFlag(bool visible) { m_visible = visible; }
     // Hiding invalidates before, showing after.
     virtual void SetVisible(bool visible);
     // This control and every ancestor visible.

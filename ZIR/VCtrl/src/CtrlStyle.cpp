@@ -12,6 +12,9 @@
 #include "CtrlPopupButton.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
+#include "CtrlScrollBar.h"
+#include "CtrlScrollContainer.h"
+#include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
 #include "CtrlTextBox.h"
@@ -738,9 +741,9 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlPlot", nullptr, nullptr},
         {"CtrlPopupButton", &CtrlPopupButton::TheClass, &CtrlPopupButton::GetClassStyle},
         {"CtrlPopupButtonStepper", nullptr, nullptr},
-        {"CtrlScrollContainer", nullptr, nullptr},
-        {"CtrlScrollView", nullptr, nullptr},
-        {"CtrlScrollBar", nullptr, nullptr},
+        {"CtrlScrollContainer", &CtrlScrollContainer::TheClass, &CtrlScrollContainer::GetClassStyle},
+        {"CtrlScrollView", &CtrlScrollView::TheClass, &CtrlScrollView::GetClassStyle},
+        {"CtrlScrollBar", &CtrlScrollBar::TheClass, &CtrlScrollBar::GetClassStyle},
         {"CtrlSearchBox", nullptr, nullptr},
         {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "CtrlAutoStackBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
+#include "CtrlFocusPanel.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlLayoutBox.h"
@@ -16,6 +17,9 @@
 #include "CtrlProgressBar.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
+#include "CtrlScrollBar.h"
+#include "CtrlScrollContainer.h"
+#include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
@@ -66,7 +70,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlColourOptionMenu", nullptr},
     {"CtrlColourPicker", nullptr},
     {"CtrlDisclosureButton", nullptr},
-    {"CtrlFocusPanel", nullptr},
+    {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", nullptr},
     {"CtrlImageView", nullptr},
@@ -91,9 +95,9 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlPopupButtonStepper", nullptr},
     {"CtrlPopupEditBox", &CtrlPopupEditBox::TheClass},
     {"CtrlRoot", &CtrlRoot::TheClass},
-    {"CtrlScrollBar", nullptr},
-    {"CtrlScrollContainer", nullptr},
-    {"CtrlScrollView", nullptr},
+    {"CtrlScrollBar", &CtrlScrollBar::TheClass},
+    {"CtrlScrollContainer", &CtrlScrollContainer::TheClass},
+    {"CtrlScrollView", &CtrlScrollView::TheClass},
     {"CtrlSearchBox", nullptr},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", nullptr},

@@ -21,8 +21,20 @@ bool g_cursorShown = false;
 std::vector<unsigned long> g_windows;
 } // namespace
 
+namespace {
+bool g_fakePosition = false;
+TPoint<int> g_testPosition;
+} // namespace
+
+void VMouse::SetTestPosition(const TPoint<int>* position)
+{
+    g_fakePosition = position != nullptr;
+    if (position) g_testPosition = *position;
+}
+
 TPoint<int> VMouse::GetPosition()
 {
+    if (g_fakePosition) return g_testPosition;
     int x = 0, y = 0;
     if (!X11::QueryPointer(x, y)) return {0, 0};
     return {x, y};

@@ -13,6 +13,9 @@ class VMouse
 public:
     // In root-window coordinates; (0, 0) without a display.
     static TPoint<int> GetPosition();
+    // Tests: a position GetPosition gives in place of the pointer's (null
+    // puts the pointer back).
+    static void SetTestPosition(const TPoint<int>* position);
     // Shows the cursor (the arrow for one without a platform cursor) on
     // every toolkit window, and the pointer when it is hidden. Null does
     // nothing.

@@ -1,5 +1,6 @@
 #include "VStopWatch.h"
 
+#include <atomic>
 #include <ctime>
 #include <limits>
 
@@ -12,6 +13,7 @@ VStopWatch::TimebaseInfo VStopWatch::sTimebaseInfo = {0, 0};
 
 namespace {
 bool s_timebaseRead = false;
+std::atomic<VStopWatch::TestClock> s_testClock{nullptr};
 }
 
 void VStopWatch::InitializeClass()
@@ -58,10 +60,18 @@ double VStopWatch::TicksToSeconds(uint64_t earlier, uint64_t later)
     return static_cast<double>(difference * numer / denom) * 1e-9;
 }
 
+void VStopWatch::SetTestClock(TestClock clock) { s_testClock.store(clock, std::memory_order_relaxed); }
+
+uint64_t VStopWatch::NowTicks()
+{
+    if (const TestClock clock = s_testClock.load(std::memory_order_relaxed)) return clock();
+    return GetSeedTime();
+}
+
 void VStopWatch::StartTimer()
 {
     elapsedSeconds = 0.0;
-    startTicks = GetSeedTime();
+    startTicks = NowTicks();
     running = true;
 }
 
@@ -73,14 +83,14 @@ void VStopWatch::RestartTimer()
 void VStopWatch::StopTimer()
 {
     if (running)
-        elapsedSeconds += TicksToSeconds(startTicks, GetSeedTime());
+        elapsedSeconds += TicksToSeconds(startTicks, NowTicks());
     running = false;
 }
 
 double VStopWatch::GetElapsedTime() const
 {
     if (running)
-        return elapsedSeconds + TicksToSeconds(startTicks, GetSeedTime());
+        return elapsedSeconds + TicksToSeconds(startTicks, NowTicks());
     return elapsedSeconds;
 }
 

@@ -28,6 +28,12 @@ public:
     // The raw tick counter, for seeding random generators.
     static uint64_t GetSeedTime();
 
+    // Tests only: a clock in nanoseconds that every stopwatch reads in place
+    // of the monotonic one (null puts it back), so timed behaviour follows a
+    // scripted clock. Seeds keep the real counter.
+    using TestClock = uint64_t (*)();
+    static void SetTestClock(TestClock clock);
+
     struct TimebaseInfo
     {
         uint32_t numer;
@@ -40,6 +46,8 @@ public:
     static double TicksToSeconds(uint64_t earlier, uint64_t later);
 
 private:
+    static uint64_t NowTicks();
+
     uint64_t startTicks;
     bool running;
     double elapsedSeconds;

@@ -1,6 +1,7 @@
 #include "RootDriver.h"
 
 #include "CStaticTimer.h"
+#include "VStopWatch.h"
 
 
 namespace VCtrl::TestSupport {
@@ -8,15 +9,21 @@ namespace VCtrl::TestSupport {
 namespace {
 double g_clockMicroseconds = 0.0; // starts at the real reading, so roots made before keep time
 double DriverClock() { return g_clockMicroseconds; }
+uint64_t DriverNanoseconds() { return static_cast<uint64_t>(g_clockMicroseconds * 1000.0); }
 } // namespace
 
 RootDriver::RootDriver(CtrlRoot& root) : m_root(root)
 {
     g_clockMicroseconds = CStaticTimer::GetCurrentSystemTimeMs();
     CStaticTimer::SetClock(&DriverClock);
+    VFoundation::VStopWatch::SetTestClock(&DriverNanoseconds);
 }
 
-RootDriver::~RootDriver() { CStaticTimer::SetClock(nullptr); }
+RootDriver::~RootDriver()
+{
+    VFoundation::VStopWatch::SetTestClock(nullptr);
+    CStaticTimer::SetClock(nullptr);
+}
 
 RootDriver& RootDriver::Hold(int modifiers)
 {

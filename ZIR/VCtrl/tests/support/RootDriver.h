@@ -2,7 +2,8 @@
 // Drives a root as the host view would: mouse, wheel, key and modifier
 // events in root coordinates, and the user-interface tick. While a driver
 // lives the tick runs on a clock of its own that each Tick moves on by one
-// 1/30 s period, so animations advance the same on every machine.
+// 1/30 s period, so animations advance the same on every machine; every
+// stopwatch reads that clock too.
 //
 //     RootDriver drive(root);
 //     drive.ClickOn(*button);            // move, press, release at its centre
