@@ -15,13 +15,11 @@ CtrlToolTip::CtrlToolTip(VClass* cls) : Ctrl(cls ? cls : TheClass()), CAutoTimer
 {
     SetEnabled(false);
     SetStyleAttribute(CtrlStyle::realDisabledAlpha, 1.0f);
-    // Last: a pass elsewhere must not find it half built.
-    StartTimerCallbacks();
 }
 
 CtrlToolTip::~CtrlToolTip()
 {
-    // First: nor half destroyed.
+    // First: a pass elsewhere must not find it half destroyed.
     StopTimerCallbacks();
 }
 
@@ -30,10 +28,24 @@ void CtrlToolTip::Initialise(CtrlRoot* root)
     if (m_initialised) return;
     m_root = root;
     m_initialised = true;
+    // Only a bound tip counts down. Joined last, so a pass on a housekeeping
+    // thread finds it whole.
+    if (!m_ticking)
+    {
+        m_ticking = true;
+        StartTimerCallbacks();
+    }
 }
 
 void CtrlToolTip::Uninitialise()
 {
+    // Off the tick first, waiting for a running pass: the editor's teardown
+    // writes this state while a housekeeping thread may be ticking it.
+    if (m_ticking)
+    {
+        StopTimerCallbacks();
+        m_ticking = false;
+    }
     m_initialised = false;
     m_root = nullptr;
     m_control = nullptr;

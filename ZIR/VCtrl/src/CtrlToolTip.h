@@ -105,6 +105,7 @@ private:
     VFoundation::VString m_text;
     bool m_shown = false;
     bool m_initialised = false;
+    bool m_ticking = false; // registered with the tick; user-interface thread only
     TRect<int> m_box;
     bool m_appearPending = false;
     int m_appearCountdown = 0;
