@@ -4,8 +4,14 @@
 #include "VHostArchitecture.h"
 #include "VLog.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace VFoundation {
@@ -198,7 +204,23 @@ bool VJobServer::AddJobNonBlocking(VObjectRef<VJob> job, bool startIfNeeded) noe
 void VJobServer::SignalNewJob() noexcept
 {
     newJobSignals.fetch_add(1);
-    if (feederSleeping.load() && feederSleeping.exchange(false)) newJobSignals.notify_one();
+    if (feederSleeping.load() && feederSleeping.exchange(false)) WakeFeeder(newJobSignals);
+}
+
+// The count itself is the futex word. The library's atomic wait lost a
+// wake-up now and then (a feeder asleep on a raised count, found under the
+// thread checker), so the feeder sleeps on the word directly and never for
+// long: a lost wake-up would cost a tenth of a second, not the server.
+void VJobServer::WakeFeeder(std::atomic<int32_t>& word) noexcept
+{
+    static_assert(sizeof(std::atomic<int32_t>) == sizeof(int32_t) && std::atomic<int32_t>::is_always_lock_free);
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void VJobServer::SleepWhileZero(std::atomic<int32_t>& word) noexcept
+{
+    const timespec limit{0, 100 * 1000 * 1000};
+    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAIT_PRIVATE, 0, &limit, nullptr, 0);
 }
 
 void VJobServer::WaitForNewJob()
@@ -212,7 +234,7 @@ void VJobServer::WaitForNewJob()
             continue;
         }
         feederSleeping.store(true);
-        if (newJobSignals.load() == 0) newJobSignals.wait(0); // returns at once when the count has moved
+        if (newJobSignals.load() == 0) SleepWhileZero(newJobSignals); // returns at once when the count has moved
         feederSleeping.store(false, std::memory_order_relaxed);
     }
 }

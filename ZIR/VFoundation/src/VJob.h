@@ -154,6 +154,8 @@ private:
     void FeederLoop();
     void SignalNewJob() noexcept;
     void WaitForNewJob();
+    static void WakeFeeder(std::atomic<int32_t>& word) noexcept;
+    static void SleepWhileZero(std::atomic<int32_t>& word) noexcept;
     bool SignalRepeatedly(VSemaphore& semaphore, int count);
     void RemovePendingEntry(size_t index);
 
