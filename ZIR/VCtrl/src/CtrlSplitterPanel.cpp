@@ -244,7 +244,8 @@ void CtrlSplitterPanel::SetSplitterPosition(int position, bool clamp, bool updat
     if (update) UpdateAllControls();
 }
 
-void CtrlSplitterPanel::SetSplitterPositionAnimated(int position, bool clamp, std::function<void(Animation const*)> ended)
+void CtrlSplitterPanel::SetSplitterPositionAnimated(int position, bool clamp,
+                                                    std::function<void(Animation const*)> ended)
 {
     if (clamp) position = GetClampedSplitterPosition(position);
     AnimateBar(position, true, std::move(ended));

@@ -66,7 +66,8 @@ protected:
             ASSERT_TRUE(c);
             EXPECT_STREQ(c->ClassName(), e.className);
         }
-        const auto* browser = dynamic_cast<const CtrlScrollContainer*>(page.GetChildWithName(SString("Browser"), false));
+        const auto* browser =
+            dynamic_cast<const CtrlScrollContainer*>(page.GetChildWithName(SString("Browser"), false));
         ASSERT_TRUE(browser);
         EXPECT_FALSE(browser->OverlaysScrollBars());
         EXPECT_EQ(browser->GetScrollbarMajorDimension(), 12);
@@ -74,7 +75,8 @@ protected:
         EXPECT_TRUE(browser->GetScrollView()->IsChildOf(browser));
         EXPECT_TRUE(browser->GetVerticalScrollBar()->IsChildOf(browser));
         EXPECT_TRUE(browser->GetHorizontalScrollBar()->IsChildOf(browser));
-        const auto* split = dynamic_cast<const CtrlSplitterPanel*>(page.GetChildWithName(SString("PatternSplit"), false));
+        const auto* split =
+            dynamic_cast<const CtrlSplitterPanel*>(page.GetChildWithName(SString("PatternSplit"), false));
         ASSERT_TRUE(split);
         EXPECT_EQ(split->GetMinimumSize(1), 20u);
         EXPECT_EQ(split->GetAutoSaveName().StdString(), "PatternSplit");

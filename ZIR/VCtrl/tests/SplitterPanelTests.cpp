@@ -9,6 +9,8 @@
 #include "RootDriver.h"
 #include "VColour.h"
 #include "VCtrlLibrary.h"
+#include "VMouse.h"
+#include "VMouseCursor.h"
 #include "VRegistry.h"
 #include "VXMLFile.h"
 
@@ -68,7 +70,8 @@ protected:
     {
         VCtrl::InitializeLibrary();
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        ASSERT_TRUE(VRegistry::InitRegistryWithKeyRoot(SString(("com.test.splitter." + std::string(info->name())).c_str())));
+        const std::string domain = "com.test.splitter." + std::string(info->name());
+        ASSERT_TRUE(VRegistry::InitRegistryWithKeyRoot(SString(domain.c_str())));
         m_root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 500, 500), nullptr);
         m_splitter = Make();
     }
@@ -224,6 +227,31 @@ TEST_F(SplitterPanel, LockedOrUndraggableBarsIgnorePresses)
     DragBar(drive, *m_splitter, 50);
     EXPECT_EQ(m_splitter->GetSplitterPosition(), 147);
     EXPECT_FALSE(m_splitter->IsModal());
+}
+
+TEST_F(SplitterPanel, TheBarShowsTheResizeCursorOfItsAxisWhileDraggable)
+{
+    using VCtrl::VMouse;
+    using VCtrl::VMouseCursor;
+    RootDriver drive(*m_root);
+    const auto shows = [](VMouseCursor::eCursorType type) {
+        return VMouse::GetCursor() == VMouseCursor::SystemCursor(type);
+    };
+    drive.Move({100, 20});
+    drive.MoveTo(*m_splitter->GetSplitterBar());
+    EXPECT_TRUE(shows(VMouseCursor::kUpDownCursor));
+    drive.Move({100, 20});
+    EXPECT_TRUE(shows(VMouseCursor::kArrowCursor));
+    m_splitter->SetIsVertical(false);
+    drive.MoveTo(*m_splitter->GetSplitterBar());
+    EXPECT_TRUE(shows(VMouseCursor::kLeftRightCursor));
+    // The end of a drag puts the arrow back.
+    DragBar(drive, *m_splitter, 10);
+    EXPECT_TRUE(shows(VMouseCursor::kArrowCursor));
+    drive.Move({20, 20});
+    m_splitter->SetSplitterLockState(true);
+    drive.MoveTo(*m_splitter->GetSplitterBar());
+    EXPECT_TRUE(shows(VMouseCursor::kArrowCursor)) << "a locked bar offers no drag";
 }
 
 TEST_F(SplitterPanel, ResizingKeepsPaneOneWhenLockedOrCollapsingItElsePaneZero)
@@ -447,9 +475,20 @@ TEST_F(SplitterPanel, TheRendererDrawsTheBarThenSevenGripDotsAcrossItsLongSide)
         int w, h;
         std::vector<std::vector<float>> dots;
     };
+    // Dots as x, y, 4, 4: a row when wider than high, else a column.
+    const auto row = [](int y) {
+        std::vector<std::vector<float>> dots;
+        for (int x = 30; x <= 66; x += 6) dots.push_back({float(x), float(y), 4, 4});
+        return dots;
+    };
+    const auto column = [](int x) {
+        std::vector<std::vector<float>> dots;
+        for (int y = 20; y <= 56; y += 6) dots.push_back({float(x), float(y), 4, 4});
+        return dots;
+    };
     const Case cases[] = {
-        {100, 6, {{30, 1, 4, 4}, {36, 1, 4, 4}, {42, 1, 4, 4}, {48, 1, 4, 4}, {54, 1, 4, 4}, {60, 1, 4, 4}, {66, 1, 4, 4}}},
-        {5, 80, {{0, 20, 4, 4}, {0, 26, 4, 4}, {0, 32, 4, 4}, {0, 38, 4, 4}, {0, 44, 4, 4}, {0, 50, 4, 4}, {0, 56, 4, 4}}},
+        {100, 6, row(1)},
+        {5, 80, column(0)},
         {100, 3, {}},
         {3, 100, {}},
     };
