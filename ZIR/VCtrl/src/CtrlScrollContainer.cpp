@@ -89,7 +89,12 @@ void CtrlScrollContainer::Serialize(VFoundation::SerializationNode& node, VFound
         if (!node.GetAttributeAsStringIfExists(key, name)) continue;
         if (const VObjectRef<CtrlStyle> style = CtrlStyle::FindStyleWithName(name)) p.part->SetStyle(style);
     }
-    if (!VFoundation::IsStoring(mode)) UpdateLayout();
+    if (VFoundation::IsStoring(mode)) return;
+    // A skin node with children of its own replaced every child, the parts too.
+    for (Ctrl* part : {static_cast<Ctrl*>(m_view.get()), static_cast<Ctrl*>(m_vertical.get()),
+                       static_cast<Ctrl*>(m_horizontal.get())})
+        if (!part->IsChildOf(this)) part->SetParent(this);
+    UpdateLayout();
 }
 
 bool CtrlScrollContainer::Init(int id, const TRect<int>& rect, Ctrl* parent, ICtrlListener* listener)

@@ -14,6 +14,7 @@
 #include "CtrlQuellixSlider.h"
 #include "CtrlScrollBar.h"
 #include "CtrlScrollContainer.h"
+#include "CtrlSplitterPanel.h"
 #include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
@@ -746,7 +747,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlScrollBar", &CtrlScrollBar::TheClass, &CtrlScrollBar::GetClassStyle},
         {"CtrlSearchBox", nullptr, nullptr},
         {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
-        {"CtrlSplitterPanel", nullptr, nullptr},
+        {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass, &CtrlSplitterPanel::GetClassStyle},
         {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
         {"CtrlTableView", nullptr, nullptr}, // a style of the scroll container's
         {"CtrlTableViewPanel", nullptr, nullptr},

@@ -20,6 +20,7 @@
 #include "CtrlScrollBar.h"
 #include "CtrlScrollContainer.h"
 #include "CtrlScrollView.h"
+#include "CtrlSplitterPanel.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
 #include "CtrlStyle.h"
@@ -100,7 +101,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlScrollView", &CtrlScrollView::TheClass},
     {"CtrlSearchBox", nullptr},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
-    {"CtrlSplitterPanel", nullptr},
+    {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass},
     {"CtrlStyleEditor", nullptr},
     {"CtrlStyleInspector", nullptr},
     {"CtrlTableColumn", &CtrlTableColumn::TheClass},
@@ -183,6 +184,7 @@ void InitializeLibrary()
         const LibraryClassEntry others[] = {{"VImage", &VImage::TheClass},
                                             {"IncButtonRenderer", &IncButtonRenderer::TheClass},
                                             {"DecButtonRenderer", &DecButtonRenderer::TheClass},
+                                            {"SplitterPanelRenderer", &SplitterPanelRenderer::TheClass},
                                             {"VMouseCursor", &VMouseCursor::TheClass},
                                             {"CtrlQuellixStyle", &CtrlQuellixStyle::TheClass}};
         StartClasses(others, sizeof(others) / sizeof(others[0]));

@@ -1,7 +1,8 @@
 // The focus panel over a headless root: presses outside and on its child,
 // who hears of the lost focus, and what is left in the root. The window
 // grip: the sizes a drag asks for from a scripted pointer, with minima and
-// scaling, and its three lines.
+// scaling, and its three lines; and under Xvfb the same drag from the real
+// pointer moved through XTest.
 #include "CtrlFocusPanel.h"
 #include "CtrlPanel.h"
 #include "CtrlWindowSizer.h"
@@ -13,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+// Xlib last: its macros would rename names in the headers above.
+#include "XServerFixture.h"
+#include "XServerTest.h"
 
 using VCtrl::Ctrl;
 using VCtrl::CtrlEvent;
@@ -225,6 +231,70 @@ TEST_F(WindowSizer, AMinimumWithASideBelowOneAppliesNoneAndTheScaleMultiplies)
     drive.Press({390, 310});
     PointerAt({110, 300}, drive);
     EXPECT_EQ(Sizes(), (Log{"820x640"}));
+}
+
+// The real pointer, on a display of its own.
+class XServerWindowSizer : public TorvaTest::XServerTest
+{
+protected:
+    void SetUp() override
+    {
+        TorvaTest::XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        VCtrl::InitializeLibrary();
+        m_client = std::make_unique<TorvaTest::XTestClient>();
+        ASSERT_NE(m_client->GetDisplay(), nullptr);
+        m_root = VFoundation::MakeRef<CtrlRoot>(&m_scale, TRect<int>(0, 0, 420, 320), nullptr);
+        m_sizer = CtrlWindowSizer::NewTyped();
+        m_sizer->Init(0, {405, 305, 15, 15}, m_root.get());
+        m_sizer->AddListener(&m_hears, CtrlEvent::eValueChanged);
+    }
+    void TearDown() override
+    {
+        m_sizer = nullptr;
+        if (m_root) m_root->Uninitialize();
+        m_root = nullptr;
+        if (VCtrl::IsLibraryInitialized()) VCtrl::UninitializeLibrary();
+    }
+    void PointerAt(TPoint<int> p, RootDriver& drive)
+    {
+        m_client->MoveTo(p.x, p.y);
+        m_client->Sync();
+        drive.Move({410, 310});
+    }
+
+    std::unique_ptr<TorvaTest::XTestClient> m_client;
+    Scale m_scale;
+    VObjectRef<CtrlRoot> m_root;
+    VObjectRef<CtrlWindowSizer> m_sizer;
+    Recorder m_hears;
+};
+
+TEST_F(XServerWindowSizer, TheRealPointersTravelSizesTheWindowWithMinimaAndScale)
+{
+    RootDriver drive(*m_root);
+    m_sizer->SetMinDimension({400, 300});
+    m_client->MoveTo(1000, 800);
+    m_client->Sync();
+    ASSERT_EQ(VCtrl::VMouse::GetPosition(), TPoint<int>(1000, 800));
+    drive.Press({410, 310});
+    PointerAt({990, 790}, drive);
+    PointerAt({960, 785}, drive);
+    PointerAt({975, 780}, drive);
+    PointerAt({1000, 780}, drive);
+    drive.Release({410, 310});
+    EXPECT_EQ(m_hears.log, (Log{"410x310", "420x315", "405x315", "445x320"}));
+
+    // No minimum with a side below one; the root's scale multiplies.
+    m_hears.log.clear();
+    m_sizer->SetMinDimension({0, 300});
+    m_root->SetScalingFactor(2.0f);
+    m_client->MoveTo(500, 500);
+    m_client->Sync();
+    drive.Press({410, 310});
+    PointerAt({100, 300}, drive);
+    drive.Release({410, 310});
+    EXPECT_EQ(m_hears.log, (Log{"40x240"}));
 }
 
 TEST_F(WindowSizer, DrawsThreeDiagonalLines)
