@@ -87,9 +87,11 @@ double LoopIdle()
     return CStaticTimer::SecondsUntilDue();
 }
 
-// Shows the window modally and runs the nested loop until done answers.
+// Shows the window modally and runs the nested loop until done answers;
+// focused runs once the window has the keyboard focus.
 void RunModal(const SString& title, const TSize<int>& size, const std::function<void(CtrlRoot&)>& build,
-              const std::function<void()>& closed, const std::function<bool()>& done)
+              const std::function<void()>& closed, const std::function<bool()>& done,
+              const std::function<void()>& focused = {})
 {
     VFoundation::VObjectRef<DialogWindow> window = VFoundation::MakeRef<DialogWindow>();
     window->m_build = build;
@@ -107,10 +109,19 @@ void RunModal(const SString& title, const TSize<int>& size, const std::function<
     VWindow* outer = g_showing;
     g_showing = window.get();
     bool told = false;
+    bool hasFocus = false;
+    const unsigned long self = window->GetWindowId();
     while (!done())
     {
         X11::RunLoopPass(&LoopIdle, 0.05);
-        if (!told && X11::SharedDisplay())
+        if (!hasFocus && X11::FocusedTopLevel() == X11::TopLevelOf(self))
+        {
+            // The name field edits only now: a field shown earlier would
+            // end its editing as the focus moves over.
+            hasFocus = true;
+            if (focused) focused();
+        }
+        if (!told && hasFocus)
         {
             told = true;
             if (Hook()) Hook()(*window);
@@ -261,11 +272,11 @@ bool DrawnDialogs::RunFilePanel(const FileDialog::PanelRequest& request, std::ve
         VAppMenu::VAppMenuModalDialogContext context;
         VFoundation::VObjectRef<FileBrowserPanel> panel = VFoundation::MakeRef<FileBrowserPanel>();
         RunModal(request.title, FileBrowserPanel::PreferredSize(),
-                 [&](CtrlRoot& root) {
-                     panel->Build(root, request);
+                 [&](CtrlRoot& root) { panel->Build(root, request); }, [&] { panel->Cancel(); },
+                 [&] { return panel->State() != 0; },
+                 [&] {
                      if (FileNameField* field = panel->NameField()) field->BeginEditing();
-                 },
-                 [&] { panel->Cancel(); }, [&] { return panel->State() != 0; });
+                 });
         confirmed = panel->State() == 1;
         if (confirmed) chosen = panel->Chosen();
     });
