@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 
 namespace VCtrl {
 
@@ -134,21 +132,6 @@ void RunModal(const SString& title, const TSize<int>& size, const std::function<
     if (display) XFlush(display);
 }
 
-// The choice a box takes when nobody can press a button.
-int CancellingChoice(const std::vector<SString>& buttons)
-{
-    for (const char* name : {"Cancel", "No"})
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i].StdString() == name) return static_cast<int>(i);
-    return buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
-}
-
-void WriteLine(const char* text)
-{
-    const size_t length = std::strlen(text);
-    std::fprintf(stderr, "%s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
-}
-
 } // namespace
 
 struct DrawnDialogs::Handed
@@ -241,7 +224,7 @@ void DrawnDialogs::ATC_Tick()
 
 int DrawnDialogs::RunBox(const char* title, const char* text, const std::vector<SString>& buttons)
 {
-    int answer = CancellingChoice(buttons);
+    int answer = FileDialog::CancellingButton(buttons);
     const bool ran = OnEditorThread([&] {
         VFoundation::VObjectRef<AlertPanel> panel = VFoundation::MakeRef<AlertPanel>();
         const TSize<int> size = AlertPanel::SizeFor(SString(text));
@@ -250,7 +233,7 @@ int DrawnDialogs::RunBox(const char* title, const char* text, const std::vector<
                  [&] { panel->Press(panel->CancelIndex()); }, [&] { return panel->Answer() >= 0; });
         if (panel->Answer() >= 0) answer = panel->Answer();
     });
-    if (!ran) WriteLine(text);
+    if (!ran) FileDialog::WriteUnshownText(text);
     return answer;
 }
 

@@ -20,13 +20,6 @@ namespace {
 
 std::atomic<IDialogBackend*> g_backend{nullptr};
 
-void WriteLine(const char* text)
-{
-    if (!text) text = "";
-    const size_t length = std::strlen(text);
-    std::fprintf(stderr, "%s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
-}
-
 bool IsDirectory(const std::string& path)
 {
     std::error_code error;
@@ -47,7 +40,7 @@ int Ask(const char* title, const char* text, std::initializer_list<const char*> 
     IDialogBackend* backend = FileDialog::GetBackend();
     if (!backend)
     {
-        WriteLine(text);
+        FileDialog::WriteUnshownText(text);
         return nobody;
     }
     std::vector<SString> labels;
@@ -67,6 +60,21 @@ bool RunPanel(FileDialog::PanelRequest& request, std::vector<SString>& chosen)
 }
 
 } // namespace
+
+void FileDialog::WriteUnshownText(const char* text)
+{
+    if (!text) text = "";
+    const size_t length = std::strlen(text);
+    std::fprintf(stderr, "%s%s", text, length && text[length - 1] == '\n' ? "" : "\n");
+}
+
+int FileDialog::CancellingButton(const std::vector<SString>& buttons)
+{
+    for (const char* name : {"Cancel", "No"})
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].StdString() == name) return static_cast<int>(i);
+    return buttons.empty() ? 0 : static_cast<int>(buttons.size()) - 1;
+}
 
 SString FileDialog::ResolveStartFolder(const SString& start)
 {
@@ -173,7 +181,7 @@ void FileDialog::AlertBox(const char* text)
     if (IDialogBackend* backend = GetBackend())
         backend->ShowAlert(kAlertTitle, text, {SString("OK")});
     else
-        WriteLine(text);
+        FileDialog::WriteUnshownText(text);
 }
 
 int FileDialog::DialogYesNo(const char* text)

@@ -79,6 +79,11 @@ public:
     // all-files filter, which lifts every restriction, as an empty list
     // does. False: all allowed.
     static bool AllowedTypes(const std::vector<FileFilter>& filters, std::vector<std::string>& types);
+    // The answer of a box nobody can press: "Cancel", else "No", else the
+    // last button.
+    static int CancellingButton(const std::vector<VFoundation::SString>& buttons);
+    // A box's text where no box can show: one line on standard error.
+    static void WriteUnshownText(const char* text);
     // The extension of a path: the text after the last "." of its last part.
     static std::string ExtensionOf(const std::string& path);
 

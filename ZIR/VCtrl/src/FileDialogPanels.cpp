@@ -165,10 +165,7 @@ void AlertPanel::Build(CtrlRoot& root, const SString& heading, const SString& te
 
 int AlertPanel::CancelIndex() const
 {
-    for (const char* name : {"Cancel", "No"})
-        for (size_t i = 0; i < m_labels.size(); ++i)
-            if (m_labels[i].StdString() == name) return static_cast<int>(i);
-    return m_labels.empty() ? 0 : static_cast<int>(m_labels.size()) - 1;
+    return FileDialog::CancellingButton(m_labels);
 }
 
 DialogButton* AlertPanel::Button(size_t index) const

@@ -1,7 +1,8 @@
 #pragma once
 // The dialog backend of tests: installs itself for its lifetime, answers from
 // queues the test fills and records every call (kind, title, text, buttons,
-// folders, filters). An empty queue answers "No" and cancels file dialogs.
+// folders as given and as settled, filters, allowed types). An empty queue
+// answers the second button ("No", "Cancel") and cancels file dialogs.
 // Safe from several threads (loaders raise alerts on job threads).
 
 #include "FileDialog.h"
@@ -49,7 +50,8 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // The next question's answer, FileDialog::kYes or kNo.
+    // The index of the button the next question is answered with
+    // (FileDialog::kYes or kNo for a yes/no question).
     void QueueAnswer(int button);
     // The next file dialog's chosen path; an empty path cancels it.
     void QueuePath(const std::string& path);
