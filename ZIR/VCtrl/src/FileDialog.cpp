@@ -227,17 +227,31 @@ bool FileDialog::RunChooseDirectoryDialog(const SString& title, const SString& s
     return RunChooseDirectoryDialog(title, startFolder, message, result, canCreateFolders, nullptr);
 }
 
+namespace {
+
+// A request as the caller asked it, opening in the start folder when it
+// exists.
+FileDialog::PanelRequest Request(FileDialog::PanelRequest::Mode mode, const SString& title, const SString& start,
+                                 const SString& proposedName, const std::vector<FileDialog::FileFilter>& filters)
+{
+    FileDialog::PanelRequest request;
+    request.mode = mode;
+    request.title = title;
+    request.startFolder = start;
+    request.proposedName = proposedName;
+    request.suggestedName = proposedName;
+    request.filters = filters;
+    request.folder = FileDialog::ResolveStartFolder(start);
+    return request;
+}
+
+} // namespace
+
 bool FileDialog::RunChooseDirectoryDialog(const SString& title, const SString& startFolder, const SString& message,
                                           SString& result, bool canCreateFolders, void*)
 {
-    PanelRequest request;
-    request.mode = PanelRequest::Mode::kChooseFolder;
-    request.title = title;
+    PanelRequest request = Request(PanelRequest::Mode::kChooseFolder, title, startFolder, result, {});
     request.message = message;
-    request.startFolder = startFolder;
-    request.proposedName = result;
-    request.folder = ResolveStartFolder(startFolder);
-    request.suggestedName = result;
     request.canCreateFolders = canCreateFolders;
     std::vector<SString> chosen;
     const bool confirmed = RunPanel(request, chosen);
@@ -248,14 +262,7 @@ bool FileDialog::RunChooseDirectoryDialog(const SString& title, const SString& s
 bool FileDialog::RunOpenFileDialog(const SString& title, const SString& startFolder,
                                    const std::vector<FileFilter>& filters, SString& pathInOut)
 {
-    PanelRequest request;
-    request.mode = PanelRequest::Mode::kOpenFile;
-    request.title = title;
-    request.startFolder = startFolder;
-    request.proposedName = pathInOut;
-    request.filters = filters;
-    request.folder = ResolveStartFolder(startFolder);
-    request.suggestedName = pathInOut;
+    PanelRequest request = Request(PanelRequest::Mode::kOpenFile, title, startFolder, pathInOut, filters);
     std::vector<SString> chosen;
     if (!RunPanel(request, chosen)) return false;
     pathInOut = chosen.front();
@@ -266,34 +273,23 @@ bool FileDialog::RunOpenFilesDialog(const SString& title, const SString& startFo
                                     const std::vector<FileFilter>& filters, std::vector<SString>& paths)
 {
     paths.clear();
-    PanelRequest request;
-    request.mode = PanelRequest::Mode::kOpenFiles;
-    request.title = title;
-    request.startFolder = startFolder;
-    request.filters = filters;
-    request.folder = ResolveStartFolder(startFolder);
+    PanelRequest request = Request(PanelRequest::Mode::kOpenFiles, title, startFolder, SString(), filters);
     return RunPanel(request, paths);
 }
 
 bool FileDialog::RunSaveFileDialog(const SString& title, const SString& startLocation,
                                    const std::vector<FileFilter>& filters, SString& pathInOut)
 {
-    PanelRequest request;
-    request.mode = PanelRequest::Mode::kSaveFile;
-    request.title = title;
-    request.startFolder = startLocation;
-    request.proposedName = pathInOut;
-    request.filters = filters;
+    PanelRequest request = Request(PanelRequest::Mode::kSaveFile, title, startLocation, pathInOut, filters);
     request.canCreateFolders = true;
-    std::string start = startLocation.StdString();
-    request.suggestedName = pathInOut;
+    const std::string start = startLocation.StdString();
     if (IsFile(start))
     {
+        // Beside the file, with its name suggested.
         const std::filesystem::path file(start);
         request.suggestedName = SString(file.filename().string());
-        start = file.parent_path().string();
+        request.folder = ResolveStartFolder(SString(file.parent_path().string()));
     }
-    request.folder = ResolveStartFolder(SString(start));
     std::vector<SString> chosen;
     const bool confirmed = RunPanel(request, chosen);
     pathInOut = confirmed ? chosen.front() : SString();
