@@ -30,23 +30,20 @@ const SColour kAccent(52, 120, 246, 255);
 const SColour kStripe(244, 245, 247, 255);
 const SColour kFolder(96, 150, 220, 255);
 
-GraphicsContext::FontRef Font(bool bold, int size = 12)
+// Each panel holds its own fonts: none outlives the library.
+GraphicsContext::FontRef MakeFont(bool bold)
 {
-    static GraphicsContext::FontRef plain = VFoundation::MakeRef<VFont>(SString(VFont::kDefaultFontName), 12);
-    static GraphicsContext::FontRef heavy =
-        VFoundation::MakeRef<VFont>(SString(VFont::kDefaultFontName), 13, true);
-    (void)size;
-    return bold ? heavy : plain;
+    return VFoundation::MakeRef<VFont>(SString(VFont::kDefaultFontName), bold ? 13 : 12, bold);
 }
 
-int TextWidth(const std::string& text, bool bold = false)
+int TextWidth(const std::string& text, const VFont& font)
 {
-    return GraphicsContext::MeasureStringSize(SString(text), *Font(bold)).width;
+    return GraphicsContext::MeasureStringSize(SString(text), font).width;
 }
 
 // The text broken at blanks (and at its own line feeds) into lines no
 // wider than width; a word wider than a line stands alone.
-std::vector<std::string> Wrap(const std::string& text, int width)
+std::vector<std::string> Wrap(const std::string& text, int width, const VFont& font)
 {
     std::vector<std::string> lines;
     std::istringstream paragraphs(text);
@@ -57,7 +54,7 @@ std::vector<std::string> Wrap(const std::string& text, int width)
         for (std::string word; words >> word;)
         {
             const std::string longer = line.empty() ? word : line + " " + word;
-            if (!line.empty() && TextWidth(longer) > width)
+            if (!line.empty() && TextWidth(longer, font) > width)
             {
                 lines.push_back(line);
                 line = word;
@@ -107,7 +104,8 @@ void DialogButton::Draw(GraphicsContext& context)
                                    : (pressed ? SColour(210, 210, 214, 255) : kWhite);
     context.DrawRoundedRectSolid(bounds, 5, fill);
     if (!m_default) context.DrawRoundedRect(bounds, 5, kEdge, 1.0f, GraphicsContext::kLineStyleSolid);
-    context.DrawText(bounds, GetText(), m_default ? kWhite : (IsEnabled() ? kInk : kMuted), Font(false),
+    if (!m_font) m_font = MakeFont(false);
+    context.DrawText(bounds, GetText(), m_default ? kWhite : (IsEnabled() ? kInk : kMuted), m_font,
                      GraphicsContext::kAlignHCenter, GraphicsContext::kAlignVCenter);
 }
 
@@ -133,7 +131,7 @@ int AlertHeight(size_t lines)
 
 TSize<int> AlertPanel::SizeFor(const SString& text)
 {
-    return {kWidth, AlertHeight(Wrap(text.StdString(), kWidth - 2 * kMargin).size())};
+    return {kWidth, AlertHeight(Wrap(text.StdString(), kWidth - 2 * kMargin, *MakeFont(false)).size())};
 }
 
 void AlertPanel::Press(int index)
@@ -144,16 +142,18 @@ void AlertPanel::Press(int index)
 void AlertPanel::Build(CtrlRoot& root, const SString& heading, const SString& text,
                        const std::vector<SString>& buttons)
 {
+    m_font = MakeFont(false);
+    m_bold = MakeFont(true);
     m_heading = heading;
     m_labels = buttons;
-    m_lines = Wrap(text.StdString(), kWidth - 2 * kMargin);
+    m_lines = Wrap(text.StdString(), kWidth - 2 * kMargin, *m_font);
     m_height = AlertHeight(m_lines.size());
     Init(0, {0, 0, kWidth, m_height}, &root);
     int right = kWidth - kMargin;
     const int top = m_height - kMargin - kButtonHeight;
     for (size_t i = 0; i < buttons.size(); ++i)
     {
-        const int width = std::max(80, TextWidth(buttons[i].StdString()) + 28);
+        const int width = std::max(80, TextWidth(buttons[i].StdString(), *m_font) + 28);
         VObjectRef<DialogButton> button = AddButton(*this, {right - width, top, width, kButtonHeight},
                                                     buttons[i].StdString(), this);
         button->SetDefault(i == 0);
@@ -176,12 +176,12 @@ DialogButton* AlertPanel::Button(size_t index) const
 void AlertPanel::Draw(GraphicsContext& context)
 {
     context.DrawRectSolid(GetBounds(), kFace);
-    context.DrawText(TRect<int>(kMargin, kMargin, kWidth - 2 * kMargin, 20), m_heading, kInk, Font(true),
+    context.DrawText(TRect<int>(kMargin, kMargin, kWidth - 2 * kMargin, 20), m_heading, kInk, m_bold,
                      GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
     int y = kMargin + 24;
     for (const std::string& line : m_lines)
     {
-        context.DrawText(TRect<int>(kMargin, y, kWidth - 2 * kMargin, kLineHeight), SString(line), kInk, Font(false),
+        context.DrawText(TRect<int>(kMargin, y, kWidth - 2 * kMargin, kLineHeight), SString(line), kInk, m_font,
                          GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
         y += kLineHeight;
     }
@@ -279,7 +279,7 @@ void FileListView::Draw(GraphicsContext& context)
             context.DrawRect(TRect<int>(10, rect.y + 4, 10, 12), selected ? kWhite : kMuted, 1.0f,
                              GraphicsContext::kLineStyleSolid);
         context.DrawText(TRect<int>(30, rect.y, rect.width - 36, rect.height), SString(entries[row].name), ink,
-                         Font(false), GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
+                         m_owner.m_font, GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
     }
     context.DrawRect(bounds, kEdge, 1.0f, GraphicsContext::kLineStyleSolid);
 }
@@ -328,7 +328,7 @@ void FileNameField::Draw(GraphicsContext& context)
     const TRect<int> bounds = GetBounds();
     context.DrawRectSolid(bounds, kWhite);
     context.DrawRect(bounds, m_editing ? kAccent : kEdge, 1.0f, GraphicsContext::kLineStyleSolid);
-    context.DrawText(TRect<int>(6, 0, bounds.width - 12, bounds.height), SString(m_owner.Name()), kInk, Font(false),
+    context.DrawText(TRect<int>(6, 0, bounds.width - 12, bounds.height), SString(m_owner.Name()), kInk, m_owner.m_font,
                      GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
 }
 
@@ -405,6 +405,8 @@ FileBrowserPanel::~FileBrowserPanel()
 
 void FileBrowserPanel::Build(CtrlRoot& root, const FileDialog::PanelRequest& request)
 {
+    m_font = MakeFont(false);
+    m_bold = MakeFont(true);
     m_request = request;
     m_allowedTypes = request.allowedTypes;
     m_allowsAllTypes = request.allowsAllTypes;
@@ -488,7 +490,7 @@ void FileBrowserPanel::BuildPathBar()
     {
         const std::string name = fs::path(folder).filename().string();
         PathSegment segment{name.empty() ? "/" : name, folder, {}};
-        const int w = TextWidth(segment.label) + 20;
+        const int w = TextWidth(segment.label, *m_font) + 20;
         if (width + w > kWidth - 2 * kMargin) break;
         width += w + 4;
         segment.rect = {0, kPathTop, w, 22};
@@ -654,10 +656,10 @@ void FileBrowserPanel::Finish(int state)
 void FileBrowserPanel::Draw(GraphicsContext& context)
 {
     context.DrawRectSolid(GetBounds(), kFace);
-    context.DrawText(TRect<int>(kMargin, 12, kWidth - 2 * kMargin, 20), m_request.title, kInk, Font(true),
+    context.DrawText(TRect<int>(kMargin, 12, kWidth - 2 * kMargin, 20), m_request.title, kInk, m_bold,
                      GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
     if (HasNameField())
-        context.DrawText(TRect<int>(kMargin, kRowTop, 46, 22), SString("Name:"), kInk, Font(false),
+        context.DrawText(TRect<int>(kMargin, kRowTop, 46, 22), SString("Name:"), kInk, m_font,
                          GraphicsContext::kAlignLeft, GraphicsContext::kAlignVCenter);
     for (size_t i = 0; i < m_pathSegments.size(); ++i)
     {
@@ -665,7 +667,7 @@ void FileBrowserPanel::Draw(GraphicsContext& context)
         const bool last = i + 1 == m_pathSegments.size();
         context.DrawRoundedRectSolid(segment.rect, 5, last ? kAccent : kWhite);
         if (!last) context.DrawRoundedRect(segment.rect, 5, kEdge, 1.0f, GraphicsContext::kLineStyleSolid);
-        context.DrawText(segment.rect, SString(segment.label), last ? kWhite : kInk, Font(false),
+        context.DrawText(segment.rect, SString(segment.label), last ? kWhite : kInk, m_font,
                          GraphicsContext::kAlignHCenter, GraphicsContext::kAlignVCenter);
     }
     Ctrl::Draw(context);

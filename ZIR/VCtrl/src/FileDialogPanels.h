@@ -8,6 +8,7 @@
 #include "CtrlButton.h"
 #include "FileDialog.h"
 #include "ICtrlListener.h"
+#include "VFont.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ public:
 
 private:
     bool m_default = false;
+    VFoundation::VObjectRef<VFont> m_font;
 };
 
 // The alert and question box: the bold message text, the informative text
@@ -58,6 +60,8 @@ public:
     void HandleControlEvent(const CtrlEvent& event) override;
 
 private:
+    VFoundation::VObjectRef<VFont> m_font;
+    VFoundation::VObjectRef<VFont> m_bold;
     VFoundation::SString m_heading;
     std::vector<std::string> m_lines;
     std::vector<VFoundation::SString> m_labels;
@@ -191,6 +195,8 @@ private:
     void Finish(int state);
     std::string PathOf(const std::string& name) const;
 
+    VFoundation::VObjectRef<VFont> m_font;
+    VFoundation::VObjectRef<VFont> m_bold;
     FileDialog::PanelRequest m_request;
     std::string m_folder;
     std::vector<FolderEntry> m_entries;
@@ -209,6 +215,7 @@ private:
     VObjectRef<DialogButton> m_cancel;
     VObjectRef<DialogButton> m_confirm;
     friend class FileListView;
+    friend class FileNameField;
 };
 
 } // namespace VCtrl
