@@ -3,6 +3,7 @@
 // forced extension, the headless fallbacks, and showing items in the file
 // browser.
 #include "ApplicationFolders.h"
+#include "DrawnDialogs.h"
 #include "FileDialog.h"
 #include "PlatformProcess.h"
 #include "ScriptedDialogs.h"
@@ -433,6 +434,26 @@ TEST_F(Opener, AFolderOpensAsOneArgumentAndAFileOpensItsFolder)
         FileDialog::NavigateToItemInFileBrowser(SString(path));
         EXPECT_TRUE(Record(0.3).empty()) << "nothing started for '" << path << "'";
     }
+}
+
+TEST(Dialogs, AJobsQuestionWithNoEditorOpenToAnswerItGetsTheSafeAnswerInsteadOfWaiting)
+{
+    VCtrl::DrawnDialogs drawn; // this thread is its editor thread, and it never pumps
+    VCtrl::IDialogBackend* previous = FileDialog::SetBackend(&drawn);
+    TorvaTest::StderrCapture capture;
+    int answer = -1, saveAnswer = -1;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread job([&] {
+        answer = FileDialog::DialogYesNo("Replace the missing sample?");
+        saveAnswer = FileDialog::DialogSaveDontCancel("Save the kit?");
+    });
+    job.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(answer, FileDialog::kNo);
+    EXPECT_EQ(saveAnswer, FileDialog::kCancel);
+    const std::string text = capture.Finish();
+    EXPECT_NE(text.find("Replace the missing sample?\n"), std::string::npos);
+    FileDialog::SetBackend(previous);
 }
 
 } // namespace
