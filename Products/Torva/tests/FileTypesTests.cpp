@@ -175,7 +175,7 @@ TEST(FileTypes, ListedEntriesOfARealFolder)
 
 TEST(FileTypes, DialogFiltersAndAudioExtensionsInOrder)
 {
-    std::vector<FileTypes::FileFilter> filters = {{"*", "All Files"}};
+    std::vector<FileTypes::FileFilter> filters = {{SString("All Files"), SString("*")}};
     FileTypes::GetAudioFileFilters(filters);
     const std::vector<std::pair<std::string, std::string>> expectedFilters = {
         {"*", "All Files"},          {"wav", "Microsoft Wave File"}, {"aif", "AIF File"},
@@ -186,7 +186,7 @@ TEST(FileTypes, DialogFiltersAndAudioExtensionsInOrder)
     for (size_t i = 0; i < filters.size(); ++i)
     {
         EXPECT_EQ(filters[i].extension.StdString(), expectedFilters[i].first);
-        EXPECT_EQ(filters[i].description.StdString(), expectedFilters[i].second);
+        EXPECT_EQ(filters[i].label.StdString(), expectedFilters[i].second);
     }
 
     std::vector<SString> extensions = {"flac"};

@@ -1,6 +1,11 @@
-// A window with a root made and shown, and a drawn menu of 20 items opened,
-// on an Xvfb of our own.
+// A window with a root made and shown, a drawn menu of 20 items opened and
+// an alert from the call to its window shown and painted (answered from the
+// shown hook), on an Xvfb of our own; and an open dialog listing a folder of
+// 5,000 files.
 #include "CocoaConvertX11.h"
+#include "CtrlRoot.h"
+#include "DrawnDialogs.h"
+#include "FileDialogPanels.h"
 #include "VAppMenu.h"
 #include "VAppMenuBar.h"
 #include "VCtrlLibrary.h"
@@ -10,8 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -70,5 +79,52 @@ void BM_OpenDrawnMenuOf20Items(benchmark::State& state)
     VCtrl::VAppMenu::ResetMainMenu();
 }
 BENCHMARK(BM_OpenDrawnMenuOf20Items)->Unit(benchmark::kMillisecond);
+
+void BM_AlertFromTheCallToItsShownWindow(benchmark::State& state)
+{
+    if (!Ready()) return state.SkipWithError("no Xvfb");
+    VCtrl::DrawnDialogs dialogs;
+    VCtrl::IDialogBackend* previous = VCtrl::FileDialog::SetBackend(&dialogs);
+    std::chrono::steady_clock::time_point shown;
+    VCtrl::DrawnDialogs::SetShownHook([&](VCtrl::VWindow& window) {
+        shown = std::chrono::steady_clock::now();
+        VCtrl::CtrlRoot* root = window.GetRootControl();
+        for (size_t i = 0; i < root->ChildCtrlCount(); ++i)
+            if (auto* alert = dynamic_cast<VCtrl::AlertPanel*>(root->GetChildAtIndex(i))) alert->Press(0);
+    });
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        VCtrl::FileDialog::AlertBox("The sample could not be read: the file is not a sound file.");
+        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+    }
+    VCtrl::DrawnDialogs::SetShownHook({});
+    VCtrl::FileDialog::SetBackend(previous);
+}
+BENCHMARK(BM_AlertFromTheCallToItsShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenDialogListingAFolderOf5000Files(benchmark::State& state)
+{
+    if (!VCtrl::IsLibraryInitialized()) VCtrl::InitializeLibrary();
+    const std::string folder = "/tmp/torva-dialog-bench-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 5000; ++i) std::ofstream(folder + "/Sample " + std::to_string(i) + ".wav");
+    VCtrl::FileDialog::PanelRequest request;
+    request.folder = VFoundation::SString(folder);
+    request.allowedTypes = {"wav", "aif"};
+    for (auto _ : state)
+    {
+        VFoundation::VObjectRef<VCtrl::CtrlRoot> root =
+            VFoundation::MakeRef<VCtrl::CtrlRoot>(nullptr, VCtrl::TRect<int>(0, 0, 560, 420), nullptr);
+        VFoundation::VObjectRef<VCtrl::FileBrowserPanel> panel = VFoundation::MakeRef<VCtrl::FileBrowserPanel>();
+        panel->Build(*root, request);
+        benchmark::DoNotOptimize(panel->Entries().size());
+        state.PauseTiming();
+        root->Uninitialize();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_OpenDialogListingAFolderOf5000Files)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CStaticTimer.h"
 #include "CtrlRoot.h"
+#include "DrawnDialogs.h"
 #include "FieldClipboardX11.h"
 #include "Torva2_RootView.h"
 #include "PlatformHooks.h"
@@ -33,6 +34,7 @@ CocoaConvertX11* CocoaConvertX11::Install()
     if (!CocoaConvert::GetBackend()) CocoaConvert::SetBackend(&backend);
     CtrlRoot::SetKeyModifierHook(&KeyModifiers);
     FieldClipboardX11::Install();
+    DrawnDialogs::Install();
     if (!VFoundation::Platform::GetEventLoopHooks().run) InstallEventLoop();
     return &backend;
 }

@@ -1,13 +1,17 @@
 #pragma once
-// Host dialogs of the toolkit: the alert, the yes/no question and the folder,
-// save and open dialogs. Every call goes through one dialog backend: the toolkit's
-// real dialogs once it draws them, a ScriptedDialogs in tests. With no
-// backend the alert and the question go to standard error (a host's plug-in
-// scan never waits on a window nobody sees), the question answers "No" and
-// the file dialogs are cancelled. Editor and job threads.
+// Host dialogs of the toolkit: the alert and question boxes and the open,
+// save and folder dialogs. This side settles what a dialog is asked (start
+// folder, suggested name, allowed types) and what its answer means; one
+// dialog backend shows it: the drawn dialogs once the toolkit has a display
+// (DrawnDialogs), a ScriptedDialogs in tests. With no backend the alert and
+// the questions go to standard error (a host's plug-in scan never waits on a
+// window nobody sees), questions answer their safe choice ("No", "Cancel")
+// and the file dialogs are cancelled. Editor and job threads: the drawn
+// backend hands a job thread's call to the editor thread.
 
 #include "SString.h"
 
+#include <string>
 #include <vector>
 
 namespace VCtrl {
@@ -27,15 +31,68 @@ public:
         // The one filter for files with the extension, shown with the label.
         static std::vector<FileFilter> GetSingleFilters(const VFoundation::SString& extension,
                                                         const VFoundation::SString& label);
+        // Appends the one filter for the extension.
+        static void GetSingleFilters(std::vector<FileFilter>& filters, const VFoundation::SString& extension,
+                                     const VFoundation::SString& description);
         static FileFilter GetAllFilesFilter();
+        // Adds nothing: every dialog here offers all files on its own.
+        static bool GetAllFilesFilter(std::vector<FileFilter>& filters);
+        // "*" or no extension.
+        bool IsAllFilesFilter() const;
+        const VFoundation::SString& GetFilterExtension() const { return extension; }
         VFoundation::SString Pattern() const;
+
+        static constexpr const char ms_allFilesExtension[] = "*";
+        static constexpr const char ms_allFilesDescription[] = "All Files";
     };
+
+    // What a file dialog is asked, settled from the caller's arguments.
+    struct PanelRequest
+    {
+        enum class Mode
+        {
+            kOpenFile,
+            kOpenFiles,
+            kSaveFile,
+            kChooseFolder,
+        };
+        Mode mode = Mode::kOpenFile;
+        VFoundation::SString title;
+        VFoundation::SString message; // the folder dialog's second prompt (not shown)
+        // As the caller gave them.
+        VFoundation::SString startFolder;
+        VFoundation::SString proposedName;
+        std::vector<FileFilter> filters;
+        // Settled: an existing folder, the name the dialog starts with.
+        VFoundation::SString folder;
+        VFoundation::SString suggestedName;
+        // Extensions without the dot; ignored when allowsAllTypes.
+        std::vector<std::string> allowedTypes;
+        bool allowsAllTypes = false;
+        bool canCreateFolders = false;
+    };
+
+    // The folder a dialog opens in: start when it names an existing
+    // directory, else the user's documents folder.
+    static VFoundation::SString ResolveStartFolder(const VFoundation::SString& start);
+    // The types a list allows: each filter's extension in order until an
+    // all-files filter, which lifts every restriction, as an empty list
+    // does. False: all allowed.
+    static bool AllowedTypes(const std::vector<FileFilter>& filters, std::vector<std::string>& types);
+    // The answer of a box nobody can press: "Cancel", else "No", else the
+    // last button.
+    static int CancellingButton(const std::vector<VFoundation::SString>& buttons);
+    // A box's text where no box can show: one line on standard error.
+    static void WriteUnshownText(const char* text);
+    // The extension of a path: the text after the last "." of its last part.
+    static std::string ExtensionOf(const std::string& path);
 
     static constexpr const char kAlertTitle[] = "ALERT!";
     static constexpr const char kConfirmTitle[] = "Confirm";
     static constexpr int kYes = 0;
     static constexpr int kNo = 1;
     static constexpr const char kSaveChangesTitle[] = "Save changes?";
+    static constexpr const char kOverwriteQuestion[] = "File specified already exists, would you like to overwrite?";
     static constexpr int kSave = 0;
     static constexpr int kDontSave = 1;
     static constexpr int kCancel = 2;
@@ -44,6 +101,11 @@ public:
     static void AlertBox(const char* text);
     // Modal question titled "Confirm": 0 for "Yes", 1 for "No".
     static int DialogYesNo(const char* text);
+    // "Confirm" with "Yes", "No" and "Cancel": kYes, kNo or kCancel; nobody
+    // to ask is a cancel.
+    static int DialogYesNoCancel(const char* text);
+    // "Confirm" with "OK" and "Cancel": true only for "OK".
+    static bool ConfirmationDialog(const char* text);
     // Modal question with two buttons, the first the default: true when the
     // user chose the first. Nobody to ask is the second (the safe answer).
     static bool ConfirmationDialog(const char* title, const char* text, const char* confirmButton,
@@ -56,7 +118,25 @@ public:
     static bool RunChooseDirectoryDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
                                          const VFoundation::SString& message, VFoundation::SString& result,
                                          bool canCreateFolders);
-    // The save dialog: pathInOut holds the proposed name going in and the
+    // The same; the parent window is accepted and not used. A cancel empties
+    // the folder argument.
+    static bool RunChooseDirectoryDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                         const VFoundation::SString& message, VFoundation::SString& result,
+                                         bool canCreateFolders, void* parentWindow);
+    // The save dialog: pathInOut holds the name to suggest going in and the
+    // chosen path coming out; a cancel empties it. A start location naming
+    // an existing file opens in its folder with its name suggested.
+    static bool RunSaveFileDialog(const VFoundation::SString& title, const VFoundation::SString& startLocation,
+                                  const std::vector<FileFilter>& filters, VFoundation::SString& pathInOut);
+    // The open dialog for several files: the chosen ones in their order; a
+    // cancel leaves the list empty.
+    static bool RunOpenFilesDialog(const VFoundation::SString& title, const VFoundation::SString& startFolder,
+                                   const std::vector<FileFilter>& filters, std::vector<VFoundation::SString>& paths);
+    // Shows an existing absolute path in the desktop's file browser: a
+    // folder is opened, for a file its folder (the opener cannot select an
+    // item). Nothing for a relative or missing path.
+    static void NavigateToItemInFileBrowser(const VFoundation::SString& path);
+    // The forced-extension save: pathInOut holds the proposed name going in and the
     // chosen path coming out, which always ends in "." + extension (added
     // when the user typed another one or none). False when cancelled.
     static bool RunSaveFileDialogWithForcedExtension(const VFoundation::SString& title,
@@ -91,15 +171,9 @@ public:
     virtual void ShowAlert(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) = 0;
     // The index of the chosen button.
     virtual int AskQuestion(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) = 0;
-    virtual bool ChooseDirectory(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                                 const VFoundation::SString& message, VFoundation::SString& result,
-                                 bool canCreateFolders) = 0;
-    virtual bool ChooseSavePath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                                const std::vector<FileDialog::FileFilter>& filters,
-                                VFoundation::SString& pathInOut) = 0;
-    virtual bool ChooseOpenPath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                                const std::vector<FileDialog::FileFilter>& filters,
-                                VFoundation::SString& pathInOut) = 0;
+    // A file dialog; true with the chosen paths (one but for kOpenFiles)
+    // when the user confirmed.
+    virtual bool RunFilePanel(const FileDialog::PanelRequest& request, std::vector<VFoundation::SString>& chosen) = 0;
 };
 
 } // namespace VCtrl

@@ -34,6 +34,12 @@ void ScriptedDialogs::QueuePath(const std::string& path)
     m_paths.push_back(path);
 }
 
+void ScriptedDialogs::QueuePaths(const std::vector<std::string>& paths)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_pathLists.push_back(paths);
+}
+
 std::vector<ScriptedDialogs::Call> ScriptedDialogs::Calls() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -83,52 +89,41 @@ int ScriptedDialogs::AskQuestion(const char* title, const char* text, const std:
     return answer;
 }
 
-bool ScriptedDialogs::NextPath(SString& path)
+bool ScriptedDialogs::RunFilePanel(const FileDialog::PanelRequest& request, std::vector<SString>& chosen)
 {
+    using Mode = FileDialog::PanelRequest::Mode;
+    Call call;
+    switch (request.mode)
+    {
+    case Mode::kOpenFile: call.kind = Kind::OpenFile; break;
+    case Mode::kOpenFiles: call.kind = Kind::OpenFiles; break;
+    case Mode::kSaveFile: call.kind = Kind::SaveFile; break;
+    case Mode::kChooseFolder: call.kind = Kind::ChooseDirectory; break;
+    }
+    call.title = request.title.StdString();
+    call.text = request.message.StdString();
+    call.startFolder = request.startFolder.StdString();
+    if (request.mode != Mode::kChooseFolder) call.proposedName = request.proposedName.StdString();
+    call.filters = request.filters;
+    call.canCreateFolders = request.canCreateFolders;
+    call.folder = request.folder.StdString();
+    call.suggestedName = request.suggestedName.StdString();
+    call.allowedTypes = request.allowedTypes;
+    call.allowsAllTypes = request.allowsAllTypes;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_calls.push_back(std::move(call));
+    chosen.clear();
+    if (request.mode == Mode::kOpenFiles)
+    {
+        if (m_pathLists.empty()) return false;
+        for (const std::string& path : m_pathLists.front()) chosen.emplace_back(path);
+        m_pathLists.pop_front();
+        return !chosen.empty();
+    }
     if (m_paths.empty()) return false;
-    path = SString(m_paths.front().c_str());
+    chosen.emplace_back(m_paths.front());
     m_paths.pop_front();
-    return !path.IsEmpty();
-}
-
-bool ScriptedDialogs::ChooseDirectory(const SString& title, const SString& startFolder, const SString& message,
-                                      SString& result, bool canCreateFolders)
-{
-    Call call;
-    call.kind = Kind::ChooseDirectory;
-    call.title = title.StdString();
-    call.text = message.StdString();
-    call.startFolder = startFolder.StdString();
-    call.canCreateFolders = canCreateFolders;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_calls.push_back(std::move(call));
-    return NextPath(result);
-}
-
-bool ScriptedDialogs::ChooseFilePath(Kind kind, const SString& title, const SString& startFolder,
-                                     const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
-{
-    Call call;
-    call.kind = kind;
-    call.title = title.StdString();
-    call.startFolder = startFolder.StdString();
-    call.proposedName = pathInOut.StdString();
-    call.filters = filters;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_calls.push_back(std::move(call));
-    return NextPath(pathInOut);
-}
-
-bool ScriptedDialogs::ChooseSavePath(const SString& title, const SString& startFolder,
-                                     const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
-{
-    return ChooseFilePath(Kind::SaveFile, title, startFolder, filters, pathInOut);
-}
-
-bool ScriptedDialogs::ChooseOpenPath(const SString& title, const SString& startFolder,
-                                     const std::vector<FileDialog::FileFilter>& filters, SString& pathInOut)
-{
-    return ChooseFilePath(Kind::OpenFile, title, startFolder, filters, pathInOut);
+    return !chosen.back().IsEmpty();
 }
 
 } // namespace VCtrl

@@ -1,7 +1,8 @@
 #pragma once
 // The dialog backend of tests: installs itself for its lifetime, answers from
 // queues the test fills and records every call (kind, title, text, buttons,
-// folders, filters). An empty queue answers "No" and cancels file dialogs.
+// folders as given and as settled, filters, allowed types). An empty queue
+// answers the second button ("No", "Cancel") and cancels file dialogs.
 // Safe from several threads (loaders raise alerts on job threads).
 
 #include "FileDialog.h"
@@ -23,6 +24,7 @@ public:
         ChooseDirectory,
         SaveFile,
         OpenFile,
+        OpenFiles,
     };
 
     struct Call
@@ -35,6 +37,12 @@ public:
         std::string proposedName;
         std::vector<FileDialog::FileFilter> filters;
         bool canCreateFolders = false;
+        // What the dialog was settled to show: its folder, the name it
+        // starts with, the allowed extensions (none when all are allowed).
+        std::string folder;
+        std::string suggestedName;
+        std::vector<std::string> allowedTypes;
+        bool allowsAllTypes = false;
     };
 
     ScriptedDialogs();
@@ -42,10 +50,13 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    // The next question's answer, FileDialog::kYes or kNo.
+    // The index of the button the next question is answered with
+    // (FileDialog::kYes or kNo for a yes/no question).
     void QueueAnswer(int button);
     // The next file dialog's chosen path; an empty path cancels it.
     void QueuePath(const std::string& path);
+    // The next several-file dialog's chosen paths; none cancels it.
+    void QueuePaths(const std::vector<std::string>& paths);
 
     std::vector<Call> Calls() const;
     // The calls of one kind, in order.
@@ -54,28 +65,17 @@ public:
 
     void ShowAlert(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) override;
     int AskQuestion(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) override;
-    bool ChooseDirectory(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                         const VFoundation::SString& message, VFoundation::SString& result,
-                         bool canCreateFolders) override;
-    bool ChooseSavePath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                        const std::vector<FileDialog::FileFilter>& filters,
-                        VFoundation::SString& pathInOut) override;
-    bool ChooseOpenPath(const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                        const std::vector<FileDialog::FileFilter>& filters,
-                        VFoundation::SString& pathInOut) override;
+    bool RunFilePanel(const FileDialog::PanelRequest& request, std::vector<VFoundation::SString>& chosen) override;
 
 private:
-    bool NextPath(VFoundation::SString& path);
     static Call BoxCall(Kind kind, const char* title, const char* text,
                         const std::vector<VFoundation::SString>& buttons);
-    // The save and open pickers differ only in the kind they record.
-    bool ChooseFilePath(Kind kind, const VFoundation::SString& title, const VFoundation::SString& startFolder,
-                        const std::vector<FileDialog::FileFilter>& filters, VFoundation::SString& pathInOut);
 
     mutable std::mutex m_lock;
     IDialogBackend* m_previous;
     std::deque<int> m_answers;
     std::deque<std::string> m_paths;
+    std::deque<std::vector<std::string>> m_pathLists;
     std::vector<Call> m_calls;
 };
 

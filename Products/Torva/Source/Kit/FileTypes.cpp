@@ -185,12 +185,12 @@ FileTypes::EFileCategory FileTypes::GetFileType(const VFileInfo& entry)
 
 void FileTypes::GetAudioFileFilters(std::vector<FileFilter>& filters)
 {
-    static const FileFilter audioFilters[] = {
+    static const char* const audioFilters[][2] = {
         {"wav", "Microsoft Wave File"}, {"aif", "AIF File"},      {"aiff", "AIFF File"},
         {"rcy", "Recycle File"},        {"rex", "Recycle File"},  {"rx2", "Recycle File"},
         {"rex2", "Recycle File"},       {"rcso", "Recycle File"},
     };
-    filters.insert(filters.end(), std::begin(audioFilters), std::end(audioFilters));
+    for (const auto& filter : audioFilters) FileFilter::GetSingleFilters(filters, SString(filter[0]), SString(filter[1]));
 }
 
 bool FileTypes::IsREXFile(const SString& path)

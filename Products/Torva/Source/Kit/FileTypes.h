@@ -5,6 +5,7 @@
 // description, category), the loading hub (which loader), file dialogs (audio
 // filters) and the audio-file manager (REX paths, modification dates).
 
+#include "FileDialog.h"
 #include "SString.h"
 #include "VFont.h"
 #include "VObject.h"
@@ -77,11 +78,7 @@ public:
     };
 
     // One filter of a host file dialog.
-    struct FileFilter
-    {
-        VFoundation::SString extension;
-        VFoundation::SString description;
-    };
+    using FileFilter = VCtrl::FileDialog::FileFilter;
 
     static constexpr const char kIconFontName[] = "Vendrasil-Torva2-Browser";
     static constexpr int kIconFontSize = 32;
