@@ -101,11 +101,12 @@ struct MixerPage
     std::vector<VObjectRef<CtrlMultiChannelDBMeter>> meters;
 };
 
-void BM_DBMeterBarsWarmBackground(benchmark::State& state)
+// Meters updated and drawn per tick: one, and a mixer page of 100.
+void BM_DBMetersTick(benchmark::State& state)
 {
     VCtrl::InitializeLibrary();
     {
-        MixerPage page(1);
+        MixerPage page(static_cast<int>(state.range(0)));
         VCtrlTest::CairoCanvas canvas(1000, 400);
         page.Update(0);
         page.Draw(canvas);
@@ -118,26 +119,7 @@ void BM_DBMeterBarsWarmBackground(benchmark::State& state)
     }
     VCtrl::UninitializeLibrary();
 }
-BENCHMARK(BM_DBMeterBarsWarmBackground)->Unit(benchmark::kMicrosecond);
-
-void BM_MixerPageTick(benchmark::State& state)
-{
-    VCtrl::InitializeLibrary();
-    {
-        MixerPage page(100);
-        VCtrlTest::CairoCanvas canvas(1000, 400);
-        page.Update(0);
-        page.Draw(canvas);
-        int tick = 1;
-        for (auto _ : state)
-        {
-            page.Update(tick++);
-            page.Draw(canvas);
-        }
-    }
-    VCtrl::UninitializeLibrary();
-}
-BENCHMARK(BM_MixerPageTick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DBMetersTick)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // One update and one draw of a scrolling modulation display.
 void BM_SegmentedPolyPlot(benchmark::State& state)

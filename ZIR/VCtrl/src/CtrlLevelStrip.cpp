@@ -65,7 +65,7 @@ CtrlLevelStrip::CtrlLevelStrip(const VObjectRef<CtrlLevelStripStyle>& style, VCl
 CtrlLevelStrip::~CtrlLevelStrip()
 {
     // First: a pass elsewhere must not find it half destroyed.
-    StopTimerCallbacks();
+    SetTicking(false);
 }
 
 VObjectRef<CtrlStyle> CtrlLevelStrip::GetClassStyle()
@@ -84,20 +84,13 @@ VObjectRef<CtrlStyle> CtrlLevelStrip::GetClassStyle()
 void CtrlLevelStrip::ConnectedToRoot()
 {
     Ctrl::ConnectedToRoot();
-    if (!m_ticking)
-    {
-        m_ticking = true;
-        StartTimerCallbacks();
-    }
+    // Only a control in a root ticks; joined last, so a pass finds it whole.
+    SetTicking(true);
 }
 
 void CtrlLevelStrip::AboutToBeDisconnectedFromRoot()
 {
-    if (m_ticking)
-    {
-        StopTimerCallbacks();
-        m_ticking = false;
-    }
+    SetTicking(false);
     Ctrl::AboutToBeDisconnectedFromRoot();
 }
 

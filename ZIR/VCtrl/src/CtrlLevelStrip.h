@@ -80,7 +80,6 @@ private:
     VFoundation::VStopWatch m_peakHoldWatch{true};
     VFoundation::VStopWatch m_decayWatch{true};
     VFoundation::VStopWatch m_clipHoldWatch{true};
-    bool m_ticking = false;
 };
 
 } // namespace VCtrl

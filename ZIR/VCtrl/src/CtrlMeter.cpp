@@ -28,27 +28,19 @@ CtrlMeter::CtrlMeter(VClass* cls) : CtrlPanel(VObjectRef<CtrlStyle>(), cls ? cls
 CtrlMeter::~CtrlMeter()
 {
     // First: a pass elsewhere must not find it half destroyed.
-    StopTimerCallbacks();
+    SetTicking(false);
 }
 
 void CtrlMeter::ConnectedToRoot()
 {
     CtrlPanel::ConnectedToRoot();
-    // Only a meter in a root decays; joined last, so a pass finds it whole.
-    if (!m_ticking)
-    {
-        m_ticking = true;
-        StartTimerCallbacks();
-    }
+    // Only a control in a root ticks; joined last, so a pass finds it whole.
+    SetTicking(true);
 }
 
 void CtrlMeter::AboutToBeDisconnectedFromRoot()
 {
-    if (m_ticking)
-    {
-        StopTimerCallbacks();
-        m_ticking = false;
-    }
+    SetTicking(false);
     CtrlPanel::AboutToBeDisconnectedFromRoot();
 }
 

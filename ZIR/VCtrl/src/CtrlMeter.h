@@ -64,7 +64,6 @@ private:
 
     float m_needlePosition = 0.0f;
     ShadowMap m_shadowMap;
-    bool m_ticking = false;
 };
 
 } // namespace VCtrl

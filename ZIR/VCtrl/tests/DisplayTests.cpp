@@ -41,6 +41,7 @@ using VCtrl::TPoint;
 using VCtrl::TRect;
 using VCtrl::VColour;
 using VCtrl::VImage;
+using VCtrl::TestSupport::CallsNamed;
 using VCtrl::TestSupport::RecordedCall;
 using VCtrl::TestSupport::RecordingGraphicsContext;
 using VCtrl::TestSupport::RootDriver;
@@ -50,14 +51,6 @@ using VFoundation::VObjectRef;
 using VFoundation::VString;
 
 namespace {
-
-std::vector<RecordedCall> Named(const RecordingGraphicsContext& g, const std::string& name)
-{
-    std::vector<RecordedCall> out;
-    for (const RecordedCall& c : g.GetCalls())
-        if (c.name == name) out.push_back(c);
-    return out;
-}
 
 std::vector<float> Args(std::initializer_list<float> values) { return values; }
 
@@ -207,7 +200,7 @@ TEST_F(Displays, TheBarAndTheSpinnerDrawTheirGeometry)
         bar->SetValue(value);
         RecordingGraphicsContext g;
         bar->DrawBar(g);
-        EXPECT_TRUE(Named(g, "DrawRectSolid").empty() || indeterminate) << value;
+        EXPECT_TRUE(CallsNamed(g, "DrawRectSolid").empty() || indeterminate) << value;
     }
 }
 
@@ -229,12 +222,12 @@ TEST_F(Displays, APlotHandsItsSeriesToTheContextInChunksSharingTheirEndPoints)
     RecordingGraphicsContext g;
     plot->SetSeries(series);
     plot->Draw(g);
-    EXPECT_TRUE(Named(g, "DrawPolyLine").empty()) << "no x values";
+    EXPECT_TRUE(CallsNamed(g, "DrawPolyLine").empty()) << "no x values";
 
     plot->SetXValues(xs);
     g.ClearLog();
     plot->Draw(g);
-    const auto chunks = Named(g, "DrawPolyLine");
+    const auto chunks = CallsNamed(g, "DrawPolyLine");
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0].args.size(), 2u * 256);
     EXPECT_EQ(chunks[1].args.size(), 2u * 256);
@@ -255,8 +248,8 @@ TEST_F(Displays, APlotHandsItsSeriesToTheContextInChunksSharingTheirEndPoints)
     plot->SetStyleAttribute(VCtrl::CtrlPlotStyle::optShowXCursorPos, true);
     g.ClearLog();
     plot->Draw(g);
-    EXPECT_EQ(Named(g, "DrawPolyLine")[0].colours, std::vector<SColour>{SColour(VColour::Teal())});
-    const auto cursor = Named(g, "DrawLine");
+    EXPECT_EQ(CallsNamed(g, "DrawPolyLine")[0].colours, std::vector<SColour>{SColour(VColour::Teal())});
+    const auto cursor = CallsNamed(g, "DrawLine");
     ASSERT_EQ(cursor.size(), 1u);
     EXPECT_EQ(cursor[0].args, Args({150, 0, 150, 100}));
 
@@ -264,11 +257,11 @@ TEST_F(Displays, APlotHandsItsSeriesToTheContextInChunksSharingTheirEndPoints)
     plot->SetXValues(MakeRef<VFoundation::VFloatVector>(1u));
     g.ClearLog();
     plot->Draw(g);
-    EXPECT_TRUE(Named(g, "DrawPolyLine").empty());
+    EXPECT_TRUE(CallsNamed(g, "DrawPolyLine").empty());
     plot->SetSeries(VObjectRef<CtrlPlot::Series>());
     g.ClearLog();
     plot->Draw(g);
-    EXPECT_TRUE(Named(g, "DrawLine").empty());
+    EXPECT_TRUE(CallsNamed(g, "DrawLine").empty());
 }
 
 std::vector<GraphicsPoint> Ramp(int n, float height, int phase)
@@ -292,7 +285,7 @@ TEST_F(Displays, APolyPlotCachesItsPictureAsOverlappingSegmentsAndScrollsThem)
     plot->Draw(g);
     ASSERT_EQ(plot->GetSegments().size(), 4u) << "x = 0, 10, 20, 30";
     for (const auto& segment : plot->GetSegments()) EXPECT_EQ(segment->GetWidth(), 12u);
-    const auto blits = Named(g, "DrawImage");
+    const auto blits = CallsNamed(g, "DrawImage");
     ASSERT_EQ(blits.size(), 4u);
     for (size_t k = 0; k < 4; ++k) EXPECT_EQ(blits[k].args[4], 10.0f * static_cast<float>(k));
 
@@ -313,7 +306,7 @@ TEST_F(Displays, APolyPlotCachesItsPictureAsOverlappingSegmentsAndScrollsThem)
     for (int i = 1; i <= 9; ++i) plot->UpdateLine(0, Ramp(35, 30.0f, i), true);
     g.ClearLog();
     plot->Draw(g);
-    EXPECT_EQ(Named(g, "DrawImage")[0].args[4], -9.0f);
+    EXPECT_EQ(CallsNamed(g, "DrawImage")[0].args[4], -9.0f);
     EXPECT_FALSE(plot->IsNewSegmentDue());
     plot->UpdateLine(0, Ramp(35, 30.0f, 10), true);
     EXPECT_TRUE(plot->IsNewSegmentDue());
@@ -321,7 +314,7 @@ TEST_F(Displays, APolyPlotCachesItsPictureAsOverlappingSegmentsAndScrollsThem)
     plot->Draw(g);
     ASSERT_EQ(plot->GetSegments().size(), 4u);
     EXPECT_EQ(plot->GetSegments()[0].get(), oldSecond) << "the leftmost one dropped";
-    EXPECT_EQ(Named(g, "DrawImage")[0].args[4], 0.0f);
+    EXPECT_EQ(CallsNamed(g, "DrawImage")[0].args[4], 0.0f);
 
     plot->ClearLines();
     EXPECT_TRUE(plot->GetSegments().empty());
@@ -438,9 +431,9 @@ TEST_F(Displays, TheHistogramRelocksItsEdgeWhenItsShapeTurns)
 
     RecordingGraphicsContext g;
     h->Draw(g);
-    EXPECT_EQ(Named(g, "DrawPathSolid").at(0).colours,
+    EXPECT_EQ(CallsNamed(g, "DrawPathSolid").at(0).colours,
               std::vector<SColour>{SColour(VColour::StandardControlHighlight())});
-    EXPECT_EQ(Named(g, "DrawPath").size(), 1u);
+    EXPECT_EQ(CallsNamed(g, "DrawPath").size(), 1u);
 }
 
 // --- Image view -------------------------------------------------------------------

@@ -22,19 +22,12 @@ using VCtrl::CtrlMultiChannelDBMeter;
 using VCtrl::CtrlStyle;
 using VCtrl::SColour;
 using VCtrl::VColour;
+using VCtrl::TestSupport::CallsNamed;
 using VCtrl::TestSupport::RecordedCall;
 using VCtrl::TestSupport::RecordingGraphicsContext;
 using VCtrl::TestSupport::RootDriver;
 
 namespace {
-
-std::vector<RecordedCall> Named(const RecordingGraphicsContext& g, const std::string& name)
-{
-    std::vector<RecordedCall> out;
-    for (const RecordedCall& c : g.GetCalls())
-        if (c.name == name) out.push_back(c);
-    return out;
-}
 
 std::vector<float> Args(std::initializer_list<float> values) { return values; }
 
@@ -124,7 +117,7 @@ TEST_F(Meters, TheNeedleMeterDrawsItsScaleTicksLabelsAndNeedle)
     const SColour red(VColour::Red());
 
     // R 60 about the pivot (50, 60); r95 57. Clockwise on screen from 360 - 135.
-    const auto arcs = Named(g, "DrawArc");
+    const auto arcs = CallsNamed(g, "DrawArc");
     ASSERT_EQ(arcs.size(), 2u);
     EXPECT_EQ(arcs[0].args, Args({-7, 3, 114, 114, 225, 90, 1}));
     EXPECT_EQ(arcs[0].colours, std::vector<SColour>{grey});
@@ -132,7 +125,7 @@ TEST_F(Meters, TheNeedleMeterDrawsItsScaleTicksLabelsAndNeedle)
     EXPECT_EQ(arcs[1].colours, std::vector<SColour>{red});
     EXPECT_EQ(arcs[1].lineWidth, 2.0f);
 
-    const auto lines = Named(g, "DrawLine");
+    const auto lines = CallsNamed(g, "DrawLine");
     ASSERT_EQ(lines.size(), 6u) << "five ticks and the needle";
     // Ticks at 135, 112.5, 90, 67.5, 45: only 45 lies at or past the zone's
     // start of 60.
@@ -144,7 +137,7 @@ TEST_F(Meters, TheNeedleMeterDrawsItsScaleTicksLabelsAndNeedle)
     EXPECT_EQ(lines[5].args, Args({50.5f, 60.5f, 92.5f, 18.5f})) << "(50, 60) to (92, 18)";
     EXPECT_EQ(lines[5].lineWidth, 2.0f);
 
-    const auto texts = Named(g, "DrawText");
+    const auto texts = CallsNamed(g, "DrawText");
     ASSERT_EQ(texts.size(), 3u) << "the unit label and both range labels, empty ones too";
     EXPECT_EQ(texts[0].text, "dB");
 
@@ -152,8 +145,8 @@ TEST_F(Meters, TheNeedleMeterDrawsItsScaleTicksLabelsAndNeedle)
     meter->m_peakSize = 0.0f;
     g.ClearLog();
     meter->Draw(g);
-    EXPECT_TRUE(Named(g, "DrawArc").empty());
-    EXPECT_EQ(Named(g, "DrawLine").size(), 1u) << "the needle alone";
+    EXPECT_TRUE(CallsNamed(g, "DrawArc").empty());
+    EXPECT_EQ(CallsNamed(g, "DrawLine").size(), 1u) << "the needle alone";
 }
 
 // --- dB meter ---------------------------------------------------------------------
@@ -275,18 +268,18 @@ TEST_F(Meters, TheDBMeterScaleStepsByHeightAndLabelsWholeDecibels)
         RecordingGraphicsContext g;
         meter->DrawLayer(g, 0);
         std::vector<std::string> labels;
-        for (const RecordedCall& t : Named(g, "DrawText")) labels.push_back(t.text);
+        for (const RecordedCall& t : CallsNamed(g, "DrawText")) labels.push_back(t.text);
         EXPECT_EQ(labels, c.labels);
         if (!c.labels.empty())
         {
             // The -3 dB line across the meter area right of the labels.
             const float p = meter->DecibelsToPosition(-3.0f, false);
             bool line = false;
-            for (const RecordedCall& r : Named(g, "DrawRectSolid"))
+            for (const RecordedCall& r : CallsNamed(g, "DrawRectSolid"))
                 line = line || r.args == Args({12, p, 18, 1});
             EXPECT_TRUE(line);
         }
-        EXPECT_EQ(Named(g, "DrawRect").size(), 1u) << "the outline";
+        EXPECT_EQ(CallsNamed(g, "DrawRect").size(), 1u) << "the outline";
         m_parent->RemoveChild(meter.get());
     }
 }
@@ -347,13 +340,13 @@ TEST_F(Meters, TheDBMeterDrawsBarsPeakMarksAndClipAreasInBothOrientations)
         RecordingGraphicsContext g;
         meter->DrawLayer(g, 1);
         std::vector<std::pair<std::vector<float>, SColour>> drawn;
-        for (const RecordedCall& r : Named(g, "DrawRectSolid")) drawn.push_back({r.args, r.colours.at(0)});
+        for (const RecordedCall& r : CallsNamed(g, "DrawRectSolid")) drawn.push_back({r.args, r.colours.at(0)});
         EXPECT_EQ(drawn, c.rects);
 
         // The background: channel backs and clip areas, one separator.
         g.ClearLog();
         meter->DrawLayer(g, 0);
-        EXPECT_EQ(Named(g, "DrawLine").size(), 1u);
+        EXPECT_EQ(CallsNamed(g, "DrawLine").size(), 1u);
         m_parent->RemoveChild(meter.get());
     }
 }
@@ -452,7 +445,7 @@ TEST_F(LevelStrips, TheStripDrawsItsCubicBarGradientPeakLineAndMarkings)
 
     // Inner (2, 2, 96, 16); 0 dB lies at 96 · (48/51)³.
     const float bar = 96.0f * std::pow(48.0f / 51.0f, 3.0f);
-    const auto fills = Named(g, "DrawRectLinearFill");
+    const auto fills = CallsNamed(g, "DrawRectLinearFill");
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].args, Args({2, 2, 96, 16, 98, 10, 2, 10})) << "from the max end";
     const VCtrl::GradientMap::StopList expected = {{0.0f, red},           {3.0f / 51, red},        {3.0f / 51, red},
@@ -463,21 +456,21 @@ TEST_F(LevelStrips, TheStripDrawsItsCubicBarGradientPeakLineAndMarkings)
         EXPECT_NEAR(fills[0].stops[i].first, expected[i].first, 1e-6f) << i;
         EXPECT_EQ(fills[0].stops[i].second, expected[i].second) << i;
     }
-    const auto outlines = Named(g, "DrawRect");
+    const auto outlines = CallsNamed(g, "DrawRect");
     ASSERT_EQ(outlines.size(), 1u);
     EXPECT_NEAR(outlines[0].args[2], bar, 1e-3f);
 
     // The peak line: whole pixels from the bounds' left edge, 2 wide.
     const float peak = 96.0f * std::pow(45.0f / 51.0f, 3.0f);
-    const auto solids = Named(g, "DrawRectSolid");
+    const auto solids = CallsNamed(g, "DrawRectSolid");
     ASSERT_EQ(solids.size(), 1u);
     EXPECT_EQ(solids[0].args, Args({static_cast<float>(static_cast<int>(peak - 1.0f)), 2, 2, 16}));
     EXPECT_EQ(solids[0].colours, std::vector<SColour>{green});
     strip->SetClip(true);
     g.ClearLog();
     strip->Draw(g);
-    EXPECT_EQ(Named(g, "DrawRectSolid").at(0).colours, std::vector<SColour>{red}) << "clipped";
-    EXPECT_TRUE(Named(g, "DrawText").empty()) << "the class style draws no markings";
+    EXPECT_EQ(CallsNamed(g, "DrawRectSolid").at(0).colours, std::vector<SColour>{red}) << "clipped";
+    EXPECT_TRUE(CallsNamed(g, "DrawText").empty()) << "the class style draws no markings";
 
     // A style of the skin's draws them unless it says otherwise; vertical here.
     auto upright = MakeStrip({0, 0, 20, 100});
@@ -485,9 +478,9 @@ TEST_F(LevelStrips, TheStripDrawsItsCubicBarGradientPeakLineAndMarkings)
     g.ClearLog();
     upright->Draw(g);
     std::vector<std::string> labels;
-    for (const RecordedCall& t : Named(g, "DrawText")) labels.push_back(t.text);
+    for (const RecordedCall& t : CallsNamed(g, "DrawText")) labels.push_back(t.text);
     EXPECT_EQ(labels, (std::vector<std::string>{"0", "-3", "-6", "-12", "-24", "-48"}));
-    const auto lines = Named(g, "DrawLine");
+    const auto lines = CallsNamed(g, "DrawLine");
     ASSERT_EQ(lines.size(), 6u);
     const float zero = 96.0f * std::pow(48.0f / 51.0f, 3.0f);
     EXPECT_EQ(lines[0].args, Args({0, static_cast<float>(static_cast<int>(98.0f - zero)), 20,
@@ -497,7 +490,7 @@ TEST_F(LevelStrips, TheStripDrawsItsCubicBarGradientPeakLineAndMarkings)
     upright->SetLevel(-60.0f);
     g.ClearLog();
     upright->Draw(g);
-    const auto empty = Named(g, "DrawRect");
+    const auto empty = CallsNamed(g, "DrawRect");
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].args[3], 0.0f);
 }
