@@ -13,6 +13,7 @@
 #include "GoldenImage.h"
 #include "GraphicsRenderer.h"
 #include "OffscreenGraphicsContext.h"
+#include "SkinPanel.h"
 #include "ToolRunner.h"
 #include "VCtrlLibrary.h"
 #include "VColour.h"
@@ -85,18 +86,14 @@ protected:
         std::filesystem::remove_all(m_folder);
         VCtrl::UninitializeLibrary();
     }
-    VObjectRef<VCtrl::CtrlPanel> Load(const std::string& path)
+    static VObjectRef<VCtrl::CtrlPanel> Load(const std::string& path)
     {
-        VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::CtrlPanel::NewTyped();
-        EXPECT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), false, false, false, false));
-        return panel;
+        return VCtrl::TestSupport::LoadSkinPanel(path);
     }
     template <class T>
     static T& Get(VCtrl::CtrlPanel& panel, const char* name)
     {
-        auto* control = dynamic_cast<T*>(panel.GetChildWithName(SString(name), false));
-        if (!control) throw std::runtime_error(std::string("no ") + name);
-        return *control;
+        return VCtrl::TestSupport::SkinChild<T>(panel, name);
     }
 
     static void ExpectTheSkinsValues(VCtrl::CtrlPanel& panel)
