@@ -21,4 +21,14 @@ void CAutoTimerCallback::StopTimerCallbacks()
     CStaticTimer::UnregisterCallback(this);
 }
 
+void CAutoTimerCallback::SetTicking(bool on)
+{
+    if (on == m_ticking) return;
+    m_ticking = on;
+    if (on)
+        StartTimerCallbacks();
+    else
+        StopTimerCallbacks();
+}
+
 } // namespace VCtrl

@@ -39,6 +39,10 @@ protected:
     // No pass reaches the object from here on; a pass running on another
     // thread is waited for. Harmless twice.
     void StopTimerCallbacks();
+    // For controls that tick only while in a root: joins once (call it last
+    // when attached) or leaves (call it first when detached or destroyed).
+    void SetTicking(bool on);
+    bool IsTicking() const { return m_ticking; }
 
 private:
     friend class CStaticTimer;
@@ -46,6 +50,7 @@ private:
     const int m_divider;
     std::atomic<bool> m_paused{false};
     std::atomic<CAutoTimerCallback*> m_notifier{nullptr};
+    bool m_ticking = false; // editor thread
 };
 
 } // namespace VCtrl

@@ -7,8 +7,11 @@
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlLayoutBox.h"
+#include "CtrlLevelStrip.h"
 #include "CtrlMatrix.h"
+#include "CtrlMultiChannelDBMeter.h"
 #include "CtrlMultiLineLabel.h"
+#include "CtrlPlot.h"
 #include "CtrlPopupButton.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
@@ -731,15 +734,15 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", &CtrlLayoutBox::TheClass, nullptr}, // a second container style of its own
-        {"CtrlLevelStrip", nullptr, nullptr},
+        {"CtrlLevelStrip", &CtrlLevelStrip::TheClass, &CtrlLevelStrip::GetClassStyle},
         {"CtrlListBox", nullptr, nullptr},
         {"CtrlMatrix", &CtrlMatrix::TheClass, nullptr}, // the shared container style
-        {"CtrlMultiChannelDBMeter", nullptr, nullptr},
+        {"CtrlMultiChannelDBMeter", &CtrlMultiChannelDBMeter::TheClass, &CtrlMultiChannelDBMeter::GetClassStyle},
         {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
         {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},
         {"CtrlOptionMenuItem", nullptr, nullptr},
         {"CtrlPanel", &CtrlPanel::TheClass, &CtrlPanel::GetClassStyle},
-        {"CtrlPlot", nullptr, nullptr},
+        {"CtrlPlot", &CtrlPlot::TheClass, &CtrlPlot::GetClassStyle},
         {"CtrlPopupButton", &CtrlPopupButton::TheClass, &CtrlPopupButton::GetClassStyle},
         {"CtrlPopupButtonStepper", nullptr, nullptr},
         {"CtrlScrollContainer", &CtrlScrollContainer::TheClass, &CtrlScrollContainer::GetClassStyle},

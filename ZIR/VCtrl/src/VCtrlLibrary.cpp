@@ -8,11 +8,18 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
 #include "CtrlFocusPanel.h"
+#include "CtrlHistogram.h"
+#include "CtrlImageView.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlLayoutBox.h"
+#include "CtrlLevelStrip.h"
 #include "CtrlMatrix.h"
+#include "CtrlMeter.h"
+#include "CtrlMultiChannelDBMeter.h"
 #include "CtrlMultiLineLabel.h"
+#include "CtrlPlot.h"
+#include "CtrlPolyPlot.h"
 #include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlQuellixKnob.h"
@@ -73,16 +80,16 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlDisclosureButton", nullptr},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
-    {"CtrlHistogram", nullptr},
-    {"CtrlImageView", nullptr},
+    {"CtrlHistogram", &CtrlHistogram::TheClass},
+    {"CtrlImageView", &CtrlImageView::TheClass},
     {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
     {"CtrlLayoutBox", &CtrlLayoutBox::TheClass},
     {"CtrlListBox", nullptr},
     {"CtrlMatrix", &CtrlMatrix::TheClass},
-    {"CtrlMeter", nullptr},
-    {"CtrlMultiChannelDBMeter", nullptr},
-    {"CtrlMultiChannelDBMeterStyle", nullptr},
+    {"CtrlMeter", &CtrlMeter::TheClass},
+    {"CtrlMultiChannelDBMeter", &CtrlMultiChannelDBMeter::TheClass},
+    {"CtrlMultiChannelDBMeterStyle", &CtrlMultiChannelDBMeterStyle::TheClass},
     {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass},
     {"CtrlOptionMenu", &CtrlOptionMenu::TheClass},
     {"CtrlOptionMenuCheckItem", nullptr},
@@ -90,9 +97,9 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlOptionMenuItem", nullptr},
     {"CtrlOptionMenuSliderItem", nullptr},
     {"CtrlOptionMenuStyle", nullptr},
-    {"CtrlPlot", nullptr},
-    {"CtrlPlotStyle", nullptr},
-    {"CtrlPolyPlot", nullptr},
+    {"CtrlPlot", &CtrlPlot::TheClass},
+    {"CtrlPlotStyle", &CtrlPlotStyle::TheClass},
+    {"CtrlPolyPlot", &CtrlPolyPlot::TheClass},
     {"CtrlPopupButtonStepper", nullptr},
     {"CtrlPopupEditBox", &CtrlPopupEditBox::TheClass},
     {"CtrlRoot", &CtrlRoot::TheClass},
@@ -125,8 +132,8 @@ constexpr LibraryClassEntry kClasses[] = {
     {"VWindow", &VWindow::TheClass},
     {"CheckBoxButtonRenderer", &CheckBoxButtonRenderer::TheClass},
     {"CheckBoxButtonRendererStyle", &CheckBoxButtonRendererStyle::TheClass},
-    {"CtrlLevelStrip", nullptr},
-    {"CtrlLevelStripStyle", nullptr},
+    {"CtrlLevelStrip", &CtrlLevelStrip::TheClass},
+    {"CtrlLevelStripStyle", &CtrlLevelStripStyle::TheClass},
     {"PopupButtonRenderer", &PopupButtonRenderer::TheClass},
     {"CtrlButton", &CtrlButton::TheClass},
     {"CtrlLabel", &CtrlLabel::TheClass},

@@ -9,6 +9,7 @@
 #include "GoldenImage.h"
 #include "GraphicsRenderer.h"
 #include "OffscreenGraphicsContext.h"
+#include "SkinPanel.h"
 #include "ToolRunner.h"
 #include "VCtrlLibrary.h"
 #include "VImage.h"
@@ -88,18 +89,14 @@ protected:
         VMouseCursor::SetPlatformCursorFactory(nullptr);
     }
     void LoadCursors() { VMouseCursor::LoadCursors(SString(m_folder + "/cursors"), SString("none.hotspots")); }
-    VObjectRef<VCtrl::CtrlPanel> Load(const std::string& path)
+    static VObjectRef<VCtrl::CtrlPanel> Load(const std::string& path)
     {
-        VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::CtrlPanel::NewTyped();
-        EXPECT_TRUE(panel->InitializeSkinFromXMLDefinitionFileNamed(SString(path), false, false, false, false));
-        return panel;
+        return VCtrl::TestSupport::LoadSkinPanel(path);
     }
     template <class T>
     static T& Get(VCtrl::CtrlPanel& panel, const char* name)
     {
-        auto* control = dynamic_cast<T*>(panel.GetChildWithName(SString(name), false));
-        if (!control) throw std::runtime_error(std::string("no ") + name);
-        return *control;
+        return VCtrl::TestSupport::SkinChild<T>(panel, name);
     }
 
     static void ExpectTheSkinsValues(VCtrl::CtrlPanel& panel)

@@ -22,6 +22,14 @@ std::string Colour(const SColour& c)
 
 } // namespace
 
+std::vector<RecordedCall> CallsNamed(const RecordingGraphicsContext& context, const std::string& name)
+{
+    std::vector<RecordedCall> out;
+    for (const RecordedCall& c : context.GetCalls())
+        if (c.name == name) out.push_back(c);
+    return out;
+}
+
 std::string RecordedCall::ToString() const
 {
     std::string out = name + "(";

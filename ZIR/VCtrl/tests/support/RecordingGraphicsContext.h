@@ -28,6 +28,11 @@ struct RecordedCall
     std::string ToString() const;
 };
 
+class RecordingGraphicsContext;
+
+// The recorded calls of one primitive, in order.
+std::vector<RecordedCall> CallsNamed(const RecordingGraphicsContext& context, const std::string& name);
+
 class RecordingGraphicsContext : public GraphicsContext
 {
 public:
