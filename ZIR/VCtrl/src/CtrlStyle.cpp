@@ -7,6 +7,7 @@
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
 #include "CtrlLayoutBox.h"
+#include "CtrlListBox.h"
 #include "CtrlMatrix.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
@@ -17,6 +18,8 @@
 #include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
+#include "CtrlTableView.h"
+#include "CtrlTableViewPanel.h"
 #include "CtrlTextBox.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
@@ -731,7 +734,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", &CtrlLayoutBox::TheClass, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", nullptr, nullptr},
-        {"CtrlListBox", nullptr, nullptr},
+        {"CtrlListBox", &CtrlListBox::TheClass, &CtrlListBox::GetClassStyle},
         {"CtrlMatrix", &CtrlMatrix::TheClass, nullptr}, // the shared container style
         {"CtrlMultiChannelDBMeter", nullptr, nullptr},
         {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
@@ -748,8 +751,8 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", nullptr, nullptr},
         {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
-        {"CtrlTableView", nullptr, nullptr}, // a style of the scroll container's
-        {"CtrlTableViewPanel", nullptr, nullptr},
+        {"CtrlTableView", &CtrlTableView::TheClass, &CtrlScrollContainer::GetClassStyle}, // a style of the scroll container's
+        {"CtrlTableViewPanel", &CtrlTableViewPanel::TheClass, &CtrlTableViewPanel::GetClassStyle},
         {"CtrlTempoBox", nullptr, nullptr},
         {"CtrlTextBox", &CtrlTextBox::TheClass, &CtrlTextBox::GetClassStyle},
         {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass, &CtrlQuellixKnob::GetClassStyle},
