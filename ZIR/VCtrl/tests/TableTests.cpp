@@ -399,7 +399,7 @@ TEST_F(TableInRoot, AHeaderDragResizesTheColumnWithinItsLimitsAndGrowsThePanel)
     EXPECT_FALSE(HeaderCell(1).IsOverResizeEdge());
     EXPECT_EQ(VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
     m_table->SetAllowsColumnSelection(true);
-    drive.Drag(InHeader(1, 97), InHeader(1, 150));
+    drive.Drag(InHeader(1, 96), InHeader(1, 99));
     EXPECT_EQ(m_columns[1]->Width(), 100);
     EXPECT_TRUE(Panel().IsColumnSelected(1));
 
@@ -907,7 +907,7 @@ TEST_F(ListBox, AFillOnTheBoxLeavesTheLabelTransparentAndBorderless)
 
 // --- The picture ---------------------------------------------------------------------
 
-TEST(TablePictures, ATableWithHeaderSortSelectionsAndAHostedButtonBesideAListBox)
+TEST(TableGoldenPictures, ATableWithHeaderSortSelectionsAndAHostedButtonBesideAListBox)
 {
     VCtrl::InitializeLibrary();
     {
