@@ -81,7 +81,18 @@ void CtrlTableColumn::AdoptRow(Ctrl* cell)
 bool CtrlTableColumn::AddChildToArrayOnly(Ctrl* child)
 {
     if (!child || !child->IsKindOfClass(CtrlCell::TheClass())) return false;
-    if (!CtrlAutoSizeBox::AddChildToArrayOnly(child)) return false;
+    ChildArray* rows = GetMutableChildCtrlArray();
+    if (m_addingNewCell && rows)
+    {
+        // A cell made just now is in no array: the base's search of every
+        // row for it would make a long fill quadratic.
+        rows->AddObjectTyped(VObjectRef<Ctrl>(child));
+        UpdateChildRects();
+    }
+    else if (!CtrlAutoSizeBox::AddChildToArrayOnly(child))
+    {
+        return false;
+    }
     AdoptRow(child);
     child->SetID(static_cast<int>(ChildCtrlCount()));
     return true;
@@ -149,7 +160,9 @@ VObjectRef<CtrlCell> CtrlTableColumn::AddCell(const VFoundation::SString& text)
 {
     VObjectRef<CtrlCell> cell = CtrlCell::NewTyped();
     cell->SetText(text);
+    m_addingNewCell = true;
     cell->SetParent(this);
+    m_addingNewCell = false;
     return cell;
 }
 

@@ -75,6 +75,7 @@ private:
     unsigned m_minWidth = 0;
     bool m_resizable = true;
     ICtrlTableViewInternalDelegate* m_delegate = nullptr; // not owned
+    bool m_addingNewCell = false;
 };
 
 } // namespace VCtrl
