@@ -88,10 +88,12 @@ void BM_TableClickOnARowToValueChanged(benchmark::State& state)
         Fill(*table, 10000);
         Counter heard;
         table->GetTableViewPanel()->AddListener(&heard, VCtrl::CtrlEvent::eValueChanged);
+        // Far down the list, so finding the row counts.
+        table->ScrollTo(-1, 9000 * 20);
         int row = 0;
         for (auto _ : state)
         {
-            // Rows 0 to 9 below the header, each press on a row not yet selected.
+            // Ten rows below the header, each press on a row not yet selected.
             benchmark::DoNotOptimize(root->OnMouseLButtonDown({50, 30 + row * 20}, 0));
             state.PauseTiming();
             root->OnMouseLButtonUp({50, 30 + row * 20}, 0);

@@ -113,27 +113,31 @@ void CtrlTableColumn::HandleControlEvent(const CtrlEvent& event)
     if (!m_delegate || !sender || !sender->IsKindOfClass(CtrlCell::TheClass())) return;
     const ChildArray* rows = GetChildCtrlArray();
     if (!rows) return;
-    unsigned row = 0;
     const unsigned count = static_cast<unsigned>(ChildCtrlCount());
-    while (row < count && (*rows)[row].get() != sender) ++row;
+    // A row's id is its position + 1 until rows are removed; else a search.
+    unsigned row = static_cast<unsigned>(sender->ID() - 1);
+    if (sender->ID() < 1 || row >= count || (*rows)[row].get() != sender)
+    {
+        row = 0;
+        while (row < count && (*rows)[row].get() != sender) ++row;
+    }
     if (row == count) return;
 
-    const int modifiers = event.GetModifiers();
-    const bool command = (modifiers & CtrlEvent::kCommand) != 0;
-    const bool shift = (modifiers & CtrlEvent::kShift) != 0;
-    if (id == CtrlEvent::eMouseLButtonDown)
+    const bool press = id == CtrlEvent::eMouseLButtonDown;
+    switch (SelectionClickFor(press, event.GetModifiers(), press && m_delegate->IsRowSelected(row)))
     {
-        if (command)
+        case SelectionClick::Toggle:
             m_delegate->ToggleRowSelection(row);
-        else if (shift)
+            break;
+        case SelectionClick::Contiguous:
             m_delegate->AddRowToSelectionContiguous(row);
-        else if (!m_delegate->IsRowSelected(row))
+            break;
+        case SelectionClick::Alone:
             m_delegate->AddRowToSelection(row);
-        return;
+            break;
+        case SelectionClick::None:
+            break;
     }
-    // A plain press on a selected row leaves a multiple selection alone
-    // until the release, so that the row can be dragged with the others.
-    if (!shift && !command) m_delegate->AddRowToSelection(row);
 }
 
 Ctrl* CtrlTableColumn::ChildAtRelativePoint(const TPoint<int>& point) const

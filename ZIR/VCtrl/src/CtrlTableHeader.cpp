@@ -209,30 +209,30 @@ void CtrlTableHeader::HandleControlEvent(const CtrlEvent& event)
     unsigned i = 0;
     while (i < count && GetChildAtIndex(i) != sender) ++i;
     if (i == count) return;
-    const int modifiers = event.GetModifiers();
-    const bool command = (modifiers & CtrlEvent::kCommand) != 0;
-    const bool shift = (modifiers & CtrlEvent::kShift) != 0;
-    switch (event.GetEventID())
+    const CtrlEvent::eEventID id = event.GetEventID();
+    if (id == CtrlEvent::eMouseLButtonDown || id == CtrlEvent::eMouseLButtonUp)
     {
-        case CtrlEvent::eMouseLButtonDown:
-            if (!m_internalDelegate) return;
-            if (command)
+        if (!m_internalDelegate) return;
+        const bool press = id == CtrlEvent::eMouseLButtonDown;
+        switch (SelectionClickFor(press, event.GetModifiers(), press && m_internalDelegate->IsColumnSelected(i)))
+        {
+            case SelectionClick::Toggle:
                 m_internalDelegate->ToggleColumnSelection(i);
-            else if (shift)
+                break;
+            case SelectionClick::Contiguous:
                 m_internalDelegate->AddColumnToSelectionContiguous(i);
-            else if (!m_internalDelegate->IsColumnSelected(i))
+                break;
+            case SelectionClick::Alone:
                 m_internalDelegate->AddColumnToSelection(i);
-            return;
-        case CtrlEvent::eMouseLButtonUp:
-            if (m_internalDelegate && !command && !shift) m_internalDelegate->AddColumnToSelection(i);
-            return;
-        case CtrlEvent::eRectChanged:
-            if (m_internalDelegate) m_internalDelegate->SetColumnWidth(i, static_cast<unsigned>(sender->Width()));
-            UpdateChildRects();
-            return;
-        default:
-            return;
+                break;
+            case SelectionClick::None:
+                break;
+        }
+        return;
     }
+    if (id != CtrlEvent::eRectChanged) return;
+    if (m_internalDelegate) m_internalDelegate->SetColumnWidth(i, static_cast<unsigned>(sender->Width()));
+    UpdateChildRects();
 }
 
 ITableSortDelegate::SortDirection CtrlTableHeader::GetDefaultSortDirection(VObjectRef<CtrlTableColumn>) const
