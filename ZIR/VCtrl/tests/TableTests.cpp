@@ -885,8 +885,15 @@ TEST_F(ListBox, SetTopItemPushStringAndTheHorizontalBarOnlyWhenWider)
 
     m_list->ClearList();
     Fill({"a", "b", "c"});
+    m_list->SetSelectedItem(1);
     m_list->PushString(SString("new"), 3);
     EXPECT_EQ(m_list->GetLabel()->GetItemCount(), 3u);
+    EXPECT_EQ(m_list->GetSelectedItemText().StdString(), "b") << "the selection stays on its item";
+    m_list->PushString(SString("newer"), 3);
+    EXPECT_EQ(m_list->GetIndexOfSelectedItem(), -1) << "its item was the one dropped";
+    m_list->ClearList();
+    Fill({"a", "b", "c"});
+    m_list->PushString(SString("new"), 3);
     EXPECT_EQ(m_list->GetLabel()->GetStringAtIndex(0).StdString(), "new");
     EXPECT_EQ(m_list->GetLabel()->GetStringAtIndex(2).StdString(), "b");
     m_list->PushString(SString("unlimited"), 0);
