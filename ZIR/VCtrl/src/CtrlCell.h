@@ -1,8 +1,9 @@
 #pragma once
-// A panel that shows one text: the base of every table cell, one per row
-// of a table column.
+// One line of text in a table column, one cell per row. The cell draws its
+// text only: the table's panel draws the row backgrounds beneath it.
 
 #include "CtrlPanel.h"
+#include "LayoutString.h"
 
 namespace VCtrl {
 
@@ -17,13 +18,20 @@ public:
 
     // The control's attributes and "text".
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+    // The text, shortened to the style's text rect, centred by default.
+    void Draw(GraphicsContext& context) override;
 
     virtual const VFoundation::SString& GetText() const { return m_text; }
     // Invalidates only when the text changes.
     virtual void SetText(const VFoundation::SString& text);
 
+protected:
+    // The cell's text in the rect, with the style's colour, font and alignments.
+    void DrawTextIn(GraphicsContext& context, const GraphicsRect& area);
+
 private:
     VFoundation::SString m_text;
+    LayoutString m_layout;
 };
 
 } // namespace VCtrl

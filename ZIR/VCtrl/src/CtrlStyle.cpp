@@ -8,6 +8,7 @@
 #include "CtrlLabel.h"
 #include "CtrlLayoutBox.h"
 #include "CtrlLevelStrip.h"
+#include "CtrlListBox.h"
 #include "CtrlMatrix.h"
 #include "CtrlMultiChannelDBMeter.h"
 #include "CtrlMultiLineLabel.h"
@@ -21,6 +22,8 @@
 #include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
+#include "CtrlTableView.h"
+#include "CtrlTableViewPanel.h"
 #include "CtrlTextBox.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
@@ -735,7 +738,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlLabeller", nullptr, nullptr}, // the shared container style
         {"CtrlLayoutBox", &CtrlLayoutBox::TheClass, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", &CtrlLevelStrip::TheClass, &CtrlLevelStrip::GetClassStyle},
-        {"CtrlListBox", nullptr, nullptr},
+        {"CtrlListBox", &CtrlListBox::TheClass, &CtrlListBox::GetClassStyle},
         {"CtrlMatrix", &CtrlMatrix::TheClass, nullptr}, // the shared container style
         {"CtrlMultiChannelDBMeter", &CtrlMultiChannelDBMeter::TheClass, &CtrlMultiChannelDBMeter::GetClassStyle},
         {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
@@ -752,8 +755,8 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass, &CtrlSplitterPanel::GetClassStyle},
         {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
-        {"CtrlTableView", nullptr, nullptr}, // a style of the scroll container's
-        {"CtrlTableViewPanel", nullptr, nullptr},
+        {"CtrlTableView", &CtrlTableView::TheClass, &CtrlScrollContainer::GetClassStyle}, // a style of the scroll container's
+        {"CtrlTableViewPanel", &CtrlTableViewPanel::TheClass, &CtrlTableViewPanel::GetClassStyle},
         {"CtrlTempoBox", nullptr, nullptr},
         {"CtrlTextBox", &CtrlTextBox::TheClass, &CtrlTextBox::GetClassStyle},
         {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass, &CtrlQuellixKnob::GetClassStyle},

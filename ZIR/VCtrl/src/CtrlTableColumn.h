@@ -24,11 +24,15 @@ public:
     CtrlTableColumn(const VObjectRef<CtrlStyle>& style, VClass* cls);
     ~CtrlTableColumn() override;
 
-    // The cells only; a column has no background of its own.
+    // The cells only (those that meet the update rect); a column has no
+    // background of its own.
     void Draw(GraphicsContext& context) override;
     // Only cells become rows; each gets its row's id (position + 1).
     bool AddChild(Ctrl* child) override;
     bool AddChildToArrayOnly(Ctrl* child) override;
+    // Rows stand one under the other: found by halving, not by a walk
+    // through every row of a long column.
+    Ctrl* ChildAtRelativePoint(const TPoint<int>& point) const override;
     // Presses and releases on the column's own cells become selection requests.
     void HandleControlEvent(const CtrlEvent& event) override;
 
@@ -61,6 +65,8 @@ public:
     void RemoveCells(const std::vector<unsigned>& rows);
 
 private:
+    // Rows one under the other without overlap: what the halving searches need.
+    bool RowsLieDownwards() const;
     // A row's resize mode and its listener, then a layout.
     void AdoptRow(Ctrl* cell);
 
@@ -69,6 +75,7 @@ private:
     unsigned m_minWidth = 0;
     bool m_resizable = true;
     ICtrlTableViewInternalDelegate* m_delegate = nullptr; // not owned
+    bool m_addingNewCell = false;
 };
 
 } // namespace VCtrl

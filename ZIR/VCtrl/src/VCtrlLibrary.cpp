@@ -7,6 +7,8 @@
 #include "CtrlAutoStackBox.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
+#include "CtrlCellHost.h"
+#include "CtrlListBox.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlHistogram.h"
 #include "CtrlImageView.h"
@@ -33,6 +35,10 @@
 #include "CtrlStyle.h"
 #include "CtrlTabPanel.h"
 #include "CtrlTableColumn.h"
+#include "CtrlTableHeader.h"
+#include "CtrlTableView.h"
+#include "CtrlTableViewPanel.h"
+#include "CtrlTableViewPanelStyle.h"
 #include "CtrlTextBox.h"
 #include "CtrlToolTip.h"
 #include "GradientPanelStyle.h"
@@ -73,7 +79,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
     {"CtrlCell", &CtrlCell::TheClass},
-    {"CtrlCellHost", nullptr},
+    {"CtrlCellHost", &CtrlCellHost::TheClass},
     {"CtrlCollapsePanel", nullptr},
     {"CtrlColourOptionMenu", nullptr},
     {"CtrlColourPicker", nullptr},
@@ -85,7 +91,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlKnob", &CtrlKnob::TheClass},
     {"CtrlLabeller", nullptr},
     {"CtrlLayoutBox", &CtrlLayoutBox::TheClass},
-    {"CtrlListBox", nullptr},
+    {"CtrlListBox", &CtrlListBox::TheClass},
     {"CtrlMatrix", &CtrlMatrix::TheClass},
     {"CtrlMeter", &CtrlMeter::TheClass},
     {"CtrlMultiChannelDBMeter", &CtrlMultiChannelDBMeter::TheClass},
@@ -112,10 +118,10 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlStyleEditor", nullptr},
     {"CtrlStyleInspector", nullptr},
     {"CtrlTableColumn", &CtrlTableColumn::TheClass},
-    {"CtrlTableHeader", nullptr},
-    {"CtrlTableHeaderCell", nullptr},
-    {"CtrlTableView", nullptr},
-    {"CtrlTableViewPanel", nullptr},
+    {"CtrlTableHeader", &CtrlTableHeader::TheClass},
+    {"CtrlTableHeaderCell", &CtrlTableHeaderCell::TheClass},
+    {"CtrlTableView", &CtrlTableView::TheClass},
+    {"CtrlTableViewPanel", &CtrlTableViewPanel::TheClass},
     {"CtrlTabPanel", &CtrlTabPanel::TheClass},
     {"CtrlTempoBox", nullptr},
     {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
@@ -193,7 +199,8 @@ void InitializeLibrary()
                                             {"DecButtonRenderer", &DecButtonRenderer::TheClass},
                                             {"SplitterPanelRenderer", &SplitterPanelRenderer::TheClass},
                                             {"VMouseCursor", &VMouseCursor::TheClass},
-                                            {"CtrlQuellixStyle", &CtrlQuellixStyle::TheClass}};
+                                            {"CtrlQuellixStyle", &CtrlQuellixStyle::TheClass},
+                                            {"CtrlTableViewPanelStyle", &CtrlTableViewPanelStyle::TheClass}};
         StartClasses(others, sizeof(others) / sizeof(others[0]));
         // The record outlives a shut-down; the standard colours do not.
         VColour::InitializeClass();
