@@ -17,7 +17,10 @@
 #include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
+#include "CtrlSearchBox.h"
+#include "CtrlTempoBox.h"
 #include "CtrlTextBox.h"
+#include "CtrlValueStepper.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
 #include "ShadowMap.h"
@@ -744,17 +747,17 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlScrollContainer", &CtrlScrollContainer::TheClass, &CtrlScrollContainer::GetClassStyle},
         {"CtrlScrollView", &CtrlScrollView::TheClass, &CtrlScrollView::GetClassStyle},
         {"CtrlScrollBar", &CtrlScrollBar::TheClass, &CtrlScrollBar::GetClassStyle},
-        {"CtrlSearchBox", nullptr, nullptr},
+        {"CtrlSearchBox", &CtrlSearchBox::TheClass, &CtrlSearchBox::GetClassStyle},
         {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", nullptr, nullptr},
         {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
         {"CtrlTableView", nullptr, nullptr}, // a style of the scroll container's
         {"CtrlTableViewPanel", nullptr, nullptr},
-        {"CtrlTempoBox", nullptr, nullptr},
+        {"CtrlTempoBox", &CtrlTempoBox::TheClass, &CtrlTempoBox::GetClassStyle},
         {"CtrlTextBox", &CtrlTextBox::TheClass, &CtrlTextBox::GetClassStyle},
         {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass, &CtrlQuellixKnob::GetClassStyle},
         {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass, &CtrlQuellixSlider::GetClassStyle},
-        {"CtrlValueStepper", nullptr, nullptr},
+        {"CtrlValueStepper", &CtrlValueStepper::TheClass, &CtrlValueStepper::GetClassStyle},
     };
     count = static_cast<int>(sizeof(rows) / sizeof(rows[0]));
     return rows;

@@ -25,7 +25,10 @@
 #include "CtrlStyle.h"
 #include "CtrlTabPanel.h"
 #include "CtrlTableColumn.h"
+#include "CtrlSearchBox.h"
+#include "CtrlTempoBox.h"
 #include "CtrlTextBox.h"
+#include "CtrlValueStepper.h"
 #include "CtrlToolTip.h"
 #include "GradientPanelStyle.h"
 #include "GraphicsRenderer.h"
@@ -98,7 +101,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlScrollBar", &CtrlScrollBar::TheClass},
     {"CtrlScrollContainer", &CtrlScrollContainer::TheClass},
     {"CtrlScrollView", &CtrlScrollView::TheClass},
-    {"CtrlSearchBox", nullptr},
+    {"CtrlSearchBox", &CtrlSearchBox::TheClass},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", nullptr},
     {"CtrlStyleEditor", nullptr},
@@ -109,11 +112,11 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTableView", nullptr},
     {"CtrlTableViewPanel", nullptr},
     {"CtrlTabPanel", &CtrlTabPanel::TheClass},
-    {"CtrlTempoBox", nullptr},
+    {"CtrlTempoBox", &CtrlTempoBox::TheClass},
     {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
     {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
-    {"CtrlValueBox", nullptr},
-    {"CtrlValueStepper", nullptr},
+    {"CtrlValueBox", &CtrlValueBox::TheClass},
+    {"CtrlValueStepper", &CtrlValueStepper::TheClass},
     {"CtrlZIRRuntimePanel", nullptr},
     {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},

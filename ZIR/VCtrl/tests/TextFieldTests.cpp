@@ -132,6 +132,9 @@ TEST_F(TextField, TheCommandTableAnswersAndSendsAsEachBoxShould)
     const Lines confirm = {"box value ab", "value ab"};
     const Lines tab = {"box value ab", "value ab", "box tab ab", "tab ab"};
     const Lines cancel = {"box focus ab", "focus ab"};
+    // Only the password box's commit carries its text.
+    const Lines passwordTab = {"box value ab", "value ab", "box tab ", "tab "};
+    const Lines passwordCancel = {"box focus ", "focus "};
     const Case cases[] = {
         {Command::kMoveUp, true, true, {}, {}},
         {Command::kMoveToEndOfParagraph, true, true, {}, {}},
@@ -142,9 +145,9 @@ TEST_F(TextField, TheCommandTableAnswersAndSendsAsEachBoxShould)
         {Command::kMoveForward, false, true, {}, {}},
         {Command::kDeleteBackward, false, false, {}, {}},
         {Command::kInsertNewline, false, false, confirm, confirm},
-        {Command::kInsertTab, false, false, tab, tab},
-        {Command::kInsertBacktab, false, false, tab, tab},
-        {Command::kCancelOperation, true, true, cancel, cancel},
+        {Command::kInsertTab, false, false, tab, passwordTab},
+        {Command::kInsertBacktab, false, false, tab, passwordTab},
+        {Command::kCancelOperation, true, true, cancel, passwordCancel},
         {Command::kOther, false, false, {}, {}},
     };
     for (const Case& c : cases)
@@ -156,7 +159,10 @@ TEST_F(TextField, TheCommandTableAnswersAndSendsAsEachBoxShould)
             Torva2_TextField& field = Open(password, "ab");
             EXPECT_EQ(field.DoCommandBySelector(c.command), password ? c.passwordAnswer : c.editAnswer);
             EXPECT_EQ(m_log.lines, password ? c.passwordLines : c.editLines) << "the box's handler before the listener";
-            EXPECT_EQ(field.Text(), "ab") << "the table itself edits nothing";
+            const bool ended = c.command == Command::kInsertNewline || c.command == Command::kInsertTab ||
+                               c.command == Command::kInsertBacktab || c.command == Command::kCancelOperation;
+            // The table itself edits nothing; a password goes when its edit ends.
+            EXPECT_EQ(field.Text(), password && ended ? "" : "ab");
             if (!password)
             {
                 const bool blocks = c.command == Command::kInsertNewline || c.command == Command::kInsertTab ||
@@ -196,10 +202,10 @@ TEST_F(TextField, EachKeyGivesItsEditTheCaretAndTheEventsInOrder)
         {"typing inserts", XK_x, 0, "x", 2, 2, "abx cd", 3, 3, {"char 120"}, same},
         {"up does nothing", XK_Up, 0, "", 2, 2, "ab cd", 2, 2, {"char 63232", "char 63232"}, same},
         {"return", XK_Return, 0, "\r", 5, 5, "ab cd", 5, 5, {"value ab cd", "char 13"},
-         {"value ab cd", "focus ab cd", "char 13"}},
+         {"value ab cd", "focus ", "char 13"}},
         {"tab", XK_Tab, 0, "\t", 5, 5, "ab cd", 5, 5, {"value ab cd", "tab ab cd", "char 9"},
-         {"value ab cd", "tab ab cd", "focus ab cd", "char 9"}},
-        {"escape", XK_Escape, 0, "\x1b", 5, 5, "ab cd", 5, 5, {"focus ab cd", "char 27"}, same},
+         {"value ab cd", "tab ", "focus ", "char 9"}},
+        {"escape", XK_Escape, 0, "\x1b", 5, 5, "ab cd", 5, 5, {"focus ab cd", "char 27"}, {"focus ", "char 27"}},
         {"select all", XK_a, kCtrl, "\x01", 2, 2, "ab cd", 0, 5, {"char 97"}, same},
         {"copy", XK_c, kCtrl, "\x03", 0, 2, "ab cd", 0, 2, {"char 99"}, same},
         {"cut", XK_x, kCtrl, "\x18", 0, 3, "cd", 0, 0, {"char 120", "char 120"}, {"char 120"}},
@@ -216,10 +222,13 @@ TEST_F(TextField, EachKeyGivesItsEditTheCaretAndTheEventsInOrder)
             m_clipboard.clipboard.emplace("Z");
             m_log.lines.clear();
             FieldDriver(field).Tap(c.keysym, c.modifiers, c.text);
-            // The password box cuts nothing.
+            // The password box cuts nothing, and keeps nothing once its edit ends.
             const bool passwordCut = password && std::string(c.name) == "cut";
-            EXPECT_TRUE(field.Text() == (passwordCut ? "ab cd" : c.after));
-            if (!passwordCut)
+            const bool passwordEnded = password && (std::string(c.name) == "return" || std::string(c.name) == "tab" ||
+                                                    std::string(c.name) == "escape" ||
+                                                    std::string(c.name) == "line feed confirms on release");
+            EXPECT_TRUE(field.Text() == (passwordCut ? "ab cd" : passwordEnded ? "" : c.after));
+            if (!passwordCut && !passwordEnded)
             {
                 EXPECT_EQ(field.Anchor(), c.anchorAfter);
                 EXPECT_EQ(field.Caret(), c.caretAfter);
@@ -299,7 +308,9 @@ TEST_F(TextField, TheBlockFlagSwallowsExactlyOneEndOfEditingAndTheBoxSettingChoo
         m_log.lines.clear();
         password.ControlTextDidEndEditing();
         password.ControlTextDidEndEditing();
-        EXPECT_EQ(ListenerLines(m_log.lines), (Lines{ending, ending}));
+        // The commit took the password; nothing of it is left to end with.
+        const std::string emptied = valueOnFocusLost ? "value " : "focus ";
+        EXPECT_EQ(ListenerLines(m_log.lines), (Lines{emptied, emptied}));
         m_log.lines.clear();
     }
     // An edit box without its popup box hears no end at all.
