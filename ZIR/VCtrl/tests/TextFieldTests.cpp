@@ -10,6 +10,7 @@
 #include "CtrlPopupEditBox.h"
 #include "CtrlRoot.h"
 #include "CtrlStyle.h"
+#include "CtrlTextBox.h"
 #include "FieldClipboardX11.h"
 #include "FieldDriver.h"
 #include "GoldenImage.h"
@@ -782,6 +783,105 @@ TEST_F(XServerTextField, ThePasswordBoxLeavesTheClipboardToItsOwnerAndDrawsBulle
     EXPECT_TRUE(abc == xyz) << "three bullets either way";
     // The field is on screen: not the tree's own fill all over.
     EXPECT_NE(std::count(abc.begin(), abc.end(), abc.front()), static_cast<long>(abc.size()));
+}
+
+// A text box on the editor window, clicked and typed into through XTest.
+TEST_F(XServerTextField, ATextBoxCommitsCancelsAndEndsByItsFlagOnTheRealField)
+{
+    VObjectRef<VCtrl::CtrlTextBox> box = VCtrl::CtrlTextBox::NewTyped();
+    box->Init(0, {20, 30, 120, 22}, m_root.get());
+    Lines heard;
+    box->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) { heard.push_back("value"); });
+    const auto open = [&](const char* text) {
+        box->SetValue(VFoundation::VString(text));
+        Paint();
+        // Apart from the last click, so that this one is no double click.
+        Pump([] { return false; }, 0.6);
+        m_client->MoveTo(60, 40);
+        m_client->Click(1);
+        return Pump([&] { return box->IsEditing(); });
+    };
+    ASSERT_TRUE(open("kit"));
+    for (KeySym key : {XK_a, XK_b, XK_c, XK_Return}) m_client->Tap(key);
+    m_client->Sync();
+    EXPECT_TRUE(Pump([&] { return box->StringValue().StdString() == "abc"; })) << box->StringValue().StdString();
+    EXPECT_EQ(heard, Lines{"value"});
+
+    ASSERT_TRUE(open("kit"));
+    m_client->Tap(XK_x);
+    m_client->Tap(XK_Escape);
+    m_client->Sync();
+    EXPECT_TRUE(Pump([&] { return !box->IsEditing(); }));
+    EXPECT_EQ(box->StringValue().StdString(), "kit");
+    EXPECT_EQ(heard, Lines{"value"}) << "a cancel sends nothing";
+
+    // Another X window takes the keyboard: the flag decides.
+    for (bool send : {true, false})
+    {
+        SCOPED_TRACE(send);
+        box->SetSendOnFocusLost(send);
+        ASSERT_TRUE(open("kit"));
+        m_client->Tap(XK_z);
+        m_client->Sync();
+        ASSERT_TRUE(Pump([&] {
+            auto* field = Torva2_TextField::EditingIn(m_root->GetHostView());
+            return field && field->Text() == "z";
+        }));
+        XSetInputFocus(m_client->GetDisplay(), m_parent, RevertToParent, CurrentTime);
+        m_client->Sync();
+        EXPECT_TRUE(Pump([&] { return !box->IsEditing(); }));
+        EXPECT_EQ(box->StringValue().StdString(), send ? "z" : "kit");
+        // The window gets the keyboard back for the next edit.
+        m_client->MoveTo(5, 90);
+        m_client->Click(1);
+        Pump([] { return false; }, 0.2);
+    }
+    box->SetParent(nullptr);
+}
+
+TEST_F(XServerTextField, ATextBoxCopiesThroughTheClipboardAndItsPasswordBoxNothing)
+{
+    namespace X = VFoundation::Platform::X11;
+    VObjectRef<VCtrl::CtrlTextBox> box = VCtrl::CtrlTextBox::NewTyped();
+    box->Init(0, {20, 30, 120, 22}, m_root.get());
+    box->SetValue(VFoundation::VString("kick drum"));
+    Paint();
+    Pump([] { return false; }, 0.6);
+    m_client->MoveTo(60, 40);
+    m_client->Click(1);
+    ASSERT_TRUE(Pump([&] { return box->IsEditing(); }));
+    Chord(XK_Control_L, XK_c);
+    Pump([] { return false; }, 0.2);
+    TorvaTest::SelectionPeer reader;
+    reader.StartRead();
+    Pump([&] { return reader.ReadDone(); });
+    EXPECT_EQ(reader.FinishRead(), "kick drum");
+    TorvaTest::SelectionPeer owner;
+    owner.Own("snare");
+    Pump([] { return false; }, 0.1);
+    Chord(XK_Control_L, XK_v);
+    m_client->Tap(XK_Return);
+    m_client->Sync();
+    EXPECT_TRUE(Pump([&] { return box->StringValue().StdString() == "snare"; })) << box->StringValue().StdString();
+
+    box->SetIsPassword(true);
+    box->SetValue(VFoundation::VString("secret"));
+    Paint();
+    Pump([] { return false; }, 0.6);
+    m_client->MoveTo(60, 40);
+    m_client->Click(1);
+    ASSERT_TRUE(Pump([&] { return box->IsEditing(); }));
+    Chord(XK_Control_L, XK_c);
+    Chord(XK_Control_L, XK_x);
+    Pump([] { return false; }, 0.2);
+    EXPECT_EQ(XGetSelectionOwner(m_client->GetDisplay(), XInternAtom(m_client->GetDisplay(), "CLIPBOARD", False)),
+              owner.GetWindow());
+    EXPECT_FALSE(X::OwnsSelection(X::Selection::kClipboard));
+    owner.Stop();
+    m_client->Tap(XK_Escape);
+    m_client->Sync();
+    Pump([&] { return !box->IsEditing(); });
+    box->SetParent(nullptr);
 }
 
 TEST_F(XServerTextField, TextsLargerThanOneRequestGoInIncrPiecesBothWays)
