@@ -73,40 +73,37 @@ void CtrlSearchBox::TakeCommittedText(const VString& text)
     SetValue(text);
 }
 
-bool CtrlSearchBox::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
+// The same rule for a press and a double click: the magnifier shows the
+// menu, the clear button of a box with text empties it (without the Ctrl
+// handler), anything else is the text box's.
+bool CtrlSearchBox::TakeIconPress(const TPoint<int>& point, int modifiers, bool doubleClick)
 {
     if (Inside(m_searchIconRect, point))
     {
         DisplaySearchMenu();
-        Ctrl::OnMouseLButtonDown(point, modifiers);
+        if (doubleClick)
+            Ctrl::OnMouseLButtonDblClick(point, modifiers);
+        else
+            Ctrl::OnMouseLButtonDown(point, modifiers);
         return true;
     }
-    if (Inside(m_clearIconRect, point) && !StringValue().IsEmpty())
-    {
-        SetValue(VString());
-        Invalidate();
-        NotifyListeners(CtrlEvent::eValueChanged);
-        return true;
-    }
-    return CtrlTextBox::OnMouseLButtonDown(point, modifiers);
+    if (!Inside(m_clearIconRect, point) || StringValue().IsEmpty()) return false;
+    SetValue(VString());
+    Invalidate();
+    NotifyListeners(CtrlEvent::eValueChanged);
+    return true;
+}
+
+bool CtrlSearchBox::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
+{
+    return TakeIconPress(point, modifiers, false) ||
+           CtrlTextBox::OnMouseLButtonDown(point, modifiers);
 }
 
 bool CtrlSearchBox::OnMouseLButtonDblClick(const TPoint<int>& point, int modifiers)
 {
-    if (Inside(m_searchIconRect, point))
-    {
-        DisplaySearchMenu();
-        Ctrl::OnMouseLButtonDblClick(point, modifiers);
-        return true;
-    }
-    if (Inside(m_clearIconRect, point) && !StringValue().IsEmpty())
-    {
-        SetValue(VString());
-        Invalidate();
-        NotifyListeners(CtrlEvent::eValueChanged);
-        return true;
-    }
-    return CtrlTextBox::OnMouseLButtonDblClick(point, modifiers);
+    return TakeIconPress(point, modifiers, true) ||
+           CtrlTextBox::OnMouseLButtonDblClick(point, modifiers);
 }
 
 void CtrlSearchBox::StartEdit()

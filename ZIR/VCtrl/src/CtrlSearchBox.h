@@ -59,6 +59,8 @@ protected:
     void TakeCommittedText(const VFoundation::VString& text) override;
 
 private:
+    bool TakeIconPress(const TPoint<int>& point, int modifiers, bool doubleClick);
+
     TRect<int> m_searchIconRect;
     TRect<int> m_clearIconRect;
     ICtrlSearchBoxMenuDelegate* m_menuDelegate = nullptr; // not owned

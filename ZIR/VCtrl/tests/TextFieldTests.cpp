@@ -658,6 +658,18 @@ protected:
         return *box;
     }
 
+    // A click on the box's middle, apart from the last click so that it is
+    // no double click; true once the box edits.
+    bool ClickToEdit(VCtrl::CtrlTextBox& box)
+    {
+        Paint();
+        Pump([] { return false; }, 0.6);
+        const TRect<int> r = box.AbsRect();
+        m_client->MoveTo(r.x + r.width / 2, r.y + r.height / 2);
+        m_client->Click(1);
+        return Pump([&] { return box.IsEditing(); });
+    }
+
     void Chord(KeySym modifier, KeySym key)
     {
         m_client->Key(modifier, true);
@@ -794,12 +806,7 @@ TEST_F(XServerTextField, ATextBoxCommitsCancelsAndEndsByItsFlagOnTheRealField)
     box->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) { heard.push_back("value"); });
     const auto open = [&](const char* text) {
         box->SetValue(VFoundation::VString(text));
-        Paint();
-        // Apart from the last click, so that this one is no double click.
-        Pump([] { return false; }, 0.6);
-        m_client->MoveTo(60, 40);
-        m_client->Click(1);
-        return Pump([&] { return box->IsEditing(); });
+        return ClickToEdit(*box);
     };
     ASSERT_TRUE(open("kit"));
     for (KeySym key : {XK_a, XK_b, XK_c, XK_Return}) m_client->Tap(key);
@@ -845,11 +852,7 @@ TEST_F(XServerTextField, ATextBoxCopiesThroughTheClipboardAndItsPasswordBoxNothi
     VObjectRef<VCtrl::CtrlTextBox> box = VCtrl::CtrlTextBox::NewTyped();
     box->Init(0, {20, 30, 120, 22}, m_root.get());
     box->SetValue(VFoundation::VString("kick drum"));
-    Paint();
-    Pump([] { return false; }, 0.6);
-    m_client->MoveTo(60, 40);
-    m_client->Click(1);
-    ASSERT_TRUE(Pump([&] { return box->IsEditing(); }));
+    ASSERT_TRUE(ClickToEdit(*box));
     Chord(XK_Control_L, XK_c);
     Pump([] { return false; }, 0.2);
     TorvaTest::SelectionPeer reader;
@@ -866,11 +869,7 @@ TEST_F(XServerTextField, ATextBoxCopiesThroughTheClipboardAndItsPasswordBoxNothi
 
     box->SetIsPassword(true);
     box->SetValue(VFoundation::VString("secret"));
-    Paint();
-    Pump([] { return false; }, 0.6);
-    m_client->MoveTo(60, 40);
-    m_client->Click(1);
-    ASSERT_TRUE(Pump([&] { return box->IsEditing(); }));
+    ASSERT_TRUE(ClickToEdit(*box));
     Chord(XK_Control_L, XK_c);
     Chord(XK_Control_L, XK_x);
     Pump([] { return false; }, 0.2);
