@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +57,23 @@ TEST(TapTempo, TapsOnTheAudioThread)
     for (int i = 0; i < 20; ++i) tap.Tap();
     tap.Reset();
     EXPECT_GT(tap.GetTempo(), 0.0f);
+}
+
+// The transport taps on its thread while the editor reads the tempo.
+TEST(TapTempo, TheTempoIsReadWhileAnotherThreadTaps)
+{
+    VCtrl::TapTempo tap;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        double t = 0.0;
+        for (int i = 0; i < 20000; ++i) tap.TapAt(t += 0.25);
+        done.store(true);
+    });
+    float seen = 0.0f;
+    while (!done.load()) seen = std::max(seen, tap.GetTempo());
+    audio.join();
+    EXPECT_FLOAT_EQ(tap.GetTempo(), 240.0f);
+    EXPECT_LE(seen, 240.0f);
 }
 
 } // namespace
