@@ -89,6 +89,9 @@ public:
     // The hidden flag: true for a field that exists and is hidden.
     static bool IsNSTextFieldVisible(void* field);
     static void SetNSTextFieldRect(void* field, const TRect<int>& rect);
+    // A press at a root point: into the shown field (true), else the end of
+    // its editing when it has the keyboard (false).
+    static bool PressNSTextField(void* field, const TPoint<int>& point, int modifiers);
 };
 
 } // namespace VCtrl

@@ -61,4 +61,13 @@ void CocoaConvert::SetNSTextFieldRect(void* field, const TRect<int>& rect)
     if (Torva2_TextField* ours = Field(field)) ours->setRect(&rect);
 }
 
+bool CocoaConvert::PressNSTextField(void* field, const TPoint<int>& point, int modifiers)
+{
+    Torva2_TextField* ours = Field(field);
+    if (!ours || ours->IsHidden()) return false;
+    if (ours->ContainsRootPoint(point)) return ours->MouseDown(point, modifiers);
+    if (ours->IsFirstResponder()) ours->EndEditingFromHost();
+    return false;
+}
+
 } // namespace VCtrl

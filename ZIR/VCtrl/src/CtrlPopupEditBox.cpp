@@ -37,6 +37,31 @@ void CtrlPopupEditBox::ShowEditBox(const TRect<int>& rect, const CtrlStyle* styl
     CocoaConvert::InitializeNSTextField(m_field, rect, style, text, listener, false);
 }
 
+void CtrlPopupEditBox::ShowEditBox(const TRect<int>& rect, const VFoundation::SString& text, const CtrlStyle* style,
+                                   ICtrlListener* listener, bool sendOnFocusLost)
+{
+    m_valueChangeOnFocusLost = sendOnFocusLost;
+    m_editRect = GetMinSizeRect(rect);
+    CocoaConvert::InitializeNSTextField(m_field, m_editRect, style, text, listener, m_password);
+}
+
+TRect<int> CtrlPopupEditBox::GetMinSizeRect(const TRect<int>& rect) const
+{
+    TRect<int> r = rect;
+    if (r.height < 14)
+    {
+        r.y += (r.height - 15) / 2;
+        r.height = 14;
+    }
+    if (r.x < 0) r.x = 0;
+    return r;
+}
+
+bool CtrlPopupEditBox::TakePress(const TPoint<int>& point, int modifiers)
+{
+    return CocoaConvert::PressNSTextField(m_field, point, modifiers);
+}
+
 void CtrlPopupEditBox::HideEditBox() { CocoaConvert::HideNSTextField(m_field); }
 
 bool CtrlPopupEditBox::IsEditBoxVisible() const { return CocoaConvert::IsNSTextFieldVisible(m_field); }

@@ -19,6 +19,10 @@ public:
     // Places, styles and shows the field with the text, editing, all selected.
     void ShowEditBox(const TRect<int>& rect, const CtrlStyle* style, const VFoundation::SString& text,
                      ICtrlListener* listener);
+    // The same over GetMinSizeRect(rect), ending on losing the keyboard as
+    // the flag says (true commits).
+    void ShowEditBox(const TRect<int>& rect, const VFoundation::SString& text, const CtrlStyle* style,
+                     ICtrlListener* listener, bool sendOnFocusLost);
     void HideEditBox();
     // Answers the field's hidden flag, as the host layer does: true while the
     // field is hidden, despite the name.
@@ -28,6 +32,13 @@ public:
     // Losing focus ends the edit with the value-changed event, not focus lost.
     bool DoesSendValueChangeMessageWhenFocusLost() const { return m_valueChangeOnFocusLost; }
     void SetSendValueChangeMessageWhenFocusLost(bool send) { m_valueChangeOnFocusLost = send; }
+    void ShouldSendValueChangeMessageWhenFocusLost(bool send) { m_valueChangeOnFocusLost = send; }
+    // At least 14 high, centred on a lower rectangle, and never left of 0.
+    TRect<int> GetMinSizeRect(const TRect<int>& rect) const;
+    // A press in the root: one in the shown field goes to the field (true);
+    // one elsewhere ends the open edit first, committing or cancelling by
+    // the flag, so no control sees the press while typed text is pending.
+    bool TakePress(const TPoint<int>& point, int modifiers);
     CtrlRoot* GetEditRoot() const { return m_editRoot; }
     bool IsPassword() const { return m_password; }
     // The host layer's field, or null.

@@ -242,6 +242,7 @@ private:
     void HideToolTipIfAny();
     void DropPopupEditBoxes();
     bool HasToolTipSource(const Ctrl* control) const;
+    bool PressGoesToPopupEditBoxes(const TPoint<int>& p, int modifiers);
     // The modal control's handler with the point relative to it, else the
     // tree's fall-through.
     bool ToModalOrTree(const TPoint<int>& p, int modifiers, CtrlEvent::eEventID event,

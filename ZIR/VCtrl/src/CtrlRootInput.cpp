@@ -180,6 +180,15 @@ bool CtrlRoot::OnMouseMove(const TPoint<int>& point, int modifiers)
     return false;
 }
 
+// An open edit ends before any control sees a press elsewhere, so a box
+// taking the shared field never drops another box's typed text.
+bool CtrlRoot::PressGoesToPopupEditBoxes(const TPoint<int>& p, int modifiers)
+{
+    for (CtrlPopupEditBox* box : {m_fieldEditor.get(), m_passwordBox.get()})
+        if (box && box->TakePress(p, modifiers)) return true;
+    return false;
+}
+
 bool CtrlRoot::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
 {
     const KeepAlive keep(this);
@@ -187,6 +196,7 @@ bool CtrlRoot::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
     m_mouseDownModifiers = modifiers;
     const TPoint<int> p(point.x - m_offset.x, point.y - m_offset.y);
     if (Outside(p) || !IsEnabled()) return false;
+    if (PressGoesToPopupEditBoxes(p, modifiers)) return true;
     if (m_modal && m_modal.get() != this)
     {
         const VObjectRef<Ctrl> modal = m_modal;
@@ -219,6 +229,7 @@ bool CtrlRoot::OnMouseLButtonDblClick(const TPoint<int>& point, int modifiers)
     const KeepAlive keep(this);
     const TPoint<int> p(point.x - m_offset.x, point.y - m_offset.y);
     if (!IsEnabled()) return false;
+    if (PressGoesToPopupEditBoxes(p, modifiers)) return true;
     return HandleBasicMouseClicksWithFallThru(
         CtrlEvent::eMouseLButtonDblClick, DrillDownToChildAtPoint(p, CtrlEvent::eMouseLButtonDblClick), p, modifiers);
 }
@@ -229,6 +240,7 @@ bool CtrlRoot::OnMouseRButtonDown(const TPoint<int>& point, int modifiers)
     const TPoint<int> p(point.x - m_offset.x, point.y - m_offset.y);
     m_dragMapper.OnDragCancelLL(p, modifiers);
     if (!IsEnabled()) return false;
+    if (PressGoesToPopupEditBoxes(p, modifiers)) return true;
     return ToModalOrTree(p, modifiers, CtrlEvent::eMouseRButtonDown, &Ctrl::OnMouseRButtonDown);
 }
 

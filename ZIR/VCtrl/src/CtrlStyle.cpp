@@ -22,9 +22,12 @@
 #include "CtrlScrollView.h"
 #include "CtrlSlider.h"
 #include "CtrlSplitFader.h"
+#include "CtrlSearchBox.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewPanel.h"
+#include "CtrlTempoBox.h"
 #include "CtrlTextBox.h"
+#include "CtrlValueStepper.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
 #include "ShadowMap.h"
@@ -751,17 +754,17 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlScrollContainer", &CtrlScrollContainer::TheClass, &CtrlScrollContainer::GetClassStyle},
         {"CtrlScrollView", &CtrlScrollView::TheClass, &CtrlScrollView::GetClassStyle},
         {"CtrlScrollBar", &CtrlScrollBar::TheClass, &CtrlScrollBar::GetClassStyle},
-        {"CtrlSearchBox", nullptr, nullptr},
+        {"CtrlSearchBox", &CtrlSearchBox::TheClass, &CtrlSearchBox::GetClassStyle},
         {"CtrlSlider", &CtrlSlider::TheClass, &CtrlSlider::GetClassStyle},
         {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass, &CtrlSplitterPanel::GetClassStyle},
         {"CtrlSplitFader", &CtrlSplitFader::TheClass, &CtrlSplitFader::GetClassStyle},
         {"CtrlTableView", &CtrlTableView::TheClass, &CtrlScrollContainer::GetClassStyle}, // a style of the scroll container's
         {"CtrlTableViewPanel", &CtrlTableViewPanel::TheClass, &CtrlTableViewPanel::GetClassStyle},
-        {"CtrlTempoBox", nullptr, nullptr},
+        {"CtrlTempoBox", &CtrlTempoBox::TheClass, &CtrlTempoBox::GetClassStyle},
         {"CtrlTextBox", &CtrlTextBox::TheClass, &CtrlTextBox::GetClassStyle},
         {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass, &CtrlQuellixKnob::GetClassStyle},
         {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass, &CtrlQuellixSlider::GetClassStyle},
-        {"CtrlValueStepper", nullptr, nullptr},
+        {"CtrlValueStepper", &CtrlValueStepper::TheClass, &CtrlValueStepper::GetClassStyle},
     };
     count = static_cast<int>(sizeof(rows) / sizeof(rows[0]));
     return rows;

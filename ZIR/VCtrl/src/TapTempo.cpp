@@ -2,10 +2,18 @@
 
 namespace VCtrl {
 
-bool TapTempo::Tap() noexcept
+bool TapTempo::Tap() noexcept { return TapAt(m_clock.GetElapsedTime()); }
+
+void TapTempo::Reset() noexcept
 {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return TapAt(std::chrono::duration<double>(now).count());
+    m_hasTapped = false;
+    m_count = 0;
+}
+
+void TapTempo::DropOldest() noexcept
+{
+    for (int i = 1; i < m_count; ++i) m_intervals[i - 1] = m_intervals[i];
+    if (m_count > 0) --m_count;
 }
 
 bool TapTempo::TapAt(double seconds) noexcept
@@ -17,16 +25,16 @@ bool TapTempo::TapAt(double seconds) noexcept
     if (!continues)
     {
         m_count = 0;
-        m_next = 0;
         return false;
     }
-    m_intervals[m_next] = interval;
-    m_next = (m_next + 1) % kMaxIntervals;
-    if (m_count < kMaxIntervals) ++m_count;
+    if (m_count == kMaxIntervals) DropOldest();
+    m_intervals[m_count++] = interval;
     if (m_count < kMinIntervals) return false;
     double sum = 0.0;
     for (int i = 0; i < m_count; ++i) sum += m_intervals[i];
     m_tempo.store(static_cast<float>(60.0 / (sum / m_count)), std::memory_order_relaxed);
+    // The oldest goes, not the newest: the estimate follows a new pace.
+    if (sum > kWindowSeconds) DropOldest();
     return true;
 }
 

@@ -300,6 +300,9 @@ void Torva2_TextField::getText(VFoundation::SString* out) const
 
 void Torva2_TextField::Show()
 {
+    // A new edit: an end of editing left pending by the last one's Return
+    // must not swallow this one's.
+    ForgetPendingEnd();
     m_hidden = false;
     m_firstResponder = true;
     m_scroll = 0.0;
@@ -313,6 +316,7 @@ void Torva2_TextField::Hide()
     m_dragging = false;
     Invalidate();
     m_hidden = true;
+    if (IsPassword()) ReplaceText(std::string());
 }
 
 void Torva2_TextField::Detach()
@@ -492,7 +496,10 @@ void Torva2_TextField::SendEvent(uint32_t eventID, const FieldKey* key, int keyC
 {
     CtrlEvent event(m_popupEditBox, static_cast<CtrlEvent::eEventID>(eventID), TPoint<int>(0, 0),
                     key ? key->modifiers : 0, keyCode, nullptr);
-    event.GetUserValue().SetValueToString(VFoundation::SString(m_text));
+    // A password travels in its commit only: the other events of the
+    // password box carry no text for a listener, log or tooltip to see.
+    const bool carriesText = !IsPassword() || eventID == CtrlEvent::eValueChanged;
+    event.GetUserValue().SetValueToString(carriesText ? VFoundation::SString(m_text) : VFoundation::SString());
     if (m_popupEditBox)
         if (Ctrl::EventFunction handler = m_popupEditBox->GetListenerForEvent(static_cast<int>(eventID))) handler(event);
     if (listener) listener->HandleControlEvent(event);
@@ -509,7 +516,13 @@ void Torva2_TextField::SendNotificationForEvent(const FieldKey& key)
     SendEvent(CtrlEvent::eChar, &key, static_cast<int>(key.character), m_listener);
 }
 
-void Torva2_TextField::SendTabEvent(ICtrlListener* listener) { SendEvent(CtrlEvent::eReserved3, nullptr, 0, listener); }
+void Torva2_TextField::SendTabEvent(ICtrlListener* listener)
+{
+    // Tab or Shift-Tab: the listener tells them apart by the modifiers.
+    FieldKey key;
+    key.modifiers = m_keyModifiers;
+    SendEvent(CtrlEvent::eReserved3, &key, 0, listener);
+}
 
 void Torva2_TextField::CancelEditing(bool confirm)
 {
@@ -518,6 +531,8 @@ void Torva2_TextField::CancelEditing(bool confirm)
         SendValueChangedEvent();
     else
         SendLostFocusEvent();
+    // Committed or cancelled, a password is not kept for the next edit.
+    if (IsPassword() && !m_doomed) ReplaceText(std::string());
 }
 
 void Torva2_TextField::EndEditingByPopupSetting()
@@ -598,6 +613,7 @@ bool Torva2_TextField::PerformKeyEquivalent(const FieldKey& key)
 void Torva2_TextField::KeyDown(const FieldKey& key)
 {
     Busy busy(this);
+    m_keyModifiers = key.modifiers;
     const bool command = (key.modifiers & CtrlEvent::kCommand) != 0;
     const bool function = key.character >= 0xF700 && key.character <= 0xF8FF;
     if ((command || function) && PerformKeyEquivalent(key)) return;

@@ -219,6 +219,7 @@ protected:
     void SendTabEvent(ICtrlListener* listener);
     // End of editing, sending by the popup box's setting (focus lost without one).
     void EndEditingByPopupSetting();
+    virtual void ForgetPendingEnd() {}
     // What the field does when the command table answers NO.
     void Perform(Command command);
     virtual bool CanCopy() const = 0;
@@ -269,6 +270,7 @@ private:
     bool m_firstResponder = false;
     bool m_dragging = false;
     int m_busy = 0;
+    int m_keyModifiers = 0; // of the last key pressed
     bool m_doomed = false;
     double m_scroll = 0.0; // host pixels the text is moved left by
     struct Look;
@@ -290,6 +292,7 @@ protected:
     bool CanCopy() const override { return true; }
     bool KeepsUndo() const override { return true; }
     std::string DisplayText() const override { return Text(); }
+    void ForgetPendingEnd() override { m_blockNextEndEdit = false; }
 
 private:
     bool m_blockNextEndEdit = false;

@@ -35,11 +35,14 @@
 #include "CtrlStyle.h"
 #include "CtrlTabPanel.h"
 #include "CtrlTableColumn.h"
+#include "CtrlSearchBox.h"
 #include "CtrlTableHeader.h"
 #include "CtrlTableView.h"
 #include "CtrlTableViewPanel.h"
 #include "CtrlTableViewPanelStyle.h"
+#include "CtrlTempoBox.h"
 #include "CtrlTextBox.h"
+#include "CtrlValueStepper.h"
 #include "CtrlToolTip.h"
 #include "GradientPanelStyle.h"
 #include "GraphicsRenderer.h"
@@ -112,7 +115,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlScrollBar", &CtrlScrollBar::TheClass},
     {"CtrlScrollContainer", &CtrlScrollContainer::TheClass},
     {"CtrlScrollView", &CtrlScrollView::TheClass},
-    {"CtrlSearchBox", nullptr},
+    {"CtrlSearchBox", &CtrlSearchBox::TheClass},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass},
     {"CtrlStyleEditor", nullptr},
@@ -123,11 +126,11 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlTableView", &CtrlTableView::TheClass},
     {"CtrlTableViewPanel", &CtrlTableViewPanel::TheClass},
     {"CtrlTabPanel", &CtrlTabPanel::TheClass},
-    {"CtrlTempoBox", nullptr},
+    {"CtrlTempoBox", &CtrlTempoBox::TheClass},
     {"CtrlQuellixKnob", &CtrlQuellixKnob::TheClass},
     {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
-    {"CtrlValueBox", nullptr},
-    {"CtrlValueStepper", nullptr},
+    {"CtrlValueBox", &CtrlValueBox::TheClass},
+    {"CtrlValueStepper", &CtrlValueStepper::TheClass},
     {"CtrlZIRRuntimePanel", nullptr},
     {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},

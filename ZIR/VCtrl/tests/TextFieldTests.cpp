@@ -10,6 +10,7 @@
 #include "CtrlPopupEditBox.h"
 #include "CtrlRoot.h"
 #include "CtrlStyle.h"
+#include "CtrlTextBox.h"
 #include "FieldClipboardX11.h"
 #include "FieldDriver.h"
 #include "GoldenImage.h"
@@ -132,6 +133,9 @@ TEST_F(TextField, TheCommandTableAnswersAndSendsAsEachBoxShould)
     const Lines confirm = {"box value ab", "value ab"};
     const Lines tab = {"box value ab", "value ab", "box tab ab", "tab ab"};
     const Lines cancel = {"box focus ab", "focus ab"};
+    // Only the password box's commit carries its text.
+    const Lines passwordTab = {"box value ab", "value ab", "box tab ", "tab "};
+    const Lines passwordCancel = {"box focus ", "focus "};
     const Case cases[] = {
         {Command::kMoveUp, true, true, {}, {}},
         {Command::kMoveToEndOfParagraph, true, true, {}, {}},
@@ -142,9 +146,9 @@ TEST_F(TextField, TheCommandTableAnswersAndSendsAsEachBoxShould)
         {Command::kMoveForward, false, true, {}, {}},
         {Command::kDeleteBackward, false, false, {}, {}},
         {Command::kInsertNewline, false, false, confirm, confirm},
-        {Command::kInsertTab, false, false, tab, tab},
-        {Command::kInsertBacktab, false, false, tab, tab},
-        {Command::kCancelOperation, true, true, cancel, cancel},
+        {Command::kInsertTab, false, false, tab, passwordTab},
+        {Command::kInsertBacktab, false, false, tab, passwordTab},
+        {Command::kCancelOperation, true, true, cancel, passwordCancel},
         {Command::kOther, false, false, {}, {}},
     };
     for (const Case& c : cases)
@@ -156,7 +160,10 @@ TEST_F(TextField, TheCommandTableAnswersAndSendsAsEachBoxShould)
             Torva2_TextField& field = Open(password, "ab");
             EXPECT_EQ(field.DoCommandBySelector(c.command), password ? c.passwordAnswer : c.editAnswer);
             EXPECT_EQ(m_log.lines, password ? c.passwordLines : c.editLines) << "the box's handler before the listener";
-            EXPECT_EQ(field.Text(), "ab") << "the table itself edits nothing";
+            const bool ended = c.command == Command::kInsertNewline || c.command == Command::kInsertTab ||
+                               c.command == Command::kInsertBacktab || c.command == Command::kCancelOperation;
+            // The table itself edits nothing; a password goes when its edit ends.
+            EXPECT_EQ(field.Text(), password && ended ? "" : "ab");
             if (!password)
             {
                 const bool blocks = c.command == Command::kInsertNewline || c.command == Command::kInsertTab ||
@@ -196,10 +203,10 @@ TEST_F(TextField, EachKeyGivesItsEditTheCaretAndTheEventsInOrder)
         {"typing inserts", XK_x, 0, "x", 2, 2, "abx cd", 3, 3, {"char 120"}, same},
         {"up does nothing", XK_Up, 0, "", 2, 2, "ab cd", 2, 2, {"char 63232", "char 63232"}, same},
         {"return", XK_Return, 0, "\r", 5, 5, "ab cd", 5, 5, {"value ab cd", "char 13"},
-         {"value ab cd", "focus ab cd", "char 13"}},
+         {"value ab cd", "focus ", "char 13"}},
         {"tab", XK_Tab, 0, "\t", 5, 5, "ab cd", 5, 5, {"value ab cd", "tab ab cd", "char 9"},
-         {"value ab cd", "tab ab cd", "focus ab cd", "char 9"}},
-        {"escape", XK_Escape, 0, "\x1b", 5, 5, "ab cd", 5, 5, {"focus ab cd", "char 27"}, same},
+         {"value ab cd", "tab ", "focus ", "char 9"}},
+        {"escape", XK_Escape, 0, "\x1b", 5, 5, "ab cd", 5, 5, {"focus ab cd", "char 27"}, {"focus ", "char 27"}},
         {"select all", XK_a, kCtrl, "\x01", 2, 2, "ab cd", 0, 5, {"char 97"}, same},
         {"copy", XK_c, kCtrl, "\x03", 0, 2, "ab cd", 0, 2, {"char 99"}, same},
         {"cut", XK_x, kCtrl, "\x18", 0, 3, "cd", 0, 0, {"char 120", "char 120"}, {"char 120"}},
@@ -216,10 +223,13 @@ TEST_F(TextField, EachKeyGivesItsEditTheCaretAndTheEventsInOrder)
             m_clipboard.clipboard.emplace("Z");
             m_log.lines.clear();
             FieldDriver(field).Tap(c.keysym, c.modifiers, c.text);
-            // The password box cuts nothing.
+            // The password box cuts nothing, and keeps nothing once its edit ends.
             const bool passwordCut = password && std::string(c.name) == "cut";
-            EXPECT_TRUE(field.Text() == (passwordCut ? "ab cd" : c.after));
-            if (!passwordCut)
+            const bool passwordEnded = password && (std::string(c.name) == "return" || std::string(c.name) == "tab" ||
+                                                    std::string(c.name) == "escape" ||
+                                                    std::string(c.name) == "line feed confirms on release");
+            EXPECT_TRUE(field.Text() == (passwordCut ? "ab cd" : passwordEnded ? "" : c.after));
+            if (!passwordCut && !passwordEnded)
             {
                 EXPECT_EQ(field.Anchor(), c.anchorAfter);
                 EXPECT_EQ(field.Caret(), c.caretAfter);
@@ -299,7 +309,9 @@ TEST_F(TextField, TheBlockFlagSwallowsExactlyOneEndOfEditingAndTheBoxSettingChoo
         m_log.lines.clear();
         password.ControlTextDidEndEditing();
         password.ControlTextDidEndEditing();
-        EXPECT_EQ(ListenerLines(m_log.lines), (Lines{ending, ending}));
+        // The commit took the password; nothing of it is left to end with.
+        const std::string emptied = valueOnFocusLost ? "value " : "focus ";
+        EXPECT_EQ(ListenerLines(m_log.lines), (Lines{emptied, emptied}));
         m_log.lines.clear();
     }
     // An edit box without its popup box hears no end at all.
@@ -646,6 +658,18 @@ protected:
         return *box;
     }
 
+    // A click on the box's middle, apart from the last click so that it is
+    // no double click; true once the box edits.
+    bool ClickToEdit(VCtrl::CtrlTextBox& box)
+    {
+        Paint();
+        Pump([] { return false; }, 0.6);
+        const TRect<int> r = box.AbsRect();
+        m_client->MoveTo(r.x + r.width / 2, r.y + r.height / 2);
+        m_client->Click(1);
+        return Pump([&] { return box.IsEditing(); });
+    }
+
     void Chord(KeySym modifier, KeySym key)
     {
         m_client->Key(modifier, true);
@@ -771,6 +795,92 @@ TEST_F(XServerTextField, ThePasswordBoxLeavesTheClipboardToItsOwnerAndDrawsBulle
     EXPECT_TRUE(abc == xyz) << "three bullets either way";
     // The field is on screen: not the tree's own fill all over.
     EXPECT_NE(std::count(abc.begin(), abc.end(), abc.front()), static_cast<long>(abc.size()));
+}
+
+// A text box on the editor window, clicked and typed into through XTest.
+TEST_F(XServerTextField, ATextBoxCommitsCancelsAndEndsByItsFlagOnTheRealField)
+{
+    VObjectRef<VCtrl::CtrlTextBox> box = VCtrl::CtrlTextBox::NewTyped();
+    box->Init(0, {20, 30, 120, 22}, m_root.get());
+    Lines heard;
+    box->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) { heard.push_back("value"); });
+    const auto open = [&](const char* text) {
+        box->SetValue(VFoundation::VString(text));
+        return ClickToEdit(*box);
+    };
+    ASSERT_TRUE(open("kit"));
+    for (KeySym key : {XK_a, XK_b, XK_c, XK_Return}) m_client->Tap(key);
+    m_client->Sync();
+    EXPECT_TRUE(Pump([&] { return box->StringValue().StdString() == "abc"; })) << box->StringValue().StdString();
+    EXPECT_EQ(heard, Lines{"value"});
+
+    ASSERT_TRUE(open("kit"));
+    m_client->Tap(XK_x);
+    m_client->Tap(XK_Escape);
+    m_client->Sync();
+    EXPECT_TRUE(Pump([&] { return !box->IsEditing(); }));
+    EXPECT_EQ(box->StringValue().StdString(), "kit");
+    EXPECT_EQ(heard, Lines{"value"}) << "a cancel sends nothing";
+
+    // Another X window takes the keyboard: the flag decides.
+    for (bool send : {true, false})
+    {
+        SCOPED_TRACE(send);
+        box->SetSendOnFocusLost(send);
+        ASSERT_TRUE(open("kit"));
+        m_client->Tap(XK_z);
+        m_client->Sync();
+        ASSERT_TRUE(Pump([&] {
+            auto* field = Torva2_TextField::EditingIn(m_root->GetHostView());
+            return field && field->Text() == "z";
+        }));
+        XSetInputFocus(m_client->GetDisplay(), m_parent, RevertToParent, CurrentTime);
+        m_client->Sync();
+        EXPECT_TRUE(Pump([&] { return !box->IsEditing(); }));
+        EXPECT_EQ(box->StringValue().StdString(), send ? "z" : "kit");
+        // The window gets the keyboard back for the next edit.
+        m_client->MoveTo(5, 90);
+        m_client->Click(1);
+        Pump([] { return false; }, 0.2);
+    }
+    box->SetParent(nullptr);
+}
+
+TEST_F(XServerTextField, ATextBoxCopiesThroughTheClipboardAndItsPasswordBoxNothing)
+{
+    namespace X = VFoundation::Platform::X11;
+    VObjectRef<VCtrl::CtrlTextBox> box = VCtrl::CtrlTextBox::NewTyped();
+    box->Init(0, {20, 30, 120, 22}, m_root.get());
+    box->SetValue(VFoundation::VString("kick drum"));
+    ASSERT_TRUE(ClickToEdit(*box));
+    Chord(XK_Control_L, XK_c);
+    Pump([] { return false; }, 0.2);
+    TorvaTest::SelectionPeer reader;
+    reader.StartRead();
+    Pump([&] { return reader.ReadDone(); });
+    EXPECT_EQ(reader.FinishRead(), "kick drum");
+    TorvaTest::SelectionPeer owner;
+    owner.Own("snare");
+    Pump([] { return false; }, 0.1);
+    Chord(XK_Control_L, XK_v);
+    m_client->Tap(XK_Return);
+    m_client->Sync();
+    EXPECT_TRUE(Pump([&] { return box->StringValue().StdString() == "snare"; })) << box->StringValue().StdString();
+
+    box->SetIsPassword(true);
+    box->SetValue(VFoundation::VString("secret"));
+    ASSERT_TRUE(ClickToEdit(*box));
+    Chord(XK_Control_L, XK_c);
+    Chord(XK_Control_L, XK_x);
+    Pump([] { return false; }, 0.2);
+    EXPECT_EQ(XGetSelectionOwner(m_client->GetDisplay(), XInternAtom(m_client->GetDisplay(), "CLIPBOARD", False)),
+              owner.GetWindow());
+    EXPECT_FALSE(X::OwnsSelection(X::Selection::kClipboard));
+    owner.Stop();
+    m_client->Tap(XK_Escape);
+    m_client->Sync();
+    Pump([&] { return !box->IsEditing(); });
+    box->SetParent(nullptr);
 }
 
 TEST_F(XServerTextField, TextsLargerThanOneRequestGoInIncrPiecesBothWays)
