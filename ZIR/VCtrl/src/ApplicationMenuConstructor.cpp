@@ -5,6 +5,8 @@
 
 namespace VCtrl {
 
+ApplicationMenuConstructor::ApplicationMenuConstructor() = default;
+
 ApplicationMenuConstructor::~ApplicationMenuConstructor()
 {
     Uninitialize();

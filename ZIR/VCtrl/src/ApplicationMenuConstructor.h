@@ -19,7 +19,7 @@ class VWindow;
 class ApplicationMenuConstructor
 {
 public:
-    ApplicationMenuConstructor() = default;
+    ApplicationMenuConstructor();
     ~ApplicationMenuConstructor();
     ApplicationMenuConstructor(const ApplicationMenuConstructor&) = delete;
     ApplicationMenuConstructor& operator=(const ApplicationMenuConstructor&) = delete;

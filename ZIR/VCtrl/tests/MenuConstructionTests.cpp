@@ -18,7 +18,10 @@
 
 #include <cairo.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using VCtrl::ApplicationMenuConstructor;
@@ -253,5 +256,53 @@ TEST(TimerPause, APausedTimerRunsNoCallbackAgain)
     VCtrl::CStaticTimer::ShutdownTimer();
     VCtrl::CStaticTimer::Pause();
     EXPECT_TRUE(VCtrl::CStaticTimer::Get()->IsPaused());
+    VCtrl::CStaticTimer::ShutdownTimer();
+}
+
+namespace {
+
+class AtomicTick : public VCtrl::CAutoTimerCallback
+{
+public:
+    AtomicTick() : CAutoTimerCallback(1) { StartTimerCallbacks(); }
+    ~AtomicTick() override { StopTimerCallbacks(); }
+    void ATC_Tick() override { m_ticks.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> m_ticks{0};
+};
+
+// Waits until the condition holds, at most five seconds.
+template <class Condition>
+bool Eventually(Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(TimerPause, APauseFromAnotherThreadStopsThePumpingThreadsPasses)
+{
+    VCtrl::CStaticTimer::ShutdownTimer();
+    VCtrl::CStaticTimer* timer = VCtrl::CStaticTimer::Get();
+    AtomicTick tick;
+    std::atomic<bool> stop{false};
+    std::thread pump([&] {
+        while (!stop.load()) timer->ProcessCallbackList();
+    });
+    EXPECT_TRUE(Eventually([&] { return tick.m_ticks.load() > 10; }));
+    VCtrl::CStaticTimer::Pause();
+    // A pass already running may finish its tick; every later one ticks nothing.
+    const int32_t passes = timer->GetPassCount();
+    EXPECT_TRUE(Eventually([&] { return timer->GetPassCount() > passes + 1; }));
+    const int ticksAfterPause = tick.m_ticks.load();
+    EXPECT_TRUE(Eventually([&] { return timer->GetPassCount() > passes + 50; }));
+    EXPECT_EQ(tick.m_ticks.load(), ticksAfterPause);
+    stop = true;
+    pump.join();
     VCtrl::CStaticTimer::ShutdownTimer();
 }
