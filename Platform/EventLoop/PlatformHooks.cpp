@@ -62,6 +62,7 @@ thread_local int t_tickDepth = 0;
 constexpr auto kLongestRemovalWait = std::chrono::seconds(2);
 EventLoopHooks g_eventLoop;
 ClipboardHook g_clipboard;
+ForegroundHook g_foreground;
 
 } // namespace
 
@@ -175,6 +176,18 @@ ClipboardHook GetClipboardHook()
 {
     std::lock_guard<std::mutex> guard(HookMutex());
     return g_clipboard;
+}
+
+void SetForegroundHook(ForegroundHook hook)
+{
+    std::lock_guard<std::mutex> guard(HookMutex());
+    g_foreground = std::move(hook);
+}
+
+ForegroundHook GetForegroundHook()
+{
+    std::lock_guard<std::mutex> guard(HookMutex());
+    return g_foreground;
 }
 
 } // namespace Platform

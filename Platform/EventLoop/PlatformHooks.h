@@ -47,6 +47,11 @@ using ClipboardHook = std::function<bool(const std::string& text)>;
 void SetClipboardHook(ClipboardHook hook);
 ClipboardHook GetClipboardHook();
 
+// Brings the application's window to the front and gives it the focus.
+using ForegroundHook = std::function<void()>;
+void SetForegroundHook(ForegroundHook hook);
+ForegroundHook GetForegroundHook();
+
 } // namespace Platform
 
 } // namespace VFoundation

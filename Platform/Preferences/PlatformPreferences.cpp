@@ -318,6 +318,23 @@ bool RemovePreference(const IPreferenceFileFormat& format, PreferenceScope scope
     return true;
 }
 
+bool ReadPreferenceDomain(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                          PreferenceValues& values)
+{
+    values.clear();
+    const std::string path = PreferenceFilePath(scope, domain);
+    if (path.empty()) return false;
+    std::lock_guard<std::mutex> guard(StoreMutex());
+    DomainCache& cache = Caches()[path];
+    // Synchronising: the stamp can miss a rewrite of the same size within
+    // the file system's time resolution, so the file is read again.
+    cache.loaded = false;
+    Refresh(format, cache, path);
+    if (!StampOf(path).exists) return false;
+    values = cache.values;
+    return true;
+}
+
 void ForgetPreferenceCaches()
 {
     std::lock_guard<std::mutex> guard(StoreMutex());

@@ -73,6 +73,12 @@ bool WritePreference(const IPreferenceFileFormat& format, PreferenceScope scope,
 // False when the file cannot be read or replaced. Any thread.
 bool RemovePreference(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
                       const std::string& key);
+// Every value of the domain, re-read from the file first whatever the
+// process holds of it (another process may have replaced it within the
+// same second). False when the file is missing or unreadable, leaving
+// values empty. Any thread.
+bool ReadPreferenceDomain(const IPreferenceFileFormat& format, PreferenceScope scope, const std::string& domain,
+                          PreferenceValues& values);
 // Drops the process's copies of every domain file, so the next read loads again.
 void ForgetPreferenceCaches();
 

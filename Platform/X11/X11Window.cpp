@@ -212,6 +212,23 @@ void TopLevelWindow::Hide()
     XFlush(m_display);
 }
 
+void TopLevelWindow::Activate()
+{
+    const Window root = DefaultRootWindow(m_display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = m_window;
+    event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // asked by an application
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    ErrorTrap trap;
+    XRaiseWindow(m_display, m_window);
+    XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+    XFlush(m_display);
+}
+
 void TopLevelWindow::Emit(WindowEvent::Kind kind)
 {
     if (!m_listener) return;

@@ -83,6 +83,10 @@ public:
     // Transient for the parent and marked modal, then shown.
     void ShowModalOver(unsigned long parent);
     void Hide();
+    // Raises the window and asks for the focus: _NET_ACTIVE_WINDOW to the
+    // window manager, and the raise and focus themselves for a server
+    // without one (a refused focus is ignored).
+    void Activate();
     bool IsMapped() const { return m_mapped; }
 
     class Handler;

@@ -114,6 +114,11 @@ void CStaticTimer::StopAndDispose()
     ShutdownTimer();
 }
 
+void CStaticTimer::Pause()
+{
+    Get()->m_paused.store(true, std::memory_order_release);
+}
+
 double CStaticTimer::GetCurrentSystemTimeMs()
 {
     return VFoundation::Platform::MonotonicMicroseconds();
@@ -176,6 +181,13 @@ void CStaticTimer::ProcessCallbackList()
 
     m_currentPassStart = Now();
     const int32_t count = m_passCount.load(std::memory_order_relaxed);
+    if (IsPaused())
+    {
+        m_previousPassStart = m_currentPassStart;
+        m_lastProcessTime.store(0.0, std::memory_order_relaxed);
+        m_passCount.store(count + 1, std::memory_order_relaxed);
+        return;
+    }
     bool sawNull = false;
     std::vector<CAutoTimerCallback*> notifiers;
     // By index, to the end of the list as it stands at each step: a callback

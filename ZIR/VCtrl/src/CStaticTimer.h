@@ -43,6 +43,12 @@ public:
     // makes a new one. StopAndDispose is the same.
     static void ShutdownTimer();
     static void StopAndDispose();
+    // Makes the timer when there is none and pauses it for good: its passes
+    // tick no callback (animations and dialog ticks included), notify no
+    // notifier and run no Platform tick function. Nothing resumes it; a
+    // timer made after ShutdownTimer starts unpaused. Any thread.
+    static void Pause();
+    bool IsPaused() const { return m_paused.load(std::memory_order_acquire); }
     // The interval clock: a monotonic reading whose differences are
     // microseconds (despite the name). Any thread.
     static double GetCurrentSystemTimeMs();
@@ -92,6 +98,7 @@ private:
     double m_currentPassStart = 0.0;
     std::atomic<double> m_lastProcessTime{0.0};
     std::atomic<int32_t> m_passCount{0};
+    std::atomic<bool> m_paused{false};
     int m_passDepth = 0;
 };
 

@@ -1,6 +1,12 @@
 #include "VAppMenu.h"
 
+#include "ApplicationMenuConstructor.h"
+#include "CocoaConvert.h"
+#include "Torva2_MenuHandler.h"
+#include "VAppMenuBar.h"
+#include "VAppMenuRequestor.h"
 #include "VKeyCodes.h"
+#include "VWindow.h"
 
 #include <algorithm>
 #include <cctype>
@@ -156,6 +162,82 @@ void VAppMenu::SetItemEnabled(int tag, bool enabled)
 {
     if (!m_hostMenu) return;
     if (Item* item = m_hostMenu->FindItemWithTag(tag)) item->m_enabled = enabled;
+}
+
+void VAppMenu::SetItemTitle(int tag, const std::string& title)
+{
+    if (!m_hostMenu) return;
+    if (Item* item = m_hostMenu->FindItemWithTag(tag)) item->m_title = title;
+}
+
+namespace {
+
+// Menus made without a constructor stay for the process's life.
+VAppMenu* Keep(std::unique_ptr<VAppMenu> menu, ApplicationMenuConstructor* constructor)
+{
+    if (constructor) return constructor->Adopt(std::move(menu));
+    static std::vector<std::unique_ptr<VAppMenu>> s_kept;
+    s_kept.push_back(std::move(menu));
+    return s_kept.back().get();
+}
+
+void Register(VAppMenu* menu, ApplicationMenuConstructor* constructor)
+{
+    if (constructor && constructor->GetMenuHandler())
+        CocoaConvert::RegisterMenuHandler(constructor->GetMenuHandler(), menu);
+}
+
+} // namespace
+
+void VAppMenu::ConstructApplicationMenu(ApplicationMenuConstructor& constructor)
+{
+    VWindow* window = constructor.GetWindow();
+    constructor.SetApplicationMenu(std::make_unique<VAppMenu>(std::string(), 0, window, false));
+    constructor.SetMenuHandler(std::unique_ptr<Torva2_MenuHandler>(CocoaConvert::CreateCocoaMenuHandler(window)));
+    ConstructMenu(constructor.GetRequestors(), nullptr, window, true, &constructor);
+    if (Torva2_MenuHandler* handler = constructor.GetMenuHandler())
+    {
+        CocoaConvert::RegisterMenuHandler(handler, constructor.GetApplicationMenu());
+        CocoaConvert::RegisterMenuHandlerForPrefsMenu(handler);
+        if (window && window->GetMenuBar()) window->GetMenuBar()->SetMenuHandler(handler);
+    }
+}
+
+int VAppMenu::ConstructMenu(std::vector<VAppMenuRequestor>& requestors, VAppMenu*, VWindow* window,
+                            bool addToMainMenu, ApplicationMenuConstructor* constructor)
+{
+    int withKeys = 0;
+    for (VAppMenuRequestor& requestor : requestors)
+    {
+        VAppMenu* menu = Keep(std::make_unique<VAppMenu>(requestor.m_title, 0, window, addToMainMenu), constructor);
+        requestor.m_hostMenu = menu;
+        withKeys += AppendItemsToMenu(requestor.m_items, menu, constructor);
+        Register(menu, constructor);
+    }
+    return withKeys;
+}
+
+int VAppMenu::AppendItemsToMenu(std::vector<VAppMenuRequestorItem>& items, VAppMenu* menu,
+                                ApplicationMenuConstructor* constructor)
+{
+    if (!menu) return 0;
+    int withKeys = 0;
+    for (VAppMenuRequestorItem& item : items)
+    {
+        if (item.m_subItems.empty())
+        {
+            menu->AppendMenuItem(item.m_title, item.m_commandNumber, false, item.m_keyCode, item.m_shift != 0,
+                                 item.m_control != 0, item.m_option != 0, item.m_command != 0);
+            if (item.m_keyCode != kKeyNone) ++withKeys;
+            continue;
+        }
+        VAppMenu* submenu = Keep(std::make_unique<VAppMenu>(item.m_title, 0, nullptr, false), constructor);
+        item.m_hostSubMenu = submenu;
+        withKeys += AppendItemsToMenu(item.m_subItems, submenu, constructor);
+        menu->AppendMenu(submenu);
+        Register(submenu, constructor);
+    }
+    return withKeys;
 }
 
 VAppMenu::VAppMenuModalDialogContext::VAppMenuModalDialogContext()

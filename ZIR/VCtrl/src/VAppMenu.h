@@ -13,7 +13,10 @@
 
 namespace VCtrl {
 
+class ApplicationMenuConstructor;
 class VWindow;
+struct VAppMenuRequestor;
+struct VAppMenuRequestorItem;
 
 class VAppMenu
 {
@@ -90,6 +93,25 @@ public:
     static void AppendToPreferencesMenu(const std::string& title, int tag, bool checkState, int key, bool shift,
                                         bool control, bool option, bool command);
     void SetItemEnabled(int tag, bool enabled);
+    // The item of this menu (not of its sub-menus) with the tag gets the
+    // title; nothing without a menu or such an item.
+    void SetItemTitle(int tag, const std::string& title);
+
+    // --- Menus from declarations (ApplicationMenuConstructor.h).
+    // The constructor's application menu and handler, then its requestors'
+    // menus in the main menu, all routed through that handler; the window's
+    // drawn bar takes the handler too.
+    static void ConstructApplicationMenu(ApplicationMenuConstructor& constructor);
+    // One menu per requestor, in order, kept in the requestor (and owned by
+    // the constructor); the parent is not used. Answers the items with a
+    // shortcut over the whole tree.
+    static int ConstructMenu(std::vector<VAppMenuRequestor>& requestors, VAppMenu* parent, VWindow* window,
+                             bool addToMainMenu, ApplicationMenuConstructor* constructor);
+    // The items into menu: a plain item (or "---" divider) each, a sub-menu
+    // for an item with sub-items, filled the same way and kept in the item.
+    // Answers the plain items with a shortcut, sub-menus' included.
+    static int AppendItemsToMenu(std::vector<VAppMenuRequestorItem>& items, VAppMenu* menu,
+                                 ApplicationMenuConstructor* constructor);
 
     const std::string& GetTitle() const { return m_title; }
     bool HasWindow() const { return m_hasWindow; }

@@ -8,9 +8,12 @@
 #include "VAppMenuBar.h"
 #include "VMouse.h"
 #include "VWindowDelegate.h"
+#include "PlatformHooks.h"
 #include "X11Window.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace VCtrl {
 
@@ -30,6 +33,30 @@ void* AsView(unsigned long window)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(window));
 }
 
+// The made windows, in the order they were made: bringing the application
+// to the front raises its shown windows in that order.
+std::vector<VWindow*>& MadeWindows()
+{
+    static std::vector<VWindow*> windows;
+    return windows;
+}
+
+void NoteMade(VWindow* window)
+{
+    std::vector<VWindow*>& windows = MadeWindows();
+    if (std::find(windows.begin(), windows.end(), window) != windows.end()) return;
+    windows.push_back(window);
+    static const bool s_hooked = [] {
+        VFoundation::Platform::SetForegroundHook([] {
+            const std::vector<VWindow*> shown = MadeWindows();
+            for (VWindow* made : shown)
+                if (made->IsWindowVisible()) made->MoveToFont();
+        });
+        return true;
+    }();
+    (void)s_hooked;
+}
+
 } // namespace
 
 VWindow::VWindow(IWindowKeyHook* keyHook, VFoundation::VClass* cls)
@@ -39,6 +66,7 @@ VWindow::VWindow(IWindowKeyHook* keyHook, VFoundation::VClass* cls)
 
 VWindow::~VWindow()
 {
+    std::erase(MadeWindows(), this);
     DestroyVWindow();
     m_created = false;
     m_visible = false;
@@ -86,6 +114,7 @@ bool VWindow::CreateVWindow(const VWindowAttributes& attributes)
     VMouse::AdoptWindow(m_hostWindow->WindowId());
 
     m_created = true;
+    NoteMade(this);
     m_contentSize = {m_attributes.m_rect.width, m_attributes.m_rect.height};
     m_originX = m_attributes.m_rect.x;
     m_originY = m_attributes.m_rect.y;
@@ -120,6 +149,21 @@ bool VWindow::ShowVWindow()
     return true;
 }
 
+bool VWindow::HideVWindow()
+{
+    if (!m_created || !m_hostWindow) return false;
+    m_visible = false;
+    m_hostWindow->Hide();
+    if (m_delegate) m_delegate->WindowHidden(this);
+    return true;
+}
+
+void VWindow::MoveToFont()
+{
+    if (!m_created || !m_hostWindow) return;
+    m_hostWindow->Activate();
+}
+
 bool VWindow::ShowModal(void* parentHostWindow)
 {
     if (!m_created || !m_hostWindow) return false;
@@ -132,11 +176,7 @@ bool VWindow::ShowModal(void* parentHostWindow)
 
 bool VWindow::HideModal(void*)
 {
-    if (!m_created || !m_hostWindow) return false;
-    m_visible = false;
-    m_hostWindow->Hide();
-    if (m_delegate) m_delegate->WindowHidden(this);
-    return true;
+    return HideVWindow();
 }
 
 bool VWindow::ShowModalVWindow(VWindow* parent)

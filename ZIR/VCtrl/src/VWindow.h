@@ -52,6 +52,11 @@ public:
     bool HideModal(void* parentHostWindow);
     bool ShowModalVWindow(VWindow* parent);
     bool HideModalVWindow(VWindow* parent);
+    // Unmaps a made window and tells the delegate WindowHidden; false (and
+    // no delegate call) for a window never made.
+    bool HideVWindow();
+    // Raises a made window and gives it the focus (_NET_ACTIVE_WINDOW).
+    void MoveToFont();
     bool IsWindowVisible() const { return m_visible; }
 
     void SetWindowTitle(const VFoundation::SString& title);

@@ -2,7 +2,9 @@
 
 #include "ApplicationFolders.h"
 #include "PlatformBundle.h"
+#include "PlatformFolders.h"
 #include "PlatformHooks.h"
+#include "PlatformInstance.h"
 #include "PlatformProcess.h"
 #include "VFileManager.h"
 #include "VLog.h"
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <sys/random.h>
 #include <sys/stat.h>
 
@@ -62,6 +66,28 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The module the instance lock is named after.
+std::string InstanceModule()
+{
+    const std::string module = Application::GetModuleName().StdString();
+    return module.empty() ? std::string("VFoundation") : module;
+}
+
+struct FirstInstance
+{
+    bool checked = false;
+    bool first = false;
+    std::unique_ptr<VFoundation::Platform::InstanceListener> listener;
+    Application::ForwardedArgumentsHandler handler;
+    int tick = 0;
+};
+
+FirstInstance& Instance()
+{
+    static FirstInstance* instance = new FirstInstance(); // lives as long as the lock
+    return *instance;
 }
 
 } // namespace
@@ -214,6 +240,92 @@ int32_t Application::RunExternalProcessAsync(const char* path, const char* argum
         return 0;
     }
     return static_cast<int32_t>(pid);
+}
+
+int32_t Application::RunExternalProcessAsync(const char* path, const std::vector<SString>& arguments)
+{
+    VFoundation::Platform::ReapFinishedChildren();
+    if (!path || !VFoundation::VFileManager::FileExistsAtPath(path)) return 0;
+    try
+    {
+        const std::string program = VFoundation::Platform::ProgramForPath(path);
+        std::vector<std::string> argumentTexts;
+        argumentTexts.reserve(arguments.size());
+        for (const SString& argument : arguments) argumentTexts.push_back(argument.StdString());
+        int error = 0;
+        const pid_t pid = program.empty() ? 0 : VFoundation::Platform::SpawnProgram(program, argumentTexts, error);
+        if (pid <= 0)
+        {
+            std::fputs("Failed to launch task\n", stderr);
+            return 0;
+        }
+        return static_cast<int32_t>(pid);
+    }
+    catch (const std::exception&)
+    {
+        std::fprintf(stderr, "Unknown ex with path for launch %s\n", path);
+        return 0;
+    }
+}
+
+bool Application::ProcessIsFirstInstance()
+{
+    namespace Platform = VFoundation::Platform;
+    FirstInstance& instance = Instance();
+    if (instance.checked) return instance.first;
+    const std::string module = InstanceModule();
+    const Platform::InstanceLock lock =
+        Platform::AcquireInstanceLock(Platform::InstanceLockPath(Platform::SystemFolderFacts(), module));
+    instance.checked = true;
+    instance.first = lock != Platform::InstanceLock::kHeldElsewhere;
+    // Without a lock file nothing can tell: this one runs, alone or not.
+    if (lock != Platform::InstanceLock::kHeld)
+    {
+        if (instance.first) VFoundation::VLog::Trace("ProcessIsFirstInstance: no instance lock for %s\n", module.c_str());
+        return instance.first;
+    }
+    instance.listener =
+        Platform::InstanceListener::Listen(Platform::InstanceSocketPath(Platform::SystemFolderFacts(), module));
+    if (!instance.listener)
+        VFoundation::VLog::Trace("ProcessIsFirstInstance: later starts cannot hand over their files\n");
+    instance.tick = Platform::AddUserInterfaceTickFunction([] { PollForwardedArguments(); });
+    return true;
+}
+
+bool Application::ForwardArgumentsToFirstInstance(const std::vector<SString>& arguments)
+{
+    namespace Platform = VFoundation::Platform;
+    std::vector<std::string> texts;
+    texts.reserve(arguments.size());
+    for (const SString& argument : arguments) texts.push_back(argument.StdString());
+    const std::string socketPath = Platform::InstanceSocketPath(Platform::SystemFolderFacts(), InstanceModule());
+    // The first instance reads on its tick, thirty times a second.
+    return Platform::ForwardInstanceArguments(socketPath, texts, 5.0);
+}
+
+void Application::SetForwardedArgumentsHandler(ForwardedArgumentsHandler handler)
+{
+    Instance().handler = std::move(handler);
+}
+
+int Application::PollForwardedArguments()
+{
+    FirstInstance& instance = Instance();
+    if (!instance.listener) return 0;
+    int handed = 0;
+    for (const std::vector<std::string>& list : instance.listener->Poll())
+    {
+        if (!instance.handler) continue;
+        std::vector<SString> arguments(list.begin(), list.end());
+        instance.handler(arguments);
+        ++handed;
+    }
+    return handed;
+}
+
+void Application::SetAsForegroundProcess()
+{
+    if (const VFoundation::Platform::ForegroundHook hook = VFoundation::Platform::GetForegroundHook()) hook();
 }
 
 int Application::ReapFinishedProcesses()

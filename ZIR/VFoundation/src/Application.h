@@ -7,6 +7,8 @@
 #include "VString.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace VFoundation::Platform {
 struct BundleRecord;
@@ -54,8 +56,30 @@ public:
     // flag has no effect. Finished children are reaped on later calls and on
     // the user-interface tick.
     static int32_t RunExternalProcessAsync(const char* path, const char* argument, bool flag);
+    // The same with a list of arguments, each handed over as one argument
+    // (no shell). 0 when nothing is at path; a launch that fails writes
+    // "Failed to launch task" to standard error and answers 0.
+    static int32_t RunExternalProcessAsync(const char* path, const std::vector<VFoundation::SString>& arguments);
     // Reaps the programs started here that have ended; the number reaped.
     static int ReapFinishedProcesses();
+
+    // True when no other process of this user runs this module: this one
+    // then holds the module's instance lock for the rest of its life and
+    // listens for the arguments of later starts. The answer is kept. Main
+    // thread.
+    static bool ProcessIsFirstInstance();
+    // A later start hands its file arguments to the first instance; true
+    // when it took them. Main thread.
+    static bool ForwardArgumentsToFirstInstance(const std::vector<VFoundation::SString>& arguments);
+    // The first instance hears each forwarded list on its user-interface
+    // tick (null: none). PollForwardedArguments reads what has arrived now
+    // and answers how many lists were handed on. Main thread.
+    using ForwardedArgumentsHandler = std::function<void(const std::vector<VFoundation::SString>& arguments)>;
+    static void SetForwardedArgumentsHandler(ForwardedArgumentsHandler handler);
+    static int PollForwardedArguments();
+    // Brings the application's window to the front with the focus. Main
+    // thread.
+    static void SetAsForegroundProcess();
 
     // Records the executable's path in the first free of 32 "binlocation_%d"
     // keys of the module's own preference domain.

@@ -30,6 +30,11 @@ SString ApplicationFolders::GetDesktopFolder()
     return Platform::UserDirFolder(Platform::SystemFolderFacts(), "DESKTOP", "Desktop");
 }
 
+SString ApplicationFolders::GetDownloadsFolder()
+{
+    return Platform::UserDirFolder(Platform::SystemFolderFacts(), "DOWNLOAD", "Downloads");
+}
+
 SString ApplicationFolders::GetFontsFolder()
 {
     // The machine-wide fonts folder that fontconfig reads, below the install root.

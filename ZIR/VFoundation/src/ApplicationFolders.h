@@ -14,6 +14,9 @@ public:
     static SString GetUserApplicationSupportFolder();
     static SString GetSystemApplicationSupportFolder();
     static SString GetDesktopFolder();
+    // The XDG user dir DOWNLOAD, else home + "Downloads"; empty without a
+    // home. Main thread.
+    static SString GetDownloadsFolder();
     // The fonts folder of the whole machine, below the install root.
     static SString GetFontsFolder();
     // Private to the user and the module, with a trailing "/".

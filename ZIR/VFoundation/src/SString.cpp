@@ -159,6 +159,12 @@ SString::SString(const char* text)
     if (text) m_text = text;
 }
 
+SString::SString(const char* text, unsigned int n)
+{
+    m_text.reserve(n);
+    if (text) m_text.assign(text, strnlen(text, n));
+}
+
 SString::~SString()
 {
     FreeUTF16Buffer();
@@ -889,6 +895,12 @@ int SString::strnicmp(const char* a, const char* b, size_t n)
 char* SString::strncpy(char* dst, const char* src, size_t n)
 {
     return ::strncpy(dst, src, n);
+}
+
+bool SString::strncat(char* dst, const char* src, size_t n)
+{
+    if (dst && src) ::strncat(dst, src, n);
+    return true;
 }
 
 bool SString::snprintf(char* buf, size_t size, const char* format, ...)

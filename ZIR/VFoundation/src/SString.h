@@ -28,6 +28,9 @@ public:
     SString(const std::string& text);
     SString(std::string&& text) noexcept;
     SString(const char* text);
+    // The first n bytes of text, or all of it when shorter; room for n
+    // bytes is reserved. Empty for a null text.
+    SString(const char* text, unsigned int n);
     virtual ~SString();
 
     SString& operator=(char c);
@@ -157,6 +160,9 @@ public:
     static int stricmp(const char* a, const char* b);
     static int strnicmp(const char* a, const char* b, size_t n);
     static char* strncpy(char* dst, const char* src, size_t n);
+    // Appends at most n bytes of src and a NUL (the C library's strncat:
+    // dst needs room for them); true.
+    static bool strncat(char* dst, const char* src, size_t n);
     static bool snprintf(char* buf, size_t size, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
 

@@ -276,6 +276,18 @@ SerializationNode* SerializationNode::GetChildWithClassName(const SString& class
     return NodeOf(it->second.front());
 }
 
+std::vector<SerializationNode*> SerializationNode::GetChildrenWithClassName(const SString& className) const
+{
+    if (m_classNodeMap.empty()) BuildClassNodeMap();
+    std::vector<SerializationNode*> found;
+    const auto it = m_classNodeMap.find(className);
+    if (it == m_classNodeMap.end()) return found;
+    found.reserve(it->second.size());
+    for (const ChildPtr& entry : it->second)
+        if (SerializationNode* child = NodeOf(entry)) found.push_back(child);
+    return found;
+}
+
 SerializationNode* SerializationNode::GetChildWithClassAndInstanceName(const SString& className,
                                                                        const SString& instanceName) const
 {

@@ -121,6 +121,8 @@ public:
     bool HasChildWithInstanceName(const SString& instanceName) const;
     bool HasChildWithClassAndInstanceName(const SString& className, const SString& instanceName) const;
     SerializationNode* GetChildWithClassName(const SString& className) const;
+    // Every child of exactly that class, in child order; owned by this node.
+    std::vector<SerializationNode*> GetChildrenWithClassName(const SString& className) const;
     SerializationNode* GetChildWithInstanceName(const SString& instanceName) const;
     // Scans the children: always sees every child.
     SerializationNode* GetChildWithClassAndInstanceName(const SString& className,

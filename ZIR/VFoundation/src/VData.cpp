@@ -189,10 +189,15 @@ bool VData::IsEqual(const VObject& other) const
     if (other.Class() != Class())
         return false;
     const VData* data = dynamic_cast<const VData*>(&other);
-    if (!data || data->length != length)
+    return data && *this == *data;
+}
+
+bool VData::operator==(const VData& other) const
+{
+    if (other.length != length)
         return false;
-    if (bytes && data->bytes && bytes != data->bytes)
-        return std::memcmp(bytes, data->bytes, static_cast<size_t>(length)) == 0;
+    if (bytes && other.bytes && bytes != other.bytes)
+        return std::memcmp(bytes, other.bytes, static_cast<size_t>(length)) == 0;
     return true;
 }
 

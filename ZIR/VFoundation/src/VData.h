@@ -34,6 +34,12 @@ public:
     bool WriteToFileAtPath(const char* path) const;
 
     bool IsEqual(const VObject& other) const override;
+    // Equal lengths, and the same bytes unless either buffer is none or both
+    // are the same buffer.
+    bool operator==(const VData& other) const;
+    // Frees an owned buffer (an aligned one from its true start); in every
+    // case the data becomes none, the length 0 and both flags false.
+    void FreeMem() { ReleaseBuffer(); }
     virtual VObjectRef<VData> Copy() const;
 
     static void FastZeroMemory(void* memory, size_t n);

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -133,6 +134,60 @@ std::string ParentOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+// The bits of the item itself, never of a link's target: the item is held
+// open without following a link and changed through that handle, so a link
+// swapped in after the test cannot redirect the change.
+bool ChangeModeNoFollow(const char* path, mode_t mode)
+{
+    const int item = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (item < 0) return false;
+    struct stat st {};
+    bool changed = false;
+    if (fstat(item, &st) == 0 && !S_ISLNK(st.st_mode))
+    {
+        const std::string handle = "/proc/self/fd/" + std::to_string(item);
+        changed = chmod(handle.c_str(), mode) == 0;
+        // Without /proc: the path itself, checked once more just before.
+        if (!changed && errno == ENOENT)
+        {
+            struct stat again {};
+            changed = lstat(path, &again) == 0 && !S_ISLNK(again.st_mode) && again.st_ino == st.st_ino &&
+                      chmod(path, mode) == 0;
+        }
+    }
+    close(item);
+    return changed;
+}
+
+bool IsLinkOrMissing(const char* path)
+{
+    struct stat st {};
+    return lstat(path, &st) != 0 || S_ISLNK(st.st_mode);
+}
+
+bool HasAnyExtension(const SString& name, const std::vector<SString>& extensions, bool ignoreCase)
+{
+    for (const SString& extension : extensions)
+        if (name.HasPathExtension(extension.CString(), ignoreCase)) return true;
+    return false;
+}
+
+bool AppendRecursiveListing(VFileManager::FileInfoArray& result, const char* path,
+                            const std::vector<SString>& extensions, bool sorted, bool ignoreCase)
+{
+    VObjectRef<VFileManager::FileInfoArray> listing =
+        VFileManager::DirectoryContentsAtPath(path, nullptr, sorted, true, true, false);
+    if (!listing) return false;
+    for (const VObjectRef<VFileInfo>& entry : *listing)
+        if (!entry->isDirectory && HasAnyExtension(entry->filename.GetLastPathComponent(), extensions, ignoreCase))
+            result.AddObjectTyped(entry);
+    for (const VObjectRef<VFileInfo>& entry : *listing)
+        if (entry->isDirectory &&
+            !VFileManager::IsHiddenOrSystemFolderName(entry->filename.GetLastPathComponent().CString()))
+            AppendRecursiveListing(result, entry->filename.CString(), extensions, sorted, ignoreCase);
+    return true;
 }
 
 } // namespace
@@ -251,6 +306,108 @@ bool VFileManager::DirectoryContentsAtPath(FileInfoArray& result, const char* fo
     if (!listing) return false;
     result.AddObjects(*listing);
     return true;
+}
+
+VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPathRecursive(const char* path,
+                                                                                       const char* extension,
+                                                                                       bool sorted)
+{
+    std::vector<SString> extensions;
+    if (extension) extensions.emplace_back(extension);
+    return DirectoryContentsAtPathRecursive(path, extensions, sorted, false);
+}
+
+VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPathRecursive(
+    const char* path, const std::vector<SString>& extensions, bool sorted, bool ignoreCase)
+{
+    // A folder that exists but cannot be read lists as empty below; at the
+    // top it is no readable folder.
+    if (!path || access(path, R_OK | X_OK) != 0) return {};
+    VObjectRef<FileInfoArray> result = FileInfoArray::NewTyped();
+    if (!AppendRecursiveListing(*result, path, extensions, sorted, ignoreCase)) return {};
+    return result;
+}
+
+uint64_t VFileManager::DirectoryContentsSizeInBytesAtPath(const char* path, bool recursive, const char* extension)
+{
+    const std::string folder = path ? path : ".";
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) return 0;
+    uint64_t sum = 0;
+    while (const dirent* entry = readdir(directory))
+    {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, "._", 2) == 0) continue;
+        // The entry's path is built to its full length: a cut path would
+        // name another file.
+        std::string entryPath = folder;
+        if (!entryPath.empty() && entryPath.back() != '/') entryPath += '/';
+        entryPath += name;
+        const bool isFolder = Platform::ClassifyEntry(entry->d_type, entryPath) == Platform::EntryKind::kDirectory;
+        if (isFolder && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) continue;
+        if (isFolder)
+        {
+            if (recursive)
+            {
+                sum += DirectoryContentsSizeInBytesAtPath(entryPath.c_str(), true, extension);
+                continue;
+            }
+            // Not descended: with an extension a folder never counts, without
+            // one its own entry does.
+            if (extension) continue;
+        }
+        else if (extension && !VPath::CStringHasPathExtension(name, extension, true))
+            continue;
+        struct stat st {};
+        if (stat(entryPath.c_str(), &st) == 0) sum += static_cast<uint64_t>(st.st_size);
+    }
+    closedir(directory);
+    return sum;
+}
+
+int64_t VFileManager::LengthInBytesOfFileAtPath(const SString& path)
+{
+    if (path.IsEmpty()) return -1;
+    struct stat st {};
+    if (stat(path.CString(), &st) != 0) return -3;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool VFileManager::ChangeAttributesAtPath(const SString& path, unsigned short mode, bool recursive)
+{
+    if (path.IsEmpty()) return false;
+    struct stat st {};
+    if (lstat(path.CString(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    if (!S_ISDIR(st.st_mode)) return ChangeModeNoFollow(path.CString(), mode);
+
+    bool result = ChangeModeNoFollow(path.CString(), mode);
+    VObjectRef<FileInfoArray> entries = DirectoryContentsAtPath(path.CString(), nullptr, true, true, true, false);
+    if (!entries) return false;
+    for (const VObjectRef<VFileInfo>& entry : *entries)
+    {
+        if (!result) break;
+        const char* entryPath = entry->filename.CString();
+        // Examined again without following: a link planted in the tree is
+        // left as it is, and so is what it points to.
+        if (entry->isSymlink || IsLinkOrMissing(entryPath)) continue;
+        if (entry->isDirectory)
+        {
+            result = ChangeModeNoFollow(entryPath, mode);
+            if (recursive && result) result = ChangeAttributesAtPath(entry->filename, mode, true);
+        }
+        else
+            result = ChangeAttributesAtPath(entry->filename, mode, recursive);
+    }
+    return result;
+}
+
+bool VFileManager::SetFileTimes(const SString& path, int64_t modificationTime, int64_t accessTime)
+{
+    if (path.IsEmpty()) return false;
+    timeval times[2] {};
+    times[0].tv_sec = static_cast<time_t>(accessTime);
+    times[1].tv_sec = static_cast<time_t>(modificationTime);
+    return utimes(path.CString(), times) == 0;
 }
 
 bool VFileManager::GetFileInfo(const SString& path, VFileInfo& info, unsigned short flags)

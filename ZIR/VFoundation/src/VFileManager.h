@@ -9,8 +9,10 @@
 #include "VObjectArray.h"
 #include "VString.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace VFoundation {
 
@@ -64,6 +66,35 @@ public:
                                         bool fullPaths, bool skipHidden, bool followLinks);
     // Folders first, then by name in byte order.
     static bool dirFirstAlphaOrder(const VFileInfo* a, const VFileInfo* b);
+
+    // Every file below the folder whose name has one of the extensions
+    // (tested in order, with case unless ignoreCase): the folder's own
+    // matches in listing order, then each visible sub-folder's, depth first.
+    // Hidden entries are skipped and links listed as files, never followed.
+    // Empty reference when path is no readable folder; an unreadable
+    // sub-folder adds nothing. Any thread.
+    static VObjectRef<FileInfoArray> DirectoryContentsAtPathRecursive(const char* path, const char* extension,
+                                                                      bool sorted);
+    static VObjectRef<FileInfoArray> DirectoryContentsAtPathRecursive(const char* path,
+                                                                      const std::vector<SString>& extensions,
+                                                                      bool sorted, bool ignoreCase);
+    // The summed sizes of the folder's entries (null path: "."): names
+    // beginning "._" never count. With an extension (compared without case)
+    // only files having it count, and folders are descended into when
+    // recursive, else skipped; without one every entry counts, a folder by
+    // its own sum when recursive, else by its own entry size. Counted entries
+    // are sized through links; an unreadable one counts 0. Any thread.
+    static uint64_t DirectoryContentsSizeInBytesAtPath(const char* path, bool recursive, const char* extension);
+    // -1 for an empty path, -3 when nothing can be examined there, else its
+    // size (a folder's own entry size).
+    static int64_t LengthInBytesOfFileAtPath(const SString& path);
+    // Sets the permission bits of the item and, for a folder, of its visible
+    // entries (and theirs when recursive), stopping at the first refusal:
+    // false then, and the entries after it keep their bits. Links are never
+    // changed nor followed, at any level (a link path answers false).
+    static bool ChangeAttributesAtPath(const SString& path, unsigned short mode, bool recursive);
+    // Whole seconds since 1970-01-01 UTC; true when the system took them.
+    static bool SetFileTimes(const SString& path, int64_t modificationTime, int64_t accessTime);
 
     static bool GetFileInfo(const SString& path, VFileInfo& info, unsigned short flags);
     static VObjectRef<VData> ContentsAtPath(const char* path);

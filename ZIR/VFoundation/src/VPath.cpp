@@ -127,6 +127,34 @@ SString VPath::GetLastPathComponent(const SString& path)
     return SString(text.substr(separator + 1));
 }
 
+SString VPath::GetLastPathComponent(const SString& path, char separator)
+{
+    const std::string& text = path.StdString();
+    const size_t found = text.rfind(separator);
+    if (found == std::string::npos) return path;
+    return SString(text.substr(found + 1));
+}
+
+void VPath::CStringAppendPathComponent(char* buffer, size_t capacity, const char* component)
+{
+    if (!buffer || !component || capacity == 0) return;
+    size_t length = strnlen(buffer, capacity);
+    if (length >= capacity)
+    {
+        // An unterminated buffer: terminate it at its last byte.
+        buffer[capacity - 1] = '\0';
+        return;
+    }
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    const bool needsSeparator = length > 0 && !isSeparator(buffer[length - 1]) && !isSeparator(component[0]);
+    if (needsSeparator && length + 1 < capacity) buffer[length++] = kHostSeparator;
+    else if (needsSeparator) return;
+    const size_t room = capacity - 1 - length;
+    const size_t take = strnlen(component, room);
+    std::memcpy(buffer + length, component, take);
+    buffer[length + take] = '\0';
+}
+
 SString VPath::GetDirectoryComponent(const SString& path)
 {
     const std::string& text = path.StdString();

@@ -25,6 +25,14 @@ public:
     static void AppendPathComponent(SString& path, const char* component);
     static void AppendPathComponent(SString& path, const SString& component);
     static SString GetLastPathComponent(const SString& path);
+    // The text after the last separator: all of it without one, empty when
+    // it ends with one.
+    static SString GetLastPathComponent(const SString& path, char separator);
+    // Appends "/" (unless the buffer is empty, already ends with a separator
+    // or the component begins with one) and the component into a buffer of
+    // capacity bytes, cutting what does not fit; the buffer always stays
+    // terminated. Nothing for a null buffer or component.
+    static void CStringAppendPathComponent(char* buffer, size_t capacity, const char* component);
     static SString GetDirectoryComponent(const SString& path);
     static void GetDirectoryComponent(const SString& path, SString& out);
     // First component to last; trailing separators are ignored. Include

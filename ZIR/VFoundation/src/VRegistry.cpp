@@ -323,3 +323,46 @@ void VRegistry::WriteStringForKeyAbsolute(const SString& path, const SString& va
 }
 
 } // namespace VFoundation
+
+namespace VFoundation {
+
+std::map<SString, SString> VRegistry::EnumerateRegistryKey(const SString& path, bool)
+{
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    std::map<SString, SString> entries;
+    SString domain, prefix;
+    if (!DomainAndKeyForAbsolutePath(path, domain, prefix) || !Platform::IsValidPreferenceDomain(domain.StdString()))
+        return entries;
+    PreferenceValues values;
+    if (!Platform::ReadPreferenceDomain(Format(), PreferenceScope::kCurrentUser, domain.StdString(), values))
+        return entries;
+    const std::string& start = prefix.StdString();
+    for (const auto& [key, value] : values)
+    {
+        if (value.kind != PreferenceValue::Kind::kString) continue;
+        if (start.empty())
+        {
+            entries.emplace(SString(key), SString(value.text));
+            continue;
+        }
+        // The prefix must end at a part of the key: "installedproductsX.Y"
+        // is no entry of "installedproducts".
+        if (key.size() <= start.size() + 1 || key.compare(0, start.size(), start) != 0 || key[start.size()] != '.')
+            continue;
+        entries.emplace(SString(key.substr(start.size() + 1)), SString(value.text));
+    }
+    return entries;
+}
+
+bool VRegistry::DeleteValueAbsolute(const SString& path, bool currentUser)
+{
+    VObject__CheckIsNotForbiddenThreadID_Release();
+    SString domain, key;
+    if (!DomainAndKeyForAbsolutePath(path, domain, key) || !Platform::IsValidPreferenceDomain(domain.StdString()) ||
+        !UsableKey(key))
+        return false;
+    // The store replaces the file at once; every reader re-reads it.
+    return Platform::RemovePreference(Format(), ScopeFor(currentUser), domain.StdString(), key.StdString());
+}
+
+} // namespace VFoundation

@@ -5,6 +5,7 @@
 
 #include "SString.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,16 @@ public:
     // currentUser true: this user's values; false: the values of all users.
     static void ReadStringForKeyAbsolute(const SString& path, SString& value, bool currentUser);
     static void WriteStringForKeyAbsolute(const SString& path, const SString& value, bool currentUser);
+
+    // Every text value of the current user's domain that the absolute key
+    // names, re-read from its file first: with parts past the domain, only
+    // keys beginning with them joined by "." followed by "." (the prefix
+    // and that "." are cut from the names); with two parts, every key
+    // under its full name. Numbers are left out. The flag changes nothing.
+    static std::map<SString, SString> EnumerateRegistryKey(const SString& path, bool flag = true);
+    // Removes the value for this user, or (currentUser false) from the
+    // values of all users; true also when it was not stored.
+    static bool DeleteValueAbsolute(const SString& path, bool currentUser);
 
     // "a/b/c/d" names the key "c.d" of the domain "com.a.b". False for a path
     // of a single part, which names no domain.

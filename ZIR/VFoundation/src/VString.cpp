@@ -23,6 +23,12 @@ VString::VString(const char* text, VClass* cls)
 {
 }
 
+VString::VString(const char* text, unsigned int n)
+    : VCopyableObject(VString::TheClass())
+    , SString(text, n)
+{
+}
+
 VString::VString(const SString& text, VClass* cls)
     : VCopyableObject(cls ? cls : VString::TheClass())
     , SString(text)

@@ -16,6 +16,8 @@ public:
 
     explicit VString(VClass* cls = nullptr);
     VString(const char* text, VClass* cls = nullptr);
+    // The first n bytes of text (SString's form).
+    VString(const char* text, unsigned int n);
     VString(const SString& text, VClass* cls = nullptr);
     VString(const VString& other, VClass* cls = nullptr);
     ~VString() override;

@@ -115,14 +115,15 @@ std::string&& Taken(const std::string& text)
     return std::move(taken);
 }
 
-void ConvertAttributes(TiXmlElement& element, SerializationNode& node)
+// keepVersion: "version" stays an ordinary attribute.
+void ConvertAttributes(TiXmlElement& element, SerializationNode& node, bool keepVersion)
 {
     for (TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
     {
         const std::string& name = attribute->NameTStr();
         if (name == "name")
             node.SetInstanceName(SString(Taken(attribute->ValueStr())));
-        else if (name == "version")
+        else if (name == "version" && !keepVersion)
             node.SetVersion(static_cast<unsigned int>(
                 SerializationNode::ReadUnsigned(SString(Taken(attribute->ValueStr())), UINT_MAX)));
         else
@@ -133,7 +134,7 @@ void ConvertAttributes(TiXmlElement& element, SerializationNode& node)
 
 // The child elements of `element`, at `depth` (the root's children are at 2,
 // as the cursor counts), with their attributes, first texts and children.
-bool ConvertChildren(TiXmlElement& element, SerializationNode& node, int depth)
+bool ConvertChildren(TiXmlElement& element, SerializationNode& node, int depth, bool keepVersion)
 {
     size_t count = 0;
     for (TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) ++count;
@@ -147,14 +148,14 @@ bool ConvertChildren(TiXmlElement& element, SerializationNode& node, int depth)
     for (TiXmlElement* item = element.FirstChildElement(); item; item = item->NextSiblingElement())
     {
         auto child = std::make_shared<SerializationNode>(SString(Taken(item->ValueStr())), SString(), 1);
-        ConvertAttributes(*item, *child);
+        ConvertAttributes(*item, *child, keepVersion);
         for (TiXmlNode* text = item->FirstChild(); text; text = text->NextSibling())
         {
             if (!text->ToText()) continue;
             child->SetAttribute(SString(VXMLFile::kChildTextTag), SString(Taken(text->ValueStr())), nullptr);
             break;
         }
-        if (!ConvertChildren(*item, *child, depth + 1)) return false;
+        if (!ConvertChildren(*item, *child, depth + 1, keepVersion)) return false;
         child->parent = &node;
         node.children.push_back(std::move(child));
     }
@@ -271,6 +272,27 @@ bool VXMLFileIOTinyXml::OpenFileForRead(const char* path)
     XMLReading::DocumentText text;
     if (!ReadFileText(text, path)) return false;
     return ParseText(path, text);
+}
+
+bool VXMLFileIOTinyXml::ParseData(const void* data, size_t length)
+{
+    Reset();
+    static constexpr char kName[] = "(memory)";
+    if (!data || length == 0) return false;
+    // The text is copied into a terminated buffer of its own, so bytes
+    // without a final NUL are read to their end and no further.
+    XMLReading::DocumentText text;
+    try
+    {
+        const uint64_t maximum = VXMLFile::GetMaximumFileSize();
+        if (!ReportReading(text.Assign(static_cast<const char*>(data), length, maximum), kName, maximum)) return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        VLog::Trace("VXMLFile: not enough memory to read %zu bytes\n", length);
+        return false;
+    }
+    return ParseText(kName, text);
 }
 
 bool VXMLFileIOTinyXml::ParseText(const char* path, const XMLReading::DocumentText& text)
@@ -436,10 +458,20 @@ bool VXMLFile::LoadInto(const SString& path, SerializationNode& root)
 {
     XMLReading::DocumentText text;
     if (!ReadFileText(text, path.CString())) return false;
-    return LoadDocument(text, path.CString(), root);
+    return LoadDocument(text, path.CString(), root, false);
 }
 
 bool VXMLFile::LoadFromText(const char* bytes, size_t length, SerializationNode& root)
+{
+    return LoadFromText(bytes, length, root, false);
+}
+
+bool VXMLFile::LoadInMemory(const SString& text, SerializationNode& node, bool keepVersion)
+{
+    return LoadFromText(text.CString(), text.GetLength(), node, keepVersion);
+}
+
+bool VXMLFile::LoadFromText(const char* bytes, size_t length, SerializationNode& root, bool keepVersion)
 {
     VObject__CheckIsNotForbiddenThreadID_Release();
     static constexpr char kName[] = "(memory)";
@@ -448,7 +480,7 @@ bool VXMLFile::LoadFromText(const char* bytes, size_t length, SerializationNode&
         XMLReading::DocumentText text;
         const uint64_t maximum = GetMaximumFileSize();
         if (!ReportReading(text.Assign(bytes, length, maximum), kName, maximum)) return false;
-        return LoadDocument(text, kName, root);
+        return LoadDocument(text, kName, root, keepVersion);
     }
     catch (const std::bad_alloc&)
     {
@@ -457,7 +489,8 @@ bool VXMLFile::LoadFromText(const char* bytes, size_t length, SerializationNode&
     }
 }
 
-bool VXMLFile::LoadDocument(XMLReading::DocumentText& text, const char* name, SerializationNode& root)
+bool VXMLFile::LoadDocument(XMLReading::DocumentText& text, const char* name, SerializationNode& root,
+                            bool keepVersion)
 {
     if (ReportRefusal(XMLReading::MeasureDocument(text.Text(), text.Length(), ReadingLimits()), name)) return false;
 
@@ -473,8 +506,8 @@ bool VXMLFile::LoadDocument(XMLReading::DocumentText& text, const char* name, Se
 
     // The root takes over the loaded content only when all of it is there.
     SerializationNode loaded(root.GetClassName(), root.GetInstanceName(), root.GetVersion());
-    ConvertAttributes(*element, loaded);
-    if (!ConvertChildren(*element, loaded, 2)) return false;
+    ConvertAttributes(*element, loaded, keepVersion);
+    if (!ConvertChildren(*element, loaded, 2, keepVersion)) return false;
     root.AdoptLoadedContent(loaded);
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "SString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,6 +35,9 @@ public:
     VXMLFileIOTinyXml& operator=(const VXMLFileIOTinyXml&) = delete;
 
     bool OpenFileForRead(const char* path);
+    // Resets the reader and parses the bytes held in memory (a final NUL is
+    // not needed); on success the reader is open at the document.
+    bool ParseData(const void* data, size_t length);
     bool OpenFileForWrite(const char* path);
     bool CloseFile();
 
@@ -103,6 +107,10 @@ public:
     // bytes under the same caps (the size cap counts the bytes given).
     static bool SaveToText(SerializationNode& root, std::string& text);
     static bool LoadFromText(const char* bytes, size_t length, SerializationNode& root);
+    // The same road for an XML text: the root element must have the node's
+    // class name; keepVersion leaves "version" an ordinary attribute. An
+    // empty text fails.
+    static bool LoadInMemory(const SString& text, SerializationNode& node, bool keepVersion);
 
     static bool ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
     static bool ReadChildren(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
@@ -117,7 +125,9 @@ public:
 
 private:
     static bool LoadInto(const SString& path, SerializationNode& root);
-    static bool LoadDocument(XMLReading::DocumentText& text, const char* name, SerializationNode& root);
+    static bool LoadFromText(const char* bytes, size_t length, SerializationNode& root, bool keepVersion);
+    static bool LoadDocument(XMLReading::DocumentText& text, const char* name, SerializationNode& root,
+                             bool keepVersion);
 };
 
 } // namespace VFoundation

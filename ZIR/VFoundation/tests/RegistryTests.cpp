@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -323,4 +324,103 @@ TEST(RegistryFiles, ThreadsWritingAtOnceLoseNothing)
         for (int i = 0; i < kKeys; ++i)
             EXPECT_EQ(registry.ReadStringForKey(SString::WithFormat<32>("t%d.%d", t, i), "missing"),
                       std::to_string(i).c_str());
+}
+
+namespace {
+
+// The absolute key of the test's own domain ("test/<name>"), with more parts.
+SString AbsoluteKey(const char* rest)
+{
+    std::string key = std::string("test/") + testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (*rest) key += std::string("/") + rest;
+    return SString(key);
+}
+
+} // namespace
+
+TEST(RegistryEnumeration, APrefixNeedsItsDotAndNumbersAreLeftOut)
+{
+    VRegistry registry(Domain("").c_str());
+    registry.WriteStringForKey("installedproducts.Alpha", "/opt/alpha");
+    registry.WriteStringForKey("installedproducts.Beta.2", "/opt/beta");
+    registry.WriteIntegerForKey("installedproducts.Count", 2);
+    // No part boundary after the prefix: no entry "X.Y".
+    registry.WriteStringForKey("installedproductsX.Y", "/opt/wrong");
+    registry.WriteStringForKey("other", "o");
+
+    const std::map<SString, SString> products = VRegistry::EnumerateRegistryKey(AbsoluteKey("installedproducts"), true);
+    const std::map<SString, SString> expected{{"Alpha", "/opt/alpha"}, {"Beta.2", "/opt/beta"}};
+    EXPECT_EQ(products, expected);
+
+    // Two parts: every text value under its full key.
+    const std::map<SString, SString> all = VRegistry::EnumerateRegistryKey(AbsoluteKey(""), false);
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(all.at("installedproductsX.Y"), "/opt/wrong");
+    EXPECT_EQ(all.count("installedproducts.Count"), 0u);
+
+    EXPECT_TRUE(VRegistry::EnumerateRegistryKey(SString("test/nosuchdomain/x"), true).empty());
+    EXPECT_TRUE(VRegistry::EnumerateRegistryKey(SString("single"), true).empty());
+}
+
+TEST(RegistryEnumeration, SeesWhatAnotherProcessWroteJustBefore)
+{
+    VRegistry registry(Domain("").c_str());
+    registry.WriteStringForKey("list.First", "1");
+    ASSERT_EQ(VRegistry::EnumerateRegistryKey(AbsoluteKey("list"), true).size(), 1u);
+    // Same size and, likely, the same second: only a re-read sees it.
+    const int status = InChild([&] {
+        VRegistry child(Domain("").c_str());
+        child.WriteStringForKey("list.First", "2");
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(VRegistry::EnumerateRegistryKey(AbsoluteKey("list"), true).at("First"), "2");
+}
+
+TEST(RegistryEnumeration, ADeletedValueIsGoneForAnotherProcess)
+{
+    VRegistry registry(Domain("").c_str());
+    registry.WriteStringForKey("installedproducts.Alpha", "a");
+    registry.WriteStringForKey("installedproducts.Beta", "b");
+    ASSERT_TRUE(VRegistry::DeleteValueAbsolute(AbsoluteKey("installedproducts/Alpha"), true));
+    // Deleting what is not there is no failure.
+    EXPECT_TRUE(VRegistry::DeleteValueAbsolute(AbsoluteKey("installedproducts/Alpha"), true));
+    EXPECT_FALSE(VRegistry::DeleteValueAbsolute(SString("single"), true));
+
+    // Python reads the file itself: only Beta is left.
+    const std::string file = PreferencesFolder() + "/" + Domain("") + ".xml";
+    const std::string script = "import sys, xml.etree.ElementTree as t\n"
+                               "names = sorted(e.get('name') for e in t.parse(sys.argv[1]).getroot().iter('string'))\n"
+                               "print(','.join(names))\n";
+    FILE* pipe = popen(("python3 -c \"" + script + "\" '" + file + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_STREQ(line, "installedproducts.Beta\n");
+
+    // And a second process of ours sees the same.
+    const int status = InChild([&] {
+        Platform::ForgetPreferenceCaches();
+        const std::map<SString, SString> seen = VRegistry::EnumerateRegistryKey(AbsoluteKey("installedproducts"), true);
+        return seen.size() == 1 && seen.count("Beta") == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(RegistryEnumeration, DeletesInTheAllUsersScope)
+{
+    const std::string folder = std::string(std::getenv("TORVA_TEST_ROOT")) + "/allusers";
+    setenv(Platform::kAllUsersPreferencesVariable, folder.c_str(), 1);
+    SString domain, key;
+    ASSERT_TRUE(VRegistry::DomainAndKeyForAbsolutePath(AbsoluteKey("shared/value"), domain, key));
+    VRegistry registry(domain);
+    ASSERT_TRUE(registry.WriteStringForKeyInScope(key, "everyone", false));
+    ASSERT_TRUE(registry.WriteStringForKeyInScope(key, "mine", true));
+    ASSERT_TRUE(VRegistry::DeleteValueAbsolute(AbsoluteKey("shared/value"), false));
+    SString value;
+    EXPECT_FALSE(registry.ReadStringForKeyInScope(key, value, false));
+    EXPECT_TRUE(registry.ReadStringForKeyInScope(key, value, true));
+    EXPECT_EQ(value, "mine");
+    unsetenv(Platform::kAllUsersPreferencesVariable);
 }

@@ -1,0 +1,175 @@
+// What the companion programs (the product manager, the standalone shell,
+// the sender's editor) rely on in the toolkit, pinned in one place.
+#include <gtest/gtest.h>
+
+#include "AnimationCurves.h"
+#include "CtrlButton.h"
+#include "CtrlEvent.h"
+#include "CtrlLabel.h"
+#include "CtrlPanel.h"
+#include "CtrlStyle.h"
+#include "FileDialog.h"
+#include "ICtrlListener.h"
+#include "ScriptedDialogs.h"
+#include "TRect.h"
+#include "VAppMenu.h"
+#include "VColour.h"
+#include "VCtrlLibrary.h"
+#include "VFont.h"
+#include "VWindowAttributes.h"
+
+#include <string>
+#include <vector>
+
+using namespace VCtrl;
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+
+namespace {
+
+class Library : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitializeLibrary(); }
+    void TearDown() override { UninitializeLibrary(); }
+};
+
+class OrderListener : public ICtrlListener
+{
+public:
+    explicit OrderListener(std::vector<std::string>& order) : m_order(order) {}
+    void HandleControlEvent(const CtrlEvent&) override { m_order.push_back("listener"); }
+    std::vector<std::string>& m_order;
+};
+
+} // namespace
+
+TEST_F(Library, AnAnimationWithoutARootSetsTheRectangleAtOnceAndNeverCompletes)
+{
+    VObjectRef<Ctrl> loose = CtrlPanel::NewTyped();
+    loose->Init(1, {0, 0, 10, 10}, nullptr);
+    int completions = 0;
+    loose->SetRectAnimated({3, 4, 50, 60}, 200.0f, &AnimationCurves::Linear, [&](Animation const*) { ++completions; });
+    EXPECT_EQ(loose->GetRect(), TRect<int>(3, 4, 50, 60));
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(Library, ConnectLeavesTheReferenceEmptyForAnotherClass)
+{
+    VObjectRef<CtrlPanel> parent = CtrlPanel::NewTyped();
+    VObjectRef<CtrlLabel> label = CtrlLabel::NewTyped();
+    label->SetName("Title");
+    label->SetParent(parent.get());
+    VObjectRef<CtrlButton> asButton;
+    EXPECT_FALSE(parent->Connect(asButton, "Title", -1, nullptr));
+    EXPECT_FALSE(asButton);
+    VObjectRef<CtrlLabel> asLabel;
+    EXPECT_TRUE(parent->Connect(asLabel, "Title", -1, nullptr));
+    EXPECT_EQ(asLabel.get(), label.get());
+}
+
+TEST_F(Library, TheHandlerOfAnIdReplacesTheLastAndRunsBeforeTheListeners)
+{
+    VObjectRef<CtrlPanel> control = CtrlPanel::NewTyped();
+    std::vector<std::string> order;
+    OrderListener listener(order);
+    control->SetListener(&listener, CtrlEvent::GetDefaultEventList());
+    control->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) { order.push_back("first"); });
+    control->SetListener(CtrlEvent::eValueChanged, [&](const CtrlEvent&) { order.push_back("handler"); });
+    control->NotifyListeners(CtrlEvent::eValueChanged);
+    EXPECT_EQ(order, (std::vector<std::string>{"handler", "listener"}));
+}
+
+TEST(CompanionGeometry, RectanglesFromTextIgnoreDecorationAndClampAtZero)
+{
+    const struct
+    {
+        const char* text;
+        TRect<int> expected;
+    } cases[] = {
+        {"1, 2, 3, 4", {1, 2, 3, 4}},
+        {"[10, 20, 30, 40]", {10, 20, 30, 40}},
+        {"x10 y20 w30 h40", {10, 20, 30, 40}},
+        {"(-5, 6, -7, 8)", {0, 6, 0, 8}},
+    };
+    for (const auto& c : cases)
+    {
+        TRect<int> rect;
+        rect.SetWithString(SString(c.text));
+        EXPECT_EQ(rect, c.expected) << c.text;
+        EXPECT_EQ(TRect<int>(c.expected).GetAsString().StdString(),
+                  std::to_string(c.expected.x) + ", " + std::to_string(c.expected.y) + ", " +
+                      std::to_string(c.expected.width) + ", " + std::to_string(c.expected.height));
+    }
+}
+
+TEST(CompanionWindows, MinimumSizeOfMinusOneIsNoneAndTheTypesGiveTheirStyles)
+{
+    const VWindowAttributes none("T", 0, TRect<int>(0, 0, 10, 10), 0, TSize<int>(-1, -1));
+    EXPECT_FALSE(none.HasMinimumSize());
+    EXPECT_TRUE(VWindowAttributes("T", 0, TRect<int>(0, 0, 10, 10), 0, TSize<int>(200, 100)).HasMinimumSize());
+    const uint32_t titledClosableMini =
+        VWindowAttributes::kStyleTitled | VWindowAttributes::kStyleClosable | VWindowAttributes::kStyleMiniaturizable;
+    const uint32_t masks[] = {titledClosableMini | VWindowAttributes::kStyleResizable, titledClosableMini,
+                              titledClosableMini, 0, 0};
+    for (int type = 0; type < 5; ++type)
+        EXPECT_EQ(VWindowAttributes("T", type, TRect<int>(0, 0, 10, 10), 0, TSize<int>(-1, -1)).m_styleMask,
+                  masks[type])
+            << type;
+}
+
+TEST(CompanionMenus, PreferencesItemsGoToTheApplicationMenusSubmenuFromAnyMenu)
+{
+    VAppMenu::ResetMainMenu();
+    VAppMenu app("Torva2", 0, nullptr, true);
+    VAppMenu preferences("Preferences", 0, nullptr, false);
+    app.AppendMenu(&preferences);
+    VAppMenu file("File", 0, nullptr, true);
+    // Called through another menu: still the application menu's submenu.
+    file.AppendToPreferencesMenu("Audio", 7, false, -1, false, false, false, false);
+    file.AppendToPreferencesMenu(VAppMenu::kAppMenuSeperator, 0, false, -1, false, false, false, false);
+    const VAppMenu::Menu& submenu = *preferences.GetHostMenu();
+    ASSERT_EQ(submenu.m_items.size(), 2u);
+    EXPECT_EQ(submenu.m_items[0].m_title, "Audio");
+    EXPECT_EQ(submenu.m_items[0].m_tag, 7);
+    EXPECT_TRUE(submenu.m_items[1].m_separator);
+    EXPECT_TRUE(file.GetHostMenu()->m_items.empty());
+    VAppMenu::ResetMainMenu();
+}
+
+TEST(CompanionDialogs, SaveDontSaveCancelAnswersZeroOneTwo)
+{
+    ScriptedDialogs dialogs;
+    // The buttons in the order shown: Save, Cancel, Don't Save.
+    dialogs.QueueAnswer(0);
+    EXPECT_EQ(FileDialog::DialogSaveDontCancel("Kit changed"), 0);
+    dialogs.QueueAnswer(2);
+    EXPECT_EQ(FileDialog::DialogSaveDontCancel("Kit changed"), 1);
+    dialogs.QueueAnswer(1);
+    EXPECT_EQ(FileDialog::DialogSaveDontCancel("Kit changed"), 2);
+    const auto calls = dialogs.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].title, "Save changes?");
+}
+
+TEST_F(Library, StylesColoursAndFontsByName)
+{
+    EXPECT_FALSE(CtrlStyle::FindStyleWithName(SString("NoSuchStyleAnywhere")));
+
+    // Clash 0: the new object takes the name; clash 1: the registered one
+    // takes the new one's values.
+    auto first = VFoundation::MakeRef<VColour>(1, 2, 3, 255, "ContractColour");
+    VColour::RegisterObject(first, VColour::kNameClashReplace);
+    auto second = VFoundation::MakeRef<VColour>(4, 5, 6, 255, "ContractColour");
+    VColour::RegisterObject(second, VColour::kNameClashReplace);
+    EXPECT_EQ(VColour::FindNamedColour(SString("ContractColour")).get(), second.get());
+    auto third = VFoundation::MakeRef<VColour>(7, 8, 9, 255, "ContractColour");
+    VColour::RegisterObject(third, VColour::kNameClashCopyContents);
+    const auto found = VColour::FindNamedColour(SString("ContractColour"));
+    EXPECT_EQ(found.get(), second.get());
+    EXPECT_EQ(second->iRed(), 7);
+
+    VFont fixed(SString(VFont::kDefaultFixedWidthFontName), 12, false);
+    EXPECT_STREQ(VFont::kDefaultFixedWidthFontName, "Menlo");
+    EXPECT_EQ(fixed.GetDrawingFamily(), SString("DejaVu Sans Mono"));
+}
