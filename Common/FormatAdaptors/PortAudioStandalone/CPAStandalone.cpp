@@ -60,6 +60,14 @@ CPAStandalone::~CPAStandalone()
 
 bool CPAStandalone::Initialize()
 {
+    m_starting = true;
+    const bool started = Start();
+    m_starting = false;
+    return started;
+}
+
+bool CPAStandalone::Start()
+{
     m_settings = std::make_unique<VFoundation::VRegistry>(GetRegistryPath());
 
     m_midiInBuffer.assign(kMidiEventBufferSize, 0);
@@ -105,7 +113,10 @@ bool CPAStandalone::Run()
     if (!m_initialized) return false;
     StartAudioStream();
     m_hasRun = true;
-    ApplicationRunLoop::RunEventLoop();
+    // A quit asked for during the start-up is answered now.
+    const bool quitAtOnce = m_quitPending && m_appDelegate && m_appDelegate->RequestTerminate();
+    m_quitPending = false;
+    if (!quitAtOnce) ApplicationRunLoop::RunEventLoop();
     Stop();
     return true;
 }
@@ -154,6 +165,13 @@ void CPAStandalone::FreeMenus()
 
 bool CPAStandalone::ShouldQuit()
 {
+    // A road taken during the start-up (its short loop sees a signal or the
+    // close button) lets the start-up finish; the loop takes it up.
+    if (m_starting)
+    {
+        m_quitPending = true;
+        return false;
+    }
     if (!m_wrapper) return true;
     // A second road (a signal, the close button) while the question is up
     // waits for the answer to the first.

@@ -193,6 +193,7 @@ public:
     const std::vector<SDevice>& Devices() const { return m_devices; }
 
 private:
+    bool Start();
     void Terminate();
     void FreeMenus();
 
@@ -205,6 +206,9 @@ private:
     bool m_stopped = false;
     // Set while the save question is up: a second quit road waits for it.
     bool m_askingToQuit = false;
+    // A quit road taken before the loop ran.
+    bool m_quitPending = false;
+    bool m_starting = false;
     int32_t m_previousCleanShutdown = 1;
 
     // The device side.
