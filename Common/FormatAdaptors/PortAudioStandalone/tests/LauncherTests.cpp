@@ -3,6 +3,7 @@
 // each quit road, a killed run and a bundle without the instrument.
 #include <gtest/gtest.h>
 
+#include "LauncherProbe.h"
 #include "LoopbackServer.h"
 #include "VAppMenu.h"
 #include "VAppMenuBar.h"
@@ -29,7 +30,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using LauncherProbe::Clock;
+using LauncherProbe::Launcher;
+using LauncherProbe::WaitFor;
 using VCtrl::VAppMenu;
 using VCtrl::VAppMenuBar;
 
@@ -42,69 +45,6 @@ std::string Stored(const char* key)
     settings.ReadStringForKeyInScope(key, value, true);
     return value.StdString();
 }
-
-bool WaitFor(const std::function<bool()>& done, double seconds)
-{
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end)
-    {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
-
-class Launcher
-{
-public:
-    explicit Launcher(const std::vector<std::string>& extra = {})
-    {
-        std::vector<std::string> arguments = {TORVA2_LAUNCHER};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        m_started = Clock::now();
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            std::vector<char*> argv;
-            for (std::string& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Launcher()
-    {
-        if (m_pid > 0 && !m_exited)
-        {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    Clock::time_point Started() const { return m_started; }
-    // The exit status within the time, -1 when it is still running, -2 when
-    // it ended by a signal.
-    int Wait(double seconds)
-    {
-        WaitFor([&] {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
-            m_exited = true;
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            return true;
-        }, seconds);
-        return m_exited ? m_status : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    Clock::time_point m_started;
-    bool m_exited = false;
-    int m_status = -1;
-};
 
 // The launcher's windows come and go while the test looks at them.
 int IgnoreErrors(Display*, XErrorEvent*)
@@ -125,27 +65,6 @@ protected:
     }
     Display* D() { return m_clientOwned->GetDisplay(); }
 
-    // The viewable top-level titled as the module, or 0.
-    Window FindWindow(const char* title)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (!XQueryTree(D(), Client().Root(), &root, &parent, &children, &count)) return 0;
-        for (unsigned i = 0; i < count && !found; ++i)
-        {
-            XWindowAttributes attributes {};
-            if (!XGetWindowAttributes(D(), children[i], &attributes) || attributes.map_state != IsViewable) continue;
-            char* name = nullptr;
-            if (XFetchName(D(), children[i], &name) && name)
-            {
-                if (std::string(name) == title) found = children[i];
-                XFree(name);
-            }
-        }
-        if (children) XFree(children);
-        return found;
-    }
     std::vector<Window> Children(Window window)
     {
         Window root = 0, parent = 0, *children = nullptr;
@@ -159,7 +78,7 @@ protected:
     Window WaitForWindow(double seconds = 10.0)
     {
         Window window = 0;
-        WaitFor([&] { return (window = FindWindow("Torva2")) != 0; }, seconds);
+        WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Torva2")) != 0; }, seconds);
         return window;
     }
     // The mapped override-redirect top-level (an open menu), or 0.
