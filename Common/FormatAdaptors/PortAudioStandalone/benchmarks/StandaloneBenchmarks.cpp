@@ -7,7 +7,6 @@
 #include "XServerFixture.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -55,7 +54,8 @@ bool RunOnce(Display* display, double& shown, double& exited)
     return true;
 }
 
-void BM_LauncherStartToWindowShown(benchmark::State& state)
+// Times one of the two figures of each run.
+void Measure(benchmark::State& state, bool quitToExit)
 {
     Display* display = nullptr;
     if (!Ready(display)) return state.SkipWithError("no Xvfb");
@@ -63,21 +63,19 @@ void BM_LauncherStartToWindowShown(benchmark::State& state)
     {
         double shown = 0, exited = 0;
         if (!RunOnce(display, shown, exited)) return state.SkipWithError("the launcher did not run cleanly");
-        state.SetIterationTime(shown);
+        state.SetIterationTime(quitToExit ? exited : shown);
     }
+}
+
+void BM_LauncherStartToWindowShown(benchmark::State& state)
+{
+    Measure(state, false);
 }
 BENCHMARK(BM_LauncherStartToWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_LauncherQuitToExit(benchmark::State& state)
 {
-    Display* display = nullptr;
-    if (!Ready(display)) return state.SkipWithError("no Xvfb");
-    for (auto _ : state)
-    {
-        double shown = 0, exited = 0;
-        if (!RunOnce(display, shown, exited)) return state.SkipWithError("the launcher did not run cleanly");
-        state.SetIterationTime(exited);
-    }
+    Measure(state, true);
 }
 BENCHMARK(BM_LauncherQuitToExit)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
