@@ -22,6 +22,7 @@
 
 #include <X11/Xlib.h>
 
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -474,6 +475,35 @@ TEST_F(XServerShell, ASavedPositionIsPulledIntoTheVisibleFrameAndWrittenAtClose)
     TorvaTest::PumpUntil([&] { return window->GetOrigin().x == (screenWidth - 600) / 2; }, 2.0);
     EXPECT_EQ(window->GetOrigin().x, (screenWidth - 600) / 2);
     EXPECT_EQ(window->GetOrigin().y, (screenHeight - 400) / 2);
+}
+
+// The shell on the real instrument, loaded from its bundle: the bar carries
+// the menus of the instrument's own requests.
+TEST_F(XServerShell, TheRealInstrumentsRequestsMakeTheBar)
+{
+    static void* bundle = dlopen(TORVA2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(bundle, nullptr) << dlerror();
+    CPAStandalone::ms_pluginEntry = reinterpret_cast<CPAStandalone::PluginEntry>(dlsym(bundle, "VSTPluginMain"));
+    ASSERT_NE(CPAStandalone::ms_pluginEntry, nullptr);
+    m_shell = std::make_unique<CPAStandalone>();
+    ASSERT_TRUE(m_shell->Initialize());
+    const VAppMenu::Menu& bar = VAppMenu::MainMenu();
+    EXPECT_EQ(Titles(bar),
+              (std::vector<std::string> {"Torva2", "File", "Edit", "Browser", "Transport", "View", "Help"}));
+    const VAppMenu::Menu& preferences = *bar.m_items[0].m_submenu->m_items[1].m_submenu;
+    EXPECT_EQ(Titles(preferences),
+              (std::vector<std::string> {"Open Audio Preferences", "Open MIDI Preferences", "Preferences"}));
+    // Every instrument item is in the instrument's range.
+    for (size_t menu = 1; menu + 1 < bar.m_items.size(); ++menu)
+        for (const VAppMenu::Item& item : bar.m_items[menu].m_submenu->m_items)
+        {
+            if (item.m_separator || item.m_submenu) continue;
+            EXPECT_TRUE(item.m_tag >= CPAStandalone::kPluginCommandBase &&
+                        item.m_tag <= CPAStandalone::kPluginCommandLast)
+                << item.m_title;
+        }
+    EXPECT_EQ(m_shell->GetPluginWindow()->GetWindowTitle().StdString().rfind("Torva2", 0), 0u);
+    m_shell.reset();
 }
 
 TEST(StandalonePlacement, ThePositionStaysInsideTheVisibleFrame)
