@@ -42,7 +42,8 @@ bool Ready(Display*& display)
 bool RunOnce(Display* display, double& shown, double& exited)
 {
     Launcher launcher;
-    if (!LauncherProbe::WaitFor([&] { return LauncherProbe::FindWindow(display, "Torva2") != 0; }, 10.0, 500))
+    // Shown: the window holds the editor (opened after the short loop and the menus).
+    if (!LauncherProbe::WaitFor([&] { return LauncherProbe::HoldsEditor(display, LauncherProbe::FindWindow(display, "Torva2")); }, 10.0, 500))
         return false;
     shown = std::chrono::duration<double>(Clock::now() - launcher.Started()).count();
     // Past the start-up, so the quit meets the running loop.

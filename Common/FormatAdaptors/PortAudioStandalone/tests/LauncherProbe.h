@@ -117,4 +117,24 @@ inline Window FindWindow(Display* display, const char* title)
     return found;
 }
 
+// The window's children, empty for none.
+inline std::vector<Window> ChildrenOf(Display* display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> list;
+    if (window && XQueryTree(display, window, &root, &parent, &children, &count)) list.assign(children, children + count);
+    if (children) XFree(children);
+    return list;
+}
+
+// True once a child of the window has a child of its own: the editor in the
+// view below the menu bar.
+inline bool HoldsEditor(Display* display, Window window)
+{
+    for (Window child : ChildrenOf(display, window))
+        if (!ChildrenOf(display, child).empty()) return true;
+    return false;
+}
+
 } // namespace LauncherProbe

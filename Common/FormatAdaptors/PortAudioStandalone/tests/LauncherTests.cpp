@@ -65,16 +65,7 @@ protected:
     }
     Display* D() { return m_clientOwned->GetDisplay(); }
 
-    std::vector<Window> Children(Window window)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        std::vector<Window> list;
-        if (XQueryTree(D(), window, &root, &parent, &children, &count))
-            list.assign(children, children + count);
-        if (children) XFree(children);
-        return list;
-    }
+    std::vector<Window> Children(Window window) { return LauncherProbe::ChildrenOf(D(), window); }
     Window WaitForWindow(double seconds = 10.0)
     {
         Window window = 0;
@@ -168,12 +159,7 @@ TEST_F(XServerLauncher, ShowsTheEditorUnderTheMenuBarAndEndsCleanlyByEachRoad)
         std::vector<Window> children;
         WaitFor([&] { return (children = Children(window)).size() >= 2; }, 5.0);
         ASSERT_GE(children.size(), 2u);
-        bool editorInside = false;
-        WaitFor([&] {
-            for (Window child : Children(window))
-                if (!Children(child).empty()) editorInside = true;
-            return editorInside;
-        }, 5.0);
+        const bool editorInside = WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window); }, 5.0);
         EXPECT_TRUE(editorInside);
 
         if (road == Road::kCloseButton)
