@@ -5,13 +5,11 @@
 
 #include "Application.h"
 #include "CPluginWrapperLite.h"
-#include "CocoaConvertX11.h"
 #include "StandaloneScreen.h"
-#include "Torva2_RootView.h"
 #include "VRegistry.h"
 #include "VWindow.h"
 #include "VendorCallRecords.h"
-#include "X11View.h"
+#include "VAppMenuBar.h"
 
 #include <dlfcn.h>
 
@@ -71,7 +69,8 @@ bool CPAStandalone::CreatePluginEditor()
     const VCtrl::VWindowAttributes attributes(
         VFoundation::SString(Application::GetModuleName()),
         takesPart ? VCtrl::VWindowAttributes::kResizableWindow : VCtrl::VWindowAttributes::kFixedWindow,
-        VCtrl::TRect<int>(0, 0, m_editorWidth, m_editorHeight), 0, VCtrl::TSize<int>(minimum.width, minimum.height));
+        VCtrl::TRect<int>(0, 0, m_editorWidth, m_editorHeight), VCtrl::VWindowAttributes::kFlagPlainContentView,
+        VCtrl::TSize<int>(minimum.width, minimum.height));
     m_window = std::make_unique<VCtrl::VWindow>();
     m_window->SetWindowDelegate(this);
     if (!m_window->InitialiseWindow(attributes, true))
@@ -104,21 +103,21 @@ VCtrl::TPoint<int> CPAStandalone::PlaceWindow(int savedX, int savedY, const VCtr
     return {x, y};
 }
 
+// The editor's host: the window's plain content. (A root control of the
+// window's own would be ticked by the editor's timer thread as well.)
 unsigned long CPAStandalone::EditorParentWindow() const
 {
-    if (!m_window || !m_window->GetRootControl()) return 0;
-    VCtrl::Torva2_RootView* view = VCtrl::CocoaConvertX11::Shared().Find(m_window->GetRootControl()->GetHostView());
-    return view && view->GetWindow() ? view->GetWindow()->WindowId() : 0;
+    return m_window ? m_window->GetWindowId() : 0;
 }
 
 void CPAStandalone::OpenPluginEditor()
 {
     if (!m_wrapper || !m_window) return;
     m_wrapper->CallPluginDispatcher(effCanDo, 0, 0, const_cast<char*>("hasCockosViewAsConfig"), 0.0f);
-    // The content below the menu bar is the root's view; the editor goes in it.
-    const unsigned long parent = EditorParentWindow();
-    void* view = parent ? reinterpret_cast<void*>(static_cast<uintptr_t>(parent)) : m_window->GetContentView();
-    m_wrapper->OpenEditor(view, 0, 0);
+    m_wrapper->OpenEditor(m_window->GetContentView(), 0, 0);
+    // The content begins below the drawn menu bar.
+    if (const VCtrl::VAppMenuBar* bar = m_window->GetMenuBar())
+        StandaloneScreen::MoveChildrenBelow(m_window->GetWindowId(), bar->WindowId(), bar->Height());
     if (SendVendor(FourCC("pnew")) == 1) SendVendor(FourCC("pwos"));
 }
 
@@ -134,12 +133,6 @@ void CPAStandalone::WindowDraw(VCtrl::VWindow*)
 
 void CPAStandalone::WindowSized(const VCtrl::TSize<int>& size, VCtrl::VWindow*)
 {
-    // The editor's parent view follows the window, so a larger editor shows.
-    if (m_window && m_window->GetRootControl())
-        if (VCtrl::Torva2_RootView* view =
-                VCtrl::CocoaConvertX11::Shared().Find(m_window->GetRootControl()->GetHostView()))
-            if (view->GetWindow() && size.width > 0 && size.height > 0)
-                view->GetWindow()->SetSize(size.width, size.height);
     if (SendVendor(FourCC("pnew")) == 0) return;
     VendorWindowSize reported {size.width, size.height};
     SendVendor(FourCC("pwsc"), &reported);

@@ -62,4 +62,16 @@ VCtrl::TRect<int> VisibleFrame()
     return {main.x, main.y, main.width, main.height};
 }
 
+void MoveChildrenBelow(unsigned long window, unsigned long except, int y)
+{
+    Display* display = X11::SharedDisplay();
+    if (!display || !window) return;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i)
+        if (children[i] != except) X11::MoveChildWindow(children[i], 0, y);
+    if (children) XFree(children);
+}
+
 } // namespace StandaloneScreen

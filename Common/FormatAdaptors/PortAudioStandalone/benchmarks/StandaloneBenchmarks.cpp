@@ -3,6 +3,8 @@
 // included), and from SIGTERM to the process's exit.
 #include <benchmark/benchmark.h>
 
+#include "VAppMenuBar.h"
+
 #include "LauncherProbe.h"
 #include "XServerFixture.h"
 
@@ -43,7 +45,7 @@ bool RunOnce(Display* display, double& shown, double& exited)
 {
     Launcher launcher;
     // Shown: the window holds the editor (opened after the short loop and the menus).
-    if (!LauncherProbe::WaitFor([&] { return LauncherProbe::HoldsEditor(display, LauncherProbe::FindWindow(display, "Torva2")); }, 10.0, 500))
+    if (!LauncherProbe::WaitFor([&] { return LauncherProbe::HoldsEditor(display, LauncherProbe::FindWindow(display, "Torva2"), VCtrl::VAppMenuBar::kBarHeight); }, 10.0, 500))
         return false;
     shown = std::chrono::duration<double>(Clock::now() - launcher.Started()).count();
     // Past the start-up, so the quit meets the running loop.

@@ -128,12 +128,16 @@ inline std::vector<Window> ChildrenOf(Display* display, Window window)
     return list;
 }
 
-// True once a child of the window has a child of its own: the editor in the
-// view below the menu bar.
-inline bool HoldsEditor(Display* display, Window window)
+// True once the window holds a child placed at the top of the content, below
+// a bar of that height: the editor.
+inline bool HoldsEditor(Display* display, Window window, int barHeight)
 {
     for (Window child : ChildrenOf(display, window))
-        if (!ChildrenOf(display, child).empty()) return true;
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes(display, child, &attributes) && attributes.y == barHeight && attributes.height > 0)
+            return true;
+    }
     return false;
 }
 

@@ -159,7 +159,7 @@ TEST_F(XServerLauncher, ShowsTheEditorUnderTheMenuBarAndEndsCleanlyByEachRoad)
         std::vector<Window> children;
         WaitFor([&] { return (children = Children(window)).size() >= 2; }, 5.0);
         ASSERT_GE(children.size(), 2u);
-        const bool editorInside = WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window); }, 5.0);
+        const bool editorInside = WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window, VAppMenuBar::kBarHeight); }, 5.0);
         EXPECT_TRUE(editorInside);
 
         if (road == Road::kCloseButton)

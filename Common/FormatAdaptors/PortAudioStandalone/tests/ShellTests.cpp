@@ -157,20 +157,14 @@ TEST_F(XServerShell, StartsWithTheEditorInItsTitledWindowUnderTheMenusOfTheReque
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Title(), "Torva2");
 
-    // The editor opened in the view below the bar, a child of the window.
+    // The editor opened in the window's content.
     const unsigned long parent = m_shell->EditorParentWindow();
-    ASSERT_NE(parent, 0u);
+    ASSERT_EQ(parent, window->GetWindowId());
     bool opened = false;
     for (int i = 0; i < Log()->dispatchCount; ++i)
         if (Log()->dispatches[i].opcode == effEditOpen)
             opened = reinterpret_cast<uintptr_t>(Log()->dispatches[i].ptr) == parent;
     EXPECT_TRUE(opened);
-    Display* display = VFoundation::Platform::X11::SharedDisplay();
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display, parent, &root, &up, &children, &count));
-    if (children) XFree(children);
-    EXPECT_EQ(up, window->GetWindowId());
 
     // The bar: the application menu, the instrument's "Kit", then Help; the
     // "Preferences" request went into the Preferences submenu.
