@@ -197,7 +197,7 @@ private:
     void Terminate();
     void FreeMenus();
 
-    // This Part's own.
+    // The shell's own.
     std::unique_ptr<Vst2Standalone::CPluginWrapperLite> m_wrapper;
     std::unique_ptr<VFoundation::VRegistry> m_settings;
     VCtrl::Torva2_MenuCallbackHandler* m_appDelegate = nullptr;
