@@ -149,10 +149,12 @@ struct Scratch
     }
 };
 
+// Never destroyed: the module's terminator releases it, and that runs after
+// the destructors of statics first used later than the module loaded.
 Scratch& TheScratch()
 {
-    static Scratch scratch;
-    return scratch;
+    static Scratch* scratch = new Scratch();
+    return *scratch;
 }
 
 // Name records are UTF-16 big-endian on the Unicode and Windows platforms.

@@ -1,6 +1,7 @@
 #pragma once
 // The standalone shell's entries, called by an outside launcher through the
-// bundle's forwarders. Until the shell exists each answers 0 and does nothing.
+// bundle's forwarders in this order: 0 after a clean step, non-zero when the
+// shell cannot start (the instrument or its window cannot be made).
 
 int Impl_StandAloneMain(int argc, char** argv);
 int Impl_PostLoadInitialize();

@@ -107,8 +107,11 @@ TEST_F(EntryPoints, StandaloneForwardersAnswerTheShell)
 {
     char name[] = "Torva2";
     char* argv[] = {name, nullptr};
-    EXPECT_EQ(StandAloneMain(1, argv), 0);
-    EXPECT_EQ(PostLoadInitialize(), 0);
+    // Nothing to run before the shell is made; this program holds no
+    // instrument, so the shell cannot start; unloading always succeeds.
+    EXPECT_EQ(StandAloneMain(1, argv), 1);
+    EXPECT_EQ(PostLoadInitialize(), 1);
+    EXPECT_EQ(StandAloneMain(1, argv), 1);
     EXPECT_EQ(PreUnloadUninitialize(), 0);
 }
 

@@ -2,6 +2,8 @@
 // tests make one instance at a time.
 #include "RecordingPlugin.h"
 
+#include "VAppMenuRequestor.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -87,11 +89,68 @@ void RecordEvents(const VstEvents* list)
     }
 }
 
+constexpr intptr_t Code(const char (&c)[5])
+{
+    return (intptr_t(uint8_t(c[0])) << 24) | (intptr_t(uint8_t(c[1])) << 16) | (intptr_t(uint8_t(c[2])) << 8) |
+           intptr_t(uint8_t(c[3]));
+}
+constexpr intptr_t kPmpm = Code("pmpm");
+constexpr intptr_t kPwsc = Code("pwsc");
+constexpr intptr_t kPwmx = Code("pwmx");
+
+VCtrl::VAppMenuRequestorItem MenuItem(const char* title, int32_t id)
+{
+    VCtrl::VAppMenuRequestorItem item;
+    item.m_title = title;
+    item.m_commandNumber = id;
+    return item;
+}
+
+intptr_t VendorCall(intptr_t value, void* ptr)
+{
+    if (value == Code("pwms") && ptr)
+    {
+        auto* size = static_cast<int32_t*>(ptr);
+        size[0] = g_config.minimumWidth;
+        size[1] = g_config.minimumHeight;
+    }
+    if (value == Code("pmgr") && ptr && g_config.fillMenus)
+    {
+        auto& menus = *static_cast<VCtrl::VAppMenuRequestorList*>(ptr);
+        VCtrl::VAppMenuRequestor preferences;
+        preferences.m_title = "Preferences";
+        preferences.m_items.push_back(MenuItem("Kit Options", 3));
+        VCtrl::VAppMenuRequestor kit;
+        kit.m_title = "Kit";
+        kit.m_items.push_back(MenuItem("Load Kit", 7));
+        kit.m_items.push_back(MenuItem("---", -1));
+        VCtrl::VAppMenuRequestorItem recent = MenuItem("Recent", -1);
+        recent.m_subItems.push_back(MenuItem("First", 9));
+        kit.m_items.push_back(recent);
+        menus.push_back(preferences);
+        menus.push_back(kit);
+    }
+    for (int i = 0; i < g_config.vendorAnswerCount && i < 8; ++i)
+        if (g_config.vendorCodes[i] == value) return g_config.vendorAnswers[i];
+    return 0;
+}
+
 intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     Instance* self = InstanceOf(effect);
     if (g_log.dispatchCount < kRecordedDispatches)
-        g_log.dispatches[g_log.dispatchCount++] = {opcode, index, value, ptr, opt, g_log.blockCount};
+    {
+        RecordedDispatch& d = g_log.dispatches[g_log.dispatchCount++];
+        d = RecordedDispatch {};
+        d.opcode = opcode;
+        d.index = index;
+        d.value = value;
+        d.ptr = ptr;
+        d.opt = opt;
+        d.block = g_log.blockCount;
+        if (opcode == effVendorSpecific && ptr && (value == kPmpm || value == kPwsc || value == kPwmx))
+            std::memcpy(d.payload, ptr, value == kPmpm ? sizeof(int32_t) : sizeof d.payload);
+    }
     if (Refused(opcode)) return 0;
     switch (opcode)
     {
@@ -133,6 +192,8 @@ intptr_t Dispatcher(AEffect* effect, int32_t opcode, int32_t index, intptr_t val
         return 1;
     case effGetVendorVersion:
         return 4321;
+    case effVendorSpecific:
+        return VendorCall(value, ptr);
     default:
         return 0;
     }

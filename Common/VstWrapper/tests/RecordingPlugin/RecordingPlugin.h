@@ -44,6 +44,15 @@ struct RecordingConfig
     // Each block automates parameter (block % numParams) with this value
     // when it is not zero (so 1.5 sends out-of-range automation).
     float automateInBlock;
+    // 'VNDR' private calls: these codes get these answers, any other 0.
+    int32_t vendorAnswerCount;
+    int32_t vendorCodes[8];
+    int32_t vendorAnswers[8];
+    // What 'pwms' fills in.
+    int32_t minimumWidth;
+    int32_t minimumHeight;
+    // 'pmgr' fills the shell's list with a fixed set of menus.
+    int32_t fillMenus;
 };
 
 struct RecordedDispatch
@@ -54,6 +63,8 @@ struct RecordedDispatch
     void* ptr;
     float opt;
     int32_t block; // blocks processed before the call
+    // The first two 32-bit words the pointer of a private call held.
+    int32_t payload[2];
 };
 
 constexpr int kRecordedDumpBytes = 256;

@@ -1,0 +1,244 @@
+#pragma once
+// The standalone application around the instrument: one object per process
+// that hosts the bundle's own instrument through the in-process wrapper,
+// shows its editor in a window of its own under a drawn menu bar, keeps its
+// settings, reports usage, and decides when the application may quit.
+//
+// Lifecycle (CPAStandalone.cpp), settings and usage hits
+// (CPAStandaloneSettings.cpp), the window (CPAStandaloneWindow.cpp), menus
+// (CPAStandaloneMenus.cpp), the private calls (CPAStandaloneVendor.cpp) and
+// the device side (CPAStandaloneDevices.cpp).
+//
+// Main thread throughout, except the operations marked "audio thread".
+
+#include "CPluginWrapperCallback.h"
+#include "PortAudioStandalone.h"
+#include "ICocoaMenuCallbackHandler.h"
+#include "TRect.h"
+#include "VAppMenuRequestor.h"
+#include "VString.h"
+#include "VWindowDelegate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct VendorSkinRecord;
+
+namespace Vst2Standalone {
+class CPluginWrapperLite;
+}
+
+namespace VFoundation {
+class VRegistry;
+}
+
+namespace VCtrl {
+class Torva2_MenuCallbackHandler;
+class Torva2_MenuHandler;
+class VAppMenu;
+class VWindow;
+} // namespace VCtrl
+
+// A private call's code, first character in the most significant byte.
+constexpr int32_t VendorCode(const char (&code)[5])
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+                                (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+                                (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+                                static_cast<uint32_t>(static_cast<unsigned char>(code[3])));
+}
+
+class CPAStandalone : public Vst2Standalone::CPluginWrapperCallback,
+                      public VCtrl::VWindowDelegate,
+                      public VCtrl::ICocoaMenuCallbackHandler
+{
+public:
+    using PluginEntry = AEffect* (*)(audioMasterCallback audioMaster);
+
+    static constexpr int32_t FourCC(const char (&code)[5]) { return VendorCode(code); }
+    static constexpr int32_t kVendorIndex = VendorCode("VNDR");
+
+    // Menu commands: the instrument's items carry their id plus the base.
+    static constexpr int kPluginCommandBase = 40970;
+    static constexpr int kPluginCommandLast = kPluginCommandBase + 255;
+    static constexpr int kAudioPreferencesCommand = 0x1000;
+    static constexpr int kMIDIPreferencesCommand = 0x2000;
+    static constexpr int kAboutCommand = 0x3000;
+    static constexpr int kHelpCommand = 0x4000;
+    // The Quit item: X has no application-wide terminate action, so the item
+    // carries a tag of the shell's own that goes to the application delegate.
+    static constexpr int kQuitCommand = 0x5000;
+
+    static constexpr int kNoPosition = -6666;
+    static constexpr int kMidiEventBufferSize = 6553;
+    static constexpr int kChannelBufferFrames = 8192;
+
+    static constexpr const char kSaveQuestion[] =
+        "You have unsaved changes. Would you like to save before you quit?";
+    static constexpr const char kNoSoundDriverAlert[] =
+        "No available sound driver was found on your system. Sound output from this program will be disabled.";
+    static constexpr const char kLoadFailedAlert[] =
+        "The instrument could not be loaded, so the application cannot start.";
+    static constexpr const char kNoWindowAlert[] =
+        "The application's window could not be opened (is a display available?).";
+    static const char* const ms_clockSourcePrefix;
+
+    // One audio device as the device side lists it.
+    struct SDevice
+    {
+        std::string m_name;
+        int m_inputChannels = 0;
+        int m_outputChannels = 0;
+    };
+
+    CPAStandalone();
+    ~CPAStandalone() override;
+    CPAStandalone(const CPAStandalone&) = delete;
+    CPAStandalone& operator=(const CPAStandalone&) = delete;
+
+    // The one shell of the process; the static callbacks reach it here.
+    static CPAStandalone* ms_standalone;
+    // The instrument's VST 2 entry; null: this module's own VSTPluginMain.
+    static PluginEntry ms_pluginEntry;
+
+    // --- Lifecycle. False when the instrument or the window cannot be made.
+    bool Initialize();
+    void Uninitialize();
+    // Stream stopped, a short loop, everything unloaded; a second call finds
+    // it all done and does nothing.
+    void Stop();
+    // The loop from the launcher's main entry; false when the start failed.
+    bool Run();
+    bool IsInitialized() const { return m_initialized; }
+    bool IsStopped() const { return m_stopped; }
+
+    // --- ICocoaMenuCallbackHandler
+    bool ShouldQuit() override;
+    void ShowAbout() override {}
+    void WillStopNow() override;
+
+    // --- Settings and usage
+    VFoundation::VString GetRegistryPath() const;
+    void WriteRegistryOptions();
+    void WriteWindowPosition();
+    void SendAnalytics(int32_t cleanShutdown);
+
+    // --- CPluginWrapperCallback
+    void DaeYieldCriticalSection() override {}
+    void NotifyAutomate(int32_t, float) override {}
+    void InitialDelayChanged(int32_t) override {}
+    void LockControlForEditing(int32_t, int32_t) override {}
+    // Audio thread: the MIDI output device comes with the MIDI side.
+    void ReceiveMidiEvents(VstEvents* events) noexcept override;
+    int32_t HostVendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+    void ResizeWindow(int32_t width, int32_t height) override;
+    // Audio thread.
+    VstTimeInfo* DirectGetTimeInfo() noexcept override { return &m_timeInfo; }
+    // Audio thread.
+    bool IsOfflineRender() noexcept override { return false; }
+
+    // --- VWindowDelegate
+    void WindowDraw(VCtrl::VWindow* window) override;
+    bool WindowClosed(VCtrl::VWindow* window) override;
+    void WindowSized(const VCtrl::TSize<int>& size, VCtrl::VWindow* window) override;
+    void WindowCommand(int command, VCtrl::VWindow* window) override;
+    void WindowMinimised(VCtrl::VWindow* window) override;
+    void WindowMaximised(VCtrl::VWindow* window) override;
+    void WindowCommandPlugin(int command);
+
+    // --- The instrument and its window
+    bool LoadPlugin();
+    void UnloadPlugin();
+    bool CreatePluginEditor();
+    void OpenPluginEditor();
+    // Where the window goes from the saved position and the visible frame.
+    static VCtrl::TPoint<int> PlaceWindow(int savedX, int savedY, const VCtrl::TRect<int>& visibleFrame, int editorWidth,
+                                   int editorHeight);
+    VCtrl::VWindow* GetPluginWindow() const { return m_window.get(); }
+    Vst2Standalone::CPluginWrapperLite* GetWrapper() const { return m_wrapper.get(); }
+    // The X window the editor sits in (below the menu bar), 0 without one.
+    unsigned long EditorParentWindow() const;
+
+    // --- Menus
+    void SetupMenuBar();
+    void UpdatePluginMenus();
+    void AppendItemsToMenu(std::vector<VCtrl::VAppMenuRequestorItem>& items, VCtrl::VAppMenu* menu);
+    void RegisterMenuHandlers();
+    void UnRegisterMenuHandlers() {}
+    void InstallQuitAndAboutHandlers();
+    void InstallDefaultOSAppHelpHandler();
+    const VCtrl::VAppMenuRequestorList& MenuRequests() const { return m_menuRequests; }
+    VCtrl::Torva2_MenuHandler* GetMenuHandler() const { return m_menuHandler.get(); }
+
+    // --- Private calls to the instrument: the answer, 0 without one.
+    intptr_t SendVendor(int32_t code, void* ptr = nullptr);
+    VendorSkinRecord GetAudioResourcePath();
+    VendorSkinRecord GetMIDIResourcePath();
+
+    // --- Devices (until the audio and MIDI sides land: nothing listed)
+    void InitAudio();
+    void StartAudioStream();
+    void StopAudioStream();
+    void ShutdownAudio();
+    void InitMidi();
+    void ShutdownMidi();
+    void ShowAudioPreferencesWindow() {}
+    void ShowMIDIPreferencesWindow() {}
+    std::vector<std::string> GetInputDevices() const;
+    std::vector<std::string> GetOutputDevices() const;
+    std::string GetInputDeviceName() const;
+    std::string GetOutputDeviceName() const;
+    const std::vector<SDevice>& Devices() const { return m_devices; }
+
+private:
+    bool Start();
+    void Terminate();
+    void FreeMenus();
+
+    // The shell's own.
+    std::unique_ptr<Vst2Standalone::CPluginWrapperLite> m_wrapper;
+    std::unique_ptr<VFoundation::VRegistry> m_settings;
+    VCtrl::Torva2_MenuCallbackHandler* m_appDelegate = nullptr;
+    bool m_hasRun = false;
+    bool m_initialized = false;
+    bool m_stopped = false;
+    // Set while the save question is up: a second quit road waits for it.
+    bool m_askingToQuit = false;
+    // A quit road taken before the loop ran.
+    bool m_quitPending = false;
+    bool m_starting = false;
+    int32_t m_previousCleanShutdown = 1;
+
+    // The device side.
+    std::vector<SDevice> m_devices;
+    int m_inputDevice = -1;
+    int m_outputDevice = -1;
+    int m_inputPair = -1;
+    int m_outputPair = -1;
+    int32_t m_storedSampleRate = 44100;
+    int32_t m_storedBlockSize = 512;
+    double m_runningSampleRate = 44100.0;
+    bool m_streamOpen = false;
+    bool m_syncToMidiClock = false;
+    std::vector<std::string> m_midiInputs;
+    std::vector<std::string> m_midiOutputs;
+    int m_midiOutput = -1;
+    int32_t m_midiOutputLatency = 0;
+    int64_t m_firstMidiOutputTime = -1;
+    // PortMidi's event records are two 32-bit words.
+    std::vector<int64_t> m_midiInBuffer;
+    std::vector<int64_t> m_midiOutBuffer;
+    VstTimeInfo m_timeInfo {};
+    std::vector<std::vector<float>> m_channelBuffers;
+
+    // The window and the menus.
+    std::unique_ptr<VCtrl::VWindow> m_window;
+    int32_t m_editorWidth = 0;
+    int32_t m_editorHeight = 0;
+    std::unique_ptr<VCtrl::VAppMenu> m_appMenu;
+    std::vector<std::unique_ptr<VCtrl::VAppMenu>> m_requestMenus;
+    VCtrl::VAppMenuRequestorList m_menuRequests;
+    std::unique_ptr<VCtrl::Torva2_MenuHandler> m_menuHandler;
+};

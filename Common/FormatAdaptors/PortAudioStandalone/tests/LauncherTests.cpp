@@ -1,0 +1,249 @@
+// The real launcher on the real instrument bundle, under the test's Xvfb,
+// with the test's HOME and XDG folders: the window, its menu bar and editor,
+// each quit road, a killed run and a bundle without the instrument.
+#include <gtest/gtest.h>
+
+#include "LauncherProbe.h"
+#include "LoopbackServer.h"
+#include "VAppMenu.h"
+#include "VAppMenuBar.h"
+#include "VRegistry.h"
+
+// The X headers' macros last.
+#include "XServerTest.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using LauncherProbe::Clock;
+using LauncherProbe::Launcher;
+using LauncherProbe::WaitFor;
+using VCtrl::VAppMenu;
+using VCtrl::VAppMenuBar;
+
+constexpr const char kDomain[] = "com.Vendrasil.Torva2.Standalone";
+
+std::string Stored(const char* key)
+{
+    VFoundation::VRegistry settings(kDomain);
+    VFoundation::SString value("<missing>");
+    settings.ReadStringForKeyInScope(key, value, true);
+    return value.StdString();
+}
+
+// The launcher's windows come and go while the test looks at them.
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class XServerLauncher : public TorvaTest::XServerTest
+{
+protected:
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        XSetErrorHandler(&IgnoreErrors);
+        m_clientOwned = std::make_unique<TorvaTest::XTestClient>();
+        ASSERT_NE(m_clientOwned->GetDisplay(), nullptr);
+    }
+    Display* D() { return m_clientOwned->GetDisplay(); }
+
+    std::vector<Window> Children(Window window) { return LauncherProbe::ChildrenOf(D(), window); }
+    Window WaitForWindow(double seconds = 10.0)
+    {
+        Window window = 0;
+        WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Torva2")) != 0; }, seconds);
+        return window;
+    }
+    // The mapped override-redirect top-level (an open menu), or 0.
+    Window OpenPopup()
+    {
+        for (Window child : Children(Client().Root()))
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes(D(), child, &attributes) && attributes.override_redirect &&
+                attributes.map_state == IsViewable)
+                return child;
+        }
+        return 0;
+    }
+    void Origin(Window window, int& x, int& y)
+    {
+        Window child = 0;
+        XTranslateCoordinates(D(), window, Client().Root(), 0, 0, &x, &y, &child);
+    }
+    void Close(Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(D(), "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(D(), "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(D(), window, False, NoEventMask, &event);
+        XFlush(D());
+    }
+    // Opens the application menu and clicks its Quit item, as the user does.
+    bool ClickQuit(Window window)
+    {
+        VAppMenu::Menu bar;
+        bar.m_items.push_back({});
+        bar.m_items.back().m_title = "Torva2";
+        const VCtrl::TRect<int> title = VAppMenuBar::LayoutTitles(bar).front();
+        int x = 0, y = 0;
+        Origin(window, x, y);
+        Client().MoveTo(x + title.x + title.width / 2, y + VAppMenuBar::kBarHeight / 2);
+        Client().Click(1);
+        Window popup = 0;
+        if (!WaitFor([&] { return (popup = OpenPopup()) != 0; }, 3.0)) return false;
+        VAppMenu::Menu app;
+        for (const char* item : {"About Torva2", "Preferences", "---", "Quit"})
+        {
+            app.m_items.push_back({});
+            app.m_items.back().m_title = item;
+            app.m_items.back().m_separator = std::string(item) == "---";
+        }
+        app.m_items[1].m_submenu = std::make_shared<VAppMenu::Menu>();
+        const VCtrl::TRect<int> quit = VAppMenuBar::LayoutItems(app)[3];
+        int px = 0, py = 0;
+        Origin(popup, px, py);
+        Client().MoveTo(px + quit.x + quit.width / 2, py + quit.y + quit.height / 2);
+        Client().Sync();
+        Client().Click(1);
+        return true;
+    }
+
+    std::unique_ptr<TorvaTest::XTestClient> m_clientOwned;
+    TorvaTest::XTestClient& Client() { return *m_clientOwned; }
+};
+
+TEST_F(XServerLauncher, ShowsTheEditorUnderTheMenuBarAndEndsCleanlyByEachRoad)
+{
+    enum class Road
+    {
+        kCloseButton,
+        kQuitItem,
+        kTerminate,
+    };
+    for (Road road : {Road::kCloseButton, Road::kQuitItem, Road::kTerminate})
+    {
+        SCOPED_TRACE(int(road));
+        Launcher launcher;
+        const Window window = WaitForWindow();
+        ASSERT_NE(window, 0u) << "no window titled Torva2";
+        std::printf("start to window shown: %.3f s\n",
+                    std::chrono::duration<double>(Clock::now() - launcher.Started()).count());
+        // Until the start-up is through, the clean-shutdown mark may still
+        // be on its way; then the run under way shows as not clean.
+        EXPECT_TRUE(WaitFor([] { return Stored("StandaloneCleanShutdown") == "0"; }, 5.0));
+
+        // The window holds the drawn bar and the view with the editor in it.
+        std::vector<Window> children;
+        WaitFor([&] { return (children = Children(window)).size() >= 2; }, 5.0);
+        ASSERT_GE(children.size(), 2u);
+        const bool editorInside = WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window, VAppMenuBar::kBarHeight); }, 5.0);
+        EXPECT_TRUE(editorInside);
+
+        if (road == Road::kCloseButton)
+        {
+            XWindowAttributes attributes {};
+            ASSERT_TRUE(XGetWindowAttributes(D(), window, &attributes));
+            EXPECT_GE(attributes.height, VAppMenuBar::kBarHeight + 100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first paint
+            cairo_surface_t* shot = TorvaTest::Screenshot(D(), window, attributes.width, attributes.height);
+            ASSERT_NE(shot, nullptr);
+            EXPECT_EQ(cairo_surface_write_to_png(shot, STANDALONE_SCREENSHOT), CAIRO_STATUS_SUCCESS);
+            cairo_surface_destroy(shot);
+        }
+
+        switch (road)
+        {
+        case Road::kCloseButton: Close(window); break;
+        case Road::kQuitItem: ASSERT_TRUE(ClickQuit(window)); break;
+        case Road::kTerminate: kill(launcher.Pid(), SIGTERM); break;
+        }
+        const auto asked = Clock::now();
+        EXPECT_EQ(launcher.Wait(10.0), 0);
+        std::printf("quit to exit: %.3f s\n", std::chrono::duration<double>(Clock::now() - asked).count());
+        EXPECT_EQ(Stored("StandaloneCleanShutdown"), "1");
+        // The shut-down write.
+        for (const char* key : {"StandaloneSampleRate", "StandaloneBlockSize", "StandaloneInDevice",
+                                "StandaloneOutDevice", "StandaloneInPort", "StandaloneOutPort",
+                                "StandaloneSyncToMIDIClock", "StandaloneMIDIOutputDevice", "windowX", "windowY"})
+            EXPECT_NE(Stored(key), "<missing>") << key;
+    }
+}
+
+TEST_F(XServerLauncher, AKilledRunIsReportedOnceByTheNextStart)
+{
+    TestTools::LoopbackServer server;
+    VFoundation::VRegistry application("com.Vendrasil.Torva2");
+    application.WriteStringForKey("AnalyticsBatchURL", server.URL("/batch").c_str());
+    application.WriteStringForKey("AnalyticsPropertyID", "TP-1");
+    const auto crashes = [&] {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            for (size_t at = request.body.find("instance.crash.standalone"); at != std::string::npos;
+                 at = request.body.find("instance.crash.standalone", at + 1))
+                ++count;
+        return count;
+    };
+    {
+        Launcher first;
+        ASSERT_NE(WaitForWindow(), 0u);
+        ASSERT_TRUE(WaitFor([] { return Stored("StandaloneCleanShutdown") == "0"; }, 5.0));
+        kill(first.Pid(), SIGKILL);
+        EXPECT_EQ(first.Wait(5.0), -2);
+    }
+    EXPECT_EQ(Stored("StandaloneCleanShutdown"), "0");
+    for (int run = 0; run < 2; ++run)
+    {
+        Launcher next;
+        ASSERT_NE(WaitForWindow(), 0u);
+        kill(next.Pid(), SIGTERM);
+        EXPECT_EQ(next.Wait(10.0), 0);
+        EXPECT_EQ(Stored("StandaloneCleanShutdown"), "1");
+    }
+    EXPECT_EQ(crashes(), 1);
+    bool named = false;
+    for (const auto& request : server.Requests()) named = named || request.body.find("sample-rate") != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+TEST_F(XServerLauncher, ABundleWithoutTheInstrumentEndsTheLauncherWithAFailure)
+{
+    const std::vector<std::vector<std::string>> bundles = {
+        {"--bundle", "/nonexistent/Torva2.vst"},
+        {"--bundle", VSTWRAPPER_RECORDING_PLUGIN}, // a plug-in without the standalone entries
+    };
+    for (const auto& arguments : bundles)
+    {
+        Launcher launcher(arguments);
+        const int status = launcher.Wait(10.0);
+        EXPECT_GT(status, 0) << arguments[1];
+    }
+    Launcher named({"--bundle", TORVA2_BUNDLE});
+    ASSERT_NE(WaitForWindow(), 0u);
+    kill(named.Pid(), SIGTERM);
+    EXPECT_EQ(named.Wait(10.0), 0);
+}
+
+} // namespace
