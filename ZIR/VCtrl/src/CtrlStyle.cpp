@@ -10,6 +10,8 @@
 #include "CtrlMatrix.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
+#include "CtrlPopupButtonStepper.h"
+#include "CtrlOptionMenuItem.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
 #include "CtrlScrollBar.h"
@@ -736,11 +738,11 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlMultiChannelDBMeter", nullptr, nullptr},
         {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
         {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},
-        {"CtrlOptionMenuItem", nullptr, nullptr},
+        {"CtrlOptionMenuItem", &CtrlOptionMenuItem::TheClass, &CtrlOptionMenuItem::GetClassStyle},
         {"CtrlPanel", &CtrlPanel::TheClass, &CtrlPanel::GetClassStyle},
         {"CtrlPlot", nullptr, nullptr},
         {"CtrlPopupButton", &CtrlPopupButton::TheClass, &CtrlPopupButton::GetClassStyle},
-        {"CtrlPopupButtonStepper", nullptr, nullptr},
+        {"CtrlPopupButtonStepper", &CtrlPopupButtonStepper::TheClass, &CtrlPopupButtonStepper::GetClassStyle},
         {"CtrlScrollContainer", &CtrlScrollContainer::TheClass, &CtrlScrollContainer::GetClassStyle},
         {"CtrlScrollView", &CtrlScrollView::TheClass, &CtrlScrollView::GetClassStyle},
         {"CtrlScrollBar", &CtrlScrollBar::TheClass, &CtrlScrollBar::GetClassStyle},

@@ -14,6 +14,9 @@
 #include "CtrlMatrix.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPopupButton.h"
+#include "CtrlPopupButtonStepper.h"
+#include "CtrlColourOptionMenu.h"
+#include "CtrlOptionMenuSliderItem.h"
 #include "CtrlProgressBar.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
@@ -67,7 +70,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", nullptr},
     {"CtrlCollapsePanel", nullptr},
-    {"CtrlColourOptionMenu", nullptr},
+    {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
     {"CtrlColourPicker", nullptr},
     {"CtrlDisclosureButton", nullptr},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
@@ -84,15 +87,15 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlMultiChannelDBMeterStyle", nullptr},
     {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass},
     {"CtrlOptionMenu", &CtrlOptionMenu::TheClass},
-    {"CtrlOptionMenuCheckItem", nullptr},
-    {"CtrlOptionMenuDivider", nullptr},
-    {"CtrlOptionMenuItem", nullptr},
-    {"CtrlOptionMenuSliderItem", nullptr},
-    {"CtrlOptionMenuStyle", nullptr},
+    {"CtrlOptionMenuCheckItem", &CtrlOptionMenuCheckItem::TheClass},
+    {"CtrlOptionMenuDivider", &CtrlOptionMenuDivider::TheClass},
+    {"CtrlOptionMenuItem", &CtrlOptionMenuItem::TheClass},
+    {"CtrlOptionMenuSliderItem", &CtrlOptionMenuSliderItem::TheClass},
+    {"CtrlOptionMenuStyle", &CtrlOptionMenuStyle::TheClass},
     {"CtrlPlot", nullptr},
     {"CtrlPlotStyle", nullptr},
     {"CtrlPolyPlot", nullptr},
-    {"CtrlPopupButtonStepper", nullptr},
+    {"CtrlPopupButtonStepper", &CtrlPopupButtonStepper::TheClass},
     {"CtrlPopupEditBox", &CtrlPopupEditBox::TheClass},
     {"CtrlRoot", &CtrlRoot::TheClass},
     {"CtrlScrollBar", &CtrlScrollBar::TheClass},
@@ -139,6 +142,7 @@ constexpr LibraryClassEntry kClasses[] = {
 // Classes the skins create by name that the table does not list.
 constexpr LibraryClassEntry kStandIns[] = {
     {"CtrlToolTip", &CtrlToolTip::TheClass},
+    {"CtrlColourOptionMenuItem", &CtrlColourOptionMenuItem::TheClass},
 };
 
 // A class whose record fails is named; the ones not built yet (no getter)
