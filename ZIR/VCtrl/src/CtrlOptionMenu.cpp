@@ -60,7 +60,6 @@ CtrlOptionMenu::CtrlOptionMenu(const VObjectRef<CtrlOptionMenuStyle>& style, VCl
 {
     SetDrawShadow(true);
     SetStyleAttribute(CtrlStyle::optDrawShadow, true);
-    StartTimerCallbacks();
 }
 
 CtrlOptionMenu::CtrlOptionMenu(CtrlOptionMenu* shareStyleWith, VClass* cls)
@@ -70,7 +69,6 @@ CtrlOptionMenu::CtrlOptionMenu(CtrlOptionMenu* shareStyleWith, VClass* cls)
 {
     SetDrawShadow(true);
     SetStyleAttribute(CtrlStyle::optDrawShadow, true);
-    StartTimerCallbacks();
 }
 
 CtrlOptionMenu::~CtrlOptionMenu()
@@ -335,11 +333,20 @@ void CtrlOptionMenu::Appear(const TPoint<int>& point, Ctrl* control, int minimum
     {
         const TPoint<int> offset = control->AbsoluteOffset();
         p = TPoint<int>(point.x + offset.x, point.y + offset.y);
-        auto blanking = CtrlFocusPanel::NewTyped();
-        blanking->SetDynamicCtrl(true);
-        blanking->SetFocusedCtrl(this);
-        blanking->Init(0, root->GetBounds(), root);
-        holder = blanking.get();
+        // Shown again while open: the blanking panel it lies on serves.
+        auto* current = dynamic_cast<CtrlFocusPanel*>(GetParent());
+        if (current && current->GetFocusedCtrl() == this && current->GetParent() == root)
+        {
+            holder = current;
+        }
+        else
+        {
+            auto blanking = CtrlFocusPanel::NewTyped();
+            blanking->SetDynamicCtrl(true);
+            blanking->SetFocusedCtrl(this);
+            blanking->Init(0, root->GetBounds(), root);
+            holder = blanking.get();
+        }
     }
     else
     {
@@ -389,6 +396,13 @@ void CtrlOptionMenu::Appear(const TPoint<int>& point, Ctrl* control, int minimum
     holder->SetZOrder(kHolderZOrder);
     root->SortChildrenByZOrder(false);
     if (!m_parentMenu) root->SetFocusCtrl(this);
+    // On the tick only while shown: a pass on a housekeeping thread never
+    // reaches a closed menu.
+    if (!m_ticking)
+    {
+        m_ticking = true;
+        StartTimerCallbacks();
+    }
     Invalidate();
 }
 
@@ -404,6 +418,11 @@ void CtrlOptionMenu::CloseSubMenu()
 void CtrlOptionMenu::Disappear()
 {
     const KeepAlive keep(this);
+    if (m_ticking)
+    {
+        StopTimerCallbacks();
+        m_ticking = false;
+    }
     CloseSubMenu();
     if (CtrlRoot* root = GetRoot()) root->Invalidate();
     Ctrl* parent = GetParent();

@@ -89,7 +89,7 @@ public:
     void ItemBecameTarget(CtrlOptionMenuItem* item) override;
     void ItemWasSelected(CtrlOptionMenuItem* item) override;
     bool DoesMenuHasSubMenus() override { return m_hasSubMenus; }
-    // The rows' rest timers while the menu is shown.
+    // The rows' rest timers; the menu is on the tick from Appear to Disappear.
     void ATC_Tick() override;
 
     // The highlighted row (the pointer's last target), or null.
@@ -128,6 +128,7 @@ private:
     VObjectRef<CtrlScrollContainer> m_scrollContainer;
     ShadowMap m_shadowMap;
     VObjectRef<VImage> m_blockImage;
+    bool m_ticking = false;
 };
 
 } // namespace VCtrl
