@@ -421,6 +421,8 @@ TEST_F(OptionMenus, ClosingFromCodeTakesTheBlankingPanelAlong)
         SCOPED_TRACE(way == 0 ? "Disappear" : "GetOptionMenu(hide)");
         m_driver->RightClick({20, 20});
         ASSERT_EQ(FocusPanels(), 1u);
+        m_root->GetOptionMenu(false, false, false, {})->Appear({40, 40}, pad.get(), 0);
+        ASSERT_EQ(FocusPanels(), 1u) << "shown again on the panel it lies on";
         if (way == 0)
             m_root->GetOptionMenu(false, false, false, {})->Disappear();
         else
