@@ -550,10 +550,11 @@ TEST_F(OptionMenus, TheSliderRowKeepsTheMenuOpenAndTheColourRowDeliversItsSwatch
 
     auto& swatches = static_cast<CtrlColourOptionMenuItem&>(*menu->GetItem(2));
     EXPECT_EQ(swatches.GetRequestedTextSize(), (TSize<int>(3 * 14 + 6, 16)));
-    const TRect<int> row = swatches.AbsRect();
     for (size_t k : {size_t(2), size_t(1)})
     {
-        const TRect<int> r = swatches.GetSwatchRect(k);
+        const auto& shown = static_cast<const CtrlColourOptionMenuItem&>(*menu->GetItem(2));
+        const TRect<int> row = shown.AbsRect();
+        const TRect<int> r = shown.GetSwatchRect(k);
         const TPoint<int> at(row.x + r.x + 6, row.y + r.y + 6);
         m_driver->Move(at);
         m_driver->Click(at);
