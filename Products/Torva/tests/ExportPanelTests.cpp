@@ -73,7 +73,7 @@ TEST_F(ExportPanelTest, RefreshAndChangeHandlersKeepControlsAndSettingsTogether)
          0, "Sub output 3", 0, "0.000", false, false, {{Keys::kOptionKeyExportSingleOutput, "Sub output 3"}}},
         {"pressing the mouse on the single-output list chooses one output", {},
          [this] {
-             EXPECT_FALSE(SingleOutput().OnMouseLButtonDown({4, 4}, 0)) << "the list declines; its listener hears it";
+             EXPECT_TRUE(SingleOutput().OnMouseLButtonDown({4, 4}, 0)) << "the list takes the press; its listener hears it";
          },
          0, 1, "Master", 0, "0.000", false, false, {{Keys::kOptionKeyExportOutputType, "1"}}},
         {"normalise mode by index", {}, user("NormalizeComboBox", [this] { Normalize().SetValue(2); }), 0, 0,

@@ -616,7 +616,6 @@ bool Ctrl::Connect(T** out, const VFoundation::SString& name, EventFunction hand
 // One include gives the whole tree: the panel and the root with its parts.
 #include "CtrlPanel.h"
 #include "CtrlRoot.h"
-#include "CtrlOptionMenu.h"
 #include "CtrlPopupEditBox.h"
 #include "CtrlToolTip.h"
 #include "CtrlWindowSizer.h"

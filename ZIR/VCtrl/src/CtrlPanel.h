@@ -31,3 +31,7 @@ public:
 };
 
 } // namespace VCtrl
+
+// The option menu is a panel: it joins the whole tree here, once the panel is
+// declared, whichever header comes first.
+#include "CtrlOptionMenu.h"

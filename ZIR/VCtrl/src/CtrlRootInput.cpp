@@ -71,7 +71,9 @@ Ctrl* CtrlRoot::DrillDownToChildAtPoint(const TPoint<int>& point, CtrlEvent::eEv
 bool CtrlRoot::HandleBasicMouseClicksWithFallThru(int event, Ctrl* control, const TPoint<int>& point, int modifiers)
 {
     m_lastClickPoint = point;
-    for (Ctrl* c = control; c && c != this; c = c->GetParent())
+    // The parent is read while the control is still held: a focus panel
+    // takes itself out of the tree on a press and may go with the hold.
+    for (Ctrl* c = control; c && c != this;)
     {
         const KeepAlive keep(c);
         const TPoint<int> local = LocalPoint(point, c);
@@ -104,6 +106,7 @@ bool CtrlRoot::HandleBasicMouseClicksWithFallThru(int event, Ctrl* control, cons
         default: break;
         }
         if (handled) return true;
+        c = c->GetParent();
     }
     NotifyListeners(static_cast<CtrlEvent::eEventID>(event), point, modifiers);
     return false;

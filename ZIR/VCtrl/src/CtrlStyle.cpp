@@ -14,6 +14,8 @@
 #include "CtrlMultiLineLabel.h"
 #include "CtrlPlot.h"
 #include "CtrlPopupButton.h"
+#include "CtrlPopupButtonStepper.h"
+#include "CtrlOptionMenuItem.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
 #include "CtrlScrollBar.h"
@@ -746,11 +748,11 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlMultiChannelDBMeter", &CtrlMultiChannelDBMeter::TheClass, &CtrlMultiChannelDBMeter::GetClassStyle},
         {"CtrlMultiLineLabel", &CtrlMultiLineLabel::TheClass, &CtrlMultiLineLabel::GetClassStyle},
         {"CtrlOptionMenu", &CtrlOptionMenu::TheClass, &CtrlOptionMenu::GetClassStyle},
-        {"CtrlOptionMenuItem", nullptr, nullptr},
+        {"CtrlOptionMenuItem", &CtrlOptionMenuItem::TheClass, &CtrlOptionMenuItem::GetClassStyle},
         {"CtrlPanel", &CtrlPanel::TheClass, &CtrlPanel::GetClassStyle},
         {"CtrlPlot", &CtrlPlot::TheClass, &CtrlPlot::GetClassStyle},
         {"CtrlPopupButton", &CtrlPopupButton::TheClass, &CtrlPopupButton::GetClassStyle},
-        {"CtrlPopupButtonStepper", nullptr, nullptr},
+        {"CtrlPopupButtonStepper", &CtrlPopupButtonStepper::TheClass, &CtrlPopupButtonStepper::GetClassStyle},
         {"CtrlScrollContainer", &CtrlScrollContainer::TheClass, &CtrlScrollContainer::GetClassStyle},
         {"CtrlScrollView", &CtrlScrollView::TheClass, &CtrlScrollView::GetClassStyle},
         {"CtrlScrollBar", &CtrlScrollBar::TheClass, &CtrlScrollBar::GetClassStyle},

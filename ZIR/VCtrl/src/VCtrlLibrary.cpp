@@ -23,6 +23,9 @@
 #include "CtrlPlot.h"
 #include "CtrlPolyPlot.h"
 #include "CtrlPopupButton.h"
+#include "CtrlPopupButtonStepper.h"
+#include "CtrlColourOptionMenu.h"
+#include "CtrlOptionMenuSliderItem.h"
 #include "CtrlProgressBar.h"
 #include "CtrlQuellixKnob.h"
 #include "CtrlQuellixSlider.h"
@@ -84,7 +87,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", &CtrlCellHost::TheClass},
     {"CtrlCollapsePanel", nullptr},
-    {"CtrlColourOptionMenu", nullptr},
+    {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
     {"CtrlColourPicker", nullptr},
     {"CtrlDisclosureButton", nullptr},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
@@ -156,6 +159,7 @@ constexpr LibraryClassEntry kClasses[] = {
 // Classes the skins create by name that the table does not list.
 constexpr LibraryClassEntry kStandIns[] = {
     {"CtrlToolTip", &CtrlToolTip::TheClass},
+    {"CtrlColourOptionMenuItem", &CtrlColourOptionMenuItem::TheClass},
 };
 
 // A class whose record fails is named; the ones not built yet (no getter)

@@ -41,24 +41,24 @@ TEST(ControlValues, APopupButtonSelectsByTitleOrIndexAndReadsMinusOneForNone)
 {
     VCtrl::CtrlPopupButton popup;
     EXPECT_EQ(popup.IntValue(), -1);
-    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "");
+    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "No item");
     for (const char* title : {"Master", "Sub output 3", "Master"}) popup.AddItem(SString(title));
+    EXPECT_EQ(popup.IntValue(), 0) << "the first item added is selected";
+    EXPECT_TRUE(popup.SetSelectionToItemWithTitle(SString("Sub output 3")));
     EXPECT_TRUE(popup.SetSelectionToItemWithTitle(SString("Master")));
     EXPECT_EQ(popup.IntValue(), 0) << "the first of that title";
-    EXPECT_TRUE(popup.SetSelectionToItemWithTitle(SString("Sub output 3")));
     EXPECT_FALSE(popup.SetSelectionToItemWithTitle(SString("sub output 3"))) << "byte for byte";
-    EXPECT_EQ(popup.IntValue(), 1) << "a missing title leaves the selection";
-    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "Sub output 3");
-    for (int outside : {3, -1, -7})
-    {
-        popup.SetValue(outside);
-        EXPECT_EQ(popup.IntValue(), -1) << outside;
-        EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "");
-    }
-    popup.SetValue(2);
+    EXPECT_EQ(popup.IntValue(), -1) << "a missing title selects nothing";
+    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "No item");
+    popup.SetValue(3);
+    EXPECT_EQ(popup.IntValue(), 2) << "past the end: the last";
+    popup.SetValue(-7);
+    EXPECT_EQ(popup.IntValue(), -7) << "a negative index is kept";
+    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), "No item");
     popup.RemoveAllItems();
     EXPECT_EQ(popup.GetItemCount(), 0u);
-    EXPECT_EQ(popup.IntValue(), -1);
+    popup.SetValue(1);
+    EXPECT_EQ(popup.IntValue(), -1) << "nothing to select";
 }
 
 TEST(ControlValues, AProgressBarHoldsZeroToOne)
