@@ -121,10 +121,24 @@ void CtrlSearchBox::DisplaySearchMenu()
     if (!root) return;
     const VObjectRef<CtrlOptionMenu> menu = root->GetOptionMenu(true, true, true, VObjectRef<CtrlStyle>());
     if (!menu) return;
-    if (m_menuDelegate) m_menuDelegate->AppendMenuItems(menu.get());
-    // The divider, the "Recent items..." submenu of GetRecentMenuRows (each
-    // row picking through PickRecentSearch, disabled when there are none)
-    // and showing the menu under the magnifier come with the menu's rows.
+    menu->SetIsAttachedMenu();
+    if (m_menuDelegate)
+    {
+        m_menuDelegate->AppendMenuItems(menu.get());
+        menu->AddDivider();
+    }
+    auto recent = VFoundation::MakeRef<CtrlOptionMenu>(menu.get(), nullptr);
+    // The menu may outlive the box; a pick after the box went does nothing.
+    const std::weak_ptr<Ctrl* const> self = WeakSelf();
+    for (const SString& row : GetRecentMenuRows())
+        recent->AddItem(row,
+                        [this, self, row](const CtrlEvent&) {
+                            if (!self.expired()) PickRecentSearch(row);
+                        },
+                        true, nullptr);
+    const bool any = recent->Count() > 0;
+    menu->AddSubMenu(SString("Recent items..."), recent, any, nullptr);
+    menu->Appear(TPoint<int>(m_searchIconRect.x, m_searchIconRect.y + m_searchIconRect.height), this, 0);
 }
 
 GraphicsRect CtrlSearchBox::GetTextRect() const

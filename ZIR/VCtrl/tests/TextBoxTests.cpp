@@ -7,6 +7,7 @@
 
 #include "CtrlButton.h"
 #include "CtrlOptionMenu.h"
+#include "CtrlOptionMenuItem.h"
 #include "CtrlPanel.h"
 #include "CtrlPopupEditBox.h"
 #include "CtrlRoot.h"
@@ -719,6 +720,68 @@ TEST_F(TextEntry, SearchBoxRemembersTenCommittedSearchesNewestFirst)
     EXPECT_EQ(box.StringValue().StdString(), "s4");
     EXPECT_EQ(m_heard.lines, Lines{"value"});
     EXPECT_EQ(box.GetRecentSearchList()[0].StdString(), "s9") << "a pick leaves the list";
+}
+
+class DrumRows : public VCtrl::ICtrlSearchBoxMenuDelegate
+{
+public:
+    void AppendMenuItems(VCtrl::CtrlOptionMenu* menu) override
+    {
+        menu->AddItem(SString("Kick"), [](const CtrlEvent&) {}, true, nullptr);
+        last = menu;
+    }
+    // Asking the root for its menu would reset the menu's flags.
+    VCtrl::CtrlOptionMenu* last = nullptr;
+};
+
+TEST_F(TextEntry, SearchMenuHangsUnderTheMagnifierWithTheDelegatesRowsThenTheRecentSearches)
+{
+    CtrlSearchBox& box = Add<CtrlSearchBox>({10, 10, 200, 20});
+    DrumRows delegate;
+    box.SetMenuDelegate(&delegate);
+    const auto open = [&] {
+        delegate.last = nullptr;
+        m_driver->Click({15, 20});
+        VCtrl::CtrlOptionMenu* menu = delegate.last;
+        EXPECT_TRUE(menu && menu->IsOpen());
+        return menu;
+    };
+    VCtrl::CtrlOptionMenu* menu = open();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->IsPopupMenu()) << "attached below the box";
+    EXPECT_EQ(menu->AbsRect().y, 30) << "under the magnifier";
+    ASSERT_EQ(menu->Count(), 3u);
+    EXPECT_EQ(menu->GetItem(0)->StringValue().StdString(), "Kick");
+    EXPECT_NE(dynamic_cast<VCtrl::CtrlOptionMenuDivider*>(menu->GetItem(1)), nullptr);
+    EXPECT_EQ(menu->GetItem(2)->StringValue().StdString(), "Recent items...");
+    EXPECT_FALSE(menu->GetItem(2)->IsEnabled()) << "no recent search yet";
+    menu->Disappear();
+
+    const auto commit = [&](const char* text) {
+        m_driver->Click({100, 20});
+        Keys().Tap(XK_a, kCommand);
+        Keys().Type(text);
+        Keys().Tap(XK_Return, 0, "\r");
+    };
+    commit("hat");
+    commit("");
+    commit("snare");
+    menu = open();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->Count(), 3u);
+    VCtrl::CtrlOptionMenuItem* recentRow = menu->GetItem(2);
+    EXPECT_TRUE(recentRow->IsEnabled());
+    VCtrl::CtrlOptionMenu* recent = recentRow->GetSubMenu();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->Count(), 2u) << "the empty search is skipped";
+    EXPECT_EQ(recent->GetItem(0)->StringValue().StdString(), "snare");
+    EXPECT_EQ(recent->GetItem(1)->StringValue().StdString(), "hat");
+    m_heard.lines.clear();
+    recent->GetItem(1)->FireEvent();
+    EXPECT_EQ(box.StringValue().StdString(), "hat");
+    EXPECT_EQ(m_heard.lines, Lines{"value"});
+    EXPECT_EQ(box.GetRecentSearchList()[0].StdString(), "snare") << "a pick leaves the list";
+    menu->Disappear();
 }
 
 // --- Skins and the picture ---------------------------------------------------

@@ -66,10 +66,18 @@ protected:
     Display* D() { return m_clientOwned->GetDisplay(); }
 
     std::vector<Window> Children(Window window) { return LauncherProbe::ChildrenOf(D(), window); }
+    // The shown window, once the start-up alert a machine without a sound
+    // device shows has been answered, as a user closes it.
     Window WaitForWindow(double seconds = 10.0)
     {
         Window window = 0;
         WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Torva2")) != 0; }, seconds);
+        Window alert = 0;
+        if (window && WaitFor([&] { return (alert = LauncherProbe::FindWindow(D(), "ALERT!")) != 0; }, 3.0))
+        {
+            Close(alert);
+            EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), "ALERT!") == 0; }, 5.0));
+        }
         return window;
     }
     // The mapped override-redirect top-level (an open menu), or 0.
