@@ -26,18 +26,11 @@ V_IMPLEMENT_CLASS_EMPTY_HOOKS(Editor)
 
 namespace {
 
-VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(const Torva* torva)
+VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(Torva* torva)
 {
-    char product[256] = {};
-    char vendor[256] = {};
-    if (torva)
-    {
-        torva->getHostProductString(product);
-        torva->getHostVendorString(vendor);
-    }
-    const bool standalone = std::strcmp(product, "Standalone") == 0 && std::strcmp(vendor, "Vendrasil") == 0;
-    return VFoundation::VObjectRef<VCtrl::CtrlRoot>(
-        new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, standalone));
+    auto* root = new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, false);
+    root->SetTorva(torva); // reads the standalone flag from the host's answers
+    return VFoundation::VObjectRef<VCtrl::CtrlRoot>(root);
 }
 
 double MonotonicSeconds() noexcept
@@ -157,6 +150,11 @@ void Editor::ShutdownEditor()
 
 void Editor::BuildControls()
 {
+    if (RootControl* root = GetRoot(); root && m_torva && root->GetDelegate() != m_torva)
+    {
+        root->SetDelegate(m_torva);
+        root->SetTorva(m_torva);
+    }
     if (VCtrl::CtrlRoot* root = GetRootControl(); root && m_headerBar && !m_headerBar->GetParent())
         m_headerBar->Init(0, {0, 0, root->Width(), 40}, root);
     if (m_registered || !m_torva) return;
@@ -208,6 +206,16 @@ void Editor::HostWindowWasResized(int32_t width, int32_t height)
 RootControl* Editor::GetRoot() const
 {
     return static_cast<RootControl*>(GetRootControl());
+}
+
+ILearningController* Editor::GetLearningController() const
+{
+    return GetRoot();
+}
+
+void Editor::GetBindingForControl(VCtrl::Ctrl* /*control*/, VFoundation::VObjectRef<Binding>& binding)
+{
+    binding = {};
 }
 
 VFoundation::SString Editor::GetLastSaveLocation(bool folderOnly)

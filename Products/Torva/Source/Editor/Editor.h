@@ -10,6 +10,8 @@
 #include "Message.h"
 #include "SString.h"
 #include "CAutoTimerCallback.h"
+#include "ILearnDelegate.h"
+#include "ILearningController.h"
 #include "SynthEditorBase.h"
 
 #include <atomic>
@@ -19,12 +21,13 @@
 #include <thread>
 
 class AudioFileManager;
+class Binding;
 class HeaderBar;
 class MemoryManager;
 class RootControl;
 class Torva;
 
-class Editor : public SynthEditorBase, public VMessaging::IMessageHandler
+class Editor : public SynthEditorBase, public VMessaging::IMessageHandler, public ILearnDelegate
 {
 public:
     V_DECLARE_CLASS(Editor)
@@ -51,6 +54,10 @@ public:
     bool HasResizableWindow() const { return m_resizableWindow; }
     void HostWindowWasResized(int32_t width, int32_t height);
     RootControl* GetRoot() const;
+    // The root control's registry of learnable controls; null without a root.
+    ILearningController* GetLearningController() const;
+    // The tab buttons' bindings. Editor thread.
+    void GetBindingForControl(VCtrl::Ctrl* control, VFoundation::VObjectRef<Binding>& binding) override;
 
     // The folder proposed to save dialogs: the setting "LastSavePath", or
     // the user's documents folder of the product (made when missing) while
