@@ -149,10 +149,12 @@ struct Scratch
     }
 };
 
+// Never destroyed: a bundle's unload hook releases it from an exit handler,
+// which may run after the statics made later are gone.
 Scratch& TheScratch()
 {
-    static Scratch scratch;
-    return scratch;
+    static Scratch* const scratch = new Scratch;
+    return *scratch;
 }
 
 // Name records are UTF-16 big-endian on the Unicode and Windows platforms.

@@ -8,13 +8,20 @@
 #include "Binding.h"
 #include "Browser.h"
 #include "BrowserController.h"
+#include "CtrlButton.h"
+#include "CtrlButtonGroup.h"
 #include "CtrlPanel.h"
+#include "CtrlTabPanel.h"
 #include "Editor.h"
 #include "EditorEngineSelectors.h"
 #include "EditorPads.h"
 #include "EditorScenePanel.h"
 #include "EditorSongPanel.h"
+#include "HeaderBar.h"
 #include "ILearnDelegate.h"
+#include "IMemoryManagerDelegate.h"
+#include "MessageType.h"
+#include "SkinLint.h"
 #include "LayerMixerPanel.h"
 #include "MIDIMapPanel.h"
 #include "MixerPanel.h"
@@ -28,6 +35,7 @@
 #include "SlicePanel.h"
 #include "Torva.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,6 +233,172 @@ TEST_F(EditorShell, TheTwoNameTablesAndTheShadingMode)
     EXPECT_EQ(PatternEditorBackingPanel::GetShadingMode(), 2);
     EXPECT_EQ(PatternEditorBackingPanel::GetSetShadingModeCount(), calls + 2);
     PatternEditorBackingPanel::SetShadingMode(0);
+}
+
+} // namespace
+
+namespace {
+
+using TorvaTest::TestBundle;
+
+// The instrument with the build's resource pack, its editor opened once.
+class EditorFirstOpen : public InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        m_bundle.emplace(TestBundle::BuiltResources{});
+        m_torva = MakeInstrument();
+        m_editor = m_torva->GetEditor();
+        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    }
+    void TearDown() override
+    {
+        m_host.Dispatch(effEditClose);
+        InstrumentTest::TearDown();
+        m_bundle.reset();
+    }
+    void Send(uint32_t type)
+    {
+        auto message = VFoundation::MakeRef<VMessaging::TMessage<6, 3>>();
+        message->SetMessageType(type);
+        m_editor->HandleMessage(message.get());
+    }
+    std::optional<TestBundle> m_bundle;
+    Torva* m_torva = nullptr;
+    Editor* m_editor = nullptr;
+    int m_window = 0;
+};
+
+const SkinLint::Entry kRootSkin{"Products/Torva/Resources/RootSkin.skin",
+                                {{"Header", "HeaderBar"},
+                                 {"MainPanel", "CtrlPanel"},
+                                 {"UtilityPanel", "CtrlPanel"},
+                                 {"UtilityTabPanel", "CtrlTabPanel"},
+                                 {"UtilityTabButtonGroup", "CtrlButtonGroup"},
+                                 {"QuellixSelectPanel", "QuellixButtonPanel"},
+                                 {"PadInspector", "PadInspector"},
+                                 {"EditorPanel", "CtrlPanel"},
+                                 {"EditorTabPanel", "CtrlTabPanel"},
+                                 {"EditorTabButtons", "CtrlButtonGroup"},
+                                 {"PadsPanel", "EditorPads"}}};
+
+TEST_F(EditorFirstOpen, TheRootSkinHasEveryNamedControlWithItsClass)
+{
+    for (const std::string& problem : SkinLint::CheckEntry(kRootSkin, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
+    for (const std::string& file : SkinLint::RepositorySkinFiles(TORVA_SOURCE_ROOT))
+        if (SkinLint::IsProductSkin(file))
+            for (const std::string& problem : SkinLint::CheckFile(file)) ADD_FAILURE() << problem;
+}
+
+TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
+{
+    ASSERT_TRUE(m_editor->AreControlsCreated());
+    const Editor::Controls& c = m_editor->GetControls();
+    RootControl* root = m_editor->GetRoot();
+    for (const SkinLint::Connection& connection : kRootSkin.connections)
+    {
+        SCOPED_TRACE(connection.name);
+        // The editor names the inspector for its page.
+        const bool renamed = std::string(connection.name) == "PadInspector";
+        Ctrl* found = renamed ? c.padInspector.get() : root->GetChildWithName(VFoundation::SString(connection.name), true);
+        ASSERT_NE(found, nullptr);
+        EXPECT_STREQ(found->ClassName(), connection.className);
+    }
+    EXPECT_EQ(static_cast<Ctrl*>(m_editor->GetHeaderBar()), root->GetChildWithName(VFoundation::SString("Header"), true))
+        << "the skin's header is the editor's";
+
+    ASSERT_TRUE(c.editorTabPanel);
+    const std::vector<std::pair<Ctrl*, std::string>> editorPages = {
+        {c.patternPanel.get(), ""},           {c.scenePanel.get(), ""},         {c.songPanel.get(), ""},
+        {c.layerMixerPanel.get(), "LAYER MIX"}, {c.padMixerPanel.get(), "PAD MIX"}, {c.mixerPanel.get(), "MIXER"},
+        {c.mappingPanel.get(), ""}};
+    ASSERT_EQ(c.editorTabPanel->Children().size(), editorPages.size());
+    for (size_t i = 0; i < editorPages.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.editorTabPanel->Children()[i].get(), editorPages[i].first);
+        EXPECT_EQ(editorPages[i].first->GetName().StdString(), editorPages[i].second);
+    }
+    ASSERT_TRUE(c.utilityTabPanel);
+    ASSERT_EQ(c.utilityTabPanel->Children().size(), 2u);
+    EXPECT_EQ(c.utilityTabPanel->Children()[0].get(), c.browser.get());
+    EXPECT_EQ(c.utilityTabPanel->Children()[1].get(), c.quellixPanel.get());
+    EXPECT_EQ(c.browser->GetName().StdString(), "BROWSER");
+    EXPECT_EQ(c.quellixPanel->GetName().StdString(), "QUELLIX");
+    EXPECT_EQ(c.padInspector->GetName().StdString(), "PAD/LAYERS");
+    EXPECT_EQ(c.slicePanel->GetParent(), nullptr) << "the slide adds it";
+    EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, 0, 820, 395));
+
+    EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
+    EXPECT_EQ(c.padsPanel->GetCallCount("SetBrowserDelegate"), 1);
+    EXPECT_EQ(c.padsPanel->GetBrowserDelegate(), c.browserController.get());
+    EXPECT_EQ(c.scenePanel->GetCallCount("SetEditorDelegate"), 1);
+    EXPECT_EQ(c.scenePanel->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());
+    EXPECT_EQ(c.songPanel->m_memoryManagerDelegate, static_cast<IMemoryManagerDelegate*>(m_torva));
+    EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
+    EXPECT_EQ(c.browserController->GetCallCount("NavigateToLastRegistryLocation"), 1);
+    EXPECT_EQ(c.browserController->GetCallCount("SetMessagePort"), 1);
+    // The nine tab buttons are learnable, the editor answering each.
+    EXPECT_EQ(root->GetLearnableCount(), 9);
+    EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
+}
+
+TEST_F(EditorFirstOpen, TenReopensKeepOneOfEveryPage)
+{
+    const Editor::Controls& c = m_editor->GetControls();
+    Ctrl* const pattern = c.patternPanel.get();
+    const int patterns = PatternPanel::TheClass()->ExistingCount();
+    const int slices = SlicePanel::TheClass()->ExistingCount();
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        m_host.Dispatch(effEditClose);
+        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    }
+    EXPECT_EQ(c.patternPanel.get(), pattern);
+    EXPECT_EQ(PatternPanel::TheClass()->ExistingCount(), patterns);
+    EXPECT_EQ(SlicePanel::TheClass()->ExistingCount(), slices);
+    EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
+    EXPECT_EQ(c.browserController->GetCallCount("NavigateToLastRegistryLocation"), 1);
+}
+
+TEST_F(EditorFirstOpen, PageMessagesShowTheirPagesAndMoveTheTabButtons)
+{
+    const Editor::Controls& c = m_editor->GetControls();
+    struct Row
+    {
+        uint32_t type;
+        Ctrl* page;
+        int index;
+    };
+    const Row rows[] = {
+        {MessageType::e_switchToMappingPanel, c.mappingPanel.get(), 6},
+        {MessageType::e_switchToSongPanel, c.songPanel.get(), 2},
+        {MessageType::e_switchToLayerMixerPanel, c.layerMixerPanel.get(), 3},
+        {MessageType::e_switchToPadMixerPanel, c.padMixerPanel.get(), 4},
+        {MessageType::e_switchToMixerPanel, c.mixerPanel.get(), 5},
+        {MessageType::e_switchToScenesPanel, c.scenePanel.get(), 1},
+        {MessageType::e_switchToPatternPanel, c.patternPanel.get(), 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.index);
+        Send(row.type);
+        EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), row.page);
+        EXPECT_EQ(c.editorTabButtons->IntValue(), row.index);
+    }
+    Send(MessageType::e_switchToQuellixPanel);
+    EXPECT_EQ(c.utilityTabPanel->GetVisiblePanel(), c.quellixPanel.get());
+    EXPECT_EQ(c.utilityTabButtons->IntValue(), 1);
+    Send(MessageType::e_switchToBrowserPanel);
+    EXPECT_EQ(c.utilityTabPanel->GetVisiblePanel(), c.browser.get());
+    EXPECT_EQ(c.utilityTabButtons->IntValue(), 0);
+    // These three are not the editor's.
+    for (uint32_t ignored :
+         {MessageType::e_switchToMixPanel, MessageType::e_switchToSendsPanel, MessageType::e_switchToEffectPanel})
+        Send(ignored);
+    EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), c.patternPanel.get());
 }
 
 } // namespace
