@@ -1,5 +1,6 @@
 #include "VST2TestHost.h"
 
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -270,10 +271,10 @@ intptr_t VST2TestHost::Answer(AEffect*, int32_t opcode, int32_t index, intptr_t 
         return 0; // recorded, but a test host takes no events
     case audioMasterGetCurrentProcessLevel: return m_processLevel;
     case audioMasterGetVendorString:
-        if (ptr) std::strcpy(static_cast<char*>(ptr), "TorvaTest");
+        if (ptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", m_vendor.c_str());
         return 1;
     case audioMasterGetProductString:
-        if (ptr) std::strcpy(static_cast<char*>(ptr), "VST2TestHost");
+        if (ptr) std::snprintf(static_cast<char*>(ptr), 64, "%s", m_product.c_str());
         return 1;
     case audioMasterGetVendorVersion: return 1000;
     case audioMasterAutomate:

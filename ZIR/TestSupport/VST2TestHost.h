@@ -101,6 +101,13 @@ public:
     // What the host answers.
     void SetVersionAnswer(intptr_t version) { m_versionAnswer = version; }
     void SetProcessLevel(int32_t level) { m_processLevel = level; }
+    // The product and vendor texts (at most 63 characters of each reach the
+    // plug-in, as the interface's 64-byte buffers allow).
+    void SetHostStrings(std::string product, std::string vendor)
+    {
+        m_product = std::move(product);
+        m_vendor = std::move(vendor);
+    }
     VstTimeInfo& TimeInfo() { return m_timeInfo; }
     // False: the host answers the time request with no record.
     void SetTimeInfoAvailable(bool available) { m_timeInfoAvailable = available; }
@@ -131,6 +138,8 @@ private:
     AEffect* m_effect = nullptr;
     intptr_t m_versionAnswer = 2400;
     int32_t m_processLevel = kVstProcessLevelRealtime;
+    std::string m_product = "VST2TestHost";
+    std::string m_vendor = "TorvaTest";
     VstTimeInfo m_timeInfo {};
     bool m_timeInfoAvailable = true;
     bool m_inPlace = false;

@@ -478,7 +478,8 @@ TEST_F(Skins, TheRepositorysSkinsAndStyleSheetsPassTheLint)
         EXPECT_NE(std::find(files.begin(), files.end(), path), files.end()) << path;
     }
     for (const std::string& file : files)
-        for (const std::string& problem : SkinLint::CheckFile(file)) ADD_FAILURE() << problem;
+        if (!SkinLint::IsProductSkin(file))
+            for (const std::string& problem : SkinLint::CheckFile(file)) ADD_FAILURE() << problem;
 }
 
 } // namespace

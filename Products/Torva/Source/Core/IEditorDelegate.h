@@ -31,7 +31,7 @@ class EngineState;
 class GlobalAux;
 class IQuellixHost;
 class Layer;
-class LearningController;
+class ILearningController;
 class MasterChannel;
 class MemoryManager;
 class Metronome;
@@ -144,7 +144,7 @@ public:
     virtual void SetEditorAutomationIndex(int engine, int pad, const std::vector<unsigned>& types) noexcept = 0;
     virtual std::vector<unsigned> GetEditorAutomationIndex(int engine, int pad) const = 0;
     // Null without an editor.
-    virtual LearningController* GetLearningController() noexcept = 0;
+    virtual ILearningController* GetLearningController() noexcept = 0;
     virtual bool IsTransportRunning() const noexcept = 0;
     virtual float GetPreviewOutputVolume() const noexcept = 0;
     virtual int32_t GetPreviewOutputLocation() const noexcept = 0;

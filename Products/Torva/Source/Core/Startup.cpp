@@ -6,6 +6,22 @@
 #include "DSPUtility.h"
 #include "EffectChain.h"
 #include "Editor.h"
+#include "Browser.h"
+#include "BrowserController.h"
+#include "EditorEngineSelectors.h"
+#include "EditorPads.h"
+#include "EditorScenePanel.h"
+#include "EditorSongPanel.h"
+#include "LayerMixerPanel.h"
+#include "MIDIMapPanel.h"
+#include "MixerPanel.h"
+#include "PadInspector.h"
+#include "PadMixerPanel.h"
+#include "PatternEditorBackingPanel.h"
+#include "PatternPanel.h"
+#include "QuellixButtonPanel.h"
+#include "QuellixPanel.h"
+#include "SlicePanel.h"
 #include "Engine.h"
 #include "ExportJob.h"
 #include "ExportPanel.h"
@@ -49,7 +65,7 @@ const StartupClass kStartupClasses[] = {
     {"WaveDisplayZoomSlider", nullptr},
     {"Binding", &Binding::TheClass},
     {"ContentPackBrowserObject", nullptr},
-    {"EditorEngineSelectors", nullptr},
+    {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
     {"VelocitySplitEditor", nullptr},
     {"LayerSelectionButton", nullptr},
     {"LayerWaveDisplay", nullptr},
@@ -61,27 +77,27 @@ const StartupClass kStartupClasses[] = {
     {"EffectChainPanel", nullptr},
     {"EffectChain", &EffectChain::TheClass},
     {"FlashingButton", nullptr},
-    {"MIDIMapPanel", nullptr},
+    {"MIDIMapPanel", &MIDIMapPanel::TheClass},
     {"PatternSelector", nullptr},
     {"PatternSelectors", nullptr},
     {"PatternConvertor", nullptr},
-    {"PatternPanel", nullptr},
+    {"PatternPanel", &PatternPanel::TheClass},
     {"PatternEditorToolBar", nullptr},
     {"TimedKnob", nullptr},
     {"PatternEditorGraphControls", nullptr},
     {"PatternEditorTrackControls", nullptr},
     {"PatternEditor", nullptr},
     {"InsertablePatterns", &InsertablePatterns::TheClass},
-    {"EditorPads", nullptr},
+    {"EditorPads", &EditorPads::TheClass},
     {"PatternEditorPanel", nullptr},
-    {"SlicePanel", nullptr},
+    {"SlicePanel", &SlicePanel::TheClass},
     {"SlicePanelPatternDisplay", nullptr},
     {"SliceWaveEditor", nullptr},
     {"QuellixDisplayPanel", nullptr},
     {"VelocitySplitPanel", nullptr},
     {"PadSelectionButton", nullptr},
     {"LayerPanel", nullptr},
-    {"PadInspector", nullptr},
+    {"PadInspector", &PadInspector::TheClass},
     {"HeaderBar", nullptr},
     {"BrowserSourceList", nullptr},
     {"BrowserPane", nullptr},
@@ -98,7 +114,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorSongTrackScrollPanel", nullptr},
     {"SlicePoint", nullptr},
     {"SamplerSlider", nullptr},
-    {"QuellixButtonPanel", nullptr},
+    {"QuellixButtonPanel", &QuellixButtonPanel::TheClass},
     {"TorvaLogo", nullptr},
     {"EffectEQPlot", nullptr},
 };
@@ -149,6 +165,16 @@ void Start()
     RegisterOrTrace("ExportJob", &ExportJob::TheClass);
     RegisterOrTrace("VJobServer", &VFoundation::VJobServer::TheClass);
     RegisterOrTrace("ExportPanel", &ExportPanel::TheClass);
+    // The editor's pages outside the table above.
+    RegisterOrTrace("PatternEditorBackingPanel", &PatternEditorBackingPanel::TheClass);
+    RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);
+    RegisterOrTrace("EditorSongPanel", &EditorSongPanel::TheClass);
+    RegisterOrTrace("MixerPanel", &MixerPanel::TheClass);
+    RegisterOrTrace("PadMixerPanel", &PadMixerPanel::TheClass);
+    RegisterOrTrace("LayerMixerPanel", &LayerMixerPanel::TheClass);
+    RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
+    RegisterOrTrace("Browser", &Browser::TheClass);
+    RegisterOrTrace("BrowserController", &BrowserController::TheClass);
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

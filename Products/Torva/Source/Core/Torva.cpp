@@ -408,6 +408,12 @@ Editor* Torva::GetEditor() const
     return dynamic_cast<Editor*>(getEditor());
 }
 
+ILearningController* Torva::GetLearningController() noexcept
+{
+    Editor* editor = GetEditor();
+    return editor ? editor->GetLearningController() : nullptr;
+}
+
 void Torva::StartupAnalytics()
 {
     const VFoundation::SString version = GetVersionString(true, true);

@@ -60,7 +60,7 @@ class EffectChain;
 class EffectChainUser;
 class Engine;
 class GlobalAux;
-class LearningController;
+class ILearningController;
 class MasterChannel;
 class MemoryManager;
 class Modulator;
@@ -681,7 +681,7 @@ public:
                             const VFoundation::SValue& value1, const VFoundation::SValue& value2) override;
 
     // Answered by work still to come: the editor's learn mode and the content files.
-    LearningController* GetLearningController() noexcept override { return nullptr; }
+    ILearningController* GetLearningController() noexcept override;
     // The voice manager's, read by editor timers. Editor thread.
     double GetCurrentEngineAndPadVoicePlaybackPosition(int pad, int layer, void*& buffer) const noexcept override;
     double GetPreviewVoicePlaybackPosition(void*& buffer) const noexcept override;

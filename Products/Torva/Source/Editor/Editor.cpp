@@ -1,4 +1,24 @@
 #include "Editor.h"
+#include "Browser.h"
+#include "BrowserController.h"
+#include "CtrlButton.h"
+#include "CtrlButtonGroup.h"
+#include "CtrlEvent.h"
+#include "CtrlPanel.h"
+#include "CtrlStyle.h"
+#include "CtrlTabPanel.h"
+#include "EditorPads.h"
+#include "EditorScenePanel.h"
+#include "EditorSongPanel.h"
+#include "LayerMixerPanel.h"
+#include "MIDIMapPanel.h"
+#include "MixerPanel.h"
+#include "PadInspector.h"
+#include "PadMixerPanel.h"
+#include "PatternPanel.h"
+#include "QuellixButtonPanel.h"
+#include "QuellixPanel.h"
+#include "SlicePanel.h"
 #include "Layer.h"
 
 #include "AllocationManager.h"
@@ -26,18 +46,11 @@ V_IMPLEMENT_CLASS_EMPTY_HOOKS(Editor)
 
 namespace {
 
-VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(const Torva* torva)
+VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(Torva* torva)
 {
-    char product[256] = {};
-    char vendor[256] = {};
-    if (torva)
-    {
-        torva->getHostProductString(product);
-        torva->getHostVendorString(vendor);
-    }
-    const bool standalone = std::strcmp(product, "Standalone") == 0 && std::strcmp(vendor, "Vendrasil") == 0;
-    return VFoundation::VObjectRef<VCtrl::CtrlRoot>(
-        new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, standalone));
+    auto* root = new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, false);
+    root->SetTorva(torva); // reads the standalone flag from the host's answers
+    return VFoundation::VObjectRef<VCtrl::CtrlRoot>(root);
 }
 
 double MonotonicSeconds() noexcept
@@ -56,6 +69,7 @@ Editor::Editor(Torva* torva)
     , m_scanClock(&MonotonicSeconds)
     , m_scanStarted(MonotonicSeconds())
     , m_headerBar(new HeaderBar(torva))
+    , m_controls(std::make_unique<Controls>())
 {
     m_gate->target = torva;
     m_gate->editor = this;
@@ -157,14 +171,184 @@ void Editor::ShutdownEditor()
 
 void Editor::BuildControls()
 {
-    if (VCtrl::CtrlRoot* root = GetRootControl(); root && m_headerBar && !m_headerBar->GetParent())
-        m_headerBar->Init(0, {0, 0, root->Width(), 40}, root);
+    RootControl* root = GetRoot();
+    if (root && m_torva && !m_controlsCreated && !m_shutDown)
+    {
+        if (!CreateControls(*root) && !m_headerBar->GetParent())
+            m_headerBar->Init(0, {0, 0, root->Width(), 40}, root); // no skin: the header alone
+        m_controlsCreated = true;
+    }
     if (m_registered || !m_torva) return;
     Torva::Port* port = m_torva->GetMessagePort();
     if (!port) return;
     port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), this, port->EditorHandlers());
     if (AllocationManager* allocation = m_torva->GetAllocationManager()) allocation->SetPathDelegate(m_headerBar.get());
     m_registered = true;
+}
+
+bool Editor::CreateControls(RootControl& root)
+{
+    using VFoundation::SString;
+    Controls& c = *m_controls;
+    IEditorDelegate* delegate = m_torva;
+    root.RemoveAllChildren();
+    root.SetDelegate(delegate);
+    root.SetTorva(m_torva);
+    SString skin = Paths::GetResourcePath();
+    skin.AppendPathComponent(SString("RootSkin.skin"));
+    // The skin's one top panel holds the window's layout.
+    auto content = VCtrl::CtrlPanel::NewTyped();
+    if (!content->InitializeSkinFromXMLDefinitionFileNamed(skin, false, false, false, false)) return false;
+    content->Init(0, content->GetRect(), &root);
+    content->SetBoundsResizeMode(3);
+
+    if (VFoundation::VObjectRef<HeaderBar> header; root.Connect(header, SString("Header"), 0, nullptr) && header)
+    {
+        m_headerBar = header;
+        m_headerBar->SetDelegate(delegate);
+    }
+    c.browserController = BrowserController::NewTyped();
+    c.browserController->SetDelegate(delegate);
+    c.browserController->SetAudioFileManager(m_audioFiles.load());
+    c.browserController->SetMessagePort(m_torva->GetMessagePort());
+    c.browserController->SetAllocationManager(m_torva->GetAllocationManager());
+    c.browser = Browser::NewTyped();
+    c.browser->SetController(c.browserController.get());
+    c.browser->SetDelegate(delegate);
+    c.browser->SetName(SString("BROWSER"));
+    c.browser->SetDisplayName(SString("BROWSER"));
+    c.browser->SetBoundsResizeMode(3);
+
+    root.Connect(c.utilityPanel, SString("UtilityPanel"), 0, nullptr);
+    root.Connect(c.utilityTabPanel, SString("UtilityTabPanel"), 0, nullptr);
+    root.Connect(c.utilityTabButtons, SString("UtilityTabButtonGroup"),
+                 [this](const VCtrl::CtrlEvent&) {
+                     if (m_controls->utilityTabButtons) ShowUtilityPage(m_controls->utilityTabButtons->IntValue());
+                 },
+                 0);
+    if (VFoundation::VObjectRef<QuellixButtonPanel> select; root.Connect(select, SString("QuellixSelectPanel"), 0, nullptr))
+        select->SetDelegate(delegate);
+    c.quellixPanel = QuellixPanel::NewTyped();
+    c.quellixPanel->SetName(SString("QUELLIX"));
+    c.quellixPanel->SetDelegate(delegate);
+    if (c.utilityTabPanel)
+    {
+        const VCtrl::TRect<int> page(0, 0, c.utilityTabPanel->Width(), c.utilityTabPanel->Height());
+        for (VCtrl::Ctrl* panel : {static_cast<VCtrl::Ctrl*>(c.browser.get()), static_cast<VCtrl::Ctrl*>(c.quellixPanel.get())})
+        {
+            panel->SetRect(page);
+            c.utilityTabPanel->AddPanel(panel);
+        }
+    }
+    if (c.utilityTabButtons)
+    {
+        c.utilityTabButtons->UpdateChildRects();
+        c.utilityTabButtons->SetButtonStyle(VCtrl::CtrlStyle::FindStyleWithName(SString("TabButtonStyle")));
+    }
+
+    c.mixerPanel = MixerPanel::NewTyped();
+    c.padMixerPanel = PadMixerPanel::NewTyped();
+    c.layerMixerPanel = LayerMixerPanel::NewTyped();
+    const std::pair<VCtrl::CtrlPanel*, const char*> mixers[] = {
+        {c.mixerPanel.get(), "MIXER"}, {c.padMixerPanel.get(), "PAD MIX"}, {c.layerMixerPanel.get(), "LAYER MIX"}};
+    for (const auto& [panel, name] : mixers)
+    {
+        panel->SetBoundsResizeMode(3);
+        panel->SetName(SString(name));
+        dynamic_cast<EditorDelegateUser*>(panel)->SetDelegate(delegate);
+    }
+    if (root.Connect(c.padInspector, SString("PadInspector"), 0, nullptr))
+    {
+        c.padInspector->SetName(SString("PAD/LAYERS"));
+        c.padInspector->SetDelegate(delegate);
+        root.AddKeyEventControl(c.padInspector.get());
+    }
+    root.Connect(c.editorPanel, SString("EditorPanel"), 0, nullptr);
+    root.Connect(c.editorTabPanel, SString("EditorTabPanel"), 0, nullptr);
+    root.Connect(c.editorTabButtons, SString("EditorTabButtons"),
+                 [this](const VCtrl::CtrlEvent&) {
+                     if (m_controls->editorTabButtons) ShowEditorPage(m_controls->editorTabButtons->IntValue());
+                 },
+                 0);
+    if (root.Connect(c.padsPanel, SString("PadsPanel"), 0, nullptr))
+    {
+        c.padsPanel->SetDelegate(delegate);
+        c.padsPanel->SetBrowserDelegate(c.browserController.get());
+        c.padsPanel->SetWaveDisplay(c.padInspector ? c.padInspector->GetLayerWaveDisplay() : nullptr);
+    }
+    c.patternPanel = PatternPanel::NewTyped();
+    c.patternPanel->SetDelegate(delegate);
+    c.scenePanel = EditorScenePanel::NewTyped();
+    c.scenePanel->SetDelegate(delegate);
+    c.scenePanel->SetEditorDelegate(delegate);
+    c.scenePanel->SetSceneEditorDelegate(m_torva->GetSceneEditorDelegate());
+    c.songPanel = EditorSongPanel::NewTyped();
+    c.songPanel->SetDelegate(delegate);
+    c.songPanel->SetSongEditorDelegate(m_torva->GetSongEditorDelegate());
+    c.songPanel->m_memoryManagerDelegate = m_torva;
+    c.mappingPanel = MIDIMapPanel::NewTyped();
+    c.mappingPanel->SetDelegate(delegate);
+    if (c.editorTabPanel)
+    {
+        const VCtrl::TRect<int> page(0, 0, c.editorTabPanel->Width(), c.editorTabPanel->Height());
+        for (VCtrl::Ctrl* panel : EditorPages())
+        {
+            panel->SetRect(page);
+            c.editorTabPanel->AddPanel(panel);
+        }
+    }
+    root.Connect(c.mainPanel, SString("MainPanel"), 0, nullptr);
+    c.slicePanel = SlicePanel::NewTyped();
+    c.slicePanel->SetDelegate(delegate);
+    c.slicePanel->SetBrowserDelegate(c.browserController.get());
+    c.slicePanel->SetAllocationManager(m_torva->GetAllocationManager());
+    c.slicePanel->SetRect({0, 0, 820, 395});
+    c.browserController->NavigateToLastRegistryLocation();
+    if (ILearningController* learning = m_torva->GetLearningController())
+        for (VCtrl::CtrlButtonGroup* group : {c.utilityTabButtons.get(), c.editorTabButtons.get()})
+            if (group)
+                for (const auto& button : group->GetButtons()) learning->AddLearnableControl(button.get(), this, false);
+    return true;
+}
+
+std::array<VCtrl::Ctrl*, 7> Editor::EditorPages() const
+{
+    const Controls& c = *m_controls;
+    return {c.patternPanel.get(), c.scenePanel.get(),    c.songPanel.get(),   c.layerMixerPanel.get(),
+            c.padMixerPanel.get(), c.mixerPanel.get(), c.mappingPanel.get()};
+}
+
+void Editor::SwitchEditorPage(int index)
+{
+    Controls& c = *m_controls;
+    if (!c.editorTabPanel) return;
+    m_rememberedEditorPage = EditorPages()[static_cast<size_t>(index)];
+    c.editorTabPanel->MakePanelVisible(m_rememberedEditorPage);
+    if (!c.editorTabButtons) return;
+    const auto pages = EditorPages();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i] && pages[i] == c.editorTabPanel->GetVisiblePanel()) c.editorTabButtons->SetValue(static_cast<int>(i));
+}
+
+void Editor::SwitchUtilityPage(int index)
+{
+    Controls& c = *m_controls;
+    if (!c.utilityTabPanel) return;
+    VCtrl::Ctrl* const pages[] = {c.browser.get(), c.quellixPanel.get()};
+    c.utilityTabPanel->MakePanelVisible(pages[index]);
+    if (!c.utilityTabButtons) return;
+    for (int i = 0; i < 2; ++i)
+        if (pages[i] && pages[i] == c.utilityTabPanel->GetVisiblePanel()) c.utilityTabButtons->SetValue(i);
+}
+
+void Editor::ShowEditorPage(int index)
+{
+    if (m_controls->editorTabPanel && index >= 0) m_controls->editorTabPanel->MakePanelAtIndexVisible(static_cast<unsigned>(index));
+}
+
+void Editor::ShowUtilityPage(int index)
+{
+    if (m_controls->utilityTabPanel && index >= 0) m_controls->utilityTabPanel->MakePanelAtIndexVisible(static_cast<unsigned>(index));
 }
 
 void Editor::HandleMessage(VMessaging::Message* message)
@@ -181,6 +365,18 @@ void Editor::HandleMessage(VMessaging::Message* message)
         m_slicerPanelShown = false;
         if (m_torva) m_torva->SetSlicerOpen(false);
         break;
+    case MessageType::e_switchToPatternPanel: SwitchEditorPage(0); break;
+    case MessageType::e_switchToScenesPanel: SwitchEditorPage(1); break;
+    case MessageType::e_switchToSongPanel: SwitchEditorPage(2); break;
+    case MessageType::e_switchToLayerMixerPanel: SwitchEditorPage(3); break;
+    case MessageType::e_switchToPadMixerPanel: SwitchEditorPage(4); break;
+    case MessageType::e_switchToMixerPanel: SwitchEditorPage(5); break;
+    case MessageType::e_switchToMappingPanel: SwitchEditorPage(6); break;
+    case MessageType::e_switchToBrowserPanel: SwitchUtilityPage(0); break;
+    case MessageType::e_switchToQuellixPanel: SwitchUtilityPage(1); break;
+    case MessageType::e_switchToMixPanel:
+    case MessageType::e_switchToSendsPanel:
+    case MessageType::e_switchToEffectPanel: break;
     default:
         if (m_headerBar) m_headerBar->HandleMessage(message);
         break;
@@ -208,6 +404,16 @@ void Editor::HostWindowWasResized(int32_t width, int32_t height)
 RootControl* Editor::GetRoot() const
 {
     return static_cast<RootControl*>(GetRootControl());
+}
+
+ILearningController* Editor::GetLearningController() const
+{
+    return GetRoot();
+}
+
+void Editor::GetBindingForControl(VCtrl::Ctrl* /*control*/, VFoundation::VObjectRef<Binding>& binding)
+{
+    binding = {};
 }
 
 VFoundation::SString Editor::GetLastSaveLocation(bool folderOnly)

@@ -10,8 +10,11 @@
 #include "Message.h"
 #include "SString.h"
 #include "CAutoTimerCallback.h"
+#include "ILearnDelegate.h"
+#include "ILearningController.h"
 #include "SynthEditorBase.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -19,12 +22,31 @@
 #include <thread>
 
 class AudioFileManager;
+class Browser;
+class BrowserController;
+class EditorPads;
+class EditorScenePanel;
+class EditorSongPanel;
+class LayerMixerPanel;
+class MIDIMapPanel;
+class MixerPanel;
+class PadInspector;
+class PadMixerPanel;
+class PatternPanel;
+class QuellixPanel;
+class SlicePanel;
+namespace VCtrl {
+class CtrlButtonGroup;
+class CtrlPanel;
+class CtrlTabPanel;
+} // namespace VCtrl
+class Binding;
 class HeaderBar;
 class MemoryManager;
 class RootControl;
 class Torva;
 
-class Editor : public SynthEditorBase, public VMessaging::IMessageHandler
+class Editor : public SynthEditorBase, public VMessaging::IMessageHandler, public ILearnDelegate
 {
 public:
     V_DECLARE_CLASS(Editor)
@@ -51,6 +73,10 @@ public:
     bool HasResizableWindow() const { return m_resizableWindow; }
     void HostWindowWasResized(int32_t width, int32_t height);
     RootControl* GetRoot() const;
+    // The root control's registry of learnable controls; null without a root.
+    ILearningController* GetLearningController() const;
+    // The tab buttons' bindings. Editor thread.
+    void GetBindingForControl(VCtrl::Ctrl* control, VFoundation::VObjectRef<Binding>& binding) override;
 
     // The folder proposed to save dialogs: the setting "LastSavePath", or
     // the user's documents folder of the product (made when missing) while
@@ -84,6 +110,34 @@ public:
     // the header bar. Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
     HeaderBar* GetHeaderBar() const { return m_headerBar.get(); }
+
+    // The window's pages and tabs, built from the root skin on the first
+    // open and kept until the editor goes; each may be missing from the skin.
+    struct Controls
+    {
+        VFoundation::VObjectRef<BrowserController> browserController;
+        VFoundation::VObjectRef<Browser> browser;
+        VFoundation::VObjectRef<VCtrl::CtrlPanel> utilityPanel;
+        VFoundation::VObjectRef<VCtrl::CtrlTabPanel> utilityTabPanel;
+        VFoundation::VObjectRef<VCtrl::CtrlButtonGroup> utilityTabButtons;
+        VFoundation::VObjectRef<QuellixPanel> quellixPanel;
+        VFoundation::VObjectRef<MixerPanel> mixerPanel;
+        VFoundation::VObjectRef<PadMixerPanel> padMixerPanel;
+        VFoundation::VObjectRef<LayerMixerPanel> layerMixerPanel;
+        VFoundation::VObjectRef<PadInspector> padInspector;
+        VFoundation::VObjectRef<VCtrl::CtrlPanel> editorPanel;
+        VFoundation::VObjectRef<VCtrl::CtrlTabPanel> editorTabPanel;
+        VFoundation::VObjectRef<VCtrl::CtrlButtonGroup> editorTabButtons;
+        VFoundation::VObjectRef<EditorPads> padsPanel;
+        VFoundation::VObjectRef<PatternPanel> patternPanel;
+        VFoundation::VObjectRef<EditorScenePanel> scenePanel;
+        VFoundation::VObjectRef<EditorSongPanel> songPanel;
+        VFoundation::VObjectRef<MIDIMapPanel> mappingPanel;
+        VFoundation::VObjectRef<VCtrl::CtrlPanel> mainPanel;
+        VFoundation::VObjectRef<SlicePanel> slicePanel;
+    };
+    const Controls& GetControls() const { return *m_controls; }
+    bool AreControlsCreated() const { return m_controlsCreated; }
     bool IsSlicerPanelShown() const { return m_slicerPanelShown; }
 
 private:
@@ -105,6 +159,16 @@ private:
     // The controls of the window, and the editor's place among the
     // editor-side handlers and as the loading hub's path delegate.
     void BuildControls();
+    // The pages, from the root skin; false when the skin did not load.
+    bool CreateControls(RootControl& root);
+    void ShowEditorPage(int index);
+    void ShowUtilityPage(int index);
+    // The seven editor pages in tab order.
+    std::array<VCtrl::Ctrl*, 7> EditorPages() const;
+    // A switch message's page: shown, its tab button's value follows.
+    void SwitchEditorPage(int index);
+    void SwitchUtilityPage(int index);
+    VCtrl::Ctrl* m_rememberedEditorPage = nullptr;
 
     Torva* m_torva;
     std::shared_ptr<TickGate> m_gate;
@@ -121,6 +185,8 @@ private:
     bool m_shutDown = false;
     bool m_resizableWindow = false;
     VFoundation::VObjectRef<HeaderBar> m_headerBar;
+    std::unique_ptr<Controls> m_controls;
+    bool m_controlsCreated = false;
     bool m_registered = false;
     bool m_slicerPanelShown = false;
     VFoundation::SString m_lastSaveLocation;

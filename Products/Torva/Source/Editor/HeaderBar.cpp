@@ -9,7 +9,7 @@
 #include "VString.h"
 
 V_IMPLEMENT_CLASS_RECORD(HeaderBar, VCtrl::Ctrl, "HeaderBar")
-V_IMPLEMENT_CLASS_NO_FACTORY(HeaderBar)
+V_IMPLEMENT_CLASS_FACTORY(HeaderBar)
 V_IMPLEMENT_CLASS_EMPTY_HOOKS(HeaderBar)
 
 using VFoundation::SString;
@@ -17,6 +17,12 @@ using VFoundation::SString;
 HeaderBar::HeaderBar(Torva* torva) : Ctrl(TheClass()), m_torva(torva) {}
 
 HeaderBar::~HeaderBar() = default;
+
+void HeaderBar::SetDelegate(IEditorDelegate* delegate)
+{
+    EditorDelegateUser::SetDelegate(delegate);
+    m_torva = dynamic_cast<Torva*>(delegate);
+}
 
 void HeaderBar::HandleMessage(VMessaging::Message* message)
 {

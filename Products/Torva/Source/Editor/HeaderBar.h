@@ -6,6 +6,7 @@
 // preset, engines and kits, which the loading hub keeps up to date.
 
 #include "Ctrl.h"
+#include "EditorDelegateUser.h"
 #include "IFileFindPanel.h"
 #include "IPathDelegate.h"
 #include "Message.h"
@@ -18,12 +19,16 @@
 class ExportPanel;
 class Torva;
 
-class HeaderBar : public VCtrl::Ctrl, public VMessaging::IMessageHandler, public IPathDelegate
+class HeaderBar : public VCtrl::Ctrl, public VMessaging::IMessageHandler, public IPathDelegate, public EditorDelegateUser
 {
 public:
     V_DECLARE_CLASS(HeaderBar)
 
+    // Made by class name from the root skin: the instrument comes with the
+    // delegate.
+    HeaderBar() : HeaderBar(nullptr) {}
     explicit HeaderBar(Torva* torva);
+    void SetDelegate(IEditorDelegate* delegate) override;
     ~HeaderBar() override;
     HeaderBar(const HeaderBar&) = delete;
     HeaderBar& operator=(const HeaderBar&) = delete;

@@ -86,6 +86,11 @@ std::vector<std::string> Load(const std::string& path, VFoundation::VObjectRef<V
 
 } // namespace
 
+bool IsProductSkin(const std::string& path)
+{
+    return path.find("/Products/") != std::string::npos && path.ends_with(".skin");
+}
+
 std::vector<std::string> CheckFile(const std::string& path)
 {
     VFoundation::VObjectRef<VCtrl::CtrlPanel> panel;

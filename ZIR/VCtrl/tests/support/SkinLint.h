@@ -28,6 +28,10 @@ const std::vector<Entry>& Table();
 // folders are left out.
 std::vector<std::string> RepositorySkinFiles(const std::string& root);
 
+// A product's own skins name the product's classes: its test program, where
+// they are registered, lints them.
+bool IsProductSkin(const std::string& path);
+
 // The problems of one file read as a skin, or a ".stylesheet" file read by
 // the style-sheet reader: the reader's unknown-class lines, controls whose
 // renderer brings a style class but whose style is of another (a later plain

@@ -1,0 +1,7 @@
+#include "BrowserController.h"
+
+V_IMPLEMENT_CLASS(BrowserController, VFoundation::VObject)
+
+BrowserController::BrowserController() : VObject(TheClass()) {}
+
+BrowserController::~BrowserController() = default;
