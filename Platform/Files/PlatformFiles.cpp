@@ -5,6 +5,7 @@
 
 #include "PlatformFolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -31,6 +32,49 @@ bool ReadWholeFile(const std::string& path, std::string& text)
 }
 
 namespace {
+
+template <class Buffer>
+ReadFileResult ReadRegularFileInto(const std::string& path, uint64_t maxBytes, bool noFollow, Buffer& bytes)
+{
+    bytes.clear();
+    // Non-blocking, so opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) return errno == ELOOP ? ReadFileResult::kNotRegularFile : ReadFileResult::kCannotOpen;
+    struct stat info;
+    ReadFileResult result = ReadFileResult::kRead;
+    if (::fstat(fd, &info) != 0)
+        result = ReadFileResult::kReadFailed;
+    else if (!S_ISREG(info.st_mode))
+        result = ReadFileResult::kNotRegularFile;
+    else if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        result = ReadFileResult::kTooLarge;
+    else
+    {
+        // Files under /proc report no size, and a file may grow while read:
+        // read to the end, one byte past the limit at most.
+        const uint64_t room = maxBytes < UINT64_MAX ? maxBytes + 1 : maxBytes;
+        size_t done = 0;
+        bytes.resize(static_cast<size_t>(std::min<uint64_t>(room, static_cast<uint64_t>(info.st_size) + 1)));
+        for (;;)
+        {
+            if (done == bytes.size())
+            {
+                if (done >= room) break;
+                bytes.resize(static_cast<size_t>(std::min<uint64_t>(room, uint64_t(done) * 2 + 4096)));
+            }
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) result = ReadFileResult::kReadFailed;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        bytes.resize(done);
+        if (result == ReadFileResult::kRead && done > maxBytes) result = ReadFileResult::kTooLarge;
+    }
+    ::close(fd);
+    if (result != ReadFileResult::kRead) bytes.clear();
+    return result;
+}
 
 class SystemIO final : public ICopyIO
 {
@@ -202,6 +246,16 @@ bool MoveIntoTrash(const std::string& path, int folder, const std::string& sourc
 }
 
 } // namespace
+
+ReadFileResult ReadRegularFile(const std::string& path, uint64_t maxBytes, bool noFollow, std::string& bytes)
+{
+    return ReadRegularFileInto(path, maxBytes, noFollow, bytes);
+}
+
+ReadFileResult ReadRegularFile(const std::string& path, uint64_t maxBytes, bool noFollow, std::vector<uint8_t>& bytes)
+{
+    return ReadRegularFileInto(path, maxBytes, noFollow, bytes);
+}
 
 ICopyIO& SystemCopyIO()
 {

@@ -4,9 +4,11 @@
 // and moving items to the trash as freedesktop.org trash folders expect.
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace VFoundation {
 
@@ -24,6 +26,22 @@ public:
 
 // The whole of a small text file (configuration, /proc); false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& text);
+
+enum class ReadFileResult
+{
+    kRead,
+    kCannotOpen,
+    kNotRegularFile, // a folder, a FIFO, a device
+    kTooLarge,
+    kReadFailed,
+};
+
+// The whole of a regular file of at most maxBytes, for files that come from
+// outside. Opening never waits on a FIFO or a device; with noFollow a link in
+// the last component is refused. A file that grows past maxBytes while read
+// is too large. On failure the buffer is empty.
+ReadFileResult ReadRegularFile(const std::string& path, uint64_t maxBytes, bool noFollow, std::string& bytes);
+ReadFileResult ReadRegularFile(const std::string& path, uint64_t maxBytes, bool noFollow, std::vector<uint8_t>& bytes);
 
 ICopyIO& SystemCopyIO();
 // Replaces the copy's reads and writes (null: the system calls again).

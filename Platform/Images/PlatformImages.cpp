@@ -1,5 +1,7 @@
 #include "PlatformImages.h"
 
+#include "PlatformFiles.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -213,31 +215,10 @@ uint32_t WordAt(const uint8_t* pixels, size_t stride, uint32_t x, uint32_t y)
 
 bool ReadImageFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
+    if (ReadRegularFile(path, kMaximumImageFileBytes, false, bytes) == ReadFileResult::kRead && !bytes.empty())
+        return true;
     bytes.clear();
-    // Non-blocking, so opening a FIFO does not wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-              static_cast<uint64_t>(info.st_size) <= kMaximumImageFileBytes;
-    if (ok)
-    {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size())
-        {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        // A file that shrank while read is cut; one that grew is read as it was.
-        bytes.resize(done);
-        ok = done > 0;
-    }
-    ::close(fd);
-    if (!ok) bytes.clear();
-    return ok;
+    return false;
 }
 
 bool DecodeImage(const uint8_t* bytes, size_t length, IImagePixelSink& sink)

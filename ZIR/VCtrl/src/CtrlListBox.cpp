@@ -74,6 +74,19 @@ void CtrlListBox::ClearList()
     Invalidate();
 }
 
+bool CtrlListBox::LoadTextFile(const VFoundation::SString& path)
+{
+    if (!m_label) return false;
+    const bool loaded = m_label->LoadTextFile(path);
+    // The old selection would point into the new text.
+    m_selectedItem = -1;
+    UpdateLabelRect();
+    if (!loaded) return false;
+    ScrollTo(-1, static_cast<int>(m_label->GetDrawRectForLine(0).y));
+    Invalidate();
+    return true;
+}
+
 void CtrlListBox::SetSelectedItem(int item)
 {
     m_selectedItem = item;

@@ -52,6 +52,9 @@ public:
     // In front; with limit > 0 the last item goes once there are more.
     void PushString(const VFoundation::SString& text, int limit);
     void ClearList();
+    // The label's items from a text file (see CtrlMultiLineLabel::LoadTextFile),
+    // no item selected, scrolled to the first line; false when it did not load.
+    bool LoadTextFile(const VFoundation::SString& path);
     // No event; -1 for none.
     void SetSelectedItem(int item);
     int GetIndexOfSelectedItem() const { return m_selectedItem; }

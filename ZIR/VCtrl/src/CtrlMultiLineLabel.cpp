@@ -3,8 +3,11 @@
 #include "CtrlLabel.h"
 #include "CtrlStyle.h"
 #include "GraphicsContext.h"
+#include "PlatformFiles.h"
 #include "VColour.h"
+#include "VLog.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace VCtrl {
@@ -101,6 +104,55 @@ void CtrlMultiLineLabel::Clear()
     m_lines.clear();
     m_lineItems.clear();
     Invalidate();
+}
+
+namespace {
+
+// Why the text cannot be shown, or null when it can.
+const char* ReadTextFile(const std::string& path, std::string& text)
+{
+    if (path.empty()) return "no path";
+    for (size_t start = 0; start <= path.size();)
+    {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (path.compare(start, slash - start, "..") == 0 && slash - start == 2) return "the path leaves its folder";
+        start = slash + 1;
+    }
+    using VFoundation::Platform::ReadFileResult;
+    switch (VFoundation::Platform::ReadRegularFile(path, CtrlMultiLineLabel::kMaxTextFileBytes, true, text))
+    {
+    case ReadFileResult::kRead: break;
+    case ReadFileResult::kCannotOpen: return "cannot open it";
+    case ReadFileResult::kNotRegularFile: return "not a plain file";
+    case ReadFileResult::kTooLarge: return "too large";
+    case ReadFileResult::kReadFailed: return "read failed";
+    }
+    if (text.find('\0') != std::string::npos || !VFoundation::SString(text).IsValidUTF8()) return "not UTF-8 text";
+    return nullptr;
+}
+
+} // namespace
+
+bool CtrlMultiLineLabel::LoadTextFile(const VFoundation::SString& path)
+{
+    Clear();
+    std::string text;
+    if (const char* failure = ReadTextFile(path.StdString(), text))
+    {
+        VFoundation::VLog::Trace("Cannot load the text file %s: %s\n", path.CString(), failure);
+        LayoutData();
+        return false;
+    }
+    // A last line without a line feed counts; a line feed at the very end
+    // adds no empty line.
+    for (size_t start = 0; start < text.size();)
+    {
+        const size_t feed = std::min(text.find('\n', start), text.size());
+        m_items.emplace_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+    LayoutData();
+    return true;
 }
 
 void CtrlMultiLineLabel::SetLineHeight(unsigned height)

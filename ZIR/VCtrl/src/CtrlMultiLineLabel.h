@@ -7,6 +7,7 @@
 
 #include "Ctrl.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,6 +76,14 @@ public:
     // Lines from the items, wrapped, the draw size, a size for a control
     // that has none, and a redraw.
     void LayoutData();
+
+    // One item per line of a UTF-8 text file (a carriage return before the
+    // line feed stays in the item). The file comes from an install package:
+    // the label is emptied first, and the text loads only from a regular
+    // file of at most kMaxTextFileBytes, named without a ".." component or a
+    // link at its end, that is valid UTF-8 without NUL bytes; false otherwise.
+    bool LoadTextFile(const VFoundation::SString& path);
+    static constexpr uint64_t kMaxTextFileBytes = 4u * 1024 * 1024;
 
 private:
     void ConvertRawStringsToLines();

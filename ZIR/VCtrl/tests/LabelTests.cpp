@@ -6,12 +6,15 @@
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
 #include "RecordingGraphicsContext.h"
+#include "ToolRunner.h"
 #include "VCtrlLibrary.h"
 #include "VXMLFile.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using VCtrl::CtrlLabel;
@@ -454,6 +457,74 @@ TEST(LabelPictures, GoldenLabelsAndTooltip)
         root->Uninitialize();
     }
     VCtrl::UninitializeLibrary();
+}
+
+// --- Text files ---------------------------------------------------------------------
+
+// Files as an install package may carry them, written by another program.
+constexpr const char* kMakeTextFiles = R"PY(
+import os, sys
+d = sys.argv[1]
+def put(name, data):
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+put("crlf.txt", "Licence\r\n\r\nTerms \u00fcber alles\r\nLast".encode("utf-8"))
+put("lf.txt", b"one\ntwo\n")
+put("empty.txt", b"")
+put("latin1.txt", "Geb\u00fchr\n".encode("latin-1"))
+put("nul.txt", b"one\x00two\n")
+put("huge.txt", b"line\n" * (1024 * 1024))
+os.mkdir(os.path.join(d, "folder"))
+os.symlink("lf.txt", os.path.join(d, "link.txt"))
+os.mkfifo(os.path.join(d, "fifo"))
+)PY";
+
+TEST_F(Labels, ATextFileLoadsOneItemPerLineAndAnythingElseLeavesTheLabelEmpty)
+{
+    const std::string folder = TestTools::TempPath("w-labeltext-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c", kMakeTextFiles, folder}), 0);
+    struct Case
+    {
+        std::string path;
+        bool loads;
+        std::vector<std::string> items;
+    };
+    const std::vector<Case> cases = {
+        {folder + "/crlf.txt", true, {"Licence\r", "\r", "Terms \xC3\xBC" "ber alles\r", "Last"}},
+        {folder + "/lf.txt", true, {"one", "two"}},
+        {folder + "/empty.txt", true, {}},
+        {folder + "/latin1.txt", false, {}},
+        {folder + "/nul.txt", false, {}},
+        {folder + "/huge.txt", false, {}},
+        {folder + "/missing.txt", false, {}},
+        {folder + "/folder", false, {}},
+        {folder + "/link.txt", false, {}},
+        {folder + "/fifo", false, {}},
+        {folder + "/folder/../lf.txt", false, {}},
+        {"", false, {}},
+    };
+    VObjectRef<CtrlMultiLineLabel> label = CtrlMultiLineLabel::NewTyped();
+    label->Init(1, {0, 0, 400, 40}, m_root.get());
+    label->SetWrapsText(false, CtrlMultiLineLabel::kWrapAtWidth);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        label->SetString(SString("left over"));
+        EXPECT_EQ(label->LoadTextFile(SString(c.path)), c.loads);
+        std::vector<std::string> items;
+        for (size_t i = 0; i < label->GetItemCount(); ++i)
+            items.push_back(label->GetStringAtIndex(static_cast<unsigned>(i)).StdString());
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(label->GetLines().size(), c.items.size()) << "one drawn line per unwrapped item";
+        EXPECT_EQ(label->GetDrawDimensions().height, 20.0f * static_cast<float>(c.items.size()));
+    }
+    // A file the kernel reports with no size is still read to its end.
+    EXPECT_TRUE(label->LoadTextFile(SString("/proc/self/status")));
+    ASSERT_GT(label->GetItemCount(), 3u);
+    EXPECT_EQ(label->GetStringAtIndex(0).StdString().rfind("Name:", 0), 0u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "OffscreenGraphicsContext.h"
 #include "RecordingGraphicsContext.h"
 #include "RootDriver.h"
+#include "ToolRunner.h"
 #include "VCtrlLibrary.h"
 #include "VColour.h"
 #include "VMouse.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using VCtrl::Ctrl;
@@ -898,6 +900,35 @@ TEST_F(ListBox, SetTopItemPushStringAndTheHorizontalBarOnlyWhenWider)
     EXPECT_EQ(m_list->GetLabel()->GetStringAtIndex(2).StdString(), "b");
     m_list->PushString(SString("unlimited"), 0);
     EXPECT_EQ(m_list->GetLabel()->GetItemCount(), 4u);
+}
+
+TEST_F(ListBox, ATextFileReplacesTheItemsDropsTheSelectionAndShowsTheFirstLine)
+{
+    const std::string path = TestTools::TempPath("w-listtext-" + std::to_string(::getpid()) + ".txt");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c",
+                              "import sys\nopen(sys.argv[1], 'wb').write(b''.join(b'term %d\\r\\n' % i for i in range(12)))",
+                              path}),
+              0);
+    for (int i = 0; i < 20; ++i) m_list->AddString(SString(("old " + std::to_string(i)).c_str()));
+    m_list->SetSelectedItem(15);
+    m_list->SetTopItem(15);
+    ASSERT_LT(m_list->GetLabel()->Y(), 0);
+
+    EXPECT_TRUE(m_list->LoadTextFile(SString(path)));
+    EXPECT_EQ(m_list->GetLabel()->GetItemCount(), 12u);
+    EXPECT_EQ(m_list->GetLabel()->GetStringAtIndex(11).StdString(), "term 11\r");
+    EXPECT_EQ(m_list->GetIndexOfSelectedItem(), -1);
+    EXPECT_EQ(m_list->GetLabel()->Y(), 0);
+    EXPECT_EQ(m_list->GetLabel()->Height(), 12 * 20) << "the label follows the new lines";
+
+    m_list->SetTopItem(6);
+    m_list->SetSelectedItem(2);
+    EXPECT_FALSE(m_list->LoadTextFile(SString(path + ".missing")));
+    EXPECT_EQ(m_list->GetLabel()->GetItemCount(), 0u);
+    EXPECT_EQ(m_list->GetIndexOfSelectedItem(), -1);
+    EXPECT_EQ(m_list->GetLabel()->Y(), 0);
+    EXPECT_LE(m_list->GetLabel()->Height(), m_list->Height()) << "nothing left to scroll from the old text";
+    std::remove(path.c_str());
 }
 
 TEST_F(ListBox, AFillOnTheBoxLeavesTheLabelTransparentAndBorderless)

@@ -109,15 +109,15 @@ protected:
     }
 
     // Loads the script, keeps only the variables it declares and adds the
-    // test's instructions.
-    void LoadScript(CInstallScriptParser& parser)
+    // test's instructions. The last section ends the run with the abort line.
+    void LoadScript(CInstallScriptParser& parser, const std::string& abortLine)
     {
         const std::string script = "{Dorvane}\n{Variables}\nPRODUCT, Torva2\n{GlobalSetup}\n"
                                    "APPLICATION_NAME, $PRODUCT$\n{Pages}\nWelcome, welcome.txt\nFinish, done\n"
                                    "{MainInstall}\n{Section},120, Core, Core files, Required\nNoOp\n"
                                    "{Section},0, Extras, Extra sounds, Optional\nNoOp\nExitSection\nNoOp\n"
                                    "{Section},0, Unchosen, Not chosen, Optional\nNoOp\n"
-                                   "{Section},0, Last, Last words, Required\nAbortInstallation\nNoOp\n";
+                                   "{Section},0, Last, Last words, Required\n" + abortLine + "\nNoOp\n";
         ASSERT_TRUE(parser.Load(EngineTests::WriteScript("run.kro", script)));
         const CInstallScriptParser fresh("tester");
         for (uint64_t i = 0; i < fresh.variables.Count(); ++i) parser.variables.RemoveObjectAtIndex(0);
@@ -191,12 +191,14 @@ TEST_F(InstallRun, TwoRunsAppendTheirLogsAndRecordsByteForByte)
 {
     for (int run = 1; run <= 2; ++run)
     {
+        // The first run's abort says "Exit" and ends as a success, the second's
+        // fails the run; both write the same row.
+        const bool exits = run == 1;
         CInstallScriptParser parser("tester");
-        LoadScript(parser);
+        LoadScript(parser, exits ? "AbortInstallation, Exit" : "AbortInstallation");
         if (HasFatalFailure()) return;
         auto job = MakeRef<CInstallerThread>(nullptr, &parser, OpenLog(parser));
-        // The failed AbortInstallation of the last section ends the run.
-        EXPECT_EQ(RunOnServer(job), VJob::kStateReleasedAfterAbort);
+        EXPECT_EQ(RunOnServer(job), exits ? VJob::kStateReleasedAfterCompletion : VJob::kStateReleasedAfterAbort);
         const auto& extras = *parser.sections[1];
         EXPECT_EQ(extras.instructions[0]->GetProgress(), 1);
         EXPECT_EQ(extras.instructions[2]->GetProgress(), 0) << "ExitSection ends the section";
