@@ -8,6 +8,7 @@
 #include "CocoaConvertX11.h"
 #include "CtrlEvent.h"
 #include "InstallerSplashScreen.h"
+#include "ShowSplashScreenInstruction.h"
 #include "VCtrlLibrary.h"
 #include "VException.h"
 #include "X11Display.h"
@@ -18,6 +19,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -202,6 +204,24 @@ TEST_F(XServerSplash, NoImageIsRefusedAndNoOwnerMeansNobodyIsTold)
     splash->ATC_Tick();
     EXPECT_FALSE(splash->IsWindowVisible());
     EXPECT_EQ(m_owner->m_closedCount, 0);
+}
+
+TEST_F(XServerSplash, TheInstructionShowsThePictureThroughTheRegisteredFactory)
+{
+    const std::filesystem::path picture = std::filesystem::temp_directory_path() / "splash-instruction.png";
+    auto image = Picture();
+    ASSERT_TRUE(VCtrl::VImage::SaveImage(VFoundation::SString(picture.string().c_str()), image));
+    RegisterInstallerSplashScreenFactory();
+
+    CShowSplashScreenInstruction missing(VFoundation::SString("/nonexistent/splash.png, 0"));
+    EXPECT_FALSE(missing.Execute());
+    EXPECT_TRUE(m_owner->IsWindowVisible());
+
+    CShowSplashScreenInstruction show(VFoundation::SString((picture.string() + ", 0").c_str()));
+    EXPECT_TRUE(show.Execute());
+    EXPECT_FALSE(m_owner->IsWindowVisible()) << "the wizard is hidden while the picture is up";
+    SetSplashScreenFactory(nullptr);
+    std::filesystem::remove(picture);
 }
 
 } // namespace
