@@ -143,6 +143,15 @@ void TopLevelWindow::SetTitle(const std::string& title)
     XFlush(m_display);
 }
 
+void TopLevelWindow::SetWindowType(const char* typeAtomName)
+{
+    const Atom type = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom value = XInternAtom(m_display, typeAtomName, False);
+    XChangeProperty(m_display, m_window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XFlush(m_display);
+}
+
 void TopLevelWindow::SetMinSize(int width, int height)
 {
     m_style.minWidth = width;

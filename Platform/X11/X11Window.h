@@ -70,6 +70,9 @@ public:
     // _NET_WM_NAME (UTF-8) and WM_NAME.
     void SetTitle(const std::string& title);
     const std::string& Title() const { return m_title; }
+    // _NET_WM_WINDOW_TYPE from its name, such as "_NET_WM_WINDOW_TYPE_SPLASH";
+    // set before the window is first mapped.
+    void SetWindowType(const char* typeAtomName);
     void SetMinSize(int width, int height);
 
     void Move(int x, int y);
