@@ -225,6 +225,10 @@ public:
     static AxisResizeEdge StringToAxisResizeEdge(const VFoundation::SString& name);
     static void ReplaceAxisResizeMode(AxisResizeMode mode, const VFoundation::SString& name);
     static void ReplaceAxisResizeEdge(AxisResizeEdge edge, const VFoundation::SString& name);
+    // The pop-over panels' edge names, "Top", "Left", "Bottom", "Right",
+    // never renamed; a name that matches none, byte for byte, gives 4.
+    static VFoundation::SString EdgeToString(AxisResizeEdge edge);
+    static AxisResizeEdge StringToEdge(const VFoundation::SString& name);
     // "NormalDrawing", "AlphaOut" or "ColourOverlay"; the map is made once.
     static VFoundation::SString ToString(DisabledDrawMode mode);
     static std::map<int, VFoundation::SString> CreateDisabledDrawModeMap();

@@ -1,5 +1,7 @@
 // The names of the axis resize edges and modes: each enumeration's names as
-// one comma-separated list, split once into a map on first use.
+// one comma-separated list, split once into a map on first use. Skins place
+// controls with the renamed edge table; the pop-over panels read and write
+// their edges with a second table that keeps the plain names.
 #include "Ctrl.h"
 
 #include <map>
@@ -35,6 +37,12 @@ std::map<int, SString>& EdgeNames()
     return names;
 }
 
+const std::map<int, SString>& PlainEdgeNames()
+{
+    static const std::map<int, SString> names = Split("Top, Left, Bottom, Right");
+    return names;
+}
+
 std::map<int, SString>& ModeNames()
 {
     static std::map<int, SString> names = Split("None, FixedNear, FixedFar, LockedNear, LockedFar, Relative, Center, Opposite");
@@ -64,6 +72,18 @@ SString Ctrl::ToString(AxisResizeEdge edge)
     const auto& names = EdgeNames();
     const auto found = names.find(edge);
     return found == names.end() ? SString() : found->second;
+}
+
+SString Ctrl::EdgeToString(AxisResizeEdge edge)
+{
+    const auto& names = PlainEdgeNames();
+    const auto found = names.find(edge);
+    return found == names.end() ? SString() : found->second;
+}
+
+Ctrl::AxisResizeEdge Ctrl::StringToEdge(const SString& name)
+{
+    return static_cast<AxisResizeEdge>(Lookup(PlainEdgeNames(), name));
 }
 
 Ctrl::AxisResizeMode Ctrl::StringToAxisResizeMode(const SString& name)
