@@ -9,6 +9,8 @@
 #include "CtrlCell.h"
 #include "CtrlCellHost.h"
 #include "CtrlListBox.h"
+#include "CtrlAnchorPanel.h"
+#include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlHistogram.h"
 #include "CtrlImageView.h"
@@ -76,7 +78,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"VRect", &VRect::TheClass},
     {"CtrlStyle", &CtrlStyle::TheClass},
     {"Ctrl", &Ctrl::TheClass},
-    {"CtrlAnchorPanel", nullptr},
+    {"CtrlAnchorPanel", &CtrlAnchorPanel::TheClass},
     {"CtrlAttributeInspector", nullptr},
     {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
     {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
@@ -86,7 +88,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlCollapsePanel", nullptr},
     {"CtrlColourOptionMenu", nullptr},
     {"CtrlColourPicker", nullptr},
-    {"CtrlDisclosureButton", nullptr},
+    {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", &CtrlHistogram::TheClass},
