@@ -10,6 +10,7 @@
 #include "CtrlCellHost.h"
 #include "CtrlListBox.h"
 #include "CtrlAnchorPanel.h"
+#include "CtrlCollapsePanel.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlHistogram.h"
@@ -85,7 +86,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", &CtrlCellHost::TheClass},
-    {"CtrlCollapsePanel", nullptr},
+    {"CtrlCollapsePanel", &CtrlCollapsePanel::TheClass},
     {"CtrlColourOptionMenu", nullptr},
     {"CtrlColourPicker", nullptr},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},

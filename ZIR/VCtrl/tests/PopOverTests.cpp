@@ -2,9 +2,14 @@
 // from a button over a headless root and closing on a press outside, both
 // ways of closing from code, its anchor keys through a skin file. The
 // disclosure button: its turn on the root's animations, its triangle, its
-// skin keys. The golden picture of both.
+// skin keys. The collapse panel: double clicks on and off its header with
+// the animation advanced, its notifications, the immediate change and the
+// sideways title. The golden picture of them all.
+#include "Animation.h"
+#include "AnimationCurves.h"
 #include "CtrlAnchorPanel.h"
 #include "CtrlButton.h"
+#include "CtrlCollapsePanel.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlRoot.h"
@@ -31,6 +36,7 @@
 
 using VCtrl::Ctrl;
 using VCtrl::CtrlAnchorPanel;
+using VCtrl::CtrlCollapsePanel;
 using VCtrl::CtrlDisclosureButton;
 using VCtrl::CtrlEvent;
 using VCtrl::CtrlFocusPanel;
@@ -575,13 +581,199 @@ TEST_F(Disclosures, TheTrianglesLayerIsNamedByItsWholeDegrees)
     EXPECT_EQ(info[1].first.StdString(), box + "arrow_-90");
 }
 
+// --- Collapse panel --------------------------------------------------------------------
+
+class Collapses : public Disclosures
+{
+protected:
+    // 200 x 150 at (10, 10) in the root, every notification logged.
+    VObjectRef<CtrlCollapsePanel> Panel(Ctrl::AxisResizeEdge target)
+    {
+        auto panel = CtrlCollapsePanel::NewTyped();
+        panel->SetIconicTarget(target);
+        panel->Init(0, {10, 10, 200, 150}, m_root.get());
+        panel->AddListener(&m_heard, ~0ull);
+        panel->SetCollapseStartNotification([this](CtrlCollapsePanel*) { m_log.push_back("start"); });
+        panel->SetCollapseEndNotification([this](CtrlCollapsePanel* p) {
+            m_log.push_back("collapsed " + std::to_string(p->Width()) + "x" + std::to_string(p->Height()));
+        });
+        panel->SetExpandEndNotification([this](CtrlCollapsePanel* p) {
+            m_log.push_back("expanded " + std::to_string(p->Width()) + "x" + std::to_string(p->Height()));
+        });
+        return panel;
+    }
+    std::vector<std::string> m_log;
+    Heard m_heard;
+};
+
+TEST_F(Collapses, AHeaderDoubleClickFoldsAndOpensTowardsEachTarget)
+{
+    struct Case
+    {
+        Ctrl::AxisResizeEdge target;
+        TRect<int> iconicRect, iconicHeader;
+        int recorded;
+        TPoint<int> headerPoint; // root coordinates, inside the iconic header too
+    };
+    const Case cases[] = {
+        {Ctrl::Top, {10, 10, 200, 20}, {0, 0, 200, 20}, 150, {20, 20}},
+        {kBottom, {10, 10, 200, 20}, {0, 0, 200, 20}, 150, {200, 29}},
+        {Ctrl::Left, {10, 10, 20, 150}, {0, 0, 20, 150}, 200, {20, 20}},
+        {kRight, {10, 10, 20, 150}, {0, 0, 20, 150}, 200, {15, 25}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Ctrl::EdgeToString(c.target).StdString());
+        m_log.clear();
+        RootDriver drive(*m_root);
+        drive.Tick();
+        auto panel = Panel(c.target);
+        EXPECT_EQ(panel->GetHeaderRect(), TRect<int>(0, 0, 200, 20));
+        drive.DoubleClick(c.headerPoint);
+        EXPECT_TRUE(panel->IsCollapsing());
+        drive.Tick(5);
+        EXPECT_FALSE(panel->IsIconic()) << "the state changes only at the end";
+        drive.DoubleClick(c.headerPoint); // toggles from the old state: collapses again
+        EXPECT_TRUE(panel->IsCollapsing());
+        EXPECT_EQ(m_root->AnimationCount(), 1u) << "the new change replaces the old";
+        drive.Tick(12);
+        EXPECT_TRUE(panel->IsIconic());
+        EXPECT_FALSE(panel->IsCollapsing());
+        EXPECT_EQ(panel->GetRect(), c.iconicRect);
+        EXPECT_EQ(panel->GetHeaderRect(), c.iconicHeader);
+        EXPECT_EQ(panel->GetNonIconicDimension(), c.recorded) << "the size before the first fold, not mid-way";
+
+        drive.DoubleClick(c.headerPoint);
+        EXPECT_TRUE(panel->IsExpanding());
+        drive.Tick(12);
+        EXPECT_FALSE(panel->IsIconic());
+        EXPECT_EQ(panel->GetRect(), TRect<int>(10, 10, 200, 150));
+        EXPECT_EQ(panel->GetHeaderRect(), TRect<int>(0, 0, 200, 20));
+        const std::string iconicSize = std::to_string(c.iconicRect.width) + "x" + std::to_string(c.iconicRect.height);
+        EXPECT_EQ(m_log, (std::vector<std::string>{"start", "start", "collapsed " + iconicSize, "expanded 200x150"}));
+        m_root->RemoveChild(panel.get());
+    }
+}
+
+TEST_F(Collapses, ADoubleClickOffTheHeaderIsAnOrdinaryOne)
+{
+    RootDriver drive(*m_root);
+    drive.Tick();
+    auto panel = Panel(Ctrl::Top);
+    drive.DoubleClick({50, 40}); // y 30 in the panel
+    EXPECT_FALSE(panel->IsCollapsing());
+    EXPECT_EQ(m_root->AnimationCount(), 0u);
+    EXPECT_TRUE(m_heard.Got(CtrlEvent::eMouseLButtonDblClick));
+    EXPECT_TRUE(m_log.empty());
+
+    // A child takes its own double clicks, header or not.
+    auto child = VCtrl::CtrlPanel::NewTyped();
+    child->Init(0, {0, 0, 40, 20}, panel.get());
+    drive.DoubleClick({15, 15});
+    EXPECT_FALSE(panel->IsCollapsing());
+}
+
+TEST_F(Collapses, SetIconicStateSwitchesAtOnceBothWays)
+{
+    auto panel = Panel(Ctrl::Top);
+    panel->SetIconicState(false);
+    EXPECT_EQ(panel->GetRect(), TRect<int>(10, 10, 200, 150)) << "no size given yet: it keeps its own";
+    panel->SetIconicState(true);
+    EXPECT_EQ(panel->GetRect(), TRect<int>(10, 10, 200, 20));
+    EXPECT_EQ(panel->GetNonIconicDimension(), -1) << "the immediate change records nothing";
+    panel->SetNonIconicDimension(90);
+    panel->SetIconicState(false);
+    EXPECT_EQ(panel->GetRect(), TRect<int>(10, 10, 200, 90));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"start", "expanded 200x150", "start", "collapsed 200x20",
+                                               "expanded 200x90"}));
+}
+
+TEST_F(Collapses, WithoutARootAnAnimatedChangeCompletesAtOnceThenCallsTheEndFunction)
+{
+    auto panel = CtrlCollapsePanel::NewTyped();
+    panel->SetRect(0, 0, 120, 80);
+    panel->SetCollapseEndNotification([this](CtrlCollapsePanel*) { m_log.push_back("collapsed"); });
+    panel->SetIconicStateAnimated(true, 375.0f, &VCtrl::AnimationCurves::Logarithmic,
+                                  [this](VCtrl::Animation const*) { m_log.push_back("end function"); });
+    EXPECT_TRUE(panel->IsIconic());
+    EXPECT_FALSE(panel->IsCollapsing());
+    EXPECT_EQ(panel->GetRect(), TRect<int>(0, 0, 20, 80));
+    EXPECT_EQ(panel->GetHeaderRect(), TRect<int>(0, 0, 20, 80));
+    EXPECT_EQ(panel->GetNonIconicDimension(), 120);
+    EXPECT_EQ(m_log, (std::vector<std::string>{"collapsed", "end function"}));
+}
+
+TEST_F(Collapses, TheSidewaysTitleTurnsAboutTheHeadersFoot)
+{
+    auto panel = CtrlCollapsePanel::NewTyped();
+    panel->SetRect(0, 0, 120, 80);
+    panel->SetDisplayName(SString("Filter"));
+    RecordingGraphicsContext open;
+    panel->Draw(open);
+    EXPECT_TRUE(CallsNamed(open, "SetRotation").empty());
+    ASSERT_EQ(CallsNamed(open, "DrawText").size(), 1u);
+    EXPECT_EQ(CallsNamed(open, "DrawText")[0].text, "Filter");
+
+    panel->SetIconicState(true);
+    RecordingGraphicsContext iconic;
+    panel->Draw(iconic);
+    const auto turns = CallsNamed(iconic, "SetRotation");
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].args, (std::vector<float>{-90.0f, 0.0f, 80.0f}));
+    EXPECT_EQ(CallsNamed(iconic, "DrawPathSolid").size(), 2u) << "body and header";
+
+    panel->SetDisplayName(SString());
+    RecordingGraphicsContext unnamed;
+    panel->Draw(unnamed);
+    EXPECT_TRUE(CallsNamed(unnamed, "DrawText").empty());
+}
+
+TEST_F(Collapses, SkinKeysAndTheirDefaults)
+{
+    const std::string folder = TestTools::TempPath("collapse-skins-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    TestTools::WriteText(folder + "/Collapses.skin", R"(<?xml version="1.0" encoding="UTF-8"?>
+<root>
+ <CtrlPanel name="P" rect="0, 0, 300, 200">
+  <CtrlCollapsePanel name="Bare" rect="0, 0, 100, 60"/>
+  <CtrlCollapsePanel name="Set" rect="0, 70, 100, 60" intIconicDim="16" intNonIconicDim="60" iconicTarget="Top"/>
+  <CtrlCollapsePanel name="Odd" rect="0, 140, 100, 60" iconicTarget="Up"/>
+ </CtrlPanel>
+</root>
+)");
+    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(folder + "/Collapses.skin");
+    using VCtrl::TestSupport::SkinChild;
+    const auto& bare = SkinChild<CtrlCollapsePanel>(*panel, "Bare");
+    EXPECT_EQ(bare.GetIconicTarget(), Ctrl::Left);
+    EXPECT_EQ(bare.GetIconicDimension(), 20);
+    EXPECT_EQ(bare.GetNonIconicDimension(), -1);
+    const auto& set = SkinChild<CtrlCollapsePanel>(*panel, "Set");
+    EXPECT_EQ(set.GetIconicTarget(), Ctrl::Top);
+    EXPECT_EQ(set.GetIconicDimension(), 16);
+    EXPECT_EQ(set.GetHeaderRect(), TRect<int>(0, 0, 100, 16));
+    EXPECT_EQ(SkinChild<CtrlCollapsePanel>(*panel, "Odd").GetIconicTarget(), kNoEdge);
+
+    VFoundation::SerializationNode root(SString("root"), SString());
+    root.AddChildNode(panel->GetName(), panel.get());
+    root.RemoveDefaultAttributes(true);
+    const std::string written = folder + "/Written.skin";
+    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
+    const std::string text = TestTools::ReadText(written);
+    for (const char* key : {"iconicTarget=\"Left\"", "iconicTarget=\"Top\"", "intIconicDim=\"16\"", "intNonIconicDim=\"60\""})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    EXPECT_EQ(text.find("intIconicDim=\"20\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Up"), std::string::npos) << "no edge goes back as the default\n" << text;
+    std::filesystem::remove_all(folder);
+}
+
 // --- Golden picture -------------------------------------------------------------------
 
-TEST(CalloutGoldens, CalloutsAndDisclosureButtons)
+TEST(CalloutGoldens, CalloutsDisclosureButtonsAndCollapsePanels)
 {
     VCtrl::InitializeLibrary();
     const unsigned width = 400;
-    const unsigned height = 150;
+    const unsigned height = 250;
     VCtrl::OffscreenGraphicsContext offscreen;
     ASSERT_TRUE(offscreen.StartDrawing(width, height, 1.0f, 0, 0));
     VCtrl::GraphicsContextQuartz& g = *offscreen.GetGraphicsContext();
@@ -616,6 +808,20 @@ TEST(CalloutGoldens, CalloutsAndDisclosureButtons)
                 button->Draw(g);
                 x += 30;
             }
+    auto open = CtrlCollapsePanel::NewTyped();
+    open->SetRect(0, 0, 150, 90);
+    open->SetIconicTarget(Ctrl::Top);
+    open->SetDisplayName(SString("Envelope"));
+    open->SetStyleAttribute(CtrlStyle::realCornerRounding, 4.0f);
+    g.SetOffset(10, 150);
+    open->Draw(g);
+    auto folded = CtrlCollapsePanel::NewTyped();
+    folded->SetRect(0, 0, 150, 90);
+    folded->SetDisplayName(SString("Filter"));
+    folded->SetStyleAttribute(CtrlStyle::realCornerRounding, 4.0f);
+    folded->SetIconicState(true);
+    g.SetOffset(180, 150);
+    folded->Draw(g);
     g.SetOffset(0, 0);
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_VCTRL_GOLDEN_DIR, "callouts.png"));
