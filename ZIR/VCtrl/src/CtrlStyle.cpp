@@ -8,6 +8,7 @@
 #include "CtrlDisclosureButton.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
+#include "CtrlLabeller.h"
 #include "CtrlLayoutBox.h"
 #include "CtrlLevelStrip.h"
 #include "CtrlListBox.h"
@@ -740,7 +741,7 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass, &CtrlDisclosureButton::GetClassStyle},
         {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
         {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
-        {"CtrlLabeller", nullptr, nullptr}, // the shared container style
+        {"CtrlLabeller", &CtrlLabeller::TheClass, nullptr}, // the shared container style
         {"CtrlLayoutBox", &CtrlLayoutBox::TheClass, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", &CtrlLevelStrip::TheClass, &CtrlLevelStrip::GetClassStyle},
         {"CtrlListBox", &CtrlListBox::TheClass, &CtrlListBox::GetClassStyle},

@@ -13,6 +13,7 @@
 #include "CtrlCollapsePanel.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
+#include "CtrlLabeller.h"
 #include "CtrlHistogram.h"
 #include "CtrlImageView.h"
 #include "CtrlKnob.h"
@@ -95,7 +96,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlHistogram", &CtrlHistogram::TheClass},
     {"CtrlImageView", &CtrlImageView::TheClass},
     {"CtrlKnob", &CtrlKnob::TheClass},
-    {"CtrlLabeller", nullptr},
+    {"CtrlLabeller", &CtrlLabeller::TheClass},
     {"CtrlLayoutBox", &CtrlLayoutBox::TheClass},
     {"CtrlListBox", &CtrlListBox::TheClass},
     {"CtrlMatrix", &CtrlMatrix::TheClass},

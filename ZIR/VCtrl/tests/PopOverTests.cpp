@@ -4,7 +4,8 @@
 // disclosure button: its turn on the root's animations, its triangle, its
 // skin keys. The collapse panel: double clicks on and off its header with
 // the animation advanced, its notifications, the immediate change and the
-// sideways title. The golden picture of them all.
+// sideways title. The labeller's caption boxes. The golden picture of them
+// all.
 #include "Animation.h"
 #include "AnimationCurves.h"
 #include "CtrlAnchorPanel.h"
@@ -12,6 +13,7 @@
 #include "CtrlCollapsePanel.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
+#include "CtrlLabeller.h"
 #include "CtrlRoot.h"
 #include "GoldenImage.h"
 #include "GraphicsContextPath.h"
@@ -40,6 +42,7 @@ using VCtrl::CtrlCollapsePanel;
 using VCtrl::CtrlDisclosureButton;
 using VCtrl::CtrlEvent;
 using VCtrl::CtrlFocusPanel;
+using VCtrl::CtrlLabeller;
 using VCtrl::CtrlRoot;
 using VCtrl::CtrlStyle;
 using VCtrl::SColour;
@@ -767,9 +770,125 @@ TEST_F(Collapses, SkinKeysAndTheirDefaults)
     std::filesystem::remove_all(folder);
 }
 
+// --- Labeller --------------------------------------------------------------------------
+
+TEST_F(Callouts, LabellerCaptionBoxesForEachSideAndOffset)
+{
+    // The recorder measures 10 pixels a character, 14 high: "Hex" is 30 x 14,
+    // so its box is 32 x 20 (at least 20 high).
+    struct Case
+    {
+        int position, offset;
+        std::vector<float> drawn; // x, y, width, height, horizontal, vertical
+    };
+    const Case cases[] = {
+        {CtrlLabeller::Below, 2, {114, 62, 32, 20, 1, 0}},
+        {CtrlLabeller::Below, 5, {114, 65, 32, 20, 1, 0}},
+        {CtrlLabeller::Above, 2, {114, 18, 32, 20, 1, 2}},
+        {CtrlLabeller::Left, 2, {66, 40, 32, 20, 2, 1}},
+        {CtrlLabeller::Right, 3, {163, 40, 32, 20, 0, 1}},
+        {4, 2, {0, 0, 32, 20, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.position) + " at " + std::to_string(c.offset));
+        auto labeller = CtrlLabeller::NewTyped();
+        labeller->SetRect(0, 0, 300, 200);
+        labeller->SetTextPosition(static_cast<CtrlLabeller::TextPosition>(c.position));
+        labeller->SetTextOffset(c.offset);
+        auto child = VCtrl::CtrlPanel::NewTyped();
+        child->Init(0, {100, 40, 60, 20}, labeller.get());
+        child->SetDisplayName(SString("Hex"));
+        RecordingGraphicsContext context;
+        labeller->DrawLayer(context, 0);
+        const auto drawn = CallsNamed(context, "DrawText");
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].args, c.drawn);
+        EXPECT_EQ(drawn[0].text, "Hex");
+    }
+}
+
+TEST_F(Callouts, LabellerSkipsHiddenAndUnnamedChildrenAndReportsLayersOnceItHasHadChildren)
+{
+    auto labeller = CtrlLabeller::NewTyped();
+    labeller->SetRect(0, 0, 300, 200);
+    labeller->SetDrawingCacheUID(SString("Group"));
+    EXPECT_TRUE(labeller->GetLayerStateInfo().empty()) << "no child array yet";
+    RecordingGraphicsContext none;
+    labeller->Draw(none);
+    EXPECT_TRUE(none.GetCalls().empty());
+
+    auto shown = VCtrl::CtrlPanel::NewTyped();
+    shown->Init(0, {10, 10, 40, 20}, labeller.get());
+    shown->SetDisplayName(SString("Gain"));
+    auto hidden = VCtrl::CtrlPanel::NewTyped();
+    hidden->Init(0, {60, 10, 40, 20}, labeller.get());
+    hidden->SetDisplayName(SString("Pan"));
+    auto unnamed = VCtrl::CtrlPanel::NewTyped();
+    unnamed->Init(0, {110, 10, 40, 20}, labeller.get());
+    RecordingGraphicsContext first;
+    labeller->DrawLayer(first, 0);
+    ASSERT_EQ(CallsNamed(first, "DrawText").size(), 2u);
+    EXPECT_NE(labeller->GetCachedLabel(hidden.get()), nullptr);
+
+    hidden->SetVisible(false);
+    RecordingGraphicsContext second;
+    labeller->DrawLayer(second, 0);
+    const auto drawn = CallsNamed(second, "DrawText");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].text, "Gain");
+    EXPECT_NE(labeller->GetCachedLabel(hidden.get()), nullptr) << "its cache entry stays";
+    EXPECT_EQ(labeller->GetCachedLabel(unnamed.get()), nullptr);
+
+    const auto layers = labeller->GetLayerStateInfo();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_TRUE(layers[1].first.IsEmpty()) << "children are drawn directly";
+    labeller->RemoveAllChildren();
+    EXPECT_EQ(labeller->GetLayerStateInfo().size(), 2u) << "the child array outlives its last child";
+}
+
+TEST_F(Callouts, LabellerPositionNamesAndSkinKeys)
+{
+    EXPECT_EQ(CtrlLabeller::StringToTextPosition(SString("Right")), CtrlLabeller::Right);
+    EXPECT_EQ(CtrlLabeller::StringToTextPosition(SString("below")), 4);
+    EXPECT_EQ(CtrlLabeller::ToString(CtrlLabeller::Above).StdString(), "Above");
+
+    const std::string folder = TestTools::TempPath("labeller-skins-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    TestTools::WriteText(folder + "/Labellers.skin", R"(<?xml version="1.0" encoding="UTF-8"?>
+<root>
+ <CtrlPanel name="P" rect="0, 0, 300, 200">
+  <CtrlLabeller name="Bare" rect="0, 0, 100, 60"/>
+  <CtrlLabeller name="Set" rect="0, 70, 100, 60" enumTextPosition="Left" intTextOffset="6"/>
+  <CtrlLabeller name="Odd" rect="0, 140, 100, 60" enumTextPosition="Middle"/>
+ </CtrlPanel>
+</root>
+)");
+    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(folder + "/Labellers.skin");
+    using VCtrl::TestSupport::SkinChild;
+    EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Bare").GetTextPosition(), CtrlLabeller::Below);
+    EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Bare").GetTextOffset(), 2);
+    EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Set").GetTextPosition(), CtrlLabeller::Left);
+    EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Set").GetTextOffset(), 6);
+    EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Odd").GetTextPosition(), 4);
+
+    VFoundation::SerializationNode root(SString("root"), SString());
+    root.AddChildNode(panel->GetName(), panel.get());
+    root.RemoveDefaultAttributes(true);
+    const std::string written = folder + "/Written.skin";
+    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
+    const std::string text = TestTools::ReadText(written);
+    EXPECT_NE(text.find("enumTextPosition=\"Below\""), std::string::npos) << "always written\n" << text;
+    EXPECT_NE(text.find("intTextOffset=\"6\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("intTextOffset=\"2\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("Middle"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
+}
+
 // --- Golden picture -------------------------------------------------------------------
 
-TEST(CalloutGoldens, CalloutsDisclosureButtonsAndCollapsePanels)
+TEST(CalloutGoldens, CalloutsDisclosureButtonsCollapsePanelsAndALabeller)
 {
     VCtrl::InitializeLibrary();
     const unsigned width = 400;
@@ -822,6 +941,14 @@ TEST(CalloutGoldens, CalloutsDisclosureButtonsAndCollapsePanels)
     folded->SetIconicState(true);
     g.SetOffset(180, 150);
     folded->Draw(g);
+    auto labeller = CtrlLabeller::NewTyped();
+    labeller->SetRect(0, 0, 60, 90);
+    labeller->SetStyleAttribute(CtrlStyle::colText, SColour(230, 230, 235, 255));
+    auto knob = VCtrl::CtrlPanel::NewTyped();
+    knob->Init(0, {10, 10, 40, 30}, labeller.get());
+    knob->SetDisplayName(SString("Gain"));
+    g.SetOffset(340, 150);
+    labeller->Draw(g);
     g.SetOffset(0, 0);
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_VCTRL_GOLDEN_DIR, "callouts.png"));
