@@ -71,7 +71,10 @@ Ctrl* CtrlRoot::DrillDownToChildAtPoint(const TPoint<int>& point, CtrlEvent::eEv
 bool CtrlRoot::HandleBasicMouseClicksWithFallThru(int event, Ctrl* control, const TPoint<int>& point, int modifiers)
 {
     m_lastClickPoint = point;
-    for (Ctrl* c = control; c && c != this; c = c->GetParent())
+    // The next control is read while this one is kept alive: a focus panel
+    // that closes on the press may have held the last reference to itself.
+    Ctrl* next = nullptr;
+    for (Ctrl* c = control; c && c != this; c = next)
     {
         const KeepAlive keep(c);
         const TPoint<int> local = LocalPoint(point, c);
@@ -104,6 +107,7 @@ bool CtrlRoot::HandleBasicMouseClicksWithFallThru(int event, Ctrl* control, cons
         default: break;
         }
         if (handled) return true;
+        next = c->GetParent();
     }
     NotifyListeners(static_cast<CtrlEvent::eEventID>(event), point, modifiers);
     return false;
