@@ -49,16 +49,16 @@ std::map<int, SString>& ModeNames()
     return names;
 }
 
-// The first value whose name matches byte-exactly, in value order; else one
-// past the last.
-int Lookup(const std::map<int, SString>& names, const SString& name)
+} // namespace
+
+std::map<int, SString> Ctrl::NameMapFromList(const char* list) { return Split(list); }
+
+int Ctrl::ValueForName(const std::map<int, SString>& names, const SString& name)
 {
     for (const auto& [value, text] : names)
         if (text.StdString() == name.StdString()) return value;
     return static_cast<int>(names.size());
 }
-
-} // namespace
 
 SString Ctrl::ToString(AxisResizeMode mode)
 {
@@ -83,17 +83,17 @@ SString Ctrl::EdgeToString(AxisResizeEdge edge)
 
 Ctrl::AxisResizeEdge Ctrl::StringToEdge(const SString& name)
 {
-    return static_cast<AxisResizeEdge>(Lookup(PlainEdgeNames(), name));
+    return static_cast<AxisResizeEdge>(ValueForName(PlainEdgeNames(), name));
 }
 
 Ctrl::AxisResizeMode Ctrl::StringToAxisResizeMode(const SString& name)
 {
-    return static_cast<AxisResizeMode>(Lookup(ModeNames(), name));
+    return static_cast<AxisResizeMode>(ValueForName(ModeNames(), name));
 }
 
 Ctrl::AxisResizeEdge Ctrl::StringToAxisResizeEdge(const SString& name)
 {
-    return static_cast<AxisResizeEdge>(Lookup(EdgeNames(), name));
+    return static_cast<AxisResizeEdge>(ValueForName(EdgeNames(), name));
 }
 
 void Ctrl::ReplaceAxisResizeMode(AxisResizeMode mode, const SString& name)

@@ -4,7 +4,6 @@
 #include "VColour.h"
 
 #include <algorithm>
-#include <string>
 
 namespace VCtrl {
 
@@ -16,24 +15,7 @@ CtrlLabeller::CtrlLabeller(VClass* cls) : Ctrl(VObjectRef<CtrlStyle>(), cls ? cl
 
 CtrlLabeller::~CtrlLabeller() = default;
 
-std::map<int, SString> CtrlLabeller::CreateTextPositionMap()
-{
-    std::map<int, SString> names;
-    int value = 0;
-    std::string current;
-    for (const char* c = "Above, Below, Left, Right";; ++c)
-    {
-        if (*c == ',' || *c == '\0')
-        {
-            names[value++] = SString(current);
-            current.clear();
-            if (*c == '\0') break;
-        }
-        else if (*c != ' ')
-            current += *c;
-    }
-    return names;
-}
+std::map<int, SString> CtrlLabeller::CreateTextPositionMap() { return NameMapFromList("Above, Below, Left, Right"); }
 
 namespace {
 
@@ -47,9 +29,7 @@ const std::map<int, SString>& PositionNames()
 
 CtrlLabeller::TextPosition CtrlLabeller::StringToTextPosition(const SString& name)
 {
-    for (const auto& [value, text] : PositionNames())
-        if (text.StdString() == name.StdString()) return static_cast<TextPosition>(value);
-    return static_cast<TextPosition>(PositionNames().size());
+    return static_cast<TextPosition>(ValueForName(PositionNames(), name));
 }
 
 SString CtrlLabeller::ToString(TextPosition position)
