@@ -99,6 +99,32 @@ std::vector<std::string> Describe(const std::vector<Op>& ops)
     return out;
 }
 
+// A temporary folder for skin files, removed with the helper.
+class SkinFolder
+{
+public:
+    explicit SkinFolder(const std::string& name)
+        : m_folder(TestTools::TempPath(name + "-skins-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+    }
+    ~SkinFolder() { std::filesystem::remove_all(m_folder); }
+    std::string Path(const std::string& file) const { return m_folder + "/" + file; }
+    // The panel's children stored as a skin without their defaults; the file's text.
+    std::string Store(VCtrl::CtrlPanel& panel, const std::string& path) const
+    {
+        VFoundation::SerializationNode root(SString("root"), SString());
+        root.AddChildNode(panel.GetName(), &panel);
+        root.RemoveDefaultAttributes(true);
+        EXPECT_TRUE(VFoundation::VXMLFile::Save(SString(path), root));
+        return TestTools::ReadText(path);
+    }
+
+private:
+    std::string m_folder;
+};
+
 VObjectRef<CtrlAnchorPanel> Callout(Ctrl::AxisResizeEdge edge, int width = 200, int height = 100)
 {
     auto panel = CtrlAnchorPanel::NewTyped();
@@ -352,10 +378,8 @@ TEST_F(CalloutsInARoot, DisappearRemovesTheFocusPanelOrThePanelAlone)
 
 TEST_F(Callouts, AnchorKeysComeFromASkinAndGoBackWithTheirDefaultsDropped)
 {
-    const std::string folder = TestTools::TempPath("callout-skins-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    TestTools::WriteText(folder + "/Callouts.skin", R"(<?xml version="1.0" encoding="UTF-8"?>
+    const SkinFolder skins("callout");
+    TestTools::WriteText(skins.Path("Callouts.skin"), R"(<?xml version="1.0" encoding="UTF-8"?>
 <root>
  <CtrlPanel name="P" rect="0, 0, 400, 300">
   <CtrlAnchorPanel name="Bare" rect="0, 0, 100, 60"/>
@@ -375,16 +399,12 @@ TEST_F(Callouts, AnchorKeysComeFromASkinAndGoBackWithTheirDefaultsDropped)
         EXPECT_EQ(set.GetAnchorDimension(), 12);
         EXPECT_EQ(set.GetAnchorEdge(), Ctrl::Top);
     };
-    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(folder + "/Callouts.skin");
+    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(skins.Path("Callouts.skin"));
     check(*panel);
     EXPECT_EQ(VCtrl::TestSupport::SkinChild<CtrlAnchorPanel>(*panel, "Odd").GetAnchorEdge(), kNoEdge);
 
-    VFoundation::SerializationNode root(SString("root"), SString());
-    root.AddChildNode(panel->GetName(), panel.get());
-    root.RemoveDefaultAttributes(true);
-    const std::string written = folder + "/Written.skin";
-    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
-    const std::string text = TestTools::ReadText(written);
+    const std::string written = skins.Path("Written.skin");
+    const std::string text = skins.Store(*panel, written);
     const auto lineOf = [&text](const char* name) {
         const size_t at = text.find(std::string("name=\"") + name + "\"");
         const size_t start = text.rfind('<', at);
@@ -398,7 +418,6 @@ TEST_F(Callouts, AnchorKeysComeFromASkinAndGoBackWithTheirDefaultsDropped)
 
     panel = nullptr;
     check(*VCtrl::TestSupport::LoadSkinPanel(written));
-    std::filesystem::remove_all(folder);
 }
 
 // --- Disclosure button -----------------------------------------------------------------
@@ -533,10 +552,8 @@ TEST_F(Disclosures, TheTriangleScalesAboutTheCentre)
 
 TEST_F(Disclosures, SkinEdgesShowAtOnceAndNoEdgeIsWrittenAsTheDefault)
 {
-    const std::string folder = TestTools::TempPath("disclosure-skins-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    TestTools::WriteText(folder + "/Disclosures.skin", R"(<?xml version="1.0" encoding="UTF-8"?>
+    const SkinFolder skins("disclosure");
+    TestTools::WriteText(skins.Path("Disclosures.skin"), R"(<?xml version="1.0" encoding="UTF-8"?>
 <root>
  <CtrlPanel name="P" rect="0, 0, 200, 100">
   <CtrlDisclosureButton name="Bare" rect="0, 0, 20, 20"/>
@@ -545,7 +562,7 @@ TEST_F(Disclosures, SkinEdgesShowAtOnceAndNoEdgeIsWrittenAsTheDefault)
  </CtrlPanel>
 </root>
 )");
-    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(folder + "/Disclosures.skin");
+    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(skins.Path("Disclosures.skin"));
     using VCtrl::TestSupport::SkinChild;
     const auto& bare = SkinChild<CtrlDisclosureButton>(*panel, "Bare");
     EXPECT_EQ(bare.GetOffEdge(), kRight);
@@ -558,18 +575,13 @@ TEST_F(Disclosures, SkinEdgesShowAtOnceAndNoEdgeIsWrittenAsTheDefault)
     EXPECT_TRUE(set.GetSendOnMouseDown());
     EXPECT_EQ(SkinChild<CtrlDisclosureButton>(*panel, "Odd").GetOnEdge(), kNoEdge);
 
-    VFoundation::SerializationNode root(SString("root"), SString());
-    root.AddChildNode(panel->GetName(), panel.get());
-    root.RemoveDefaultAttributes(true);
-    const std::string written = folder + "/Written.skin";
-    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
-    const std::string text = TestTools::ReadText(written);
+    const std::string written = skins.Path("Written.skin");
+    const std::string text = skins.Store(*panel, written);
     for (const char* key : {"enumOffEdge=\"Top\"", "enumOnEdge=\"Left\"", "realScaling=\"0.5\""})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     EXPECT_EQ(text.find("Middle"), std::string::npos) << "no edge goes back as the default\n" << text;
     panel = VCtrl::TestSupport::LoadSkinPanel(written);
     EXPECT_EQ(SkinChild<CtrlDisclosureButton>(*panel, "Odd").GetOnEdge(), kBottom);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Disclosures, TheTrianglesLayerIsNamedByItsWholeDegrees)
@@ -733,10 +745,8 @@ TEST_F(Collapses, TheSidewaysTitleTurnsAboutTheHeadersFoot)
 
 TEST_F(Collapses, SkinKeysAndTheirDefaults)
 {
-    const std::string folder = TestTools::TempPath("collapse-skins-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    TestTools::WriteText(folder + "/Collapses.skin", R"(<?xml version="1.0" encoding="UTF-8"?>
+    const SkinFolder skins("collapse");
+    TestTools::WriteText(skins.Path("Collapses.skin"), R"(<?xml version="1.0" encoding="UTF-8"?>
 <root>
  <CtrlPanel name="P" rect="0, 0, 300, 200">
   <CtrlCollapsePanel name="Bare" rect="0, 0, 100, 60"/>
@@ -745,7 +755,7 @@ TEST_F(Collapses, SkinKeysAndTheirDefaults)
  </CtrlPanel>
 </root>
 )");
-    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(folder + "/Collapses.skin");
+    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(skins.Path("Collapses.skin"));
     using VCtrl::TestSupport::SkinChild;
     const auto& bare = SkinChild<CtrlCollapsePanel>(*panel, "Bare");
     EXPECT_EQ(bare.GetIconicTarget(), Ctrl::Left);
@@ -757,17 +767,12 @@ TEST_F(Collapses, SkinKeysAndTheirDefaults)
     EXPECT_EQ(set.GetHeaderRect(), TRect<int>(0, 0, 100, 16));
     EXPECT_EQ(SkinChild<CtrlCollapsePanel>(*panel, "Odd").GetIconicTarget(), kNoEdge);
 
-    VFoundation::SerializationNode root(SString("root"), SString());
-    root.AddChildNode(panel->GetName(), panel.get());
-    root.RemoveDefaultAttributes(true);
-    const std::string written = folder + "/Written.skin";
-    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
-    const std::string text = TestTools::ReadText(written);
+    const std::string written = skins.Path("Written.skin");
+    const std::string text = skins.Store(*panel, written);
     for (const char* key : {"iconicTarget=\"Left\"", "iconicTarget=\"Top\"", "intIconicDim=\"16\"", "intNonIconicDim=\"60\""})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
     EXPECT_EQ(text.find("intIconicDim=\"20\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Up"), std::string::npos) << "no edge goes back as the default\n" << text;
-    std::filesystem::remove_all(folder);
 }
 
 // --- Labeller --------------------------------------------------------------------------
@@ -853,10 +858,8 @@ TEST_F(Callouts, LabellerPositionNamesAndSkinKeys)
     EXPECT_EQ(CtrlLabeller::StringToTextPosition(SString("below")), 4);
     EXPECT_EQ(CtrlLabeller::ToString(CtrlLabeller::Above).StdString(), "Above");
 
-    const std::string folder = TestTools::TempPath("labeller-skins-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    TestTools::WriteText(folder + "/Labellers.skin", R"(<?xml version="1.0" encoding="UTF-8"?>
+    const SkinFolder skins("labeller");
+    TestTools::WriteText(skins.Path("Labellers.skin"), R"(<?xml version="1.0" encoding="UTF-8"?>
 <root>
  <CtrlPanel name="P" rect="0, 0, 300, 200">
   <CtrlLabeller name="Bare" rect="0, 0, 100, 60"/>
@@ -865,7 +868,7 @@ TEST_F(Callouts, LabellerPositionNamesAndSkinKeys)
  </CtrlPanel>
 </root>
 )");
-    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(folder + "/Labellers.skin");
+    VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::TestSupport::LoadSkinPanel(skins.Path("Labellers.skin"));
     using VCtrl::TestSupport::SkinChild;
     EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Bare").GetTextPosition(), CtrlLabeller::Below);
     EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Bare").GetTextOffset(), 2);
@@ -873,17 +876,12 @@ TEST_F(Callouts, LabellerPositionNamesAndSkinKeys)
     EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Set").GetTextOffset(), 6);
     EXPECT_EQ(SkinChild<CtrlLabeller>(*panel, "Odd").GetTextPosition(), 4);
 
-    VFoundation::SerializationNode root(SString("root"), SString());
-    root.AddChildNode(panel->GetName(), panel.get());
-    root.RemoveDefaultAttributes(true);
-    const std::string written = folder + "/Written.skin";
-    ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
-    const std::string text = TestTools::ReadText(written);
+    const std::string written = skins.Path("Written.skin");
+    const std::string text = skins.Store(*panel, written);
     EXPECT_NE(text.find("enumTextPosition=\"Below\""), std::string::npos) << "always written\n" << text;
     EXPECT_NE(text.find("intTextOffset=\"6\""), std::string::npos) << text;
     EXPECT_EQ(text.find("intTextOffset=\"2\""), std::string::npos) << text;
     EXPECT_EQ(text.find("Middle"), std::string::npos) << text;
-    std::filesystem::remove_all(folder);
 }
 
 // --- Golden picture -------------------------------------------------------------------
