@@ -225,6 +225,14 @@ public:
     static AxisResizeEdge StringToAxisResizeEdge(const VFoundation::SString& name);
     static void ReplaceAxisResizeMode(AxisResizeMode mode, const VFoundation::SString& name);
     static void ReplaceAxisResizeEdge(AxisResizeEdge edge, const VFoundation::SString& name);
+    // The pop-over panels' edge names, "Top", "Left", "Bottom", "Right",
+    // never renamed; a name that matches none, byte for byte, gives 4.
+    static VFoundation::SString EdgeToString(AxisResizeEdge edge);
+    static AxisResizeEdge StringToEdge(const VFoundation::SString& name);
+    // A comma-separated list of names, blanks dropped, numbered from 0; and
+    // the first value whose name matches byte for byte, else one past the last.
+    static std::map<int, VFoundation::SString> NameMapFromList(const char* list);
+    static int ValueForName(const std::map<int, VFoundation::SString>& names, const VFoundation::SString& name);
     // "NormalDrawing", "AlphaOut" or "ColourOverlay"; the map is made once.
     static VFoundation::SString ToString(DisabledDrawMode mode);
     static std::map<int, VFoundation::SString> CreateDisabledDrawModeMap();

@@ -1,5 +1,7 @@
 // The names of the axis resize edges and modes: each enumeration's names as
-// one comma-separated list, split once into a map on first use.
+// one comma-separated list, split once into a map on first use. Skins place
+// controls with the renamed edge table; the pop-over panels read and write
+// their edges with a second table that keeps the plain names.
 #include "Ctrl.h"
 
 #include <map>
@@ -35,22 +37,28 @@ std::map<int, SString>& EdgeNames()
     return names;
 }
 
+const std::map<int, SString>& PlainEdgeNames()
+{
+    static const std::map<int, SString> names = Split("Top, Left, Bottom, Right");
+    return names;
+}
+
 std::map<int, SString>& ModeNames()
 {
     static std::map<int, SString> names = Split("None, FixedNear, FixedFar, LockedNear, LockedFar, Relative, Center, Opposite");
     return names;
 }
 
-// The first value whose name matches byte-exactly, in value order; else one
-// past the last.
-int Lookup(const std::map<int, SString>& names, const SString& name)
+} // namespace
+
+std::map<int, SString> Ctrl::NameMapFromList(const char* list) { return Split(list); }
+
+int Ctrl::ValueForName(const std::map<int, SString>& names, const SString& name)
 {
     for (const auto& [value, text] : names)
         if (text.StdString() == name.StdString()) return value;
     return static_cast<int>(names.size());
 }
-
-} // namespace
 
 SString Ctrl::ToString(AxisResizeMode mode)
 {
@@ -66,14 +74,26 @@ SString Ctrl::ToString(AxisResizeEdge edge)
     return found == names.end() ? SString() : found->second;
 }
 
+SString Ctrl::EdgeToString(AxisResizeEdge edge)
+{
+    const auto& names = PlainEdgeNames();
+    const auto found = names.find(edge);
+    return found == names.end() ? SString() : found->second;
+}
+
+Ctrl::AxisResizeEdge Ctrl::StringToEdge(const SString& name)
+{
+    return static_cast<AxisResizeEdge>(ValueForName(PlainEdgeNames(), name));
+}
+
 Ctrl::AxisResizeMode Ctrl::StringToAxisResizeMode(const SString& name)
 {
-    return static_cast<AxisResizeMode>(Lookup(ModeNames(), name));
+    return static_cast<AxisResizeMode>(ValueForName(ModeNames(), name));
 }
 
 Ctrl::AxisResizeEdge Ctrl::StringToAxisResizeEdge(const SString& name)
 {
-    return static_cast<AxisResizeEdge>(Lookup(EdgeNames(), name));
+    return static_cast<AxisResizeEdge>(ValueForName(EdgeNames(), name));
 }
 
 void Ctrl::ReplaceAxisResizeMode(AxisResizeMode mode, const SString& name)

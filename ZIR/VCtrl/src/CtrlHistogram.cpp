@@ -25,13 +25,13 @@ void CtrlHistogram::Serialize(VFoundation::SerializationNode& node, VFoundation:
     {
         node.SetAttribute(wheel, m_wheelDelta, 0.05f, 3);
         // No edge (4) has no name: it is stored as the default.
-        const SString fallback = ToString(Bottom);
-        const SString name = ToString(m_lockEdge);
+        const SString fallback = EdgeToString(Bottom);
+        const SString name = EdgeToString(m_lockEdge);
         node.SetAttribute(lock, name.IsEmpty() ? fallback : name, fallback.StdString().c_str());
         return;
     }
     m_wheelDelta = node.HasAttributeNamed(wheel) ? node.GetAttribute<float>(wheel) : 0.05f;
-    m_lockEdge = StringToAxisResizeEdge(node.GetAttributeAsString(lock));
+    m_lockEdge = StringToEdge(node.GetAttributeAsString(lock));
 }
 
 void CtrlHistogram::SetValue(float value)

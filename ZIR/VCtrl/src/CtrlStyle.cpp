@@ -1,11 +1,14 @@
 #include "CtrlStyle.h"
 
 #include "Ctrl.h"
+#include "CtrlAnchorPanel.h"
 #include "CtrlAutoSizeBox.h"
 #include "CtrlAutoStackBox.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlDisclosureButton.h"
 #include "CtrlKnob.h"
 #include "CtrlLabel.h"
+#include "CtrlLabeller.h"
 #include "CtrlLayoutBox.h"
 #include "CtrlLevelStrip.h"
 #include "CtrlListBox.h"
@@ -731,16 +734,16 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
 {
     // In registration order. Each control kind fills its row when it is built.
     static const ClassStyleRow rows[] = {
-        {"CtrlAnchorPanel", nullptr, nullptr},
+        {"CtrlAnchorPanel", &CtrlAnchorPanel::TheClass, &CtrlAnchorPanel::GetClassStyle},
         {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass, nullptr}, // the shared container style
         {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass, nullptr}, // the shared container style
         {"CtrlButtonGroup", &CtrlButtonGroup::TheClass, &CtrlButtonGroup::GetClassStyle},
         {"CtrlCellNode<VString>", nullptr, nullptr},
         {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
-        {"CtrlDisclosureButton", nullptr, nullptr},
+        {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass, &CtrlDisclosureButton::GetClassStyle},
         {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
         {"CtrlLabel", &CtrlLabel::TheClass, &CtrlLabel::GetClassStyle},
-        {"CtrlLabeller", nullptr, nullptr}, // the shared container style
+        {"CtrlLabeller", &CtrlLabeller::TheClass, nullptr}, // the shared container style
         {"CtrlLayoutBox", &CtrlLayoutBox::TheClass, nullptr}, // a second container style of its own
         {"CtrlLevelStrip", &CtrlLevelStrip::TheClass, &CtrlLevelStrip::GetClassStyle},
         {"CtrlListBox", &CtrlListBox::TheClass, &CtrlListBox::GetClassStyle},

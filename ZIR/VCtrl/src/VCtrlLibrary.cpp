@@ -9,7 +9,11 @@
 #include "CtrlCell.h"
 #include "CtrlCellHost.h"
 #include "CtrlListBox.h"
+#include "CtrlAnchorPanel.h"
+#include "CtrlCollapsePanel.h"
+#include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
+#include "CtrlLabeller.h"
 #include "CtrlHistogram.h"
 #include "CtrlImageView.h"
 #include "CtrlKnob.h"
@@ -79,23 +83,23 @@ constexpr LibraryClassEntry kClasses[] = {
     {"VRect", &VRect::TheClass},
     {"CtrlStyle", &CtrlStyle::TheClass},
     {"Ctrl", &Ctrl::TheClass},
-    {"CtrlAnchorPanel", nullptr},
+    {"CtrlAnchorPanel", &CtrlAnchorPanel::TheClass},
     {"CtrlAttributeInspector", nullptr},
     {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
     {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", &CtrlCellHost::TheClass},
-    {"CtrlCollapsePanel", nullptr},
+    {"CtrlCollapsePanel", &CtrlCollapsePanel::TheClass},
     {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
     {"CtrlColourPicker", nullptr},
-    {"CtrlDisclosureButton", nullptr},
+    {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
     {"CtrlHistogram", &CtrlHistogram::TheClass},
     {"CtrlImageView", &CtrlImageView::TheClass},
     {"CtrlKnob", &CtrlKnob::TheClass},
-    {"CtrlLabeller", nullptr},
+    {"CtrlLabeller", &CtrlLabeller::TheClass},
     {"CtrlLayoutBox", &CtrlLayoutBox::TheClass},
     {"CtrlListBox", &CtrlListBox::TheClass},
     {"CtrlMatrix", &CtrlMatrix::TheClass},

@@ -498,6 +498,21 @@ TEST_F(CtrlTree, EdgeAndModeNamesAreTheSkinsShortForms)
     EXPECT_EQ(Ctrl::StringToAxisResizeMode(SString("fnear")), 8) << "byte-exact";
 }
 
+TEST_F(CtrlTree, PopOverEdgeNamesKeepThePlainForms)
+{
+    Ctrl::TheClass(); // renames the placement table, not this one
+    const char* names[] = {"Top", "Left", "Bottom", "Right"};
+    for (int e = 0; e < 4; ++e)
+    {
+        const auto edge = static_cast<Ctrl::AxisResizeEdge>(e);
+        EXPECT_EQ(Ctrl::EdgeToString(edge).StdString(), names[e]);
+        EXPECT_EQ(Ctrl::StringToEdge(SString(names[e])), edge);
+    }
+    for (const char* other : {"top", "ARTop", " Top", "", "Middle"})
+        EXPECT_EQ(Ctrl::StringToEdge(SString(other)), 4) << other;
+    EXPECT_TRUE(Ctrl::EdgeToString(static_cast<Ctrl::AxisResizeEdge>(4)).IsEmpty());
+}
+
 TEST_F(CtrlTree, SetRectInvalidatesTheUnionAndOnlyASizeChangeNotifies)
 {
     VObjectRef<Probe> parent = Make("parent", {0, 0, 200, 200});

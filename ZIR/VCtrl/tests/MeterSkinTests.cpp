@@ -59,7 +59,7 @@ const char kSkin[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <CtrlPlot name="Plot" rect="150, 180, 80, 40"/>
   <CtrlPolyPlot name="Poly" rect="240, 180, 80, 40"/>
   <CtrlHistogram name="BareHisto" rect="200, 70, 20, 80"/>
-  <CtrlHistogram name="Histo" rect="230, 70, 20, 80" WheelDelta="0.125" LockEdge="ARTop"/>
+  <CtrlHistogram name="Histo" rect="230, 70, 20, 80" WheelDelta="0.125" LockEdge="Top"/>
   <CtrlHistogram name="NoEdge" rect="260, 70, 20, 80" LockEdge="Middle"/>
   <CtrlImageView name="BareImage" rect="300, 70, 40, 40"/>
   <CtrlImageView name="Image" rect="350, 70, 40, 40" image="swatch.png" realImageAlpha="0.5" optStretchImage="false" optSupportsDnD="false"/>
@@ -170,10 +170,10 @@ TEST_F(MeterSkins, EachClassIsMadeByNameWithItsSkinDefaultsAndWrittenBack)
     ASSERT_TRUE(VFoundation::VXMLFile::Save(SString(written), root));
     const std::string text = TestTools::ReadText(written);
     for (const char* key : {"realAngleSize=\"120\"", "textUnits=\"dB\"", "optIsLinear=\"true\"", "intClipHoldMsec=\"900\"",
-                            "optIsIndeterminate=\"true\"", "WheelDelta=\"0.125\"", "LockEdge=\"ARTop\"",
+                            "optIsIndeterminate=\"true\"", "WheelDelta=\"0.125\"", "LockEdge=\"Top\"",
                             "optSupportsDnD=\"false\"", "image=\""})
         EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
-    for (const char* key : {"realAngleStart=\"135\"", "realMinLevel=\"-90\"", "WheelDelta=\"0.05\"", "LockEdge=\"ARBottom\""})
+    for (const char* key : {"realAngleStart=\"135\"", "realMinLevel=\"-90\"", "WheelDelta=\"0.05\"", "LockEdge=\"Bottom\""})
         EXPECT_EQ(text.find(key), std::string::npos) << key << " is a default\n" << text;
 
     panel = nullptr;
