@@ -8,6 +8,7 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
 #include "CtrlCellHost.h"
+#include "CtrlCellWithTextAndButton.h"
 #include "CtrlListBox.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlHistogram.h"
@@ -83,6 +84,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
     {"CtrlCell", &CtrlCell::TheClass},
     {"CtrlCellHost", &CtrlCellHost::TheClass},
+    {"CtrlCellWithTextAndButton", &CtrlCellWithTextAndButton::TheClass},
     {"CtrlCollapsePanel", nullptr},
     {"CtrlColourOptionMenu", nullptr},
     {"CtrlColourPicker", nullptr},
