@@ -71,10 +71,10 @@ VObjectRef<VObject> CtrlImageView::CreateObjectFromFile(Ctrl*, VString const& pa
     return image ? VObjectRef<VObject>(image) : VObjectRef<VObject>();
 }
 
-void CtrlImageView::SetImage(const VObjectRef<VImage>& image)
+void CtrlImageView::SetImage(const VObjectRef<VImage>& image, float alpha)
 {
     m_image = image;
-    SetAlpha(1.0f);
+    SetAlpha(alpha);
     ClearCachedImages();
     Invalidate();
 }

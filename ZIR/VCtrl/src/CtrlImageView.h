@@ -37,8 +37,9 @@ public:
     // Desktop files of the image extensions become images for this view.
     VObjectRef<VObject> CreateObjectFromFile(Ctrl* control, VString const& path) override;
 
-    // Replaces the image, clears the cached layers and redraws.
-    void SetImage(const VObjectRef<VImage>& image);
+    // Replaces the image, sets the control's alpha, clears the cached
+    // layers and redraws.
+    void SetImage(const VObjectRef<VImage>& image, float alpha = 1.0f);
     const VObjectRef<VImage>& GetImage() const { return m_image; }
     // Where the image goes in the control's coordinates.
     GraphicsRect ImageDestination() const;

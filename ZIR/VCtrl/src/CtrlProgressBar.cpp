@@ -83,6 +83,19 @@ void CtrlProgressBar::StartAnimation(float seconds)
     root->AddAnimation(animation);
 }
 
+void CtrlProgressBar::SetIsIndeterminate(bool on)
+{
+    m_indeterminate = on;
+    if (!on)
+    {
+        m_animationPending = false;
+        StopAnimation();
+        return;
+    }
+    if (m_animation || m_animationPending) return;
+    StartAnimation(kLoopSeconds);
+}
+
 void CtrlProgressBar::ConnectedToRoot()
 {
     Ctrl::ConnectedToRoot();

@@ -47,6 +47,10 @@ public:
 
     bool IsIndeterminate() const { return m_indeterminate; }
     void SetIndeterminate(bool indeterminate) { m_indeterminate = indeterminate; }
+    // On: the 2.5 s loop, unless one runs or waits already, so a caller
+    // repeating its state every update does not restart the loop. Off: the
+    // loop stops at once and the next SetValue shows the fraction.
+    void SetIsIndeterminate(bool on);
     bool IsAnimationPending() const { return m_animationPending; }
     const std::shared_ptr<Animation>& GetAnimation() const { return m_animation; }
 

@@ -163,11 +163,23 @@ Ctrl* CtrlTableColumn::ChildAtRelativePoint(const TPoint<int>& point) const
 VObjectRef<CtrlCell> CtrlTableColumn::AddCell(const VFoundation::SString& text)
 {
     VObjectRef<CtrlCell> cell = CtrlCell::NewTyped();
+    AppendNewCell(cell.get(), text);
+    return cell;
+}
+
+VObjectRef<CtrlCellWithTextAndButton> CtrlTableColumn::AddCellWithTextAndButton(const VFoundation::SString& text)
+{
+    VObjectRef<CtrlCellWithTextAndButton> cell = CtrlCellWithTextAndButton::NewTyped();
+    AppendNewCell(cell.get(), text);
+    return cell;
+}
+
+void CtrlTableColumn::AppendNewCell(CtrlCell* cell, const VFoundation::SString& text)
+{
     cell->SetText(text);
     m_addingNewCell = true;
     cell->SetParent(this);
     m_addingNewCell = false;
-    return cell;
 }
 
 VObjectRef<CtrlCell> CtrlTableColumn::GetCellAt(unsigned row) const

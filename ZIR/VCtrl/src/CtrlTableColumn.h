@@ -6,6 +6,7 @@
 
 #include "CtrlAutoSizeBox.h"
 #include "CtrlCell.h"
+#include "CtrlCellWithTextAndButton.h"
 #include "ICtrlTableViewInternalDelegate.h"
 
 #include <cstdint>
@@ -53,6 +54,8 @@ public:
 
     // A plain cell with the text, as the last row.
     VObjectRef<CtrlCell> AddCell(const VFoundation::SString& text);
+    // A cell with the text and an unseen button over it, as the last row.
+    VObjectRef<CtrlCellWithTextAndButton> AddCellWithTextAndButton(const VFoundation::SString& text);
     // Empty past the last row.
     VObjectRef<CtrlCell> GetCellAt(unsigned row) const;
     // The number of rows for a cell that is not one of them.
@@ -67,6 +70,8 @@ public:
 private:
     // Rows one under the other without overlap: what the halving searches need.
     bool RowsLieDownwards() const;
+    // The text, then the cell as the last row.
+    void AppendNewCell(CtrlCell* cell, const VFoundation::SString& text);
     // A row's resize mode and its listener, then a layout.
     void AdoptRow(Ctrl* cell);
 

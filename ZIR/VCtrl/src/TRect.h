@@ -16,7 +16,9 @@ namespace VCtrl {
 namespace GeometryText {
 
 // Replaces each character of `toBlank` by a blank and each of `toComma` by a
-// comma, drops every white-space character, splits at commas and reads the
+// comma (one that would only open an empty field, directly after a comma or
+// at the start, is dropped instead: a label, as in "x: 10, y: 20"), drops
+// every white-space character, splits at commas and reads the
 // first `count` fields as a stream reads an int: optional sign and digits,
 // stopping at the first other character, 0 without digits, the largest int
 // past the range. Negative results are stored as 0; fields the text lacks are 0.
@@ -45,8 +47,14 @@ inline void ReadFields(const std::string& text, const char* toBlank, const char*
         char c = raw;
         for (const char* b = toBlank; *b; ++b)
             if (c == *b) c = ' ';
+        bool labelComma = false;
         for (const char* m = toComma; *m; ++m)
-            if (c == *m) c = ',';
+            if (c == *m) labelComma = true;
+        if (labelComma)
+        {
+            if (!inField) continue;
+            c = ',';
+        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') continue;
         if (c == ',')
         {
@@ -184,8 +192,8 @@ struct TRect
                                     static_cast<long long>(height)};
         return GeometryText::Join(values, 4);
     }
-    // Each of "y", "w" and "h" stands for a comma, so "x10 y20 w300 h40"
-    // reads like "10, 20, 300, 40".
+    // Each of "y", "w" and "h" ends the field before it, so "x10 y20 w300 h40"
+    // and "x: 10, y: 20, w: 300, h: 40" both read like "10, 20, 300, 40".
     void SetWithString(const VFoundation::SString& text)
     {
         int v[4];

@@ -8,6 +8,7 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlCell.h"
 #include "CtrlCellHost.h"
+#include "CtrlCellWithTextAndButton.h"
 #include "CtrlListBox.h"
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
@@ -92,6 +93,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlCellHost", &CtrlCellHost::TheClass},
     {"CtrlCollapsePanel", &CtrlCollapsePanel::TheClass},
     {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
+    {"CtrlCellWithTextAndButton", &CtrlCellWithTextAndButton::TheClass},
     {"CtrlColourPicker", nullptr},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},

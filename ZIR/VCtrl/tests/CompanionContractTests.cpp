@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "AnimationCurves.h"
+#include "ApplicationFolders.h"
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
 #include "CtrlLabel.h"
 #include "CtrlPanel.h"
+#include "CtrlProgressBar.h"
 #include "CtrlStyle.h"
+#include "CtrlTableColumn.h"
+#include "CtrlTableView.h"
 #include "FileDialog.h"
 #include "ICtrlListener.h"
 #include "ScriptedDialogs.h"
@@ -17,6 +21,10 @@
 #include "VCtrlLibrary.h"
 #include "VFont.h"
 #include "VWindowAttributes.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -90,6 +98,8 @@ TEST(CompanionGeometry, RectanglesFromTextIgnoreDecorationAndClampAtZero)
         {"1, 2, 3, 4", {1, 2, 3, 4}},
         {"[10, 20, 30, 40]", {10, 20, 30, 40}},
         {"x10 y20 w30 h40", {10, 20, 30, 40}},
+        {"x: 10, y: 20, w: 30, h: 40", {10, 20, 30, 40}},
+        {"{x: 1, y: 2}", {1, 2, 0, 0}},
         {"(-5, 6, -7, 8)", {0, 6, 0, 8}},
     };
     for (const auto& c : cases)
@@ -150,6 +160,68 @@ TEST(CompanionDialogs, SaveDontSaveCancelAnswersZeroOneTwo)
     const auto calls = dialogs.Calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].title, "Save changes?");
+}
+
+TEST(CompanionDialogs, TheFolderChooserStartsInDocumentsWhenItsStartFolderIsEmptyOrMissing)
+{
+    char made[] = "/tmp/contract-folder-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    const std::string documents = VFoundation::ApplicationFolders::GetUserDocumentsFolder().StdString();
+    ScriptedDialogs dialogs;
+    for (const std::string& start : {std::string(), folder + "/gone", folder})
+    {
+        SString result;
+        dialogs.QueuePath(folder);
+        EXPECT_TRUE(FileDialog::RunChooseDirectoryDialog(SString("Choose"), SString(start.c_str()), SString("Where?"),
+                                                         result, true));
+        EXPECT_EQ(result.StdString(), folder);
+    }
+    const auto calls = dialogs.Calls(ScriptedDialogs::Kind::ChooseDirectory);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].folder, documents) << "empty";
+    EXPECT_EQ(calls[1].folder, documents) << "missing";
+    EXPECT_EQ(calls[2].folder, folder);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Library, TheProgressBarKeepsItsValueWithinZeroAndOne)
+{
+    VObjectRef<CtrlProgressBar> bar = CtrlProgressBar::NewTyped();
+    const struct
+    {
+        float in, stored;
+    } cases[] = {{-0.5f, 0.0f}, {0.0f, 0.0f}, {0.3f, 0.3f}, {1.0f, 1.0f}, {7.0f, 1.0f}, {NAN, 0.0f}, {INFINITY, 1.0f}};
+    for (const auto& c : cases)
+    {
+        bar->SetValue(c.in);
+        EXPECT_EQ(bar->GetValue(), c.stored) << c.in;
+        EXPECT_EQ(bar->FloatValue(), c.stored) << c.in;
+    }
+}
+
+TEST_F(Library, AColumnResizesOnlyWhenItsMinimumAndMaximumDiffer)
+{
+    VObjectRef<CtrlTableView> table = CtrlTableView::NewTyped();
+    table->Init(1, {0, 0, 400, 200}, nullptr);
+    const struct
+    {
+        int width;
+        unsigned minimum, maximum;
+        bool resizable;
+    } cases[] = {
+        {50, 50, 50, false},
+        {285, 285, 285, false},
+        {350, 350, 700, true},
+        {100, 50, CtrlTableColumn::kNoMaximumWidth, true},
+    };
+    for (const auto& c : cases)
+    {
+        const VObjectRef<CtrlTableColumn> column = table->AddColumn(SString("C"), c.width, c.minimum, c.maximum);
+        ASSERT_TRUE(column);
+        EXPECT_EQ(column->IsResizable(), c.resizable) << c.minimum << ".." << c.maximum;
+        EXPECT_EQ(column->Width(), c.width);
+    }
 }
 
 TEST_F(Library, StylesColoursAndFontsByName)

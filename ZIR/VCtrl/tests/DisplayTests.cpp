@@ -160,6 +160,46 @@ TEST_F(Displays, AnIndeterminateBarLoopsEveryTwoAndAHalfSecondsOnceInARoot)
     drive.Tick(90);
 }
 
+TEST_F(Displays, SwitchingIndeterminateOnLoopsOnceAndOffHandsTheBarBackToItsValue)
+{
+    RootDriver drive(*m_root);
+    auto bar = MakeRef<CtrlProgressBar>();
+    bar->SetRect(0, 0, 100, 12);
+    bar->SetIsIndeterminate(true);
+    EXPECT_TRUE(bar->IsIndeterminate());
+    EXPECT_TRUE(bar->IsAnimationPending()) << "no root yet";
+    m_parent->AddChild(bar.get());
+    ASSERT_NE(bar->GetAnimation(), nullptr);
+    EXPECT_EQ(bar->GetAnimation()->GetDuration(), 2500.0f);
+    EXPECT_EQ(m_root->AnimationCount(), 1u);
+
+    // An owner repeats the state on every progress report: the loop runs on.
+    drive.Tick(20);
+    const auto running = bar->GetAnimation();
+    const float reached = bar->GetValue();
+    EXPECT_GT(reached, 0.0f);
+    bar->SetIsIndeterminate(true);
+    EXPECT_EQ(bar->GetAnimation(), running);
+    EXPECT_EQ(bar->GetValue(), reached);
+    EXPECT_EQ(m_root->AnimationCount(), 1u);
+
+    // Off: nothing moves the bar any more, so the reported fraction stays.
+    bar->SetIsIndeterminate(false);
+    EXPECT_EQ(bar->GetAnimation(), nullptr);
+    EXPECT_EQ(m_root->AnimationCount(), 0u);
+    bar->SetValue(0.75f);
+    drive.Tick(30);
+    EXPECT_EQ(bar->GetValue(), 0.75f);
+
+    // Switched on and off before it ever reached a root: nothing waits.
+    auto loose = MakeRef<CtrlProgressBar>();
+    loose->SetIsIndeterminate(true);
+    loose->SetIsIndeterminate(false);
+    EXPECT_FALSE(loose->IsAnimationPending());
+    m_parent->AddChild(loose.get());
+    EXPECT_EQ(m_root->AnimationCount(), 0u);
+}
+
 TEST_F(Displays, TheBarAndTheSpinnerDrawTheirGeometry)
 {
     struct Case
@@ -496,6 +536,24 @@ TEST_F(ImageViews, AnImageIsStretchedOrCentredAtItsOwnSizeWithItsAlpha)
     view->SetDrawingCacheUID(SString("iv"));
     view->SetImage(VObjectRef<VImage>());
     EXPECT_EQ(view->GetLayerStateInfo().at(0).first.StdString(), "iv_60x60empty");
+}
+
+TEST_F(ImageViews, SetImageHoldsTheNewImageReleasesTheOldAndTakesTheAlpha)
+{
+    auto view = Make<CtrlImageView>({0, 0, 40, 40});
+    auto first = Picture(4, 4, 0xFFFF0000u);
+    auto second = Picture(8, 8, 0xFF00FF00u);
+    const int32_t alone = first->RetainCount();
+    view->SetImage(first, 0.4f);
+    EXPECT_EQ(first->RetainCount(), alone + 1);
+    EXPECT_EQ(view->GetAlpha(), 0.4f);
+
+    const int before = view->invalidations;
+    view->SetImage(second, 0.0f);
+    EXPECT_EQ(view->GetImage().get(), second.get());
+    EXPECT_EQ(first->RetainCount(), alone) << "the previous image is let go";
+    EXPECT_EQ(view->GetAlpha(), 0.0f);
+    EXPECT_GT(view->invalidations, before);
 }
 
 TEST_F(ImageViews, DropsOfImagesPathsAndDesktopFilesReplaceTheImage)

@@ -2,6 +2,8 @@
 // removing in the middle, and the selection requests that real clicks on
 // the cells send to the table, recorded by a fake table.
 #include "Ctrl.h"
+#include "CtrlCellWithTextAndButton.h"
+#include "CtrlStyle.h"
 #include "CtrlTableColumn.h"
 #include "RootDriver.h"
 #include "SerializationNode.h"
@@ -239,3 +241,55 @@ TEST_F(TableColumn, ClicksOnTheCellsBecomeTheTablesSelectionRequests)
 }
 
 } // namespace
+
+TEST_F(TableColumn, AButtonCellIgnoresClicksUntilItHasACallbackThenCallsItOncePerChange)
+{
+    auto root = VFoundation::MakeRef<CtrlRoot>(nullptr, TRect<int>(0, 0, 200, 200), nullptr);
+    auto column = CtrlTableColumn::NewTyped();
+    column->Init(1, {10, 10, 100, 0}, root.get());
+    column->AddCell(SString("a"));
+    VObjectRef<VCtrl::CtrlCellWithTextAndButton> cell = column->AddCellWithTextAndButton(SString("Multiple"));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(column->GetCellAt(1).get(), cell.get());
+    EXPECT_EQ(cell->GetText().StdString(), "Multiple");
+    EXPECT_TRUE(cell->IsKindOfClass(CtrlCell::TheClass()));
+    EXPECT_EQ(VCtrl::CtrlCellWithTextAndButton::TheClass()->Parent(), CtrlCell::TheClass());
+    EXPECT_EQ(CtrlCell::TheClass()->Parent(), VCtrl::CtrlPanel::TheClass());
+
+    // The unseen button covers the whole row, so any point of it presses it.
+    const auto& button = cell->GetButton();
+    EXPECT_EQ(button->GetRect(), TRect<int>(0, 0, cell->Width(), cell->Height()));
+    EXPECT_EQ(button->GetStyle().get(), VCtrl::CtrlStyle::GetInvisibleStyle().get());
+    RootDriver drive(*root);
+    const TRect<int> at = cell->AbsRect();
+    EXPECT_EQ(drive.Under({at.x + 2, at.y + 2}), button.get());
+    EXPECT_EQ(drive.Under({at.Right() - 2, at.Bottom() - 2}), button.get());
+
+    drive.ClickOn(*cell);
+    const bool afterFirst = button->BoolValue();
+
+    std::vector<bool> heard;
+    cell->SetButtonCallback([&](const CtrlEvent& event) {
+        EXPECT_EQ(event.GetSender(), button.get());
+        heard.push_back(button->BoolValue());
+    });
+    drive.ClickOn(*cell);
+    drive.Click({at.x + 3, at.Bottom() - 3});
+    EXPECT_EQ(heard, (std::vector<bool>{!afterFirst, afterFirst}));
+
+    // A second callback replaces the first.
+    int replaced = 0;
+    cell->SetButtonCallback([&](const CtrlEvent&) { ++replaced; });
+    drive.ClickOn(*cell);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(heard.size(), 2u);
+
+    // Made by its class name, as skins make it.
+    VFoundation::VClass* named = VFoundation::VClass::ClassForClassName("CtrlCellWithTextAndButton");
+    ASSERT_NE(named, nullptr);
+    VObjectRef<VFoundation::VObject> made = named->NewInstance();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->IsKindOfClass(VCtrl::CtrlCellWithTextAndButton::TheClass()));
+    column->SetParent(nullptr);
+    root->Uninitialize();
+}
