@@ -7,7 +7,9 @@
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
 #include "CtrlLabel.h"
+#include "CtrlOptionMenu.h"
 #include "CtrlPanel.h"
+#include "CtrlPopupButton.h"
 #include "CtrlProgressBar.h"
 #include "CtrlStyle.h"
 #include "CtrlTableColumn.h"
@@ -198,6 +200,26 @@ TEST_F(Library, TheProgressBarKeepsItsValueWithinZeroAndOne)
         EXPECT_EQ(bar->GetValue(), c.stored) << c.in;
         EXPECT_EQ(bar->FloatValue(), c.stored) << c.in;
     }
+}
+
+TEST_F(Library, ThePopupButtonNamesItsSelectionAndTheMenuTakesAStyle)
+{
+    VObjectRef<CtrlPopupButton> button = CtrlPopupButton::NewTyped();
+    // The button's own text for no selection; callers test the index.
+    EXPECT_EQ(button->GetTitleOfSelectedItem().StdString(), "No item") << "nothing to select";
+    button->AddItem(SString("Latest"));
+    button->AddItem(SString("1.2.0"), nullptr);
+    button->SetValue(1);
+    EXPECT_EQ(button->GetTitleOfSelectedItem().StdString(), "1.2.0");
+    button->RemoveAllItems();
+    EXPECT_EQ(button->GetTitleOfSelectedItem().StdString(), "No item");
+    button->AddItem(SString("Only"));
+    EXPECT_EQ(button->GetTitleOfSelectedItem().StdString(), "Only") << "the first item is selected";
+
+    VObjectRef<CtrlOptionMenu> menu = CtrlOptionMenu::NewTyped();
+    VObjectRef<CtrlStyle> style = CtrlStyle::NewTyped();
+    menu->SetStyle(style);
+    EXPECT_EQ(menu->GetStyle().get(), style.get());
 }
 
 TEST_F(Library, AColumnResizesOnlyWhenItsMinimumAndMaximumDiffer)
