@@ -343,21 +343,7 @@ public:
         }
         return 1; // Cancel
     }
-    bool ChooseDirectory(const VFoundation::SString&, const VFoundation::SString&, const VFoundation::SString&,
-                         VFoundation::SString&, bool) override
-    {
-        return false;
-    }
-    bool ChooseSavePath(const VFoundation::SString&, const VFoundation::SString&,
-                        const std::vector<FileDialog::FileFilter>&, VFoundation::SString&) override
-    {
-        return false;
-    }
-    bool ChooseOpenPath(const VFoundation::SString&, const VFoundation::SString&,
-                        const std::vector<FileDialog::FileFilter>&, VFoundation::SString&) override
-    {
-        return false;
-    }
+    bool RunFilePanel(const FileDialog::PanelRequest&, std::vector<VFoundation::SString>&) override { return false; }
 
     IDialogBackend* m_previous;
     CPAStandalone* m_shell = nullptr;
