@@ -74,7 +74,8 @@ int CPAStandalone::ProcessData(const float* input, float* output, unsigned long 
 
         const int pluginInputs = std::max(0, m_wrapper->GetNumInputs());
         const int pluginOutputs = std::max(0, m_wrapper->GetNumOutputs());
-        const bool hasInput = m_inputDevice >= 0 && m_inputDevice < count && input;
+        const bool hasInput = m_inputDevice >= 0 && m_inputDevice < count && input &&
+                              m_devices[size_t(m_inputDevice)].m_hostApiType == out.m_hostApiType;
         const int deviceInputs = hasInput ? m_devices[size_t(m_inputDevice)].m_inputChannels : 0;
         const int n = std::min({deviceInputs, 2, pluginInputs});
         for (int j = 0; j < n; ++j)

@@ -171,9 +171,12 @@ void CPAStandalone::StartAudioStream()
         return;
     }
     if (m_wrapper && m_wrapper->GetNumInputs() <= 0) m_inputDevice = -1;
-    const bool withInput = m_inputDevice >= 0 && m_inputDevice < count &&
-                           m_devices[size_t(m_inputDevice)].m_inputChannels > 0;
     const SDevice& out = m_devices[size_t(m_outputDevice)];
+    // One stream cannot span two host APIs: an input of the other one is
+    // left closed rather than failing the output too.
+    const bool withInput = m_inputDevice >= 0 && m_inputDevice < count &&
+                           m_devices[size_t(m_inputDevice)].m_inputChannels > 0 &&
+                           m_devices[size_t(m_inputDevice)].m_hostApiType == out.m_hostApiType;
     const PaStreamParameters outputParameters = Parameters(out.m_deviceIndex, out.m_outputChannels);
     PaStreamParameters inputParameters {};
     if (withInput)
