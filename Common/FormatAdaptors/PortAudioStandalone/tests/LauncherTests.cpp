@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +62,10 @@ protected:
         XServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         XSetErrorHandler(&IgnoreErrors);
+        // A sound device of the test's own (ALSA's null PCM), so the start
+        // shows no alert and the launcher runs a real stream.
+        std::ofstream(std::string(std::getenv("HOME")) + "/.asoundrc") << "pcm.torvanull { type null }\n";
+        setenv("JACK_NO_START_SERVER", "1", 1);
         m_clientOwned = std::make_unique<TorvaTest::XTestClient>();
         ASSERT_NE(m_clientOwned->GetDisplay(), nullptr);
     }
