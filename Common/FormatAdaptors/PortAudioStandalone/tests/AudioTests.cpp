@@ -165,6 +165,12 @@ protected:
         settings.WriteIntegerForKey("StandaloneSampleRate", rate);
         settings.WriteIntegerForKey("StandaloneBlockSize", block);
     }
+    // The shell started with JACK's device saved as the output.
+    bool StartOnJack(int storedRate)
+    {
+        Save(" ", kJack, 0, 0, storedRate, 256);
+        return Start() && m_shell->GetOutputDeviceName() == kJack;
+    }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
@@ -185,18 +191,13 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return m_shell->CallbackCount() >= from + blocks; }));
         m_shell->StopAudioStream();
     }
-    std::streamoff RecordedSize() const
-    {
-        std::ifstream file(m_recording, std::ios::binary | std::ios::ate);
-        return file ? std::streamoff(file.tellg()) : 0;
-    }
-    // Which of the file PCM's channels carried sound in the frames recorded
-    // since `from` (the instrument's outputs are full scale, silence 0);
-    // empty when no frame had sound. Every sounding frame must agree.
-    std::string SoundingChannels(std::streamoff from) const
+    // Which of the file PCM's channels carried sound in the last stream (the
+    // file PCM starts its file anew at every open; the instrument's outputs
+    // are full scale, silence 0); empty when no frame had sound. Every
+    // sounding frame must agree.
+    std::string SoundingChannels() const
     {
         std::ifstream file(m_recording, std::ios::binary);
-        file.seekg(from);
         std::string found;
         int32_t frame[kFileChannels];
         while (file.read(reinterpret_cast<char*>(frame), sizeof frame))
@@ -309,18 +310,16 @@ TEST_F(XServerAudio, TheChosenPairOrAllChannelsReachTheDevice)
     Save(" ", kFile, 0, 1);
     ASSERT_TRUE(Start());
     m_shell->StartAudioStream();
-    std::streamoff from = RecordedSize();
     RunBlocks(20);
     // Instrument outputs 0 and 1 at device channels 2 and 3.
-    EXPECT_EQ(SoundingChannels(from), "..xx");
+    EXPECT_EQ(SoundingChannels(), "..xx");
 
     // All channels: the pair count is stored and read back as -666; the three
     // outputs land on the first three channels.
-    from = RecordedSize();
     m_shell->UpdateAudioChannelSettings(CPAStandalone::kAllChannels, false);
     EXPECT_EQ(m_shell->GetOutputDeviceChannelIndex(), CPAStandalone::kAllChannels);
     RunBlocks(20);
-    EXPECT_EQ(SoundingChannels(from), "xxx.");
+    EXPECT_EQ(SoundingChannels(), "xxx.");
     m_shell->WriteRegistryOptions();
     EXPECT_EQ(Settings().ReadIntegerForKey("StandaloneOutPort", 0), 64);
 }
@@ -395,10 +394,8 @@ TEST_F(XServerAudio, JackOpensAtItsRateKeepsTheStoredOneAndPacesTheCallback)
 {
     DummyJack jack(m_jackName, 48000, 256);
     if (!jack.Running()) GTEST_SKIP() << "jackd (dummy backend) did not start";
-    Save(" ", kJack, 0, 0, 22050, 256);
     ScriptedDialogs dialogs;
-    ASSERT_TRUE(Start());
-    ASSERT_EQ(m_shell->GetOutputDeviceName(), kJack);
+    ASSERT_TRUE(StartOnJack(22050));
     EXPECT_EQ(m_shell->GetSupportedSampleRates(), (std::vector<int> {48000}));
     m_shell->StartAudioStream();
     for (const ScriptedDialogs::Call& call : dialogs.Calls()) ADD_FAILURE() << call.text;
@@ -421,10 +418,8 @@ TEST_F(XServerAudio, JackAlertsWhenNoRateIsAccepted)
 {
     DummyJack jack(m_jackName, 22050, 256);
     if (!jack.Running()) GTEST_SKIP() << "jackd (dummy backend) did not start";
-    Save(" ", kJack, 0, 0, 44100, 256);
     ScriptedDialogs dialogs;
-    ASSERT_TRUE(Start());
-    ASSERT_EQ(m_shell->GetOutputDeviceName(), kJack);
+    ASSERT_TRUE(StartOnJack(44100));
     m_shell->StartAudioStream();
     std::vector<ScriptedDialogs::Call> alerts = dialogs.Calls(ScriptedDialogs::Kind::Alert);
     ASSERT_EQ(alerts.size(), 1u);
