@@ -19,12 +19,14 @@
 #include "VString.h"
 #include "VWindowDelegate.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct VendorSkinRecord;
+struct PaStreamCallbackTimeInfo;
 
 namespace Vst2Standalone {
 class CPluginWrapperLite;
@@ -85,13 +87,43 @@ public:
         "The application's window could not be opened (is a display available?).";
     static const char* const ms_clockSourcePrefix;
 
+    static constexpr const char kNoOutputAlert[] =
+        "No audio output currently active.  Please select an audio output.";
+    static constexpr const char kNoRateAlert[] =
+        "Audio error 02 - couldn't open the audio stream, because no valid samplerate was found";
+    static constexpr const char kOpenFailedAlert[] =
+        "Audio error 01 - couldn't open the audio stream. Perhaps another application is using the sound card?";
+    static constexpr const char kStartFailedAlert[] = "Audio error 03 - couldn't start the audio stream";
+    // The output pair the preferences window uses for "all channels".
+    static constexpr int kAllChannels = -666;
+    static constexpr int kMaxBlockSize = 1024;
+
     // One audio device as the device side lists it.
     struct SDevice
     {
-        std::string m_name;
+        int m_hostApiType = 0;
+        int m_hostApiDeviceIndex = 0;
         int m_inputChannels = 0;
         int m_outputChannels = 0;
+        std::string m_name;
+        int m_deviceIndex = -1;
+        std::vector<int> m_sampleRates;
     };
+
+    // What the audio preferences window hands over.
+    struct AudioOptions
+    {
+        int m_sampleRate = 44100;
+        int m_blockSize = 512;
+        std::string m_inputDevice;
+        std::string m_outputDevice;
+    };
+
+    // The fall-back rates, in the order they are tried.
+    static const int ms_trySampleRates[4];
+    // Milliseconds of the running stream: written by the audio callback,
+    // read by PortMidi's time procedure on its threads.
+    static std::atomic<int32_t> ms_portMIDITime;
 
     CPAStandalone();
     ~CPAStandalone() override;
@@ -134,8 +166,8 @@ public:
     void ReceiveMidiEvents(VstEvents* events) noexcept override;
     int32_t HostVendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     void ResizeWindow(int32_t width, int32_t height) override;
-    // Audio thread.
-    VstTimeInfo* DirectGetTimeInfo() noexcept override { return &m_timeInfo; }
+    // Audio thread: the shell's time only while it follows a sane MIDI clock.
+    VstTimeInfo* DirectGetTimeInfo() noexcept override;
     // Audio thread.
     bool IsOfflineRender() noexcept override { return false; }
 
@@ -177,25 +209,69 @@ public:
     VendorSkinRecord GetAudioResourcePath();
     VendorSkinRecord GetMIDIResourcePath();
 
-    // --- Devices (until the audio and MIDI sides land: nothing listed)
+    // --- Audio devices and the stream (CPAStandaloneDevices.cpp)
     void InitAudio();
+    void InitAudioPlatform();
     void StartAudioStream();
     void StopAudioStream();
     void ShutdownAudio();
-    void InitMidi();
-    void ShutdownMidi();
-    void ShowAudioPreferencesWindow() {}
-    void ShowMIDIPreferencesWindow() {}
+    bool IsStreamOpen() const { return m_streamOpen; }
+    bool IsStreamRunning() const;
+    double GetRunningSampleRate() const { return m_runningSampleRate; }
+    // Blocks the callback has run since the shell was made.
+    uint64_t CallbackCount() const { return m_callbackCount.load(std::memory_order_acquire); }
+
+    // --- What the audio preferences window asks
+    int GetSampleRate() const { return m_storedSampleRate; }
+    std::vector<int> GetSupportedSampleRates() const;
+    int GetBlockSize() const { return m_storedBlockSize; }
+    int GetNumberOfInputs() const;
     std::vector<std::string> GetInputDevices() const;
     std::vector<std::string> GetOutputDevices() const;
+    std::vector<std::string> GetInputOutputDevices() const { return {}; }
+    int GetInputDeviceIndex() const { return m_inputDevice; }
     std::string GetInputDeviceName() const;
+    std::vector<std::string> GetInputDeviceChannels() const;
+    int GetInputDeviceChannelIndex() const { return m_inputPair; }
+    int GetOutputDeviceIndex() const { return m_outputDevice; }
+    int GetASIODeviceIndex() const { return 0; }
     std::string GetOutputDeviceName() const;
+    std::vector<std::string> GetOutputDeviceChannels() const;
+    int GetOutputDeviceChannelIndex() const;
+    void RefreshAudioDeviceLists();
+    void UpdateAudioSettings(const AudioOptions& options);
+    void UpdateAudioChannelSettings(int pair, bool isInput);
+    void ShowAudioPreferencesWindow() {}
+    void ShowASIOControlPanel() {}
     const std::vector<SDevice>& Devices() const { return m_devices; }
+
+    // --- The audio callback (CPAStandaloneCallback.cpp)
+    // Audio thread: PortAudio's callback; the user data is the shell.
+    static int SAL_ProcessCallback(const void* input, void* output, unsigned long frames,
+                                   const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                                   void* userData) noexcept;
+    // PortMidi's time procedure (any thread): the MIDI time base.
+    static int32_t SAL_PM_TimerCallback(void* userData) noexcept;
+    // Audio thread: one block; 0 continue, 2 abort. `timeInfo` may be null.
+    int ProcessData(const float* input, float* output, unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo,
+                    unsigned long statusFlags) noexcept;
+    // Tests watch the running callback: called on the audio thread at the
+    // start (true) and end (false) of every block. Set only while stopped.
+    using BlockObserver = void (*)(bool entering) noexcept;
+    void SetBlockObserver(BlockObserver observer) { m_blockObserver = observer; }
+    VstTimeInfo& ShellTimeInfo() { return m_timeInfo; }
+    void SetSyncToMidiClock(bool sync) { m_syncToMidiClock = sync; }
+
+    // --- MIDI (until the MIDI side lands: nothing listed)
+    void InitMidi();
+    void ShutdownMidi();
+    void ShowMIDIPreferencesWindow() {}
 
 private:
     bool Start();
     void Terminate();
     void FreeMenus();
+    void WriteAudioOptions();
 
     // The shell's own.
     std::unique_ptr<Vst2Standalone::CPluginWrapperLite> m_wrapper;
@@ -221,6 +297,14 @@ private:
     int32_t m_storedBlockSize = 512;
     double m_runningSampleRate = 44100.0;
     bool m_streamOpen = false;
+    bool m_portAudioUp = false;
+    // PortAudio's stream (PaStream).
+    void* m_stream = nullptr;
+    std::atomic<bool> m_stopRequested {false};
+    std::atomic<uint64_t> m_callbackCount {0};
+    BlockObserver m_blockObserver = nullptr;
+    // The channel buffers' addresses, outputs first, as the wrapper takes them.
+    std::vector<float*> m_channelPointers;
     bool m_syncToMidiClock = false;
     std::vector<std::string> m_midiInputs;
     std::vector<std::string> m_midiOutputs;

@@ -20,7 +20,7 @@ VFoundation::VString CPAStandalone::GetRegistryPath() const
                                 SString(".Standalone"));
 }
 
-void CPAStandalone::WriteRegistryOptions()
+void CPAStandalone::WriteAudioOptions()
 {
     if (!m_settings) return;
     VFoundation::VRegistry& settings = *m_settings;
@@ -31,6 +31,13 @@ void CPAStandalone::WriteRegistryOptions()
     settings.WriteStringForKey("StandaloneOutDevice", out.empty() ? " " : out);
     settings.WriteIntegerForKey("StandaloneInPort", m_inputPair);
     settings.WriteIntegerForKey("StandaloneOutPort", m_outputPair);
+}
+
+void CPAStandalone::WriteRegistryOptions()
+{
+    if (!m_settings) return;
+    WriteAudioOptions();
+    VFoundation::VRegistry& settings = *m_settings;
     settings.WriteStringForKey("StandaloneSyncToMIDIClock", m_syncToMidiClock ? "True" : "False");
     const bool hasOutput = m_midiOutput >= 0 && m_midiOutput < static_cast<int>(m_midiOutputs.size());
     settings.WriteStringForKey("StandaloneMIDIOutputDevice", hasOutput ? m_midiOutputs[size_t(m_midiOutput)] : " ");

@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,24 +62,20 @@ protected:
         XServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         XSetErrorHandler(&IgnoreErrors);
+        // A sound device of the test's own (ALSA's null PCM), so the start
+        // shows no alert and the launcher runs a real stream.
+        std::ofstream(std::string(std::getenv("HOME")) + "/.asoundrc") << "pcm.torvanull { type null }\n";
+        setenv("JACK_NO_START_SERVER", "1", 1);
         m_clientOwned = std::make_unique<TorvaTest::XTestClient>();
         ASSERT_NE(m_clientOwned->GetDisplay(), nullptr);
     }
     Display* D() { return m_clientOwned->GetDisplay(); }
 
     std::vector<Window> Children(Window window) { return LauncherProbe::ChildrenOf(D(), window); }
-    // The shown window, once the start-up alert a machine without a sound
-    // device shows has been answered, as a user closes it.
     Window WaitForWindow(double seconds = 10.0)
     {
         Window window = 0;
         WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Torva2")) != 0; }, seconds);
-        Window alert = 0;
-        if (window && WaitFor([&] { return (alert = LauncherProbe::FindWindow(D(), "ALERT!")) != 0; }, 3.0))
-        {
-            Close(alert);
-            EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), "ALERT!") == 0; }, 5.0));
-        }
         return window;
     }
     // The mapped override-redirect top-level (an open menu), or 0.
