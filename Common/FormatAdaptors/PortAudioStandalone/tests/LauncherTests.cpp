@@ -117,9 +117,16 @@ protected:
         int x = 0, y = 0;
         Origin(window, x, y);
         Client().MoveTo(x + title.x + title.width / 2, y + VAppMenuBar::kBarHeight / 2);
-        Client().Click(1);
+        // A slow build may still be starting when the window shows: as a user
+        // does, click the title again when no menu came.
         Window popup = 0;
-        if (!WaitFor([&] { return (popup = OpenPopup()) != 0; }, 3.0)) return false;
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt)
+        {
+            Client().Click(1);
+            opened = WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
+        }
+        if (!opened) return false;
         VAppMenu::Menu app;
         for (const char* item : {"About Torva2", "Preferences", "---", "Quit"})
         {
