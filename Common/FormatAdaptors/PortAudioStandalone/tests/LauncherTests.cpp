@@ -72,7 +72,8 @@ protected:
     Display* D() { return m_clientOwned->GetDisplay(); }
 
     std::vector<Window> Children(Window window) { return LauncherProbe::ChildrenOf(D(), window); }
-    Window WaitForWindow(double seconds = 10.0)
+    // A sanitizer build of the whole instrument takes seconds to show its window.
+    Window WaitForWindow(double seconds = 40.0)
     {
         Window window = 0;
         WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Torva2")) != 0; }, seconds);
@@ -194,7 +195,7 @@ TEST_F(XServerLauncher, ShowsTheEditorUnderTheMenuBarAndEndsCleanlyByEachRoad)
         case Road::kTerminate: kill(launcher.Pid(), SIGTERM); break;
         }
         const auto asked = Clock::now();
-        EXPECT_EQ(launcher.Wait(10.0), 0);
+        EXPECT_EQ(launcher.Wait(30.0), 0);
         std::printf("quit to exit: %.3f s\n", std::chrono::duration<double>(Clock::now() - asked).count());
         EXPECT_EQ(Stored("StandaloneCleanShutdown"), "1");
         // The shut-down write.
@@ -232,7 +233,7 @@ TEST_F(XServerLauncher, AKilledRunIsReportedOnceByTheNextStart)
         Launcher next;
         ASSERT_NE(WaitForWindow(), 0u);
         kill(next.Pid(), SIGTERM);
-        EXPECT_EQ(next.Wait(10.0), 0);
+        EXPECT_EQ(next.Wait(30.0), 0);
         EXPECT_EQ(Stored("StandaloneCleanShutdown"), "1");
     }
     EXPECT_EQ(crashes(), 1);
@@ -250,13 +251,13 @@ TEST_F(XServerLauncher, ABundleWithoutTheInstrumentEndsTheLauncherWithAFailure)
     for (const auto& arguments : bundles)
     {
         Launcher launcher(arguments);
-        const int status = launcher.Wait(10.0);
+        const int status = launcher.Wait(30.0);
         EXPECT_GT(status, 0) << arguments[1];
     }
     Launcher named({"--bundle", TORVA2_BUNDLE});
     ASSERT_NE(WaitForWindow(), 0u);
     kill(named.Pid(), SIGTERM);
-    EXPECT_EQ(named.Wait(10.0), 0);
+    EXPECT_EQ(named.Wait(30.0), 0);
 }
 
 } // namespace
