@@ -375,14 +375,14 @@ void FileNameField::HandleControlEvent(const CtrlEvent& event)
     if (event.GetEventID() == CtrlEvent::eValueChanged)
     {
         // Return in the field: the name as typed, then the dialog's confirm.
-        m_owner.SetName(CurrentText());
+        m_owner.SetFileName(CurrentText());
         m_owner.Confirm();
     }
     else if (event.GetEventID() == CtrlEvent::eFocusLost)
     {
         // A press elsewhere or Escape: the name keeps what was typed, and
         // the next keys go to the dialog.
-        m_owner.SetName(CurrentText());
+        m_owner.SetFileName(CurrentText());
         EndEditing();
     }
 }
@@ -532,7 +532,7 @@ void FileBrowserPanel::SelectRow(size_t row, int modifiers)
         m_selected[row] = true;
     }
     const FolderEntry& entry = m_entries[row];
-    if (HasNameField() && !entry.isFolder && m_request.mode != Mode::kOpenFiles) SetName(entry.name);
+    if (HasNameField() && !entry.isFolder && m_request.mode != Mode::kOpenFiles) SetFileName(entry.name);
     if (m_list)
     {
         m_list->ScrollTo(row);
@@ -553,7 +553,7 @@ bool FileBrowserPanel::IsSelected(size_t row) const
     return row < m_selected.size() && m_selected[row];
 }
 
-void FileBrowserPanel::SetName(const std::string& name)
+void FileBrowserPanel::SetFileName(const std::string& name)
 {
     m_name = name;
     if (m_nameField) m_nameField->Invalidate();
@@ -599,7 +599,7 @@ bool FileBrowserPanel::NewFolder()
 void FileBrowserPanel::Confirm()
 {
     if (m_state) return;
-    if (m_nameField) SetName(m_nameField->CurrentText());
+    if (m_nameField) SetFileName(m_nameField->CurrentText());
     m_chosen.clear();
     switch (m_request.mode)
     {

@@ -157,7 +157,7 @@ public:
     void ActivateRow(size_t row);
     bool IsSelected(size_t row) const;
     const std::string& Name() const { return m_name; }
-    void SetName(const std::string& name);
+    void SetFileName(const std::string& name);
     // The type menu's choice; the list follows.
     void ChooseFilter(size_t index);
     size_t FilterIndex() const { return m_filterIndex; }

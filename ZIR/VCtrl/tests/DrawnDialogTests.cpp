@@ -192,21 +192,21 @@ TEST_F(DrawnDialog, TheButtonsAndKeysConfirmOrCancelAndNothingIsChosenWithoutAFi
         {"escape", [](FileBrowserPanel&, RootDriver& d) { d.KeyDown(kEscape); }, 2, {}},
         {"return on a name",
          [](FileBrowserPanel& b, RootDriver& d) {
-             b.SetName("Snare.wav");
+             b.SetFileName("Snare.wav");
              d.KeyDown(kReturn);
          },
          1,
          {"Snare.wav"}},
         {"a missing name stays open",
          [](FileBrowserPanel& b, RootDriver& d) {
-             b.SetName("Gone.wav");
+             b.SetFileName("Gone.wav");
              d.ClickOn(*b.ConfirmButton());
          },
          0,
          {}},
         {"a folder's name opens it",
          [](FileBrowserPanel& b, RootDriver& d) {
-             b.SetName("Loops");
+             b.SetFileName("Loops");
              d.KeyDown(kReturn);
          },
          0,
@@ -250,13 +250,13 @@ TEST_F(DrawnDialog, ASaveDialogMakesFoldersAndSavesUnderTheTypedName)
     EXPECT_TRUE(browser.IsSelected(RowOf("untitled folder 2")));
     m_drive->DoubleClick(Row(RowOf("untitled folder 2")));
     EXPECT_EQ(browser.Folder(), Path("untitled folder 2"));
-    browser.SetName("Take 1.wav");
+    browser.SetFileName("Take 1.wav");
     m_drive->ClickOn(*browser.ConfirmButton());
     EXPECT_EQ(Chosen(), std::vector<std::string>{Path("untitled folder 2/Take 1.wav")});
 
     // A name with a slash is no name in this folder.
     FileBrowserPanel& again = Browser(Request(Mode::kSaveFile));
-    again.SetName("../escape.wav");
+    again.SetFileName("../escape.wav");
     m_drive->KeyDown(kReturn);
     EXPECT_EQ(again.State(), 0);
 }
