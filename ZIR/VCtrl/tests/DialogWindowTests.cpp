@@ -14,7 +14,7 @@
 #include "VWindow.h"
 #include "X11Display.h"
 
-#include "XServerTest.h"
+#include "XToolkitTest.h"
 
 #include <X11/keysym.h>
 
@@ -69,18 +69,13 @@ TPoint<int> Centre(const VCtrl::Ctrl& control)
     return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
-class XServerDialogs : public TorvaTest::XServerTest
+class XServerDialogs : public TorvaTest::XToolkitTest
 {
 protected:
     void SetUp() override
     {
-        TorvaTest::XServerTest::SetUp();
+        TorvaTest::XToolkitTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        VCtrl::InitializeLibrary();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
-        m_previous = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&CocoaConvertX11::Shared());
         m_dialogs = std::make_unique<VCtrl::DrawnDialogs>();
         m_previousDialogs = FileDialog::SetBackend(m_dialogs.get());
         VCtrl::DrawnDialogs::SetShownHook([this](VCtrl::VWindow& window) { Record(window); });
@@ -102,11 +97,9 @@ protected:
         m_editor = nullptr;
         if (m_dialogs) FileDialog::SetBackend(m_previousDialogs);
         m_dialogs.reset();
-        VCtrl::CocoaConvert::SetBackend(m_previous);
-        m_client.reset();
         fs::remove_all(m_folder);
         VCtrl::VAppMenu::s_isShowingModalDialog = false;
-        if (VCtrl::IsLibraryInitialized()) VCtrl::UninitializeLibrary();
+        TorvaTest::XToolkitTest::TearDown();
     }
 
     void Record(VCtrl::VWindow& window)
@@ -249,8 +242,6 @@ protected:
         actor.join();
     }
 
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previous = nullptr;
     std::unique_ptr<VCtrl::DrawnDialogs> m_dialogs;
     VCtrl::IDialogBackend* m_previousDialogs = nullptr;
     VFoundation::VObjectRef<VCtrl::VWindow> m_editor;

@@ -24,7 +24,7 @@
 #include "X11Display.h"
 #include "X11Selection.h"
 // Last: the X headers define None.
-#include "XServerTest.h"
+#include "XToolkitTest.h"
 #include "SelectionPeer.h"
 
 #include <X11/Xatom.h>
@@ -598,19 +598,14 @@ namespace {
 constexpr int kRootWidth = 200;
 constexpr int kRootHeight = 100;
 
-class XServerTextField : public TorvaTest::XServerTest
+class XServerTextField : public TorvaTest::XToolkitTest
 {
 protected:
     void SetUp() override
     {
-        TorvaTest::XServerTest::SetUp();
+        TorvaTest::XToolkitTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        VCtrl::InitializeLibrary();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
         Torva2_TextField::SetClipboard(&VCtrl::FieldClipboardX11::Shared());
-        m_previous = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&VCtrl::CocoaConvertX11::Shared());
         m_parent = m_client->MakeWindow(0, 0, kRootWidth, kRootHeight);
         m_scaling.SetScalingFactor(1.0f);
         m_root = VFoundation::MakeRef<CtrlRoot>(&m_scaling, TRect<int>(0, 0, 1, 1), nullptr);
@@ -629,9 +624,7 @@ protected:
     {
         m_root = nullptr;
         Torva2_TextField::SetClipboard(nullptr);
-        if (m_client) VCtrl::CocoaConvert::SetBackend(m_previous);
-        m_client.reset();
-        VCtrl::UninitializeLibrary();
+        TorvaTest::XToolkitTest::TearDown();
     }
 
     void Paint()
@@ -708,8 +701,6 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previous = nullptr;
     unsigned long m_parent = 0;
     Scaling m_scaling;
     VObjectRef<CtrlRoot> m_root;

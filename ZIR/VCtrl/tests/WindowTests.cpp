@@ -29,7 +29,7 @@
 #include "X11Selection.h"
 #include "X11Window.h"
 // Last: the X headers define None.
-#include "XServerTest.h"
+#include "XToolkitTest.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -119,18 +119,13 @@ public:
     }
 };
 
-class XServerWindows : public TorvaTest::XServerTest
+class XServerWindows : public TorvaTest::XToolkitTest
 {
 protected:
     void SetUp() override
     {
-        TorvaTest::XServerTest::SetUp();
+        TorvaTest::XToolkitTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        VCtrl::InitializeLibrary();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
-        m_previous = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&CocoaConvertX11::Shared());
         VAppMenu::ResetMainMenu();
     }
     void TearDown() override
@@ -138,9 +133,7 @@ protected:
         VAppMenu::ResetMainMenu();
         VAppMenu::s_isRunningAsPlugin = true;
         VAppMenu::s_isShowingModalDialog = false;
-        VCtrl::CocoaConvert::SetBackend(m_previous);
-        m_client.reset();
-        if (VCtrl::IsLibraryInitialized()) VCtrl::UninitializeLibrary();
+        TorvaTest::XToolkitTest::TearDown();
     }
 
     template <class W = VWindow>
@@ -153,13 +146,7 @@ protected:
         return window;
     }
 
-    bool Pump(const std::function<bool()>& done)
-    {
-        return TorvaTest::PumpUntil(done, 3.0, [this] {
-            m_client->Sync();
-            CocoaConvertX11::Shared().PaintAll();
-        });
-    }
+    bool Pump(const std::function<bool()>& done) { return PumpWindows(done); }
     // Lets what is on its way arrive.
     void Settle()
     {
@@ -206,8 +193,6 @@ protected:
         XFlush(d);
     }
 
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previous = nullptr;
     RecordingDelegate m_delegate;
 };
 

@@ -13,7 +13,7 @@
 #include "VException.h"
 #include "X11Display.h"
 // Last: the X headers define None.
-#include "XServerTest.h"
+#include "XToolkitTest.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -43,18 +43,13 @@ public:
     int m_closedCount = 0;
 };
 
-class XServerSplash : public TorvaTest::XServerTest
+class XServerSplash : public TorvaTest::XToolkitTest
 {
 protected:
     void SetUp() override
     {
-        TorvaTest::XServerTest::SetUp();
+        TorvaTest::XToolkitTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        VCtrl::InitializeLibrary();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
-        m_previous = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&CocoaConvertX11::Shared());
         m_owner = VFoundation::MakeRef<OwnerWindow>();
         ASSERT_TRUE(m_owner->InitialiseWindow(
             VWindowAttributes("Installer", VWindowAttributes::kFixedWindow, TRect<int>(50, 50, 300, 200), 0, {-1, -1}),
@@ -65,9 +60,7 @@ protected:
     {
         SetSplashScreenOwner(nullptr);
         m_owner = nullptr;
-        VCtrl::CocoaConvert::SetBackend(m_previous);
-        m_client.reset();
-        if (VCtrl::IsLibraryInitialized()) VCtrl::UninitializeLibrary();
+        TorvaTest::XToolkitTest::TearDown();
     }
 
     static VObjectRef<VCtrl::VImage> Picture() { return VFoundation::MakeRef<VCtrl::VImage>(120u, 80u); }
@@ -77,16 +70,8 @@ protected:
         XWindowAttributes attributes {};
         return XGetWindowAttributes(m_client->GetDisplay(), window, &attributes) && attributes.map_state == IsViewable;
     }
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        return TorvaTest::PumpUntil(done, 3.0, [this] {
-            m_client->Sync();
-            CocoaConvertX11::Shared().PaintAll();
-        });
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return PumpWindows(done); }
 
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previous = nullptr;
     VObjectRef<OwnerWindow> m_owner;
 };
 
