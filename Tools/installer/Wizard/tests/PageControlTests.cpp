@@ -451,6 +451,12 @@ TEST_F(Pages, ComponentsShowOneRowPerOptionalSectionAndCountWhatRuns)
     EXPECT_EQ(page->GetNameCell(1)->GetText().StdString(), "Manual");
     EXPECT_EQ(page->GetTable()->ID(), 64);
     EXPECT_EQ(page->GetTable()->GetRect(), TRect<int>(0, 30, kPageWidth - 160, kPageHeight - 60));
+    const auto nameWidth = [&page] { return page->GetTable()->GetColumnAt(1)->Width(); };
+    EXPECT_EQ(page->GetTable()->GetColumnAt(0)->Width(), 20);
+    EXPECT_EQ(nameWidth(), kPageWidth - 160 - 20);
+    page->SetRect(0, 0, 700, kPageHeight);
+    EXPECT_EQ(nameWidth(), 700 - 160 - 20) << "the name column takes what the box leaves";
+    page->SetRect(0, 0, kPageWidth, kPageHeight);
     EXPECT_EQ(Text(*page->GetSizeLabel()), "Components Size: 1.46GB");
 
     RootDriver drive(*m_root);
