@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 
 using VCtrl::CtrlEvent;
 using VCtrl::FileDialog;

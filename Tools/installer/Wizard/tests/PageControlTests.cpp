@@ -204,7 +204,7 @@ TEST_F(Pages, PathsAreNormalisedAndSizesWrittenAsTheLineShowsThem)
     EXPECT_EQ(CInstallLocationPanel::NearestExistingFolder(""), "");
 
     // Zero or a negative size: no line and no space check.
-    for (const char* size : {"0", "-5", ""})
+    for (const char* size : {"0", "-5", "", "$SIZE$"})
     {
         auto page = Make<CInstallLocationPanel>(std::string("INSTALLDIR,,,UseValueInVariable,,") + size);
         EXPECT_FALSE(page->GetSizeLabel()->IsVisible()) << size;
@@ -343,7 +343,7 @@ TEST_F(Pages, AsRootTheNewFolderGoesToTheInstallingUserAndTheParentIsLeftAlone)
 
 TEST_F(Pages, ALocationPageWithoutAVariableCannotBeMade)
 {
-    const auto message = [this](const std::string& options, CInstallScriptParser* parser) -> std::string {
+    const auto message = [](const std::string& options, CInstallScriptParser* parser) -> std::string {
         try
         {
             CInstallLocationPanel page(SString(options.c_str()), parser);
@@ -599,6 +599,24 @@ TEST_F(ProgressPage, SlidesAreSortedAndChangeAfterTheCountdown)
         EXPECT_EQ(page->GetSlideIndex(), c.index);
         EXPECT_EQ(page->GetSlideView()->GetImage().get(), page->GetSlides()[c.index].get());
     }
+}
+
+TEST_F(ProgressPage, TheToolkitsTimerDrivesTheShowOnlyOnceThePageWasShown)
+{
+    const fs::path slides = m_dir / "slides";
+    WriteSlides(slides);
+    Define("SLIDES", slides.string());
+    auto page = Make<CInstallProcessPanel>("$SLIDES$");
+    RootDriver drive(*m_root);
+    drive.Pump(60);
+    EXPECT_EQ(page->GetSlideIndex(), 0) << "paused until shown";
+    page->Shown();
+    drive.Pump(39);
+    EXPECT_EQ(page->GetSlideIndex(), 0);
+    drive.Pump(1);
+    EXPECT_EQ(page->GetSlideIndex(), 1) << "every pass of the timer is a tick";
+    EXPECT_TRUE(page->WillShow());
+    EXPECT_TRUE(page->CanGoNext());
 }
 
 TEST_F(ProgressPage, WithoutSlidesTheBarStillFollowsTheInstall)
