@@ -5,7 +5,6 @@
 #include "InstructionSupport.h"
 
 #include "CtrlCellHost.h"
-#include "CtrlScrollBar.h"
 #include "CtrlTableViewPanelStyle.h"
 
 #include <cmath>
@@ -26,18 +25,13 @@ namespace {
 constexpr int kTableID = 64;
 constexpr int kCheckColumnWidth = 20;
 
-void ConfigureBars(VCtrl::CtrlScrollContainer& container)
+// Bars only while scrolling, over the content.
+void HideBarsUntilNeeded(VCtrl::CtrlScrollContainer& container)
 {
     container.SetShouldShowVerticalScrollBar(false);
     container.SetShouldShowHorizontalScrollBar(false);
     container.SetShouldAutoHideScrollBars(true);
     container.SetShouldOverlayScrollBars(true);
-    container.SetScrollBarMajorDimension(12);
-    if (const auto bars = GetScrollbarStyle())
-    {
-        if (container.GetVerticalScrollBar()) container.GetVerticalScrollBar()->SetStyle(bars);
-        if (container.GetHorizontalScrollBar()) container.GetHorizontalScrollBar()->SetStyle(bars);
-    }
 }
 
 } // namespace
@@ -58,7 +52,8 @@ CInstallSectionPanel::CInstallSectionPanel(const SString& options, CInstallScrip
     m_table->SetAllowsColumnSelection(false);
     m_table->SetAllowsMultiColumnSelection(false);
     m_table->SetHeaderHeight(0);
-    ConfigureBars(*m_table);
+    HideBarsUntilNeeded(*m_table);
+    StyleScrollBars(*m_table);
     m_table->SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) {
         if (m_nameColumn) m_nameColumn->SetWidth(std::max(0, m_table->Width() - m_checkColumn->Width()));
     });
@@ -69,7 +64,7 @@ CInstallSectionPanel::CInstallSectionPanel(const SString& options, CInstallScrip
     m_descriptionBox = VFoundation::MakeRef<VCtrl::CtrlListBox>();
     Place(*m_descriptionBox, GetListBoxStyle(), FromFar(150), Near(30), Near(5), Near(30));
     ConfigureTextList(*m_descriptionBox);
-    ConfigureBars(*m_descriptionBox);
+    HideBarsUntilNeeded(*m_descriptionBox);
     ShowDescription(-1);
     UpdateSizeLabel();
 

@@ -63,11 +63,16 @@ void CInstallerStagePage::ConfigureTextList(VCtrl::CtrlListBox& box)
     // Read from the top, as a document is, however short.
     box.SetStyleAttribute(CtrlStyle::enumTextVerticalAlign,
                           static_cast<unsigned char>(VCtrl::GraphicsContext::kAlignTop));
-    box.SetScrollBarMajorDimension(12);
+    StyleScrollBars(box);
+}
+
+void CInstallerStagePage::StyleScrollBars(VCtrl::CtrlScrollContainer& container)
+{
+    container.SetScrollBarMajorDimension(12);
     if (const auto bars = GetScrollbarStyle())
     {
-        if (box.GetVerticalScrollBar()) box.GetVerticalScrollBar()->SetStyle(bars);
-        if (box.GetHorizontalScrollBar()) box.GetHorizontalScrollBar()->SetStyle(bars);
+        if (container.GetVerticalScrollBar()) container.GetVerticalScrollBar()->SetStyle(bars);
+        if (container.GetHorizontalScrollBar()) container.GetHorizontalScrollBar()->SetStyle(bars);
     }
 }
 

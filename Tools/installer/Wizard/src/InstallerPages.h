@@ -68,6 +68,8 @@ protected:
     // selection by mouse, 15-pixel lines wrapped at its width, text offset 5,
     // bars 12 thick in the scroll-bar style.
     static void ConfigureTextList(VCtrl::CtrlListBox& box);
+    // Bars 12 thick in the scroll-bar style.
+    static void StyleScrollBars(VCtrl::CtrlScrollContainer& container);
     // A toggling check box drawn by the toolkit's check-box look.
     static VFoundation::VObjectRef<VCtrl::CtrlButton> NewCheckBox();
 
