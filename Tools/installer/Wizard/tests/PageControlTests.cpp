@@ -797,6 +797,68 @@ TEST_F(Pages, TheImageAndExitPagesAnswerTrueToEverything)
     EXPECT_FALSE(exit->GetChildCtrlArray() && exit->GetChildCtrlArray()->Count() > 0);
 }
 
+TEST_F(Pages, EveryControlWearsTheInstallersNamedStyle)
+{
+    Write(m_dir / "text.txt", "text");
+    AddSection("Core", 1, false);
+    auto location = Make<CInstallLocationPanel>("INSTALLDIR");
+    auto components = Make<CInstallSectionPanel>("");
+    auto progress = Make<CInstallProcessPanel>("");
+    auto document = Make<CDocumentViewPanel>("Read me");
+    auto licence = Make<CLicenceViewPanel>(Dir("text.txt"));
+    auto completion = Make<CCompletionViewPanel>("");
+    struct Case
+    {
+        const char* what;
+        VCtrl::Ctrl* control;
+        InstallerStyleRef style;
+    };
+    const Case cases[] = {
+        {"browse button", location->GetBrowseButton(), GetButtonStyle()},
+        {"path box", location->GetPathBox(), GetTextBoxStyle()},
+        {"location heading", location->GetHeadingLabel(), GetLabelStyle(true)},
+        {"size line", location->GetSizeLabel(), GetLabelStyle(false)},
+        {"components heading", components->GetHeadingLabel(), GetLabelStyle(true)},
+        {"components size", components->GetSizeLabel(), GetSmallLabelStyle()},
+        {"description", components->GetDescriptionBox(), GetListBoxStyle()},
+        {"slides", progress->GetSlideView(), GetSlideShowStyle()},
+        {"progress bar", progress->GetProgressBar(), GetProgressBarStyle()},
+        {"document title", document->GetTitleLabel(), GetLabelStyle(true)},
+        {"document subtitle", document->GetSubtitleLabel(), GetLabelStyle(false)},
+        {"document footer", document->GetFooterLabel(), GetLabelStyle(false)},
+        {"document text", document->GetTextBox(), GetListBoxStyle()},
+        {"licence heading", licence->GetHeadingLabel(), GetLabelStyle(true)},
+        {"agreement label", licence->GetAgreementLabel(), GetWarningLabelStyle(true)},
+        {"licence text", licence->GetTextBox(), GetListBoxStyle()},
+        {"outcome", completion->GetMessageLabel(), GetCenterLabelStyle(true)},
+        {"reboot note", completion->GetRebootLabel(), GetCAWarningLabelStyle(true)},
+        {"tick", completion->GetTick(), GetCompleteTickStyle()},
+    };
+    // The named style itself, or a control's own settings over it.
+    const auto wears = [](const VCtrl::Ctrl& control, const InstallerStyleRef& style) {
+        const auto& own = control.GetStyle();
+        if (own.get() == style.get()) return true;
+        for (const auto& parent : own->GetParentStyles())
+            if (parent.get() == style.get()) return true;
+        return false;
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(c.style) << c.what << ": the style is registered";
+        EXPECT_TRUE(wears(*c.control, c.style)) << c.what;
+    }
+    for (VCtrl::CtrlButton* box : {licence->GetAgreementBox(), completion->GetTick()})
+    {
+        EXPECT_STREQ(box->GetRenderer()->ClassName(), "CheckBoxButtonRenderer");
+        EXPECT_FALSE(box->IsMomentary());
+    }
+    EXPECT_FALSE(licence->GetAgreementBox()->BoolValue()) << "unticked at first";
+    EXPECT_EQ(licence->GetAgreementBox()->GetRect(), TRect<int>(0, kPageHeight - 25, 15, 15));
+    EXPECT_EQ(licence->GetAgreementLabel()->GetRect(), TRect<int>(20, kPageHeight - 25, kPageWidth - 20, 15));
+    EXPECT_EQ(document->GetTextBox()->GetRect(), TRect<int>(0, 45, kPageWidth, kPageHeight - 85));
+    EXPECT_EQ(components->GetDescriptionBox()->GetRect(), TRect<int>(kPageWidth - 150, 30, 145, kPageHeight - 60));
+}
+
 // --- Pictures ------------------------------------------------------------------------
 
 VObjectRef<VCtrl::VImage> Render(VCtrl::Ctrl& page)
