@@ -6,6 +6,7 @@
 // dialog answered by ScriptedDialogs; golden pictures of the pages.
 #include "CtrlCellHost.h"
 #include "CtrlRoot.h"
+#include "CtrlScrollBar.h"
 #include "GoldenImage.h"
 #include "InstallScriptModel.h"
 #include "InstallScriptParser.h"
@@ -851,6 +852,24 @@ TEST_F(Pages, EveryControlWearsTheInstallersNamedStyle)
     {
         EXPECT_STREQ(box->GetRenderer()->ClassName(), "CheckBoxButtonRenderer");
         EXPECT_FALSE(box->IsMomentary());
+    }
+    // Documents keep their bar; the component lists show bars only over
+    // the content while scrolling.
+    for (VCtrl::CtrlScrollContainer* list : {static_cast<VCtrl::CtrlScrollContainer*>(document->GetTextBox()),
+                                             static_cast<VCtrl::CtrlScrollContainer*>(licence->GetTextBox())})
+    {
+        EXPECT_TRUE(list->ShowsVerticalAlways());
+        EXPECT_FALSE(list->ShowsHorizontalAlways());
+        EXPECT_EQ(list->GetScrollbarMajorDimension(), 12);
+    }
+    for (VCtrl::CtrlScrollContainer* list :
+         {static_cast<VCtrl::CtrlScrollContainer*>(components->GetTable()),
+          static_cast<VCtrl::CtrlScrollContainer*>(components->GetDescriptionBox())})
+    {
+        EXPECT_FALSE(list->ShowsVerticalAlways());
+        EXPECT_FALSE(list->ShowsHorizontalAlways());
+        EXPECT_TRUE(list->OverlaysScrollBars());
+        EXPECT_TRUE(wears(*list->GetVerticalScrollBar(), GetScrollbarStyle()));
     }
     EXPECT_FALSE(licence->GetAgreementBox()->BoolValue()) << "unticked at first";
     EXPECT_EQ(licence->GetAgreementBox()->GetRect(), TRect<int>(0, kPageHeight - 25, 15, 15));
