@@ -126,6 +126,12 @@ void CtrlScrollContainer::SetScrollBarMajorDimension(int pixels)
     UpdateLayout();
 }
 
+void CtrlScrollContainer::SetShouldShowVerticalScrollBar(bool show)
+{
+    m_showVertical = show;
+    UpdateLayout();
+}
+
 void CtrlScrollContainer::SetShouldShowHorizontalScrollBar(bool show)
 {
     m_showHorizontal = show;

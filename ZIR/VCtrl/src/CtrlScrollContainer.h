@@ -49,6 +49,7 @@ public:
     CtrlScrollView* GetScrollView() const { return m_view.get(); }
     int GetScrollbarMajorDimension() const { return m_barThickness; }
     void SetScrollBarMajorDimension(int pixels);
+    void SetShouldShowVerticalScrollBar(bool show);
     void SetShouldShowHorizontalScrollBar(bool show);
     void SetShouldAutoHideScrollBars(bool autoHide);
     void SetShouldOverlayScrollBars(bool overlay);

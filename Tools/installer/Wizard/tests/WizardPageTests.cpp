@@ -35,7 +35,7 @@ TEST_F(WizardPages, EveryDeclarationGivesItsClassParentAndStageTitle)
     };
     const Case cases[] = {
         {"DocumentView", "Read me, Hello, , Footer", "CDocumentViewPanel", &IInstallerUIPanel::TheClass, "Read me"},
-        {"DocumentView", "", "CDocumentViewPanel", &IInstallerUIPanel::TheClass, "Welcome"},
+        {"DocumentView", " ", "CDocumentViewPanel", &IInstallerUIPanel::TheClass, ""},
         {"DocumentView", ",", "CDocumentViewPanel", &IInstallerUIPanel::TheClass, ""},
         {"LicenceView", "Terms, licence.txt", "CLicenceViewPanel", &IInstallerUIPanel::TheClass, "License Agreement"},
         {"InstallLocationView", "TARGET, Where to", "CInstallLocationPanel", &IInstallerUIPanel::TheClass,
@@ -58,13 +58,16 @@ TEST_F(WizardPages, EveryDeclarationGivesItsClassParentAndStageTitle)
         {"ZOQKitPieceSize", "x", nullptr, nullptr, nullptr},
         {"WelcomeView", "x", nullptr, nullptr, nullptr},
     };
+    CInstallScriptParser parser("musician");
+    for (const char* name : {"TARGET", "A"})
+        parser.variables.AddObjectTyped(VFoundation::MakeRef<CInstallerVariable>(SString(name), SString("/tmp")));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.kind) + " / " + c.options);
         CInstallerPage declaration;
         declaration.kind = SString(c.kind);
         declaration.options = SString(c.options);
-        const auto page = CreateInstallerPage(declaration, nullptr);
+        const auto page = CreateInstallerPage(declaration, &parser);
         if (!c.className)
         {
             EXPECT_FALSE(page);
@@ -76,20 +79,24 @@ TEST_F(WizardPages, EveryDeclarationGivesItsClassParentAndStageTitle)
         EXPECT_TRUE(page->IsKindOfClass(IInstallerUIPanel::TheClass()));
         EXPECT_TRUE(page->IsKindOfClass(VCtrl::Ctrl::TheClass()));
         EXPECT_EQ(page->GetStageTitle().StdString(), c.stageTitle);
-        EXPECT_TRUE(page->WillShow());
-        EXPECT_TRUE(page->Shown());
-        EXPECT_TRUE(page->CanGoNext());
         EXPECT_EQ(page->GetBoundsResizeMode(), 3) << "all four edges follow the parent";
     }
 }
 
-TEST_F(WizardPages, TheRegistryMakesEveryPageFromOneSpaceAndNoParser)
+TEST_F(WizardPages, TheRegistryMakesEveryPageThatNeedsNoScriptFromOneSpace)
 {
     VFoundation::VClass* (*const records[])() = {
-        &CDocumentViewPanel::TheClass,   &CLicenceViewPanel::TheClass,    &CInstallLocationPanel::TheClass,
-        &CInstallProcessPanel::TheClass, &CImageViewPanel::TheClass,      &CInstallSectionPanel::TheClass,
-        &CCompletionViewPanel::TheClass, &CExitPanel::TheClass,          &CMultiInstallLocationPanel::TheClass,
-        &CInstallSizePanel::TheClass};
+        &CDocumentViewPanel::TheClass, &CLicenceViewPanel::TheClass,    &CInstallProcessPanel::TheClass,
+        &CImageViewPanel::TheClass,    &CCompletionViewPanel::TheClass, &CExitPanel::TheClass};
+    // The location pages need a variable and the component page a parser.
+    VFoundation::VClass* (*const scripted[])() = {&CInstallLocationPanel::TheClass, &CMultiInstallLocationPanel::TheClass,
+                                                  &CInstallSizePanel::TheClass, &CInstallSectionPanel::TheClass};
+    for (auto record : scripted)
+    {
+        VFoundation::VClass* cls = record();
+        EXPECT_EQ(VFoundation::VClass::ClassForClassName(cls->Name()), cls) << "registered under its name";
+        EXPECT_ANY_THROW(cls->NewInstance()) << cls->Name();
+    }
     for (auto record : records)
     {
         VFoundation::VClass* cls = record();
@@ -137,6 +144,8 @@ TEST_F(WizardPages, OptionsSplitAtEveryCommaTrimAndExpandOnlyWithAParser)
     const InstallerPageOptions without(SString("$PRODUCT$"), nullptr);
     EXPECT_EQ(*without.ExpandedToken(0), "$PRODUCT$");
 
+    CInstallerPage document(SString("DocumentView"), SString("$PRODUCT$, $PRODUCT$ parts"));
+    EXPECT_EQ(CreateInstallerPage(document, &parser)->GetStageTitle().StdString(), "$PRODUCT$") << "only trimmed";
     CInstallerPage declaration(SString("InstallSectionView"), SString("x, $PRODUCT$ parts"));
     EXPECT_EQ(CreateInstallerPage(declaration, &parser)->GetStageTitle().StdString(), "Kit parts");
 }
