@@ -56,7 +56,24 @@ CtrlColourPicker::CtrlColourPicker(VClass* cls) : CtrlAnchorPanel(VObjectRef<Ctr
     SetStyleAttribute(CtrlStyle::realCornerRounding, 5.0f);
 }
 
-CtrlColourPicker::~CtrlColourPicker() = default;
+CtrlColourPicker::~CtrlColourPicker()
+{
+    // A part someone still holds must not call back into a picker that is gone.
+    const auto drop = [](auto& parts) {
+        for (auto& part : parts)
+            if (part) part->RemoveAllListeners();
+    };
+    drop(m_recentButtons);
+    drop(m_favouriteButtons);
+    drop(m_sliders);
+    drop(m_steppers);
+    for (Ctrl* part : {static_cast<Ctrl*>(m_rgbaField.get()), static_cast<Ctrl*>(m_hexField.get()),
+                       static_cast<Ctrl*>(m_preview.get())})
+        if (part) part->RemoveAllListeners();
+    if (m_systemGrid)
+        for (const auto& swatch : m_systemGrid->Children())
+            if (swatch) swatch->RemoveAllListeners();
+}
 
 VObjectRef<CtrlMatrix> CtrlColourPicker::MakeGrid(const char* name, const TRect<int>& rect, unsigned rows)
 {

@@ -56,8 +56,10 @@ public:
     void AddItemToList(const T& item)
     {
         if (Type::IsNoItem(item)) return;
+        // Only held items count: an unused slot's value (a colour list's
+        // black) would otherwise swallow the item without listing it.
         int found = N;
-        for (int i = 0; i < N; ++i)
+        for (int i = 0; i < m_count; ++i)
             if (m_items[i] == item)
             {
                 found = i;
