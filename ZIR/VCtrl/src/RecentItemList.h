@@ -4,6 +4,7 @@
 // recent presets are RecentItemList<SString, 5> under "RecentDoc". Editor
 // thread; nothing here locks.
 
+#include "SColour.h"
 #include "SString.h"
 #include "VRegistry.h"
 
@@ -12,7 +13,8 @@
 
 namespace VCtrl {
 
-// How an item type reads and writes itself in the store, and its empty value.
+// How an item type reads and writes itself in the store, its value for an
+// unused slot, and whether a value is no item at all.
 template <class T>
 struct RecentItemListType;
 
@@ -22,6 +24,18 @@ struct RecentItemListType<VFoundation::SString>
     static VFoundation::SString ListTypeToString(const VFoundation::SString& item) { return item; }
     static VFoundation::SString StringToListType(const VFoundation::SString& text) { return text; }
     static void GetDefaultValueForListType(VFoundation::SString& out) { out = VFoundation::SString(); }
+    static bool IsNoItem(const VFoundation::SString& item) { return item.IsEmpty(); }
+};
+
+// Colours as "r, g, b, a"; an unused slot reads opaque black, which is
+// still a colour a musician can pick.
+template <>
+struct RecentItemListType<SColour>
+{
+    static VFoundation::SString ListTypeToString(const SColour& item) { return item.GetAsString(true); }
+    static SColour StringToListType(const VFoundation::SString& text) { return SColour(text); }
+    static void GetDefaultValueForListType(SColour& out) { out = SColour(); }
+    static bool IsNoItem(const SColour&) { return false; }
 };
 
 template <class T, int N>
@@ -41,11 +55,11 @@ public:
     // hide the last real one.
     void AddItemToList(const T& item)
     {
-        T empty;
-        Type::GetDefaultValueForListType(empty);
-        if (item == empty) return;
+        if (Type::IsNoItem(item)) return;
+        // Only held items count: an unused slot's value (a colour list's
+        // black) would otherwise swallow the item without listing it.
         int found = N;
-        for (int i = 0; i < N; ++i)
+        for (int i = 0; i < m_count; ++i)
             if (m_items[i] == item)
             {
                 found = i;
@@ -77,27 +91,30 @@ public:
     }
 
     // Replaces the list by the stored one. Adding from the highest slot down
-    // brings the stored order back, and a value stored twice keeps its newer place.
+    // brings the stored order back, and a value stored twice keeps its newer
+    // place. An empty text is an unused slot, never an item.
     void LoadFromRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry* registry)
     {
         if (!registry) return;
-        std::array<T, N> read;
-        for (int i = 0; i < N; ++i)
-            read[i] = Type::StringToListType(registry->ReadStringForKey(KeyFor(prefix, i), VFoundation::SString()));
+        std::array<VFoundation::SString, N> read;
+        for (int i = 0; i < N; ++i) read[i] = registry->ReadStringForKey(KeyFor(prefix, i), VFoundation::SString());
         Clear();
-        for (int i = N - 1; i >= 0; --i) AddItemToList(read[i]);
+        for (int i = N - 1; i >= 0; --i)
+            if (!read[i].IsEmpty()) AddItemToList(Type::StringToListType(read[i]));
     }
     void LoadFromRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry& registry)
     {
         LoadFromRegistry(prefix, &registry);
     }
 
-    // Every slot, the unused ones as the empty value, so a shorter list
-    // leaves no stale entries behind.
+    // Every slot, the unused ones as the empty text, so a shorter list
+    // leaves no stale entries behind and a new list reads no phantom items.
     void SaveToRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry* registry) const
     {
         if (!registry) return;
-        for (int i = 0; i < N; ++i) registry->WriteStringForKey(KeyFor(prefix, i), Type::ListTypeToString(m_items[i]));
+        for (int i = 0; i < N; ++i)
+            registry->WriteStringForKey(KeyFor(prefix, i),
+                                        i < m_count ? Type::ListTypeToString(m_items[i]) : VFoundation::SString());
     }
     void SaveToRegistry(const VFoundation::SString& prefix, VFoundation::VRegistry& registry) const
     {

@@ -12,6 +12,7 @@
 #include "CtrlListBox.h"
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
+#include "CtrlColourPicker.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlLabeller.h"
@@ -94,7 +95,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlCollapsePanel", &CtrlCollapsePanel::TheClass},
     {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
     {"CtrlCellWithTextAndButton", &CtrlCellWithTextAndButton::TheClass},
-    {"CtrlColourPicker", nullptr},
+    {"CtrlColourPicker", &CtrlColourPicker::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},

@@ -1,5 +1,6 @@
 // The recent-items list: newest first, no duplicates, N at most, stored under
-// a key prefix followed by the slot number, through the real preference store.
+// a key prefix followed by the slot number, through the real preference store;
+// strings and colours.
 #include "RecentItemList.h"
 #include "VRegistry.h"
 
@@ -114,6 +115,29 @@ TEST(RecentItems, SavingWritesAllSlotsAndAFreshStoreReadsTheListBack)
     Recent read;
     read.LoadFromRegistry(SString("RecentDoc"), &again);
     EXPECT_EQ(Listed(read), (Items{"/p/Newer.torva", "/p/Older.torva"}));
+}
+
+TEST(RecentItems, ColoursAreStoredAsComponentsAndOpaqueBlackIsAColourLikeAnyOther)
+{
+    using VCtrl::SColour;
+    VRegistry store(Domain());
+    store.WriteStringForKey(SString("Col0"), SString("0, 0, 0, 255"));
+    store.WriteStringForKey(SString("Col2"), SString("0, 128, 255, 255"));
+    VCtrl::RecentItemList<SColour, 4> colours;
+    colours.LoadFromRegistry(SString("Col"), &store);
+    ASSERT_EQ(colours.GetNumberOfItems(), 2) << "the empty slots are no items, and black (an unused slot's value) is listed";
+    EXPECT_EQ(colours.GetItem(0), SColour(0, 0, 0, 255));
+    EXPECT_EQ(colours.GetItem(1), SColour(0, 128, 255, 255));
+    colours.AddItemToList(SColour(0, 128, 255, 255));
+    colours.SaveToRegistry(SString("Col"), &store);
+    const Items expected = {"0, 128, 255, 255", "0, 0, 0, 255", "", ""};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(store.ReadStringForKey(SString(("Col" + std::to_string(i)).c_str()), SString("?")).StdString(),
+                  expected[i])
+            << i;
+    VCtrl::RecentItemList<SColour, 4> fresh;
+    fresh.AddItemToList(SColour(0, 0, 0, 255));
+    EXPECT_EQ(fresh.GetNumberOfItems(), 1) << "black into an empty list";
 }
 
 TEST(RecentItems, OtherLengthsKeepTheirOwnNumberOfSlots)
