@@ -72,6 +72,11 @@ public:
     static VCtrl::TRect<int> OutsideRect(VCtrl::Ctrl::AxisResizeEdge edge, int w, int h, int W, int H);
     static VCtrl::TRect<int> ShownRect(VCtrl::Ctrl::AxisResizeEdge edge, int w, int h, int W, int H);
 
+protected:
+    // An editor that builds its controls once keeps them in the root across
+    // close and open; by default close empties the root.
+    void SetKeepsControlsOnClose(bool keep) { m_keepsControlsOnClose = keep; }
+
 private:
     // False without a root control.
     bool PrepareOverlay(bool dim);
@@ -83,6 +88,7 @@ private:
     int m_offsetX = 0;
     int m_offsetY = 0;
     bool m_viewAsConfigHost = false;
+    bool m_keepsControlsOnClose = false;
     ERect m_editRect {};
     std::atomic<bool> m_windowOpen{false};
 };

@@ -52,7 +52,7 @@ Flinder::~Flinder()
 {
     if (m_flinderEditor)
     {
-        m_flinderEditor->close();
+        m_flinderEditor->ShutdownEditor();
         setEditor(nullptr);
         m_flinderEditor->Release();
         m_flinderEditor = nullptr;
