@@ -2,7 +2,7 @@
 // (the controls built from the skin), a full redraw of the panel, and the
 // tick that follows the connection count.
 
-#include "ConduvelInstall.h"
+#include "BenchmarkInstall.h"
 #include "Editor.h"
 #include "Flinder.h"
 #include "HeadlessHostView.h"
@@ -10,22 +10,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
-// The library installed under a private root and the toolkit started, once.
+// The library installed and the toolkit started, once.
 bool Ready()
 {
-    static const bool ready = [] {
-        char folder[] = "/tmp/flinder-editor-bench-XXXXXX";
-        if (!mkdtemp(folder)) return false;
-        setenv("TORVA_TEST_ROOT", folder, 1);
-        TestTools::InstallConduvelBundle(CONDUVEL2_BUNDLE);
-        VCtrl::InitializeLibrary();
-        return true;
-    }();
+    static const bool ready = FlinderBenchmarks::InstallOnce() && (VCtrl::InitializeLibrary(), true);
     return ready;
 }
 
