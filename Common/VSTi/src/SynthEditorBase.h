@@ -12,6 +12,7 @@
 #include "VObject.h"
 
 #include <atomic>
+#include <cstdint>
 
 class SynthEditorBase : public AEffEditor,
                         public VFoundation::VObject,
@@ -61,6 +62,10 @@ public:
 
     void ScalingFactorChanged() override {}
 
+    // The canDo text by which a host says it shows the editor as a
+    // configuration view, as hosts send it, and the plug-in's answer.
+    static constexpr const char* kViewAsConfigCanDo = "hasCockosViewAsConfig";
+    static constexpr uint32_t kViewAsConfigAnswer = 0xbeef0000u;
     void SetViewAsConfigHost(bool state) { m_viewAsConfigHost = state; }
     bool IsViewAsConfigHost() const { return m_viewAsConfigHost; }
     VCtrl::CtrlRoot* GetRootControl() const { return m_root.get(); }
