@@ -21,16 +21,6 @@ V_IMPLEMENT_CLASS_RECORD(Editor, SynthEditorBase, "Editor")
 V_IMPLEMENT_CLASS_NO_FACTORY(Editor)
 V_IMPLEMENT_CLASS_EMPTY_HOOKS(Editor)
 
-namespace {
-
-VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(VCtrl::CtrlRoot::IScalingFactorDelegate* delegate)
-{
-    return VFoundation::VObjectRef<VCtrl::CtrlRoot>(
-        new VCtrl::CtrlRoot(delegate, {0, 0, Editor::kWidth, Editor::kHeight}, nullptr));
-}
-
-} // namespace
-
 Editor::Tick::Tick(Editor& editor) : m_editor(editor)
 {
     ATC_Pause(); // until the first open
@@ -43,8 +33,10 @@ Editor::Tick::~Tick()
 }
 
 Editor::Editor(Flinder* flinder, bool, int)
-    : SynthEditorBase(flinder, TheClass(), MakeRoot(this)), m_flinder(flinder), m_tick(*this)
+    : SynthEditorBase(flinder, TheClass(), {}), m_flinder(flinder), m_tick(*this)
 {
+    // The base made the root with this editor as its scaling delegate.
+    if (VCtrl::CtrlRoot* root = GetRootControl()) root->SetRect(0, 0, kWidth, kHeight);
     SetKeepsControlsOnClose(true);
 }
 
