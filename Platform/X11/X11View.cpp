@@ -365,6 +365,11 @@ void View::Handle(XEvent& event)
         break;
     case FocusIn:
     case FocusOut:
+        // Our own click takes the keyboard from the host's window: the server
+        // then tells the window under the pointer that it lost the pointer's
+        // focus, and tells an ancestor that the focus moved into us. Neither
+        // means the keyboard left us; an edit the click opened must stay.
+        if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) break;
         out.kind = event.type == FocusIn ? ViewEvent::Kind::kFocusIn : ViewEvent::Kind::kFocusOut;
         Emit(out);
         break;

@@ -286,6 +286,8 @@ TEST_F(XServerView, PointerAndKeysArriveAsTheToolkitsRecords)
     m_client->Click(1);
     ASSERT_TRUE(waitFor(2));
     ASSERT_TRUE(PumpUntil([&] { return listener.Has(ViewEvent::Kind::kFocusIn); }, 5.0));
+    // Taking the keyboard from the pointer's focus is no loss of it.
+    EXPECT_FALSE(listener.Has(ViewEvent::Kind::kFocusOut));
     std::this_thread::sleep_for(std::chrono::milliseconds(450));
     m_client->Click(1);
     m_client->Click(1);

@@ -85,7 +85,7 @@ void SynthEditorBase::close()
         VCtrl::CStaticTimer::PassLock passLock;
         // The root leaves its host view; the editor's tree goes with the window.
         m_root->Uninitialize();
-        m_root->RemoveAllChildren();
+        if (!m_keepsControlsOnClose) m_root->RemoveAllChildren();
     }
     m_systemWindow = nullptr;
 }

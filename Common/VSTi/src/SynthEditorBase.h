@@ -12,6 +12,7 @@
 #include "VObject.h"
 
 #include <atomic>
+#include <cstdint>
 
 class SynthEditorBase : public AEffEditor,
                         public VFoundation::VObject,
@@ -61,6 +62,10 @@ public:
 
     void ScalingFactorChanged() override {}
 
+    // The canDo text by which a host says it shows the editor as a
+    // configuration view, as hosts send it, and the plug-in's answer.
+    static constexpr const char* kViewAsConfigCanDo = "hasCockosViewAsConfig";
+    static constexpr uint32_t kViewAsConfigAnswer = 0xbeef0000u;
     void SetViewAsConfigHost(bool state) { m_viewAsConfigHost = state; }
     bool IsViewAsConfigHost() const { return m_viewAsConfigHost; }
     VCtrl::CtrlRoot* GetRootControl() const { return m_root.get(); }
@@ -71,6 +76,11 @@ public:
     // edge of a W x H root, and where it rests when shown.
     static VCtrl::TRect<int> OutsideRect(VCtrl::Ctrl::AxisResizeEdge edge, int w, int h, int W, int H);
     static VCtrl::TRect<int> ShownRect(VCtrl::Ctrl::AxisResizeEdge edge, int w, int h, int W, int H);
+
+protected:
+    // An editor that builds its controls once keeps them in the root across
+    // close and open; by default close empties the root.
+    void SetKeepsControlsOnClose(bool keep) { m_keepsControlsOnClose = keep; }
 
 private:
     // False without a root control.
@@ -83,6 +93,7 @@ private:
     int m_offsetX = 0;
     int m_offsetY = 0;
     bool m_viewAsConfigHost = false;
+    bool m_keepsControlsOnClose = false;
     ERect m_editRect {};
     std::atomic<bool> m_windowOpen{false};
 };

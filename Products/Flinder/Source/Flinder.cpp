@@ -52,7 +52,7 @@ Flinder::~Flinder()
 {
     if (m_flinderEditor)
     {
-        m_flinderEditor->close();
+        m_flinderEditor->ShutdownEditor();
         setEditor(nullptr);
         m_flinderEditor->Release();
         m_flinderEditor = nullptr;
@@ -163,10 +163,10 @@ intptr_t Flinder::canDo(char* text)
 {
     if (!text) return 0;
     if (std::strcmp(text, "conformsToWindowRules") == 0) return 1;
-    if (std::strcmp(text, "hasCockosViewAsConfig") == 0)
+    if (std::strcmp(text, SynthEditorBase::kViewAsConfigCanDo) == 0)
     {
         if (m_flinderEditor) m_flinderEditor->SetViewAsConfigHost(true);
-        return static_cast<intptr_t>(0xbeef0000u);
+        return static_cast<intptr_t>(SynthEditorBase::kViewAsConfigAnswer);
     }
     return 0;
 }

@@ -2,8 +2,8 @@
 // the consumer client's pull against the library's own, with the real
 // Conduvel2 bundle installed under a private root.
 
+#include "BenchmarkInstall.h"
 #include "ConduvelConsumerUser.h"
-#include "ConduvelInstall.h"
 #include "ConduvelProducerUser.h"
 #include "VST2TestHost.h"
 
@@ -17,17 +17,7 @@
 
 namespace {
 
-void InstallOnce()
-{
-    static const bool installed = [] {
-        char folder[] = "/tmp/flinder-bench-XXXXXX";
-        if (!mkdtemp(folder)) return false;
-        setenv("TORVA_TEST_ROOT", folder, 1);
-        TestTools::InstallConduvelBundle(CONDUVEL2_BUNDLE);
-        return true;
-    }();
-    (void)installed;
-}
+using FlinderBenchmarks::InstallOnce;
 
 void BM_FlinderProcessReplacing(benchmark::State& state)
 {
