@@ -415,18 +415,18 @@ public:
     }
 
     // The node's direct children as new rows below it in every column, all
-    // closed; the selection stays on the same rows' nodes.
+    // closed; the selection stays on the same rows' nodes. A cell without a
+    // node has nothing to open, and the delegate never hears of it.
     void ExpandCell(VObjectRef<CtrlCell> cell) override
     {
         Column* tree = GetTreeColumn();
-        if (!m_delegate || !cell || !tree) return;
         Node* node = NodeOf(cell);
+        if (!m_delegate || !node || !tree) return;
         const unsigned r = tree->GetRowIndexOfCell(cell);
         std::vector<int> selected = TakeSelection();
         const std::vector<VObjectRef<CtrlTableColumn>> columns = TableColumns();
 
         m_delegate->NodeIsAboutToExpand(node);
-        if (node)
         {
             // One layout per column at the end, not one per inserted row.
             const LayoutHold hold(columns);
@@ -452,7 +452,7 @@ public:
         Column* tree = GetTreeColumn();
         if (!tree) return;
         Node* node = NodeOf(cell);
-        const bool tell = cell && m_delegate;
+        const bool tell = node && m_delegate;
         if (tell) m_delegate->NodeIsAboutToContract(node);
         const unsigned r = tree->GetRowIndexOfCell(cell);
         const std::vector<int> saved = TakeSelection();
@@ -476,8 +476,8 @@ public:
 
     bool DoesCellHaveChildren(VObjectRef<CtrlCell> cell) override
     {
-        if (!cell || !m_delegate) return false;
-        return m_delegate->DoesNodeHaveChildren(NodeOf(cell));
+        Node* node = NodeOf(cell);
+        return node && m_delegate && m_delegate->DoesNodeHaveChildren(node);
     }
 
     ICtrlTreeViewDelegate<T>* m_delegate = nullptr; // not owned: the owner implements it

@@ -219,6 +219,19 @@ TEST_F(TreeFixture, DelegateCallsComeInOrderAndTheChildrenAreReadOnlyAfterTheNot
     m_view->ContractCell(Row(5));
     EXPECT_EQ(m_delegate.calls, (std::vector<std::string>{"about to contract n5", "did contract n5"}));
 
+    // An empty cell, or one that shows no node, opens and closes nothing.
+    m_delegate.calls.clear();
+    Select({1, 3});
+    for (const VObjectRef<CtrlCell>& odd : {VObjectRef<CtrlCell>(), m_other->GetCellAt(2)})
+    {
+        m_view->ExpandCell(odd);
+        m_view->ContractCell(odd);
+        EXPECT_FALSE(m_view->DoesCellHaveChildren(odd));
+    }
+    ExpectRows({"n0", "n1", "n2", "n3", "n4", "n5"});
+    EXPECT_EQ(Selected(*m_view), (std::vector<int>{1, 3}));
+    EXPECT_TRUE(m_delegate.calls.empty());
+
     // Contracting needs no delegate; expanding does.
     m_view->ExpandCell(Row(2));
     m_view->m_delegate = nullptr;
