@@ -312,13 +312,7 @@ public:
         // The column's own extent first: a change of it resizes the rows by
         // their modes (an indented row would lose its indent from its width),
         // so the rows are placed after it.
-        const int extent = (n - 1) * s + n * d;
-        TRect<int> box = GetRect();
-        if (vertical)
-            box.height = t + b + extent;
-        else
-            box.width = l + r + extent;
-        SetRect(box);
+        SetRect(RectFittingChildren());
         // A row's SetRect may reach back into the tree: walk a copy.
         const std::vector<VObjectRef<Ctrl>> rows(Children().begin(), Children().end());
         for (const VObjectRef<Ctrl>& c : rows)
