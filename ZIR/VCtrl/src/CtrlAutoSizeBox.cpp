@@ -30,20 +30,26 @@ void CtrlAutoSizeBox::SetChildDimension(unsigned dimension)
     UpdateChildRects();
 }
 
+TRect<int> CtrlAutoSizeBox::RectFittingChildren() const
+{
+    const auto [n, s, t, b, l, r, vertical, fromTop] = GetMetrics();
+    // Every entry counts, a null one too; each step is one child and one gap.
+    const int extent = (n - 1) * s + n * static_cast<int>(m_childDimension);
+    TRect<int> box = GetRect();
+    if (vertical)
+        box.height = t + b + extent;
+    else
+        box.width = l + r + extent;
+    return box;
+}
+
 void CtrlAutoSizeBox::UpdateChildRects()
 {
     if (!CanUpdateChildRects()) return;
     const ChildArray* children = GetChildCtrlArray();
     const auto [n, s, t, b, l, r, vertical, fromTop] = GetMetrics();
     const int d = static_cast<int>(m_childDimension);
-
-    // Every entry counts, a null one too; each step is one child and one gap.
-    const int extent = (n - 1) * s + n * d;
-    TRect<int> box = GetRect();
-    if (vertical)
-        box.height = t + b + extent;
-    else
-        box.width = l + r + extent;
+    const TRect<int> box = RectFittingChildren();
 
     TRect<int> child = vertical ? TRect<int>(l, t, Width() - r - l, d) : TRect<int>(l, t, d, Height() - b - t);
     if (!fromTop)

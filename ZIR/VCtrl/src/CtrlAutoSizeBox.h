@@ -36,6 +36,11 @@ public:
     void SetChildDimension(unsigned dimension);
     unsigned GetChildDimension() const { return m_childDimension; }
 
+protected:
+    // The box's rect grown or shrunk along the stacking axis to hold every
+    // child entry (empty ones too) with the gaps and margins.
+    TRect<int> RectFittingChildren() const;
+
 private:
     uint32_t m_childDimension = kDefaultChildDimension;
 };

@@ -32,6 +32,7 @@
 #include "CtrlTableViewPanel.h"
 #include "CtrlTempoBox.h"
 #include "CtrlTextBox.h"
+#include "CtrlTreeView.h"
 #include "CtrlValueStepper.h"
 #include "GraphicsContext.h"
 #include "SerializationNode.h"
@@ -738,7 +739,8 @@ const CtrlStyle::ClassStyleRow* CtrlStyle::ClassStyleTable(int& count)
         {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass, nullptr}, // the shared container style
         {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass, nullptr}, // the shared container style
         {"CtrlButtonGroup", &CtrlButtonGroup::TheClass, &CtrlButtonGroup::GetClassStyle},
-        {"CtrlCellNode<VString>", nullptr, nullptr},
+        {"CtrlCellNode<VString>", &CtrlCellNode<VFoundation::VString>::TheClass,
+         &CtrlCellNode<VFoundation::VString>::GetClassStyle},
         {"CtrlContainer", &CtrlContainer::TheClass, nullptr}, // the shared container style
         {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass, &CtrlDisclosureButton::GetClassStyle},
         {"CtrlKnob", &CtrlKnob::TheClass, &CtrlKnob::GetClassStyle},
