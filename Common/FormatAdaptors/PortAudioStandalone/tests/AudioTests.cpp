@@ -10,18 +10,21 @@
 #include "FileDialog.h"
 #include "ScopedRealtimeCheck.h"
 #include "ScriptedDialogs.h"
+#include "StderrCapture.h"
 #include "VRegistry.h"
 #include "WrapperTestSupport.h"
 
 #include "XServerTest.h"
 
 #include <portaudio.h>
+#include <portmidi.h>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -437,11 +440,263 @@ std::optional<TorvaTest::ScopedRealtimeCheck>& BlockGuard()
 std::atomic<int> g_guardedBlocks {0};
 std::atomic<int> g_dirtyBlocks {0};
 
-TEST_F(XServerAudio, TheRunningCallbackNeitherAllocatesNorLocks)
+// The fake PortMidi's own counters, found in the process: null when the
+// system's library was loaded in its place.
+struct FakePortMidi
+{
+    static const FakePortMidi& Get()
+    {
+        static const FakePortMidi fake;
+        return fake;
+    }
+    bool Loaded() const { return reads && readsTaken; }
+    long (*reads)() = nullptr;
+    long (*readsTaken)(PortMidiStream*) = nullptr;
+
+private:
+    FakePortMidi()
+    {
+        reads = reinterpret_cast<long (*)()>(dlsym(RTLD_DEFAULT, "FakePortMidi_Reads"));
+        readsTaken = reinterpret_cast<long (*)(PortMidiStream*)>(dlsym(RTLD_DEFAULT, "FakePortMidi_ReadsTaken"));
+    }
+};
+
+// A script line per read: "read <device> <events>".
+struct ScriptedInput
+{
+    std::vector<std::string> reads;
+    bool clockSource = false;
+};
+
+// Writes the fake library's script for these inputs (device i is input i),
+// opens a stream on each as the MIDI side will, and hands them to the shell.
+void OpenMidiInputs(CPAStandalone& shell, const std::string& home, const std::vector<ScriptedInput>& inputs)
+{
+    // The shell closes the streams it holds before the library starts anew.
+    shell.SetMidiInputs({});
+    const std::string path = home + "/midi.script";
+    std::ofstream script(path);
+    for (size_t i = 0; i < inputs.size(); ++i) script << "device in Pads " << i << "\n";
+    for (size_t i = 0; i < inputs.size(); ++i)
+        for (const std::string& read : inputs[i].reads) script << "read " << i << " " << read << "\n";
+    script.close();
+    setenv("FAKE_PORTMIDI_SCRIPT", path.c_str(), 1);
+    Pm_Terminate();
+    ASSERT_EQ(Pm_Initialize(), pmNoError);
+    std::vector<CPAStandalone::SMidiIn> entries;
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        CPAStandalone::SMidiIn entry;
+        entry.m_deviceId = int32_t(i);
+        entry.m_name = Pm_GetDeviceInfo(entry.m_deviceId)->name;
+        entry.m_clockSource = inputs[i].clockSource;
+        ASSERT_EQ(Pm_OpenInput(&entry.m_stream, entry.m_deviceId, nullptr, CPAStandalone::kMidiEventBufferSize,
+                               &CPAStandalone::SAL_PM_TimerCallback, nullptr),
+                  pmNoError);
+        entries.push_back(entry);
+    }
+    shell.SetMidiInputs(entries);
+}
+
+// True once every input's stream has taken all its scripted reads.
+bool AllReadsTaken(const CPAStandalone& shell, const std::vector<ScriptedInput>& inputs)
+{
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (FakePortMidi::Get().readsTaken(shell.MidiInputs()[i].m_stream) < long(inputs[i].reads.size()))
+            return false;
+    return true;
+}
+
+// What the instrument received from event `from` on: SysEx bytes as two hex
+// digits, channel messages as six.
+std::string Received(const RecordingLog& log, int from, std::vector<int>* offsets = nullptr)
+{
+    std::string text;
+    char token[16];
+    for (int i = from; i < std::min(log.eventCount, kRecordedEvents); ++i)
+    {
+        const RecordedEvent& event = log.events[i];
+        if (event.type == kVstSysExType)
+        {
+            for (int b = 0; b < event.dumpBytes && b < kRecordedDumpBytes; ++b)
+            {
+                std::snprintf(token, sizeof token, "%02X", event.dumpCopy[b]);
+                if (!text.empty()) text += ' ';
+                text += token;
+            }
+            continue;
+        }
+        std::snprintf(token, sizeof token, "%02X%02X%02X", event.midiData[0], event.midiData[1], event.midiData[2]);
+        if (!text.empty()) text += ' ';
+        text += token;
+        if (offsets) offsets->push_back(event.deltaFrames);
+    }
+    return text;
+}
+
+class XServerMidiIn : public XServerAudio
+{
+protected:
+    void SetUp() override
+    {
+        XServerAudio::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(FakePortMidi::Get().Loaded()) << "the test's PortMidi is not the fake library";
+    }
+    void TearDown() override
+    {
+        XServerAudio::TearDown();
+        Pm_Terminate();
+    }
+};
+
+TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<ScriptedInput> inputs;
+        const char* received;
+        std::vector<CPAStandalone::RealtimeMessage> realtime;
+        long extraReads = 0; // reads beyond one per block and input
+    };
+    const std::vector<Case> cases = {
+        {"SysEx across events", {{{"F07E7F09", "01F70000"}}}, "F0 7E 7F 09 01 F7", {}},
+        {"short SysEx ends with its end byte", {{{"F07E09F7 903C64"}}}, "F0 7E 09 F7 903C64", {}},
+        {"a note ends an open SysEx and is played", {{{"F07E7F09", "903C64 01020304"}}},
+         "F0 7E 7F 09 903C64 010203", {}},
+        {"real-time events inside a SysEx", {{{"F07E7F09", "FE000000 F8000000", "01F7"}, true}},
+         "F0 7E 7F 09 01 F7", {{0xF8, 0}}},
+        {"song position ends a SysEx", {{{"F07E7F09", "F20201", "903C64"}}}, "F0 7E 7F 09 903C64", {}},
+        {"real-time from an input that is no clock source", {{{"F8 FA FB FC F8"}}}, "", {}},
+        {"real-time from a clock source", {{{"FA@1 F8@2 FC@3 FB@4"}, true}}, "",
+         {{0xFA, 1}, {0xF8, 2}, {0xFC, 3}, {0xFB, 4}}},
+        {"a read error skips the input", {{{"!-10000", "903C64"}}}, "903C64", {}},
+        {"an overflow is read once more", {{{"!-9996 ", "903C64", "803C00"}}}, "903C64 803C00", {}, 1},
+        {"SysEx bytes of several inputs in one block", {{{"F07E7F09"}}, {{"F0010203"}}, {{"0405F7"}}},
+         "F0 7E 7F 09 F0 01 02 03 04 05 F7", {}},
+    };
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OpenMidiInputs(*m_shell, m_home, c.inputs);
+        const int from = m_library->log()->eventCount;
+        const size_t realtimeFrom = m_shell->RealtimeMessages().size();
+        const long readsFrom = FakePortMidi::Get().reads();
+        const uint64_t blocksFrom = m_shell->CallbackCount();
+        m_shell->StartAudioStream();
+        ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, c.inputs); }));
+        RunBlocks(2);
+        EXPECT_EQ(Received(*m_library->log(), from), c.received);
+        // Real-time messages carry their time stamps relative to the read's time.
+        const std::vector<CPAStandalone::RealtimeMessage> all = m_shell->RealtimeMessages();
+        ASSERT_EQ(all.size() - realtimeFrom, c.realtime.size());
+        int32_t base = 0;
+        for (size_t i = 0; i < c.realtime.size(); ++i)
+        {
+            const CPAStandalone::RealtimeMessage& got = all[realtimeFrom + i];
+            if (i == 0) base = got.m_timestamp - c.realtime[0].m_timestamp;
+            EXPECT_EQ(got.m_status, c.realtime[i].m_status) << i;
+            if (c.realtime[i].m_timestamp != 0)
+            {
+                EXPECT_EQ(got.m_timestamp - base, c.realtime[i].m_timestamp) << i;
+            }
+        }
+        const long blocks = long(m_shell->CallbackCount() - blocksFrom);
+        EXPECT_EQ(FakePortMidi::Get().reads() - readsFrom, blocks * long(c.inputs.size()) + c.extraReads);
+    }
+}
+
+TEST_F(XServerMidiIn, ReadErrorsArePrintedOffTheAudioThread)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    const std::vector<ScriptedInput> inputs = {{{"!-10000", "!-9999"}}, {{"903C64"}}};
+    OpenMidiInputs(*m_shell, m_home, inputs);
+    TorvaTest::StderrCapture capture;
+    m_shell->StartAudioStream();
+    ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
+    RunBlocks(2);
+    const std::string printed = capture.Finish();
+    EXPECT_NE(printed.find("PortMIDI read error -10000\nPortMIDI read error -9999\n"), std::string::npos) << printed;
+    EXPECT_EQ(Received(*m_library->log(), 0), "903C64");
+}
+
+TEST_F(XServerMidiIn, SongPositionAndTransportSetTheShellsTime)
+{
+    Save(" ", kNull, 0, 0, 48000, 512);
+    ASSERT_TRUE(Start());
+    VstTimeInfo& time = m_shell->ShellTimeInfo();
+    time.tempo = 120.0;
+    // A song position of 0x0102 sixteenths, then a start from a clock source.
+    std::vector<ScriptedInput> inputs = {{{"F20201"}, true}};
+    OpenMidiInputs(*m_shell, m_home, inputs);
+    const uint64_t from = m_shell->CallbackCount();
+    m_shell->StartAudioStream();
+    ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
+    RunBlocks(3);
+    const double blocks = double(m_shell->CallbackCount() - from);
+    EXPECT_EQ(m_shell->ClockCount(), 780);
+    EXPECT_NEAR(time.ppqPos, 32.5 + blocks * 512.0 / 48000.0 * 2.0, 1e-9);
+
+    // A start keeps the transport change of its block; the next block without
+    // one clears it. Blocks handed to the callback one at a time.
+    OpenMidiInputs(*m_shell, m_home, {{{"FA", ""}, true}});
+    time.flags = kVstPpqPosValid | kVstTempoValid;
+    constexpr unsigned long kFrames = 512;
+    std::vector<float> output(kFrames * 128);
+    PaStreamCallbackTimeInfo paTime {};
+    m_shell->ProcessData(nullptr, output.data(), kFrames, &paTime, 0);
+    constexpr int32_t kStarted = kVstTransportChanged | kVstTransportPlaying;
+    EXPECT_EQ(time.flags & kStarted, kStarted);
+    EXPECT_EQ(m_shell->ClockCount(), 0);
+    EXPECT_NEAR(time.ppqPos, 512.0 / 48000.0 * 2.0, 1e-9);
+    m_shell->ProcessData(nullptr, output.data(), kFrames, &paTime, 0);
+    EXPECT_EQ(time.flags & kStarted, kVstTransportPlaying);
+}
+
+TEST_F(XServerMidiIn, ChannelMessagesLandAtTheirTimeWithinTheBlock)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    m_shell->StartAudioStream();
+    RunBlocks(2);
+    ASSERT_EQ(m_shell->GetRunningSampleRate(), 44100.0);
+    // The block's first frame is heard at 10 s; the time base reads 10000 ms.
+    OpenMidiInputs(*m_shell, m_home, {{{"903C01@-5 903C02@-12 903C03@0 903C04@-1", "903C05"}}});
+    constexpr unsigned long kFrames = 512;
+    std::vector<float> output(kFrames * 128);
+    PaStreamCallbackTimeInfo time {};
+    time.currentTime = 10.0;
+    time.outputBufferDacTime = 10.0;
+    const int from = m_library->log()->eventCount;
+    m_shell->ProcessData(nullptr, output.data(), kFrames, &time, 0);
+    // (t / 1000 - (10 - 512 / 44100)) x 44100, clamped to the block.
+    std::vector<int> offsets;
+    EXPECT_EQ(Received(*m_library->log(), from, &offsets), "903C01 903C02 903C03 903C04");
+    EXPECT_EQ(offsets, (std::vector<int> {291, 0, 511, 467}));
+    // Without PortAudio's time, channel messages are not passed on.
+    const int next = m_library->log()->eventCount;
+    m_shell->ProcessData(nullptr, output.data(), kFrames, nullptr, 0);
+    EXPECT_EQ(Received(*m_library->log(), next), "");
+}
+
+TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
 {
     m_config.numOutputs = 64;
     Save(kNull, kNull);
     ASSERT_TRUE(Start());
+    // Every kind of event on two inputs, one a clock source, in the guarded blocks.
+    std::vector<ScriptedInput> inputs(2);
+    for (int i = 0; i < 40; ++i)
+    {
+        inputs[0].reads.push_back("F07E7F09 01020304 F8 903C64 05F7 F20201 FE " + std::string(i % 7 ? "" : "!-10000"));
+        inputs[1].reads.push_back(i % 5 ? "FA F8 F8 B00740 FC" : "!-9996");
+    }
+    inputs[1].clockSource = true;
+    OpenMidiInputs(*m_shell, m_home, inputs);
     m_shell->SetBlockObserver([](bool entering) noexcept {
         if (entering)
         {
@@ -454,9 +709,11 @@ TEST_F(XServerAudio, TheRunningCallbackNeitherAllocatesNorLocks)
     });
     m_shell->StartAudioStream();
     ASSERT_TRUE(WaitFor([] { return g_guardedBlocks.load() > 50; }));
+    ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
     m_shell->StopAudioStream();
     m_shell->SetBlockObserver(nullptr);
     EXPECT_EQ(g_dirtyBlocks.load(), 0);
+    EXPECT_GT(m_library->log()->eventCount, 300);
 }
 
 TEST_F(XServerAudio, TheShellsTimeAdvancesAndIsGivenOnlyWhenSyncedToASaneTempo)
