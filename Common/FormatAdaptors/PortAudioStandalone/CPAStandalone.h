@@ -233,6 +233,8 @@ public:
     double GetRunningSampleRate() const { return m_runningSampleRate; }
     // Blocks the callback has run since the shell was made.
     uint64_t CallbackCount() const { return m_callbackCount.load(std::memory_order_acquire); }
+    // Blocks PortAudio flagged with an underflow or an overflow.
+    uint64_t XrunCount() const { return m_xrunCount.load(std::memory_order_acquire); }
 
     // --- What the audio preferences window asks
     int GetSampleRate() const { return m_storedSampleRate; }
@@ -345,6 +347,12 @@ private:
     void* m_stream = nullptr;
     std::atomic<bool> m_stopRequested {false};
     std::atomic<uint64_t> m_callbackCount {0};
+    std::atomic<uint64_t> m_xrunCount {0};
+    // PortAudio's time at the stream's first block: the MIDI time base counts
+    // from it (PortAudio's own clock may be wall time, past 32-bit milliseconds).
+    // Audio thread while the stream runs; cleared by the start and the stop.
+    double m_streamTimeOrigin = 0.0;
+    bool m_hasStreamTimeOrigin = false;
     BlockObserver m_blockObserver = nullptr;
     // The channel buffers' addresses, outputs first, as the wrapper takes them.
     std::vector<float*> m_channelPointers;

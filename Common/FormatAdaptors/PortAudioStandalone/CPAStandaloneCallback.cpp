@@ -32,13 +32,13 @@ bool IsRealtime(unsigned char byte)
 }
 
 // The event's frame within the block: its time stamp against the time the
-// block's first frame is heard, clamped to the block.
-int64_t EventOffset(PmTimestamp timestamp, const PaStreamCallbackTimeInfo& time, unsigned long frames, double rate)
+// block's first frame is heard (`dacTime`, seconds since the stream's
+// origin), clamped to the block.
+int64_t EventOffset(PmTimestamp timestamp, double dacTime, unsigned long frames, double rate)
 {
     if (frames == 0 || rate <= 0) return 0;
     const double offset =
-        (static_cast<double>(timestamp) / 1000.0 - (time.outputBufferDacTime - static_cast<double>(frames) / rate)) *
-        rate;
+        (static_cast<double>(timestamp) / 1000.0 - (dacTime - static_cast<double>(frames) / rate)) * rate;
     const double last = static_cast<double>(frames - 1);
     if (!(offset > 0)) return 0;
     return offset >= last ? static_cast<int64_t>(frames - 1) : static_cast<int64_t>(offset);
@@ -125,7 +125,9 @@ bool CPAStandalone::ReadMidiEvent(const SMidiIn& input, const PmEvent& event, un
         m_sysExOpen = false;
     }
     if (time && m_wrapper)
-        m_wrapper->DoMidi(status, bytes[1], bytes[2], 0, EventOffset(event.timestamp, *time, frames, m_runningSampleRate));
+        m_wrapper->DoMidi(status, bytes[1], bytes[2], 0,
+                          EventOffset(event.timestamp, time->outputBufferDacTime - m_streamTimeOrigin, frames,
+                                      m_runningSampleRate));
     return false;
 }
 
@@ -226,11 +228,20 @@ VstTimeInfo* CPAStandalone::DirectGetTimeInfo() noexcept
 }
 
 int CPAStandalone::ProcessData(const float* input, float* output, unsigned long frames,
-                               const PaStreamCallbackTimeInfo* paTime, unsigned long) noexcept
+                               const PaStreamCallbackTimeInfo* paTime, unsigned long statusFlags) noexcept
 {
     if (m_blockObserver) m_blockObserver(true);
     m_callbackCount.fetch_add(1, std::memory_order_acq_rel);
-    if (paTime) ms_portMIDITime.store(static_cast<int32_t>(paTime->currentTime * 1000.0), std::memory_order_relaxed);
+    if (statusFlags & (paInputUnderflow | paInputOverflow | paOutputUnderflow | paOutputOverflow))
+        m_xrunCount.fetch_add(1, std::memory_order_relaxed);
+    if (paTime)
+    {
+        if (!m_hasStreamTimeOrigin) m_streamTimeOrigin = paTime->currentTime;
+        m_hasStreamTimeOrigin = true;
+        const double milliseconds = (paTime->currentTime - m_streamTimeOrigin) * 1000.0;
+        ms_portMIDITime.store(static_cast<int32_t>(std::clamp(milliseconds, 0.0, 2147483647.0)),
+                              std::memory_order_relaxed);
+    }
 
     const int count = static_cast<int>(m_devices.size());
     if (m_outputDevice < 0 || m_outputDevice >= count)

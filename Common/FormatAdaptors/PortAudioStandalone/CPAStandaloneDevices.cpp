@@ -161,6 +161,7 @@ void CPAStandalone::StartAudioStream()
     m_stopRequested.store(false, std::memory_order_relaxed);
     m_stream = nullptr;
     ms_portMIDITime.store(0, std::memory_order_relaxed);
+    m_hasStreamTimeOrigin = false;
     if (m_devices.empty() || !m_portAudioUp) return;
 
     const int count = static_cast<int>(m_devices.size());
@@ -240,6 +241,7 @@ void CPAStandalone::StopAudioStream()
     }
     if (m_wrapper) m_wrapper->StopStreaming();
     ms_portMIDITime.store(0, std::memory_order_relaxed);
+    m_hasStreamTimeOrigin = false;
     PrintMidiReadErrors();
 }
 

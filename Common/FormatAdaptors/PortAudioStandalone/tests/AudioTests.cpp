@@ -559,6 +559,7 @@ TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
         const char* received;
         std::vector<CPAStandalone::RealtimeMessage> realtime;
         long extraReads = 0; // reads beyond one per block and input
+        std::vector<int> offsets = {}; // of the channel messages, when given
     };
     const std::vector<Case> cases = {
         {"SysEx across events", {{{"F07E7F09", "01F70000"}}}, "F0 7E 7F 09 01 F7", {}},
@@ -573,6 +574,8 @@ TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
          {{0xFA, 1}, {0xF8, 2}, {0xFC, 3}, {0xFB, 4}}},
         {"a read error skips the input", {{{"!-10000", "903C64"}}}, "903C64", {}},
         {"an overflow is read once more", {{{"!-9996 ", "903C64", "803C00"}}}, "903C64 803C00", {}, 1},
+        {"channel messages clamped to the block", {{{"903C64@-100000 803C00@100000"}}}, "903C64 803C00", {}, 0,
+         {0, 511}},
         {"SysEx bytes of several inputs in one block", {{{"F07E7F09"}}, {{"F0010203"}}, {{"0405F7"}}},
          "F0 7E 7F 09 F0 01 02 03 04 05 F7", {}},
     };
@@ -589,7 +592,12 @@ TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
         m_shell->StartAudioStream();
         ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, c.inputs); }));
         RunBlocks(2);
-        EXPECT_EQ(Received(*m_library->log(), from), c.received);
+        std::vector<int> offsets;
+        EXPECT_EQ(Received(*m_library->log(), from, &offsets), c.received);
+        if (!c.offsets.empty())
+        {
+            EXPECT_EQ(offsets, c.offsets);
+        }
         // Real-time messages carry their time stamps relative to the read's time.
         const std::vector<CPAStandalone::RealtimeMessage> all = m_shell->RealtimeMessages();
         ASSERT_EQ(all.size() - realtimeFrom, c.realtime.size());
@@ -681,6 +689,38 @@ TEST_F(XServerMidiIn, ChannelMessagesLandAtTheirTimeWithinTheBlock)
     const int next = m_library->log()->eventCount;
     m_shell->ProcessData(nullptr, output.data(), kFrames, nullptr, 0);
     EXPECT_EQ(Received(*m_library->log(), next), "");
+}
+
+TEST_F(XServerMidiIn, TheTimeBaseAndTheReadErrorsCrossThreadsWithoutLocks)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    std::vector<ScriptedInput> inputs(1);
+    for (int i = 0; i < 400; ++i) inputs[0].reads.push_back(i % 2 ? "!-10000" : "903C64");
+    OpenMidiInputs(*m_shell, m_home, inputs);
+    TorvaTest::StderrCapture capture;
+    m_shell->StartAudioStream();
+    // PortMidi reads the time base from its own threads; the main thread
+    // prints what the callback queued, both while the callback runs.
+    bool negative = false;
+    while (!AllReadsTaken(*m_shell, inputs))
+    {
+        negative = negative || CPAStandalone::SAL_PM_TimerCallback(nullptr) < 0;
+        m_shell->PrintMidiReadErrors();
+    }
+    RunBlocks(1);
+    const std::string printed = capture.Finish();
+    EXPECT_FALSE(negative);
+    EXPECT_EQ(CPAStandalone::SAL_PM_TimerCallback(nullptr), 0); // reset by the stop
+    // Whole lines only; a full queue drops errors rather than waiting.
+    size_t lines = 0;
+    for (size_t at = printed.find("PortMIDI"); at != std::string::npos; at = printed.find("PortMIDI", at + 1))
+    {
+        EXPECT_EQ(printed.compare(at, 27, "PortMIDI read error -10000\n"), 0);
+        ++lines;
+    }
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(lines, 200u);
 }
 
 TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
