@@ -14,6 +14,7 @@
 #include "VRegistry.h"
 #include "WrapperTestSupport.h"
 
+#include "AudioTestSupport.h"
 #include "XServerTest.h"
 
 #include <portaudio.h>
@@ -39,69 +40,7 @@ using VCtrl::ScriptedDialogs;
 using WrapperTest::FourCC;
 using WrapperTest::RecordingLibrary;
 
-constexpr const char kNull[] = "ALSA: torvanull";
-constexpr const char kFile[] = "ALSA: torvafile";
-constexpr const char kCaptureOnly[] = "ALSA: torvacapture";
-constexpr const char kJack[] = "JACK Audio Connection Kit: system";
-// The file PCM's route scales instrument channel c (which carries c + 1) to
-// (c + 1) / 10, so each of the four recorded channels shows its source.
-constexpr int kFileChannels = 4;
-
-// Waits (for real time, with a bound) until `done` holds.
-template <class Done>
-bool WaitFor(Done done, double seconds = 10.0)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// A JACK server on the dummy backend under a name of this test's own.
-class DummyJack
-{
-public:
-    DummyJack(const std::string& name, int rate, int frames)
-    {
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            const std::string r = std::to_string(rate), p = std::to_string(frames);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 1), dup2(null, 2);
-            execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", r.c_str(), "-p",
-                   p.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // The server is up once its socket folder holds the name.
-        m_running = m_pid > 0 && WaitFor([&] {
-                        int status = 0;
-                        if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
-                        return system(("ls /dev/shm/jack_" + name + "* >/dev/null 2>&1").c_str()) == 0;
-                    }, 5.0);
-        int status = 0;
-        if (m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) m_running = false, m_pid = -1;
-        if (m_running) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    ~DummyJack() { Stop(); }
-    bool Running() const { return m_running; }
-    void Stop()
-    {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        m_running = false;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_running = false;
-};
+using namespace AudioTest;
 
 class XServerAudio : public TorvaTest::XServerTest
 {
@@ -120,17 +59,7 @@ protected:
         m_jackName = "torva" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", m_jackName.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        std::ofstream rc(m_home + "/.asoundrc");
-        rc << "pcm.torvanull { type null }\n"
-              "pcm.torvafile {\n"
-              "  type route\n"
-              "  slave.pcm { type file file \"" << m_recording << "\" format raw slave.pcm { type null } }\n"
-              "  slave.format S32_LE\n"
-              "  slave.channels " << kFileChannels << "\n"
-              "  ttable.0.0 1\n  ttable.1.1 1\n  ttable.2.2 1\n  ttable.3.3 1\n"
-              "}\n"
-              "pcm.torvacapture { type asym capture.pcm { type null } }\n";
-        rc.close();
+        WriteTestDevices(m_home, m_recording);
         RecordingLibrary& library = RecordingLibrary::Get();
         ASSERT_NE(library.entry, nullptr);
         m_library = &library;
@@ -431,6 +360,23 @@ TEST_F(XServerAudio, JackAlertsWhenNoRateIsAccepted)
     m_shell.reset();
 }
 
+TEST_F(XServerAudio, JackAlertsWhenTheStreamDoesNotOpen)
+{
+    // The server's port limit leaves no room for the stream's output port:
+    // the rate is accepted, the stream does not open.
+    DummyJack jack(m_jackName, 48000, 256, {"--port-max", "3"}, {"-P", "1", "-C", "1"});
+    if (!jack.Running()) GTEST_SKIP() << "jackd (dummy backend) did not start";
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(StartOnJack(48000));
+    m_shell->StartAudioStream();
+    const std::vector<ScriptedDialogs::Call> alerts = dialogs.Calls(ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, CPAStandalone::kOpenFailedAlert);
+    EXPECT_FALSE(m_shell->IsStreamOpen());
+    EXPECT_FALSE(m_shell->IsStreamRunning());
+    m_shell.reset();
+}
+
 // The guard lives on PortAudio's thread for one block at a time.
 std::optional<TorvaTest::ScopedRealtimeCheck>& BlockGuard()
 {
@@ -439,73 +385,6 @@ std::optional<TorvaTest::ScopedRealtimeCheck>& BlockGuard()
 }
 std::atomic<int> g_guardedBlocks {0};
 std::atomic<int> g_dirtyBlocks {0};
-
-// The fake PortMidi's own counters, found in the process: null when the
-// system's library was loaded in its place.
-struct FakePortMidi
-{
-    static const FakePortMidi& Get()
-    {
-        static const FakePortMidi fake;
-        return fake;
-    }
-    bool Loaded() const { return reads && readsTaken; }
-    long (*reads)() = nullptr;
-    long (*readsTaken)(PortMidiStream*) = nullptr;
-
-private:
-    FakePortMidi()
-    {
-        reads = reinterpret_cast<long (*)()>(dlsym(RTLD_DEFAULT, "FakePortMidi_Reads"));
-        readsTaken = reinterpret_cast<long (*)(PortMidiStream*)>(dlsym(RTLD_DEFAULT, "FakePortMidi_ReadsTaken"));
-    }
-};
-
-// A script line per read: "read <device> <events>".
-struct ScriptedInput
-{
-    std::vector<std::string> reads;
-    bool clockSource = false;
-};
-
-// Writes the fake library's script for these inputs (device i is input i),
-// opens a stream on each as the MIDI side will, and hands them to the shell.
-void OpenMidiInputs(CPAStandalone& shell, const std::string& home, const std::vector<ScriptedInput>& inputs)
-{
-    // The shell closes the streams it holds before the library starts anew.
-    shell.SetMidiInputs({});
-    const std::string path = home + "/midi.script";
-    std::ofstream script(path);
-    for (size_t i = 0; i < inputs.size(); ++i) script << "device in Pads " << i << "\n";
-    for (size_t i = 0; i < inputs.size(); ++i)
-        for (const std::string& read : inputs[i].reads) script << "read " << i << " " << read << "\n";
-    script.close();
-    setenv("FAKE_PORTMIDI_SCRIPT", path.c_str(), 1);
-    Pm_Terminate();
-    ASSERT_EQ(Pm_Initialize(), pmNoError);
-    std::vector<CPAStandalone::SMidiIn> entries;
-    for (size_t i = 0; i < inputs.size(); ++i)
-    {
-        CPAStandalone::SMidiIn entry;
-        entry.m_deviceId = int32_t(i);
-        entry.m_name = Pm_GetDeviceInfo(entry.m_deviceId)->name;
-        entry.m_clockSource = inputs[i].clockSource;
-        ASSERT_EQ(Pm_OpenInput(&entry.m_stream, entry.m_deviceId, nullptr, CPAStandalone::kMidiEventBufferSize,
-                               &CPAStandalone::SAL_PM_TimerCallback, nullptr),
-                  pmNoError);
-        entries.push_back(entry);
-    }
-    shell.SetMidiInputs(entries);
-}
-
-// True once every input's stream has taken all its scripted reads.
-bool AllReadsTaken(const CPAStandalone& shell, const std::vector<ScriptedInput>& inputs)
-{
-    for (size_t i = 0; i < inputs.size(); ++i)
-        if (FakePortMidi::Get().readsTaken(shell.MidiInputs()[i].m_stream) < long(inputs[i].reads.size()))
-            return false;
-    return true;
-}
 
 // What the instrument received from event `from` on: SysEx bytes as two hex
 // digits, channel messages as six.
@@ -584,7 +463,7 @@ TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        OpenMidiInputs(*m_shell, m_home, c.inputs);
+        ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, c.inputs));
         const int from = m_library->log()->eventCount;
         const size_t realtimeFrom = m_shell->RealtimeMessages().size();
         const long readsFrom = FakePortMidi::Get().reads();
@@ -622,7 +501,7 @@ TEST_F(XServerMidiIn, ReadErrorsArePrintedOffTheAudioThread)
     Save(" ", kNull);
     ASSERT_TRUE(Start());
     const std::vector<ScriptedInput> inputs = {{{"!-10000", "!-9999"}}, {{"903C64"}}};
-    OpenMidiInputs(*m_shell, m_home, inputs);
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     TorvaTest::StderrCapture capture;
     m_shell->StartAudioStream();
     ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
@@ -640,7 +519,7 @@ TEST_F(XServerMidiIn, SongPositionAndTransportSetTheShellsTime)
     time.tempo = 120.0;
     // A song position of 0x0102 sixteenths, then a start from a clock source.
     std::vector<ScriptedInput> inputs = {{{"F20201"}, true}};
-    OpenMidiInputs(*m_shell, m_home, inputs);
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     const uint64_t from = m_shell->CallbackCount();
     m_shell->StartAudioStream();
     ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
@@ -651,7 +530,7 @@ TEST_F(XServerMidiIn, SongPositionAndTransportSetTheShellsTime)
 
     // A start keeps the transport change of its block; the next block without
     // one clears it. Blocks handed to the callback one at a time.
-    OpenMidiInputs(*m_shell, m_home, {{{"FA", ""}, true}});
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, {{{"FA", ""}, true}}));
     time.flags = kVstPpqPosValid | kVstTempoValid;
     constexpr unsigned long kFrames = 512;
     std::vector<float> output(kFrames * 128);
@@ -673,7 +552,7 @@ TEST_F(XServerMidiIn, ChannelMessagesLandAtTheirTimeWithinTheBlock)
     RunBlocks(2);
     ASSERT_EQ(m_shell->GetRunningSampleRate(), 44100.0);
     // The block's first frame is heard at 10 s; the time base reads 10000 ms.
-    OpenMidiInputs(*m_shell, m_home, {{{"903C01@-5 903C02@-12 903C03@0 903C04@-1", "903C05"}}});
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, {{{"903C01@-5 903C02@-12 903C03@0 903C04@-1", "903C05"}}}));
     constexpr unsigned long kFrames = 512;
     std::vector<float> output(kFrames * 128);
     PaStreamCallbackTimeInfo time {};
@@ -697,7 +576,7 @@ TEST_F(XServerMidiIn, TheTimeBaseAndTheReadErrorsCrossThreadsWithoutLocks)
     ASSERT_TRUE(Start());
     std::vector<ScriptedInput> inputs(1);
     for (int i = 0; i < 400; ++i) inputs[0].reads.push_back(i % 2 ? "!-10000" : "903C64");
-    OpenMidiInputs(*m_shell, m_home, inputs);
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     TorvaTest::StderrCapture capture;
     m_shell->StartAudioStream();
     // PortMidi reads the time base from its own threads; the main thread
@@ -736,7 +615,7 @@ TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
         inputs[1].reads.push_back(i % 5 ? "FA F8 F8 B00740 FC" : "!-9996");
     }
     inputs[1].clockSource = true;
-    OpenMidiInputs(*m_shell, m_home, inputs);
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     m_shell->SetBlockObserver([](bool entering) noexcept {
         if (entering)
         {

@@ -6,6 +6,8 @@
 //   device <in|out|both> <name...>      one device; ids count from 0
 //   read <id> <event>...                what the next Pm_Read of that
 //                                       device's stream returns
+//   loop <id>                           after its last read, the device
+//                                       starts its reads again
 //
 // An event is the message's bytes in arrival order as hex (status first,
 // "903C64"), stamped with the stream's time procedure at the read plus an
@@ -49,6 +51,7 @@ struct Device
     PmDeviceInfo info {};
     std::string name;
     std::vector<ScriptedRead> reads;
+    bool loop = false;
 };
 
 constexpr int kMaxStreams = 64;
@@ -119,6 +122,12 @@ void LoadScript()
             added.info.interf = "ALSA";
             added.info.input = sides == "in" || sides == "both";
             added.info.output = sides == "out" || sides == "both";
+        }
+        else if (kind == "loop")
+        {
+            size_t id = 0;
+            words >> id;
+            if (id < g_devices.size()) g_devices[id].loop = true;
         }
         else if (kind == "read")
         {
@@ -292,7 +301,8 @@ int Pm_Read(PortMidiStream* stream, PmEvent* buffer, int32_t length)
         return pmBadPtr;
     }
     const std::vector<ScriptedRead>& reads = g_devices[size_t(s->device)].reads;
-    const size_t index = s->nextRead.load(std::memory_order_relaxed);
+    size_t index = s->nextRead.load(std::memory_order_relaxed);
+    if (index >= reads.size() && g_devices[size_t(s->device)].loop) index = 0;
     if (index >= reads.size() || !buffer || length <= 0) return 0;
     const ScriptedRead& read = reads[index];
     if (read.error < 0)
