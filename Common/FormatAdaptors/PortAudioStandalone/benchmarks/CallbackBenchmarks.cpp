@@ -140,7 +140,8 @@ void BM_JackDummyMinuteXruns(benchmark::State& state)
 {
     std::string home;
     if (!Prepare(home, kJack, kRate, 256)) return state.SkipWithError("no Xvfb or no recording effect");
-    DummyJack jack(getenv("JACK_DEFAULT_SERVER"), kRate, 256);
+    // Real-time scheduling where the machine grants it, as a musician runs JACK.
+    DummyJack jack(getenv("JACK_DEFAULT_SERVER"), kRate, 256, {"--realtime"});
     if (!jack.Running()) return state.SkipWithError("jackd (dummy backend) did not start");
     auto shell = std::make_unique<CPAStandalone>();
     if (!shell->Initialize() || shell->GetOutputDeviceName() != kJack)
