@@ -291,7 +291,8 @@ public:
     // Audio thread: clock (0xF8), start (0xFA), continue (0xFB) and stop
     // (0xFC) from a clock-source input, with its time stamp in milliseconds.
     void ProcessRealtimeMIDI(unsigned char status, int32_t timestamp) noexcept;
-    // The real-time messages handed over so far (the last kRealtimeLog).
+    // The real-time messages handed over so far (the last kRealtimeLog);
+    // read with the stream stopped.
     struct RealtimeMessage
     {
         unsigned char m_status = 0;
