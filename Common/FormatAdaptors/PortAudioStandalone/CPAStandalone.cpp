@@ -8,6 +8,7 @@
 #include "CocoaConvert.h"
 #include "CocoaConvertX11.h"
 #include "FileDialog.h"
+#include "PlatformHooks.h"
 #include "Torva2_MenuCallbackHandler.h"
 #include "Torva2_MenuHandler.h"
 #include "X11QuitSignals.h"
@@ -56,6 +57,7 @@ CPAStandalone::~CPAStandalone()
         Uninitialize();
         m_stopped = true;
     }
+    if (m_readErrorTick >= 0) VFoundation::Platform::RemoveUserInterfaceTickFunction(m_readErrorTick);
 }
 
 bool CPAStandalone::Initialize()
@@ -70,8 +72,11 @@ bool CPAStandalone::Start()
 {
     m_settings = std::make_unique<VFoundation::VRegistry>(GetRegistryPath());
 
-    m_midiInBuffer.assign(kMidiEventBufferSize, 0);
-    m_midiOutBuffer.assign(kMidiEventBufferSize, 0);
+    m_midiInBuffer.assign(kMidiEventBufferSize, PmEvent {});
+    m_midiOutBuffer.assign(kMidiEventBufferSize, PmEvent {});
+    m_sysExBytes.assign(Vst2Standalone::CPluginWrapperLite::kMaxEvents, 0);
+    if (m_readErrorTick < 0)
+        m_readErrorTick = VFoundation::Platform::AddUserInterfaceTickFunction([this] { PrintMidiReadErrors(); });
     m_midiOutputLatency = 0;
     m_firstMidiOutputTime = -1;
 
@@ -138,6 +143,8 @@ void CPAStandalone::WillStopNow()
 void CPAStandalone::Uninitialize()
 {
     UnRegisterMenuHandlers();
+    if (m_readErrorTick >= 0) VFoundation::Platform::RemoveUserInterfaceTickFunction(m_readErrorTick);
+    m_readErrorTick = -1;
     m_window.reset();
     UnloadPlugin();
     VInternet::Analytics::StopThread();
@@ -146,6 +153,7 @@ void CPAStandalone::Uninitialize()
     WriteRegistryOptions();
     m_midiInBuffer.clear();
     m_midiOutBuffer.clear();
+    m_sysExBytes.clear();
     FreeMenus();
     if (m_settings)
     {

@@ -19,6 +19,8 @@
 #include "VString.h"
 #include "VWindowDelegate.h"
 
+#include <portmidi.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -108,6 +110,17 @@ public:
         std::string m_name;
         int m_deviceIndex = -1;
         std::vector<int> m_sampleRates;
+    };
+
+    // One MIDI input; its stream is open only while the audio stream runs.
+    struct SMidiIn
+    {
+        int32_t m_deviceId = -1;
+        PortMidiStream* m_stream = nullptr;
+        std::string m_name;
+        bool m_enabled = true;
+        // Clock, start, continue and stop from it drive the shell's time.
+        bool m_clockSource = false;
     };
 
     // What the audio preferences window hands over.
@@ -220,6 +233,8 @@ public:
     double GetRunningSampleRate() const { return m_runningSampleRate; }
     // Blocks the callback has run since the shell was made.
     uint64_t CallbackCount() const { return m_callbackCount.load(std::memory_order_acquire); }
+    // Blocks PortAudio flagged with an underflow or an overflow.
+    uint64_t XrunCount() const { return m_xrunCount.load(std::memory_order_acquire); }
 
     // --- What the audio preferences window asks
     int GetSampleRate() const { return m_storedSampleRate; }
@@ -253,6 +268,7 @@ public:
     // PortMidi's time procedure (any thread): the MIDI time base.
     static int32_t SAL_PM_TimerCallback(void* userData) noexcept;
     // Audio thread: one block; 0 continue, 2 abort. `timeInfo` may be null.
+    // Reads every open MIDI input, then runs the instrument on the block.
     int ProcessData(const float* input, float* output, unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo,
                     unsigned long statusFlags) noexcept;
     // Tests watch the running callback: called on the audio thread at the
@@ -264,14 +280,44 @@ public:
 
     // --- MIDI (until the MIDI side lands: nothing listed)
     void InitMidi();
+    // Closes the input streams still open.
     void ShutdownMidi();
     void ShowMIDIPreferencesWindow() {}
+    // Until the MIDI side scans the devices, the inputs are handed in: main
+    // thread, with the audio stream stopped; the shell closes the streams of
+    // the entries it is given. A new list starts with no SysEx open.
+    void SetMidiInputs(std::vector<SMidiIn> inputs);
+    const std::vector<SMidiIn>& MidiInputs() const { return m_midiIns; }
+    // Audio thread: clock (0xF8), start (0xFA), continue (0xFB) and stop
+    // (0xFC) from a clock-source input, with its time stamp in milliseconds.
+    void ProcessRealtimeMIDI(unsigned char status, int32_t timestamp) noexcept;
+    // The real-time messages handed over so far (the last kRealtimeLog);
+    // read with the stream stopped.
+    struct RealtimeMessage
+    {
+        unsigned char m_status = 0;
+        int32_t m_timestamp = 0;
+    };
+    static constexpr int kRealtimeLog = 256;
+    std::vector<RealtimeMessage> RealtimeMessages() const;
+    int32_t ClockCount() const { return m_clockCount; }
+    // Prints the MIDI read errors the callback has met since the last call
+    // ("PortMIDI read error %d"). Main thread; the user-interface tick and the
+    // stream's stop call it.
+    void PrintMidiReadErrors();
 
 private:
     bool Start();
     void Terminate();
     void FreeMenus();
     void WriteAudioOptions();
+    // Audio thread: the MIDI read step of the callback; true when a start,
+    // continue or stop came in.
+    bool ReadMidiInputs(unsigned long frames, const PaStreamCallbackTimeInfo* timeInfo) noexcept;
+    bool ReadMidiEvent(const SMidiIn& input, const PmEvent& event, unsigned long frames,
+                       const PaStreamCallbackTimeInfo* timeInfo) noexcept;
+    void PassSysExByte(unsigned char byte) noexcept;
+    void ReportReadError(int32_t error) noexcept;
 
     // The shell's own.
     std::unique_ptr<Vst2Standalone::CPluginWrapperLite> m_wrapper;
@@ -302,18 +348,39 @@ private:
     void* m_stream = nullptr;
     std::atomic<bool> m_stopRequested {false};
     std::atomic<uint64_t> m_callbackCount {0};
+    std::atomic<uint64_t> m_xrunCount {0};
+    // PortAudio's time at the stream's first block: the MIDI time base counts
+    // from it (PortAudio's own clock may be wall time, past 32-bit milliseconds).
+    // Audio thread while the stream runs; cleared by the start and the stop.
+    double m_streamTimeOrigin = 0.0;
+    bool m_hasStreamTimeOrigin = false;
     BlockObserver m_blockObserver = nullptr;
     // The channel buffers' addresses, outputs first, as the wrapper takes them.
     std::vector<float*> m_channelPointers;
     bool m_syncToMidiClock = false;
-    std::vector<std::string> m_midiInputs;
+    std::vector<SMidiIn> m_midiIns;
     std::vector<std::string> m_midiOutputs;
     int m_midiOutput = -1;
     int32_t m_midiOutputLatency = 0;
     int64_t m_firstMidiOutputTime = -1;
-    // PortMidi's event records are two 32-bit words.
-    std::vector<int64_t> m_midiInBuffer;
-    std::vector<int64_t> m_midiOutBuffer;
+    std::vector<PmEvent> m_midiInBuffer;
+    std::vector<PmEvent> m_midiOutBuffer;
+    // The bytes the one-byte SysEx events of a block point at: one per event
+    // the wrapper takes, so the next input's read cannot overwrite them.
+    std::vector<unsigned char> m_sysExBytes;
+    int m_sysExBytesUsed = 0;
+    bool m_sysExOpen = false;
+    // MIDI clocks since the song position.
+    int32_t m_clockCount = 0;
+    // Read errors, handed from the callback to the main thread to print.
+    static constexpr int kReadErrorSlots = 64;
+    std::atomic<int32_t> m_readErrors[kReadErrorSlots] {};
+    std::atomic<uint32_t> m_readErrorsWritten {0};
+    std::atomic<uint32_t> m_readErrorsPrinted {0};
+    std::atomic_flag m_printingReadErrors = ATOMIC_FLAG_INIT;
+    int m_readErrorTick = -1;
+    RealtimeMessage m_realtimeLog[kRealtimeLog] {};
+    std::atomic<uint32_t> m_realtimeCount {0};
     VstTimeInfo m_timeInfo {};
     std::vector<std::vector<float>> m_channelBuffers;
 

@@ -161,6 +161,7 @@ void CPAStandalone::StartAudioStream()
     m_stopRequested.store(false, std::memory_order_relaxed);
     m_stream = nullptr;
     ms_portMIDITime.store(0, std::memory_order_relaxed);
+    m_hasStreamTimeOrigin = false;
     if (m_devices.empty() || !m_portAudioUp) return;
 
     const int count = static_cast<int>(m_devices.size());
@@ -240,6 +241,8 @@ void CPAStandalone::StopAudioStream()
     }
     if (m_wrapper) m_wrapper->StopStreaming();
     ms_portMIDITime.store(0, std::memory_order_relaxed);
+    m_hasStreamTimeOrigin = false;
+    PrintMidiReadErrors();
 }
 
 void CPAStandalone::ShutdownAudio()
@@ -356,15 +359,32 @@ int CPAStandalone::GetOutputDeviceChannelIndex() const
     return m_outputPair < m_devices[size_t(m_outputDevice)].m_outputChannels / 2 ? m_outputPair : kAllChannels;
 }
 
-// --- MIDI: until the MIDI side lands no input or output is listed or opened.
+// --- MIDI: until the MIDI side lands no device is scanned and no output is
+// listed or opened; the inputs are handed in.
 
 void CPAStandalone::InitMidi()
 {
-    m_midiInputs.clear();
+    SetMidiInputs({});
     m_midiOutputs.clear();
     m_midiOutput = -1;
+    m_clockCount = 0;
 }
 
-void CPAStandalone::ShutdownMidi() {}
+void CPAStandalone::SetMidiInputs(std::vector<SMidiIn> inputs)
+{
+    ShutdownMidi();
+    m_midiIns = std::move(inputs);
+    m_sysExOpen = false;
+}
+
+void CPAStandalone::ShutdownMidi()
+{
+    for (SMidiIn& input : m_midiIns)
+        if (input.m_stream)
+        {
+            Pm_Close(input.m_stream);
+            input.m_stream = nullptr;
+        }
+}
 
 void CPAStandalone::ReceiveMidiEvents(VstEvents*) noexcept {}

@@ -41,10 +41,12 @@ void CPAStandalone::WriteRegistryOptions()
     settings.WriteStringForKey("StandaloneSyncToMIDIClock", m_syncToMidiClock ? "True" : "False");
     const bool hasOutput = m_midiOutput >= 0 && m_midiOutput < static_cast<int>(m_midiOutputs.size());
     settings.WriteStringForKey("StandaloneMIDIOutputDevice", hasOutput ? m_midiOutputs[size_t(m_midiOutput)] : " ");
-    for (const std::string& name : m_midiInputs)
+    for (const SMidiIn& input : m_midiIns)
     {
-        settings.WriteStringForKey(SString("StandaloneMIDIInputDevice_") + SString(name), "Enabled");
-        settings.WriteStringForKey(SString(ms_clockSourcePrefix) + SString(name), "Disabled");
+        settings.WriteStringForKey(SString("StandaloneMIDIInputDevice_") + SString(input.m_name),
+                                   input.m_enabled ? "Enabled" : "Disabled");
+        settings.WriteStringForKey(SString(ms_clockSourcePrefix) + SString(input.m_name),
+                                   input.m_clockSource ? "Enabled" : "Disabled");
     }
 }
 
@@ -81,10 +83,11 @@ void CPAStandalone::SendAnalytics(int32_t cleanShutdown)
     for (const std::string& device : GetOutputDevices())
         hit("hardware.audio", labelled("%s.available:%s", "out", device), -1);
     hit("hardware.audio", labelled("%s.current:%s", "out", GetOutputDeviceName()), -1);
-    for (const std::string& device : m_midiInputs)
+    for (const SMidiIn& input : m_midiIns)
     {
         char text[512];
-        std::snprintf(text, sizeof text, "%s.%s:%s", "in", "enabled", device.c_str());
+        std::snprintf(text, sizeof text, "%s.%s:%s", "in", input.m_enabled ? "enabled" : "disabled",
+                      input.m_name.c_str());
         hit("hardware.midi", text, -1);
     }
     for (size_t i = 0; i < m_midiOutputs.size(); ++i)

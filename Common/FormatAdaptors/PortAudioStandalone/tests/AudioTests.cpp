@@ -10,18 +10,22 @@
 #include "FileDialog.h"
 #include "ScopedRealtimeCheck.h"
 #include "ScriptedDialogs.h"
+#include "StderrCapture.h"
 #include "VRegistry.h"
 #include "WrapperTestSupport.h"
 
+#include "AudioTestSupport.h"
 #include "XServerTest.h"
 
 #include <portaudio.h>
+#include <portmidi.h>
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -36,69 +40,7 @@ using VCtrl::ScriptedDialogs;
 using WrapperTest::FourCC;
 using WrapperTest::RecordingLibrary;
 
-constexpr const char kNull[] = "ALSA: torvanull";
-constexpr const char kFile[] = "ALSA: torvafile";
-constexpr const char kCaptureOnly[] = "ALSA: torvacapture";
-constexpr const char kJack[] = "JACK Audio Connection Kit: system";
-// The file PCM's route scales instrument channel c (which carries c + 1) to
-// (c + 1) / 10, so each of the four recorded channels shows its source.
-constexpr int kFileChannels = 4;
-
-// Waits (for real time, with a bound) until `done` holds.
-template <class Done>
-bool WaitFor(Done done, double seconds = 10.0)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// A JACK server on the dummy backend under a name of this test's own.
-class DummyJack
-{
-public:
-    DummyJack(const std::string& name, int rate, int frames)
-    {
-        m_pid = fork();
-        if (m_pid == 0)
-        {
-            const std::string r = std::to_string(rate), p = std::to_string(frames);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 1), dup2(null, 2);
-            execlp("jackd", "jackd", "--no-realtime", "-n", name.c_str(), "-d", "dummy", "-r", r.c_str(), "-p",
-                   p.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // The server is up once its socket folder holds the name.
-        m_running = m_pid > 0 && WaitFor([&] {
-                        int status = 0;
-                        if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
-                        return system(("ls /dev/shm/jack_" + name + "* >/dev/null 2>&1").c_str()) == 0;
-                    }, 5.0);
-        int status = 0;
-        if (m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) m_running = false, m_pid = -1;
-        if (m_running) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    ~DummyJack() { Stop(); }
-    bool Running() const { return m_running; }
-    void Stop()
-    {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        m_running = false;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_running = false;
-};
+using namespace AudioTest;
 
 class XServerAudio : public TorvaTest::XServerTest
 {
@@ -117,17 +59,7 @@ protected:
         m_jackName = "torva" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", m_jackName.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        std::ofstream rc(m_home + "/.asoundrc");
-        rc << "pcm.torvanull { type null }\n"
-              "pcm.torvafile {\n"
-              "  type route\n"
-              "  slave.pcm { type file file \"" << m_recording << "\" format raw slave.pcm { type null } }\n"
-              "  slave.format S32_LE\n"
-              "  slave.channels " << kFileChannels << "\n"
-              "  ttable.0.0 1\n  ttable.1.1 1\n  ttable.2.2 1\n  ttable.3.3 1\n"
-              "}\n"
-              "pcm.torvacapture { type asym capture.pcm { type null } }\n";
-        rc.close();
+        WriteTestDevices(m_home, m_recording);
         RecordingLibrary& library = RecordingLibrary::Get();
         ASSERT_NE(library.entry, nullptr);
         m_library = &library;
@@ -428,6 +360,23 @@ TEST_F(XServerAudio, JackAlertsWhenNoRateIsAccepted)
     m_shell.reset();
 }
 
+TEST_F(XServerAudio, JackAlertsWhenTheStreamDoesNotOpen)
+{
+    // The server's port limit leaves no room for the stream's output port:
+    // the rate is accepted, the stream does not open.
+    DummyJack jack(m_jackName, 48000, 256, {"--port-max", "3"}, {"-P", "1", "-C", "1"});
+    if (!jack.Running()) GTEST_SKIP() << "jackd (dummy backend) did not start";
+    ScriptedDialogs dialogs;
+    ASSERT_TRUE(StartOnJack(48000));
+    m_shell->StartAudioStream();
+    const std::vector<ScriptedDialogs::Call> alerts = dialogs.Calls(ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, CPAStandalone::kOpenFailedAlert);
+    EXPECT_FALSE(m_shell->IsStreamOpen());
+    EXPECT_FALSE(m_shell->IsStreamRunning());
+    m_shell.reset();
+}
+
 // The guard lives on PortAudio's thread for one block at a time.
 std::optional<TorvaTest::ScopedRealtimeCheck>& BlockGuard()
 {
@@ -437,11 +386,236 @@ std::optional<TorvaTest::ScopedRealtimeCheck>& BlockGuard()
 std::atomic<int> g_guardedBlocks {0};
 std::atomic<int> g_dirtyBlocks {0};
 
-TEST_F(XServerAudio, TheRunningCallbackNeitherAllocatesNorLocks)
+// What the instrument received from event `from` on: SysEx bytes as two hex
+// digits, channel messages as six.
+std::string Received(const RecordingLog& log, int from, std::vector<int>* offsets = nullptr)
+{
+    std::string text;
+    char token[16];
+    for (int i = from; i < std::min(log.eventCount, kRecordedEvents); ++i)
+    {
+        const RecordedEvent& event = log.events[i];
+        if (event.type == kVstSysExType)
+        {
+            for (int b = 0; b < event.dumpBytes && b < kRecordedDumpBytes; ++b)
+            {
+                std::snprintf(token, sizeof token, "%02X", event.dumpCopy[b]);
+                if (!text.empty()) text += ' ';
+                text += token;
+            }
+            continue;
+        }
+        std::snprintf(token, sizeof token, "%02X%02X%02X", event.midiData[0], event.midiData[1], event.midiData[2]);
+        if (!text.empty()) text += ' ';
+        text += token;
+        if (offsets) offsets->push_back(event.deltaFrames);
+    }
+    return text;
+}
+
+class XServerMidiIn : public XServerAudio
+{
+protected:
+    void SetUp() override
+    {
+        XServerAudio::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(FakePortMidi::Get().Loaded()) << "the test's PortMidi is not the fake library";
+    }
+    void TearDown() override
+    {
+        XServerAudio::TearDown();
+        Pm_Terminate();
+    }
+};
+
+TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<ScriptedInput> inputs;
+        const char* received;
+        std::vector<CPAStandalone::RealtimeMessage> realtime;
+        long extraReads = 0; // reads beyond one per block and input
+        std::vector<int> offsets = {}; // of the channel messages, when given
+    };
+    const std::vector<Case> cases = {
+        {"SysEx across events", {{{"F07E7F09", "01F70000"}}}, "F0 7E 7F 09 01 F7", {}},
+        {"short SysEx ends with its end byte", {{{"F07E09F7 903C64"}}}, "F0 7E 09 F7 903C64", {}},
+        {"a note ends an open SysEx and is played", {{{"F07E7F09", "903C64 01020304"}}},
+         "F0 7E 7F 09 903C64 010203", {}},
+        {"real-time events inside a SysEx", {{{"F07E7F09", "FE000000 F8000000", "01F7"}, true}},
+         "F0 7E 7F 09 01 F7", {{0xF8, 0}}},
+        {"song position ends a SysEx", {{{"F07E7F09", "F20201", "903C64"}}}, "F0 7E 7F 09 903C64", {}},
+        {"real-time from an input that is no clock source", {{{"F8 FA FB FC F8"}}}, "", {}},
+        {"real-time from a clock source", {{{"FA@1 F8@2 FC@3 FB@4"}, true}}, "",
+         {{0xFA, 1}, {0xF8, 2}, {0xFC, 3}, {0xFB, 4}}},
+        {"a read error skips the input", {{{"!-10000", "903C64"}}}, "903C64", {}},
+        {"an overflow is read once more", {{{"!-9996 ", "903C64", "803C00"}}}, "903C64 803C00", {}, 1},
+        {"channel messages clamped to the block", {{{"903C64@-100000 803C00@100000"}}}, "903C64 803C00", {}, 0,
+         {0, 511}},
+        {"SysEx bytes of several inputs in one block", {{{"F07E7F09"}}, {{"F0010203"}}, {{"0405F7"}}},
+         "F0 7E 7F 09 F0 01 02 03 04 05 F7", {}},
+    };
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, c.inputs));
+        const int from = m_library->log()->eventCount;
+        const size_t realtimeFrom = m_shell->RealtimeMessages().size();
+        const long readsFrom = FakePortMidi::Get().reads();
+        const uint64_t blocksFrom = m_shell->CallbackCount();
+        m_shell->StartAudioStream();
+        ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, c.inputs); }));
+        RunBlocks(2);
+        std::vector<int> offsets;
+        EXPECT_EQ(Received(*m_library->log(), from, &offsets), c.received);
+        if (!c.offsets.empty())
+        {
+            EXPECT_EQ(offsets, c.offsets);
+        }
+        // Real-time messages carry their time stamps relative to the read's time.
+        const std::vector<CPAStandalone::RealtimeMessage> all = m_shell->RealtimeMessages();
+        ASSERT_EQ(all.size() - realtimeFrom, c.realtime.size());
+        int32_t base = 0;
+        for (size_t i = 0; i < c.realtime.size(); ++i)
+        {
+            const CPAStandalone::RealtimeMessage& got = all[realtimeFrom + i];
+            if (i == 0) base = got.m_timestamp - c.realtime[0].m_timestamp;
+            EXPECT_EQ(got.m_status, c.realtime[i].m_status) << i;
+            if (c.realtime[i].m_timestamp != 0)
+            {
+                EXPECT_EQ(got.m_timestamp - base, c.realtime[i].m_timestamp) << i;
+            }
+        }
+        const long blocks = long(m_shell->CallbackCount() - blocksFrom);
+        EXPECT_EQ(FakePortMidi::Get().reads() - readsFrom, blocks * long(c.inputs.size()) + c.extraReads);
+    }
+}
+
+TEST_F(XServerMidiIn, ReadErrorsArePrintedOffTheAudioThread)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    const std::vector<ScriptedInput> inputs = {{{"!-10000", "!-9999"}}, {{"903C64"}}};
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
+    TorvaTest::StderrCapture capture;
+    m_shell->StartAudioStream();
+    ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
+    RunBlocks(2);
+    const std::string printed = capture.Finish();
+    EXPECT_NE(printed.find("PortMIDI read error -10000\nPortMIDI read error -9999\n"), std::string::npos) << printed;
+    EXPECT_EQ(Received(*m_library->log(), 0), "903C64");
+}
+
+TEST_F(XServerMidiIn, SongPositionAndTransportSetTheShellsTime)
+{
+    Save(" ", kNull, 0, 0, 48000, 512);
+    ASSERT_TRUE(Start());
+    VstTimeInfo& time = m_shell->ShellTimeInfo();
+    time.tempo = 120.0;
+    // A song position of 0x0102 sixteenths, then a start from a clock source.
+    std::vector<ScriptedInput> inputs = {{{"F20201"}, true}};
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
+    const uint64_t from = m_shell->CallbackCount();
+    m_shell->StartAudioStream();
+    ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
+    RunBlocks(3);
+    const double blocks = double(m_shell->CallbackCount() - from);
+    EXPECT_EQ(m_shell->ClockCount(), 780);
+    EXPECT_NEAR(time.ppqPos, 32.5 + blocks * 512.0 / 48000.0 * 2.0, 1e-9);
+
+    // A start keeps the transport change of its block; the next block without
+    // one clears it. Blocks handed to the callback one at a time.
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, {{{"FA", ""}, true}}));
+    time.flags = kVstPpqPosValid | kVstTempoValid;
+    constexpr unsigned long kFrames = 512;
+    std::vector<float> output(kFrames * 128);
+    PaStreamCallbackTimeInfo paTime {};
+    m_shell->ProcessData(nullptr, output.data(), kFrames, &paTime, 0);
+    constexpr int32_t kStarted = kVstTransportChanged | kVstTransportPlaying;
+    EXPECT_EQ(time.flags & kStarted, kStarted);
+    EXPECT_EQ(m_shell->ClockCount(), 0);
+    EXPECT_NEAR(time.ppqPos, 512.0 / 48000.0 * 2.0, 1e-9);
+    m_shell->ProcessData(nullptr, output.data(), kFrames, &paTime, 0);
+    EXPECT_EQ(time.flags & kStarted, kVstTransportPlaying);
+}
+
+TEST_F(XServerMidiIn, ChannelMessagesLandAtTheirTimeWithinTheBlock)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    m_shell->StartAudioStream();
+    RunBlocks(2);
+    ASSERT_EQ(m_shell->GetRunningSampleRate(), 44100.0);
+    // The block's first frame is heard at 10 s; the time base reads 10000 ms.
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, {{{"903C01@-5 903C02@-12 903C03@0 903C04@-1", "903C05"}}}));
+    constexpr unsigned long kFrames = 512;
+    std::vector<float> output(kFrames * 128);
+    PaStreamCallbackTimeInfo time {};
+    time.currentTime = 10.0;
+    time.outputBufferDacTime = 10.0;
+    const int from = m_library->log()->eventCount;
+    m_shell->ProcessData(nullptr, output.data(), kFrames, &time, 0);
+    // (t / 1000 - (10 - 512 / 44100)) x 44100, clamped to the block.
+    std::vector<int> offsets;
+    EXPECT_EQ(Received(*m_library->log(), from, &offsets), "903C01 903C02 903C03 903C04");
+    EXPECT_EQ(offsets, (std::vector<int> {291, 0, 511, 467}));
+    // Without PortAudio's time, channel messages are not passed on.
+    const int next = m_library->log()->eventCount;
+    m_shell->ProcessData(nullptr, output.data(), kFrames, nullptr, 0);
+    EXPECT_EQ(Received(*m_library->log(), next), "");
+}
+
+TEST_F(XServerMidiIn, TheTimeBaseAndTheReadErrorsCrossThreadsWithoutLocks)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    std::vector<ScriptedInput> inputs(1);
+    for (int i = 0; i < 400; ++i) inputs[0].reads.push_back(i % 2 ? "!-10000" : "903C64");
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
+    TorvaTest::StderrCapture capture;
+    m_shell->StartAudioStream();
+    // PortMidi reads the time base from its own threads; the main thread
+    // prints what the callback queued, both while the callback runs.
+    bool negative = false;
+    while (!AllReadsTaken(*m_shell, inputs))
+    {
+        negative = negative || CPAStandalone::SAL_PM_TimerCallback(nullptr) < 0;
+        m_shell->PrintMidiReadErrors();
+    }
+    RunBlocks(1);
+    const std::string printed = capture.Finish();
+    EXPECT_FALSE(negative);
+    EXPECT_EQ(CPAStandalone::SAL_PM_TimerCallback(nullptr), 0); // reset by the stop
+    // Whole lines only; a full queue drops errors rather than waiting.
+    size_t lines = 0;
+    for (size_t at = printed.find("PortMIDI"); at != std::string::npos; at = printed.find("PortMIDI", at + 1))
+    {
+        EXPECT_EQ(printed.compare(at, 27, "PortMIDI read error -10000\n"), 0);
+        ++lines;
+    }
+    EXPECT_GT(lines, 0u);
+    EXPECT_LE(lines, 200u);
+}
+
+TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
 {
     m_config.numOutputs = 64;
     Save(kNull, kNull);
     ASSERT_TRUE(Start());
+    // Every kind of event on two inputs, one a clock source, in the guarded blocks.
+    std::vector<ScriptedInput> inputs(2);
+    for (int i = 0; i < 40; ++i)
+    {
+        inputs[0].reads.push_back("F07E7F09 01020304 F8 903C64 05F7 F20201 FE " + std::string(i % 7 ? "" : "!-10000"));
+        inputs[1].reads.push_back(i % 5 ? "FA F8 F8 B00740 FC" : "!-9996");
+    }
+    inputs[1].clockSource = true;
+    ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     m_shell->SetBlockObserver([](bool entering) noexcept {
         if (entering)
         {
@@ -454,9 +628,11 @@ TEST_F(XServerAudio, TheRunningCallbackNeitherAllocatesNorLocks)
     });
     m_shell->StartAudioStream();
     ASSERT_TRUE(WaitFor([] { return g_guardedBlocks.load() > 50; }));
+    ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
     m_shell->StopAudioStream();
     m_shell->SetBlockObserver(nullptr);
     EXPECT_EQ(g_dirtyBlocks.load(), 0);
+    EXPECT_GT(m_library->log()->eventCount, 300);
 }
 
 TEST_F(XServerAudio, TheShellsTimeAdvancesAndIsGivenOnlyWhenSyncedToASaneTempo)
