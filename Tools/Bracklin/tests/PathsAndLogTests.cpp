@@ -34,6 +34,29 @@ std::string HostFactsStart()
     return facts.StdString().substr(0, 40);
 }
 
+// Sets (or, with null, unsets) a variable for a scope.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1);
+        else unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
 class PathsTest : public BundleTest
 {
 };
@@ -42,9 +65,12 @@ class PathsTest : public BundleTest
 
 TEST_F(PathsTest, EveryPathOfTheTableAndOnlyTheSystemPathIsMade)
 {
-    const std::string data = std::getenv("XDG_DATA_HOME");
-    const std::string state = Home() + "/.local/state";
-    unsetenv("XDG_STATE_HOME");
+    // Folders of this test's own, whatever ran before in the process.
+    const std::string data = Home() + "/paths-data";
+    const std::string state = Home() + "/paths-home/.local/state";
+    const ScopedVariable dataHome("XDG_DATA_HOME", data.c_str());
+    const ScopedVariable home("HOME", (Home() + "/paths-home").c_str());
+    const ScopedVariable stateHome("XDG_STATE_HOME", nullptr);
     const std::string system = data + "/Vendrasil/Bracklin";
     ASSERT_FALSE(fs::exists(data + "/Vendrasil"));
 
