@@ -165,6 +165,12 @@ TEST_F(LanguageTest, TheShippedEnglishFileTranslatesEveryConstant)
     EXPECT_EQ(count, 75u);
     for (size_t i = 0; i < count; ++i)
         EXPECT_FALSE(language->ConvertConstantToString(constants[i]).IsEmpty()) << constants[i];
+    // And those the menus and the other windows look up beside the list.
+    for (const char* constant : {"About Bracklin", "Licenses", "Scan System...", "Open Download Ticket",
+                                 "Check For Software Updates", "Log In", "Log Out", "Download History",
+                                 "Checking for product updates...", "Please select which updates to download...",
+                                 "Multiple"})
+        EXPECT_FALSE(language->ConvertConstantToString(constant).IsEmpty()) << constant;
     // The symbolic keys have prompts of their own.
     for (const char* key : {"UnableToLaunch", "BracklinUpdatePrompt", "DeChooseFolder"})
         EXPECT_NE(language->ConvertConstantToString(key).StdString(), key);

@@ -8,6 +8,7 @@
 #include "DrawnDialogs.h"
 #include "FileDialog.h"
 #include "FileDialogPanels.h"
+#include "PlatformFolders.h"
 #include "PlatformPreferences.h"
 #include "SystemDialog.h"
 #include "VCtrlLibrary.h"
@@ -102,7 +103,9 @@ TEST_F(XServerBracklin, ASecondStartTouchesNothingAndClosingTheWindowEndsTheRun)
     VFoundation::VRegistry::ReadStringForKeyAbsolute("vendrasil/bracklin/app_path", appPath, true);
     EXPECT_EQ(appPath.StdString(), fs::canonical(BRACKLIN_PROGRAM).string());
 
-    const std::string log = std::string(std::getenv("HOME")) + "/.local/state/Vendrasil/Vendrasil Bracklin.log";
+    namespace Platform = VFoundation::Platform;
+    const std::string log =
+        Platform::StateHomeFolder(Platform::SystemFolderFacts()) + "/Vendrasil/Vendrasil Bracklin.log";
     EXPECT_TRUE(fs::exists(log));
 
     Close(window);
