@@ -112,12 +112,17 @@ TEST_F(XServerBracklin, ASecondStartTouchesNothingAndClosingTheWindowEndsTheRun)
     EXPECT_EQ(first.Wait(40.0), 0);
     EXPECT_FALSE(LauncherProbe::FindWindow(D(), "Bracklin"));
 
-    // The first is gone: the next start is first again and shows its window.
+    // The first is gone: the next start is first again and shows its window,
+    // offline with a service address that is not https.
+    setenv("VENDRASIL_SERVICE_URL", "http://service.example.com/", 1);
     Launcher third(BRACKLIN_PROGRAM, {});
+    unsetenv("VENDRASIL_SERVICE_URL");
     const Window again = WaitForWindow();
     ASSERT_NE(again, 0u);
     Close(again);
     EXPECT_EQ(third.Wait(40.0), 0);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("\nRefusing the service address \"http://service.example.com/\""), std::string::npos) << text;
 }
 
 TEST_F(XServerBracklin, TheAlertShowsBeforeAnyWindowAndAClickOnOKAnswersIt)
