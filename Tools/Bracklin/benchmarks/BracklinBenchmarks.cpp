@@ -96,18 +96,6 @@ int IgnoreErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-void Close(Display* display, Window window)
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 void BM_BracklinStartToWindowShown(benchmark::State& state)
 {
     if (!PrivateHome() || !TorvaTest::XvfbServer::Shared().Running()) return state.SkipWithError("no Xvfb");
@@ -122,7 +110,7 @@ void BM_BracklinStartToWindowShown(benchmark::State& state)
                                     10.0, 500))
             return state.SkipWithError("no window");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - launcher.Started()).count());
-        Close(display, window);
+        LauncherProbe::AskToClose(display, window);
         if (launcher.Wait(10.0, 500) != 0) return state.SkipWithError("the run did not end cleanly");
     }
 }

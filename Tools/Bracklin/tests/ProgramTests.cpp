@@ -65,18 +65,7 @@ protected:
         WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Bracklin")) != 0; }, seconds);
         return window;
     }
-    void Close(Window window)
-    {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(D(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(D(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(D(), window, False, NoEventMask, &event);
-        XFlush(D());
-    }
+    void Close(Window window) { LauncherProbe::AskToClose(D(), window); }
 
     std::unique_ptr<TorvaTest::XTestClient> m_client;
 };
