@@ -102,20 +102,32 @@ std::string ParseUserDirsEntry(const std::string& text, const std::string& key, 
     return result;
 }
 
-std::string ConfigHomeFolder(const IFolderFacts& facts)
+namespace {
+
+// An XDG base folder: the variable when absolute, else below home.
+std::string BaseFolder(const IFolderFacts& facts, const char* variable, const char* belowHome)
 {
-    const std::optional<std::string> value = facts.GetEnvironment("XDG_CONFIG_HOME");
+    const std::optional<std::string> value = facts.GetEnvironment(variable);
     if (IsAbsolute(value)) return WithoutTrailingSlashes(*value);
     const std::string home = HomeFolder(facts);
-    return home.empty() ? std::string() : home + "/.config";
+    return home.empty() ? std::string() : home + belowHome;
+}
+
+} // namespace
+
+std::string ConfigHomeFolder(const IFolderFacts& facts)
+{
+    return BaseFolder(facts, "XDG_CONFIG_HOME", "/.config");
 }
 
 std::string DataHomeFolder(const IFolderFacts& facts)
 {
-    const std::optional<std::string> value = facts.GetEnvironment("XDG_DATA_HOME");
-    if (IsAbsolute(value)) return WithoutTrailingSlashes(*value);
-    const std::string home = HomeFolder(facts);
-    return home.empty() ? std::string() : home + "/.local/share";
+    return BaseFolder(facts, "XDG_DATA_HOME", "/.local/share");
+}
+
+std::string StateHomeFolder(const IFolderFacts& facts)
+{
+    return BaseFolder(facts, "XDG_STATE_HOME", "/.local/state");
 }
 
 std::string UserDirFolder(const IFolderFacts& facts, const char* key, const char* fallbackName)

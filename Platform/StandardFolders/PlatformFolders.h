@@ -38,6 +38,8 @@ std::string ParseUserDirsEntry(const std::string& text, const std::string& key, 
 std::string ConfigHomeFolder(const IFolderFacts& facts);
 // $XDG_DATA_HOME (absolute) or ~/.local/share.
 std::string DataHomeFolder(const IFolderFacts& facts);
+// $XDG_STATE_HOME (absolute) or ~/.local/state: logs and history.
+std::string StateHomeFolder(const IFolderFacts& facts);
 // The XDG user dir named by key (without "XDG_" and "_DIR", e.g. "DOCUMENTS"),
 // falling back to home/fallbackName.
 std::string UserDirFolder(const IFolderFacts& facts, const char* key, const char* fallbackName);

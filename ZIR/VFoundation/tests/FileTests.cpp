@@ -667,6 +667,7 @@ TEST(StandardFolders, FollowTheXdgUserDirs)
     EXPECT_EQ(Platform::UserDirFolder(facts, "DOCUMENTS", "Documents"), "/home/u/Documents");
     EXPECT_EQ(Platform::DataHomeFolder(facts), "/home/u/.local/share");
     EXPECT_EQ(Platform::ConfigHomeFolder(facts), "/home/u/.config");
+    EXPECT_EQ(Platform::StateHomeFolder(facts), "/home/u/.local/state");
 
     facts.files["/home/u/.config/user-dirs.dirs"] = "# written by xdg-user-dirs-update\n"
                                                     "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
@@ -678,7 +679,9 @@ TEST(StandardFolders, FollowTheXdgUserDirs)
 
     facts.environment["XDG_DATA_HOME"] = "/xdg/data/";
     facts.environment["XDG_CONFIG_HOME"] = "not-absolute";
+    facts.environment["XDG_STATE_HOME"] = "/xdg/state";
     EXPECT_EQ(Platform::DataHomeFolder(facts), "/xdg/data");
+    EXPECT_EQ(Platform::StateHomeFolder(facts), "/xdg/state");
     EXPECT_EQ(Platform::ConfigHomeFolder(facts), "/home/u/.config");
     facts.environment.erase("HOME");
     EXPECT_EQ(Platform::HomeFolder(facts), "/home/account");

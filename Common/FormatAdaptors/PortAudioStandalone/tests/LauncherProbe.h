@@ -1,6 +1,7 @@
 #pragma once
-// The launcher as a child process of a test or benchmark, and its window on
-// the X server: shared by the launcher's tests and its benchmarks.
+// The launcher (or another program of ours) as a child process of a test or
+// benchmark, and its window on the X server: shared by the launcher's tests
+// and benchmarks and the product manager's.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,9 +36,13 @@ inline bool WaitFor(const std::function<bool()>& done, double seconds, int pollM
 class Launcher
 {
 public:
-    explicit Launcher(const std::vector<std::string>& extra = {})
+#ifdef TORVA2_LAUNCHER
+    explicit Launcher(const std::vector<std::string>& extra = {}) : Launcher(std::string(TORVA2_LAUNCHER), extra) {}
+#endif
+    // Any program of ours, started the same way.
+    Launcher(const std::string& program, const std::vector<std::string>& extra)
     {
-        std::vector<std::string> arguments = {TORVA2_LAUNCHER};
+        std::vector<std::string> arguments = {program};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         // Under the leak checker: what the bundle's statics still hold is
         // unreachable once it is unloaded; the shell's own leaks are checked
@@ -115,6 +120,20 @@ inline Window FindWindow(Display* display, const char* title)
     }
     if (children) XFree(children);
     return found;
+}
+
+// Asks the window to close, as a window manager's close button does.
+inline void AskToClose(Display* display, Window window)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 // The window's children, empty for none.

@@ -96,18 +96,7 @@ protected:
         Window child = 0;
         XTranslateCoordinates(D(), window, Client().Root(), 0, 0, &x, &y, &child);
     }
-    void Close(Window window)
-    {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(D(), "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(D(), "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(D(), window, False, NoEventMask, &event);
-        XFlush(D());
-    }
+    void Close(Window window) { LauncherProbe::AskToClose(D(), window); }
     // Opens the application menu and clicks its Quit item, as the user does.
     bool ClickQuit(Window window)
     {

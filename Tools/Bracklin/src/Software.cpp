@@ -1,0 +1,3 @@
+#include "Software.h"
+
+void Software::InitializeNameMap() {}

@@ -1,0 +1,148 @@
+#include "StartUp.h"
+
+#include "Application.h"
+#include "Bracklin.h"
+#include "BracklinWindow.h"
+#include "CStaticTimer.h"
+#include "CocoaConvertX11.h"
+#include "CtrlPanel.h"
+#include "CtrlToolTip.h"
+#include "Downloads/DownloadManager.h"
+#include "GUIHelper.h"
+#include "Language.h"
+#include "Paths.h"
+#include "PlatformBundle.h"
+#include "Software.h"
+#include "VCtrlLibrary.h"
+#include "VFont.h"
+#include "VFoundationLibrary.h"
+#include "VMouse.h"
+#include "VMouseCursor.h"
+#include "VRegistry.h"
+
+#include <curl/curl.h>
+
+using VFoundation::SString;
+
+namespace BracklinStartUp {
+
+namespace {
+
+// The classes the skins and the download side create by name; each getter
+// joins when its class is built.
+const ClassRow kClasses[] = {
+    {"DefaultStyledButton", "CtrlButton", nullptr},
+    {"FooterPanel", "CtrlPanel", nullptr},
+    {"Toolbar", "CtrlPanel", nullptr},
+    {"FileStructure", "VObject", nullptr},
+    {"DownloadAggregate", "VObject", nullptr},
+    {"DownloadJob", "FileDownloadJob", nullptr},
+    {"LinkButton", "CtrlButton", nullptr},
+};
+
+} // namespace
+
+const ClassRow* ClassTable(size_t& count)
+{
+    count = sizeof(kClasses) / sizeof(kClasses[0]);
+    return kClasses;
+}
+
+SString AppPathFor(const SString& executable)
+{
+    SString path(executable);
+    path.DeleteLastPathComponent();
+    path.AppendPathComponent("Bracklin");
+    return path;
+}
+
+} // namespace BracklinStartUp
+
+void WriteAppPathToRegistry()
+{
+    VFoundation::VRegistry::WriteStringForKeyAbsolute(
+        "vendrasil/bracklin/app_path", BracklinStartUp::AppPathFor(SString(Application::GetApplicationPath())), true);
+}
+
+void InitializeVClasses()
+{
+    size_t count = 0;
+    const BracklinStartUp::ClassRow* rows = BracklinStartUp::ClassTable(count);
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].theClass && !VFoundation::VClass::ClassForClassName(rows[i].name)) rows[i].theClass();
+}
+
+void Initialize()
+{
+    Application::SetModuleBundleRef(VFoundation::Platform::BundleOfThisModule());
+    Bracklin::TraceStep("SetModuleBundleRef");
+    curl_global_init(CURL_GLOBAL_ALL);
+    Bracklin::TraceStep("curl_global_init");
+    VFoundation::InitializeLibrary(true);
+    VCtrl::InitializeLibrary();
+    // Our X11 application: the event loop, the views and the drawn alerts.
+    VCtrl::CocoaConvertX11::Install();
+    Bracklin::TraceStep("InitializeLibrary");
+    VFoundation::VRegistry::InitRegistryWithKeyRoot(Bracklin::kPreferenceDomain);
+    Bracklin::TraceStep("InitRegistryWithKeyRoot");
+    Application::SetModuleAndManufacturer("Bracklin", "Vendrasil");
+    Bracklin::TraceStep("SetModuleAndManufacturer");
+    WriteAppPathToRegistry();
+    Bracklin::TraceStep("WriteAppPathToRegistry");
+    InitializeVClasses();
+    Bracklin::TraceStep("InitializeVClasses");
+
+    auto font = VFoundation::MakeRef<VCtrl::VFont>();
+    font->LoadFont(VCtrl::VFont::kDefaultFixedWidthFontName, 12, false);
+    font->SetObjectName("FixedFont");
+    VCtrl::VFont::RegisterObject(font, VCtrl::VFont::kNameClashReplace);
+    Bracklin::TraceStep("FixedFont");
+
+    {
+        VFoundation::VObjectRef<VCtrl::CtrlPanel> styles = VCtrl::CtrlPanel::NewTyped();
+        styles->InitializeSkinFromXMLDefinitionFileNamed(
+            Paths::GetResourcesFolder().CopyWithPathComponentAppended("GlobalStyles.skin"), false, false, false, true);
+    }
+    Bracklin::TraceStep("GlobalStyles");
+    VCtrl::VMouse::SetCursor(VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
+    Bracklin::TraceStep("SetCursor");
+    Bracklin::Initialize();
+    Bracklin::TraceStep("Bracklin::Initialize");
+}
+
+int appMain(int argc, char** argv)
+{
+    // Another instance runs: this one touches nothing.
+    if (!Application::ProcessIsFirstInstance()) return 0;
+    Application::SetAsForegroundProcess();
+    Initialize();
+
+    VFoundation::VObjectRef<Language> language = Language::NewTyped();
+    language->InitializeLanguage();
+    GUIHelper::ms_language = language.get();
+
+    Bracklin::GetBracklin()->GetDownloadManager()->LoadJobs();
+    Software::InitializeNameMap();
+    BracklinWindow* window = GetBracklinWindow(argc, argv);
+    VFoundation::VObjectRef<VCtrl::CtrlToolTip> toolTip = VCtrl::CtrlToolTip::NewTyped();
+    window->SetToolTip(toolTip.get());
+    BracklinWindow::ms_appWindow = window;
+    Bracklin::TraceStep("RunEventLoop");
+
+    const int result = VFoundation::ApplicationRunLoop::RunEventLoop();
+
+    BracklinWindow::ms_appWindow = nullptr;
+    VCtrl::CStaticTimer::Pause();
+    window->SetToolTip(nullptr);
+    toolTip = {};
+    delete window;
+
+    curl_global_cleanup();
+    Bracklin::Uninitialize();
+    VCtrl::UninitializeLibrary();
+    VFoundation::UninitializeLibrary(true, true, false);
+
+    GUIHelper::ms_language = nullptr;
+    language = {};
+    return result;
+}

@@ -1,0 +1,175 @@
+// The real product manager under the test's Xvfb, with the test's HOME and
+// XDG folders: one instance per user, the window, the close that ends the run;
+// and the system alert answered by a click before any window exists.
+#include <gtest/gtest.h>
+
+#include "CocoaConvertX11.h"
+#include "CtrlRoot.h"
+#include "DrawnDialogs.h"
+#include "FileDialog.h"
+#include "FileDialogPanels.h"
+#include "PlatformFolders.h"
+#include "PlatformPreferences.h"
+#include "SystemDialog.h"
+#include "VCtrlLibrary.h"
+#include "VRegistry.h"
+#include "VWindow.h"
+#include "X11Display.h"
+
+// The X headers' macros last.
+#include "LauncherProbe.h"
+#include "XServerTest.h"
+
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using LauncherProbe::Launcher;
+using LauncherProbe::WaitFor;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class XServerBracklin : public TorvaTest::XServerTest
+{
+protected:
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        XSetErrorHandler(&IgnoreErrors);
+        m_client = std::make_unique<TorvaTest::XTestClient>();
+        ASSERT_NE(m_client->GetDisplay(), nullptr);
+    }
+    Display* D() { return m_client->GetDisplay(); }
+    Window WaitForWindow(double seconds = 40.0)
+    {
+        Window window = 0;
+        WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Bracklin")) != 0; }, seconds);
+        return window;
+    }
+    void Close(Window window) { LauncherProbe::AskToClose(D(), window); }
+
+    std::unique_ptr<TorvaTest::XTestClient> m_client;
+};
+
+} // namespace
+
+TEST_F(XServerBracklin, ASecondStartTouchesNothingAndClosingTheWindowEndsTheRun)
+{
+    const std::string preferences = VFoundation::Platform::PreferenceFilePath(
+        VFoundation::Platform::PreferenceScope::kCurrentUser, "com.vendrasil.bracklin");
+    Launcher first(BRACKLIN_PROGRAM, {});
+    const Window window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window titled Bracklin";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(preferences); }, 10.0));
+    const std::string before = ReadAll(preferences);
+    const auto stamp = fs::last_write_time(preferences);
+
+    Launcher second(BRACKLIN_PROGRAM, {});
+    EXPECT_EQ(second.Wait(20.0), 0);
+    EXPECT_EQ(ReadAll(preferences), before) << "the second start wrote settings";
+    EXPECT_EQ(fs::last_write_time(preferences), stamp);
+
+    VFoundation::SString appPath;
+    VFoundation::VRegistry::ReadStringForKeyAbsolute("vendrasil/bracklin/app_path", appPath, true);
+    EXPECT_EQ(appPath.StdString(), fs::canonical(BRACKLIN_PROGRAM).string());
+
+    namespace Platform = VFoundation::Platform;
+    const std::string log =
+        Platform::StateHomeFolder(Platform::SystemFolderFacts()) + "/Vendrasil/Vendrasil Bracklin.log";
+    EXPECT_TRUE(fs::exists(log));
+
+    Close(window);
+    EXPECT_EQ(first.Wait(40.0), 0);
+    EXPECT_FALSE(LauncherProbe::FindWindow(D(), "Bracklin"));
+
+    // The first is gone: the next start is first again and shows its window,
+    // offline with a service address that is not https.
+    setenv("VENDRASIL_SERVICE_URL", "http://service.example.com/", 1);
+    Launcher third(BRACKLIN_PROGRAM, {});
+    unsetenv("VENDRASIL_SERVICE_URL");
+    const Window again = WaitForWindow();
+    ASSERT_NE(again, 0u);
+    Close(again);
+    EXPECT_EQ(third.Wait(40.0), 0);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("\nRefusing the service address \"http://service.example.com/\""), std::string::npos) << text;
+}
+
+TEST_F(XServerBracklin, TheAlertShowsBeforeAnyWindowAndAClickOnOKAnswersIt)
+{
+    VCtrl::InitializeLibrary();
+    ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
+    VCtrl::CocoaConvertX11::Install();
+    ASSERT_NE(VCtrl::FileDialog::GetBackend(), nullptr);
+
+    std::mutex lock;
+    unsigned long shownWindow = 0;
+    VCtrl::TPoint<int> ok {-1, -1};
+    VCtrl::DrawnDialogs::SetShownHook([&](VCtrl::VWindow& shown) {
+        VCtrl::CtrlRoot* root = shown.GetRootControl();
+        for (size_t c = 0; c < root->ChildCtrlCount(); ++c)
+            if (auto* alert = dynamic_cast<VCtrl::AlertPanel*>(root->GetChildAtIndex(c)))
+                if (VCtrl::Ctrl* button = alert->Button(0))
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    const VCtrl::TRect<int> rect = button->GetRect();
+                    ok = {alert->GetRect().x + rect.x + rect.width / 2, alert->GetRect().y + rect.y + rect.height / 2};
+                    shownWindow = shown.GetWindowId();
+                }
+    });
+    std::atomic<bool> answered{false};
+    std::thread actor([&] {
+        TorvaTest::XTestClient client;
+        const bool shown = WaitFor([&] {
+            std::lock_guard<std::mutex> guard(lock);
+            XWindowAttributes attributes {};
+            return shownWindow && XGetWindowAttributes(client.GetDisplay(), shownWindow, &attributes) &&
+                   attributes.map_state == IsViewable;
+        }, 20.0);
+        if (shown)
+        {
+            int x = 0, y = 0;
+            Window child = 0;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                XTranslateCoordinates(client.GetDisplay(), shownWindow, client.Root(), ok.x, ok.y, &x, &y, &child);
+            }
+            client.MoveTo(x, y);
+            client.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            client.Click(1);
+            client.Sync();
+        }
+        // A box the click did not answer is closed, so a fault fails the
+        // test rather than hanging it.
+        if (!WaitFor([&] { return answered.load(); }, 10.0)) client.Tap(XK_Escape);
+    });
+    const auto started = LauncherProbe::Clock::now();
+    SystemDialog::ShowAlertDialog("Something went wrong!", "We have failed to locate the default language tools.");
+    answered.store(true);
+    actor.join();
+    EXPECT_LT(std::chrono::duration<double>(LauncherProbe::Clock::now() - started).count(), 10.0)
+        << "the click on OK did not answer the alert";
+    EXPECT_GE(ok.x, 0) << "no alert with a button was shown";
+    VCtrl::DrawnDialogs::SetShownHook({});
+    EXPECT_EQ(VCtrl::DrawnDialogs::ShowingWindow(), nullptr);
+}
