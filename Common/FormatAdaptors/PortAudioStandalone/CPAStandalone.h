@@ -226,6 +226,11 @@ public:
     void InitAudio();
     void InitAudioPlatform();
     void StartAudioStream();
+    // Starts an opened stream (PortAudio's start by default). No device fails
+    // to start on demand, so the tests put a failing starter here; returns
+    // the one it replaces.
+    using StreamStarter = int (*)(void* stream);
+    static StreamStarter SetStreamStarter(StreamStarter starter);
     void StopAudioStream();
     void ShutdownAudio();
     bool IsStreamOpen() const { return m_streamOpen; }

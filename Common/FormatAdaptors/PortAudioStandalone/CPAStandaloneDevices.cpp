@@ -24,6 +24,12 @@ std::atomic<int32_t> CPAStandalone::ms_portMIDITime {0};
 
 namespace {
 
+int StartWithPortAudio(void* stream)
+{
+    return Pa_StartStream(static_cast<PaStream*>(stream));
+}
+CPAStandalone::StreamStarter s_streamStarter = &StartWithPortAudio;
+
 // Linux offers ALSA and JACK in place of the desktop host API.
 bool IsOfferedHostApi(PaHostApiTypeId type)
 {
@@ -220,7 +226,14 @@ void CPAStandalone::StartAudioStream()
     }
     m_stream = stream;
     m_streamOpen = true;
-    if (Pa_StartStream(stream) != paNoError) VCtrl::FileDialog::AlertBox(kStartFailedAlert);
+    if (s_streamStarter(stream) != paNoError) VCtrl::FileDialog::AlertBox(kStartFailedAlert);
+}
+
+CPAStandalone::StreamStarter CPAStandalone::SetStreamStarter(StreamStarter starter)
+{
+    const StreamStarter previous = s_streamStarter;
+    s_streamStarter = starter ? starter : &StartWithPortAudio;
+    return previous;
 }
 
 bool CPAStandalone::IsStreamRunning() const

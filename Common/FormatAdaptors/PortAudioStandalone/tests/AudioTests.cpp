@@ -322,6 +322,28 @@ TEST_F(XServerAudio, AFailedStartIsReportedByItsAlert)
     EXPECT_FALSE(m_shell->IsStreamOpen());
 }
 
+TEST_F(XServerAudio, AStreamThatOpensButDoesNotStartIsReportedByItsAlert)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    ScriptedDialogs dialogs;
+    const CPAStandalone::StreamStarter previous =
+        CPAStandalone::SetStreamStarter([](void*) { return int(paUnanticipatedHostError); });
+    m_shell->StartAudioStream();
+    CPAStandalone::SetStreamStarter(previous);
+    const std::vector<ScriptedDialogs::Call> alerts = dialogs.Calls(ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, CPAStandalone::kStartFailedAlert);
+    EXPECT_TRUE(m_shell->IsStreamOpen());
+    EXPECT_FALSE(m_shell->IsStreamRunning());
+    EXPECT_EQ(m_shell->CallbackCount(), 0u);
+    // The stream that never started still closes cleanly, and the next start runs.
+    m_shell->StopAudioStream();
+    m_shell->StartAudioStream();
+    EXPECT_TRUE(WaitFor([&] { return m_shell->CallbackCount() > 5; }));
+    EXPECT_EQ(dialogs.Calls(ScriptedDialogs::Kind::Alert).size(), 1u);
+}
+
 TEST_F(XServerAudio, JackOpensAtItsRateKeepsTheStoredOneAndPacesTheCallback)
 {
     DummyJack jack(m_jackName, 48000, 256);
