@@ -3,6 +3,7 @@
 #include "VData.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace VInternet {
@@ -27,10 +28,26 @@ constexpr Tables MakeCrc32Lookup()
 
 constexpr Tables Crc32Lookup = MakeCrc32Lookup();
 
+static_assert(std::endian::native == std::endian::little, "the word loads read little-endian words");
+
+// One unaligned load of a little-endian word.
 inline uint32_t LoadLittleEndian32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+} // namespace
+
+namespace {
+
+inline uint32_t Step8(uint32_t crc, const uint8_t* p, const Tables& t)
+{
+    const uint32_t one = LoadLittleEndian32(p) ^ crc;
+    const uint32_t two = LoadLittleEndian32(p + 4);
+    return t[7][one & 0xFFu] ^ t[6][(one >> 8) & 0xFFu] ^ t[5][(one >> 16) & 0xFFu] ^ t[4][one >> 24] ^
+           t[3][two & 0xFFu] ^ t[2][(two >> 8) & 0xFFu] ^ t[1][(two >> 16) & 0xFFu] ^ t[0][two >> 24];
 }
 
 } // namespace
@@ -40,12 +57,20 @@ uint32_t Crc32::crc32_8bytes(const void* data, size_t length, uint32_t previousC
     uint32_t crc = ~previousCRC;
     const auto* p = static_cast<const uint8_t*>(data);
     const auto& t = Crc32Lookup;
+    // Four steps per turn of the loop: the same eight bytes per step, with
+    // less loop overhead between them.
+    while (length >= 32)
+    {
+        crc = Step8(crc, p, t);
+        crc = Step8(crc, p + 8, t);
+        crc = Step8(crc, p + 16, t);
+        crc = Step8(crc, p + 24, t);
+        p += 32;
+        length -= 32;
+    }
     while (length >= 8)
     {
-        const uint32_t one = LoadLittleEndian32(p) ^ crc;
-        const uint32_t two = LoadLittleEndian32(p + 4);
-        crc = t[7][one & 0xFFu] ^ t[6][(one >> 8) & 0xFFu] ^ t[5][(one >> 16) & 0xFFu] ^ t[4][one >> 24] ^
-              t[3][two & 0xFFu] ^ t[2][(two >> 8) & 0xFFu] ^ t[1][(two >> 16) & 0xFFu] ^ t[0][two >> 24];
+        crc = Step8(crc, p, t);
         p += 8;
         length -= 8;
     }

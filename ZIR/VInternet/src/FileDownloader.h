@@ -87,7 +87,8 @@ public:
 
     const VFoundation::SString& GetDestinationPath() const { return m_destinationPath; }
     const VFoundation::SString& GetPartPath() const { return m_partPath; }
-    uint64_t GetPartBytes() const { return m_partBytes; }
+    // Any thread.
+    uint64_t GetPartBytes() const { return m_partBytes.load(); }
 
 private:
     // Verifies the part file and renames it over the destination.
@@ -98,7 +99,7 @@ private:
     FILE* m_partFile = nullptr;
     VFoundation::SString m_destinationPath;
     VFoundation::SString m_partPath;
-    uint64_t m_partBytes = 0;
+    std::atomic<uint64_t> m_partBytes{0}; // read by other threads for the progress
     uint64_t m_resumeOffset = 0;
     VFoundation::VDate m_serverDate;
     VFoundation::SString m_containingFolder;
