@@ -5,6 +5,8 @@
 #include "FileStructure.h"
 #include "StderrCapture.h"
 
+#include "ScratchFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,31 +19,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using TorvaTest::ReadWholeFile;
+using TorvaTest::WriteWholeFile;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
 const std::string kSHA(64, 'a');
-
-fs::path Scratch()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/package-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Str(const char* name, const std::string& value)
 {
@@ -67,13 +50,13 @@ std::string Entry(const std::string& path, const std::string& attributes = " CRC
 class DownloadPackageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_folder = Scratch(); }
+    void SetUp() override { m_folder = TorvaTest::MakeScratchFolder("package"); }
     void TearDown() override { fs::remove_all(m_folder); }
 
     bool Read(const std::string& text, DownloadPackage& package)
     {
         const fs::path path = m_folder / "Brushes.qvfdownload";
-        WriteAll(path, text);
+        WriteWholeFile(path, text);
         m_lines.clear();
         return ReadDownloadPackage(path.c_str(), (m_folder / "Downloads").c_str(), package,
                                    [this](const char* line) { m_lines.emplace_back(line); });
@@ -118,7 +101,7 @@ TEST_F(DownloadPackageTest, TheWriterEmitsTheLayoutAndTheReaderReadsItBack)
         "        </FileStructure>\n"
         "    </VObjectArray>\n"
         "</root>\n";
-    const std::string written = ReadAll(path);
+    const std::string written = ReadWholeFile(path);
     EXPECT_NE(written.find(golden), std::string::npos) << written;
 
     DownloadPackage package;

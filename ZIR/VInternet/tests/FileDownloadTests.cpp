@@ -5,6 +5,8 @@
 #include "LoopbackServer.h"
 #include "VData.h"
 
+#include "ScratchFiles.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -27,6 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using TorvaTest::ReadWholeFile;
+using TorvaTest::WriteWholeFile;
 using TestTools::LoopbackServer;
 using VInternet::CurlClient;
 using VInternet::Crc32;
@@ -43,27 +47,6 @@ std::string RandomBytes(size_t n, unsigned seed = 99)
     std::string bytes(n, '\0');
     for (char& c : bytes) c = static_cast<char>(generator());
     return bytes;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-fs::path MakeScratchFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/downloads-XXXXXX";
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
 }
 
 uint32_t ZlibCRC(const std::string& bytes)
@@ -114,7 +97,7 @@ protected:
     {
         setenv("TZ", "UTC0", 1);
         tzset();
-        m_folder = MakeScratchFolder();
+        m_folder = TorvaTest::MakeScratchFolder("downloads");
         m_destination = m_folder / "Kits" / "Kit.zip";
         m_body = RandomBytes(300000);
     }
@@ -164,11 +147,11 @@ TEST(Crc32, AContinuedCRCEqualsTheWholeOne)
 
 TEST(FileChecks, SHA256AndCRCOfFilesEqualPythonsHashlib)
 {
-    const fs::path folder = MakeScratchFolder();
+    const fs::path folder = TorvaTest::MakeScratchFolder("downloads");
     for (size_t n : {size_t(0), size_t(3), size_t(1) << 20, (size_t(1) << 20) * 3 + 17})
     {
         const fs::path file = folder / fs::path(std::to_string(n));
-        WriteAll(file, RandomBytes(n, static_cast<unsigned>(n)));
+        WriteWholeFile(file, RandomBytes(n, static_cast<unsigned>(n)));
         const std::string command = "python3 -c \"import hashlib,sys;print(hashlib.sha256(open(sys.argv[1],'rb')"
                                     ".read()).hexdigest())\" " +
                                     file.string();
@@ -180,7 +163,7 @@ TEST(FileChecks, SHA256AndCRCOfFilesEqualPythonsHashlib)
         const std::string expected = std::string(line).substr(0, 64);
         EXPECT_EQ(FileDownloader::SHA256OfFile(file.c_str()), expected) << n;
 
-        FileChecks checks = AllChecks(ReadAll(file));
+        FileChecks checks = AllChecks(ReadWholeFile(file));
         checks.sha256 = expected;
         EXPECT_EQ(FileDownloader::CheckFile(file.c_str(), checks), FileDownloader::CheckResult::kMatches) << n;
         checks.sha256[5] = checks.sha256[5] == '0' ? '1' : '0';
@@ -192,7 +175,7 @@ TEST(FileChecks, SHA256AndCRCOfFilesEqualPythonsHashlib)
 
 TEST(FileChecks, CheckingATwoGigabyteFileKeepsMemoryLow)
 {
-    const fs::path folder = MakeScratchFolder();
+    const fs::path folder = TorvaTest::MakeScratchFolder("downloads");
     const fs::path file = folder / "sparse";
     const uint64_t size = uint64_t(2) << 30;
     {
@@ -243,7 +226,7 @@ TEST_F(FileDownloadTest, AFreshDownloadPutsTheVerifiedFileInPlaceWithItsModes)
     TestDownloadJob job(server.URL("/Kit.zip"), m_destination, AllChecks(m_body));
     ASSERT_TRUE(job.DoJob());
     EXPECT_EQ(job.Status(), CurlClient::kStatusCompleted);
-    EXPECT_EQ(ReadAll(m_destination), m_body);
+    EXPECT_EQ(ReadWholeFile(m_destination), m_body);
     EXPECT_EQ(fs::status(m_destination).permissions() & fs::perms::all, fs::perms(0644));
     EXPECT_EQ(fs::status(m_destination.parent_path()).permissions() & fs::perms::all, fs::perms(0755));
     EXPECT_TRUE(PartFiles(m_destination.parent_path()).empty());
@@ -264,7 +247,7 @@ TEST_F(FileDownloadTest, ADroppedConnectionResumesWithTheRightRange)
     EXPECT_EQ(fs::file_size(CurrentPartPath()), 100000u);
     EXPECT_FALSE(fs::exists(m_destination));
     ASSERT_TRUE(job.DoJob());
-    EXPECT_EQ(ReadAll(m_destination), m_body);
+    EXPECT_EQ(ReadWholeFile(m_destination), m_body);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[3].method, "GET");
@@ -291,12 +274,12 @@ TEST_F(FileDownloadTest, PartFilesThatCannotBeResumedAreReplaced)
                                                        m_destination.c_str(), VFoundation::VDate(int64_t(1000)))
                                                        .CString())
                                         : CurrentPartPath();
-        WriteAll(part, std::string(c.partLength, 'x'));
+        WriteWholeFile(part, std::string(c.partLength, 'x'));
         LoopbackServer server;
         server.AddReply(Whole());
         TestDownloadJob job(server.URL("/Kit.zip"), m_destination, AllChecks(m_body));
         ASSERT_TRUE(job.DoJob()) << c.name;
-        EXPECT_EQ(ReadAll(m_destination), m_body) << c.name;
+        EXPECT_EQ(ReadWholeFile(m_destination), m_body) << c.name;
         EXPECT_FALSE(fs::exists(part)) << c.name;
         EXPECT_TRUE(server.Requests().back().Header("Range").empty()) << c.name;
         fs::remove_all(m_destination.parent_path());
@@ -306,7 +289,7 @@ TEST_F(FileDownloadTest, PartFilesThatCannotBeResumedAreReplaced)
 TEST_F(FileDownloadTest, AnExistingVerifiedDestinationSendsNoRequest)
 {
     fs::create_directories(m_destination.parent_path());
-    WriteAll(m_destination, m_body);
+    WriteWholeFile(m_destination, m_body);
     LoopbackServer server;
     server.AddReply(Whole());
     TestDownloadJob job(server.URL("/Kit.zip"), m_destination, AllChecks(m_body));
@@ -316,9 +299,9 @@ TEST_F(FileDownloadTest, AnExistingVerifiedDestinationSendsNoRequest)
     EXPECT_FLOAT_EQ(job.JobProgress(), 1.0f);
 
     // A stale one with the wrong bytes is fetched again and replaced.
-    WriteAll(m_destination, "stale");
+    WriteWholeFile(m_destination, "stale");
     ASSERT_TRUE(job.DoJob());
-    EXPECT_EQ(ReadAll(m_destination), m_body);
+    EXPECT_EQ(ReadWholeFile(m_destination), m_body);
     EXPECT_EQ(server.CountRequests(), 2u);
 }
 
@@ -331,8 +314,8 @@ TEST_F(FileDownloadTest, ACorruptedByteFailsTheCheckAndTheRetryFetchesItAnew)
     server.AddReply(flipped);
     server.AddReply(Whole());
     FileChecks checks = AllChecks(m_body);
-    const fs::path folder = MakeScratchFolder();
-    WriteAll(folder / "body", m_body);
+    const fs::path folder = TorvaTest::MakeScratchFolder("downloads");
+    WriteWholeFile(folder / "body", m_body);
     checks.sha256 = FileDownloader::SHA256OfFile((folder / "body").c_str());
     fs::remove_all(folder);
     for (int which = 0; which < 3; ++which)
@@ -352,7 +335,7 @@ TEST_F(FileDownloadTest, ACorruptedByteFailsTheCheckAndTheRetryFetchesItAnew)
         EXPECT_FALSE(fs::exists(m_destination)) << which;
         EXPECT_TRUE(PartFiles(m_destination.parent_path()).empty()) << which;
         ASSERT_TRUE(job.DoJob()) << which;
-        EXPECT_EQ(ReadAll(m_destination), m_body) << which;
+        EXPECT_EQ(ReadWholeFile(m_destination), m_body) << which;
         EXPECT_TRUE(s.Requests().back().Header("Range").empty()) << which;
         fs::remove(m_destination);
     }
@@ -397,14 +380,14 @@ TEST_F(FileDownloadTest, FailuresGiveTheirStatuses)
 TEST_F(FileDownloadTest, AServerIgnoringRangeRecoversOnTheNextAttempt)
 {
     fs::create_directories(m_destination.parent_path());
-    WriteAll(CurrentPartPath(), m_body.substr(0, 5000));
+    WriteWholeFile(CurrentPartPath(), m_body.substr(0, 5000));
     LoopbackServer server;
     server.AddReply({.body = m_body, .lastModified = kDate}); // Range ignored
     TestDownloadJob job(server.URL("/Kit.zip"), m_destination, AllChecks(m_body));
     EXPECT_FALSE(job.DoJob());
     EXPECT_FALSE(fs::exists(CurrentPartPath()));
     ASSERT_TRUE(job.DoJob());
-    EXPECT_EQ(ReadAll(m_destination), m_body);
+    EXPECT_EQ(ReadWholeFile(m_destination), m_body);
 }
 
 TEST_F(FileDownloadTest, PauseWhileTricklingThenResumeKeepsTheBytesWhole)
@@ -427,7 +410,7 @@ TEST_F(FileDownloadTest, PauseWhileTricklingThenResumeKeepsTheBytesWhole)
     ASSERT_TRUE(job.Pause(false));
     worker.join();
     EXPECT_TRUE(result);
-    EXPECT_EQ(ReadAll(m_destination), m_body);
+    EXPECT_EQ(ReadWholeFile(m_destination), m_body);
 }
 
 TEST_F(FileDownloadTest, AbortKeepsThePartFileAndMarksNoRetry)
@@ -450,7 +433,7 @@ TEST_F(FileDownloadTest, AbortKeepsThePartFileAndMarksNoRetry)
     ASSERT_TRUE(fs::exists(CurrentPartPath()));
     const auto kept = fs::file_size(CurrentPartPath());
     EXPECT_GT(kept, 0u);
-    EXPECT_EQ(ReadAll(CurrentPartPath()), m_body.substr(0, kept));
+    EXPECT_EQ(ReadWholeFile(CurrentPartPath()), m_body.substr(0, kept));
     struct stat info{};
     ASSERT_EQ(stat(CurrentPartPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, kDateSeconds);
@@ -459,14 +442,14 @@ TEST_F(FileDownloadTest, AbortKeepsThePartFileAndMarksNoRetry)
 TEST_F(FileDownloadTest, AWholePartFileAndAnEmptyResourceAreFinishedWithoutATransfer)
 {
     fs::create_directories(m_destination.parent_path());
-    WriteAll(CurrentPartPath(), m_body);
-    WriteAll(m_destination, "stale");
+    WriteWholeFile(CurrentPartPath(), m_body);
+    WriteWholeFile(m_destination, "stale");
     {
         LoopbackServer server;
         server.AddReply(Whole());
         TestDownloadJob job(server.URL("/Kit.zip"), m_destination, AllChecks(m_body));
         ASSERT_TRUE(job.DoJob());
-        EXPECT_EQ(ReadAll(m_destination), m_body);
+        EXPECT_EQ(ReadWholeFile(m_destination), m_body);
         EXPECT_FALSE(fs::exists(CurrentPartPath()));
         ASSERT_EQ(server.CountRequests(), 1u); // only the size query
         EXPECT_EQ(server.Requests()[0].method, "HEAD");
@@ -485,7 +468,7 @@ TEST_F(FileDownloadTest, AWholePartFileAndAnEmptyResourceAreFinishedWithoutATran
 
 TEST_F(FileDownloadTest, ADestinationLeavingItsFolderIsRefused)
 {
-    const fs::path outside = MakeScratchFolder();
+    const fs::path outside = TorvaTest::MakeScratchFolder("downloads");
     fs::create_directories(m_folder / "Pkg");
     fs::create_symlink(outside, m_folder / "Pkg" / "link");
     LoopbackServer server;
