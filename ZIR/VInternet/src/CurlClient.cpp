@@ -215,7 +215,10 @@ bool CurlClient::CheckFinalStatusOfMultiBlockOperation()
     int queued = 0;
     CURLMsg* message = curl_multi_info_read(m_multiHandle, &queued);
     if (message && queued == 0 && message->msg == CURLMSG_DONE)
+    {
+        m_lastTransferResult = message->data.result;
         return !TestAndLogCurlFailure(message->data.result);
+    }
     return true;
 }
 

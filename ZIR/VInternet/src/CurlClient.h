@@ -95,6 +95,8 @@ public:
     bool DoNextBlockInMultiBlockOperation(bool& done);
     // Job thread, once done: true when the finished transfer succeeded.
     bool CheckFinalStatusOfMultiBlockOperation();
+    // libcurl's result of the last finished block-wise transfer.
+    CURLcode GetLastTransferResult() const { return m_lastTransferResult; }
 
     // Any thread: the callbacks stop the transfer at their next call.
     void Abort();
@@ -206,6 +208,7 @@ private:
     std::atomic<bool> m_resumePending{false};
     std::string m_postBody;
     int64_t m_serverFileTime = -1;
+    CURLcode m_lastTransferResult = CURLE_OK;
 };
 
 } // namespace VInternet

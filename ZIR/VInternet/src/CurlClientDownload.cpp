@@ -240,6 +240,7 @@ bool CurlClient::InitMultiBlockDownload(const SString& url, CurlCallback write)
         m_progress = ProgressInfo();
     }
     m_status.store(kStatusRunning);
+    m_lastTransferResult = CURLE_OK;
     std::string address = url.StdString();
     EscapeString(address, " ", "%20");
 

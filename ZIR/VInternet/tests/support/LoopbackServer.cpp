@@ -214,6 +214,8 @@ void LoopbackServer::HandleConnection(int socket)
         body.resize(reply.bodySize);
         for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
     }
+    if (reply.flipByteAt >= 0 && static_cast<size_t>(reply.flipByteAt) < body.size())
+        body[static_cast<size_t>(reply.flipByteAt)] = static_cast<char>(~body[static_cast<size_t>(reply.flipByteAt)]);
     int status = reply.status;
     const bool isHead = request.method == "HEAD";
     if (isHead && reply.headStatus > 0) status = reply.headStatus;

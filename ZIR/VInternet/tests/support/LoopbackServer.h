@@ -53,6 +53,7 @@ public:
         size_t trickleChunk = 0;     // > 0: the body goes this many bytes at a time...
         int tricklePauseMs = 0;      // ...with this pause between the pieces
         bool stallAfterHeaders = false; // headers, then nothing until stopped
+        long flipByteAt = -1; // >= 0: this byte of the whole body goes out inverted
     };
 
     LoopbackServer();
