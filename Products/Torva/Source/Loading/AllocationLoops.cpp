@@ -138,6 +138,10 @@ void AllocationManager::LoopProgress(LoadingData& d, float q)
 
 void AllocationManager::LoopCompletion(LoadingData& d)
 {
+    // A run can end before any progress tick saw it start: the page still
+    // hears the start, then the file, then the end.
+    if (d.loadingStarted.exchange(false, std::memory_order_acq_rel))
+        PostToEditor(MT::e_notifySlicePanelLoadingStarted, {}, true);
     PostSlicerFileNotice(d);
     d.progress = 1.5f;
     SendNotificationMessage(d.path, 1.5f);
