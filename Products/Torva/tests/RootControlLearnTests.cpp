@@ -11,6 +11,9 @@
 #include "CtrlOptionMenuItem.h"
 #include "CtrlPanel.h"
 #include "CtrlToolTip.h"
+#include "GoldenImage.h"
+#include "OffscreenGraphicsContext.h"
+#include "VImage.h"
 #include "Editor.h"
 #include "ILearnDelegate.h"
 #include "MessageType.h"
@@ -489,6 +492,58 @@ TEST_F(RootLearn, TheOverlayMarksCornersCaptionsAndTheTarget)
     const std::vector<RecordedCall> some = VCtrl::TestSupport::CallsNamed(partial, "DrawLine");
     ASSERT_EQ(some.size(), 8u);
     EXPECT_FLOAT_EQ(some[0].args[0], 200.5f);
+}
+
+// The overlay as a musician sees it: the marks of three controls, the MIDI
+// caption of the middle one and the outline of the target on the first.
+TEST_F(RootLearn, LearnOverlayGolden)
+{
+    RegisterAll();
+    Send(MessageType::e_updateMIDILearnStateChanged, true);
+    RootDriver drive(*m_root);
+    drive.RightClick(RootDriver::CentreOf(*m_controls[1]));
+    Choose(Row(Menu().get(), "Bind to MIDI")->GetSubMenu()->GetItem(0)->GetSubMenu()->GetItem(7));
+    Pass();
+    Pass();
+    drive.ClickOn(*m_controls[0]);
+
+    const int width = 400, height = 160;
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(width, height, 1.0f, 0, 0));
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, width, height});
+    g.SetLocalUpdateRect({0, 0, width, height});
+    m_root->Draw(g);
+    ASSERT_TRUE(offscreen.StopDrawing());
+    const VObjectRef<VCtrl::VImage> image = offscreen.GetImage();
+    // The third control's top-left mark, away from the target's outline.
+    const VCtrl::SColour target = Styles::GetNamedColour(SString("LearnTargetColour"));
+    const uint32_t pixel = image->GetPixel(302, 100);
+    EXPECT_EQ(static_cast<int>((pixel >> 16) & 0xFF), target.iRed());
+    EXPECT_EQ(static_cast<int>((pixel >> 8) & 0xFF), target.iGreen());
+    EXPECT_EQ(static_cast<int>(pixel & 0xFF), target.iBlue());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_GOLDEN_DIR, "learn-overlay.png"));
+}
+
+// The learn menu open over the overlay: its focus panel is drawn after the
+// marks, so the menu hides them where it lies.
+TEST_F(RootLearn, LearnMenuGolden)
+{
+    RegisterAll();
+    Send(MessageType::e_updateMIDILearnStateChanged, true);
+    RootDriver drive(*m_root);
+    drive.RightPress(RootDriver::CentreOf(*m_controls[0]));
+    ASSERT_TRUE(Menu()->IsOpen());
+
+    const int width = 400, height = 200;
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(width, height, 1.0f, 0, 0));
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, width, height});
+    g.SetLocalUpdateRect({0, 0, width, height});
+    m_root->Draw(g);
+    ASSERT_TRUE(offscreen.StopDrawing());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "learn-menu.png"));
 }
 
 } // namespace
