@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 V_IMPLEMENT_CLASS_RECORD(RootControl, VCtrl::CtrlRoot, "RootControl")
 V_IMPLEMENT_CLASS_NO_FACTORY(RootControl)
@@ -275,21 +277,30 @@ void RootControl::HandleMessage(VMessaging::Message* message)
     }
 }
 
+namespace {
+
+SString CaptionFor(const Binding& bound)
+{
+    char text[32];
+    if (bound.IsMIDI())
+        std::snprintf(text, sizeof text, "M %d.%d", bound.GetMajorIndex() + 1, bound.GetMinorIndex());
+    else
+        std::snprintf(text, sizeof text, "H %d", bound.GetMajorIndex() + 1);
+    return SString(text);
+}
+
+} // namespace
+
 void RootControl::GetBindingDrawString(const BindingRef& binding, SString& caption) const
 {
     caption = SString("");
     if (!binding) return;
     for (const BindingRef& current : m_currentBindings)
-    {
-        if (!current || !(*current == *binding)) continue;
-        char text[32];
-        if (current->IsMIDI())
-            std::snprintf(text, sizeof text, "M %d.%d", current->GetMajorIndex() + 1, current->GetMinorIndex());
-        else
-            std::snprintf(text, sizeof text, "H %d", current->GetMajorIndex() + 1);
-        caption = SString(text);
-        return;
-    }
+        if (current && *current == *binding)
+        {
+            caption = CaptionFor(*current);
+            return;
+        }
 }
 
 void RootControl::ATC_Tick()
@@ -300,8 +311,21 @@ void RootControl::ATC_Tick()
     m_bindingsChanged = false;
     m_currentBindings.clear();
     if (BindingMap* map = GetDelegate()->GetBindingMap()) map->CopyBindings(m_currentBindings);
+    // Equal bindings have equal names: look each group up by its name
+    // rather than walking every binding for every group.
+    std::unordered_multimap<std::string_view, size_t> byName;
+    byName.reserve(m_currentBindings.size());
+    for (size_t i = 0; i < m_currentBindings.size(); ++i)
+        if (const Binding* b = m_currentBindings[i].get()) byName.emplace(b->GetName().CString(), i);
     for (LearnGroup& group : m_learnGroups)
-        if (group.binding) GetBindingDrawString(group.binding, group.caption);
+    {
+        if (!group.binding) continue;
+        size_t first = m_currentBindings.size();
+        const auto [from, to] = byName.equal_range(group.binding->GetName().CString());
+        for (auto it = from; it != to; ++it)
+            if (it->second < first && *m_currentBindings[it->second] == *group.binding) first = it->second;
+        group.caption = first < m_currentBindings.size() ? CaptionFor(*m_currentBindings[first]) : SString("");
+    }
     Invalidate();
 }
 
