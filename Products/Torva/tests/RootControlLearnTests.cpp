@@ -147,6 +147,18 @@ protected:
             if (menu->GetItem(i)->StringValue().StdString() == title) return menu->GetItem(i);
         return nullptr;
     }
+    // The top-left of the root, drawn whole as the host view would; empty
+    // when no picture could be made.
+    VObjectRef<VCtrl::VImage> DrawRoot(int width, int height)
+    {
+        VCtrl::OffscreenGraphicsContext offscreen;
+        if (!offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0)) return {};
+        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+        g.SetAbsoluteUpdateRect({0, 0, width, height});
+        g.SetLocalUpdateRect({0, 0, width, height});
+        m_root->Draw(g);
+        return offscreen.StopDrawing() ? offscreen.GetImage() : VObjectRef<VCtrl::VImage>();
+    }
     // A row chosen as a click would: it fires and the menu closes.
     void Choose(VCtrl::CtrlOptionMenuItem* item)
     {
@@ -507,15 +519,8 @@ TEST_F(RootLearn, LearnOverlayGolden)
     Pass();
     drive.ClickOn(*m_controls[0]);
 
-    const int width = 400, height = 160;
-    VCtrl::OffscreenGraphicsContext offscreen;
-    ASSERT_TRUE(offscreen.StartDrawing(width, height, 1.0f, 0, 0));
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, width, height});
-    g.SetLocalUpdateRect({0, 0, width, height});
-    m_root->Draw(g);
-    ASSERT_TRUE(offscreen.StopDrawing());
-    const VObjectRef<VCtrl::VImage> image = offscreen.GetImage();
+    const VObjectRef<VCtrl::VImage> image = DrawRoot(400, 160);
+    ASSERT_TRUE(image);
     // The third control's top-left mark, away from the target's outline.
     const VCtrl::SColour target = Styles::GetNamedColour(SString("LearnTargetColour"));
     const uint32_t pixel = image->GetPixel(302, 100);
@@ -535,15 +540,9 @@ TEST_F(RootLearn, LearnMenuGolden)
     drive.RightPress(RootDriver::CentreOf(*m_controls[0]));
     ASSERT_TRUE(Menu()->IsOpen());
 
-    const int width = 400, height = 200;
-    VCtrl::OffscreenGraphicsContext offscreen;
-    ASSERT_TRUE(offscreen.StartDrawing(width, height, 1.0f, 0, 0));
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, width, height});
-    g.SetLocalUpdateRect({0, 0, width, height});
-    m_root->Draw(g);
-    ASSERT_TRUE(offscreen.StopDrawing());
-    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "learn-menu.png"));
+    const VObjectRef<VCtrl::VImage> image = DrawRoot(400, 200);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_GOLDEN_DIR, "learn-menu.png"));
 }
 
 } // namespace
