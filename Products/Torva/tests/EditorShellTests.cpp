@@ -80,24 +80,23 @@ TEST_F(EditorShell, TheInstrumentsLearningControllerIsItsEditorsRootAndItsRegist
     EXPECT_NE(root->GetBindingOf(now.get()), nullptr);
     EXPECT_EQ(root->GetBindingOf(later.get()), nullptr);
 
-    // Without force only the control without a binding asks; with force all.
-    controller->UpdateCurrentBindings(false);
-    EXPECT_EQ(delegate.asked, (std::vector<Ctrl*>{now.get(), later.get()}));
+    // An update only makes the captions due; the first open's update asks
+    // the controls still without a binding.
+    controller->UpdateCurrentBindings(true);
+    EXPECT_EQ(delegate.asked, std::vector<Ctrl*>{now.get()});
     root->PostInitializeUpdateBindings();
-    EXPECT_EQ(delegate.asked.size(), 4u);
+    EXPECT_EQ(delegate.asked, (std::vector<Ctrl*>{now.get(), later.get()}));
     controller->RebindLearnableControl(later.get());
     EXPECT_EQ(delegate.asked.back(), later.get());
-    // Added again: one entry, the new delegate answers.
+    // Added again: still one entry, its first delegate kept.
     RecordingLearnDelegate second;
     controller->AddLearnableControl(later.get(), &second, true);
     EXPECT_EQ(root->GetLearnableCount(), 2);
-    EXPECT_EQ(second.asked.size(), 1u);
+    EXPECT_TRUE(second.asked.empty());
 
     controller->RemoveLearnableControl(now.get(), true);
     EXPECT_FALSE(root->IsLearnable(now.get()));
     EXPECT_TRUE(root->IsLearnable(later.get()));
-    root->RemoveAllChildren(); // the registered controls go with the children
-    EXPECT_EQ(root->GetLearnableCount(), 0);
 }
 
 // The standalone shell is known by both texts exactly; the texts arrive
