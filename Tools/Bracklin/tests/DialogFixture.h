@@ -46,6 +46,8 @@ protected:
     void SetUp() override
     {
         BundleTest::SetUp();
+        fs::copy(BRACKLIN_GENERATED_RESOURCES, Resources(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         VCtrl::InitializeLibrary();
         m_root = VFoundation::MakeRef<VCtrl::CtrlRoot>(nullptr, VCtrl::TRect<int>(0, 0, kRootWidth, kRootHeight),
                                                        nullptr);

@@ -262,7 +262,6 @@ TEST_F(MessageDialog, AClickOnButtonKNotifiesKMinusOneWithItsModifiersAndListene
 
 TEST_F(MessageDialog, LabelStylesByName)
 {
-    EXPECT_EQ(BracklinDialog::GetDefaultContentLabelsStyleFor(false, true), nullptr) << "no style sheet read yet";
     auto dialog = Message();
     dialog->Initialize(1, VString("T"), VString("x"), nullptr, VString("OK"), VString(""), VString(""));
     const char* names[2][2] = {{"LeftLabelStyle", "BoldLeftLabelStyle"}, {"CenterLabelStyle", "HeaderLabelStyle"}};
@@ -277,6 +276,12 @@ TEST_F(MessageDialog, LabelStylesByName)
     dialog->SetContentLabelsStyle(BracklinDialog::GetDefaultContentLabelsStyleFor(true, true));
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(dialog->GetLabel(k)->GetStyle()->GetObjectName().StdString(), "HeaderLabelStyle");
+
+    // A style sheet without the style: null (and the registry put back as found).
+    auto bold = VCtrl::CtrlStyle::FindStyleWithName("BoldLeftLabelStyle");
+    VCtrl::CtrlStyle::UnregisterObject(bold);
+    EXPECT_EQ(BracklinDialog::GetDefaultContentLabelsStyleFor(false, true), nullptr);
+    VCtrl::CtrlStyle::RegisterObject(bold, VCtrl::CtrlStyle::kNameClashReplace);
 }
 
 TEST_F(MessageDialog, GoldenMessageWithFiveLinesAndThreeButtons)
