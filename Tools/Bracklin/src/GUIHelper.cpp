@@ -1,5 +1,7 @@
 #include "GUIHelper.h"
 
+#include "Language.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,6 +10,11 @@ using VFoundation::SString;
 using VFoundation::VString;
 
 Language* GUIHelper::ms_language = nullptr;
+
+VFoundation::VString GUIHelper::Translate(const char* constant)
+{
+    return ms_language ? ms_language->ConvertConstantToString(constant) : VFoundation::VString("");
+}
 BracklinDialog* GUIHelper::ms_dialog = nullptr;
 
 VString GUIHelper::ConvertTimeToString(double seconds)

@@ -18,6 +18,10 @@ public:
     // Set by the main window when it builds its dialogs; not owned.
     static BracklinDialog* ms_dialog;
 
+    // The language's text for an English constant; empty without a
+    // language or a text (never the constant itself).
+    static VFoundation::VString Translate(const char* constant);
+
     // "Calculating..." for no time, else "About ..." in days, hours,
     // minutes or seconds. Any length reads right: the count is 64-bit and
     // days are not folded into a year.

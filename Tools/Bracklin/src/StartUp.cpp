@@ -7,9 +7,11 @@
 #include "CocoaConvertX11.h"
 #include "CtrlPanel.h"
 #include "CtrlToolTip.h"
+#include "DefaultStyledButton.h"
 #include "Downloads/DownloadManager.h"
 #include "GUIHelper.h"
 #include "Language.h"
+#include "LinkButton.h"
 #include "Paths.h"
 #include "PlatformBundle.h"
 #include "Software.h"
@@ -31,13 +33,13 @@ namespace {
 // The classes the skins and the download side create by name; each getter
 // joins when its class is built.
 const ClassRow kClasses[] = {
-    {"DefaultStyledButton", "CtrlButton", nullptr},
+    {"DefaultStyledButton", "CtrlButton", &DefaultStyledButton::TheClass},
     {"FooterPanel", "CtrlPanel", nullptr},
     {"Toolbar", "CtrlPanel", nullptr},
     {"FileStructure", "VObject", nullptr},
     {"DownloadAggregate", "VObject", nullptr},
     {"DownloadJob", "FileDownloadJob", nullptr},
-    {"LinkButton", "CtrlButton", nullptr},
+    {"LinkButton", "CtrlButton", &LinkButton::TheClass},
 };
 
 } // namespace

@@ -7,13 +7,15 @@ what arrived ("method", "path", one "header" line each, "body" in hex), except
 /binary (bytes 0 to 255, four times), /error (404 with a body) and /stall
 (no answer for 30 s) and /to?ADDRESS (a 302 to ADDRESS). What arrived at
 /record is also appended to PORTFILE.requests, for senders that never read
-their answers.
+their answers; /say/TEXT answers TEXT percent-decoded (with the rest of the
+path) and appends its path to PORTFILE.requests too.
 """
 import http.server
 import os
 import ssl
 import sys
 import time
+import urllib.parse
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -45,6 +47,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.close_connection = True
             return
+        if self.path.startswith("/say/"):
+            with open(self.server.record_file, "a") as out:
+                out.write("say " + self.path + "\n")
+            return self.answer(200, urllib.parse.unquote(self.path[5:]).encode())
         if self.path == "/stall":
             time.sleep(30)
             return

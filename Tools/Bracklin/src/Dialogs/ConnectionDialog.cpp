@@ -1,0 +1,188 @@
+#include "ConnectionDialog.h"
+
+#include "Bracklin.h"
+#include "CtrlEvent.h"
+#include "GUIHelper.h"
+#include "Paths.h"
+#include "VRegistry.h"
+#include "WebEndpoints.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+
+V_IMPLEMENT_CLASS(ConnectionDialog, DialogBase)
+
+namespace {
+
+bool Released(const VFoundation::VJob& job)
+{
+    const VFoundation::VJob::State state = job.GetState();
+    return state == VFoundation::VJob::kStateReleasedAfterCompletion ||
+           state == VFoundation::VJob::kStateReleasedAfterAbort;
+}
+
+} // namespace
+
+ConnectionDialog::ConnectionDialog(VFoundation::VClass* cls)
+    : DialogBase(cls ? cls : TheClass()), CAutoTimerCallback(1), m_watch(false), m_checkURL(kConnectionURL)
+{
+    LoadSkin();
+    m_timeout = Bracklin::Settings().ReadDoubleForKey("TimeoutTime", kDefaultTimeout);
+    StartTimerCallbacks();
+}
+
+ConnectionDialog::~ConnectionDialog()
+{
+    StopTimerCallbacks();
+    DropJob();
+    // The worker may still report a dropped job to us: its abort flag ends
+    // the transfer at the next progress callback, within about a second.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (const auto& job : m_dropped)
+        while (!Released(*job) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void ConnectionDialog::LoadSkin()
+{
+    InitializeSkinFromXMLDefinitionFileNamed(
+        Paths::GetResourcesFolder().CopyWithPathComponentAppended("ConnectionDialog.skin"), false, false, false, false);
+    SetPanelSize(Width(), Height());
+    Connect(m_offlineButton, "OfflineButton",
+            [this](const VCtrl::CtrlEvent&) {
+                if (Bracklin::Exists()) Bracklin::GetBracklin()->online = false;
+                NotifyAndHide(1);
+            },
+            0);
+    Connect(m_retryButton, "RetryButton", [this](const VCtrl::CtrlEvent&) { CheckConnection(); }, 0);
+    Connect(m_errorLabel1, "ErrorLabel1", 0, nullptr);
+    Connect(m_errorLabel2, "ErrorLabel2", 0, nullptr);
+    Connect(m_title, "Title", 0, nullptr);
+    Connect(m_progressBar, "ProgressBar", 0, nullptr);
+
+    if (m_title) m_title->SetValue(GUIHelper::Translate("Checking internet connection..."));
+    if (m_errorLabel1) m_errorLabel1->SetValue(GUIHelper::Translate("An error has occurred while connecting"));
+    if (m_errorLabel2) m_errorLabel2->SetString(GUIHelper::Translate("Please check you have internet connectivity"));
+    if (m_retryButton) m_retryButton->SetText(GUIHelper::Translate("Retry"));
+    if (m_offlineButton) m_offlineButton->SetText(GUIHelper::Translate("Offline"));
+    ShowErrorControls(false);
+}
+
+bool ConnectionDialog::SetCheckURL(const SString& url)
+{
+    if (!WebEndpoints::IsAcceptedBaseAddress(url.StdString())) return false;
+    m_checkURL = url;
+    return true;
+}
+
+void ConnectionDialog::ShowErrorControls(bool shown)
+{
+    for (VCtrl::Ctrl* control : {static_cast<VCtrl::Ctrl*>(m_retryButton.get()),
+                                 static_cast<VCtrl::Ctrl*>(m_offlineButton.get()),
+                                 static_cast<VCtrl::Ctrl*>(m_errorLabel1.get()),
+                                 static_cast<VCtrl::Ctrl*>(m_errorLabel2.get())})
+        if (control) control->SetVisible(shown);
+}
+
+void ConnectionDialog::AnimatingInFinished()
+{
+    DialogBase::AnimatingInFinished();
+    if (m_progressBar) m_progressBar->StartAnimation(2.5f);
+    if (std::fabs(m_timeout) <= 0.000001)
+        DisplayConnectionError();
+    else
+        CheckConnection();
+}
+
+void ConnectionDialog::CheckConnection()
+{
+    ShowErrorControls(false);
+    Invalidate();
+    DropJob();
+    m_completed.store(false);
+    m_aborted.store(false);
+    auto job = VFoundation::MakeRef<VInternet::DataDownloadJob>(this);
+    job->Initialize(m_checkURL);
+    m_checkJob = job;
+    m_current.store(job.get());
+    m_watch.StartTimer();
+    if (Bracklin::Exists())
+        Bracklin::GetBracklin()->GetConnectionServer().AddJobBlocking(VObjectRef<VFoundation::VJob>(job.get()), true);
+}
+
+void ConnectionDialog::DropJob()
+{
+    m_current.store(nullptr);
+    if (!m_checkJob) return;
+    m_checkJob->RequestAbort();
+    m_dropped.push_back(m_checkJob);
+    m_checkJob = nullptr;
+}
+
+void ConnectionDialog::DisplayConnectionError()
+{
+    m_watch.StopTimer();
+    // Only the client's message: the address never shows.
+    m_reason = m_checkJob ? SString(m_checkJob->GetDownloader().GetErrorText()) : SString(kTimedOutText);
+    DropJob();
+    m_completed.store(false);
+    m_aborted.store(false);
+    ShowErrorControls(true);
+    if (m_errorLabel2) m_errorLabel2->SetString(m_reason);
+    Invalidate();
+}
+
+bool ConnectionDialog::HasCompleted()
+{
+    if (!m_completed.load() || !m_checkJob) return false;
+    m_watch.StopTimer();
+    const SString body = m_checkJob->GetDownloader().GetReceivedText();
+    if (!body.IsEmpty() && body.StdString().find(kCheckText) != std::string::npos)
+    {
+        if (Bracklin::Exists()) Bracklin::GetBracklin()->online = true;
+        DropJob();
+        NotifyAndHide();
+    }
+    else
+    {
+        DisplayConnectionError();
+    }
+    m_completed.store(false);
+    DropJob();
+    Invalidate();
+    return true;
+}
+
+void ConnectionDialog::JobCompleted(VFoundation::VJobServer*, VFoundation::VJob* job)
+{
+    if (job && job == m_current.load()) m_completed.store(true);
+}
+
+void ConnectionDialog::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* job)
+{
+    if (job && job == m_current.load()) m_aborted.store(true);
+}
+
+void ConnectionDialog::ATC_Tick()
+{
+    m_dropped.erase(std::remove_if(m_dropped.begin(), m_dropped.end(), [](const auto& job) { return Released(*job); }),
+                    m_dropped.end());
+    if (m_watch.IsRunning() && m_watch.GetElapsedTime() >= m_timeout)
+    {
+        m_watch.StopTimer();
+        DropJob();
+        DisplayConnectionError();
+        return;
+    }
+    if (m_aborted.load() && m_checkJob)
+    {
+        DisplayConnectionError();
+        return;
+    }
+    HasCompleted();
+}

@@ -1,0 +1,41 @@
+// The dialogs' skins through the real reader: every control their code
+// connects is there, of its class, and the skins hold nothing unknown.
+#include "CtrlButton.h"
+#include "CtrlLabel.h"
+#include "CtrlMultiLineLabel.h"
+#include "CtrlProgressBar.h"
+#include "SkinLint.h"
+#include "VCtrlLibrary.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DialogSkins, EveryConnectedControlExistsWithItsClass)
+{
+    VCtrl::InitializeLibrary();
+    const SkinLint::Entry entries[] = {
+        {"Tools/Bracklin/Resources/DialogPanel.skin",
+         {{"Title", "CtrlLabel"},
+          {"Button1", "CtrlButton"},
+          {"Button2", "CtrlButton"},
+          {"Button3", "CtrlButton"},
+          {"Label1", "CtrlLabel"},
+          {"Label2", "CtrlLabel"},
+          {"Label3", "CtrlLabel"},
+          {"Label4", "CtrlLabel"},
+          {"Label5", "CtrlLabel"}}},
+        {"Tools/Bracklin/Resources/ConnectionDialog.skin",
+         {{"OfflineButton", "CtrlButton"},
+          {"RetryButton", "CtrlButton"},
+          {"ErrorLabel1", "CtrlLabel"},
+          {"ErrorLabel2", "CtrlMultiLineLabel"},
+          {"Title", "CtrlLabel"},
+          {"ProgressBar", "CtrlProgressBar"}}},
+    };
+    for (const SkinLint::Entry& entry : entries)
+        for (const std::string& problem : SkinLint::CheckEntry(entry, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
+    VCtrl::UninitializeLibrary();
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// A dialog over a real window under the test's own Xvfb: it slides in on the
+// tick, an XTest click on its button reaches the listener; the link button
+// shows the hand cursor on the window and the arrow again after it.
+#include "BracklinDialog.h"
+#include "BracklinFixture.h"
+#include "CtrlRoot.h"
+#include "DialogFixture.h"
+#include "LinkButton.h"
+#include "RootDriver.h"
+#include "VMouse.h"
+#include "VMouseCursor.h"
+#include "VWindow.h"
+#include "VWindowAttributes.h"
+#include "XToolkitTest.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using BracklinTest::RecordingListener;
+using VCtrl::TPoint;
+using VCtrl::TRect;
+using VFoundation::VObjectRef;
+using VFoundation::VString;
+
+class XServerDialogs : public TorvaTest::XToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        TorvaTest::XToolkitTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const std::string bundle = BracklinTest::Home() + "/XApps/Bracklin.app";
+        fs::create_directories(bundle + "/Contents/x86_64-linux");
+        for (const char* from : {BRACKLIN_RESOURCES, BRACKLIN_GENERATED_RESOURCES})
+            fs::copy(from, bundle + "/Contents/Resources",
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                           (bundle + "/Contents/x86_64-linux/Bracklin").c_str());
+        m_window = VFoundation::MakeRef<VCtrl::VWindow>();
+        ASSERT_TRUE(m_window->CreateVWindow(
+            VCtrl::VWindowAttributes("Bracklin", 1, TRect<int>(0, 0, 600, 300), 0, {-1, -1})));
+        ASSERT_TRUE(m_window->ShowVWindow());
+        ASSERT_TRUE(PumpWindows([&] { return Mapped(); }));
+        m_drive = std::make_unique<VCtrl::TestSupport::RootDriver>(*m_window->GetRootControl());
+    }
+    void TearDown() override
+    {
+        m_drive.reset();
+        m_window = nullptr;
+        TorvaTest::XToolkitTest::TearDown();
+    }
+    bool Mapped()
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_client->GetDisplay(), m_window->GetWindowId(), &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+    // The pointer to a point of the root control, through the test's own connection.
+    void PointerTo(const TPoint<int>& point)
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_client->GetDisplay(), m_window->GetWindowId(), m_client->Root(), point.x, point.y,
+                              &x, &y, &child);
+        m_client->MoveTo(x, y);
+        m_client->Sync();
+    }
+
+    VObjectRef<VCtrl::VWindow> m_window;
+    std::unique_ptr<VCtrl::TestSupport::RootDriver> m_drive;
+};
+
+TEST_F(XServerDialogs, ADialogSlidesInOverTheWindowAndAClickOnItsButtonNotifies)
+{
+    VCtrl::CtrlRoot* root = m_window->GetRootControl();
+    auto dialog = BracklinDialog::NewTyped();
+    dialog->SetRootPanel(VObjectRef<VCtrl::Ctrl>(root));
+    RecordingListener listener;
+    dialog->Initialize(669, VString("About"), VString("Bracklin~Version 2.0.0"), &listener, VString("Done"),
+                       VString(""), VString(""));
+    dialog->ShowDialog();
+    EXPECT_EQ(dialog->GetRect(), TRect<int>(100, -200, 400, 200));
+    m_drive->Pump(10);
+    EXPECT_EQ(dialog->GetRect(), TRect<int>(100, -1, 400, 200));
+    ASSERT_TRUE(dialog->IsEnabled());
+
+    PointerTo(VCtrl::TestSupport::RootDriver::CentreOf(*dialog->GetButton(1)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    m_client->Click(1);
+    m_client->Sync();
+    ASSERT_TRUE(PumpWindows([&] { return !listener.heard.empty(); }));
+    EXPECT_EQ(listener.heard[0].id, 669);
+    EXPECT_EQ(listener.heard[0].value, 0);
+    root->RemoveChild(dialog.get());
+}
+
+TEST_F(XServerDialogs, TheLinkButtonShowsTheHandOnTheWindowAndTheArrowAfterIt)
+{
+    VCtrl::CtrlRoot* root = m_window->GetRootControl();
+    auto link = LinkButton::NewTyped();
+    link->Init(1, TRect<int>(200, 100, 160, 30), root);
+    link->SetText("Forgot your password?");
+    PointerTo({20, 20});
+    ASSERT_TRUE(PumpWindows([&] { return TorvaTest::ReadShownCursor(m_client->GetDisplay()).width > 0; }));
+
+    PointerTo({280, 115});
+    ASSERT_TRUE(PumpWindows([&] {
+        const TorvaTest::ShownCursor shown = TorvaTest::ReadShownCursor(m_client->GetDisplay());
+        return shown.hotX == 6 && shown.hotY == 0 && shown.width == 17;
+    })) << "the hand of HandCursor.png";
+
+    PointerTo({20, 20});
+    ASSERT_TRUE(PumpWindows([&] {
+        const TorvaTest::ShownCursor shown = TorvaTest::ReadShownCursor(m_client->GetDisplay());
+        return shown.width > 0 && !(shown.width == 17 && shown.hotX == 6 && shown.hotY == 0);
+    })) << "the hand goes";
+    EXPECT_EQ(VCtrl::VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
+    root->RemoveChild(link.get());
+}
+
+} // namespace
