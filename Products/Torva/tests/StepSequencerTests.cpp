@@ -252,6 +252,44 @@ TEST_F(StepSequencerTest, LinksComeInPadOrderAndATrackPlaysOnlyTheStepsItHolds)
     }
 }
 
+// The sequencer skips windows that no step's Shift can reach, from the
+// extent it last found: a Shift written while the pattern plays, by any road
+// that writes one, is heard at its place from then on.
+TEST_F(StepSequencerTest, AShiftWrittenWhilePlayingIsHeardByEveryRoad)
+{
+    enum class Road
+    {
+        kSet,
+        kCopy,
+        kSwap,
+    };
+    for (Road road : {Road::kSet, Road::kCopy, Road::kSwap})
+    {
+        // A fresh sequencer, whose extent the first run finds on the grid.
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        SetUpEngine(0, StepPattern::Sixteenth, 16);
+        StepOf(0, 0).SetStepOn();
+        StepOf(1, 3).RevertGraphsToDefault();
+        StepOf(1, 3).SetStepOn();
+        // Made before playing: its own writes are not what the sequencer must see.
+        Step early;
+        early.SetStepOn();
+        early.SetGraphStatus(Step::Shift, 0.25f); // half a step early
+        std::vector<Onset> onsets = Run(12000, 96);
+        switch (road)
+        {
+        case Road::kSet: StepOf(1, 3).SetGraphStatus(Step::Shift, 0.25f); break;
+        case Road::kCopy: StepOf(1, 3) = early; break;
+        case Road::kSwap: StepOf(1, 3).SwapWith(early, false); break;
+        }
+        for (const Onset& o : Run(8000, 96, 12000.0 / SamplesPerQuarter()))
+            onsets.push_back({o.sample + 12000.0, o.pad, o.engine, o.step, o.velocity, o.duration});
+        ASSERT_EQ(onsets.size(), 2u) << "road " << static_cast<int>(road);
+        EXPECT_EQ(onsets[1].pad, 1u);
+        EXPECT_NEAR(onsets[1].sample, 15000.0, 1e-6) << "road " << static_cast<int>(road);
+    }
+}
+
 TEST_F(StepSequencerTest, ProbabilityZeroPlaysAboutOnceInAHundredAndSeededRunsRepeat)
 {
     SetUpEngine(0, StepPattern::SixtyFourthTriplet, 16); // 1000 samples a step

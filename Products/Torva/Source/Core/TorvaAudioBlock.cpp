@@ -12,6 +12,7 @@
 #include "MasterChannel.h"
 #include "MessageType.h"
 #include "Modulator.h"
+#include "PositiveZero.h"
 #include "Sampler.h"
 #include "StepPattern.h"
 #include "VAccelerate.h"
@@ -57,20 +58,6 @@ void SetObjectCreationForbiddenOn(void* thread) noexcept
 {
     VFoundation::VObject::SetForbiddenObjectCreationThreadID(thread);
     VFoundation::VCriticalSection::SetForbiddenObjectCreationThreadID(thread);
-}
-
-// Every sample +0.0: an exact zero sum keeps the other addend's sign only
-// under downward rounding, so only there is adding such a buffer a no-op.
-bool IsPositiveZero(const float* samples, unsigned n) noexcept
-{
-    uint32_t bits = 0;
-    for (unsigned i = 0; i < n; ++i)
-    {
-        uint32_t word;
-        std::memcpy(&word, samples + i, sizeof word);
-        bits |= word;
-    }
-    return bits == 0;
 }
 
 void Zero(float* buffer, unsigned n) noexcept

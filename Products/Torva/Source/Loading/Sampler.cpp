@@ -7,6 +7,7 @@
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
+#include "PositiveZero.h"
 #include "SampleBlock.h"
 #include "TimeInfo.h"
 #include "Torva.h"
@@ -660,6 +661,27 @@ bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, u
     // Gain and meters: in the mono modes the recorded channel is the left
     // work buffer, and everything downstream follows it.
     const float gain = GetInputGain01();
+    // Idle on silence with no thru: the work would be +0, raise no meter,
+    // and write +0 over a pre-roll that holds nothing else; only its ring
+    // position moves.
+    const bool silent = GetState() == kIdle && gain >= 0.0f && !GetThruMode() && IsPositiveZero(in[0], n) &&
+                        IsPositiveZero(in[1], n);
+    if (m_preRollSilentStereo != stereo)
+    {
+        m_preRollSilentFrames = 0;
+        m_preRollSilentStereo = stereo;
+    }
+    if (silent && m_preRollSilentFrames >= kPreRollFrames && m_preRollWrite < kPreRollFrames)
+    {
+        if (!stereo)
+        {
+            const float peak = std::max(0.0f, m_meterLeft.load(kRelaxed));
+            m_meterLeft.store(peak, kRelaxed);
+            m_meterRight.store(peak, kRelaxed);
+        }
+        m_preRollWrite = (m_preRollWrite + std::min(n, kPreRollFrames)) % kPreRollFrames;
+        return true;
+    }
     float* workL = m_work[0].get();
     float* workR = m_work[1].get();
     if (stereo)
@@ -716,8 +738,10 @@ bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, u
     if (GetState() == kIdle)
     {
         AddPreRoll(work, 0, n);
+        m_preRollSilentFrames = silent ? std::min(kPreRollFrames, m_preRollSilentFrames + n) : 0;
         return true;
     }
+    m_preRollSilentFrames = 0;
     if (sourceType == kSourceCDVL && arrived == 0) return true;
 
     uint32_t p = 0;

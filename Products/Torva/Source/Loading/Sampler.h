@@ -221,6 +221,10 @@ private:
     uint32_t m_quietCount = 0;
     uint32_t m_preRollWrite = 0;
     uint32_t m_preRollFill = 0;
+    // How many of the newest pre-roll frames are known +0, on the channels
+    // the stereo flag names.
+    uint32_t m_preRollSilentFrames = 0;
+    bool m_preRollSilentStereo = false;
     // The block being filled, for take m_openTake.
     VFoundation::VObjectRef<SampleBlock> m_openBlock;
     int32_t m_openTake = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -234,6 +235,23 @@ void Step::ConvertFXIndex(StepGraphItems item, int& slot, int& parameter) noexce
 
 // ---- Instance
 
+namespace {
+
+std::atomic<uint32_t> s_shiftRevision{0};
+
+// After the write, so a reader that sees the count also sees the value.
+void NoteShift(float value) noexcept
+{
+    if (value != kItemInfo[Step::Shift].defaultValue) s_shiftRevision.fetch_add(1, std::memory_order_release);
+}
+
+} // namespace
+
+uint32_t Step::GetShiftRevision() noexcept
+{
+    return s_shiftRevision.load(std::memory_order_acquire);
+}
+
 Step::Step() noexcept : VObject(TheClass()), m_on(false), m_graph{}, m_selected(false)
 {
     RevertGraphsToDefault();
@@ -299,6 +317,7 @@ void Step::SetGraphStatus(StepGraphItems item, float value) noexcept
     if (GetStyleOfStepGraphItem(item) == Switch) stored = stored < 0.5f ? 0.0f : 1.0f;
     StoreRelaxed(m_graph[item], stored);
     if (item == Repeats && stored != 0.0f) StoreRelaxed(m_graph[Link], 0.0f);
+    if (item == Shift) NoteShift(stored);
 }
 
 bool Step::HasGraphData(StepGraphItems item) const noexcept
@@ -357,6 +376,7 @@ void Step::CopyFrom(const Step& other, bool) noexcept
     StoreRelaxed(m_on, LoadRelaxed(other.m_on));
     StoreRelaxed(m_selected, LoadRelaxed(other.m_selected));
     for (int item = 0; item < kItems; ++item) StoreRelaxed(m_graph[item], LoadRelaxed(other.m_graph[item]));
+    NoteShift(LoadRelaxed(m_graph[Shift]));
 }
 
 void Step::SwapWith(Step& other, bool) noexcept
@@ -373,6 +393,9 @@ void Step::SwapWith(Step& other, bool) noexcept
         StoreRelaxed(m_graph[item], LoadRelaxed(other.m_graph[item]));
         StoreRelaxed(other.m_graph[item], mine);
     }
+    // Both moved: one of them may be off the grid.
+    NoteShift(LoadRelaxed(m_graph[Shift]));
+    NoteShift(LoadRelaxed(other.m_graph[Shift]));
 }
 
 void Step::ResetState(bool) noexcept

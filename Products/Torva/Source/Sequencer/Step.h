@@ -11,6 +11,7 @@
 #include "SString.h"
 #include "VObject.h"
 
+#include <cstdint>
 #include <string>
 
 class Step : public VFoundation::VObject, public ICopyableObject<Step>
@@ -172,6 +173,10 @@ public:
     // An on step is never empty; strictly an off step is empty only with every
     // value exactly at its default. Audio thread.
     bool IsEmpty(bool strict) const noexcept;
+    // Counts the writes anywhere of a Shift off the grid (0.5): a reader that
+    // knows the extent of a pattern's shifts keeps it while this stays, since
+    // a step on the grid is inside every extent. Any thread.
+    static uint32_t GetShiftRevision() noexcept;
     // Shift, and Volume, back to their defaults. Audio thread.
     void QuantizeStepPosition() noexcept;
     void QuantizeStepVelocity() noexcept;

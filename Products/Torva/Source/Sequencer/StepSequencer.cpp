@@ -22,11 +22,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr double kTempoIn16th = 1.0 / 15.0;
-constexpr int kNumberOfModulators = 16;
+constexpr int kNumberOfModulators = StepSequencer::kNumberOfSlots;
 constexpr int kModulatorNoticeBase = 5;
 // Window bounds and step times come from different sums of the same
 // positions: a step this close to a bound is on it, and belongs to the
@@ -84,8 +85,16 @@ void StepSequencer::Process(double start, double length, int startSample, int en
     if (!m_delegate) return;
     const TimeInfo* time = m_delegate->GetTimeInfo();
     if (!time || !(time->IsPlaying() || time->IsPrerolling())) return;
+    // The slots that hear the notes, once for every note of the call.
+    m_slotCount = 0;
+    if (m_delegate->GetTorvaAsQuellixHost())
+        for (int slot = 0; slot < kNumberOfModulators; ++slot)
+            if (Modulator* modulator = m_delegate->GetGlobalModulator(slot).get())
+                m_slots[m_slotCount++] = {slot, modulator};
+    m_slotsKnown = true;
     for (unsigned engine = 0; engine < kNumberOfEngines; ++engine)
         ProcessEngine(engine, start, length, startSample, endSample);
+    m_slotsKnown = false;
 }
 
 void StepSequencer::ProcessEngine(unsigned engine, double, double length, int startSample, int endSample) noexcept
@@ -178,18 +187,44 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
     if (pattern) pattern->GetTracks(tracks);
     // What the step walk needs of each track, read once per call, so each
     // candidate goes straight to the steps.
-    struct Row
-    {
-        Step* steps;
-        int64_t allocated;
-        int64_t length;
-    };
-    Row rows[kNumberOfTracks];
+    ShiftExtent& extent = m_extents[engine];
+    Row* rows = extent.rows;
     if (pattern)
+    {
+        Row now[kNumberOfTracks];
         for (unsigned i = 0; i < kNumberOfTracks; ++i)
-            if (Track* track = tracks[i])
-                rows[i] = {track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
-                           static_cast<int64_t>(track->GetTrackLength())};
+        {
+            Track* track = tracks[i];
+            now[i] = track ? Row{track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
+                                 static_cast<int64_t>(track->GetTrackLength())}
+                           : Row{nullptr, 0, 0};
+        }
+        const uint32_t revision = Step::GetShiftRevision();
+        if (!extent.known || extent.revision != revision || extent.steps != n ||
+            std::memcmp(now, rows, sizeof now) != 0)
+        {
+            std::memcpy(rows, now, sizeof now);
+            double lowest = 0.0, highest = 0.0;
+            bool anyShort = false;
+            for (unsigned i = 0; i < kNumberOfTracks; ++i)
+            {
+                anyShort |= rows[i].length > 0 && rows[i].length < n;
+                for (int64_t k = 0; k < rows[i].allocated; ++k)
+                {
+                    const double d = rows[i].steps[k].GetGraphStatus(Step::Shift) * 2.0 - 1.0;
+                    lowest = std::min(lowest, d);
+                    highest = std::max(highest, d);
+                }
+            }
+            extent.lowest = lowest;
+            extent.highest = highest;
+            extent.anyShort = anyShort;
+            extent.steps = n;
+            extent.revision = revision;
+            extent.known = true;
+        }
+    }
+    const bool anyShort = extent.anyShort;
 
     const SwingTemplate& swing = owner->GetSwingTemplate();
     const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
@@ -251,6 +286,20 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
         const bool erasable =
             erase && ((c >= s - 1 && c <= s + 1) || (c >= behind && static_cast<double>(c) < x1));
         if (!reachable && !recordControllers && !erasable) continue;
+        // No step's shift reaches the window: only the start of the short
+        // tracks' own loops is left to do.
+        if (!recordControllers && !erasable &&
+            (grid + extent.highest < x0 - kOnTheBound || grid + extent.lowest >= x1 - kOnTheBound))
+        {
+            if (anyShort && c >= behind && static_cast<double>(c) < x1)
+                for (unsigned i = 0; i < kNumberOfTracks; ++i)
+                {
+                    const int64_t length = rows[i].length;
+                    if (tracks[i] && length > 0 && length < n && u >= length && l >= length)
+                        state->SetTrackLooping(true, static_cast<int>(i));
+                }
+            continue;
+        }
         for (unsigned i = 0; i < kNumberOfTracks; ++i)
         {
             Track* track = tracks[i];
@@ -361,16 +410,18 @@ void StepSequencer::PlayNotes(const Step& note, const Track* track, int32_t patt
 {
     const int e = static_cast<int>(engine);
     IQuellixHost* host = m_delegate->GetTorvaAsQuellixHost();
-    for (int slot = 0; slot < kNumberOfModulators; ++slot)
-    {
-        Modulator* modulator = m_delegate->GetGlobalModulator(slot).get();
-        if (!modulator || !host) continue;
-        modulator->NoteOn(engine, pad, *host);
-        if (modulator->WillTriggerOnPad(engine, pad))
+    const auto hear = [&](int slot, Modulator& modulator) {
+        modulator.NoteOn(engine, pad, *host);
+        if (modulator.WillTriggerOnPad(engine, pad))
             if (auto* port = m_delegate->GetMessagePort())
                 port->PostGlobalMessageToEditor(MessageType::e_updateModulationSourceTriggered,
                                                 {static_cast<int32_t>(slot + kModulatorNoticeBase)});
-    }
+    };
+    if (m_slotsKnown)
+        for (int k = 0; k < m_slotCount; ++k) hear(m_slots[k].slot, *m_slots[k].modulator);
+    else if (host)
+        for (int slot = 0; slot < kNumberOfModulators; ++slot)
+            if (Modulator* modulator = m_delegate->GetGlobalModulator(slot).get()) hear(slot, *modulator);
 
     if (!live)
     {

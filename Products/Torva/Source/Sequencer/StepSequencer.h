@@ -6,8 +6,11 @@
 
 #include "VRandom.h"
 
+#include <cstdint>
+
 class IStepSequencerDelegate;
 class Engine;
+class Modulator;
 class EngineState;
 class Step;
 class StepPattern;
@@ -19,6 +22,7 @@ class StepSequencer
 public:
     static constexpr int kNumberOfEngines = 8;
     static constexpr int kNumberOfTracks = 64;
+    static constexpr int kNumberOfSlots = 16;
 
     explicit StepSequencer(IStepSequencerDelegate* delegate = nullptr);
     virtual ~StepSequencer();
@@ -62,6 +66,40 @@ private:
     void ProcessEngine(unsigned engine, double start, double length, int startSample, int endSample) noexcept;
     void ReadAndPlayStep(unsigned engine, double a16, int startSample, int endSample, double w, double t1) noexcept;
 
+    // What the step walk needs of each track, read once per call.
+    struct Row
+    {
+        Step* steps;
+        int64_t allocated;
+        int64_t length;
+    };
+    // The range of Shift offsets over every allocated step of the tracks an
+    // engine last played, so a window no shifted step can reach skips the
+    // walk over the tracks. Kept while the same rows play and no Shift off
+    // the grid was written; it always holds 0, the grid.
+    struct ShiftExtent
+    {
+        bool known = false;
+        // Some track is shorter than the pattern, and may start its own loop.
+        bool anyShort = false;
+        uint32_t revision = 0;
+        int64_t steps = 0;
+        double lowest = 0.0;
+        double highest = 0.0;
+        Row rows[kNumberOfTracks] = {};
+    };
+
+    struct Slot
+    {
+        int slot;
+        Modulator* modulator;
+    };
+
     IStepSequencerDelegate* m_delegate = nullptr;
+    ShiftExtent m_extents[kNumberOfEngines];
+    // Within Process: the global modulator slots in use, in order.
+    bool m_slotsKnown = false;
+    int m_slotCount = 0;
+    Slot m_slots[kNumberOfSlots] = {};
     VFoundation::Randomiser m_randomiser;
 };
