@@ -83,9 +83,10 @@ void SynthEditorBase::close()
     if (m_root)
     {
         VCtrl::CStaticTimer::PassLock passLock;
-        // The root leaves its host view; the editor's tree goes with the window.
+        // The root leaves its host view; the editor's tree goes with the window
+        // unless it is kept for the next open.
         m_root->Uninitialize();
-        m_root->RemoveAllChildren();
+        if (!m_keepsTreeOnClose) m_root->RemoveAllChildren();
     }
     m_systemWindow = nullptr;
 }

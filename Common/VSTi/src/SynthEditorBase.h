@@ -35,7 +35,8 @@ public:
     bool getRect(ERect** rect) override;
     // The window counts among the process's open ones until close.
     bool open(void* systemWindow) override;
-    // The host closes the window: the root control is uninitialised.
+    // The host closes the window: the root control is uninitialised, and
+    // emptied unless the editor keeps its tree for the next open.
     void close() override;
     // The host's idle call, after its layer has pumped the window's events:
     // a pass of the user-interface tick when one is due.
@@ -72,6 +73,9 @@ public:
     static VCtrl::TRect<int> OutsideRect(VCtrl::Ctrl::AxisResizeEdge edge, int w, int h, int W, int H);
     static VCtrl::TRect<int> ShownRect(VCtrl::Ctrl::AxisResizeEdge edge, int w, int h, int W, int H);
 
+protected:
+    void SetKeepsTreeOnClose(bool keep) { m_keepsTreeOnClose = keep; }
+
 private:
     // False without a root control.
     bool PrepareOverlay(bool dim);
@@ -83,6 +87,7 @@ private:
     int m_offsetX = 0;
     int m_offsetY = 0;
     bool m_viewAsConfigHost = false;
+    bool m_keepsTreeOnClose = false;
     ERect m_editRect {};
     std::atomic<bool> m_windowOpen{false};
 };

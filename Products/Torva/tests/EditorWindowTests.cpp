@@ -3,6 +3,7 @@
 // paints it, close destroys it, again and again.
 #include <gtest/gtest.h>
 
+#include "Options.h"
 #include "VST2TestHost.h"
 #include "VST2Interface.h"
 
@@ -13,7 +14,16 @@
 namespace {
 
 using TorvaTest::ChildWindows;
-using TorvaTest::ColourSet;
+
+// The colours of the part of a window at the origin that the screen shows:
+// the default window is wider than the test server's screen.
+std::set<uint32_t> ColourSet(Display* display, Window window, int width, int height)
+{
+    const int screen = DefaultScreen(display);
+    return TorvaTest::ColourSet(display, window, std::min(width, DisplayWidth(display, screen)),
+                                std::min(height, DisplayHeight(display, screen)));
+}
+
 using TorvaTest::WaitFor;
 
 class XServerEditorWindow : public TorvaTest::XServerTest
@@ -30,8 +40,10 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
     host.Dispatch(effEditGetRect, 0, 0, &rect);
     ASSERT_NE(rect, nullptr);
     const int width = rect->right - rect->left, height = rect->bottom - rect->top;
-    ASSERT_GT(width, 0);
-    ASSERT_GT(height, 0);
+    // No stored size: the default, and the server's screen is remembered.
+    EXPECT_EQ(width, 1400);
+    EXPECT_EQ(height, 850);
+    EXPECT_EQ(Options::ReadString("LastEditorResolution", "").StdString(), "1280,1024");
 
     TorvaTest::XTestClient client;
     const Window parent = client.MakeWindow(0, 0, width, height);

@@ -315,7 +315,12 @@ intptr_t Torva::HandleVendorCall(int32_t value, void* ptr, float opt)
         return 0;
     }
     case FourCC("pwms"):
-        if (editor && size) editor->GetMinimumWindowSize(size->width, size->height);
+        if (editor && size)
+        {
+            const VCtrl::TSize<int> minimum = editor->GetMinimumWindowSize();
+            size->width = minimum.width;
+            size->height = minimum.height;
+        }
         return 0;
     case FourCC("pwmx"):
         if (size)
