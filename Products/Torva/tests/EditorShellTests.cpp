@@ -39,7 +39,9 @@
 #include "SlicePanel.h"
 #include "Torva.h"
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -745,6 +747,116 @@ TEST_F(EditorOpening, TheTwoWindowResetsAskTheHostAndTheScaleResetAtOneDoesNothi
     Send(MessageType::e_resetUIScaleToDefault); // already at 100 %
     EXPECT_EQ(Calls(audioMasterSizeWindow), 0);
     EXPECT_EQ(Options::ReadString(SString("LastEditorSize"), SString()).StdString(), "1,1");
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+class EditorTickSteps : public EditorOpening
+{
+protected:
+    void Observe()
+    {
+        m_torva->GetEditor()->SetStepObserver([this](const char* step) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_steps.emplace_back(step);
+        });
+    }
+    std::vector<std::string> Steps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_steps;
+    }
+    // Host idle calls until the root's animations end; false after 100.
+    bool IdleUntilStill()
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            if (m_torva->GetEditor()->GetRoot()->AnimationCount() == 0) return true;
+            m_host.Dispatch(effEditIdle);
+        }
+        return false;
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_steps;
+};
+
+TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothingRunsAfterShutdown)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window); // the housekeeping thread rests
+    Editor* editor = m_torva->GetEditor();
+    Observe();
+    for (int pass = 0; pass < 3; ++pass) m_host.Dispatch(effEditIdle);
+    editor->SetStepObserver({});
+    const std::vector<std::string> one = {"CleanMemory",      "UnloadSingleRefSamples",  "ProcessEditorMessages",
+                                          "PanelTicks",       "DoPoolAllocation",        "ReleaseDisposedMessages",
+                                          "ClearAllMeters"};
+    std::vector<std::string> three;
+    for (int pass = 0; pass < 3; ++pass) three.insert(three.end(), one.begin(), one.end());
+    EXPECT_EQ(Steps(), three);
+    const Editor::Controls& c = editor->GetControls();
+    EXPECT_EQ(c.padsPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
+    EXPECT_EQ(c.songPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
+    EXPECT_EQ(c.slicePanel->GetCallCount("ATC_Tick"), 3);
+    EXPECT_EQ(editor->GetTickCount(), 3u);
+
+    m_host.Dispatch(effEditClose);
+    editor->ShutdownEditor();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps.clear();
+    }
+    Observe();
+    for (int pass = 0; pass < 3; ++pass) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(editor->GetTickCount(), 3u);
+}
+
+TEST_F(EditorTickSteps, TheSlicePageSlidesOverThePagesAndOutToTheRememberedPage)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    Editor* editor = m_torva->GetEditor();
+    const Editor::Controls& c = editor->GetControls();
+    const int width = c.mainPanel->Width(), height = c.mainPanel->Height();
+    Send(MessageType::e_switchToSongPanel);
+
+    Send(MessageType::e_switchToSlicerPanel);
+    EXPECT_TRUE(m_torva->IsSlicerOpen());
+    ASSERT_EQ(c.slicePanel->GetParent(), c.mainPanel.get());
+    EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, -height, width, height)) << "starts above the view";
+    EXPECT_TRUE(c.songPanel->IsUserEnabled()) << "the pages stay until the slide ends";
+    // A second request while it is in only remembers the page.
+    Send(MessageType::e_switchToMixerPanel);
+    Send(MessageType::e_switchToSlicerPanel);
+    EXPECT_EQ(std::count_if(c.mainPanel->Children().begin(), c.mainPanel->Children().end(),
+                            [&](const auto& child) { return child.get() == c.slicePanel.get(); }),
+              1);
+    ASSERT_TRUE(IdleUntilStill());
+    EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, 0, width, height));
+    for (Ctrl* page : {static_cast<Ctrl*>(c.padInspector.get()), static_cast<Ctrl*>(c.patternPanel.get()),
+                       static_cast<Ctrl*>(c.songPanel.get()), static_cast<Ctrl*>(c.mixerPanel.get()),
+                       static_cast<Ctrl*>(c.layerMixerPanel.get())})
+    {
+        EXPECT_FALSE(page->IsVisible());
+        EXPECT_FALSE(page->IsUserEnabled());
+    }
+    EXPECT_TRUE(c.mappingPanel->IsUserEnabled()) << "the mapping page is not covered";
+
+    Send(MessageType::e_closeSlicingPanel);
+    EXPECT_FALSE(m_torva->IsSlicerOpen());
+    EXPECT_TRUE(c.padInspector->IsVisible());
+    EXPECT_TRUE(c.songPanel->IsUserEnabled());
+    EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), c.mixerPanel.get()) << "the page remembered last";
+    EXPECT_EQ(c.editorTabButtons->IntValue(), 5);
+    EXPECT_EQ(c.slicePanel->GetParent(), c.mainPanel.get()) << "until the slide out ends";
+    ASSERT_TRUE(IdleUntilStill());
+    EXPECT_EQ(c.slicePanel->GetParent(), nullptr);
+    EXPECT_EQ(c.slicePanel->GetCallCount("AnimateOutFinished"), 1);
+    EXPECT_FALSE(editor->IsSlicerPanelShown());
     m_host.Dispatch(effEditClose);
 }
 

@@ -23,6 +23,7 @@
 
 #include "AllocationManager.h"
 #include "AnalyticsHelper.h"
+#include "AnimationCurves.h"
 #include "Binding.h"
 #include "Application.h"
 #include "CtrlOptionMenu.h"
@@ -36,6 +37,7 @@
 #include "CStaticTimer.h"
 #include "HeaderBar.h"
 #include "LifecycleTrace.h"
+#include "MemoryManager.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -133,8 +135,8 @@ constexpr auto kHousekeepingPeriod = std::chrono::microseconds(1000000 / 30);
 
 Editor::Editor(Torva* torva)
     : SynthEditorBase(torva, TheClass(), MakeRoot(torva))
+    , VCtrl::CAutoTimerCallback(1)
     , m_torva(torva)
-    , m_gate(std::make_shared<TickGate>())
     , m_scanClock(&MonotonicSeconds)
     , m_scanStarted(MonotonicSeconds())
     , m_headerBar(new HeaderBar(torva))
@@ -143,10 +145,9 @@ Editor::Editor(Torva* torva)
     GetRoot()->SetScalingDelegate(this);
     SetKeepsTreeOnClose(true);
     ComputeStartupSize();
-    m_gate->target = torva;
-    m_gate->editor = this;
-    m_gate->Start();
+    SetNotifierOfCompletion(this);
     m_housekeeping = std::thread([this] { HousekeepingLoop(); });
+    StartTimerCallbacks(); // last: a pass must not find the editor half built
     LifecycleTrace::Record("+Editor");
 }
 
@@ -156,33 +157,67 @@ Editor::~Editor()
     LifecycleTrace::Record("-Editor");
 }
 
-void Editor::TickGate::Run()
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!target) return;
-    ticks.fetch_add(1, std::memory_order_relaxed);
-    target->RunEditorTick();
-    if (!editor) return;
-    editor->ATC_Tick();
-    editor->ATC_Tick_After_Messages();
-}
-
 void Editor::ATC_Tick()
 {
-    if (!m_torva) return;
+    if (!m_torva || m_shutDown.load(std::memory_order_acquire)) return;
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
-    if (AudioFileManager* files = m_audioFiles.load()) files->UnloadSingleRefSamples();
+    m_ticks.fetch_add(1, std::memory_order_relaxed);
+    MemoryManager* memory = m_memory.load();
+    if (memory)
+    {
+        Note("CleanMemory");
+        memory->CleanMemory();
+    }
+    if (AudioFileManager* files = m_audioFiles.load())
+    {
+        Note("UnloadSingleRefSamples");
+        files->UnloadSingleRefSamples();
+    }
+    if (memory)
+    {
+        Note("ProcessEditorMessages");
+        m_torva->ProcessEditorSide();
+    }
+    ATC_Tick_After_Messages();
 }
 
 void Editor::ATC_Tick_After_Messages()
 {
     if (!m_torva) return;
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    const Controls& c = *m_controls;
+    if (c.padsPanel || c.songPanel || c.slicePanel) Note("PanelTicks");
+    if (c.padsPanel) c.padsPanel->ATC_Tick_After_Messages();
+    if (c.songPanel) c.songPanel->ATC_Tick_After_Messages();
+    if (c.slicePanel) c.slicePanel->ATC_Tick();
+    if (MemoryManager* memory = m_memory.load())
+    {
+        Note("DoPoolAllocation");
+        memory->DoPoolAllocation();
+        Note("ReleaseDisposedMessages");
+        m_torva->RunEditorAfterMessages();
+    }
     AudioFileManager* files = m_audioFiles.load();
     if (!files || m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
+    Note("ScanForFileChanges");
     files->ScanForFileChanges();
     files->UnloadSingleRefSamples();
     m_scanStarted = m_scanClock();
+}
+
+void Editor::ATC_Complete()
+{
+    if (!m_torva || m_shutDown.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    Note("ClearAllMeters");
+    m_torva->ClearAllMeters();
+}
+
+void Editor::SetStepObserver(std::function<void(const char*)> observer)
+{
+    std::unique_lock<std::recursive_mutex> lock;
+    if (m_torva) lock = std::unique_lock<std::recursive_mutex>(m_torva->EditorMutex());
+    m_stepObserver = std::move(observer);
 }
 
 void Editor::SetScanClock(Clock clock)
@@ -211,8 +246,8 @@ void Editor::HousekeepingLoop()
 
 void Editor::ShutdownEditor()
 {
-    if (m_shutDown) return;
-    m_shutDown = true;
+    if (m_shutDown.exchange(true, std::memory_order_acq_rel)) return;
+    ATC_Pause();
     LifecycleTrace::Record("Editor::ShutdownEditor");
     {
         std::lock_guard<std::mutex> lock(m_housekeepingMutex);
@@ -220,12 +255,7 @@ void Editor::ShutdownEditor()
     }
     m_housekeepingWake.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
-    m_gate->Stop(); // waits for a running pass
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex); // waits for a running tick
-        m_gate->target = nullptr;
-        m_gate->editor = nullptr;
-    }
+    StopTimerCallbacks(); // waits for a running pass
     close();
     if (RootControl* root = GetRoot()) root->RemoveAllChildren();
     if (m_torva && m_registered)
@@ -397,7 +427,13 @@ void Editor::SwitchEditorPage(int index)
     if (!c.editorTabPanel) return;
     m_rememberedEditorPage = EditorPages()[static_cast<size_t>(index)];
     c.editorTabPanel->MakePanelVisible(m_rememberedEditorPage);
-    if (!c.editorTabButtons) return;
+    FollowVisibleEditorPage();
+}
+
+void Editor::FollowVisibleEditorPage()
+{
+    Controls& c = *m_controls;
+    if (!c.editorTabPanel || !c.editorTabButtons) return;
     const auto pages = EditorPages();
     for (size_t i = 0; i < pages.size(); ++i)
         if (pages[i] && pages[i] == c.editorTabPanel->GetVisiblePanel()) c.editorTabButtons->SetValue(static_cast<int>(i));
@@ -422,6 +458,57 @@ void Editor::ShowEditorPage(int index)
 void Editor::ShowUtilityPage(int index)
 {
     if (m_controls->utilityTabPanel && index >= 0) m_controls->utilityTabPanel->MakePanelAtIndexVisible(static_cast<unsigned>(index));
+}
+
+// The pages the slice page covers once it is in.
+std::array<VCtrl::Ctrl*, 6> Editor::CoveredPages() const
+{
+    const Controls& c = *m_controls;
+    return {c.patternPanel.get(), c.scenePanel.get(),    c.songPanel.get(),
+            c.mixerPanel.get(),   c.padMixerPanel.get(), c.layerMixerPanel.get()};
+}
+
+void Editor::SlideSlicePageIn()
+{
+    Controls& c = *m_controls;
+    if (m_torva) m_torva->SetSlicerOpen(true);
+    if (c.editorTabPanel) m_rememberedEditorPage = c.editorTabPanel->GetVisiblePanel();
+    SlicePanel* slice = c.slicePanel.get();
+    if (!slice || slice->GetParent() || !c.mainPanel) return;
+    slice->SetUserEnableState(true);
+    slice->SetBoundsResizeMode(3);
+    const int width = c.mainPanel->Width(), height = c.mainPanel->Height();
+    slice->Init(0, {0, -height, width, height}, c.mainPanel.get());
+    // The pages go only once the slice page covers them.
+    const auto covered = [this](VCtrl::Animation const*) {
+        const Controls& controls = *m_controls;
+        if (controls.padInspector) controls.padInspector->SetUserEnableState(false);
+        for (VCtrl::Ctrl* page : CoveredPages())
+            if (page) page->SetUserEnableState(false);
+    };
+    slice->SetRectAnimated({0, 0, width, height}, kSlideMilliseconds, &VCtrl::AnimationCurves::Exponential, covered);
+    if (!slice->GetRoot()) covered(nullptr); // nothing animates outside a window's tree
+}
+
+void Editor::SlideSlicePageOut()
+{
+    Controls& c = *m_controls;
+    if (m_torva) m_torva->SetSlicerOpen(false);
+    if (c.padInspector) c.padInspector->SetUserEnableState(true);
+    for (VCtrl::Ctrl* page : CoveredPages())
+        if (page) page->SetEnabled(true);
+    if (m_rememberedEditorPage && c.editorTabPanel)
+    {
+        c.editorTabPanel->MakePanelVisible(m_rememberedEditorPage);
+        FollowVisibleEditorPage();
+    }
+    SlicePanel* slice = c.slicePanel.get();
+    if (!slice || !slice->GetParent()) return;
+    VFoundation::VObjectRef<SlicePanel> held(slice);
+    const auto out = [held](VCtrl::Animation const*) { held->AnimateOutFinished(); };
+    slice->SetRectAnimated({0, -slice->Height(), slice->Width(), slice->Height()}, kSlideMilliseconds,
+                           &VCtrl::AnimationCurves::Logarithmic, out);
+    if (!slice->GetRoot()) out(nullptr);
 }
 
 void Editor::RefreshAfterReset()
@@ -469,14 +556,8 @@ void Editor::HandleMessage(VMessaging::Message* message)
         break;
     case MessageType::e_resetUIScaleToDefault: ResetScaleToDefault(); break;
     case MessageType::e_removeDialog: RemoveDialogControl(); break;
-    case MessageType::e_switchToSlicerPanel:
-        m_slicerPanelShown = true;
-        if (m_torva) m_torva->SetSlicerOpen(true);
-        break;
-    case MessageType::e_closeSlicingPanel:
-        m_slicerPanelShown = false;
-        if (m_torva) m_torva->SetSlicerOpen(false);
-        break;
+    case MessageType::e_switchToSlicerPanel: SlideSlicePageIn(); break;
+    case MessageType::e_closeSlicingPanel: SlideSlicePageOut(); break;
     case MessageType::e_switchToPatternPanel: SwitchEditorPage(0); break;
     case MessageType::e_switchToScenesPanel: SwitchEditorPage(1); break;
     case MessageType::e_switchToSongPanel: SwitchEditorPage(2); break;
@@ -602,7 +683,7 @@ bool Editor::open(void* systemWindow)
     }
     if (!first)
     {
-        m_gate->ATC_Resume();
+        ATC_Resume();
         return true;
     }
     if (m_torva)
@@ -624,7 +705,7 @@ bool Editor::open(void* systemWindow)
         m_torva->updateDisplay();
         if (port) port->PostGlobalMessageToEditor(MessageType::e_updatePresetLoaded, {});
     }
-    m_gate->ATC_Resume();
+    ATC_Resume();
     if (AudioFileManager* files = m_audioFiles.load()) files->StartFileRequestRoutine();
     return true;
 }
@@ -811,4 +892,9 @@ void Editor::UpdateLastSaveLocation(const VFoundation::SString& path)
 {
     m_lastSaveLocation = path;
     Options::WriteString(VFoundation::SString(OptionKeys::kOptionKeyLastSavePath), path);
+}
+
+bool Editor::IsSlicerPanelShown() const
+{
+    return m_controls->slicePanel && m_controls->slicePanel->GetParent() != nullptr;
 }

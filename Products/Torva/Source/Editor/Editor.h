@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,7 +47,10 @@ class MemoryManager;
 class RootControl;
 class Torva;
 
-class Editor : public SynthEditorBase, public VMessaging::IMessageHandler, public ILearnDelegate
+class Editor : public SynthEditorBase,
+               public VCtrl::CAutoTimerCallback,
+               public VMessaging::IMessageHandler,
+               public ILearnDelegate
 {
 public:
     V_DECLARE_CLASS(Editor)
@@ -120,18 +124,26 @@ public:
     void RemovePopupMenus();
     void ScalingFactorChanged() override;
     // Ticks run so far, by every road. Any thread.
-    uint64_t GetTickCount() const { return m_gate->ticks.load(std::memory_order_relaxed); }
+    uint64_t GetTickCount() const { return m_ticks.load(std::memory_order_relaxed); }
     // Rounds of the housekeeping thread, whether it pumped or rested: two
     // after a window opened, it pumps no more. Any thread.
     uint64_t GetHousekeepingRounds() const { return m_housekeepingRounds.load(std::memory_order_acquire); }
 
-    // The user-interface tick: drops the audio files nothing holds.
-    void ATC_Tick();
-    // After the editor queue: a file-change scan once more than
-    // kScanPeriodSeconds have passed on the scan stopwatch, which stands
-    // still while the scan and its questions run. Both take the instrument's
-    // editor mutex. Editor side.
+    // The user-interface tick, on every pass until ShutdownEditor: frees the
+    // memory the audio side handed back, drops the audio files nothing holds,
+    // drains the to-editor queue, then the follow-up.
+    void ATC_Tick() override;
+    // After the editor queue: the panels' ticks, the pools refilled, the
+    // disposed messages released, the watchdog, and a file-change scan once
+    // more than kScanPeriodSeconds have passed on the scan stopwatch, which
+    // stands still while the scan and its questions run. Both take the
+    // instrument's editor mutex. Editor side.
     void ATC_Tick_After_Messages();
+    // Once after every pass: the meters start afresh.
+    void ATC_Complete() override;
+    // Hears each step of the tick by name, under the editor mutex; empty:
+    // none. For the tests.
+    void SetStepObserver(std::function<void(const char*)> observer);
     static constexpr double kScanPeriodSeconds = 10.0;
     // The scan stopwatch's clock in seconds; tests put their own. Restarts it.
     using Clock = double (*)() noexcept;
@@ -171,23 +183,11 @@ public:
     };
     const Controls& GetControls() const { return *m_controls; }
     bool AreControlsCreated() const { return m_controlsCreated; }
-    bool IsSlicerPanelShown() const { return m_slicerPanelShown; }
+    // The slice page is in the main panel (sliding in, in, or sliding out).
+    bool IsSlicerPanelShown() const;
+    static constexpr float kSlideMilliseconds = 350.0f;
 
 private:
-    // The editor's client of the user-interface timer; the target is cleared
-    // under the mutex once it has left the timer.
-    struct TickGate : public VCtrl::CAutoTimerCallback
-    {
-        void ATC_Tick() override { Run(); }
-        void Start() { StartTimerCallbacks(); }
-        void Stop() { StopTimerCallbacks(); }
-        std::mutex mutex;
-        Torva* target = nullptr;
-        Editor* editor = nullptr;
-        std::atomic<uint64_t> ticks{0};
-        void Run();
-    };
-
     void HousekeepingLoop();
     // The controls of the window, and the editor's place among the
     // editor-side handlers and as the loading hub's path delegate.
@@ -201,10 +201,20 @@ private:
     // A switch message's page: shown, its tab button's value follows.
     void SwitchEditorPage(int index);
     void SwitchUtilityPage(int index);
+    // The editor tab buttons take the index of the visible page.
+    void FollowVisibleEditorPage();
+    std::array<VCtrl::Ctrl*, 6> CoveredPages() const;
+    void SlideSlicePageIn();
+    void SlideSlicePageOut();
     VCtrl::Ctrl* m_rememberedEditorPage = nullptr;
 
     Torva* m_torva;
-    std::shared_ptr<TickGate> m_gate;
+    std::atomic<uint64_t> m_ticks{0};
+    std::function<void(const char*)> m_stepObserver;
+    void Note(const char* step)
+    {
+        if (m_stepObserver) m_stepObserver(step);
+    }
     std::mutex m_housekeepingMutex;
     std::condition_variable m_housekeepingWake;
     bool m_housekeepingStop = false;
@@ -215,7 +225,7 @@ private:
     std::atomic<AudioFileManager*> m_audioFiles{nullptr};
     Clock m_scanClock;
     double m_scanStarted; // the stopwatch's start on m_scanClock
-    bool m_shutDown = false;
+    std::atomic<bool> m_shutDown{false};
     bool m_resizableWindow = false;
     VCtrl::TSize<int> m_size;
     void ComputeStartupSize();
@@ -229,7 +239,6 @@ private:
     std::unique_ptr<Controls> m_controls;
     bool m_controlsCreated = false;
     bool m_registered = false;
-    bool m_slicerPanelShown = false;
     VFoundation::SString m_lastSaveLocation;
     VFoundation::SString m_lastLoadLocation;
 };
