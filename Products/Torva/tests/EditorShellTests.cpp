@@ -15,6 +15,7 @@
 #include "CtrlToolTip.h"
 #include "CtrlWindowSizer.h"
 #include "Options.h"
+#include "VMouseCursor.h"
 #include "VRect.h"
 #include "Editor.h"
 #include "EditorEngineSelectors.h"
@@ -664,7 +665,7 @@ TEST_F(EditorOpening, TheFirstOpenAnnouncesAndPostsOnceOverTenReopens)
     }
 }
 
-TEST_F(EditorOpening, TabButtonsBindToTheirPagesAndOnlyOneHeaderBarAnswers)
+TEST_F(EditorOpening, TabButtonsBindToTheirPagesTheCursorsLoadAndOnlyOneHeaderBarAnswers)
 {
     Make("VST2TestHost");
     m_host.Dispatch(effEditOpen, 0, 0, &m_window);
@@ -707,6 +708,10 @@ TEST_F(EditorOpening, TabButtonsBindToTheirPagesAndOnlyOneHeaderBarAnswers)
         EXPECT_EQ(binding->GetMessagePrototype()->GetMessageType(), row.type);
         for (unsigned long i = 0; i < 6; ++i) EXPECT_EQ(binding->GetMessagePrototype()->GetMessageIndex(i), -1);
     }
+
+    // The pack's cursors are pooled by name.
+    for (const char* name : {"QuellixBoth", "QuellixPrimary", "QuellixSecondary"})
+        EXPECT_NE(VCtrl::VMouseCursor::GetMouseCursor(SString(name)), nullptr) << name;
 
     HeaderBar* header = editor->GetHeaderBar();
     ASSERT_NE(header, nullptr);

@@ -30,7 +30,10 @@
 #include "CtrlSplitterPanel.h"
 #include "CtrlToolTip.h"
 #include "CtrlWindowSizer.h"
+#include "QuellixBase.h"
 #include "VImage.h"
+#include "VMouse.h"
+#include "VMouseCursor.h"
 #include "VRect.h"
 #include "VScreen.h"
 #include "AudioFileManager.h"
@@ -681,6 +684,7 @@ bool Editor::open(void* systemWindow)
         root->LayoutChildrenUsingAutoSizing();
         root->Invalidate();
     }
+    LoadCursors();
     if (!first)
     {
         ATC_Resume();
@@ -739,6 +743,22 @@ void Editor::ConnectSizing(RootControl& root, float scale)
         WriteSize(OptionKeys::kOptionKeyLastEditorSize, window.width, window.height);
         m_size = root.GetSize();
     });
+}
+
+void Editor::LoadCursors()
+{
+    using VFoundation::SString;
+    SString folder = Paths::GetResourcePath();
+    folder.AppendPathComponent(SString("Cursors"));
+    VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots"));
+    VCtrl::VMouse::SetCursor(VCtrl::VMouseCursor::SystemCursor(static_cast<VCtrl::VMouseCursor::eCursorType>(0)));
+    const std::pair<const char*, VCtrl::QuellixBase::ModCursor> cursors[] = {
+        {"QuellixBoth", VCtrl::QuellixBase::eCursorBoth},
+        {"QuellixPrimary", VCtrl::QuellixBase::eCursorPrimary},
+        {"QuellixSecondary", VCtrl::QuellixBase::eCursorSecondary}};
+    for (const auto& [name, kind] : cursors)
+        if (VCtrl::VMouseCursor* cursor = VCtrl::VMouseCursor::GetMouseCursor(SString(name)))
+            VCtrl::QuellixBase::SetClassCursor(VFoundation::VObjectRef<VCtrl::VMouseCursor>(cursor), kind);
 }
 
 bool Editor::IsQuirkHost()

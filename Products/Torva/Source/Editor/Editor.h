@@ -232,6 +232,8 @@ private:
     // The window sizer's and the root's handlers, set anew at every open.
     void ConnectSizing(RootControl& root, float scale);
     void AnnounceParameters();
+    // The pack's cursors, the arrow shown, the modulation knobs' three.
+    void LoadCursors();
     bool IsQuirkHost();
     void RefreshAfterReset();
     void ResetScaleToDefault();
