@@ -22,7 +22,9 @@
 #include "EditorPads.h"
 #include "EditorScenePanel.h"
 #include "EditorSongPanel.h"
+#include "GoldenImage.h"
 #include "HeaderBar.h"
+#include "OffscreenGraphicsContext.h"
 #include "ILearnDelegate.h"
 #include "IMemoryManagerDelegate.h"
 #include "MessageType.h"
@@ -862,6 +864,25 @@ TEST_F(EditorTickSteps, TheSlicePageSlidesOverThePagesAndOutToTheRememberedPage)
     EXPECT_EQ(c.slicePanel->GetParent(), nullptr);
     EXPECT_EQ(c.slicePanel->GetCallCount("AnimateOutFinished"), 1);
     EXPECT_FALSE(editor->IsSlicerPanelShown());
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+// The whole first window: header, tabs, the stand-in pages' names, the sizer.
+TEST_F(EditorOpening, FirstOpenWindowGolden)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    RootControl* root = m_torva->GetEditor()->GetRoot();
+    ASSERT_EQ(root->GetSize(), TSize<int>(1400, 850));
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(1400, 850, 1.0f, 0, 0));
+    root->Ctrl::Draw(*offscreen.GetGraphicsContext());
+    ASSERT_TRUE(offscreen.StopDrawing());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "editor-first-open.png"));
     m_host.Dispatch(effEditClose);
 }
 
