@@ -39,6 +39,7 @@
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
 #include "RootControl.h"
+#include "RootDriver.h"
 #include "SlicePanel.h"
 #include "Torva.h"
 
@@ -883,6 +884,40 @@ TEST_F(EditorOpening, FirstOpenWindowGolden)
     root->Ctrl::Draw(*offscreen.GetGraphicsContext());
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "editor-first-open.png"));
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorOpening, ClickingATabButtonShowsItsPage)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    const Editor::Controls& c = m_torva->GetEditor()->GetControls();
+    VCtrl::TestSupport::RootDriver driver(*m_torva->GetEditor()->GetRoot());
+    const auto button = [](VCtrl::CtrlButtonGroup* group, int id) -> Ctrl* {
+        for (const auto& b : group->GetButtons())
+            if (b->ID() == id) return b.get();
+        return nullptr;
+    };
+    struct Row
+    {
+        int id;
+        Ctrl* page;
+    };
+    for (const Row& row : {Row{2, c.songPanel.get()}, Row{6, c.mappingPanel.get()}, Row{0, c.patternPanel.get()}})
+    {
+        SCOPED_TRACE(row.id);
+        Ctrl* tab = button(c.editorTabButtons.get(), row.id);
+        ASSERT_NE(tab, nullptr);
+        driver.ClickOn(*tab);
+        EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), row.page);
+        EXPECT_EQ(c.editorTabButtons->IntValue(), row.id);
+    }
+    driver.ClickOn(*button(c.utilityTabButtons.get(), 1));
+    EXPECT_EQ(c.utilityTabPanel->GetVisiblePanel(), c.quellixPanel.get());
     m_host.Dispatch(effEditClose);
 }
 
