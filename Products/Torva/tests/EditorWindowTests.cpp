@@ -29,6 +29,16 @@ std::set<uint32_t> ColourSet(Display* display, Window window, int width, int hei
 
 using TorvaTest::WaitFor;
 
+// The editor's size as effEditGetRect answers it; 0 x 0 without an answer.
+std::pair<int, int> EditorSize(TorvaTest::VST2TestHost& host)
+{
+    ERect* rect = nullptr;
+    host.Dispatch(effEditGetRect, 0, 0, &rect);
+    if (!rect) return {0, 0};
+    return {rect->right - rect->left, rect->bottom - rect->top};
+}
+
+
 class XServerEditorWindow : public TorvaTest::XServerTest
 {
 };
@@ -39,10 +49,9 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
     std::string error;
     ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
     ASSERT_NE(host.Instantiate(), nullptr);
-    ERect* rect = nullptr;
-    host.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    const std::pair<int, int> size = EditorSize(host);
+    const int width = size.first, height = size.second;
+    ASSERT_GT(width, 0);
     // No stored size: the default, and the server's screen is remembered.
     EXPECT_EQ(width, 1400);
     EXPECT_EQ(height, 850);
@@ -88,10 +97,9 @@ TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
     ASSERT_TRUE(second.Load(TORVA2_BINARY, &error)) << error;
     ASSERT_NE(first.Instantiate(), nullptr);
     ASSERT_NE(second.Instantiate(), nullptr);
-    ERect* rect = nullptr;
-    first.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    const std::pair<int, int> size = EditorSize(first);
+    const int width = size.first, height = size.second;
+    ASSERT_GT(width, 0);
 
     TorvaTest::XTestClient client;
     const Window parents[2] = {client.MakeWindow(0, 0, width, height), client.MakeWindow(0, 0, width, height)};
@@ -152,10 +160,9 @@ TEST_F(XServerEditorWindow, AClickOnATabSelectsItAndTheParametersAreAnnouncedOnc
         ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
         host.SetHostStrings(product, "TorvaTest");
         ASSERT_NE(host.Instantiate(), nullptr);
-        ERect* rect = nullptr;
-        host.Dispatch(effEditGetRect, 0, 0, &rect);
-        ASSERT_NE(rect, nullptr);
-        const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+        const std::pair<int, int> size = EditorSize(host);
+        const int width = size.first, height = size.second;
+        ASSERT_GT(width, 0);
         TorvaTest::XTestClient client;
         const Window parent = client.MakeWindow(0, 0, width, height);
         const int seenWidth = std::min(width, DisplayWidth(client.GetDisplay(), DefaultScreen(client.GetDisplay())));
