@@ -584,18 +584,26 @@ protected:
     }
     void TearDown() override
     {
-        if (m_torva)
-            if (auto* list = m_torva->GetMessagePort()->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
-                std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
+        Forget();
         InstrumentTest::TearDown();
         m_bundle.reset();
     }
+    // The handler lists change under the editor mutex: a housekeeping pass
+    // drains them meanwhile.
     void Make(const char* product)
     {
         m_host.SetHostStrings(product, "TorvaTest");
         m_torva = MakeInstrument();
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
         Torva::Port* port = m_torva->GetMessagePort();
         port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_recorder, port->EditorHandlers());
+    }
+    void Forget()
+    {
+        if (!m_torva) return;
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        if (auto* list = m_torva->GetMessagePort()->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
     }
     int Calls(int32_t opcode) const
     {
@@ -660,8 +668,7 @@ TEST_F(EditorOpening, TheFirstOpenAnnouncesAndPostsOnceOverTenReopens)
         Send(MessageType::e_updateParameterNameChanged);
         EXPECT_EQ(Calls(audioMasterUpdateDisplay), c.announced ? 1 : 0);
         m_host.Dispatch(effEditClose);
-        if (auto* list = m_torva->GetMessagePort()->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
-            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
+        Forget();
         m_recorder.counts.clear();
         CloseInstrument();
         m_torva = nullptr;
