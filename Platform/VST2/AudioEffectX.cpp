@@ -143,6 +143,11 @@ bool AudioEffectX::sizeWindow(int32_t width, int32_t height)
     return callHost(audioMasterSizeWindow, width, height) != 0;
 }
 
+bool AudioEffectX::updateDisplay() const
+{
+    return callHost(audioMasterUpdateDisplay) != 0;
+}
+
 bool AudioEffectX::getHostVendorString(char* text) const
 {
     if (text) *text = '\0';

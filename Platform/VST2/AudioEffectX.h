@@ -102,6 +102,8 @@ public:
     bool sendVstEventsToHost(VstEvents* events) const noexcept;
     int32_t getCurrentProcessLevel() const;
     bool sizeWindow(int32_t width, int32_t height);
+    // The host shows the parameters' names and values anew.
+    bool updateDisplay() const;
     bool getHostVendorString(char* text) const;
     bool getHostProductString(char* text) const;
     int32_t getHostVendorVersion() const;

@@ -83,7 +83,8 @@ void SynthEditorBase::close()
     if (m_root)
     {
         VCtrl::CStaticTimer::PassLock passLock;
-        // The root leaves its host view; the editor's tree goes with the window.
+        // The root leaves its host view; the editor's tree goes with the window
+        // unless it is kept for the next open.
         m_root->Uninitialize();
         if (!m_keepsControlsOnClose) m_root->RemoveAllChildren();
     }

@@ -36,7 +36,8 @@ public:
     bool getRect(ERect** rect) override;
     // The window counts among the process's open ones until close.
     bool open(void* systemWindow) override;
-    // The host closes the window: the root control is uninitialised.
+    // The host closes the window: the root control is uninitialised, and
+    // emptied unless the editor keeps its tree for the next open.
     void close() override;
     // The host's idle call, after its layer has pumped the window's events:
     // a pass of the user-interface tick when one is due.

@@ -1,6 +1,7 @@
 // The editor in a real X window (its own Xvfb): the idle call with nothing
-// to do (drain, a tick when due, no damage to paint), and edit open to the
-// first paint.
+// to do (drain, a tick when due, no damage to paint), edit open to the first
+// paint, and the first open of a fresh instance (the window built from the
+// skins).
 #include "QuietStart.h"
 #include "VST2Interface.h"
 
@@ -28,7 +29,7 @@ void InAnXWindow(benchmark::State& state,
     if (!entry) return state.SkipWithError("no bundle");
     AEffect* effect = entry(&TorvaBench::Host);
     TorvaTest::XTestClient client;
-    body(effect, client, client.MakeWindow(0, 0, 1024, 680));
+    body(effect, client, client.MakeWindow(0, 0, 1400, 850));
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -61,5 +62,29 @@ void BM_EditOpenToFirstPaint(benchmark::State& state)
     });
 }
 BENCHMARK(BM_EditOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Each iteration a new instance: its first edit open builds the window from
+// the root skin, announces the parameters and posts the start-up notices.
+void BM_FirstEditOpen(benchmark::State& state)
+{
+    InAnXWindow(state, [&](AEffect* first, TorvaTest::XTestClient& client, Window parent) {
+        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(
+            dlsym(dlopen(TORVA2_BINARY, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD), "VSTPluginMain"));
+        (void)first;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            AEffect* effect = entry(&TorvaBench::Host);
+            state.ResumeTiming();
+            effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f);
+            state.PauseTiming();
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+            client.Sync();
+            state.ResumeTiming();
+        }
+    });
+}
+BENCHMARK(BM_FirstEditOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -12,12 +12,19 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlPanel.h"
 #include "CtrlTabPanel.h"
+#include "CtrlToolTip.h"
+#include "CtrlWindowSizer.h"
+#include "Options.h"
+#include "VMouseCursor.h"
+#include "VRect.h"
 #include "Editor.h"
 #include "EditorEngineSelectors.h"
 #include "EditorPads.h"
 #include "EditorScenePanel.h"
 #include "EditorSongPanel.h"
+#include "GoldenImage.h"
 #include "HeaderBar.h"
+#include "OffscreenGraphicsContext.h"
 #include "ILearnDelegate.h"
 #include "IMemoryManagerDelegate.h"
 #include "MessageType.h"
@@ -32,9 +39,13 @@
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
 #include "RootControl.h"
+#include "RootDriver.h"
 #include "SlicePanel.h"
 #include "Torva.h"
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -398,6 +409,522 @@ TEST_F(EditorFirstOpen, PageMessagesShowTheirPagesAndMoveTheTabButtons)
          {MessageType::e_switchToMixPanel, MessageType::e_switchToSendsPanel, MessageType::e_switchToEffectPanel})
         Send(ignored);
     EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), c.patternPanel.get());
+}
+
+} // namespace
+
+namespace {
+
+using TorvaTest::TestBundle;
+using VCtrl::TSize;
+using VFoundation::SString;
+
+TEST(EditorStartupSize, StoredSizeResolutionScreenAndTheBounds)
+{
+    struct Case
+    {
+        const char* stored;
+        const char* resolution;
+        TSize<int> screen;
+        bool ignoreStored;
+        TSize<int> expected;
+    };
+    const TSize<int> none(0, 0), hd(1920, 1080);
+    const Case cases[] = {
+        {"0,0", "0,0", hd, false, {1400, 850}},
+        {"3000,2000", "2560,1440", hd, false, {1820, 980}}, // a new screen: kept inside it
+        {"3000,2000", "0,0", hd, false, {1820, 980}},
+        {"3000,2000", "1920,1080", hd, false, {3000, 2000}}, // the same screen as before
+        {"1300,800", "2560,1440", hd, false, {1300, 800}},
+        {"3000,2000", "1920,1080", hd, true, {1400, 850}}, // Shift and Option held
+        {"3000,2000", "0,0", none, false, {3000, 2000}}, // no display: no clamp
+        {"0,900", "0,0", none, false, {1400, 850}},
+        {"wide", "0,0", none, false, {1400, 850}}, // does not parse: none
+        {"1300,800,1", "0,0", none, false, {1400, 850}},
+        {"100000,-3", "0,0", none, false, {8192, 650}}, // bounded into [minimum, 8192]
+        {"400,70000", "1920,1080", hd, false, {1150, 8192}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.stored) + " at " + c.resolution);
+        const TSize<int> size = Editor::StartupSize(SString(c.stored), SString(c.resolution), c.screen, c.ignoreStored);
+        EXPECT_EQ(size.width, c.expected.width);
+        EXPECT_EQ(size.height, c.expected.height);
+    }
+}
+
+int ShiftAndOption()
+{
+    return 0x1 | 0x4;
+}
+
+class EditorWindowSize : public InstrumentTest
+{
+protected:
+    void TearDown() override
+    {
+        VCtrl::CtrlRoot::SetKeyModifierHook(nullptr);
+        InstrumentTest::TearDown();
+    }
+    TSize<int> Rect()
+    {
+        ERect* rect = nullptr;
+        m_host.Dispatch(effEditGetRect, 0, 0, &rect);
+        EXPECT_NE(rect, nullptr);
+        if (!rect) return {};
+        EXPECT_EQ(rect->left, 0);
+        EXPECT_EQ(rect->top, 0);
+        return {rect->right, rect->bottom};
+    }
+    void Open() { m_host.Dispatch(effEditOpen, 0, 0, &m_window); }
+    void Close() { m_host.Dispatch(effEditClose); }
+    // The host's sizeWindow requests, oldest first.
+    std::vector<TSize<int>> SizeRequests() const
+    {
+        std::vector<TSize<int>> sizes;
+        for (int i = 0; i < m_host.CallCount(); ++i)
+            if (m_host.CallAt(i).opcode == audioMasterSizeWindow)
+                sizes.emplace_back(m_host.CallAt(i).index, static_cast<int>(m_host.CallAt(i).value));
+        return sizes;
+    }
+    int m_window = 0;
+};
+
+TEST_F(EditorWindowSize, StartsAtTheStoredSizeKeepsItUnscaledAndAnswersTheScaledRect)
+{
+    Options::WriteString(SString("LastEditorSize"), SString("1500,900"));
+    Options::WriteInteger(SString("LastEditorScaleFactor"), 150);
+    Torva* torva = MakeInstrument();
+    Editor* editor = torva->GetEditor();
+    EXPECT_EQ(Rect(), TSize<int>(1500, 900)) << "before the first open: window pixels as stored";
+    Open();
+    RootControl* root = editor->GetRoot();
+    EXPECT_FLOAT_EQ(root->GetScalingFactor(), 1.5f);
+    EXPECT_EQ(root->GetSize(), TSize<int>(1000, 600));
+    EXPECT_EQ(editor->GetSize(), TSize<int>(1000, 600));
+    EXPECT_EQ(Rect(), TSize<int>(1500, 900)) << "the first window is the stored one";
+    EXPECT_EQ(Options::ReadString(SString("LastEditorResolution"), SString("none")).StdString(), "none")
+        << "no display, no screen";
+    Close();
+    Open();
+    EXPECT_EQ(root->GetSize(), TSize<int>(1000, 600));
+    EXPECT_EQ(editor->GetMinimumWindowSize(), TSize<int>(1725, 975));
+    EXPECT_EQ(editor->GetDefaultWindowSize(), TSize<int>(2100, 1275));
+    ASSERT_NE(root->GetWindowSizer(), nullptr);
+    EXPECT_EQ(root->GetWindowSizer()->GetMinDimension(), TSize<int>(1725, 975));
+    EXPECT_EQ(editor->GetToolTip()->GetShowDelay(), Editor::kEditorToolTipDelay);
+    Close();
+}
+
+TEST_F(EditorWindowSize, ShiftAndOptionAtCreationIgnoreTheStoredSize)
+{
+    Options::WriteString(SString("LastEditorSize"), SString("1300,800"));
+    VCtrl::CtrlRoot::SetKeyModifierHook(&ShiftAndOption);
+    MakeInstrument();
+    EXPECT_EQ(Rect(), TSize<int>(1400, 850));
+}
+
+TEST_F(EditorWindowSize, RootChangesAreStoredAndTheSizerAsksAtLeastTheMinimum)
+{
+    for (int percent : {100, 150})
+    {
+        SCOPED_TRACE(percent);
+        Options::WriteInteger(SString("LastEditorScaleFactor"), percent);
+        Torva* torva = MakeInstrument();
+        Open();
+        RootControl* root = torva->GetEditor()->GetRoot();
+        const float scale = static_cast<float>(percent) / 100.0f;
+        const TSize<int> minimum(static_cast<int>(1150 * scale), static_cast<int>(650 * scale));
+        VCtrl::CtrlWindowSizer* sizer = root->GetWindowSizer();
+        ASSERT_NE(sizer, nullptr);
+        m_host.ClearCalls();
+        const auto drag = [&](int width, int height) {
+            auto wanted = VFoundation::MakeRef<VCtrl::VSize>(TSize<int>(width, height));
+            sizer->NotifyListeners(VCtrl::CtrlEvent::eValueChanged, VFoundation::SValue(wanted.get()), 0);
+        };
+        sizer->NotifyListeners(VCtrl::CtrlEvent::eMouseLButtonDown, {0, 0}, 0);
+        EXPECT_TRUE(root->IsLiveResizing());
+        drag(1000, 600);
+        drag(minimum.width + 300, 600);
+        drag(minimum.width + 300, minimum.height + 100);
+        sizer->NotifyListeners(VCtrl::CtrlEvent::eMouseLButtonUp, {0, 0}, 0);
+        EXPECT_FALSE(root->IsLiveResizing());
+        EXPECT_EQ(SizeRequests(), (std::vector<TSize<int>>{minimum,
+                                                            {minimum.width + 300, minimum.height},
+                                                            {minimum.width + 300, minimum.height + 100}}));
+        // The instrument gave the root the last size: stored in window pixels.
+        char stored[32];
+        std::snprintf(stored, sizeof stored, "%d,%d", minimum.width + 300, minimum.height + 100);
+        EXPECT_EQ(Options::ReadString(SString("LastEditorSize"), SString()).StdString(), stored);
+        EXPECT_EQ(Rect(), TSize<int>(minimum.width + 300, minimum.height + 100));
+        Close();
+        CloseInstrument();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Counts the editor-side notices by type.
+struct NoticeRecorder : VMessaging::IMessageHandler
+{
+    void HandleMessage(VMessaging::Message* message) override { ++counts[message->GetMessageType()]; }
+    std::map<uint32_t, int> counts;
+};
+
+class EditorOpening : public InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        m_bundle.emplace(TestBundle::BuiltResources{});
+    }
+    void TearDown() override
+    {
+        Forget();
+        InstrumentTest::TearDown();
+        m_bundle.reset();
+    }
+    // The handler lists change under the editor mutex: a housekeeping pass
+    // drains them meanwhile.
+    void Make(const char* product)
+    {
+        m_host.SetHostStrings(product, "TorvaTest");
+        m_torva = MakeInstrument();
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        Torva::Port* port = m_torva->GetMessagePort();
+        port->RegisterHandler(VMessaging::TMessage<6, 3>::TheClass(), &m_recorder, port->EditorHandlers());
+    }
+    void Forget()
+    {
+        if (!m_torva) return;
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        if (auto* list = m_torva->GetMessagePort()->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
+    }
+    int Calls(int32_t opcode) const
+    {
+        int n = 0;
+        for (int i = 0; i < m_host.CallCount(); ++i) n += m_host.CallAt(i).opcode == opcode;
+        return n;
+    }
+    void Send(uint32_t type)
+    {
+        auto message = VFoundation::MakeRef<VMessaging::TMessage<6, 3>>();
+        message->SetMessageType(type);
+        m_torva->GetEditor()->HandleMessage(message.get());
+    }
+    std::optional<TestBundle> m_bundle;
+    Torva* m_torva = nullptr;
+    NoticeRecorder m_recorder;
+    int m_window = 0;
+};
+
+// The first open announces every host parameter inside its edit brackets and
+// posts the start-up notices; ten reopens do neither again and keep one tree.
+TEST_F(EditorOpening, TheFirstOpenAnnouncesAndPostsOnceOverTenReopens)
+{
+    struct Case
+    {
+        const char* product;
+        int announced;
+    };
+    for (const Case& c : {Case{"VST2TestHost", 128}, Case{"REASON", 0}, Case{"my reason 12", 0}})
+    {
+        SCOPED_TRACE(c.product);
+        Make(c.product);
+        m_host.ClearCalls();
+        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+        RootControl* root = m_torva->GetEditor()->GetRoot();
+        const size_t children = root->Children().size();
+        m_torva->RunEditorTick();
+        // The preset notice refreshes the three once more.
+        const std::map<uint32_t, int> expected = {{MessageType::e_updateAll, 2},
+                                                  {MessageType::e_updateBindingChanged, 2},
+                                                  {MessageType::e_updateParameterNameChanged, 2},
+                                                  {MessageType::e_updatePresetLoaded, 1}};
+        for (const auto& [type, count] : expected) EXPECT_EQ(m_recorder.counts[type], count) << type;
+        for (int cycle = 0; cycle < 10; ++cycle)
+        {
+            m_host.Dispatch(effEditClose);
+            m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+        }
+        m_torva->RunEditorTick();
+        EXPECT_EQ(Calls(audioMasterBeginEdit), c.announced);
+        EXPECT_EQ(Calls(audioMasterAutomate), c.announced);
+        EXPECT_EQ(Calls(audioMasterEndEdit), c.announced);
+        for (const auto& [type, count] : expected) EXPECT_EQ(m_recorder.counts[type], count) << type;
+        EXPECT_EQ(root->Children().size(), children) << "the tree is kept, not rebuilt";
+        EXPECT_NE(m_torva->GetEditor()->GetHeaderBar(), nullptr);
+        const Editor::Controls& controls = m_torva->GetEditor()->GetControls();
+        EXPECT_EQ(controls.padsPanel->GetCallCount("PostMessagingInitialized"), 1);
+        EXPECT_EQ(controls.songPanel->GetCallCount("PostMessagingInitialized"), 1);
+
+        // A name change refreshes the host's display, but not for the quirk host.
+        m_host.ClearCalls();
+        Send(MessageType::e_updateParameterNameChanged);
+        EXPECT_EQ(Calls(audioMasterUpdateDisplay), c.announced ? 1 : 0);
+        m_host.Dispatch(effEditClose);
+        Forget();
+        m_recorder.counts.clear();
+        CloseInstrument();
+        m_torva = nullptr;
+    }
+}
+
+TEST_F(EditorOpening, TabButtonsBindToTheirPagesTheCursorsLoadAndOnlyOneHeaderBarAnswers)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    Editor* editor = m_torva->GetEditor();
+    const Editor::Controls& c = editor->GetControls();
+    struct Row
+    {
+        VCtrl::CtrlButtonGroup* group;
+        int id;
+        const char* name;
+        uint32_t type;
+    };
+    VObjectRef<VCtrl::CtrlPanel> stranger = VCtrl::CtrlPanel::NewTyped();
+    const Row rows[] = {
+        {c.editorTabButtons.get(), 0, "Pattern", MessageType::e_switchToPatternPanel},
+        {c.editorTabButtons.get(), 3, "Layer Mixer", MessageType::e_switchToLayerMixerPanel},
+        {c.editorTabButtons.get(), 5, "Global Mixer", MessageType::e_switchToMixerPanel},
+        {c.editorTabButtons.get(), 6, "Mapping", MessageType::e_switchToMappingPanel},
+        {c.utilityTabButtons.get(), 0, "Browser", MessageType::e_switchToBrowserPanel},
+        {c.utilityTabButtons.get(), 1, "Quellix", MessageType::e_switchToQuellixPanel},
+        {nullptr, 0, "", 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Ctrl* control = stranger.get();
+        if (row.group)
+            for (const auto& button : row.group->GetButtons())
+                if (button->ID() == row.id) control = button.get();
+        VObjectRef<Binding> binding;
+        editor->GetBindingForControl(control, binding);
+        ASSERT_TRUE(binding);
+        EXPECT_STREQ(binding->GetName().CString(), row.name);
+        EXPECT_STREQ(binding->GetPath().CString(), "Panels");
+        EXPECT_EQ(binding->GetBindingType(), Binding::kTrigger);
+        EXPECT_TRUE(binding->IsEditorOnly());
+        EXPECT_FALSE(binding->IsEnterTargetMode());
+        EXPECT_EQ(binding->GetMax(), 1.0f);
+        ASSERT_NE(binding->GetMessagePrototype(), nullptr);
+        EXPECT_EQ(binding->GetMessagePrototype()->GetMessageType(), row.type);
+        for (unsigned long i = 0; i < 6; ++i) EXPECT_EQ(binding->GetMessagePrototype()->GetMessageIndex(i), -1);
+    }
+
+    // The pack's cursors are pooled by name.
+    for (const char* name : {"QuellixBoth", "QuellixPrimary", "QuellixSecondary"})
+        EXPECT_NE(VCtrl::VMouseCursor::GetMouseCursor(SString(name)), nullptr) << name;
+
+    HeaderBar* header = editor->GetHeaderBar();
+    ASSERT_NE(header, nullptr);
+    VObjectRef<HeaderBar> second(new HeaderBar(m_torva));
+    second->Init(0, {0, 0, 10, 10}, c.mainPanel.get());
+    EXPECT_EQ(editor->GetHeaderBar(), nullptr) << "two header bars: none answers";
+    c.mainPanel->RemoveChild(second.get());
+    EXPECT_EQ(editor->GetHeaderBar(), header);
+    m_host.Dispatch(effEditClose);
+}
+
+TEST_F(EditorOpening, TheTwoWindowResetsAskTheHostAndTheScaleResetAtOneDoesNothing)
+{
+    Options::WriteInteger(SString("LastEditorScaleFactor"), 150);
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    RootControl* root = m_torva->GetEditor()->GetRoot();
+    const auto lastSize = [&]() -> std::pair<int, int> {
+        for (int i = m_host.CallCount() - 1; i >= 0; --i)
+            if (m_host.CallAt(i).opcode == audioMasterSizeWindow)
+                return {m_host.CallAt(i).index, static_cast<int>(m_host.CallAt(i).value)};
+        return {-1, -1};
+    };
+    m_host.ClearCalls();
+    Send(MessageType::e_resetUISizeToDefault);
+    EXPECT_EQ(lastSize(), (std::pair<int, int>{2100, 1275}));
+    EXPECT_EQ(root->GetSize(), TSize<int>(1400, 850));
+
+    Send(MessageType::e_resetUIScaleToDefault);
+    EXPECT_FLOAT_EQ(root->GetScalingFactor(), 1.0f);
+    EXPECT_EQ(lastSize(), (std::pair<int, int>{1400, 850}));
+    EXPECT_EQ(Options::ReadInteger(SString("LastEditorScaleFactor"), 0), 100);
+    EXPECT_EQ(Options::ReadString(SString("LastEditorSize"), SString()).StdString(), "1400,850");
+    EXPECT_GE(m_torva->GetEditor()->GetHeaderBar()->GetUIScaleChangeCount(), 1);
+
+    m_host.ClearCalls();
+    Options::WriteString(SString("LastEditorSize"), SString("1,1"));
+    Send(MessageType::e_resetUIScaleToDefault); // already at 100 %
+    EXPECT_EQ(Calls(audioMasterSizeWindow), 0);
+    EXPECT_EQ(Options::ReadString(SString("LastEditorSize"), SString()).StdString(), "1,1");
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+class EditorTickSteps : public EditorOpening
+{
+protected:
+    void Observe()
+    {
+        m_torva->GetEditor()->SetStepObserver([this](const char* step) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_steps.emplace_back(step);
+        });
+    }
+    std::vector<std::string> Steps()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_steps;
+    }
+    // Host idle calls until the root's animations end; false after 100.
+    bool IdleUntilStill()
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            if (m_torva->GetEditor()->GetRoot()->AnimationCount() == 0) return true;
+            m_host.Dispatch(effEditIdle);
+        }
+        return false;
+    }
+    std::mutex m_mutex;
+    std::vector<std::string> m_steps;
+};
+
+TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothingRunsAfterShutdown)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window); // the housekeeping thread rests
+    Editor* editor = m_torva->GetEditor();
+    Observe();
+    for (int pass = 0; pass < 3; ++pass) m_host.Dispatch(effEditIdle);
+    editor->SetStepObserver({});
+    const std::vector<std::string> one = {"CleanMemory",      "UnloadSingleRefSamples",  "ProcessEditorMessages",
+                                          "PanelTicks",       "DoPoolAllocation",        "ReleaseDisposedMessages",
+                                          "ClearAllMeters"};
+    std::vector<std::string> three;
+    for (int pass = 0; pass < 3; ++pass) three.insert(three.end(), one.begin(), one.end());
+    EXPECT_EQ(Steps(), three);
+    const Editor::Controls& c = editor->GetControls();
+    EXPECT_EQ(c.padsPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
+    EXPECT_EQ(c.songPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
+    EXPECT_EQ(c.slicePanel->GetCallCount("ATC_Tick"), 3);
+    EXPECT_EQ(editor->GetTickCount(), 3u);
+
+    m_host.Dispatch(effEditClose);
+    editor->ShutdownEditor();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_steps.clear();
+    }
+    Observe();
+    for (int pass = 0; pass < 3; ++pass) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+    EXPECT_TRUE(Steps().empty());
+    EXPECT_EQ(editor->GetTickCount(), 3u);
+}
+
+TEST_F(EditorTickSteps, TheSlicePageSlidesOverThePagesAndOutToTheRememberedPage)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    Editor* editor = m_torva->GetEditor();
+    const Editor::Controls& c = editor->GetControls();
+    const int width = c.mainPanel->Width(), height = c.mainPanel->Height();
+    Send(MessageType::e_switchToSongPanel);
+
+    Send(MessageType::e_switchToSlicerPanel);
+    EXPECT_TRUE(m_torva->IsSlicerOpen());
+    ASSERT_EQ(c.slicePanel->GetParent(), c.mainPanel.get());
+    EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, -height, width, height)) << "starts above the view";
+    EXPECT_TRUE(c.songPanel->IsUserEnabled()) << "the pages stay until the slide ends";
+    // A second request while it is in only remembers the page.
+    Send(MessageType::e_switchToMixerPanel);
+    Send(MessageType::e_switchToSlicerPanel);
+    EXPECT_EQ(std::count_if(c.mainPanel->Children().begin(), c.mainPanel->Children().end(),
+                            [&](const auto& child) { return child.get() == c.slicePanel.get(); }),
+              1);
+    ASSERT_TRUE(IdleUntilStill());
+    EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, 0, width, height));
+    for (Ctrl* page : {static_cast<Ctrl*>(c.padInspector.get()), static_cast<Ctrl*>(c.patternPanel.get()),
+                       static_cast<Ctrl*>(c.songPanel.get()), static_cast<Ctrl*>(c.mixerPanel.get()),
+                       static_cast<Ctrl*>(c.layerMixerPanel.get())})
+    {
+        EXPECT_FALSE(page->IsVisible());
+        EXPECT_FALSE(page->IsUserEnabled());
+    }
+    EXPECT_TRUE(c.mappingPanel->IsUserEnabled()) << "the mapping page is not covered";
+
+    Send(MessageType::e_closeSlicingPanel);
+    EXPECT_FALSE(m_torva->IsSlicerOpen());
+    EXPECT_TRUE(c.padInspector->IsVisible());
+    EXPECT_TRUE(c.songPanel->IsUserEnabled());
+    EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), c.mixerPanel.get()) << "the page remembered last";
+    EXPECT_EQ(c.editorTabButtons->IntValue(), 5);
+    EXPECT_EQ(c.slicePanel->GetParent(), c.mainPanel.get()) << "until the slide out ends";
+    ASSERT_TRUE(IdleUntilStill());
+    EXPECT_EQ(c.slicePanel->GetParent(), nullptr);
+    EXPECT_EQ(c.slicePanel->GetCallCount("AnimateOutFinished"), 1);
+    EXPECT_FALSE(editor->IsSlicerPanelShown());
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+// The whole first window: header, tabs, the stand-in pages' names, the sizer.
+TEST_F(EditorOpening, FirstOpenWindowGolden)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    RootControl* root = m_torva->GetEditor()->GetRoot();
+    ASSERT_EQ(root->GetSize(), TSize<int>(1400, 850));
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(1400, 850, 1.0f, 0, 0));
+    root->Ctrl::Draw(*offscreen.GetGraphicsContext());
+    ASSERT_TRUE(offscreen.StopDrawing());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "editor-first-open.png"));
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorOpening, ClickingATabButtonShowsItsPage)
+{
+    Make("VST2TestHost");
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    const Editor::Controls& c = m_torva->GetEditor()->GetControls();
+    VCtrl::TestSupport::RootDriver driver(*m_torva->GetEditor()->GetRoot());
+    const auto button = [](VCtrl::CtrlButtonGroup* group, int id) -> Ctrl* {
+        for (const auto& b : group->GetButtons())
+            if (b->ID() == id) return b.get();
+        return nullptr;
+    };
+    struct Row
+    {
+        int id;
+        Ctrl* page;
+    };
+    for (const Row& row : {Row{2, c.songPanel.get()}, Row{6, c.mappingPanel.get()}, Row{0, c.patternPanel.get()}})
+    {
+        SCOPED_TRACE(row.id);
+        Ctrl* tab = button(c.editorTabButtons.get(), row.id);
+        ASSERT_NE(tab, nullptr);
+        driver.ClickOn(*tab);
+        EXPECT_EQ(c.editorTabPanel->GetVisiblePanel(), row.page);
+        EXPECT_EQ(c.editorTabButtons->IntValue(), row.id);
+    }
+    driver.ClickOn(*button(c.utilityTabButtons.get(), 1));
+    EXPECT_EQ(c.utilityTabPanel->GetVisiblePanel(), c.quellixPanel.get());
+    m_host.Dispatch(effEditClose);
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 // paints it, close destroys it, again and again.
 #include <gtest/gtest.h>
 
+#include "Options.h"
+
+#include <algorithm>
+#include <cairo.h>
 #include "VST2TestHost.h"
 #include "VST2Interface.h"
 
@@ -13,8 +17,27 @@
 namespace {
 
 using TorvaTest::ChildWindows;
-using TorvaTest::ColourSet;
+
+// The colours of the part of a window at the origin that the screen shows:
+// the default window is wider than the test server's screen.
+std::set<uint32_t> ColourSet(Display* display, Window window, int width, int height)
+{
+    const int screen = DefaultScreen(display);
+    return TorvaTest::ColourSet(display, window, std::min(width, DisplayWidth(display, screen)),
+                                std::min(height, DisplayHeight(display, screen)));
+}
+
 using TorvaTest::WaitFor;
+
+// The editor's size as effEditGetRect answers it; 0 x 0 without an answer.
+std::pair<int, int> EditorSize(TorvaTest::VST2TestHost& host)
+{
+    ERect* rect = nullptr;
+    host.Dispatch(effEditGetRect, 0, 0, &rect);
+    if (!rect) return {0, 0};
+    return {rect->right - rect->left, rect->bottom - rect->top};
+}
+
 
 class XServerEditorWindow : public TorvaTest::XServerTest
 {
@@ -26,12 +49,13 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
     std::string error;
     ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
     ASSERT_NE(host.Instantiate(), nullptr);
-    ERect* rect = nullptr;
-    host.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    const std::pair<int, int> size = EditorSize(host);
+    const int width = size.first, height = size.second;
     ASSERT_GT(width, 0);
-    ASSERT_GT(height, 0);
+    // No stored size: the default, and the server's screen is remembered.
+    EXPECT_EQ(width, 1400);
+    EXPECT_EQ(height, 850);
+    EXPECT_EQ(Options::ReadString("LastEditorResolution", "").StdString(), "1280,1024");
 
     TorvaTest::XTestClient client;
     const Window parent = client.MakeWindow(0, 0, width, height);
@@ -73,10 +97,9 @@ TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
     ASSERT_TRUE(second.Load(TORVA2_BINARY, &error)) << error;
     ASSERT_NE(first.Instantiate(), nullptr);
     ASSERT_NE(second.Instantiate(), nullptr);
-    ERect* rect = nullptr;
-    first.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    const std::pair<int, int> size = EditorSize(first);
+    const int width = size.first, height = size.second;
+    ASSERT_GT(width, 0);
 
     TorvaTest::XTestClient client;
     const Window parents[2] = {client.MakeWindow(0, 0, width, height), client.MakeWindow(0, 0, width, height)};
@@ -105,6 +128,85 @@ TEST_F(XServerEditorWindow, TwoInstancesEditorsShareOneConnectionAndBothPaint)
         EXPECT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).empty(); }, client));
     first.Close();
     second.Close();
+}
+
+// The colour of one pixel of the window.
+uint32_t PixelAt(Display* display, Window window, int x, int y, int width, int height)
+{
+    cairo_surface_t* shot = TorvaTest::Screenshot(display, window, width, height);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const uint32_t pixel =
+        *reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(shot) + 4 * x) & 0xFFFFFFu;
+    cairo_surface_destroy(shot);
+    return pixel;
+}
+
+int Count(const TorvaTest::VST2TestHost& host, int32_t opcode)
+{
+    int n = 0;
+    for (int i = 0; i < host.CallCount(); ++i) n += host.CallAt(i).opcode == opcode;
+    return n;
+}
+
+// A click on the song tab selects it; the host heard the 128 parameters
+// once however often the window opened, and the quirk host not at all.
+TEST_F(XServerEditorWindow, AClickOnATabSelectsItAndTheParametersAreAnnouncedOnce)
+{
+    for (const char* product : {"VST2TestHost", "Reason"})
+    {
+        SCOPED_TRACE(product);
+        TorvaTest::VST2TestHost host;
+        std::string error;
+        ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
+        host.SetHostStrings(product, "TorvaTest");
+        ASSERT_NE(host.Instantiate(), nullptr);
+        const std::pair<int, int> size = EditorSize(host);
+        const int width = size.first, height = size.second;
+        ASSERT_GT(width, 0);
+        TorvaTest::XTestClient client;
+        const Window parent = client.MakeWindow(0, 0, width, height);
+        const int seenWidth = std::min(width, DisplayWidth(client.GetDisplay(), DefaultScreen(client.GetDisplay())));
+        const int seenHeight = std::min(height, DisplayHeight(client.GetDisplay(), DefaultScreen(client.GetDisplay())));
+        for (int cycle = 0; cycle < 3; ++cycle)
+        {
+            host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+            ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
+            if (cycle == 0)
+            {
+                const Window child = ChildWindows(client.GetDisplay(), parent).front();
+                // Inside the left ends of the pattern and song tabs, clear of
+                // their titles: once painted the selected pattern tab differs.
+                const int y = 60 + 395 + 6, pattern = 360 + 8, song = 360 + 296 + 8;
+                const auto pixel = [&](int x) {
+                    return PixelAt(client.GetDisplay(), child, x, y, seenWidth, seenHeight);
+                };
+                ASSERT_TRUE(WaitFor(
+                    [&] {
+                        host.Dispatch(effEditIdle);
+                        return pixel(pattern) != pixel(song);
+                    },
+                    client));
+                const uint32_t selected = pixel(pattern), unselected = pixel(song);
+                client.MoveTo(song, y);
+                client.Click(1);
+                EXPECT_TRUE(WaitFor(
+                    [&] {
+                        host.Dispatch(effEditIdle);
+                        // The song tab under the pointer may show a hover tint.
+                        return pixel(pattern) == unselected && pixel(song) != unselected;
+                    },
+                    client))
+                    << std::hex << selected << " " << pixel(song) << " " << pixel(pattern);
+            }
+            host.Dispatch(effEditClose);
+            ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).empty(); }, client));
+        }
+        const int announced = std::string(product) == "Reason" ? 0 : 128;
+        EXPECT_EQ(Count(host, audioMasterBeginEdit), announced);
+        EXPECT_EQ(Count(host, audioMasterAutomate), announced);
+        EXPECT_EQ(Count(host, audioMasterEndEdit), announced);
+        host.Close();
+    }
 }
 
 } // namespace

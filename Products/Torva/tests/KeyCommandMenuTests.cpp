@@ -6,10 +6,14 @@
 #include "Options.h"
 #include "ScopedRealtimeCheck.h"
 #include "TorvaTestSupport.h"
+#include "Editor.h"
 #include "VAppMenu.h"
 #include "VAppMenuRequestor.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <map>
 #include <string>
@@ -164,6 +168,12 @@ protected:
         m_torva = MakeInstrument();
         int window = 0;
         m_host.Dispatch(effEditOpen, 0, 0, &window);
+        // The first open's start-up notices (and what handling them posts)
+        // are not this test's: drained once the housekeeping thread rests.
+        const uint64_t rounds = m_torva->GetEditor()->GetHousekeepingRounds();
+        while (m_torva->GetEditor()->GetHousekeepingRounds() < rounds + 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int tick = 0; tick < 2; ++tick) m_torva->RunEditorTick();
     }
     Torva* m_torva = nullptr;
 };

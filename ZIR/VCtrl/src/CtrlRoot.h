@@ -75,6 +75,8 @@ public:
 
     // --- Scaling
     IScalingFactorDelegate* GetScalingDelegate() const { return m_delegate; }
+    // For an owner that is not yet built when the root is made.
+    void SetScalingDelegate(IScalingFactorDelegate* delegate) { m_delegate = delegate; }
     float GetScalingFactor() const { return m_delegate ? m_delegate->GetScalingFactor() : 1.0f; }
     bool IsRunningWithFractionalScaling() const;
     bool IsRunningWithRationalScaling() const;

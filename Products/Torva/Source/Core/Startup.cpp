@@ -187,6 +187,7 @@ void Start()
 void Stop()
 {
     VCtrl::CStaticTimer::StopAndDispose();
+    Editor::UninitializeClass();
     FileTypes::UninitializeClass(); // lets the icon font go; harmless twice
     VFoundation::Platform::HTTPGlobalCleanup();
 }

@@ -515,19 +515,33 @@ void Torva::RunEditorTick()
     std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
     if (!m_memoryManager || !m_messagePort) return;
     m_memoryManager->CleanMemory();
+    ProcessEditorSide();
+    m_memoryManager->DoPoolAllocation();
+    RunEditorAfterMessages();
+    ClearAllMeters();
+}
+
+void Torva::ProcessEditorSide()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
+    if (!m_messagePort) return;
     // The exchange library's notices arrive on foreign threads as flags;
     // what the sampler posts for them goes out in this same tick.
     if (m_sampler) m_sampler->TakePendingCallbacks();
     m_messagePort->ProcessEditorMessages();
-    m_memoryManager->DoPoolAllocation();
+    SendSaveNotification();
+}
+
+void Torva::RunEditorAfterMessages()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_editorMutex);
+    if (!m_messagePort) return;
     // Engines for a layer the audio side switched to stretching.
     if (m_voiceManager) m_voiceManager->PrepareRequestedTimeStretch();
+    m_messagePort->ReleaseDisposedMessages();
     RunWatchdogTimer();
     ReportDroppedMIDIOut();
-    SendSaveNotification();
-    m_messagePort->ReleaseDisposedMessages();
     REXLoader::ShowPendingAlert();
-    ClearAllMeters();
 }
 
 void Torva::ProcessMessages() noexcept

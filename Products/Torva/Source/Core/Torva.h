@@ -174,6 +174,11 @@ public:
     // Takes the editor mutex. Editor side (the host's GUI thread or the
     // editor's housekeeping thread).
     void RunEditorTick();
+    // The editor's tick in its parts: the to-editor queue and the save
+    // notice; then, after the pools are refilled, the disposed messages, the
+    // watchdog and the pending warnings. Each takes the editor mutex.
+    void ProcessEditorSide();
+    void RunEditorAfterMessages();
     // Held by the tick and by every dispatcher call but the audio thread's.
     std::recursive_mutex& EditorMutex() { return m_editorMutex; }
     // Held by a content load's body for as long as it reads the live model,

@@ -6,6 +6,7 @@
 #include "AnalyticsHelper.h"
 #include "AudioOutputs.h"
 #include "Editor.h"
+#include "HeaderBar.h"
 #include "Engine.h"
 #include "Layer.h"
 #include "MessageType.h"
@@ -291,7 +292,8 @@ intptr_t Torva::HandleVendorCall(int32_t value, void* ptr, float opt)
     case FourCC("pmns"):
         return m_modified ? 1 : 0;
     case FourCC("pmqs"):
-        return 0; // no header bar to save with yet
+        if (HeaderBar* header = editor ? editor->GetHeaderBar() : nullptr) return header->SavePreset(false) ? 1 : 0;
+        return 0;
     case FourCC("pnew"):
         return 1;
     case FourCC("pmgr"):
@@ -315,7 +317,12 @@ intptr_t Torva::HandleVendorCall(int32_t value, void* ptr, float opt)
         return 0;
     }
     case FourCC("pwms"):
-        if (editor && size) editor->GetMinimumWindowSize(size->width, size->height);
+        if (editor && size)
+        {
+            const VCtrl::TSize<int> minimum = editor->GetMinimumWindowSize();
+            size->width = minimum.width;
+            size->height = minimum.height;
+        }
         return 0;
     case FourCC("pwmx"):
         if (size)

@@ -22,23 +22,43 @@
 #include "Layer.h"
 
 #include "AllocationManager.h"
+#include "AnalyticsHelper.h"
+#include "AnimationCurves.h"
+#include "Binding.h"
+#include "Application.h"
+#include "CtrlOptionMenu.h"
+#include "CtrlSplitterPanel.h"
+#include "CtrlToolTip.h"
+#include "CtrlWindowSizer.h"
+#include "QuellixBase.h"
+#include "VImage.h"
+#include "VMouse.h"
+#include "VMouseCursor.h"
+#include "VRect.h"
+#include "VScreen.h"
 #include "AudioFileManager.h"
 #include "CStaticTimer.h"
 #include "HeaderBar.h"
 #include "LifecycleTrace.h"
+#include "MemoryManager.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Paths.h"
 #include "PlatformHooks.h"
 #include "RootControl.h"
+#include "Startup.h"
 #include "Torva.h"
 #include "VFileManager.h"
 #include "VStopWatch.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 V_IMPLEMENT_CLASS_RECORD(Editor, SynthEditorBase, "Editor")
 V_IMPLEMENT_CLASS_NO_FACTORY(Editor)
@@ -46,9 +66,17 @@ V_IMPLEMENT_CLASS_EMPTY_HOOKS(Editor)
 
 namespace {
 
+using VCtrl::TSize;
+
+// Hosts whose product text holds one of these (case ignored) get no parameter
+// announce at the first open and no display refresh on a name change.
+const char* const kHostsWithoutParameterRefresh[] = {"Reason"};
+
 VFoundation::VObjectRef<VCtrl::CtrlRoot> MakeRoot(Torva* torva)
 {
-    auto* root = new RootControl(nullptr, {0, 0, Editor::kMinimumWidth, Editor::kMinimumHeight}, false);
+    // The editor becomes its scaling delegate once built; the default size
+    // gives panels made before the first open their room.
+    auto* root = new RootControl(nullptr, {0, 0, Editor::kDefaultWidth, Editor::kDefaultHeight}, false);
     root->SetTorva(torva); // reads the standalone flag from the host's answers
     return VFoundation::VObjectRef<VCtrl::CtrlRoot>(root);
 }
@@ -58,23 +86,71 @@ double MonotonicSeconds() noexcept
     return static_cast<double>(VFoundation::VStopWatch::GetSeedTime()) * 1e-9;
 }
 
+// "w,h" and nothing else; (0, 0) otherwise.
+TSize<int> ParseSize(const VFoundation::SString& text)
+{
+    int width = 0, height = 0, end = 0;
+    const char* c = text.CString();
+    if (!c || std::sscanf(c, "%d,%d%n", &width, &height, &end) != 2 || c[end] != '\0') return {0, 0};
+    return {width, height};
+}
+
+void WriteSize(const char* key, int width, int height)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%d,%d", width, height);
+    Options::WriteString(VFoundation::SString(key), VFoundation::SString(text));
+}
+
+TSize<int> Scaled(const TSize<int>& size, float scale)
+{
+    return {static_cast<int>(static_cast<float>(size.width) * scale),
+            static_cast<int>(static_cast<float>(size.height) * scale)};
+}
+
+int16_t ToERectField(int value)
+{
+    return static_cast<int16_t>(std::clamp(value, 0, static_cast<int>(SHRT_MAX)));
+}
+
+template <class T>
+void CollectDescendants(VCtrl::Ctrl& control, std::vector<T*>& found)
+{
+    for (const auto& child : control.Children())
+    {
+        if (!child) continue;
+        if (auto* match = dynamic_cast<T*>(child.get())) found.push_back(match);
+        CollectDescendants(*child, found);
+    }
+}
+
+template <class T>
+std::vector<T*> DescendantsOf(VCtrl::Ctrl* control)
+{
+    std::vector<T*> found;
+    if (control) CollectDescendants(*control, found);
+    return found;
+}
+
 } // namespace
 
 constexpr auto kHousekeepingPeriod = std::chrono::microseconds(1000000 / 30);
 
 Editor::Editor(Torva* torva)
     : SynthEditorBase(torva, TheClass(), MakeRoot(torva))
+    , VCtrl::CAutoTimerCallback(1)
     , m_torva(torva)
-    , m_gate(std::make_shared<TickGate>())
     , m_scanClock(&MonotonicSeconds)
     , m_scanStarted(MonotonicSeconds())
     , m_headerBar(new HeaderBar(torva))
     , m_controls(std::make_unique<Controls>())
 {
-    m_gate->target = torva;
-    m_gate->editor = this;
-    m_gate->Start();
+    GetRoot()->SetScalingDelegate(this);
+    SetKeepsControlsOnClose(true);
+    ComputeStartupSize();
+    SetNotifierOfCompletion(this);
     m_housekeeping = std::thread([this] { HousekeepingLoop(); });
+    StartTimerCallbacks(); // last: a pass must not find the editor half built
     LifecycleTrace::Record("+Editor");
 }
 
@@ -84,33 +160,67 @@ Editor::~Editor()
     LifecycleTrace::Record("-Editor");
 }
 
-void Editor::TickGate::Run()
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!target) return;
-    ticks.fetch_add(1, std::memory_order_relaxed);
-    target->RunEditorTick();
-    if (!editor) return;
-    editor->ATC_Tick();
-    editor->ATC_Tick_After_Messages();
-}
-
 void Editor::ATC_Tick()
 {
-    if (!m_torva) return;
+    if (!m_torva || m_shutDown.load(std::memory_order_acquire)) return;
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
-    if (AudioFileManager* files = m_audioFiles.load()) files->UnloadSingleRefSamples();
+    m_ticks.fetch_add(1, std::memory_order_relaxed);
+    MemoryManager* memory = m_memory.load();
+    if (memory)
+    {
+        Note("CleanMemory");
+        memory->CleanMemory();
+    }
+    if (AudioFileManager* files = m_audioFiles.load())
+    {
+        Note("UnloadSingleRefSamples");
+        files->UnloadSingleRefSamples();
+    }
+    if (memory)
+    {
+        Note("ProcessEditorMessages");
+        m_torva->ProcessEditorSide();
+    }
+    ATC_Tick_After_Messages();
 }
 
 void Editor::ATC_Tick_After_Messages()
 {
     if (!m_torva) return;
     std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    const Controls& c = *m_controls;
+    if (c.padsPanel || c.songPanel || c.slicePanel) Note("PanelTicks");
+    if (c.padsPanel) c.padsPanel->ATC_Tick_After_Messages();
+    if (c.songPanel) c.songPanel->ATC_Tick_After_Messages();
+    if (c.slicePanel) c.slicePanel->ATC_Tick();
+    if (MemoryManager* memory = m_memory.load())
+    {
+        Note("DoPoolAllocation");
+        memory->DoPoolAllocation();
+        Note("ReleaseDisposedMessages");
+        m_torva->RunEditorAfterMessages();
+    }
     AudioFileManager* files = m_audioFiles.load();
     if (!files || m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
+    Note("ScanForFileChanges");
     files->ScanForFileChanges();
     files->UnloadSingleRefSamples();
     m_scanStarted = m_scanClock();
+}
+
+void Editor::ATC_Complete()
+{
+    if (!m_torva || m_shutDown.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    Note("ClearAllMeters");
+    m_torva->ClearAllMeters();
+}
+
+void Editor::SetStepObserver(std::function<void(const char*)> observer)
+{
+    std::unique_lock<std::recursive_mutex> lock;
+    if (m_torva) lock = std::unique_lock<std::recursive_mutex>(m_torva->EditorMutex());
+    m_stepObserver = std::move(observer);
 }
 
 void Editor::SetScanClock(Clock clock)
@@ -139,8 +249,8 @@ void Editor::HousekeepingLoop()
 
 void Editor::ShutdownEditor()
 {
-    if (m_shutDown) return;
-    m_shutDown = true;
+    if (m_shutDown.exchange(true, std::memory_order_acq_rel)) return;
+    ATC_Pause();
     LifecycleTrace::Record("Editor::ShutdownEditor");
     {
         std::lock_guard<std::mutex> lock(m_housekeepingMutex);
@@ -148,13 +258,9 @@ void Editor::ShutdownEditor()
     }
     m_housekeepingWake.notify_all();
     if (m_housekeeping.joinable()) m_housekeeping.join();
-    m_gate->Stop(); // waits for a running pass
-    {
-        std::lock_guard<std::mutex> lock(m_gate->mutex); // waits for a running tick
-        m_gate->target = nullptr;
-        m_gate->editor = nullptr;
-    }
+    StopTimerCallbacks(); // waits for a running pass
     close();
+    if (RootControl* root = GetRoot()) root->RemoveAllChildren();
     if (m_torva && m_registered)
     {
         if (AllocationManager* allocation = m_torva->GetAllocationManager();
@@ -324,7 +430,13 @@ void Editor::SwitchEditorPage(int index)
     if (!c.editorTabPanel) return;
     m_rememberedEditorPage = EditorPages()[static_cast<size_t>(index)];
     c.editorTabPanel->MakePanelVisible(m_rememberedEditorPage);
-    if (!c.editorTabButtons) return;
+    FollowVisibleEditorPage();
+}
+
+void Editor::FollowVisibleEditorPage()
+{
+    Controls& c = *m_controls;
+    if (!c.editorTabPanel || !c.editorTabButtons) return;
     const auto pages = EditorPages();
     for (size_t i = 0; i < pages.size(); ++i)
         if (pages[i] && pages[i] == c.editorTabPanel->GetVisiblePanel()) c.editorTabButtons->SetValue(static_cast<int>(i));
@@ -351,20 +463,104 @@ void Editor::ShowUtilityPage(int index)
     if (m_controls->utilityTabPanel && index >= 0) m_controls->utilityTabPanel->MakePanelAtIndexVisible(static_cast<unsigned>(index));
 }
 
+// The pages the slice page covers once it is in.
+std::array<VCtrl::Ctrl*, 6> Editor::CoveredPages() const
+{
+    const Controls& c = *m_controls;
+    return {c.patternPanel.get(), c.scenePanel.get(),    c.songPanel.get(),
+            c.mixerPanel.get(),   c.padMixerPanel.get(), c.layerMixerPanel.get()};
+}
+
+void Editor::SlideSlicePageIn()
+{
+    Controls& c = *m_controls;
+    if (m_torva) m_torva->SetSlicerOpen(true);
+    if (c.editorTabPanel) m_rememberedEditorPage = c.editorTabPanel->GetVisiblePanel();
+    SlicePanel* slice = c.slicePanel.get();
+    if (!slice || slice->GetParent() || !c.mainPanel) return;
+    slice->SetUserEnableState(true);
+    slice->SetBoundsResizeMode(3);
+    const int width = c.mainPanel->Width(), height = c.mainPanel->Height();
+    slice->Init(0, {0, -height, width, height}, c.mainPanel.get());
+    // The pages go only once the slice page covers them.
+    const auto covered = [this](VCtrl::Animation const*) {
+        const Controls& controls = *m_controls;
+        if (controls.padInspector) controls.padInspector->SetUserEnableState(false);
+        for (VCtrl::Ctrl* page : CoveredPages())
+            if (page) page->SetUserEnableState(false);
+    };
+    slice->SetRectAnimated({0, 0, width, height}, kSlideMilliseconds, &VCtrl::AnimationCurves::Exponential, covered);
+    if (!slice->GetRoot()) covered(nullptr); // nothing animates outside a window's tree
+}
+
+void Editor::SlideSlicePageOut()
+{
+    Controls& c = *m_controls;
+    if (m_torva) m_torva->SetSlicerOpen(false);
+    if (c.padInspector) c.padInspector->SetUserEnableState(true);
+    for (VCtrl::Ctrl* page : CoveredPages())
+        if (page) page->SetEnabled(true);
+    if (m_rememberedEditorPage && c.editorTabPanel)
+    {
+        c.editorTabPanel->MakePanelVisible(m_rememberedEditorPage);
+        FollowVisibleEditorPage();
+    }
+    SlicePanel* slice = c.slicePanel.get();
+    if (!slice || !slice->GetParent()) return;
+    VFoundation::VObjectRef<SlicePanel> held(slice);
+    const auto out = [held](VCtrl::Animation const*) { held->AnimateOutFinished(); };
+    slice->SetRectAnimated({0, -slice->Height(), slice->Width(), slice->Height()}, kSlideMilliseconds,
+                           &VCtrl::AnimationCurves::Logarithmic, out);
+    if (!slice->GetRoot()) out(nullptr);
+}
+
+void Editor::RefreshAfterReset()
+{
+    if (!m_torva) return;
+    if (Torva::Port* port = m_torva->GetMessagePort())
+        for (uint32_t type : {MessageType::e_updateAll, MessageType::e_updateBindingChanged,
+                              MessageType::e_updateParameterNameChanged})
+            port->PostGlobalMessageToEditor(type, {});
+    m_torva->updateDisplay();
+}
+
+void Editor::ResetScaleToDefault()
+{
+    RootControl* root = GetRoot();
+    if (!root || std::fabs(root->GetScalingFactor() - 1.0f) <= 0.000001f) return;
+    root->SetScalingFactor(1.0f);
+    if (m_torva) m_torva->sizeWindow(root->Width(), root->Height());
+    Options::WriteInteger(VFoundation::SString(OptionKeys::kOptionKeyEditorScaling), 100);
+    WriteSize(OptionKeys::kOptionKeyLastEditorSize, root->Width(), root->Height());
+    AnalyticsHelper::SubmitHit("ui.reset-ui-scale-to-default", "-", -1);
+}
+
 void Editor::HandleMessage(VMessaging::Message* message)
 {
     if (!message) return;
     switch (message->GetMessageType())
     {
+    case MessageType::e_resetTorva:
+    case MessageType::e_updatePresetLoaded:
+        RefreshAfterReset();
+        if (m_headerBar) m_headerBar->HandleMessage(message);
+        break;
+    case MessageType::e_updateParameterNameChanged:
+        if (m_torva && !IsQuirkHost()) m_torva->updateDisplay();
+        if (m_headerBar) m_headerBar->HandleMessage(message);
+        break;
+    case MessageType::e_resetUISizeToDefault:
+        if (m_torva)
+        {
+            const TSize<int> size = GetDefaultWindowSize();
+            m_torva->sizeWindow(size.width, size.height);
+        }
+        AnalyticsHelper::SubmitHit("ui.reset-ui-size-to-default", "-", -1);
+        break;
+    case MessageType::e_resetUIScaleToDefault: ResetScaleToDefault(); break;
     case MessageType::e_removeDialog: RemoveDialogControl(); break;
-    case MessageType::e_switchToSlicerPanel:
-        m_slicerPanelShown = true;
-        if (m_torva) m_torva->SetSlicerOpen(true);
-        break;
-    case MessageType::e_closeSlicingPanel:
-        m_slicerPanelShown = false;
-        if (m_torva) m_torva->SetSlicerOpen(false);
-        break;
+    case MessageType::e_switchToSlicerPanel: SlideSlicePageIn(); break;
+    case MessageType::e_closeSlicingPanel: SlideSlicePageOut(); break;
     case MessageType::e_switchToPatternPanel: SwitchEditorPage(0); break;
     case MessageType::e_switchToScenesPanel: SwitchEditorPage(1); break;
     case MessageType::e_switchToSongPanel: SwitchEditorPage(2); break;
@@ -383,22 +579,254 @@ void Editor::HandleMessage(VMessaging::Message* message)
     }
 }
 
-bool Editor::open(void* systemWindow)
+TSize<int> Editor::StartupSize(const VFoundation::SString& stored, const VFoundation::SString& resolution,
+                               const TSize<int>& screen, bool ignoreStored)
 {
-    const bool opened = SynthEditorBase::open(systemWindow);
-    if (!m_shutDown) BuildControls();
-    return opened;
+    TSize<int> size = ignoreStored ? TSize<int>(0, 0) : ParseSize(stored);
+    if (size.width == 0 || size.height == 0) return {kDefaultWidth, kDefaultHeight};
+    // A corrupt size would mean a huge back buffer and overflow the host's
+    // 16-bit rectangle.
+    size.width = std::clamp(size.width, kMinimumWidth, kMaximumStoredSide);
+    size.height = std::clamp(size.height, kMinimumHeight, kMaximumStoredSide);
+    const TSize<int> before = ParseSize(resolution);
+    const bool screenKnown = screen.width > 0 && screen.height > 0;
+    const bool unchanged = before.width != 0 && before.height != 0 && before.width == screen.width &&
+                           before.height == screen.height;
+    if (screenKnown && !unchanged)
+    {
+        size.width = std::min(size.width, screen.width - 100);
+        size.height = std::min(size.height, screen.height - 100);
+    }
+    return size;
 }
 
-void Editor::GetMinimumWindowSize(int32_t& width, int32_t& height) const
+void Editor::ComputeStartupSize()
 {
-    width = kMinimumWidth;
-    height = kMinimumHeight;
+    using VFoundation::SString;
+    const SString stored = Options::ReadString(SString(OptionKeys::kOptionKeyLastEditorSize), SString("0,0"));
+    // Shift and Option held while the instance is made: the stored size is ignored.
+    const RootControl* root = GetRoot();
+    const bool ignoreStored = root && (root->GetModifiers() & 0x5) == 0x5;
+    const SString resolution =
+        Options::ReadString(SString(OptionKeys::kOptionKeyLastEditorResolution), SString("0,0"));
+    const TSize<int> screen = VCtrl::VScreen::GetScreenSize(-1);
+    if (screen.width > 0 && screen.height > 0)
+        WriteSize(OptionKeys::kOptionKeyLastEditorResolution, screen.width, screen.height);
+    m_size = StartupSize(stored, resolution, screen, ignoreStored);
+}
+
+float Editor::ReadScalingFactor()
+{
+    int percent = Options::ReadInteger(VFoundation::SString(OptionKeys::kOptionKeyEditorScaling), 100);
+    if (percent < kMinimumScalePercent || percent > kMaximumScalePercent) percent = 100;
+    return static_cast<float>(percent) * 0.01f;
+}
+
+TSize<int> Editor::GetMinimumWindowSize() const
+{
+    return Scaled({kMinimumWidth, kMinimumHeight}, GetScalingFactor());
+}
+
+TSize<int> Editor::GetDefaultWindowSize() const
+{
+    return Scaled({kDefaultWidth, kDefaultHeight}, GetScalingFactor());
+}
+
+bool Editor::getRect(ERect** rect)
+{
+    static ERect s_rect{0, 0, static_cast<int16_t>(kDefaultHeight), static_cast<int16_t>(kDefaultWidth)};
+    if (!rect) return false;
+    const TSize<int> size = m_controlsCreated ? Scaled(m_size, ReadScalingFactor()) : m_size;
+    s_rect.top = 0;
+    s_rect.left = 0;
+    s_rect.bottom = ToERectField(size.height);
+    s_rect.right = ToERectField(size.width);
+    *rect = &s_rect;
+    return true;
+}
+
+bool Editor::open(void* systemWindow)
+{
+    if (m_shutDown) return SynthEditorBase::open(systemWindow);
+    const bool first = !m_controlsCreated;
+    if (first)
+    {
+        Torva2Startup::StartEditor();
+        VCtrl::VImage::SetCacheEnabled(true);
+        BuildControls();
+        GetLastSaveLocation(false);
+        GetLastLoadLocation();
+    }
+    ::Application::SetAppWindow(systemWindow);
+    RootControl* root = GetRoot();
+    if (root)
+    {
+        const float scale = ReadScalingFactor();
+        root->SetScalingFactor(scale);
+        const TSize<int> window = first ? m_size : Scaled(m_size, scale);
+        root->SetRectAndResizeParent(0, 0, window.width, window.height);
+        // Kept unscaled from here on, as the rectangle's handler keeps it.
+        m_size = root->GetSize();
+    }
+    SynthEditorBase::open(systemWindow);
+    if (root)
+    {
+        root->SetOffset({0, GetOffsetY()});
+        if (VCtrl::CtrlToolTip* tooltip = GetToolTip())
+        {
+            tooltip->Initialise(root);
+            tooltip->SetShowDelay(kEditorToolTipDelay);
+            if (auto style = VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("TooltipStyle"))) tooltip->SetStyle(style);
+        }
+        root->GetOptionMenu(true, true, true, VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("MenuStyle")));
+        ConnectSizing(*root, root->GetScalingFactor());
+        for (VCtrl::CtrlSplitterPanel* splitter : DescendantsOf<VCtrl::CtrlSplitterPanel>(root)) splitter->ReadStateFromRegistry();
+        root->LayoutChildrenUsingAutoSizing();
+        root->Invalidate();
+    }
+    LoadCursors();
+    if (!first)
+    {
+        ATC_Resume();
+        return true;
+    }
+    if (m_torva)
+    {
+        Torva::Port* port = m_torva->GetMessagePort();
+        const Controls& c = *m_controls;
+        if (c.padsPanel) c.padsPanel->PostMessagingInitialized();
+        if (c.scenePanel) c.scenePanel->PostMessagingInitialized();
+        if (c.songPanel) c.songPanel->PostMessagingInitialized();
+        if (root) root->PostInitializeUpdateBindings();
+        if (!IsQuirkHost()) AnnounceParameters();
+        if (port)
+        {
+            port->PostGlobalMessageToSynth(MessageType::e_updateEffectiveMuteAndSolo, {});
+            for (uint32_t type : {MessageType::e_updateAll, MessageType::e_updateBindingChanged,
+                                  MessageType::e_updateParameterNameChanged})
+                port->PostGlobalMessageToEditor(type, {});
+        }
+        m_torva->updateDisplay();
+        if (port) port->PostGlobalMessageToEditor(MessageType::e_updatePresetLoaded, {});
+    }
+    ATC_Resume();
+    if (AudioFileManager* files = m_audioFiles.load()) files->StartFileRequestRoutine();
+    return true;
+}
+
+void Editor::ConnectSizing(RootControl& root, float scale)
+{
+    using VCtrl::CtrlEvent;
+    root.RemoveListener(CtrlEvent::eRectChanged);
+    if (VCtrl::CtrlWindowSizer* sizer = root.GetWindowSizer()) sizer->RemoveAllListeners();
+    // A host that resizes the window itself has no sizer in it.
+    if (!m_resizableWindow) root.SetHasWindowSizer(true);
+    if (VCtrl::CtrlWindowSizer* sizer = root.GetWindowSizer())
+    {
+        const TSize<int> minimum = Scaled({kMinimumWidth, kMinimumHeight}, scale);
+        sizer->SetMinDimension(minimum);
+        sizer->SetListener(CtrlEvent::eMouseLButtonDown, [&root](const CtrlEvent&) { root.SetIsLiveResizing(true); });
+        sizer->SetListener(CtrlEvent::eValueChanged, [this, minimum](const CtrlEvent& event) {
+            const auto* wanted = dynamic_cast<const VCtrl::VSize*>(event.GetUserValue().ValueAsObject());
+            if (!wanted || !m_torva) return;
+            m_torva->sizeWindow(std::max(wanted->width, minimum.width), std::max(wanted->height, minimum.height));
+        });
+        sizer->SetListener(CtrlEvent::eMouseLButtonUp, [&root](const CtrlEvent&) {
+            root.SetIsLiveResizing(false);
+            const TSize<int> window = Scaled(root.GetSize(), root.GetScalingFactor());
+            root.SetRect(root.X(), root.Y(), window.width, window.height);
+            root.Invalidate();
+        });
+    }
+    root.SetListener(CtrlEvent::eRectChanged, [this, &root](const CtrlEvent&) {
+        const TSize<int> window = Scaled(root.GetSize(), root.GetScalingFactor());
+        WriteSize(OptionKeys::kOptionKeyLastEditorSize, window.width, window.height);
+        m_size = root.GetSize();
+    });
+}
+
+void Editor::LoadCursors()
+{
+    using VFoundation::SString;
+    SString folder = Paths::GetResourcePath();
+    folder.AppendPathComponent(SString("Cursors"));
+    VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots"));
+    VCtrl::VMouse::SetCursor(VCtrl::VMouseCursor::SystemCursor(static_cast<VCtrl::VMouseCursor::eCursorType>(0)));
+    const std::pair<const char*, VCtrl::QuellixBase::ModCursor> cursors[] = {
+        {"QuellixBoth", VCtrl::QuellixBase::eCursorBoth},
+        {"QuellixPrimary", VCtrl::QuellixBase::eCursorPrimary},
+        {"QuellixSecondary", VCtrl::QuellixBase::eCursorSecondary}};
+    for (const auto& [name, kind] : cursors)
+        if (VCtrl::VMouseCursor* cursor = VCtrl::VMouseCursor::GetMouseCursor(SString(name)))
+            VCtrl::QuellixBase::SetClassCursor(VFoundation::VObjectRef<VCtrl::VMouseCursor>(cursor), kind);
+}
+
+bool Editor::IsQuirkHost()
+{
+    if (!m_torva) return false;
+    char product[256] = {};
+    m_torva->getHostProductString(product);
+    product[sizeof product - 1] = '\0';
+    for (const char* text : kHostsWithoutParameterRefresh)
+        for (const char* at = product; *at; ++at)
+            if (strncasecmp(at, text, std::strlen(text)) == 0) return true;
+    return false;
+}
+
+void Editor::AnnounceParameters()
+{
+    for (int index = 0; index < 128; ++index)
+        m_torva->SendAutomationToHost(index, m_torva->getParameter(index), true);
+}
+
+void Editor::close()
+{
+    RemovePopupMenus();
+    if (RootControl* root = GetRoot())
+    {
+        VCtrl::CStaticTimer::PassLock passLock;
+        root->Uninitialize();
+        root->ReleaseGraphicsContext();
+    }
+    ::Application::SetAppWindow(nullptr);
+    SynthEditorBase::close(); // forgets the parent window; the tree is kept
+}
+
+void Editor::RemovePopupMenus()
+{
+    for (VCtrl::CtrlOptionMenu* menu : DescendantsOf<VCtrl::CtrlOptionMenu>(GetRoot())) menu->Disappear();
+}
+
+void Editor::ScalingFactorChanged()
+{
+    if (m_torva)
+    {
+        const TSize<int> minimum = GetMinimumWindowSize();
+        m_torva->SendMinWindowSizeChangedNotification(minimum.width, minimum.height);
+    }
+    if (HeaderBar* header = GetHeaderBar()) header->UIScaleChanged();
+}
+
+HeaderBar* Editor::GetHeaderBar() const
+{
+    const std::vector<HeaderBar*> found = DescendantsOf<HeaderBar>(GetRoot());
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+void Editor::SetHasResizableWindow(bool resizable)
+{
+    if (!resizable) return;
+    m_resizableWindow = true;
+    if (RootControl* root = GetRoot()) root->SetHasWindowSizer(false);
 }
 
 void Editor::HostWindowWasResized(int32_t width, int32_t height)
 {
-    if (VCtrl::CtrlRoot* root = GetRootControl()) root->SetRectAndResizeParent(root->X(), root->Y(), width, height);
+    if (VCtrl::CtrlRoot* root = GetRootControl())
+    {
+        root->SetRectAndResizeParent(root->X(), root->Y(), width, height);
+        root->Invalidate();
+    }
 }
 
 RootControl* Editor::GetRoot() const
@@ -411,9 +839,43 @@ ILearningController* Editor::GetLearningController() const
     return GetRoot();
 }
 
-void Editor::GetBindingForControl(VCtrl::Ctrl* /*control*/, VFoundation::VObjectRef<Binding>& binding)
+void Editor::GetBindingForControl(VCtrl::Ctrl* control, VFoundation::VObjectRef<Binding>& binding)
 {
-    binding = {};
+    struct Row
+    {
+        const char* name;
+        uint32_t type;
+    };
+    static const Row kEditorRows[] = {
+        {"Pattern", MessageType::e_switchToPatternPanel},         {"Scenes", MessageType::e_switchToScenesPanel},
+        {"Song", MessageType::e_switchToSongPanel},               {"Layer Mixer", MessageType::e_switchToLayerMixerPanel},
+        {"Pad Mixer", MessageType::e_switchToPadMixerPanel},      {"Global Mixer", MessageType::e_switchToMixerPanel},
+        {"Mapping", MessageType::e_switchToMappingPanel}};
+    static const Row kUtilityRows[] = {{"Browser", MessageType::e_switchToBrowserPanel},
+                                       {"Quellix", MessageType::e_switchToQuellixPanel}};
+    Row row{"", 0};
+    if (control)
+    {
+        const VCtrl::Ctrl* parent = control->GetParent();
+        const int id = control->ID();
+        if (parent && parent == m_controls->editorTabButtons.get() && id >= 0 && id < 7)
+            row = kEditorRows[id];
+        else if (parent && parent == m_controls->utilityTabButtons.get() && id >= 0 && id < 2)
+            row = kUtilityRows[id];
+    }
+    binding = Binding::NewTyped();
+    binding->SetPath("Panels");
+    binding->SetName(row.name);
+    binding->SetMin(0.0f);
+    binding->SetMax(1.0f);
+    binding->SetBindingType(Binding::kTrigger);
+    binding->SetEnterTargetMode(false);
+    binding->SetEditorOnly(true);
+    binding->SetStuffer(&Binding::StuffToValue0);
+    binding->SetGetter(&Binding::GetValueFromValue0);
+    auto prototype = VFoundation::MakeRef<VMessaging::TMessage<6, 3>>();
+    prototype->SetMessageType(row.type);
+    binding->SetMessagePrototype(VFoundation::VObjectRefCast<VMessaging::Message>(prototype));
 }
 
 VFoundation::SString Editor::GetLastSaveLocation(bool folderOnly)
@@ -434,8 +896,25 @@ VFoundation::SString Editor::GetLastSaveLocation(bool folderOnly)
     return location;
 }
 
+VFoundation::SString Editor::GetLastLoadLocation()
+{
+    using VFoundation::SString;
+    if (m_lastLoadLocation.IsEmpty())
+    {
+        m_lastLoadLocation = Options::ReadString(SString(OptionKeys::kOptionKeyLastLoadPath), SString());
+        if (m_lastLoadLocation.IsEmpty() || !VFoundation::VFileManager::ExistsAtPath(m_lastLoadLocation))
+            m_lastLoadLocation = Paths::GetDefaultUserDocumentsFolder();
+    }
+    return m_lastLoadLocation;
+}
+
 void Editor::UpdateLastSaveLocation(const VFoundation::SString& path)
 {
     m_lastSaveLocation = path;
     Options::WriteString(VFoundation::SString(OptionKeys::kOptionKeyLastSavePath), path);
+}
+
+bool Editor::IsSlicerPanelShown() const
+{
+    return m_controls->slicePanel && m_controls->slicePanel->GetParent() != nullptr;
 }

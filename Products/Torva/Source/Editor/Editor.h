@@ -1,6 +1,6 @@
 #pragma once
-// The instrument's editor object. Stand-in for the editor shell: a plain root
-// control of the minimum window size with the header bar; no panels yet.
+// The instrument's editor object: the window built from the root skin on the
+// first open and kept until the editor goes, its size, scale and sizer.
 //
 // Its editor-side tick is one client of the process-wide user-interface timer
 // (CStaticTimer), which the editors pump together: the host's idle calls while
@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,13 +47,26 @@ class MemoryManager;
 class RootControl;
 class Torva;
 
-class Editor : public SynthEditorBase, public VMessaging::IMessageHandler, public ILearnDelegate
+class Editor : public SynthEditorBase,
+               public VCtrl::CAutoTimerCallback,
+               public VMessaging::IMessageHandler,
+               public ILearnDelegate
 {
 public:
     V_DECLARE_CLASS(Editor)
 
-    static constexpr int kMinimumWidth = 1024;
-    static constexpr int kMinimumHeight = 680;
+    // Unscaled window pixels.
+    static constexpr int kDefaultWidth = 1400;
+    static constexpr int kDefaultHeight = 850;
+    static constexpr int kMinimumWidth = 1150;
+    static constexpr int kMinimumHeight = 650;
+    // A stored size beyond this on an axis is bounded to it.
+    static constexpr int kMaximumStoredSide = 8192;
+    // Scales outside [25, 400] percent count as 100.
+    static constexpr int kMinimumScalePercent = 25;
+    static constexpr int kMaximumScalePercent = 400;
+    // The tooltip's show delay in this window, in ticks.
+    static constexpr int kEditorToolTipDelay = 5;
 
     // Attaches itself to the instrument as its editor. Main thread.
     explicit Editor(Torva* torva);
@@ -68,8 +82,22 @@ public:
     // instrument's editor mutex held.
     void ShutdownEditor();
     bool IsShutDown() const { return m_shutDown; }
-    void GetMinimumWindowSize(int32_t& width, int32_t& height) const;
-    void SetHasResizableWindow(bool resizable) { m_resizableWindow = resizable; }
+    // The sizes times the scaling factor, truncated.
+    VCtrl::TSize<int> GetMinimumWindowSize() const;
+    VCtrl::TSize<int> GetDefaultWindowSize() const;
+    // The start-up size in window pixels: the stored "w,h" text (one that does
+    // not parse counts as none; ignored when ignoreStored), each axis bounded
+    // to [minimum, kMaximumStoredSide], then kept 100 pixels inside a screen
+    // other than the stored resolution; the default without a stored size.
+    // A screen of 0 x 0 (no display) clamps nothing.
+    static VCtrl::TSize<int> StartupSize(const VFoundation::SString& stored, const VFoundation::SString& resolution,
+                                         const VCtrl::TSize<int>& screen, bool ignoreStored);
+    // Window pixels until the first open, the root's unscaled size after it.
+    const VCtrl::TSize<int>& GetSize() const { return m_size; }
+    // The scale of "LastEditorScaleFactor".
+    static float ReadScalingFactor();
+    // True: the host sizes the window, which has no sizer of ours.
+    void SetHasResizableWindow(bool resizable);
     bool HasResizableWindow() const { return m_resizableWindow; }
     void HostWindowWasResized(int32_t width, int32_t height);
     RootControl* GetRoot() const;
@@ -85,21 +113,37 @@ public:
     VFoundation::SString GetLastSaveLocation(bool folderOnly);
     // Remembers the path and stores it as "LastSavePath". Editor thread.
     void UpdateLastSaveLocation(const VFoundation::SString& path);
+    // "LastLoadPath", else the same default folder (not made).
+    VFoundation::SString GetLastLoadLocation();
 
+    bool getRect(ERect** rect) override;
     bool open(void* systemWindow) override;
+    // Detaches the root from the window; the controls stay for the next open.
+    void close() override;
+    // Every option menu in the tree disappears.
+    void RemovePopupMenus();
+    void ScalingFactorChanged() override;
     // Ticks run so far, by every road. Any thread.
-    uint64_t GetTickCount() const { return m_gate->ticks.load(std::memory_order_relaxed); }
+    uint64_t GetTickCount() const { return m_ticks.load(std::memory_order_relaxed); }
     // Rounds of the housekeeping thread, whether it pumped or rested: two
     // after a window opened, it pumps no more. Any thread.
     uint64_t GetHousekeepingRounds() const { return m_housekeepingRounds.load(std::memory_order_acquire); }
 
-    // The user-interface tick: drops the audio files nothing holds.
-    void ATC_Tick();
-    // After the editor queue: a file-change scan once more than
-    // kScanPeriodSeconds have passed on the scan stopwatch, which stands
-    // still while the scan and its questions run. Both take the instrument's
-    // editor mutex. Editor side.
+    // The user-interface tick, on every pass until ShutdownEditor: frees the
+    // memory the audio side handed back, drops the audio files nothing holds,
+    // drains the to-editor queue, then the follow-up.
+    void ATC_Tick() override;
+    // After the editor queue: the panels' ticks, the pools refilled, the
+    // disposed messages released, the watchdog, and a file-change scan once
+    // more than kScanPeriodSeconds have passed on the scan stopwatch, which
+    // stands still while the scan and its questions run. Both take the
+    // instrument's editor mutex. Editor side.
     void ATC_Tick_After_Messages();
+    // Once after every pass: the meters start afresh.
+    void ATC_Complete() override;
+    // Hears each step of the tick by name, under the editor mutex; empty:
+    // none. For the tests.
+    void SetStepObserver(std::function<void(const char*)> observer);
     static constexpr double kScanPeriodSeconds = 10.0;
     // The scan stopwatch's clock in seconds; tests put their own. Restarts it.
     using Clock = double (*)() noexcept;
@@ -109,7 +153,8 @@ public:
     // in and out (with the instrument's slicer-open flag), and the rest to
     // the header bar. Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
-    HeaderBar* GetHeaderBar() const { return m_headerBar.get(); }
+    // The tree's one header bar; null with none or more than one.
+    HeaderBar* GetHeaderBar() const;
 
     // The window's pages and tabs, built from the root skin on the first
     // open and kept until the editor goes; each may be missing from the skin.
@@ -138,23 +183,11 @@ public:
     };
     const Controls& GetControls() const { return *m_controls; }
     bool AreControlsCreated() const { return m_controlsCreated; }
-    bool IsSlicerPanelShown() const { return m_slicerPanelShown; }
+    // The slice page is in the main panel (sliding in, in, or sliding out).
+    bool IsSlicerPanelShown() const;
+    static constexpr float kSlideMilliseconds = 350.0f;
 
 private:
-    // The editor's client of the user-interface timer; the target is cleared
-    // under the mutex once it has left the timer.
-    struct TickGate : public VCtrl::CAutoTimerCallback
-    {
-        void ATC_Tick() override { Run(); }
-        void Start() { StartTimerCallbacks(); }
-        void Stop() { StopTimerCallbacks(); }
-        std::mutex mutex;
-        Torva* target = nullptr;
-        Editor* editor = nullptr;
-        std::atomic<uint64_t> ticks{0};
-        void Run();
-    };
-
     void HousekeepingLoop();
     // The controls of the window, and the editor's place among the
     // editor-side handlers and as the loading hub's path delegate.
@@ -168,10 +201,20 @@ private:
     // A switch message's page: shown, its tab button's value follows.
     void SwitchEditorPage(int index);
     void SwitchUtilityPage(int index);
+    // The editor tab buttons take the index of the visible page.
+    void FollowVisibleEditorPage();
+    std::array<VCtrl::Ctrl*, 6> CoveredPages() const;
+    void SlideSlicePageIn();
+    void SlideSlicePageOut();
     VCtrl::Ctrl* m_rememberedEditorPage = nullptr;
 
     Torva* m_torva;
-    std::shared_ptr<TickGate> m_gate;
+    std::atomic<uint64_t> m_ticks{0};
+    std::function<void(const char*)> m_stepObserver;
+    void Note(const char* step)
+    {
+        if (m_stepObserver) m_stepObserver(step);
+    }
     std::mutex m_housekeepingMutex;
     std::condition_variable m_housekeepingWake;
     bool m_housekeepingStop = false;
@@ -182,12 +225,22 @@ private:
     std::atomic<AudioFileManager*> m_audioFiles{nullptr};
     Clock m_scanClock;
     double m_scanStarted; // the stopwatch's start on m_scanClock
-    bool m_shutDown = false;
+    std::atomic<bool> m_shutDown{false};
     bool m_resizableWindow = false;
+    VCtrl::TSize<int> m_size;
+    void ComputeStartupSize();
+    // The window sizer's and the root's handlers, set anew at every open.
+    void ConnectSizing(RootControl& root, float scale);
+    void AnnounceParameters();
+    // The pack's cursors, the arrow shown, the modulation knobs' three.
+    void LoadCursors();
+    bool IsQuirkHost();
+    void RefreshAfterReset();
+    void ResetScaleToDefault();
     VFoundation::VObjectRef<HeaderBar> m_headerBar;
     std::unique_ptr<Controls> m_controls;
     bool m_controlsCreated = false;
     bool m_registered = false;
-    bool m_slicerPanelShown = false;
     VFoundation::SString m_lastSaveLocation;
+    VFoundation::SString m_lastLoadLocation;
 };

@@ -35,6 +35,9 @@ public:
 
     // Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
+    // The window's scale changed; counted until the bar lays itself out.
+    void UIScaleChanged() { ++m_uiScaleChanges; }
+    int GetUIScaleChangeCount() const { return m_uiScaleChanges; }
 
     // Saves the whole state as a preset: to the last saved path, or (with
     // ask, or without one) where the save dialog says. True when saved,
@@ -71,4 +74,5 @@ private:
     IFileFindPanel::Factory m_fileFindPanelFactory;
     std::unique_ptr<IFileFindPanel> m_fileFindPanel;
     VFoundation::VObjectRef<ExportPanel> m_exportPanel;
+    int m_uiScaleChanges = 0;
 };

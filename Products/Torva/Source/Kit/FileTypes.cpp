@@ -34,14 +34,16 @@ const char* const kREXExtensions[] = {"rcy", "rx2", "rex", "rex2", "rcso"};
 
 std::mutex& IconFontMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex(); // as the font: outlives the static destructors
+    return *mutex;
 }
 
+// Never destroyed: the library's stop at module exit releases the font after
+// the static destructors have run.
 VObjectRef<VCtrl::VFont>& IconFont()
 {
-    static VObjectRef<VCtrl::VFont> font;
-    return font;
+    static auto* font = new VObjectRef<VCtrl::VFont>();
+    return *font;
 }
 
 bool Is(const SString& extension, const char* candidate)
