@@ -82,15 +82,16 @@ public:
             execvp("jackd", arguments.data());
             _exit(127);
         }
-        // The server is up once its socket folder holds the name.
+        // The server is up once a client of its own can connect: its shared
+        // memory appears well before that on a busy machine.
+        const std::string check = "jack_wait -c -s '" + name + "' 2>/dev/null | grep -qx running";
         m_running = m_pid > 0 && WaitFor([&] {
                         int status = 0;
                         if (waitpid(m_pid, &status, WNOHANG) == m_pid) return true;
-                        return system(("ls /dev/shm/jack_" + name + "* >/dev/null 2>&1").c_str()) == 0;
-                    }, 5.0);
+                        return system(check.c_str()) == 0;
+                    }, 15.0);
         int status = 0;
         if (m_running && waitpid(m_pid, &status, WNOHANG) == m_pid) m_running = false, m_pid = -1;
-        if (m_running) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     ~DummyJack() { Stop(); }
     bool Running() const { return m_running; }
