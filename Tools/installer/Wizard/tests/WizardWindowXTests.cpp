@@ -3,6 +3,8 @@
 // Done installs into the test's install root and closes; the welcome, the
 // running install and the outcome are compared with golden pictures.
 #include "CStaticTimer.h"
+#include "DrawnDialogs.h"
+#include "FileDialog.h"
 #include "InstallScriptParser.h"
 #include "InstallerEngineLibrary.h"
 #include "InstallerPages.h"
@@ -17,6 +19,7 @@
 
 #include <cairo.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +178,37 @@ TEST_F(XServerWizardWindow, ClicksLeadFromTheWelcomeThroughTheInstallToDone)
 
     ClickOn(*m_ui->GetDoneButton());
     ASSERT_TRUE(Pump([&] { return !m_ui->IsWindowVisible(); }));
+
+    // A splash that closes shows the wizard again.
+    m_ui->SplashScreenClosed();
+    EXPECT_TRUE(m_ui->IsWindowVisible());
+}
+
+TEST_F(XServerWizardWindow, ClosingWhileAQuestionWaitsForTheMainThreadDoesNotHang)
+{
+    const std::string script = "{Dorvane}\n{Variables}\nPRODUCT, Torva2\n{GlobalSetup}\nAPPLICATION_NAME, "
+                               "$PRODUCT$\nAPPLICATION_LOGPATH, " +
+                               (m_dir / "log").string() +
+                               "\n{Pages}\nInstallProcessView, slides\nCompletionView, Complete\n{MainInstall}\n"
+                               "{Section},0, Core, Core files, Required\nPromptUser, Keep going?, 1, 1\nNoOp\n";
+    std::ofstream(m_dir / "setup.kro") << script;
+    m_parser = std::make_unique<CInstallScriptParser>("root");
+    ASSERT_TRUE(m_parser->Load(SString((m_dir / "setup.kro").c_str())));
+
+    // The drawn dialogs: the job thread's question waits for the main
+    // thread, which never gets to it here.
+    VCtrl::DrawnDialogs drawn;
+    VCtrl::IDialogBackend* previous = VCtrl::FileDialog::SetBackend(&drawn);
+    m_ui = MakeRef<CInstallerUI>(m_parser.get());
+    ASSERT_TRUE(m_ui->InitialiseWindow(CInstallerUI::WindowAttributes("Torva2 Installer"), true));
+    EXPECT_EQ(m_ui->GetState(), CInstallerUI::kInstalling) << "the progress page first installs on opening";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_ui->HasInstallJob());
+
+    const auto start = std::chrono::steady_clock::now();
+    m_ui = nullptr;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    VCtrl::FileDialog::SetBackend(previous);
 }
 
 } // namespace
