@@ -92,12 +92,7 @@ CInstallerUI::~CInstallerUI()
         m_notificationDone.store(true, std::memory_order_release);
         if (auto* drawn = dynamic_cast<VCtrl::DrawnDialogs*>(VCtrl::FileDialog::GetBackend()))
             drawn->CancelWaitingCalls();
-        VObjectRef<CInstallerThread> job;
-        {
-            std::lock_guard<std::mutex> guard(m_jobLock);
-            job = m_installJob;
-        }
-        if (job) job->AbortJob();
+        if (VObjectRef<CInstallerThread> job = InstallJob()) job->AbortJob();
         m_jobServer.StopServer();
         DropInstallJob();
         if (m_currentPage && m_background) m_background->RemoveChild(m_currentPage.get());
@@ -362,11 +357,7 @@ void CInstallerUI::OnAbort()
 {
     if (GetState() != kInstalling) return;
     if (VCtrl::FileDialog::DialogYesNo(kAbortQuestion) != VCtrl::FileDialog::kYes) return;
-    VObjectRef<CInstallerThread> job;
-    {
-        std::lock_guard<std::mutex> guard(m_jobLock);
-        job = m_installJob;
-    }
+    VObjectRef<CInstallerThread> job = InstallJob();
     if (!job) return;
     job->AbortJob();
     // A job still waiting in the queue would be dropped without a word and
@@ -490,10 +481,15 @@ void CInstallerUI::DropInstallJob()
     }
 }
 
-bool CInstallerUI::HasInstallJob() const
+VObjectRef<CInstallerThread> CInstallerUI::InstallJob() const
 {
     std::lock_guard<std::mutex> guard(m_jobLock);
-    return static_cast<bool>(m_installJob);
+    return m_installJob;
+}
+
+bool CInstallerUI::HasInstallJob() const
+{
+    return static_cast<bool>(InstallJob());
 }
 
 void CInstallerUI::JobCompleted(VFoundation::VJobServer* server, VFoundation::VJob* job)
@@ -579,12 +575,7 @@ void CInstallerUI::ATC_Tick()
 void CInstallerUI::UpdateProgress()
 {
     if (GetState() != kInstalling || !IsProgressPage(m_currentPage.get())) return;
-    VObjectRef<CInstallerThread> job;
-    {
-        std::lock_guard<std::mutex> guard(m_jobLock);
-        job = m_installJob;
-    }
-    if (job) static_cast<CInstallProcessPanel*>(m_currentPage.get())->SetProgress(job->GetProgress());
+    if (VObjectRef<CInstallerThread> job = InstallJob()) static_cast<CInstallProcessPanel*>(m_currentPage.get())->SetProgress(job->GetProgress());
 }
 
 void CInstallerUI::FinishInstall(bool succeeded)

@@ -152,6 +152,8 @@ private:
     VFoundation::VObjectRef<VCtrl::CtrlButton> AddButton(const char* text, int x, float leftFromRight,
                                                          float rightFromRight);
     void DropInstallJob();
+    // A reference of our own: the job thread may drop the window's at any time.
+    VFoundation::VObjectRef<CInstallerThread> InstallJob() const;
 
     std::atomic<int> m_state {kWizard};
     std::mutex m_messageLock;
