@@ -14,6 +14,7 @@
 #include "VStopWatch.h"
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -207,6 +208,10 @@ public:
     const KeyboardModifiers& GetKeyboardModifiers() const { return m_keyboardModifiers; }
     KeyboardModifiers& GetMutableKeyboardModifiers() { return m_keyboardModifiers; }
     void EnabledKeyboardSupport(bool enabled) { m_keyboardSupport = enabled; }
+    // Asked first about every key down, even with keyboard support off; true
+    // takes the key. The window's own keys (empty: none).
+    using WindowKeyHook = std::function<bool(int key)>;
+    void SetWindowKeyHook(WindowKeyHook hook) { m_windowKeyHook = std::move(hook); }
     bool IsKeyboardSupportEnabled() const { return m_keyboardSupport; }
     // Every key goes to these, in order, while any is listed. Held weakly: a
     // control leaves the list when it leaves the tree or is destroyed.
@@ -275,6 +280,7 @@ private:
     TPoint<int> m_hitTestPoint;
     MouseButtons m_mouseButtons;
     KeyboardModifiers m_keyboardModifiers;
+    WindowKeyHook m_windowKeyHook;
     bool m_keyboardSupport = true;
     std::vector<std::weak_ptr<Ctrl* const>> m_keyEventControls; // not retained
     // The animations' stopwatch, running from construction, on the tick's

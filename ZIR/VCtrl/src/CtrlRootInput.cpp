@@ -334,6 +334,7 @@ bool DeliverKey(CtrlRoot& root, const std::vector<std::weak_ptr<Ctrl* const>>& k
 
 bool CtrlRoot::OnKeyDown(int key, int modifiers)
 {
+    if (m_windowKeyHook && m_windowKeyHook(key)) return true;
     if (!m_keyboardSupport) return false;
     const KeepAlive keep(this);
     m_lastModifiers = modifiers;

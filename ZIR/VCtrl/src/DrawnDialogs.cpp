@@ -174,6 +174,13 @@ VWindow* DrawnDialogs::ShowingWindow()
     return g_showing;
 }
 
+void DrawnDialogs::CancelWaitingCalls()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_handed.clear();
+    m_answered.notify_all();
+}
+
 bool DrawnDialogs::OnEditorThread(const std::function<void()>& job)
 {
     if (std::this_thread::get_id() == m_editorThread)

@@ -42,6 +42,11 @@ public:
     // Runs the calls handed over from other threads (editor thread only).
     void ATC_Tick() override;
 
+    // Calls from other threads still waiting for the editor thread answer as
+    // without a display (their cancel value): a window that goes away
+    // releases a job that waits on it. Any thread.
+    void CancelWaitingCalls();
+
     // Tests: told of each dialog window once it shows (null: none).
     using ShownHook = std::function<void(VWindow&)>;
     static void SetShownHook(ShownHook hook);

@@ -128,6 +128,11 @@ bool VWindow::CreateVWindow(const VWindowAttributes& attributes)
         m_rootCtrl->SetRect(rootRect);
         m_rootCtrl->Initialize(m_contentView, 0, ContentTop(), m_contentSize.width, m_contentSize.height);
     }
+    if (m_keyHook)
+    {
+        IWindowKeyHook* hook = m_keyHook;
+        m_rootCtrl->SetWindowKeyHook([hook](int key) { return hook->HandleKey(key); });
+    }
     if (!CreateControls()) return false;
     m_rootCtrl->Invalidate();
     return true;

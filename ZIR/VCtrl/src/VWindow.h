@@ -20,11 +20,14 @@ class Torva2_VWindowController;
 class VAppMenuBar;
 class VWindowDelegate;
 
-// Kept for its owner; nothing on this platform calls it.
+// Hears the window's key downs before its controls do, keyboard support
+// or not.
 class IWindowKeyHook
 {
 public:
     virtual ~IWindowKeyHook() = default;
+    // True takes the key.
+    virtual bool HandleKey(int) { return false; }
 };
 
 class VWindow : public VFoundation::VObject, public CtrlRoot::IScalingFactorDelegate

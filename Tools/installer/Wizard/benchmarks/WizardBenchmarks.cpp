@@ -1,19 +1,32 @@
 // The installer's look at start-up and per frame: building the style sheet
 // (target 2 ms) and redrawing a six-stage list off-screen (target 1 ms); and
 // the pages: a location page's Next with its disk query (5 ms), rebuilding
-// 50 component rows (20 ms) and one progress-page tick (0.2 ms).
+// 50 component rows (20 ms) and one progress-page tick (0.2 ms); the wizard
+// window: opening it with six pages (300 ms), one tick of its timer (0.5 ms)
+// and the longest timer pass while 10,000 files install (50 ms).
+#include "CStaticTimer.h"
+#include "CtrlRoot.h"
 #include "InstallScriptModel.h"
 #include "InstallScriptParser.h"
 #include "InstallerPages.h"
+#include "InstallerEngineLibrary.h"
 #include "InstallerStyleSheet.h"
+#include "InstallerUI.h"
 #include "OffscreenGraphicsContext.h"
+#include "ScriptedDialogs.h"
 #include "StageDisplayPanel.h"
 #include "VCtrlLibrary.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -116,5 +129,113 @@ void BM_ProgressPageTick(benchmark::State& state)
     VCtrl::UninitializeLibrary();
 }
 BENCHMARK(BM_ProgressPageTick)->Unit(benchmark::kMicrosecond);
+
+// A script of six pages under a temporary install root, with the install
+// lines given.
+struct WizardBench
+{
+    explicit WizardBench(const std::string& install)
+    {
+        folder = std::filesystem::temp_directory_path() / ("wizard-window-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "Torva2");
+        setenv("VENDRASIL_INSTALL_ROOT", folder.c_str(), 1);
+        VCtrl::InitializeLibrary();
+        InitializeInstallerEngine();
+        BuildInstallerStyleSheet();
+        std::ofstream(folder / "setup.kro")
+            << "{Dorvane}\n{Variables}\nPRODUCT, Torva2\nTARGET, " << (folder / "Torva2").string()
+            << "\n{GlobalSetup}\nAPPLICATION_NAME, $PRODUCT$\nAPPLICATION_LOGPATH, " << (folder / "log").string()
+            << "\n{Pages}\nDocumentView, Welcome, Hello\nImageView, Picture\nDocumentView, Read me, Notes\n"
+               "InstallLocationView, TARGET, Location\nInstallProcessView, slides\nCompletionView, Complete\n"
+               "{MainInstall}\n{Section},0, Core, Core files, Required\n"
+            << install;
+        parser = std::make_unique<CInstallScriptParser>("root");
+        parser->Load(VFoundation::SString((folder / "setup.kro").c_str()));
+    }
+    ~WizardBench()
+    {
+        Close();
+        parser.reset();
+        VCtrl::UninitializeLibrary();
+        std::filesystem::remove_all(folder);
+    }
+    void Open()
+    {
+        ui = VFoundation::MakeRef<CInstallerUI>(parser.get());
+        root = VFoundation::MakeRef<VCtrl::CtrlRoot>(nullptr, VCtrl::TRect<int>(0, 0, 670, 420), nullptr);
+        root->SetRect(VCtrl::TRect<int>(0, 0, 670, 420));
+        ui->BuildInRoot(*root);
+        ui->WindowOpened(ui.get());
+    }
+    void Close()
+    {
+        ui = nullptr;
+        if (root) root->RemoveAllChildren();
+        root = nullptr;
+    }
+
+    std::filesystem::path folder;
+    VCtrl::ScriptedDialogs dialogs;
+    std::unique_ptr<CInstallScriptParser> parser;
+    VFoundation::VObjectRef<CInstallerUI> ui;
+    VFoundation::VObjectRef<VCtrl::CtrlRoot> root;
+};
+
+void BM_OpenWizardWithSixPages(benchmark::State& state)
+{
+    WizardBench bench("NoOp\n");
+    for (auto _ : state)
+    {
+        bench.Open();
+        bench.Close();
+    }
+}
+BENCHMARK(BM_OpenWizardWithSixPages)->Unit(benchmark::kMillisecond);
+
+void BM_WizardTick(benchmark::State& state)
+{
+    WizardBench bench("NoOp\n");
+    bench.Open();
+    for (auto _ : state)
+    {
+        bench.ui->SetMessage("Copying the kits");
+        bench.ui->ATC_Tick();
+    }
+}
+BENCHMARK(BM_WizardTick)->Unit(benchmark::kMicrosecond);
+
+// The whole timer pass on the main thread while the job thread writes
+// 10,000 files: the longest gap between two passes, in milliseconds.
+void BM_LongestTickGapDuringTenThousandFiles(benchmark::State& state)
+{
+    const char* files = std::getenv("WIZARD_BENCH_FILES");
+    const int kFiles = files ? std::atoi(files) : 10000;
+    std::string install;
+    for (int i = 0; i < kFiles; ++i)
+        install += "WriteFile, $TARGET$/sample" + std::to_string(i) + ".txt, kit, Overwrite\n";
+    WizardBench bench(install);
+    double longest = 0.0;
+    for (auto _ : state)
+    {
+        bench.Open();
+        for (int i = 0; i < 3; ++i) bench.ui->NextPage();
+        bench.ui->OnInstall();
+        auto last = std::chrono::steady_clock::now();
+        while (bench.ui->GetState() != CInstallerUI::kOver || bench.ui->HasInstallJob())
+        {
+            VCtrl::CStaticTimer::Get()->ProcessCallbackList();
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(33));
+            last = std::chrono::steady_clock::now();
+        }
+        bench.Close();
+        std::filesystem::remove_all(bench.folder / "log");
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+BENCHMARK(BM_LongestTickGapDuringTenThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
