@@ -300,12 +300,14 @@ void CPAStandalone::ProcessRealtimeMIDI(unsigned char status, int32_t timestamp)
 
     ++m_clockCount;
     time.ppqPos = m_clockCount / 24.0;
+    // Once the ring holds 32 clocks of this run, the one a clock replaces
+    // lies 32 intervals back; before that it may be from before a pause.
+    const bool full = m_clockRingFill >= kClockRing;
     const int32_t oldest = m_clockRing[m_clockRingIndex];
     m_clockRing[m_clockRingIndex] = timestamp;
     m_clockRingIndex = (m_clockRingIndex + 1) % kClockRing;
-    if (m_clockRingFill < kClockRing) ++m_clockRingFill;
-    // A full ring spans 32 intervals from the clock it replaces.
-    if (m_clockCount < kClockRing || m_clockRingFill < kClockRing) return;
+    if (!full) ++m_clockRingFill;
+    if (m_clockCount < kClockRing || !full) return;
     const double span = static_cast<double>(timestamp) - static_cast<double>(oldest);
     if (!(span > 0)) return;
     const double bpm = 60000.0 / (span / kClockRing * 24.0);
