@@ -645,13 +645,19 @@ TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
     Save(kNull, kNull);
     ASSERT_TRUE(Start());
     // Every kind of event on two inputs, one a clock source, in the guarded blocks.
-    std::vector<ScriptedInput> inputs(2);
+    // The third, a steady clock source, runs the clock follower's estimates.
+    std::vector<ScriptedInput> inputs(3);
     for (int i = 0; i < 40; ++i)
     {
         inputs[0].reads.push_back("F07E7F09 01020304 F8 903C64 05F7 F20201 FE " + std::string(i % 7 ? "" : "!-10000"));
         inputs[1].reads.push_back(i % 5 ? "FA F8 F8 B00740 FC" : "!-9996");
     }
+    // It starts once the second input, whose stops halt playback, is through.
+    inputs[2].reads.assign(45, "");
+    inputs[2].reads.push_back("FA");
+    for (int i = 0; i < 60; ++i) inputs[2].reads.push_back("F8@-2 F8@-1 F8");
     inputs[1].clockSource = true;
+    inputs[2].clockSource = true;
     ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     m_shell->SetBlockObserver([](bool entering) noexcept {
         if (entering)
@@ -670,6 +676,7 @@ TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
     m_shell->SetBlockObserver(nullptr);
     EXPECT_EQ(g_dirtyBlocks.load(), 0);
     EXPECT_GT(m_library->log()->eventCount, 300);
+    EXPECT_GE(m_shell->ClockCount(), 32);
 }
 
 TEST_F(XServerAudio, TheShellsTimeAdvancesAndIsGivenOnlyWhenSyncedToASaneTempo)
