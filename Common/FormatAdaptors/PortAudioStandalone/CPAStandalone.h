@@ -320,6 +320,9 @@ public:
     // The open output stream, null while closed.
     PortMidiStream* MidiOutputStream() const { return m_midiOutStream; }
     int32_t MidiOutputLatency() const { return m_midiOutputLatency; }
+    // The callback's block count when the MIDI streams last opened: the
+    // blocks after it read them.
+    uint64_t MidiStreamsOpenedAtBlock() const { return m_midiStreamsOpenedAt; }
     // Tests hand in inputs with their streams already open: main thread, with
     // the audio stream stopped; the shell closes the streams it held. A new
     // list starts with no SysEx open.
@@ -356,6 +359,8 @@ private:
     bool ReadMidiEvent(const SMidiIn& input, const PmEvent& event, unsigned long frames,
                        const PaStreamCallbackTimeInfo* timeInfo) noexcept;
     void PassSysExByte(unsigned char byte) noexcept;
+    // Sets one flag of an input with its streams closed, writes its key.
+    void ChangeMidiInput(int index, bool SMidiIn::*flag, const char* keyPrefix, bool on);
     void ReportReadError(int32_t error) noexcept;
 
     // The shell's own.
@@ -408,6 +413,7 @@ private:
     // Set (release) once the MIDI streams are open, cleared before they
     // close: the audio thread uses the streams only while it reads it set.
     std::atomic<bool> m_midiStreamsOpen {false};
+    uint64_t m_midiStreamsOpenedAt = 0;
     int32_t m_midiOutputLatency = 0;
     int64_t m_firstMidiOutputTime = -1;
     std::vector<PmEvent> m_midiInBuffer;

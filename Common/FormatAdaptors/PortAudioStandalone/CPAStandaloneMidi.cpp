@@ -130,6 +130,7 @@ void CPAStandalone::OpenSelectedMidiStreams()
                           m_midiOutputLatency + 1) != pmNoError)
             m_midiOutStream = nullptr;
     }
+    m_midiStreamsOpenedAt = CallbackCount();
     m_midiStreamsOpen.store(true, std::memory_order_release);
 }
 
@@ -174,31 +175,27 @@ void CPAStandalone::SetMIDIOutDeviceIndex(int index)
 // The audio stream stops around the change: the callback never reads an
 // input, nor writes the output, while its stream is closed and reopened.
 // Streams exist only while the audio stream runs, so a stopped one stays so.
-void CPAStandalone::SetMIDIInDeviceEnabled(int index, bool on)
+void CPAStandalone::ChangeMidiInput(int index, bool SMidiIn::*flag, const char* keyPrefix, bool on)
 {
     const bool running = m_stream != nullptr;
     StopAudioStream();
     CloseSelectedMidiOutStream();
     CloseSelectedMidiInStreams();
     SMidiIn& input = m_midiIns[size_t(index)];
-    input.m_enabled = on;
+    input.*flag = on;
     if (running) StartAudioStream();
     if (m_settings)
-        m_settings->WriteStringForKey(SString(kInputPrefix) + SString(input.m_name), on ? "Enabled" : "Disabled");
+        m_settings->WriteStringForKey(SString(keyPrefix) + SString(input.m_name), on ? "Enabled" : "Disabled");
+}
+
+void CPAStandalone::SetMIDIInDeviceEnabled(int index, bool on)
+{
+    ChangeMidiInput(index, &SMidiIn::m_enabled, kInputPrefix, on);
 }
 
 void CPAStandalone::SetMIDIInDeviceClockSourceEnabled(int index, bool on)
 {
-    const bool running = m_stream != nullptr;
-    StopAudioStream();
-    CloseSelectedMidiOutStream();
-    CloseSelectedMidiInStreams();
-    SMidiIn& input = m_midiIns[size_t(index)];
-    input.m_clockSource = on;
-    if (running) StartAudioStream();
-    if (m_settings)
-        m_settings->WriteStringForKey(SString(ms_clockSourcePrefix) + SString(input.m_name),
-                                      on ? "Enabled" : "Disabled");
+    ChangeMidiInput(index, &SMidiIn::m_clockSource, ms_clockSourcePrefix, on);
 }
 
 void CPAStandalone::RefreshMIDIDeviceLists()

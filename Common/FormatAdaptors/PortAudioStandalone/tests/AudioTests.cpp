@@ -407,9 +407,6 @@ std::optional<TorvaTest::ScopedRealtimeCheck>& BlockGuard()
     return guard;
 }
 std::atomic<int> g_guardedBlocks {0};
-// The MIDI streams open once the audio stream has started; the unpaced test
-// devices may run this many blocks before then on a loaded machine.
-constexpr long kBlocksBeforeMidiStreams = 32;
 std::atomic<int> g_dirtyBlocks {0};
 
 // What the instrument received from event `from` on: SysEx bytes as two hex
@@ -518,12 +515,13 @@ TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
             }
         }
         // One read per block and input once the streams are open, which is
-        // only after the audio stream has started: its first blocks read none.
-        const long blocks = long(m_shell->CallbackCount() - blocksFrom);
-        const long reads = FakePortMidi::Get().reads() - readsFrom;
-        EXPECT_LE(reads, blocks * long(c.inputs.size()) + c.extraReads);
-        EXPECT_GE(reads, (blocks - kBlocksBeforeMidiStreams) * long(c.inputs.size()) + c.extraReads);
-        EXPECT_EQ((reads - c.extraReads) % long(c.inputs.size()), 0);
+        // only after the audio stream has started: the blocks before read
+        // none, and the one running as they opened may or may not.
+        const long blocks = long(m_shell->CallbackCount() - m_shell->MidiStreamsOpenedAtBlock());
+        const long reads = FakePortMidi::Get().reads() - readsFrom - c.extraReads;
+        const long inputs = long(c.inputs.size());
+        EXPECT_TRUE(reads == blocks * inputs || reads == (blocks + 1) * inputs) << reads << " reads, " << blocks;
+        EXPECT_GE(m_shell->MidiStreamsOpenedAtBlock(), blocksFrom);
     }
 }
 
@@ -556,14 +554,15 @@ TEST_F(XServerMidiIn, SongPositionAndTransportSetTheShellsTime)
     ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
     RunBlocks(3);
     const double blocks = double(m_shell->CallbackCount() - from);
+    const double reading = double(m_shell->CallbackCount() - m_shell->MidiStreamsOpenedAtBlock());
     EXPECT_EQ(m_shell->ClockCount(), 780);
     // The position is set in the first block that reads the input and
     // advances with every block from it on.
     const double step = 512.0 / 48000.0 * 2.0;
     const double advanced = (time.ppqPos - 32.5) / step;
     EXPECT_NEAR(advanced, std::round(advanced), 1e-6);
-    EXPECT_GE(advanced, blocks - kBlocksBeforeMidiStreams);
-    EXPECT_LE(advanced, blocks + 1e-6);
+    EXPECT_GE(advanced, reading - 1e-6);
+    EXPECT_LE(advanced, std::min(blocks, reading + 1) + 1e-6);
 
     // A start keeps the transport change of its block; the next block without
     // one clears it. Blocks handed to the callback one at a time.
