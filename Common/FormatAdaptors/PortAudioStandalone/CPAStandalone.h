@@ -123,6 +123,13 @@ public:
         bool m_clockSource = false;
     };
 
+    // One MIDI output.
+    struct SMidiOut
+    {
+        int32_t m_deviceId = -1;
+        std::string m_name;
+    };
+
     // What the audio preferences window hands over.
     struct AudioOptions
     {
@@ -281,20 +288,49 @@ public:
     using BlockObserver = void (*)(bool entering) noexcept;
     void SetBlockObserver(BlockObserver observer) { m_blockObserver = observer; }
     VstTimeInfo& ShellTimeInfo() { return m_timeInfo; }
-    void SetSyncToMidiClock(bool sync) { m_syncToMidiClock = sync; }
+    void SetSyncToMidiClock(bool sync) { SetSyncStatus(sync); }
 
-    // --- MIDI (until the MIDI side lands: nothing listed)
+    // --- MIDI devices (CPAStandaloneMidi.cpp). Main thread, except the
+    // operations marked "audio thread".
+    // Scans the devices and reads their saved choices; opens no stream.
     void InitMidi();
-    // Closes the input streams still open.
+    // Streams live only while the audio stream runs: closed before it opens,
+    // opened after it has started.
+    void OpenSelectedMidiStreams();
+    void CloseSelectedMidiInStreams();
+    void CloseSelectedMidiOutStream();
+    // Closes every stream and ends PortMidi.
     void ShutdownMidi();
     void ShowMIDIPreferencesWindow() {}
-    // Until the MIDI side scans the devices, the inputs are handed in: main
-    // thread, with the audio stream stopped; the shell closes the streams of
-    // the entries it is given. A new list starts with no SysEx open.
+    void HideMIDIPreferencesWindow() {}
+    // What the MIDI preferences window reads and changes.
+    void SetSyncStatus(bool sync) { m_syncToMidiClock.store(sync, std::memory_order_relaxed); }
+    bool GetSyncStatus() const { return m_syncToMidiClock.load(std::memory_order_relaxed); }
+    std::vector<std::string> GetMIDIOutDevices() const;
+    int GetMIDIOutDeviceIndex() const { return m_midiOutput; }
+    std::vector<std::string> GetMIDIInDevices() const;
+    bool IsMIDIInDeviceEnabled(int index) const { return m_midiIns[size_t(index)].m_enabled; }
+    bool IsMIDIInDeviceClockSourceEnabled(int index) const { return m_midiIns[size_t(index)].m_clockSource; }
+    const std::string& GetMIDIInDeviceName(int index) const { return m_midiIns[size_t(index)].m_name; }
+    const std::string& GetMIDIOutDeviceName(int index) const { return m_midiOutputs[size_t(index)].m_name; }
+    void SetMIDIOutDeviceIndex(int index);
+    void SetMIDIInDeviceEnabled(int index, bool on);
+    void SetMIDIInDeviceClockSourceEnabled(int index, bool on);
+    void RefreshMIDIDeviceLists();
+    // The open output stream, null while closed.
+    PortMidiStream* MidiOutputStream() const { return m_midiOutStream; }
+    int32_t MidiOutputLatency() const { return m_midiOutputLatency; }
+    // The callback's block count when the MIDI streams last opened: the
+    // blocks after it read them.
+    uint64_t MidiStreamsOpenedAtBlock() const { return m_midiStreamsOpenedAt; }
+    // Tests hand in inputs with their streams already open: main thread, with
+    // the audio stream stopped; the shell closes the streams it held. A new
+    // list starts with no SysEx open.
     void SetMidiInputs(std::vector<SMidiIn> inputs);
     const std::vector<SMidiIn>& MidiInputs() const { return m_midiIns; }
     // Audio thread: clock (0xF8), start (0xFA), continue (0xFB) and stop
-    // (0xFC) from a clock-source input, with its time stamp in milliseconds.
+    // (0xFC) from a clock-source input, with its time stamp in milliseconds;
+    // follows the clock's tempo and transport in the shell's time info.
     void ProcessRealtimeMIDI(unsigned char status, int32_t timestamp) noexcept;
     // The real-time messages handed over so far (the last kRealtimeLog);
     // read with the stream stopped.
@@ -306,6 +342,7 @@ public:
     static constexpr int kRealtimeLog = 256;
     std::vector<RealtimeMessage> RealtimeMessages() const;
     int32_t ClockCount() const { return m_clockCount; }
+    double SmoothedTempo() const { return m_smoothedTempo; }
     // Prints the MIDI read errors the callback has met since the last call
     // ("PortMIDI read error %d"). Main thread; the user-interface tick and the
     // stream's stop call it.
@@ -322,6 +359,8 @@ private:
     bool ReadMidiEvent(const SMidiIn& input, const PmEvent& event, unsigned long frames,
                        const PaStreamCallbackTimeInfo* timeInfo) noexcept;
     void PassSysExByte(unsigned char byte) noexcept;
+    // Sets one flag of an input with its streams closed, writes its key.
+    void ChangeMidiInput(int index, bool SMidiIn::*flag, const char* keyPrefix, bool on);
     void ReportReadError(int32_t error) noexcept;
 
     // The shell's own.
@@ -362,10 +401,19 @@ private:
     BlockObserver m_blockObserver = nullptr;
     // The channel buffers' addresses, outputs first, as the wrapper takes them.
     std::vector<float*> m_channelPointers;
-    bool m_syncToMidiClock = false;
+    // Set by the main thread, read by the audio thread's time-info answer.
+    std::atomic<bool> m_syncToMidiClock {false};
     std::vector<SMidiIn> m_midiIns;
-    std::vector<std::string> m_midiOutputs;
+    std::vector<SMidiOut> m_midiOutputs;
     int m_midiOutput = -1;
+    // The output the user chose, by name: kept when the device is absent for
+    // a session, so the shut-down write does not lose it. Empty or " ": none.
+    std::string m_midiOutputChoice;
+    PortMidiStream* m_midiOutStream = nullptr;
+    // Set (release) once the MIDI streams are open, cleared before they
+    // close: the audio thread uses the streams only while it reads it set.
+    std::atomic<bool> m_midiStreamsOpen {false};
+    uint64_t m_midiStreamsOpenedAt = 0;
     int32_t m_midiOutputLatency = 0;
     int64_t m_firstMidiOutputTime = -1;
     std::vector<PmEvent> m_midiInBuffer;
@@ -377,6 +425,21 @@ private:
     bool m_sysExOpen = false;
     // MIDI clocks since the song position.
     int32_t m_clockCount = 0;
+    // The clock follower (audio thread while the stream runs).
+    enum class ClockState
+    {
+        Running,
+        StartPending,
+        ContinuePending
+    };
+    static constexpr int kClockRing = 32;
+    ClockState m_clockState = ClockState::Running;
+    double m_smoothedTempo = 120.0;
+    int32_t m_clockRing[kClockRing] {};
+    int m_clockRingIndex = 0;
+    // Clocks stored since the last start or continue: no estimate until the
+    // ring holds a full span of them.
+    int m_clockRingFill = 0;
     // Read errors, handed from the callback to the main thread to print.
     static constexpr int kReadErrorSlots = 64;
     std::atomic<int32_t> m_readErrors[kReadErrorSlots] {};

@@ -134,6 +134,7 @@ bool CPAStandalone::ReadMidiEvent(const SMidiIn& input, const PmEvent& event, un
 bool CPAStandalone::ReadMidiInputs(unsigned long frames, const PaStreamCallbackTimeInfo* time) noexcept
 {
     m_sysExBytesUsed = 0;
+    if (!m_midiStreamsOpen.load(std::memory_order_acquire)) return false;
     if (m_midiInBuffer.size() < static_cast<size_t>(kMidiEventBufferSize)) return false;
     PmEvent* buffer = m_midiInBuffer.data();
     bool transport = false;
@@ -151,35 +152,6 @@ bool CPAStandalone::ReadMidiInputs(unsigned long frames, const PaStreamCallbackT
             if (ReadMidiEvent(input, buffer[i], frames, time)) transport = true;
     }
     return transport;
-}
-
-void CPAStandalone::ProcessRealtimeMIDI(unsigned char status, int32_t timestamp) noexcept
-{
-    const uint32_t count = m_realtimeCount.load(std::memory_order_relaxed);
-    m_realtimeLog[count % kRealtimeLog] = RealtimeMessage {status, timestamp};
-    m_realtimeCount.store(count + 1, std::memory_order_release);
-    // The transport only; following the clock's tempo comes with the MIDI side.
-    constexpr int32_t kRunning = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid;
-    if (status == kStart || status == kContinue)
-    {
-        m_timeInfo.flags |= kVstTransportChanged | kRunning;
-        if (status == kStart)
-        {
-            m_clockCount = 0;
-            m_timeInfo.ppqPos = 0.0;
-        }
-    }
-    else if (status == kStop)
-        m_timeInfo.flags = (m_timeInfo.flags & ~kRunning) | kVstTransportChanged;
-}
-
-std::vector<CPAStandalone::RealtimeMessage> CPAStandalone::RealtimeMessages() const
-{
-    const uint32_t count = m_realtimeCount.load(std::memory_order_acquire);
-    const uint32_t first = count > uint32_t(kRealtimeLog) ? count - uint32_t(kRealtimeLog) : 0;
-    std::vector<RealtimeMessage> messages;
-    for (uint32_t i = first; i < count; ++i) messages.push_back(m_realtimeLog[i % kRealtimeLog]);
-    return messages;
 }
 
 // The callback cannot print (a lock and a system call): it queues the error
@@ -222,7 +194,7 @@ int32_t CPAStandalone::SAL_PM_TimerCallback(void*) noexcept
 
 VstTimeInfo* CPAStandalone::DirectGetTimeInfo() noexcept
 {
-    if (m_syncToMidiClock && m_timeInfo.tempo > kLowestSyncTempo && m_timeInfo.tempo < kHighestSyncTempo)
+    if (m_syncToMidiClock.load(std::memory_order_relaxed) && m_timeInfo.tempo > kLowestSyncTempo && m_timeInfo.tempo < kHighestSyncTempo)
         return &m_timeInfo;
     return nullptr;
 }

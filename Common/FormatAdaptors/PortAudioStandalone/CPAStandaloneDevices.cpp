@@ -163,6 +163,10 @@ void CPAStandalone::InitAudioPlatform()
 
 void CPAStandalone::StartAudioStream()
 {
+    // The MIDI streams follow the audio stream: closed before it opens,
+    // opened once it has started.
+    CloseSelectedMidiInStreams();
+    CloseSelectedMidiOutStream();
     m_streamOpen = false;
     m_stopRequested.store(false, std::memory_order_relaxed);
     m_stream = nullptr;
@@ -226,7 +230,12 @@ void CPAStandalone::StartAudioStream()
     }
     m_stream = stream;
     m_streamOpen = true;
-    if (s_streamStarter(stream) != paNoError) VCtrl::FileDialog::AlertBox(kStartFailedAlert);
+    if (s_streamStarter(stream) != paNoError)
+    {
+        VCtrl::FileDialog::AlertBox(kStartFailedAlert);
+        return;
+    }
+    OpenSelectedMidiStreams();
 }
 
 CPAStandalone::StreamStarter CPAStandalone::SetStreamStarter(StreamStarter starter)
@@ -371,33 +380,3 @@ int CPAStandalone::GetOutputDeviceChannelIndex() const
     if (m_outputDevice < 0 || m_outputDevice >= int(m_devices.size())) return m_outputPair;
     return m_outputPair < m_devices[size_t(m_outputDevice)].m_outputChannels / 2 ? m_outputPair : kAllChannels;
 }
-
-// --- MIDI: until the MIDI side lands no device is scanned and no output is
-// listed or opened; the inputs are handed in.
-
-void CPAStandalone::InitMidi()
-{
-    SetMidiInputs({});
-    m_midiOutputs.clear();
-    m_midiOutput = -1;
-    m_clockCount = 0;
-}
-
-void CPAStandalone::SetMidiInputs(std::vector<SMidiIn> inputs)
-{
-    ShutdownMidi();
-    m_midiIns = std::move(inputs);
-    m_sysExOpen = false;
-}
-
-void CPAStandalone::ShutdownMidi()
-{
-    for (SMidiIn& input : m_midiIns)
-        if (input.m_stream)
-        {
-            Pm_Close(input.m_stream);
-            input.m_stream = nullptr;
-        }
-}
-
-void CPAStandalone::ReceiveMidiEvents(VstEvents*) noexcept {}

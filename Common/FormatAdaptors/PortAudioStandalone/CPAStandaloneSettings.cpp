@@ -38,9 +38,10 @@ void CPAStandalone::WriteRegistryOptions()
     if (!m_settings) return;
     WriteAudioOptions();
     VFoundation::VRegistry& settings = *m_settings;
-    settings.WriteStringForKey("StandaloneSyncToMIDIClock", m_syncToMidiClock ? "True" : "False");
-    const bool hasOutput = m_midiOutput >= 0 && m_midiOutput < static_cast<int>(m_midiOutputs.size());
-    settings.WriteStringForKey("StandaloneMIDIOutputDevice", hasOutput ? m_midiOutputs[size_t(m_midiOutput)] : " ");
+    settings.WriteStringForKey("StandaloneSyncToMIDIClock", GetSyncStatus() ? "True" : "False");
+    // The blank only when the user chose none: an output absent this session
+    // keeps its name for the next.
+    settings.WriteStringForKey("StandaloneMIDIOutputDevice", m_midiOutputChoice.empty() ? " " : m_midiOutputChoice);
     for (const SMidiIn& input : m_midiIns)
     {
         settings.WriteStringForKey(SString("StandaloneMIDIInputDevice_") + SString(input.m_name),
@@ -94,7 +95,7 @@ void CPAStandalone::SendAnalytics(int32_t cleanShutdown)
     {
         char text[512];
         std::snprintf(text, sizeof text, "%s.%s:%s", "out", int(i) == m_midiOutput ? "enabled" : "disabled",
-                      m_midiOutputs[i].c_str());
+                      m_midiOutputs[i].m_name.c_str());
         hit("hardware.midi", text, -1);
     }
     hit("hardware.audio", "sample-rate", m_storedSampleRate);

@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "CPAStandalone.h"
 #include "CPluginWrapperLite.h"
+#include "AllocationCounter.h"
 #include "StderrCapture.h"
 #include "VRegistry.h"
 #include "WrapperTestSupport.h"
@@ -133,6 +134,75 @@ void BM_InstrumentBlockAlone1024Frames(benchmark::State& state)
     Finish(shell, home);
 }
 BENCHMARK(BM_InstrumentBlockAlone1024Frames)->Unit(benchmark::kMicrosecond);
+
+// One MIDI clock through the clock follower, at a steady 120 BPM.
+void BM_ProcessRealtimeMIDIClock(benchmark::State& state)
+{
+    std::string home;
+    if (!Prepare(home, kNull, kRate, int(kFrames))) return state.SkipWithError("no Xvfb or no recording effect");
+    auto shell = std::make_unique<CPAStandalone>();
+    TorvaTest::QuietStandardError quiet;
+    if (!shell->Initialize()) return state.SkipWithError("the shell did not start");
+    shell->ProcessRealtimeMIDI(0xFA, 0);
+    int32_t t = 0;
+    for (auto _ : state)
+    {
+        // 20.833 ms apart: every third clock 21 ms, the others 20 ms and 21 ms.
+        t += (t % 3) ? 21 : 20;
+        shell->ProcessRealtimeMIDI(0xF8, t);
+        benchmark::DoNotOptimize(shell->ShellTimeInfo().tempo);
+    }
+    Finish(shell, home);
+}
+BENCHMARK(BM_ProcessRealtimeMIDIClock)->Unit(benchmark::kNanosecond);
+
+// The instrument's MIDI out of one block: 10,000 notes to the fake library's
+// output, two batches.
+void BM_ReceiveMidiEvents10000(benchmark::State& state)
+{
+    std::string home;
+    if (!Prepare(home, kNull, kRate, int(kFrames))) return state.SkipWithError("no Xvfb or no recording effect");
+    WriteMidiScript(home, {"device out Synth"});
+    VFoundation::VRegistry(VFoundation::VString("com.Vendrasil.Torva2.Standalone"))
+        .WriteStringForKey("StandaloneMIDIOutputDevice", "Synth");
+    auto shell = std::make_unique<CPAStandalone>();
+    TorvaTest::QuietStandardError quiet;
+    if (!shell->Initialize()) return state.SkipWithError("the shell did not start");
+    shell->OpenSelectedMidiStreams();
+    if (!shell->MidiOutputStream()) return state.SkipWithError("no output stream");
+    constexpr int kEvents = 10000;
+    std::vector<VstMidiEvent> notes(kEvents);
+    std::vector<unsigned char> block(sizeof(VstEvents) + kEvents * sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(block.data());
+    events->numEvents = kEvents;
+    for (int i = 0; i < kEvents; ++i)
+    {
+        notes[size_t(i)].type = kVstMidiType;
+        notes[size_t(i)].deltaFrames = i % int(kFrames);
+        notes[size_t(i)].midiData[0] = char(0x90);
+        notes[size_t(i)].midiData[1] = char(i % 128);
+        notes[size_t(i)].midiData[2] = 100;
+        events->events[i] = reinterpret_cast<VstEvent*>(&notes[size_t(i)]);
+    }
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        // The fake library keeps 65,536 writes; a new scan empties it.
+        state.PauseTiming();
+        if (FakePortMidi::Get().batches(nullptr, 0) > 8)
+        {
+            shell->InitMidi();
+            shell->OpenSelectedMidiStreams();
+        }
+        state.ResumeTiming();
+        TorvaTest::AllocationCounter counter;
+        shell->ReceiveMidiEvents(events);
+        allocations += counter.Allocations();
+    }
+    state.counters["allocations"] = double(allocations);
+    Finish(shell, home);
+}
+BENCHMARK(BM_ReceiveMidiEvents10000)->Unit(benchmark::kMicrosecond);
 
 // A minute on JACK's dummy backend at 48 kHz and 256 frames with the idle
 // instrument: the xruns PortAudio reports and the blocks that ran.

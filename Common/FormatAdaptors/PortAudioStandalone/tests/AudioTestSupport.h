@@ -119,15 +119,25 @@ struct FakePortMidi
         static const FakePortMidi fake;
         return fake;
     }
-    bool Loaded() const { return reads && readsTaken; }
+    bool Loaded() const { return reads && readsTaken && written && batches && openStreams && closedUses; }
     long (*reads)() = nullptr;
     long (*readsTaken)(PortMidiStream*) = nullptr;
+    bool (*written)(int, int*, PmMessage*, PmTimestamp*) = nullptr;
+    int (*batches)(int32_t*, int) = nullptr;
+    int (*openStreams)() = nullptr;
+    // Reads and writes of streams that were not open.
+    long (*closedUses)() = nullptr;
 
 private:
     FakePortMidi()
     {
         reads = reinterpret_cast<long (*)()>(dlsym(RTLD_DEFAULT, "FakePortMidi_Reads"));
         readsTaken = reinterpret_cast<long (*)(PortMidiStream*)>(dlsym(RTLD_DEFAULT, "FakePortMidi_ReadsTaken"));
+        written = reinterpret_cast<bool (*)(int, int*, PmMessage*, PmTimestamp*)>(
+            dlsym(RTLD_DEFAULT, "FakePortMidi_Written"));
+        batches = reinterpret_cast<int (*)(int32_t*, int)>(dlsym(RTLD_DEFAULT, "FakePortMidi_Batches"));
+        openStreams = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FakePortMidi_OpenStreams"));
+        closedUses = reinterpret_cast<long (*)()>(dlsym(RTLD_DEFAULT, "FakePortMidi_ClosedReads"));
     }
 };
 
@@ -172,6 +182,16 @@ inline bool OpenMidiInputs(CPAStandalone& shell, const std::string& home, const 
     }
     shell.SetMidiInputs(entries);
     return true;
+}
+
+// Writes the fake library's script (its lines as given) for the next scan.
+inline void WriteMidiScript(const std::string& home, const std::vector<std::string>& lines)
+{
+    const std::string path = home + "/midi.script";
+    std::ofstream script(path);
+    for (const std::string& line : lines) script << line << "\n";
+    script.close();
+    setenv("FAKE_PORTMIDI_SCRIPT", path.c_str(), 1);
 }
 
 // True once every input's stream has taken all its scripted reads.

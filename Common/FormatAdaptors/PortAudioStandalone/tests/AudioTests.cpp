@@ -21,6 +21,7 @@
 #include <portmidi.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdint>
@@ -513,8 +514,14 @@ TEST_F(XServerMidiIn, EventSequencesReachTheInstrumentByTheInputRules)
                 EXPECT_EQ(got.m_timestamp - base, c.realtime[i].m_timestamp) << i;
             }
         }
-        const long blocks = long(m_shell->CallbackCount() - blocksFrom);
-        EXPECT_EQ(FakePortMidi::Get().reads() - readsFrom, blocks * long(c.inputs.size()) + c.extraReads);
+        // One read per block and input once the streams are open, which is
+        // only after the audio stream has started: the blocks before read
+        // none, and the one running as they opened may or may not.
+        const long blocks = long(m_shell->CallbackCount() - m_shell->MidiStreamsOpenedAtBlock());
+        const long reads = FakePortMidi::Get().reads() - readsFrom - c.extraReads;
+        const long inputs = long(c.inputs.size());
+        EXPECT_TRUE(reads == blocks * inputs || reads == (blocks + 1) * inputs) << reads << " reads, " << blocks;
+        EXPECT_GE(m_shell->MidiStreamsOpenedAtBlock(), blocksFrom);
     }
 }
 
@@ -547,8 +554,15 @@ TEST_F(XServerMidiIn, SongPositionAndTransportSetTheShellsTime)
     ASSERT_TRUE(WaitFor([&] { return AllReadsTaken(*m_shell, inputs); }));
     RunBlocks(3);
     const double blocks = double(m_shell->CallbackCount() - from);
+    const double reading = double(m_shell->CallbackCount() - m_shell->MidiStreamsOpenedAtBlock());
     EXPECT_EQ(m_shell->ClockCount(), 780);
-    EXPECT_NEAR(time.ppqPos, 32.5 + blocks * 512.0 / 48000.0 * 2.0, 1e-9);
+    // The position is set in the first block that reads the input and
+    // advances with every block from it on.
+    const double step = 512.0 / 48000.0 * 2.0;
+    const double advanced = (time.ppqPos - 32.5) / step;
+    EXPECT_NEAR(advanced, std::round(advanced), 1e-6);
+    EXPECT_GE(advanced, reading - 1e-6);
+    EXPECT_LE(advanced, std::min(blocks, reading + 1) + 1e-6);
 
     // A start keeps the transport change of its block; the next block without
     // one clears it. Blocks handed to the callback one at a time.
@@ -630,13 +644,19 @@ TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
     Save(kNull, kNull);
     ASSERT_TRUE(Start());
     // Every kind of event on two inputs, one a clock source, in the guarded blocks.
-    std::vector<ScriptedInput> inputs(2);
+    // The third, a steady clock source, runs the clock follower's estimates.
+    std::vector<ScriptedInput> inputs(3);
     for (int i = 0; i < 40; ++i)
     {
         inputs[0].reads.push_back("F07E7F09 01020304 F8 903C64 05F7 F20201 FE " + std::string(i % 7 ? "" : "!-10000"));
         inputs[1].reads.push_back(i % 5 ? "FA F8 F8 B00740 FC" : "!-9996");
     }
+    // It starts once the second input, whose stops halt playback, is through.
+    inputs[2].reads.assign(45, "");
+    inputs[2].reads.push_back("FA");
+    for (int i = 0; i < 60; ++i) inputs[2].reads.push_back("F8@-2 F8@-1 F8");
     inputs[1].clockSource = true;
+    inputs[2].clockSource = true;
     ASSERT_TRUE(OpenMidiInputs(*m_shell, m_home, inputs));
     m_shell->SetBlockObserver([](bool entering) noexcept {
         if (entering)
@@ -655,6 +675,7 @@ TEST_F(XServerMidiIn, TheRunningCallbackNeitherAllocatesNorLocks)
     m_shell->SetBlockObserver(nullptr);
     EXPECT_EQ(g_dirtyBlocks.load(), 0);
     EXPECT_GT(m_library->log()->eventCount, 300);
+    EXPECT_GE(m_shell->ClockCount(), 32);
 }
 
 TEST_F(XServerAudio, TheShellsTimeAdvancesAndIsGivenOnlyWhenSyncedToASaneTempo)
@@ -686,6 +707,382 @@ TEST_F(XServerAudio, TheShellsTimeAdvancesAndIsGivenOnlyWhenSyncedToASaneTempo)
         // Through the wrapper: otherwise its own time (tempo 120).
         EXPECT_EQ(m_shell->GetWrapper()->GetTimeInfo()->tempo, c.shells ? c.tempo : 120.0);
     }
+}
+
+// --- MIDI devices, the output and the clock follower
+
+class XServerMidiDevices : public XServerMidiIn
+{
+protected:
+    void SaveKeys(const std::vector<std::pair<std::string, std::string>>& keys)
+    {
+        VFoundation::VRegistry settings = Settings();
+        for (const auto& [key, value] : keys) settings.WriteStringForKey(key, value);
+    }
+    std::string Saved(const std::string& key)
+    {
+        return Settings().ReadStringForKey(key, "(none)").StdString();
+    }
+    // One block handed to the callback by hand, `milliseconds` before the next.
+    void Block(double milliseconds)
+    {
+        m_paTime.currentTime = m_blockTime / 1000.0;
+        m_paTime.outputBufferDacTime = m_paTime.currentTime;
+        m_shell->ProcessData(nullptr, m_output.data(), kFrames, &m_paTime, 0);
+        m_blockTime += milliseconds;
+    }
+    static constexpr unsigned long kFrames = 64;
+    std::vector<float> m_output = std::vector<float>(kFrames * 128);
+    PaStreamCallbackTimeInfo m_paTime {};
+    double m_blockTime = 0.0;
+    const std::string m_in = "StandaloneMIDIInputDevice_";
+    const std::string m_clock = CPAStandalone::ms_clockSourcePrefix;
+};
+
+TEST_F(XServerMidiDevices, TheScanListsDevicesInOrderWithTheirSavedChoices)
+{
+    WriteMidiScript(m_home, {"device in Pads", "device out Synth", "device both X", "device both Keys",
+                             "device in Drum Machine", "device in", "device out Synth"});
+    const std::string unknown = "Unknown MIDI device";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> saved; // on top of the cases before
+        std::vector<bool> enabled, clock;                         // of the inputs, in list order
+        int output;
+        bool sync;
+    };
+    const std::vector<Case> cases = {
+        {"nothing saved", {}, {true, true, true, true, true}, {false, false, false, false, false}, -1, false},
+        {"exact values only, keys per name",
+         {{m_in + "Pads", "Disabled"}, {m_in + "Keys", "enabled"}, {m_clock + "Keys", "Enabled"},
+          {m_clock + "Drum Machine", "enabled"}, {m_clock + unknown, "Enabled"},
+          {"StandaloneSyncToMIDIClock", "true"}, {"StandaloneMIDIOutputDevice", "Synth"}},
+         {false, true, false, true, true}, {false, true, true, false, true}, 0, false},
+        {"sync on; an output name must match byte for byte",
+         {{"StandaloneSyncToMIDIClock", "True"}, {"StandaloneMIDIOutputDevice", "Synth "}},
+         {false, true, false, true, true}, {false, true, true, false, true}, -1, true},
+        {"a device on both sides", {{"StandaloneMIDIOutputDevice", "Keys"}}, {false, true, false, true, true},
+         {false, true, true, false, true}, 2, true},
+        {"the blank chooses none", {{"StandaloneMIDIOutputDevice", " "}}, {false, true, false, true, true},
+         {false, true, true, false, true}, -1, true},
+    };
+    Save(" ", kNull);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_shell.reset();
+        SaveKeys(c.saved);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(m_shell->GetMIDIInDevices(),
+                  (std::vector<std::string> {"Pads", unknown, "Keys", "Drum Machine", unknown}));
+        EXPECT_EQ(m_shell->GetMIDIOutDevices(), (std::vector<std::string> {"Synth", unknown, "Keys", "Synth"}));
+        std::vector<bool> enabled, clock;
+        for (int i = 0; i < 5; ++i)
+        {
+            enabled.push_back(m_shell->IsMIDIInDeviceEnabled(i));
+            clock.push_back(m_shell->IsMIDIInDeviceClockSourceEnabled(i));
+            EXPECT_EQ(m_shell->MidiInputs()[size_t(i)].m_stream, nullptr) << "the scan opens no stream";
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(clock, c.clock);
+        EXPECT_EQ(m_shell->GetMIDIOutDeviceIndex(), c.output);
+        EXPECT_EQ(m_shell->GetSyncStatus(), c.sync);
+    }
+}
+
+TEST_F(XServerMidiDevices, ChoicesAreWrittenWhenTheyChangeAndAtShutDown)
+{
+    WriteMidiScript(m_home, {"device in Pads", "device both Keys", "device out Synth"});
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    m_shell->StartAudioStream();
+    // The per-input keys at once, while the application runs.
+    m_shell->SetMIDIInDeviceEnabled(0, false);
+    EXPECT_EQ(Saved(m_in + "Pads"), "Disabled");
+    m_shell->SetMIDIInDeviceClockSourceEnabled(1, true);
+    EXPECT_EQ(Saved(m_clock + "Keys"), "Enabled");
+    m_shell->SetMIDIInDeviceEnabled(0, true);
+    EXPECT_EQ(Saved(m_in + "Pads"), "Enabled");
+    EXPECT_TRUE(m_shell->IsStreamRunning());
+    // The output and sync only at shut-down; a refresh keeps both.
+    m_shell->SetSyncStatus(true);
+    m_shell->SetMIDIOutDeviceIndex(1);
+    EXPECT_EQ(Saved("StandaloneMIDIOutputDevice"), "(none)");
+    EXPECT_EQ(Saved("StandaloneSyncToMIDIClock"), "(none)");
+    m_shell->RefreshMIDIDeviceLists();
+    EXPECT_TRUE(m_shell->GetSyncStatus());
+    EXPECT_EQ(m_shell->GetMIDIOutDeviceIndex(), 1);
+    EXPECT_TRUE(m_shell->IsMIDIInDeviceClockSourceEnabled(1));
+    EXPECT_NE(m_shell->MidiOutputStream(), nullptr);
+    m_shell.reset();
+    EXPECT_EQ(Saved("StandaloneMIDIOutputDevice"), "Synth");
+    EXPECT_EQ(Saved("StandaloneSyncToMIDIClock"), "True");
+
+    // Unplugged for a session: the choice is kept, not replaced by the blank.
+    WriteMidiScript(m_home, {"device in Pads", "device both Keys"});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_shell->GetMIDIOutDeviceIndex(), -1);
+    m_shell.reset();
+    EXPECT_EQ(Saved("StandaloneMIDIOutputDevice"), "Synth");
+    // Choosing none stores the blank.
+    WriteMidiScript(m_home, {"device in Pads", "device both Keys", "device out Synth"});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_shell->GetMIDIOutDeviceIndex(), 1);
+    m_shell->SetMIDIOutDeviceIndex(-1);
+    m_shell.reset();
+    EXPECT_EQ(Saved("StandaloneMIDIOutputDevice"), " ");
+}
+
+TEST_F(XServerMidiDevices, TheInstrumentsOutputIsWrittenInFullBatchesAndARemainder)
+{
+    WriteMidiScript(m_home, {"device out Synth"});
+    Save(" ", kNull);
+    SaveKeys({{"StandaloneMIDIOutputDevice", "Synth"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_shell->MidiOutputStream(), nullptr);
+    m_shell->StartAudioStream();
+    ASSERT_NE(m_shell->MidiOutputStream(), nullptr);
+    EXPECT_EQ(m_shell->MidiOutputLatency(), 11); // 512 frames at 44100 Hz
+    RunBlocks(2);                                 // the time base reads 0 again
+
+    // 7000 notes and a SysEx among them.
+    constexpr int kNotes = 7000;
+    std::vector<VstMidiEvent> notes(kNotes);
+    VstMidiSysexEvent sysEx {};
+    sysEx.type = kVstSysExType;
+    std::vector<unsigned char> block(sizeof(VstEvents) + (kNotes + 1) * sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(block.data());
+    events->numEvents = kNotes + 1;
+    int slot = 0;
+    for (int i = 0; i < kNotes; ++i)
+    {
+        VstMidiEvent& note = notes[size_t(i)];
+        note.type = kVstMidiType;
+        note.deltaFrames = i % 512;
+        note.midiData[0] = char(0x90 | (i % 16));
+        note.midiData[1] = char(i % 128);
+        note.midiData[2] = char((i / 128) % 128);
+        if (i == 3) events->events[slot++] = reinterpret_cast<VstEvent*>(&sysEx);
+        events->events[slot++] = reinterpret_cast<VstEvent*>(&note);
+    }
+    {
+        TorvaTest::ScopedRealtimeCheck guard("ReceiveMidiEvents");
+        m_shell->ReceiveMidiEvents(events);
+        EXPECT_TRUE(guard.Clean());
+    }
+    int32_t batches[4] = {};
+    ASSERT_EQ(FakePortMidi::Get().batches(batches, 4), 2);
+    EXPECT_EQ(batches[0], 6553);
+    EXPECT_EQ(batches[1], 447);
+    for (int i = 0; i < kNotes; ++i)
+    {
+        int device = -1;
+        PmMessage message = 0;
+        PmTimestamp timestamp = 0;
+        ASSERT_TRUE(FakePortMidi::Get().written(i, &device, &message, &timestamp));
+        EXPECT_EQ(device, 0);
+        EXPECT_EQ(uint32_t(message), uint32_t(0x90 | (i % 16)) | uint32_t(i % 128) << 8 | uint32_t((i / 128) % 128) << 16)
+            << i;
+        EXPECT_EQ(timestamp, (i % 512) * 1000 / 44100) << i;
+    }
+    // No output chosen: dropped.
+    m_shell->SetMIDIOutDeviceIndex(-1);
+    m_shell->StopAudioStream();
+    EXPECT_EQ(m_shell->MidiOutputStream(), nullptr);
+    m_shell->ReceiveMidiEvents(events);
+    EXPECT_EQ(FakePortMidi::Get().batches(batches, 0), 2);
+}
+
+// The tempo the instrument should see from clocks at these times, counted
+// from the first clock after a start, by the recurrence of the clock
+// follower written out: no estimate until 32 clocks of the run are stored.
+std::vector<double> FollowedTempos(const std::vector<int32_t>& stamps, double tempo)
+{
+    std::vector<double> tempos;
+    double smoothed = 120.0;
+    for (size_t c = 0; c < stamps.size(); ++c)
+    {
+        if (c >= 32)
+        {
+            const double bpm = 60000.0 / (double(stamps[c] - stamps[c - 32]) / 32.0 * 24.0);
+            if (bpm >= 10.0 && bpm <= 999.0)
+            {
+                smoothed += (bpm - smoothed) * 0.2;
+                const double rounded = std::round(smoothed);
+                if (std::fabs(tempo - rounded) >= double(0.2f)) tempo = rounded;
+            }
+        }
+        tempos.push_back(tempo);
+    }
+    return tempos;
+}
+
+TEST_F(XServerMidiDevices, ClocksFromAClockSourceDriveTheTempoAndTransport)
+{
+    // Both inputs play the same script; only the drum machine is a clock source.
+    std::vector<std::string> script = {"device in Drum Machine", "device in Pads"};
+    for (int id = 0; id < 2; ++id)
+        for (const std::string& line : {std::string("read % FA"), std::string("clocks % 100"),
+                                        std::string("read % FC"), std::string("clocks % 5"),
+                                        std::string("read % F22000 FB"), std::string("clocks % 40")})
+        {
+            std::string text = line;
+            text[text.find('%')] = char('0' + id);
+            script.push_back(text);
+        }
+    WriteMidiScript(m_home, script);
+    Save(" ", kNull);
+    SaveKeys({{m_clock + "Drum Machine", "Enabled"}, {"StandaloneSyncToMIDIClock", "True"}});
+    ASSERT_TRUE(Start());
+    m_shell->OpenSelectedMidiStreams();
+    VstTimeInfo& time = m_shell->ShellTimeInfo();
+    const VstTimeInfo* seen = nullptr;
+    const auto instrumentTime = [&] { return m_shell->GetWrapper()->GetTimeInfo(); };
+    constexpr int32_t kRunning = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid;
+    const double advance = double(kFrames) / 44100.0 / 60.0;
+
+    Block(25); // start
+    EXPECT_EQ(time.flags & (kRunning | kVstTransportChanged), kRunning | kVstTransportChanged);
+    EXPECT_EQ(m_shell->ClockCount(), 0);
+    Block(25); // the first clock: playback begins, not counted
+    EXPECT_EQ(m_shell->ClockCount(), 0);
+    EXPECT_EQ(time.tempo, 120.0);
+    EXPECT_NEAR(time.ppqPos, 120.0 * advance, 1e-9);
+    seen = instrumentTime();
+    EXPECT_EQ(seen->tempo, 120.0);
+    EXPECT_TRUE(seen->flags & kVstTransportPlaying);
+
+    // 99 counted clocks: 25 ms apart (100 BPM), then 20 ms (125 BPM).
+    std::vector<int32_t> stamps;
+    std::vector<double> tempos;
+    for (int c = 1; c <= 99; ++c)
+    {
+        stamps.push_back(int32_t(m_blockTime));
+        Block(c < 60 ? 25 : 20);
+        tempos.push_back(time.tempo);
+        ASSERT_EQ(m_shell->ClockCount(), c);
+        EXPECT_NEAR(time.ppqPos, c / 24.0 + time.tempo * advance, 1e-9) << c;
+    }
+    EXPECT_EQ(tempos, FollowedTempos(stamps, 120.0));
+    std::vector<double> steps;
+    for (double tempo : tempos)
+        if (steps.empty() || steps.back() != tempo) steps.push_back(tempo);
+    ASSERT_GE(steps.size(), 6u);
+    EXPECT_EQ(std::vector<double>(steps.begin(), steps.begin() + 6),
+              (std::vector<double> {120, 116, 113, 110, 108, 107}));
+    EXPECT_EQ(instrumentTime()->tempo, time.tempo);
+
+    // A stop freezes the count and the tempo; clocks change nothing.
+    const double tempo = time.tempo;
+    Block(20);
+    EXPECT_EQ(time.flags & (kRunning | kVstTransportChanged), kVstTransportChanged);
+    EXPECT_FALSE(instrumentTime()->flags & kVstTransportPlaying);
+    for (int i = 0; i < 5; ++i) Block(20);
+    EXPECT_EQ(m_shell->ClockCount(), 99);
+    EXPECT_EQ(time.tempo, tempo);
+
+    // A continue after a song position of 32 sixteenths counts on from 192;
+    // the clocks from before the pause make no estimate.
+    Block(20);
+    EXPECT_EQ(m_shell->ClockCount(), 192);
+    Block(20); // the first clock after the continue
+    EXPECT_EQ(m_shell->ClockCount(), 192);
+    EXPECT_TRUE(instrumentTime()->flags & kVstTransportPlaying);
+    for (int c = 193; c < 193 + 32; ++c)
+    {
+        Block(20);
+        ASSERT_EQ(m_shell->ClockCount(), c);
+        EXPECT_EQ(time.tempo, tempo) << c;
+    }
+    EXPECT_NEAR(time.ppqPos, (192 + 32) / 24.0 + tempo * advance, 1e-9);
+    EXPECT_EQ(FakePortMidi::Get().closedUses(), 0);
+}
+
+TEST_F(XServerMidiDevices, ClockPhasesAndOutOfRangeEstimates)
+{
+    Save(" ", kNull);
+    ASSERT_TRUE(Start());
+    VstTimeInfo& time = m_shell->ShellTimeInfo();
+    // Clocks before any start are ignored while not playing.
+    time.flags = 0;
+    m_shell->ProcessRealtimeMIDI(0xF8, 0);
+    EXPECT_EQ(m_shell->ClockCount(), 0);
+    EXPECT_EQ(time.flags, 0);
+    struct Case
+    {
+        const char* what;
+        int32_t interval; // ms between clocks
+        double expected;  // the tempo after 40 counted clocks
+    };
+    for (const Case& c : {Case {"too fast (2500 BPM)", 1, 120.0}, Case {"too slow (8.3 BPM)", 300, 120.0},
+                          Case {"833 BPM is believed", 3, 0.0}})
+    {
+        SCOPED_TRACE(c.what);
+        time.tempo = 500.0; // outside 30-300: the first clock restores 120
+        m_shell->ProcessRealtimeMIDI(0xFA, 0);
+        int32_t t = 0;
+        m_shell->ProcessRealtimeMIDI(0xF8, t);
+        EXPECT_EQ(time.tempo, 120.0);
+        EXPECT_EQ(time.ppqPos, 0.0);
+        m_shell->ProcessRealtimeMIDI(0xF8, t += c.interval);
+        EXPECT_EQ(m_shell->ClockCount(), 1);
+        EXPECT_EQ(time.ppqPos, 1.0 / 24.0);
+        std::vector<int32_t> stamps = {t};
+        for (int i = 2; i <= 40; ++i)
+        {
+            m_shell->ProcessRealtimeMIDI(0xF8, t += c.interval);
+            stamps.push_back(t);
+        }
+        EXPECT_EQ(time.tempo, c.expected != 0.0 ? c.expected : FollowedTempos(stamps, 120.0).back());
+        if (c.expected == 0.0)
+        {
+            EXPECT_GT(time.tempo, 120.0);
+        }
+    }
+}
+
+TEST_F(XServerMidiDevices, StreamsFollowTheAudioStreamAndChangesNeverMeetARunningRead)
+{
+    WriteMidiScript(m_home, {"device both Keys", "device in Pads", "read 0 903C64", "loop 0", "read 1 F8",
+                             "loop 1"});
+    Save(" ", kNull);
+    SaveKeys({{"StandaloneMIDIOutputDevice", "Keys"}, {m_clock + "Pads", "Enabled"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(FakePortMidi::Get().openStreams(), 0);
+    // An audio stream that does not start opens no MIDI stream.
+    const CPAStandalone::StreamStarter previous =
+        CPAStandalone::SetStreamStarter([](void*) { return int(paUnanticipatedHostError); });
+    {
+        ScriptedDialogs dialogs;
+        m_shell->StartAudioStream();
+    }
+    CPAStandalone::SetStreamStarter(previous);
+    EXPECT_EQ(FakePortMidi::Get().openStreams(), 0);
+    m_shell->StopAudioStream();
+
+    m_shell->StartAudioStream();
+    EXPECT_EQ(FakePortMidi::Get().openStreams(), 3);
+    // The main thread changes inputs and the output while the callback reads
+    // and follows the clock; no read or write reaches a closed stream.
+    for (int i = 0; i < 12; ++i)
+    {
+        const uint64_t from = m_shell->CallbackCount();
+        switch (i % 3)
+        {
+        case 0: m_shell->SetMIDIInDeviceEnabled(1, i % 2 == 0); break;
+        case 1: m_shell->SetMIDIInDeviceClockSourceEnabled(1, i % 2 == 1); break;
+        default: m_shell->SetMIDIOutDeviceIndex(m_shell->GetMIDIOutDeviceIndex() < 0 ? 0 : -1); break;
+        }
+        ASSERT_TRUE(WaitFor([&] { return m_shell->CallbackCount() > from + 2; }));
+    }
+    m_shell->RefreshMIDIDeviceLists();
+    ASSERT_TRUE(m_shell->IsStreamRunning());
+    EXPECT_GT(FakePortMidi::Get().reads(), 0);
+    EXPECT_EQ(FakePortMidi::Get().closedUses(), 0);
+    m_shell.reset();
+    EXPECT_EQ(FakePortMidi::Get().openStreams(), 0);
+    EXPECT_GT(m_library->log()->eventCount, 0);
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 // An event is the message's bytes in arrival order as hex (status first,
 // "903C64"), stamped with the stream's time procedure at the read plus an
 // optional "@<ms>" offset; "!<code>" makes that read return the error code.
-// A read past the script returns 0 events. Writes are kept in memory and,
+// A read past the script returns 0 events. "clocks <id> <count>" adds that
+// many reads of one clock (F8) each, stamped at the read's time: a clock
+// paced by the blocks that read it.
+// Writes are kept in memory (each Pm_Write's length too) and,
 // when FAKE_PORTMIDI_RECORD names a file, appended to it by Pm_Close and
 // Pm_Terminate as "write <id> <message hex> <time stamp>" lines.
 //
@@ -83,6 +86,9 @@ std::atomic<long> g_reads {0};
 std::atomic<long> g_closedReads {0};
 Written g_written[kMaxWrites];
 std::atomic<int> g_writtenCount {0};
+constexpr int kMaxBatches = 4096;
+int32_t g_batches[kMaxBatches];
+std::atomic<int> g_batchCount {0};
 int g_dumpedCount = 0;
 bool g_initialized = false;
 
@@ -122,6 +128,19 @@ void LoadScript()
             added.info.interf = "ALSA";
             added.info.input = sides == "in" || sides == "both";
             added.info.output = sides == "out" || sides == "both";
+        }
+        else if (kind == "clocks")
+        {
+            size_t id = 0;
+            int count = 0;
+            words >> id >> count;
+            if (id >= g_devices.size()) continue;
+            for (int i = 0; i < count; ++i)
+            {
+                ScriptedRead read;
+                read.events.push_back(ScriptedEvent {0xF8, 0});
+                g_devices[id].reads.push_back(read);
+            }
         }
         else if (kind == "loop")
         {
@@ -208,6 +227,7 @@ long FakePortMidi_Reads()
 {
     return g_reads.load(std::memory_order_acquire);
 }
+// Reads and writes of a stream that was not open.
 long FakePortMidi_ClosedReads()
 {
     return g_closedReads.load(std::memory_order_acquire);
@@ -221,6 +241,31 @@ long FakePortMidi_ReadsTaken(PortMidiStream* stream)
 int FakePortMidi_WrittenCount()
 {
     return g_writtenCount.load(std::memory_order_acquire);
+}
+// Written event i (since the last Pm_Terminate): false past the end.
+bool FakePortMidi_Written(int i, int* device, PmMessage* message, PmTimestamp* timestamp)
+{
+    if (i < 0 || i >= g_writtenCount.load(std::memory_order_acquire)) return false;
+    *device = g_written[i].device;
+    *message = g_written[i].message;
+    *timestamp = g_written[i].timestamp;
+    return true;
+}
+// The lengths of the Pm_Write calls so far, the last first when asked for
+// fewer than were made; returns how many were made.
+int FakePortMidi_Batches(int32_t* lengths, int room)
+{
+    const int count = g_batchCount.load(std::memory_order_acquire);
+    for (int i = 0; i < room && i < count && i < kMaxBatches; ++i) lengths[i] = g_batches[i];
+    return count;
+}
+// Streams open now.
+int FakePortMidi_OpenStreams()
+{
+    int open = 0;
+    for (Stream& s : g_streams)
+        if (s.open.load(std::memory_order_acquire)) ++open;
+    return open;
 }
 
 PmError Pm_Initialize(void)
@@ -236,6 +281,7 @@ PmError Pm_Terminate(void)
     for (Stream& s : g_streams) s.open.store(false);
     g_streamCount.store(0);
     g_writtenCount.store(0);
+    g_batchCount.store(0);
     g_dumpedCount = 0;
     g_initialized = false;
     g_devices.clear();
@@ -337,7 +383,14 @@ PmError Pm_Poll(PortMidiStream* stream)
 PmError Pm_Write(PortMidiStream* stream, PmEvent* buffer, int32_t length)
 {
     Stream* s = FindStream(stream);
-    if (!s || !s->open.load(std::memory_order_acquire) || !s->output) return pmBadPtr;
+    if (!s || !s->open.load(std::memory_order_acquire) || !s->output)
+    {
+        g_closedReads.fetch_add(1, std::memory_order_acq_rel);
+        return pmBadPtr;
+    }
+    const int batch = g_batchCount.load(std::memory_order_relaxed);
+    if (batch < kMaxBatches) g_batches[batch] = length;
+    g_batchCount.store(batch + 1, std::memory_order_release);
     for (int32_t i = 0; i < length; ++i)
     {
         const int slot = g_writtenCount.load(std::memory_order_relaxed);
