@@ -13,6 +13,7 @@
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
+#include "CtrlZIRRuntimeObjectPanel.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlLabeller.h"
@@ -96,6 +97,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
     {"CtrlCellWithTextAndButton", &CtrlCellWithTextAndButton::TheClass},
     {"CtrlColourPicker", &CtrlColourPicker::TheClass},
+    {"CtrlZIRRuntimeObjectPanel", &CtrlZIRRuntimeObjectPanel::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
