@@ -13,7 +13,10 @@
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
+#include "CtrlZIRDisplaySpeedPanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
+#include "CtrlZIRRuntimePanel.h"
+#include "ZIRRuntimeWindow.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlLabeller.h"
@@ -98,6 +101,9 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlCellWithTextAndButton", &CtrlCellWithTextAndButton::TheClass},
     {"CtrlColourPicker", &CtrlColourPicker::TheClass},
     {"CtrlZIRRuntimeObjectPanel", &CtrlZIRRuntimeObjectPanel::TheClass},
+    {"CtrlZIRRuntimePanel", &CtrlZIRRuntimePanel::TheClass},
+    {"CtrlZIRDisplaySpeedPanel", &CtrlZIRDisplaySpeedPanel::TheClass},
+    {"ZIRRuntimeWindow", &ZIRRuntimeWindow::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},
