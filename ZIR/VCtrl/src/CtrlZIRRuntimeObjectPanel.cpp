@@ -14,6 +14,7 @@
 #include "FileDialog.h"
 #include "VDiskInfo.h"
 #include "VImage.h"
+#include "ZIRRuntimeTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,10 +139,9 @@ CtrlZIRRuntimeObjectPanel::~CtrlZIRRuntimeObjectPanel()
 void CtrlZIRRuntimeObjectPanel::ATC_Tick()
 {
     if (!IsHierarchyVisible()) return;
-    if (!m_refreshNow && ++m_tickCount < kRefreshTicks) return;
+    if (!ZIRRuntimeTable::RefreshIsDue(m_refreshNow, m_tickCount)) return;
     UpdateTable();
     Invalidate();
-    m_tickCount = 0;
     m_refreshNow = false;
 }
 
@@ -242,43 +242,11 @@ void CtrlZIRRuntimeObjectPanel::SortClassList(std::vector<VClassSnapshot>& rows)
 
 void CtrlZIRRuntimeObjectPanel::BuildTable(unsigned rowCount)
 {
-    CtrlTableColumn* columns[] = {m_nameColumn.get(),     m_sizeColumn.get(),   m_createdColumn.get(),
-                                  m_existingColumn.get(), m_maxColumn.get(),    m_memoryColumn.get(),
-                                  m_shareColumn.get()};
-    const unsigned have = static_cast<unsigned>(m_nameColumn->ChildCtrlCount());
-    if (have < rowCount)
-        for (CtrlTableColumn* column : columns)
-            AppendCells(rowCount, *column, column == m_nameColumn.get() ? 0 : 1);
-    else if (have > rowCount)
-        for (CtrlTableColumn* column : columns) RemoveCells(rowCount, *column);
-    CtrlTableViewPanel* panel = m_tableView->GetTableViewPanel();
-    panel->SetHeight(static_cast<int>(rowCount * m_nameColumn->GetChildDimension()));
-    m_tableView->UpdateScrollDelta();
-}
-
-void CtrlZIRRuntimeObjectPanel::AppendCells(unsigned rowCount, CtrlTableColumn& column, uint8_t alignment)
-{
-    column.PreventChildRectsBeingUpdated(true);
-    while (column.ChildCtrlCount() < rowCount)
-    {
-        VObjectRef<CtrlCell> cell = column.AddCell(SString());
-        cell->SetDynamicCtrl(true);
-        cell->SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, alignment);
-        ++m_cellsCreated;
-    }
-    column.PreventChildRectsBeingUpdated(false);
-    column.SetHeight(static_cast<int>(rowCount * column.GetChildDimension()));
-}
-
-void CtrlZIRRuntimeObjectPanel::RemoveCells(unsigned rowCount, CtrlTableColumn& column)
-{
-    column.PreventChildRectsBeingUpdated(true);
-    const unsigned have = static_cast<unsigned>(column.ChildCtrlCount());
-    std::vector<unsigned> doomed;
-    for (unsigned row = rowCount; row < have; ++row) doomed.push_back(row);
-    column.RemoveCells(doomed);
-    column.PreventChildRectsBeingUpdated(false);
-    column.SetHeight(static_cast<int>(rowCount * column.GetChildDimension()));
+    // The Name column first: it sets the row count and is left-aligned.
+    ZIRRuntimeTable::BuildTable(*m_tableView,
+                                {m_nameColumn.get(), m_sizeColumn.get(), m_createdColumn.get(),
+                                 m_existingColumn.get(), m_maxColumn.get(), m_memoryColumn.get(), m_shareColumn.get()},
+                                rowCount, m_cellsCreated);
 }
 
 SString CtrlZIRRuntimeObjectPanel::ShareText(int32_t existing, unsigned long size, uint64_t total)

@@ -26,8 +26,7 @@ class CtrlZIRRuntimeObjectPanel : public CtrlPanel, public CAutoTimerCallback, p
 {
 public:
     V_DECLARE_CLASS(CtrlZIRRuntimeObjectPanel)
-    // Visible ticks between two refreshes.
-    static constexpr uint16_t kRefreshTicks = 120;
+    static constexpr uint16_t kRefreshTicks = 120; // visible ticks between refreshes
     static constexpr const char kNoRootAlert[] = "You havent seet a root to track!";
 
     // One class's counters at one moment.
@@ -85,8 +84,6 @@ protected:
     void FilterClassList(std::vector<VClassSnapshot>& rows) const;
     void SortClassList(std::vector<VClassSnapshot>& rows) const;
     void BuildTable(unsigned rowCount);
-    void AppendCells(unsigned rowCount, CtrlTableColumn& column, uint8_t alignment);
-    void RemoveCells(unsigned rowCount, CtrlTableColumn& column);
     void UpdateRow(unsigned row, VClass* cls);
     void GrabSnapshot();
 

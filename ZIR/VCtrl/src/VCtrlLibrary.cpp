@@ -14,6 +14,7 @@
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
+#include "CtrlZIRRuntimeMessagePanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
 #include "CtrlZIRRuntimePanel.h"
 #include "ZIRRuntimeWindow.h"
@@ -102,6 +103,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlColourPicker", &CtrlColourPicker::TheClass},
     {"CtrlZIRRuntimeObjectPanel", &CtrlZIRRuntimeObjectPanel::TheClass},
     {"CtrlZIRRuntimePanel", &CtrlZIRRuntimePanel::TheClass},
+    {"CtrlZIRRuntimeMessagePanel", &CtrlZIRRuntimeMessagePanel::TheClass},
     {"CtrlZIRDisplaySpeedPanel", &CtrlZIRDisplaySpeedPanel::TheClass},
     {"ZIRRuntimeWindow", &ZIRRuntimeWindow::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},

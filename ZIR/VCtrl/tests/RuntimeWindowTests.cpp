@@ -13,9 +13,11 @@
 #include "CtrlButtonGroup.h"
 #include "CtrlTabPanel.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
+#include "CtrlZIRRuntimeMessagePanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
 #include "CtrlZIRRuntimePanel.h"
 #include "RootDriver.h"
+#include "MessageLogger.h"
 #include "ScriptedDialogs.h"
 #include "VDiskInfo.h"
 #include "VImage.h"
@@ -507,4 +509,62 @@ TEST(RuntimePanel, TabsPagesAndTheTrackedRoot)
     panel->SetRootToTrack(nullptr);
     EXPECT_EQ(speed->GetRootToTrack(), nullptr);
     root->RemoveChild(panel.get());
+}
+
+// --- The message page -------------------------------------------------------
+
+TEST(RuntimeMessagePage, LeafBucketsWithHideZeroFilterAndBothSorts)
+{
+    VMessaging::MessageLogger logger;
+    MessageLogSummary& summary = logger.GetSummary();
+    summary.CreateBucket(1, "e_setPadLevel");
+    summary.CreateBucket(2, "e_loadKit");
+    summary.CreateBucket(3, "e_updatePADName");
+    MessageLogSummary::Bucket* classes = summary.CreateBucket(4, "classes");
+    classes->AddSubBucket(10, "PadMessage");
+    classes->AddSubBucket(11, "KitMessage");
+    for (int i = 0; i < 5; ++i) summary.IncrementBucket(1);
+    summary.IncrementBucket(3);
+    for (int i = 0; i < 3; ++i) classes->IncrementBucket(10);
+
+    VObjectRef<CtrlRoot> root = CtrlRoot::NewTyped();
+    root->SetRect(0, 0, 600, 400);
+    VObjectRef<CtrlZIRRuntimeMessagePanel> page = CtrlZIRRuntimeMessagePanel::NewTyped();
+    page->Init(0, {0, 0, 600, 400}, root.get(), nullptr);
+    const auto rows = [&] {
+        std::vector<std::string> out;
+        for (unsigned r = 0; r < page->GetNameColumn()->ChildCtrlCount(); ++r)
+            out.push_back(page->GetNameColumn()->GetCellAt(r)->GetText().StdString() + "=" +
+                          page->GetCountColumn()->GetCellAt(r)->GetText().StdString());
+        return out;
+    };
+    page->ATC_Tick();
+    EXPECT_TRUE(rows().empty()) << "no logger yet";
+
+    page->SetMessageLogger(&logger);
+    page->SortByColumnAndMode(ITableSortDelegate::kSortDown, page->GetNameColumn());
+    page->ATC_Tick();
+    // Leaves only ("classes" has sub-buckets), by name in byte order.
+    EXPECT_EQ(rows(), (std::vector<std::string>{"KitMessage=0", "PadMessage=3", "e_loadKit=0", "e_setPadLevel=5",
+                                                "e_updatePADName=1"}));
+    RootDriver(*root).ClickOn(*page->GetHideZeroButton());
+    page->ATC_Tick();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"PadMessage=3", "e_setPadLevel=5", "e_updatePADName=1"}));
+    page->SortByColumnAndMode(ITableSortDelegate::kSortUp, page->GetCountColumn());
+    page->ATC_Tick();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"e_setPadLevel=5", "PadMessage=3", "e_updatePADName=1"}));
+    page->GetSearchBox()->NotifyListeners(CtrlEvent::eChar, VFoundation::SValue(SString("pad")), 0);
+    page->SortByColumnAndMode(ITableSortDelegate::kSortNone, page->GetCountColumn());
+    page->ATC_Tick();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"e_updatePADName=1", "PadMessage=3", "e_setPadLevel=5"}));
+
+    // Counts move on the schedule, not before; cells are kept.
+    const uint64_t made = page->GetCellsCreated();
+    summary.IncrementBucket(3);
+    page->ATC_Tick();
+    EXPECT_EQ(rows()[0], "e_updatePADName=1");
+    for (int i = 0; i < 120; ++i) page->ATC_Tick();
+    EXPECT_EQ(rows()[0], "e_updatePADName=2");
+    EXPECT_EQ(page->GetCellsCreated(), made);
+    root->RemoveChild(page.get());
 }
