@@ -17,7 +17,10 @@
 #include "CtrlZIRRuntimeObjectPanel.h"
 #include "CtrlZIRRuntimePanel.h"
 #include "RootDriver.h"
+#include "GoldenImage.h"
 #include "MessageLogger.h"
+#include "OffscreenGraphicsContext.h"
+#include "VCtrlLibrary.h"
 #include "ScriptedDialogs.h"
 #include "VDiskInfo.h"
 #include "VImage.h"
@@ -567,4 +570,53 @@ TEST(RuntimeMessagePage, LeafBucketsWithHideZeroFilterAndBothSorts)
     EXPECT_EQ(rows()[0], "e_updatePADName=2");
     EXPECT_EQ(page->GetCellsCreated(), made);
     root->RemoveChild(page.get());
+}
+
+// --- Pictures ---------------------------------------------------------------
+
+namespace {
+
+::testing::AssertionResult DrawnMatches(Ctrl& page, int width, int height, const char* golden)
+{
+    OffscreenGraphicsContext offscreen;
+    if (!offscreen.StartDrawing(width, height, 1.0f, 0, 0)) return ::testing::AssertionFailure() << "no context";
+    page.GetRenderer()->Draw(*offscreen.GetGraphicsContext(), &page);
+    if (!offscreen.StopDrawing()) return ::testing::AssertionFailure() << "no picture";
+    return VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_VCTRL_GOLDEN_DIR, golden);
+}
+
+} // namespace
+
+TEST(RuntimeGoldenPictures, ObjectsDisplaySpeedAndMessagesPages)
+{
+    VCtrl::InitializeLibrary();
+    {
+        // Only classes whose counts no other test moves, and fixed texts
+        // where the whole process shows through.
+        ObjectPage t;
+        t.page->SetRect(0, 0, 700, 200);
+        t.Toggle(t.page->GetHideZeroButton());
+        t.page->GetSearchBox()->NotifyListeners(CtrlEvent::eChar, VFoundation::SValue(SString("RtProbeNever")), 0);
+        t.Refresh();
+        t.page->GetMemoryLabel()->SetValue(VFoundation::VString("App mem: 1.50MB"));
+        t.page->GetSearchBox()->SetValue(VFoundation::VString("RtProbeNever"));
+        EXPECT_TRUE(DrawnMatches(*t.page, 700, 200, "runtime-objects.png"));
+
+        SpeedPage s;
+        s.page->SetRect(0, 0, 400, 120);
+        s.page->SetRootToTrack(s.root.get());
+        for (int i = 0; i < 64; ++i) s.page->TakeSamples(1500.0, 0.004, 0.0125);
+        EXPECT_TRUE(DrawnMatches(*s.page, 400, 120, "runtime-display-speed.png"));
+
+        VMessaging::MessageLogger logger;
+        logger.GetSummary().CreateBucket(1, "e_setPadLevel");
+        logger.GetSummary().CreateBucket(2, "e_loadKit");
+        for (int i = 0; i < 12; ++i) logger.GetSummary().IncrementBucket(1);
+        VObjectRef<CtrlZIRRuntimeMessagePanel> messages = CtrlZIRRuntimeMessagePanel::NewTyped();
+        messages->SetRect(0, 0, 420, 120);
+        messages->SetMessageLogger(&logger);
+        messages->ATC_Tick();
+        EXPECT_TRUE(DrawnMatches(*messages, 420, 120, "runtime-messages.png"));
+    }
+    VCtrl::UninitializeLibrary();
 }
