@@ -67,8 +67,22 @@ CtrlZIRDisplaySpeedPanel::CtrlZIRDisplaySpeedPanel(VClass* cls)
 
 CtrlZIRDisplaySpeedPanel::~CtrlZIRDisplaySpeedPanel()
 {
+    // First: a pass elsewhere must not find it half destroyed.
+    SetTicking(false);
     if (m_invalidateButton) m_invalidateButton->RemoveAllListeners();
     if (m_resetButton) m_resetButton->RemoveAllListeners();
+}
+
+void CtrlZIRDisplaySpeedPanel::ConnectedToRoot()
+{
+    CtrlPanel::ConnectedToRoot();
+    SetTicking(true); // last, so a pass finds it whole
+}
+
+void CtrlZIRDisplaySpeedPanel::AboutToBeDisconnectedFromRoot()
+{
+    SetTicking(false);
+    CtrlPanel::AboutToBeDisconnectedFromRoot();
 }
 
 void CtrlZIRDisplaySpeedPanel::ATC_Tick()

@@ -51,6 +51,9 @@ public:
     explicit CtrlZIRDisplaySpeedPanel(VClass* cls = nullptr);
     ~CtrlZIRDisplaySpeedPanel() override;
 
+    // Only a page in a root ticks.
+    void ConnectedToRoot() override;
+    void AboutToBeDisconnectedFromRoot() override;
     void ATC_Tick() override;
 
     // Not owned: whoever sets it keeps the root alive, or clears it first.

@@ -128,12 +128,26 @@ CtrlZIRRuntimeObjectPanel::CtrlZIRRuntimeObjectPanel(VClass* cls)
 
 CtrlZIRRuntimeObjectPanel::~CtrlZIRRuntimeObjectPanel()
 {
+    // First: a pass elsewhere must not find it half destroyed.
+    SetTicking(false);
     // A part someone still holds must not call back into a page that is gone.
     for (Ctrl* part : {static_cast<Ctrl*>(m_searchBox.get()), static_cast<Ctrl*>(m_snapButton.get()),
                        static_cast<Ctrl*>(m_hideZeroButton.get()), static_cast<Ctrl*>(m_exportButton.get())})
         if (part) part->RemoveAllListeners();
     if (m_tableView) m_tableView->SetSortDelegate(nullptr);
     m_snapshot.clear();
+}
+
+void CtrlZIRRuntimeObjectPanel::ConnectedToRoot()
+{
+    CtrlPanel::ConnectedToRoot();
+    SetTicking(true); // last, so a pass finds it whole
+}
+
+void CtrlZIRRuntimeObjectPanel::AboutToBeDisconnectedFromRoot()
+{
+    SetTicking(false);
+    CtrlPanel::AboutToBeDisconnectedFromRoot();
 }
 
 void CtrlZIRRuntimeObjectPanel::ATC_Tick()

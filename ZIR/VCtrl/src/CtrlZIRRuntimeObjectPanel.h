@@ -49,6 +49,9 @@ public:
     explicit CtrlZIRRuntimeObjectPanel(VClass* cls = nullptr);
     ~CtrlZIRRuntimeObjectPanel() override;
 
+    // Only a page in a root ticks.
+    void ConnectedToRoot() override;
+    void AboutToBeDisconnectedFromRoot() override;
     void ATC_Tick() override;
     SortDirection GetDefaultSortDirection(VObjectRef<CtrlTableColumn> column) const override;
     void SortByColumnAndMode(SortDirection direction, VObjectRef<CtrlTableColumn> column) override;

@@ -60,9 +60,23 @@ CtrlZIRRuntimeMessagePanel::CtrlZIRRuntimeMessagePanel(VClass* cls)
 
 CtrlZIRRuntimeMessagePanel::~CtrlZIRRuntimeMessagePanel()
 {
+    // First: a pass elsewhere must not find it half destroyed.
+    SetTicking(false);
     if (m_searchBox) m_searchBox->RemoveAllListeners();
     if (m_hideZeroButton) m_hideZeroButton->RemoveAllListeners();
     if (m_tableView) m_tableView->SetSortDelegate(nullptr);
+}
+
+void CtrlZIRRuntimeMessagePanel::ConnectedToRoot()
+{
+    CtrlPanel::ConnectedToRoot();
+    SetTicking(true); // last, so a pass finds it whole
+}
+
+void CtrlZIRRuntimeMessagePanel::AboutToBeDisconnectedFromRoot()
+{
+    SetTicking(false);
+    CtrlPanel::AboutToBeDisconnectedFromRoot();
 }
 
 void CtrlZIRRuntimeMessagePanel::ATC_Tick()

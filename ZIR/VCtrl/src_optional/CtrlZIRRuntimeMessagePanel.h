@@ -36,6 +36,9 @@ public:
     explicit CtrlZIRRuntimeMessagePanel(VClass* cls = nullptr);
     ~CtrlZIRRuntimeMessagePanel() override;
 
+    // Only a page in a root ticks.
+    void ConnectedToRoot() override;
+    void AboutToBeDisconnectedFromRoot() override;
     void ATC_Tick() override;
     SortDirection GetDefaultSortDirection(VObjectRef<CtrlTableColumn> column) const override;
     void SortByColumnAndMode(SortDirection direction, VObjectRef<CtrlTableColumn> column) override;

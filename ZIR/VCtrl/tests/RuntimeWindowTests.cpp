@@ -1,6 +1,7 @@
 // The runtime window's pages, headless: the object page's rows over the
 // class registry (test classes made here, also from a second thread), its
 // sort by header clicks, cell reuse and the cache export.
+#include "CStaticTimer.h"
 #include "CtrlButton.h"
 #include "CtrlCell.h"
 #include "CtrlEvent.h"
@@ -619,4 +620,18 @@ TEST(RuntimeGoldenPictures, ObjectsDisplaySpeedAndMessagesPages)
         EXPECT_TRUE(DrawnMatches(*messages, 420, 120, "runtime-messages.png"));
     }
     VCtrl::UninitializeLibrary();
+}
+
+TEST(RuntimeObjectPage, TheTimersPassTicksThePageOnlyWhileItIsInARoot)
+{
+    ObjectPage t;
+    CStaticTimer::Get()->ProcessCallbackList();
+    const uint64_t made = t.page->GetCellsCreated();
+    EXPECT_GT(made, 0u) << "the first pass filled the table";
+    t.root->RemoveChild(t.page.get());
+    t.page->SortByColumnAndMode(ITableSortDelegate::kSortUp, nullptr);
+    t.page->GetHideZeroButton()->SetValue(false);
+    CStaticTimer::Get()->ProcessCallbackList();
+    EXPECT_EQ(t.page->GetCellsCreated(), made) << "out of the root: no tick";
+    t.page->Init(0, {0, 0, 850, 600}, t.root.get(), nullptr);
 }
