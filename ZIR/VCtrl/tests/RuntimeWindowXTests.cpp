@@ -99,6 +99,11 @@ TEST_F(XServerRuntimeWindow, OpensWithItsTitleAndTabsFollowsAResizeAndGoesWhenRe
     SendDelete(id);
     ASSERT_TRUE(PumpWindows([&] { return !Mapped(id); }));
     EXPECT_NE(window->GetRuntimePanel(), nullptr);
+    // Opened again: a fresh panel with only "Objects" and no root.
+    panel.SetRootToTrack(window->GetRootControl());
+    window->WindowOpened(window.get());
+    EXPECT_EQ(Tabs(*window), std::vector<std::string>{"Objects"});
+    EXPECT_EQ(window->GetRootControl()->ChildCtrlCount(), 1u) << "the old panel left the root";
     messages = nullptr;
     speed = nullptr;
     window = nullptr;
