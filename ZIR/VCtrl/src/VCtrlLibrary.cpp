@@ -13,6 +13,11 @@
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
+#include "CtrlZIRDisplaySpeedPanel.h"
+#include "CtrlZIRRuntimeMessagePanel.h"
+#include "CtrlZIRRuntimeObjectPanel.h"
+#include "CtrlZIRRuntimePanel.h"
+#include "ZIRRuntimeWindow.h"
 #include "CtrlDisclosureButton.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlLabeller.h"
@@ -96,6 +101,11 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlColourOptionMenu", &CtrlColourOptionMenu::TheClass},
     {"CtrlCellWithTextAndButton", &CtrlCellWithTextAndButton::TheClass},
     {"CtrlColourPicker", &CtrlColourPicker::TheClass},
+    {"CtrlZIRRuntimeObjectPanel", &CtrlZIRRuntimeObjectPanel::TheClass},
+    {"CtrlZIRRuntimePanel", &CtrlZIRRuntimePanel::TheClass},
+    {"CtrlZIRRuntimeMessagePanel", &CtrlZIRRuntimeMessagePanel::TheClass},
+    {"CtrlZIRDisplaySpeedPanel", &CtrlZIRDisplaySpeedPanel::TheClass},
+    {"ZIRRuntimeWindow", &ZIRRuntimeWindow::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
     {"CtrlFontPicker", nullptr},

@@ -423,6 +423,14 @@ void VClass::SortClassArray()
     ms_bClassArrayIsSorted = true;
 }
 
+void VClass::AllClassesArray(std::vector<VClass*>& out)
+{
+    out.clear();
+    if (!s_classArray) return;
+    RegistryLock lock;
+    if (s_classArray) out.assign(s_classArray->begin(), s_classArray->end());
+}
+
 size_t VClass::ClassesCount() { return s_classArray ? s_classArray->size() : 0; }
 
 VClass* VClass::ClassAtIndex(int i)

@@ -118,6 +118,8 @@ public:
     static void SortClassArray();
     static size_t ClassesCount();
     static VClass* ClassAtIndex(int i);
+    // Every record in registry order, copied under the registry's lock.
+    static void AllClassesArray(std::vector<VClass*>& out);
     static VObject* Singleton(VClass* cls);
     static void DestroySingletons();
     static bool AddClassSubstitution(const char* name, VClass* cls);

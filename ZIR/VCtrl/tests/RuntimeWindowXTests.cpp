@@ -1,0 +1,113 @@
+// The runtime window on a display of its own: its title and size, its tabs,
+// a resize from outside, and closing and releasing it.
+#include <gtest/gtest.h>
+
+#include "CocoaConvertX11.h"
+#include "CtrlButtonGroup.h"
+#include "CtrlRoot.h"
+#include "CtrlTabPanel.h"
+#include "CtrlZIRDisplaySpeedPanel.h"
+#include "CtrlZIRRuntimeMessagePanel.h"
+#include "ZIRRuntimeWindow.h"
+
+#include "XToolkitTest.h"
+
+#include <X11/Xutil.h>
+
+#include <string>
+#include <vector>
+
+using namespace VCtrl;
+using VFoundation::SString;
+
+namespace {
+
+class XServerRuntimeWindow : public TorvaTest::XToolkitTest
+{
+protected:
+    bool Mapped(unsigned long window)
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_client->GetDisplay(), window, &attributes) && attributes.map_state == IsViewable;
+    }
+    // The window exists on the server at all.
+    bool Exists(unsigned long window)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_client->GetDisplay(), DefaultRootWindow(m_client->GetDisplay()), &root, &parent, &children,
+                        &count))
+            return false;
+        bool found = false;
+        for (unsigned i = 0; i < count; ++i) found = found || children[i] == window;
+        if (children) XFree(children);
+        return found;
+    }
+    void SendDelete(unsigned long window)
+    {
+        Display* d = m_client->GetDisplay();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, window, False, NoEventMask, &event);
+        XFlush(d);
+    }
+    static std::vector<std::string> Tabs(const ZIRRuntimeWindow& window)
+    {
+        std::vector<std::string> names;
+        for (const auto& page : window.GetRuntimePanel()->GetTabPanel()->GetPanels())
+            names.push_back(page->GetName().StdString());
+        return names;
+    }
+};
+
+TEST_F(XServerRuntimeWindow, OpensWithItsTitleAndTabsFollowsAResizeAndGoesWhenReleased)
+{
+    VObjectRef<ZIRRuntimeWindow> window = ZIRRuntimeWindow::ShowNewZIRRuntimeWindow();
+    ASSERT_TRUE(window);
+    const unsigned long id = window->GetWindowId();
+    ASSERT_TRUE(PumpWindows([&] { return Mapped(id); }));
+    EXPECT_EQ(window->GetWindowTitle().StdString(), "ZIR Runtime");
+    EXPECT_EQ(window->GetContentSize(), (TSize<int>(850, 800)));
+    ASSERT_NE(window->GetRuntimePanel(), nullptr);
+    EXPECT_EQ(Tabs(*window), std::vector<std::string>{"Objects"});
+
+    // What the developer menu adds.
+    CtrlZIRRuntimePanel& panel = *window->GetRuntimePanel();
+    VObjectRef<CtrlZIRRuntimeMessagePanel> messages = CtrlZIRRuntimeMessagePanel::NewTyped();
+    VObjectRef<CtrlZIRDisplaySpeedPanel> speed = CtrlZIRDisplaySpeedPanel::NewTyped();
+    panel.AddCustomPanel(messages.get(), SString("Messages"));
+    panel.AddCustomPanel(speed.get(), SString("Display Speed"));
+    EXPECT_EQ(Tabs(*window), (std::vector<std::string>{"Objects", "Messages", "Display Speed"}));
+    EXPECT_EQ(panel.GetTabButtonGroup()->GetButtons().size(), 3u);
+    EXPECT_EQ(panel.GetTabPanel()->GetIndexOfVisiblePanel(), 0u);
+
+    Display* d = m_client->GetDisplay();
+    XResizeWindow(d, id, 900, 600);
+    XFlush(d);
+    ASSERT_TRUE(PumpWindows([&] { return window->GetRootControl()->Width() == 900; }));
+    EXPECT_EQ(panel.GetTabButtonGroup()->GetRect(), (TRect<int>(0, 0, 245, 30)));
+    EXPECT_EQ(panel.GetTabPanel()->GetRect(), (TRect<int>(0, 30, 900, 570)));
+    for (const auto& page : panel.GetTabPanel()->GetPanels()) EXPECT_EQ(page->GetRect(), (TRect<int>(0, 0, 900, 570)));
+
+    // The close box only closes; the reference keeps the object.
+    SendDelete(id);
+    ASSERT_TRUE(PumpWindows([&] { return !Mapped(id); }));
+    EXPECT_NE(window->GetRuntimePanel(), nullptr);
+    // Opened again: a fresh panel with only "Objects" and no root.
+    panel.SetRootToTrack(window->GetRootControl());
+    window->WindowOpened(window.get());
+    EXPECT_EQ(Tabs(*window), std::vector<std::string>{"Objects"});
+    EXPECT_EQ(window->GetRootControl()->ChildCtrlCount(), 1u) << "the old panel left the root";
+    messages = nullptr;
+    speed = nullptr;
+    window = nullptr;
+    EXPECT_TRUE(PumpWindows([&] { return !Exists(id); })) << "released: no X window is left";
+}
+
+} // namespace
