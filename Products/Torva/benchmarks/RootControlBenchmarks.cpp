@@ -143,6 +143,23 @@ void BM_LearnOverlay300(benchmark::State& state)
 }
 BENCHMARK(BM_LearnOverlay300)->Unit(benchmark::kMillisecond);
 
+void BM_RootTree300(benchmark::State& state)
+{
+    RootControl& root = LearnInstance::Shared().Root();
+    root.SetMIDILearnState(false);
+    VCtrl::OffscreenGraphicsContext offscreen;
+    offscreen.StartDrawing(1024, 680, 1.0f, 0, 0);
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, 1024, 680});
+    g.SetLocalUpdateRect({0, 0, 1024, 680});
+    for (auto _ : state) root.Draw(g);
+    offscreen.StopDrawing();
+    root.SetMIDILearnState(true);
+    root.UpdateCurrentBindings(true);
+    root.ATC_Tick();
+}
+BENCHMARK(BM_RootTree300)->Unit(benchmark::kMillisecond);
+
 void BM_CaptionRefresh300Of1000(benchmark::State& state)
 {
     RootControl& root = LearnInstance::Shared().Root();

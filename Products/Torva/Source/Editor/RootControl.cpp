@@ -135,7 +135,7 @@ void RootControl::AddLearnableControl(Ctrl* control, ILearnDelegate* delegate, b
     m_bindingsChanged = true;
     if (!immediate)
     {
-        m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), {}, delegate, {}});
+        m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), {}, delegate, {}, {}});
         if (m_learnMode) Invalidate();
         return;
     }
@@ -150,7 +150,7 @@ void RootControl::AddLearnableControl(Ctrl* control, ILearnDelegate* delegate, b
             *group.binding = *binding;
             return;
         }
-    m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), binding, delegate, {}});
+    m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), binding, delegate, {}, {}});
 }
 
 void RootControl::RebindLearnableControl(Ctrl* control)
@@ -602,7 +602,7 @@ void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
     const VObjectRef<VCtrl::CtrlStyle> style = GetEffectiveStyle();
     const GC::FontRef font = style ? style->GetFontAttribute(VCtrl::CtrlStyle::font) : GC::FontRef();
     const VCtrl::SColour& colour = m_learnTargetColour;
-    for (const LearnGroup& group : m_learnGroups)
+    for (LearnGroup& group : m_learnGroups)
     {
         Ctrl* control = group.control.get();
         if (!control || !control->IsEnabled() || !control->IsVisibleWithParents() || !control->IsDescendantOf(this))
@@ -626,7 +626,14 @@ void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
             VCtrl::GraphicsRect box(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
                                     static_cast<float>(h));
             box.PixelAlign();
-            context.DrawText(box, group.caption, m_learnTextColour, font, GC::kAlignHCenter, GC::kAlignVCenter);
+            VCtrl::LayoutString& layout = group.layout;
+            layout.SetString(group.caption);
+            layout.SetFont(font);
+            layout.SetColour(m_learnTextColour);
+            layout.SetHAlignment(static_cast<uint8_t>(GC::kAlignHCenter));
+            layout.SetVAlignment(static_cast<uint8_t>(GC::kAlignVCenter));
+            layout.SetBounds(VCtrl::GraphicsSize(box.width, box.height));
+            context.DrawText(layout, VCtrl::GraphicsPoint(box.x, box.y));
         }
     }
     if (m_learnTarget) context.DrawRect(m_learnTarget->AbsRect(), colour, 2.0f, GC::kLineStyleSolid);

@@ -11,6 +11,7 @@
 #include "CtrlRoot.h"
 #include "EditorDelegateUser.h"
 #include "ILearningController.h"
+#include "LayoutString.h"
 #include "Message.h"
 #include "SColour.h"
 #include "SString.h"
@@ -43,6 +44,9 @@ public:
         BindingRef binding; // empty until the delegate was asked
         ILearnDelegate* delegate = nullptr;
         VFoundation::SString caption;
+        // The caption as drawn: laid out again only when its text, font,
+        // box or colour changes, not on every draw.
+        VCtrl::LayoutString layout;
     };
 
     RootControl(IScalingFactorDelegate* delegate, const VCtrl::TRect<int>& rect, bool inStandalone);
