@@ -61,10 +61,15 @@ RootControl::RootControl(IScalingFactorDelegate* delegate, const TRect<int>& rec
 
 RootControl::~RootControl()
 {
-    if (m_registered && GetDelegate())
-        if (IEditorDelegate::Port* port = GetDelegate()->GetMessagePort())
-            if (auto* list = port->EditorHandlers().Find(InstrumentMessage::TheClass()))
-                std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
+    DetachFromInstrument();
+}
+
+void RootControl::DetachFromInstrument()
+{
+    if (!m_port) return;
+    if (auto* list = m_port->EditorHandlers().Find(InstrumentMessage::TheClass()))
+        std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
+    m_port = nullptr;
 }
 
 bool RootControl::IsStandaloneHost(const char* product, const char* vendor)
@@ -74,12 +79,13 @@ bool RootControl::IsStandaloneHost(const char* product, const char* vendor)
 
 void RootControl::SetDelegate(IEditorDelegate* delegate)
 {
+    DetachFromInstrument();
     EditorDelegateUser::SetDelegate(delegate);
     if (!delegate) return;
     if (IEditorDelegate::Port* port = delegate->GetMessagePort())
     {
         port->RegisterHandler(InstrumentMessage::TheClass(), this, port->EditorHandlers());
-        m_registered = true;
+        m_port = port;
     }
     m_currentBindings.clear();
     if (BindingMap* map = delegate->GetBindingMap()) map->CopyBindings(m_currentBindings);
