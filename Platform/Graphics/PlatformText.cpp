@@ -422,18 +422,59 @@ double TextXHeight(PangoContext* context, const PangoFontDescription* font)
     return static_cast<double>(ink.height) / PANGO_SCALE;
 }
 
+namespace {
+
+// The target's font options a text context was last brought up to date with.
+GQuark TargetOptionsQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("vendrasil-target-font-options");
+    return quark;
+}
+
+// Pango bumps a context's serial on every update, whether or not anything
+// changed, and every layout of the context is then shaped again: so the
+// update runs only when the drawing's scale or rotation or the target's font
+// options differ from those the context already has.
+void UpdateLayoutForTarget(cairo_t* cr, PangoLayout* layout)
+{
+    PangoContext* context = pango_layout_get_context(layout);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const PangoMatrix* current = pango_context_get_matrix(context);
+    const bool sameMatrix = current ? current->xx == m.xx && current->yx == m.yx && current->xy == m.xy &&
+                                          current->yy == m.yy
+                                    : m.xx == 1.0 && m.yx == 0.0 && m.xy == 0.0 && m.yy == 1.0;
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    auto* last = static_cast<cairo_font_options_t*>(g_object_get_qdata(G_OBJECT(context), TargetOptionsQuark()));
+    if (sameMatrix && current && last && cairo_font_options_equal(last, options))
+    {
+        cairo_font_options_destroy(options);
+        return;
+    }
+    pango_cairo_update_layout(cr, layout);
+    g_object_set_qdata_full(G_OBJECT(context), TargetOptionsQuark(), options,
+                            reinterpret_cast<GDestroyNotify>(cairo_font_options_destroy));
+}
+
+} // namespace
+
 void DrawTextLine(cairo_t* cr, PangoLayout* layout, double x, double baselineY, double clipX, double clipY,
                   double clipWidth, double clipHeight)
 {
     if (!cr || !layout) return;
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-    if (!line) return;
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, clipX, clipY, clipWidth, clipHeight);
     cairo_clip(cr);
     // Only a changed transformation or target relayouts the line.
-    pango_cairo_update_layout(cr, layout);
+    UpdateLayoutForTarget(cr, layout);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    if (!line)
+    {
+        cairo_restore(cr);
+        return;
+    }
     cairo_move_to(cr, x, baselineY);
     pango_cairo_show_layout_line(cr, line);
     cairo_restore(cr);

@@ -215,6 +215,39 @@ TEST(PlatformText, DrawnLinesSitWhereTheyWereMeasuredAndStayInTheirClip)
     EXPECT_NEAR(large.Ink().right, 2.0 * ink.right, 3.0);
 }
 
+TEST(PlatformText, RedrawingOnAnUnchangedTargetDoesNotShapeTheLineAgain)
+{
+    // Every layout of a context is shaped again once its serial moves: a
+    // redraw that moved it would lay out every caption of a window each frame.
+    Font font("DejaVu Sans", 12);
+    Line line(false, font, "M 1.7");
+    Line other(false, font, "H 12");
+    Canvas canvas(100, 30);
+    Platform::DrawTextLine(canvas.cr, line.layout, 2, 20, 0, 0, 100, 30);
+    const guint settled = pango_context_get_serial(line.context);
+    Platform::DrawTextLine(canvas.cr, line.layout, 40, 20, 0, 0, 100, 30); // a move is no change
+    Canvas same(100, 30);
+    Platform::DrawTextLine(same.cr, line.layout, 2, 20, 0, 0, 100, 30);
+    EXPECT_EQ(pango_context_get_serial(line.context), settled);
+    EXPECT_EQ(same.Ink().left, canvas.Ink().left);
+
+    // A scaled target still brings the context up to date, and the next
+    // unscaled one brings it back.
+    Canvas large(200, 60);
+    cairo_scale(large.cr, 2, 2);
+    Platform::DrawTextLine(large.cr, line.layout, 2, 20, 0, 0, 100, 30);
+    EXPECT_NE(pango_context_get_serial(line.context), settled);
+    const guint scaled = pango_context_get_serial(line.context);
+    Canvas back(100, 30);
+    Platform::DrawTextLine(back.cr, line.layout, 2, 20, 0, 0, 100, 30);
+    EXPECT_NE(pango_context_get_serial(line.context), scaled);
+    EXPECT_EQ(back.Ink().right, same.Ink().right);
+    // A fresh context is always brought up to date on its first draw.
+    const guint fresh = pango_context_get_serial(other.context);
+    Platform::DrawTextLine(back.cr, other.layout, 50, 20, 0, 0, 100, 30);
+    EXPECT_NE(pango_context_get_serial(other.context), fresh);
+}
+
 TEST(PlatformText, WithoutSmoothingEveryPixelIsFullOrClear)
 {
     Font font("DejaVu Sans", 13);

@@ -130,9 +130,9 @@ void BM_LearnMenuBuildAndShow(benchmark::State& state)
 }
 BENCHMARK(BM_LearnMenuBuildAndShow)->Unit(benchmark::kMillisecond);
 
-void BM_LearnOverlay300(benchmark::State& state)
+// The whole root drawn at 1024 x 680, as the window's first paint.
+void DrawWholeRoot(benchmark::State& state, RootControl& root)
 {
-    RootControl& root = LearnInstance::Shared().Root();
     VCtrl::OffscreenGraphicsContext offscreen;
     offscreen.StartDrawing(1024, 680, 1.0f, 0, 0);
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
@@ -141,7 +141,25 @@ void BM_LearnOverlay300(benchmark::State& state)
     for (auto _ : state) root.Draw(g);
     offscreen.StopDrawing();
 }
+
+void BM_LearnOverlay300(benchmark::State& state)
+{
+    DrawWholeRoot(state, LearnInstance::Shared().Root());
+}
 BENCHMARK(BM_LearnOverlay300)->Unit(benchmark::kMillisecond);
+
+void BM_RootTree300(benchmark::State& state)
+{
+    // The same tree outside learn mode: what the overlay adds is the
+    // difference.
+    RootControl& root = LearnInstance::Shared().Root();
+    root.SetMIDILearnState(false);
+    DrawWholeRoot(state, root);
+    root.SetMIDILearnState(true);
+    root.UpdateCurrentBindings(true);
+    root.ATC_Tick();
+}
+BENCHMARK(BM_RootTree300)->Unit(benchmark::kMillisecond);
 
 void BM_CaptionRefresh300Of1000(benchmark::State& state)
 {

@@ -24,6 +24,7 @@
 #include "Torva.h"
 #include "VST2Interface.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -546,3 +547,32 @@ TEST_F(RootLearn, LearnMenuGolden)
 }
 
 } // namespace
+
+// A root that outlives its instrument: once its delegate is taken away it
+// has left the port, and its destructor reaches nothing of the instrument
+// (run under ASan to see the freed port).
+TEST_F(RootLearn, ARootLeavesThePortWithItsDelegateAndOutlivesTheInstrument)
+{
+    Torva::Port* port = m_torva->GetMessagePort();
+    const auto registrations = [port](RootControl* root) {
+        const auto* list = port->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass());
+        return list ? std::count(list->begin(), list->end(), static_cast<VMessaging::IMessageHandler*>(root)) : 0;
+    };
+    EXPECT_EQ(registrations(m_root), 1);
+    m_root->SetDelegate(m_torva);
+    EXPECT_EQ(registrations(m_root), 1) << "a second SetDelegate registers once";
+
+    VObjectRef<RootControl> spare(new RootControl(nullptr, {0, 0, 100, 100}, false));
+    spare->SetDelegate(m_torva);
+    EXPECT_EQ(registrations(spare.get()), 1);
+    spare->SetDelegate(nullptr);
+    EXPECT_EQ(registrations(spare.get()), 0);
+    spare->SetDelegate(m_torva);
+    spare->DetachFromInstrument();
+    EXPECT_EQ(registrations(spare.get()), 0);
+    EXPECT_EQ(registrations(m_root), 1) << "the editor's root keeps its notices";
+
+    m_host.Dispatch(effEditClose);
+    CloseInstrument();
+    spare.reset();
+}

@@ -61,10 +61,15 @@ RootControl::RootControl(IScalingFactorDelegate* delegate, const TRect<int>& rec
 
 RootControl::~RootControl()
 {
-    if (m_registered && GetDelegate())
-        if (IEditorDelegate::Port* port = GetDelegate()->GetMessagePort())
-            if (auto* list = port->EditorHandlers().Find(InstrumentMessage::TheClass()))
-                std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
+    DetachFromInstrument();
+}
+
+void RootControl::DetachFromInstrument()
+{
+    if (!m_port) return;
+    if (auto* list = m_port->EditorHandlers().Find(InstrumentMessage::TheClass()))
+        std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
+    m_port = nullptr;
 }
 
 bool RootControl::IsStandaloneHost(const char* product, const char* vendor)
@@ -74,12 +79,13 @@ bool RootControl::IsStandaloneHost(const char* product, const char* vendor)
 
 void RootControl::SetDelegate(IEditorDelegate* delegate)
 {
+    DetachFromInstrument();
     EditorDelegateUser::SetDelegate(delegate);
     if (!delegate) return;
     if (IEditorDelegate::Port* port = delegate->GetMessagePort())
     {
         port->RegisterHandler(InstrumentMessage::TheClass(), this, port->EditorHandlers());
-        m_registered = true;
+        m_port = port;
     }
     m_currentBindings.clear();
     if (BindingMap* map = delegate->GetBindingMap()) map->CopyBindings(m_currentBindings);
@@ -135,7 +141,7 @@ void RootControl::AddLearnableControl(Ctrl* control, ILearnDelegate* delegate, b
     m_bindingsChanged = true;
     if (!immediate)
     {
-        m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), {}, delegate, {}});
+        m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), {}, delegate, {}, {}});
         if (m_learnMode) Invalidate();
         return;
     }
@@ -150,7 +156,7 @@ void RootControl::AddLearnableControl(Ctrl* control, ILearnDelegate* delegate, b
             *group.binding = *binding;
             return;
         }
-    m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), binding, delegate, {}});
+    m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), binding, delegate, {}, {}});
 }
 
 void RootControl::RebindLearnableControl(Ctrl* control)
@@ -602,7 +608,7 @@ void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
     const VObjectRef<VCtrl::CtrlStyle> style = GetEffectiveStyle();
     const GC::FontRef font = style ? style->GetFontAttribute(VCtrl::CtrlStyle::font) : GC::FontRef();
     const VCtrl::SColour& colour = m_learnTargetColour;
-    for (const LearnGroup& group : m_learnGroups)
+    for (LearnGroup& group : m_learnGroups)
     {
         Ctrl* control = group.control.get();
         if (!control || !control->IsEnabled() || !control->IsVisibleWithParents() || !control->IsDescendantOf(this))
@@ -626,7 +632,14 @@ void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
             VCtrl::GraphicsRect box(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
                                     static_cast<float>(h));
             box.PixelAlign();
-            context.DrawText(box, group.caption, m_learnTextColour, font, GC::kAlignHCenter, GC::kAlignVCenter);
+            VCtrl::LayoutString& layout = group.layout;
+            layout.SetString(group.caption);
+            layout.SetFont(font);
+            layout.SetColour(m_learnTextColour);
+            layout.SetHAlignment(static_cast<uint8_t>(GC::kAlignHCenter));
+            layout.SetVAlignment(static_cast<uint8_t>(GC::kAlignVCenter));
+            layout.SetBounds(VCtrl::GraphicsSize(box.width, box.height));
+            context.DrawText(layout, VCtrl::GraphicsPoint(box.x, box.y));
         }
     }
     if (m_learnTarget) context.DrawRect(m_learnTarget->AbsRect(), colour, 2.0f, GC::kLineStyleSolid);

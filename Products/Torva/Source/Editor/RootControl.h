@@ -10,7 +10,9 @@
 #include "Ctrl.h"
 #include "CtrlRoot.h"
 #include "EditorDelegateUser.h"
+#include "IEditorDelegate.h"
 #include "ILearningController.h"
+#include "LayoutString.h"
 #include "Message.h"
 #include "SColour.h"
 #include "SString.h"
@@ -43,6 +45,9 @@ public:
         BindingRef binding; // empty until the delegate was asked
         ILearnDelegate* delegate = nullptr;
         VFoundation::SString caption;
+        // The caption as drawn: laid out again only when its text, font,
+        // box or colour changes, not on every draw.
+        VCtrl::LayoutString layout;
     };
 
     RootControl(IScalingFactorDelegate* delegate, const VCtrl::TRect<int>& rect, bool inStandalone);
@@ -51,6 +56,11 @@ public:
     // Registers the root for the instrument's notices, copies the bindings
     // and reads the two learn colours.
     void SetDelegate(IEditorDelegate* delegate) override;
+    // Leaves the instrument's notices. The owner calls it before the
+    // instrument's port goes (SetDelegate(nullptr) does the same); the
+    // destructor only reaches the port it registered with, never the
+    // delegate.
+    void DetachFromInstrument();
     // The instrument; with it the standalone flag is read again from its
     // host's answers.
     void SetTorva(Torva* torva);
@@ -166,6 +176,6 @@ private:
     VFoundation::VObjectRef<VCtrl::CtrlToolTip> m_savedToolTip;
     bool m_inStandalone;
     bool m_refreshDue = false;
-    bool m_registered = false;
+    IEditorDelegate::Port* m_port = nullptr; // the port we are registered with
     std::atomic<int> m_draggedParameter{-1};
 };
