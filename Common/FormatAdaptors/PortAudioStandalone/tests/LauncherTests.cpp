@@ -231,6 +231,44 @@ TEST_F(XServerLauncher, AKilledRunIsReportedOnceByTheNextStart)
     EXPECT_TRUE(named);
 }
 
+TEST_F(XServerLauncher, TheLaunchedProgramScansTheMIDIDevicesAndWritesTheirChoicesAtShutDown)
+{
+    // The launched program finds our PortMidi first, with devices only it has.
+    const std::string script = std::string(std::getenv("HOME")) + "/launcher-midi.script";
+    std::ofstream(script) << "device in Pads\ndevice in Drum Machine\ndevice out Synth\n";
+    setenv("FAKE_PORTMIDI_SCRIPT", script.c_str(), 1);
+    const char* previousPath = std::getenv("LD_LIBRARY_PATH");
+    const std::string savedPath = previousPath ? previousPath : "";
+    setenv("LD_LIBRARY_PATH", (std::string(FAKE_PORTMIDI_DIR) + (previousPath ? ":" + savedPath : "")).c_str(), 1);
+    {
+        VFoundation::VRegistry settings(kDomain);
+        settings.WriteStringForKey("StandaloneMIDIInputDevice_Pads", "Disabled");
+        settings.WriteStringForKey("StandaloneMIDIInputDevice_ClockSource_Drum Machine", "Enabled");
+        settings.WriteStringForKey("StandaloneMIDIOutputDevice", "Synth");
+        settings.WriteStringForKey("StandaloneSyncToMIDIClock", "True");
+    }
+    int status = -1;
+    {
+        Launcher launcher;
+        const Window window = WaitForWindow();
+        if (window != 0) Close(window);
+        status = launcher.Wait(30.0);
+        ASSERT_NE(window, 0u) << "no window titled Torva2";
+    }
+    if (previousPath) setenv("LD_LIBRARY_PATH", savedPath.c_str(), 1);
+    else unsetenv("LD_LIBRARY_PATH");
+    unsetenv("FAKE_PORTMIDI_SCRIPT");
+    EXPECT_EQ(status, 0);
+    // Read per device name at the start and written back for every listed
+    // input at shut-down: keys only the fake library's devices can have.
+    EXPECT_EQ(Stored("StandaloneMIDIInputDevice_Pads"), "Disabled");
+    EXPECT_EQ(Stored("StandaloneMIDIInputDevice_Drum Machine"), "Enabled");
+    EXPECT_EQ(Stored("StandaloneMIDIInputDevice_ClockSource_Pads"), "Disabled");
+    EXPECT_EQ(Stored("StandaloneMIDIInputDevice_ClockSource_Drum Machine"), "Enabled");
+    EXPECT_EQ(Stored("StandaloneMIDIOutputDevice"), "Synth");
+    EXPECT_EQ(Stored("StandaloneSyncToMIDIClock"), "True");
+}
+
 TEST_F(XServerLauncher, ABundleWithoutTheInstrumentEndsTheLauncherWithAFailure)
 {
     const std::vector<std::vector<std::string>> bundles = {

@@ -271,6 +271,9 @@ void Editor::ShutdownEditor()
                 std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
         m_registered = false;
     }
+    // The root leaves the port with the editor: someone holding it longer
+    // must not reach a port the instrument frees.
+    if (RootControl* root = GetRoot()) root->DetachFromInstrument();
     m_memory = nullptr;
     m_audioFiles = nullptr;
 }
