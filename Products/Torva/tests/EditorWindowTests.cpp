@@ -55,7 +55,7 @@ TEST_F(XServerEditorWindow, EditOpenMakesOurChildIdlePaintsItCloseDestroysItTwen
     // No stored size: the default, and the server's screen is remembered.
     EXPECT_EQ(width, 1400);
     EXPECT_EQ(height, 850);
-    EXPECT_EQ(Options::ReadString("LastEditorResolution", "").StdString(), "1280,1024");
+    EXPECT_EQ(Options::ReadString("LastEditorResolution", "").StdString(), "1920,1200");
 
     TorvaTest::XTestClient client;
     const Window parent = client.MakeWindow(0, 0, width, height);

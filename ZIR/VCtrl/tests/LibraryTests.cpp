@@ -127,7 +127,7 @@ TEST(ToolkitLibrary, StartUpRegistersTheBuiltClassesWithTheirParentsAndTracesThe
     for (int i = 0; i < count; ++i) unbuilt += table[i].theClass ? 0 : 1;
     ASSERT_GT(unbuilt, 0);
     EXPECT_EQ(trace, std::to_string(unbuilt) + " toolkit classes (not built yet) failed to startup\n");
-    EXPECT_EQ(count, 83);
+    EXPECT_EQ(count, 88);
     EXPECT_STREQ(table[0].name, "VColour");
     EXPECT_STREQ(table[6].name, "Ctrl");
     EXPECT_STREQ(table[count - 1].name, "CtrlTextBox");

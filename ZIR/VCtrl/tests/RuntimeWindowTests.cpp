@@ -287,6 +287,9 @@ TEST(RuntimeObjectPage, CellsAreReusedAndTheTableGrowsAndShrinksByTheDifference)
 {
     ObjectPage t;
     t.Refresh();
+    // The page's own cells are objects too: when no cell lived before, their
+    // class joins the rows at the next refresh.
+    for (int i = 0; i < t.page->kRefreshTicks; ++i) t.Refresh();
     const unsigned rows = static_cast<unsigned>(t.Names().size());
     const uint64_t made = t.page->GetCellsCreated();
     EXPECT_EQ(made, 7u * rows);

@@ -79,7 +79,7 @@ XvfbServer::XvfbServer()
     // Xvfb picks a free display itself and writes its number to the pipe.
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> arguments = {program, "-displayfd", fd, "-nolisten", "tcp", "-screen", "0",
-                                          "1280x1024x24", "-noreset"};
+                                          "1920x1200x24", "-noreset"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
