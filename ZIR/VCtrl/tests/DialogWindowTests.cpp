@@ -206,16 +206,7 @@ protected:
             5.0, [this] { m_client->Sync(); });
         if (gone) return;
         ADD_FAILURE() << "the dialog did not answer";
-        Display* d = m_client->GetDisplay();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, window, False, NoEventMask, &event);
-        XFlush(d);
+        m_client->AskToClose(window);
     }
     TPoint<int> RowPoint(const std::string& name)
     {

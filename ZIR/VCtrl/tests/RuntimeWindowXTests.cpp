@@ -44,19 +44,7 @@ protected:
         if (children) XFree(children);
         return found;
     }
-    void SendDelete(unsigned long window)
-    {
-        Display* d = m_client->GetDisplay();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, window, False, NoEventMask, &event);
-        XFlush(d);
-    }
+    void SendDelete(unsigned long window) { m_client->AskToClose(window); }
     static std::vector<std::string> Tabs(const ZIRRuntimeWindow& window)
     {
         std::vector<std::string> names;

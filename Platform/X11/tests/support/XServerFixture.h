@@ -55,6 +55,8 @@ public:
     void Key(KeySym keysym, bool press);
     void Tap(KeySym keysym);
     void Sync();
+    // What a window manager sends when the user clicks a window's close box.
+    void AskToClose(Window window);
 
 private:
     Display* m_display = nullptr;
