@@ -1,5 +1,6 @@
 #include "PlatformText.h"
 
+#include <new>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -153,7 +154,8 @@ struct Scratch
 // the destructors of statics first used later than the module loaded.
 Scratch& TheScratch()
 {
-    static Scratch* scratch = new Scratch();
+    alignas(Scratch) static unsigned char storage[sizeof(Scratch)];
+    static Scratch* scratch = new (storage) Scratch();
     return *scratch;
 }
 

@@ -3,6 +3,7 @@
 
 #include "Animation.h"
 
+#include <new>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -31,7 +32,10 @@ void Ctrl::UninitializeClass() {}
 
 const CtrlChildren::Array& CtrlChildren::Empty()
 {
-    static const Array* empty = new Array(0); // never freed: outlives every control
+    // Never destroyed, so it outlives every control; in static storage, so an
+    // unloaded module leaves no heap block behind.
+    alignas(Array) static unsigned char storage[sizeof(Array)];
+    static const Array* empty = new (storage) Array(0);
     return *empty;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
+#include <new>
 
 using VFoundation::SString;
 using VFoundation::VFileInfo;
@@ -34,7 +35,10 @@ const char* const kREXExtensions[] = {"rcy", "rx2", "rex", "rex2", "rcso"};
 
 std::mutex& IconFontMutex()
 {
-    static auto* mutex = new std::mutex(); // as the font: outlives the static destructors
+    // As the font: outlives the static destructors, in static storage so an
+    // unloaded module leaves no heap block behind.
+    alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+    static std::mutex* mutex = new (storage) std::mutex();
     return *mutex;
 }
 
@@ -42,7 +46,8 @@ std::mutex& IconFontMutex()
 // the static destructors have run.
 VObjectRef<VCtrl::VFont>& IconFont()
 {
-    static auto* font = new VObjectRef<VCtrl::VFont>();
+    alignas(VObjectRef<VCtrl::VFont>) static unsigned char storage[sizeof(VObjectRef<VCtrl::VFont>)];
+    static auto* font = new (storage) VObjectRef<VCtrl::VFont>();
     return *font;
 }
 
