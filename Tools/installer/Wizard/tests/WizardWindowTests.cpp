@@ -251,6 +251,10 @@ TEST_F(WizardWindow, ButtonsPageByPageWithTheStageListFollowing)
                 EXPECT_EQ(m_ui->GetState(), CInstallerUI::kInstalling) << "Done waits for the end";
                 ASSERT_TRUE(PumpToEnd());
             }
+            // A slow machine: the job ended on its thread before this step
+            // looked, and the window's tick takes the end over.
+            else if (m_ui->GetState() == CInstallerUI::kFinished)
+                ASSERT_TRUE(PumpToEnd());
             else if (m_ui->GetInstallButton()->IsVisible())
                 m_drive->ClickOn(*m_ui->GetInstallButton());
             else if (m_ui->GetNextButton()->IsVisible())
