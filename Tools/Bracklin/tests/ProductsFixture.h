@@ -5,6 +5,7 @@
 // application log read back from the line a test marks.
 
 #include "BracklinFixture.h"
+#include "DialogFixture.h"
 #include "LogFile.h"
 #include "Software.h"
 #include "VRegistry.h"
@@ -34,24 +35,33 @@ inline std::string MakeBundle(const std::string& folder, const std::string& name
     return executable;
 }
 
-class ProductsTest : public BundleTest
+inline int NextProductSerial()
+{
+    static int serial = 0;
+    return ++serial;
+}
+
+// Over a plain bundle (BundleTest) or an off-screen root (DialogTest).
+template <class Base> class ProductsTestOn : public Base
 {
 protected:
     void SetUp() override
     {
-        BundleTest::SetUp();
+        Base::SetUp();
         ClearTree();
         Software::ClearNameMap();
         fs::remove(Paths::GetNameMapUserPath().StdString());
         Bracklin::Initialize();
-        m_bundles = Home() + "/ProductBundles/" + std::to_string(++ms_serial);
+        // One count for every fixture: no test finds another's values.
+        m_serial = NextProductSerial();
+        m_bundles = Home() + "/ProductBundles/" + std::to_string(m_serial);
     }
     void TearDown() override
     {
         ClearTree();
         Software::ClearNameMap();
         fs::remove(Paths::GetNameMapUserPath().StdString());
-        BundleTest::TearDown();
+        Base::TearDown();
     }
 
     static void ClearTree()
@@ -63,7 +73,7 @@ protected:
     // A product entry with a registry path of this test's own (returned).
     std::string AddProduct(const std::string& name)
     {
-        const std::string path = "vendrasil/producttest" + std::to_string(ms_serial) + "/" + Slug(name);
+        const std::string path = "vendrasil/producttest" + std::to_string(m_serial) + "/" + Slug(name);
         VFoundation::VRegistry::WriteStringForKeyAbsolute(
             (std::string(Software::kInstalledProductsKey) + "/" + name).c_str(), path.c_str(), true);
         return path;
@@ -85,12 +95,12 @@ protected:
     void MarkLog()
     {
         Log().FlushLogFile();
-        m_logMark = LogText().size();
+        m_logMark = this->LogText().size();
     }
     std::string LoggedSince()
     {
         Log().FlushLogFile();
-        return LogText().substr(m_logMark);
+        return this->LogText().substr(m_logMark);
     }
     static LogFile& Log() { return *Bracklin::GetBracklin()->GetLogFile(); }
 
@@ -117,7 +127,9 @@ private:
             slug += std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : 'x';
         return slug;
     }
-    static inline int ms_serial = 0;
+    int m_serial = 0;
 };
+
+using ProductsTest = ProductsTestOn<BundleTest>;
 
 } // namespace BracklinTest
