@@ -5,22 +5,7 @@
 #include "LocalSystem.h"
 #include "Paths.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 V_IMPLEMENT_CLASS(LocalSystemScanDialog, DialogBase)
-
-namespace {
-
-bool Released(const VFoundation::VJob& job)
-{
-    const VFoundation::VJob::State state = job.GetState();
-    return state == VFoundation::VJob::kStateReleasedAfterCompletion ||
-           state == VFoundation::VJob::kStateReleasedAfterAbort;
-}
-
-} // namespace
 
 LocalSystemScanDialog::LocalSystemScanDialog(VFoundation::VClass* cls)
     : DialogBase(cls ? cls : TheClass()), CAutoTimerCallback(1)
@@ -34,10 +19,7 @@ LocalSystemScanDialog::~LocalSystemScanDialog()
     StopTimerCallbacks();
     DropJob();
     // A dropped scan stops at its next product or program file.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (const auto& job : m_dropped)
-        while (!Released(*job) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    m_dropped.WaitForRelease(5.0);
 }
 
 void LocalSystemScanDialog::LoadSkin()
@@ -76,9 +58,7 @@ void LocalSystemScanDialog::AnimatingInFinished()
 void LocalSystemScanDialog::DropJob()
 {
     m_current.store(nullptr);
-    if (!m_job) return;
-    m_job->RequestAbort();
-    m_dropped.push_back(m_job);
+    m_dropped.Drop(m_job.get());
     m_job = nullptr;
 }
 
@@ -94,8 +74,7 @@ void LocalSystemScanDialog::JobAborted(VFoundation::VJobServer*, VFoundation::VJ
 
 void LocalSystemScanDialog::ATC_Tick()
 {
-    m_dropped.erase(std::remove_if(m_dropped.begin(), m_dropped.end(), [](const auto& job) { return Released(*job); }),
-                    m_dropped.end());
+    m_dropped.Prune();
     if (!m_job) return;
     if (m_completed.load())
     {

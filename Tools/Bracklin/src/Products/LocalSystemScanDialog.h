@@ -14,10 +14,10 @@
 #include "CtrlLabel.h"
 #include "CtrlProgressBar.h"
 #include "DialogBase.h"
+#include "DroppedJobs.h"
 #include "LocalSystemScanJob.h"
 
 #include <atomic>
-#include <vector>
 
 class LocalSystemScanDialog : public DialogBase, public VFoundation::IVJobDelegate, public VCtrl::CAutoTimerCallback
 {
@@ -51,7 +51,7 @@ private:
     void DropJob();
 
     VFoundation::VObjectRef<LocalSystemScanJob> m_job;
-    std::vector<VFoundation::VObjectRef<LocalSystemScanJob>> m_dropped;
+    DroppedJobs m_dropped;
     // The job the flags belong to; compared on the worker thread, never
     // dereferenced there.
     std::atomic<VFoundation::VJob*> m_current{nullptr};
