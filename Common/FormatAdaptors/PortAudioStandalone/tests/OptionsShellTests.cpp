@@ -45,17 +45,13 @@ constexpr const char kEightChannels[] =
 class SkinnedShell : public CPAStandalone
 {
 public:
-    VendorSkinRecord GetAudioResourcePath() override { return Record("AudioOptions.skin", 320, 600); }
-    VendorSkinRecord GetMIDIResourcePath() override { return Record("MIDIOptions.skin", 600, 400); }
-
-private:
-    static VendorSkinRecord Record(const char* name, int width, int height)
+    VendorSkinRecord GetAudioResourcePath() override
     {
-        VendorSkinRecord record {};
-        std::strncpy(record.path, OptionsTest::SourceSkin(name).c_str(), sizeof record.path - 1);
-        record.width = width;
-        record.height = height;
-        return record;
+        return OptionsTest::Record(OptionsTest::SourceSkin("AudioOptions.skin"), 320, 600);
+    }
+    VendorSkinRecord GetMIDIResourcePath() override
+    {
+        return OptionsTest::Record(OptionsTest::SourceSkin("MIDIOptions.skin"), 600, 400);
     }
 };
 

@@ -3,6 +3,7 @@
 // reading the tables back, choosing a pop-up item through its menu, and the
 // window drawn as a picture.
 #include "CtrlButton.h"
+#include "FakeOptionsShells.h"
 #include "CtrlCellHost.h"
 #include "CtrlFocusPanel.h"
 #include "CtrlOptionMenu.h"
@@ -21,11 +22,6 @@
 #include <vector>
 
 namespace OptionsTest {
-
-inline std::string SourceSkin(const char* name)
-{
-    return std::string(TORVA_SOURCE_ROOT) + "/Products/Torva/Resources/" + name;
-}
 
 // One table row as the musician sees it: the boxes of its check columns
 // ('x' on, 'o' off, '-' on but not clickable, '.' off and not clickable)
