@@ -7,43 +7,45 @@
 
 namespace {
 
-// Makes the native window on the first showing; false without a display.
+// Made on the first call and kept; every opening sends its usage hit and
+// shows the window modally over the instrument's (its native window made
+// the first time; nothing shows without a display).
 template <class Window>
-bool ShowOver(Window& window, VCtrl::VWindow* parent)
+void Show(CPAStandalone& shell, VFoundation::VObjectRef<Window>& held, const char* hit)
 {
-    if (!window.InitialiseWindow(window.Attributes(), false)) return false;
-    return window.ShowModalVWindow(parent);
+    if (!held) held = VFoundation::MakeRef<Window>(&shell);
+    shell.SubmitUsageHit(hit, "-", -1);
+    // Held across the showing: a failed start inside it may ask again.
+    const VFoundation::VObjectRef<Window> window = held;
+    if (window->InitialiseWindow(window->Attributes(), false)) window->ShowModalVWindow(shell.GetPluginWindow());
+}
+
+template <class Window>
+void Hide(CPAStandalone& shell, VFoundation::VObjectRef<Window>& held)
+{
+    if (!held) return;
+    held->HideModalVWindow(shell.GetPluginWindow());
+    held = nullptr;
 }
 
 } // namespace
 
 void CPAStandalone::ShowAudioPreferencesWindow()
 {
-    if (!m_audioOptionsWindow) m_audioOptionsWindow = VFoundation::MakeRef<AudioOptionsWindow>(this);
-    SubmitUsageHit("ui.open-audio-preferences", "-", -1);
-    // Held across the showing: a failed start inside it may ask again.
-    const VFoundation::VObjectRef<AudioOptionsWindow> window = m_audioOptionsWindow;
-    ShowOver(*window, GetPluginWindow());
+    Show(*this, m_audioOptionsWindow, "ui.open-audio-preferences");
 }
 
 void CPAStandalone::HideAudioPreferencesWindow()
 {
-    if (!m_audioOptionsWindow) return;
-    m_audioOptionsWindow->HideModalVWindow(GetPluginWindow());
-    m_audioOptionsWindow = nullptr;
+    Hide(*this, m_audioOptionsWindow);
 }
 
 void CPAStandalone::ShowMIDIPreferencesWindow()
 {
-    if (!m_midiOptionsWindow) m_midiOptionsWindow = VFoundation::MakeRef<MIDIOptionsWindow>(this);
-    SubmitUsageHit("ui.open-midi-preferences", "-", -1);
-    const VFoundation::VObjectRef<MIDIOptionsWindow> window = m_midiOptionsWindow;
-    ShowOver(*window, GetPluginWindow());
+    Show(*this, m_midiOptionsWindow, "ui.open-midi-preferences");
 }
 
 void CPAStandalone::HideMIDIPreferencesWindow()
 {
-    if (!m_midiOptionsWindow) return;
-    m_midiOptionsWindow->HideModalVWindow(GetPluginWindow());
-    m_midiOptionsWindow = nullptr;
+    Hide(*this, m_midiOptionsWindow);
 }

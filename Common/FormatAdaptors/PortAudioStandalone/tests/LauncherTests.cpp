@@ -110,8 +110,8 @@ protected:
         XTranslateCoordinates(D(), window, Client().Root(), 0, 0, &x, &y, &child);
     }
     void Close(Window window) { LauncherProbe::AskToClose(D(), window); }
-    // Opens the application menu and clicks its Quit item, as the user does.
-    bool ClickQuit(Window window)
+    // Opens the application menu with a click on its title; the popup, or 0.
+    Window OpenApplicationMenu(Window window)
     {
         VAppMenu::Menu bar;
         bar.m_items.push_back({});
@@ -123,13 +123,16 @@ protected:
         // A slow build may still be starting when the window shows: as a user
         // does, click the title again when no menu came.
         Window popup = 0;
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt)
+        for (int attempt = 0; attempt < 3 && !popup; ++attempt)
         {
             Client().Click(1);
-            opened = WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
+            WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
         }
-        if (!opened) return false;
+        return popup;
+    }
+    // The application menu's rows: 0 About, 1 Preferences, 3 Quit.
+    static VCtrl::TRect<int> ApplicationMenuRow(size_t row)
+    {
         VAppMenu::Menu app;
         for (const char* item : {"About Torva2", "Preferences", "---", "Quit"})
         {
@@ -138,7 +141,14 @@ protected:
             app.m_items.back().m_separator = std::string(item) == "---";
         }
         app.m_items[1].m_submenu = std::make_shared<VAppMenu::Menu>();
-        const VCtrl::TRect<int> quit = VAppMenuBar::LayoutItems(app)[3];
+        return VAppMenuBar::LayoutItems(app)[row];
+    }
+    // Opens the application menu and clicks its Quit item, as the user does.
+    bool ClickQuit(Window window)
+    {
+        const Window popup = OpenApplicationMenu(window);
+        if (!popup) return false;
+        const VCtrl::TRect<int> quit = ApplicationMenuRow(3);
         int px = 0, py = 0;
         Origin(popup, px, py);
         Client().MoveTo(px + quit.x + quit.width / 2, py + quit.y + quit.height / 2);
@@ -146,35 +156,13 @@ protected:
         Client().Click(1);
         return true;
     }
-
     // Opens the application menu, rests on its Preferences item and clicks
     // the item of its submenu (0 audio, 1 MIDI), as the user does.
     bool ChoosePreference(Window window, int item)
     {
-        VAppMenu::Menu bar;
-        bar.m_items.push_back({});
-        bar.m_items.back().m_title = "Torva2";
-        const VCtrl::TRect<int> title = VAppMenuBar::LayoutTitles(bar).front();
-        int x = 0, y = 0;
-        Origin(window, x, y);
-        Client().MoveTo(x + title.x + title.width / 2, y + VAppMenuBar::kBarHeight / 2);
-        Window popup = 0;
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt)
-        {
-            Client().Click(1);
-            opened = WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
-        }
-        if (!opened) return false;
-        VAppMenu::Menu app;
-        for (const char* entry : {"About Torva2", "Preferences", "---", "Quit"})
-        {
-            app.m_items.push_back({});
-            app.m_items.back().m_title = entry;
-            app.m_items.back().m_separator = std::string(entry) == "---";
-        }
-        app.m_items[1].m_submenu = std::make_shared<VAppMenu::Menu>();
-        const VCtrl::TRect<int> row = VAppMenuBar::LayoutItems(app)[1];
+        const Window popup = OpenApplicationMenu(window);
+        if (!popup) return false;
+        const VCtrl::TRect<int> row = ApplicationMenuRow(1);
         int px = 0, py = 0;
         Origin(popup, px, py);
         const int rowY = py + row.y + row.height / 2;

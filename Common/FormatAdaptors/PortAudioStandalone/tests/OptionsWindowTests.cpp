@@ -26,16 +26,32 @@ using OptionsTest::Rows;
 using OptionsTest::SourceSkin;
 using Rows_t = std::vector<std::string>;
 
-class AudioWindow : public ::testing::Test
+// One window on its delegate over an off-screen root of the window's size.
+template <class Window, class Shell, int kWidth, int kHeight>
+class WindowTest : public ::testing::Test
 {
 protected:
     // Builds the window's controls in the off-screen root.
-    AudioOptionsWindow& Open()
+    Window& Open()
     {
-        m_window = VFoundation::MakeRef<AudioOptionsWindow>(&m_shell);
+        m_window = VFoundation::MakeRef<Window>(&m_shell);
         EXPECT_TRUE(m_window->BuildControls(m_screen.Root()));
         return *m_window;
     }
+    void ClickOn(VCtrl::Ctrl* control)
+    {
+        ASSERT_NE(control, nullptr);
+        m_screen.Drive().ClickOn(*control);
+    }
+
+    OffscreenRoot m_screen {kWidth, kHeight};
+    Shell m_shell;
+    VFoundation::VObjectRef<Window> m_window;
+};
+
+class AudioWindow : public WindowTest<AudioOptionsWindow, FakeAudioShell, 320, 600>
+{
+protected:
     static std::string Title(const VCtrl::CtrlPopupButton* popup)
     {
         return popup ? popup->GetTitleOfSelectedItem().StdString() : "(none)";
@@ -46,15 +62,6 @@ protected:
         for (size_t i = 0; i < popup.GetItemCount(); ++i) items.push_back(popup.GetItemTitle(i).StdString());
         return items;
     }
-    void ClickOn(VCtrl::Ctrl* control)
-    {
-        ASSERT_NE(control, nullptr);
-        m_screen.Drive().ClickOn(*control);
-    }
-
-    OffscreenRoot m_screen {320, 600};
-    FakeAudioShell m_shell;
-    VFoundation::VObjectRef<AudioOptionsWindow> m_window;
 };
 
 TEST_F(AudioWindow, ShowsTheShellsChoicesAndTheOutputPairsWithAllOutputs)
@@ -238,25 +245,7 @@ TEST_F(AudioWindow, AnEmptySkinPathLeavesTheWindowEmpty)
 
 // --- MIDI
 
-class MIDIWindow : public ::testing::Test
-{
-protected:
-    MIDIOptionsWindow& Open()
-    {
-        m_window = VFoundation::MakeRef<MIDIOptionsWindow>(&m_shell);
-        EXPECT_TRUE(m_window->BuildControls(m_screen.Root()));
-        return *m_window;
-    }
-    void ClickOn(VCtrl::Ctrl* control)
-    {
-        ASSERT_NE(control, nullptr);
-        m_screen.Drive().ClickOn(*control);
-    }
-
-    OffscreenRoot m_screen {600, 400};
-    FakeMIDIShell m_shell;
-    VFoundation::VObjectRef<MIDIOptionsWindow> m_window;
-};
+using MIDIWindow = WindowTest<MIDIOptionsWindow, FakeMIDIShell, 600, 400>;
 
 TEST_F(MIDIWindow, ShowsTheInputsWithTheirBoxesAndTheChosenOutput)
 {
