@@ -116,6 +116,11 @@ void MIDIOptionsWindow::UpdateOutputDevices()
     OptionsWindowParts::EndRows({m_outputEnableColumn.get(), m_outputDescriptionColumn.get()});
 }
 
+bool MIDIOptionsWindow::HasInput(int index) const
+{
+    return index >= 0 && index < int(m_delegate->GetMIDIInDevices().size());
+}
+
 void MIDIOptionsWindow::UpdateInputDevices()
 {
     if (!m_inputTable || !m_delegate) return;
@@ -133,12 +138,14 @@ void MIDIOptionsWindow::UpdateInputDevices()
         OptionsWindowParts::AddTextRow(*m_inputDescriptionColumn, names[size_t(i)]);
         const bool enabled = m_delegate->IsMIDIInDeviceEnabled(i);
         OptionsWindowParts::AddCheckBoxRow(*m_inputEnableColumn, m_checkBoxStyle, enabled, [this, i](bool on) {
+            if (!HasInput(i)) return;
             m_delegate->SetMIDIInDeviceEnabled(i, on);
             m_inputRefresh = true;
         });
         // A clock source only among the enabled inputs.
         const auto clock = OptionsWindowParts::AddCheckBoxRow(
             *m_inputClockColumn, m_checkBoxStyle, m_delegate->IsMIDIInDeviceClockSourceEnabled(i), [this, i](bool on) {
+                if (!HasInput(i)) return;
                 m_delegate->SetMIDIInDeviceClockSourceEnabled(i, on && m_delegate->IsMIDIInDeviceEnabled(i));
                 m_inputRefresh = true;
             });

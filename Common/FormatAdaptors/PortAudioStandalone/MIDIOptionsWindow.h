@@ -45,6 +45,9 @@ public:
 private:
     void OnRefresh();
     void OnClose();
+    // A row built before the device list changed under it asks nothing of
+    // an input that is gone.
+    bool HasInput(int index) const;
 
     IMIDIOptionsDelegate* m_delegate; // not owned
     VCtrl::VWindowAttributes m_windowAttributes;
