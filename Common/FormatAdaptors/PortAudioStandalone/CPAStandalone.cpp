@@ -4,10 +4,12 @@
 
 #include "Analytics.h"
 #include "Application.h"
+#include "AudioOptionsWindow.h"
 #include "CPluginWrapperLite.h"
 #include "CocoaConvert.h"
 #include "CocoaConvertX11.h"
 #include "FileDialog.h"
+#include "MIDIOptionsWindow.h"
 #include "PlatformHooks.h"
 #include "Torva2_MenuCallbackHandler.h"
 #include "Torva2_MenuHandler.h"
@@ -42,6 +44,8 @@ CPAStandalone::CPAStandalone()
 {
     ResetTimeInfo(m_timeInfo);
     m_timeInfo.flags = 0;
+    AudioOptionsWindow::TheClass();
+    MIDIOptionsWindow::TheClass();
     m_appDelegate = VCtrl::CocoaConvert::CreateCocoaMenuCallback(this);
 }
 
@@ -145,6 +149,8 @@ void CPAStandalone::Uninitialize()
     UnRegisterMenuHandlers();
     if (m_readErrorTick >= 0) VFoundation::Platform::RemoveUserInterfaceTickFunction(m_readErrorTick);
     m_readErrorTick = -1;
+    HideAudioPreferencesWindow();
+    HideMIDIPreferencesWindow();
     m_window.reset();
     UnloadPlugin();
     VInternet::Analytics::StopThread();

@@ -7,15 +7,19 @@
 // Lifecycle (CPAStandalone.cpp), settings and usage hits
 // (CPAStandaloneSettings.cpp), the window (CPAStandaloneWindow.cpp), menus
 // (CPAStandaloneMenus.cpp), the private calls (CPAStandaloneVendor.cpp) and
-// the device side (CPAStandaloneDevices.cpp).
+// the device side (CPAStandaloneDevices.cpp) and the preference windows
+// (CPAStandalonePreferences.cpp).
 //
 // Main thread throughout, except the operations marked "audio thread".
 
 #include "CPluginWrapperCallback.h"
+#include "IAudioOptionsDelegate.h"
+#include "IMIDIOptionsDelegate.h"
 #include "PortAudioStandalone.h"
 #include "ICocoaMenuCallbackHandler.h"
 #include "TRect.h"
 #include "VAppMenuRequestor.h"
+#include "VObject.h"
 #include "VString.h"
 #include "VWindowDelegate.h"
 
@@ -29,6 +33,8 @@
 
 struct VendorSkinRecord;
 struct PaStreamCallbackTimeInfo;
+class AudioOptionsWindow;
+class MIDIOptionsWindow;
 
 namespace Vst2Standalone {
 class CPluginWrapperLite;
@@ -56,7 +62,9 @@ constexpr int32_t VendorCode(const char (&code)[5])
 
 class CPAStandalone : public Vst2Standalone::CPluginWrapperCallback,
                       public VCtrl::VWindowDelegate,
-                      public VCtrl::ICocoaMenuCallbackHandler
+                      public VCtrl::ICocoaMenuCallbackHandler,
+                      public IAudioOptionsDelegate,
+                      public IMIDIOptionsDelegate
 {
 public:
     using PluginEntry = AEffect* (*)(audioMasterCallback audioMaster);
@@ -97,7 +105,7 @@ public:
         "Audio error 01 - couldn't open the audio stream. Perhaps another application is using the sound card?";
     static constexpr const char kStartFailedAlert[] = "Audio error 03 - couldn't start the audio stream";
     // The output pair the preferences window uses for "all channels".
-    static constexpr int kAllChannels = -666;
+    static constexpr int kAllChannels = kAllOutputs;
     static constexpr int kMaxBlockSize = 1024;
 
     // One audio device as the device side lists it.
@@ -128,15 +136,6 @@ public:
     {
         int32_t m_deviceId = -1;
         std::string m_name;
-    };
-
-    // What the audio preferences window hands over.
-    struct AudioOptions
-    {
-        int m_sampleRate = 44100;
-        int m_blockSize = 512;
-        std::string m_inputDevice;
-        std::string m_outputDevice;
     };
 
     // The fall-back rates, in the order they are tried.
@@ -176,6 +175,8 @@ public:
     void WriteRegistryOptions();
     void WriteWindowPosition();
     void SendAnalytics(int32_t cleanShutdown);
+    // One usage hit under the instrument's name and version.
+    void SubmitUsageHit(const char* category, const char* label, int value);
 
     // --- CPluginWrapperCallback
     void DaeYieldCriticalSection() override {}
@@ -208,7 +209,7 @@ public:
     // Where the window goes from the saved position and the visible frame.
     static VCtrl::TPoint<int> PlaceWindow(int savedX, int savedY, const VCtrl::TRect<int>& visibleFrame, int editorWidth,
                                    int editorHeight);
-    VCtrl::VWindow* GetPluginWindow() const { return m_window.get(); }
+    VCtrl::VWindow* GetPluginWindow() const override { return m_window.get(); }
     Vst2Standalone::CPluginWrapperLite* GetWrapper() const { return m_wrapper.get(); }
     // The X window the editor sits in (below the menu bar), 0 without one.
     unsigned long EditorParentWindow() const;
@@ -226,8 +227,8 @@ public:
 
     // --- Private calls to the instrument: the answer, 0 without one.
     intptr_t SendVendor(int32_t code, void* ptr = nullptr);
-    VendorSkinRecord GetAudioResourcePath();
-    VendorSkinRecord GetMIDIResourcePath();
+    VendorSkinRecord GetAudioResourcePath() override;
+    VendorSkinRecord GetMIDIResourcePath() override;
 
     // --- Audio devices and the stream (CPAStandaloneDevices.cpp)
     void InitAudio();
@@ -249,27 +250,31 @@ public:
     uint64_t XrunCount() const { return m_xrunCount.load(std::memory_order_acquire); }
 
     // --- What the audio preferences window asks
-    int GetSampleRate() const { return m_storedSampleRate; }
-    std::vector<int> GetSupportedSampleRates() const;
-    int GetBlockSize() const { return m_storedBlockSize; }
-    int GetNumberOfInputs() const;
-    std::vector<std::string> GetInputDevices() const;
-    std::vector<std::string> GetOutputDevices() const;
-    std::vector<std::string> GetInputOutputDevices() const { return {}; }
-    int GetInputDeviceIndex() const { return m_inputDevice; }
-    std::string GetInputDeviceName() const;
-    std::vector<std::string> GetInputDeviceChannels() const;
-    int GetInputDeviceChannelIndex() const { return m_inputPair; }
-    int GetOutputDeviceIndex() const { return m_outputDevice; }
-    int GetASIODeviceIndex() const { return 0; }
-    std::string GetOutputDeviceName() const;
-    std::vector<std::string> GetOutputDeviceChannels() const;
-    int GetOutputDeviceChannelIndex() const;
-    void RefreshAudioDeviceLists();
-    void UpdateAudioSettings(const AudioOptions& options);
-    void UpdateAudioChannelSettings(int pair, bool isInput);
-    void ShowAudioPreferencesWindow() {}
-    void ShowASIOControlPanel() {}
+    int GetSampleRate() const override { return m_storedSampleRate; }
+    std::vector<int> GetSupportedSampleRates() const override;
+    int GetBlockSize() const override { return m_storedBlockSize; }
+    int GetNumberOfInputs() const override;
+    std::vector<std::string> GetInputDevices() const override;
+    std::vector<std::string> GetOutputDevices() const override;
+    std::vector<std::string> GetInputOutputDevices() const override { return {}; }
+    int GetInputDeviceIndex() const override { return m_inputDevice; }
+    std::string GetInputDeviceName() const override;
+    std::vector<std::string> GetInputDeviceChannels() const override;
+    int GetInputDeviceChannelIndex() const override { return m_inputPair; }
+    int GetOutputDeviceIndex() const override { return m_outputDevice; }
+    int GetASIODeviceIndex() const override { return 0; }
+    std::string GetOutputDeviceName() const override;
+    std::vector<std::string> GetOutputDeviceChannels() const override;
+    int GetOutputDeviceChannelIndex() const override;
+    void RefreshAudioDeviceLists() override;
+    void UpdateAudioSettings(const AudioOptions& options) override;
+    void UpdateAudioChannelSettings(int pair, bool isInput) override;
+    // Made once and kept; each opening sends its usage hit and shows the
+    // window modally over the instrument's.
+    void ShowAudioPreferencesWindow() override;
+    void HideAudioPreferencesWindow() override;
+    void ShowASIOControlPanel() override {}
+    AudioOptionsWindow* GetAudioPreferencesWindow() const { return m_audioOptionsWindow.get(); }
     const std::vector<SDevice>& Devices() const { return m_devices; }
 
     // --- The audio callback (CPAStandaloneCallback.cpp)
@@ -301,22 +306,25 @@ public:
     void CloseSelectedMidiOutStream();
     // Closes every stream and ends PortMidi.
     void ShutdownMidi();
-    void ShowMIDIPreferencesWindow() {}
-    void HideMIDIPreferencesWindow() {}
+    // Made once and kept; each opening sends its usage hit and shows the
+    // window modally over the instrument's.
+    void ShowMIDIPreferencesWindow() override;
+    void HideMIDIPreferencesWindow() override;
+    MIDIOptionsWindow* GetMIDIPreferencesWindow() const { return m_midiOptionsWindow.get(); }
     // What the MIDI preferences window reads and changes.
-    void SetSyncStatus(bool sync) { m_syncToMidiClock.store(sync, std::memory_order_relaxed); }
-    bool GetSyncStatus() const { return m_syncToMidiClock.load(std::memory_order_relaxed); }
-    std::vector<std::string> GetMIDIOutDevices() const;
-    int GetMIDIOutDeviceIndex() const { return m_midiOutput; }
-    std::vector<std::string> GetMIDIInDevices() const;
-    bool IsMIDIInDeviceEnabled(int index) const { return m_midiIns[size_t(index)].m_enabled; }
-    bool IsMIDIInDeviceClockSourceEnabled(int index) const { return m_midiIns[size_t(index)].m_clockSource; }
-    const std::string& GetMIDIInDeviceName(int index) const { return m_midiIns[size_t(index)].m_name; }
-    const std::string& GetMIDIOutDeviceName(int index) const { return m_midiOutputs[size_t(index)].m_name; }
-    void SetMIDIOutDeviceIndex(int index);
-    void SetMIDIInDeviceEnabled(int index, bool on);
-    void SetMIDIInDeviceClockSourceEnabled(int index, bool on);
-    void RefreshMIDIDeviceLists();
+    void SetSyncStatus(bool sync) override { m_syncToMidiClock.store(sync, std::memory_order_relaxed); }
+    bool GetSyncStatus() const override { return m_syncToMidiClock.load(std::memory_order_relaxed); }
+    std::vector<std::string> GetMIDIOutDevices() const override;
+    int GetMIDIOutDeviceIndex() const override { return m_midiOutput; }
+    std::vector<std::string> GetMIDIInDevices() const override;
+    bool IsMIDIInDeviceEnabled(int index) const override { return m_midiIns[size_t(index)].m_enabled; }
+    bool IsMIDIInDeviceClockSourceEnabled(int index) const override { return m_midiIns[size_t(index)].m_clockSource; }
+    const std::string& GetMIDIInDeviceName(int index) const override { return m_midiIns[size_t(index)].m_name; }
+    const std::string& GetMIDIOutDeviceName(int index) const override { return m_midiOutputs[size_t(index)].m_name; }
+    void SetMIDIOutDeviceIndex(int index) override;
+    void SetMIDIInDeviceEnabled(int index, bool on) override;
+    void SetMIDIInDeviceClockSourceEnabled(int index, bool on) override;
+    void RefreshMIDIDeviceLists() override;
     // The open output stream, null while closed.
     PortMidiStream* MidiOutputStream() const { return m_midiOutStream; }
     int32_t MidiOutputLatency() const { return m_midiOutputLatency; }
@@ -365,6 +373,9 @@ private:
 
     // The shell's own.
     std::unique_ptr<Vst2Standalone::CPluginWrapperLite> m_wrapper;
+    // The preference windows, made on their first opening.
+    VFoundation::VObjectRef<AudioOptionsWindow> m_audioOptionsWindow;
+    VFoundation::VObjectRef<MIDIOptionsWindow> m_midiOptionsWindow;
     std::unique_ptr<VFoundation::VRegistry> m_settings;
     VCtrl::Torva2_MenuCallbackHandler* m_appDelegate = nullptr;
     bool m_hasRun = false;

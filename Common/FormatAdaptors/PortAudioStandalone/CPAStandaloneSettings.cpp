@@ -59,16 +59,21 @@ void CPAStandalone::WriteWindowPosition()
     m_settings->WriteIntegerForKey("windowY", origin.y);
 }
 
-void CPAStandalone::SendAnalytics(int32_t cleanShutdown)
+void CPAStandalone::SubmitUsageHit(const char* category, const char* label, int value)
 {
     if (!m_wrapper) return;
-    using VInternet::Analytics;
     char name[kVstMaxEffectNameLen + 1] = {};
     m_wrapper->GetPluginName(name);
     char version[16];
     std::snprintf(version, sizeof version, "%d", m_wrapper->GetPluginVersion());
+    VInternet::Analytics::SubmitHit(name, version, category, label, value);
+}
+
+void CPAStandalone::SendAnalytics(int32_t cleanShutdown)
+{
+    if (!m_wrapper) return;
     const auto hit = [&](const char* category, const std::string& label, int value) {
-        Analytics::SubmitHit(name, version, category, label.c_str(), value);
+        SubmitUsageHit(category, label.c_str(), value);
     };
     const auto labelled = [](const char* format, const char* a, const std::string& b) {
         char text[512];
@@ -76,7 +81,7 @@ void CPAStandalone::SendAnalytics(int32_t cleanShutdown)
         return std::string(text);
     };
 
-    Analytics::StartThread();
+    VInternet::Analytics::StartThread();
     if (cleanShutdown == 0) hit("instance.crash.standalone", "-", -1);
     for (const std::string& device : GetInputDevices())
         hit("hardware.audio", labelled("%s.available:%s", "in", device), -1);

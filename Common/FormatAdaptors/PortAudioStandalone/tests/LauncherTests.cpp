@@ -70,6 +70,19 @@ protected:
         ASSERT_NE(m_clientOwned->GetDisplay(), nullptr);
     }
     Display* D() { return m_clientOwned->GetDisplay(); }
+    // The window's pixels as drawn now.
+    std::string Pixels(Window window)
+    {
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(D(), window, &attributes)) return {};
+        cairo_surface_t* shot = TorvaTest::Screenshot(D(), window, attributes.width, attributes.height);
+        if (!shot) return {};
+        cairo_surface_flush(shot);
+        const std::string bytes(reinterpret_cast<const char*>(cairo_image_surface_get_data(shot)),
+                                size_t(cairo_image_surface_get_stride(shot)) * size_t(attributes.height));
+        cairo_surface_destroy(shot);
+        return bytes;
+    }
 
     std::vector<Window> Children(Window window) { return LauncherProbe::ChildrenOf(D(), window); }
     // A sanitizer build of the whole instrument takes seconds to show its window.
@@ -97,8 +110,8 @@ protected:
         XTranslateCoordinates(D(), window, Client().Root(), 0, 0, &x, &y, &child);
     }
     void Close(Window window) { LauncherProbe::AskToClose(D(), window); }
-    // Opens the application menu and clicks its Quit item, as the user does.
-    bool ClickQuit(Window window)
+    // Opens the application menu with a click on its title; the popup, or 0.
+    Window OpenApplicationMenu(Window window)
     {
         VAppMenu::Menu bar;
         bar.m_items.push_back({});
@@ -110,13 +123,16 @@ protected:
         // A slow build may still be starting when the window shows: as a user
         // does, click the title again when no menu came.
         Window popup = 0;
-        bool opened = false;
-        for (int attempt = 0; attempt < 3 && !opened; ++attempt)
+        for (int attempt = 0; attempt < 3 && !popup; ++attempt)
         {
             Client().Click(1);
-            opened = WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
+            WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
         }
-        if (!opened) return false;
+        return popup;
+    }
+    // The application menu's rows: 0 About, 1 Preferences, 3 Quit.
+    static VCtrl::TRect<int> ApplicationMenuRow(size_t row)
+    {
         VAppMenu::Menu app;
         for (const char* item : {"About Torva2", "Preferences", "---", "Quit"})
         {
@@ -125,10 +141,49 @@ protected:
             app.m_items.back().m_separator = std::string(item) == "---";
         }
         app.m_items[1].m_submenu = std::make_shared<VAppMenu::Menu>();
-        const VCtrl::TRect<int> quit = VAppMenuBar::LayoutItems(app)[3];
+        return VAppMenuBar::LayoutItems(app)[row];
+    }
+    // Opens the application menu and clicks its Quit item, as the user does.
+    bool ClickQuit(Window window)
+    {
+        const Window popup = OpenApplicationMenu(window);
+        if (!popup) return false;
+        const VCtrl::TRect<int> quit = ApplicationMenuRow(3);
         int px = 0, py = 0;
         Origin(popup, px, py);
         Client().MoveTo(px + quit.x + quit.width / 2, py + quit.y + quit.height / 2);
+        Client().Sync();
+        Client().Click(1);
+        return true;
+    }
+    // Opens the application menu, rests on its Preferences item and clicks
+    // the item of its submenu (0 audio, 1 MIDI), as the user does.
+    bool ChoosePreference(Window window, int item)
+    {
+        const Window popup = OpenApplicationMenu(window);
+        if (!popup) return false;
+        const VCtrl::TRect<int> row = ApplicationMenuRow(1);
+        int px = 0, py = 0;
+        Origin(popup, px, py);
+        const int rowY = py + row.y + row.height / 2;
+        Client().MoveTo(px + row.x + row.width / 2, rowY);
+        Client().Sync();
+        // The submenu opens beside the row, its first item level with it.
+        Window submenu = 0;
+        const bool shown = WaitFor([&] {
+            for (Window child : Children(Client().Root()))
+            {
+                XWindowAttributes attributes {};
+                if (child != popup && XGetWindowAttributes(D(), child, &attributes) && attributes.override_redirect &&
+                    attributes.map_state == IsViewable)
+                    submenu = child;
+            }
+            return submenu != 0;
+        }, 5.0);
+        if (!shown) return false;
+        int sx = 0, sy = 0;
+        Origin(submenu, sx, sy);
+        Client().MoveTo(sx + 30, rowY + item * VAppMenuBar::kItemHeight);
         Client().Sync();
         Client().Click(1);
         return true;
@@ -285,6 +340,100 @@ TEST_F(XServerLauncher, ABundleWithoutTheInstrumentEndsTheLauncherWithAFailure)
     ASSERT_NE(WaitForWindow(), 0u);
     kill(named.Pid(), SIGTERM);
     EXPECT_EQ(named.Wait(30.0), 0);
+}
+
+TEST_F(XServerLauncher, ThePreferencesItemsOpenTheirWindowsModallyOverTheInstruments)
+{
+    TestTools::LoopbackServer server;
+    VFoundation::VRegistry application("com.Vendrasil.Torva2");
+    application.WriteStringForKey("AnalyticsBatchURL", server.URL("/batch").c_str());
+    application.WriteStringForKey("AnalyticsPropertyID", "TP-1");
+    // An output of eight channels: four pairs and "All outputs" in view.
+    std::ofstream(std::string(std::getenv("HOME")) + "/.asoundrc")
+        << "pcm.torvanull { type null }\n"
+           "pcm.torvaeight {\n  type multi\n  slaves.a.pcm { type null }\n  slaves.a.channels 8\n"
+           "  bindings.0 { slave a channel 0 }\n  bindings.1 { slave a channel 1 }\n"
+           "  bindings.2 { slave a channel 2 }\n  bindings.3 { slave a channel 3 }\n"
+           "  bindings.4 { slave a channel 4 }\n  bindings.5 { slave a channel 5 }\n"
+           "  bindings.6 { slave a channel 6 }\n  bindings.7 { slave a channel 7 }\n}\n";
+    {
+        VFoundation::VRegistry settings(kDomain);
+        settings.WriteStringForKey("StandaloneOutDevice", "ALSA: torvaeight");
+        settings.WriteIntegerForKey("StandaloneOutPort", 0);
+    }
+    const std::string shots = std::string(STANDALONE_SCREENSHOT).substr(0, std::string(STANDALONE_SCREENSHOT).rfind('/'));
+    const auto screenshot = [&](Window window, const char* name) {
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(D(), window, &attributes));
+        cairo_surface_t* shot = TorvaTest::Screenshot(D(), window, attributes.width, attributes.height);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(cairo_surface_write_to_png(shot, (shots + "/" + name).c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(shot);
+    };
+    Launcher launcher;
+    const Window window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window titled Torva2";
+    ASSERT_TRUE(WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window, VAppMenuBar::kBarHeight); }, 10.0));
+
+    struct Case
+    {
+        int item;
+        const char* title;
+        int width, height;
+        const char* shot;
+    };
+    for (const Case& c : {Case {0, "Audio preferences", 320, 600, "standalone-audio-preferences.png"},
+                          Case {1, "MIDI preferences", 600, 400, "standalone-midi-preferences.png"}})
+    {
+        SCOPED_TRACE(c.title);
+        Window preferences = 0;
+        ASSERT_TRUE(ChoosePreference(window, c.item));
+        ASSERT_TRUE(WaitFor([&] { return (preferences = LauncherProbe::FindWindow(D(), c.title)) != 0; }, 10.0));
+        Window parent = 0;
+        EXPECT_TRUE(XGetTransientForHint(D(), preferences, &parent));
+        EXPECT_EQ(parent, window) << "modal over the instrument's window";
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(D(), preferences, &attributes));
+        EXPECT_EQ(attributes.width, c.width);
+        EXPECT_EQ(attributes.height, c.height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the first paint
+        if (c.item == 0)
+        {
+            // The check box of "All outputs", the fifth row of the table; the
+            // stream's restart takes seconds on a slow machine, then the next
+            // tick shows the shell's choice.
+            const std::string before = Pixels(preferences);
+            int x = 0, y = 0;
+            Origin(preferences, x, y);
+            Client().MoveTo(x + 16 + 25, y + 186 + 20 + 4 * 20 + 10);
+            Client().Sync();
+            Client().Click(1);
+            EXPECT_TRUE(WaitFor([&] { return Pixels(preferences) != before; }, 20.0, 100000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        screenshot(preferences, c.shot);
+        // The close button hides it; the next command shows the same window.
+        Close(preferences);
+        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == 0; }, 5.0));
+        ASSERT_TRUE(ChoosePreference(window, c.item));
+        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == preferences; }, 10.0));
+        Close(preferences);
+        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == 0; }, 5.0));
+    }
+    kill(launcher.Pid(), SIGTERM);
+    EXPECT_EQ(launcher.Wait(30.0), 0);
+    EXPECT_EQ(Stored("StandaloneOutDevice"), "ALSA: torvaeight");
+    EXPECT_EQ(Stored("StandaloneOutPort"), "4") << "all outputs: the device's pair count";
+    const auto hits = [&](const std::string& category) {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            for (size_t at = request.body.find(category); at != std::string::npos;
+                 at = request.body.find(category, at + 1))
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(hits("ui.open-audio-preferences"), 2);
+    EXPECT_EQ(hits("ui.open-midi-preferences"), 2);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include "Analytics.h"
 #include "Application.h"
+#include "AudioOptionsWindow.h"
 #include "CPAStandalone.h"
 #include "CPluginWrapperLite.h"
 #include "FileDialog.h"
+#include "MIDIOptionsWindow.h"
 #include "ScriptedDialogs.h"
 #include "Torva2_MenuCallbackHandler.h"
 #include "Torva2_MenuHandler.h"
@@ -23,6 +25,7 @@
 #include <X11/Xlib.h>
 
 #include <dlfcn.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -208,12 +211,71 @@ TEST_F(XServerShell, MenuCommandsReachTheInstrumentOnlyInTheirRanges)
     m_shell->WindowCommand(CPAStandalone::kHelpCommand, window);
     m_shell->WindowCommand(CPAStandalone::kAudioPreferencesCommand, window);
     const std::vector<RecordedDispatch> calls = Vendor();
-    ASSERT_EQ(int(calls.size()), before + 4);
+    ASSERT_GE(int(calls.size()), before + 5);
     EXPECT_EQ(calls[size_t(before)].value, FourCC("pmpm"));
     EXPECT_EQ(calls[size_t(before)].payload[0], 7);
     EXPECT_EQ(calls[size_t(before) + 1].payload[0], 255);
     EXPECT_EQ(calls[size_t(before) + 2].value, FourCC("pmsa"));
     EXPECT_EQ(calls[size_t(before) + 3].value, FourCC("pmsh"));
+    // The preferences command asks the instrument for the window's skin only.
+    for (size_t i = size_t(before) + 4; i < calls.size(); ++i) EXPECT_EQ(calls[i].value, FourCC("pgao"));
+    ASSERT_NE(m_shell->GetAudioPreferencesWindow(), nullptr);
+}
+
+TEST_F(XServerShell, EachPreferencesCommandShowsItsOneWindowModallyAndSendsItsHit)
+{
+    ASSERT_TRUE(Start());
+    VCtrl::VWindow* plugin = m_shell->GetPluginWindow();
+    struct Case
+    {
+        int command;
+        const char* hit;
+        const char* title;
+        std::function<VCtrl::VWindow*()> held;
+        std::function<void()> hide;
+    };
+    const Case cases[] = {
+        {CPAStandalone::kAudioPreferencesCommand, "ui.open-audio-preferences", "Audio preferences",
+         [&] { return static_cast<VCtrl::VWindow*>(m_shell->GetAudioPreferencesWindow()); },
+         [&] { m_shell->HideAudioPreferencesWindow(); }},
+        {CPAStandalone::kMIDIPreferencesCommand, "ui.open-midi-preferences", "MIDI preferences",
+         [&] { return static_cast<VCtrl::VWindow*>(m_shell->GetMIDIPreferencesWindow()); },
+         [&] { m_shell->HideMIDIPreferencesWindow(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        m_shell->WindowCommand(c.command, plugin);
+        VCtrl::VWindow* window = c.held();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsWindowVisible());
+        EXPECT_EQ(window->GetWindowTitle().StdString(), c.title);
+        EXPECT_FALSE(window->GetAttributes().IsResizable());
+        // Its close button only hides it; the next command shows the same one.
+        EXPECT_TRUE(window->GetWindowDelegate()->WindowClosed(window));
+        EXPECT_FALSE(window->IsWindowVisible());
+        m_shell->WindowCommand(c.command, plugin);
+        EXPECT_EQ(c.held(), window);
+        EXPECT_TRUE(window->IsWindowVisible());
+        {
+            std::lock_guard<std::mutex> lock(g_hitsLock);
+            int hits = 0;
+            for (const SeenHit& hit : g_hits)
+                if (hit.category == c.hit)
+                {
+                    ++hits;
+                    EXPECT_EQ(hit.label, "-");
+                    EXPECT_EQ(hit.value, -1);
+                    EXPECT_EQ(hit.name, "Recorder");
+                }
+            EXPECT_EQ(hits, 2);
+        }
+        c.hide();
+        EXPECT_EQ(c.held(), nullptr);
+    }
+    // The shut-down releases a window still held.
+    m_shell->WindowCommand(CPAStandalone::kMIDIPreferencesCommand, plugin);
+    m_shell.reset();
 }
 
 TEST_F(XServerShell, TheInstrumentTitlesMarksAndSizesTheWindow)

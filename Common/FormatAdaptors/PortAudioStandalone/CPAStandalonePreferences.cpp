@@ -1,0 +1,51 @@
+// The preference windows: each made once with the shell as its delegate and
+// kept, shown modally over the instrument's window at every opening.
+#include "CPAStandalone.h"
+
+#include "AudioOptionsWindow.h"
+#include "MIDIOptionsWindow.h"
+
+namespace {
+
+// Made on the first call and kept; every opening sends its usage hit and
+// shows the window modally over the instrument's (its native window made
+// the first time; nothing shows without a display).
+template <class Window>
+void Show(CPAStandalone& shell, VFoundation::VObjectRef<Window>& held, const char* hit)
+{
+    if (!held) held = VFoundation::MakeRef<Window>(&shell);
+    shell.SubmitUsageHit(hit, "-", -1);
+    // Held across the showing: a failed start inside it may ask again.
+    const VFoundation::VObjectRef<Window> window = held;
+    if (window->InitialiseWindow(window->Attributes(), false)) window->ShowModalVWindow(shell.GetPluginWindow());
+}
+
+template <class Window>
+void Hide(CPAStandalone& shell, VFoundation::VObjectRef<Window>& held)
+{
+    if (!held) return;
+    held->HideModalVWindow(shell.GetPluginWindow());
+    held = nullptr;
+}
+
+} // namespace
+
+void CPAStandalone::ShowAudioPreferencesWindow()
+{
+    Show(*this, m_audioOptionsWindow, "ui.open-audio-preferences");
+}
+
+void CPAStandalone::HideAudioPreferencesWindow()
+{
+    Hide(*this, m_audioOptionsWindow);
+}
+
+void CPAStandalone::ShowMIDIPreferencesWindow()
+{
+    Show(*this, m_midiOptionsWindow, "ui.open-midi-preferences");
+}
+
+void CPAStandalone::HideMIDIPreferencesWindow()
+{
+    Hide(*this, m_midiOptionsWindow);
+}
