@@ -39,6 +39,8 @@
 #include "VST2Interface.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -296,6 +298,53 @@ TEST_F(MappingPage, ALearnedControllerReachesTheTableThroughTheAudioSidesNotice)
     ASSERT_EQ(m_panel->GetBindingCopies().size(), 1u);
     EXPECT_EQ(Text(MIDIMapPanel::kLocaleColumn, 0), "MIDI Ch 5 CC 33");
     EXPECT_FLOAT_EQ(Hosted<VCtrl::CtrlValueStepper>(MIDIMapPanel::kMaxColumn, 0)->FloatValue(), 50.0f);
+}
+
+TEST_F(MappingPage, ABindingFileTheInstrumentSavedShowsItsRowsAndAnUnknownParameterAsAPlainRow)
+{
+    BindingRef layer = Make("Layer", Binding::kContinuous, MessageType::e_setLayerParameter, false, 0.2f, 0.9f);
+    layer->GetMessagePrototype()->GetMessageValue(0) = VValue(5);
+    BindMIDI(1, 1, layer);
+    BindHost(4, Make("Host", Binding::kMomentary, MessageType::e_togglePlayback, false));
+    const std::string saved = TestTools::TempPath("mapping.xml");
+    ASSERT_TRUE(m_torva->SerializeBindingMap(SString(saved.c_str()), false));
+    // The same file naming a layer parameter past the model's table.
+    std::string text;
+    {
+        std::ifstream in(saved);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string known = "type=\"int\" value=\"5\"";
+    ASSERT_NE(text.find(known), std::string::npos);
+    text.replace(text.find(known), known.size(), "type=\"int\" value=\"999\"");
+    const std::string edited = TestTools::TempPath("mapping-edited.xml");
+    std::ofstream(edited) << text;
+
+    struct Case
+    {
+        const std::string& file;
+        float shownMin;
+        float rangeMax;
+    };
+    const auto range = Layer::GetParameterMinMaxRange(5);
+    const Case cases[] = {
+        {saved, Layer::ConvertValueToMinMaxRange(5, 0.2f), range.maximum},
+        {edited, 0.2f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        m_torva->GetBindingMap()->RemoveAllBindings();
+        ASSERT_TRUE(m_torva->SerializeBindingMap(SString(c.file.c_str()), true));
+        Notify(MessageType::e_updateBindingChanged);
+        ASSERT_EQ(m_panel->GetBindingCopies().size(), 2u);
+        EXPECT_EQ(Text(MIDIMapPanel::kLocaleColumn, 0), "MIDI Ch 2 CC 1");
+        EXPECT_EQ(Text(MIDIMapPanel::kLocaleColumn, 1), "Host param 5");
+        auto* min = Hosted<VCtrl::CtrlValueStepper>(MIDIMapPanel::kMinColumn, 0);
+        ASSERT_NE(min, nullptr);
+        EXPECT_NEAR(min->FloatValue(), c.shownMin, 1e-4f);
+        EXPECT_FLOAT_EQ(min->GetValueBox().GetMax(), c.rangeMax);
+    }
 }
 
 // Both directions of every kind of row, pad, engine and layer parameters
