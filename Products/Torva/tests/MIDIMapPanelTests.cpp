@@ -11,6 +11,7 @@
 #include "BindingMap.h"
 #include "CtrlAnchorPanel.h"
 #include "CtrlButton.h"
+#include "CtrlButtonGroup.h"
 #include "CtrlCellHost.h"
 #include "CtrlOptionMenu.h"
 #include "CtrlOptionMenuItem.h"
@@ -821,6 +822,101 @@ TEST_F(BindingPopup, BindingPopupGolden)
     auto image = DrawRoot();
     ASSERT_TRUE(image);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_GOLDEN_DIR, "binding-popup.png"));
+}
+
+} // namespace
+
+// Last: the X headers define None.
+#include "HostWindowProbe.h"
+#include "XServerTest.h"
+
+namespace {
+
+// The in-process instrument's editor in a window of the test's X server.
+class XServerMappingPage : public InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        TorvaTest::XvfbServer& server = TorvaTest::XvfbServer::Shared();
+        if (server.NotInstalled()) GTEST_SKIP() << server.Problem();
+        ASSERT_TRUE(server.Running()) << server.Problem();
+        InstrumentTest::SetUp();
+        m_bundle.emplace(TestBundle::BuiltResources{});
+        m_torva = MakeInstrument();
+    }
+    void TearDown() override
+    {
+        if (m_torva) m_host.Dispatch(effEditClose);
+        InstrumentTest::TearDown();
+        m_bundle.reset();
+    }
+    std::optional<TestBundle> m_bundle;
+    Torva* m_torva = nullptr;
+};
+
+// The colours of one strip of a picture.
+std::set<uint32_t> StripColours(cairo_surface_t* shot, int x, int y, int width, int height)
+{
+    std::set<uint32_t> colours;
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    for (int j = y; j < y + height; ++j)
+        for (int i = x; i < x + width; ++i)
+            colours.insert(*reinterpret_cast<const uint32_t*>(data + j * stride + 4 * i) & 0xFFFFFFu);
+    return colours;
+}
+
+TEST_F(XServerMappingPage, AControllerLearnedInTheWindowShowsItsRowAfterAClickOnTheMappingTab)
+{
+    TorvaTest::XTestClient client;
+    const Window parent = client.MakeWindow(0, 0, 1400, 850);
+    m_host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+    ASSERT_TRUE(WaitFor([&] { return TorvaTest::ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
+    const Window child = TorvaTest::ChildWindows(client.GetDisplay(), parent).front();
+    MIDIMapPanel* panel = m_torva->GetEditor()->GetControls().mappingPanel.get();
+    ASSERT_NE(panel, nullptr);
+
+    // The learn completes in a block: channel 3, controller 40.
+    BindingRef target(new Binding(Binding::Text("X"), Binding::Text("Learned in the window"), Binding::kContinuous,
+                                  MessageType::e_setFXMix, false, &Binding::StuffToValue0,
+                                  &Binding::GetValueFromValue0, 0.0f, 1.0f, false));
+    m_torva->GetMessagePort()->PostAllocatableMessageToSynth(MessageType::e_setTargetLearnBinding, {},
+                                                             {VValue(target.get())}, Message::TheClass());
+    m_torva->ProcessMessages();
+    m_host.Start(44100.0f, 512);
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0xB2, 40, 64);
+    m_host.SendEvents();
+    m_host.ProcessReplacing(512);
+    std::vector<BindingRef> all;
+    m_torva->GetBindingMap()->CopyBindings(all);
+    ASSERT_EQ(all.size(), 1u) << "the audio side completed the learn";
+
+    // The Mapping tab, clear of its title.
+    const VCtrl::TRect<int> tab = m_torva->GetEditor()->GetControls().editorTabButtons->GetChildAtIndex(6)->AbsRect();
+    client.MoveTo(tab.x + 8, tab.y + 6);
+    client.Click(1);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            m_host.Dispatch(effEditIdle);
+            return panel->IsVisibleWithParents() && !panel->GetBindingCopies().empty();
+        },
+        client));
+    EXPECT_EQ(panel->GetColumn(MIDIMapPanel::kLocaleColumn)->GetCellAt(0)->GetText().StdString(), "MIDI Ch 3 CC 40");
+
+    // On screen: the first row carries text, a row below it none.
+    const VCtrl::TRect<int> locale = panel->GetColumn(MIDIMapPanel::kLocaleColumn)->AbsRect();
+    const auto painted = [&] {
+        m_host.Dispatch(effEditIdle);
+        cairo_surface_t* shot = TorvaTest::Screenshot(client.GetDisplay(), child, 1400, 850);
+        const size_t first = StripColours(shot, locale.x + 4, locale.y + 2, 120, 16).size();
+        const size_t empty = StripColours(shot, locale.x + 4, locale.y + 2 + 5 * 20, 120, 16).size();
+        cairo_surface_write_to_png(shot, TestTools::TempPath("mapping-window.png").c_str());
+        cairo_surface_destroy(shot);
+        return first > empty + 2;
+    };
+    EXPECT_TRUE(WaitFor(painted, client)) << "see " << TestTools::TempPath("mapping-window.png");
 }
 
 } // namespace
