@@ -1,7 +1,6 @@
 // The Mapping page on an instance made in process with the build's resource
 // pack, its editor open: a whole rebuild of the table over 100 and 1,000 bindings, and the
 // per-tick follow of incoming controllers when nothing arrived.
-#include "Application.h"
 #include "Binding.h"
 #include "BindingMap.h"
 #include "Editor.h"
@@ -14,19 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
 using VFoundation::VObjectRef;
-
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 class MappingInstance
 {
@@ -34,17 +25,12 @@ public:
     MappingInstance()
     {
         TorvaBench::UsePrivateFolders("/tmp/torva-mapping-bench");
-        std::string root = "/tmp/torva-mapping-bundleXXXXXX";
-        if (!mkdtemp(root.data())) std::abort();
-        const std::string contents = root + "/Torva2.vst/Contents";
-        fs::create_directories(contents + "/x86_64-linux");
-        fs::create_directories(contents + "/Resources");
-        fs::create_directory_symlink(TORVA_PACK_FOLDER, contents + "/Resources/Resources");
-        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
-                                           (contents + "/x86_64-linux/Torva2.so").c_str());
-        InitializeSynthInfo();
-        ISynthInfo::Get()->InitializeSynth(2400);
-        m_effect = ISynthInfo::Get()->NewSynth(&Host)->getAeffect();
+        TorvaBench::UseBuiltResourcePack("/tmp/torva-mapping-bundle");
+        TorvaBench::Quietly([] {
+            TorvaBench::StartLibrary();
+            return 0;
+        });
+        m_effect = ISynthInfo::Get()->NewSynth(&TorvaBench::Host)->getAeffect();
         m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_effect->object));
         // With a window the housekeeping thread rests: nothing but this
         // thread reaches the editor's panels.

@@ -444,6 +444,7 @@ TEST_F(MappingPage, CellEditsPostACopyOfTheirRowAndTheAudioSideAppliesIt)
     focus->SetValue(true);
     Changed(focus);
     EXPECT_TRUE(Applied()[1]->IsTargetMode());
+    EXPECT_EQ(focus->GetText().StdString(), "\xE2\x98\x91") << "the box follows the toggle";
     EXPECT_FALSE(Live()[0]->IsTargetMode()) << "only its own row";
 
     // The Clear cell of the nudge row.

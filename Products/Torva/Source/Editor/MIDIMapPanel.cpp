@@ -526,6 +526,8 @@ void MIDIMapPanel::AddRow(unsigned r, const Binding& binding, const VObjectRef<V
             button->SetListener(CtrlEvent::eValueChanged, [this, r, raw](const CtrlEvent&) {
                 if (r >= m_bindings.size()) return;
                 m_bindings[r]->SetTargetMode(raw->BoolValue());
+                // The box shows what was just chosen, not what the row was built with.
+                raw->SetText(SString(raw->BoolValue() ? kTicked : kUnticked));
                 PostRowEdit(MessageType::e_bindingChanged, r);
             });
         }
