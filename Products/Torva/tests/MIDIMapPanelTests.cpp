@@ -514,6 +514,23 @@ TEST_F(MappingPage, RowMenuClearsTheLearnTargetSelectsTheRowAndEditsItsRange)
     const auto live = Applied();
     ASSERT_EQ(live.size(), 1u);
     EXPECT_TRUE(live[0]->IsMIDI());
+
+    // A rebuild while the menu is open puts another binding in row 0: the
+    // items leave it alone.
+    RightPressOn(C::kPathColumn, 0);
+    BindMIDI(0, 0, Make("Came first", Binding::kContinuous, MessageType::e_setFXMix, false, 0.3f, 0.6f));
+    Notify(MessageType::e_updateBindingChanged);
+    ASSERT_EQ(std::string(m_panel->GetBindingCopies()[0]->GetName().CString()), "Came first");
+    VCtrl::CtrlOptionMenuItem* reset = Row(Menu().get(), "Reset min and max");
+    VCtrl::CtrlOptionMenuItem* remove = Row(Menu().get(), "Remove mapping");
+    ASSERT_TRUE(reset && remove);
+    reset->FireEvent();
+    remove->FireEvent();
+    Menu()->Disappear();
+    const auto after = Applied();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_FLOAT_EQ(after[0]->GetMin(), 0.3f);
+    EXPECT_FLOAT_EQ(after[0]->GetMax(), 0.6f);
 }
 
 TEST_F(MappingPage, HeaderButtonsWriteTheirKeysAndTellTheAudioSide)

@@ -585,14 +585,21 @@ void MIDIMapPanel::ShowRowMenu(unsigned r, const CtrlEvent& event)
     if (!root) return;
     const VObjectRef<VCtrl::CtrlOptionMenu> menu = root->GetOptionMenu(true, true, true, {});
     if (!menu) return;
-    const auto edit = [this, r](void (*change)(Binding&)) {
-        return [this, r, change](const CtrlEvent&) {
-            if (r >= m_bindings.size()) return;
+    // The menu may stay open across a rebuild: row r then holds another
+    // binding, which the items must not touch.
+    const BindingRef shown = r < m_bindings.size() ? m_bindings[r] : BindingRef();
+    const auto stillShown = [this, r, shown] { return shown && r < m_bindings.size() && m_bindings[r] == shown; };
+    const auto edit = [this, r, stillShown](void (*change)(Binding&)) {
+        return [this, r, stillShown, change](const CtrlEvent&) {
+            if (!stillShown()) return;
             change(*m_bindings[r]);
             PostRowEdit(MessageType::e_bindingChanged, r);
         };
     };
-    menu->AddItem(SString("Remove mapping"), [this, r](const CtrlEvent&) { PostRowEdit(MessageType::e_removeBinding, r); },
+    menu->AddItem(SString("Remove mapping"),
+                  [this, r, stillShown](const CtrlEvent&) {
+                      if (stillShown()) PostRowEdit(MessageType::e_removeBinding, r);
+                  },
                   true, nullptr);
     SelectRow(r);
     menu->AddDivider();
