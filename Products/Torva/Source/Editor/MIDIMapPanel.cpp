@@ -28,7 +28,6 @@
 #include "Pad.h"
 #include "Paths.h"
 #include "RootControl.h"
-#include "Styles.h"
 #include "ToolTipProviders.h"
 #include "VColour.h"
 #include "VFont.h"
@@ -689,7 +688,8 @@ void MIDIMapPanel::ATC_Tick()
     const VCtrl::CtrlRoot* root = GetRoot();
     if (root && root->OptionMenuIsVisible()) return;
 
-    const bool midi = major < 16;
+    // A host parameter change comes as major 20 with the parameter as minor.
+    const bool midi = major < static_cast<int>(BindingMap::kNumChannels);
     unsigned row = 0;
     for (; row < m_bindings.size(); ++row)
     {

@@ -61,8 +61,6 @@ public:
     // Free width from which Locale, Path and Name share it.
     static constexpr int kFitThreshold = 270;
     static constexpr const char kClearQuestion[] = "Are you sure you want to remove all bindings? This cannot be undone!";
-    // GetLastMIDICCDetails' major number for a host parameter change.
-    static constexpr int kHostMajor = 20;
 
     // The columns in declaration order; on screen they stand in another
     // order (kScreenOrder).
