@@ -372,7 +372,7 @@ void MIDIMapPanel::HandleMessage(VMessaging::Message* message)
 
 void MIDIMapPanel::MakeColumns()
 {
-    struct Spec
+    struct ColumnShape
     {
         Column column;
         const char* title;
@@ -381,13 +381,13 @@ void MIDIMapPanel::MakeColumns()
         unsigned maximum;
     };
     constexpr unsigned kNoMax = VCtrl::CtrlTableColumn::kNoMaximumWidth;
-    const Spec specs[] = {
+    const ColumnShape shapes[] = {
         {kClearColumn, "Clear", 40, 40, 40}, {kLocaleColumn, "Locale", 170, 90, kNoMax},
         {kPathColumn, "Path", 170, 90, kNoMax}, {kNameColumn, "Name", 170, 90, kNoMax},
         {kMinColumn, "Min", 90, 90, kNoMax},  {kMaxColumn, "Max", 90, 90, kNoMax},
         {kTypeColumn, "Type", 90, 90, kNoMax}, {kFocusColumn, "Focus", 40, 40, 40},
     };
-    for (const Spec& s : specs)
+    for (const ColumnShape& s : shapes)
     {
         m_columns[s.column] = m_tableView->AddColumn(SString(s.title), s.width, s.minimum, s.maximum);
         if (m_columns[s.column]) m_columns[s.column]->SetChildDimension(kRowHeight);
