@@ -2,6 +2,7 @@
 
 // How the benchmarks start the instrument: the start-up's trace lines would
 // bury the figures, and a run must not read or write the user's own folders.
+#include "Application.h"
 #include "ISynthInfo.h"
 #include "SynthInfo.h"
 #include "VST2Interface.h"
@@ -31,6 +32,23 @@ inline void UsePrivateFolders(const std::string& prefix)
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
 }
+
+#ifdef TORVA_PACK_FOLDER
+// A bundle in a new folder named after `prefix` whose resource folder is the
+// build's pack, made the module's own; gives the bundle's parent folder.
+inline std::string UseBuiltResourcePack(const std::string& prefix)
+{
+    std::string root = prefix + "XXXXXX";
+    if (!mkdtemp(root.data())) std::abort();
+    const std::string contents = root + "/Torva2.vst/Contents";
+    std::filesystem::create_directories(contents + "/x86_64-linux");
+    std::filesystem::create_directories(contents + "/Resources");
+    std::filesystem::create_directory_symlink(TORVA_PACK_FOLDER, contents + "/Resources/Resources");
+    Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                       (contents + "/x86_64-linux/Torva2.so").c_str());
+    return root;
+}
+#endif
 
 // Runs `start` with standard error sent to /dev/null and hands back its result.
 template <class Start>
