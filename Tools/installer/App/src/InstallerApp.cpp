@@ -48,7 +48,9 @@ public:
     explicit QuitCommandHandler(CInstallerUI* window) : m_window(window) { m_delegate.setHandler(this); }
     bool ShouldQuit() override
     {
-        m_window->WindowClosed(m_window);
+        // Past the install the close asks nothing and leaves the ending to
+        // the caller.
+        if (m_window->WindowClosed(m_window) && m_window->GetState() != CInstallerUI::kOver) m_window->Quit();
         return false;
     }
     void ShowAbout() override {}
