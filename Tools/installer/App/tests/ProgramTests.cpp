@@ -255,6 +255,10 @@ TEST_F(DorvaneProgram, TheRaisedModeRefusesAWrongUserAMissingNameAndABadScript)
          noName,
          {"Failed to parse the installation script.", "support@example.invalid"}},
         {"not a script", {"-rootmode", "x", Login()}, {}, "hello\n", {"Failed to parse the installation script."}},
+        // A good script, but no display to build the wizard on: the error
+        // reaches the entry's handler.
+        {"no window", {"-rootmode", "-uid", Login()}, {}, noName + "{GlobalSetup}\nAPPLICATION_NAME, Torva2\n",
+         {"Caught vexception in main function. Cannot continue operation"}},
     };
     for (const Case& c : cases)
     {
