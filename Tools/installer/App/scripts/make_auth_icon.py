@@ -7,9 +7,11 @@ grey above it and the keyhole a dark dot and slot, all drawn from the
 sizes below.
 """
 import math
-import struct
+import os
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "ResourceTools"))
+from png_rgba import write_png  # noqa: E402
 
 SIZE = 64
 BODY = (12, 28, 52, 58, 6)  # left, top, right, bottom, corner radius
@@ -48,20 +50,8 @@ def pixel(x, y):
     return (0, 0, 0, 0)
 
 
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-
 def main(path):
-    raw = b""
-    for y in range(SIZE):
-        raw += b"\0" + b"".join(bytes(pixel(x, y)) for x in range(SIZE))
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(png)
+    write_png(path, [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)])
 
 
 if __name__ == "__main__":

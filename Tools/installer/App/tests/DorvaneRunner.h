@@ -3,6 +3,8 @@
 // the test's environment with some variables changed or removed, and its
 // standard output and error read back apart.
 
+#include "ScratchFiles.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,8 +12,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,16 +23,13 @@ namespace DorvaneTest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TorvaTest::ReadWholeFile;
 
+// With the folders it needs.
 inline void WriteAll(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    TorvaTest::WriteWholeFile(path, bytes);
 }
 
 // A value replaces the variable, nothing removes it.
@@ -86,8 +83,8 @@ inline Outcome Run(const std::string& program, const std::vector<std::string>& a
     if (spawned != 0) return outcome;
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    outcome.out = ReadAll(out);
-    outcome.err = ReadAll(err);
+    outcome.out = ReadWholeFile(out);
+    outcome.err = ReadWholeFile(err);
     return outcome;
 }
 

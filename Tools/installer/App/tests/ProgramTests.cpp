@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using DorvaneTest::Outcome;
-using DorvaneTest::ReadAll;
+using DorvaneTest::ReadWholeFile;
 using DorvaneTest::WriteAll;
 
 constexpr char kDone[] = "Encrypted, thank you, come again\n";
@@ -82,12 +82,12 @@ TEST_F(DorvaneProgram, ScrambleModesRoundTripFilesByteForByte)
         const Outcome scrambled = Dorvane({"-encrypt", At("plain.kro"), At("plain.krox")});
         EXPECT_EQ(scrambled.status, 0) << scrambled.err;
         EXPECT_EQ(scrambled.out, kDone);
-        EXPECT_EQ(ReadAll(At("plain.krox")), c.scrambled);
+        EXPECT_EQ(ReadWholeFile(At("plain.krox")), c.scrambled);
 
         const Outcome plain = Dorvane({"-decrypt", At("plain.krox"), At("back.kro")});
         EXPECT_EQ(plain.status, 0) << plain.err;
         EXPECT_EQ(plain.out, kDone);
-        EXPECT_EQ(ReadAll(At("back.kro")), c.back);
+        EXPECT_EQ(ReadWholeFile(At("back.kro")), c.back);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(DorvaneProgram, TheFirstRecognisedArgumentDecidesAndNothingAfterItIsRead)
         Dorvane({"-uid", "nobody", "-decrypt", At("a.kro"), At("b.kro"), "-rootmode", "-uid", Login()});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, kDone);
-    EXPECT_EQ(ReadAll(At("b.kro")), "n\n");
+    EXPECT_EQ(ReadWholeFile(At("b.kro")), "n\n");
     EXPECT_EQ(outcome.err.find("install script"), std::string::npos) << "the raised run started: " << outcome.err;
 }
 
@@ -183,7 +183,7 @@ TEST_F(DorvaneRelaunch, TheElevatorRunsThisBundlesProgramForTheLoginAndItsAnswer
         SCOPED_TRACE(c.elevatorStatus);
         const Outcome outcome = Relaunch(c.elevatorStatus, m_elevator);
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(Lines(ReadAll(At("record.txt"))), expected);
+        EXPECT_EQ(Lines(ReadWholeFile(At("record.txt"))), expected);
         if (c.alert)
             EXPECT_NE(outcome.err.find(c.alert), std::string::npos) << outcome.err;
         else

@@ -97,8 +97,8 @@ TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneEndsItWithStatusZero)
     // Nobody clicked anything: the progress page started the install.
     const fs::path record = logs / "Torva2_uninstaller.tuv";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(record) && fs::exists(target / "Kits/Acoustic.txt"); }, 40.0));
-    EXPECT_EQ(DorvaneTest::ReadAll(target / "Kits/Acoustic.txt"), "kit");
-    EXPECT_EQ(DorvaneTest::ReadAll(target / "ReadMe.txt"), "read me");
+    EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "Kits/Acoustic.txt"), "kit");
+    EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "ReadMe.txt"), "read me");
     EXPECT_TRUE(fs::exists(logs / "Torva2_installLog.log"));
 
     // Done stands at the right of the button bar, 35 pixels above the
@@ -111,7 +111,7 @@ TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneEndsItWithStatusZero)
         status = dorvane.Wait(1.0);
     }
     EXPECT_EQ(status, 0);
-    EXPECT_NE(DorvaneTest::ReadAll(record).find(target.string()), std::string::npos);
+    EXPECT_NE(DorvaneTest::ReadWholeFile(record).find(target.string()), std::string::npos);
     if (geteuid() == 0)
     {
         EXPECT_EQ(RecordSeal::Verify(record.string(), "Torva2"), RecordSeal::Check::kMatches);
