@@ -20,6 +20,7 @@
 #include "VHostArchitecture.h"
 #include "VMouse.h"
 #include "VMouseCursor.h"
+#include "VWindowDelegate.h"
 
 #include <cerrno>
 #include <memory>
@@ -40,24 +41,55 @@ void AlertWithStatus(const char* format, int status)
     VCtrl::FileDialog::AlertBox(SString::WithFormat<255>(format, status).CString());
 }
 
-// A quit request asks the wizard's close question; a yes ends the loop
-// through the wizard itself.
-class QuitCommandHandler : public VCtrl::ICocoaMenuCallbackHandler
+// A quit request (the toolkit's, SIGTERM and SIGINT included) and the
+// window's close both ask the wizard's close question. Past the install
+// the wizard asks nothing and only lets its window close, which would leave
+// the run without a window: the handler ends the run there. It stands
+// between the window and the wizard for as long as it is installed.
+class QuitCommandHandler : public VCtrl::ICocoaMenuCallbackHandler, public VCtrl::VWindowDelegate
 {
 public:
-    explicit QuitCommandHandler(CInstallerUI* window) : m_window(window) { m_delegate.setHandler(this); }
+    explicit QuitCommandHandler(CInstallerUI* window) : m_window(window), m_wizard(window->GetWindowDelegate())
+    {
+        m_delegate.setHandler(this);
+        m_window->SetWindowDelegate(this);
+    }
+    ~QuitCommandHandler() override { m_window->SetWindowDelegate(m_wizard); }
+
     bool ShouldQuit() override
     {
-        // Past the install the close asks nothing and leaves the ending to
-        // the caller.
-        if (m_window->WindowClosed(m_window) && m_window->GetState() != CInstallerUI::kOver) m_window->Quit();
+        WindowClosed(m_window);
         return false;
     }
     void ShowAbout() override {}
     void WillStopNow() override {}
 
+    bool WindowClosed(VCtrl::VWindow* window) override
+    {
+        const bool closes = m_wizard->WindowClosed(window);
+        if (closes && m_window->GetState() != CInstallerUI::kOver) m_window->Quit();
+        return closes;
+    }
+    void GainedFocus(VCtrl::VWindow* window) override { m_wizard->GainedFocus(window); }
+    void LostFocus(VCtrl::VWindow* window) override { m_wizard->LostFocus(window); }
+    void WindowSized(const VCtrl::TSize<int>& size, VCtrl::VWindow* window) override
+    {
+        m_wizard->WindowSized(size, window);
+    }
+    void WindowMoved(const VCtrl::TPoint<int>& origin, VCtrl::VWindow* window) override
+    {
+        m_wizard->WindowMoved(origin, window);
+    }
+    void WindowOpened(VCtrl::VWindow* window) override { m_wizard->WindowOpened(window); }
+    void WindowHidden(VCtrl::VWindow* window) override { m_wizard->WindowHidden(window); }
+    void WindowMinimised(VCtrl::VWindow* window) override { m_wizard->WindowMinimised(window); }
+    void WindowMaximised(VCtrl::VWindow* window) override { m_wizard->WindowMaximised(window); }
+    void WindowDraw(VCtrl::VWindow* window) override { m_wizard->WindowDraw(window); }
+    void WindowCommand(int tag, VCtrl::VWindow* window) override { m_wizard->WindowCommand(tag, window); }
+
 private:
     CInstallerUI* m_window;
+    VCtrl::VWindowDelegate* m_wizard;
     VCtrl::Torva2_MenuCallbackHandler m_delegate;
 };
 

@@ -66,7 +66,7 @@ protected:
     fs::path m_dir;
 };
 
-TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneEndsItWithStatusZero)
+TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneOrACloseEndsItWithStatusZero)
 {
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
@@ -84,37 +84,47 @@ TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneEndsItWithStatusZero)
                               "{Section},0, Core, Core files, Required\n"
                               "CopyDirectory, $CWD_FOLDER$/Content, $TARGET$, [recursive]\n");
 
-    Launcher dorvane(program, {"-rootmode", "-uid", login});
-    Window window = 0;
-    ASSERT_TRUE(WaitFor([&] { return (window = LauncherProbe::FindWindow(m_client->GetDisplay(), "Torva2 Installer")); },
-                        40.0))
-        << "no window titled \"Torva2 Installer\"";
-    XWindowAttributes attributes {};
-    ASSERT_TRUE(XGetWindowAttributes(m_client->GetDisplay(), window, &attributes));
-    EXPECT_EQ(attributes.width, 670);
-    EXPECT_EQ(attributes.height, 420);
-
-    // Nobody clicked anything: the progress page started the install.
-    const fs::path record = logs / "Torva2_uninstaller.tuv";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(record) && fs::exists(target / "Kits/Acoustic.txt"); }, 40.0));
-    EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "Kits/Acoustic.txt"), "kit");
-    EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "ReadMe.txt"), "read me");
-    EXPECT_TRUE(fs::exists(logs / "Torva2_installLog.log"));
-
-    // Done stands at the right of the button bar, 35 pixels above the
-    // bottom; it shows once the completion page does, so the click repeats
-    // until the program ends.
-    int status = -1;
-    for (int attempt = 0; attempt < 40 && status == -1; ++attempt)
+    for (const bool clickDone : {true, false})
     {
-        ClickAt(window, 615, 400);
-        status = dorvane.Wait(1.0);
-    }
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(DorvaneTest::ReadWholeFile(record).find(target.string()), std::string::npos);
-    if (geteuid() == 0)
-    {
-        EXPECT_EQ(RecordSeal::Verify(record.string(), "Torva2"), RecordSeal::Check::kMatches);
+        SCOPED_TRACE(clickDone ? "Done" : "the window's close");
+        fs::remove_all(m_dir / "root");
+        Launcher dorvane(program, {"-rootmode", "-uid", login});
+        Window window = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] { return (window = LauncherProbe::FindWindow(m_client->GetDisplay(), "Torva2 Installer")); }, 40.0))
+            << "no window titled \"Torva2 Installer\"";
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(m_client->GetDisplay(), window, &attributes));
+        EXPECT_EQ(attributes.width, 670);
+        EXPECT_EQ(attributes.height, 420);
+
+        // Nobody clicked anything: the progress page started the install.
+        const fs::path record = logs / "Torva2_uninstaller.tuv";
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(record) && fs::exists(target / "Kits/Acoustic.txt"); }, 40.0));
+        EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "Kits/Acoustic.txt"), "kit");
+        EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "ReadMe.txt"), "read me");
+        EXPECT_TRUE(fs::exists(logs / "Torva2_installLog.log"));
+
+        // Done stands at the right of the button bar, 35 pixels above the
+        // bottom, and shows with the completion page; either repeats until
+        // the program ends. The close waits for the install's end, which
+        // follows the record's closing, so no abort question comes up.
+        if (!clickDone) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = -1;
+        for (int attempt = 0; attempt < 40 && status == -1; ++attempt)
+        {
+            if (clickDone)
+                ClickAt(window, 615, 400);
+            else
+                m_client->AskToClose(window);
+            status = dorvane.Wait(1.0);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(DorvaneTest::ReadWholeFile(record).find(target.string()), std::string::npos);
+        if (geteuid() == 0)
+        {
+            EXPECT_EQ(RecordSeal::Verify(record.string(), "Torva2"), RecordSeal::Check::kMatches);
+        }
     }
 }
 
