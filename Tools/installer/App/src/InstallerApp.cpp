@@ -66,8 +66,11 @@ public:
 
     bool WindowClosed(VCtrl::VWindow* window) override
     {
+        // While the wizard or the install runs, a close the user confirmed
+        // has ended the run already.
+        const int state = m_window->GetState();
         const bool closes = m_wizard->WindowClosed(window);
-        if (closes && m_window->GetState() != CInstallerUI::kOver) m_window->Quit();
+        if (closes && state != CInstallerUI::kWizard && state != CInstallerUI::kInstalling) m_window->Quit();
         return closes;
     }
     void GainedFocus(VCtrl::VWindow* window) override { m_wizard->GainedFocus(window); }
