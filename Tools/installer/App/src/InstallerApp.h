@@ -6,9 +6,6 @@
 
 #include "SString.h"
 
-namespace VCtrl {
-class VWindow;
-}
 class CInstallerUI;
 
 // The one record the run keeps: the user the install is for. The raised copy

@@ -97,6 +97,13 @@ TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneOrACloseEndsItWithStatus
         ASSERT_TRUE(XGetWindowAttributes(m_client->GetDisplay(), window, &attributes));
         EXPECT_EQ(attributes.width, 670);
         EXPECT_EQ(attributes.height, 420);
+        // Centred on the screen.
+        Display* display = m_client->GetDisplay();
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, m_client->Root(), 0, 0, &x, &y, &child);
+        EXPECT_NEAR(x, (DisplayWidth(display, DefaultScreen(display)) - 670) / 2, 1);
+        EXPECT_NEAR(y, (DisplayHeight(display, DefaultScreen(display)) - 420) / 2, 1);
 
         // Nobody clicked anything: the progress page started the install.
         const fs::path record = logs / "Torva2_uninstaller.tuv";
