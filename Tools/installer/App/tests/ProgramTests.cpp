@@ -237,12 +237,15 @@ TEST_F(DorvaneProgram, TheRaisedModeRefusesAWrongUserAMissingNameAndABadScript)
         DorvaneTest::Environment environment;
         std::string script; // written as Torva2.kro beside the bundle; empty: none
         std::vector<const char*> alerts;
+        const char* unseen = "Caught"; // a text that must not be written
     };
     const std::string noName = "{Dorvane}\n{Variables}\nPRODUCT, Torva2\n{GlobalSetup}\nAPPLICATION_LOGPATH, " +
                                (m_dir / "log").string() + "\n{Pages}\nCompletionView, Done\n";
     const Case cases[] = {
         {"another invoking user", {"-rootmode", "-uid", Login()}, {{"PKEXEC_UID", other}}, "",
-         {"The user name given does not match the user who started the installer"}},
+         {"The user name given does not match the user who started the installer"}, "InstallScript"},
+        {"the invoking user's own name", {"-rootmode", "-uid", Login()}, {{"SUDO_UID", std::to_string(getuid())}},
+         "", {"Unable to automatically locate the InstallScript."}, "does not match"},
         {"no name", {"-rootmode", "-uid"}, {}, "", {"-rootmode needs a user name"}},
         {"no script, the dialog cancelled",
          {"-rootmode", "-uid", Login()},
@@ -258,7 +261,7 @@ TEST_F(DorvaneProgram, TheRaisedModeRefusesAWrongUserAMissingNameAndABadScript)
         // A good script, but no display to build the wizard on: the error
         // reaches the entry's handler.
         {"no window", {"-rootmode", "-uid", Login()}, {}, noName + "{GlobalSetup}\nAPPLICATION_NAME, Torva2\n",
-         {"Caught vexception in main function. Cannot continue operation"}},
+         {"Caught vexception in main function. Cannot continue operation"}, "Failed to parse"},
     };
     for (const Case& c : cases)
     {
@@ -270,6 +273,7 @@ TEST_F(DorvaneProgram, TheRaisedModeRefusesAWrongUserAMissingNameAndABadScript)
         const Outcome outcome = Dorvane(c.arguments, environment, tool);
         EXPECT_EQ(outcome.status, 255);
         for (const char* alert : c.alerts) EXPECT_NE(outcome.err.find(alert), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find(c.unseen), std::string::npos) << outcome.err;
     }
 }
 
