@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -122,7 +123,7 @@ void ReplaceAll(std::string& text, const char* from, const char* to)
 
 // Reads the file's lines (line feed removed, one final carriage return
 // removed); false when a line is longer than the limit.
-bool ReadLines(std::ifstream& stream, std::vector<SString>& lines)
+bool ReadLines(std::istream& stream, std::vector<SString>& lines)
 {
     const size_t limit = CInstallScriptParser::kMaximumLineLength;
     std::string line;
@@ -204,7 +205,18 @@ bool CInstallScriptParser::Load(const SString& path)
     std::ifstream stream;
     VFoundation::VFileManager::OpenUTF8_ifstream(stream, path, std::ios::in | std::ios::binary);
     if (!stream.is_open()) return false;
+    return LoadFromStream(stream);
+}
 
+bool CInstallScriptParser::Load(const char* text, size_t length)
+{
+    if (!text) return false;
+    std::istringstream stream(std::string(text, length));
+    return LoadFromStream(stream);
+}
+
+bool CInstallScriptParser::LoadFromStream(std::istream& stream)
+{
     Lines raw;
     if (!ReadLines(stream, raw) || raw.empty()) return false;
     if (Trimmed(raw[0]) != "{Dorvane}") return false;

@@ -12,6 +12,7 @@
 #include "VString.h"
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     // the blocks throw std::runtime_error with their fixed texts, and an
     // instruction's constructor may throw its own; Load does not catch them.
     bool Load(const VFoundation::SString& path);
+    // The same for a script already in memory (a scrambled one, made plain
+    // without a copy on disk): no name or existence checks.
+    bool Load(const char* text, size_t length);
 
     bool HasPreRunInstructions() const { return !preRunInstructions.IsEmpty(); }
     // Runs the {PreRun} list; whether the caller shows the wizard window now
@@ -67,6 +71,8 @@ public:
 
 private:
     using Lines = std::vector<VFoundation::SString>;
+
+    bool LoadFromStream(std::istream& stream);
 
     void DefineBuiltInVariables(const InstallerFolders::FolderMap& folders, const char* userName);
     void AddVariable(const VFoundation::SString& name, const VFoundation::SString& value);

@@ -1,0 +1,138 @@
+// The raised installer as a real program on the test's Xvfb: started in a
+// bundle folder of the test's own beside a script whose first page is the
+// progress page, it installs into the test's install root at once and ends
+// with status 0 after a click on Done.
+#include "DorvaneRunner.h"
+#include "RecordSeal.h"
+#include "ScratchFiles.h"
+
+// The X headers' macros last.
+#include "LauncherProbe.h"
+#include "XServerTest.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using LauncherProbe::Launcher;
+using LauncherProbe::WaitFor;
+
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class XServerDorvane : public TorvaTest::XServerTest
+{
+protected:
+    void SetUp() override
+    {
+        XServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        XSetErrorHandler(&IgnoreErrors);
+        m_client = std::make_unique<TorvaTest::XTestClient>();
+        m_dir = TorvaTest::MakeScratchFolder("dorvane-x");
+        setenv("VENDRASIL_INSTALL_ROOT", (m_dir / "root").c_str(), 1);
+        unsetenv("PKEXEC_UID");
+        unsetenv("SUDO_UID");
+    }
+    void TearDown() override
+    {
+        unsetenv("VENDRASIL_INSTALL_ROOT");
+        m_client.reset();
+        if (!m_dir.empty()) fs::remove_all(m_dir);
+    }
+
+    // Clicks a point of the window's content.
+    void ClickAt(Window window, int x, int y)
+    {
+        Display* display = m_client->GetDisplay();
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, m_client->Root(), x, y, &rootX, &rootY, &child);
+        m_client->MoveTo(rootX, rootY);
+        m_client->Sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_client->Click(1);
+        m_client->Sync();
+    }
+
+    std::unique_ptr<TorvaTest::XTestClient> m_client;
+    fs::path m_dir;
+};
+
+TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneOrACloseEndsItWithStatusZero)
+{
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string login = entry->pw_name;
+    const fs::path base = m_dir / "Products";
+    const std::string program = DorvaneTest::MakeBundle(base, "Torva2 Installer", DORVANE_PROGRAM);
+    DorvaneTest::WriteAll(base / "Content/Kits/Acoustic.txt", "kit");
+    DorvaneTest::WriteAll(base / "Content/ReadMe.txt", "read me");
+    const fs::path target = m_dir / "root/opt/Torva2";
+    const fs::path logs = m_dir / "root/var/log/Torva2";
+    DorvaneTest::WriteAll(base / "Installer/Torva2.kro",
+                          "{Dorvane}\n{Variables}\nTARGET, " + target.string() +
+                              "\n{GlobalSetup}\nAPPLICATION_NAME, Torva2\nAPPLICATION_LOGPATH, " + logs.string() +
+                              "\n{Pages}\nInstallProcessView, slides\nCompletionView, Complete\n{MainInstall}\n"
+                              "{Section},0, Core, Core files, Required\n"
+                              "CopyDirectory, $CWD_FOLDER$/Content, $TARGET$, [recursive]\n");
+
+    for (const bool clickDone : {true, false})
+    {
+        SCOPED_TRACE(clickDone ? "Done" : "the window's close");
+        fs::remove_all(m_dir / "root");
+        Launcher dorvane(program, {"-rootmode", "-uid", login});
+        Window window = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] { return (window = LauncherProbe::FindWindow(m_client->GetDisplay(), "Torva2 Installer")); }, 40.0))
+            << "no window titled \"Torva2 Installer\"";
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(m_client->GetDisplay(), window, &attributes));
+        EXPECT_EQ(attributes.width, 670);
+        EXPECT_EQ(attributes.height, 420);
+        // Centred on the screen.
+        Display* display = m_client->GetDisplay();
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, m_client->Root(), 0, 0, &x, &y, &child);
+        EXPECT_NEAR(x, (DisplayWidth(display, DefaultScreen(display)) - 670) / 2, 1);
+        EXPECT_NEAR(y, (DisplayHeight(display, DefaultScreen(display)) - 420) / 2, 1);
+
+        // Nobody clicked anything: the progress page started the install.
+        const fs::path record = logs / "Torva2_uninstaller.tuv";
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(record) && fs::exists(target / "Kits/Acoustic.txt"); }, 40.0));
+        EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "Kits/Acoustic.txt"), "kit");
+        EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "ReadMe.txt"), "read me");
+        EXPECT_TRUE(fs::exists(logs / "Torva2_installLog.log"));
+
+        // Done stands at the right of the button bar, 35 pixels above the
+        // bottom, and shows with the completion page; either repeats until
+        // the program ends. The close waits for the install's end, which
+        // follows the record's closing, so no abort question comes up.
+        if (!clickDone) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int status = -1;
+        for (int attempt = 0; attempt < 40 && status == -1; ++attempt)
+        {
+            if (clickDone)
+                ClickAt(window, 615, 400);
+            else
+                m_client->AskToClose(window);
+            status = dorvane.Wait(1.0);
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(DorvaneTest::ReadWholeFile(record).find(target.string()), std::string::npos);
+        if (geteuid() == 0)
+        {
+            EXPECT_EQ(RecordSeal::Verify(record.string(), "Torva2"), RecordSeal::Check::kMatches);
+        }
+    }
+}
+
+} // namespace
