@@ -8,6 +8,8 @@
 #include "Editor.h"
 #include "GoldenImage.h"
 #include "GuiCallback.h"
+#include "HeaderBar.h"
+#include "MessageType.h"
 #include "OffscreenGraphicsContext.h"
 #include "Paths.h"
 #include "RootControl.h"
@@ -259,6 +261,30 @@ TEST_F(AboutBox, ShowSlidesInOverTheDimmedEditorAndAClickSlidesItOutOfTheTop)
     drive.Pump(20);
     EXPECT_FALSE(m_torva->GetSynthEditorBase()->IsDialogControlVisible());
     EXPECT_EQ(m_panel->GetParent(), nullptr);
+}
+
+TEST_F(AboutBox, TheOpenAboutNoticeShowsTheHeaderBarsOneBox)
+{
+    OpenWithBuiltResources();
+    HeaderBar* header = m_torva->GetEditor()->GetHeaderBar();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->GetAboutPanel(), nullptr) << "made on the first request";
+    const auto send = [&] {
+        auto message = VFoundation::MakeRef<VMessaging::TMessage<6, 3>>();
+        message->SetMessageType(MessageType::e_updateOpenAbout);
+        m_torva->GetEditor()->HandleMessage(message.get());
+    };
+    send();
+    AboutPanel* first = header->GetAboutPanel();
+    ASSERT_NE(first, nullptr);
+    SynthEditorBase* editor = m_torva->GetSynthEditorBase();
+    EXPECT_TRUE(editor->IsDialogControlVisible());
+    EXPECT_EQ(first->GetParent(), editor->GetDialogOverlay());
+    EXPECT_EQ(dynamic_cast<VCtrl::CtrlLabel*>(first->GetChildWithName(SString("Version"), true))->StringValue(),
+              m_torva->GetVersionString(true, true));
+    send();
+    EXPECT_EQ(header->GetAboutPanel(), first) << "kept";
+    editor->RemoveDialogControl();
 }
 
 TEST_F(AboutBox, AboutGolden)
