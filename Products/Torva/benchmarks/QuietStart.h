@@ -2,6 +2,7 @@
 
 // How the benchmarks start the instrument: the start-up's trace lines would
 // bury the figures, and a run must not read or write the user's own folders.
+#include "Application.h"
 #include "ISynthInfo.h"
 #include "SynthInfo.h"
 #include "VST2Interface.h"
@@ -45,6 +46,23 @@ auto Quietly(Start&& start)
     close(saved);
     return result;
 }
+
+#ifdef TORVA_PACK_FOLDER
+// A new bundle named after `prefix` whose resource folder is the build's
+// pack, made the module's own; its folder holding "Torva2.vst".
+inline std::string UseBundleWithBuiltPack(const std::string& prefix)
+{
+    std::string root = prefix + "XXXXXX";
+    if (!mkdtemp(root.data())) std::abort();
+    const std::string contents = root + "/Torva2.vst/Contents";
+    std::filesystem::create_directories(contents + "/x86_64-linux");
+    std::filesystem::create_directories(contents + "/Resources");
+    std::filesystem::create_directory_symlink(TORVA_PACK_FOLDER, contents + "/Resources/Resources");
+    Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                       (contents + "/x86_64-linux/Torva2.so").c_str());
+    return root;
+}
+#endif
 
 // The library started as a host's first load starts it.
 inline void StartLibrary()

@@ -24,14 +24,7 @@ struct StyleBench
     StyleBench()
     {
         TorvaBench::UsePrivateFolders("/tmp/torva-styles-bench");
-        std::string root = "/tmp/torva-styles-bundleXXXXXX";
-        if (!mkdtemp(root.data())) std::abort();
-        const std::string contents = root + "/Torva2.vst/Contents";
-        fs::create_directories(contents + "/x86_64-linux");
-        fs::create_directories(contents + "/Resources");
-        fs::create_directory_symlink(TORVA_PACK_FOLDER, contents + "/Resources/Resources");
-        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
-                                           (contents + "/x86_64-linux/Torva2.so").c_str());
+        const std::string root = TorvaBench::UseBundleWithBuiltPack("/tmp/torva-styles-bundle");
         TorvaBench::Quietly([] {
             TorvaBench::StartLibrary();
             return 0;
