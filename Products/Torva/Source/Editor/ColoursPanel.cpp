@@ -149,7 +149,6 @@ ColoursPanel::ColoursPanel(VFoundation::VClass* cls) : CtrlPanel(cls ? cls : The
         m_table->AddColumn(SString("Name"), kNameWidth, kNameWidth, kNameWidth);
         m_table->AddColumn(SString("Colour"), kButtonWidth, kButtonWidth, kButtonWidth);
     }
-    GetSchemeColourNames();
     FillTable();
     CtrlButton* save = nullptr;
     Connect(&save, SString("Save"), [this](const CtrlEvent&) { Save(); }, 0);
