@@ -20,6 +20,7 @@
 #include "PlatformProcess.h"
 #include "RootControl.h"
 #include "RootDriver.h"
+#include "RootPicture.h"
 #include "SkinLint.h"
 #include "Styles.h"
 #include "TorvaTestSupport.h"
@@ -148,16 +149,9 @@ protected:
         ASSERT_TRUE(PickerShown());
         PickStandard(colour);
     }
-    // The root drawn whole as the host view would.
     VObjectRef<VCtrl::VImage> DrawRoot(int width, int height) const
     {
-        VCtrl::OffscreenGraphicsContext offscreen;
-        if (!offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0)) return {};
-        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-        g.SetAbsoluteUpdateRect({0, 0, width, height});
-        g.SetLocalUpdateRect({0, 0, width, height});
-        m_root->Draw(g);
-        return offscreen.StopDrawing() ? offscreen.GetImage() : VObjectRef<VCtrl::VImage>();
+        return TorvaTest::DrawRoot(*m_root, width, height);
     }
     // A control of the styled root drawn in a named style of the sheet
     // ("TabButtonStyle", filled with "PanelMedium"), read in its middle.
@@ -468,15 +462,9 @@ TEST_F(ColourScheme, ColourSchemePickerGolden)
     m_drive->ClickOn(Button(RowOf("PanelSpark")));
     ASSERT_TRUE(PickerShown());
     // The panel's corner of the window, where the picker opens.
-    VCtrl::OffscreenGraphicsContext offscreen;
-    ASSERT_TRUE(offscreen.StartDrawing(700, 400, 1.0f, 0, 0));
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, 700, 400});
-    g.SetLocalUpdateRect({0, 0, 700, 400});
-    m_root->Draw(g);
-    ASSERT_TRUE(offscreen.StopDrawing());
-    EXPECT_TRUE(
-        VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "colour-scheme-picker.png"));
+    const VObjectRef<VCtrl::VImage> corner = DrawRoot(700, 400);
+    ASSERT_TRUE(corner);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*corner, TORVA_GOLDEN_DIR, "colour-scheme-picker.png"));
 }
 
 } // namespace
