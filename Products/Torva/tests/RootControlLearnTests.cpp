@@ -19,6 +19,7 @@
 #include "MessageType.h"
 #include "RecordingGraphicsContext.h"
 #include "RootControl.h"
+#include "RootPicture.h"
 #include "RootDriver.h"
 #include "Styles.h"
 #include "Torva.h"
@@ -148,18 +149,7 @@ protected:
             if (menu->GetItem(i)->StringValue().StdString() == title) return menu->GetItem(i);
         return nullptr;
     }
-    // The top-left of the root, drawn whole as the host view would; empty
-    // when no picture could be made.
-    VObjectRef<VCtrl::VImage> DrawRoot(int width, int height)
-    {
-        VCtrl::OffscreenGraphicsContext offscreen;
-        if (!offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0)) return {};
-        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-        g.SetAbsoluteUpdateRect({0, 0, width, height});
-        g.SetLocalUpdateRect({0, 0, width, height});
-        m_root->Draw(g);
-        return offscreen.StopDrawing() ? offscreen.GetImage() : VObjectRef<VCtrl::VImage>();
-    }
+    VObjectRef<VCtrl::VImage> DrawRoot(int width, int height) { return TorvaTest::DrawRoot(*m_root, width, height); }
     // A row chosen as a click would: it fires and the menu closes.
     void Choose(VCtrl::CtrlOptionMenuItem* item)
     {

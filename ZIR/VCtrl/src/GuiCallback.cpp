@@ -5,12 +5,20 @@
 namespace VCtrl {
 
 namespace {
+GuiCallback::Clock g_testClock = nullptr;
+
 int64_t SteadyNanoseconds()
 {
+    if (g_testClock) return g_testClock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 } // namespace
+
+void GuiCallback::SetClock(Clock clock)
+{
+    g_testClock = clock;
+}
 
 GuiCallback::GuiCallback() : CAutoTimerCallback(1)
 {

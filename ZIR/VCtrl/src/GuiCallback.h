@@ -26,6 +26,11 @@ public:
 
     void ATC_Tick() override;
 
+    // Tests: a clock in nanoseconds in place of the steady one (null puts it
+    // back), read by every callback. Editor thread.
+    using Clock = int64_t (*)();
+    static void SetClock(Clock clock);
+
 private:
     std::function<void()> m_function;
     float m_interval = 0.0f;       // seconds

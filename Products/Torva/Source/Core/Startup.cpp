@@ -6,6 +6,8 @@
 #include "DSPUtility.h"
 #include "EffectChain.h"
 #include "Editor.h"
+#include "AboutPanel.h"
+#include "ColoursPanel.h"
 #include "Browser.h"
 #include "BrowserController.h"
 #include "EditorEngineSelectors.h"
@@ -175,6 +177,9 @@ void Start()
     RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);
     RegisterOrTrace("BrowserController", &BrowserController::TheClass);
+    // The about and colour-scheme dialogs.
+    RegisterOrTrace("AboutPanel", &AboutPanel::TheClass);
+    RegisterOrTrace("ColoursPanel", &ColoursPanel::TheClass);
     VFoundation::VClass::SortClassArray();
     VAudio::InitializeLibrary();
     // The trig and step tables, the time/beat converter (once per process: the

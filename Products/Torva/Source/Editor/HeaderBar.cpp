@@ -1,5 +1,6 @@
 #include "HeaderBar.h"
 
+#include "AboutPanel.h"
 #include "Defines.h"
 #include "ExportPanel.h"
 #include "FileDialog.h"
@@ -35,6 +36,9 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
         break;
     case MessageType::e_updateExportAsAudio:
         ShowExportPanel();
+        break;
+    case MessageType::e_updateOpenAbout:
+        ShowAboutPanel();
         break;
     default:
         break;
@@ -101,4 +105,14 @@ void HeaderBar::ShowExportPanel()
         m_exportPanel->SetDelegate(m_torva);
     }
     m_exportPanel->Show();
+}
+
+void HeaderBar::ShowAboutPanel()
+{
+    if (!m_aboutPanel)
+    {
+        m_aboutPanel = AboutPanel::NewTyped();
+        m_aboutPanel->SetTorva(m_torva);
+    }
+    m_aboutPanel->Show();
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include "VObject.h"
 
+class AboutPanel;
 class ExportPanel;
 class Torva;
 
@@ -60,11 +61,14 @@ public:
 
     // Made on the first e_updateExportAsAudio and kept; null until then.
     ExportPanel* GetExportPanel() const { return m_exportPanel.get(); }
+    // Made on the first e_updateOpenAbout and kept; null until then.
+    AboutPanel* GetAboutPanel() const { return m_aboutPanel.get(); }
 
 private:
     static constexpr int kEngines = 8;
 
     void ShowExportPanel();
+    void ShowAboutPanel();
 
     Torva* m_torva;
     VFoundation::SString m_presetPath;
@@ -74,5 +78,6 @@ private:
     IFileFindPanel::Factory m_fileFindPanelFactory;
     std::unique_ptr<IFileFindPanel> m_fileFindPanel;
     VFoundation::VObjectRef<ExportPanel> m_exportPanel;
+    VFoundation::VObjectRef<AboutPanel> m_aboutPanel;
     int m_uiScaleChanges = 0;
 };
