@@ -110,7 +110,7 @@ CInstallerUI::~CInstallerUI()
 VCtrl::VWindowAttributes CInstallerUI::WindowAttributes(const SString& title)
 {
     return VCtrl::VWindowAttributes(title, VCtrl::VWindowAttributes::kResizableWindow,
-                                    TRect<int>(0, 0, kMinimumWidth, kMinimumHeight), 0,
+                                    TRect<int>(0, 0, kMinimumWidth, kMinimumHeight), 1,
                                     {kMinimumWidth, kMinimumHeight});
 }
 
