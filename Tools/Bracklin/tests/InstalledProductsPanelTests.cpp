@@ -120,6 +120,9 @@ TEST_F(ProductsPage, GetSelectionReportsEverySelectedRow)
     m_drive->Hold(VCtrl::kModifierCommand).ClickOn(*m_page->GetNameColumn()->GetCellAt(2));
     m_drive->Hold(0);
     EXPECT_EQ(m_page->GetSelection(), (std::vector<int>{0, 2}));
+    // A rebuilt list starts unselected: the old rows named other products.
+    m_page->UpdateTables();
+    EXPECT_TRUE(m_page->GetSelection().empty());
 }
 
 TEST_F(ProductsPage, GoldenPage)

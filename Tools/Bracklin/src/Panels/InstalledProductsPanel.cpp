@@ -48,6 +48,9 @@ void InstalledProductsPanel::UpdateTables()
         m_nameColumn = TableColumns::AddFixed(*m_table, GUIHelper::Translate("Name"), kNameWidth, kRowHeight);
         m_versionColumn = TableColumns::AddFixed(*m_table, GUIHelper::Translate("Version"), kVersionWidth, kRowHeight);
     }
+    // A selection names rows of the list being replaced: it would point at
+    // other products once the rows are rebuilt.
+    m_table->ClearRowSelection();
     TableColumns::Batch batch(*m_table, {m_nameColumn.get(), m_versionColumn.get()});
     const auto leftLabel = VCtrl::CtrlStyle::FindStyleWithName(SString("LeftLabelStyle"));
     for (const Software& product : m_products)
