@@ -26,7 +26,7 @@ public:
 
     // Makes and shows the window; false when there is no display.
     bool Open();
-    void ShowMultipleVersionsDialog() {}
+    virtual void ShowMultipleVersionsDialog() {}
     // Gives the tooltip to the root control; null takes it back.
     void SetToolTip(VCtrl::CtrlToolTip* toolTip);
     VCtrl::VWindow* GetWindow() const { return m_window.get(); }

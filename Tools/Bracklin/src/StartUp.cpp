@@ -9,12 +9,15 @@
 #include "CtrlToolTip.h"
 #include "DefaultStyledButton.h"
 #include "Downloads/DownloadManager.h"
+#include "FooterPanel.h"
 #include "GUIHelper.h"
+#include "InstalledProductsPanel.h"
 #include "Language.h"
 #include "LinkButton.h"
 #include "Paths.h"
 #include "PlatformBundle.h"
 #include "Software.h"
+#include "Toolbar.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
 #include "VFoundationLibrary.h"
@@ -34,8 +37,9 @@ namespace {
 // joins when its class is built.
 const ClassRow kClasses[] = {
     {"DefaultStyledButton", "CtrlButton", &DefaultStyledButton::TheClass},
-    {"FooterPanel", "CtrlPanel", nullptr},
-    {"Toolbar", "CtrlPanel", nullptr},
+    {"FooterPanel", "CtrlPanel", &FooterPanel::TheClass},
+    {"Toolbar", "CtrlPanel", &Toolbar::TheClass},
+    {"InstalledProductsPanel", "CtrlPanel", &InstalledProductsPanel::TheClass},
     {"FileStructure", "VObject", nullptr},
     {"DownloadAggregate", "VObject", nullptr},
     {"DownloadJob", "FileDownloadJob", nullptr},

@@ -181,7 +181,7 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
     const BracklinStartUp::ClassRow* rows = BracklinStartUp::ClassTable(count);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"DefaultStyledButton", "CtrlButton"}, {"FooterPanel", "CtrlPanel"},     {"Toolbar", "CtrlPanel"},
-        {"FileStructure", "VObject"},          {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
+        {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},          {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
         {"LinkButton", "CtrlButton"}};
     ASSERT_EQ(count, expected.size());
     for (size_t i = 0; i < count; ++i)
