@@ -90,6 +90,16 @@ VObjectRef<CtrlOptionMenu> SubMenuOf(CtrlOptionMenu& parent)
     return VFoundation::MakeRef<CtrlOptionMenu>(&parent, nullptr);
 }
 
+// A fresh copy of what the clipboard holds, or the alert and nothing.
+template <class T>
+VObjectRef<T> FreshCopy(IEditorDelegate* d, VObjectRef<T> (Clipboard::*get)(IEditorDelegate*) const, const char* failure)
+{
+    Clipboard* board = d->GetClipboard();
+    VObjectRef<T> fresh = board ? (board->*get)(d) : VObjectRef<T>();
+    if (!fresh) Alert(SString(failure));
+    return fresh;
+}
+
 void CopyLayerToClipboard(IEditorDelegate* d, unsigned e, unsigned p, unsigned l)
 {
     Clipboard* board = d->GetClipboard();
@@ -320,13 +330,9 @@ void MenuConstructor::ConstructLayerMenu(CtrlOptionMenu& menu, unsigned e, unsig
     menu.AddItem(SString("Copy"), [d, e, p, l](const CtrlEvent&) { CopyLayerToClipboard(d, e, p, l); },
                  valid && !several, nullptr);
     menu.AddItem(SString("Paste"), [d, e, p, l, layerUndo](const CtrlEvent&) {
-        Clipboard* clipboard = d->GetClipboard();
-        VObjectRef<Layer> fresh = clipboard ? clipboard->GetPasteableLayer(d) : VObjectRef<Layer>();
-        if (!fresh)
-        {
-            Alert(SString("Failed to get a new layer from the clipboard!"));
-            return;
-        }
+        const VObjectRef<Layer> fresh =
+            FreshCopy(d, &Clipboard::GetPasteableLayer, "Failed to get a new layer from the clipboard!");
+        if (!fresh) return;
         layerUndo("Pasted to layer %d of pad %d of engine %d");
         Post(d, MT::e_setLayer, {I(e), I(p), I(l)}, {VValue(fresh.get())});
     }, pasteable && !locked, nullptr);
@@ -425,30 +431,19 @@ void MenuConstructor::ConstructPadMenu(CtrlOptionMenu& menu, unsigned e, unsigne
         CopyTrackToClipboard(d, e, pattern, p);
     }, true, nullptr);
     menu.AddItem(SString("Paste"), [d, e, p, padUndo](const CtrlEvent&) {
-        Clipboard* clipboard = d->GetClipboard();
-        VObjectRef<Pad> fresh = clipboard ? clipboard->GetPasteablePad(d) : VObjectRef<Pad>();
-        if (!fresh)
-        {
-            Alert(SString("Failed to paste the pad, because of a clipboard error?"));
-            return;
-        }
+        const VObjectRef<Pad> fresh =
+            FreshCopy(d, &Clipboard::GetPasteablePad, "Failed to paste the pad, because of a clipboard error?");
+        if (!fresh) return;
         padUndo("Pasted to pad %d of engine %d");
         Post(d, MT::e_setPad, {I(e), I(p)}, {VValue(fresh.get())});
     }, hasPad && !padLocked, nullptr);
     menu.AddItem(SString("Paste with track"), [d, e, p, pattern, engineUndo](const CtrlEvent&) {
-        Clipboard* clipboard = d->GetClipboard();
-        VObjectRef<Pad> fresh = clipboard ? clipboard->GetPasteablePad(d) : VObjectRef<Pad>();
-        if (!fresh)
-        {
-            Alert(SString("Failed to paste the pad (null pad), because of a clipboard error?"));
-            return;
-        }
-        VObjectRef<Track> track = clipboard->GetPasteableTrack(d);
-        if (!track)
-        {
-            Alert(SString("Failed to paste the pad (null track), because of a clipboard error?"));
-            return;
-        }
+        const VObjectRef<Pad> fresh = FreshCopy(d, &Clipboard::GetPasteablePad,
+                                                "Failed to paste the pad (null pad), because of a clipboard error?");
+        if (!fresh) return;
+        const VObjectRef<Track> track = FreshCopy(
+            d, &Clipboard::GetPasteableTrack, "Failed to paste the pad (null track), because of a clipboard error?");
+        if (!track) return;
         engineUndo("Pasted pad %d of engine %d and its track");
         Post(d, MT::e_setPad, {I(e), I(p)}, {VValue(fresh.get())});
         Post(d, MT::e_pastePadTrack, {I(e), I(p), -1, I(pattern), I(p)}, {VValue(track.get())});
