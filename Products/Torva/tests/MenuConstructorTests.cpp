@@ -6,6 +6,7 @@
 // Python and sox read back; the colour-label palette; and the pictures of the
 // open menus.
 #include "AudioFile.h"
+#include "AllocationManager.h"
 #include "AudioFileManager.h"
 #include "Clipboard.h"
 #include "Convertor.h"
@@ -37,7 +38,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -475,6 +478,17 @@ TEST_F(ContextMenus, EveryActionRecordsItsUndoThenPostsItsEditAndTheUndoPutsTheM
          }},
         {"reset envelopes", false, {"Reset Envelopes"}, "Reset envs of layer 2 of pad 4 of engine 2",
          {{MT::e_resetLayerEnvelopes, {1, 3, 1}}}, [] {}},
+        {"copy layer", false, {"Copy"}, nullptr, {},
+         [&] {
+             EXPECT_EQ(m_torva->GetClipboard()->GetPasteableLayer(m_torva)->GetAudioFile()->GetNameOfFile().StdString(),
+                       "Snare");
+         }},
+        {"copy pad with track", true, {"Copy with track"}, nullptr, {},
+         [&] {
+             EXPECT_EQ(m_torva->GetClipboard()->GetPasteablePad(m_torva)->GetLayerPtr(1)->GetAudioFile()->GetNameOfFile().StdString(),
+                       "Snare");
+             EXPECT_TRUE(m_torva->GetClipboard()->GetPasteableTrack(m_torva)->GetStep(0)->IsStepOn());
+         }},
         {"lock layer", false, {"Lock"}, "Locked layer 2 of pad 4 of engine 2", {{MT::e_setLayerLock, {1, 3, 1}, 1.0}},
          [&] { EXPECT_TRUE(PadAt(1, 3).GetLayerPtr(1)->IsObjectLocked()); }},
         {"cut pad", true, {"Cut"}, "Cut pad 4 of engine 2", {{MT::e_deallocatePadSamples, {1, 3}}},
@@ -570,9 +584,15 @@ TEST_F(ContextMenus, EveryActionRecordsItsUndoThenPostsItsEditAndTheUndoPutsTheM
         ASSERT_TRUE(row->IsEnabled());
         ExpectPosted(Pick(row), c.posted);
         EXPECT_TRUE(m_dialogs.alerts.empty()) << m_dialogs.alerts.front();
+        c.check();
+        if (!c.label)
+        {
+            EXPECT_EQ(Manager().GetNumUndoSteps(), steps);
+            EXPECT_EQ(c.wholeEngine ? EngineXml(1) : PadXml(1, 3), before);
+            continue;
+        }
         ASSERT_EQ(Manager().GetNumUndoSteps(), steps + 1);
         EXPECT_EQ(Top()->GetDescription().StdString(), c.label);
-        c.check();
         Undo();
         EXPECT_EQ(c.wholeEngine ? EngineXml(1) : PadXml(1, 3), before);
         PadAt(1, 40).SetLockState(false);
@@ -636,6 +656,16 @@ TEST_F(ContextMenus, AColourPickSetsTheColourWithoutAnUndoAndTheFirstSwatchIsTra
 
 TEST_F(ContextMenus, SendToSlicerHandsTheFileToTheLoaderAndDoesNothingOnceTheLayerIsGone)
 {
+    Load(0, 0, 0, m_kick);
+    // The loader's loop path takes the slicer page in before it queues its job.
+    ASSERT_FALSE(m_torva->IsSlicerOpen());
+    Row(LayerMenu(0, 0, 0).get(), "Send to slicer")->FireEvent();
+    EXPECT_TRUE(m_torva->IsSlicerOpen());
+    for (int i = 0; i < 500 && m_torva->GetAllocationManager()->GetJobServer()->CountJobs() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Drain();
+    Take();
+
     Load(0, 0, 0, m_kick);
     const VObjectRef<CtrlOptionMenu> stale = LayerMenu(0, 0, 0);
     const int steps = Manager().GetNumUndoSteps();
