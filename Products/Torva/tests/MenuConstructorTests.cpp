@@ -866,13 +866,16 @@ print(out.getsampwidth(), out.getnchannels(), out.getframerate(), out.getnframes
 
 TEST_F(SavedSample, ARegionThatDoesNotFitLeavesTheWholeSample)
 {
-    Layer& layer = Load(0, 0, 0, m_kick);
+    // A name with a dot of its own keeps it in the proposed name.
+    Layer& layer = Load(0, 0, 0, LayerTest::MakeSine("Tom 1.5.wav", "3000s"));
     layer.GetStartEndMarkers().SetStartSample(2500);
     layer.GetStartEndMarkers().SetEndSample(9000);
     const std::string out = TestTools::TempPath("whole.wav");
     m_dialogs.answer = out;
     ASSERT_GT(layer.GetStartEndMarkers().GetStartSample() + layer.GetStartEndMarkers().GetSampleLength(), 3000u);
     MenuConstructor::SaveLayerSample(PadAt(0, 0).GetLayer(0));
+    ASSERT_EQ(m_dialogs.requests.size(), 1u);
+    EXPECT_EQ(m_dialogs.requests[0].proposedName.StdString(), "Tom 1.5.wav");
     EXPECT_EQ(Output({"/usr/bin/soxi", "-s", out}), "3000\n");
 }
 

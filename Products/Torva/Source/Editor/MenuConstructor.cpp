@@ -555,7 +555,11 @@ void MenuConstructor::SaveLayerSample(const VObjectRef<Layer>& layer)
     std::vector<VCtrl::FileDialog::FileFilter> filters =
         VCtrl::FileDialog::FileFilter::GetSingleFilters(SString(Defines::kFileExtensionWave), SString("Torva sample files"));
     filters.push_back(VCtrl::FileDialog::FileFilter::GetAllFilesFilter());
-    SString path = file->GetNameOfFile().CopyWithPathExtensionDeleted().AppendPathExtension(Defines::kFileExtensionWave);
+    // The file's own name with "wav" for its extension (the display name has
+    // none, and may hold dots of its own).
+    SString path = file->GetPath().IsEmpty() ? file->GetNameOfFile() : file->GetPath().GetLastPathComponent();
+    if (!file->GetPath().IsEmpty()) path.DeletePathExtension();
+    path.AppendPathExtension(Defines::kFileExtensionWave);
     if (!VCtrl::FileDialog::RunSaveFileDialogWithForcedExtension(SString("Please select the location to save to"),
                                                                  Paths::GetUserLocalDocumentsPath(), filters, path,
                                                                  SString(Defines::kFileExtensionWave)))
