@@ -26,6 +26,10 @@ inline constexpr const char kFileExtensionBinding[] = "torvabinding";
 inline constexpr const char kFileExtensionSamplesFolder[] = "samples";
 inline constexpr const char kFileExtensionSwingTemplate[] = "swingtemplate";
 inline constexpr const char kFileExtensionPatternTemplate[] = "patterntemplate";
+// Sample files the editor writes.
+inline constexpr const char kFileExtensionWave[] = "wav";
+// What menus call the desktop's file browser ("Reveal in ...").
+inline constexpr const char kHostFileBrowserName[] = "File Manager";
 // The sampler's recording while it is still in memory.
 inline constexpr const char kFileExtensionSampler[] = "sampler";
 // The name of the sampler's take while it exists only in memory.
