@@ -83,17 +83,6 @@ protected:
         m_dialog->GetUserNameBox()->SetText(user);
         m_dialog->GetPasswordBox()->SetText(password);
     }
-    bool TickUntil(const std::function<bool()>& done, double seconds = 10.0)
-    {
-        const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!done())
-        {
-            if (Clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            Ticks(1);
-        }
-        return true;
-    }
     bool LoginEnded()
     {
         return TickUntil([&] { return !m_dialog->IsLoggingIn(); });
