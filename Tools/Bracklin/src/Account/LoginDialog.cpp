@@ -193,7 +193,16 @@ void LoginDialog::ClearEntriesAndShowDialog()
 bool LoginDialog::OnKeyDown(int key, int)
 {
     if (key != kReturnKey) return false;
+    m_returnDown = true;
     if (m_loginButton) m_loginButton->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
+    return true;
+}
+
+bool LoginDialog::OnKeyUp(int key, int)
+{
+    if (key != kReturnKey) return false;
+    if (!m_returnDown && IsEnabled()) Login();
+    m_returnDown = false;
     return true;
 }
 
@@ -207,6 +216,10 @@ void LoginDialog::AnimatingOutWillStart()
 void LoginDialog::AnimatingInFinished()
 {
     DialogBase::AnimatingInFinished();
+    // Return reaches the dialog wherever the keyboard focus is; the root
+    // drops it from the list when the dialog leaves the tree.
+    if (VCtrl::CtrlRoot* root = GetRoot()) root->AddKeyEventControl(this);
+    m_returnDown = false;
     if (!m_userNameBox || !m_passwordBox) return;
     if (HasText(m_userNameBox) && HasText(m_passwordBox))
     {

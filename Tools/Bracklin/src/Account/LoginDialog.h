@@ -34,6 +34,9 @@ public:
 
     void LoadSkin() override;
     bool OnKeyDown(int key, int modifiers) override;
+    // A Return whose press a field took (it committed the text there) logs
+    // in when it is released.
+    bool OnKeyUp(int key, int modifiers) override;
     void AnimatingOutWillStart() override;
     void AnimatingInFinished() override;
 
@@ -75,6 +78,7 @@ private:
     static void CommitOpenEdit(VCtrl::CtrlTextBox* box);
 
     VFoundation::VObjectRef<LoginJob> m_loginJob;
+    bool m_returnDown = false; // the dialog saw this Return's press itself
     std::atomic<bool> m_completed{false};
     std::atomic<bool> m_aborted{false};
     // The job the flags belong to; compared on the worker thread, never
