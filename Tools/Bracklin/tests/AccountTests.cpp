@@ -421,6 +421,12 @@ TEST_F(RememberedAccount, WithoutABusNothingIsStoredAndOneLineSaysSo)
     Bracklin::GetBracklin()->GetLogFile()->FlushLogFile();
     const std::string log = ReadAll(Paths::GetLogFilePath().StdString());
     EXPECT_NE(log.find("The password could not be remembered: No session bus"), std::string::npos) << log;
+    // No file stands in for the missing store.
+    for (const auto& entry : fs::recursive_directory_iterator(std::getenv("TORVA_TEST_ROOT")))
+    {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(ReadAll(entry.path().string()).find(kPassword), std::string::npos) << entry.path();
+    }
 }
 
 // Nothing secret in the log, on standard error or in any file the test
