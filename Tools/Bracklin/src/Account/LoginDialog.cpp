@@ -36,6 +36,14 @@ void Show(const VObjectRef<T>& control, bool shown)
     if (control) control->SetVisible(shown);
 }
 
+// Never queued, or let go by the server: no call to the delegate follows.
+bool Released(const VFoundation::VJob& job)
+{
+    const VFoundation::VJob::State state = job.GetState();
+    return state == VFoundation::VJob::kStateNew || state == VFoundation::VJob::kStateReleasedAfterCompletion ||
+           state == VFoundation::VJob::kStateReleasedAfterAbort;
+}
+
 bool HasText(const VObjectRef<VCtrl::CtrlTextBox>& box)
 {
     return !box->GetText().IsEmpty();
@@ -53,19 +61,16 @@ LoginDialog::~LoginDialog()
 {
     StopTimerCallbacks();
     m_current.store(nullptr);
-    if (!m_loginJob) return;
-    // The worker still names us as the job's delegate: the client's limits
-    // and the abort flag end it; wait for the server to let it go.
-    m_loginJob->RequestAbort();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < limit)
+    if (m_loginJob)
     {
-        const VFoundation::VJob::State state = m_loginJob->GetState();
-        if (state == VFoundation::VJob::kStateReleasedAfterCompletion ||
-            state == VFoundation::VJob::kStateReleasedAfterAbort || state == VFoundation::VJob::kStateNew)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // The client's limits and the abort flag end a running login.
+        m_loginJob->RequestAbort();
+        m_ended.push_back(m_loginJob);
     }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (const auto& job : m_ended)
+        while (!Released(*job) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 void LoginDialog::LoadSkin()
@@ -302,6 +307,7 @@ void LoginDialog::ShowError(const char* secondLine)
 void LoginDialog::EndLogin()
 {
     m_current.store(nullptr);
+    if (m_loginJob) m_ended.push_back(m_loginJob);
     m_loginJob = nullptr;
     Show(m_progressPanel, false);
     Invalidate();
@@ -309,6 +315,7 @@ void LoginDialog::EndLogin()
 
 void LoginDialog::ATC_Tick()
 {
+    std::erase_if(m_ended, [](const auto& job) { return Released(*job); });
     if (!m_loginJob) return;
     if (m_completed.load())
     {

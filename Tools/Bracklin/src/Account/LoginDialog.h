@@ -21,6 +21,7 @@
 #include "VJob.h"
 
 #include <atomic>
+#include <vector>
 
 class LoginDialog : public DialogBase, public VFoundation::IVJobDelegate, public VCtrl::CAutoTimerCallback
 {
@@ -78,6 +79,9 @@ private:
     static void CommitOpenEdit(VCtrl::CtrlTextBox* box);
 
     VFoundation::VObjectRef<LoginJob> m_loginJob;
+    // Ended jobs still name this dialog as their delegate until the server
+    // lets them go: kept until then, and waited for when the dialog goes.
+    std::vector<VFoundation::VObjectRef<LoginJob>> m_ended;
     bool m_returnDown = false; // the dialog saw this Return's press itself
     std::atomic<bool> m_completed{false};
     std::atomic<bool> m_aborted{false};
