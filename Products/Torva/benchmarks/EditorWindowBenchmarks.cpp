@@ -1,7 +1,7 @@
 // The editor in a real X window (its own Xvfb): the idle call with nothing
 // to do (drain, a tick when due, no damage to paint), edit open to the first
-// paint, and the first open of a fresh instance (the window built from the
-// skins).
+// paint, a reopen alone, and the first open of a fresh instance (the window
+// built from the skins).
 #include "QuietStart.h"
 #include "VST2Interface.h"
 
@@ -62,6 +62,26 @@ void BM_EditOpenToFirstPaint(benchmark::State& state)
     });
 }
 BENCHMARK(BM_EditOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A reopen alone: the kept tree goes into a new child window; the paint
+// waits for the next idle.
+void BM_Reopen(benchmark::State& state)
+{
+    InAnXWindow(state, [&](AEffect* effect, TorvaTest::XTestClient& client, Window parent) {
+        effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f);
+        effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+        for (auto _ : state)
+        {
+            effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent), 0.0f);
+            state.PauseTiming();
+            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+            client.Sync();
+            state.ResumeTiming();
+        }
+    });
+}
+BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Each iteration a new instance: its first edit open builds the window from
 // the root skin, announces the parameters and posts the start-up notices.

@@ -6,6 +6,8 @@
 #include "Options.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include "GoldenImage.h"
 #include <cairo.h>
 #include "VST2TestHost.h"
 #include "VST2Interface.h"
@@ -207,6 +209,62 @@ TEST_F(XServerEditorWindow, AClickOnATabSelectsItAndTheParametersAreAnnouncedOnc
         EXPECT_EQ(Count(host, audioMasterEndEdit), announced);
         host.Close();
     }
+}
+
+// What the host's window shows is what the headless root draws: the first
+// window on screen against the golden picture of the off-screen render.
+TEST_F(XServerEditorWindow, TheWindowOnScreenMatchesTheHeadlessRender)
+{
+    // The off-screen render writes the golden; this test only reads it.
+    if (VCtrl::TestSupport::UpdatingGoldens()) GTEST_SKIP() << "goldens come from the off-screen render";
+    TorvaTest::VST2TestHost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_NE(host.Instantiate(), nullptr);
+    const auto [width, height] = EditorSize(host);
+    ASSERT_EQ(width, 1400);
+    ASSERT_EQ(height, 850);
+    TorvaTest::XTestClient client;
+    const Window parent = client.MakeWindow(0, 0, width, height);
+    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+    ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
+    const Window child = ChildWindows(client.GetDisplay(), parent).front();
+
+    cairo_surface_t* golden = cairo_image_surface_create_from_png(TORVA_GOLDEN_DIR "/editor-first-open.png");
+    ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << "run scripts/update-goldens";
+    ASSERT_EQ(cairo_image_surface_get_width(golden), width);
+    ASSERT_EQ(cairo_image_surface_get_height(golden), height);
+    // Pixels further than the goldens' tolerance from the picture.
+    const auto differing = [&] {
+        cairo_surface_t* shot = TorvaTest::Screenshot(client.GetDisplay(), child, width, height);
+        const unsigned char* a = cairo_image_surface_get_data(shot);
+        const unsigned char* b = cairo_image_surface_get_data(golden);
+        const int strideA = cairo_image_surface_get_stride(shot), strideB = cairo_image_surface_get_stride(golden);
+        int count = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(a[y * strideA + 4 * x + c]) - int(b[y * strideB + 4 * x + c])) > 2)
+                    {
+                        ++count;
+                        break;
+                    }
+        cairo_surface_destroy(shot);
+        return count;
+    };
+    int left = -1;
+    WaitFor(
+        [&] {
+            host.Dispatch(effEditIdle);
+            client.Sync();
+            left = differing();
+            return left == 0;
+        },
+        client);
+    EXPECT_EQ(left, 0) << "pixels differ between the window and the headless render";
+    cairo_surface_destroy(golden);
+    host.Dispatch(effEditClose);
+    host.Close();
 }
 
 } // namespace

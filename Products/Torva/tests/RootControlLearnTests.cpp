@@ -531,6 +531,45 @@ TEST_F(RootLearn, LearnOverlayGolden)
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_GOLDEN_DIR, "learn-overlay.png"));
 }
 
+// On a cairo target the marks are kept as pictures: a new caption shows at
+// the next draw, the rest of the overlay stays as it was, and the old
+// caption comes back exactly.
+TEST_F(RootLearn, TheKeptMarksFollowTheirCaption)
+{
+    RegisterAll();
+    Send(MessageType::e_updateMIDILearnStateChanged, true);
+    RootDriver drive(*m_root);
+    const auto bindTo = [&](int controller) {
+        drive.RightClick(RootDriver::CentreOf(*m_controls[1]));
+        Choose(Row(Menu().get(), "Bind to MIDI")->GetSubMenu()->GetItem(0)->GetSubMenu()->GetItem(controller));
+        Pass();
+        Pass();
+        Menu()->Disappear();
+    };
+    bindTo(7);
+    ASSERT_EQ(CaptionOf(1), "M 1.7");
+    const VObjectRef<VCtrl::VImage> first = DrawRoot(400, 160);
+    bindTo(9);
+    ASSERT_EQ(CaptionOf(1), "M 1.9");
+    const VObjectRef<VCtrl::VImage> second = DrawRoot(400, 160);
+    bindTo(7);
+    const VObjectRef<VCtrl::VImage> third = DrawRoot(400, 160);
+    ASSERT_TRUE(first && second && third);
+    const VCtrl::TRect<int> caption = m_controls[1]->AbsRect();
+    int inside = 0, outside = 0, back = 0;
+    for (unsigned y = 0; y < 160; ++y)
+        for (unsigned x = 0; x < 400; ++x)
+        {
+            const bool changed = first->GetPixel(x, y) != second->GetPixel(x, y);
+            const bool in = int(x) >= caption.x && int(x) < caption.Right() && int(y) >= caption.y && int(y) < caption.Bottom();
+            (in ? inside : outside) += changed;
+            back += first->GetPixel(x, y) != third->GetPixel(x, y);
+        }
+    EXPECT_GT(inside, 0) << "the new caption is drawn";
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(back, 0);
+}
+
 // The learn menu open over the overlay: its focus panel is drawn after the
 // marks, so the menu hides them where it lies.
 TEST_F(RootLearn, LearnMenuGolden)

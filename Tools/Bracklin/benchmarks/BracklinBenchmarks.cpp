@@ -3,6 +3,7 @@
 // its own, from the start to its window shown.
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
 #include "LogFile.h"
 
 #include "LauncherProbe.h"
@@ -21,21 +22,7 @@ namespace {
 using LauncherProbe::Clock;
 using LauncherProbe::Launcher;
 
-// A HOME and XDG folders of the benchmark's own.
-bool PrivateHome()
-{
-    static bool made = [] {
-        char folder[] = "/tmp/bracklin-bench-XXXXXX";
-        if (!mkdtemp(folder)) return false;
-        const std::string home = folder;
-        setenv("HOME", (home + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
-        return true;
-    }();
-    return made;
-}
+using BracklinBenchmark::PrivateHome;
 
 // Each round, eight threads push 30 lines each (the ring holds them all);
 // the time is the mean push of the round; the main thread empties the ring

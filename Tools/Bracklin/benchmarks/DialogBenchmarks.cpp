@@ -3,7 +3,7 @@
 // on a loopback server that never answers. The bundle is the build's own.
 #include <benchmark/benchmark.h>
 
-#include "Application.h"
+#include "BenchmarkSupport.h"
 #include "Bracklin.h"
 #include "BracklinDialog.h"
 #include "ConnectionDialog.h"
@@ -20,25 +20,7 @@ namespace {
 using VCtrl::TRect;
 using VFoundation::VObjectRef;
 
-struct OffscreenRoot
-{
-    OffscreenRoot()
-    {
-        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, BRACKLIN_PROGRAM);
-        VCtrl::InitializeLibrary();
-        root = VFoundation::MakeRef<VCtrl::CtrlRoot>(nullptr, TRect<int>(0, 0, 1150, 600), nullptr);
-        drive = std::make_unique<VCtrl::TestSupport::RootDriver>(*root);
-    }
-    ~OffscreenRoot()
-    {
-        drive.reset();
-        root->Uninitialize();
-        root = nullptr;
-        VCtrl::UninitializeLibrary();
-    }
-    VObjectRef<VCtrl::CtrlRoot> root;
-    std::unique_ptr<VCtrl::TestSupport::RootDriver> drive;
-};
+using BracklinBenchmark::OffscreenRoot;
 
 void BM_DialogSlideStep(benchmark::State& state)
 {

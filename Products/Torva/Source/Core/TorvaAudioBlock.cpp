@@ -62,7 +62,9 @@ void SetObjectCreationForbiddenOn(void* thread) noexcept
 
 void Zero(float* buffer, unsigned n) noexcept
 {
-    if (buffer && n) VAccelerate::SetZero(buffer, n);
+    // All bits clear is +0.0f; the C library's fill beats a dispatched
+    // vector call on the short runs of the 64 outputs.
+    if (buffer && n) std::memset(buffer, 0, sizeof(float) * n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept

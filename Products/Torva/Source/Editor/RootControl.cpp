@@ -8,15 +8,18 @@
 #include "CtrlStyle.h"
 #include "CtrlToolTip.h"
 #include "GraphicsContext.h"
+#include "GraphicsContextQuartz.h"
 #include "GraphicsContextScopes.h"
 #include "IEditorDelegate.h"
 #include "ILearnDelegate.h"
 #include "KeyboardAccelerator.h"
 #include "MessageType.h"
+#include "OffscreenGraphicsContext.h"
 #include "Styles.h"
 #include "Torva.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -141,7 +144,7 @@ void RootControl::AddLearnableControl(Ctrl* control, ILearnDelegate* delegate, b
     m_bindingsChanged = true;
     if (!immediate)
     {
-        m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), {}, delegate, {}, {}});
+        m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), {}, delegate, {}, {}, {}});
         if (m_learnMode) Invalidate();
         return;
     }
@@ -156,7 +159,7 @@ void RootControl::AddLearnableControl(Ctrl* control, ILearnDelegate* delegate, b
             *group.binding = *binding;
             return;
         }
-    m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), binding, delegate, {}, {}});
+    m_learnGroups.push_back(LearnGroup{VObjectRef<Ctrl>(control), binding, delegate, {}, {}, {}});
 }
 
 void RootControl::RebindLearnableControl(Ctrl* control)
@@ -245,6 +248,8 @@ void RootControl::SetMIDILearnState(bool learn)
         DoSendClearLearnRequest();
         if (m_savedToolTip) SetToolTip(m_savedToolTip.get());
         m_savedToolTip = nullptr;
+        // The pictures of the marks are only worth their memory while shown.
+        for (LearnGroup& group : m_learnGroups) group.marks = {};
     }
     Invalidate();
 }
@@ -600,6 +605,54 @@ void RootControl::Draw(VCtrl::GraphicsContext& context)
     }
 }
 
+void RootControl::DrawLearnMarks(VCtrl::GraphicsContext& context, LearnGroup& group, int x, int y, int w, int h,
+                                 const VObjectRef<VCtrl::VFont>& font)
+{
+    using GC = VCtrl::GraphicsContext;
+    const VCtrl::SColour& colour = m_learnTargetColour;
+    const int qw = w / 4, qh = h / 4;
+    const GC::eLineStyle solid = GC::kLineStyleSolid;
+    context.DrawLine(x, y, x + qw, y, colour, 1.0f, solid);
+    context.DrawLine(x, y, x, y + qh, colour, 1.0f, solid);
+    context.DrawLine(x + w - qw - 1, y, x + w, y, colour, 1.0f, solid);
+    context.DrawLine(x + w - 1, y, x + w - 1, y + qh, colour, 1.0f, solid);
+    context.DrawLine(x, y + h - 1, x + qw, y + h - 1, colour, 1.0f, solid);
+    context.DrawLine(x, y + h - 1, x, y + h - qh, colour, 1.0f, solid);
+    context.DrawLine(x + w - qw - 1, y + h - 1, x + w - 1, y + h - 1, colour, 1.0f, solid);
+    context.DrawLine(x + w - 1, y + h - 1, x + w - 1, y + h - qh - 1, colour, 1.0f, solid);
+    if (group.caption.IsEmpty()) return;
+    VCtrl::GraphicsRect box(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
+    box.PixelAlign();
+    VCtrl::LayoutString& layout = group.layout;
+    layout.SetString(group.caption);
+    layout.SetFont(font);
+    layout.SetColour(m_learnTextColour);
+    layout.SetHAlignment(static_cast<uint8_t>(GC::kAlignHCenter));
+    layout.SetVAlignment(static_cast<uint8_t>(GC::kAlignVCenter));
+    layout.SetBounds(VCtrl::GraphicsSize(box.width, box.height));
+    context.DrawText(layout, VCtrl::GraphicsPoint(box.x, box.y));
+}
+
+VCtrl::VImage* RootControl::LearnMarksImage(LearnGroup& group, int width, int height, double scale,
+                                            const VObjectRef<VCtrl::VFont>& font)
+{
+    LearnGroup::Marks& marks = group.marks;
+    if (marks.image && marks.caption == group.caption && marks.width == width && marks.height == height &&
+        marks.scale == scale && marks.marks == m_learnTargetColour && marks.text == m_learnTextColour &&
+        marks.font == font.get())
+        return marks.image.get();
+    marks.image.reset();
+    VCtrl::OffscreenGraphicsContext offscreen;
+    if (!offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                static_cast<float>(scale), 0, 0))
+        return nullptr;
+    DrawLearnMarks(*offscreen.GetGraphicsContext(), group, 0, 0, width, height, font);
+    if (!offscreen.StopDrawing()) return nullptr;
+    marks = {offscreen.GetImage(), group.caption, width, height, scale, m_learnTargetColour, m_learnTextColour,
+             font.get()};
+    return marks.image.get();
+}
+
 void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
 {
     using GC = VCtrl::GraphicsContext;
@@ -607,7 +660,15 @@ void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
     const bool whole = update.IsEmpty() || Covers(context.GetLocalUpdateRect(), GetBounds());
     const VObjectRef<VCtrl::CtrlStyle> style = GetEffectiveStyle();
     const GC::FontRef font = style ? style->GetFontAttribute(VCtrl::CtrlStyle::font) : GC::FontRef();
-    const VCtrl::SColour& colour = m_learnTargetColour;
+    // On a cairo target each group's marks are a picture made once: 300
+    // groups of eight lines and a caption cost more to draw than to copy.
+    // A picture only where it lands on whole device pixels, so it shows
+    // exactly what direct drawing would.
+    auto* cairo = dynamic_cast<VCtrl::GraphicsContextQuartz*>(&context);
+    VFoundation::Platform::CairoMatrix matrix;
+    if (cairo) matrix = cairo->GetPlatformContext().GetMatrix();
+    const bool plainScale = cairo && matrix.yx == 0.0 && matrix.xy == 0.0 && matrix.xx == matrix.yy && matrix.xx > 0.0;
+    const auto onPixel = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
     for (LearnGroup& group : m_learnGroups)
     {
         Ctrl* control = group.control.get();
@@ -615,32 +676,23 @@ void RootControl::DrawLearnOverlay(VCtrl::GraphicsContext& context)
             continue;
         const TRect<int> r = control->AbsRect();
         if (!whole && r.Intersection(update).IsEmpty()) continue;
-        const int x = r.x, y = r.y, w = r.width, h = r.height;
-        const int qw = w / 4, qh = h / 4;
-        VCtrl::ClipRectContext clip(context, r);
-        const GC::eLineStyle solid = GC::kLineStyleSolid;
-        context.DrawLine(x, y, x + qw, y, colour, 1.0f, solid);
-        context.DrawLine(x, y, x, y + qh, colour, 1.0f, solid);
-        context.DrawLine(x + w - qw - 1, y, x + w, y, colour, 1.0f, solid);
-        context.DrawLine(x + w - 1, y, x + w - 1, y + qh, colour, 1.0f, solid);
-        context.DrawLine(x, y + h - 1, x + qw, y + h - 1, colour, 1.0f, solid);
-        context.DrawLine(x, y + h - 1, x, y + h - qh, colour, 1.0f, solid);
-        context.DrawLine(x + w - qw - 1, y + h - 1, x + w - 1, y + h - 1, colour, 1.0f, solid);
-        context.DrawLine(x + w - 1, y + h - 1, x + w - 1, y + h - qh - 1, colour, 1.0f, solid);
-        if (!group.caption.IsEmpty())
+        if (plainScale && r.width > 0 && r.height > 0)
         {
-            VCtrl::GraphicsRect box(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                                    static_cast<float>(h));
-            box.PixelAlign();
-            VCtrl::LayoutString& layout = group.layout;
-            layout.SetString(group.caption);
-            layout.SetFont(font);
-            layout.SetColour(m_learnTextColour);
-            layout.SetHAlignment(static_cast<uint8_t>(GC::kAlignHCenter));
-            layout.SetVAlignment(static_cast<uint8_t>(GC::kAlignVCenter));
-            layout.SetBounds(VCtrl::GraphicsSize(box.width, box.height));
-            context.DrawText(layout, VCtrl::GraphicsPoint(box.x, box.y));
+            const double s = matrix.xx;
+            const double dx = s * (r.x + context.GetOffset().x) + matrix.x0;
+            const double dy = s * (r.y + context.GetOffset().y) + matrix.y0;
+            if (onPixel(dx) && onPixel(dy) && onPixel(s * r.width) && onPixel(s * r.height))
+                if (VCtrl::VImage* image = LearnMarksImage(group, r.width, r.height, s, font))
+                {
+                    context.DrawImage(*image,
+                                      VCtrl::GraphicsRect(0.0f, 0.0f, static_cast<float>(image->GetWidth()),
+                                                          static_cast<float>(image->GetHeight())),
+                                      VCtrl::GraphicsRect(r), 1.0f);
+                    continue;
+                }
         }
+        VCtrl::ClipRectContext clip(context, r);
+        DrawLearnMarks(context, group, r.x, r.y, r.width, r.height, font);
     }
-    if (m_learnTarget) context.DrawRect(m_learnTarget->AbsRect(), colour, 2.0f, GC::kLineStyleSolid);
+    if (m_learnTarget) context.DrawRect(m_learnTarget->AbsRect(), m_learnTargetColour, 2.0f, GC::kLineStyleSolid);
 }

@@ -16,6 +16,8 @@
 #include "Message.h"
 #include "SColour.h"
 #include "SString.h"
+#include "VFont.h"
+#include "VImage.h"
 #include "VObject.h"
 
 #include <atomic>
@@ -48,6 +50,17 @@ public:
         // The caption as drawn: laid out again only when its text, font,
         // box or colour changes, not on every draw.
         VCtrl::LayoutString layout;
+        // The marks and caption as a picture for a cairo target, made again
+        // when any of what it shows changes.
+        struct Marks
+        {
+            VFoundation::VObjectRef<VCtrl::VImage> image;
+            VFoundation::SString caption;
+            int width = 0, height = 0;
+            double scale = 0.0;
+            VCtrl::SColour marks, text;
+            const void* font = nullptr;
+        } marks;
     };
 
     RootControl(IScalingFactorDelegate* delegate, const VCtrl::TRect<int>& rect, bool inStandalone);
@@ -161,6 +174,13 @@ private:
     void BindToHost(VCtrl::Ctrl* control, int parameter);
     void ClearMapping(VCtrl::Ctrl* control);
     void DrawLearnOverlay(VCtrl::GraphicsContext& context);
+    // One group's corner marks and caption with the control's box at (x, y).
+    void DrawLearnMarks(VCtrl::GraphicsContext& context, LearnGroup& group, int x, int y, int width, int height,
+                        const VFoundation::VObjectRef<VCtrl::VFont>& font);
+    // The group's picture at the device scale, made if what it shows changed;
+    // null when none can be made.
+    VCtrl::VImage* LearnMarksImage(LearnGroup& group, int width, int height, double scale,
+                                   const VFoundation::VObjectRef<VCtrl::VFont>& font);
 
     Torva* m_torva = nullptr;
     bool m_learnMode = false;

@@ -36,14 +36,6 @@ void Show(const VObjectRef<T>& control, bool shown)
     if (control) control->SetVisible(shown);
 }
 
-// Never queued, or let go by the server: no call to the delegate follows.
-bool Released(const VFoundation::VJob& job)
-{
-    const VFoundation::VJob::State state = job.GetState();
-    return state == VFoundation::VJob::kStateNew || state == VFoundation::VJob::kStateReleasedAfterCompletion ||
-           state == VFoundation::VJob::kStateReleasedAfterAbort;
-}
-
 bool HasText(const VObjectRef<VCtrl::CtrlTextBox>& box)
 {
     return !box->GetText().IsEmpty();
@@ -60,17 +52,16 @@ LoginDialog::LoginDialog(VFoundation::VClass* cls) : DialogBase(cls ? cls : TheC
 LoginDialog::~LoginDialog()
 {
     StopTimerCallbacks();
+    // The client's limits and the abort flag end a running login.
+    DropJob();
+    m_dropped.WaitForRelease(5.0);
+}
+
+void LoginDialog::DropJob()
+{
     m_current.store(nullptr);
-    if (m_loginJob)
-    {
-        // The client's limits and the abort flag end a running login.
-        m_loginJob->RequestAbort();
-        m_ended.push_back(m_loginJob);
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (const auto& job : m_ended)
-        while (!Released(*job) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (m_loginJob && m_loginJob->GetState() != VFoundation::VJob::kStateNew) m_dropped.Drop(m_loginJob.get());
+    m_loginJob = nullptr;
 }
 
 void LoginDialog::LoadSkin()
@@ -306,16 +297,14 @@ void LoginDialog::ShowError(const char* secondLine)
 
 void LoginDialog::EndLogin()
 {
-    m_current.store(nullptr);
-    if (m_loginJob) m_ended.push_back(m_loginJob);
-    m_loginJob = nullptr;
+    DropJob();
     Show(m_progressPanel, false);
     Invalidate();
 }
 
 void LoginDialog::ATC_Tick()
 {
-    std::erase_if(m_ended, [](const auto& job) { return Released(*job); });
+    m_dropped.Prune();
     if (!m_loginJob) return;
     if (m_completed.load())
     {

@@ -17,11 +17,11 @@
 #include "CtrlProgressBar.h"
 #include "CtrlTextBox.h"
 #include "DialogBase.h"
+#include "DroppedJobs.h"
 #include "LoginJob.h"
 #include "VJob.h"
 
 #include <atomic>
-#include <vector>
 
 class LoginDialog : public DialogBase, public VFoundation::IVJobDelegate, public VCtrl::CAutoTimerCallback
 {
@@ -75,13 +75,15 @@ private:
     void HideMessages();
     void ShowError(const char* secondLine);
     void EndLogin();
+    // The held job to the dropped ones (a job never queued is just let go).
+    void DropJob();
     // The typed text of a box whose edit is still open, taken as its value.
     static void CommitOpenEdit(VCtrl::CtrlTextBox* box);
 
     VFoundation::VObjectRef<LoginJob> m_loginJob;
     // Ended jobs still name this dialog as their delegate until the server
-    // lets them go: kept until then, and waited for when the dialog goes.
-    std::vector<VFoundation::VObjectRef<LoginJob>> m_ended;
+    // lets them go.
+    DroppedJobs m_dropped;
     bool m_returnDown = false; // the dialog saw this Return's press itself
     std::atomic<bool> m_completed{false};
     std::atomic<bool> m_aborted{false};

@@ -17,17 +17,6 @@ using VFoundation::VObjectRef;
 
 V_IMPLEMENT_CLASS(ConnectionDialog, DialogBase)
 
-namespace {
-
-bool Released(const VFoundation::VJob& job)
-{
-    const VFoundation::VJob::State state = job.GetState();
-    return state == VFoundation::VJob::kStateReleasedAfterCompletion ||
-           state == VFoundation::VJob::kStateReleasedAfterAbort;
-}
-
-} // namespace
-
 ConnectionDialog::ConnectionDialog(VFoundation::VClass* cls)
     : DialogBase(cls ? cls : TheClass()), CAutoTimerCallback(1), m_watch(false), m_checkURL(kConnectionURL)
 {
@@ -40,12 +29,9 @@ ConnectionDialog::~ConnectionDialog()
 {
     StopTimerCallbacks();
     DropJob();
-    // The worker may still report a dropped job to us: its abort flag ends
-    // the transfer at the next progress callback, within about a second.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (const auto& job : m_dropped)
-        while (!Released(*job) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The abort flag ends a dropped transfer at its next progress callback,
+    // within about a second.
+    m_dropped.WaitForRelease(5.0);
 }
 
 void ConnectionDialog::LoadSkin()
@@ -118,9 +104,7 @@ void ConnectionDialog::CheckConnection()
 void ConnectionDialog::DropJob()
 {
     m_current.store(nullptr);
-    if (!m_checkJob) return;
-    m_checkJob->RequestAbort();
-    m_dropped.push_back(m_checkJob);
+    m_dropped.Drop(m_checkJob.get());
     m_checkJob = nullptr;
 }
 
@@ -170,8 +154,7 @@ void ConnectionDialog::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* j
 
 void ConnectionDialog::ATC_Tick()
 {
-    m_dropped.erase(std::remove_if(m_dropped.begin(), m_dropped.end(), [](const auto& job) { return Released(*job); }),
-                    m_dropped.end());
+    m_dropped.Prune();
     if (m_watch.IsRunning() && m_watch.GetElapsedTime() >= m_timeout)
     {
         m_watch.StopTimer();

@@ -17,6 +17,7 @@
 #include "CtrlProgressBar.h"
 #include "DataDownloader.h"
 #include "DialogBase.h"
+#include "DroppedJobs.h"
 #include "VJob.h"
 #include "VStopWatch.h"
 
@@ -73,9 +74,7 @@ private:
     // Raises the abort flag of the held job and lets it go.
     void DropJob();
 
-    // Dropped jobs still name this dialog as their delegate: kept until
-    // the server has released them, and waited for when the dialog goes.
-    std::vector<VFoundation::VObjectRef<VInternet::DataDownloadJob>> m_dropped;
+    DroppedJobs m_dropped;
 
     VFoundation::VObjectRef<VInternet::DataDownloadJob> m_checkJob;
     // The job the flags belong to; compared on the worker thread, never

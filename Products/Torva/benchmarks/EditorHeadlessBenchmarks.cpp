@@ -1,0 +1,133 @@
+// The editor made in process from the built resource pack, with no window:
+// a full redraw of the root, the hit test and dispatch of a click, the
+// editor's tick with and without queued notices, and the longest editor step
+// under the synth lock (the fallback drain of a full queue of edits).
+#include "Application.h"
+#include "CStaticTimer.h"
+#include "CtrlButton.h"
+#include "CtrlButtonGroup.h"
+#include "Editor.h"
+#include "MessagePort.h"
+#include "MessageType.h"
+#include "OffscreenGraphicsContext.h"
+#include "QuietStart.h"
+#include "RootControl.h"
+#include "RootDriver.h"
+#include "Torva.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+class HeadlessEditor
+{
+public:
+    HeadlessEditor()
+    {
+        TorvaBench::UsePrivateFolders("/tmp/torva-bench-editor");
+        // The built bundle's folders: the real skins and styles.
+        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                           TORVA2_BUNDLE "/Contents/x86_64-linux/Torva2.so");
+        m_effect = TorvaBench::Quietly([] {
+            InitializeSynthInfo();
+            ISynthInfo::Get()->InitializeSynth(2400);
+            return ISynthInfo::Get()->NewSynth(&TorvaBench::Host)->getAeffect();
+        });
+        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_effect->object));
+        m_effect->dispatcher(m_effect, effEditOpen, 0, 0, &m_window, 0.0f);
+        for (int i = 0; i < 10; ++i) m_torva->GetEditor()->ATC_Tick();
+    }
+    static HeadlessEditor& Shared()
+    {
+        static HeadlessEditor* editor = new HeadlessEditor; // kept: the library starts once
+        return *editor;
+    }
+    Torva& Instrument() { return *m_torva; }
+    Editor& GetEditor() { return *m_torva->GetEditor(); }
+    RootControl& Root() { return *m_torva->GetEditor()->GetRoot(); }
+
+private:
+    AEffect* m_effect = nullptr;
+    Torva* m_torva = nullptr;
+    int m_window = 0;
+};
+
+void BM_HeadlessRedraw(benchmark::State& state)
+{
+    RootControl& root = HeadlessEditor::Shared().Root();
+    const VCtrl::TRect<int> was = root.GetRect();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    root.SetRect(0, 0, width, height);
+    VCtrl::OffscreenGraphicsContext offscreen;
+    for (auto _ : state)
+    {
+        if (!offscreen.StartDrawing(width, height, 1.0f, 0, 0)) return state.SkipWithError("no surface");
+        root.Ctrl::Draw(*offscreen.GetGraphicsContext());
+        offscreen.StopDrawing();
+    }
+    root.SetRect(was);
+}
+BENCHMARK(BM_HeadlessRedraw)->Args({1024, 680})->Args({1400, 850})->Unit(benchmark::kMillisecond);
+
+// A click on the tab already shown: the root finds the control under the
+// pointer and both halves of the click reach it; nothing else changes.
+void BM_ClickHitTestAndDispatch(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    VCtrl::TestSupport::RootDriver driver(editor.Root());
+    const auto& buttons = editor.GetEditor().GetControls().editorTabButtons->GetButtons();
+    const auto shown = std::find_if(buttons.begin(), buttons.end(), [](const auto& b) { return b->ID() == 0; });
+    if (shown == buttons.end()) return state.SkipWithError("no pattern tab");
+    const VCtrl::TRect<int> r = (*shown)->AbsRect();
+    const VCtrl::TPoint<int> p{r.x + r.width / 2, r.y + r.height / 2};
+    driver.Click(p);
+    for (auto _ : state) benchmark::DoNotOptimize(driver.Click(p));
+}
+BENCHMARK(BM_ClickHitTestAndDispatch)->Unit(benchmark::kMicrosecond);
+
+// The editor's tick with nothing queued, then with 1,024 notices the audio
+// side posted (each reaches every editor handler of its class).
+void BM_EditorTick(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    Torva::Port* port = editor.Instrument().GetMessagePort();
+    const int notices = static_cast<int>(std::min<unsigned long>(state.range(0), port->EditorQueueCapacity()));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < notices; ++i)
+            if (!port->PostMessageToEditor(MessageType::e_switchToEffectPanel, {}, {}))
+                return state.SkipWithError("the queue is full");
+        state.ResumeTiming();
+        editor.GetEditor().ATC_Tick();
+    }
+    state.counters["notices"] = notices;
+}
+BENCHMARK(BM_EditorTick)->Arg(0)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// The editor's steps take the synth lock only for the fallback drain; its
+// hold is the drain of what the editor posted, here a full queue of edits.
+void BM_FallbackDrainHold(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    Torva::Port* port = editor.Instrument().GetMessagePort();
+    const int edits = static_cast<int>(std::min<unsigned long>(1024, port->SynthQueueCapacity()));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < edits; ++i)
+            if (!port->PostGlobalMessageToSynth(MessageType::e_setMetronomeLevel, {VFoundation::VValue(0.5f)}))
+                return state.SkipWithError("the queue is full");
+        state.ResumeTiming();
+        editor.Instrument().RunFallbackDrain();
+        state.PauseTiming();
+        editor.GetEditor().ATC_Tick(); // messages back to their pools
+        state.ResumeTiming();
+    }
+    state.counters["edits"] = edits;
+}
+BENCHMARK(BM_FallbackDrainHold)->Unit(benchmark::kMicrosecond);
+
+} // namespace
