@@ -306,12 +306,13 @@ TEST_F(Login, GoldenDialogWithAPasswordAsBullets)
     Fill("ann.lee", "secret");
     dialog.GetRememberButton()->SetValue(true);
     EXPECT_TRUE(dialog.GetPasswordBox()->IsPassword());
-    SString colour;
+    // What the box draws never holds the password.
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(10, 10, 1.0f, 0, 0));
     VCtrl::SColour text;
-    EXPECT_EQ(dialog.GetPasswordBox()->GetDrawText(text, *VCtrl::OffscreenGraphicsContext().GetGraphicsContext())
-                  .StdString()
-                  .find("secret"),
+    EXPECT_EQ(dialog.GetPasswordBox()->GetDrawText(text, *offscreen.GetGraphicsContext()).StdString().find("secret"),
               std::string::npos);
+    EXPECT_TRUE(offscreen.StopDrawing());
     auto picture = Picture(dialog);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, BRACKLIN_GOLDEN_DIR, "login-dialog.png"));
