@@ -73,9 +73,10 @@ void FooterPanel::LoadSkin()
 
 void FooterPanel::ReadAccount(VString& userName, VString& token) const
 {
-    // The account holds no login yet: nobody is signed in.
-    userName = VString();
-    token = VString();
+    Bracklin* app = Bracklin::GetBracklin();
+    const UserAccount* account = app ? app->GetUserAccount() : nullptr;
+    userName = account ? account->GetUserName() : VString();
+    token = account ? account->GetLoginToken() : VString();
 }
 
 bool FooterPanel::ReadDisk(const SString& folder, uint64_t& freeBytes, uint64_t& totalBytes) const

@@ -67,8 +67,8 @@ public:
     VCtrl::CtrlProgressBar* GetDLProgressBar() const { return m_dlProgressBar.get(); }
 
 protected:
-    // The signed-in user and the login token; empty while the account holds
-    // no login.
+    // The signed-in user and the login token from the application's
+    // account; empty while nobody is signed in (tests answer their own).
     virtual void ReadAccount(VFoundation::VString& userName, VFoundation::VString& token) const;
     // statvfs of folder; false when nothing can be read there.
     virtual bool ReadDisk(const VFoundation::SString& folder, uint64_t& freeBytes, uint64_t& totalBytes) const;
