@@ -162,6 +162,13 @@ protected:
         return n;
     }
     SynthEditorBase& EditorBase() { return *m_torva->GetSynthEditorBase(); }
+    // The import panels on the editor's dialog layer.
+    std::vector<VObjectRef<VCtrl::Ctrl>> ShownPanels()
+    {
+        std::vector<VObjectRef<VCtrl::Ctrl>> panels;
+        EditorBase().GetDialogOverlay()->GetChildrenWithClass(ImportPanel::TheClass(), panels, true);
+        return panels;
+    }
     VCtrl::Ctrl* ShownBar()
     {
         VCtrl::CtrlPanel* overlay = EditorBase().GetDialogOverlay();
@@ -245,8 +252,7 @@ TEST_F(PresetLoads, TheImportPanelFromItsSkinShowsTheLoadWithoutCancelUntilItEnd
     std::unique_lock<std::recursive_mutex> busy(m_torva->EditorMutex());
     Load(path);
     ASSERT_TRUE(EditorBase().IsDialogControlVisible());
-    std::vector<VObjectRef<VCtrl::Ctrl>> panels;
-    EditorBase().GetDialogOverlay()->GetChildrenWithClass(ImportPanel::TheClass(), panels, true);
+    const std::vector<VObjectRef<VCtrl::Ctrl>> panels = ShownPanels();
     ASSERT_EQ(panels.size(), 1u);
     // Held on to: the panel leaves the overlay when the load ends.
     const VObjectRef<ImportPanel> panel = VFoundation::VObjectRefCast<ImportPanel>(panels[0]);
@@ -335,8 +341,7 @@ TEST_F(PresetLoads, TheShownDialogsProgressBarFollowsTheLoad)
         std::unique_lock<std::recursive_mutex> busy(m_torva->EditorMutex());
         Load(path);
         ASSERT_TRUE(EditorBase().IsDialogControlVisible());
-        std::vector<VObjectRef<VCtrl::Ctrl>> panels;
-        EditorBase().GetDialogOverlay()->GetChildrenWithClass(ImportPanel::TheClass(), panels, true);
+        const std::vector<VObjectRef<VCtrl::Ctrl>> panels = ShownPanels();
         ASSERT_EQ(panels.size(), 1u);
         EXPECT_EQ(panels[0].get() == other.get(), dialogShown) << "no second panel over a shown dialog";
         ASSERT_TRUE(TickUntil([&] { return ShownBar() && ShownBar()->GetValue() >= 0.2f; }));

@@ -63,14 +63,6 @@ protected:
         VCtrl::CocoaConvertX11::Shared().PaintAll();
         m_client->Sync();
     }
-    bool Pump(const std::function<bool()>& done, double seconds = 3.0)
-    {
-        return TorvaTest::PumpUntil(done, seconds, [this] {
-            m_client->Sync();
-            VCtrl::CocoaConvertX11::Shared().PaintAll();
-        });
-    }
-
     unsigned long m_parent = 0;
     Scaling m_scaling;
     VObjectRef<VCtrl::CtrlRoot> m_root;
@@ -95,24 +87,24 @@ TEST_F(XServerEditBox, ADoubleClickOnASliderOpensTheFieldAndTypedKeysSetTheSlide
         });
     });
     Paint();
-    Pump([] { return false; }, 0.3);
+    PumpWindows([] { return false; }, 0.3);
     m_client->MoveTo(150, 60);
     m_client->Click(1);
     m_client->Click(1);
     m_client->Sync();
     auto* field = static_cast<VCtrl::Torva2_TextField*>(m_root->GetFieldEditor()->GetPlatformField());
     ASSERT_NE(field, nullptr);
-    ASSERT_TRUE(Pump([&] { return !field->IsHidden(); })) << "the double click opened the box";
+    ASSERT_TRUE(PumpWindows([&] { return !field->IsHidden(); })) << "the double click opened the box";
     // The first press moved the slider to the point: the box shows where it is.
     EXPECT_EQ(field->Text(), percent.GetString(m_slider->FloatValue(), false).StdString());
     EXPECT_EQ(field->Text(), "050 %");
     for (KeySym key : {XK_7, XK_5}) m_client->Tap(key);
     m_client->Sync();
-    ASSERT_TRUE(Pump([&] { return field->Text() == "75"; })) << field->Text();
+    ASSERT_TRUE(PumpWindows([&] { return field->Text() == "75"; })) << field->Text();
 
     // The open box as the window shows it, kept in the working folder for a look.
     Paint();
-    Pump([] { return false; }, 0.1);
+    PumpWindows([] { return false; }, 0.1);
     cairo_surface_t* shot =
         TorvaTest::Screenshot(m_client->GetDisplay(), m_view->GetWindow()->WindowId(), kWidth, kHeight);
     EXPECT_EQ(cairo_surface_write_to_png(shot, "edit-box.png"), CAIRO_STATUS_SUCCESS);
@@ -120,7 +112,7 @@ TEST_F(XServerEditBox, ADoubleClickOnASliderOpensTheFieldAndTypedKeysSetTheSlide
 
     m_client->Tap(XK_Return);
     m_client->Sync();
-    ASSERT_TRUE(Pump([&] { return finished > 0; }));
+    ASSERT_TRUE(PumpWindows([&] { return finished > 0; }));
     EXPECT_EQ(finished, 1);
     EXPECT_FLOAT_EQ(m_slider->FloatValue(), 0.75f);
     EXPECT_TRUE(field->IsHidden());
