@@ -2,8 +2,7 @@
 // The wait panel of long loads, built from "ImportPanel.skin" in the
 // resource folder: a label with the text, a progress bar (0 to 1) and a
 // Cancel button. The allocation manager shows it and its jobs move the bar.
-// Made on any thread while it is in no tree; shown and driven on the editor
-// thread.
+// Editor thread: reading the skin touches the toolkit's shared state.
 
 #include "Ctrl.h"
 #include "CtrlLabel.h"
