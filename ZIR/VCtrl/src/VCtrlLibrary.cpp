@@ -13,6 +13,7 @@
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
+#include "CtrlFontPicker.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
 #include "CtrlZIRRuntimeMessagePanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
@@ -108,7 +109,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"ZIRRuntimeWindow", &ZIRRuntimeWindow::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
-    {"CtrlFontPicker", nullptr},
+    {"CtrlFontPicker", &CtrlFontPicker::TheClass},
     {"CtrlHistogram", &CtrlHistogram::TheClass},
     {"CtrlImageView", &CtrlImageView::TheClass},
     {"CtrlKnob", &CtrlKnob::TheClass},
