@@ -14,6 +14,7 @@
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
 #include "CtrlFontPicker.h"
+#include "CtrlStyleEditor.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
 #include "CtrlZIRRuntimeMessagePanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
@@ -139,7 +140,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlSearchBox", &CtrlSearchBox::TheClass},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass},
-    {"CtrlStyleEditor", nullptr},
+    {"CtrlStyleEditor", &CtrlStyleEditor::TheClass},
     {"CtrlStyleInspector", nullptr},
     {"CtrlTableColumn", &CtrlTableColumn::TheClass},
     {"CtrlTableHeader", &CtrlTableHeader::TheClass},
