@@ -15,6 +15,7 @@
 #include "CtrlColourPicker.h"
 #include "CtrlFontPicker.h"
 #include "CtrlStyleEditor.h"
+#include "CtrlStyleInspector.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
 #include "CtrlZIRRuntimeMessagePanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
@@ -141,7 +142,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass},
     {"CtrlStyleEditor", &CtrlStyleEditor::TheClass},
-    {"CtrlStyleInspector", nullptr},
+    {"CtrlStyleInspector", &CtrlStyleInspector::TheClass},
     {"CtrlTableColumn", &CtrlTableColumn::TheClass},
     {"CtrlTableHeader", &CtrlTableHeader::TheClass},
     {"CtrlTableHeaderCell", &CtrlTableHeaderCell::TheClass},
