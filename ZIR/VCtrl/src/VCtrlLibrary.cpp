@@ -14,6 +14,7 @@
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
 #include "CtrlFontPicker.h"
+#include "CtrlAttributeInspector.h"
 #include "CtrlStyleEditor.h"
 #include "CtrlStyleInspector.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
@@ -94,7 +95,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlStyle", &CtrlStyle::TheClass},
     {"Ctrl", &Ctrl::TheClass},
     {"CtrlAnchorPanel", &CtrlAnchorPanel::TheClass},
-    {"CtrlAttributeInspector", nullptr},
+    {"CtrlAttributeInspector", &CtrlAttributeInspector::TheClass},
     {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
     {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
