@@ -1,6 +1,5 @@
 #include "CtrlAttributeInspector.h"
 
-#include "ButtonRenderers.h"
 #include "CtrlButton.h"
 #include "CtrlCellHost.h"
 #include "CtrlTableColumn.h"
@@ -8,6 +7,7 @@
 #include "CtrlTextBox.h"
 #include "CtrlValueBox.h"
 #include "CtrlValueStepper.h"
+#include "DynamicChildren.h"
 #include "SerializationNode.h"
 
 #include <array>
@@ -22,13 +22,8 @@ V_IMPLEMENT_CLASS(CtrlAttributeInspector, CtrlPanel)
 
 namespace {
 
-const SColour kClear(0, 0, 0, 0);
 const char* const kHiddenKeys[] = {"style", "rect", "id", "displayName", "overloadClass", "zorder", "renderer",
                                    "drawingCacheUID"};
-// Top, Left, Bottom, Right: a 14 x 14 box in the middle of its cell.
-const std::array<Ctrl::AxisResizeInfo, 4> kCentred = {
-    {{Ctrl::Center, 0.0f}, {Ctrl::Center, 0.0f}, {Ctrl::FixedFar, 14.0f}, {Ctrl::FixedFar, 14.0f}}};
-
 bool IsOptKey(const SString& key) { return key.HasPrefix("opt", false); }
 bool IsNumberKey(const SString& key) { return key.HasPrefix("real", false) || key.HasPrefix("int", false); }
 
@@ -138,34 +133,13 @@ void CtrlAttributeInspector::InspectThisControl(Ctrl* control)
     for (auto it = attributes.begin(); it != attributes.end();)
         it = IsHiddenKey(it->first) ? attributes.erase(it) : std::next(it);
 
-    if (!m_attributeColumn)
-    {
-        m_attributeColumn = m_attributeTable->AddColumn(SString("Attribute"), 150, 150, CtrlTableColumn::kNoMaximumWidth);
-        m_valueColumn = m_attributeTable->AddColumn(SString("Value"), 150, 150, CtrlTableColumn::kNoMaximumWidth);
-        m_attributeColumn->SetDynamicCtrl(true);
-        m_valueColumn->SetDynamicCtrl(true);
-    }
+    if (!m_attributeColumn) AddAttributeColumns(*m_attributeTable, m_attributeColumn, m_valueColumn);
     const unsigned count = static_cast<unsigned>(attributes.size());
-    const unsigned rows = GetRowCount();
-    if (rows > count)
-    {
-        std::vector<unsigned> surplus;
-        for (unsigned row = count; row < rows; ++row) surplus.push_back(row);
-        for (unsigned row : surplus)
-            if (CtrlCellHost* cell = GetValueCell(row))
-                if (Ctrl* hosted = cell->GetHostedControl()) hosted->RemoveListener(this);
-        m_attributeColumn->RemoveCells(surplus);
-        m_valueColumn->RemoveCells(surplus);
-    }
-    for (unsigned row = rows; row < count; ++row)
-    {
-        VObjectRef<CtrlCell> key = m_attributeColumn->AddCell(SString("TO ENTER"));
-        key->SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(0));
-        VObjectRef<CtrlCellHost> host = CtrlCellHost::NewTyped();
-        host->SetDynamicCtrl(true);
-        // Directly after the last row; an empty column takes it as row 0.
-        m_valueColumn->InsertCell(row > 0 ? row - 1 : 0, VObjectRef<CtrlCell>(host));
-    }
+    // Rows that go take their controls with them: stop hearing those first.
+    for (unsigned row = count; row < GetRowCount(); ++row)
+        if (CtrlCellHost* cell = GetValueCell(row))
+            if (Ctrl* hosted = cell->GetHostedControl()) hosted->RemoveListener(this);
+    SetKeyValueRowCount(*m_attributeColumn, *m_valueColumn, count, SString("TO ENTER"));
 
     unsigned row = 0;
     for (const auto& [key, attribute] : attributes)
@@ -181,17 +155,8 @@ void CtrlAttributeInspector::InspectThisControl(Ctrl* control)
             if (!button)
             {
                 if (hosted) hosted->RemoveListener(this);
-                VObjectRef<CtrlButton> made = CtrlButton::NewTyped();
-                made->SetDynamicCtrl(true);
-                made->Init(id, {68, 3, 14, 14}, nullptr, nullptr);
-                made->SetIsMomentary(false);
-                made->SetRenderer(
-                    static_cast<GraphicsRenderer*>(VFoundation::VClass::Singleton(CheckBoxButtonRenderer::TheClass())));
-                made->SetStyleAttribute(CtrlStyle::colAltFill, kClear);
-                made->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+                VObjectRef<CtrlButton> made = HostCheckBox(*host, id);
                 made->AddListener(this, CtrlEvent::GetDefaultEventList());
-                host->SetHostedControl(made.get(), kCentred);
-                made->SetRect((host->Width() - 14) / 2, (host->Height() - 14) / 2, 14, 14);
                 button = made.get();
             }
             button->SetValue(text.CopyWithLowerCase() == SString("true"));
@@ -204,9 +169,7 @@ void CtrlAttributeInspector::InspectThisControl(Ctrl* control)
             VObjectRef<CtrlValueStepper> stepper = CtrlValueStepper::NewTyped();
             stepper->SetDynamicCtrl(true);
             stepper->Init(id, {0, 0, 10, 10}, nullptr, nullptr);
-            stepper->SetStyleAttribute(CtrlStyle::colBorder, kClear);
-            stepper->SetStyleAttribute(CtrlStyle::colFill, kClear);
-            stepper->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+            SetUpCellEditor(*stepper);
             stepper->SetBoundsResizeMode(3);
             if (key.HasPrefix("int", false))
                 stepper->SetValueConvertor(&CtrlValueBoxIntConvertor::ms_defaultConvertor);
@@ -226,9 +189,7 @@ void CtrlAttributeInspector::InspectThisControl(Ctrl* control)
                 VObjectRef<CtrlTextBox> made = CtrlTextBox::NewTyped();
                 made->SetDynamicCtrl(true);
                 made->Init(id, {0, 0, 10, 10}, nullptr, nullptr);
-                made->SetStyleAttribute(CtrlStyle::colBorder, kClear);
-                made->SetStyleAttribute(CtrlStyle::colFill, kClear);
-                made->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+                SetUpCellEditor(*made);
                 made->SetBoundsResizeMode(3);
                 made->AddListener(this, CtrlEvent::GetDefaultEventList());
                 host->SetHostedControl(made.get());

@@ -1,6 +1,5 @@
 #include "CtrlFontPicker.h"
 
-#include "ButtonRenderers.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlLabeller.h"
@@ -8,6 +7,7 @@
 #include "CtrlSearchBox.h"
 #include "CtrlValueBox.h"
 #include "CtrlValueStepper.h"
+#include "DynamicChildren.h"
 #include "VFontManager.h"
 
 namespace VCtrl {
@@ -17,16 +17,6 @@ using VFoundation::SString;
 V_IMPLEMENT_CLASS(CtrlFontPicker, CtrlAnchorPanel)
 
 namespace {
-
-template <class T>
-VObjectRef<T> MakeChild(const TRect<int>& rect, Ctrl* parent, const char* displayName = nullptr)
-{
-    VObjectRef<T> child = T::NewTyped();
-    child->SetDynamicCtrl(true);
-    child->Init(0, rect, parent, nullptr);
-    if (displayName) child->SetDisplayName(SString(displayName));
-    return child;
-}
 
 const char* const kSampleNames[3] = {"Alpha", "Lorem", "Pangram"};
 const char* const kSampleTexts[3] = {
@@ -63,15 +53,15 @@ void CtrlFontPicker::LoadSkin()
 {
     m_familyNames = VFontManager::GetSystemFontFamilyList();
 
-    m_content = MakeChild<CtrlLabeller>({0, 0, 10, 10}, this);
+    m_content = MakeDynamicChild<CtrlLabeller>({0, 0, 10, 10}, this);
     m_content->SetStyleAttribute(CtrlStyle::optDrawBorder, false);
     Ctrl* content = m_content.get();
 
-    m_searchBox = MakeChild<CtrlSearchBox>({10, 10, 240, 20}, content);
+    m_searchBox = MakeDynamicChild<CtrlSearchBox>({10, 10, 240, 20}, content);
     m_searchBox->SetListener(CtrlEvent::eChar,
                              [this](const CtrlEvent& event) { Search(event.GetUserValue().ValueAsString()); });
 
-    m_familyList = MakeChild<CtrlListBox>({10, 35, 240, 435}, content, "Font Family");
+    m_familyList = MakeDynamicChild<CtrlListBox>({10, 35, 240, 435}, content, "Font Family");
     m_familyList->SetSupportsMouseSelection(true);
     m_familyList->SetShowsSelectedLine(true);
     m_familyList->SetLineHeight(18);
@@ -83,13 +73,13 @@ void CtrlFontPicker::LoadSkin()
 
     // Top, Left, Bottom, Right: the right half of the picker, the options below.
     const TRect<int> example(list.x + list.width + 10, list.y, list.width, list.height - list.height / 4);
-    m_example = MakeChild<CtrlListBox>(example, content);
+    m_example = MakeDynamicChild<CtrlListBox>(example, content);
     m_example->SetShouldAutoHideScrollBars(false);
     m_example->SetAxisResizeModes(
         {{FixedNear, 0.0f}, {Relative, 0.5f}, {Relative, 0.8f}, {Relative, 1.0f}});
 
     const TRect<int> selector(example.x, example.y + example.height + 5, example.width, 30);
-    m_samples = MakeChild<CtrlButtonGroup>(selector, content);
+    m_samples = MakeDynamicChild<CtrlButtonGroup>(selector, content);
     m_samples->SetSpacing(2, 0, 0, 0, 0, false);
     m_samples->SetStyleAttribute(CtrlStyle::colBorder, SColour(0, 0, 0, 0));
     m_samples->SetStyleAttribute(CtrlStyle::colFill, SColour(0, 0, 0, 0));
@@ -105,17 +95,17 @@ void CtrlFontPicker::LoadSkin()
     m_samples->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { UpdateExample(); });
 
     const TRect<int> optionsRect(selector.x, selector.y + selector.height + 20, selector.width, 50);
-    VObjectRef<CtrlLabeller> options = MakeChild<CtrlLabeller>(optionsRect, content);
+    VObjectRef<CtrlLabeller> options = MakeDynamicChild<CtrlLabeller>(optionsRect, content);
     options->SetTextPosition(CtrlLabeller::Left);
     options->SetAxisResizeModes({{FixedFar, 20.0f}, {Relative, 0.5f}, {FixedNear, 0.0f}, {Relative, 1.0f}});
 
-    m_bold = MakeChild<CtrlButton>({50, 0, 20, 20}, options.get(), "Bold");
-    m_bold->SetRenderer(static_cast<GraphicsRenderer*>(VFoundation::VClass::Singleton(CheckBoxButtonRenderer::TheClass())));
+    m_bold = MakeDynamicChild<CtrlButton>({50, 0, 20, 20}, options.get(), "Bold");
+    m_bold->SetRenderer(SharedCheckBoxRenderer());
     m_bold->SetIsMomentary(false);
     m_bold->SetStyleAttribute(CtrlStyle::colAltFill, SColour(0, 0, 0, 0));
     m_bold->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { TakeChange(); });
 
-    m_size = MakeChild<CtrlValueStepper>({100, 0, 100, 20}, options.get(), "Size");
+    m_size = MakeDynamicChild<CtrlValueStepper>({100, 0, 100, 20}, options.get(), "Size");
     m_size->SetMinMax(5, 50, 1);
     m_size->SetValueConvertor(&CtrlValueBoxIntConvertor::ms_defaultConvertor);
     m_size->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { TakeChange(); });

@@ -1,6 +1,5 @@
 #include "CtrlStyleEditor.h"
 
-#include "ButtonRenderers.h"
 #include "CtrlButton.h"
 #include "CtrlCellHost.h"
 #include "CtrlColourPicker.h"
@@ -10,6 +9,7 @@
 #include "CtrlTableColumn.h"
 #include "CtrlTableView.h"
 #include "CtrlTextBox.h"
+#include "DynamicChildren.h"
 #include "FileDialog.h"
 #include "GraphicsContext.h"
 #include "VFont.h"
@@ -30,14 +30,6 @@ V_IMPLEMENT_CLASS(CtrlStyleEditor, CtrlPanel)
 namespace {
 
 const SColour kClear(0, 0, 0, 0);
-// Top, Left, Bottom, Right: a 14 x 14 box in the middle of its cell.
-const std::array<Ctrl::AxisResizeInfo, 4> kCentred = {
-    {{Ctrl::Center, 0.0f}, {Ctrl::Center, 0.0f}, {Ctrl::FixedFar, 14.0f}, {Ctrl::FixedFar, 14.0f}}};
-
-GraphicsRenderer* CheckBoxRenderer()
-{
-    return static_cast<GraphicsRenderer*>(VFoundation::VClass::Singleton(CheckBoxButtonRenderer::TheClass()));
-}
 
 SString FontText(const VFont& font, const char* boldText)
 {
@@ -107,36 +99,14 @@ void CtrlStyleEditor::EditThisStyle(const VObjectRef<CtrlStyle>& style)
     unsigned end = 0;
     if (style) style->GetAttributeRange(first, end);
 
-    if (!m_attributeColumn)
-    {
-        m_attributeColumn = m_attributeTable->AddColumn(SString("Attribute"), 150, 150, CtrlTableColumn::kNoMaximumWidth);
-        m_valueColumn = m_attributeTable->AddColumn(SString("Value"), 150, 150, CtrlTableColumn::kNoMaximumWidth);
-        m_attributeColumn->SetDynamicCtrl(true);
-        m_valueColumn->SetDynamicCtrl(true);
-    }
+    if (!m_attributeColumn) AddAttributeColumns(*m_attributeTable, m_attributeColumn, m_valueColumn);
 
     // An index the class gives no key has no row.
     std::vector<unsigned> indices;
     for (unsigned n = 0; n < end; ++n)
         if (style->GetAttributeInformation(n)) indices.push_back(n);
 
-    const unsigned rows = GetRowCount();
-    if (rows > indices.size())
-    {
-        std::vector<unsigned> surplus;
-        for (unsigned row = static_cast<unsigned>(indices.size()); row < rows; ++row) surplus.push_back(row);
-        m_attributeColumn->RemoveCells(surplus);
-        m_valueColumn->RemoveCells(surplus);
-    }
-    for (unsigned row = rows; row < indices.size(); ++row)
-    {
-        VObjectRef<CtrlCell> key = m_attributeColumn->AddCell(SString());
-        key->SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(0));
-        VObjectRef<CtrlCellHost> host = CtrlCellHost::NewTyped();
-        host->SetDynamicCtrl(true);
-        // Directly after the last row; an empty column takes it as row 0.
-        m_valueColumn->InsertCell(row > 0 ? row - 1 : 0, VObjectRef<CtrlCell>(host));
-    }
+    SetKeyValueRowCount(*m_attributeColumn, *m_valueColumn, static_cast<unsigned>(indices.size()), SString());
     if (!style) return;
     for (unsigned row = 0; row < indices.size(); ++row) RefreshRow(row, indices[row]);
 }
@@ -160,9 +130,7 @@ void CtrlStyleEditor::RefreshRow(unsigned row, unsigned index)
             box = CtrlTextBox::NewTyped();
             box->SetDynamicCtrl(true);
             box->Init(0, {0, 0, 10, 10}, nullptr, nullptr);
-            box->SetStyleAttribute(CtrlStyle::colBorder, kClear);
-            box->SetStyleAttribute(CtrlStyle::colFill, kClear);
-            box->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+            SetUpCellEditor(*box);
             box->SetBoundsResizeMode(3);
             host->SetHostedControl(box.get());
         }
@@ -192,33 +160,21 @@ void CtrlStyleEditor::RefreshRow(unsigned row, unsigned index)
     else if (IsButtonRow(type))
     {
         VObjectRef<CtrlButton> button(reuse ? static_cast<CtrlButton*>(hosted) : nullptr);
+        if (!button && type == Type::kBool) button = HostCheckBox(*host, static_cast<int>(index));
         if (!button)
         {
             button = CtrlButton::NewTyped();
             button->SetDynamicCtrl(true);
-            button->Init(0, type == Type::kBool ? TRect<int>(68, 3, 14, 14) : TRect<int>(0, 0, 10, 10), nullptr,
-                         nullptr);
+            button->Init(0, {0, 0, 10, 10}, nullptr, nullptr);
             button->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
-            if (type == Type::kBool)
+            button->SetIsMomentary(true);
+            button->SetStyleAttribute(CtrlStyle::optDrawBorder, false);
+            if (type != Type::kColour)
             {
-                button->SetIsMomentary(false);
-                button->SetRenderer(CheckBoxRenderer());
+                button->SetStyleAttribute(CtrlStyle::colFill, kClear);
                 button->SetStyleAttribute(CtrlStyle::colAltFill, kClear);
-                host->SetHostedControl(button.get(), kCentred);
-                // Hosting fills the cell; the box keeps its own size in the middle.
-                button->SetRect((host->Width() - 14) / 2, (host->Height() - 14) / 2, 14, 14);
             }
-            else
-            {
-                button->SetIsMomentary(true);
-                button->SetStyleAttribute(CtrlStyle::optDrawBorder, false);
-                if (type != Type::kColour)
-                {
-                    button->SetStyleAttribute(CtrlStyle::colFill, kClear);
-                    button->SetStyleAttribute(CtrlStyle::colAltFill, kClear);
-                }
-                host->SetHostedControl(button.get());
-            }
+            host->SetHostedControl(button.get());
         }
         CtrlButton* pressed = button.get();
         switch (type)
@@ -262,9 +218,7 @@ void CtrlStyleEditor::RefreshRow(unsigned row, unsigned index)
             popup->SetDynamicCtrl(true);
             popup->Init(0, {0, 0, 10, 10}, nullptr, nullptr);
             popup->SetStyleAttribute(CtrlStyle::optDrawBorder, false);
-            popup->SetStyleAttribute(CtrlStyle::colBorder, kClear);
-            popup->SetStyleAttribute(CtrlStyle::colFill, kClear);
-            popup->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+            SetUpCellEditor(*popup);
             host->SetHostedControl(popup.get());
         }
         // Refilled every time: the mapping may differ between style classes.

@@ -12,6 +12,7 @@
 #include "CtrlTableView.h"
 #include "CtrlTableViewPanel.h"
 #include "CtrlTextBox.h"
+#include "DynamicChildren.h"
 #include "FileDialog.h"
 
 #include <algorithm>
@@ -30,21 +31,11 @@ V_IMPLEMENT_CLASS_NAMED(CtrlStyleInspector::CtrlParentInspector, CtrlPanel, "Ctr
 
 namespace {
 
-const SColour kClear(0, 0, 0, 0);
 constexpr int kMaxCandidates = 50;
-
-template <class T>
-VObjectRef<T> MakeChild(const TRect<int>& rect, Ctrl* parent)
-{
-    VObjectRef<T> child = T::NewTyped();
-    child->SetDynamicCtrl(true);
-    child->Init(0, rect, parent, nullptr);
-    return child;
-}
 
 VObjectRef<CtrlButton> MakeSmallButton(const char* text, Ctrl* parent)
 {
-    VObjectRef<CtrlButton> button = MakeChild<CtrlButton>({0, 0, 15, 15}, parent);
+    VObjectRef<CtrlButton> button = MakeDynamicChild<CtrlButton>({0, 0, 15, 15}, parent);
     button->SetText(SString(text));
     button->SetIsMomentary(true);
     return button;
@@ -53,21 +44,13 @@ VObjectRef<CtrlButton> MakeSmallButton(const char* text, Ctrl* parent)
 // A row of small buttons side by side.
 VObjectRef<CtrlLayoutBox> MakeButtonRow(const TRect<int>& rect, Ctrl* parent)
 {
-    VObjectRef<CtrlLayoutBox> row = MakeChild<CtrlLayoutBox>(rect, parent);
+    VObjectRef<CtrlLayoutBox> row = MakeDynamicChild<CtrlLayoutBox>(rect, parent);
     row->SetSpacing(2, 0, 0, 0, 0, false);
     return row;
 }
 
 // A cell hosting the control, after the column's last row.
-CtrlCellHost& AppendHost(CtrlTableColumn& column, Ctrl& hosted)
-{
-    VObjectRef<CtrlCellHost> host = CtrlCellHost::NewTyped();
-    host->SetDynamicCtrl(true);
-    const unsigned rows = static_cast<unsigned>(column.ChildCtrlCount());
-    column.InsertCell(rows > 0 ? rows - 1 : 0, VObjectRef<CtrlCell>(host));
-    host->SetHostedControl(&hosted);
-    return *host;
-}
+void AppendHost(CtrlTableColumn& column, Ctrl& hosted) { AppendCellHost(column).SetHostedControl(&hosted); }
 
 // The named styles in registry order, the unnamed skipped.
 std::vector<StyleRef> NamedStyles()
@@ -117,7 +100,7 @@ CtrlStyleInspector::CtrlParentInspector::CtrlParentInspector(VClass* cls)
     : CtrlAnchorPanel(StyleRef(), cls ? cls : TheClass())
 {
     SetAnchorPoint(10, Top, 20);
-    m_parentList = MakeChild<CtrlListBox>({10, 10, 100, 100}, this);
+    m_parentList = MakeDynamicChild<CtrlListBox>({10, 10, 100, 100}, this);
     m_parentList->SetAxisResizeModes({{FixedNear, 25.0f}, {FixedNear, 5.0f}, {FixedNear, 25.0f}, {FixedNear, 5.0f}});
     m_parentList->SetStyleAttribute(CtrlStyle::optDrawBorder, true);
     m_parentList->SetShowsSelectedLine(true);
@@ -264,11 +247,11 @@ CtrlTableViewPanel* CtrlStyleInspector::TablePanel() const
 
 void CtrlStyleInspector::ConstructControls()
 {
-    m_styleEditor = MakeChild<CtrlStyleEditor>({0, 10, 245, 400}, this);
+    m_styleEditor = MakeDynamicChild<CtrlStyleEditor>({0, 10, 245, 400}, this);
     // Top, Left, Bottom, Right: a column 300 wide on the right.
     m_styleEditor->SetAxisResizeModes({{FixedNear, 10.0f}, {FixedFar, 310.0f}, {FixedNear, 10.0f}, {FixedNear, 10.0f}});
 
-    m_styleTable = MakeChild<CtrlTableView>({0, 10, 245, 400}, this);
+    m_styleTable = MakeDynamicChild<CtrlTableView>({0, 10, 245, 400}, this);
     m_styleTable->AddListener(this, CtrlEvent::GetDefaultEventList());
     if (CtrlTableViewPanel* panel = TablePanel()) panel->AddListener(this, CtrlEvent::GetDefaultEventList());
     m_styleTable->SetAxisResizeModes({{FixedNear, 10.0f}, {FixedNear, 10.0f}, {FixedNear, 30.0f}, {FixedNear, 320.0f}});
@@ -316,9 +299,7 @@ void CtrlStyleInspector::BuildStyleTable()
         box->SetDynamicCtrl(true);
         box->Init(0, {0, 0, 10, 10}, nullptr, nullptr);
         box->SetShouldEditOnSingleClick(false);
-        box->SetStyleAttribute(CtrlStyle::colFill, kClear);
-        box->SetStyleAttribute(CtrlStyle::colBorder, kClear);
-        box->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+        SetUpCellEditor(*box);
         box->SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign, static_cast<unsigned char>(0));
         box->SetText(name);
         box->SetDisplayName(name);
@@ -331,9 +312,7 @@ void CtrlStyleInspector::BuildStyleTable()
         VObjectRef<CtrlButton> parents = CtrlButton::NewTyped();
         parents->SetDynamicCtrl(true);
         parents->Init(r, {0, 0, 10, 10}, nullptr, nullptr);
-        parents->SetStyleAttribute(CtrlStyle::colFill, kClear);
-        parents->SetStyleAttribute(CtrlStyle::colBorder, kClear);
-        parents->SetStyleAttribute(CtrlStyle::optDrawShadow, false);
+        SetUpCellEditor(*parents);
         parents->SetIsMomentary(true);
         parents->SetText(GetParentStringForStyle(style.get()));
         CtrlButton* pressed = parents.get();
