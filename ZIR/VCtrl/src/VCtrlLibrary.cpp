@@ -13,6 +13,10 @@
 #include "CtrlAnchorPanel.h"
 #include "CtrlCollapsePanel.h"
 #include "CtrlColourPicker.h"
+#include "CtrlFontPicker.h"
+#include "CtrlAttributeInspector.h"
+#include "CtrlStyleEditor.h"
+#include "CtrlStyleInspector.h"
 #include "CtrlZIRDisplaySpeedPanel.h"
 #include "CtrlZIRRuntimeMessagePanel.h"
 #include "CtrlZIRRuntimeObjectPanel.h"
@@ -91,7 +95,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlStyle", &CtrlStyle::TheClass},
     {"Ctrl", &Ctrl::TheClass},
     {"CtrlAnchorPanel", &CtrlAnchorPanel::TheClass},
-    {"CtrlAttributeInspector", nullptr},
+    {"CtrlAttributeInspector", &CtrlAttributeInspector::TheClass},
     {"CtrlAutoSizeBox", &CtrlAutoSizeBox::TheClass},
     {"CtrlAutoStackBox", &CtrlAutoStackBox::TheClass},
     {"CtrlButtonGroup", &CtrlButtonGroup::TheClass},
@@ -108,7 +112,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"ZIRRuntimeWindow", &ZIRRuntimeWindow::TheClass},
     {"CtrlDisclosureButton", &CtrlDisclosureButton::TheClass},
     {"CtrlFocusPanel", &CtrlFocusPanel::TheClass},
-    {"CtrlFontPicker", nullptr},
+    {"CtrlFontPicker", &CtrlFontPicker::TheClass},
     {"CtrlHistogram", &CtrlHistogram::TheClass},
     {"CtrlImageView", &CtrlImageView::TheClass},
     {"CtrlKnob", &CtrlKnob::TheClass},
@@ -138,8 +142,8 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlSearchBox", &CtrlSearchBox::TheClass},
     {"CtrlSplitFader", &CtrlSplitFader::TheClass},
     {"CtrlSplitterPanel", &CtrlSplitterPanel::TheClass},
-    {"CtrlStyleEditor", nullptr},
-    {"CtrlStyleInspector", nullptr},
+    {"CtrlStyleEditor", &CtrlStyleEditor::TheClass},
+    {"CtrlStyleInspector", &CtrlStyleInspector::TheClass},
     {"CtrlTableColumn", &CtrlTableColumn::TheClass},
     {"CtrlTableHeader", &CtrlTableHeader::TheClass},
     {"CtrlTableHeaderCell", &CtrlTableHeaderCell::TheClass},
