@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 using VCtrl::Ctrl;
@@ -362,6 +363,11 @@ std::string CUninstallerUI::WriteFailureList(const CUninstallerThread& job)
     if (raised && !scope.IsActingAs()) return std::string();
 
     const RunUserFolderFacts facts(raised ? account.uid : geteuid(), !raised);
+    // An install root's own temporary folder is made as the machine's is.
+    const std::string root = Platform::InstallRoot(Platform::SystemFolderFacts());
+    std::error_code ignored;
+    if (!root.empty() && std::filesystem::create_directories(root + "/tmp", ignored))
+        chmod((root + "/tmp").c_str(), 01777);
     const std::string folder = Platform::PrivateTemporaryFolder(facts, "Quillet");
     if (folder.empty()) return std::string();
     const std::string path = folder + kFailureListName;

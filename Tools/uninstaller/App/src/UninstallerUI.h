@@ -74,6 +74,8 @@ public:
     void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
 
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
+    // Whether a paused job waits for the callback to ask its question.
+    bool IsQuestionPending() const { return m_questionPending.load(std::memory_order_acquire); }
     bool IsClosed() const { return m_closed; }
     bool HasFailures() const { return m_failuresPresent; }
     // Where the last failure list was written; empty when none was.
