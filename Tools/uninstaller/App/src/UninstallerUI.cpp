@@ -359,15 +359,15 @@ std::string CUninstallerUI::WriteFailureList(const CUninstallerThread& job)
     Platform::UserAccount account;
     const bool raised = geteuid() == 0 && invoking && *invoking != 0;
     if (raised && !Platform::LookUpUser(userName.StdString(), account)) return std::string();
-    UIDScope scope(userName, raised);
-    if (raised && !scope.IsActingAs()) return std::string();
-
-    const RunUserFolderFacts facts(raised ? account.uid : geteuid(), !raised);
     // An install root's own temporary folder is made as the machine's is.
     const std::string root = Platform::InstallRoot(Platform::SystemFolderFacts());
     std::error_code ignored;
     if (!root.empty() && std::filesystem::create_directories(root + "/tmp", ignored))
         chmod((root + "/tmp").c_str(), 01777);
+    UIDScope scope(userName, raised);
+    if (raised && !scope.IsActingAs()) return std::string();
+
+    const RunUserFolderFacts facts(raised ? account.uid : geteuid(), !raised);
     const std::string folder = Platform::PrivateTemporaryFolder(facts, "Quillet");
     if (folder.empty()) return std::string();
     const std::string path = folder + kFailureListName;

@@ -5,6 +5,7 @@
 #include "CtrlRoot.h"
 #include "InstallerEngineLibrary.h"
 #include "InstallerStyleSheet.h"
+#include "PlatformProcess.h"
 #include "RootDriver.h"
 #include "ScratchFiles.h"
 #include "ScriptedDialogs.h"
@@ -306,6 +307,45 @@ TEST_F(UninstallerWindow, AbortMidwayLeavesTheRestInPlaceAndEndsWithoutTheOutcom
     EXPECT_TRUE(Exists("Common.so"));
     EXPECT_TRUE(Exists("first"));
     EXPECT_EQ(m_ui->GetMainButton()->GetText().StdString(), "Abort");
+}
+
+TEST_F(UninstallerWindow, RaisedForAUserTheListIsThatUsersAndOpenedAsThem)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    // A root every user may pass through, as the machine's folders are.
+    char pattern[] = "/tmp/quillet-root-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root(pattern);
+    fs::permissions(root, fs::perms(0755));
+    setenv("VENDRASIL_INSTALL_ROOT", root.c_str(), 1);
+    const fs::path opener = root / "opener.sh";
+    TorvaTest::WriteWholeFile(opener, "#!/bin/sh\n{ id -u; printf '%s\\n' \"$@\"; } > \"" + (root / "tmp/opened.txt").string() +
+                                          ".part\"\nmv \"" + (root / "tmp/opened.txt").string() + ".part\" \"" +
+                                          (root / "tmp/opened.txt").string() + "\"\n");
+    fs::permissions(opener, fs::perms(0755));
+    VFoundation::Platform::SetOpenerProgram(opener.string());
+
+    Make("Full.bundle/inside");
+    Open({"[Folder],@/Full.bundle"});
+    setenv("PKEXEC_UID", "65534", 1);
+    Start();
+    ASSERT_TRUE(TickToOutcome());
+    unsetenv("PKEXEC_UID");
+    const std::string list = m_ui->GetFailureListPath();
+    ASSERT_EQ(list, (root / "tmp/Quillet-65534/UninstallLogFailures.log").string());
+    struct stat status {};
+    ASSERT_EQ(lstat(list.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+    EXPECT_EQ(geteuid(), 0u) << "the switch ended with the list";
+
+    const fs::path opened = root / "tmp/opened.txt";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(opened) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(TorvaTest::ReadWholeFile(opened), "65534\n" + list + "\n");
+    VFoundation::Platform::SetOpenerProgram("");
+    fs::remove_all(root);
 }
 
 } // namespace
