@@ -72,8 +72,15 @@ protected:
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         cairo_surface_t* shot = TorvaTest::Screenshot(m_client->GetDisplay(), window, 500, 148);
+        // Opaque pixels, as the goldens read back.
+        cairo_surface_t* opaque = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 500, 148);
+        cairo_t* cr = cairo_create(opaque);
+        cairo_set_source_surface(cr, shot, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(shot);
         VCtrl::VImage image;
-        image.InitalizeImage(shot, VFoundation::SString(name));
+        image.InitalizeImage(opaque, VFoundation::SString(name));
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(image, TORVA_UNINSTALLER_GOLDEN_DIR, name, 8));
     }
 
