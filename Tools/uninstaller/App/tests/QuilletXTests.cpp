@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -163,9 +165,12 @@ TEST_F(XServerQuillet, UninstallOkAndDoneRemoveTheInstalledProductAndEndWithStat
         status = uninstaller.Wait(1.0);
     }
     EXPECT_EQ(status, 0);
-    EXPECT_FALSE(fs::exists(product / "Kits"));
-    EXPECT_FALSE(fs::exists(product / "ReadMe.txt"));
-    EXPECT_FALSE(fs::exists(product / "Torva2 Uninstaller.app"));
+    // What the installer made goes; its log and the record stay, and so
+    // does the folder that holds them.
+    std::set<std::string> left;
+    for (const auto& item : fs::recursive_directory_iterator(product))
+        left.insert(item.path().lexically_relative(product).string());
+    EXPECT_EQ(left, (std::set<std::string> {"Torva2_installLog.log", "Torva2_uninstaller.tuv"}));
 }
 
 } // namespace
