@@ -1,10 +1,8 @@
 // The uninstaller's process entry: the relaunch that asks for the rights,
 // and the raised run for the user who asked.
 #include "Application.h"
-#include "FileDialog.h"
 #include "InstallerApp.h"
 #include "UninstallerApp.h"
-#include "VException.h"
 #include "VHostArchitecture.h"
 #include "VImage.h"
 
@@ -49,21 +47,7 @@ int main(int argc, char** argv)
     resources.DeleteLastPathComponent();
     VCtrl::VImage::SetDefaultImageResourcePath(resources.CopyWithPathComponentAppended("Resources"));
 
-    int status = 0;
-    try
-    {
-        status = RunArguments(argc, argv);
-    }
-    catch (const VFoundation::VException&)
-    {
-        VCtrl::FileDialog::AlertBox(kCaughtVExceptionAlert);
-        status = -1;
-    }
-    catch (...)
-    {
-        VCtrl::FileDialog::AlertBox(kCaughtUnknownAlert);
-        status = -1;
-    }
+    const int status = RunReportingErrors([&] { return RunArguments(argc, argv); });
     ShutDownApplication();
     return status;
 }

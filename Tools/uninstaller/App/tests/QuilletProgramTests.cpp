@@ -15,25 +15,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using DorvaneTest::Lines;
+using DorvaneTest::Login;
 using DorvaneTest::Outcome;
 using DorvaneTest::ReadWholeFile;
 using DorvaneTest::WriteAll;
 
 constexpr char kNoDisplay[] = ":4093";
-
-std::string Login()
-{
-    const passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_name ? entry->pw_name : "";
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 class QuilletProgram : public ::testing::Test
 {
