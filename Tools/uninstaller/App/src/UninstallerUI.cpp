@@ -212,12 +212,17 @@ void CUninstallerUI::OnMainButton()
 
 void CUninstallerUI::StartThread()
 {
-    m_timer.Start([this] { Tick(); }, std::chrono::duration<float>(0.1f), true, false);
+    m_timer.Start([this] { Guarded([&] { Tick(); }); }, std::chrono::duration<float>(0.1f), true, false);
     auto job = MakeRef<CUninstallerThread>(this, m_parser);
-    if (!m_jobServer.AddJobBlocking(job, true))
-        Raise("Failed to start the installation thread. Please try rerunning the uninstaller");
+    // Set before the job is queued: a quick job may report its end at once.
     m_finishPending.store(false, std::memory_order_release);
     m_running.store(true, std::memory_order_release);
+    if (!m_jobServer.AddJobBlocking(job, true))
+    {
+        m_running.store(false, std::memory_order_release);
+        m_timer.Stop();
+        Raise("Failed to start the installation thread. Please try rerunning the uninstaller");
+    }
 }
 
 void CUninstallerUI::Tick()
