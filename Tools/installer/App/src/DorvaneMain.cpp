@@ -94,22 +94,7 @@ int main(int argc, char** argv)
     if (mode == Mode::kEncrypt || mode == Mode::kDecrypt)
         status = Scramble(mode == Mode::kEncrypt, argc, argv, at);
     else
-    {
-        try
-        {
-            status = RunMode(mode, argc, argv, at, context);
-        }
-        catch (const VFoundation::VException&)
-        {
-            VCtrl::FileDialog::AlertBox(kCaughtVExceptionAlert);
-            status = -1;
-        }
-        catch (...)
-        {
-            VCtrl::FileDialog::AlertBox(kCaughtUnknownAlert);
-            status = -1;
-        }
-    }
+        status = RunReportingErrors([&] { return RunMode(mode, argc, argv, at, context); });
     ShutDownApplication();
     return status;
 }

@@ -174,6 +174,23 @@ bool CheckRootModeUser(const SString& name)
     return false;
 }
 
+int RunReportingErrors(const std::function<int()>& run)
+{
+    try
+    {
+        return run();
+    }
+    catch (const VFoundation::VException&)
+    {
+        VCtrl::FileDialog::AlertBox(kCaughtVExceptionAlert);
+    }
+    catch (...)
+    {
+        VCtrl::FileDialog::AlertBox(kCaughtUnknownAlert);
+    }
+    return -1;
+}
+
 void InstallQuitCommandHandler(CInstallerUI* window)
 {
     QuitHandlerSlot().reset();

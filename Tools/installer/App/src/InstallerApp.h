@@ -6,6 +6,8 @@
 
 #include "SString.h"
 
+#include <functional>
+
 class CInstallerUI;
 
 // The one record the run keeps: the user the install is for. The raised copy
@@ -40,6 +42,10 @@ int RunInstaller(CInstallerRunContext& context);
 // Quit requests (the window's close and the toolkit's quit, SIGTERM and
 // SIGINT included) go to the wizard's close question. Null removes it.
 void InstallQuitCommandHandler(CInstallerUI* window);
+
+// Runs an entry's work: an error that escapes it shows the entry's alert for
+// its kind and makes the status -1.
+int RunReportingErrors(const std::function<int()>& run);
 
 // The maker's support address shown when a script does not load.
 const char* SupportEmailAddress();

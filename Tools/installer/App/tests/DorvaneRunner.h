@@ -6,6 +6,7 @@
 #include "ScratchFiles.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,21 @@ namespace DorvaneTest {
 namespace fs = std::filesystem;
 
 using TorvaTest::ReadWholeFile;
+
+// The login of the user running the test.
+inline std::string Login()
+{
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_name ? entry->pw_name : "";
+}
+
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // With the folders it needs.
 inline void WriteAll(const fs::path& path, const std::string& bytes)

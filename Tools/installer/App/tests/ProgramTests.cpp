@@ -15,6 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using DorvaneTest::Lines;
+using DorvaneTest::Login;
 using DorvaneTest::Outcome;
 using DorvaneTest::ReadWholeFile;
 using DorvaneTest::WriteAll;
@@ -22,20 +24,6 @@ using DorvaneTest::WriteAll;
 constexpr char kDone[] = "Encrypted, thank you, come again\n";
 // No X server answers here, so the program's alerts are written out.
 constexpr char kNoDisplay[] = ":4093";
-
-std::string Login()
-{
-    const passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_name ? entry->pw_name : "";
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 class DorvaneProgram : public ::testing::Test
 {
