@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -46,14 +47,12 @@ int64_t PositiveModulo(int64_t x, int64_t n) noexcept
     return r < 0 ? r + n : r;
 }
 
-// A tied step after an on step starts no note, unless the pad is one-shot.
-bool IsHeldByTie(const Track& track, int64_t t, const Pad* pad) noexcept
+// A tied step after an on step starts no note, unless the pad is one-shot;
+// the step is step t of the allocated steps.
+bool IsHeldByTie(const Step* steps, int64_t t, const Pad* pad) noexcept
 {
-    if (t <= 0) return false;
-    const Step* step = track.GetStep(static_cast<int>(t));
-    if (!step || !step->IsTiedToPrevious()) return false;
-    const Step* before = track.GetStep(static_cast<int>(t - 1));
-    return before && before->IsStepOn() && !(pad && pad->IsOneShotPad());
+    if (t <= 0 || !steps[t].IsTiedToPrevious()) return false;
+    return steps[t - 1].IsStepOn() && !(pad && pad->IsOneShotPad());
 }
 
 bool AnySoloed(Track* const* tracks) noexcept
@@ -179,9 +178,12 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
     const double sps = a16 / res;
 
     // The 64 track pointers once per call.
-    Track* tracks[kNumberOfTracks] = {};
+    Track* tracks[kNumberOfTracks];
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
-    if (pattern) pattern->GetTracks(tracks);
+    if (pattern)
+        pattern->GetTracks(tracks);
+    else
+        std::fill(std::begin(tracks), std::end(tracks), nullptr);
     // What the step walk needs of each track, read once per call, so each
     // candidate goes straight to the steps.
     ShiftExtent& extent = m_extents[engine];
@@ -342,7 +344,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
             const bool due = on && gate && x0 - kOnTheBound <= at && at < x1 - kOnTheBound &&
                              state->GetPadSupression(static_cast<int>(i)) <= 0;
             const Pad* pad = due ? m_delegate->GetPadPtr(e, static_cast<int>(i)) : nullptr;
-            if (due && !IsHeldByTie(*track, t, pad))
+            if (due && !IsHeldByTie(row.steps, t, pad))
             {
                 const float p = step->GetGraphStatus(Step::Probability);
                 bool plays = true;
