@@ -2,7 +2,8 @@
 // playing 64 tracks whose every step is on at sixty-fourth triplets (1000
 // samples a step at 48 kHz and 120 BPM), on an instance made in process; the
 // voice manager, detached from the instance for the run, only counts the
-// notes, so the figure is the sequencer's own.
+// notes, so the figure is the sequencer's own. The same with every engine's
+// pattern off gives the cost of engines that play nothing.
 #include "Engine.h"
 #include "EngineState.h"
 #include "ISynthInfo.h"
@@ -84,5 +85,24 @@ void BM_EightFullEnginesPerSubBlock(benchmark::State& state)
     state.counters["notes/sub-block"] = static_cast<double>(count.notes) / static_cast<double>(subBlock);
 }
 BENCHMARK(BM_EightFullEnginesPerSubBlock);
+
+// The same instance with every engine's pattern switched off: what eight
+// engines that play nothing cost the sequencer a sub-block.
+void BM_EightIdleEnginesPerSubBlock(benchmark::State& state)
+{
+    Torva& torva = FullInstance();
+    TimeInfo& time = const_cast<TimeInfo&>(*torva.GetTimeInfo());
+    StepSequencer sequencer(&torva);
+    for (int e = 0; e < Torva::kNumEngines; ++e) torva.GetEngine(e)->GetEngineState().SetPatternPower(false);
+    long subBlock = 0;
+    for (auto _ : state)
+    {
+        time.SetSubBlockPosition(static_cast<double>(subBlock++ * 32) / 24000.0);
+        sequencer.Process(0.0, 32.0, 0, 32);
+    }
+    for (int e = 0; e < Torva::kNumEngines; ++e) torva.GetEngine(e)->GetEngineState().SetPatternPower(true);
+    state.counters["engines"] = Torva::kNumEngines;
+}
+BENCHMARK(BM_EightIdleEnginesPerSubBlock);
 
 } // namespace

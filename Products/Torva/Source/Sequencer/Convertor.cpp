@@ -127,6 +127,8 @@ float Convertor::ConvertFilterTypeFromStepValue(float stepValue, float algorithm
 
 float Convertor::Randomise(float value, float amount, float r) noexcept
 {
+    // The usual case, no randomisation, before the rounding below says so.
+    if (amount == Track::kNoRandomisation) return value;
     const float q = std::round(100.0f * amount);
     if (!(std::fabs(0.01f * q - 0.5f) >= kNeutralTolerance)) return value; // q = 50, or no amount at all
     const float c = 0.02f * q - 1.0f;

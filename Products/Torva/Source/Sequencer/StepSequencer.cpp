@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -46,14 +47,12 @@ int64_t PositiveModulo(int64_t x, int64_t n) noexcept
     return r < 0 ? r + n : r;
 }
 
-// A tied step after an on step starts no note, unless the pad is one-shot.
-bool IsHeldByTie(const Track& track, int64_t t, const Pad* pad) noexcept
+// A tied step after an on step starts no note, unless the pad is one-shot;
+// the step is step t of the allocated steps.
+bool IsHeldByTie(const Step* steps, int64_t t, const Pad* pad) noexcept
 {
-    if (t <= 0) return false;
-    const Step* step = track.GetStep(static_cast<int>(t));
-    if (!step || !step->IsTiedToPrevious()) return false;
-    const Step* before = track.GetStep(static_cast<int>(t - 1));
-    return before && before->IsStepOn() && !(pad && pad->IsOneShotPad());
+    if (t <= 0 || !steps[t].IsTiedToPrevious()) return false;
+    return steps[t - 1].IsStepOn() && !(pad && pad->IsOneShotPad());
 }
 
 bool AnySoloed(Track* const* tracks) noexcept
@@ -97,7 +96,7 @@ void StepSequencer::Process(double start, double length, int startSample, int en
     m_slotsKnown = false;
 }
 
-void StepSequencer::ProcessEngine(unsigned engine, double, double length, int startSample, int endSample) noexcept
+void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, int) noexcept
 {
     const int e = static_cast<int>(engine);
     Engine* owner = m_delegate->GetEnginePtr(e);
@@ -160,18 +159,15 @@ void StepSequencer::ProcessEngine(unsigned engine, double, double length, int st
         state->SetProcessOffset(mode == StepPattern::Trigger || mode == StepPattern::Shot ? -w : 0.0);
         state->SetNeedsResync(false);
     }
-    ReadAndPlayStep(engine, a16, startSample, endSample, w, t1);
+    ReadAndPlayStep(engine, owner, state, time, pattern, a16, w, t1);
     state->SetLastPlayPosition(t1);
 }
 
-void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, double w, double t1) noexcept
+void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState* state, const TimeInfo* time,
+                                    const StepPattern* pattern, double a16, double w, double t1) noexcept
 {
     const int e = static_cast<int>(engine);
-    Engine* owner = m_delegate->GetEnginePtr(e);
-    EngineState* state = m_delegate->GetEngineStatePtr(e);
-    const TimeInfo* time = m_delegate->GetTimeInfo();
     const int32_t patternIndex = state->GetCurrentPattern();
-    const StepPattern* pattern = m_delegate->GetPatternPtr(e, patternIndex);
     const double res = pattern ? pattern->GetPatternResolutionFloatingPoint() : 1.0;
     const int64_t n = pattern ? std::max<int64_t>(1, pattern->GetNumberOfSteps()) : 16;
     const double off = state->GetProcessOffset();
@@ -182,9 +178,12 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
     const double sps = a16 / res;
 
     // The 64 track pointers once per call.
-    Track* tracks[kNumberOfTracks] = {};
+    Track* tracks[kNumberOfTracks];
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
-    if (pattern) pattern->GetTracks(tracks);
+    if (pattern)
+        pattern->GetTracks(tracks);
+    else
+        std::fill(std::begin(tracks), std::end(tracks), nullptr);
     // What the step walk needs of each track, read once per call, so each
     // candidate goes straight to the steps.
     ShiftExtent& extent = m_extents[engine];
@@ -342,9 +341,10 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
             // The step's time in pattern steps; a Shift of 0.5 sits on the grid.
             const double at = grid + (step->GetGraphStatus(Step::Shift) * 2.0 - 1.0);
             const bool on = step->IsStepOn();
-            if (on && gate && x0 - kOnTheBound <= at && at < x1 - kOnTheBound &&
-                state->GetPadSupression(static_cast<int>(i)) <= 0 &&
-                !IsHeldByTie(*track, t, m_delegate->GetPadPtr(e, static_cast<int>(i))))
+            const bool due = on && gate && x0 - kOnTheBound <= at && at < x1 - kOnTheBound &&
+                             state->GetPadSupression(static_cast<int>(i)) <= 0;
+            const Pad* pad = due ? m_delegate->GetPadPtr(e, static_cast<int>(i)) : nullptr;
+            if (due && !IsHeldByTie(row.steps, t, pad))
             {
                 const float p = step->GetGraphStatus(Step::Probability);
                 bool plays = true;
@@ -356,8 +356,9 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, double a16, int, int, doubl
                 if (plays)
                 {
                     if (solo == kSoloUnknown) solo = AnySoloed(tracks) ? kSoloSomewhere : kSoloNowhere;
-                    StartNotes(static_cast<int>(t), i, engine, sps, std::max(0.0, (at - x0) * sps), 0, 0.0, false,
-                               0.0, solo);
+                    // The track, its step and the pad are known: straight to the notes.
+                    PlayNotes(*step, track, pad, patternIndex, static_cast<int>(t), i, engine, sps,
+                              std::max(0.0, (at - x0) * sps), 0, 0.0, false, 0.0, solo);
                 }
             }
             if (erasable && on && state->IsNoteOn(static_cast<int>(i)))
@@ -396,19 +397,19 @@ void StepSequencer::StartNotes(int step, unsigned pad, unsigned engine, double s
 
     // A note without a step of its own plays a default step; only then is one
     // made (on the stack).
+    const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad));
     if (const Step* source = track && step >= 0 ? track->GetStep(step) : nullptr)
-        return PlayNotes(*source, track, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch,
-                         live, shift, solo);
+        return PlayNotes(*source, track, owner, patternIndex, step, pad, engine, samplesPerStep, offset, velocity,
+                         pitch, live, shift, solo);
     const Step blank;
-    PlayNotes(blank, track, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch, live, shift,
-              solo);
+    PlayNotes(blank, track, owner, patternIndex, step, pad, engine, samplesPerStep, offset, velocity, pitch, live,
+              shift, solo);
 }
 
-void StepSequencer::PlayNotes(const Step& note, const Track* track, int32_t patternIndex, int step, unsigned pad,
-                              unsigned engine, double samplesPerStep, double offset, unsigned velocity, double pitch,
-                              bool live, double shift, int solo) noexcept
+void StepSequencer::PlayNotes(const Step& note, const Track* track, const Pad* owner, int32_t patternIndex, int step,
+                              unsigned pad, unsigned engine, double samplesPerStep, double offset,
+                              unsigned velocity, double pitch, bool live, double shift, int solo) noexcept
 {
-    const int e = static_cast<int>(engine);
     IQuellixHost* host = m_delegate->GetTorvaAsQuellixHost();
     const auto hear = [&](int slot, Modulator& modulator) {
         modulator.NoteOn(engine, pad, *host);
@@ -472,7 +473,7 @@ void StepSequencer::PlayNotes(const Step& note, const Track* track, int32_t patt
     if (!voices) return;
     unsigned linked[kNumberOfTracks];
     unsigned links = 0;
-    if (const Pad* owner = m_delegate->GetPadPtr(e, static_cast<int>(pad)))
+    if (owner)
         for (uint64_t rest = owner->GetLinks() & ~(uint64_t{1} << pad); rest != 0; rest &= rest - 1)
             linked[links++] = static_cast<unsigned>(std::countr_zero(rest));
     for (int j = 0; j < repeats; ++j)

@@ -11,6 +11,7 @@
 class IStepSequencerDelegate;
 class Engine;
 class Modulator;
+class Pad;
 class EngineState;
 class Step;
 class StepPattern;
@@ -59,12 +60,14 @@ private:
 
     void StartNotes(int step, unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
                     double pitch, bool live, double shift, int solo) noexcept;
-    // StartNotes' work once the note's step is known.
-    void PlayNotes(const Step& note, const Track* track, int32_t patternIndex, int step, unsigned pad, unsigned engine,
-                   double samplesPerStep, double offset, unsigned velocity, double pitch, bool live, double shift,
-                   int solo) noexcept;
+    // StartNotes' work once the note's step, its track and its pad are known.
+    void PlayNotes(const Step& note, const Track* track, const Pad* owner, int32_t patternIndex, int step,
+                   unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
+                   double pitch, bool live, double shift, int solo) noexcept;
     void ProcessEngine(unsigned engine, double start, double length, int startSample, int endSample) noexcept;
-    void ReadAndPlayStep(unsigned engine, double a16, int startSample, int endSample, double w, double t1) noexcept;
+    // The engine's objects as ProcessEngine found them, all present.
+    void ReadAndPlayStep(unsigned engine, Engine* owner, EngineState* state, const TimeInfo* time,
+                         const StepPattern* pattern, double a16, double w, double t1) noexcept;
 
     // What the step walk needs of each track, read once per call.
     struct Row
