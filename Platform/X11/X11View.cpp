@@ -397,7 +397,12 @@ void View::HandleButton(XEvent& event)
     }
     // Hosts differ in whether they give an embedded window the keyboard; a
     // click takes it, scrolling over the editor does not.
-    if (pressed) XSetInputFocus(m_display, m_window, RevertToParent, button.time);
+    // Sent at once: keys typed right after the click must find the focus set.
+    if (pressed)
+    {
+        XSetInputFocus(m_display, m_window, RevertToParent, button.time);
+        XFlush(m_display);
+    }
     out.kind = ViewEvent::Kind::kMouse;
     out.action = pressed ? m_clicks.Press(button.button, button.x, button.y, out.modifiers, double(button.time))
                          : m_clicks.Release(button.button, out.modifiers);

@@ -394,20 +394,27 @@ TEST(RuntimeObjectPage, RefreshesWhileAnotherThreadRegistersAndMakesObjects)
 {
     ObjectPage t;
     std::atomic<bool> stop{false};
+    std::atomic<int> made{0};
     std::thread other([&] {
         while (!stop.load())
         {
             VObjectRef<RtProbeBeta> b = RtProbeBeta::NewTyped();
             VObjectRef<RtProbeAlpha> a = RtProbeAlpha::NewTyped();
+            made.fetch_add(1);
         }
     });
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 50 || made.load() == 0; ++i)
     {
         t.page->SortByColumnAndMode(ITableSortDelegate::kSortUp, &t.Column("Existing"));
         t.Refresh();
     }
     stop = true;
     other.join();
+    // The other thread's objects may all be gone by the last pass, and empty
+    // classes are hidden: one kept object shows the class the thread made.
+    const VObjectRef<RtProbeBeta> kept = RtProbeBeta::NewTyped();
+    t.page->SortByColumnAndMode(ITableSortDelegate::kSortUp, &t.Column("Existing"));
+    t.Refresh();
     EXPECT_GE(t.RowOf("RtProbeBeta"), 0);
 }
 
