@@ -199,8 +199,10 @@ TEST_F(AudioLoads, CancelInTheWaitDialogStopsTheLoadSilently)
     if (SawComplete()) GTEST_SKIP() << "the read ended before the dialog could be answered";
     VCtrl::Ctrl* dialog = EditorBase().GetDialogOverlay()->GetChildWithName(ImportPanel::kCancelName, true);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(EditorBase().GetDialogOverlay()->GetChildWithName(ImportPanel::kLabelName, true)->GetDisplayName(),
-              SString("Loading large file... please wait..."));
+    auto* label = dynamic_cast<VCtrl::CtrlLabel*>(
+        EditorBase().GetDialogOverlay()->GetChildWithName(ImportPanel::kLabelName, true));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->StringValue().StdString(), "Loading large file... please wait...");
     dialog->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(EditorBase().IsDialogControlVisible());

@@ -24,6 +24,7 @@
 #include "VThread.h"
 #include "VexoFileImporter.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace AllocTest {
@@ -161,6 +162,13 @@ protected:
         return n;
     }
     SynthEditorBase& EditorBase() { return *m_torva->GetSynthEditorBase(); }
+    // The import panels on the editor's dialog layer.
+    std::vector<VObjectRef<VCtrl::Ctrl>> ShownPanels()
+    {
+        std::vector<VObjectRef<VCtrl::Ctrl>> panels;
+        EditorBase().GetDialogOverlay()->GetChildrenWithClass(ImportPanel::TheClass(), panels, true);
+        return panels;
+    }
     VCtrl::Ctrl* ShownBar()
     {
         VCtrl::CtrlPanel* overlay = EditorBase().GetDialogOverlay();
@@ -236,6 +244,42 @@ TEST_F(PresetLoads, ThePresetLandsWhileTheAudioSideIsHeldAndTheJobsOwnDrainGives
     EXPECT_EQ(StoredRecent(), std::vector<std::string>{path});
 }
 
+TEST_F(PresetLoads, TheImportPanelFromItsSkinShowsTheLoadWithoutCancelUntilItEnds)
+{
+    const std::string path = SavePreset("Panel.torva");
+    // The editor busy in a call of its own keeps the restore waiting while
+    // the bar moves; no audio, so the editor's fallback drain answers.
+    std::unique_lock<std::recursive_mutex> busy(m_torva->EditorMutex());
+    Load(path);
+    ASSERT_TRUE(EditorBase().IsDialogControlVisible());
+    const std::vector<VObjectRef<VCtrl::Ctrl>> panels = ShownPanels();
+    ASSERT_EQ(panels.size(), 1u);
+    // Held on to: the panel leaves the overlay when the load ends.
+    const VObjectRef<ImportPanel> panel = VFoundation::VObjectRefCast<ImportPanel>(panels[0]);
+    ASSERT_TRUE(panel && panel->GetLabel() && panel->GetProgressBar()) << "the skin's children";
+    EXPECT_EQ(panel->GetLabel()->StringValue().StdString(), "Loading preset");
+    ASSERT_NE(panel->GetCancelButton(), nullptr);
+    EXPECT_FALSE(panel->GetCancelButton()->IsVisible());
+    EXPECT_FALSE(panel->GetCancelButton()->IsEnabled());
+
+    std::vector<float> shown;
+    ASSERT_TRUE(TickUntil([&] {
+        shown.push_back(panel->GetProgressBar()->GetValue());
+        return shown.back() >= 0.2f;
+    }));
+    busy.unlock();
+    ASSERT_TRUE(TickUntil([&] {
+        shown.push_back(panel->GetProgressBar()->GetValue());
+        VFoundation::VJobServer* server = Hub().GetJobServer();
+        return server && server->CountJobs() == 0 && !EditorBase().IsDialogControlVisible();
+    }));
+    EXPECT_EQ(shown.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the bar only moves on";
+    EXPECT_GE(shown.back(), 0.2f);
+    EXPECT_LE(shown.back(), 1.0f);
+    EXPECT_EQ(panel->GetParent(), nullptr) << "gone with the load";
+}
+
 TEST_F(PresetLoads, TheRecentListPutsTheNewestFirstOnceAndKeepsFive)
 {
     const std::string saved = SavePreset("Base.torva");
@@ -297,8 +341,7 @@ TEST_F(PresetLoads, TheShownDialogsProgressBarFollowsTheLoad)
         std::unique_lock<std::recursive_mutex> busy(m_torva->EditorMutex());
         Load(path);
         ASSERT_TRUE(EditorBase().IsDialogControlVisible());
-        std::vector<VObjectRef<VCtrl::Ctrl>> panels;
-        EditorBase().GetDialogOverlay()->GetChildrenWithClass(ImportPanel::TheClass(), panels, true);
+        const std::vector<VObjectRef<VCtrl::Ctrl>> panels = ShownPanels();
         ASSERT_EQ(panels.size(), 1u);
         EXPECT_EQ(panels[0].get() == other.get(), dialogShown) << "no second panel over a shown dialog";
         ASSERT_TRUE(TickUntil([&] { return ShownBar() && ShownBar()->GetValue() >= 0.2f; }));

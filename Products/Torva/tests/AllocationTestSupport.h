@@ -27,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,8 @@ protected:
     void SetUp() override
     {
         InstrumentTest::SetUp();
+        // The wait panels read their skin from the build's resource pack.
+        m_bundle.emplace(TorvaTest::TestBundle::BuiltResources{});
         VAudio::InitializeLibrary();
         BeforeInstrument();
         m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());
@@ -231,6 +234,7 @@ protected:
     Pad& PadAt(int engine, int pad) { return *m_torva->GetPadPtr(engine, pad); }
     std::string PadName(int engine, int pad) { return PadAt(engine, pad).GetName().CString(); }
 
+    std::optional<TorvaTest::TestBundle> m_bundle;
     CountingTorva* m_torva = nullptr;
     EditorSide m_editor;
 };

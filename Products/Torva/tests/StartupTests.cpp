@@ -63,7 +63,7 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
 
     int count = 0;
     const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(count);
-    ASSERT_EQ(count, 63);
+    ASSERT_EQ(count, 65);
     EXPECT_STREQ(classes[0].name, "Editor");
     EXPECT_STREQ(classes[1].name, "Torva");
     EXPECT_STREQ(classes[62].name, "EffectEQPlot");

@@ -302,14 +302,12 @@ TEST_F(UndoManagerTest, TheOverlayNamesTheFiredStepAndAnEmptyDescriptionShowsNot
     Edit(1, "Changed Gain on E 1");
     Edit(2, "");
     Undo();
-    EXPECT_EQ(overlay->GetDisplayCount(), 0);
+    EXPECT_STREQ(overlay->GetText().CString(), "") << "a step without a name shows nothing";
     Undo();
-    EXPECT_EQ(overlay->GetDisplayCount(), 1);
-    EXPECT_STREQ(overlay->GetDisplayName().CString(), "Undo - Changed Gain on E 1");
-    EXPECT_TRUE(overlay->IsVisible());
+    EXPECT_STREQ(overlay->GetText().CString(), "Undo - Changed Gain on E 1");
+    EXPECT_EQ(overlay->GetOpacity(), 1.0f);
     Redo();
-    EXPECT_STREQ(overlay->GetDisplayName().CString(), "Redo - Changed Gain on E 1");
-    EXPECT_FALSE(overlay->WasUndoing());
+    EXPECT_STREQ(overlay->GetText().CString(), "Redo - Changed Gain on E 1");
 }
 
 TEST_F(UndoManagerTest, TheMarkerDropsTheEntriesRecordedSinceAndIsUsedOnce)

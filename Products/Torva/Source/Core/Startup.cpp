@@ -26,6 +26,7 @@
 #include "ExportJob.h"
 #include "ExportPanel.h"
 #include "FileTypes.h"
+#include "ImportPanel.h"
 #include "ISoundIO.h"
 #include "InsertablePatterns.h"
 #include "Layer.h"
@@ -36,6 +37,8 @@
 #include "StepPattern.h"
 #include "Torva.h"
 #include "Track.h"
+#include "TorvaLogo.h"
+#include "UndoDisplay.h"
 #include "VAccelerate.h"
 #include "VAudioLibrary.h"
 #include "VDSPConvertTimeBeat.h"
@@ -115,8 +118,10 @@ const StartupClass kStartupClasses[] = {
     {"SlicePoint", nullptr},
     {"SamplerSlider", nullptr},
     {"QuellixButtonPanel", &QuellixButtonPanel::TheClass},
-    {"TorvaLogo", nullptr},
+    {"TorvaLogo", &TorvaLogo::TheClass},
     {"EffectEQPlot", nullptr},
+    {"UndoDisplay", &UndoDisplay::TheClass},
+    {"ImportPanel", &ImportPanel::TheClass},
 };
 
 void RegisterOrTrace(const char* name, VFoundation::VClass* (*theClass)())

@@ -1,6 +1,10 @@
 #include "ConversionFunctions.h"
 
 #include "Convertor.h"
+#include "CtrlButton.h"
+#include "CtrlEvent.h"
+#include "CtrlPopupEditBox.h"
+#include "CtrlRoot.h"
 #include "Defines.h"
 
 #include <algorithm>
@@ -54,6 +58,27 @@ float BipolarPercentToValue(double n)
     return static_cast<float>((std::clamp(n, -100.0, 100.0) + 100.0) * 0.005);
 }
 
+bool IsWhiteSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Drops the ending from the text when the text ends with it exactly.
+void DropEnding(std::string& text, const std::string& ending)
+{
+    if (!ending.empty() && text.size() >= ending.size() &&
+        text.compare(text.size() - ending.size(), ending.size(), ending) == 0)
+        text.erase(text.size() - ending.size());
+}
+
+void TrimWhiteSpace(std::string& text)
+{
+    while (!text.empty() && IsWhiteSpace(text.back())) text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && IsWhiteSpace(text[start])) ++start;
+    text.erase(0, start);
+}
+
 } // namespace
 
 ConversionFunctions::ConversionFunctions(TextToValue textToValue, ValueToText valueToText, const SString& suffix,
@@ -105,8 +130,13 @@ SString ConversionFunctions::GetString(float value, bool withDescription) const
     if (!text.IsEmpty() && text.GetIndexOfChar(':', 0, true) < 0) text.Append(": ");
     text.Append(m_valueToText(value));
     text.Append(" ");
-    text.Append(m_getSuffixFun ? m_getSuffixFun(value) : m_suffix);
+    text.Append(SuffixFor(value));
     return text;
+}
+
+SString ConversionFunctions::SuffixFor(float value) const
+{
+    return m_getSuffixFun ? m_getSuffixFun(value) : m_suffix;
 }
 
 float ConversionFunctions::Value01ToDecibels(float value)
@@ -134,15 +164,56 @@ SString ConversionFunctions::RemoveNonNumericChars(const SString& text)
 SString ConversionFunctions::RemoveSuffixAndWhiteSpace(const SString& text, const SString& suffix)
 {
     std::string out = text.StdString();
-    const auto dropEnding = [&out](const std::string& ending) {
-        if (!ending.empty() && out.size() >= ending.size() &&
-            out.compare(out.size() - ending.size(), ending.size(), ending) == 0)
-            out.erase(out.size() - ending.size());
-    };
-    dropEnding(suffix.StdString());
-    dropEnding(suffix.CopyWithLowerCase().StdString());
-    std::erase_if(out, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    DropEnding(out, suffix.StdString());
+    DropEnding(out, suffix.CopyWithLowerCase().StdString());
+    std::erase_if(out, IsWhiteSpace);
     return SString(std::move(out));
+}
+
+SString ConversionFunctions::EditedText(const SString& text, const SString& suffix)
+{
+    std::string out = text.StdString();
+    TrimWhiteSpace(out);
+    const size_t before = out.size();
+    DropEnding(out, suffix.StdString());
+    if (out.size() == before) DropEnding(out, suffix.CopyWithLowerCase().StdString());
+    TrimWhiteSpace(out);
+    return SString(std::move(out));
+}
+
+// ---- The edit box
+
+void ConversionFunctions::StartEdit(VCtrl::CtrlRoot* root, VCtrl::Ctrl* control, const FinishEdit& finish) const
+{
+    if (!root || !control) return;
+    // Taking the shared box drops what an earlier edit left on it.
+    VCtrl::CtrlPopupEditBox* box = root->GetFieldEditor();
+    if (!box) return;
+    const bool isButton = control->IsKindOfClass(VCtrl::CtrlButton::TheClass());
+    const float value = isButton ? (control->BoolValue() ? 1.0f : 0.0f) : control->FloatValue();
+    const SString suffix = SuffixFor(value);
+    box->SetListener(VCtrl::CtrlEvent::eValueChanged,
+                     [this, root, control, suffix, finish](const VCtrl::CtrlEvent& event) {
+                         CommitEdit(event, *root, *control, suffix, finish);
+                     });
+    // The box sends focus-lost when the user drops the edit (Escape).
+    box->SetListener(VCtrl::CtrlEvent::eFocusLost, [root](const VCtrl::CtrlEvent&) { root->HideFieldEditBox(); });
+    const VCtrl::TRect<int> r = control->AbsRect();
+    const VCtrl::TRect<int> editRect(r.x + r.width / 2 - 75, r.y + r.height / 2 - 10, 150, 20);
+    box->ShowEditBox(editRect, GetString(value, false), nullptr, nullptr, true);
+}
+
+void ConversionFunctions::CommitEdit(const VCtrl::CtrlEvent& event, VCtrl::CtrlRoot& root, VCtrl::Ctrl& control,
+                                     const SString& suffix, const FinishEdit& finish) const
+{
+    SString text;
+    event.GetUserValue().ValueAsString(text);
+    const float value = m_textToValue(EditedText(text, suffix));
+    VCtrl::CtrlEvent committed(event);
+    committed.SetSender(&control);
+    committed.SetUserValue(VFoundation::SValue(value));
+    if (finish) finish(committed);
+    root.HideFieldEditBox();
 }
 
 // ---- The standard functions

@@ -8,12 +8,19 @@
 
 #include <functional>
 
+namespace VCtrl {
+class Ctrl;
+class CtrlEvent;
+class CtrlRoot;
+} // namespace VCtrl
+
 class ConversionFunctions
 {
 public:
     using TextToValue = std::function<float(const VFoundation::SString&)>;
     using ValueToText = std::function<VFoundation::SString(float)>;
     using ValueToLabel = std::function<VFoundation::SString(float)>;
+    using FinishEdit = std::function<void(const VCtrl::CtrlEvent&)>;
 
     // Both functions are required: a converter without one fails with the
     // empty function's error as soon as it is used.
@@ -34,6 +41,18 @@ public:
     VFoundation::SString GetString(float value, bool withDescription) const;
     // The entered text's value.
     float ConvertTextToValue(const VFoundation::SString& text) const { return m_textToValue(text); }
+
+    // Opens the root's shared edit box (150 x 20, centred on the control)
+    // with the control's value as text, dropping the listeners of an earlier
+    // edit. Return, Tab or leaving the box commits: the finish callback gets
+    // the event with the control as sender and the converted value as a
+    // float. Escape drops the edit without a call. This converter is held by
+    // reference until the edit ends. Editor thread.
+    void StartEdit(VCtrl::CtrlRoot* root, VCtrl::Ctrl* control, const FinishEdit& finish) const;
+    // The box's text with the unit it was opened with and the blanks round
+    // it removed, the case kept: the box opens with "On " or "-3.00 dB", and
+    // the letter forms of the parsers match only without them.
+    static VFoundation::SString EditedText(const VFoundation::SString& text, const VFoundation::SString& suffix);
 
     // 20 log10(2 v^3), -1000 below an amplitude of 1e-6, at most 6 dB.
     static float Value01ToDecibels(float value);
@@ -83,6 +102,10 @@ public:
     static constexpr const char kMinusInfinity[] = "-\xE2\x88\x9E";
 
 private:
+    void CommitEdit(const VCtrl::CtrlEvent& event, VCtrl::CtrlRoot& root, VCtrl::Ctrl& control,
+                    const VFoundation::SString& suffix, const FinishEdit& finish) const;
+    VFoundation::SString SuffixFor(float value) const;
+
     TextToValue m_textToValue;
     ValueToText m_valueToText;
     ValueToLabel m_getSuffixFun;

@@ -1,27 +1,25 @@
 #include "ImportPanel.h"
 
+#include "Paths.h"
+
+using VFoundation::SString;
+
 V_IMPLEMENT_CLASS(ImportPanel, VCtrl::CtrlPanel)
 
-namespace {
-
-void AddNamedChild(VCtrl::Ctrl& parent, const char* name, const VCtrl::TRect<int>& rect)
+ImportPanel::ImportPanel(const SString& text) : CtrlPanel(TheClass())
 {
-    VFoundation::VObjectRef<VCtrl::Ctrl> child = VCtrl::Ctrl::NewTyped();
-    child->SetName(name);
-    child->Init(0, rect, &parent);
-}
-
-} // namespace
-
-ImportPanel::ImportPanel(const VFoundation::SString& text) : CtrlPanel(TheClass())
-{
-    SetRect({0, 0, kWidth, kHeight});
-    SetDisplayName(VFoundation::SString(kDisplayName));
-    AddNamedChild(*this, kLabelName, {10, 10, kWidth - 20, 20});
-    AddNamedChild(*this, kProgressBarName, {10, 40, kWidth - 20, 14});
-    AddNamedChild(*this, kCancelName, {kWidth / 2 - 40, 64, 80, 24});
-    GetLabel()->SetDisplayName(text);
-    GetCancelButton()->SetDisplayName(VFoundation::SString("Cancel"));
+    // Outside a bundle there is no resource folder: the panel stays empty.
+    SString skin = Paths::GetResourcePath();
+    if (!skin.IsEmpty())
+    {
+        skin.AppendPathComponent(SString(kSkinName));
+        InitializeSkinFromXMLDefinitionFileNamed(skin, false, false, false, false);
+    }
+    SetDisplayName(SString(kDisplayName));
+    Connect(m_label, SString(kLabelName), -1, nullptr);
+    Connect(m_progressBar, SString(kProgressBarName), -1, nullptr);
+    if (m_progressBar) m_progressBar->SetValue(0.0f);
+    if (m_label) m_label->SetValue(text);
 }
 
 ImportPanel::~ImportPanel() = default;

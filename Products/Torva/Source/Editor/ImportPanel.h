@@ -1,10 +1,12 @@
 #pragma once
-// The wait panel of long loads: a label with the text, a progress bar
-// (0 to 1) and a Cancel button, the children the skin "ImportPanel.skin"
-// names; built in code until skins load. Made on any thread while it is in
-// no tree; shown and driven on the editor thread.
+// The wait panel of long loads, built from "ImportPanel.skin" in the
+// resource folder: a label with the text, a progress bar (0 to 1) and a
+// Cancel button. The allocation manager shows it and its jobs move the bar.
+// Editor thread: reading the skin touches the toolkit's shared state.
 
 #include "Ctrl.h"
+#include "CtrlLabel.h"
+#include "CtrlProgressBar.h"
 
 class ImportPanel : public VCtrl::CtrlPanel
 {
@@ -16,13 +18,17 @@ public:
     static constexpr const char kLabelName[] = "Label";
     static constexpr const char kProgressBarName[] = "ProgressBar";
     static constexpr const char kCancelName[] = "Cancel";
-    static constexpr int kWidth = 300;
-    static constexpr int kHeight = 100;
 
+    // A skin without the label or the bar leaves that one unset; the panel
+    // is built all the same.
     explicit ImportPanel(const VFoundation::SString& text = VFoundation::SString());
     ~ImportPanel() override;
 
-    VCtrl::Ctrl* GetLabel() const { return GetChildWithName(kLabelName, true); }
-    VCtrl::Ctrl* GetProgressBar() const { return GetChildWithName(kProgressBarName, true); }
+    VCtrl::CtrlLabel* GetLabel() const { return m_label.get(); }
+    VCtrl::CtrlProgressBar* GetProgressBar() const { return m_progressBar.get(); }
     VCtrl::Ctrl* GetCancelButton() const { return GetChildWithName(kCancelName, true); }
+
+private:
+    VFoundation::VObjectRef<VCtrl::CtrlLabel> m_label;
+    VFoundation::VObjectRef<VCtrl::CtrlProgressBar> m_progressBar;
 };

@@ -85,10 +85,9 @@ void AllocationManager::DoLoadAudioFileOnPath(const VString& path, int engine, i
     QueueJob(job, killRunningJobs);
 }
 
-bool AllocationManager::OfferWaitDialog(LoadingData& data, uint64_t bytes, const char* text)
+VObjectRef<ImportPanel> AllocationManager::MakeWaitDialog(const SString& text)
 {
-    if (bytes <= kLargeFileBytes) return false;
-    VObjectRef<ImportPanel> dialog = VFoundation::MakeRef<ImportPanel>(SString(text));
+    VObjectRef<ImportPanel> dialog = VFoundation::MakeRef<ImportPanel>(text);
     dialog->SetX(0);
     dialog->SetY(0);
     if (VCtrl::Ctrl* cancel = dialog->GetCancelButton())
@@ -101,9 +100,15 @@ bool AllocationManager::OfferWaitDialog(LoadingData& data, uint64_t bytes, const
             if (running && m_jobServer) m_jobServer->KillJob(running.get());
             RequestDialogRemoval();
         });
+    return dialog;
+}
+
+bool AllocationManager::OfferWaitDialog(LoadingData& data, uint64_t bytes, const char* text)
+{
+    if (bytes <= kLargeFileBytes) return false;
     {
         Handover hold(m_handoverLock);
-        m_pendingDialog = dialog;
+        m_pendingDialogText = SString(text);
     }
     data.SetProgressObserver([this](LoadingData& d) {
         SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditorBase() : nullptr;

@@ -156,7 +156,7 @@ AllocationManager::~AllocationManager()
     WriteButtonStatesToRegistry();
     {
         Handover hold(m_handoverLock);
-        m_pendingDialog.reset();
+        m_pendingDialogText.reset();
         m_currentJob.reset();
         m_finishedJobs.clear();
     }
@@ -368,19 +368,18 @@ void AllocationManager::ATC_Tick()
     std::unique_lock<std::recursive_mutex> editorLock;
     if (m_torva) editorLock = std::unique_lock<std::recursive_mutex>(m_torva->EditorMutex());
 
-    VObjectRef<ImportPanel> dialog;
+    std::optional<SString> dialogText;
     VObjectRef<VJob> running;
     {
         Handover hold(m_handoverLock);
-        dialog = std::move(m_pendingDialog);
-        m_pendingDialog.reset();
+        dialogText.swap(m_pendingDialogText);
         running = m_currentJob;
     }
     // Not through the virtual form: a test's instrument may still be in its own
     // constructor when the first tick comes.
     SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditor() : nullptr;
-    if (dialog && editor)
-        editor->AddDialogControlWithAnimation(dialog.get(), VCtrl::Ctrl::Top, 500.0f,
+    if (dialogText && editor)
+        editor->AddDialogControlWithAnimation(MakeWaitDialog(*dialogText).get(), VCtrl::Ctrl::Top, 500.0f,
                                               &VCtrl::AnimationCurves::Exponential, true);
     if (m_removeDialogRequested.exchange(false) && editor) editor->RemoveDialogControl();
     // What a worker handed over without waiting for it, such as an alert: run once.

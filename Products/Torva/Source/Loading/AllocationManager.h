@@ -29,6 +29,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class AudioFileManager;
@@ -354,6 +355,9 @@ private:
     // The wait dialog for a file above the size limit: made here, shown by
     // the next tick. True when it was made.
     bool OfferWaitDialog(LoadingData& data, uint64_t bytes, const char* text);
+    // The wait panel with the text, its Cancel stopping the running job.
+    // Editor thread.
+    VFoundation::VObjectRef<ImportPanel> MakeWaitDialog(const VFoundation::SString& text);
     void RequestDialogRemoval() { m_removeDialogRequested.store(true); }
 
     // Makes the time-stretch engines of these options (what the object
@@ -414,7 +418,9 @@ private:
     VFoundation::VObjectRef<VFoundation::VJob> m_currentJob;
     // The abort flag of the content body that runs now, under the same lock.
     std::atomic<bool>* m_runningContentAbort = nullptr;
-    VFoundation::VObjectRef<ImportPanel> m_pendingDialog;
+    // The text of the wait panel a worker asked for; the tick builds the
+    // panel on the editor thread, as its skin is read into the toolkit.
+    std::optional<VFoundation::SString> m_pendingDialogText;
     std::atomic<bool> m_removeDialogRequested{false};
 
     VFoundation::VObjectRef<VFoundation::VJobServer> m_jobServer;

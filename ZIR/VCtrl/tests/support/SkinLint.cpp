@@ -14,7 +14,8 @@ namespace SkinLint {
 const std::vector<Entry>& Table()
 {
     static const std::vector<Entry> table = {
-        // No panel ships a skin in the repository yet.
+        {"Products/Torva/Resources/ImportPanel.skin",
+         {{"Label", "CtrlLabel"}, {"ProgressBar", "CtrlProgressBar"}, {"Cancel", "CtrlButton"}}},
     };
     return table;
 }
