@@ -17,6 +17,7 @@
 #include "CtrlOptionMenu.h"
 #include "CtrlOptionMenuItem.h"
 #include "CtrlSlider.h"
+#include "CtrlStyle.h"
 #include "CtrlTempoBox.h"
 #include "Editor.h"
 #include "HeaderBar.h"
@@ -517,6 +518,42 @@ TEST_F(HeaderBarTest, RetroGrabReplacesThePatternWithACopyAndUndoesInOneStep)
     m_host.ProcessReplacing(512);
     EXPECT_TRUE(m_recorder.Of(MessageType::e_setPattern).empty());
     EXPECT_EQ(undo->GetNumUndoSteps(), songBefore);
+}
+
+} // namespace
+
+namespace {
+
+// Two seconds of the calendar clock without an audio block flip the MIDI
+// light to its error look; the next block flips it back; while the host has
+// the plug-in suspended the look stays.
+TEST_F(HeaderBarTest, AStallOfTwoSecondsShowsTheErrorLookOnlyWhileResumed)
+{
+    double now = 0.0;
+    m_header->SetClock([&now] { return now; });
+    VCtrl::CtrlButton* indicator = Button("MIDIIndi");
+    const auto style = [](const char* name) { return VCtrl::CtrlStyle::FindStyleWithName(SString(name)).get(); };
+    ASSERT_NE(style("HeaderBarIndicatorErrorStyle"), nullptr);
+
+    m_host.ProcessReplacing(512);
+    now = m_torva->GetLastProcessTime() + 1.0;
+    m_header->ATC_Tick();
+    EXPECT_FALSE(m_header->IsAudioStalled());
+    now = m_torva->GetLastProcessTime() + 3.0;
+    m_header->ATC_Tick();
+    EXPECT_TRUE(m_header->IsAudioStalled());
+    EXPECT_EQ(indicator->GetStyle().get(), style("HeaderBarIndicatorErrorStyle"));
+
+    m_host.ProcessReplacing(512);
+    now = m_torva->GetLastProcessTime();
+    m_header->ATC_Tick();
+    EXPECT_FALSE(m_header->IsAudioStalled()) << "the first block after the stall";
+    EXPECT_EQ(indicator->GetStyle().get(), style("HeaderBarIconIndicatorStyle"));
+
+    m_host.Dispatch(effMainsChanged, 0, 0);
+    now = m_torva->GetLastProcessTime() + 10.0;
+    m_header->ATC_Tick();
+    EXPECT_FALSE(m_header->IsAudioStalled()) << "suspended: no audio is expected";
 }
 
 } // namespace

@@ -576,7 +576,20 @@ void HeaderBar::ATC_Tick()
 
 void HeaderBar::StallStep()
 {
-    // Needs the host's resumed state, which the plug-in does not keep yet.
+    // While suspended no audio is expected, so the look stays as it is.
+    if (!m_torva || !m_delegate->GetSynthEditorBase() || !m_torva->IsResumed()) return;
+    const auto seconds = [](double t) { return static_cast<int64_t>(t); };
+    const int64_t since = seconds(m_clock ? m_clock() : Torva::WallClockSeconds()) -
+                          seconds(m_delegate->GetLastProcessTime());
+    const bool stalled = static_cast<double>(since) >= kStallSeconds;
+    if (stalled == m_audioStalled) return;
+    m_audioStalled = stalled;
+    if (VCtrl::CtrlRoot* root = GetRoot()) root->RemoveCachedImagesWithPrefix(SString("midiindi"));
+    if (!m_midiIndi) return;
+    m_midiIndi->SetDrawingCacheUID(SString(stalled ? "midiindi_error" : "midiindi"));
+    m_midiIndi->SetStyle(VCtrl::CtrlStyle::FindStyleWithName(
+        SString(stalled ? "HeaderBarIndicatorErrorStyle" : "HeaderBarIconIndicatorStyle")));
+    m_midiIndi->Invalidate();
 }
 
 // --- retro grab

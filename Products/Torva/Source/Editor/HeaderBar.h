@@ -131,6 +131,8 @@ public:
     VCtrl::CtrlTempoBox* GetTempoBox() const { return m_tempoBox; }
     const ConversionFunctions& GetGainConverter() const { return m_gainConverter; }
     bool IsAudioStalled() const { return m_audioStalled; }
+    // The calendar clock of the stall test, in seconds; tests move it.
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
     const VFoundation::SString& GetLastHostTitle() const { return m_lastHostTitle; }
 
 private:
@@ -193,6 +195,7 @@ private:
     int m_midiIndicatorTicks = 0;
     int m_voiceIndicatorTicks = 0;
     bool m_audioStalled = false;
+    std::function<double()> m_clock;
     Console m_console;
     std::vector<VFoundation::SString> m_consoleLines;
     VFoundation::SString m_lastHostTitle;
