@@ -52,6 +52,8 @@ inline constexpr double kMinOctave = -4.0;
 inline constexpr double kMaxOctave = 4.0;
 // The upper bound of an engine's tempo numerator and denominator.
 inline constexpr unsigned kEngineMaxTempoModifier = 16;
+// The tempo of a fresh instrument, in beats per minute.
+inline constexpr double kDefaultTempo = 120.0;
 // The level below which a tail counts as silent.
 inline constexpr float kVoiceNoiseFloor = 5e-5f;
 // The fade of a stopped preview, and of a voice cut by its group, in samples.

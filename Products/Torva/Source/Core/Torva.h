@@ -507,6 +507,8 @@ public:
         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     }
     int GetWatchdogTickCount() const { return m_watchdogTickCount.load(std::memory_order_relaxed); }
+    // Between the host's resume and its suspend. Any thread.
+    bool IsResumed() const noexcept { return m_resumed.load(std::memory_order_relaxed); }
     bool GetModulationPolarity(int column) const { return m_modPolarity[column]; }
     float GetModulationGain(int column) const { return m_modGains[column]; }
     float GetModulationSubtractor(int column) const { return m_modSubtractors[column]; }
@@ -918,6 +920,7 @@ private:
     std::atomic<float> m_masterOutputLevels[2] = {0.0f, 0.0f};
     std::atomic<float> m_masterInputLevels[2] = {0.0f, 0.0f};
     std::atomic<int> m_watchdogTickCount{0};
+    std::atomic<bool> m_resumed{false};
     float* m_buffers[kNumBuffers] = {};
     int32_t m_bufferLength = 0;
     // The leading frames of the block buffers (0 .. 28) known to hold +0: a

@@ -111,11 +111,13 @@ void Torva::ResumeBlock() noexcept
     SynthBase::suspend();
     SynthBase::resume();
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
+    m_resumed.store(true, std::memory_order_relaxed);
 }
 
 void Torva::suspend()
 {
     SetObjectCreationForbiddenOn(nullptr);
+    m_resumed.store(false, std::memory_order_relaxed);
     SynthBase::suspend();
 }
 

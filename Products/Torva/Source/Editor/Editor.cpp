@@ -562,8 +562,14 @@ void Editor::HandleMessage(VMessaging::Message* message)
         break;
     case MessageType::e_resetUIScaleToDefault: ResetScaleToDefault(); break;
     case MessageType::e_removeDialog: RemoveDialogControl(); break;
-    case MessageType::e_switchToSlicerPanel: SlideSlicePageIn(); break;
-    case MessageType::e_closeSlicingPanel: SlideSlicePageOut(); break;
+    case MessageType::e_switchToSlicerPanel:
+        SlideSlicePageIn();
+        if (m_headerBar) m_headerBar->HandleMessage(message);
+        break;
+    case MessageType::e_closeSlicingPanel:
+        SlideSlicePageOut();
+        if (m_headerBar) m_headerBar->HandleMessage(message);
+        break;
     case MessageType::e_switchToPatternPanel: SwitchEditorPage(0); break;
     case MessageType::e_switchToScenesPanel: SwitchEditorPage(1); break;
     case MessageType::e_switchToSongPanel: SwitchEditorPage(2); break;

@@ -1,42 +1,88 @@
 #pragma once
-// The editor's header bar. Headless until the editor shell lands: it holds the
-// parts that other subsystems reach (saving the preset, the export dialog, the
-// missing-files dialog) and takes the editor-side messages meant for them.
-// It sits in the editor's control tree and shows the names of the loaded
-// preset, engines and kits, which the loading hub keeps up to date.
+// The editor's header bar: the transport, the master level with the logo as
+// its meter, the tempo, learn mode and the engine strip. Its buttons post
+// edits to the audio side and show only what the audio side answers; the
+// tick lights the meter and the indicators. It also holds the parts that
+// other subsystems reach (saving the preset, the export dialog, the
+// missing-files dialog) and the names of the loaded preset, engines and kits.
 
-#include "Ctrl.h"
+#include "CAutoTimerCallback.h"
+#include "ConversionFunctions.h"
+#include "CtrlPanel.h"
 #include "EditorDelegateUser.h"
 #include "IFileFindPanel.h"
+#include "ILearnDelegate.h"
 #include "IPathDelegate.h"
+#include "IRedoProvider.h"
 #include "Message.h"
 #include "SString.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include "VObject.h"
 
 class AboutPanel;
+namespace VCtrl {
+class CtrlButton;
+class CtrlEvent;
+class CtrlLabel;
+class CtrlSlider;
+class CtrlTempoBox;
+} // namespace VCtrl
+class EditorEngineSelectors;
 class ExportPanel;
 class Torva;
+class TorvaLogo;
 
-class HeaderBar : public VCtrl::Ctrl, public VMessaging::IMessageHandler, public IPathDelegate, public EditorDelegateUser
+class HeaderBar : public VCtrl::CtrlPanel,
+                  public EditorDelegateUser,
+                  public VMessaging::IMessageHandler,
+                  public VCtrl::CAutoTimerCallback,
+                  public IRedoProvider,
+                  public ILearnDelegate,
+                  public IPathDelegate
 {
 public:
     V_DECLARE_CLASS(HeaderBar)
+
+    static constexpr const char kSkinName[] = "HeaderBar.skin";
+    // 0 dB on the decibel curve.
+    static constexpr float kUnityGain = 0.7937005f;
+    static constexpr int kIndicatorTicks = 10;
+    static constexpr double kStallSeconds = 2.0;
+    static constexpr const char kMasterGainUndo[] = "Master channel gain";
+    static constexpr const char kRetroUndo[] = "Retro recorded";
 
     // Made by class name from the root skin: the instrument comes with the
     // delegate.
     HeaderBar() : HeaderBar(nullptr) {}
     explicit HeaderBar(Torva* torva);
-    void SetDelegate(IEditorDelegate* delegate) override;
     ~HeaderBar() override;
     HeaderBar(const HeaderBar&) = delete;
     HeaderBar& operator=(const HeaderBar&) = delete;
 
+    // Loads "HeaderBar.skin" and connects what it finds; every control is
+    // optional.
+    void LoadSkin();
+    void SetDelegate(IEditorDelegate* delegate) override;
+
     // Editor thread.
     void HandleMessage(VMessaging::Message* message) override;
-    // The window's scale changed; counted until the bar lays itself out.
+    void ATC_Tick() override;
+    VFoundation::VObjectRef<UndoObject> GetRedoObject(const UndoObject& entry) override;
+    void GetBindingForControl(VCtrl::Ctrl* control, VFoundation::VObjectRef<Binding>& binding) override;
+
+    // In song mode the song editor takes the grab at once; otherwise the
+    // current pattern is replaced by a copy holding the recorded steps.
+    void GrabRetroRecording();
+    void UpdateHostName(const VFoundation::SString& name);
+    void SetMemoryUsage(uint64_t bytes);
+    // The window's scale changed; counted until the preferences dialog
+    // exists to take it.
     void UIScaleChanged() { ++m_uiScaleChanges; }
     int GetUIScaleChangeCount() const { return m_uiScaleChanges; }
 
@@ -64,13 +110,100 @@ public:
     // Made on the first e_updateOpenAbout and kept; null until then.
     AboutPanel* GetAboutPanel() const { return m_aboutPanel.get(); }
 
+    // The menus and the undo controls come later; until then these hooks
+    // are what their buttons and the tick call.
+    std::function<void()> onOptionsMenu, onFileMenu, onToolsMenu, onHelpMenu, onUndoButton, onRedoButton,
+        onUndoHistory, onRedoHistory, onUndoRefresh;
+
+    // The MIDI console's parts, made by the help menu; until then every
+    // line waits and the monitor flag is lowered on each tick.
+    struct Console
+    {
+        std::function<bool()> isVisible;
+        std::function<void(const VFoundation::SString&)> push;
+        VCtrl::CtrlButton* notes = nullptr;
+        VCtrl::CtrlButton* controllers = nullptr;
+        VCtrl::CtrlButton* other = nullptr;
+    };
+    void SetConsole(Console console) { m_console = std::move(console); }
+    const std::vector<VFoundation::SString>& GetConsoleLines() const { return m_consoleLines; }
+
+    VCtrl::Ctrl* GetControl(const std::string& name) const;
+    VCtrl::CtrlButton* GetButton(const std::string& name) const;
+    VCtrl::CtrlSlider* GetGlobalGain() const { return m_globalGain; }
+    VCtrl::CtrlTempoBox* GetTempoBox() const { return m_tempoBox; }
+    const ConversionFunctions& GetGainConverter() const { return m_gainConverter; }
+    bool IsAudioStalled() const { return m_audioStalled; }
+    // The calendar clock of the stall test, in seconds; tests move it.
+    void SetClock(std::function<double()> clock) { m_clock = std::move(clock); }
+    const VFoundation::SString& GetLastHostTitle() const { return m_lastHostTitle; }
+
 private:
     static constexpr int kEngines = 8;
 
+    void ConnectControls();
+    void ConnectGlobalGain();
+    void PostGain();
+    void RecordGainUndo();
+    void ResetGain();
+    void EditGain();
+    void ShowGainMenu(const VCtrl::CtrlEvent& event);
+    void ApplyEdit(const VCtrl::CtrlEvent& event);
+    void LearnButtonChanged();
+    void LearnStateChanged(bool learn);
+    void SongStateChanged(bool touchValues);
+    void SetButtonState(VCtrl::CtrlButton* button, bool on);
+    void SetTempoUnlessModal(float tempo);
+    void ConsoleLine(const VMessaging::Message& message);
+    void StallStep();
+    void ShowKitName();
     void ShowExportPanel();
     void ShowAboutPanel();
+    void PostGlobal(uint32_t type, const VFoundation::VValue& value);
+    void SendToSynth(uint32_t type);
+    bool IsLearning() const;
 
     Torva* m_torva;
+    VCtrl::CtrlSlider* m_globalGain = nullptr;
+    VCtrl::CtrlTempoBox* m_tempoBox = nullptr;
+    EditorEngineSelectors* m_engineSelectors = nullptr;
+    VCtrl::CtrlLabel* m_presetLabel = nullptr;
+    VCtrl::CtrlLabel* m_kitLabel = nullptr;
+    TorvaLogo* m_masterVU = nullptr;
+    VCtrl::CtrlLabel* m_memoryUsageBox = nullptr;
+    VCtrl::CtrlButton* m_midiIndi = nullptr;
+    VCtrl::CtrlButton* m_voiceIndi = nullptr;
+    VCtrl::CtrlButton* m_metroVolLearnButton = nullptr;
+    VCtrl::CtrlButton* m_optionsButton = nullptr;
+    VCtrl::CtrlButton* m_panicButton = nullptr;
+    VCtrl::CtrlButton* m_quantizeButton = nullptr;
+    VCtrl::CtrlButton* m_playButton = nullptr;
+    VCtrl::CtrlButton* m_recButton = nullptr;
+    VCtrl::CtrlButton* m_retroButton = nullptr;
+    VCtrl::CtrlButton* m_learnButton = nullptr;
+    VCtrl::CtrlButton* m_undoButton = nullptr;
+    VCtrl::CtrlButton* m_redoButton = nullptr;
+    VCtrl::CtrlButton* m_undoHistory = nullptr;
+    VCtrl::CtrlButton* m_redoHistory = nullptr;
+    VCtrl::CtrlButton* m_metroButton = nullptr;
+    VCtrl::CtrlButton* m_songButton = nullptr;
+    VCtrl::CtrlButton* m_loopButton = nullptr;
+    VCtrl::CtrlButton* m_restartButton = nullptr;
+    VCtrl::CtrlButton* m_loadButton = nullptr;
+    VCtrl::CtrlButton* m_toolButton = nullptr;
+    VCtrl::CtrlButton* m_helpButton = nullptr;
+
+    ConversionFunctions m_gainConverter;
+    // The level outside any drag: what the undo entry of the next press keeps.
+    float m_settledGain = 0.0f;
+    int m_midiIndicatorTicks = 0;
+    int m_voiceIndicatorTicks = 0;
+    bool m_audioStalled = false;
+    std::function<double()> m_clock;
+    Console m_console;
+    std::vector<VFoundation::SString> m_consoleLines;
+    VFoundation::SString m_lastHostTitle;
+
     VFoundation::SString m_presetPath;
     VFoundation::SString m_presetName;
     std::array<VFoundation::SString, kEngines> m_engineNames;

@@ -1,0 +1,559 @@
+// The header bar on the real instrument with its editor open headless: each
+// button's click as the message the audio side receives and the audio side's
+// echo shown without a post back, the master level's undo, reset and entry
+// box, the notices with the modal guard, the indicators on the tick, learn
+// mode, the learnable controls and their bindings, and the retro grab.
+#include <gtest/gtest.h>
+
+#include "TorvaTestSupport.h"
+
+#include "Binding.h"
+#include "ConversionFunctions.h"
+#include "CtrlPopupEditBox.h"
+#include "FieldDriver.h"
+#include "Torva2_EditBox.h"
+#include "CtrlButton.h"
+#include "CtrlLabel.h"
+#include "CtrlOptionMenu.h"
+#include "CtrlOptionMenuItem.h"
+#include "CtrlSlider.h"
+#include "CtrlStyle.h"
+#include "CtrlTempoBox.h"
+#include "Editor.h"
+#include "HeaderBar.h"
+#include "MasterChannel.h"
+#include "VDiskInfo.h"
+#include "MessageType.h"
+#include "OptionKeys.h"
+#include "Options.h"
+#include "RootControl.h"
+#include "RootDriver.h"
+#include "SkinLint.h"
+#include "SongSequencer.h"
+#include "StepPattern.h"
+#include "TimeInfo.h"
+#include "Torva.h"
+#include "UndoManager.h"
+#include "VST2Interface.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TorvaTest::InstrumentTest;
+using TorvaTest::TestBundle;
+using VCtrl::TestSupport::RootDriver;
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+using VFoundation::VValue;
+using Message = VMessaging::TMessage<6, 3>;
+
+struct Posted
+{
+    uint32_t type;
+    std::vector<int32_t> indices;
+    std::vector<VFoundation::SValue> values;
+};
+
+// Listens beside the instrument on the audio side: every message it drains.
+class Recorder : public VMessaging::IMessageHandler
+{
+public:
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        Posted posted{message->GetMessageType(), {}, {}};
+        for (unsigned i = 0; i < message->GetNumberOfMessageIndicies(); ++i)
+            posted.indices.push_back(message->GetMessageIndex(i));
+        for (unsigned i = 0; i < message->GetNumberOfMessageValues(); ++i)
+            posted.values.push_back(message->GetMessageValue(i));
+        seen.push_back(posted);
+    }
+    std::vector<Posted> Of(uint32_t type) const
+    {
+        std::vector<Posted> found;
+        std::copy_if(seen.begin(), seen.end(), std::back_inserter(found),
+                     [type](const Posted& p) { return p.type == type; });
+        return found;
+    }
+    std::vector<Posted> seen;
+};
+
+class HeaderBarTest : public InstrumentTest
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        m_bundle.emplace(TestBundle::BuiltResources{});
+        m_torva = MakeInstrument();
+        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+        m_editor = m_torva->GetEditor();
+        m_header = m_editor->GetHeaderBar();
+        ASSERT_NE(m_header, nullptr);
+        m_host.Start(44100.0f, 512);
+        m_port = m_torva->GetMessagePort();
+        m_port->RegisterHandler(Message::TheClass(), &m_recorder, m_port->SynthHandlers());
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (auto* list = m_port->SynthHandlers().Find(Message::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
+        m_host.Dispatch(effEditClose);
+        InstrumentTest::TearDown();
+        m_bundle.reset();
+    }
+    // The audio side's pass, then the editor's drain.
+    void Settle()
+    {
+        m_host.ProcessReplacing(512);
+        m_torva->RunEditorTick();
+        m_recorder.seen.clear();
+    }
+    VCtrl::CtrlButton* Button(const char* name) const { return m_header->GetButton(name); }
+    RootControl& Root() const { return *static_cast<RootControl*>(m_editor->GetRoot()); }
+    void Notify(uint32_t type, std::initializer_list<VValue> values = {})
+    {
+        auto message = VFoundation::MakeRef<Message>();
+        message->SetMessageType(type);
+        message->SetMessageValues(values);
+        m_header->HandleMessage(message.get());
+    }
+
+    std::optional<TestBundle> m_bundle;
+    Torva* m_torva = nullptr;
+    Editor* m_editor = nullptr;
+    HeaderBar* m_header = nullptr;
+    IEditorDelegate::Port* m_port = nullptr;
+    Recorder m_recorder;
+    int m_window = 0;
+};
+
+TEST_F(HeaderBarTest, SkinHasEveryControlTheBarLooksUp)
+{
+    const SkinLint::Entry entry{"Products/Torva/Resources/HeaderBar.skin",
+                                {{"GlobalGain", "CtrlSlider"},
+                                 {"BPMTextBox", "CtrlTempoBox"},
+                                 {"EngineSelectors", "EditorEngineSelectors"},
+                                 {"PresetLabel", "CtrlLabel"},
+                                 {"KitLabel", "CtrlLabel"},
+                                 {"MasterVU", "TorvaLogo"},
+                                 {"MemoryUsageBox", "CtrlLabel"},
+                                 {"MIDIIndi", "CtrlButton"},
+                                 {"VoiceIndi", "CtrlButton"},
+                                 {"MetroVolLearnButton", "CtrlButton"},
+                                 {"OptionsButton", "CtrlButton"},
+                                 {"PanicButton", "CtrlButton"},
+                                 {"QuantizeButton", "CtrlButton"},
+                                 {"PlayButton", "CtrlButton"},
+                                 {"RecButton", "CtrlButton"},
+                                 {"RetroButton", "CtrlButton"},
+                                 {"LearnButton", "CtrlButton"},
+                                 {"UndoButton", "CtrlButton"},
+                                 {"RedoButton", "CtrlButton"},
+                                 {"UndoHistory", "CtrlButton"},
+                                 {"RedoHistory", "CtrlButton"},
+                                 {"MetroButton", "CtrlButton"},
+                                 {"SongButton", "CtrlButton"},
+                                 {"LoopButton", "CtrlButton"},
+                                 {"RestartButton", "CtrlButton"},
+                                 {"LoadButton", "CtrlButton"},
+                                 {"ToolButton", "CtrlButton"},
+                                 {"HelpButton", "CtrlButton"}}};
+    EXPECT_EQ(entry.connections.size(), 28u);
+    for (const std::string& problem : SkinLint::CheckEntry(entry, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
+}
+
+TEST_F(HeaderBarTest, LoadsConnectedWithTheDefaultsAndTheInstrumentsState)
+{
+    ASSERT_NE(m_header->GetGlobalGain(), nullptr);
+    ASSERT_NE(m_header->GetTempoBox(), nullptr);
+    for (const char* name : {"PlayButton", "RecButton", "LearnButton", "MIDIIndi", "HelpButton"})
+        EXPECT_NE(Button(name), nullptr) << name;
+    EXPECT_FALSE(Button("MetroVolLearnButton")->IsUserEnabled()) << "usable only in learn mode";
+    EXPECT_FALSE(Button("MIDIIndi")->IsEnabled());
+    EXPECT_FALSE(Button("VoiceIndi")->IsEnabled());
+    EXPECT_FLOAT_EQ(m_header->GetTempoBox()->GetTempo(), static_cast<float>(m_torva->GetTimeInfo()->GetTempo()));
+    EXPECT_FALSE(m_header->GetTempoBox()->IsEnabled()) << "inside a host the host sets the tempo";
+    EXPECT_FLOAT_EQ(m_header->GetGlobalGain()->FloatValue(), m_torva->GetMasterChannel()->GetGain());
+    EXPECT_EQ(static_cast<VCtrl::CtrlLabel*>(m_header->GetControl("MemoryUsageBox"))->StringValue().StdString(),
+              "0B");
+}
+
+// Each click as the audio side receives it, then the audio side's answer
+// sets the button and nothing is posted back.
+TEST_F(HeaderBarTest, ButtonsPostTheirMessageAndTheEchoSetsThemSilently)
+{
+    struct Case
+    {
+        const char* button;
+        uint32_t type;
+        bool hasState;
+        bool (*audioState)(Torva&);
+    };
+    const Case cases[] = {
+        {"MetroButton", MessageType::e_toggleMetronome, true,
+         [](Torva& t) { return t.GetTimeInfo()->IsMetronomeOn(); }},
+        {"QuantizeButton", MessageType::e_toggleQuantize, true,
+         [](Torva& t) { return t.GetTimeInfo()->IsQuantizeOn(); }},
+        {"RecButton", MessageType::e_toggleRecord, true, [](Torva& t) { return t.GetTimeInfo()->IsRecording(); }},
+        {"PlayButton", MessageType::e_setPlaybackState, true, [](Torva& t) { return t.IsTransportRunning(); }},
+        {"SongButton", MessageType::e_songSetActive, true,
+         [](Torva& t) { return t.GetSongEditorDelegate()->IsActive(); }},
+        {"LoopButton", MessageType::e_songSetInternalLoopActive, true,
+         [](Torva& t) { return t.GetSongEditorDelegate()->IsInternalLoopEnabled(); }},
+        {"PanicButton", MessageType::e_panic, false, nullptr},
+        {"RestartButton", MessageType::e_returnToZero, false, nullptr},
+    };
+    RootDriver drive(Root());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        VCtrl::CtrlButton* button = Button(c.button);
+        ASSERT_NE(button, nullptr);
+        button->SetEnabled(true);
+        drive.ClickOn(*button);
+        const bool clicked = button->BoolValue();
+        m_host.ProcessReplacing(512);
+        const std::vector<Posted> posted = m_recorder.Of(c.type);
+        ASSERT_EQ(posted.size(), 1u);
+        for (int32_t index : posted[0].indices) EXPECT_EQ(index, -1);
+        if (c.type == MessageType::e_songSetActive) { EXPECT_FALSE(posted[0].values[1].ValueAsBool()); }
+        if (!c.hasState) continue;
+        EXPECT_EQ(posted[0].values[0].ValueAsBool(), clicked);
+        EXPECT_EQ(c.audioState(*m_torva), clicked) << "the audio side applied it";
+
+        // The echo: the button keeps what the audio side says, and the
+        // notice posts nothing back.
+        button->SetValue(!clicked);
+        m_recorder.seen.clear();
+        m_torva->RunEditorTick();
+        if (c.type != MessageType::e_songSetInternalLoopActive) { EXPECT_EQ(button->BoolValue(), clicked); }
+        m_host.ProcessReplacing(512);
+        EXPECT_TRUE(m_recorder.Of(c.type).empty());
+        button->SetValue(clicked);
+        Settle();
+    }
+}
+
+TEST_F(HeaderBarTest, ButtonStateNoticesSetTheButtonWithoutRunningItsAction)
+{
+    const std::pair<uint32_t, const char*> notices[] = {
+        {MessageType::e_updatePlayButtonState, "PlayButton"},
+        {MessageType::e_updateRecordButtonState, "RecButton"},
+        {MessageType::e_updateMetronomeButtonState, "MetroButton"},
+        {MessageType::e_updateQuantizeButtonState, "QuantizeButton"}};
+    for (const auto& [type, name] : notices)
+    {
+        SCOPED_TRACE(name);
+        Notify(type, {VValue(true)});
+        EXPECT_TRUE(Button(name)->BoolValue());
+        Notify(type, {VValue(false)});
+        EXPECT_FALSE(Button(name)->BoolValue());
+    }
+    m_host.ProcessReplacing(512);
+    EXPECT_TRUE(m_recorder.seen.empty()) << "nothing posted back";
+}
+
+TEST_F(HeaderBarTest, NoticeTableShowsWhatTheAudioSideSays)
+{
+    Notify(MessageType::e_updateSetTempo, {VValue(97.5f)});
+    EXPECT_FLOAT_EQ(m_header->GetTempoBox()->GetTempo(), 97.5f);
+    Notify(MessageType::e_updateMasterGain, {VValue(0.25f)});
+    EXPECT_FLOAT_EQ(m_header->GetGlobalGain()->FloatValue(), 0.25f);
+    Notify(MessageType::e_updateMemoryUsage, {VValue(2048)});
+    EXPECT_EQ(static_cast<VCtrl::CtrlLabel*>(m_header->GetControl("MemoryUsageBox"))->StringValue().StdString(),
+              VFoundation::VDiskInfo::DiskSizeToString(2048).StdString());
+
+    VObjectRef<VFoundation::VString> name(new VFoundation::VString("Funk Kit"));
+    Notify(MessageType::e_updateSetPresetName, {VValue(name.get())});
+    EXPECT_EQ(static_cast<VCtrl::CtrlLabel*>(m_header->GetControl("PresetLabel"))->StringValue().StdString(),
+              "Funk Kit");
+    EXPECT_EQ(m_header->GetLastHostTitle().StdString(), "Torva2 - Funk Kit");
+    Notify(MessageType::e_updateSetPresetName, {});
+    EXPECT_TRUE(static_cast<VCtrl::CtrlLabel*>(m_header->GetControl("PresetLabel"))->StringValue().StdString().empty());
+    EXPECT_EQ(m_header->GetLastHostTitle().StdString(), "Torva2");
+
+    Notify(MessageType::e_switchToSlicerPanel);
+    for (const char* b : {"LearnButton", "UndoButton", "RedoButton", "LoadButton", "ToolButton", "HelpButton"})
+        EXPECT_FALSE(Button(b)->IsEnabled()) << b;
+    Notify(MessageType::e_closeSlicingPanel);
+    for (const char* b : {"LearnButton", "LoadButton", "ToolButton", "HelpButton"}) EXPECT_TRUE(Button(b)->IsEnabled()) << b;
+    EXPECT_EQ(Button("UndoButton")->IsEnabled(), m_torva->GetUndoManager()->CanUndo());
+}
+
+// A notice never moves a control under the mouse or under an open edit.
+TEST_F(HeaderBarTest, NoticesLeaveAModalControlAlone)
+{
+    RootDriver drive(Root());
+    VCtrl::CtrlSlider* gain = m_header->GetGlobalGain();
+    drive.Press(RootDriver::CentreOf(*gain));
+    const float held = gain->FloatValue();
+    Notify(MessageType::e_updateMasterGain, {VValue(0.1f)});
+    EXPECT_FLOAT_EQ(gain->FloatValue(), held) << "dragged";
+    drive.Release(RootDriver::CentreOf(*gain));
+    Notify(MessageType::e_updateMasterGain, {VValue(0.1f)});
+    EXPECT_FLOAT_EQ(gain->FloatValue(), 0.1f);
+
+    VCtrl::CtrlTempoBox* tempo = m_header->GetTempoBox();
+    tempo->SetTempo(130.0f);
+    Root().SetModalCtrl(tempo);
+    Notify(MessageType::e_updateSetTempo, {VValue(90.0f)});
+    EXPECT_FLOAT_EQ(tempo->GetTempo(), 130.0f) << "being edited";
+    Root().SetModalCtrl(nullptr);
+    Notify(MessageType::e_updateSetTempo, {VValue(90.0f)});
+    EXPECT_FLOAT_EQ(tempo->GetTempo(), 90.0f);
+}
+
+TEST_F(HeaderBarTest, OneDragOfTheMasterLevelIsOneUndoStepThatRedoesTheLevel)
+{
+    UndoManager* undo = m_torva->GetUndoManager();
+    const int before = undo->GetNumUndoSteps();
+    VCtrl::CtrlSlider* gain = m_header->GetGlobalGain();
+    const float start = gain->FloatValue();
+    RootDriver drive(Root());
+    const auto at = [&](float fraction) {
+        return VCtrl::TPoint<int>{gain->GetRect().x + static_cast<int>(gain->Width() * fraction),
+                                  RootDriver::CentreOf(*gain).y};
+    };
+    drive.Drag(at(0.2f), at(0.6f), 6);
+    m_host.ProcessReplacing(512);
+    ASSERT_EQ(undo->GetNumUndoSteps(), before + 1);
+    EXPECT_EQ(undo->GetUndoDescription(0).StdString(), "Master channel gain");
+    const std::vector<Posted> posts = m_recorder.Of(MessageType::e_setMasterChannelGain);
+    ASSERT_FALSE(posts.empty());
+    const float dragged = gain->FloatValue();
+    EXPECT_FLOAT_EQ(posts.back().values[0].ValueAsFloat(), dragged);
+    EXPECT_NE(dragged, start);
+    EXPECT_FLOAT_EQ(m_torva->GetMasterChannel()->GetGain(), dragged);
+
+    undo->DoUndo();
+    Settle();
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    EXPECT_FLOAT_EQ(m_torva->GetMasterChannel()->GetGain(), start) << "undo restores the level before the drag";
+    undo->DoRedo();
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    m_host.ProcessReplacing(512);
+    EXPECT_FLOAT_EQ(m_torva->GetMasterChannel()->GetGain(), dragged) << "redo posts the dragged level again";
+}
+
+TEST_F(HeaderBarTest, DoubleClickResetsOrOpensTheEntryBoxAndTheMenuOffersBoth)
+{
+    VCtrl::CtrlSlider* gain = m_header->GetGlobalGain();
+    RootDriver drive(Root());
+    gain->SetValue(0.3f);
+    drive.DoubleClickOn(*gain);
+    m_host.ProcessReplacing(512);
+    EXPECT_FLOAT_EQ(gain->FloatValue(), HeaderBar::kUnityGain);
+    ASSERT_FALSE(m_recorder.Of(MessageType::e_setMasterChannelGain).empty());
+    EXPECT_FLOAT_EQ(m_recorder.Of(MessageType::e_setMasterChannelGain).back().values[0].ValueAsFloat(),
+                    HeaderBar::kUnityGain);
+    drive.Release(RootDriver::CentreOf(*gain));
+
+    Options::WriteBoolean(SString(OptionKeys::kOptionKeyDoubleClickResets), false);
+    gain->SetValue(0.3f);
+    drive.Click(RootDriver::CentreOf(*gain));
+    Root().OnMouseLButtonDblClick(RootDriver::CentreOf(*gain), 0);
+    auto& field = *static_cast<VCtrl::Torva2_TextField*>(Root().GetFieldEditor()->GetPlatformField());
+    Options::WriteBoolean(SString(OptionKeys::kOptionKeyDoubleClickResets), true);
+    ASSERT_FALSE(field.IsHidden()) << "the entry box is open";
+    Root().HideFieldEditBox();
+    drive.Release(RootDriver::CentreOf(*gain));
+
+    drive.RightClickOn(*gain);
+    VObjectRef<VCtrl::CtrlOptionMenu> menu = Root().GetOptionMenu(false, false, false, nullptr);
+    ASSERT_TRUE(menu && menu->IsOpen());
+    std::vector<std::string> titles;
+    for (unsigned i = 0; i < menu->Count(); ++i) titles.push_back(menu->GetItem(i)->StringValue().StdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Reset", "Edit"}));
+}
+
+TEST_F(HeaderBarTest, MIDIInLightsTheIndicatorUntilTheNinthTickAfter)
+{
+    VCtrl::CtrlButton* indicator = Button("MIDIIndi");
+    m_header->ATC_Tick();
+    EXPECT_FALSE(indicator->BoolValue());
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0x90, 36, 100);
+    m_host.SendEvents();
+    m_host.ProcessReplacing(512);
+    m_header->ATC_Tick();
+    EXPECT_TRUE(indicator->BoolValue());
+    for (int tick = 1; tick < 9; ++tick)
+    {
+        m_header->ATC_Tick();
+        EXPECT_TRUE(indicator->BoolValue()) << tick;
+    }
+    m_header->ATC_Tick();
+    EXPECT_FALSE(indicator->BoolValue()) << "off on the ninth tick after";
+
+    // A stolen voice lights the other one for ten ticks, restarted by another.
+    VCtrl::CtrlButton* voice = Button("VoiceIndi");
+    Notify(MessageType::e_updateVoiceStolen);
+    for (int tick = 0; tick < 5; ++tick) m_header->ATC_Tick();
+    Notify(MessageType::e_updateVoiceStolen);
+    for (int tick = 0; tick < 9; ++tick) m_header->ATC_Tick();
+    EXPECT_TRUE(voice->BoolValue());
+    m_header->ATC_Tick();
+    EXPECT_FALSE(voice->BoolValue());
+}
+
+TEST_F(HeaderBarTest, LearnButtonSwitchesTheRootAndTellsEveryEditorHandler)
+{
+    RootDriver drive(Root());
+    drive.ClickOn(*Button("LearnButton"));
+    EXPECT_TRUE(Root().GetMIDILearnState());
+    m_torva->RunEditorTick(); // the editor-queue notice
+    EXPECT_TRUE(Button("MetroVolLearnButton")->IsUserEnabled());
+    EXPECT_FALSE(Button("OptionsButton")->IsUserEnabled());
+    for (const char* b : {"LoadButton", "ToolButton", "HelpButton"}) EXPECT_FALSE(Button(b)->IsEnabled()) << b;
+    EXPECT_TRUE(Button("RestartButton")->IsEnabled()) << "learnable in learn mode";
+    EXPECT_TRUE(Button("LoopButton")->IsEnabled());
+
+    drive.ClickOn(*Button("LearnButton"));
+    EXPECT_FALSE(Root().GetMIDILearnState());
+    m_torva->RunEditorTick();
+    EXPECT_FALSE(Button("MetroVolLearnButton")->IsUserEnabled());
+    EXPECT_TRUE(Button("OptionsButton")->IsUserEnabled());
+    EXPECT_FALSE(Button("RestartButton")->IsEnabled()) << "the song is not active";
+}
+
+TEST_F(HeaderBarTest, FourteenLearnableControlsInOrderWithTheirBindings)
+{
+    struct Row
+    {
+        VCtrl::Ctrl* control;
+        const char* path;
+        const char* name;
+        Binding::BindingType type;
+        uint32_t message;
+        bool editorOnly;
+    };
+    const Row rows[] = {
+        {m_header->GetGlobalGain(), "Global", "Gain", Binding::kContinuous, MessageType::e_setMasterChannelGain, false},
+        {Button("PlayButton"), "Transport", "Play", Binding::kGated, MessageType::e_togglePlayback, false},
+        {Button("RecButton"), "Transport", "Record", Binding::kGated, MessageType::e_toggleRecord, false},
+        {Button("MetroButton"), "Transport", "Metronome", Binding::kGated, MessageType::e_toggleMetronome, false},
+        {Button("QuantizeButton"), "Transport", "Quantize", Binding::kGated, MessageType::e_toggleQuantize, false},
+        {Button("RetroButton"), "Transport", "Retro", Binding::kTrigger, MessageType::e_grabRetroRecording, true},
+        {Button("UndoButton"), "Global", "Undo", Binding::kTrigger, MessageType::e_updateUndo, true},
+        {Button("RedoButton"), "Global", "Redo", Binding::kTrigger, MessageType::e_updateRedo, true},
+        {Button("SongButton"), "Transport", "Song", Binding::kContinuous, MessageType::e_songSetActive, false},
+        {Button("LoopButton"), "Transport", "Loop", Binding::kGated, MessageType::e_songSetInternalLoopActive, false},
+        {Button("RestartButton"), "Transport", "Restart", Binding::kContinuous, MessageType::e_returnToZero, false},
+        {Button("PanicButton"), "Transport", "Panic", Binding::kContinuous, MessageType::e_panic, false},
+        {Button("MetroVolLearnButton"), "Transport", "Metronome Volume", Binding::kContinuous,
+         MessageType::e_setMetronomeLevel, false},
+        {m_header->GetTempoBox(), "Transport", "Tap tempo", Binding::kGated, MessageType::e_tapTempo, false},
+    };
+    std::vector<VCtrl::Ctrl*> registered;
+    for (const RootControl::LearnGroup& group : Root().GetLearnGroups())
+        if (std::any_of(std::begin(rows), std::end(rows), [&](const Row& r) { return r.control == group.control.get(); }))
+            registered.push_back(group.control.get());
+    ASSERT_EQ(registered.size(), 14u);
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(registered[i], rows[i].control) << i;
+
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        VObjectRef<Binding> binding;
+        m_header->GetBindingForControl(row.control, binding);
+        ASSERT_TRUE(binding);
+        EXPECT_STREQ(binding->GetPath().CString(), row.path);
+        EXPECT_STREQ(binding->GetName().CString(), row.name);
+        EXPECT_EQ(binding->GetBindingType(), row.type);
+        EXPECT_EQ(binding->GetMessagePrototype()->GetMessageType(), row.message);
+        EXPECT_EQ(binding->IsEditorOnly(), row.editorOnly);
+        EXPECT_FLOAT_EQ(binding->GetMin(), 0.0f);
+        EXPECT_FLOAT_EQ(binding->GetMax(), 1.0f);
+        EXPECT_FALSE(binding->IsEnterTargetMode());
+        if (row.message == MessageType::e_songSetActive || row.message == MessageType::e_songSetInternalLoopActive)
+        {
+            EXPECT_EQ(binding->GetMessagePrototype()->GetMessageValue(1).GetValueType(),
+                      VFoundation::SValue(false).GetValueType());
+        }
+    }
+    VObjectRef<Binding> none;
+    m_header->GetBindingForControl(Button("HelpButton"), none);
+    EXPECT_FALSE(none) << "only the registered controls answer";
+}
+
+TEST_F(HeaderBarTest, RetroGrabReplacesThePatternWithACopyAndUndoesInOneStep)
+{
+    UndoManager* undo = m_torva->GetUndoManager();
+    const int before = undo->GetNumUndoSteps();
+    const int engine = m_torva->GetCurrentEngineIndex();
+    const int pattern = m_torva->GetCurrentPatternOfCurrentEngineIndex();
+    StepPattern* original = m_torva->GetPattern(engine, pattern);
+    ASSERT_NE(original, nullptr);
+
+    RootDriver drive(Root());
+    drive.ClickOn(*Button("RetroButton"));
+    ASSERT_EQ(undo->GetNumUndoSteps(), before + 1);
+    EXPECT_EQ(undo->GetUndoDescription(0).StdString(), "Retro recorded");
+    m_host.ProcessReplacing(512);
+    const std::vector<Posted> posted = m_recorder.Of(MessageType::e_setPattern);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].indices[0], engine);
+    EXPECT_EQ(posted[0].indices[3], pattern);
+    StepPattern* swapped = m_torva->GetPattern(engine, pattern);
+    EXPECT_NE(swapped, original) << "the copy went in";
+    ASSERT_NE(swapped, nullptr);
+    EXPECT_EQ(swapped->GetNumberOfSteps(), original->GetNumberOfSteps());
+    Settle();
+
+    // In song mode the song takes it: no pattern undo, no pattern swapped.
+    m_torva->GetMessagePort()->PostMessageToSynth(MessageType::e_songSetActive, {}, {VValue(true), VValue(false)});
+    Settle();
+    ASSERT_TRUE(m_torva->GetSongEditorDelegate()->IsActive());
+    const int songBefore = undo->GetNumUndoSteps();
+    drive.ClickOn(*Button("RetroButton"));
+    m_host.ProcessReplacing(512);
+    EXPECT_TRUE(m_recorder.Of(MessageType::e_setPattern).empty());
+    EXPECT_EQ(undo->GetNumUndoSteps(), songBefore);
+}
+
+} // namespace
+
+namespace {
+
+// Two seconds of the calendar clock without an audio block flip the MIDI
+// light to its error look; the next block flips it back; while the host has
+// the plug-in suspended the look stays.
+TEST_F(HeaderBarTest, AStallOfTwoSecondsShowsTheErrorLookOnlyWhileResumed)
+{
+    double now = 0.0;
+    m_header->SetClock([&now] { return now; });
+    VCtrl::CtrlButton* indicator = Button("MIDIIndi");
+    const auto style = [](const char* name) { return VCtrl::CtrlStyle::FindStyleWithName(SString(name)).get(); };
+    ASSERT_NE(style("HeaderBarIndicatorErrorStyle"), nullptr);
+
+    m_host.ProcessReplacing(512);
+    now = m_torva->GetLastProcessTime() + 1.0;
+    m_header->ATC_Tick();
+    EXPECT_FALSE(m_header->IsAudioStalled());
+    now = m_torva->GetLastProcessTime() + 3.0;
+    m_header->ATC_Tick();
+    EXPECT_TRUE(m_header->IsAudioStalled());
+    EXPECT_EQ(indicator->GetStyle().get(), style("HeaderBarIndicatorErrorStyle"));
+
+    m_host.ProcessReplacing(512);
+    now = m_torva->GetLastProcessTime();
+    m_header->ATC_Tick();
+    EXPECT_FALSE(m_header->IsAudioStalled()) << "the first block after the stall";
+    EXPECT_EQ(indicator->GetStyle().get(), style("HeaderBarIconIndicatorStyle"));
+
+    m_host.Dispatch(effMainsChanged, 0, 0);
+    now = m_torva->GetLastProcessTime() + 10.0;
+    m_header->ATC_Tick();
+    EXPECT_FALSE(m_header->IsAudioStalled()) << "suspended: no audio is expected";
+}
+
+} // namespace
