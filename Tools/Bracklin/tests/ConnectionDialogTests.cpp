@@ -62,18 +62,6 @@ protected:
         Ticks(10);
         return *m_dialog;
     }
-    // Ticks, a little real time apart, until done or the real time is up.
-    bool TickUntil(const std::function<bool()>& done, double seconds = 10.0)
-    {
-        const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
-        while (!done())
-        {
-            if (Clock::now() > limit) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            Ticks(1);
-        }
-        return true;
-    }
     static bool WaitFor(const std::function<bool()>& done, double seconds)
     {
         const auto limit = Clock::now() + std::chrono::duration<double>(seconds);

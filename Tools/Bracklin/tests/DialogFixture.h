@@ -12,7 +12,10 @@
 #include "RootDriver.h"
 #include "VCtrlLibrary.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace BracklinTest {
@@ -63,6 +66,18 @@ protected:
     }
     // Ticks of 1/30 s of the whole user-interface timer.
     void Ticks(int n) { m_drive->Pump(n); }
+    // Ticks, a little real time apart, until done or the real time is up.
+    bool TickUntil(const std::function<bool()>& done, double seconds = 10.0)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Ticks(1);
+        }
+        return true;
+    }
 
     // The control drawn alone on an opaque backdrop.
     static VFoundation::VObjectRef<VCtrl::VImage> Picture(VCtrl::Ctrl& control)

@@ -6,6 +6,9 @@
 #include "CtrlRoot.h"
 #include "DialogFixture.h"
 #include "LinkButton.h"
+#include "LoginDialog.h"
+#include "LoopbackServer.h"
+#include "VRegistry.h"
 #include "RootDriver.h"
 #include "VMouse.h"
 #include "VMouseCursor.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <filesystem>
@@ -124,6 +128,50 @@ TEST_F(XServerDialogs, TheLinkButtonShowsTheHandOnTheWindowAndTheArrowAfterIt)
     })) << "the hand goes";
     EXPECT_EQ(VCtrl::VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
     root->RemoveChild(link.get());
+}
+
+TEST_F(XServerDialogs, TypingTabAndReturnInTheLoginDialogLogIn)
+{
+    for (const char* key : {"UserName", "RememberMe", "AutoLogin"}) Bracklin::Settings().DeletePreferenceValue(key);
+    Bracklin::Initialize();
+    TestTools::LoopbackServer server;
+    server.AddReply({200, "token"});
+    server.AddReply({404, ""});
+    ASSERT_TRUE(Bracklin::GetBracklin()->GetUserAccount()->SetServiceAddress(server.URL("/").c_str()));
+    VCtrl::CtrlRoot* root = m_window->GetRootControl();
+    auto dialog = LoginDialog::NewTyped();
+    dialog->SetRootPanel(VObjectRef<VCtrl::Ctrl>(root));
+    RecordingListener listener;
+    dialog->SetListener(&listener, VCtrl::CtrlEvent::GetDefaultEventList());
+    dialog->ShowDialog();
+    m_drive->Pump(12);
+    ASSERT_TRUE(dialog->GetUserNameBox()->IsEditing()); // both empty: the name first
+    PointerTo(VCtrl::TestSupport::RootDriver::CentreOf(*dialog->GetUserNameBox()));
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c)
+        {
+            m_client->Tap(*c == ' ' ? XK_space : static_cast<KeySym>(*c));
+            m_client->Sync();
+            PumpWindows([] { return false; }, 0.02);
+        }
+    };
+    type("ann");
+    m_client->Tap(XK_Tab);
+    m_client->Sync();
+    ASSERT_TRUE(PumpWindows([&] { return dialog->GetPasswordBox()->IsEditing(); }));
+    type("pw 1");
+    m_client->Tap(XK_Return);
+    m_client->Sync();
+    ASSERT_TRUE(PumpWindows([&] {
+        m_drive->Pump(1);
+        return !listener.heard.empty();
+    }, 10.0));
+    EXPECT_EQ(listener.heard[0].value, 0);
+    ASSERT_GE(server.CountRequests(), 1u);
+    EXPECT_EQ(server.Requests()[0].body, "username=ann&password=" + VCryptography::VCrypto::MD5("pw 1").StdString());
+    root->RemoveChild(dialog.get());
+    dialog = nullptr;
+    Bracklin::Uninitialize();
 }
 
 } // namespace

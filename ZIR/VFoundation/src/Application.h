@@ -120,6 +120,10 @@ class VCrypto
 public:
     // A random version 4 UUID in braces, 38 characters.
     static VFoundation::SString CreateGUID();
+    // The MD5 digest of the text's bytes up to its first zero byte, as 32
+    // lower-case hexadecimal digits. A digest the web service asks for, not
+    // a protection of anything. Any thread.
+    static VFoundation::SString MD5(const VFoundation::SString& text);
 };
 
 } // namespace VCryptography

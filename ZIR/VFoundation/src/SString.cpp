@@ -565,6 +565,17 @@ SString operator+(const char* a, const SString& b)
     return result;
 }
 
+void ReplaceStringInPlace(SString& text, const SString& find, const SString& replacement)
+{
+    const std::string& search = find.StdString();
+    if (search.empty() || text.StdString().find(search) == std::string::npos) return;
+    std::string result = text.StdString();
+    for (size_t at = result.find(search); at != std::string::npos;
+         at = result.find(search, at + replacement.StdString().size()))
+        result.replace(at, search.size(), replacement.StdString());
+    text = SString(std::move(result));
+}
+
 // ---------------------------------------------------------------------------
 // Comparison
 

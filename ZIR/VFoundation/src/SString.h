@@ -188,6 +188,11 @@ SString operator+(const SString& a, const char* b);
 SString operator+(const SString& a, const SString& b);
 SString operator+(const char* a, const SString& b);
 
+// Replaces every occurrence of find in text, left to right, continuing after
+// each inserted replacement (a replacement holding find is not replaced
+// again). An empty find changes nothing.
+void ReplaceStringInPlace(SString& text, const SString& find, const SString& replacement);
+
 template <unsigned int N>
 SString SString::WithFormat(const char* format, ...)
 {

@@ -56,9 +56,10 @@ size_t DataDownloader::WriteData(const char* data, size_t size, size_t count)
 {
     if (IsAbortRequested()) return 0;
     const size_t n = size * count;
-    if (n > kMaximumBodyLength - m_receivedLength)
+    if (n > m_maximumBodyLength - m_receivedLength)
     {
-        SetErrorText("The answer is larger than 16 MiB");
+        SetErrorText(m_maximumBodyLength == kMaximumBodyLength ? "The answer is larger than 16 MiB"
+                                                               : "The answer is larger than its limit");
         return 0;
     }
     try
@@ -67,7 +68,7 @@ size_t DataDownloader::WriteData(const char* data, size_t size, size_t count)
         // per write.
         const uint64_t needed = m_receivedLength + n;
         if (needed > m_receivedData.Length())
-            m_receivedData.SetLength(std::min<uint64_t>(kMaximumBodyLength, std::max<uint64_t>(needed, 2 * needed)),
+            m_receivedData.SetLength(std::min<uint64_t>(m_maximumBodyLength, std::max<uint64_t>(needed, 2 * needed)),
                                      true);
         std::copy(data, data + n, m_receivedData.Bytes() + m_receivedLength);
         m_receivedLength = needed;

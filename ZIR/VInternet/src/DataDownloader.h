@@ -8,6 +8,8 @@
 #include "VJob.h"
 #include "VString.h"
 
+#include <algorithm>
+
 namespace VInternet {
 
 class DataDownloader : public CurlClient
@@ -32,6 +34,8 @@ public:
     VFoundation::SString GetReceivedText() const;
 
     static constexpr uint64_t kMaximumBodyLength = 16u << 20;
+    // Before a request: a smaller cap for answers that are never large.
+    void SetMaximumBodyLength(uint64_t bytes) { m_maximumBodyLength = std::min(bytes, kMaximumBodyLength); }
 
 private:
     void StartRequest();
@@ -39,6 +43,7 @@ private:
 
     VFoundation::VData m_receivedData;
     uint64_t m_receivedLength = 0; // bytes of m_receivedData in use while a request runs
+    uint64_t m_maximumBodyLength = kMaximumBodyLength;
 };
 
 class DataDownloadJob : public VFoundation::VJob
