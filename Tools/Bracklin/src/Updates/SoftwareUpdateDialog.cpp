@@ -225,7 +225,9 @@ void SoftwareUpdateDialog::BuildTable()
             VFoundation::VClass::Singleton(VCtrl::CheckBoxButtonRenderer::TheClass())));
         box->SetIsMomentary(false);
         if (tickStyle) box->SetStyle(tickStyle);
-        boxHost->SetHostedControl(box.get());
+        // Two pixels in from every edge of the row.
+        const VCtrl::Ctrl::AxisResizeInfo two{VCtrl::Ctrl::FixedNear, 2.0f};
+        boxHost->SetHostedControl(box.get(), {two, two, two, two});
         box->SetRect(2, 2, 20, 20);
         box->SetValue(bool(m_selection[r]));
         box->SetListener(VCtrl::CtrlEvent::eValueChanged, [this, r](const VCtrl::CtrlEvent&) { OnCheckBox(r); });
@@ -234,7 +236,9 @@ void SoftwareUpdateDialog::BuildTable()
         imageHost->SetStyle(VCtrl::CtrlStyle::GetInvisibleStyle());
         m_columns[4]->AddChild(imageHost.get());
         auto image = VFoundation::MakeRef<VCtrl::CtrlImageView>();
-        imageHost->SetHostedControl(image.get());
+        image->SetStyle(VCtrl::CtrlStyle::GetInvisibleStyle());
+        const VCtrl::Ctrl::AxisResizeInfo side{VCtrl::Ctrl::FixedNear, 15.0f};
+        imageHost->SetHostedControl(image.get(), {two, side, two, side});
         image->SetRect(15, 2, 20, 20);
         image->SetImage(check.beta ? m_betaImage : VObjectRef<VCtrl::VImage>());
     }
