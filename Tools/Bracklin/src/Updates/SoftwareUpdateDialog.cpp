@@ -169,6 +169,12 @@ void SoftwareUpdateDialog::DoCheckJobCompleteUpdate()
     NotifyAndHide(-1);
 }
 
+void SoftwareUpdateDialog::SetUpdateList(std::vector<VersionUpdateJob::SoftwareVersionCheck> list)
+{
+    m_updateList = std::move(list);
+    m_selection.assign(m_updateList.size(), true);
+}
+
 void SoftwareUpdateDialog::ShowChoosingForm()
 {
     Enable(m_confirmButton.get(), true);

@@ -61,6 +61,9 @@ public:
     // "CheckForBetaUpdates" read lower-cased: "true" or "yes".
     static bool IncludeBetaFromSetting(const VFoundation::SString& value);
 
+    // Benchmarks: the list as a finished check leaves it, every box checked.
+    void SetUpdateList(std::vector<VersionUpdateJob::SoftwareVersionCheck> list);
+
     // Tests and the window.
     VersionUpdateJob* GetJob() const { return m_job.get(); }
     const std::vector<VersionUpdateJob::SoftwareVersionCheck>& GetUpdateList() const { return m_updateList; }
