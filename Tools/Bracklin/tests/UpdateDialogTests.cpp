@@ -6,11 +6,9 @@
 #include "CtrlImageView.h"
 #include "CtrlStyle.h"
 #include "DownloadManager.h"
-#include "GUIHelper.h"
-#include "Language.h"
 #include "LocalSystem.h"
 #include "LoopbackServer.h"
-#include "ProductsFixture.h"
+#include "PanelsFixture.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 #include "SoftwareUpdateDialog.h"
@@ -37,23 +35,12 @@ std::string Reply(const std::string& products)
            "</VObjectArray_QVProductInfo></QVVersionInfo></root>";
 }
 
-Software Installed(const std::string& name, std::vector<SoftwareVersion> versions)
-{
-    Software software;
-    software.UpdateFromRegistryPath(SString(name.c_str()), SString(("vendrasil/test/" + name).c_str()));
-    software.UpdateVersion(versions);
-    return software;
-}
-
-class UpdateDialog : public ProductsTestOn<DialogTest>
+class UpdateDialog : public PanelTest
 {
 protected:
     void SetUp() override
     {
-        ProductsTestOn<DialogTest>::SetUp();
-        m_language = Language::NewTyped();
-        m_language->InitializeLanguage();
-        GUIHelper::ms_language = m_language.get();
+        PanelTest::SetUp();
         Bracklin::Settings().DeletePreferenceValue("CheckForBetaUpdates");
         ASSERT_TRUE(Bracklin::GetBracklin()->GetUserAccount()->SetServiceAddress(SString(m_server.URL("/").c_str())));
     }
@@ -63,8 +50,7 @@ protected:
         m_dialog = nullptr;
         m_server.Stop();
         Bracklin::Settings().DeletePreferenceValue("CheckForBetaUpdates");
-        GUIHelper::ms_language = nullptr;
-        ProductsTestOn<DialogTest>::TearDown();
+        PanelTest::TearDown();
     }
     static LocalSystem& Local() { return *Bracklin::GetBracklin()->GetLocalSystem(); }
     // No name map at either address, then the all-products reply.
@@ -120,7 +106,6 @@ protected:
 
     LoopbackServer m_server;
     VCtrl::ScriptedDialogs m_dialogs;
-    VFoundation::VObjectRef<Language> m_language;
     VFoundation::VObjectRef<SoftwareUpdateDialog> m_dialog;
     RecordingListener m_listener;
 };
@@ -154,9 +139,7 @@ TEST(UpdateDialogSetting, BetaUpdatesAreIncludedForTrueOrYesInAnyCase)
 TEST_F(UpdateDialog, ChecksThenListsTheUpdatesAndConfirmDownloadsOnlyTheCheckedOnes)
 {
     Bracklin::Settings().WriteStringForKey("CheckForBetaUpdates", "YES");
-    const SoftwareVersion one(1, 0, 0, 0);
-    Local().SetSoftware({Installed("Torva2", {one}), Installed("Kit", {one, SoftwareVersion(1, 1, 0, 0)}),
-                         Installed("Current", {SoftwareVersion(2, 0, 0, 0)})});
+    Local().SetSoftware({Product("Torva2", {"1.0"}), Product("Kit", {"1.0", "1.1"}), Product("Current", {"2.0"})});
     m_server.AddReply({404, "none", 0, 1500}); // the name map takes its time
     m_server.AddReply({404, "none"});
     m_server.AddReply({200, Reply(Offer("Torva2", "2.0.0.0", Base()) +
@@ -215,7 +198,7 @@ TEST_F(UpdateDialog, ChecksThenListsTheUpdatesAndConfirmDownloadsOnlyTheCheckedO
 
 TEST_F(UpdateDialog, ACheckWithoutUpdatesSaysSoAndNotifiesMinusOne)
 {
-    Local().SetSoftware({Installed("Torva2", {SoftwareVersion(2, 0, 0, 0)})});
+    Local().SetSoftware({Product("Torva2", {"2.0"})});
     Serve(Offer("Torva2", "2.0.0.0", Base()) + Offer("Other", "9.0.0.0", Base()));
     Show();
     ASSERT_TRUE(UntilHeard());
@@ -229,7 +212,7 @@ TEST_F(UpdateDialog, ACheckWithoutUpdatesSaysSoAndNotifiesMinusOne)
 
 TEST_F(UpdateDialog, CancelStopsTheCheckWithoutAnAlertAndInTheListNotifiesZero)
 {
-    Local().SetSoftware({Installed("Torva2", {SoftwareVersion(1, 0, 0, 0)})});
+    Local().SetSoftware({Product("Torva2", {"1.0"})});
     m_server.AddReply({404, "none", 0, 1500});
     m_server.AddReply({404, "none"});
     m_server.AddReply({200, Reply(Offer("Torva2", "2.0.0.0", Base()))});
@@ -254,8 +237,7 @@ TEST_F(UpdateDialog, CancelStopsTheCheckWithoutAnAlertAndInTheListNotifiesZero)
 
 TEST_F(UpdateDialog, GoldenCheckingAndChoosing)
 {
-    Local().SetSoftware({Installed("Torva2", {SoftwareVersion(1, 0, 0, 0)}),
-                         Installed("Kit", {SoftwareVersion(1, 0, 0, 0), SoftwareVersion(1, 1, 0, 0)})});
+    Local().SetSoftware({Product("Torva2", {"1.0"}), Product("Kit", {"1.0", "1.1"})});
     m_server.AddReply({404, "none", 0, 1500});
     m_server.AddReply({404, "none"});
     m_server.AddReply({200, Reply(Offer("Torva2", "2.1.0.0", Base()) +
