@@ -235,6 +235,25 @@ TEST_F(UpdateDialog, CancelStopsTheCheckWithoutAnAlertAndInTheListNotifiesZero)
     EXPECT_TRUE(Downloads().empty());
 }
 
+TEST_F(UpdateDialog, HiddenWhileCheckingTheCheckStopsAndNothingOfItShowsLater)
+{
+    Local().SetSoftware({Product("Torva2", {"1.0"})});
+    m_server.AddReply({404, "none", 0, 800});
+    m_server.AddReply({404, "none"});
+    m_server.AddReply({200, Reply(Offer("Torva2", "2.0.0.0", Base()))});
+    SoftwareUpdateDialog& dialog = Show();
+    ASSERT_NE(dialog.GetJob(), nullptr);
+    dialog.HideDialog();
+    EXPECT_EQ(dialog.GetJob(), nullptr);
+    Ticks(10);
+    EXPECT_EQ(dialog.GetParent(), nullptr);
+    // Long enough for the dropped job to have ended.
+    TickUntil([] { return false; }, 1.5);
+    EXPECT_TRUE(m_listener.heard.empty());
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+    EXPECT_EQ(dialog.Height(), 170);
+}
+
 TEST_F(UpdateDialog, GoldenCheckingAndChoosing)
 {
     Local().SetSoftware({Product("Torva2", {"1.0"}), Product("Kit", {"1.0", "1.1"})});

@@ -106,6 +106,13 @@ void SoftwareUpdateDialog::AnimatingInFinished()
     StartUpdateJob();
 }
 
+void SoftwareUpdateDialog::AnimatingOutWillStart()
+{
+    DialogBase::AnimatingOutWillStart();
+    m_jobFinished.store(false);
+    DropJob();
+}
+
 void SoftwareUpdateDialog::DropJob()
 {
     m_current.store(nullptr);

@@ -43,6 +43,8 @@ public:
     void AnimatingInWillStart() override;
     // Only in a control tree: a new job, queued.
     void AnimatingInFinished() override;
+    // A dialog hidden while it checks stops the check; nothing of it shows later.
+    void AnimatingOutWillStart() override;
     // Main thread.
     void ATC_Tick() override;
 
