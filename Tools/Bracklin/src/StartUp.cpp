@@ -16,7 +16,9 @@
 #include "LinkButton.h"
 #include "Paths.h"
 #include "PlatformBundle.h"
+#include "QVVersionInfo.h"
 #include "Software.h"
+#include "SoftwareUpdateDialog.h"
 #include "Toolbar.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
@@ -44,6 +46,9 @@ const ClassRow kClasses[] = {
     {"DownloadAggregate", "VObject", nullptr},
     {"DownloadJob", "FileDownloadJob", nullptr},
     {"LinkButton", "CtrlButton", &LinkButton::TheClass},
+    {"QVVersionInfo", "VObject", &QVVersionInfo::TheClass},
+    {"QVProductInfo", "VObject", &QVVersionInfo::QVProductInfo::TheClass},
+    {"SoftwareUpdateDialog", "DialogBase", &SoftwareUpdateDialog::TheClass},
 };
 
 } // namespace

@@ -3,13 +3,18 @@
 // shows the hand cursor on the window and the arrow again after it.
 #include "BracklinDialog.h"
 #include "BracklinFixture.h"
+#include "CtrlCellHost.h"
 #include "CtrlRoot.h"
+#include "DownloadManager.h"
 #include "DialogFixture.h"
 #include "LinkButton.h"
+#include "LocalSystem.h"
 #include "LoginDialog.h"
 #include "LoopbackServer.h"
 #include "VRegistry.h"
 #include "RootDriver.h"
+#include "SoftwareUpdateDialog.h"
+#include "UserAccount.h"
 #include "VMouse.h"
 #include "VMouseCursor.h"
 #include "VWindow.h"
@@ -171,6 +176,69 @@ TEST_F(XServerDialogs, TypingTabAndReturnInTheLoginDialogLogIn)
     EXPECT_EQ(server.Requests()[0].body, "username=ann&password=" + VCryptography::VCrypto::MD5("pw 1").StdString());
     root->RemoveChild(dialog.get());
     dialog = nullptr;
+    Bracklin::Uninitialize();
+}
+
+TEST_F(XServerDialogs, InTheUpdateListAClickOnABoxAndOnConfirmStartsTheCheckedDownload)
+{
+    Bracklin::Initialize();
+    TestTools::LoopbackServer server;
+    const std::string base = server.URL("/");
+    server.AddReply({404, ""});
+    server.AddReply({404, ""});
+    server.AddReply({200, "<root><QVVersionInfo name=\"versionInfo\"><VObjectArray_QVProductInfo name=\"products\">"
+                          "<QVProductInfo name=\"Torva2\" platform=\"linux\" version=\"2.0.0.0\" downloadUrl=\"" +
+                              base + "Torva2.pkg\" filename=\"Torva2.pkg\"/>"
+                                     "</VObjectArray_QVProductInfo></QVVersionInfo></root>"});
+    ASSERT_TRUE(Bracklin::GetBracklin()->GetUserAccount()->SetServiceAddress(base.c_str()));
+    Software installed;
+    installed.UpdateFromRegistryPath("Torva2", "vendrasil/xtest/torva2");
+    installed.UpdateVersion({SoftwareVersion(1, 0, 0, 0)});
+    Bracklin::GetBracklin()->GetLocalSystem()->SetSoftware({installed});
+    VCtrl::CtrlRoot* root = m_window->GetRootControl();
+    m_window->SetSize(600, 460); // room for the grown list
+    ASSERT_TRUE(PumpWindows([&] {
+        m_window->UpdateSizeAndPosition();
+        return root->Height() == 460;
+    }));
+
+    auto dialog = SoftwareUpdateDialog::NewTyped();
+    dialog->SetRootPanel(VObjectRef<VCtrl::Ctrl>(root));
+    RecordingListener listener;
+    dialog->SetListener(&listener, VCtrl::CtrlEvent::GetDefaultEventList());
+    dialog->ShowDialog();
+    ASSERT_TRUE(PumpWindows([&] {
+        m_drive->Pump(1);
+        return dialog->GetColumn(0) && dialog->Height() == 430 && dialog->GetColumn(0)->GetCellAt(0);
+    }, 10.0));
+    m_drive->Pump(2);
+    auto* host = dynamic_cast<VCtrl::CtrlCellHost*>(dialog->GetColumn(0)->GetCellAt(0).get());
+    ASSERT_NE(host, nullptr);
+    VCtrl::Ctrl* box = host->GetHostedControl();
+    ASSERT_NE(box, nullptr);
+    auto click = [&](VCtrl::Ctrl& control) {
+        PointerTo(VCtrl::TestSupport::RootDriver::CentreOf(control));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        m_client->Click(1);
+        m_client->Sync();
+    };
+    click(*box);
+    ASSERT_TRUE(PumpWindows([&] { return !dialog->GetConfirmButton()->IsUserEnabled(); }));
+    click(*box);
+    ASSERT_TRUE(PumpWindows([&] { return dialog->GetConfirmButton()->IsUserEnabled(); }));
+    click(*dialog->GetConfirmButton());
+    ASSERT_TRUE(PumpWindows([&] {
+        m_drive->Pump(1);
+        return !listener.heard.empty();
+    }, 10.0));
+    EXPECT_EQ(listener.heard[0].value, 1);
+    const auto& downloads = Bracklin::GetBracklin()->GetDownloadManager()->Requests();
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].source.StdString(), base + "Torva2.pkg");
+    EXPECT_EQ(downloads[0].fileName.StdString(), "Torva2.pkg");
+    if (dialog->GetParent()) root->RemoveChild(dialog.get());
+    dialog = nullptr;
+    server.Stop();
     Bracklin::Uninitialize();
 }
 
