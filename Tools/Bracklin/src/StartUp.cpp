@@ -11,12 +11,15 @@
 #include "Downloads/DownloadManager.h"
 #include "FooterPanel.h"
 #include "GUIHelper.h"
+#include "HistoryDialog.h"
 #include "InstalledProductsPanel.h"
 #include "Language.h"
 #include "LinkButton.h"
 #include "Paths.h"
 #include "PlatformBundle.h"
+#include "PreferencesDialog.h"
 #include "Software.h"
+#include "SupportRequestDialog.h"
 #include "Toolbar.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
@@ -44,6 +47,9 @@ const ClassRow kClasses[] = {
     {"DownloadAggregate", "VObject", nullptr},
     {"DownloadJob", "FileDownloadJob", nullptr},
     {"LinkButton", "CtrlButton", &LinkButton::TheClass},
+    {"PreferencesDialog", "DialogBase", &PreferencesDialog::TheClass},
+    {"SupportRequestDialog", "DialogBase", &SupportRequestDialog::TheClass},
+    {"HistoryDialog", "DialogBase", &HistoryDialog::TheClass},
 };
 
 } // namespace

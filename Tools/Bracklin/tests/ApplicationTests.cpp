@@ -182,7 +182,8 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"DefaultStyledButton", "CtrlButton"}, {"FooterPanel", "CtrlPanel"},     {"Toolbar", "CtrlPanel"},
         {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},          {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
-        {"LinkButton", "CtrlButton"}};
+        {"LinkButton", "CtrlButton"},
+        {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"}};
     ASSERT_EQ(count, expected.size());
     for (size_t i = 0; i < count; ++i)
     {
