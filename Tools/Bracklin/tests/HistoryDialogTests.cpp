@@ -19,7 +19,7 @@
 
 namespace {
 
-using BracklinTest::DialogTest;
+using BracklinTest::TranslatedDialogTest;
 using BracklinTest::Home;
 namespace fs = std::filesystem;
 using VCtrl::ScriptedDialogs;
@@ -43,16 +43,12 @@ void WriteRecorder(const std::string& script, const std::string& record)
     fs::permissions(script, fs::perms::owner_all);
 }
 
-class History : public DialogTest
+class History : public TranslatedDialogTest
 {
 protected:
     void SetUp() override
     {
-        DialogTest::SetUp();
-        Bracklin::Initialize();
-        m_language = Language::NewTyped();
-        m_language->InitializeLanguage();
-        GUIHelper::ms_language = m_language.get();
+        TranslatedDialogTest::SetUp();
         fs::create_directories(fs::path(Paths::GetHistoryFilePath().StdString()).parent_path());
         m_work = Home() + "/history-work";
         fs::remove_all(m_work);
@@ -63,9 +59,8 @@ protected:
         VFoundation::Platform::SetOpenerProgram(std::string());
         if (m_dialog) m_root->RemoveChild(m_dialog.get());
         m_dialog = nullptr;
-        GUIHelper::ms_language = nullptr;
         fs::remove(Paths::GetHistoryFilePath().StdString());
-        DialogTest::TearDown();
+        TranslatedDialogTest::TearDown();
     }
     static void WriteHistory(const std::string& text) { BracklinTest::WriteAll(Paths::GetHistoryFilePath().StdString(), text); }
     HistoryDialog& Show()
@@ -94,7 +89,6 @@ protected:
                alerts.back().text == SString(m_language->ConvertConstantToString("UnableToLaunch")).StdString();
     }
 
-    VObjectRef<Language> m_language;
     VObjectRef<HistoryDialog> m_dialog;
     std::string m_work;
 };

@@ -15,34 +15,29 @@
 
 namespace {
 
-using BracklinTest::DialogTest;
+using BracklinTest::TranslatedDialogTest;
 using BracklinTest::Home;
 namespace fs = std::filesystem;
 using VCtrl::ScriptedDialogs;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-class Preferences : public DialogTest
+class Preferences : public TranslatedDialogTest
 {
 protected:
     void SetUp() override
     {
-        DialogTest::SetUp();
+        TranslatedDialogTest::SetUp();
         for (const char* key : {"DownloadLocation", "CheckForBetaUpdates"})
             Bracklin::Settings().DeletePreferenceValue(key);
-        Bracklin::Initialize();
-        m_language = Language::NewTyped();
-        m_language->InitializeLanguage();
-        GUIHelper::ms_language = m_language.get();
     }
     void TearDown() override
     {
         if (m_dialog) m_root->RemoveChild(m_dialog.get());
         m_dialog = nullptr;
-        GUIHelper::ms_language = nullptr;
         for (const char* key : {"DownloadLocation", "CheckForBetaUpdates"})
             Bracklin::Settings().DeletePreferenceValue(key);
-        DialogTest::TearDown();
+        TranslatedDialogTest::TearDown();
     }
     PreferencesDialog& Show()
     {
@@ -55,7 +50,6 @@ protected:
     static std::string Stored(const char* key) { return Bracklin::Settings().ReadStringForKey(key, "<none>").StdString(); }
     static void Queue(std::vector<SString> pids) { Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues(pids, {}); }
 
-    VObjectRef<Language> m_language;
     VObjectRef<PreferencesDialog> m_dialog;
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using BracklinTest::DialogTest;
+using BracklinTest::TranslatedDialogTest;
 using BracklinTest::RecordingListener;
 using TestTools::LoopbackServer;
 using VCtrl::ScriptedDialogs;
@@ -23,23 +23,18 @@ using VFoundation::VString;
 
 constexpr const char kPath[] = "/curl/createTicket.php";
 
-class Support : public DialogTest
+class Support : public TranslatedDialogTest
 {
 protected:
     void SetUp() override
     {
-        DialogTest::SetUp();
-        Bracklin::Initialize();
-        m_language = Language::NewTyped();
-        m_language->InitializeLanguage();
-        GUIHelper::ms_language = m_language.get();
+        TranslatedDialogTest::SetUp();
     }
     void TearDown() override
     {
         if (m_dialog) m_root->RemoveChild(m_dialog.get());
         m_dialog = nullptr;
-        GUIHelper::ms_language = nullptr;
-        DialogTest::TearDown();
+        TranslatedDialogTest::TearDown();
     }
     SupportRequestDialog& Show(const LoopbackServer& server, const char* message = "", const char* details = "")
     {
@@ -65,7 +60,6 @@ protected:
                "&attachment=" + details + "&email=support%40vendrasil.invalid";
     }
 
-    VObjectRef<Language> m_language;
     VObjectRef<SupportRequestDialog> m_dialog;
     RecordingListener m_listener;
 };
