@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "SystemDialog.h"
 #include "TableColumns.h"
+#include "VFileManager.h"
 #include "VImage.h"
 
 #include <algorithm>
@@ -178,8 +179,7 @@ void HistoryDialog::ShowUnableToLaunch()
 
 void HistoryDialog::Reveal(const SString& folder)
 {
-    struct stat info{};
-    if (!folder.IsEmpty() && ::stat(folder.CString(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (!folder.IsEmpty() && VFoundation::VFileManager::DirectoryExistsAtPath(folder))
         VCtrl::FileDialog::NavigateToItemInFileBrowser(folder);
     else
         ShowUnableToLaunch();
