@@ -11,14 +11,17 @@
 #include "Downloads/DownloadManager.h"
 #include "FooterPanel.h"
 #include "GUIHelper.h"
+#include "HistoryDialog.h"
 #include "InstalledProductsPanel.h"
 #include "Language.h"
 #include "LinkButton.h"
 #include "Paths.h"
 #include "PlatformBundle.h"
+#include "PreferencesDialog.h"
 #include "QVVersionInfo.h"
 #include "Software.h"
 #include "SoftwareUpdateDialog.h"
+#include "SupportRequestDialog.h"
 #include "Toolbar.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
@@ -49,6 +52,9 @@ const ClassRow kClasses[] = {
     {"QVVersionInfo", "VObject", &QVVersionInfo::TheClass},
     {"QVProductInfo", "VObject", &QVVersionInfo::QVProductInfo::TheClass},
     {"SoftwareUpdateDialog", "DialogBase", &SoftwareUpdateDialog::TheClass},
+    {"PreferencesDialog", "DialogBase", &PreferencesDialog::TheClass},
+    {"SupportRequestDialog", "DialogBase", &SupportRequestDialog::TheClass},
+    {"HistoryDialog", "DialogBase", &HistoryDialog::TheClass},
 };
 
 } // namespace

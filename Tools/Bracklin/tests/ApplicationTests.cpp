@@ -183,7 +183,8 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
         {"DefaultStyledButton", "CtrlButton"}, {"FooterPanel", "CtrlPanel"},     {"Toolbar", "CtrlPanel"},
         {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},          {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
         {"LinkButton", "CtrlButton"},
-        {"QVVersionInfo", "VObject"}, {"QVProductInfo", "VObject"}, {"SoftwareUpdateDialog", "DialogBase"}};
+        {"QVVersionInfo", "VObject"}, {"QVProductInfo", "VObject"}, {"SoftwareUpdateDialog", "DialogBase"},
+        {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"}};
     ASSERT_EQ(count, expected.size());
     for (size_t i = 0; i < count; ++i)
     {

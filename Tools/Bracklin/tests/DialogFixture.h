@@ -7,6 +7,8 @@
 #include "CtrlEvent.h"
 #include "CtrlRoot.h"
 #include "GoldenImage.h"
+#include "GUIHelper.h"
+#include "Language.h"
 #include "ICtrlListener.h"
 #include "OffscreenGraphicsContext.h"
 #include "RootDriver.h"
@@ -95,6 +97,28 @@ protected:
 
     VFoundation::VObjectRef<VCtrl::CtrlRoot> m_root;
     std::unique_ptr<VCtrl::TestSupport::RootDriver> m_drive;
+};
+
+// A dialog test with the application object and the English language
+// reached through GUIHelper, as the running product manager has them.
+class TranslatedDialogTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        Bracklin::Initialize();
+        m_language = Language::NewTyped();
+        m_language->InitializeLanguage();
+        GUIHelper::ms_language = m_language.get();
+    }
+    void TearDown() override
+    {
+        GUIHelper::ms_language = nullptr;
+        DialogTest::TearDown();
+    }
+
+    VFoundation::VObjectRef<Language> m_language;
 };
 
 } // namespace BracklinTest

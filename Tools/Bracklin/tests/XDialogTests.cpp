@@ -7,6 +7,9 @@
 #include "CtrlRoot.h"
 #include "DownloadManager.h"
 #include "DialogFixture.h"
+#include "CtrlCellHost.h"
+#include "HistoryDialog.h"
+#include "Paths.h"
 #include "LinkButton.h"
 #include "LocalSystem.h"
 #include "LoginDialog.h"
@@ -240,6 +243,35 @@ TEST_F(XServerDialogs, InTheUpdateListAClickOnABoxAndOnConfirmStartsTheCheckedDo
     dialog = nullptr;
     server.Stop();
     Bracklin::Uninitialize();
+}
+
+TEST_F(XServerDialogs, AClickOnAHistoryRowsRunIconStartsTheInstaller)
+{
+    const std::string work = BracklinTest::Home() + "/x-history";
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const std::string installer = work + "/Installer.run", record = work + "/ran";
+    BracklinTest::WriteAll(installer, "#!/bin/sh\necho \"$#:$1\" > \"" + record + ".part\"\nmv \"" + record +
+                                          ".part\" \"" + record + "\"\n");
+    fs::permissions(installer, fs::perms::owner_all);
+    const std::string history = Paths::GetHistoryFilePath().StdString();
+    fs::create_directories(fs::path(history).parent_path());
+    BracklinTest::WriteAll(history, "Product A," + work + "," + installer + "\n");
+
+    auto dialog = HistoryDialog::NewTyped();
+    dialog->SetRootPanel(VObjectRef<VCtrl::Ctrl>(m_window->GetRootControl()));
+    dialog->ShowDialog();
+    m_drive->Pump(10);
+    auto* host = dynamic_cast<VCtrl::CtrlCellHost*>(dialog->GetColumn(1)->GetCellAt(0).get());
+    ASSERT_TRUE(host && host->GetHostedControl());
+    PointerTo(VCtrl::TestSupport::RootDriver::CentreOf(*host->GetHostedControl()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    m_client->Click(1);
+    m_client->Sync();
+    ASSERT_TRUE(PumpWindows([&] { return fs::exists(record); }));
+    EXPECT_EQ(BracklinTest::ReadAll(record), "1:\n");
+    m_window->GetRootControl()->RemoveChild(dialog.get());
+    fs::remove(history);
 }
 
 } // namespace
