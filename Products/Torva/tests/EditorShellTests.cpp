@@ -350,8 +350,9 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
     EXPECT_EQ(c.browserController->GetCallCount("NavigateToLastRegistryLocation"), 1);
     EXPECT_EQ(c.browserController->GetCallCount("SetMessagePort"), 1);
-    // The nine tab buttons are learnable, the editor answering each.
-    EXPECT_EQ(root->GetLearnableCount(), 9);
+    // The nine tab buttons are learnable, the editor answering each, and so
+    // are the header bar's fourteen controls.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 
