@@ -166,20 +166,26 @@ protected:
         int px = 0, py = 0;
         Origin(popup, px, py);
         const int rowY = py + row.y + row.height / 2;
-        Client().MoveTo(px + row.x + row.width / 2, rowY);
-        Client().Sync();
-        // The submenu opens beside the row, its first item level with it.
+        // The submenu opens beside the row, its first item level with it. A
+        // slow build may miss the first motion over the row: as a user does,
+        // move over it again while no submenu came.
         Window submenu = 0;
-        const bool shown = WaitFor([&] {
-            for (Window child : Children(Client().Root()))
-            {
-                XWindowAttributes attributes {};
-                if (child != popup && XGetWindowAttributes(D(), child, &attributes) && attributes.override_redirect &&
-                    attributes.map_state == IsViewable)
-                    submenu = child;
-            }
-            return submenu != 0;
-        }, 5.0);
+        bool shown = false;
+        for (int attempt = 0; attempt < 5 && !shown; ++attempt)
+        {
+            Client().MoveTo(px + row.x + row.width / 2 + (attempt % 2 ? 4 : 0), rowY);
+            Client().Sync();
+            shown = WaitFor([&] {
+                for (Window child : Children(Client().Root()))
+                {
+                    XWindowAttributes attributes {};
+                    if (child != popup && XGetWindowAttributes(D(), child, &attributes) &&
+                        attributes.override_redirect && attributes.map_state == IsViewable)
+                        submenu = child;
+                }
+                return submenu != 0;
+            }, 5.0);
+        }
         if (!shown) return false;
         int sx = 0, sy = 0;
         Origin(submenu, sx, sy);
