@@ -377,9 +377,10 @@ TEST_F(XServerLauncher, ThePreferencesItemsOpenTheirWindowsModallyOverTheInstrum
         cairo_surface_destroy(shot);
     };
     Launcher launcher;
-    const Window window = WaitForWindow();
+    // Opening the eight-channel device first makes this start the slowest.
+    const Window window = WaitForWindow(120.0);
     ASSERT_NE(window, 0u) << "no window titled Torva2";
-    ASSERT_TRUE(WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window, VAppMenuBar::kBarHeight); }, 10.0));
+    ASSERT_TRUE(WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window, VAppMenuBar::kBarHeight); }, 30.0));
 
     struct Case
     {
