@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <algorithm>
 #include <string_view>
@@ -183,6 +184,9 @@ Display* OpenedDisplay()
 
 Display* SharedDisplay()
 {
+    // Instances made on several threads at once ask for it together.
+    static std::recursive_mutex opening;
+    const std::lock_guard<std::recursive_mutex> lock(opening);
     if (g_display) return g_display;
     // A failed open is tried again once $DISPLAY names another server, or a
     // second later: a server may come up after the first ask, and an

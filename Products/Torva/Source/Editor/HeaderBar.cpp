@@ -70,7 +70,11 @@ HeaderBar::HeaderBar(Torva* torva)
     StartTimerCallbacks();
 }
 
-HeaderBar::~HeaderBar() = default;
+HeaderBar::~HeaderBar()
+{
+    // First: a timer pass on another thread must not find it half destroyed.
+    StopTimerCallbacks();
+}
 
 // --- skin
 
