@@ -107,7 +107,13 @@ TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneOrACloseEndsItWithStatus
 
         // Nobody clicked anything: the progress page started the install.
         const fs::path record = logs / "Torva2_uninstaller.tuv";
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(record) && fs::exists(target / "Kits/Acoustic.txt"); }, 40.0));
+        // The copy may still be writing its last file when the record appears.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return fs::exists(record) && fs::exists(target / "Kits/Acoustic.txt") &&
+                       DorvaneTest::ReadWholeFile(target / "ReadMe.txt") == "read me";
+            },
+            40.0));
         EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "Kits/Acoustic.txt"), "kit");
         EXPECT_EQ(DorvaneTest::ReadWholeFile(target / "ReadMe.txt"), "read me");
         EXPECT_TRUE(fs::exists(logs / "Torva2_installLog.log"));
