@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -121,12 +122,13 @@ protected:
         Origin(window, x, y);
         Client().MoveTo(x + title.x + title.width / 2, y + VAppMenuBar::kBarHeight / 2);
         // A slow build may still be starting when the window shows: as a user
-        // does, click the title again when no menu came.
+        // does, click the title again when no menu came. A second click on
+        // an open menu closes it, so the wait before it is long.
         Window popup = 0;
         for (int attempt = 0; attempt < 3 && !popup; ++attempt)
         {
             Client().Click(1);
-            WaitFor([&] { return (popup = OpenPopup()) != 0; }, 8.0);
+            WaitFor([&] { return (popup = OpenPopup()) != 0; }, 30.0);
         }
         return popup;
     }
@@ -160,39 +162,50 @@ protected:
     // the item of its submenu (0 audio, 1 MIDI), as the user does.
     bool ChoosePreference(Window window, int item)
     {
-        const Window popup = OpenApplicationMenu(window);
-        if (!popup) return false;
         const VCtrl::TRect<int> row = ApplicationMenuRow(1);
-        int px = 0, py = 0;
-        Origin(popup, px, py);
-        const int rowY = py + row.y + row.height / 2;
-        // The submenu opens beside the row, its first item level with it. A
-        // slow build may miss the first motion over the row: as a user does,
-        // move over it again while no submenu came.
-        Window submenu = 0;
-        bool shown = false;
-        for (int attempt = 0; attempt < 5 && !shown; ++attempt)
+        // A loaded machine may lose the menu on the way (a retried click
+        // closes it again): then the whole road is taken again.
+        for (int road = 0; road < 3; ++road)
         {
-            Client().MoveTo(px + row.x + row.width / 2 + (attempt % 2 ? 4 : 0), rowY);
+            const Window popup = OpenApplicationMenu(window);
+            if (!popup) continue;
+            int px = 0, py = 0;
+            Origin(popup, px, py);
+            const int rowY = py + row.y + row.height / 2;
+            // The submenu opens beside the row, its first item level with it.
+            // A slow build may miss the first motion over the row: as a user
+            // does, move over it again while no submenu came.
+            Window submenu = 0;
+            for (int attempt = 0; attempt < 5 && !submenu && OpenPopup() != 0; ++attempt)
+            {
+                Client().MoveTo(px + row.x + row.width / 2 + (attempt % 2 ? 4 : 0), rowY);
+                Client().Sync();
+                WaitFor([&] {
+                    for (Window child : Children(Client().Root()))
+                    {
+                        XWindowAttributes attributes {};
+                        if (child != popup && XGetWindowAttributes(D(), child, &attributes) &&
+                            attributes.override_redirect && attributes.map_state == IsViewable)
+                            submenu = child;
+                    }
+                    return submenu != 0;
+                }, 10.0);
+            }
+            if (!submenu)
+            {
+                // Whatever is left open goes before the next road.
+                if (OpenPopup() != 0) Client().Tap(XK_Escape);
+                WaitFor([&] { return OpenPopup() == 0; }, 10.0);
+                continue;
+            }
+            int sx = 0, sy = 0;
+            Origin(submenu, sx, sy);
+            Client().MoveTo(sx + 30, rowY + item * VAppMenuBar::kItemHeight);
             Client().Sync();
-            shown = WaitFor([&] {
-                for (Window child : Children(Client().Root()))
-                {
-                    XWindowAttributes attributes {};
-                    if (child != popup && XGetWindowAttributes(D(), child, &attributes) &&
-                        attributes.override_redirect && attributes.map_state == IsViewable)
-                        submenu = child;
-                }
-                return submenu != 0;
-            }, 5.0);
+            Client().Click(1);
+            return true;
         }
-        if (!shown) return false;
-        int sx = 0, sy = 0;
-        Origin(submenu, sx, sy);
-        Client().MoveTo(sx + 30, rowY + item * VAppMenuBar::kItemHeight);
-        Client().Sync();
-        Client().Click(1);
-        return true;
+        return false;
     }
 
     std::unique_ptr<TorvaTest::XTestClient> m_clientOwned;
@@ -377,7 +390,9 @@ TEST_F(XServerLauncher, ThePreferencesItemsOpenTheirWindowsModallyOverTheInstrum
         cairo_surface_destroy(shot);
     };
     Launcher launcher;
-    // Opening the eight-channel device first makes this start the slowest.
+    // Opening the eight-channel device first makes this start the slowest:
+    // the ALSA fixture's probe of each rate takes seconds on a loaded
+    // machine, and the stream's restart probes again, so every wait is long.
     const Window window = WaitForWindow(120.0);
     ASSERT_NE(window, 0u) << "no window titled Torva2";
     ASSERT_TRUE(WaitFor([&] { return LauncherProbe::HoldsEditor(D(), window, VAppMenuBar::kBarHeight); }, 30.0));
@@ -395,7 +410,7 @@ TEST_F(XServerLauncher, ThePreferencesItemsOpenTheirWindowsModallyOverTheInstrum
         SCOPED_TRACE(c.title);
         Window preferences = 0;
         ASSERT_TRUE(ChoosePreference(window, c.item));
-        ASSERT_TRUE(WaitFor([&] { return (preferences = LauncherProbe::FindWindow(D(), c.title)) != 0; }, 10.0));
+        ASSERT_TRUE(WaitFor([&] { return (preferences = LauncherProbe::FindWindow(D(), c.title)) != 0; }, 30.0));
         Window parent = 0;
         EXPECT_TRUE(XGetTransientForHint(D(), preferences, &parent));
         EXPECT_EQ(parent, window) << "modal over the instrument's window";
@@ -421,11 +436,11 @@ TEST_F(XServerLauncher, ThePreferencesItemsOpenTheirWindowsModallyOverTheInstrum
         screenshot(preferences, c.shot);
         // The close button hides it; the next command shows the same window.
         Close(preferences);
-        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == 0; }, 5.0));
+        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == 0; }, 30.0));
         ASSERT_TRUE(ChoosePreference(window, c.item));
-        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == preferences; }, 10.0));
+        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == preferences; }, 30.0));
         Close(preferences);
-        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == 0; }, 5.0));
+        EXPECT_TRUE(WaitFor([&] { return LauncherProbe::FindWindow(D(), c.title) == 0; }, 30.0));
     }
     kill(launcher.Pid(), SIGTERM);
     EXPECT_EQ(launcher.Wait(30.0), 0);
