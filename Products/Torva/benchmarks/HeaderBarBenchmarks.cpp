@@ -1,7 +1,6 @@
 // The header bar of the editor made in process from the built resource pack,
 // with no window: its tick with nothing happening and with the master level
-// moving (the metronome playing between ticks), and the handling of one
-// button-state notice.
+// moving, and the handling of one button-state notice.
 #include "CtrlButton.h"
 #include "Editor.h"
 #include "HeaderBar.h"
@@ -52,14 +51,6 @@ public:
         m_host.ProcessReplacing(512);
         m_torva->RunEditorTick();
     }
-    void SetClicking(bool on)
-    {
-        Torva::Port* port = m_torva->GetMessagePort();
-        port->PostGlobalMessageToSynth(MessageType::e_toggleMetronome, {VValue(on)});
-        port->PostGlobalMessageToSynth(MessageType::e_setPlaybackState, {VValue(on)});
-        Block();
-    }
-
 private:
     TorvaTest::VST2TestHost m_host;
     Torva* m_torva = nullptr;
@@ -69,35 +60,31 @@ private:
 void BM_HeaderTickIdle(benchmark::State& state)
 {
     HeaderBench& bench = HeaderBench::Shared();
-    bench.SetClicking(false);
     HeaderBar& header = bench.Header();
     for (int i = 0; i < 40; ++i) header.ATC_Tick(); // the logo settled at silence
     for (auto _ : state) header.ATC_Tick();
 }
 BENCHMARK(BM_HeaderTickIdle)->Unit(benchmark::kMicrosecond);
 
-// Blocks of the playing metronome between ticks (not timed), so every tick
-// meets a new level.
+// Every tick meets a new level: the logo is raised before each (not timed),
+// so the tick's own smoothing and invalidation run every time.
 void BM_HeaderTickMovingLevel(benchmark::State& state)
 {
     HeaderBench& bench = HeaderBench::Shared();
-    bench.SetClicking(true);
     HeaderBar& header = bench.Header();
     auto* logo = dynamic_cast<TorvaLogo*>(header.GetControl("MasterVU"));
-    float lowest = 1.0f, highest = 0.0f;
+    if (!logo) return state.SkipWithError("no logo");
+    float lowest = 1.0f, highest = 0.0f, level = 0.0f;
     for (auto _ : state)
     {
         state.PauseTiming();
-        for (int i = 0; i < 3; ++i) bench.Block();
+        level = level > 0.9f ? 0.1f : level + 0.05f;
+        logo->SetLevel(level);
         state.ResumeTiming();
         header.ATC_Tick();
-        if (logo)
-        {
-            lowest = std::min(lowest, logo->GetShownLevel());
-            highest = std::max(highest, logo->GetShownLevel());
-        }
+        lowest = std::min(lowest, logo->GetShownLevel());
+        highest = std::max(highest, logo->GetShownLevel());
     }
-    bench.SetClicking(false);
     // How far the shown level moved over the run.
     state.counters["levelLow"] = lowest;
     state.counters["levelHigh"] = highest;
