@@ -75,6 +75,13 @@ protected:
             return std::adjacent_find(p.begin(), p.end(), std::not_equal_to<>()) != p.end();
         })) << "the header is painted";
     }
+    // The same with the plug-in resumed and one block played.
+    void OpenResumed()
+    {
+        m_host.Start(44100.0f, 512);
+        m_host.ProcessReplacing(512);
+        Open();
+    }
     // The pixels of one box of the window, row by row.
     std::vector<uint32_t> Area(const Box& box) const
     {
@@ -181,9 +188,7 @@ TEST_F(XServerHeaderBar, HeaderBarGolden)
 // lights the button.
 TEST_F(XServerHeaderBar, PlayLightsOnlyAfterTheAudioSidesEcho)
 {
-    m_host.Start(44100.0f, 512);
-    m_host.ProcessReplacing(512);
-    Open();
+    OpenResumed();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<uint32_t> off = Area(kPlay);
     ClickAt(kPlay);
@@ -199,9 +204,7 @@ TEST_F(XServerHeaderBar, PlayLightsOnlyAfterTheAudioSidesEcho)
 // goes out after its ticks while the blocks go on.
 TEST_F(XServerHeaderBar, MIDIIntoTheAudioThreadLightsTheIndicatorUntilItsTicksRunOut)
 {
-    m_host.Start(44100.0f, 512);
-    m_host.ProcessReplacing(512);
-    Open();
+    OpenResumed();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<uint32_t> dark = Area(kMIDIIndi);
     EXPECT_TRUE(Keeps(kMIDIIndi, dark, std::chrono::milliseconds(200), true)) << "dark while no MIDI comes";
@@ -219,9 +222,7 @@ TEST_F(XServerHeaderBar, MIDIIntoTheAudioThreadLightsTheIndicatorUntilItsTicksRu
 // error look; the next blocks take it back.
 TEST_F(XServerHeaderBar, AudioPausedThreeSecondsShowsTheStalledLookGolden)
 {
-    m_host.Start(44100.0f, 512);
-    m_host.ProcessReplacing(512);
-    Open();
+    OpenResumed();
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<uint32_t> normal = Area(kMIDIIndi);
     std::this_thread::sleep_for(std::chrono::seconds(3));
