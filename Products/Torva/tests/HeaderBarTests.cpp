@@ -838,3 +838,34 @@ TEST_F(HeaderBarTest, NoticesKeepTheOpenMenuAndTheSongButtonsInStep)
 }
 
 } // namespace
+
+namespace {
+
+// A learnt Retro in song mode comes back from the audio side as an editor
+// notice; the grab it starts drains the editor queue from inside that
+// drain. Every notice is handled once, and the tempo notice queued behind
+// the grab still reaches the tempo box.
+TEST_F(HeaderBarTest, ARetroGrabInSongModeDrainsTheEditorQueueFromInsideItsOwnDrain)
+{
+    m_port->PostMessageToSynth(MessageType::e_songSetActive, {}, {VValue(true), VValue(false)});
+    Settle();
+    ASSERT_TRUE(m_torva->GetSongEditorDelegate()->IsActive());
+    Recorder editorSide;
+    m_port->RegisterHandler(Message::TheClass(), &editorSide, m_port->EditorHandlers());
+    const int undoSteps = m_torva->GetUndoManager()->GetNumUndoSteps();
+    m_host.SetTimeInfoAvailable(false); // the tempo is the instrument's own
+
+    m_port->PostGlobalMessageToSynth(MessageType::e_grabRetroRecording, {VValue(true)});
+    m_port->PostGlobalMessageToSynth(MessageType::e_setTempo, {VValue(99.0)});
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    std::erase(*m_port->EditorHandlers().Find(Message::TheClass()), static_cast<VMessaging::IMessageHandler*>(&editorSide));
+
+    EXPECT_EQ(editorSide.Of(MessageType::e_grabRetroRecording).size(), 1u);
+    EXPECT_EQ(editorSide.Of(MessageType::e_songApplyRetroRecord).size(), 1u) << "handed to the song at once";
+    EXPECT_EQ(editorSide.Of(MessageType::e_updateSetTempo).size(), 1u);
+    EXPECT_FLOAT_EQ(m_header->GetTempoBox()->GetTempo(), 99.0f);
+    EXPECT_EQ(m_torva->GetUndoManager()->GetNumUndoSteps(), undoSteps) << "no pattern undo in song mode";
+}
+
+} // namespace
