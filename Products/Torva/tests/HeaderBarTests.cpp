@@ -16,12 +16,14 @@
 #include "CtrlLabel.h"
 #include "CtrlOptionMenu.h"
 #include "CtrlOptionMenuItem.h"
+#include "CtrlOptionMenuSliderItem.h"
 #include "CtrlSlider.h"
 #include "CtrlStyle.h"
 #include "CtrlTempoBox.h"
 #include "Editor.h"
 #include "HeaderBar.h"
 #include "MasterChannel.h"
+#include "Metronome.h"
 #include "VDiskInfo.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
@@ -30,15 +32,23 @@
 #include "RootDriver.h"
 #include "SkinLint.h"
 #include "SongSequencer.h"
+#include "Step.h"
 #include "StepPattern.h"
+#include "Track.h"
 #include "TimeInfo.h"
 #include "Torva.h"
 #include "UndoManager.h"
+#include "ScopedRealtimeCheck.h"
+#include "ScriptedDialogs.h"
+#include "SynthBase.h"
+#include "ToolRunner.h"
+#include "VMidiFile.h"
 #include "VST2Interface.h"
 
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,7 +196,8 @@ TEST_F(HeaderBarTest, LoadsConnectedWithTheDefaultsAndTheInstrumentsState)
 }
 
 // Each click as the audio side receives it, then the audio side's answer
-// sets the button and nothing is posted back.
+// sets the button and nothing is posted back. The transport switches show
+// the old state until that answer comes.
 TEST_F(HeaderBarTest, ButtonsPostTheirMessageAndTheEchoSetsThemSilently)
 {
     struct Case
@@ -194,21 +205,23 @@ TEST_F(HeaderBarTest, ButtonsPostTheirMessageAndTheEchoSetsThemSilently)
         const char* button;
         uint32_t type;
         bool hasState;
+        bool waitsForEcho;
         bool (*audioState)(Torva&);
     };
     const Case cases[] = {
-        {"MetroButton", MessageType::e_toggleMetronome, true,
+        {"MetroButton", MessageType::e_toggleMetronome, true, true,
          [](Torva& t) { return t.GetTimeInfo()->IsMetronomeOn(); }},
-        {"QuantizeButton", MessageType::e_toggleQuantize, true,
+        {"QuantizeButton", MessageType::e_toggleQuantize, true, true,
          [](Torva& t) { return t.GetTimeInfo()->IsQuantizeOn(); }},
-        {"RecButton", MessageType::e_toggleRecord, true, [](Torva& t) { return t.GetTimeInfo()->IsRecording(); }},
-        {"PlayButton", MessageType::e_setPlaybackState, true, [](Torva& t) { return t.IsTransportRunning(); }},
-        {"SongButton", MessageType::e_songSetActive, true,
+        {"RecButton", MessageType::e_toggleRecord, true, true,
+         [](Torva& t) { return t.GetTimeInfo()->IsRecording(); }},
+        {"PlayButton", MessageType::e_setPlaybackState, true, true, [](Torva& t) { return t.IsTransportRunning(); }},
+        {"SongButton", MessageType::e_songSetActive, true, false,
          [](Torva& t) { return t.GetSongEditorDelegate()->IsActive(); }},
-        {"LoopButton", MessageType::e_songSetInternalLoopActive, true,
+        {"LoopButton", MessageType::e_songSetInternalLoopActive, true, false,
          [](Torva& t) { return t.GetSongEditorDelegate()->IsInternalLoopEnabled(); }},
-        {"PanicButton", MessageType::e_panic, false, nullptr},
-        {"RestartButton", MessageType::e_returnToZero, false, nullptr},
+        {"PanicButton", MessageType::e_panic, false, false, nullptr},
+        {"RestartButton", MessageType::e_returnToZero, false, false, nullptr},
     };
     RootDriver drive(Root());
     for (const Case& c : cases)
@@ -217,26 +230,28 @@ TEST_F(HeaderBarTest, ButtonsPostTheirMessageAndTheEchoSetsThemSilently)
         VCtrl::CtrlButton* button = Button(c.button);
         ASSERT_NE(button, nullptr);
         button->SetEnabled(true);
+        const bool before = button->BoolValue();
         drive.ClickOn(*button);
-        const bool clicked = button->BoolValue();
+        const bool wanted = !before;
+        if (c.waitsForEcho) { EXPECT_EQ(button->BoolValue(), before) << "unlit until the audio side answers"; }
         m_host.ProcessReplacing(512);
         const std::vector<Posted> posted = m_recorder.Of(c.type);
         ASSERT_EQ(posted.size(), 1u);
         for (int32_t index : posted[0].indices) EXPECT_EQ(index, -1);
         if (c.type == MessageType::e_songSetActive) { EXPECT_FALSE(posted[0].values[1].ValueAsBool()); }
         if (!c.hasState) continue;
-        EXPECT_EQ(posted[0].values[0].ValueAsBool(), clicked);
-        EXPECT_EQ(c.audioState(*m_torva), clicked) << "the audio side applied it";
+        EXPECT_EQ(posted[0].values[0].ValueAsBool(), wanted);
+        EXPECT_EQ(c.audioState(*m_torva), wanted) << "the audio side applied it";
 
-        // The echo: the button keeps what the audio side says, and the
+        // The echo: the button shows what the audio side says, and the
         // notice posts nothing back.
-        button->SetValue(!clicked);
+        button->SetValue(before);
         m_recorder.seen.clear();
         m_torva->RunEditorTick();
-        if (c.type != MessageType::e_songSetInternalLoopActive) { EXPECT_EQ(button->BoolValue(), clicked); }
+        if (c.type != MessageType::e_songSetInternalLoopActive) { EXPECT_EQ(button->BoolValue(), wanted); }
         m_host.ProcessReplacing(512);
         EXPECT_TRUE(m_recorder.Of(c.type).empty());
-        button->SetValue(clicked);
+        button->SetValue(wanted);
         Settle();
     }
 }
@@ -493,6 +508,17 @@ TEST_F(HeaderBarTest, RetroGrabReplacesThePatternWithACopyAndUndoesInOneStep)
     const int pattern = m_torva->GetCurrentPatternOfCurrentEngineIndex();
     StepPattern* original = m_torva->GetPattern(engine, pattern);
     ASSERT_NE(original, nullptr);
+    const auto isOn = [](const StepPattern* p, unsigned track, int step) {
+        const Track* owner = p ? p->GetTrackPtr(track) : nullptr;
+        const Step* found = owner ? owner->GetStep(step) : nullptr;
+        return found && found->IsStepOn();
+    };
+    ASSERT_FALSE(isOn(original, 1, 2));
+    // One played cycle: track 1, step 2.
+    Step played;
+    played.SetStepOn();
+    m_torva->GetRetroRecorder().RecordStep(2, 1, played);
+    m_torva->GetRetroRecorder().SwapFrontAndBackPatterns(0);
 
     RootDriver drive(Root());
     drive.ClickOn(*Button("RetroButton"));
@@ -507,7 +533,12 @@ TEST_F(HeaderBarTest, RetroGrabReplacesThePatternWithACopyAndUndoesInOneStep)
     EXPECT_NE(swapped, original) << "the copy went in";
     ASSERT_NE(swapped, nullptr);
     EXPECT_EQ(swapped->GetNumberOfSteps(), original->GetNumberOfSteps());
+    EXPECT_TRUE(isOn(swapped, 1, 2)) << "the copy holds the recorded step";
     Settle();
+    undo->DoUndo();
+    Settle();
+    Settle();
+    EXPECT_FALSE(isOn(m_torva->GetPattern(engine, pattern), 1, 2)) << "the undo brings the pattern back";
 
     // In song mode the song takes it: no pattern undo, no pattern swapped.
     m_torva->GetMessagePort()->PostMessageToSynth(MessageType::e_songSetActive, {}, {VValue(true), VValue(false)});
@@ -554,6 +585,287 @@ TEST_F(HeaderBarTest, AStallOfTwoSecondsShowsTheErrorLookOnlyWhileResumed)
     now = m_torva->GetLastProcessTime() + 10.0;
     m_header->ATC_Tick();
     EXPECT_FALSE(m_header->IsAudioStalled()) << "suspended: no audio is expected";
+}
+
+} // namespace
+
+namespace {
+
+// The entry box a double click opens (with "DoubleClickResets" off) stays
+// open through the release that ends the double click, takes the typed
+// level, posts it, and leaves the slider free for the audio side's notices.
+TEST_F(HeaderBarTest, TheEntryBoxOutlivesTheDoubleClicksLastReleaseAndAppliesTheTypedLevel)
+{
+    Options::WriteBoolean(SString(OptionKeys::kOptionKeyDoubleClickResets), false);
+    VCtrl::CtrlSlider* gain = m_header->GetGlobalGain();
+    gain->SetValue(0.3f);
+    // Taken before the edit: taking the root's box drops an edit's listeners.
+    auto& field = *static_cast<VCtrl::Torva2_TextField*>(Root().GetFieldEditor()->GetPlatformField());
+    RootDriver drive(Root());
+    drive.DoubleClickOn(*gain); // press, release, the double click, release
+    Options::WriteBoolean(SString(OptionKeys::kOptionKeyDoubleClickResets), true);
+    ASSERT_FALSE(field.IsHidden()) << "the final release left the box open";
+    m_host.ProcessReplacing(512);
+    m_recorder.seen.clear();
+
+    VCtrl::TestSupport::FieldDriver keys(field);
+    keys.Type("-6");
+    keys.Tap(XK_Return, 0, "\r");
+    EXPECT_TRUE(field.IsHidden());
+    const float typed = m_header->GetGainConverter().ConvertTextToValue(SString("-6"));
+    EXPECT_FLOAT_EQ(gain->FloatValue(), typed);
+    m_host.ProcessReplacing(512);
+    const std::vector<Posted> posts = m_recorder.Of(MessageType::e_setMasterChannelGain);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_FLOAT_EQ(posts[0].values[0].ValueAsFloat(), typed);
+    EXPECT_FLOAT_EQ(m_torva->GetMasterChannel()->GetGain(), typed);
+    EXPECT_FALSE(gain->IsModal()) << "nothing holds the slider once the box is gone";
+    Notify(MessageType::e_updateMasterGain, {VValue(0.2f)});
+    EXPECT_FLOAT_EQ(gain->FloatValue(), 0.2f);
+}
+
+// Each status byte against the three filter buttons: a message passes
+// unless the button of its kind is off; the line is the converter's text.
+TEST_F(HeaderBarTest, ConsoleLinesPassTheFilterOfTheirKind)
+{
+    VObjectRef<VCtrl::CtrlButton> notes = VCtrl::CtrlButton::NewTyped();
+    VObjectRef<VCtrl::CtrlButton> controllers = VCtrl::CtrlButton::NewTyped();
+    VObjectRef<VCtrl::CtrlButton> other = VCtrl::CtrlButton::NewTyped();
+    m_header->SetConsole({nullptr, nullptr, notes.get(), controllers.get(), other.get()});
+    enum Kind
+    {
+        kNote,
+        kController,
+        kOther
+    };
+    const std::pair<unsigned char, Kind> statuses[] = {{0x90, kNote},       {0x83, kNote},   {0xB0, kController},
+                                                       {0xBF, kController}, {0xC2, kOther},  {0xE0, kOther},
+                                                       {0xA0, kOther},      {0xF8, kOther}};
+    for (int off = -1; off < 3; ++off) // none off, then each filter off in turn
+    {
+        notes->SetValue(off != kNote);
+        controllers->SetValue(off != kController);
+        other->SetValue(off != kOther);
+        for (const auto& [status, kind] : statuses)
+        {
+            SCOPED_TRACE(testing::Message() << "off " << off << " status " << int(status));
+            const size_t before = m_header->GetConsoleLines().size();
+            Notify(MessageType::e_updateMIDINotification,
+                   {VValue(static_cast<char>(status)), VValue(char(36)), VValue(char(100))});
+            if (off == kind)
+            {
+                EXPECT_EQ(m_header->GetConsoleLines().size(), before);
+                continue;
+            }
+            ASSERT_EQ(m_header->GetConsoleLines().size(), before + 1);
+            const unsigned char bytes[3] = {status, 36, 100};
+            EXPECT_EQ(m_header->GetConsoleLines().back().StdString(),
+                      VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(bytes, 3).StdString());
+        }
+    }
+}
+
+// MIDI through processReplacing with the monitor up reaches the console's
+// lines; they wait while the console is hidden (and the tick lowers the
+// monitor), and the first tick with it shown hands them over in order.
+TEST_F(HeaderBarTest, TheMonitoredMIDIWaitsForTheConsoleAndTheTickHandsItOver)
+{
+    bool visible = false;
+    std::vector<std::string> shown;
+    m_header->SetConsole({[&] { return visible; }, [&](const SString& line) { shown.push_back(line.StdString()); },
+                          nullptr, nullptr, nullptr});
+    m_torva->SetMIDIMonitorRequest(true);
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0x90, 36, 100);
+    m_host.AddMidiEvent(1, 0xB0, 7, 64);
+    m_host.SendEvents();
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    ASSERT_EQ(m_header->GetConsoleLines().size(), 2u);
+    m_header->ATC_Tick();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(m_header->GetConsoleLines().size(), 2u) << "kept for the console";
+
+    // The monitor is down: more MIDI brings no more lines.
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0x80, 36, 0);
+    m_host.SendEvents();
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    EXPECT_EQ(m_header->GetConsoleLines().size(), 2u);
+
+    visible = true;
+    m_header->ATC_Tick();
+    const unsigned char on[3] = {0x90, 36, 100}, cc[3] = {0xB0, 7, 64};
+    EXPECT_EQ(shown, (std::vector<std::string>{VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(on, 3).StdString(),
+                                               VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(cc, 3).StdString()}));
+    EXPECT_TRUE(m_header->GetConsoleLines().empty());
+}
+
+intptr_t QuickSave(TorvaTest::VST2TestHost& host)
+{
+    return host.Dispatch(effVendorSpecific, SynthBase::FourCC("VNDR"), SynthBase::FourCC("pmqs"), nullptr);
+}
+
+// The shell's quick save goes through the header bar: 1 only when the
+// preset was written.
+TEST_F(HeaderBarTest, TheShellsQuickSaveAnswersOneOnlyWhenThePresetWasWritten)
+{
+    namespace fs = std::filesystem;
+    VCtrl::ScriptedDialogs dialogs;
+    const std::string folder = TestTools::TempPath("QuickSave");
+    fs::create_directories(folder);
+    const std::string chosen = folder + "/Groove.torva";
+
+    EXPECT_EQ(QuickSave(m_host), 0) << "no path yet, and the save dialog was cancelled";
+    EXPECT_EQ(dialogs.Calls(VCtrl::ScriptedDialogs::Kind::SaveFile).size(), 1u);
+    dialogs.QueuePath(chosen);
+    EXPECT_EQ(QuickSave(m_host), 1);
+    ASSERT_TRUE(fs::exists(chosen));
+    EXPECT_GT(fs::file_size(chosen), 0u);
+    EXPECT_EQ(m_header->GetPresetName().StdString(), "Groove");
+
+    // Saved again to the same path without asking.
+    fs::remove(chosen);
+    EXPECT_EQ(QuickSave(m_host), 1);
+    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_EQ(dialogs.Calls(VCtrl::ScriptedDialogs::Kind::SaveFile).size(), 2u);
+
+    const std::string unwritable = folder + "/missing/Groove.torva";
+    m_header->UpdatePath(VFoundation::VString(unwritable.c_str()), -1);
+    EXPECT_EQ(QuickSave(m_host), 0) << "the folder does not exist";
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
+// In the maker's own standalone the tempo box is the tempo's only source:
+// enabled, and an entry reaches the audio side.
+class HeaderBarStandalone : public InstrumentTest
+{
+};
+
+TEST_F(HeaderBarStandalone, TheTempoBoxIsEnabledAndSetsTheTempo)
+{
+    TestBundle bundle(TestBundle::BuiltResources{});
+    m_host.SetHostStrings("Standalone", "Vendrasil");
+    m_host.SetTimeInfoAvailable(false); // the shell keeps no transport of its own
+    Torva* torva = MakeInstrument();
+    int window = 0;
+    m_host.Dispatch(effEditOpen, 0, 0, &window);
+    m_host.Start(44100.0f, 512);
+    HeaderBar* header = torva->GetEditor()->GetHeaderBar();
+    ASSERT_NE(header, nullptr);
+    VCtrl::CtrlTempoBox* tempo = header->GetTempoBox();
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_TRUE(tempo->IsEnabled());
+    tempo->SetTempo(133.0f);
+    tempo->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
+    m_host.ProcessReplacing(512);
+    EXPECT_DOUBLE_EQ(torva->GetTimeInfo()->GetTempo(), 133.0);
+    m_host.Dispatch(effEditClose);
+}
+
+} // namespace
+
+namespace {
+
+// Every button the audio side hears, clicked in turn (and the level
+// dragged): the blocks that take the edits and answer them neither
+// allocate, free nor lock.
+TEST_F(HeaderBarTest, TheAudioBlocksStayRealTimeSafeWhileEveryButtonIsClicked)
+{
+    RootDriver drive(Root());
+    const auto blocks = [&](const char* what) {
+        for (int i = 0; i < 2; ++i)
+        {
+            {
+                TorvaTest::ScopedRealtimeCheck check(what);
+                m_host.ProcessReplacing(512);
+            }
+            m_torva->RunEditorTick();
+        }
+    };
+    // The recorder of this fixture stores what it hears: not on this run.
+    std::erase(*m_port->SynthHandlers().Find(Message::TheClass()), static_cast<VMessaging::IMessageHandler*>(&m_recorder));
+    for (const char* name : {"PlayButton", "RecButton", "RetroButton", "MetroButton", "QuantizeButton", "SongButton",
+                             "LoopButton", "RestartButton", "PanicButton", "RetroButton", "SongButton", "PlayButton"})
+    {
+        SCOPED_TRACE(name);
+        VCtrl::CtrlButton* button = Button(name);
+        ASSERT_NE(button, nullptr);
+        button->SetEnabled(true);
+        drive.ClickOn(*button);
+        blocks(name);
+    }
+    VCtrl::CtrlSlider* gain = m_header->GetGlobalGain();
+    const VCtrl::TPoint<int> centre = RootDriver::CentreOf(*gain);
+    drive.Drag({gain->GetRect().x + 5, centre.y}, centre, 6);
+    blocks("GlobalGain");
+}
+
+} // namespace
+
+namespace {
+
+// The audio side's metronome level reaches the slider of an open menu; the
+// learn notice enables the song's buttons without touching their values.
+TEST_F(HeaderBarTest, NoticesKeepTheOpenMenuAndTheSongButtonsInStep)
+{
+    VObjectRef<VCtrl::CtrlOptionMenu> menu = Root().GetOptionMenu(true, true, true, nullptr);
+    ASSERT_TRUE(menu);
+    VObjectRef<VCtrl::CtrlOptionMenuSliderItem> item(new VCtrl::CtrlOptionMenuSliderItem(
+        SString("Metronome"), {120, 20}, nullptr, nullptr, nullptr, 0.9f));
+    menu->AddItem(VObjectRef<VCtrl::CtrlOptionMenuItem>(item.get()));
+    menu->Appear(RootDriver::CentreOf(*Button("MetroButton")), Button("MetroButton"), 0);
+    m_port->PostGlobalMessageToSynth(MessageType::e_setMetronomeLevel, {VValue(0.4f)});
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    EXPECT_FLOAT_EQ(item->GetSlider()->FloatValue(), m_torva->GetMetronome().GetGain());
+    EXPECT_FLOAT_EQ(item->GetSlider()->FloatValue(), 0.4f);
+    menu->Disappear();
+
+    Button("LoopButton")->SetValue(true);
+    Button("RestartButton")->SetValue(true);
+    Root().SetMIDILearnState(true);
+    Notify(MessageType::e_updateMIDILearnStateChanged, {VValue(true)});
+    EXPECT_TRUE(Button("LoopButton")->IsEnabled());
+    EXPECT_TRUE(Button("RestartButton")->IsEnabled());
+    EXPECT_TRUE(Button("LoopButton")->BoolValue()) << "values left alone";
+    EXPECT_TRUE(Button("RestartButton")->BoolValue());
+    Root().SetMIDILearnState(false);
+    Notify(MessageType::e_updateMIDILearnStateChanged, {VValue(false)});
+    EXPECT_FALSE(Button("LoopButton")->IsEnabled()) << "the song is not active";
+    EXPECT_TRUE(Button("LoopButton")->BoolValue());
+}
+
+} // namespace
+
+namespace {
+
+// A learnt Retro in song mode comes back from the audio side as an editor
+// notice; the grab it starts drains the editor queue from inside that
+// drain. Every notice is handled once, and the tempo notice queued behind
+// the grab still reaches the tempo box.
+TEST_F(HeaderBarTest, ARetroGrabInSongModeDrainsTheEditorQueueFromInsideItsOwnDrain)
+{
+    m_port->PostMessageToSynth(MessageType::e_songSetActive, {}, {VValue(true), VValue(false)});
+    Settle();
+    ASSERT_TRUE(m_torva->GetSongEditorDelegate()->IsActive());
+    Recorder editorSide;
+    m_port->RegisterHandler(Message::TheClass(), &editorSide, m_port->EditorHandlers());
+    const int undoSteps = m_torva->GetUndoManager()->GetNumUndoSteps();
+    m_host.SetTimeInfoAvailable(false); // the tempo is the instrument's own
+
+    m_port->PostGlobalMessageToSynth(MessageType::e_grabRetroRecording, {VValue(true)});
+    m_port->PostGlobalMessageToSynth(MessageType::e_setTempo, {VValue(99.0)});
+    m_host.ProcessReplacing(512);
+    m_torva->RunEditorTick();
+    std::erase(*m_port->EditorHandlers().Find(Message::TheClass()), static_cast<VMessaging::IMessageHandler*>(&editorSide));
+
+    EXPECT_EQ(editorSide.Of(MessageType::e_grabRetroRecording).size(), 1u);
+    EXPECT_EQ(editorSide.Of(MessageType::e_songApplyRetroRecord).size(), 1u) << "handed to the song at once";
+    EXPECT_EQ(editorSide.Of(MessageType::e_updateSetTempo).size(), 1u);
+    EXPECT_FLOAT_EQ(m_header->GetTempoBox()->GetTempo(), 99.0f);
+    EXPECT_EQ(m_torva->GetUndoManager()->GetNumUndoSteps(), undoSteps) << "no pattern undo in song mode";
 }
 
 } // namespace

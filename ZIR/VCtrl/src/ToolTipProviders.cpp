@@ -141,4 +141,16 @@ void ToolTipPanProvider::GetToolTipText(const VString& prefix, float v, VString&
         out = SString::WithFormat<kTextBytes>("%s%3d%% R", prefix.CString(), n);
 }
 
+ToolTipNameProvider& SharedNameToolTip()
+{
+    static ToolTipNameProvider provider;
+    return provider;
+}
+
+ToolTipBoolProvider& SharedOnOffToolTip()
+{
+    static ToolTipBoolProvider provider;
+    return provider;
+}
+
 } // namespace VCtrl

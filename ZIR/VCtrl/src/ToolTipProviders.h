@@ -46,6 +46,11 @@ public:
     static void GetToolTipText(const VFoundation::VString& prefix, bool on, VFoundation::VString& out);
 };
 
+// One instance of each for every editor: the two keep no state, and a
+// control holds its provider by pointer for the editor's life.
+ToolTipNameProvider& SharedNameToolTip();
+ToolTipBoolProvider& SharedOnOffToolTip();
+
 // A bipolar depth: 0.5 gives "+000%", 0 "-100%".
 class ToolTipDepthProvider : public ICtrlToolTipProvider
 {

@@ -327,9 +327,23 @@ public:
     bool IsSynthSideProcessing() const noexcept { return synthSideProcessing.load(std::memory_order_acquire); }
 
     // Editor thread. An editor handler may throw; the audio side never does.
+    // A handler may drain again from inside (the retro grab does): the
+    // nested drain takes the messages after its own, one at a time, and the
+    // deferred removals wait for the outermost drain to end, so no list is
+    // changed under a drain that is still walking it.
     void ProcessEditorMessages()
     {
-        Drain(editorQueue.ring, editorHandlers, logEditorMessages.load(std::memory_order_relaxed), &Always, true);
+        struct Depth
+        {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        };
+        {
+            Depth nested(editorDrainDepth);
+            Drain(editorQueue.ring, editorHandlers, logEditorMessages.load(std::memory_order_relaxed), &Always, true);
+        }
+        if (editorDrainDepth != 0) return;
         for (const auto& [cls, handler] : pendingEditorHandlerRemovals)
             if (HandlerList* list = editorHandlers.Find(cls)) std::erase(*list, handler);
         pendingEditorHandlerRemovals.clear();
@@ -485,8 +499,12 @@ private:
             if (!queue.PopObject(message)) return queue.availableCount.load(std::memory_order_relaxed) <= 0;
             if (HandlerList* list = handlers.Find(message->Class()))
             {
-                for (IMessageHandler* handler : *list)
-                    if (handler) handler->HandleMessage(message.get());
+                // By index: a handler may register another, which can move
+                // the list's storage; one registered now starts with the
+                // next message.
+                const size_t count = list->size();
+                for (size_t i = 0; i < count && i < list->size(); ++i)
+                    if (IMessageHandler* handler = (*list)[i]) handler->HandleMessage(message.get());
                 if (log) logger.LogMessage(message.get());
             }
             if (dropObjects) DropObjects(*message);
@@ -527,6 +545,7 @@ private:
     HandlerMap editorHandlers;
     HandlerMap synthHandlers;
     std::vector<std::pair<const VClass*, IMessageHandler*>> pendingEditorHandlerRemovals;
+    int editorDrainDepth = 0;
     MessageLogger logger;
 };
 

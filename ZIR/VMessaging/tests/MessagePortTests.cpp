@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -176,6 +178,56 @@ TEST(MessagePort, HandlersByExactClassAndDeferredRemoval)
     port.ProcessEditorMessages();
     EXPECT_EQ(derived.calls, 2);
     EXPECT_EQ(removed.calls, 1);
+}
+
+// A handler that drains from inside a drain (the retro grab does): every
+// message reaches every handler once, in order; handlers registered inside
+// (which move the list) and a removal deferred inside leave the outer walk
+// intact, and the removal waits for the outermost drain.
+TEST(MessagePort, AHandlerThatDrainsAgainFromInside)
+{
+    Port port(16);
+    port.editorMessagingEnabled = true;
+    std::vector<std::pair<char, uint32_t>> seen;
+    struct Named : IMessageHandler
+    {
+        std::function<void(Message*)> on;
+        void HandleMessage(Message* message) override { on(message); }
+    };
+    Named draining, after, late[8];
+    after.on = [&](Message* m) { seen.emplace_back('a', m->GetMessageType()); };
+    for (Named& handler : late) handler.on = [&](Message* m) { seen.emplace_back('l', m->GetMessageType()); };
+    draining.on = [&](Message* m) {
+        seen.emplace_back('d', m->GetMessageType());
+        if (m->GetMessageType() != 1) return;
+        for (Named& handler : late) port.RegisterHandler(MainMessage::TheClass(), &handler, port.EditorHandlers());
+        port.DeferEditorHandlerRemoval(MainMessage::TheClass(), &after);
+        port.ProcessEditorMessages();
+        EXPECT_EQ(port.EditorHandlers().Find(MainMessage::TheClass())->size(), 10u) << "removal waits";
+    };
+    port.RegisterHandler(MainMessage::TheClass(), &draining, port.EditorHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &after, port.EditorHandlers());
+    for (uint32_t type : {1u, 2u, 3u}) ASSERT_TRUE(port.PostMessageToEditor(type, {}, {}));
+    port.ProcessEditorMessages();
+
+    std::vector<std::pair<char, uint32_t>> expected{{'d', 1}};
+    for (uint32_t type : {2u, 3u})
+    {
+        expected.emplace_back('d', type);
+        expected.emplace_back('a', type);
+        for (int i = 0; i < 8; ++i) expected.emplace_back('l', type);
+    }
+    // Back in the outer walk: the rest of message 1's handlers, not those
+    // registered while it was being handled.
+    expected.emplace_back('a', 1);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(port.EditorHandlers().Find(MainMessage::TheClass())->size(), 9u) << "removed after the outer drain";
+
+    seen.clear();
+    ASSERT_TRUE(port.PostMessageToEditor(4, {}, {}));
+    port.ProcessEditorMessages();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::pair<char, uint32_t>('a', 4)), 0);
+    EXPECT_EQ(seen.size(), 9u);
 }
 
 TEST(MessagePort, FlushToOneHandler)

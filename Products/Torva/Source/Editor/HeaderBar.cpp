@@ -52,8 +52,8 @@ namespace {
 
 using InstrumentMessage = VMessaging::TMessage<6, 3>;
 
-VCtrl::ToolTipBoolProvider s_onOffToolTip;
-VCtrl::ToolTipNameProvider s_nameToolTip;
+VCtrl::ToolTipBoolProvider& s_onOffToolTip = VCtrl::SharedOnOffToolTip();
+VCtrl::ToolTipNameProvider& s_nameToolTip = VCtrl::SharedNameToolTip();
 
 void Run(const std::function<void()>& hook)
 {
@@ -116,18 +116,25 @@ void HeaderBar::ConnectControls()
     if (m_tempoBox && !m_tempoBox->IsModal()) m_tempoBox->SetTempo(static_cast<float>(Defines::kDefaultTempo));
 
     const auto state = [](CtrlButton* button) { return VValue(button->BoolValue()); };
+    // Asks the audio side and shows the old state until its notice answers,
+    // so a button never lights for a change that did not happen.
+    const auto ask = [this](uint32_t type, CtrlButton* button) {
+        const bool wanted = button->BoolValue();
+        PostGlobal(type, VValue(wanted));
+        button->SetValue(!wanted);
+    };
     Connect(&m_optionsButton, SString("OptionsButton"), [this](const CtrlEvent&) { Run(onOptionsMenu); },
             &s_nameToolTip, 0);
     Connect(&m_panicButton, SString("PanicButton"), [this](const CtrlEvent&) { SendToSynth(MessageType::e_panic); },
             &s_nameToolTip, 0);
     Connect(&m_quantizeButton, SString("QuantizeButton"),
-            [=, this](const CtrlEvent&) { PostGlobal(MessageType::e_toggleQuantize, state(m_quantizeButton)); },
+            [=, this](const CtrlEvent&) { ask(MessageType::e_toggleQuantize, m_quantizeButton); },
             &s_onOffToolTip, 0);
     Connect(&m_playButton, SString("PlayButton"),
-            [=, this](const CtrlEvent&) { PostGlobal(MessageType::e_setPlaybackState, state(m_playButton)); },
+            [=, this](const CtrlEvent&) { ask(MessageType::e_setPlaybackState, m_playButton); },
             &s_onOffToolTip, 0);
     Connect(&m_recButton, SString("RecButton"),
-            [=, this](const CtrlEvent&) { PostGlobal(MessageType::e_toggleRecord, state(m_recButton)); },
+            [=, this](const CtrlEvent&) { ask(MessageType::e_toggleRecord, m_recButton); },
             &s_onOffToolTip, 0);
     Connect(&m_retroButton, SString("RetroButton"), [this](const CtrlEvent&) { GrabRetroRecording(); },
             &s_nameToolTip, 0);
@@ -142,7 +149,7 @@ void HeaderBar::ConnectControls()
     Connect(&m_redoHistory, SString("RedoHistory"), [this](const CtrlEvent&) { Run(onRedoHistory); },
             &s_nameToolTip, 0);
     Connect(&m_metroButton, SString("MetroButton"),
-            [=, this](const CtrlEvent&) { PostGlobal(MessageType::e_toggleMetronome, state(m_metroButton)); },
+            [=, this](const CtrlEvent&) { ask(MessageType::e_toggleMetronome, m_metroButton); },
             &s_onOffToolTip, 0);
     Connect(&m_songButton, SString("SongButton"),
             [=, this](const CtrlEvent&) {
@@ -459,7 +466,9 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
             if (const TimeInfo* time = m_delegate->GetTimeInfo())
                 SetTempoUnlessModal(static_cast<float>(time->GetTempo()));
         break;
-    case MessageType::e_updateMIDINotification: ConsoleLine(*message); break;
+    // The audio side's MIDI pass posts the second while the monitor is up.
+    case MessageType::e_updateMIDINotification:
+    case MessageType::e_updateMIDIMessageReceieved: ConsoleLine(*message); break;
     case MessageType::e_updateMIDILearnStateChanged: LearnStateChanged(value(0).ValueAsBool()); break;
     case MessageType::e_updateSetPresetName:
     {

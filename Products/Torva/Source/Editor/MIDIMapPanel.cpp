@@ -48,9 +48,8 @@ namespace {
 
 using InstrumentMessage = VMessaging::TMessage<6, 3>;
 
-// Shared by every panel: the providers keep no state of their own.
-VCtrl::ToolTipBoolProvider s_onOffToolTip;
-VCtrl::ToolTipNameProvider s_nameToolTip;
+VCtrl::ToolTipBoolProvider& s_onOffToolTip = VCtrl::SharedOnOffToolTip();
+VCtrl::ToolTipNameProvider& s_nameToolTip = VCtrl::SharedNameToolTip();
 
 SString Numbered(const char* format, int number)
 {
