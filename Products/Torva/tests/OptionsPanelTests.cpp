@@ -700,7 +700,7 @@ TEST_F(Preferences, TheScaleIsAppliedAtOnceAndUndoesItselfUnlessKept)
     EXPECT_EQ(stored(), opening);
     EXPECT_EQ(ScaleTitle(), "200 %");
     After(3.0);
-    EXPECT_EQ(Questions().size(), 2u) << "Cancel leaves no question behind";
+    EXPECT_TRUE(Questions().empty()) << "Cancel leaves no question behind";
 }
 
 TEST_F(Preferences, AScaleChangedElsewhereCancelsTheQuestionAndSelectsItsItem)
