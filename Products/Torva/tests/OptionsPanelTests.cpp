@@ -657,7 +657,9 @@ TEST_F(Preferences, TheScaleIsAppliedAtOnceAndUndoesItselfUnlessKept)
     EXPECT_EQ(stored(), std::pair(150, std::to_string(large.first) + "," + std::to_string(large.second)));
     EXPECT_EQ(m_root->Width(), width) << "the root keeps its unscaled size";
     EXPECT_FLOAT_EQ(Panel().GetPendingScaleFactor(), 1.5f);
-    After(1.9);
+    After(1.0);
+    Choose("UIScaling", "150 %"); // again: the question still comes
+    After(0.9);
     EXPECT_TRUE(Questions().empty());
     After(0.2);
     EXPECT_EQ(Questions(), std::vector<std::string>{OptionsPanel::kKeepScaleQuestion});

@@ -362,7 +362,6 @@ void OptionsPanel::RestartNotice()
 
 void OptionsPanel::ScaleChosen()
 {
-    m_scaleKeepCallback.Stop();
     Editor* editor = m_torva ? m_torva->GetEditor() : nullptr;
     RootControl* root = editor ? editor->GetRoot() : nullptr;
     const std::vector<float>& factors = GetSupportedScaling();
@@ -371,7 +370,10 @@ void OptionsPanel::ScaleChosen()
         return;
     const float factor = factors[static_cast<size_t>(m_uiScaling->IntValue())];
     const float current = root->GetScalingFactor();
+    // The scale in force chosen again: a pending question stays, so the way
+    // back is still offered.
     if (std::fabs(factor - current) <= kFactorEpsilon) return;
+    m_scaleKeepCallback.Stop();
 
     const int oldWidth = static_cast<int>(static_cast<float>(root->Width()) * current);
     const int oldHeight = static_cast<int>(static_cast<float>(root->Height()) * current);
