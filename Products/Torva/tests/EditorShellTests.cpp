@@ -11,6 +11,7 @@
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "CtrlPanel.h"
+#include "CtrlPopupButton.h"
 #include "CtrlTabPanel.h"
 #include "CtrlToolTip.h"
 #include "CtrlWindowSizer.h"
@@ -31,6 +32,7 @@
 #include "SkinLint.h"
 #include "LayerMixerPanel.h"
 #include "MIDIMapPanel.h"
+#include "OptionsPanel.h"
 #include "MixerPanel.h"
 #include "PadInspector.h"
 #include "PadMixerPanel.h"
@@ -745,6 +747,13 @@ TEST_F(EditorOpening, TheTwoWindowResetsAskTheHostAndTheScaleResetAtOneDoesNothi
                 return {m_host.CallAt(i).index, static_cast<int>(m_host.CallAt(i).value)};
         return {-1, -1};
     };
+    // The preferences dialog, open at 150 %, hears of the reset below.
+    Send(MessageType::e_updateOpenPrefs);
+    OptionsPanel* prefs = m_torva->GetEditor()->GetHeaderBar()->GetOptionsPanel();
+    ASSERT_NE(prefs, nullptr);
+    auto* scaleItems = dynamic_cast<VCtrl::CtrlPopupButton*>(prefs->GetChildWithName(SString("UIScaling"), true));
+    ASSERT_NE(scaleItems, nullptr);
+    EXPECT_EQ(scaleItems->GetTitleOfSelectedItem().StdString(), "150 %");
     m_host.ClearCalls();
     Send(MessageType::e_resetUISizeToDefault);
     EXPECT_EQ(lastSize(), (std::pair<int, int>{2100, 1275}));
@@ -755,7 +764,8 @@ TEST_F(EditorOpening, TheTwoWindowResetsAskTheHostAndTheScaleResetAtOneDoesNothi
     EXPECT_EQ(lastSize(), (std::pair<int, int>{1400, 850}));
     EXPECT_EQ(Options::ReadInteger(SString("LastEditorScaleFactor"), 0), 100);
     EXPECT_EQ(Options::ReadString(SString("LastEditorSize"), SString()).StdString(), "1400,850");
-    EXPECT_GE(m_torva->GetEditor()->GetHeaderBar()->GetUIScaleChangeCount(), 1);
+    EXPECT_EQ(scaleItems->GetTitleOfSelectedItem().StdString(), "100 %");
+    m_torva->GetSynthEditorBase()->RemoveDialogControl();
 
     m_host.ClearCalls();
     Options::WriteString(SString("LastEditorSize"), SString("1,1"));

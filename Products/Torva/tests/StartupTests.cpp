@@ -63,10 +63,12 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
 
     int count = 0;
     const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(count);
-    ASSERT_EQ(count, 65);
+    ASSERT_EQ(count, 66);
     EXPECT_STREQ(classes[0].name, "Editor");
     EXPECT_STREQ(classes[1].name, "Torva");
     EXPECT_STREQ(classes[62].name, "EffectEQPlot");
+    EXPECT_STREQ(classes[65].name, "OptionsPanel");
+    EXPECT_NE(VFoundation::VClass::ClassForClassName("OptionsPanel"), nullptr) << "made by class name";
     int unbuilt = 0;
     for (int i = 0; i < count; ++i) unbuilt += classes[i].theClass ? 0 : 1;
     ASSERT_GT(unbuilt, 0);

@@ -34,6 +34,7 @@
 #include "Layer.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
+#include "OptionsPanel.h"
 #include "Options.h"
 #include "PlatformHTTP.h"
 #include "StepPattern.h"
@@ -124,6 +125,7 @@ const StartupClass kStartupClasses[] = {
     {"EffectEQPlot", nullptr},
     {"UndoDisplay", &UndoDisplay::TheClass},
     {"ImportPanel", &ImportPanel::TheClass},
+    {"OptionsPanel", &OptionsPanel::TheClass},
 };
 
 void RegisterOrTrace(const char* name, VFoundation::VClass* (*theClass)())

@@ -15,6 +15,7 @@
 #include "EditorEngineSelectors.h"
 #include "Engine.h"
 #include "ExportPanel.h"
+#include "OptionsPanel.h"
 #include "FileDialog.h"
 #include "IEditorDelegate.h"
 #include "ILearningController.h"
@@ -492,6 +493,7 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
     case MessageType::e_updateOpenAbout:
         ShowAboutPanel();
         break;
+    case MessageType::e_updateOpenPrefs: ShowOptionsPanel(); break;
     case MessageType::e_closeSlicingPanel:
     {
         for (CtrlButton* button : {m_learnButton, m_loadButton, m_toolButton, m_helpButton})
@@ -731,4 +733,21 @@ void HeaderBar::ShowAboutPanel()
         m_aboutPanel->SetTorva(m_torva);
     }
     m_aboutPanel->Show();
+}
+
+// --- the preferences dialog
+
+void HeaderBar::ShowOptionsPanel()
+{
+    if (!m_optionsPanel)
+    {
+        m_optionsPanel = OptionsPanel::NewTyped();
+        m_optionsPanel->SetTorva(m_torva);
+    }
+    m_optionsPanel->Show();
+}
+
+void HeaderBar::UIScaleChanged()
+{
+    if (m_optionsPanel) m_optionsPanel->UIScaleChanged();
 }

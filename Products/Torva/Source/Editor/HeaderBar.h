@@ -35,6 +35,7 @@ class CtrlTempoBox;
 } // namespace VCtrl
 class EditorEngineSelectors;
 class ExportPanel;
+class OptionsPanel;
 class Torva;
 class TorvaLogo;
 
@@ -81,10 +82,11 @@ public:
     void GrabRetroRecording();
     void UpdateHostName(const VFoundation::SString& name);
     void SetMemoryUsage(uint64_t bytes);
-    // The window's scale changed; counted until the preferences dialog
-    // exists to take it.
-    void UIScaleChanged() { ++m_uiScaleChanges; }
-    int GetUIScaleChangeCount() const { return m_uiScaleChanges; }
+    // The preferences dialog: made on the first request and kept; the
+    // scale changing elsewhere reaches it once it exists.
+    void ShowOptionsPanel();
+    OptionsPanel* GetOptionsPanel() const { return m_optionsPanel.get(); }
+    void UIScaleChanged();
 
     // Saves the whole state as a preset: to the last saved path, or (with
     // ask, or without one) where the save dialog says. True when saved,
@@ -212,5 +214,5 @@ private:
     std::unique_ptr<IFileFindPanel> m_fileFindPanel;
     VFoundation::VObjectRef<ExportPanel> m_exportPanel;
     VFoundation::VObjectRef<AboutPanel> m_aboutPanel;
-    int m_uiScaleChanges = 0;
+    VFoundation::VObjectRef<OptionsPanel> m_optionsPanel;
 };
