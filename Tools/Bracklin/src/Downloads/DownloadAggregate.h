@@ -2,7 +2,7 @@
 // One entry of the download list: a download package turned into one file
 // job per listed file. The job servers report on the jobs from their worker
 // threads; the main thread hands jobs out, asks for progress and pauses,
-// restarts or deletes. The five job lists are behind the lock; the flags and
+// restarts or deletes. The job lists are behind the lock; the flags and
 // the byte counts are atomic and read without it.
 //
 // Every job is in exactly one list, except while a server holds it queued
