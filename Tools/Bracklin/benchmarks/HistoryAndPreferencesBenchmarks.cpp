@@ -6,6 +6,7 @@
 #include "BenchmarkSupport.h"
 #include "Bracklin.h"
 #include "DownloadManager.h"
+#include "DownloadsFixture.h"
 #include "HistoryDialog.h"
 #include "Paths.h"
 #include "PreferencesDialog.h"
@@ -43,7 +44,13 @@ void BM_PreferencesTickWhileQueued(benchmark::State& state)
     BracklinBenchmark::PrivateHome();
     OffscreenRoot screen;
     Bracklin::Initialize();
-    Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues({VFoundation::SString("pid-1")}, {});
+    DownloadsTest::Package package;
+    package.files = {{"a.wav"}};
+    const std::string home = std::getenv("HOME");
+    const std::string path = DownloadsTest::WritePackage(home + "/bench/Kit.qvfdownload", package);
+    DownloadsTest::Manager().StartNewDownloads(VFoundation::SString(path.c_str()),
+                                               VFoundation::SString((home + "/bench/dl").c_str()),
+                                               VFoundation::SString());
     {
         auto dialog = PreferencesDialog::NewTyped();
         for (auto _ : state) dialog->ATC_Tick();

@@ -7,6 +7,7 @@
 #include "BenchmarkSupport.h"
 #include "Bracklin.h"
 #include "Downloads/DownloadManager.h"
+#include "DownloadsFixture.h"
 #include "FooterPanel.h"
 #include "InstalledProductsPanel.h"
 #include "Software.h"
@@ -60,10 +61,19 @@ void BM_FooterTickOnTheDownloadsPage(benchmark::State& state)
         auto footer = FooterPanel::NewTyped();
         offscreen.root->AddChild(footer.get());
         footer->UpdateView(true);
-        Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues(
-            {"a", "b"}, {0.4, int64_t(300) << 20, int64_t(700) << 20, false});
+        const std::string home = std::getenv("HOME");
+        for (const char* name : {"A", "B"})
+        {
+            DownloadsTest::Package package;
+            package.folderName = name;
+            package.downloadSize = int64_t(350) << 20;
+            package.files = {{"1.wav"}, {"2.wav"}};
+            const std::string path = DownloadsTest::WritePackage(home + "/bench/" + name + ".qvfdownload", package);
+            DownloadsTest::Manager().StartNewDownloads(VFoundation::SString(path.c_str()),
+                                                       VFoundation::SString((home + "/bench/dl").c_str()),
+                                                       VFoundation::SString());
+        }
         for (auto _ : state) footer->ATC_Tick();
-        Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues({}, {});
         offscreen.root->RemoveChild(footer.get());
     }
     Bracklin::Uninitialize();

@@ -8,7 +8,9 @@
 #include "CtrlPanel.h"
 #include "CtrlToolTip.h"
 #include "DefaultStyledButton.h"
+#include "Downloads/DownloadFileAggregate.h"
 #include "Downloads/DownloadManager.h"
+#include "Downloads/FileStructure.h"
 #include "FooterPanel.h"
 #include "GUIHelper.h"
 #include "HistoryDialog.h"
@@ -45,9 +47,10 @@ const ClassRow kClasses[] = {
     {"FooterPanel", "CtrlPanel", &FooterPanel::TheClass},
     {"Toolbar", "CtrlPanel", &Toolbar::TheClass},
     {"InstalledProductsPanel", "CtrlPanel", &InstalledProductsPanel::TheClass},
-    {"FileStructure", "VObject", nullptr},
-    {"DownloadAggregate", "VObject", nullptr},
-    {"DownloadJob", "FileDownloadJob", nullptr},
+    {"FileStructure", "VObject", &FileStructure::TheClass},
+    {"DownloadAggregate", "VObject", &DownloadAggregate::TheClass},
+    {"DownloadJob", "FileDownloadJob", &DownloadJob::TheClass},
+    {"DownloadFileAggregate", "DownloadAggregate", &DownloadFileAggregate::TheClass},
     {"LinkButton", "CtrlButton", &LinkButton::TheClass},
     {"QVVersionInfo", "VObject", &QVVersionInfo::TheClass},
     {"QVProductInfo", "VObject", &QVVersionInfo::QVProductInfo::TheClass},

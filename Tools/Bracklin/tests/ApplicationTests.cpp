@@ -6,6 +6,8 @@
 
 #include "CtrlStyle.h"
 #include "DownloadManager.h"
+#include "DownloadsFixture.h"
+#include "Paths.h"
 #include "StartUp.h"
 #include "VFont.h"
 #include "VRegistry.h"
@@ -181,8 +183,9 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
     const BracklinStartUp::ClassRow* rows = BracklinStartUp::ClassTable(count);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"DefaultStyledButton", "CtrlButton"}, {"FooterPanel", "CtrlPanel"},     {"Toolbar", "CtrlPanel"},
-        {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},          {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
-        {"LinkButton", "CtrlButton"},
+        {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},
+        {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
+        {"DownloadFileAggregate", "DownloadAggregate"}, {"LinkButton", "CtrlButton"},
         {"QVVersionInfo", "VObject"}, {"QVProductInfo", "VObject"}, {"SoftwareUpdateDialog", "DialogBase"},
         {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"}};
     ASSERT_EQ(count, expected.size());
@@ -212,9 +215,11 @@ TEST_F(ApplicationTest, TheDownloadManagerLogsAndKeepsEachNewSourceOnce)
     manager->StartNewDownloads("https://files.example/kit.zip", "/music/dl", "kit.zip");
     manager->StartNewDownloads("https://files.example/kit.zip", "/elsewhere", "other.zip");
     manager->StartNewDownloads("https://files.example/Kit.zip", "/music/dl", "Kit.zip");
-    ASSERT_EQ(manager->Requests().size(), 2u);
-    EXPECT_EQ(manager->Requests()[0].folder.StdString(), "/music/dl");
-    EXPECT_EQ(manager->Requests()[1].source.StdString(), "https://files.example/Kit.zip");
+    auto listed = DownloadsTest::ListedDownloads();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].folder.StdString(), "/music/dl");
+    EXPECT_EQ(listed[0].fileName.StdString(), "kit.zip");
+    EXPECT_EQ(listed[1].source.StdString(), "https://files.example/Kit.zip");
     Bracklin::GetBracklin()->GetLogFile()->FlushLogFile();
     const std::string text = LogText();
     EXPECT_NE(text.find("\nDownloading data on path https://files.example/kit.zip to /music/dl\n"
@@ -224,24 +229,22 @@ TEST_F(ApplicationTest, TheDownloadManagerLogsAndKeepsEachNewSourceOnce)
               std::string::npos)
         << text;
 
-    EXPECT_TRUE(manager->GetAvailablePIDs().empty());
+    // Nothing handed out yet: no progress, the sizes unknown (-1 each).
     double progress = -1;
-    int64_t done = -1, total = -1;
+    int64_t done = -1, total = 0;
     bool indeterminate = true;
-    manager->GetProgressForPids({SString("p1")}, progress, done, total, indeterminate);
+    manager->GetProgressForPids({}, progress, done, total, indeterminate);
+    EXPECT_EQ(total, 0) << "an empty list answers zeros";
+    manager->GetProgressForPids(manager->GetAvailablePIDs(), progress, done, total, indeterminate);
     EXPECT_EQ(progress, 0.0);
     EXPECT_EQ(done, 0);
-    EXPECT_EQ(total, 0);
+    EXPECT_EQ(total, -2);
     EXPECT_FALSE(indeterminate);
 
-    manager->SetTestValues({SString("p1")}, {0.5, 5000000000LL, 10000000000LL, true});
-    manager->GetProgressForPids({}, progress, done, total, indeterminate);
-    EXPECT_EQ(done, 0) << "an empty list answers zeros";
-    manager->GetProgressForPids({SString("p1")}, progress, done, total, indeterminate);
-    EXPECT_EQ(progress, 0.5);
-    EXPECT_EQ(total, 10000000000LL);
-    EXPECT_TRUE(indeterminate);
-
+    // The next start resumes both from their saved records, into the
+    // current download folder.
     manager->LoadJobs();
-    EXPECT_TRUE(manager->Requests().empty());
+    listed = DownloadsTest::ListedDownloads();
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& download : listed) EXPECT_EQ(download.folder, Paths::GetDownloadsPath());
 }

@@ -4,6 +4,8 @@
 // the download manager's test values; the toolbar's commands through a
 // recording delegate.
 #include "Downloads/DownloadManager.h"
+#include "DownloadsFixture.h"
+#include "LoopbackServer.h"
 #include "FooterPanel.h"
 #include "PanelsFixture.h"
 #include "PlatformVolumes.h"
@@ -61,11 +63,33 @@ protected:
     }
     void TearDown() override
     {
-        Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues({}, {});
+        DownloadsTest::RemoveAll(DownloadsTest::Manager());
         VFoundation::Platform::SetMountInfoPath("");
         m_root->RemoveChild(m_footer.get());
         m_footer = nullptr;
         PanelTest::TearDown();
+    }
+    // Two packages of 400 and 300 MB, two files each; the first file of the
+    // first is on disk already, so its job completes without a transfer:
+    // a quarter done on average, nothing transferred.
+    void StartTwoPackages()
+    {
+        DownloadManager& manager = DownloadsTest::Manager();
+        const std::string folder = m_downloads + "/dl";
+        BracklinTest::WriteAll(folder + "/A/1.wav", "on disk");
+        for (const char* name : {"A", "B"})
+        {
+            DownloadsTest::Package package;
+            package.folderName = name;
+            package.downloadSize = (name[0] == 'A' ? 400 : 300) * int64_t(kMB);
+            package.files = {{"1.wav"}, {"2.wav"}};
+            const std::string path =
+                DownloadsTest::WritePackage(m_downloads + "/" + name + ".qvfdownload", package);
+            manager.StartNewDownloads(SString(path.c_str()), SString(folder.c_str()), SString());
+        }
+        manager.UpdateJobs();
+        const auto first = manager.GetDownloadsWithPID(manager.GetAvailablePIDs()[0]);
+        ASSERT_TRUE(DownloadsTest::WaitFor([&] { return first->GetNumberOfCompletedDownloads() == 1; }));
     }
     static void SetLocation(const std::string& path)
     {
@@ -209,16 +233,31 @@ TEST_F(Footer, TheDownloadSummaryOnTheDownloadsPage)
     EXPECT_FALSE(m_footer->GetDLProgressPanel()->IsVisible());
     EXPECT_EQ(Label(m_footer->GetDLProgressLabel()), "Idle");
 
-    manager.SetTestValues({"a", "b"}, {0.25, int64_t(300 * kMB), int64_t(700 * kMB), false});
+    StartTwoPackages();
     Ticks(1);
     EXPECT_TRUE(m_footer->GetDLProgressPanel()->IsVisible());
     EXPECT_EQ(Label(m_footer->GetDLProgressLabel()),
-              "Number of downloads: 2 | Downloaded: " + GUIHelper::ConvertBytesToString(300 * kMB, 700 * kMB).StdString());
+              "Number of downloads: 2 | Downloaded: " + GUIHelper::ConvertBytesToString(0, 700 * kMB).StdString());
     EXPECT_FLOAT_EQ(m_footer->GetDLProgressBar()->GetValue(), 0.25f);
     EXPECT_EQ(m_footer->GetDLProgressBar()->GetStyle().get(),
               VCtrl::CtrlStyle::FindStyleWithName(SString("DetProgressBarStyle")).get());
 
-    manager.SetTestValues({"a"}, {0.0, 0, 0, true});
+    // A file on disk whose check fails is fetched anew; while its job runs
+    // (the server never answers) the download is checking files.
+    DownloadsTest::RemoveAll(manager);
+    TestTools::LoopbackServer server;
+    TestTools::LoopbackServer::Reply stall;
+    stall.stall = true;
+    server.AddReply(stall);
+    BracklinTest::WriteAll(m_downloads + "/dl/C/1.wav", "stale");
+    DownloadsTest::Package package;
+    package.webLocation = server.URL("");
+    package.folderName = "C";
+    package.files = {{"1.wav", "1"}};
+    const std::string path = DownloadsTest::WritePackage(m_downloads + "/C.qvfdownload", package);
+    manager.StartNewDownloads(SString(path.c_str()), SString((m_downloads + "/dl").c_str()), SString());
+    manager.UpdateJobs();
+    ASSERT_TRUE(DownloadsTest::WaitFor([&] { return server.CountRequests() > 0; }));
     Ticks(1);
     EXPECT_EQ(Label(m_footer->GetDLProgressLabel()), "Checking status of files already downloaded...");
     EXPECT_TRUE(m_footer->GetDLProgressBar()->IsIndeterminate());
@@ -227,7 +266,7 @@ TEST_F(Footer, TheDownloadSummaryOnTheDownloadsPage)
 
     // The products page: the summary is left as it was.
     m_footer->UpdateView(false);
-    manager.SetTestValues({}, {});
+    manager.GetDownloadsWithPID(SString(path.c_str()))->MarkForDeletion(false);
     Ticks(1);
     EXPECT_EQ(Label(m_footer->GetDLProgressLabel()), "Checking status of files already downloaded...");
     EXPECT_TRUE(m_footer->GetStatusLabel()->IsVisible());
@@ -243,8 +282,7 @@ TEST_F(Footer, GoldenPages)
     m_footer->disk = {{20 * 1024 * kMB, 100 * 1024 * kMB}};
     m_footer->UpdateDiskStatus();
     m_footer->GetDiskNameLabel()->SetValue(VString("Media"));
-    Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues(
-        {"a", "b"}, {0.4, int64_t(300 * kMB), int64_t(700 * kMB), false});
+    StartTwoPackages();
     m_footer->UpdateView(true);
     Ticks(1);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*Picture(*m_footer), BRACKLIN_GOLDEN_DIR, "footer-downloads.png"));

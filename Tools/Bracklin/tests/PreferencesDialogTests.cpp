@@ -4,6 +4,7 @@
 #include "Bracklin.h"
 #include "DialogFixture.h"
 #include "DownloadManager.h"
+#include "DownloadsFixture.h"
 #include "GUIHelper.h"
 #include "Language.h"
 #include "Paths.h"
@@ -48,7 +49,16 @@ protected:
         return *m_dialog;
     }
     static std::string Stored(const char* key) { return Bracklin::Settings().ReadStringForKey(key, "<none>").StdString(); }
-    static void Queue(std::vector<SString> pids) { Bracklin::GetBracklin()->GetDownloadManager()->SetTestValues(pids, {}); }
+    // A real package on the download list, never handed out; none with false.
+    static void Queue(bool one)
+    {
+        DownloadManager& manager = DownloadsTest::Manager();
+        if (!one) return DownloadsTest::RemoveAll(manager);
+        DownloadsTest::Package package;
+        package.files = {{"a.wav"}};
+        const std::string path = DownloadsTest::WritePackage(Home() + "/queued/Kit.qvfdownload", package);
+        manager.StartNewDownloads(SString(path.c_str()), SString((Home() + "/queued/dl").c_str()), SString());
+    }
 
     VObjectRef<PreferencesDialog> m_dialog;
 };
@@ -120,7 +130,7 @@ TEST_F(Preferences, TheBetaBoxReadsTrueOrYesInAnyCaseAndStoresTrueOrFalse)
 TEST_F(Preferences, QueuedDownloadsLockTheLocationUntilTheTickAfterTheQueueEmpties)
 {
     PreferencesDialog& dialog = Show();
-    Queue({SString("pid-1")});
+    Queue(true);
     Ticks(1);
     EXPECT_FALSE(dialog.GetBrowseButton()->IsEnabled());
     EXPECT_FALSE(dialog.GetDownloadLoc()->IsEnabled());
@@ -129,7 +139,7 @@ TEST_F(Preferences, QueuedDownloadsLockTheLocationUntilTheTickAfterTheQueueEmpti
     m_drive->ClickOn(*dialog.GetBrowseButton());
     EXPECT_TRUE(dialogs.Calls(ScriptedDialogs::Kind::ChooseDirectory).empty()) << "locked: no chooser";
 
-    Queue({});
+    Queue(false);
     Ticks(1);
     EXPECT_TRUE(dialog.GetBrowseButton()->IsEnabled());
     EXPECT_TRUE(dialog.GetDownloadLoc()->IsEnabled());
@@ -144,7 +154,7 @@ TEST_F(Preferences, GoldenPreferencesAndLockedPictures)
     auto picture = Picture(dialog);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, BRACKLIN_GOLDEN_DIR, "preferences-dialog.png"));
-    Queue({SString("pid-1")});
+    Queue(true);
     Ticks(1);
     picture = Picture(dialog);
     ASSERT_TRUE(picture);

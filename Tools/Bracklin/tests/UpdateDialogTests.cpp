@@ -6,6 +6,7 @@
 #include "CtrlImageView.h"
 #include "CtrlStyle.h"
 #include "DownloadManager.h"
+#include "DownloadsFixture.h"
 #include "LocalSystem.h"
 #include "LoopbackServer.h"
 #include "PanelsFixture.h"
@@ -99,10 +100,7 @@ protected:
             texts.push_back(column->GetCellAt(row)->GetText().StdString());
         return texts;
     }
-    static const std::vector<DownloadManager::Request>& Downloads()
-    {
-        return Bracklin::GetBracklin()->GetDownloadManager()->Requests();
-    }
+    static std::vector<DownloadsTest::Listed> Downloads() { return DownloadsTest::ListedDownloads(); }
 
     LoopbackServer m_server;
     VCtrl::ScriptedDialogs m_dialogs;

@@ -6,6 +6,7 @@
 #include "CtrlCellHost.h"
 #include "CtrlRoot.h"
 #include "DownloadManager.h"
+#include "DownloadsFixture.h"
 #include "DialogFixture.h"
 #include "CtrlCellHost.h"
 #include "HistoryDialog.h"
@@ -235,7 +236,7 @@ TEST_F(XServerDialogs, InTheUpdateListAClickOnABoxAndOnConfirmStartsTheCheckedDo
         return !listener.heard.empty();
     }, 10.0));
     EXPECT_EQ(listener.heard[0].value, 1);
-    const auto& downloads = Bracklin::GetBracklin()->GetDownloadManager()->Requests();
+    const auto downloads = DownloadsTest::ListedDownloads();
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].source.StdString(), base + "Torva2.pkg");
     EXPECT_EQ(downloads[0].fileName.StdString(), "Torva2.pkg");

@@ -1,52 +1,72 @@
 #pragma once
-// The download side's manager as the rest of the product manager uses it.
-// Main thread. Transfers, packages and their saved state are not here yet:
-// a request is logged and kept on the list, and the queries answer what a
-// test set (nothing by default).
+// The product manager's download scheduler: the list of downloads (packages
+// and single files by URL) and the one to four job servers that run their
+// file jobs. It starts downloads on request, hands out one job per tick of
+// the downloads panel, removes the downloads the user deleted, keeps the
+// unfinished ones in the running-downloads folder for the next start and
+// picks up URLs left in the scrape folder.
+//
+// Main thread: the list and the servers have no lock. The servers' worker
+// threads touch only the downloads' own state, behind each download's lock.
 
+#include "DownloadAggregate.h"
 #include "SString.h"
+#include "VJob.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class DownloadManager
 {
 public:
-    DownloadManager() = default;
-    virtual ~DownloadManager() = default;
+    static constexpr const char kConcurrentDownloadsKey[] = "ConcurrentDownloads";
+    static constexpr unsigned kMostServers = 4;
+    static constexpr unsigned kServerRingSlots = 10;
+    // What the scrape inbox reads of a file at most.
+    static constexpr int64_t kMostScrapeBytes = 4096;
+
+    // "ConcurrentDownloads" servers (default 4), started.
+    DownloadManager();
+    // Saves the unfinished downloads, then stops the servers; running jobs
+    // end aborted.
+    virtual ~DownloadManager();
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
 
-    // Drops the list (no saved downloads are restored yet).
+    // Once at start-up: the saved downloads, then the scrape inbox.
     void LoadJobs();
-    // Logs the request and keeps it; a source already on the list (byte
-    // for byte) is logged as ignored and changes nothing.
+    // A source already on the list (byte for byte) is logged as ignored. A
+    // local "qvfdownload" path opens as a package; anything else must be an
+    // accepted URL (https, or http to 127.0.0.1) and is fetched as one file.
     void StartNewDownloads(const VFoundation::SString& source, const VFoundation::SString& folder,
                            const VFoundation::SString& fileName);
+    // Every tick of the downloads panel: drops the downloads marked for
+    // deletion whose jobs are done, then hands out at most one job.
+    void UpdateJobs();
+    void SaveJobs();
     std::vector<VFoundation::SString> GetAvailablePIDs() const;
+    // The average completion (0 to 1) of the downloads with these sources,
+    // their bytes and whether one is checking files already on disk.
     void GetProgressForPids(const std::vector<VFoundation::SString>& ids, double& progress, int64_t& bytesDone,
                             int64_t& bytesTotal, bool& indeterminate) const;
+    VFoundation::VObjectRef<DownloadAggregate> GetDownloadsWithPID(const VFoundation::SString& id) const;
+    // Moves the download's saved copy to the Trash.
+    static void DeleteDownloadSourceFile(const DownloadAggregate& download);
+    // The name of the download's saved copy in the running-downloads folder.
+    static std::string SavedCopyName(const DownloadAggregate& download);
 
-    struct Request
-    {
-        VFoundation::SString source;
-        VFoundation::SString folder;
-        VFoundation::SString fileName;
-    };
-    const std::vector<Request>& Requests() const { return m_requests; }
-
-    // Tests: what the queries answer for a non-empty list of identifiers.
-    struct Progress
-    {
-        double progress = 0.0;
-        int64_t bytesDone = 0;
-        int64_t bytesTotal = 0;
-        bool indeterminate = false;
-    };
-    void SetTestValues(const std::vector<VFoundation::SString>& pids, const Progress& progress);
+    size_t GetServerCount() const { return m_servers.size(); }
+    VFoundation::VJobServer& GetServer(size_t i) const { return *m_servers[i]; }
+    size_t GetDownloadCount() const { return m_downloads.size(); }
 
 private:
-    std::vector<Request> m_requests;
-    std::vector<VFoundation::SString> m_testPids;
-    Progress m_testProgress;
+    void LoadScrapedURLs();
+    // The list is emptied into m_retired: a server may still be releasing a
+    // job of a removed download, so it lives until the servers stop.
+    void Retire(size_t index);
+
+    std::vector<VFoundation::VObjectRef<DownloadAggregate>> m_downloads;
+    std::vector<VFoundation::VObjectRef<VFoundation::VJobServer>> m_servers;
+    std::vector<VFoundation::VObjectRef<DownloadAggregate>> m_retired;
 };

@@ -1,5 +1,6 @@
 #include "DownloadPackage.h"
 
+#include "DownloadNames.h"
 #include "SerializationNode.h"
 #include "SystemDialog.h"
 #include "VPath.h"
@@ -22,14 +23,7 @@ bool IsControl(unsigned char c)
     return c < 0x20 || c == 0x7F;
 }
 
-// For log lines: an unsafe path must not break the log's lines.
-std::string Printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out)
-        if (IsControl(static_cast<unsigned char>(c))) c = '?';
-    return out;
-}
+using DownloadNames::Printable;
 
 SString ReadString(const SerializationNode& root, const char* name)
 {

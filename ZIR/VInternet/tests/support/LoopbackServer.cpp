@@ -121,9 +121,23 @@ size_t LoopbackServer::CountRequests() const
     return m_requests.size();
 }
 
-LoopbackServer::Reply LoopbackServer::NextReply()
+void LoopbackServer::SetReplyForPath(const std::string& path, const Reply& reply)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& entry : m_pathReplies)
+        if (entry.first == path)
+        {
+            entry.second = reply;
+            return;
+        }
+    m_pathReplies.emplace_back(path, reply);
+}
+
+LoopbackServer::Reply LoopbackServer::NextReply(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& entry : m_pathReplies)
+        if (entry.first == path) return entry.second;
     if (m_replies.empty()) return Reply();
     Reply reply = m_replies.front();
     if (m_replies.size() > 1) m_replies.pop_front();
@@ -181,7 +195,7 @@ void LoopbackServer::HandleConnection(int socket)
         request.headers.emplace_back(line.substr(0, colon), line.substr(valueStart));
     }
 
-    const Reply reply = NextReply();
+    const Reply reply = NextReply(request.path);
     if (!request.Header("Expect").empty()) SendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n", 25);
     const std::vector<std::string> lengths = request.Header("Content-Length");
     const uint64_t expected = lengths.empty() ? 0 : std::stoull(lengths.front());

@@ -67,6 +67,9 @@ public:
 
     // Replies are used in order; the last one stays for every later request.
     void AddReply(const Reply& reply);
+    // Every request for this path gets this reply (replacing an earlier
+    // one for it), whatever the order says.
+    void SetReplyForPath(const std::string& path, const Reply& reply);
     std::vector<Request> Requests() const;
     size_t CountRequests() const;
 
@@ -75,7 +78,7 @@ public:
 private:
     void Serve();
     void HandleConnection(int socket);
-    Reply NextReply();
+    Reply NextReply(const std::string& path);
     bool Stopping() const { return m_stop.load(); }
 
     int m_listenSocket = -1;
@@ -83,6 +86,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::deque<Reply> m_replies;
+    std::vector<std::pair<std::string, Reply>> m_pathReplies;
     std::vector<Request> m_requests;
     std::thread m_thread;
 };

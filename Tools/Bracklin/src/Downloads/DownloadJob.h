@@ -1,0 +1,41 @@
+#pragma once
+// The download of one file of a download: the file download job with the
+// source of the download it belongs to. Its delegate is that download.
+
+#include "FileDownloader.h"
+#include "SString.h"
+
+#include <atomic>
+
+class DownloadJob : public VInternet::FileDownloadJob
+{
+public:
+    V_DECLARE_CLASS(DownloadJob)
+
+    explicit DownloadJob(VFoundation::IVJobDelegate* delegate = nullptr, VFoundation::VClass* cls = nullptr);
+
+    // Before the job is queued. The checks are those the package gives (none
+    // for a URL download); the destination must stay inside folder.
+    void Initialize(const VFoundation::SString& url, const VFoundation::SString& destination,
+                    const VInternet::FileChecks& checks, const VFoundation::SString& downloadSource,
+                    const VFoundation::SString& folder);
+
+    const VFoundation::SString& GetDownloadSource() const { return m_downloadSource; }
+    const VFoundation::VString& GetURL() const { return m_url; }
+    // Any thread.
+    VInternet::CurlClient::ProgressInfo GetProgressRecord() const;
+    // Any thread: asks the transfer to pause (it takes hold at its next
+    // data block) or resume, without Pause's wait, so the user-interface
+    // thread never waits on a transfer.
+    void RequestPause(bool pause);
+    // Before the job is queued again: an abort of an earlier run is forgotten.
+    void ClearAbort() { StartedJob(); }
+
+    // Whether the destination was already there when the job last started.
+    void SetFoundOnDisk(bool found) { m_foundOnDisk.store(found); }
+    bool WasFoundOnDisk() const { return m_foundOnDisk.load(); }
+
+private:
+    VFoundation::SString m_downloadSource;
+    std::atomic<bool> m_foundOnDisk{false};
+};
