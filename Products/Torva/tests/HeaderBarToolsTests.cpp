@@ -45,11 +45,19 @@ using VCtrl::CtrlOptionMenu;
 using VCtrl::CtrlOptionMenuItem;
 using Kind = VCtrl::ScriptedDialogs::Kind;
 
+// The menus' own hits, each "-" / -1; the save and load they start send
+// theirs besides.
 std::vector<std::string> HitCategories()
 {
     std::vector<std::string> categories;
     for (const TorvaTest::RecordedHit& hit : TorvaTest::RecordedHits())
-        if (hit.category.starts_with("ui.") || hit.category.starts_with("data.")) categories.push_back(hit.category);
+        if (hit.category.starts_with("ui.") || hit.category == "data.save-as-default-preset" ||
+            hit.category == "data.clear-default-preset")
+        {
+            EXPECT_EQ(hit.label, "-") << hit.category;
+            EXPECT_EQ(hit.value, -1) << hit.category;
+            categories.push_back(hit.category);
+        }
     return categories;
 }
 
@@ -198,6 +206,25 @@ TEST_F(HeaderBarTools, ToolsMenuRowsFollowTheOptionsTheDefaultPresetAndTheReques
     PickTool("Preferences");
     EXPECT_EQ(m_header->GetOptionsPanelRequests(), 1);
     EXPECT_TRUE(HitCategories().empty());
+
+    // The missing-files dialog: made once for this instrument, shown each time.
+    struct Dialog : IFileFindPanel
+    {
+        int* shown;
+        explicit Dialog(int* s) : shown(s) {}
+        void Show() override { ++*shown; }
+    };
+    int made = 0, shown = 0;
+    m_header->SetFileFindPanelFactory([&](Torva* torva) {
+        EXPECT_EQ(torva, m_torva);
+        ++made;
+        return std::make_unique<Dialog>(&shown);
+    });
+    PickTool("Find missing files...");
+    PickTool("Find missing files...");
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(HitCategories(), (std::vector<std::string>{"ui.find-missing-files", "ui.find-missing-files"}));
 }
 
 TEST_F(HeaderBarTools, ResetWithoutADefaultPresetLeavesEightFreshEnginesTheSelectionAndTheSwitchesOff)
@@ -592,8 +619,11 @@ TEST_F(HeaderBarTools, MenusHangBelowTheirButtonsGolden)
         VCtrl::CtrlButton* button = m_header->GetButton(c.button);
         ASSERT_NE(button, nullptr);
         button->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
-        VObjectRef<CtrlOptionMenu> menu = root->GetOptionMenu(false, false, false, nullptr);
-        ASSERT_TRUE(menu && menu->IsOpen());
+        std::vector<VObjectRef<VCtrl::Ctrl>> open;
+        root->GetChildrenWithClass(CtrlOptionMenu::TheClass(), open, true);
+        ASSERT_EQ(open.size(), 1u);
+        auto* menu = static_cast<CtrlOptionMenu*>(open.front().get());
+        ASSERT_TRUE(menu->IsOpen());
         EXPECT_FALSE(menu->IsPopupMenu()) << "attached below the button";
         const VCtrl::TRect<int> below = button->AbsRect();
         EXPECT_EQ(menu->AbsRect().y, below.Bottom()) << "just below the button";

@@ -21,6 +21,7 @@
 #include "CtrlZIRRuntimeObjectPanel.h"
 #include "Editor.h"
 #include "HeaderBar.h"
+#include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "RootControl.h"
@@ -218,8 +219,9 @@ TEST_F(XServerHeaderBarTools, TheMIDIConsoleShowsArrivingMIDINewestFirstFiltered
     EXPECT_FALSE(other->BoolValue());
     EXPECT_EQ(TorvaTest::RecordedHits().back().category, "ui.show-midi-console");
 
-    // A note, a controller and a clock tick: "Other" is off.
-    Play({{0x90, 36, 100}, {0xB1, 7, 64}, {0xF8, 0, 0}});
+    // A note, then a controller and a clock tick: "Other" is off.
+    Play({{0x90, 36, 100}});
+    Play({{0xB1, 7, 64}, {0xF8, 0, 0}});
     EXPECT_EQ(Shown(), (std::vector<std::string>{Line(0xB1, 7, 64), Line(0x90, 36, 100)})) << "newest first";
     other->SetValue(true);
     notes->SetValue(false);
@@ -254,8 +256,14 @@ TEST_F(XServerHeaderBarTools, TheMIDIConsoleShowsArrivingMIDINewestFirstFiltered
     ASSERT_TRUE(Pump([&] { return !window->IsWindowVisible(); }));
     other->SetValue(false);
     notes->SetValue(true);
-    Play({{0x90, 40, 90}});
-    EXPECT_EQ(m_header->GetConsoleLines().size(), 1u) << "posted before the tick, kept";
+    // A notification still in the queue when the window closed.
+    VObjectRef<VMessaging::Message> late = VFoundation::MakeRef<VMessaging::TMessage<6, 3>>();
+    late->SetMessageType(MessageType::e_updateMIDIMessageReceieved);
+    late->SetMessageValues({VFoundation::VValue(char(0x90)), VFoundation::VValue(char(40)),
+                            VFoundation::VValue(char(90))});
+    m_header->HandleMessage(late.get());
+    m_header->ATC_Tick();
+    EXPECT_EQ(m_header->GetConsoleLines().size(), 1u) << "kept for the window";
     Play({{0x90, 41, 90}});
     EXPECT_EQ(m_header->GetConsoleLines().size(), 1u) << "the flag is down: nothing posted";
     EXPECT_TRUE(Shown().empty());
@@ -354,6 +362,8 @@ TEST_F(XServerHeaderBarTools, TheColourConsoleRecoloursTheEditor)
     EXPECT_EQ(panel->GetStyledRoot(), root);
     const unsigned long id = window->GetWindowId();
     ASSERT_TRUE(Pump([&] { return Mapped(id); }));
+    // Off the probe: the screenshot reads what lies on top.
+    window->SetOrigin(0, 0);
 
     const unsigned row = 4;
     ASSERT_EQ(ColoursPanel::GetSchemeColourNames()[row].StdString(), "PanelMedium");

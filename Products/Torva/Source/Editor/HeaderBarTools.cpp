@@ -313,9 +313,13 @@ void HeaderBar::MakeMIDIConsole()
     if (m_midiConsoleCCs) m_midiConsoleCCs->SetValue(true);
     if (m_midiConsoleOther) m_midiConsoleOther->SetValue(false);
     if (m_midiConsoleOutput)
+    {
         m_midiConsoleOutput->SetStyleAttribute(
             VCtrl::CtrlStyle::font,
             VFoundation::MakeRef<VCtrl::VFont>(SString(VCtrl::VFont::kDefaultFixedWidthFontName), 12, false));
+        // Clear of the border.
+        m_midiConsoleOutput->SetStyleAttribute(VCtrl::CtrlStyle::realTextOffset, 6.0f);
+    }
 }
 
 void HeaderBar::ShowMIDIConsole()
