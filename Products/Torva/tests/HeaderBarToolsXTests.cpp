@@ -225,9 +225,11 @@ TEST_F(XServerHeaderBarTools, TheMIDIConsoleShowsArrivingMIDINewestFirstFiltered
     EXPECT_EQ(Shown(), (std::vector<std::string>{Line(0xB1, 7, 64), Line(0x90, 36, 100)})) << "newest first";
     other->SetValue(true);
     notes->SetValue(false);
-    Play({{0x80, 36, 0}, {0xF8, 0, 0}});
+    controllers->SetValue(false);
+    Play({{0x80, 36, 0}, {0xB0, 1, 1}, {0xF8, 0, 0}});
     EXPECT_EQ(Shown().front(), Line(0xF8, 0, 0));
-    EXPECT_EQ(Shown().size(), 3u) << "the note off dropped";
+    EXPECT_EQ(Shown().size(), 3u) << "the note off and the controller dropped";
+    controllers->SetValue(true);
     ASSERT_TRUE(Pump([] { return true; }));
     Keep(id, 400, 400, "midi-console.png");
 

@@ -202,6 +202,7 @@ private:
     void ConsoleStep();
     void MakeMIDIConsole();
     void ShowMenuBelow(VCtrl::CtrlButton* button, void (HeaderBar::*build)(VCtrl::CtrlOptionMenu&));
+    void PostToEditorAndDrain(uint32_t type);
     void StallStep();
     void ShowKitName();
     void ShowExportPanel();

@@ -250,9 +250,14 @@ void HeaderBar::FindMissingFiles()
 
 void HeaderBar::ExportAsAudio()
 {
+    PostToEditorAndDrain(MessageType::e_updateExportAsAudio);
+}
+
+void HeaderBar::PostToEditorAndDrain(uint32_t type)
+{
     IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
     if (!port) return;
-    port->PostGlobalMessageToEditor(MessageType::e_updateExportAsAudio, {});
+    port->PostGlobalMessageToEditor(type, {});
     port->ProcessEditorMessages();
 }
 
@@ -270,18 +275,12 @@ bool HeaderBar::OpenWebPage(const char* key, const char* hit)
 // The editor does both for its key commands too: one way for each.
 void HeaderBar::ResetUISize()
 {
-    IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
-    if (!port) return;
-    port->PostGlobalMessageToEditor(MessageType::e_resetUISizeToDefault, {});
-    port->ProcessEditorMessages();
+    PostToEditorAndDrain(MessageType::e_resetUISizeToDefault);
 }
 
 void HeaderBar::ResetUIScale()
 {
-    IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
-    if (!port) return;
-    port->PostGlobalMessageToEditor(MessageType::e_resetUIScaleToDefault, {});
-    port->ProcessEditorMessages();
+    PostToEditorAndDrain(MessageType::e_resetUIScaleToDefault);
 }
 
 // --- the MIDI console
