@@ -139,7 +139,7 @@ public:
     void ShowToolsMenu();
     void ShowHelpMenu();
     void ShowOptionsPanel();
-    // Each asks first; No changes nothing.
+    // The three ask first; No changes nothing.
     void ResetTorva();
     void SaveDefaultPreset();
     void ClearDefaultPreset();
