@@ -93,4 +93,14 @@ inline constexpr const char kOptionKeyExportSingleOutput[] = "ExportSingleOutput
 inline constexpr const char kOptionKeyRespondToKeyboard[] = "RespondToKeyboard";
 inline constexpr const char kOptionKeyRespondToExtendedKeyboard[] = "RespondToExtendedKeyboard";
 
+// The tools and help menus: the developer consoles and the help pages'
+// addresses (empty by default: nothing opens until one is set).
+inline constexpr const char kOptionKeyDeveloperMode[] = "DeveloperMode";
+inline constexpr const char kOptionKeyShowFrameMeters[] = "ShowFrameMeters";
+inline constexpr const char kOptionKeyManualURL[] = "ManualURL";
+inline constexpr const char kOptionKeyVideosURL[] = "VideosURL";
+inline constexpr const char kOptionKeyForumURL[] = "ForumURL";
+inline constexpr const char kOptionKeyFAQURL[] = "FAQURL";
+inline constexpr const char kOptionKeySupportURL[] = "SupportURL";
+
 } // namespace OptionKeys

@@ -260,6 +260,8 @@ void Editor::ShutdownEditor()
     if (m_housekeeping.joinable()) m_housekeeping.join();
     StopTimerCallbacks(); // waits for a running pass
     close();
+    // Their pages hold the root as a plain pointer.
+    if (m_headerBar) m_headerBar->ReleaseDeveloperWindows();
     if (RootControl* root = GetRoot()) root->RemoveAllChildren();
     if (m_torva && m_registered)
     {

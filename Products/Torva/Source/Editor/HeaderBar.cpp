@@ -2,6 +2,7 @@
 
 #include "AboutPanel.h"
 #include "Binding.h"
+#include "ColoursPanel.h"
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
 #include "CtrlLabel.h"
@@ -39,6 +40,8 @@
 #include "VDiskInfo.h"
 #include "VMidiFile.h"
 #include "VString.h"
+#include "VWindow.h"
+#include "ZIRRuntimeWindow.h"
 
 V_IMPLEMENT_CLASS(HeaderBar, VCtrl::CtrlPanel)
 
@@ -75,6 +78,7 @@ HeaderBar::~HeaderBar()
 {
     // First: a timer pass on another thread must not find it half destroyed.
     StopTimerCallbacks();
+    ReleaseDeveloperWindows();
 }
 
 // --- skin
@@ -168,8 +172,8 @@ void HeaderBar::ConnectControls()
     Connect(&m_restartButton, SString("RestartButton"),
             [this](const CtrlEvent&) { SendToSynth(MessageType::e_returnToZero); }, &s_nameToolTip, 0);
     Connect(&m_loadButton, SString("LoadButton"), [this](const CtrlEvent&) { Run(onFileMenu); }, 0);
-    Connect(&m_toolButton, SString("ToolButton"), [this](const CtrlEvent&) { Run(onToolsMenu); }, 0);
-    Connect(&m_helpButton, SString("HelpButton"), [this](const CtrlEvent&) { Run(onHelpMenu); }, 0);
+    Connect(&m_toolButton, SString("ToolButton"), [this](const CtrlEvent&) { ShowToolsMenu(); }, 0);
+    Connect(&m_helpButton, SString("HelpButton"), [this](const CtrlEvent&) { ShowHelpMenu(); }, 0);
 
     if (m_presetLabel) m_presetLabel->SetValue(VFoundation::VString());
     if (m_kitLabel) m_kitLabel->SetValue(VFoundation::VString());
@@ -482,10 +486,7 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
         UpdateHostName(text);
         break;
     }
-    case MessageType::e_runFindFile:
-        if (!m_fileFindPanel && m_fileFindPanelFactory) m_fileFindPanel = m_fileFindPanelFactory(m_torva);
-        if (m_fileFindPanel) m_fileFindPanel->Show();
-        break;
+    case MessageType::e_runFindFile: ShowFileFindPanel(); break;
     case MessageType::e_switchToSlicerPanel:
         for (CtrlButton* button : {m_learnButton, m_undoButton, m_redoButton, m_loadButton, m_toolButton, m_helpButton})
             if (button) button->SetEnabled(false);
@@ -550,9 +551,12 @@ void HeaderBar::ConsoleLine(const VMessaging::Message& message)
     const auto off = [](const CtrlButton* filter) { return filter && !filter->BoolValue(); };
     const bool controller = status == 0xB0;
     const bool note = status == 0x80 || status == 0x90;
-    if (controller && off(m_console.controllers)) return;
-    if (note && off(m_console.notes)) return;
-    if (!controller && !note && off(m_console.other)) return;
+    if (controller && off(m_midiConsoleCCs)) return;
+    if (note && off(m_midiConsoleNotes)) return;
+    if (!controller && !note && off(m_midiConsoleOther)) return;
+    // The list keeps only the newest lines, so older waiting ones would
+    // only be pushed out again.
+    if (m_consoleLines.size() >= static_cast<size_t>(kMIDIConsoleLines)) m_consoleLines.erase(m_consoleLines.begin());
     m_consoleLines.push_back(VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(bytes, 3));
 }
 
@@ -579,13 +583,7 @@ void HeaderBar::ATC_Tick()
         m_voiceIndi->SetValue(false);
     }
 
-    if (m_console.isVisible && m_console.push && m_console.isVisible())
-    {
-        for (const SString& line : m_consoleLines) m_console.push(line);
-        m_consoleLines.clear();
-    }
-    else if (m_torva)
-        m_torva->SetMIDIMonitorRequest(false);
+    ConsoleStep();
 
     StallStep();
 
@@ -723,6 +721,12 @@ void HeaderBar::ShowExportPanel()
         m_exportPanel->SetDelegate(m_torva);
     }
     m_exportPanel->Show();
+}
+
+void HeaderBar::ShowFileFindPanel()
+{
+    if (!m_fileFindPanel && m_fileFindPanelFactory) m_fileFindPanel = m_fileFindPanelFactory(m_torva);
+    if (m_fileFindPanel) m_fileFindPanel->Show();
 }
 
 void HeaderBar::ShowAboutPanel()

@@ -26,12 +26,17 @@
 #include "VObject.h"
 
 class AboutPanel;
+class ColoursPanel;
 namespace VCtrl {
 class CtrlButton;
 class CtrlEvent;
 class CtrlLabel;
+class CtrlListBox;
+class CtrlOptionMenu;
 class CtrlSlider;
 class CtrlTempoBox;
+class VWindow;
+class ZIRRuntimeWindow;
 } // namespace VCtrl
 class EditorEngineSelectors;
 class ExportPanel;
@@ -114,21 +119,57 @@ public:
 
     // The menus and the undo controls come later; until then these hooks
     // are what their buttons and the tick call.
-    std::function<void()> onOptionsMenu, onFileMenu, onToolsMenu, onHelpMenu, onUndoButton, onRedoButton,
-        onUndoHistory, onRedoHistory, onUndoRefresh;
+    std::function<void()> onOptionsMenu, onFileMenu, onUndoButton, onRedoButton, onUndoHistory, onRedoHistory,
+        onUndoRefresh;
 
-    // The MIDI console's parts, made by the help menu; until then every
-    // line waits and the monitor flag is lowered on each tick.
-    struct Console
-    {
-        std::function<bool()> isVisible;
-        std::function<void(const VFoundation::SString&)> push;
-        VCtrl::CtrlButton* notes = nullptr;
-        VCtrl::CtrlButton* controllers = nullptr;
-        VCtrl::CtrlButton* other = nullptr;
-    };
-    void SetConsole(Console console) { m_console = std::move(console); }
+    // --- The tools and help menus and the consoles (HeaderBarTools.cpp).
+    // Editor thread.
+    static constexpr const char kMIDIConsoleSkinName[] = "MIDIDisplayPanel.skin";
+    static constexpr const char kMIDIConsoleTitle[] = "Torva2 MIDI Console";
+    static constexpr const char kColourConsoleTitle[] = "Torva colours";
+    static constexpr int kMIDIConsoleLines = 100;
+    static constexpr const char kResetQuestion[] =
+        "Are you sure you want to reset Torva 2 to its default state? This action cannot be undone!";
+    static constexpr const char kOverwriteDefaultQuestion[] =
+        "You already have a default preset, do you want to overwrite it?";
+    static constexpr const char kClearDefaultQuestion[] = "Are you sure you want to remove your default preset?";
+    static constexpr const char kSaveFailedAlert[] = "Failed to save file to disk.";
+    // The rows, read from the options and the instrument as they are now.
+    void BuildToolsMenu(VCtrl::CtrlOptionMenu& menu);
+    void BuildHelpMenu(VCtrl::CtrlOptionMenu& menu);
+    // The root's shared menu, built and hung below the button.
+    void ShowToolsMenu();
+    void ShowHelpMenu();
+    // The three ask first; No changes nothing.
+    void ResetTorva();
+    void SaveDefaultPreset();
+    void ClearDefaultPreset();
+    void FindMissingFiles();
+    void ExportAsAudio();
+    // The address in the setting key, opened only when it is a web address;
+    // the hit only then. False when nothing opened.
+    bool OpenWebPage(const char* key, const char* hit);
+    void ResetUISize();
+    void ResetUIScale();
+    void ShowMIDIConsole();
+    void ShowDeveloperConsole();
+    void ShowColourConsole();
+    // The developer windows let go of the editor's root and are released;
+    // the editor calls it before its root goes.
+    void ReleaseDeveloperWindows();
     const std::vector<VFoundation::SString>& GetConsoleLines() const { return m_consoleLines; }
+    VCtrl::VWindow* GetMIDIConsoleWindow() const { return m_midiConsoleWindow.get(); }
+    VCtrl::CtrlListBox* GetMIDIConsoleOutput() const { return m_midiConsoleOutput; }
+    VCtrl::CtrlButton* GetMIDIConsoleFilter(int which) const;
+    VCtrl::ZIRRuntimeWindow* GetDeveloperConsole() const { return m_developerConsole.get(); }
+    VCtrl::VWindow* GetColourConsoleWindow() const { return m_colourConsoleWindow.get(); }
+    ColoursPanel* GetColourConsolePanel() const { return m_colourConsolePanel.get(); }
+    // What writes the default preset; none: the instrument's whole state.
+    // Tests make the write fail or throw.
+    void SetDefaultPresetWriter(std::function<bool(const VFoundation::SString&)> writer)
+    {
+        m_defaultPresetWriter = std::move(writer);
+    }
 
     VCtrl::Ctrl* GetControl(const std::string& name) const;
     VCtrl::CtrlButton* GetButton(const std::string& name) const;
@@ -157,10 +198,15 @@ private:
     void SetButtonState(VCtrl::CtrlButton* button, bool on);
     void SetTempoUnlessModal(float tempo);
     void ConsoleLine(const VMessaging::Message& message);
+    void ConsoleStep();
+    void MakeMIDIConsole();
+    void ShowMenuBelow(VCtrl::CtrlButton* button, void (HeaderBar::*build)(VCtrl::CtrlOptionMenu&));
+    void PostToEditorAndDrain(uint32_t type);
     void StallStep();
     void ShowKitName();
     void ShowExportPanel();
     void ShowAboutPanel();
+    void ShowFileFindPanel();
     void PostGlobal(uint32_t type, const VFoundation::VValue& value);
     void SendToSynth(uint32_t type);
     bool IsLearning() const;
@@ -202,7 +248,6 @@ private:
     int m_voiceIndicatorTicks = 0;
     bool m_audioStalled = false;
     std::function<double()> m_clock;
-    Console m_console;
     std::vector<VFoundation::SString> m_consoleLines;
     VFoundation::SString m_lastHostTitle;
 
@@ -215,4 +260,16 @@ private:
     VFoundation::VObjectRef<ExportPanel> m_exportPanel;
     VFoundation::VObjectRef<AboutPanel> m_aboutPanel;
     VFoundation::VObjectRef<OptionsPanel> m_optionsPanel;
+
+    // The tools and help menus' windows.
+    VFoundation::VObjectRef<VCtrl::VWindow> m_midiConsoleWindow;
+    VFoundation::VObjectRef<VCtrl::CtrlPanel> m_midiConsolePanel;
+    VCtrl::CtrlListBox* m_midiConsoleOutput = nullptr;
+    VCtrl::CtrlButton* m_midiConsoleNotes = nullptr;
+    VCtrl::CtrlButton* m_midiConsoleCCs = nullptr;
+    VCtrl::CtrlButton* m_midiConsoleOther = nullptr;
+    VFoundation::VObjectRef<VCtrl::ZIRRuntimeWindow> m_developerConsole;
+    VFoundation::VObjectRef<VCtrl::VWindow> m_colourConsoleWindow;
+    VFoundation::VObjectRef<ColoursPanel> m_colourConsolePanel;
+    std::function<bool(const VFoundation::SString&)> m_defaultPresetWriter;
 };

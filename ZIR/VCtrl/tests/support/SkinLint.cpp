@@ -16,6 +16,23 @@ const std::vector<Entry>& Table()
     static const std::vector<Entry> table = {
         {"Products/Torva/Resources/ImportPanel.skin",
          {{"Label", "CtrlLabel"}, {"ProgressBar", "CtrlProgressBar"}, {"Cancel", "CtrlButton"}}},
+        {"Products/Torva/Resources/MIDIDisplayPanel.skin",
+         {{"OutputView", "CtrlListBox"},
+          {"Clear", "CtrlButton"},
+          {"Notes", "CtrlButton"},
+          {"CCs", "CtrlButton"},
+          {"Other", "CtrlButton"}}},
+        {"Products/Torva/Resources/ExportPanel.skin",
+         {{"SourceButtonGroup", "CtrlButtonGroup"},
+          {"OutputTypeButtonGroup", "CtrlButtonGroup"},
+          {"SingleOutputComboBox", "CtrlPopupButton"},
+          {"NormalizeComboBox", "CtrlPopupButton"},
+          {"TailTextBox", "CtrlTextBox"},
+          {"LoopButton", "CtrlButton"},
+          {"AutoCropButton", "CtrlButton"},
+          {"StartButton", "CtrlButton"},
+          {"CancelButton", "CtrlButton"},
+          {"ProgressBar", "CtrlProgressBar"}}},
     };
     return table;
 }
