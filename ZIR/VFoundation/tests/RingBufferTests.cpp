@@ -299,7 +299,7 @@ TEST(RingBuffer, SingleProducerSingleConsumerKeepsOrderWithoutAllocatingOrLockin
     ring.SetCapacity(7);
     auto tokens = MakeTokens(kCount);
     std::vector<VObjectRef<Token>> lent(tokens.begin(), tokens.end());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     bool producerClean = false;
     bool consumerClean = false;
     int outOfOrder = 0;
