@@ -82,7 +82,11 @@ public:
     explicit TestBundle(BuiltResources) : TestBundle()
     {
 #ifdef TORVA_PACK_FOLDER
-        fs::create_symlink(TORVA_PACK_FOLDER, m_contents + "/Resources/Resources");
+        // An earlier bundle of the same process left its link behind.
+        const std::string link = m_contents + "/Resources/Resources";
+        std::error_code stale;
+        fs::remove(link, stale);
+        fs::create_symlink(TORVA_PACK_FOLDER, link);
 #endif
     }
     ~TestBundle() { Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, ""); }

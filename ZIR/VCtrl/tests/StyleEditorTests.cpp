@@ -2,7 +2,9 @@
 // plain style and a subclass and back, what each row hosts, the number
 // rows read as typed, enum rows, a colour edit that a control using the
 // style through a parent shows at once, the pickers kept inside the root,
-// the font row's two texts and the golden picture.
+// the font row's two texts, an image row's open dialog and the golden
+// picture.
+#include "ButtonRenderers.h"
 #include "CtrlButton.h"
 #include "CtrlCellHost.h"
 #include "CtrlColourPicker.h"
@@ -18,11 +20,17 @@
 #include "GoldenImage.h"
 #include "HeadlessHostView.h"
 #include "RootDriver.h"
+#include "ScriptedDialogs.h"
+#include "ToolRunner.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
+#include "VImage.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -302,6 +310,71 @@ TEST_F(StyleEditor, TheFontRowShowsBoldOneWayAfterARefreshAndAnotherAfterAPick)
     EXPECT_EQ(stored->GetSize(), 14);
     m_editor->EditThisStyle(style);
     EXPECT_EQ(button.GetText().StdString(), "Tahoma 14 , Bold");
+}
+
+// An image row chooses its file through the open dialog: asked with the
+// three image filters and the button's text as folder and name; a cancel
+// changes nothing, a chosen PNG (written by Python) goes into the style, and
+// a file that is not there empties the attribute but still names the file.
+TEST_F(StyleEditor, AnImageRowLoadsTheFileChosenInTheOpenDialog)
+{
+    const std::string folder = TestTools::TempPath("style-editor-images-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string png = folder + "/icon.png";
+    ASSERT_EQ(TestTools::RunPython("write-icon", R"py(
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+rows = b"".join(b"\x00" + b"\xff\x00\x00" * 5 for _ in range(3))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 5, 3, 8, 2, 0, 0, 0))
+              + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+)py",
+                                     {png}),
+              0);
+
+    VCtrl::ScriptedDialogs dialogs;
+    VObjectRef<CtrlStyle> style = VFoundation::MakeRef<VCtrl::IconButtonRendererStyle>();
+    m_editor->EditThisStyle(style);
+    const unsigned index = VCtrl::IconButtonRendererStyle::imgIconUp;
+    CtrlButton& button = Hosted<CtrlButton>(index);
+    const std::string untouched = button.GetText().StdString();
+    // The row lies below the visible rows: pressed as its click would.
+    const auto press = [&button] { button.NotifyListeners(CtrlEvent::eValueChanged); };
+
+    dialogs.QueuePath("");
+    press();
+    std::vector<VCtrl::ScriptedDialogs::Call> calls = dialogs.Calls(VCtrl::ScriptedDialogs::Kind::OpenFile);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].title, "Choose the image to load...");
+    std::vector<std::string> filters;
+    for (const auto& filter : calls[0].filters)
+        filters.push_back(filter.extension.StdString() + " " + filter.label.StdString());
+    EXPECT_EQ(filters, (std::vector<std::string>{"png Portable Network Graphics", "jpg JPEG image files",
+                                                 "jpeg JPEG image files"}));
+    EXPECT_FALSE(style->GetImageAttribute(index)) << "cancelled: nothing changes";
+    EXPECT_EQ(button.GetText().StdString(), untouched);
+
+    dialogs.QueuePath(png);
+    press();
+    const VObjectRef<VCtrl::VImage> image = style->GetImageAttribute(index);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetWidth(), 5u);
+    EXPECT_EQ(image->GetHeight(), 3u);
+    EXPECT_EQ(button.GetText().StdString(), "icon.png");
+
+    // The next dialog proposes the shown name.
+    button.SetText(SString((folder + "/icon.png").c_str()));
+    dialogs.QueuePath(folder + "/missing.png");
+    press();
+    calls = dialogs.Calls(VCtrl::ScriptedDialogs::Kind::OpenFile);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].startFolder, folder);
+    EXPECT_EQ(calls[2].proposedName, "icon.png");
+    EXPECT_FALSE(style->GetImageAttribute(index)) << "no such file: an empty image";
+    EXPECT_EQ(button.GetText().StdString(), "missing.png");
+    EXPECT_EQ(m_heard.changes, 0) << "image edits are not told";
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(StyleEditor, GoldenPictureOfAPlainStyle)

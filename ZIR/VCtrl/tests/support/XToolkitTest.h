@@ -45,6 +45,17 @@ protected:
             VCtrl::CocoaConvertX11::Shared().PaintAll();
         });
     }
+    // Waits for done while the toolkit idles as the application's event
+    // loop does: events, the tick pass that hands the roots' invalidations
+    // to their views, then the paint. PumpWindows alone never ticks, so a
+    // change made after a window's first paint stays off the screen.
+    bool IdleWindows(const std::function<bool()>& done, double seconds)
+    {
+        return PumpUntil(done, seconds, [this] {
+            m_client->Sync();
+            VCtrl::CocoaConvertX11::Shared().Idle();
+        });
+    }
 
     std::unique_ptr<XTestClient> m_client;
 
