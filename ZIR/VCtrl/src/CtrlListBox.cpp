@@ -60,10 +60,19 @@ void CtrlListBox::AddString(const VFoundation::SString& text)
 
 void CtrlListBox::PushString(const VFoundation::SString& text, int limit)
 {
-    m_label->PushString(text, limit);
-    // The selected item moved down by one, or was the one dropped.
+    PushStrings({text}, limit);
+}
+
+void CtrlListBox::PushStrings(const std::vector<VFoundation::SString>& texts, int limit)
+{
+    if (texts.empty()) return;
+    m_label->PushStrings(texts, limit);
+    // The selected item moved down, or was among those dropped.
     if (m_selectedItem >= 0)
-        m_selectedItem = m_selectedItem + 1 < static_cast<int>(m_label->GetItemCount()) ? m_selectedItem + 1 : -1;
+    {
+        const int moved = m_selectedItem + static_cast<int>(texts.size());
+        m_selectedItem = moved < static_cast<int>(m_label->GetItemCount()) ? moved : -1;
+    }
     UpdateLabelRect();
 }
 

@@ -51,6 +51,8 @@ public:
     void AddString(const VFoundation::SString& text);
     // In front; with limit > 0 the last item goes once there are more.
     void PushString(const VFoundation::SString& text, int limit);
+    // Each in turn as PushString does, laid out once.
+    void PushStrings(const std::vector<VFoundation::SString>& texts, int limit);
     void ClearList();
     // The label's items from a text file (see CtrlMultiLineLabel::LoadTextFile),
     // no item selected, scrolled to the first line; false when it did not load.

@@ -93,8 +93,14 @@ void CtrlMultiLineLabel::AppendString(const VFoundation::SString& text)
 
 void CtrlMultiLineLabel::PushString(const VFoundation::SString& text, int limit)
 {
-    m_items.insert(m_items.begin(), text);
-    if (limit > 0 && m_items.size() > static_cast<size_t>(limit)) m_items.pop_back();
+    PushStrings({text}, limit);
+}
+
+void CtrlMultiLineLabel::PushStrings(const std::vector<VFoundation::SString>& texts, int limit)
+{
+    if (texts.empty()) return;
+    m_items.insert(m_items.begin(), texts.rbegin(), texts.rend());
+    if (limit > 0 && m_items.size() > static_cast<size_t>(limit)) m_items.resize(static_cast<size_t>(limit));
     LayoutData();
 }
 

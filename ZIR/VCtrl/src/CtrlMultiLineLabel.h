@@ -48,6 +48,8 @@ public:
     void AppendString(const VFoundation::SString& text);
     // In front; with limit > 0 drops the last item once there are more.
     void PushString(const VFoundation::SString& text, int limit);
+    // Each in turn as PushString does (the last ends in front), laid out once.
+    void PushStrings(const std::vector<VFoundation::SString>& texts, int limit);
     // Keeps the last draw size.
     void Clear();
     void SetLineHeight(unsigned height);

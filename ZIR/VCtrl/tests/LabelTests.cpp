@@ -241,6 +241,27 @@ TEST_F(Labels, EachDrawnLineKnowsTheItemItCameFrom)
     EXPECT_EQ(label->GetIndexOfItemWithText(SString("snare")), -1);
 }
 
+TEST_F(Labels, PushStringsEndsAsOnePushAfterAnotherWouldWithOneLayout)
+{
+    VObjectRef<CtrlMultiLineLabel> one = CtrlMultiLineLabel::NewTyped();
+    VObjectRef<CtrlMultiLineLabel> batch = CtrlMultiLineLabel::NewTyped();
+    one->Init(0, {0, 0, 100, 100}, m_root.get());
+    batch->Init(0, {0, 0, 100, 100}, m_root.get());
+    one->PushString(SString("old"), 4);
+    batch->PushString(SString("old"), 4);
+    std::vector<SString> lines;
+    for (const char* s : {"a", "b", "c", "d", "e"}) lines.push_back(SString(s));
+    for (const SString& line : lines) one->PushString(line, 4);
+    batch->PushStrings(lines, 4);
+    ASSERT_EQ(batch->GetItemCount(), 4u);
+    for (unsigned i = 0; i < 4; ++i)
+        EXPECT_EQ(batch->GetStringAtIndex(i).StdString(), one->GetStringAtIndex(i).StdString()) << i;
+    EXPECT_EQ(batch->GetStringAtIndex(0).StdString(), "e");
+    EXPECT_EQ(batch->GetLines().size(), one->GetLines().size());
+    batch->PushStrings({}, 4);
+    EXPECT_EQ(batch->GetItemCount(), 4u);
+}
+
 TEST_F(Labels, PushStringDropsTheLastItemOnceOverTheLimitAndClearKeepsTheDrawSize)
 {
     VObjectRef<CtrlMultiLineLabel> label = CtrlMultiLineLabel::NewTyped();

@@ -344,7 +344,7 @@ void HeaderBar::ConsoleStep()
 {
     if (m_midiConsoleOutput && m_midiConsoleWindow && m_midiConsoleWindow->IsWindowVisible())
     {
-        for (const SString& line : m_consoleLines) m_midiConsoleOutput->PushString(line, kMIDIConsoleLines);
+        m_midiConsoleOutput->PushStrings(m_consoleLines, kMIDIConsoleLines);
         if (!m_consoleLines.empty()) m_midiConsoleOutput->SetTopItem(0);
         m_consoleLines.clear();
     }
