@@ -105,10 +105,12 @@ TEST_F(XServerHeaderUndo, AMasterLevelDragThenUndoShowsTheNoticeAndTheSliderRetu
     client.Click(1);
     client.Sync();
     EXPECT_TRUE(idleUntil([&] { return centre() != plainCentre; })) << "the undo notice shows";
+    EXPECT_TRUE(idleUntil([&] { return slider() == level; })) << "the slider is back where it was";
+    EXPECT_NE(centre(), plainCentre) << "the notice is still up";
+    // Kept in the working folder for a look.
     cairo_surface_t* shot = TorvaTest::Screenshot(client.GetDisplay(), child, seenWidth, seenHeight);
     EXPECT_EQ(cairo_surface_write_to_png(shot, "undo-after-master-drag.png"), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(shot);
-    EXPECT_TRUE(idleUntil([&] { return slider() == level; })) << "the slider is back where it was";
 
     host.Dispatch(effEditClose);
     stop = true;
