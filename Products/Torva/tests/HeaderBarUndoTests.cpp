@@ -11,6 +11,7 @@
 #include "CStaticTimer.h"
 #include "CtrlSlider.h"
 #include "GoldenImage.h"
+#include "ManualBusyClock.h"
 #include "MasterChannel.h"
 #include "MessageType.h"
 #include "RootDriver.h"
@@ -26,31 +27,13 @@
 namespace {
 
 namespace MT = MessageType;
+using TorvaTest::ManualBusyClock;
 using VCtrl::CtrlOptionMenu;
 using VCtrl::ScriptedDialogs;
 using VCtrl::TestSupport::RootDriver;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 using VFoundation::VValue;
-
-// The manager's wait, read from a number the test moves.
-class ManualBusyClock : public IUndoBusyClock
-{
-public:
-    explicit ManualBusyClock(double& elapsed) : m_elapsed(elapsed) {}
-    void Start() override
-    {
-        m_running = true;
-        m_elapsed = 0.0;
-    }
-    void Stop() override { m_running = false; }
-    bool IsRunning() const override { return m_running; }
-    double GetElapsedSeconds() const override { return m_elapsed; }
-
-private:
-    double& m_elapsed;
-    bool m_running = false;
-};
 
 class HeaderUndo : public TorvaTest::HeaderBarFixture
 {

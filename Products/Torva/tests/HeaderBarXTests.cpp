@@ -18,26 +18,13 @@
 
 namespace {
 
+using TorvaTest::Area;
 using TorvaTest::ChildWindows;
 using TorvaTest::WaitFor;
 
 class XServerHeaderBar : public TorvaTest::XServerTest
 {
 };
-
-// The pixels of one rectangle of the window, row by row.
-std::vector<uint32_t> Area(Display* display, Window window, int width, int height, int x, int y, int w, int h)
-{
-    cairo_surface_t* shot = TorvaTest::Screenshot(display, window, width, height);
-    const unsigned char* data = cairo_image_surface_get_data(shot);
-    const int stride = cairo_image_surface_get_stride(shot);
-    std::vector<uint32_t> pixels;
-    for (int row = y; row < y + h; ++row)
-        for (int column = x; column < x + w; ++column)
-            pixels.push_back(*reinterpret_cast<const uint32_t*>(data + row * stride + 4 * column) & 0xFFFFFFu);
-    cairo_surface_destroy(shot);
-    return pixels;
-}
 
 TEST_F(XServerHeaderBar, TheLearnButtonShowsAndHidesTheLearnOverlayOnScreen)
 {
