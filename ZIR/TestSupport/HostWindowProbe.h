@@ -1,6 +1,6 @@
 #pragma once
 // What a host sees of a plug-in's editor in its X window, read on the test's
-// own connection: the parent's children, the colours shown, and a wait that
+// own connection: the parent's children, the colours and pixels shown, and a wait that
 // syncs with the server while a plug-in's connection catches up. Include it
 // after gtest (the X headers define None).
 
@@ -43,6 +43,20 @@ inline std::set<uint32_t> ColourSet(Display* display, Window window, int width, 
             colours.insert(*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFFu);
     cairo_surface_destroy(shot);
     return colours;
+}
+
+// The pixels of one rectangle of the window, row by row.
+inline std::vector<uint32_t> Area(Display* display, Window window, int width, int height, int x, int y, int w, int h)
+{
+    cairo_surface_t* shot = Screenshot(display, window, width, height);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    std::vector<uint32_t> pixels;
+    for (int row = y; row < y + h; ++row)
+        for (int column = x; column < x + w; ++column)
+            pixels.push_back(*reinterpret_cast<const uint32_t*>(data + row * stride + 4 * column) & 0xFFFFFFu);
+    cairo_surface_destroy(shot);
+    return pixels;
 }
 
 // Answers done's last answer, asked until true or five seconds have passed.

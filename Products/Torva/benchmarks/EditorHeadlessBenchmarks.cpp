@@ -1,12 +1,14 @@
 // The editor made in process from the built resource pack, with no window:
 // a full redraw of the root, the hit test and dispatch of a click, the
 // editor's tick with and without queued notices, and the longest editor step
-// under the synth lock (the fallback drain of a full queue of edits).
+// under the synth lock (the fallback drain of a full queue of edits), and the
+// header bar's options and undo history menus and its undo refresh.
 #include "Application.h"
 #include "CStaticTimer.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
 #include "Editor.h"
+#include "HeaderBar.h"
 #include "MessagePort.h"
 #include "MessageType.h"
 #include "OffscreenGraphicsContext.h"
@@ -14,6 +16,7 @@
 #include "RootControl.h"
 #include "RootDriver.h"
 #include "Torva.h"
+#include "UndoManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,5 +132,44 @@ void BM_FallbackDrainHold(benchmark::State& state)
     state.counters["edits"] = edits;
 }
 BENCHMARK(BM_FallbackDrainHold)->Unit(benchmark::kMicrosecond);
+
+// The header bar's options menu built and shown on a click, and its undo
+// history menu with the most steps it lists.
+void BM_OptionsMenuShow(benchmark::State& state)
+{
+    HeaderBar* header = HeadlessEditor::Shared().GetEditor().GetHeaderBar();
+    if (!header) return state.SkipWithError("no header bar");
+    for (auto _ : state) header->ShowOptionsMenu();
+    HeadlessEditor::Shared().Root().GetOptionMenu(false, true, true, nullptr);
+}
+BENCHMARK(BM_OptionsMenuShow)->Unit(benchmark::kMillisecond);
+
+void BM_UndoHistoryMenuShow(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    HeaderBar* header = editor.GetEditor().GetHeaderBar();
+    UndoManager* undo = editor.Instrument().GetUndoManager();
+    if (!header || !undo) return state.SkipWithError("no header bar");
+    for (int i = 0; i < undo->GetMaxUndoSteps(); ++i)
+        undo->AddUndoObject(header, VFoundation::SString("Master channel gain"), MessageType::e_setMasterChannelGain,
+                            -1, -1, -1, VFoundation::SValue(0.5f), VFoundation::SValue(0), VFoundation::SValue(0));
+    if (undo->GetNumUndoSteps() < HeaderBar::kUndoHistorySteps) return state.SkipWithError("too few steps");
+    for (auto _ : state) header->DoShowUndoRedoMenu({0, 0}, false);
+    editor.Root().GetOptionMenu(false, true, true, nullptr);
+    undo->DoClear();
+    state.counters["steps"] = undo->GetMaxUndoSteps() - 1;
+}
+BENCHMARK(BM_UndoHistoryMenuShow)->Unit(benchmark::kMillisecond);
+
+// The undo controls' share of an idle tick: the enables stay as they are and
+// nothing waits.
+void BM_UndoRefreshIdleTick(benchmark::State& state)
+{
+    HeaderBar* header = HeadlessEditor::Shared().GetEditor().GetHeaderBar();
+    if (!header) return state.SkipWithError("no header bar");
+    header->RefreshUndo(false);
+    for (auto _ : state) header->RefreshUndo(false);
+}
+BENCHMARK(BM_UndoRefreshIdleTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,7 +5,7 @@
 // mode, the learnable controls and their bindings, and the retro grab.
 #include <gtest/gtest.h>
 
-#include "TorvaTestSupport.h"
+#include "HeaderBarFixture.h"
 
 #include "Binding.h"
 #include "ConversionFunctions.h"
@@ -55,94 +55,15 @@
 
 namespace {
 
-using TorvaTest::InstrumentTest;
-using TorvaTest::TestBundle;
 using VCtrl::TestSupport::RootDriver;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 using VFoundation::VValue;
 using Message = VMessaging::TMessage<6, 3>;
 
-struct Posted
-{
-    uint32_t type;
-    std::vector<int32_t> indices;
-    std::vector<VFoundation::SValue> values;
-};
-
-// Listens beside the instrument on the audio side: every message it drains.
-class Recorder : public VMessaging::IMessageHandler
-{
-public:
-    void HandleMessage(VMessaging::Message* message) override
-    {
-        Posted posted{message->GetMessageType(), {}, {}};
-        for (unsigned i = 0; i < message->GetNumberOfMessageIndicies(); ++i)
-            posted.indices.push_back(message->GetMessageIndex(i));
-        for (unsigned i = 0; i < message->GetNumberOfMessageValues(); ++i)
-            posted.values.push_back(message->GetMessageValue(i));
-        seen.push_back(posted);
-    }
-    std::vector<Posted> Of(uint32_t type) const
-    {
-        std::vector<Posted> found;
-        std::copy_if(seen.begin(), seen.end(), std::back_inserter(found),
-                     [type](const Posted& p) { return p.type == type; });
-        return found;
-    }
-    std::vector<Posted> seen;
-};
-
-class HeaderBarTest : public InstrumentTest
-{
-protected:
-    void SetUp() override
-    {
-        InstrumentTest::SetUp();
-        m_bundle.emplace(TestBundle::BuiltResources{});
-        m_torva = MakeInstrument();
-        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
-        m_editor = m_torva->GetEditor();
-        m_header = m_editor->GetHeaderBar();
-        ASSERT_NE(m_header, nullptr);
-        m_host.Start(44100.0f, 512);
-        m_port = m_torva->GetMessagePort();
-        m_port->RegisterHandler(Message::TheClass(), &m_recorder, m_port->SynthHandlers());
-        Settle();
-    }
-    void TearDown() override
-    {
-        if (auto* list = m_port->SynthHandlers().Find(Message::TheClass()))
-            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_recorder));
-        m_host.Dispatch(effEditClose);
-        InstrumentTest::TearDown();
-        m_bundle.reset();
-    }
-    // The audio side's pass, then the editor's drain.
-    void Settle()
-    {
-        m_host.ProcessReplacing(512);
-        m_torva->RunEditorTick();
-        m_recorder.seen.clear();
-    }
-    VCtrl::CtrlButton* Button(const char* name) const { return m_header->GetButton(name); }
-    RootControl& Root() const { return *static_cast<RootControl*>(m_editor->GetRoot()); }
-    void Notify(uint32_t type, std::initializer_list<VValue> values = {})
-    {
-        auto message = VFoundation::MakeRef<Message>();
-        message->SetMessageType(type);
-        message->SetMessageValues(values);
-        m_header->HandleMessage(message.get());
-    }
-
-    std::optional<TestBundle> m_bundle;
-    Torva* m_torva = nullptr;
-    Editor* m_editor = nullptr;
-    HeaderBar* m_header = nullptr;
-    IEditorDelegate::Port* m_port = nullptr;
-    Recorder m_recorder;
-    int m_window = 0;
-};
+using Posted = TorvaTest::PostedMessage;
+// The real instrument with its editor open; the test thread is the audio side.
+using HeaderBarTest = TorvaTest::HeaderBarFixture;
 
 TEST_F(HeaderBarTest, SkinHasEveryControlTheBarLooksUp)
 {

@@ -85,15 +85,7 @@ protected:
     // The pixels of one box of the window, row by row.
     std::vector<uint32_t> Area(const Box& box) const
     {
-        cairo_surface_t* shot = TorvaTest::Screenshot(m_client->GetDisplay(), m_child, m_width, m_height);
-        const unsigned char* data = cairo_image_surface_get_data(shot);
-        const int stride = cairo_image_surface_get_stride(shot);
-        std::vector<uint32_t> pixels;
-        for (int row = box.y; row < box.y + box.h; ++row)
-            for (int column = box.x; column < box.x + box.w; ++column)
-                pixels.push_back(*reinterpret_cast<const uint32_t*>(data + row * stride + 4 * column) & 0xFFFFFFu);
-        cairo_surface_destroy(shot);
-        return pixels;
+        return TorvaTest::Area(m_client->GetDisplay(), m_child, m_width, m_height, box.x, box.y, box.w, box.h);
     }
     // The header as an opaque picture, to compare with a golden one.
     ::testing::AssertionResult HeaderMatches(const char* golden) const

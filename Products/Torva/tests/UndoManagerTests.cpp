@@ -5,6 +5,7 @@
 // to-synth queue as the audio side would and applies what it finds.
 #include "AllocationUndoObject.h"
 #include "IRedoProvider.h"
+#include "ManualBusyClock.h"
 #include "MessageType.h"
 #include "MultiMessageUndoObject.h"
 #include "OptionKeys.h"
@@ -27,23 +28,7 @@ using VFoundation::SValue;
 using VFoundation::VObjectRef;
 using Main = VMessaging::TMessage<6, 3>;
 
-class ManualClock : public IUndoBusyClock
-{
-public:
-    explicit ManualClock(double& elapsed) : m_elapsed(elapsed) {}
-    void Start() override
-    {
-        m_running = true;
-        m_elapsed = 0.0;
-    }
-    void Stop() override { m_running = false; }
-    bool IsRunning() const override { return m_running; }
-    double GetElapsedSeconds() const override { return m_elapsed; }
-
-private:
-    double& m_elapsed;
-    bool m_running = false;
-};
+using TorvaTest::ManualBusyClock;
 
 // What the audio side found in the queue, in order.
 struct Posted
@@ -61,7 +46,7 @@ protected:
     {
         Options::WriteInteger(SString(OptionKeys::kOptionKeyMaxUndoSteps), maxSteps);
         m_manager = std::make_unique<UndoManager>(&m_port, nullptr, nullptr);
-        m_manager->SetBusyClock(std::make_unique<ManualClock>(m_elapsed));
+        m_manager->SetBusyClock(std::make_unique<ManualBusyClock>(m_elapsed));
     }
     void SetUp() override { Make(20); }
 

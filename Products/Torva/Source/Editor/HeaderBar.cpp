@@ -128,7 +128,7 @@ void HeaderBar::ConnectControls()
         PostGlobal(type, VValue(wanted));
         button->SetValue(!wanted);
     };
-    Connect(&m_optionsButton, SString("OptionsButton"), [this](const CtrlEvent&) { Run(onOptionsMenu); },
+    Connect(&m_optionsButton, SString("OptionsButton"), [this](const CtrlEvent&) { ShowOptionsMenu(); },
             &s_nameToolTip, 0);
     Connect(&m_panicButton, SString("PanicButton"), [this](const CtrlEvent&) { SendToSynth(MessageType::e_panic); },
             &s_nameToolTip, 0);
@@ -145,13 +145,13 @@ void HeaderBar::ConnectControls()
             &s_nameToolTip, 0);
     Connect(&m_learnButton, SString("LearnButton"), [this](const CtrlEvent&) { LearnButtonChanged(); },
             &s_onOffToolTip, 0);
-    Connect(&m_undoButton, SString("UndoButton"), [this](const CtrlEvent&) { Run(onUndoButton); }, &s_nameToolTip,
+    Connect(&m_undoButton, SString("UndoButton"), [this](const CtrlEvent&) { UndoRequest(); }, &s_nameToolTip,
             0);
-    Connect(&m_redoButton, SString("RedoButton"), [this](const CtrlEvent&) { Run(onRedoButton); }, &s_nameToolTip,
+    Connect(&m_redoButton, SString("RedoButton"), [this](const CtrlEvent&) { RedoRequest(); }, &s_nameToolTip,
             0);
-    Connect(&m_undoHistory, SString("UndoHistory"), [this](const CtrlEvent&) { Run(onUndoHistory); },
+    Connect(&m_undoHistory, SString("UndoHistory"), [this](const CtrlEvent& e) { DoShowUndoRedoMenu(e.GetPoint(), false); },
             &s_nameToolTip, 0);
-    Connect(&m_redoHistory, SString("RedoHistory"), [this](const CtrlEvent&) { Run(onRedoHistory); },
+    Connect(&m_redoHistory, SString("RedoHistory"), [this](const CtrlEvent& e) { DoShowUndoRedoMenu(e.GetPoint(), true); },
             &s_nameToolTip, 0);
     Connect(&m_metroButton, SString("MetroButton"),
             [=, this](const CtrlEvent&) { ask(MessageType::e_toggleMetronome, m_metroButton); },
@@ -343,7 +343,7 @@ void HeaderBar::LearnStateChanged(bool learn)
 {
     if (m_metroVolLearnButton) m_metroVolLearnButton->SetUserEnableState(learn);
     if (m_optionsButton) m_optionsButton->SetUserEnableState(!learn);
-    Run(onUndoRefresh);
+    RefreshUndo(learn);
     for (CtrlButton* button : {m_loadButton, m_toolButton, m_helpButton})
         if (button) button->SetEnabled(!learn);
     SongStateChanged(false);
@@ -512,8 +512,8 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
         if (m_voiceIndi) m_voiceIndi->SetValue(true);
         m_voiceIndicatorTicks = kIndicatorTicks;
         break;
-    case MessageType::e_updateUndo: Run(onUndoButton); break;
-    case MessageType::e_updateRedo: Run(onRedoButton); break;
+    case MessageType::e_updateUndo: UndoRequest(); break;
+    case MessageType::e_updateRedo: RedoRequest(); break;
     case MessageType::e_updateMasterGain:
         // Never under the mouse or an open entry box.
         if (m_globalGain && !m_globalGain->IsModal())
@@ -564,7 +564,7 @@ void HeaderBar::ConsoleLine(const VMessaging::Message& message)
 
 void HeaderBar::ATC_Tick()
 {
-    if (!m_delegate) return;
+    if (!m_delegate || m_showingUndoAlert) return;
     float left = 0.0f;
     float right = 0.0f;
     m_delegate->GetMasterChannelOutputLevels(left, right);
@@ -587,8 +587,7 @@ void HeaderBar::ATC_Tick()
 
     StallStep();
 
-    if (!m_delegate->GetUndoManager()) return;
-    Run(onUndoRefresh);
+    RefreshUndo(IsLearning());
 }
 
 void HeaderBar::StallStep()

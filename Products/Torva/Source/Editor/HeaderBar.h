@@ -117,10 +117,27 @@ public:
     // Made on the first e_updateOpenAbout and kept; null until then.
     AboutPanel* GetAboutPanel() const { return m_aboutPanel.get(); }
 
-    // The menus and the undo controls come later; until then these hooks
-    // are what their buttons and the tick call.
-    std::function<void()> onOptionsMenu, onFileMenu, onUndoButton, onRedoButton, onUndoHistory, onRedoHistory,
-        onUndoRefresh;
+    // The file menu comes later; until then this hook is what its button
+    // calls.
+    std::function<void()> onFileMenu;
+
+    // --- the options menu and the undo controls (editor thread)
+    static constexpr int kUndoHistorySteps = 16;
+    static constexpr const char kUndoUnresponsiveAlert[] =
+        "Undo manager is unresponsive.  Please save your work in a new file and restart.";
+    // Built afresh from the current settings and shown below OptionsButton.
+    void ShowOptionsMenu();
+    // One request: fired at once when the manager is ready, else counted and
+    // run by a later tick.
+    void UndoRequest();
+    void RedoRequest();
+    // The buttons' enables for the learn state, then at most one waiting step.
+    void RefreshUndo(bool learn);
+    // The most recent steps, below the pressed history button; the point is
+    // not used.
+    void DoShowUndoRedoMenu(const VCtrl::TPoint<int>& point, bool redo);
+    int GetPendingUndoCount() const { return m_pendingUndoCount; }
+    int GetPendingRedoCount() const { return m_pendingRedoCount; }
 
     // --- The tools and help menus and the consoles (HeaderBarTools.cpp).
     // Editor thread.
@@ -210,6 +227,15 @@ private:
     void PostGlobal(uint32_t type, const VFoundation::VValue& value);
     void SendToSynth(uint32_t type);
     bool IsLearning() const;
+    // Options menu and undo controls.
+    void AddFollowEntries(VCtrl::CtrlOptionMenu& menu);
+    void AddPrerollEntries(VCtrl::CtrlOptionMenu& menu);
+    void AddRecordingEntries(VCtrl::CtrlOptionMenu& menu);
+    void AddMetronomeEntries(VCtrl::CtrlOptionMenu& menu);
+    void PostFollowSettings();
+    void Request(bool redo);
+    void PendingUndoStep();
+    bool IsSlicing() const;
 
     Torva* m_torva;
     VCtrl::CtrlSlider* m_globalGain = nullptr;
@@ -272,4 +298,11 @@ private:
     VFoundation::VObjectRef<VCtrl::VWindow> m_colourConsoleWindow;
     VFoundation::VObjectRef<ColoursPanel> m_colourConsolePanel;
     std::function<bool(const VFoundation::SString&)> m_defaultPresetWriter;
+
+    // Steps asked for while the undo manager waited for the audio side.
+    int m_pendingUndoCount = 0;
+    int m_pendingRedoCount = 0;
+    // The unresponsive alert's modal loop pumps the timer: this tick must
+    // not run inside it.
+    bool m_showingUndoAlert = false;
 };
