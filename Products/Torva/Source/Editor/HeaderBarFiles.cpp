@@ -283,6 +283,8 @@ void HeaderBar::ShowFileMenu()
 bool HeaderBar::HandleFileCommand(uint32_t type)
 {
     namespace MT = MessageType;
+    // Every editor message passes here first.
+    if (type < MT::e_updateOpenPreset || type > MT::e_updateSaveBindings) return false;
     struct Open
     {
         uint32_t type;
