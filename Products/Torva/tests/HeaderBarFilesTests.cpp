@@ -379,21 +379,24 @@ TEST_F(FileMenu, SaveCommandsProposeByKindWriteTheFileAndMoveTheLocation)
     AdoptWithWindow(m_torva, &m_editor);
     StartAudio();
     Select(1, 2, 6);
+    int patternsBefore = 0;
     for (const char* file : {"K.torvakit", "Snare 02.torvapad", "S.torvapattern"})
     {
         m_dialogs.QueuePath(Doc(file));
+        patternsBefore = m_torva->Count(MT::e_setPattern);
         const std::string extension = SString(file).GetPathExtension().StdString();
         Choose(extension == "torvakit"   ? std::vector<std::string>{"Open Kit"}
                : extension == "torvapad" ? std::vector<std::string>{"Open others...", "Open Pad"}
                                          : std::vector<std::string>{"Open others...", "Open Pattern"});
         ASSERT_TRUE(Settle());
     }
+    // The pattern goes over to the audio side in a message; the model is
+    // read once the audio thread has stopped.
+    EXPECT_TRUE(WaitForSynth(MT::e_setPattern, patternsBefore + 1));
+    StopAudio();
     EXPECT_STREQ(m_torva->GetEngine(1)->GetKitName().CString(), "K");
     EXPECT_STREQ(m_torva->GetPadPtr(1, 2)->GetName().CString(), "Snare 02.wav");
-    // The pattern goes over to the audio side in a message.
-    EXPECT_TRUE(TickUntil([&] {
-        return std::string(m_torva->GetEngine(1)->GetPatternPtr(6)->GetNameOfPattern().CString()) == "Groove";
-    }, 5.0));
+    EXPECT_STREQ(m_torva->GetEngine(1)->GetPatternPtr(6)->GetNameOfPattern().CString(), "Groove");
     EXPECT_TRUE(Alerts().empty());
 }
 
