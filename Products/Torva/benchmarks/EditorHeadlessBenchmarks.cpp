@@ -1,12 +1,15 @@
 // The editor made in process from the built resource pack, with no window:
 // a full redraw of the root, the hit test and dispatch of a click, the
-// editor's tick with and without queued notices, and the longest editor step
-// under the synth lock (the fallback drain of a full queue of edits), and the
-// header bar's options and undo history menus and its undo refresh.
+// editor's tick with and without queued notices, the longest editor step
+// under the synth lock (the fallback drain of a full queue of edits), the
+// header bar's options and undo history menus and its undo refresh, and the
+// file menu: building and showing it, a preset save, a mapping load.
 #include "Application.h"
 #include "CStaticTimer.h"
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlOptionMenu.h"
+#include "CtrlRoot.h"
 #include "Editor.h"
 #include "HeaderBar.h"
 #include "MessagePort.h"
@@ -15,12 +18,16 @@
 #include "QuietStart.h"
 #include "RootControl.h"
 #include "RootDriver.h"
+#include "ScriptedDialogs.h"
 #include "Torva.h"
 #include "UndoManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -171,5 +178,63 @@ void BM_UndoRefreshIdleTick(benchmark::State& state)
     for (auto _ : state) header->RefreshUndo(false);
 }
 BENCHMARK(BM_UndoRefreshIdleTick)->Unit(benchmark::kMicrosecond);
+
+// A click's work on the file button: the menu and its sub menus built and
+// shown below the button (then closed, outside the timing).
+void BM_FileMenuBuildAndShow(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    HeaderBar& bar = *editor.GetEditor().GetHeaderBar();
+    for (auto _ : state)
+    {
+        bar.ShowFileMenu();
+        state.PauseTiming();
+        VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> menu = editor.Root().GetOptionMenu(false, true, false, {});
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FileMenuBuildAndShow)->Unit(benchmark::kMillisecond);
+
+// "Save Preset As..." of the default kit from the dialog's answer to the
+// file written.
+void BM_PresetSaveFromChoice(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    HeaderBar& bar = *editor.GetEditor().GetHeaderBar();
+    const std::string folder = "/tmp/torva-bench-presets";
+    std::filesystem::create_directories(folder);
+    VCtrl::ScriptedDialogs dialogs;
+    for (auto _ : state)
+    {
+        dialogs.QueuePath(folder + "/Bench.torva");
+        if (!bar.SavePreset(true)) return state.SkipWithError("not saved");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_PresetSaveFromChoice)->Unit(benchmark::kMillisecond);
+
+// How long "Open Mappings" holds the user-interface thread while the host
+// plays no blocks: the lock is answered by its own fallback drain.
+void BM_OpenMappingsHostStopped(benchmark::State& state)
+{
+    HeadlessEditor& editor = HeadlessEditor::Shared();
+    HeaderBar& bar = *editor.GetEditor().GetHeaderBar();
+    const std::string path = "/tmp/torva-bench-mapping.torvabinding";
+    VCtrl::ScriptedDialogs dialogs;
+    dialogs.QueuePath(path);
+    bar.SaveMappings();
+    for (auto _ : state)
+    {
+        dialogs.QueuePath(path);
+        bar.OpenMappings();
+        state.PauseTiming();
+        editor.GetEditor().ATC_Tick();
+        const bool answered = dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty();
+        state.ResumeTiming();
+        if (!answered) return state.SkipWithError("the lock was not answered");
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_OpenMappingsHostStopped)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -209,16 +209,16 @@ TEST_F(HubFrame, ACompletedLoadWithoutAnObjectTellsTheHeaderBarItsPath)
     withFile.path = SString("/s/Other.torvakit");
     withFile.loadedObject = VFoundation::MakeRef<VString>("a file");
     withFile.completedCallback(withFile);
-    EXPECT_TRUE(editor->GetHeaderBar()->GetKitName(2).IsEmpty());
+    EXPECT_TRUE(editor->GetHeaderBar()->GetEnginePaths(2).kit.firstUse);
     EXPECT_FALSE(withFile.loadedObject) << "released";
     kit.completedCallback(kit);
-    EXPECT_EQ(editor->GetHeaderBar()->GetKitName(2).StdString(), "Funk");
+    EXPECT_EQ(editor->GetHeaderBar()->GetEnginePaths(2).kit.fileName.StdString(), "Funk.torvakit");
 
     Hub().SetPathDelegate(nullptr);
     AllocationManager::LoadingData preset(SString("/s/Song.torva"));
     Hub().SetupJobCallbacks(preset);
     preset.completedCallback(preset);
-    EXPECT_TRUE(editor->GetHeaderBar()->GetPresetName().IsEmpty());
+    EXPECT_TRUE(editor->GetHeaderBar()->GetPresetDialogPath().firstUse);
 
     // A failure without a text stays silent and keeps its object.
     AllocationManager::LoadingData silent(SString("/s/Loop.wav"));

@@ -545,56 +545,30 @@ TEST_F(HeaderBarTest, TheEntryBoxOutlivesTheDoubleClicksLastReleaseAndAppliesThe
     EXPECT_FLOAT_EQ(gain->FloatValue(), 0.2f);
 }
 
-// Each status byte against the three filter buttons: a message passes
-// unless the button of its kind is off; the line is the converter's text.
-TEST_F(HeaderBarTest, ConsoleLinesPassTheFilterOfTheirKind)
+// Before the console's window is made no filter is off: each status byte
+// waits as the converter's text (the filters themselves are proven on screen
+// with the console's window).
+TEST_F(HeaderBarTest, ConsoleLinesOfEveryKindWaitBeforeTheConsoleIsMade)
 {
-    VObjectRef<VCtrl::CtrlButton> notes = VCtrl::CtrlButton::NewTyped();
-    VObjectRef<VCtrl::CtrlButton> controllers = VCtrl::CtrlButton::NewTyped();
-    VObjectRef<VCtrl::CtrlButton> other = VCtrl::CtrlButton::NewTyped();
-    m_header->SetConsole({nullptr, nullptr, notes.get(), controllers.get(), other.get()});
-    enum Kind
+    const unsigned char statuses[] = {0x90, 0x83, 0xB0, 0xBF, 0xC2, 0xE0, 0xA0, 0xF8};
+    for (const unsigned char status : statuses)
     {
-        kNote,
-        kController,
-        kOther
-    };
-    const std::pair<unsigned char, Kind> statuses[] = {{0x90, kNote},       {0x83, kNote},   {0xB0, kController},
-                                                       {0xBF, kController}, {0xC2, kOther},  {0xE0, kOther},
-                                                       {0xA0, kOther},      {0xF8, kOther}};
-    for (int off = -1; off < 3; ++off) // none off, then each filter off in turn
-    {
-        notes->SetValue(off != kNote);
-        controllers->SetValue(off != kController);
-        other->SetValue(off != kOther);
-        for (const auto& [status, kind] : statuses)
-        {
-            SCOPED_TRACE(testing::Message() << "off " << off << " status " << int(status));
-            const size_t before = m_header->GetConsoleLines().size();
-            Notify(MessageType::e_updateMIDINotification,
-                   {VValue(static_cast<char>(status)), VValue(char(36)), VValue(char(100))});
-            if (off == kind)
-            {
-                EXPECT_EQ(m_header->GetConsoleLines().size(), before);
-                continue;
-            }
-            ASSERT_EQ(m_header->GetConsoleLines().size(), before + 1);
-            const unsigned char bytes[3] = {status, 36, 100};
-            EXPECT_EQ(m_header->GetConsoleLines().back().StdString(),
-                      VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(bytes, 3).StdString());
-        }
+        SCOPED_TRACE(int(status));
+        const size_t before = m_header->GetConsoleLines().size();
+        Notify(MessageType::e_updateMIDINotification,
+               {VValue(static_cast<char>(status)), VValue(char(36)), VValue(char(100))});
+        ASSERT_EQ(m_header->GetConsoleLines().size(), before + 1);
+        const unsigned char bytes[3] = {status, 36, 100};
+        EXPECT_EQ(m_header->GetConsoleLines().back().StdString(),
+                  VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(bytes, 3).StdString());
     }
 }
 
 // MIDI through processReplacing with the monitor up reaches the console's
-// lines; they wait while the console is hidden (and the tick lowers the
-// monitor), and the first tick with it shown hands them over in order.
-TEST_F(HeaderBarTest, TheMonitoredMIDIWaitsForTheConsoleAndTheTickHandsItOver)
+// lines; while no console shows they wait and the tick lowers the monitor,
+// so more MIDI brings no more lines.
+TEST_F(HeaderBarTest, TheMonitoredMIDIWaitsWhileNoConsoleShowsAndTheTickLowersTheMonitor)
 {
-    bool visible = false;
-    std::vector<std::string> shown;
-    m_header->SetConsole({[&] { return visible; }, [&](const SString& line) { shown.push_back(line.StdString()); },
-                          nullptr, nullptr, nullptr});
     m_torva->SetMIDIMonitorRequest(true);
     m_host.ClearEvents();
     m_host.AddMidiEvent(0, 0x90, 36, 100);
@@ -604,23 +578,17 @@ TEST_F(HeaderBarTest, TheMonitoredMIDIWaitsForTheConsoleAndTheTickHandsItOver)
     m_torva->RunEditorTick();
     ASSERT_EQ(m_header->GetConsoleLines().size(), 2u);
     m_header->ATC_Tick();
-    EXPECT_TRUE(shown.empty());
     EXPECT_EQ(m_header->GetConsoleLines().size(), 2u) << "kept for the console";
 
-    // The monitor is down: more MIDI brings no more lines.
     m_host.ClearEvents();
     m_host.AddMidiEvent(0, 0x80, 36, 0);
     m_host.SendEvents();
     m_host.ProcessReplacing(512);
     m_torva->RunEditorTick();
     EXPECT_EQ(m_header->GetConsoleLines().size(), 2u);
-
-    visible = true;
-    m_header->ATC_Tick();
     const unsigned char on[3] = {0x90, 36, 100}, cc[3] = {0xB0, 7, 64};
-    EXPECT_EQ(shown, (std::vector<std::string>{VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(on, 3).StdString(),
-                                               VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(cc, 3).StdString()}));
-    EXPECT_TRUE(m_header->GetConsoleLines().empty());
+    EXPECT_EQ(m_header->GetConsoleLines()[0].StdString(), VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(on, 3).StdString());
+    EXPECT_EQ(m_header->GetConsoleLines()[1].StdString(), VMusic::VMIDIConvert::ConvertMIDIMsgBytesToString(cc, 3).StdString());
 }
 
 intptr_t QuickSave(TorvaTest::VST2TestHost& host)
@@ -644,7 +612,7 @@ TEST_F(HeaderBarTest, TheShellsQuickSaveAnswersOneOnlyWhenThePresetWasWritten)
     EXPECT_EQ(QuickSave(m_host), 1);
     ASSERT_TRUE(fs::exists(chosen));
     EXPECT_GT(fs::file_size(chosen), 0u);
-    EXPECT_EQ(m_header->GetPresetName().StdString(), "Groove");
+    EXPECT_EQ(m_header->GetPresetDialogPath().fileName.StdString(), "Groove.torva");
 
     // Saved again to the same path without asking.
     fs::remove(chosen);

@@ -17,7 +17,6 @@
 #include "Engine.h"
 #include "ExportPanel.h"
 #include "OptionsPanel.h"
-#include "FileDialog.h"
 #include "IEditorDelegate.h"
 #include "ILearningController.h"
 #include "MasterChannel.h"
@@ -59,11 +58,6 @@ using InstrumentMessage = VMessaging::TMessage<6, 3>;
 VCtrl::ToolTipBoolProvider& s_onOffToolTip = VCtrl::SharedOnOffToolTip();
 VCtrl::ToolTipNameProvider& s_nameToolTip = VCtrl::SharedNameToolTip();
 
-void Run(const std::function<void()>& hook)
-{
-    if (hook) hook();
-}
-
 } // namespace
 
 HeaderBar::HeaderBar(Torva* torva)
@@ -71,6 +65,7 @@ HeaderBar::HeaderBar(Torva* torva)
       m_gainConverter(ConversionFunctions::DecibelsConversion(SString("Master Level")))
 {
     LoadSkin();
+    SetupDialogPaths();
     StartTimerCallbacks();
 }
 
@@ -171,7 +166,7 @@ void HeaderBar::ConnectControls()
             &s_onOffToolTip, 0);
     Connect(&m_restartButton, SString("RestartButton"),
             [this](const CtrlEvent&) { SendToSynth(MessageType::e_returnToZero); }, &s_nameToolTip, 0);
-    Connect(&m_loadButton, SString("LoadButton"), [this](const CtrlEvent&) { Run(onFileMenu); }, 0);
+    Connect(&m_loadButton, SString("LoadButton"), [this](const CtrlEvent&) { ShowFileMenu(); }, 0);
     Connect(&m_toolButton, SString("ToolButton"), [this](const CtrlEvent&) { ShowToolsMenu(); }, 0);
     Connect(&m_helpButton, SString("HelpButton"), [this](const CtrlEvent&) { ShowHelpMenu(); }, 0);
 
@@ -460,7 +455,7 @@ void HeaderBar::ShowKitName()
 
 void HeaderBar::HandleMessage(VMessaging::Message* message)
 {
-    if (!message) return;
+    if (!message || HandleFileCommand(message->GetMessageType())) return;
     const auto value = [message](unsigned index) -> const VValue& { return message->GetMessageValue(index); };
     switch (message->GetMessageType())
     {
@@ -658,58 +653,7 @@ void HeaderBar::SetMemoryUsage(uint64_t bytes)
             static_cast<unsigned long>(bytes))));
 }
 
-// --- presets and dialogs
-
-bool HeaderBar::SavePreset(bool ask)
-{
-    if (!m_torva) return false;
-    SString path = m_presetPath;
-    if (ask || path.IsEmpty())
-    {
-        SString chosen = path.IsEmpty() ? SString("Untitled") : path.GetLastPathComponent();
-        const SString folder = path.IsEmpty() ? Paths::GetUserLocalDocumentsPath() : path.GetDirectoryComponent();
-        if (!VCtrl::FileDialog::RunSaveFileDialogWithForcedExtension(
-                SString("Save Preset"), folder,
-                VCtrl::FileDialog::FileFilter::GetSingleFilters(SString(Defines::kFileExtensionPreset),
-                                                                SString("Torva2 Preset")),
-                chosen, SString(Defines::kFileExtensionPreset)))
-            return false;
-        path = chosen;
-    }
-    if (!m_torva->Serialize(path, false, false)) return false;
-    m_torva->DidSave();
-    m_presetPath = path;
-    m_presetName = path.GetLastPathComponent().CopyWithPathExtensionDeleted();
-    return true;
-}
-
-void HeaderBar::UpdatePath(const VFoundation::VString& path, int engine)
-{
-    const SString extension = path.GetPathExtension();
-    const SString name = path.GetLastPathComponent().CopyWithPathExtensionDeleted();
-    const bool engineKnown = engine >= 0 && engine < kEngines;
-    if (extension.IsEmpty()) return;
-    const auto is = [&](const char* kind) { return SString::stricmp(extension.CString(), kind) == 0; };
-    if (is(Defines::kFileExtensionPreset))
-    {
-        m_presetName = name;
-        m_presetPath = path;
-    }
-    else if (is(Defines::kFileExtensionEngine) && engineKnown)
-        m_engineNames[static_cast<size_t>(engine)] = name;
-    else if (is(Defines::kFileExtensionKit) && engineKnown)
-        m_kitNames[static_cast<size_t>(engine)] = name;
-}
-
-SString HeaderBar::GetEngineName(int engine) const
-{
-    return engine >= 0 && engine < kEngines ? m_engineNames[static_cast<size_t>(engine)] : SString();
-}
-
-SString HeaderBar::GetKitName(int engine) const
-{
-    return engine >= 0 && engine < kEngines ? m_kitNames[static_cast<size_t>(engine)] : SString();
-}
+// --- dialogs
 
 void HeaderBar::ShowExportPanel()
 {

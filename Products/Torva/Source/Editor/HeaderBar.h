@@ -93,19 +93,62 @@ public:
     OptionsPanel* GetOptionsPanel() const { return m_optionsPanel.get(); }
     void UIScaleChanged();
 
-    // Saves the whole state as a preset: to the last saved path, or (with
-    // ask, or without one) where the save dialog says. True when saved,
-    // false when the user cancelled or the file could not be written.
-    // Editor thread.
-    bool SavePreset(bool ask);
-    const VFoundation::SString& GetPresetPath() const { return m_presetPath; }
+    // --- the file menu and the content file dialogs (HeaderBarFiles.cpp)
+    // One remembered dialog location.
+    struct DialogPath
+    {
+        VFoundation::SString folder;
+        VFoundation::SString fileName; // with its extension
+        // Until a file of this kind was saved or loaded every save asks.
+        bool firstUse = true;
+    };
+    // The six locations of one engine.
+    struct PathInfo
+    {
+        DialogPath engine, kit, pad, pattern, patternBank, midiPattern;
+    };
+    // Writes the file at the full path; true when it was written.
+    using SaveFunction = std::function<bool(const VFoundation::SString&)>;
+    static constexpr const char kSaveFailedText[] = "Failed to save file to disk.";
+    static constexpr const char kNoSynthControlText[] = "Failed to aquire control of the synth process thread";
+    static constexpr const char kMappingLoadFailedText[] =
+        "Unable to load the mapping. More detailed information can be found in the run time log";
+    // Open mappings asks this often whether the audio side is held, sleeping
+    // this long after each no.
+    static constexpr int kSynthLockChecks = 6;
+    static constexpr unsigned kSynthLockSleepMs = 125;
 
-    // By the path's extension: a preset names the preset, an engine or a kit
-    // file the engine's engine or kit. Editor thread.
+    // Every location in the documents root with its default name.
+    // Construction, after the skin.
+    void SetupDialogPaths();
+    // The file menu below LoadButton, built afresh on each click. Editor thread.
+    void ShowFileMenu();
+    // The open dialog for one kind; the choice moves the location and goes to
+    // the allocation manager. Editor thread.
+    void Load(const VFoundation::SString& extension, const VFoundation::SString& filterDescription,
+              const VFoundation::SString& noun, DialogPath& location);
+    // Writes one kind: straight to the remembered file when it may, else
+    // where the save dialog says. True when written; a cancel sets
+    // *cancelled and changes nothing, a failure alerts and changes nothing.
+    // Editor thread.
+    bool Save(const VFoundation::SString& extension, const VFoundation::SString& filterDescription,
+              DialogPath& location, const SaveFunction& save, bool saveAs, bool* cancelled = nullptr);
+    // The whole state as a preset; true only when it was written, and then
+    // the instrument counts as saved. Editor thread (also the standalone
+    // shell's save question and the allocation manager before a new preset).
+    bool SavePreset(bool saveAs);
+    // A loaded file moves its kind's location; an engine outside 0..7 means
+    // the current one. Editor thread.
     void UpdatePath(const VFoundation::VString& path, int engine) override;
-    const VFoundation::SString& GetPresetName() const { return m_presetName; }
-    VFoundation::SString GetEngineName(int engine) const;
-    VFoundation::SString GetKitName(int engine) const;
+    // Loads a mapping file with the audio side held, or saves the bindings.
+    // Editor thread.
+    void OpenMappings();
+    void SaveMappings();
+    const DialogPath& GetPresetDialogPath() const { return m_presetPath; }
+    const DialogPath& GetMappingDialogPath() const { return m_mappingPath; }
+    const DialogPath& GetVexoDialogPath() const { return m_vexoPath; }
+    // An engine outside 0..7 means the current one.
+    const PathInfo& GetEnginePaths(int engine) const { return m_enginePaths[EngineOrCurrent(engine)]; }
 
     // What makes the missing-files dialog on the first e_runFindFile; with
     // none the message shows nothing.
@@ -117,9 +160,6 @@ public:
     // Made on the first e_updateOpenAbout and kept; null until then.
     AboutPanel* GetAboutPanel() const { return m_aboutPanel.get(); }
 
-    // The file menu comes later; until then this hook is what its button
-    // calls.
-    std::function<void()> onFileMenu;
 
     // --- the options menu and the undo controls (editor thread)
     static constexpr int kUndoHistorySteps = 16;
@@ -277,10 +317,20 @@ private:
     std::vector<VFoundation::SString> m_consoleLines;
     VFoundation::SString m_lastHostTitle;
 
-    VFoundation::SString m_presetPath;
-    VFoundation::SString m_presetName;
-    std::array<VFoundation::SString, kEngines> m_engineNames;
-    std::array<VFoundation::SString, kEngines> m_kitNames;
+    // --- the file menu and the content file dialogs
+    bool HandleFileCommand(uint32_t type);
+    void PostFileCommand(uint32_t type);
+    size_t EngineOrCurrent(int engine) const;
+    PathInfo& CurrentEnginePaths() { return m_enginePaths[EngineOrCurrent(-1)]; }
+    void ProposeName(const VFoundation::SString& extension, VFoundation::SString& name) const;
+    void ShowPresetName(const VFoundation::SString& fileName);
+    void ShowKitFileName(const VFoundation::SString& fileName);
+    bool HoldAudioSide();
+    void ReleaseAudioSide(bool held);
+    DialogPath m_presetPath;
+    DialogPath m_mappingPath;
+    DialogPath m_vexoPath;
+    std::array<PathInfo, kEngines> m_enginePaths;
     IFileFindPanel::Factory m_fileFindPanelFactory;
     std::unique_ptr<IFileFindPanel> m_fileFindPanel;
     VFoundation::VObjectRef<ExportPanel> m_exportPanel;
