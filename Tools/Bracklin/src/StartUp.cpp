@@ -8,6 +8,7 @@
 #include "CtrlPanel.h"
 #include "CtrlToolTip.h"
 #include "DefaultStyledButton.h"
+#include "DeveloperDialog.h"
 #include "Downloads/DownloadManager.h"
 #include "FooterPanel.h"
 #include "GUIHelper.h"
@@ -20,6 +21,7 @@
 #include "PreferencesDialog.h"
 #include "QVVersionInfo.h"
 #include "Software.h"
+#include "ScanJob.h"
 #include "SoftwareUpdateDialog.h"
 #include "SupportRequestDialog.h"
 #include "Toolbar.h"
@@ -55,6 +57,8 @@ const ClassRow kClasses[] = {
     {"PreferencesDialog", "DialogBase", &PreferencesDialog::TheClass},
     {"SupportRequestDialog", "DialogBase", &SupportRequestDialog::TheClass},
     {"HistoryDialog", "DialogBase", &HistoryDialog::TheClass},
+    {"ScanJob", "VJob", &ScanJob::TheClass},
+    {"DeveloperDialog", "DialogBase", &DeveloperDialog::TheClass},
 };
 
 } // namespace

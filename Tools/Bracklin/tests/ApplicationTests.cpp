@@ -184,7 +184,8 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
         {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},          {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
         {"LinkButton", "CtrlButton"},
         {"QVVersionInfo", "VObject"}, {"QVProductInfo", "VObject"}, {"SoftwareUpdateDialog", "DialogBase"},
-        {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"}};
+        {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"},
+        {"ScanJob", "VJob"}, {"DeveloperDialog", "DialogBase"}};
     ASSERT_EQ(count, expected.size());
     for (size_t i = 0; i < count; ++i)
     {
