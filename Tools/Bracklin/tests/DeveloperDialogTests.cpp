@@ -4,6 +4,7 @@
 #include "DeveloperDialog.h"
 #include "DialogFixture.h"
 #include "DownloadPackage.h"
+#include "ScratchFiles.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 
@@ -57,7 +58,7 @@ protected:
     void SetUp() override
     {
         TranslatedDialogTest::SetUp();
-        m_scratch = TorvaTestScratch();
+        m_scratch = TorvaTest::MakeScratchFolder("developer");
         m_tree = m_scratch / "Brush Kit";
         fs::create_directories(m_tree / "Samples");
         BracklinTest::WriteAll((m_tree / "Samples/Kick.wav").string(), "kick bytes");
@@ -70,13 +71,6 @@ protected:
         m_dialog = nullptr;
         fs::remove_all(m_scratch);
         TranslatedDialogTest::TearDown();
-    }
-    static fs::path TorvaTestScratch()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/developer-XXXXXX";
-        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-        return pattern;
     }
     DeveloperDialog& Show()
     {
