@@ -30,6 +30,7 @@ void ScanJob::Initialize(const SString& folder, const SString& outputPath, const
     m_exePathW32 = exePathW32;
     m_exePathMac = exePathMac;
     abortRequested.store(false);
+    m_progress.store(0.0f);
 }
 
 SString ScanJob::RelativePath(const SString& folder, const SString& path)

@@ -17,8 +17,8 @@ public:
 
     explicit ScanJob(VFoundation::IVJobDelegate* delegate = nullptr, VFoundation::VClass* cls = nullptr);
 
-    // Before queueing: the values as given (installer paths in full) and the
-    // abort flag cleared.
+    // Before queueing: the values as given (installer paths in full), the
+    // abort flag and the progress cleared.
     void Initialize(const VFoundation::SString& folder, const VFoundation::SString& outputPath,
                     const VFoundation::SString& webLocation, const VFoundation::SString& description,
                     const VFoundation::SString& folderName, const VFoundation::SString& exePathW64,
