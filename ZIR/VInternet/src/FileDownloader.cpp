@@ -77,7 +77,9 @@ bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& c
         return false;
     }
     std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(wantSHA ? EVP_MD_CTX_new() : nullptr);
-    bool ok = !wantSHA || (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1);
+    // Fetched once: an implicit fetch per file costs more than hashing a small one.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    bool ok = !wantSHA || (context && sha256 && EVP_DigestInit_ex(context.get(), sha256, nullptr) == 1);
     if (buffer.size() < FileDownloader::kCheckReadSize) buffer.resize(FileDownloader::kCheckReadSize);
     length = 0;
     crc = 0;
