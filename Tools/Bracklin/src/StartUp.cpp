@@ -8,6 +8,7 @@
 #include "CtrlPanel.h"
 #include "CtrlToolTip.h"
 #include "DefaultStyledButton.h"
+#include "DeveloperDialog.h"
 #include "Downloads/DownloadFileAggregate.h"
 #include "Downloads/DownloadManager.h"
 #include "Downloads/FileStructure.h"
@@ -22,6 +23,7 @@
 #include "PreferencesDialog.h"
 #include "QVVersionInfo.h"
 #include "Software.h"
+#include "ScanJob.h"
 #include "SoftwareUpdateDialog.h"
 #include "SupportRequestDialog.h"
 #include "Toolbar.h"
@@ -58,6 +60,8 @@ const ClassRow kClasses[] = {
     {"PreferencesDialog", "DialogBase", &PreferencesDialog::TheClass},
     {"SupportRequestDialog", "DialogBase", &SupportRequestDialog::TheClass},
     {"HistoryDialog", "DialogBase", &HistoryDialog::TheClass},
+    {"ScanJob", "VJob", &ScanJob::TheClass},
+    {"DeveloperDialog", "DialogBase", &DeveloperDialog::TheClass},
 };
 
 } // namespace

@@ -187,7 +187,8 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
         {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
         {"DownloadFileAggregate", "DownloadAggregate"}, {"LinkButton", "CtrlButton"},
         {"QVVersionInfo", "VObject"}, {"QVProductInfo", "VObject"}, {"SoftwareUpdateDialog", "DialogBase"},
-        {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"}};
+        {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"},
+        {"ScanJob", "VJob"}, {"DeveloperDialog", "DialogBase"}};
     ASSERT_EQ(count, expected.size());
     for (size_t i = 0; i < count; ++i)
     {

@@ -174,20 +174,33 @@ bool HasAnyExtension(const SString& name, const std::vector<SString>& extensions
     return false;
 }
 
+// No extension list: every file.
 bool AppendRecursiveListing(VFileManager::FileInfoArray& result, const char* path,
-                            const std::vector<SString>& extensions, bool sorted, bool ignoreCase)
+                            const std::vector<SString>* extensions, bool sorted, bool ignoreCase)
 {
     VObjectRef<VFileManager::FileInfoArray> listing =
         VFileManager::DirectoryContentsAtPath(path, nullptr, sorted, true, true, false);
     if (!listing) return false;
     for (const VObjectRef<VFileInfo>& entry : *listing)
-        if (!entry->isDirectory && HasAnyExtension(entry->filename.GetLastPathComponent(), extensions, ignoreCase))
+        if (!entry->isDirectory &&
+            (!extensions || HasAnyExtension(entry->filename.GetLastPathComponent(), *extensions, ignoreCase)))
             result.AddObjectTyped(entry);
     for (const VObjectRef<VFileInfo>& entry : *listing)
         if (entry->isDirectory &&
             !VFileManager::IsHiddenOrSystemFolderName(entry->filename.GetLastPathComponent().CString()))
             AppendRecursiveListing(result, entry->filename.CString(), extensions, sorted, ignoreCase);
     return true;
+}
+
+// A folder that exists but cannot be read lists as empty below; at the top
+// it is no readable folder.
+VObjectRef<VFileManager::FileInfoArray> RecursiveListing(const char* path, const std::vector<SString>* extensions,
+                                                         bool sorted, bool ignoreCase)
+{
+    if (!path || access(path, R_OK | X_OK) != 0) return {};
+    VObjectRef<VFileManager::FileInfoArray> result = VFileManager::FileInfoArray::NewTyped();
+    if (!AppendRecursiveListing(*result, path, extensions, sorted, ignoreCase)) return {};
+    return result;
 }
 
 } // namespace
@@ -312,20 +325,15 @@ VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPathRec
                                                                                        const char* extension,
                                                                                        bool sorted)
 {
-    std::vector<SString> extensions;
-    if (extension) extensions.emplace_back(extension);
-    return DirectoryContentsAtPathRecursive(path, extensions, sorted, false);
+    if (!extension) return RecursiveListing(path, nullptr, sorted, false);
+    const std::vector<SString> extensions{SString(extension)};
+    return RecursiveListing(path, &extensions, sorted, false);
 }
 
 VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPathRecursive(
     const char* path, const std::vector<SString>& extensions, bool sorted, bool ignoreCase)
 {
-    // A folder that exists but cannot be read lists as empty below; at the
-    // top it is no readable folder.
-    if (!path || access(path, R_OK | X_OK) != 0) return {};
-    VObjectRef<FileInfoArray> result = FileInfoArray::NewTyped();
-    if (!AppendRecursiveListing(*result, path, extensions, sorted, ignoreCase)) return {};
-    return result;
+    return RecursiveListing(path, &extensions, sorted, ignoreCase);
 }
 
 uint64_t VFileManager::DirectoryContentsSizeInBytesAtPath(const char* path, bool recursive, const char* extension)

@@ -68,7 +68,8 @@ public:
     static bool dirFirstAlphaOrder(const VFileInfo* a, const VFileInfo* b);
 
     // Every file below the folder whose name has one of the extensions
-    // (tested in order, with case unless ignoreCase): the folder's own
+    // (tested in order, with case unless ignoreCase; a null extension lists
+    // every file, an empty list none): the folder's own
     // matches in listing order, then each visible sub-folder's, depth first.
     // Hidden entries are skipped and links listed as files, never followed.
     // Empty reference when path is no readable folder; an unreadable

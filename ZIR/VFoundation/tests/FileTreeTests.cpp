@@ -91,6 +91,10 @@ TEST_F(FileTreeTest, RecursiveListingWithAndWithoutCaseSkipsHiddenEntries)
     // The folder's own files come first, then the sub-folders'.
     EXPECT_EQ(Names(anyCase, a), (std::vector<std::string>{"x.WAV", "b/y.wav"}));
 
+    // No extension lists every visible file.
+    EXPECT_EQ(Names(VFileManager::DirectoryContentsAtPathRecursive(a.c_str(), nullptr, true), a),
+              (std::vector<std::string>{"x.WAV", "b/y.wav"}));
+
     // No extensions match nothing; no folder is no list.
     EXPECT_EQ(VFileManager::DirectoryContentsAtPathRecursive(a.c_str(), std::vector<SString>{}, true, true)->GetCount(), 0u);
     EXPECT_FALSE(VFileManager::DirectoryContentsAtPathRecursive(Path("missing").c_str(), "wav", true));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -63,18 +64,28 @@ std::string Hex(const unsigned char* bytes, unsigned n)
 }
 
 // Streams the file once for its length, CRC-32 and, when asked, SHA-256.
-bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& crc, std::string& sha)
+bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& crc, std::string& sha,
+                std::vector<unsigned char>& buffer)
 {
-    const int fd = ::open(path.CString(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Regular files only: a pipe or device would block the reader or never end.
+    const int fd = ::open(path.CString(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return false;
+    }
     std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(wantSHA ? EVP_MD_CTX_new() : nullptr);
-    bool ok = !wantSHA || (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1);
-    std::vector<unsigned char> buffer(FileDownloader::kCheckReadSize);
+    // Fetched once: an implicit fetch per file costs more than hashing a small one.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    bool ok = !wantSHA || (context && sha256 && EVP_DigestInit_ex(context.get(), sha256, nullptr) == 1);
+    if (buffer.size() < FileDownloader::kCheckReadSize) buffer.resize(FileDownloader::kCheckReadSize);
     length = 0;
     crc = 0;
     while (ok)
     {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer.data(), FileDownloader::kCheckReadSize);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
@@ -91,6 +102,12 @@ bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& c
         if (ok) sha = Hex(digest, n);
     }
     return ok;
+}
+
+bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& crc, std::string& sha)
+{
+    std::vector<unsigned char> buffer;
+    return ReadChecks(path, wantSHA, length, crc, sha, buffer);
 }
 
 bool RemoveIfPresent(const SString& path)
@@ -124,6 +141,16 @@ std::string FileDownloader::SHA256OfFile(const SString& path)
     uint32_t crc = 0;
     std::string sha;
     return ReadChecks(path, true, n, crc, sha) ? sha : std::string();
+}
+
+bool FileDownloader::MeasureFile(const SString& path, FileChecks& measured, std::vector<unsigned char>& buffer)
+{
+    FileChecks result;
+    if (!ReadChecks(path, true, result.size, result.crc, result.sha256, buffer)) return false;
+    result.hasSize = true;
+    result.hasCRC = true;
+    measured = std::move(result);
+    return true;
 }
 
 bool FileDownloader::IsFileCorrect(const SString& path, const FileChecks& checks)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace VInternet {
 
@@ -79,6 +80,11 @@ public:
                                  uint64_t* length = nullptr);
     // 64 lower-case hex digits, empty when the file cannot be read.
     static std::string SHA256OfFile(const VFoundation::SString& path);
+    // Any thread: the file's size, CRC-32 and SHA-256 in one streaming read
+    // through the caller's buffer (grown to kCheckReadSize once), so a walk
+    // over many files allocates nothing per file. False when unreadable.
+    static bool MeasureFile(const VFoundation::SString& path, FileChecks& measured,
+                            std::vector<unsigned char>& buffer);
 
     static size_t WriteDataCallback(char* data, size_t size, size_t count, void* client);
     size_t WriteData(const char* data, size_t size, size_t count);
