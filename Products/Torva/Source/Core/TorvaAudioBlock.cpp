@@ -783,17 +783,19 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
         m_masterWorkZeroFrames = length;
     }
     if (!m_masterChannel) return;
-    const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
-    EffectChain& chain = master->GetEffectChain();
     // Nothing reached its input or its pair of outputs yet in this block
     // and no effect: it would write +0 scaled by its gain over the +0
-    // already there, and raise no meter. Only its ramp settles.
-    if (!m_busesWritten && chain.IsEmpty() && !chain.NeedsToProcess())
+    // already there, and raise no meter. Only its ramp settles. The
+    // reference is taken only for the work below.
+    if (MasterChannel* idle = m_masterChannel.get();
+        !m_busesWritten && idle->GetEffectChain().IsEmpty() && !idle->GetEffectChain().NeedsToProcess())
     {
-        master->ResetLastPan();
-        master->ResetLastGain();
+        idle->ResetLastPan();
+        idle->ResetLastGain();
         return;
     }
+    const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
+    EffectChain& chain = master->GetEffectChain();
     m_busesWritten = m_buffersWritten = true;
     m_masterWorkZeroFrames = 0;
     const float* input[2] = {m_buffers[13] + start, m_buffers[14] + start};
