@@ -63,8 +63,17 @@ void SetObjectCreationForbiddenOn(void* thread) noexcept
 void Zero(float* buffer, unsigned n) noexcept
 {
     // All bits clear is +0.0f; the C library's fill beats a dispatched
-    // vector call on the short runs of the 64 outputs.
-    if (buffer && n) std::memset(buffer, 0, sizeof(float) * n);
+    // vector call on the runs of the 64 outputs, and on the shortest runs
+    // fills of a fixed size, written inline, beat the call itself.
+    if (!buffer || !n) return;
+    constexpr unsigned kInline = 16;
+    if (n <= 4 * kInline)
+    {
+        for (; n >= kInline; n -= kInline, buffer += kInline) std::memset(buffer, 0, sizeof(float) * kInline);
+        if (n) std::memset(buffer, 0, sizeof(float) * n);
+        return;
+    }
+    std::memset(buffer, 0, sizeof(float) * n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
