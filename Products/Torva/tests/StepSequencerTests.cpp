@@ -290,6 +290,61 @@ TEST_F(StepSequencerTest, AShiftWrittenWhilePlayingIsHeardByEveryRoad)
     }
 }
 
+// The sequencer keeps what it read of the tracks while none changed: a
+// track replaced, reallocated, shortened, swapped or copied over while the
+// pattern plays is heard as it now is from the next window on.
+TEST_F(StepSequencerTest, ATrackChangedWhilePlayingIsHeardAsItNowIs)
+{
+    enum class Road
+    {
+        kReplace,
+        kSwap,
+        kCopy,
+        kAllocate,
+        kLength,
+    };
+    struct Case
+    {
+        Road road;
+        // The step heard after the change, or -1 for none.
+        int step;
+    };
+    const Case cases[] = {
+        {Road::kReplace, 5}, {Road::kSwap, 5}, {Road::kCopy, 5}, {Road::kAllocate, -1}, {Road::kLength, -1},
+    };
+    for (const Case& c : cases)
+    {
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        SetUpEngine(0, StepPattern::Sixteenth, 16);
+        StepOf(2, 6).SetStepOn();
+        // The track the roads bring in: step 5 on, step 6 off.
+        VFoundation::VObjectRef<Track> other = VFoundation::MakeRef<Track>(16);
+        other->GetStep(5)->SetStepOn();
+        std::vector<Onset> onsets = Run(12000, 96);
+        ASSERT_TRUE(onsets.empty());
+        VFoundation::VObjectRef<Track> outgoing;
+        switch (c.road)
+        {
+        case Road::kReplace: m_torva->GetPatternPtr(0, 0)->SetTrack(other, 2, outgoing); break;
+        case Road::kSwap: TrackOf(2).SwapWith(*other, false); break;
+        case Road::kCopy: TrackOf(2).CopyFrom(*other, true); break;
+        case Road::kAllocate: TrackOf(2).AllocateSteps(4); break;
+        case Road::kLength: TrackOf(2).SetTrackLength(6); break;
+        }
+        onsets = Run(36000, 96, 12000.0 / SamplesPerQuarter());
+        const int road = static_cast<int>(c.road);
+        if (c.step < 0)
+        {
+            EXPECT_TRUE(onsets.empty()) << "road " << road;
+            continue;
+        }
+        ASSERT_EQ(onsets.size(), 1u) << "road " << road;
+        EXPECT_EQ(onsets[0].pad, 2u);
+        EXPECT_EQ(onsets[0].step, c.step) << "road " << road;
+        EXPECT_NEAR(onsets[0].sample + 12000.0, 6000.0 * c.step, 1e-6) << "road " << road;
+    }
+}
+
 TEST_F(StepSequencerTest, ProbabilityZeroPlaysAboutOnceInAHundredAndSeededRunsRepeat)
 {
     SetUpEngine(0, StepPattern::SixtyFourthTriplet, 16); // 1000 samples a step

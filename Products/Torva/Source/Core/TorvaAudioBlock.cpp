@@ -63,8 +63,17 @@ void SetObjectCreationForbiddenOn(void* thread) noexcept
 void Zero(float* buffer, unsigned n) noexcept
 {
     // All bits clear is +0.0f; the C library's fill beats a dispatched
-    // vector call on the short runs of the 64 outputs.
-    if (buffer && n) std::memset(buffer, 0, sizeof(float) * n);
+    // vector call on the runs of the 64 outputs, and on the shortest runs
+    // fills of a fixed size, written inline, beat the call itself.
+    if (!buffer || !n) return;
+    constexpr unsigned kInline = 16;
+    if (n <= 4 * kInline)
+    {
+        for (; n >= kInline; n -= kInline, buffer += kInline) std::memset(buffer, 0, sizeof(float) * kInline);
+        if (n) std::memset(buffer, 0, sizeof(float) * n);
+        return;
+    }
+    std::memset(buffer, 0, sizeof(float) * n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
@@ -783,17 +792,19 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
         m_masterWorkZeroFrames = length;
     }
     if (!m_masterChannel) return;
-    const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
-    EffectChain& chain = master->GetEffectChain();
     // Nothing reached its input or its pair of outputs yet in this block
     // and no effect: it would write +0 scaled by its gain over the +0
-    // already there, and raise no meter. Only its ramp settles.
-    if (!m_busesWritten && chain.IsEmpty() && !chain.NeedsToProcess())
+    // already there, and raise no meter. Only its ramp settles. The
+    // reference is taken only for the work below.
+    if (MasterChannel* idle = m_masterChannel.get();
+        !m_busesWritten && idle->GetEffectChain().IsEmpty() && !idle->GetEffectChain().NeedsToProcess())
     {
-        master->ResetLastPan();
-        master->ResetLastGain();
+        idle->ResetLastPan();
+        idle->ResetLastGain();
         return;
     }
+    const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
+    EffectChain& chain = master->GetEffectChain();
     m_busesWritten = m_buffersWritten = true;
     m_masterWorkZeroFrames = 0;
     const float* input[2] = {m_buffers[13] + start, m_buffers[14] + start};

@@ -55,6 +55,9 @@ bool IsHeldByTie(const Step* steps, int64_t t, const Pad* pad) noexcept
     return steps[t - 1].IsStepOn() && !(pad && pad->IsOneShotPad());
 }
 
+// The tracks of no pattern.
+Track* const kNoTracks[StepSequencer::kNumberOfTracks] = {};
+
 bool AnySoloed(Track* const* tracks) noexcept
 {
     for (int i = 0; i < StepSequencer::kNumberOfTracks; ++i)
@@ -177,40 +180,35 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
     const int64_t s = RoundHalfAway(x0);
     const double sps = a16 / res;
 
-    // The 64 track pointers once per call.
-    Track* tracks[kNumberOfTracks];
+    // The 64 track pointers once per call; what the walk reads of each
+    // track only when a track or the layout of one changed.
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
-    if (pattern)
-        pattern->GetTracks(tracks);
-    else
-        std::fill(std::begin(tracks), std::end(tracks), nullptr);
-    // What the step walk needs of each track, read once per call, so each
-    // candidate goes straight to the steps.
     ShiftExtent& extent = m_extents[engine];
-    Row* rows = extent.rows;
+    Track* const* tracks = kNoTracks;
+    const Row* rows = extent.rows;
     if (pattern)
     {
-        Row now[kNumberOfTracks];
-        for (unsigned i = 0; i < kNumberOfTracks; ++i)
-        {
-            Track* track = tracks[i];
-            now[i] = track ? Row{track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
-                                 static_cast<int64_t>(track->GetTrackLength())}
-                           : Row{nullptr, 0, 0};
-        }
+        Track* now[kNumberOfTracks];
+        pattern->GetTracks(now);
+        const uint32_t layout = Track::GetLayoutRevision();
         const uint32_t revision = Step::GetShiftRevision();
-        if (!extent.known || extent.revision != revision || extent.steps != n ||
-            std::memcmp(now, rows, sizeof now) != 0)
+        if (!extent.known || extent.layout != layout || extent.revision != revision || extent.steps != n ||
+            std::memcmp(now, extent.tracks, sizeof now) != 0)
         {
-            std::memcpy(rows, now, sizeof now);
+            std::memcpy(extent.tracks, now, sizeof now);
             double lowest = 0.0, highest = 0.0;
             bool anyShort = false;
             for (unsigned i = 0; i < kNumberOfTracks; ++i)
             {
-                anyShort |= rows[i].length > 0 && rows[i].length < n;
-                for (int64_t k = 0; k < rows[i].allocated; ++k)
+                Track* track = now[i];
+                Row& row = extent.rows[i];
+                row = track ? Row{track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
+                                  static_cast<int64_t>(track->GetTrackLength())}
+                            : Row{nullptr, 0, 0};
+                anyShort |= row.length > 0 && row.length < n;
+                for (int64_t k = 0; k < row.allocated; ++k)
                 {
-                    const double d = rows[i].steps[k].GetGraphStatus(Step::Shift) * 2.0 - 1.0;
+                    const double d = row.steps[k].GetGraphStatus(Step::Shift) * 2.0 - 1.0;
                     lowest = std::min(lowest, d);
                     highest = std::max(highest, d);
                 }
@@ -220,8 +218,10 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
             extent.anyShort = anyShort;
             extent.steps = n;
             extent.revision = revision;
+            extent.layout = layout;
             extent.known = true;
         }
+        tracks = extent.tracks;
     }
     const bool anyShort = extent.anyShort;
 

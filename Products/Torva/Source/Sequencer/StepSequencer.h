@@ -76,19 +76,22 @@ private:
         int64_t allocated;
         int64_t length;
     };
-    // The range of Shift offsets over every allocated step of the tracks an
-    // engine last played, so a window no shifted step can reach skips the
-    // walk over the tracks. Kept while the same rows play and no Shift off
-    // the grid was written; it always holds 0, the grid.
+    // The tracks an engine last played, what the walk reads of each, and the
+    // range of Shift offsets over all their allocated steps, so a window no
+    // shifted step can reach skips the walk over the tracks. Kept while the
+    // pattern holds the same tracks, no track changed its layout and no
+    // Shift off the grid was written; the range always holds 0, the grid.
     struct ShiftExtent
     {
         bool known = false;
         // Some track is shorter than the pattern, and may start its own loop.
         bool anyShort = false;
         uint32_t revision = 0;
+        uint32_t layout = 0;
         int64_t steps = 0;
         double lowest = 0.0;
         double highest = 0.0;
+        Track* tracks[kNumberOfTracks] = {};
         Row rows[kNumberOfTracks] = {};
     };
 

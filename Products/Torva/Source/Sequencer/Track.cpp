@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -53,6 +54,8 @@ bool IsItem(int item) noexcept
     return item >= 0 && item < kItems;
 }
 
+std::atomic<uint32_t> s_layoutRevision{0};
+
 } // namespace
 
 Track::Track(unsigned numberOfSteps)
@@ -60,9 +63,26 @@ Track::Track(unsigned numberOfSteps)
 {
     SetGain(1.0f);
     std::fill_n(m_randomisation, kItems, kNoRandomisation);
+    LayoutChanged();
 }
 
 Track::~Track() = default;
+
+uint32_t Track::GetLayoutRevision() noexcept
+{
+    return s_layoutRevision.load(std::memory_order_acquire);
+}
+
+void Track::LayoutChanged() noexcept
+{
+    s_layoutRevision.fetch_add(1, std::memory_order_release);
+}
+
+void Track::SetTrackLength(unsigned length) noexcept
+{
+    m_trackLength.store(length, kRelaxed);
+    LayoutChanged();
+}
 
 // ---- Access
 
@@ -85,6 +105,7 @@ void Track::AllocateSteps(unsigned n)
 {
     m_steps.resize(n);
     m_numberOfSteps.store(n, kRelaxed);
+    LayoutChanged();
 }
 
 float Track::GetRandomisationAmount(Step::StepGraphItems item) const noexcept
@@ -290,6 +311,7 @@ void Track::CopyFrom(const Track& other, bool allocate)
         std::copy_n(other.m_steps.begin(), copied, m_steps.begin());
     }
     m_trackLength.store(other.GetTrackLength(), kRelaxed);
+    LayoutChanged();
 }
 
 void Track::CopyFromNoSizeChange(const Track& other) noexcept
@@ -302,6 +324,7 @@ void Track::CopyFromNoSizeChange(const Track& other) noexcept
                                       other.GetNumberOfAllocatedSteps()});
     std::copy_n(other.m_steps.begin(), copied, m_steps.begin());
     m_trackLength.store(other.GetTrackLength(), kRelaxed);
+    LayoutChanged();
 }
 
 void Track::SwapWith(Track& other, bool) noexcept
@@ -312,6 +335,7 @@ void Track::SwapWith(Track& other, bool) noexcept
     m_numberOfSteps.store(other.m_numberOfSteps.exchange(GetNumberOfSteps(), kRelaxed), kRelaxed);
     m_trackLength.store(other.m_trackLength.exchange(GetTrackLength(), kRelaxed), kRelaxed);
     m_steps.swap(other.m_steps);
+    LayoutChanged();
     for (int item = 0; item < kItems; ++item)
     {
         const float mine = LoadRelaxed(m_randomisation[item]);
@@ -326,6 +350,7 @@ void Track::ResetState(bool) noexcept
     ResetLockState();
     for (Step& step : m_steps) step.Initialize();
     for (float& amount : m_randomisation) StoreRelaxed(amount, kNoRandomisation);
+    LayoutChanged();
 }
 
 // ---- Saved form
@@ -399,4 +424,5 @@ void Track::SerializeFromData(SerializationNode& node)
         else amount = kNoRandomisation;
         StoreRelaxed(m_randomisation[item], amount);
     }
+    LayoutChanged();
 }

@@ -12,6 +12,7 @@
 #include "VObject.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class Track : public VFoundation::VObject, public LockableObject, public MixableObject, public ICopyableObject<Track>
@@ -32,7 +33,7 @@ public:
     unsigned GetNumberOfSteps() const noexcept { return m_numberOfSteps.load(std::memory_order_relaxed); }
     unsigned GetNumberOfAllocatedSteps() const noexcept { return static_cast<unsigned>(m_steps.size()); }
     unsigned GetTrackLength() const noexcept { return m_trackLength.load(std::memory_order_relaxed); }
-    void SetTrackLength(unsigned length) noexcept { m_trackLength.store(length, std::memory_order_relaxed); }
+    void SetTrackLength(unsigned length) noexcept;
     // Allocated steps 0 .. count - 1; others give null. Audio thread.
     Step* GetStep(int index) noexcept;
     // The allocated steps in order, GetNumberOfAllocatedSteps() of them.
@@ -102,7 +103,14 @@ public:
 
     static constexpr unsigned kTrackFormVersion = 3000;
 
+    // Moves on whenever any track is made, or its step storage, step values
+    // as a whole or length may have changed: what a reader took of the
+    // tracks holds while it stays. Any thread.
+    static uint32_t GetLayoutRevision() noexcept;
+
 private:
+    static void LayoutChanged() noexcept;
+
     template <class Edit>
     void ForEachAllocatedStep(Edit edit) noexcept;
     void MarkStep(unsigned index, bool select) noexcept;

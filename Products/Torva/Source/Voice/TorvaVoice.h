@@ -241,6 +241,14 @@ private:
     float Modulated(Layer::LayerParameters parameter) const noexcept;
     float Base(Layer::LayerParameters parameter) const noexcept;
     float NoteStep(Step::StepGraphItems item) const noexcept;
+    // What the pitch sum is made from.
+    struct PitchInputs
+    {
+        float values[13];
+        double live;
+        int rounding;
+    };
+    static bool SamePitchInputs(const PitchInputs& a, const PitchInputs& b) noexcept;
     void Report(Layer::LayerParameters parameter, float value) noexcept;
     bool IsLayerLooping() const noexcept;
     bool IsGatedOrLooping() const noexcept;
@@ -343,6 +351,10 @@ private:
     int m_velocity = 127;
     float m_velocityValue = 1.0f;
     double m_livePitch = 0.0;
+    // The pitch sum of the last chunk and what it was made from.
+    PitchInputs m_pitchInputs = {};
+    double m_pitchTotal = 0.0;
+    bool m_pitchKnown = false;
     double m_shift = 0.0;
     int m_layerIndex = 0;
     int m_pad = 0;

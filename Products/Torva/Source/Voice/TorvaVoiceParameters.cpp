@@ -15,6 +15,7 @@
 #include "VectorOp.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 
@@ -40,6 +41,13 @@ float TorvaVoice::Base(Layer::LayerParameters parameter) const noexcept
 float TorvaVoice::NoteStep(Step::StepGraphItems item) const noexcept
 {
     return m_noteStep.GetGraphStatus(item);
+}
+
+bool TorvaVoice::SamePitchInputs(const PitchInputs& a, const PitchInputs& b) noexcept
+{
+    // By their bits: the sum is a function of the bits.
+    return std::memcmp(a.values, b.values, sizeof a.values) == 0 &&
+           std::memcmp(&a.live, &b.live, sizeof a.live) == 0 && a.rounding == b.rounding;
 }
 
 void TorvaVoice::Report(Layer::LayerParameters parameter, float value) noexcept
@@ -200,19 +208,34 @@ void TorvaVoice::UpdatePitchParameters() noexcept
     const float coarseSum = depthSum(Layer::CoarseTune, coarse);
     const float fineSum = depthSum(Layer::FineTune, fine);
 
-    double total = 12.0 * (C::ConvertNormalisedValueToOctave(octave[0], true) +
-                           C::ConvertNormalisedValueToOctave((octaveSum + 1.0f) * 0.5f, false)) +
-                   C::ConvertNormalisedValueToPitch(coarse[0], true) +
-                   C::ConvertNormalisedValueToPitch((coarseSum + 1.0f) * 0.5f, false) +
-                   C::ConvertNormalisedValueToPitchInCents(fine[0]) +
-                   C::ConvertNormalisedValueToPitchInCents((fineSum + 1.0f) * 0.5f) +
-                   C::ConvertNormalisedValueToPitchInCents(NoteStep(Step::PitchFine)) +
-                   C::ConvertNormalisedValueToPitch(e, true) + C::ConvertNormalisedValueToPitch(p, true) +
-                   C::ConvertNormalisedValueToPitch(m_delegate->GetMasterPitch(), true) + m_livePitch;
-    if (m_live || m_step.IsStepOn())
-        total += 12.0 * C::ConvertNormalisedValueToOctave(NoteStep(Step::Octave), true) +
-                 C::ConvertNormalisedValueToPitch(NoteStep(Step::PitchCoarse), true);
-    m_playback.InitPitchOffset(total);
+    // The sum is a function of these values (and the rounding) alone, and
+    // most chunks bring the ones the last chunk brought.
+    const bool noted = m_live || m_step.IsStepOn();
+    const PitchInputs inputs{{octave[0], octaveSum, coarse[0], coarseSum, fine[0], fineSum,
+                              NoteStep(Step::PitchFine), e, p, m_delegate->GetMasterPitch(),
+                              noted ? NoteStep(Step::Octave) : 0.0f, noted ? NoteStep(Step::PitchCoarse) : 0.0f,
+                              noted ? 1.0f : 0.0f},
+                             m_livePitch, std::fegetround()};
+    if (!m_pitchKnown || !SamePitchInputs(inputs, m_pitchInputs))
+    {
+        const float* v = inputs.values;
+        double total = 12.0 * (C::ConvertNormalisedValueToOctave(v[0], true) +
+                               C::ConvertNormalisedValueToOctave((v[1] + 1.0f) * 0.5f, false)) +
+                       C::ConvertNormalisedValueToPitch(v[2], true) +
+                       C::ConvertNormalisedValueToPitch((v[3] + 1.0f) * 0.5f, false) +
+                       C::ConvertNormalisedValueToPitchInCents(v[4]) +
+                       C::ConvertNormalisedValueToPitchInCents((v[5] + 1.0f) * 0.5f) +
+                       C::ConvertNormalisedValueToPitchInCents(v[6]) + C::ConvertNormalisedValueToPitch(v[7], true) +
+                       C::ConvertNormalisedValueToPitch(v[8], true) + C::ConvertNormalisedValueToPitch(v[9], true) +
+                       m_livePitch;
+        if (noted)
+            total += 12.0 * C::ConvertNormalisedValueToOctave(v[10], true) +
+                     C::ConvertNormalisedValueToPitch(v[11], true);
+        m_pitchInputs = inputs;
+        m_pitchTotal = total;
+        m_pitchKnown = true;
+    }
+    m_playback.InitPitchOffset(m_pitchTotal);
     if (engine) engine->SetQuellixValueParameter(Engine::Pitch, e);
     Report(Layer::Octave, Clamp01(octave[0] + octaveSum));
     Report(Layer::CoarseTune, Clamp01(coarse[0] + coarseSum));

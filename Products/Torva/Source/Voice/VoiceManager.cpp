@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 using VFoundation::VObjectRef;
@@ -248,6 +249,7 @@ void VoiceManager::SetVoiceDelegate(IVoiceDelegate* delegate) noexcept
 void VoiceManager::UpdateTemporaryBuffers() noexcept
 {
     for (int i = 0; i < 21; ++i) m_buffers[i] = m_delegate ? m_delegate->GetTemporaryAudioBuffer(i) : nullptr;
+    m_buffersComplete = std::all_of(std::begin(m_buffers), std::end(m_buffers), [](const float* b) { return b; });
     // The voices render into the same buffers.
     ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
                  m_beatClickVoice.get(), [](TorvaVoice& v) { v.SetBlockSize(TorvaVoice::kDSPBlockSize); });
@@ -710,8 +712,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     }
     if (!m_delegate || end <= start) return;
     if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
-    for (float* buffer : m_buffers)
-        if (!buffer) return;
+    if (!m_buffersComplete) return;
     const unsigned n = end - start;
     m_normalPool.TerminateVoices();
     m_timeStretchPool.TerminateVoices();

@@ -260,6 +260,8 @@ private:
     bool m_forcedLayersFallThrough = false;
     bool m_preFade[4] = {};
     float* m_buffers[21] = {};
+    // Every one of m_buffers is there, as UpdateTemporaryBuffers found them.
+    bool m_buffersComplete = false;
     uint8_t m_playTable[kPlayTableSize];
     std::atomic<uint8_t> m_layerVoiceCounts[kEngines][kPads][kLayers] = {};
     std::atomic<VoiceManagerProbe*> m_probe{nullptr};
