@@ -55,6 +55,8 @@
 
 namespace {
 
+using TorvaTest::InstrumentTest;
+using TorvaTest::TestBundle;
 using VCtrl::TestSupport::RootDriver;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
@@ -62,6 +64,7 @@ using VFoundation::VValue;
 using Message = VMessaging::TMessage<6, 3>;
 
 using Posted = TorvaTest::PostedMessage;
+using Recorder = TorvaTest::SynthRecorder;
 // The real instrument with its editor open; the test thread is the audio side.
 using HeaderBarTest = TorvaTest::HeaderBarFixture;
 
