@@ -207,6 +207,22 @@ TEST_F(DownloadsPage, RowsFollowTheManagersIdentifiersAndAreRebuiltOnlyWhenTheyC
 // sees them, then the states a second and a third download reach.
 TEST_F(DownloadsPage, EveryStateShowsItsTextsProgressAndRunButton)
 {
+    // A finished and a failed download first: a stalled transfer holds its
+    // server.
+    m_server.SetReplyForPath("/done.wav", FileReply(2000));
+    m_server.SetReplyForPath("/bad.wav", Missing());
+    Package done;
+    done.folderName = "Done";
+    done.description = "Done kit";
+    done.files = {{"done.wav"}};
+    auto complete = Start(WritePackage("Done", done));
+    Package failing = done;
+    failing.folderName = "Bad";
+    failing.description = "Bad kit";
+    failing.files = {{"done.wav"}, {"bad.wav"}};
+    auto broken = Start(WritePackage("Bad", failing));
+    ASSERT_TRUE(TickUntil([&] { return complete->AreAllDownloadsComplete() && broken->IsStalled(); }));
+
     Package package;
     package.files = {{"one.wav"}, {"two.wav"}};
     m_server.SetReplyForPath("/one.wav", FileReply(1000));
@@ -263,19 +279,6 @@ TEST_F(DownloadsPage, EveryStateShowsItsTextsProgressAndRunButton)
     EXPECT_FALSE(row.GetProgressBar()->IsEnabled());
 
     // Complete, and with errors.
-    m_server.SetReplyForPath("/done.wav", FileReply(2000));
-    m_server.SetReplyForPath("/bad.wav", Missing());
-    Package done;
-    done.folderName = "Done";
-    done.description = "Done kit";
-    done.files = {{"done.wav"}};
-    auto complete = Start(WritePackage("Done", done));
-    Package failing = done;
-    failing.folderName = "Bad";
-    failing.description = "Bad kit";
-    failing.files = {{"done.wav"}, {"bad.wav"}};
-    auto broken = Start(WritePackage("Bad", failing));
-    ASSERT_TRUE(TickUntil([&] { return complete->AreAllDownloadsComplete() && broken->IsStalled(); }));
     DownloadPanel& completeRow = Row(complete.get());
     completeRow.ATC_Tick();
     EXPECT_EQ(Label(completeRow.GetNameLabel()),
@@ -323,18 +326,28 @@ TEST_F(DownloadsPage, TheSpeedLineSamplesThePackageFolderOnTheRowsClock)
     const std::string bytes =
         SString(GUIHelper::ConvertBytesToString(double(kit->GetAmountDownloadedInBytes()), 3000000.0)).StdString();
     row.ATC_Tick();
-    EXPECT_EQ(Label(row.GetStatsLabel()), "Downloaded: " + bytes + " | Time remaining: Unknown... | Download speed: ?");
+    EXPECT_EQ(Label(row.GetStatsLabel()), "Checking status of files already downloaded...")
+        << "a new row's stopwatch runs from its start";
+    m_now += DownloadPanel::kPackageSampleSeconds;
+    row.ATC_Tick(); // the first sample: whatever the folder holds already
 
     const std::string folder = kit->GetDestinationFolder().StdString();
     WriteAll(folder + "/sub/grown.bin", std::string(500000, 'x'));
+    const std::string sampled = Label(row.GetStatsLabel());
     m_now += 4.0;
     row.ATC_Tick();
-    EXPECT_NE(Label(row.GetStatsLabel()).find("Download speed: ?"), std::string::npos) << "no sample before 5 s";
+    EXPECT_EQ(Label(row.GetStatsLabel()), sampled) << "no sample before 5 s";
     m_now += 1.0;
     row.ATC_Tick();
-    const std::string remaining = SString(GUIHelper::ConvertTimeToString(25.0)).StdString();
+    const double size = double(DownloadPanel::FolderSize(folder));
+    const std::string remaining =
+        SString(GUIHelper::ConvertTimeToString((3000000.0 - size) / 500000.0 * 5.0)).StdString();
     EXPECT_EQ(Label(row.GetStatsLabel()),
               "Downloaded: " + bytes + " | Time remaining: " + remaining + " | Download speed: 100 KB/sec");
+    m_now += 5.0;
+    row.ATC_Tick();
+    EXPECT_EQ(Label(row.GetStatsLabel()), "Downloaded: " + bytes + " | Time remaining: Unknown... | Download speed: ?")
+        << "no growth";
 
     // A pause stops the stopwatch: the next downloading tick samples at once.
     kit->ChangePauseState();
@@ -356,6 +369,7 @@ TEST_F(DownloadsPage, ASingleFileShowsDownloadStartingUntilBytesArrive)
     ASSERT_TRUE(file);
     ASSERT_TRUE(TickUntil([&] { return !file->GetRunningDownloadsStatus(true).empty(); }));
     DownloadPanel& row = Row(file.get());
+    m_now += DownloadPanel::kFileSampleSeconds;
     row.ATC_Tick();
     EXPECT_EQ(Label(row.GetStatsLabel()), "Download starting...");
 }
@@ -651,13 +665,12 @@ TEST_F(DownloadsPage, GoldenPage)
         package.files = {{file}};
         return Start(WritePackage(name, package));
     };
-    auto downloading = make("Acoustic", "Acoustic Kit", "slow.wav");
-    auto paused = make("Electro", "Electro Kit", "slow.wav");
+    // The failed one first: a stalled transfer holds its server.
     auto failed = make("Vintage", "Vintage Kit", "bad.wav");
-    ASSERT_TRUE(TickUntil([&] {
-        return !downloading->GetRunningDownloadsStatus(true).empty() &&
-               !paused->GetRunningDownloadsStatus(true).empty() && failed->IsStalled();
-    }));
+    ASSERT_TRUE(TickUntil([&] { return failed->IsStalled(); }));
+    auto downloading = make("Acoustic", "Acoustic Kit", "slow.wav");
+    ASSERT_TRUE(TickUntil([&] { return !downloading->GetRunningDownloadsStatus(true).empty(); }));
+    auto paused = make("Electro", "Electro Kit", "slow.wav");
     paused->ChangePauseState();
     ShowPage();
     m_now += DownloadPanel::kPackageSampleSeconds;
