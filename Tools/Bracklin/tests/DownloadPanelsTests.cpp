@@ -5,6 +5,7 @@
 // or reveal.
 
 #include "CtrlCellHost.h"
+#include "CtrlScrollBar.h"
 #include "DialogFixture.h"
 #include "DownloadFileAggregate.h"
 #include "DownloadPanel.h"
@@ -87,6 +88,11 @@ protected:
     {
         TranslatedDialogTest::SetUp();
         m_folder = Home() + "/Downloads/Vendrasil";
+        // The process's HOME outlives a test: files an earlier one fetched
+        // would count as found on disk.
+        for (const std::string& left : {m_folder, Home() + "/packages", Home() + "/made", Home() + "/Roomy",
+                                        Home() + "/elsewhere"})
+            fs::remove_all(left);
         fs::create_directories(m_folder);
         Bracklin::Settings().WriteStringForKey("DownloadLocation", SString(m_folder.c_str()));
         DownloadPanel::Outside& outside = DownloadPanel::GetOutside();
@@ -201,6 +207,27 @@ TEST_F(DownloadsPage, RowsFollowTheManagersIdentifiersAndAreRebuiltOnlyWhenTheyC
     }));
     ASSERT_NE(PageRow(0), nullptr);
     EXPECT_EQ(PageRow(0)->GetAggregate()->GetSource().StdString(), second);
+}
+
+TEST_F(DownloadsPage, TheHeaderCellSparesAVisibleScrollBar)
+{
+    m_server.AddReply(Missing());
+    ShowPage();
+    for (int i = 0; i < 8; ++i)
+    {
+        Package package;
+        package.folderName = "Kit" + std::to_string(i);
+        package.files = {{"a.wav"}};
+        Start(WritePackage(package.folderName, package));
+    }
+    m_page->AddDownloadPanels();
+    Ticks(1);
+    m_page->SetRect(0, 0, 900, 520); // the window grows
+    VCtrl::CtrlTableView& table = *m_page->GetTable();
+    VCtrl::CtrlScrollBar* bar = table.GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible()) << "eight rows of 80 overflow the table";
+    EXPECT_EQ(m_page->GetHeaderCell()->Width(), table.Width() - bar->Width());
 }
 
 // One download through every state of the row, in the order a musician

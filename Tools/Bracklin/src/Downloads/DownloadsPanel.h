@@ -45,6 +45,7 @@ public:
 
     VCtrl::CtrlTableView* GetTable() const { return m_table.get(); }
     VCtrl::CtrlTableColumn* GetColumn() const { return m_column.get(); }
+    VCtrl::CtrlTableHeaderCell* GetHeaderCell() const { return m_headerCell.get(); }
     const std::vector<VFoundation::SString>& GetIdentifiers() const { return m_identifiers; }
 
 private:
