@@ -59,11 +59,6 @@ bool HasExtension(const SString& path, const char* extension)
     return VFoundation::VPath::GetPathExtension(path).IsEqualCaseInsensitive(extension);
 }
 
-bool Ask(const std::string& question)
-{
-    return VCtrl::FileDialog::DialogYesNo(question.c_str()) == VCtrl::FileDialog::kYes;
-}
-
 void SetText(VCtrl::CtrlLabel* label, const VString& text)
 {
     if (label && SString(label->StringValue()) != SString(text)) label->SetValue(text);
@@ -79,6 +74,11 @@ bool Inside(const fs::path& folder, const fs::path& path)
 }
 
 } // namespace
+
+bool DownloadPanel::Ask(const std::string& question)
+{
+    return VCtrl::FileDialog::DialogYesNo(question.c_str()) == VCtrl::FileDialog::kYes;
+}
 
 DownloadPanel::Outside& DownloadPanel::GetOutside()
 {

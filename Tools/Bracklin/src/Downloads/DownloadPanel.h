@@ -44,6 +44,8 @@ public:
     };
     static Outside& GetOutside();
     static void ResetOutside();
+    // The toolkit's Yes/No question ("Confirm"); true for Yes.
+    static bool Ask(const std::string& question);
 
     explicit DownloadPanel(VFoundation::VClass* cls = nullptr);
     ~DownloadPanel() override;

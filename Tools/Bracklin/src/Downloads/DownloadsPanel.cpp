@@ -57,11 +57,6 @@ SString ExistingProbe(SString probe)
     return probe;
 }
 
-bool Ask(const std::string& question)
-{
-    return VCtrl::FileDialog::DialogYesNo(question.c_str()) == VCtrl::FileDialog::kYes;
-}
-
 } // namespace
 
 DownloadsPanel::FreeSpace& DownloadsPanel::GetFreeSpace()
@@ -173,7 +168,7 @@ bool DownloadsPanel::CheckDiskSpaceForDownloads(const std::vector<SString>& path
         {
             folder = VString(candidate);
             if (candidate != defaultFolder &&
-                Ask("You have specified a path that is different from the one specified in your preferences. Do you "
+                DownloadPanel::Ask("You have specified a path that is different from the one specified in your preferences. Do you "
                     "wish to make this your new default location?"))
                 Bracklin::Settings().WriteStringForKey("DownloadLocation", candidate);
             return true;
@@ -188,7 +183,7 @@ bool DownloadsPanel::CheckDiskSpaceForDownloads(const std::vector<SString>& path
             "You have selected to start " + std::to_string(paths.size()) + sizes +
             "If you wish to continue to download, you will need to specify a new download location on your system.\n"
             "Do you wish to change your download location?\n(Click 'No' to cancel the process)";
-        if (!Ask(question)) return false;
+        if (!DownloadPanel::Ask(question)) return false;
         SString chosen;
         if (!VCtrl::FileDialog::RunChooseDirectoryDialog(SString("Download location"), defaultFolder,
                                                          SString("Please select a new download location"), chosen,
