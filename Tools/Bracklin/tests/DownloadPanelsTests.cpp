@@ -586,6 +586,37 @@ TEST_F(DownloadsPage, TheDiskCheckMeasuresTheNearestFolderAndOffersANewLocation)
     EXPECT_FALSE(DownloadsPanel::CheckDiskSpaceForDownloads({SString(package.c_str())}, folder));
 }
 
+TEST_F(DownloadsPage, ChosenPackageFilesStartInTheDownloadLocationAfterTheDiskCheck)
+{
+    m_server.AddReply(Stalled(100));
+    Package package;
+    package.files = {{"a.wav"}};
+    const std::string first = WritePackage("First", package);
+    package.folderName = "Second";
+    const std::string second = WritePackage("Second", package);
+    ShowPage();
+    m_dialogs.QueuePaths({first, second});
+    m_page->OpenDownloadFile();
+    const auto panels = m_dialogs.Calls(ScriptedDialogs::Kind::OpenFiles);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].title, "Please choose the download file");
+    EXPECT_EQ(panels[0].allowedTypes, std::vector<std::string>{"qvfdownload"});
+    const auto listed = DownloadsTest::ListedDownloads();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].source.StdString(), first);
+    EXPECT_EQ(listed[1].source.StdString(), second);
+    EXPECT_EQ(listed[0].folder.StdString(), m_folder + "/Kit");
+
+    // Too little room and No: nothing more starts.
+    DownloadsPanel::GetFreeSpace() = [](const std::string&) -> uint64_t { return 0; };
+    Package big;
+    big.folderName = "Big";
+    big.downloadSize = 1;
+    m_dialogs.QueueAnswer(FileDialog::kNo);
+    m_page->OpenDownloadFiles({SString(WritePackage("Big", big).c_str())});
+    EXPECT_EQ(DownloadsTest::ListedDownloads().size(), 2u);
+}
+
 class RunButton : public DownloadsPage
 {
 protected:
