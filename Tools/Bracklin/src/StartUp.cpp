@@ -12,6 +12,8 @@
 #include "Downloads/DownloadFileAggregate.h"
 #include "Downloads/DownloadManager.h"
 #include "Downloads/FileStructure.h"
+#include "DownloadPanel.h"
+#include "DownloadsPanel.h"
 #include "FooterPanel.h"
 #include "GUIHelper.h"
 #include "HistoryDialog.h"
@@ -53,6 +55,8 @@ const ClassRow kClasses[] = {
     {"DownloadAggregate", "VObject", &DownloadAggregate::TheClass},
     {"DownloadJob", "FileDownloadJob", &DownloadJob::TheClass},
     {"DownloadFileAggregate", "DownloadAggregate", &DownloadFileAggregate::TheClass},
+    {"DownloadsPanel", "CtrlPanel", &DownloadsPanel::TheClass},
+    {"DownloadPanel", "CtrlPanel", &DownloadPanel::TheClass},
     {"LinkButton", "CtrlButton", &LinkButton::TheClass},
     {"QVVersionInfo", "VObject", &QVVersionInfo::TheClass},
     {"QVProductInfo", "VObject", &QVVersionInfo::QVProductInfo::TheClass},

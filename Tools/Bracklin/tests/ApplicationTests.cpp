@@ -185,7 +185,8 @@ TEST(StartUpClasses, TheTableNamesEveryClassTheSkinsCreateAndSkipsTheUnbuilt)
         {"DefaultStyledButton", "CtrlButton"}, {"FooterPanel", "CtrlPanel"},     {"Toolbar", "CtrlPanel"},
         {"InstalledProductsPanel", "CtrlPanel"}, {"FileStructure", "VObject"},
         {"DownloadAggregate", "VObject"}, {"DownloadJob", "FileDownloadJob"},
-        {"DownloadFileAggregate", "DownloadAggregate"}, {"LinkButton", "CtrlButton"},
+        {"DownloadFileAggregate", "DownloadAggregate"}, {"DownloadsPanel", "CtrlPanel"},
+        {"DownloadPanel", "CtrlPanel"}, {"LinkButton", "CtrlButton"},
         {"QVVersionInfo", "VObject"}, {"QVProductInfo", "VObject"}, {"SoftwareUpdateDialog", "DialogBase"},
         {"PreferencesDialog", "DialogBase"}, {"SupportRequestDialog", "DialogBase"}, {"HistoryDialog", "DialogBase"},
         {"ScanJob", "VJob"}, {"DeveloperDialog", "DialogBase"}};

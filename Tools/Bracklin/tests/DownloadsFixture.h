@@ -20,6 +20,8 @@ struct PackageFile
 {
     std::string path;      // relative to the package folder
     std::string crc = "";  // the "CRC" attribute, none when empty
+    std::string size = "";   // "Size", none when empty
+    std::string sha256 = ""; // "SHA256", none when empty
 };
 
 struct Package
@@ -59,7 +61,9 @@ inline std::string WritePackage(const std::string& path, const Package& package)
     xml += "  <VObjectArray name=\"Structures\" count=\"" + std::to_string(package.files.size()) + "\">\n";
     for (const PackageFile& file : package.files)
     {
-        xml += "    <FileStructure" + (file.crc.empty() ? std::string() : " CRC=\"" + file.crc + "\"") + ">";
+        xml += "    <FileStructure" + (file.crc.empty() ? std::string() : " CRC=\"" + file.crc + "\"") +
+               (file.size.empty() ? std::string() : " Size=\"" + file.size + "\"") +
+               (file.sha256.empty() ? std::string() : " SHA256=\"" + file.sha256 + "\"") + ">";
         xml += "<VString name=\"FilePath\" string=\"" + XMLText(file.path) + "\"/></FileStructure>\n";
     }
     xml += "  </VObjectArray>\n</root>\n";
