@@ -4,6 +4,9 @@
 
 #include "PanelsFixture.h"
 
+#include "GoldenImage.h"
+#include "SkinLint.h"
+
 #include "BracklinDialog.h"
 #include "ConnectionDialog.h"
 #include "CtrlEvent.h"
@@ -509,6 +512,56 @@ TEST_F(MainWindow, ClosingEndsTheDialogsAndShutdownDetachesTheDownloadsPage)
     EXPECT_EQ(window.GetDownloadsPage(), nullptr);
     window.DoLoadFile(SString("/tmp/a.qvfdownload"));
     EXPECT_TRUE(m_handed.empty());
+}
+
+TEST_F(MainWindow, GoldenWindow)
+{
+    WriteAll(m_bundle + "/Contents/Info.plist",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+             "<key>CFBundleVersion</key><string>2.0.0</string></dict></plist>\n");
+    Bracklin::GetBracklin()->GetLocalSystem()->SetSoftware(
+        {Product("Torva2", {"2.0.1"}), Product("Flinder2", {"1.2.0"}), Product("Conduvel2", {"2.0.0"})});
+    struct Row
+    {
+        bool online;
+        bool about;
+        const char* golden;
+    };
+    const Row rows[] = {{false, false, "main-window-offline.png"},
+                        {true, false, "main-window-online.png"},
+                        {true, true, "main-window-about.png"}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.golden);
+        m_window.reset();
+        VCtrl::VAppMenu::ResetMainMenu();
+        SetOnline(row.online);
+        SetSignedIn(row.online);
+        BracklinWindow& window = Open();
+        Settle();
+        window.GetFooter()->UpdateStatus();
+        window.GetToolbar()->UpdateStatus();
+        window.OpenLicensePanel();
+        if (row.about)
+        {
+            window.WindowCommand(BracklinWindow::kAboutCommand, nullptr);
+            Ticks(15);
+        }
+        Ticks(1);
+        auto picture = Picture(*m_root);
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, BRACKLIN_GOLDEN_DIR, row.golden));
+    }
+}
+
+TEST(MainPanelSkin, TheWindowsControlsExistWithTheirClasses)
+{
+    VCtrl::InitializeLibrary();
+    FooterPanel::TheClass();
+    Toolbar::TheClass();
+    const SkinLint::Entry entry = {"Tools/Bracklin/Resources/MainPanel.skin",
+                                   {{"Footer", "FooterPanel"}, {"Toolbar", "Toolbar"}, {"MainPanel", "CtrlPanel"}}};
+    for (const std::string& problem : SkinLint::CheckEntry(entry, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
+    VCtrl::UninitializeLibrary();
 }
 
 } // namespace
