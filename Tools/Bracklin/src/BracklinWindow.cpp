@@ -44,6 +44,7 @@ using VFoundation::VObjectRef;
 
 BracklinWindow* BracklinWindow::ms_appWindow = nullptr;
 BracklinWindow::Downloads BracklinWindow::ms_downloads;
+std::atomic<bool> BracklinWindow::ms_quitRequested{false};
 
 namespace {
 
@@ -268,6 +269,12 @@ void BracklinWindow::WindowOpened(VCtrl::VWindow*)
     }
     CreatePages();
     CreateDialogs();
+    if (!m_pendingFiles.empty())
+    {
+        std::vector<SString> files;
+        files.swap(m_pendingFiles);
+        DoLoadFiles(files);
+    }
     if (m_toolTip) root->SetToolTip(m_toolTip);
 
     OpenLicensePanel();
@@ -328,6 +335,11 @@ void BracklinWindow::DoSetRootSize(const VCtrl::TSize<int>& size)
 
 void BracklinWindow::ATC_Tick()
 {
+    if (ms_quitRequested.exchange(false))
+    {
+        Quit();
+        return;
+    }
     if (Bracklin::Exists()) Bracklin::GetBracklin()->GetLogFile()->FlushLogFile();
     if (m_changeWatch.IsRunning() && m_changeWatch.GetElapsedTime() > m_watchSeconds)
     {
@@ -486,8 +498,13 @@ void BracklinWindow::DoLoadFile(const SString& path)
 
 void BracklinWindow::DoLoadFiles(const std::vector<SString>& paths)
 {
+    if (!m_downloadsPage)
+    {
+        m_pendingFiles.insert(m_pendingFiles.end(), paths.begin(), paths.end());
+        return;
+    }
     // Wired when the downloads page lands.
-    if (m_downloadsPage && ms_downloads.openFiles) ms_downloads.openFiles(*m_downloadsPage, paths);
+    if (ms_downloads.openFiles) ms_downloads.openFiles(*m_downloadsPage, paths);
 }
 
 bool BracklinWindow::OpenFiles(const std::vector<SString>& paths)
@@ -502,6 +519,7 @@ bool BracklinWindow::OpenFiles(const std::vector<SString>& paths)
 
 void BracklinWindow::Shutdown()
 {
+    m_pendingFiles.clear();
     if (!m_downloadsPage) return;
     if (VCtrl::Ctrl* parent = m_downloadsPage->GetParent()) parent->RemoveChild(m_downloadsPage.get());
     m_downloadsPage = nullptr;

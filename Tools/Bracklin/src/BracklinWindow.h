@@ -16,6 +16,7 @@
 #include "VWindow.h"
 #include "VWindowDelegate.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -124,6 +125,8 @@ public:
     // The quit item and SIGTERM: timer paused, downloads page gone, the
     // application object gone, then the event loop ends.
     void Quit();
+    // From a signal handler: the next tick quits. Any thread.
+    static void RequestQuit() noexcept { ms_quitRequested.store(true); }
     // Gives the tooltip to the root control; null takes it back.
     void SetToolTip(VCtrl::CtrlToolTip* toolTip);
     void DoSetRootSize(const VCtrl::TSize<int>& size);
@@ -160,6 +163,7 @@ public:
     void SetWatchSeconds(double seconds) { m_watchSeconds = seconds; }
 
     static BracklinWindow* ms_appWindow;
+    static std::atomic<bool> ms_quitRequested;
 
 private:
     void CreatePages();
@@ -192,6 +196,8 @@ private:
     double m_watchSeconds = kWatchSeconds;
     unsigned m_installedCount = 0;
     bool m_rescanPending = false;
+    // Files handed over before the downloads page exists.
+    std::vector<VFoundation::SString> m_pendingFiles;
 
     std::unique_ptr<VCtrl::VWindow> m_window;
     VCtrl::CtrlRoot* m_attachedRoot = nullptr;

@@ -8,6 +8,7 @@
 #include "SkinLint.h"
 
 #include "BracklinDialog.h"
+#include "CStaticTimer.h"
 #include "ConnectionDialog.h"
 #include "CtrlEvent.h"
 #include "FooterPanel.h"
@@ -512,6 +513,32 @@ TEST_F(MainWindow, ClosingEndsTheDialogsAndShutdownDetachesTheDownloadsPage)
     EXPECT_EQ(window.GetDownloadsPage(), nullptr);
     window.DoLoadFile(SString("/tmp/a.qvfdownload"));
     EXPECT_TRUE(m_handed.empty());
+}
+
+TEST_F(MainWindow, FilesBeforeTheContentWaitForTheDownloadsPage)
+{
+    m_window = std::make_unique<BracklinWindow>();
+    m_window->AttachRoot(m_root.get());
+    EXPECT_TRUE(m_window->OpenFiles({SString("/tmp/early.qvfdownload")}));
+    EXPECT_TRUE(m_handed.empty());
+    m_window->WindowOpened(nullptr);
+    EXPECT_EQ(m_handed, (std::vector<std::string>{"/tmp/early.qvfdownload"}));
+    m_window->WindowOpened(nullptr);
+    EXPECT_EQ(m_handed.size(), 1u);
+}
+
+TEST_F(MainWindow, ATerminationRequestQuitsOnTheNextTick)
+{
+    BracklinWindow& window = Open();
+    VFoundation::VObjectRef<VCtrl::Ctrl> page(window.GetDownloadsPage());
+    BracklinWindow::RequestQuit();
+    EXPECT_TRUE(Bracklin::Exists());
+    window.ATC_Tick();
+    EXPECT_EQ(page->GetParent(), nullptr);
+    EXPECT_FALSE(Bracklin::Exists());
+    // No tick runs afterwards.
+    EXPECT_TRUE(VCtrl::CStaticTimer::Get()->IsPaused());
+    VCtrl::CStaticTimer::ShutdownTimer();
 }
 
 TEST_F(MainWindow, GoldenWindow)
