@@ -578,26 +578,25 @@ void BracklinWindow::DoAllocateMenus()
     VCtrl::VAppMenu::MainMenu().m_autoenablesItems = false;
 }
 
-void BracklinWindow::SetMenuItemEnabledStatus(const std::string& menu, int command, bool enabled)
+void BracklinWindow::ForEachMenu(const std::string& title, const std::function<void(VCtrl::VAppMenu&)>& action)
 {
     for (auto& requestor : m_menus.GetRequestors())
     {
-        if (requestor.m_title != menu || !requestor.m_hostMenu) continue;
-        requestor.m_hostMenu->SetItemEnabled(command, enabled);
+        if (requestor.m_title != title || !requestor.m_hostMenu) continue;
+        action(*requestor.m_hostMenu);
         for (auto& item : requestor.m_items)
-            if (item.m_hostSubMenu) item.m_hostSubMenu->SetItemEnabled(command, enabled);
+            if (item.m_hostSubMenu) action(*item.m_hostSubMenu);
     }
+}
+
+void BracklinWindow::SetMenuItemEnabledStatus(const std::string& menu, int command, bool enabled)
+{
+    ForEachMenu(menu, [&](VCtrl::VAppMenu& host) { host.SetItemEnabled(command, enabled); });
 }
 
 void BracklinWindow::SetMenuItemTitle(const std::string& menu, int command, const std::string& title)
 {
-    for (auto& requestor : m_menus.GetRequestors())
-    {
-        if (requestor.m_title != menu || !requestor.m_hostMenu) continue;
-        requestor.m_hostMenu->SetItemTitle(command, title);
-        for (auto& item : requestor.m_items)
-            if (item.m_hostSubMenu) item.m_hostSubMenu->SetItemTitle(command, title);
-    }
+    ForEachMenu(menu, [&](VCtrl::VAppMenu& host) { host.SetItemTitle(command, title); });
 }
 
 void BracklinWindow::SetMenuStatusForMenusNotSupportedByDialogs(bool enable)

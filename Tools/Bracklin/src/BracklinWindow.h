@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace VCtrl {
+class VAppMenu;
 class Ctrl;
 class CtrlPanel;
 class CtrlRoot;
@@ -171,6 +172,8 @@ private:
     std::vector<DialogBase*> Dialogs() const;
     void UpdateStatus();
     void ShowAlone(DialogBase* dialog);
+    // The menus declared with that title and their items' submenus.
+    void ForEachMenu(const std::string& title, const std::function<void(VCtrl::VAppMenu&)>& action);
     // Toolbar on top, footer at the bottom, the pages' panel between.
     void LayOut(int width, int height);
     static unsigned CountInstalledProducts();
