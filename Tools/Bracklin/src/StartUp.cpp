@@ -145,6 +145,8 @@ int appMain(int argc, char** argv)
     }
     Application::SetAsForegroundProcess();
     Initialize();
+    // A termination asked for before the window exists quits at its first tick.
+    std::signal(SIGTERM, [](int) { BracklinWindow::RequestQuit(); });
 
     VFoundation::VObjectRef<Language> language = Language::NewTyped();
     language->InitializeLanguage();
@@ -159,7 +161,6 @@ int appMain(int argc, char** argv)
     if (!files.empty()) window->OpenFiles(files);
     Application::SetForwardedArgumentsHandler(
         [window](const std::vector<VFoundation::SString>& arguments) { window->OpenFiles(arguments); });
-    std::signal(SIGTERM, [](int) { BracklinWindow::RequestQuit(); });
     Bracklin::TraceStep("RunEventLoop");
 
     const int result = VFoundation::ApplicationRunLoop::RunEventLoop();
