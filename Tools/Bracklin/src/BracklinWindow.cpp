@@ -50,6 +50,8 @@ namespace {
 
 constexpr const char kNoRect[] = "No-Rect";
 constexpr const char kAppMenuTitle[] = "Bracklin";
+// The language has no text for the menus only this platform adds.
+constexpr const char kWindowMenuTitle[] = "Window";
 constexpr const char kPackageExtension[] = ".qvfdownload";
 
 bool IsOnline()
@@ -162,17 +164,7 @@ bool BracklinWindow::Open()
     Application::SetAppWindow(m_window->GetWindowHandle());
     m_menus.SetWindow(m_window.get());
     DoAllocateMenus();
-    // "Window" and "Help" close the bar.
-    VCtrl::VAppMenu::Menu& bar = VCtrl::VAppMenu::MainMenu();
-    for (const char* title : {"Window", "Help"})
-    {
-        if (VCtrl::VAppMenu::Item* item = bar.FindItemWithTitle(Title(title)))
-        {
-            VCtrl::VAppMenu::Item moved = *item;
-            bar.RemoveItemWithTitle(moved.m_title);
-            bar.m_items.push_back(std::move(moved));
-        }
-    }
+    MoveWindowAndHelpMenusToTheEnd();
     m_window->ShowMainMenuBar();
     m_window->CenterWindow();
     m_window->ShowVWindow();
@@ -543,7 +535,7 @@ void BracklinWindow::DoAllocateMenuRequestors()
     // X has no application menu of the system's: it is one of the bar.
     menus.push_back({{Item(Title("About Bracklin"), kAboutCommand), Separator(),
                       Item("Preferences...", kPreferencesCommand, ','), Separator(),
-                      Item(Title("Quit Bracklin"), kQuitCommand, 'q')},
+                      Item("Quit Bracklin", kQuitCommand, 'q')},
                      kAppMenuTitle});
     menus.push_back({{Item(Title("Scan System..."), kScanCommand), Separator(),
                       Item(Title("Open Download Ticket"), kOpenPackageCommand, 'o'),
@@ -562,9 +554,23 @@ void BracklinWindow::DoAllocateMenuRequestors()
         view.m_items.push_back(Item("Developer console", kDeveloperCommand, 'd', true, true));
     }
     menus.push_back(std::move(view));
-    menus.push_back({{Item(Title("Close Window"), kCloseCommand, 'w')}, Title("Window")});
-    menus.push_back({{Item(Title("Bracklin Help"), kHelpCommand), Item(Title("Support Request"), kSupportCommand)},
+    menus.push_back({{Item("Close Window", kCloseCommand, 'w')}, kWindowMenuTitle});
+    menus.push_back({{Item("Bracklin Help", kHelpCommand), Item(Title("Support Request"), kSupportCommand)},
                      Title("Help")});
+}
+
+void BracklinWindow::MoveWindowAndHelpMenusToTheEnd()
+{
+    VCtrl::VAppMenu::Menu& bar = VCtrl::VAppMenu::MainMenu();
+    for (const std::string& title : {std::string(kWindowMenuTitle), Title("Help")})
+    {
+        if (VCtrl::VAppMenu::Item* item = title.empty() ? nullptr : bar.FindItemWithTitle(title))
+        {
+            VCtrl::VAppMenu::Item moved = *item;
+            bar.RemoveItemWithTitle(moved.m_title);
+            bar.m_items.push_back(std::move(moved));
+        }
+    }
 }
 
 void BracklinWindow::DoAllocateMenus()

@@ -135,6 +135,8 @@ public:
     // --- Menus.
     void DoAllocateMenus();
     void DoAllocateMenuRequestors();
+    // "Window" and "Help" close the bar, whatever was added before them.
+    static void MoveWindowAndHelpMenusToTheEnd();
     void SetMenuItemEnabledStatus(const std::string& menu, int command, bool enabled);
     void SetMenuItemTitle(const std::string& menu, int command, const std::string& title);
     void SetMenuStatusForMenusNotSupportedByDialogs(bool enable);

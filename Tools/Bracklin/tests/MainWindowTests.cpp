@@ -305,6 +305,16 @@ TEST_F(MainWindow, OnlyTrueDeveloperModeAddsTheConsole)
     // The console is never switched off.
     Bracklin::Settings().WriteStringForKey("DeveloperMode", "true");
     BracklinWindow& window = Open();
+    // A menu added after the declared ones.
+    VCtrl::VAppMenu::Item late;
+    late.m_title = "Late";
+    VCtrl::VAppMenu::MainMenu().m_items.push_back(late);
+    BracklinWindow::MoveWindowAndHelpMenusToTheEnd();
+    const auto& bar = VCtrl::VAppMenu::MainMenu().m_items;
+    ASSERT_GE(bar.size(), 3u);
+    EXPECT_EQ(bar[0].m_title, "Bracklin");
+    EXPECT_EQ(bar[bar.size() - 2].m_title, "Window");
+    EXPECT_EQ(bar.back().m_title, GUIHelper::Translate("Help").StdString());
     window.SetMenuStatusForMenusNotSupportedByDialogs(false);
     EXPECT_TRUE(Enabled("View", BracklinWindow::kDeveloperCommand));
     Settle();
