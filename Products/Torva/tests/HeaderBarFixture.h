@@ -38,7 +38,7 @@ struct PostedMessage
 };
 
 // Every message the audio side drains, in order.
-class SynthRecorder : public VMessaging::IMessageHandler
+class PostedRecorder : public VMessaging::IMessageHandler
 {
 public:
     void HandleMessage(VMessaging::Message* message) override
@@ -188,7 +188,7 @@ protected:
     Editor* m_editor = nullptr;
     HeaderBar* m_header = nullptr;
     IEditorDelegate::Port* m_port = nullptr;
-    SynthRecorder m_recorder;
+    PostedRecorder m_recorder;
     int m_window = 0;
 
 private:

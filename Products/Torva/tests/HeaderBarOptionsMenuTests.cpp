@@ -92,7 +92,7 @@ protected:
         return item ? item->GetSlider().get() : nullptr;
     }
 
-    TorvaTest::SynthRecorder m_editorSide;
+    TorvaTest::PostedRecorder m_editorSide;
 };
 
 TEST_F(OptionsMenu, FirstRunShowsTheDefaultsInOrderBelowTheButton)

@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ using VFoundation::VValue;
 using Message = VMessaging::TMessage<6, 3>;
 
 using Posted = TorvaTest::PostedMessage;
-using Recorder = TorvaTest::SynthRecorder;
+using Recorder = TorvaTest::PostedRecorder;
 // The real instrument with its editor open; the test thread is the audio side.
 using HeaderBarTest = TorvaTest::HeaderBarFixture;
 
@@ -617,15 +618,16 @@ TEST_F(HeaderBarTest, TheShellsQuickSaveAnswersOneOnlyWhenThePresetWasWritten)
     EXPECT_GT(fs::file_size(chosen), 0u);
     EXPECT_EQ(m_header->GetPresetDialogPath().fileName.StdString(), "Groove.torva");
 
-    // Saved again to the same path without asking.
-    fs::remove(chosen);
+    // Written again to the same path without asking.
+    std::ofstream(chosen, std::ios::trunc) << "x";
     EXPECT_EQ(QuickSave(m_host), 1);
-    EXPECT_TRUE(fs::exists(chosen));
+    EXPECT_GT(fs::file_size(chosen), 1u);
     EXPECT_EQ(dialogs.Calls(VCtrl::ScriptedDialogs::Kind::SaveFile).size(), 2u);
 
+    // A file that is not there asks again; cancelled, nothing is written.
     const std::string unwritable = folder + "/missing/Groove.torva";
     m_header->UpdatePath(VFoundation::VString(unwritable.c_str()), -1);
-    EXPECT_EQ(QuickSave(m_host), 0) << "the folder does not exist";
+    EXPECT_EQ(QuickSave(m_host), 0) << "the file is not there and the dialog was cancelled";
     EXPECT_FALSE(fs::exists(unwritable));
 }
 

@@ -38,6 +38,9 @@
 
 #include <curl/curl.h>
 
+#include <csignal>
+#include <vector>
+
 using VFoundation::SString;
 
 namespace BracklinStartUp {
@@ -140,10 +143,18 @@ void Initialize()
 
 int appMain(int argc, char** argv)
 {
-    // Another instance runs: this one touches nothing.
-    if (!Application::ProcessIsFirstInstance()) return 0;
+    std::vector<VFoundation::SString> files;
+    for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+    // Another instance runs: it gets the files, this one touches nothing else.
+    if (!Application::ProcessIsFirstInstance())
+    {
+        if (!files.empty()) Application::ForwardArgumentsToFirstInstance(files);
+        return 0;
+    }
     Application::SetAsForegroundProcess();
     Initialize();
+    // A termination asked for before the window exists quits at its first tick.
+    std::signal(SIGTERM, [](int) { BracklinWindow::RequestQuit(); });
 
     VFoundation::VObjectRef<Language> language = Language::NewTyped();
     language->InitializeLanguage();
@@ -155,10 +166,15 @@ int appMain(int argc, char** argv)
     VFoundation::VObjectRef<VCtrl::CtrlToolTip> toolTip = VCtrl::CtrlToolTip::NewTyped();
     window->SetToolTip(toolTip.get());
     BracklinWindow::ms_appWindow = window;
+    if (!files.empty()) window->OpenFiles(files);
+    Application::SetForwardedArgumentsHandler(
+        [window](const std::vector<VFoundation::SString>& arguments) { window->OpenFiles(arguments); });
     Bracklin::TraceStep("RunEventLoop");
 
     const int result = VFoundation::ApplicationRunLoop::RunEventLoop();
 
+    std::signal(SIGTERM, SIG_DFL);
+    Application::SetForwardedArgumentsHandler(nullptr);
     BracklinWindow::ms_appWindow = nullptr;
     VCtrl::CStaticTimer::Pause();
     window->SetToolTip(nullptr);

@@ -22,7 +22,9 @@
 
 #include <X11/keysym.h>
 
+#include <array>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -172,4 +174,28 @@ TEST_F(XServerBracklin, TheAlertShowsBeforeAnyWindowAndAClickOnOKAnswersIt)
     EXPECT_GE(ok.x, 0) << "no alert with a button was shown";
     VCtrl::DrawnDialogs::SetShownHook({});
     EXPECT_EQ(VCtrl::DrawnDialogs::ShowingWindow(), nullptr);
+}
+
+TEST_F(XServerBracklin, TheFirstStartIsCentredAtTheDefaultSizeAndATerminationEndsTheRunCleanly)
+{
+    auto geometry = [&](Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(D(), window, &attributes);
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(D(), window, DefaultRootWindow(D()), 0, 0, &x, &y, &child);
+        return std::array<int, 4>{x, y, attributes.width, attributes.height};
+    };
+    const int screenWidth = DisplayWidth(D(), DefaultScreen(D()));
+    Launcher first(BRACKLIN_PROGRAM, {});
+    const Window window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    const auto [x, y, width, height] = geometry(window);
+    EXPECT_EQ(width, 1150);
+    // The drawn menu bar sits over the content.
+    EXPECT_GE(height, 600);
+    EXPECT_NEAR(x, (screenWidth - width) / 2, 2);
+    (void)y;
+    kill(first.Pid(), SIGTERM);
+    EXPECT_EQ(first.Wait(40.0), 0);
 }

@@ -430,6 +430,8 @@ void HeaderBar::SetDelegate(IEditorDelegate* delegate)
         m_globalGain->SetValue(master->GetGain());
         m_settledGain = m_globalGain->FloatValue();
     }
+    // The undo controls show the manager's state from the first frame.
+    RefreshUndo(IsLearning());
 }
 
 // --- messages
