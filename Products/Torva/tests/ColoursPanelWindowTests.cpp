@@ -11,6 +11,7 @@
 #include "Editor.h"
 #include "RootControl.h"
 #include "Styles.h"
+#include "InProcessEditorXTest.h"
 #include "TorvaTestSupport.h"
 #include "VColour.h"
 #include "VWindow.h"
@@ -31,23 +32,9 @@ using TorvaTest::TestBundle;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-class XServerColourScheme : public TorvaTest::InstrumentTest
+class XServerColourScheme : public TorvaTest::InProcessEditorXTest
 {
 protected:
-    void SetUp() override
-    {
-        TorvaTest::XvfbServer& server = TorvaTest::XvfbServer::Shared();
-        if (server.NotInstalled()) GTEST_SKIP() << server.Problem();
-        ASSERT_TRUE(server.Running()) << server.Problem();
-        InstrumentTest::SetUp();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_previousBackend = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&VCtrl::CocoaConvertX11::Shared());
-        m_swapped = true;
-        std::filesystem::remove_all(TestTools::TempPath("Plug-Ins/Torva2.vst/Contents/Resources/Resources"));
-        m_bundle.emplace(TestBundle::BuiltResources{});
-        m_client.emplace();
-    }
     void TearDown() override
     {
         if (m_panel)
@@ -58,12 +45,7 @@ protected:
         m_panel = nullptr;
         if (m_window) m_window->DestroyVWindow();
         m_window = nullptr;
-        if (m_torva) m_host.Dispatch(effEditClose);
-        if (m_bundle) Styles::InitializeStyles(Styles::GetDefaultStyleSheetPath());
-        InstrumentTest::TearDown();
-        m_client.reset();
-        if (m_swapped) VCtrl::CocoaConvert::SetBackend(m_previousBackend);
-        m_bundle.reset();
+        InProcessEditorXTest::TearDown();
     }
     // The editor's child window as the host's window shows it.
     cairo_surface_t* Shot() const
@@ -93,24 +75,13 @@ protected:
             *m_client);
     }
 
-    std::optional<TestBundle> m_bundle;
-    std::optional<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previousBackend = nullptr;
-    bool m_swapped = false;
-    Torva* m_torva = nullptr;
-    Window m_editorWindow = 0;
     VObjectRef<VCtrl::VWindow> m_window;
     VObjectRef<ColoursPanel> m_panel;
 };
 
 TEST_F(XServerColourScheme, APickInTheDialogsWindowChangesTheEditorsLook)
 {
-    m_torva = MakeInstrument();
-    const Window parent = m_client->MakeWindow(0, 0, 1400, 850);
-    m_host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(TorvaTest::WaitFor(
-        [&] { return TorvaTest::ChildWindows(m_client->GetDisplay(), parent).size() == 1; }, *m_client));
-    m_editorWindow = TorvaTest::ChildWindows(m_client->GetDisplay(), parent).front();
+    OpenEditor();
     RootControl* root = m_torva->GetEditor()->GetRoot();
     // A control of the editor drawn in the sheet's tab style, which takes
     // the scheme's "PanelMedium".

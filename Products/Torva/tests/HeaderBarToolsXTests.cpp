@@ -26,6 +26,7 @@
 #include "Options.h"
 #include "RootControl.h"
 #include "Styles.h"
+#include "InProcessEditorXTest.h"
 #include "TorvaTestSupport.h"
 #include "VColour.h"
 #include "VMidiFile.h"
@@ -48,43 +49,20 @@ using TorvaTest::TestBundle;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-class XServerHeaderBarTools : public TorvaTest::InstrumentTest
+class XServerHeaderBarTools : public TorvaTest::InProcessEditorXTest
 {
 protected:
     void SetUp() override
     {
-        TorvaTest::XvfbServer& server = TorvaTest::XvfbServer::Shared();
-        if (server.NotInstalled()) GTEST_SKIP() << server.Problem();
-        ASSERT_TRUE(server.Running()) << server.Problem();
-        InstrumentTest::SetUp();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_previousBackend = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&VCtrl::CocoaConvertX11::Shared());
-        m_swapped = true;
-        std::filesystem::remove_all(TestTools::TempPath("Plug-Ins/Torva2.vst/Contents/Resources/Resources"));
-        m_bundle.emplace(TestBundle::BuiltResources{});
-        m_client.emplace();
+        InProcessEditorXTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         TorvaTest::ClearRecordedHits();
-    }
-    void TearDown() override
-    {
-        if (m_torva) m_host.Dispatch(effEditClose);
-        if (m_bundle) Styles::InitializeStyles(Styles::GetDefaultStyleSheetPath());
-        InstrumentTest::TearDown();
-        m_torva = nullptr;
-        m_client.reset();
-        if (m_swapped) VCtrl::CocoaConvert::SetBackend(m_previousBackend);
-        m_bundle.reset();
     }
     // The instrument with its editor in a host's window of 1400 x 850.
     void Open()
     {
-        m_torva = MakeInstrument();
-        const Window parent = m_client->MakeWindow(0, 0, 1400, 850);
-        m_host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-        ASSERT_TRUE(TorvaTest::WaitFor(
-            [&] { return TorvaTest::ChildWindows(m_client->GetDisplay(), parent).size() == 1; }, *m_client));
-        m_editorWindow = TorvaTest::ChildWindows(m_client->GetDisplay(), parent).front();
+        OpenEditor();
+        if (HasFatalFailure()) return;
         m_host.Start(44100.0f, 512);
         m_header = m_torva->GetEditor()->GetHeaderBar();
         ASSERT_NE(m_header, nullptr);
@@ -181,13 +159,7 @@ protected:
         return roots;
     }
 
-    std::optional<TestBundle> m_bundle;
-    std::optional<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previousBackend = nullptr;
-    bool m_swapped = false;
-    Torva* m_torva = nullptr;
     HeaderBar* m_header = nullptr;
-    Window m_editorWindow = 0;
 };
 
 TEST_F(XServerHeaderBarTools, TheMIDIConsoleShowsArrivingMIDINewestFirstFilteredAndKeepsItsLinesWhileClosed)

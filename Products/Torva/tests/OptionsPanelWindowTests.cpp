@@ -15,6 +15,7 @@
 #include "RootDriver.h"
 #include "ScriptedDialogs.h"
 #include "Styles.h"
+#include "InProcessEditorXTest.h"
 #include "TorvaTestSupport.h"
 #include "X11Display.h"
 
@@ -32,34 +33,14 @@ namespace {
 using TorvaTest::TestBundle;
 using VFoundation::SString;
 
-class XServerPreferences : public TorvaTest::InstrumentTest
+class XServerPreferences : public TorvaTest::InProcessEditorXTest
 {
 protected:
-    void SetUp() override
-    {
-        TorvaTest::XvfbServer& server = TorvaTest::XvfbServer::Shared();
-        if (server.NotInstalled()) GTEST_SKIP() << server.Problem();
-        ASSERT_TRUE(server.Running()) << server.Problem();
-        InstrumentTest::SetUp();
-        ASSERT_NE(VFoundation::Platform::X11::SharedDisplay(), nullptr);
-        m_previousBackend = VCtrl::CocoaConvert::GetBackend();
-        VCtrl::CocoaConvert::SetBackend(&VCtrl::CocoaConvertX11::Shared());
-        m_swapped = true;
-        std::filesystem::remove_all(TestTools::TempPath("Plug-Ins/Torva2.vst/Contents/Resources/Resources"));
-        m_bundle.emplace(TestBundle::BuiltResources{});
-        m_client.emplace();
-    }
     void TearDown() override
     {
         if (m_torva)
-        {
             if (SynthEditorBase* editor = m_torva->GetSynthEditorBase()) editor->RemoveDialogControl();
-            m_host.Dispatch(effEditClose);
-        }
-        InstrumentTest::TearDown();
-        m_client.reset();
-        if (m_swapped) VCtrl::CocoaConvert::SetBackend(m_previousBackend);
-        m_bundle.reset();
+        InProcessEditorXTest::TearDown();
     }
     uint32_t PixelAt(int x, int y) const
     {
@@ -96,12 +77,6 @@ protected:
     }
 
     VCtrl::ScriptedDialogs m_dialogs;
-    std::optional<TestBundle> m_bundle;
-    std::optional<TorvaTest::XTestClient> m_client;
-    VCtrl::CocoaConvert::Backend* m_previousBackend = nullptr;
-    bool m_swapped = false;
-    Torva* m_torva = nullptr;
-    Window m_editorWindow = 0;
 };
 
 int Channel(uint32_t pixel, int shift)
@@ -111,12 +86,7 @@ int Channel(uint32_t pixel, int shift)
 
 TEST_F(XServerPreferences, TheDialogSlidesInOverTheDimmedEditorAndALargerScaleResizesTheWindow)
 {
-    m_torva = MakeInstrument();
-    const Window parent = m_client->MakeWindow(0, 0, 1400, 850);
-    m_host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(TorvaTest::WaitFor(
-        [&] { return TorvaTest::ChildWindows(m_client->GetDisplay(), parent).size() == 1; }, *m_client));
-    m_editorWindow = TorvaTest::ChildWindows(m_client->GetDisplay(), parent).front();
+    OpenEditor();
     RootControl* root = m_torva->GetEditor()->GetRoot();
     HeaderBar* header = m_torva->GetEditor()->GetHeaderBar();
     ASSERT_NE(header, nullptr);
