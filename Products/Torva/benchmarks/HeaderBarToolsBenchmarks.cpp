@@ -71,8 +71,8 @@ void BM_BuildHelpMenu(benchmark::State& state)
 }
 BENCHMARK(BM_BuildHelpMenu)->Unit(benchmark::kMicrosecond);
 
-// What a visible console's tick does with a hundred waiting lines: each
-// pushed on top of the full list, then the list scrolled to its first.
+// What a visible console's tick does with a hundred waiting lines: pushed
+// on top of the full list in one batch, then the list scrolled to its first.
 void BM_ConsoleTickPushing100Lines(benchmark::State& state)
 {
     ToolsEditor::Shared();
@@ -89,7 +89,7 @@ void BM_ConsoleTickPushing100Lines(benchmark::State& state)
     for (const auto& line : lines) list->PushString(line, HeaderBar::kMIDIConsoleLines);
     for (auto _ : state)
     {
-        for (const auto& line : lines) list->PushString(line, HeaderBar::kMIDIConsoleLines);
+        list->PushStrings(lines, HeaderBar::kMIDIConsoleLines);
         list->SetTopItem(0);
     }
 }
