@@ -98,11 +98,19 @@ protected:
         settings.WriteIntegerForKey("StandaloneSampleRate", rate);
         settings.WriteIntegerForKey("StandaloneBlockSize", block);
     }
-    // The shell started with JACK's device saved as the output.
+    // The shell started with JACK's device saved as the output. A server
+    // that answers its own check may still refuse the first client on a
+    // busy machine ("Cannot open ... client"): then the shell starts again.
     bool StartOnJack(int storedRate)
     {
-        Save(" ", kJack, 0, 0, storedRate, 256);
-        return Start() && m_shell->GetOutputDeviceName() == kJack;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Save(" ", kJack, 0, 0, storedRate, 256);
+            if (Start() && m_shell->GetOutputDeviceName() == kJack) return true;
+            m_shell.reset();
+        }
+        return false;
     }
     std::vector<std::string> Names() const
     {
