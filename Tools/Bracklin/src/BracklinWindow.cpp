@@ -563,7 +563,8 @@ void BracklinWindow::DoAllocateMenuRequestors()
 void BracklinWindow::MoveWindowAndHelpMenusToTheEnd()
 {
     VCtrl::VAppMenu::Menu& bar = VCtrl::VAppMenu::MainMenu();
-    for (const std::string& title : {std::string(kWindowMenuTitle), Title("Help")})
+    const std::vector<std::string> titles = {kWindowMenuTitle, Title("Help")};
+    for (const std::string& title : titles)
     {
         if (VCtrl::VAppMenu::Item* item = title.empty() ? nullptr : bar.FindItemWithTitle(title))
         {
