@@ -21,13 +21,15 @@ namespace {
 const char* const kSampleNames[3] = {"Alpha", "Lorem", "Pangram"};
 const char* const kSampleTexts[3] = {
     "ABCDEFGHIJKLM\nNOPQRSTUVWXYZ\nabcdefghijklm\nnopqrstuvwxyz\n1234567890",
-    "Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et dolore "
-    "magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo "
-    "consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla "
-    "pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit anim id est "
-    "laborum.",
-    "The quick brown fox jumps over the lazy dog\n \n \nPack my box with five dozen liquor jugs\n \n \nCozy lummox "
-    "gives smart squid who asks for job pen"};
+    // Each running text is one element: the parentheses keep the joined
+    // literals from reading as a missing comma.
+    ("Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor incididunt ut labore et dolore "
+     "magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo "
+     "consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla "
+     "pariatur. Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit anim id est "
+     "laborum."),
+    ("The quick brown fox jumps over the lazy dog\n \n \nPack my box with five dozen liquor jugs\n \n \nCozy lummox "
+     "gives smart squid who asks for job pen")};
 // Centred but for the running text.
 const unsigned char kSampleAlignments[3] = {1, 0, 1};
 
