@@ -7,6 +7,7 @@
 #include "CtrlPanel.h"
 #include "Editor.h"
 #include "HeaderBar.h"
+#include "HeadlessEditor.h"
 #include "QuietStart.h"
 #include "Torva.h"
 
@@ -17,39 +18,10 @@
 
 namespace {
 
-class ToolsEditor
-{
-public:
-    ToolsEditor()
-    {
-        TorvaBench::UsePrivateFolders("/tmp/torva-bench-tools");
-        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
-                                           TORVA2_BUNDLE "/Contents/x86_64-linux/Torva2.so");
-        m_effect = TorvaBench::Quietly([] {
-            InitializeSynthInfo();
-            ISynthInfo::Get()->InitializeSynth(2400);
-            return ISynthInfo::Get()->NewSynth(&TorvaBench::Host)->getAeffect();
-        });
-        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_effect->object));
-        m_effect->dispatcher(m_effect, effEditOpen, 0, 0, &m_window, 0.0f);
-        for (int i = 0; i < 10; ++i) m_torva->GetEditor()->ATC_Tick();
-    }
-    static ToolsEditor& Shared()
-    {
-        static ToolsEditor* editor = new ToolsEditor; // kept: the library starts once
-        return *editor;
-    }
-    HeaderBar& Header() { return *m_torva->GetEditor()->GetHeaderBar(); }
-
-private:
-    AEffect* m_effect = nullptr;
-    Torva* m_torva = nullptr;
-    int m_window = 0;
-};
 
 void BuildMenu(benchmark::State& state, void (HeaderBar::*build)(VCtrl::CtrlOptionMenu&))
 {
-    HeaderBar& header = ToolsEditor::Shared().Header();
+    HeaderBar& header = *TorvaBench::HeadlessEditor::Shared().GetEditor().GetHeaderBar();
     VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> menu = VCtrl::CtrlOptionMenu::NewTyped();
     for (auto _ : state)
     {
@@ -75,7 +47,7 @@ BENCHMARK(BM_BuildHelpMenu)->Unit(benchmark::kMicrosecond);
 // on top of the full list in one batch, then the list scrolled to its first.
 void BM_ConsoleTickPushing100Lines(benchmark::State& state)
 {
-    ToolsEditor::Shared();
+    TorvaBench::HeadlessEditor::Shared();
     VFoundation::VObjectRef<VCtrl::CtrlPanel> panel = VCtrl::CtrlPanel::NewTyped();
     panel->InitializeSkinFromXMLDefinitionFileNamed(
         VFoundation::SString(TORVA2_BUNDLE "/Contents/Resources/Resources/MIDIDisplayPanel.skin"), true, true, false,
@@ -99,7 +71,7 @@ BENCHMARK(BM_ConsoleTickPushing100Lines)->Unit(benchmark::kMicrosecond);
 // console step.
 void BM_HeaderTickConsoleHidden(benchmark::State& state)
 {
-    HeaderBar& header = ToolsEditor::Shared().Header();
+    HeaderBar& header = *TorvaBench::HeadlessEditor::Shared().GetEditor().GetHeaderBar();
     for (auto _ : state) header.ATC_Tick();
 }
 BENCHMARK(BM_HeaderTickConsoleHidden)->Unit(benchmark::kNanosecond);
