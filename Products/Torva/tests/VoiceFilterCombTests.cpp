@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace VoiceFilterTest;
 
@@ -221,6 +227,58 @@ TEST(VoiceFilterComb, LineLifeCycle)
     for (unsigned i = 0; i < comb.GetLine().Size(); ++i) ASSERT_EQ(comb.GetLine()[i], 0.0f) << i;
     comb.SetSampleRate(96000.0f, 96000.0f, 1);
     EXPECT_EQ(comb.GetLine().Size(), 32768u);
+}
+
+namespace {
+
+// The pages of a line the system backs now (mincore).
+size_t BackedPages(const VDSP::VBufferPow2& line)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t pages = (line.Size() * sizeof(float) + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(line.Data(), line.Size() * sizeof(float), resident.data()) != 0) return SIZE_MAX;
+    return static_cast<size_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+} // namespace
+
+// A voice's line costs memory only once its comb runs: set-up and resets of an
+// unused line back none of its pages; once written, a reset clears it in full.
+TEST(VoiceFilterComb, AnUnusedLineIsNeverBacked)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    CombFilter comb;
+    comb.SetSampleRate(192000.0f, 192000.0f, 1);
+    const VDSP::VBufferPow2& line = comb.GetLine();
+    ASSERT_EQ(line.Size(), 65536u);
+    EXPECT_EQ(BackedPages(line), 0u);
+    comb.Reset();
+    comb.SetSampleRate(192000.0f, 192000.0f, 1);
+    EXPECT_EQ(BackedPages(line), 0u) << "nothing was written: nothing to clear";
+
+    float x[32];
+    std::fill(x, x + 32, 0.5f);
+    for (int block = 0; block < 4; ++block)
+    {
+        comb.Initialize(0.1f, 0.9f, 1.0f);
+        comb.Process(x, x, 32, 1.0f / 32.0f);
+    }
+    EXPECT_GT(BackedPages(line), 0u);
+    {
+        TorvaTest::ScopedRealtimeCheck check("CombFilter::Reset (a written line)");
+        comb.Reset();
+    }
+    for (unsigned i = 0; i < line.Size(); ++i) ASSERT_EQ(line[i], 0.0f) << i;
+
+    // Backing every page ahead of the audio thread changes nothing it reads.
+    comb.SetSampleRate(192000.0f, 192000.0f, 1);
+    EXPECT_EQ(BackedPages(line), 0u) << "a new rate drops the written pages";
+    VDSP::VBufferPow2 ring;
+    ASSERT_TRUE(ring.Reserve(65536));
+    ASSERT_TRUE(ring.Populate());
+    EXPECT_EQ(BackedPages(ring), 65536u * sizeof(float) / static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
+    for (unsigned i = 0; i < ring.Size(); ++i) ASSERT_EQ(ring[i], 0.0f) << i;
 }
 
 // The one-pass pair runs each channel exactly as its own Process does.

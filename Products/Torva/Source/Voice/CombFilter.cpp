@@ -11,8 +11,10 @@ void CombFilter::SetSampleRate(float rate, float baseRate, int overSampleFactor)
 {
     SampleRateUser::SetSampleRate(rate, baseRate, overSampleFactor);
     const long length = std::lround(std::max(0.2f * rate, 2.0f));
-    m_line.SetSize(static_cast<std::uint32_t>(length)); // on failure no line: Process passes the input
-    m_line.Clear();
+    // Zero pages backed only once the comb runs: most voices never use it.
+    // On failure no line: Process passes the input.
+    m_line.Reserve(static_cast<std::uint32_t>(length));
+    m_written = false;
     m_maxDelay = m_line.Size() >= 2 ? static_cast<float>(m_line.Size() - 2) : 0.0f;
     m_write &= m_line.Mask();
     m_c20 = std::min(125.66371f / rate, 1.0f);
@@ -28,7 +30,9 @@ void CombFilter::Initialize(float cutoff, float resonance, float type) noexcept
 
 void CombFilter::Reset() noexcept
 {
-    m_line.Clear();
+    // A line never written since it was last cleared is all zeros already.
+    if (m_written) m_line.Clear();
+    m_written = false;
     m_dc = 0.0f;
     m_delay = 1.0f;
     m_feedback = 0.0f;
@@ -92,6 +96,7 @@ bool CombFilter::Prepare(float step, Loop& loop) noexcept
 {
     float* line = m_line.Data();
     if (!line) return false;
+    m_written = true;
     const float rate = m_sampleRate;
     const float f0 = 440.0f * std::exp2(m_octaves);
     const float r = std::max(m_resonance, 0.0f);

@@ -20,7 +20,8 @@ public:
     ~CombFilter() override = default;
 
     // Set-up, never while processing: sizes the line for a fifth of a second
-    // (allocating only when its power-of-two length changes) and clears it.
+    // (mapping it only when its power-of-two length changes) and clears it;
+    // the system backs its pages only as the comb writes them.
     void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
     // Audio thread, once per block: cutoff, resonance and type, all 0..1;
     // clears nothing.
@@ -67,6 +68,8 @@ private:
     float m_dc = 0.0f;
     float m_denormalGuard = kDenormalGuard;
     VDSP::VBufferPow2 m_line;
+    // The line holds something other than zeros.
+    bool m_written = false;
     bool m_positive = true;
     float m_octaves = 0.0f;
     float m_resonance = 0.0f;
