@@ -2,6 +2,8 @@
 // lengths and line sizes, the feedback and mix gains with their short-block
 // moves, its input and loop shaping, and its line's life cycle.
 
+#include "CombLines.h"
+#include "Layer.h"
 #include "ScopedRealtimeCheck.h"
 #include "VoiceFilterTestSupport.h"
 
@@ -248,6 +250,7 @@ size_t BackedPages(const VDSP::VBufferPow2& line)
 TEST(VoiceFilterComb, AnUnusedLineIsNeverBacked)
 {
     TorvaTest::InitializeDSPLibraryOnce();
+    if (CombFilter::AreLinesBacked()) GTEST_SKIP() << "a comb kit in this process had every line backed";
     CombFilter comb;
     comb.SetSampleRate(192000.0f, 192000.0f, 1);
     const VDSP::VBufferPow2& line = comb.GetLine();
@@ -279,6 +282,41 @@ TEST(VoiceFilterComb, AnUnusedLineIsNeverBacked)
     ASSERT_TRUE(ring.Populate());
     EXPECT_EQ(BackedPages(ring), 65536u * sizeof(float) / static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
     for (unsigned i = 0; i < ring.Size(); ++i) ASSERT_EQ(ring[i], 0.0f) << i;
+}
+
+// A kit whose layer filters with the comb has every line backed before it
+// plays, the lines there already and those of any later rate; other filters
+// and an inactive filter back nothing.
+TEST(VoiceFilterComb, AKitThatUsesTheCombBacksEveryLine)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    struct Case
+    {
+        float active, algorithm;
+        bool comb;
+    } const cases[] = {{1.0f, 1.0f, true}, {1.0f, 0.84f, true}, {1.0f, 0.8f, false},
+                       {1.0f, 0.0f, false}, {0.0f, 1.0f, false}};
+    for (const Case& c : cases)
+    {
+        auto layer = VFoundation::MakeRef<Layer>(0u, 0u, 0u, nullptr, nullptr);
+        layer->SetLayerParameter(Layer::FilterActive, c.active, Defines::ActualParameter);
+        layer->SetLayerParameter(Layer::FilterAlgorithm, c.algorithm, Defines::ActualParameter);
+        EXPECT_EQ(CombLines::UsedBy(*layer), c.comb) << c.active << " " << c.algorithm;
+    }
+
+    CombFilter early;
+    early.SetSampleRate(48000.0f, 48000.0f, 1);
+    auto comb = VFoundation::MakeRef<Layer>(0u, 0u, 0u, nullptr, nullptr);
+    comb->SetLayerParameter(Layer::FilterActive, 1.0f, Defines::ActualParameter);
+    comb->SetLayerParameter(Layer::FilterAlgorithm, 1.0f, Defines::ActualParameter);
+    CombLines::PrepareFor(*comb);
+    EXPECT_TRUE(CombFilter::AreLinesBacked());
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(BackedPages(early.GetLine()), early.GetLine().Size() * sizeof(float) / page);
+    CombFilter later;
+    later.SetSampleRate(96000.0f, 96000.0f, 1);
+    EXPECT_EQ(BackedPages(later.GetLine()), later.GetLine().Size() * sizeof(float) / page);
+    for (unsigned i = 0; i < later.GetLine().Size(); ++i) ASSERT_EQ(later.GetLine()[i], 0.0f) << i;
 }
 
 // The one-pass pair runs each channel exactly as its own Process does.

@@ -16,8 +16,17 @@ class CombFilter : public VDSP::SampleRateUser
 public:
     static constexpr float kDenormalGuard = 0.00000001f;
 
-    CombFilter() = default;
-    ~CombFilter() override = default;
+    CombFilter();
+    ~CombFilter() override;
+    CombFilter(const CombFilter&) = delete;
+    CombFilter& operator=(const CombFilter&) = delete;
+
+    // Loading road, once a kit that filters with the comb is read: has the
+    // system back every comb line now and at every later rate, so the audio
+    // thread's first writes find their pages. Never the audio thread.
+    static void BackAllLines();
+    // Whether BackAllLines was asked for. Any thread.
+    static bool AreLinesBacked() noexcept;
 
     // Set-up, never while processing: sizes the line for a fifth of a second
     // (mapping it only when its power-of-two length changes) and clears it;
