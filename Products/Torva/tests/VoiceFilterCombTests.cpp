@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace VoiceFilterTest;
@@ -317,6 +320,34 @@ TEST(VoiceFilterComb, AKitThatUsesTheCombBacksEveryLine)
     later.SetSampleRate(96000.0f, 96000.0f, 1);
     EXPECT_EQ(BackedPages(later.GetLine()), later.GetLine().Size() * sizeof(float) / page);
     for (unsigned i = 0; i < later.GetLine().Size(); ++i) ASSERT_EQ(later.GetLine()[i], 0.0f) << i;
+}
+
+// The loading road backs the lines while the host's thread makes combs and
+// sets their rates: each line is either mapped afresh and backed, or backed
+// where it is, and every one reads as zeros.
+TEST(VoiceFilterComb, BackingAllLinesBesideRateChangesOnAnotherThread)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    std::atomic<bool> started{false};
+    std::vector<std::unique_ptr<CombFilter>> combs;
+    std::thread host([&] {
+        for (int round = 0; round < 40; ++round)
+        {
+            combs.push_back(std::make_unique<CombFilter>());
+            for (auto& comb : combs) comb->SetSampleRate(round % 2 ? 96000.0f : 44100.0f, 44100.0f, 1);
+            started = true;
+        }
+    });
+    while (!started) std::this_thread::yield();
+    CombFilter::BackAllLines();
+    host.join();
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (auto& comb : combs)
+    {
+        const VDSP::VBufferPow2& line = comb->GetLine();
+        EXPECT_EQ(BackedPages(line), line.Size() * sizeof(float) / page);
+        for (unsigned i = 0; i < line.Size(); ++i) ASSERT_EQ(line[i], 0.0f) << i;
+    }
 }
 
 // The one-pass pair runs each channel exactly as its own Process does.
