@@ -314,7 +314,8 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
         Pair& pair = m_pairs[p];
         const float* in[2] = {outputs[2 * p], outputs[2 * p + 1]};
         for (int c = 0; c < 2; ++c)
-            if (!pair.carried[c]) pair.carried[c] = std::any_of(in[c], in[c] + frames, [](float s) { return s != 0.0f; });
+            if (!pair.carried[c])
+                pair.carried[c] = std::any_of(in[c], in[c] + frames, [](float s) { return s != 0.0f; });
         if (!pair.carried[0] && !pair.carried[1]) continue;
         if (!pair.file.is_open())
         {
