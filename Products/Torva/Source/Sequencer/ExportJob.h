@@ -4,9 +4,9 @@
 // output. It takes the audio side over (e_lockSynthThread), plays the main
 // object block by block on its own job thread from a rewound transport, and
 // gives the audio side back on every way out. The render passes through
-// a few seconds of buffers to a spool file per output file (next to the
-// export, or in the temporary folder) and from there to the file, so a long
-// export is never held in memory.
+// buffers of up to 65536 frames to an unnamed spool file per output file
+// (next to the export, else in a temporary folder) and from there to the
+// file, so a long export is never held in memory.
 
 #include "AudioOutputs.h"
 #include "SString.h"
