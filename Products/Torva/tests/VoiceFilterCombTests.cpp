@@ -322,6 +322,23 @@ TEST(VoiceFilterComb, AKitThatUsesTheCombBacksEveryLine)
     for (unsigned i = 0; i < later.GetLine().Size(); ++i) ASSERT_EQ(later.GetLine()[i], 0.0f) << i;
 }
 
+// A layer switched to the comb on the audio thread asks without allocating,
+// locking or calling the system; the editor tick then backs every line.
+TEST(VoiceFilterComb, ASwitchOnTheAudioThreadIsBackedAtTheEditorTick)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    CombFilter comb;
+    comb.SetSampleRate(48000.0f, 48000.0f, 1);
+    {
+        TorvaTest::ScopedRealtimeCheck check("CombFilter::RequestBacking");
+        CombFilter::RequestBacking();
+    }
+    CombFilter::BackRequestedLines();
+    EXPECT_TRUE(CombFilter::AreLinesBacked());
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(BackedPages(comb.GetLine()), comb.GetLine().Size() * sizeof(float) / page);
+}
+
 // The loading road backs the lines while the host's thread makes combs and
 // sets their rates: each line is either mapped afresh and backed, or backed
 // where it is, and every one reads as zeros.

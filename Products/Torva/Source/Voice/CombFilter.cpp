@@ -18,6 +18,7 @@ struct Registry
     std::mutex mutex;
     std::unordered_set<CombFilter*> combs;
     std::atomic<bool> backed{false};
+    std::atomic<bool> requested{false};
 };
 
 Registry& Combs()
@@ -54,6 +55,17 @@ void CombFilter::BackAllLines()
 bool CombFilter::AreLinesBacked() noexcept
 {
     return Combs().backed.load(std::memory_order_acquire);
+}
+
+void CombFilter::RequestBacking() noexcept
+{
+    Registry& r = Combs();
+    if (!r.backed.load(std::memory_order_acquire)) r.requested.store(true, std::memory_order_release);
+}
+
+void CombFilter::BackRequestedLines()
+{
+    if (Combs().requested.exchange(false, std::memory_order_acq_rel)) BackAllLines();
 }
 
 void CombFilter::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept

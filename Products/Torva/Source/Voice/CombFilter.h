@@ -27,6 +27,11 @@ public:
     static void BackAllLines();
     // Whether BackAllLines was asked for. Any thread.
     static bool AreLinesBacked() noexcept;
+    // Audio thread: a layer was switched to the comb; the editor tick's
+    // BackRequestedLines backs every line.
+    static void RequestBacking() noexcept;
+    // Editor thread, every tick: BackAllLines once it was requested.
+    static void BackRequestedLines();
 
     // Set-up, never while processing: sizes the line for a fifth of a second
     // (mapping it only when its power-of-two length changes) and clears it;
