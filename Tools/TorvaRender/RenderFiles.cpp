@@ -213,8 +213,7 @@ void PutLE(std::string& out, uint32_t value, int bytes)
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-bool WriteFloatWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
-                   int64_t frames, int sampleRate)
+std::string FloatWavHeader(int64_t frames, int sampleRate)
 {
     const auto dataBytes = static_cast<uint32_t>(frames * 8);
     std::string header = "RIFF";
@@ -233,6 +232,13 @@ bool WriteFloatWav(const std::string& path, const std::vector<float>& left, cons
     PutLE(header, static_cast<uint32_t>(frames), 4);
     header += "data";
     PutLE(header, dataBytes, 4);
+    return header;
+}
+
+bool WriteFloatWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
+                   int64_t frames, int sampleRate)
+{
+    const std::string header = FloatWavHeader(frames, sampleRate);
     std::ofstream out(path, std::ios::binary);
     if (!out) return false;
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
@@ -247,13 +253,28 @@ bool WriteFloatWav(const std::string& path, const std::vector<float>& left, cons
     return static_cast<bool>(out.flush());
 }
 
-} // namespace
+bool WriteMidiOut(const std::vector<MidiEvent>& midiOut, const std::string& folder, std::string* error)
+{
+    std::ofstream log(folder + "/midi-out.txt");
+    for (const MidiEvent& e : midiOut)
+        log << e.sample << ' ' << int(e.status) << ' ' << int(e.data1) << ' ' << int(e.data2) << '\n';
+    if (!log.flush()) return Fail(error, "cannot write " + folder + "/midi-out.txt");
+    return true;
+}
 
-bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string& folder, std::string* error)
+bool MakeFolder(const std::string& folder, std::string* error)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code) return Fail(error, "cannot make the folder " + folder + ": " + code.message());
+    return true;
+}
+
+} // namespace
+
+bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string& folder, std::string* error)
+{
+    if (!MakeFolder(folder, error)) return false;
     for (int pair = 0; 2 * pair + 1 < static_cast<int>(result.channels.size()); ++pair)
     {
         if (!result.PairCarriedSignal(pair)) continue;
@@ -262,11 +283,83 @@ bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string&
                            result.channels[static_cast<size_t>(2 * pair + 1)], result.frames, sampleRate))
             return Fail(error, "cannot write " + path);
     }
-    std::ofstream log(folder + "/midi-out.txt");
-    for (const MidiEvent& e : result.midiOut)
-        log << e.sample << ' ' << int(e.status) << ' ' << int(e.data1) << ' ' << int(e.data2) << '\n';
-    if (!log.flush()) return Fail(error, "cannot write " + folder + "/midi-out.txt");
+    return WriteMidiOut(result.midiOut, folder, error);
+}
+
+struct OutputFiles::Pair
+{
+    std::ofstream file;
+    std::string path;
+    // A channel is silence (+0) until its first block with a non-zero sample.
+    bool carried[2] = {false, false};
+};
+
+OutputFiles::OutputFiles(int sampleRate, int64_t frames, std::string folder)
+    : m_sampleRate(sampleRate), m_frames(std::max<int64_t>(frames, 0)), m_folder(std::move(folder)),
+      m_pairs(TorvaTest::VST2TestHost::kMaxChannels / 2)
+{
+}
+
+OutputFiles::~OutputFiles() = default;
+
+bool OutputFiles::Open(std::string* error)
+{
+    return MakeFolder(m_folder, error);
+}
+
+bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outputs, std::string* error)
+{
+    for (size_t p = 0; p < m_pairs.size(); ++p)
+    {
+        Pair& pair = m_pairs[p];
+        const float* in[2] = {outputs[2 * p], outputs[2 * p + 1]};
+        for (int c = 0; c < 2; ++c)
+            if (!pair.carried[c])
+                pair.carried[c] = std::any_of(in[c], in[c] + frames, [](float s) { return s != 0.0f; });
+        if (!pair.carried[0] && !pair.carried[1]) continue;
+        if (!pair.file.is_open())
+        {
+            pair.path = m_folder + "/" + PairFileName(static_cast<int>(p));
+            pair.file.open(pair.path, std::ios::binary | std::ios::trunc);
+            const std::string header = FloatWavHeader(m_frames, m_sampleRate);
+            pair.file.write(header.data(), static_cast<std::streamsize>(header.size()));
+            const std::vector<char> silence(8 * 4096, 0);
+            for (int64_t left = start; left > 0;)
+            {
+                const int64_t n = std::min<int64_t>(left, 4096);
+                pair.file.write(silence.data(), static_cast<std::streamsize>(8 * n));
+                left -= n;
+            }
+        }
+        m_frame.resize(2 * static_cast<size_t>(frames));
+        for (int32_t f = 0; f < frames; ++f)
+        {
+            m_frame[2 * static_cast<size_t>(f)] = pair.carried[0] ? in[0][f] : 0.0f;
+            m_frame[2 * static_cast<size_t>(f) + 1] = pair.carried[1] ? in[1][f] : 0.0f;
+        }
+        // Little-endian floats on this platform.
+        pair.file.write(reinterpret_cast<const char*>(m_frame.data()), static_cast<std::streamsize>(8 * frames));
+        if (!pair.file) return Fail(error, "cannot write " + pair.path);
+    }
     return true;
+}
+
+bool OutputFiles::Finish(const std::vector<MidiEvent>& midiOut, std::string* error)
+{
+    for (Pair& pair : m_pairs)
+        if (pair.file.is_open() && !pair.file.flush()) return Fail(error, "cannot write " + pair.path);
+    return WriteMidiOut(midiOut, m_folder, error);
+}
+
+void OutputFiles::Discard()
+{
+    for (Pair& pair : m_pairs)
+        if (pair.file.is_open())
+        {
+            pair.file.close();
+            std::error_code ignored;
+            std::filesystem::remove(pair.path, ignored);
+        }
 }
 
 } // namespace TorvaRender

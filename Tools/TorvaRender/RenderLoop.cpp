@@ -170,7 +170,43 @@ void RenderLoop::UpdateTimeInfo(int64_t position)
     }
 }
 
+namespace {
+
+// Keeps every channel that carried a non-zero sample, in full.
+class KeptChannels : public BlockSink
+{
+public:
+    explicit KeptChannels(RenderResult& result) : m_result(result) {}
+    bool Block(int64_t start, int32_t frames, const float* const* outputs, std::string*) override
+    {
+        const auto total = static_cast<size_t>(std::max<int64_t>(m_result.frames, 0));
+        for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c)
+        {
+            const float* out = outputs[c];
+            std::vector<float>& kept = m_result.channels[static_cast<size_t>(c)];
+            if (kept.empty() && std::all_of(out, out + frames, [](float s) { return s == 0.0f; })) continue;
+            if (kept.empty()) kept.assign(total, 0.0f);
+            std::copy(out, out + frames, kept.begin() + start);
+        }
+        return true;
+    }
+
+private:
+    RenderResult& m_result;
+};
+
+} // namespace
+
 bool RenderLoop::Render(RenderResult& result, std::string* error)
+{
+    result = RenderResult {};
+    result.frames = m_settings.length;
+    result.channels.assign(TorvaTest::VST2TestHost::kMaxChannels, {});
+    KeptChannels kept(result);
+    return Render(kept, result.midiOut, error);
+}
+
+bool RenderLoop::Render(BlockSink& sink, std::vector<MidiEvent>& midiOut, std::string* error)
 {
     if (!m_host.Effect())
     {
@@ -179,11 +215,8 @@ bool RenderLoop::Render(RenderResult& result, std::string* error)
     }
     std::stable_sort(m_events.begin(), m_events.end(),
                      [](const MidiEvent& a, const MidiEvent& b) { return a.sample < b.sample; });
-    result = RenderResult {};
-    result.frames = m_settings.length;
-    result.channels.assign(TorvaTest::VST2TestHost::kMaxChannels, {});
-    const auto total = static_cast<size_t>(std::max<int64_t>(m_settings.length, 0));
 
+    const float* outputs[TorvaTest::VST2TestHost::kMaxChannels] = {};
     size_t next = 0;
     while (next < m_events.size() && m_events[next].sample < 0) ++next;
     m_host.ClearSent();
@@ -207,20 +240,14 @@ bool RenderLoop::Render(RenderResult& result, std::string* error)
         m_host.ProcessReplacing(frames);
         if (m_guard) m_guard->BlockEnded();
 
-        for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c)
-        {
-            const float* out = m_host.Output(c);
-            std::vector<float>& kept = result.channels[static_cast<size_t>(c)];
-            if (kept.empty() && std::all_of(out, out + frames, [](float s) { return s == 0.0f; })) continue;
-            if (kept.empty()) kept.assign(total, 0.0f);
-            std::copy(out, out + frames, kept.begin() + start);
-        }
+        for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c) outputs[c] = m_host.Output(c);
+        if (!sink.Block(start, frames, outputs, error)) return false;
         for (int i = 0; i < m_host.SentEventCount(); ++i)
         {
             const VstMidiEvent& sent = m_host.SentEvent(i);
-            result.midiOut.push_back({start + sent.deltaFrames, static_cast<unsigned char>(sent.midiData[0]),
-                                      static_cast<unsigned char>(sent.midiData[1]),
-                                      static_cast<unsigned char>(sent.midiData[2])});
+            midiOut.push_back({start + sent.deltaFrames, static_cast<unsigned char>(sent.midiData[0]),
+                               static_cast<unsigned char>(sent.midiData[1]),
+                               static_cast<unsigned char>(sent.midiData[2])});
         }
         m_host.ClearSent();
     }

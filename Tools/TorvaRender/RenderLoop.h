@@ -58,6 +58,15 @@ struct RenderResult
     bool PairCarriedSignal(int pair) const;
 };
 
+// Takes each rendered block's 64 outputs as the loop goes, so a long render
+// need not be held in full. False stops the render with the sink's reason.
+class BlockSink
+{
+public:
+    virtual ~BlockSink() = default;
+    virtual bool Block(int64_t start, int32_t frames, const float* const* outputs, std::string* error) = 0;
+};
+
 // Brackets each block's processEvents and processReplacing: a test arms its
 // real-time guard there, on the thread the host drives the audio from.
 class BlockGuard
@@ -104,6 +113,9 @@ public:
     // Renders settings.length frames; false with a reason (more events in one
     // block than the host can carry, no instance).
     bool Render(RenderResult& result, std::string* error);
+    // The same render handed block by block to the sink; the MIDI-out events
+    // are appended to midiOut.
+    bool Render(BlockSink& sink, std::vector<MidiEvent>& midiOut, std::string* error);
 
     TorvaTest::VST2TestHost& Host() { return m_host; }
 
@@ -135,6 +147,33 @@ bool ReadMidiBytes(const std::vector<unsigned char>& bytes, int sampleRate, std:
 // "out-1-2.wav" for channels 1 and 2 and so on, and "midi-out.txt" with every
 // MIDI-out event as "sample status data1 data2". The folder is created.
 bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string& folder, std::string* error);
+
+// What WriteOutputs writes, written while the render runs: a pair's file is
+// opened at its first non-zero sample, its frames before that written as
+// silence, and nothing is held but a block. Finish writes the MIDI-out log.
+class OutputFiles : public BlockSink
+{
+public:
+    OutputFiles(int sampleRate, int64_t frames, std::string folder);
+    ~OutputFiles() override;
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+
+    // Makes the folder; false with the reason.
+    bool Open(std::string* error);
+    bool Block(int64_t start, int32_t frames, const float* const* outputs, std::string* error) override;
+    bool Finish(const std::vector<MidiEvent>& midiOut, std::string* error);
+    // Removes the files written so far (a render that failed).
+    void Discard();
+
+private:
+    struct Pair;
+    int m_sampleRate;
+    int64_t m_frames;
+    std::string m_folder;
+    std::vector<Pair> m_pairs;
+    std::vector<float> m_frame;
+};
 std::string PairFileName(int pair);
 
 } // namespace TorvaRender

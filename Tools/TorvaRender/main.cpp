@@ -228,19 +228,24 @@ int main(int argc, char** argv)
     if (!midi.empty() && !TorvaRender::ReadMidiFile(midi, settings.sampleRate, events, &error)) return Usage(error.c_str());
     if (!eventsFile.empty() && !TorvaRender::ReadEventsFile(eventsFile, events, &error)) return Usage(error.c_str());
 
-    TorvaRender::RenderResult result;
+    // Written as it renders: a long render is never held in full.
+    TorvaRender::OutputFiles files(settings.sampleRate, settings.length, out);
+    if (!files.Open(&error))
+    {
+        std::fprintf(stderr, "torva_render: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<TorvaRender::MidiEvent> midiOut;
+    bool rendered = false;
     {
         TorvaRender::RenderLoop loop(settings);
         if (!Open(loop, state, preset)) return 1;
         loop.SetEvents(std::move(events));
-        if (!loop.Render(result, &error))
-        {
-            std::fprintf(stderr, "torva_render: %s\n", error.c_str());
-            return 1;
-        }
+        rendered = loop.Render(files, midiOut, &error);
     }
-    if (!TorvaRender::WriteOutputs(result, settings.sampleRate, out, &error))
+    if (!rendered || !files.Finish(midiOut, &error))
     {
+        files.Discard();
         std::fprintf(stderr, "torva_render: %s\n", error.c_str());
         return 1;
     }

@@ -606,10 +606,18 @@ TEST_F(ExportTest, TheRenderLoopAllocatesAndLocksNothingUnderTheDenormalGuard)
         ASSERT_TRUE(job.ComputeLengths());
         const auto total = static_cast<unsigned>(job.GetTotalLength());
         ASSERT_TRUE(job.AllocateIO(256, total));
+        ASSERT_LT(job.ChunkFrames(), total) << "the render passes through more than one chunk";
         m_torva->PreExportSaveState(false, 8);
+        for (unsigned done = 0; done < total;)
         {
-            ScopedRealtimeCheck check("the export's render loop");
-            EXPECT_TRUE(job.RenderBlocks(total, 256));
+            unsigned rendered = 0;
+            {
+                ScopedRealtimeCheck check("the export's render loop");
+                EXPECT_TRUE(job.RenderBlocks(total - done, 256, rendered));
+            }
+            ASSERT_GT(rendered, 0u);
+            ASSERT_TRUE(job.SpoolRendered(rendered));
+            done += rendered;
         }
         m_torva->PostExportRestoreState();
         job.ReleaseProcessThread();
@@ -619,8 +627,9 @@ TEST_F(ExportTest, TheRenderLoopAllocatesAndLocksNothingUnderTheDenormalGuard)
     constexpr unsigned kGuard = VDSP::ScopedAudioFloatingPoint::kFlushToZero |
                                 VDSP::ScopedAudioFloatingPoint::kDenormalsAreZero;
     EXPECT_EQ(job.floatingPointSeen & kGuard, kGuard);
-    ASSERT_EQ(job.GetFileBuffers().size(), 1u);
-    EXPECT_EQ(job.GetFileBuffers()[0]->ChanDataAsFloat32s(0)[88200 + 22049], kLevel);
+    float last = 0.0f;
+    ASSERT_TRUE(job.ReadRendered(0, 0, 88200 + 22049, 1, &last));
+    EXPECT_EQ(last, kLevel);
     job.DeallocateIO();
 }
 

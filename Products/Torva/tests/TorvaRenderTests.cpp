@@ -150,6 +150,50 @@ TorvaRender::RenderResult RenderNotes(bool throughBundle, const std::vector<Midi
     return result;
 }
 
+// The files written while the render runs hold the bytes of those written
+// from the kept render: a pair opens at its first non-zero block with the
+// frames before it silent, a channel that never carried signal is +0 (a -0
+// in it too), a kept channel keeps its -0s, and a silent pair has no file.
+TEST(RenderHostOutputs, FilesWrittenAsTheRenderRunsEqualTheKeptRender)
+{
+    constexpr int64_t kFrames = 10;
+    std::vector<std::vector<float>> blocks(64, std::vector<float>(kFrames, 0.0f));
+    blocks[0] = {0.0f, -0.0f, 0.0f, 0.0f, 0.5f, -0.0f, 0.0f, 0.0f, 0.25f, 0.0f};
+    blocks[1][9] = -0.0f;
+    blocks[5] = {0.0f, 0.0f, 0.0f, 1.0f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.75f};
+    const int64_t starts[] = {0, 4, 8};
+
+    TorvaRender::RenderResult kept;
+    kept.frames = kFrames;
+    kept.channels.assign(64, {});
+    kept.channels[0] = blocks[0];
+    kept.channels[0][1] = 0.0f; // before its first non-zero block
+    kept.channels[5] = blocks[5];
+    kept.midiOut = {{3, 0x90, 36, 100}};
+    const std::string whole = TestTools::TempPath("kept-out");
+    const std::string streamed = TestTools::TempPath("streamed-out");
+    std::string error;
+    ASSERT_TRUE(TorvaRender::WriteOutputs(kept, 44100, whole, &error)) << error;
+
+    TorvaRender::OutputFiles files(44100, kFrames, streamed);
+    ASSERT_TRUE(files.Open(&error)) << error;
+    for (const int64_t start : starts)
+    {
+        const float* outputs[64];
+        for (int c = 0; c < 64; ++c) outputs[c] = blocks[static_cast<size_t>(c)].data() + start;
+        ASSERT_TRUE(files.Block(start, static_cast<int32_t>(std::min<int64_t>(4, kFrames - start)), outputs, &error));
+    }
+    ASSERT_TRUE(files.Finish(kept.midiOut, &error)) << error;
+
+    const std::string names[] = {TorvaRender::PairFileName(0), TorvaRender::PairFileName(2), "midi-out.txt"};
+    for (const std::string& name : names)
+        EXPECT_EQ(TestTools::ReadBytes(streamed + "/" + name), TestTools::ReadBytes(whole + "/" + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(streamed + "/" + TorvaRender::PairFileName(1)));
+    files.Discard();
+    EXPECT_FALSE(std::filesystem::exists(streamed + "/" + TorvaRender::PairFileName(0)))
+        << "a failed render leaves none";
+}
+
 TEST(RenderHost, TheBundleAndTheLinkedInstrumentGiveTheSameSamplesBitForBit)
 {
     std::vector<MidiEvent> events;

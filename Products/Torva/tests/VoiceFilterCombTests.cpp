@@ -2,12 +2,23 @@
 // lengths and line sizes, the feedback and mix gains with their short-block
 // moves, its input and loop shaping, and its line's life cycle.
 
+#include "CombLines.h"
+#include "Layer.h"
 #include "ScopedRealtimeCheck.h"
 #include "VoiceFilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
 
 using namespace VoiceFilterTest;
 
@@ -221,6 +232,139 @@ TEST(VoiceFilterComb, LineLifeCycle)
     for (unsigned i = 0; i < comb.GetLine().Size(); ++i) ASSERT_EQ(comb.GetLine()[i], 0.0f) << i;
     comb.SetSampleRate(96000.0f, 96000.0f, 1);
     EXPECT_EQ(comb.GetLine().Size(), 32768u);
+}
+
+namespace {
+
+// The pages of a line the system backs now (mincore).
+size_t BackedPages(const VDSP::VBufferPow2& line)
+{
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t pages = (line.Size() * sizeof(float) + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    if (::mincore(line.Data(), line.Size() * sizeof(float), resident.data()) != 0) return SIZE_MAX;
+    return static_cast<size_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+}
+
+} // namespace
+
+// A voice's line costs memory only once its comb runs: set-up and resets of an
+// unused line back none of its pages; once written, a reset clears it in full.
+TEST(VoiceFilterComb, AnUnusedLineIsNeverBacked)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    if (CombFilter::AreLinesBacked()) GTEST_SKIP() << "a comb kit in this process had every line backed";
+    CombFilter comb;
+    comb.SetSampleRate(192000.0f, 192000.0f, 1);
+    const VDSP::VBufferPow2& line = comb.GetLine();
+    ASSERT_EQ(line.Size(), 65536u);
+    EXPECT_EQ(BackedPages(line), 0u);
+    comb.Reset();
+    comb.SetSampleRate(192000.0f, 192000.0f, 1);
+    EXPECT_EQ(BackedPages(line), 0u) << "nothing was written: nothing to clear";
+
+    float x[32];
+    std::fill(x, x + 32, 0.5f);
+    for (int block = 0; block < 4; ++block)
+    {
+        comb.Initialize(0.1f, 0.9f, 1.0f);
+        comb.Process(x, x, 32, 1.0f / 32.0f);
+    }
+    EXPECT_GT(BackedPages(line), 0u);
+    {
+        TorvaTest::ScopedRealtimeCheck check("CombFilter::Reset (a written line)");
+        comb.Reset();
+    }
+    for (unsigned i = 0; i < line.Size(); ++i) ASSERT_EQ(line[i], 0.0f) << i;
+
+    // Backing every page ahead of the audio thread changes nothing it reads.
+    comb.SetSampleRate(192000.0f, 192000.0f, 1);
+    EXPECT_EQ(BackedPages(line), 0u) << "a new rate drops the written pages";
+    VDSP::VBufferPow2 ring;
+    ASSERT_TRUE(ring.Reserve(65536));
+    ASSERT_TRUE(ring.Populate());
+    EXPECT_EQ(BackedPages(ring), 65536u * sizeof(float) / static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
+    for (unsigned i = 0; i < ring.Size(); ++i) ASSERT_EQ(ring[i], 0.0f) << i;
+}
+
+// A kit whose layer filters with the comb has every line backed before it
+// plays, the lines there already and those of any later rate; other filters
+// and an inactive filter back nothing.
+TEST(VoiceFilterComb, AKitThatUsesTheCombBacksEveryLine)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    struct Case
+    {
+        float active, algorithm;
+        bool comb;
+    } const cases[] = {{1.0f, 1.0f, true}, {1.0f, 0.84f, true}, {1.0f, 0.8f, false},
+                       {1.0f, 0.0f, false}, {0.0f, 1.0f, false}};
+    for (const Case& c : cases)
+    {
+        auto layer = VFoundation::MakeRef<Layer>(0u, 0u, 0u, nullptr, nullptr);
+        layer->SetLayerParameter(Layer::FilterActive, c.active, Defines::ActualParameter);
+        layer->SetLayerParameter(Layer::FilterAlgorithm, c.algorithm, Defines::ActualParameter);
+        EXPECT_EQ(CombLines::UsedBy(*layer), c.comb) << c.active << " " << c.algorithm;
+    }
+
+    CombFilter early;
+    early.SetSampleRate(48000.0f, 48000.0f, 1);
+    auto comb = VFoundation::MakeRef<Layer>(0u, 0u, 0u, nullptr, nullptr);
+    comb->SetLayerParameter(Layer::FilterActive, 1.0f, Defines::ActualParameter);
+    comb->SetLayerParameter(Layer::FilterAlgorithm, 1.0f, Defines::ActualParameter);
+    CombLines::PrepareFor(*comb);
+    EXPECT_TRUE(CombFilter::AreLinesBacked());
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(BackedPages(early.GetLine()), early.GetLine().Size() * sizeof(float) / page);
+    CombFilter later;
+    later.SetSampleRate(96000.0f, 96000.0f, 1);
+    EXPECT_EQ(BackedPages(later.GetLine()), later.GetLine().Size() * sizeof(float) / page);
+    for (unsigned i = 0; i < later.GetLine().Size(); ++i) ASSERT_EQ(later.GetLine()[i], 0.0f) << i;
+}
+
+// A layer switched to the comb on the audio thread asks without allocating,
+// locking or calling the system; the editor tick then backs every line.
+TEST(VoiceFilterComb, ASwitchOnTheAudioThreadIsBackedAtTheEditorTick)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    CombFilter comb;
+    comb.SetSampleRate(48000.0f, 48000.0f, 1);
+    {
+        TorvaTest::ScopedRealtimeCheck check("CombFilter::RequestBacking");
+        CombFilter::RequestBacking();
+    }
+    CombFilter::BackRequestedLines();
+    EXPECT_TRUE(CombFilter::AreLinesBacked());
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(BackedPages(comb.GetLine()), comb.GetLine().Size() * sizeof(float) / page);
+}
+
+// The loading road backs the lines while the host's thread makes combs and
+// sets their rates: each line is either mapped afresh and backed, or backed
+// where it is, and every one reads as zeros.
+TEST(VoiceFilterComb, BackingAllLinesBesideRateChangesOnAnotherThread)
+{
+    TorvaTest::InitializeDSPLibraryOnce();
+    std::atomic<bool> started{false};
+    std::vector<std::unique_ptr<CombFilter>> combs;
+    std::thread host([&] {
+        for (int round = 0; round < 40; ++round)
+        {
+            combs.push_back(std::make_unique<CombFilter>());
+            for (auto& comb : combs) comb->SetSampleRate(round % 2 ? 96000.0f : 44100.0f, 44100.0f, 1);
+            started = true;
+        }
+    });
+    while (!started) std::this_thread::yield();
+    CombFilter::BackAllLines();
+    host.join();
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    for (auto& comb : combs)
+    {
+        const VDSP::VBufferPow2& line = comb->GetLine();
+        EXPECT_EQ(BackedPages(line), line.Size() * sizeof(float) / page);
+        for (unsigned i = 0; i < line.Size(); ++i) ASSERT_EQ(line[i], 0.0f) << i;
+    }
 }
 
 // The one-pass pair runs each channel exactly as its own Process does.

@@ -969,11 +969,55 @@ bool VRiffWav::SaveConverted(const SString& filePath, const VAudioBuffer& source
     // Pairs that cannot be converted are never written as silence.
     if (!converter.Supported())
         return false;
+    // A few hundred kilobytes per write: few calls, and the bytes are still
+    // in the cache when the system copies them.
+    const uint64_t frameBytes = converter.OutputFrameBytes();
+    const uint64_t stepBytes = std::max<uint64_t>(1, converter.Step() * frameBytes);
+    const uint64_t perWrite = converter.Step() * std::max<uint64_t>(1, (256 * 1024) / stepBytes);
+    return SaveInSteps(filePath, source, wanted, bitDepth, source.GetLengthInSampleFrames(), perWrite, frameBytes,
+                       [&](uint64_t first, uint64_t count, uint8_t* out) {
+                           for (uint64_t g = 0; g < count; g += converter.Step())
+                               converter.Convert(first + g, std::min(converter.Step(), count - g),
+                                                 out + g * frameBytes);
+                           return true;
+                       });
+}
+
+bool VRiffWav::SaveStereoFloats(const SString& filePath, float sampleRate, uint64_t frames, eAudioFormat wanted,
+                                int bitDepth, const StereoFill& fill)
+{
+    if (filePath.IsEmpty() || bitDepth <= 0)
+        return false;
+    // One run of planar floats, refilled for each write.
+    const uint64_t run = std::max<uint64_t>(1, std::min<uint64_t>(frames, 40960));
+    VObjectRef<VAudioBuffer> source = VAudioBuffer::NewTyped();
+    if (!source->Init(VAudioBuffer::kAudioFormatFloat, 2, unsigned(run), sampleRate, 32, false, 0, false))
+        return false;
+    FrameConverter converter(*source, wanted, unsigned(bitDepth));
+    if (!converter.Supported())
+        return false;
+    const uint64_t frameBytes = converter.OutputFrameBytes();
+    float* left = source->MutableChanDataAsFloat32s(0);
+    float* right = source->MutableChanDataAsFloat32s(1);
+    return SaveInSteps(filePath, *source, wanted, unsigned(bitDepth), frames, run, frameBytes,
+                       [&](uint64_t first, uint64_t count, uint8_t* out) {
+                           if (!fill(first, count, left, right))
+                               return false;
+                           for (uint64_t g = 0; g < count; g += converter.Step())
+                               converter.Convert(g, std::min(converter.Step(), count - g), out + g * frameBytes);
+                           return true;
+                       });
+}
+
+bool VRiffWav::SaveInSteps(const SString& filePath, const VAudioBuffer& layout, eAudioFormat wanted, unsigned bitDepth,
+                           uint64_t frames, uint64_t step, uint64_t frameBytes,
+                           const std::function<bool(uint64_t first, uint64_t count, uint8_t* out)>& convert)
+{
     // The file holds what SaveToFile writes: the converted samples pass to the
     // file a few frames at a time and are never held in full. The buffer left
     // installed only describes them.
     VObjectRef<VAudioBuffer> description = VAudioBuffer::NewTyped();
-    description->Init(wanted, source.GetChannelCount(), 0, source.GetSampleRate(), bitDepth, true, 0, false);
+    description->Init(wanted, layout.GetChannelCount(), 0, layout.GetSampleRate(), bitDepth, true, 0, false);
     SetAudioBuffer(description);
     status = 0;
     if (!audioBufferReady)
@@ -992,22 +1036,15 @@ bool VRiffWav::SaveConverted(const SString& filePath, const VAudioBuffer& source
     bool dataOK = (bitDepth == 8 || bitDepth == 16 || bitDepth == 24 || bitDepth == 32) && file.OpenChunk(kIdData);
     if (dataOK)
     {
-        // A few hundred kilobytes per write: few calls, and the bytes are
-        // still in the cache when the system copies them.
-        const uint64_t frames = source.GetLengthInSampleFrames();
-        const uint64_t frameBytes = converter.OutputFrameBytes();
-        const uint64_t stepBytes = std::max<uint64_t>(1, converter.Step() * frameBytes);
-        const uint64_t perWrite = converter.Step() * std::max<uint64_t>(1, (256 * 1024) / stepBytes);
-        std::vector<uint8_t> out(std::min(perWrite, frames) * frameBytes);
-        for (uint64_t f = 0; f < frames && dataOK; f += perWrite)
+        std::vector<uint8_t> out(std::min(step, frames) * frameBytes);
+        for (uint64_t f = 0; f < frames && dataOK; f += step)
         {
-            const uint64_t n = std::min(perWrite, frames - f);
+            const uint64_t n = std::min(step, frames - f);
             const uint64_t bytes = n * frameBytes;
-            for (uint64_t g = 0; g < n; g += converter.Step())
-                converter.Convert(f + g, std::min(converter.Step(), n - g), out.data() + g * frameBytes);
-            if (bitDepth == 8)
+            dataOK = convert(f, n, out.data());
+            if (dataOK && bitDepth == 8)
                 SampleKernels::FlipEightBitSigns(out.data(), bytes);
-            dataOK = file.Write(out.data(), bytes) || bytes == 0;
+            dataOK = dataOK && (file.Write(out.data(), bytes) || bytes == 0);
         }
         dataOK = file.CloseChunk() && dataOK;
     }

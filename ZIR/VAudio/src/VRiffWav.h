@@ -7,6 +7,7 @@
 #include "VSound.h"
 #include "VString.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -201,12 +202,25 @@ public:
     // What the sound-file writer saves: the buffer's samples as the format
     // and depth asked, converted on the way to the file when it can be.
     bool SaveBuffer(const SString& path, const VObjectRef<VAudioBuffer>& buffer, eAudioFormat format, int bitDepth);
+    // Fills planar stereo floats for frames first .. first + count - 1;
+    // false stops the save.
+    using StereoFill = std::function<bool(uint64_t first, uint64_t count, float* left, float* right)>;
+    // The file SaveBuffer writes for a planar stereo float buffer of frames
+    // frames, its samples taken from fill a few thousand frames at a time, so
+    // they are never held in full.
+    bool SaveStereoFloats(const SString& path, float sampleRate, uint64_t frames, eAudioFormat format, int bitDepth,
+                          const StereoFill& fill);
 
 private:
     friend class VSoundIORiffWav;
     // Writes the file SaveToFile (path, wanted, bit depth) writes for source,
     // converting on the way to the file.
     bool SaveConverted(const SString& path, const VAudioBuffer& source, eAudioFormat wanted, unsigned bitDepth);
+    // SaveConverted's file for frames frames: convert writes frames first ..
+    // first + count - 1 (count at most step) as the file holds them.
+    bool SaveInSteps(const SString& path, const VAudioBuffer& layout, eAudioFormat wanted, unsigned bitDepth,
+                     uint64_t frames, uint64_t step, uint64_t frameBytes,
+                     const std::function<bool(uint64_t first, uint64_t count, uint8_t* out)>& convert);
     // Closes the file being written: committed when the save succeeded,
     // dropped (the old file kept) when it did not.
     void FinishWrite() const;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -729,4 +730,46 @@ TEST_F(WavFile, OddEightBitFilesSaveBackWithoutTheirPadByteAsAFrame)
         ASSERT_TRUE(back.Load(SString(again.c_str())));
         EXPECT_EQ(back.GetLengthInSampleFrames(), 3u);
     }
+}
+
+// The streamed writer's file is the one the whole buffer's save writes, in
+// every integer depth and at lengths around its run of frames (one frame,
+// one run, a run and an odd remainder).
+TEST_F(WavFile, StereoFloatsSavedInRunsEqualTheWholeBuffersSave)
+{
+    for (const int bits : {16, 24, 32})
+        for (const unsigned frames : {1u, 40960u, 2u * 40960u + 777u})
+        {
+            SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(frames) + " frames");
+            auto buffer = VAudioBuffer::NewTyped();
+            ASSERT_TRUE(buffer->Init(VAudioBuffer::kAudioFormatFloat, 2, frames, 48000.0f, 32, false, 0, false));
+            std::mt19937 random(frames + unsigned(bits));
+            // Past full scale on both sides, so the clipping is the same too.
+            std::uniform_real_distribution<float> value(-1.25f, 1.25f);
+            for (unsigned c = 0; c < 2; ++c)
+                for (unsigned f = 0; f < frames; ++f)
+                    buffer->MutableChanDataAsFloat32s(c)[f] = value(random);
+            const std::string whole = TempPath("whole.wav");
+            const std::string runs = TempPath("runs.wav");
+            ASSERT_TRUE(MakeRef<VRiffWav>()->SaveBuffer(SString(whole.c_str()), buffer, VAudioBuffer::kAudioFormatInt,
+                                                        bits));
+            uint64_t next = 0;
+            ASSERT_TRUE(MakeRef<VRiffWav>()->SaveStereoFloats(
+                SString(runs.c_str()), 48000.0f, frames, VAudioBuffer::kAudioFormatInt, bits,
+                [&](uint64_t first, uint64_t count, float* left, float* right) {
+                    EXPECT_EQ(first, next) << "the runs come in order";
+                    next = first + count;
+                    std::memcpy(left, buffer->ChanDataAsFloat32s(0) + first, count * sizeof(float));
+                    std::memcpy(right, buffer->ChanDataAsFloat32s(1) + first, count * sizeof(float));
+                    return true;
+                }));
+            EXPECT_EQ(next, frames);
+            EXPECT_EQ(ReadBytes(runs), ReadBytes(whole));
+        }
+    // A fill that fails stops the save and leaves no file.
+    const std::string failed = TempPath("failed.wav");
+    EXPECT_FALSE(MakeRef<VRiffWav>()->SaveStereoFloats(SString(failed.c_str()), 48000.0f, 100,
+                                                       VAudioBuffer::kAudioFormatInt, 24,
+                                                       [](uint64_t, uint64_t, float*, float*) { return false; }));
+    EXPECT_FALSE(std::ifstream(failed).good());
 }

@@ -7,6 +7,7 @@
 #include "AudioFileAllocationMessage.h"
 #include "AudioOutputs.h"
 #include "Clipboard.h"
+#include "CombFilter.h"
 #include "Convertor.h"
 #include "DeallocationMessage.h"
 #include "Editor.h"
@@ -538,6 +539,8 @@ void Torva::RunEditorAfterMessages()
     if (!m_messagePort) return;
     // Engines for a layer the audio side switched to stretching.
     if (m_voiceManager) m_voiceManager->PrepareRequestedTimeStretch();
+    // Comb lines for a layer the audio side switched to the comb.
+    CombFilter::BackRequestedLines();
     m_messagePort->ReleaseDisposedMessages();
     RunWatchdogTimer();
     ReportDroppedMIDIOut();

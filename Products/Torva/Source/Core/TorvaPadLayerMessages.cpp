@@ -3,6 +3,8 @@
 // layers swapped in from the loaders, the clipboard and undo.
 #include "Torva.h"
 
+#include "CombFilter.h"
+#include "CombLines.h"
 #include "Engine.h"
 #include "EngineState.h"
 #include "Layer.h"
@@ -317,10 +319,13 @@ void Torva::HandleLayerMessage(Message* message) noexcept
         layer.ResetLastGain();
         layer.ResetLastPan();
     };
-    // A layer switched to stretching: the editor tick makes its engines.
+    // A layer switched to stretching: the editor tick makes its engines; to
+    // the comb: the editor tick backs the voices' comb lines.
     auto askStretch = [&](const Layer& layer, int parameter) noexcept {
         if ((parameter == Layer::TimestretchActive || parameter == Layer::TimestretchMode) && m_voiceManager)
             m_voiceManager->RequestTimeStretch(VoiceManager::TimeStretchOptionsOf(layer));
+        if ((parameter == Layer::FilterActive || parameter == Layer::FilterAlgorithm) && CombLines::UsedBy(layer))
+            CombFilter::RequestBacking();
     };
     bool muteAndSoloOfAll = false;
 

@@ -6,6 +6,7 @@
 #include "AllocationManager.h"
 #include "AnalyticsHelper.h"
 #include "AudioOutputs.h"
+#include "CombLines.h"
 #include "Defines.h"
 #include "Engine.h"
 #include "GlobalAux.h"
@@ -332,6 +333,8 @@ void Torva::SerializeFromData(SerializationNode& node)
             if (engine) stretch |= VoiceManager::TimeStretchOptionsOf(*engine);
         m_voiceManager->PrepareTimeStretch(stretch);
     }
+    for (const auto& engine : m_engines)
+        if (engine) CombLines::PrepareFor(*engine);
     for (int i = 0; i < kNumGlobalAux; ++i)
         if (m_globalAux[i]) SerializeBus(node, "GlobalAux", Indexed("GlobalAux%d", i), *m_globalAux[i], restore);
     for (int i = 0; i < kNumMacros; ++i)

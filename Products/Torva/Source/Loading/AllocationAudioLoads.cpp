@@ -5,6 +5,7 @@
 
 #include "AudioFile.h"
 #include "AudioFileManager.h"
+#include "CombLines.h"
 #include "Defines.h"
 #include "EngineState.h"
 #include "FileTypes.h"
@@ -255,6 +256,7 @@ bool AllocationManager::PostLayer(const LayerPost& post, bool makeUndo)
         PostToSynth(MT::e_setPadName, {post.engine, post.pad, post.layer}, {VFoundation::VValue(name.get())}, true);
     }
     if (post.fresh) PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*post.fresh));
+    if (post.fresh) CombLines::PrepareFor(*post.fresh);
     return PostToSynth(MT::e_setLayer, {post.engine, post.pad, post.layer}, {VFoundation::VValue(post.fresh.get())},
                        true);
 }

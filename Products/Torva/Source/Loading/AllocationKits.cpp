@@ -5,6 +5,7 @@
 
 #include "AnalyticsHelper.h"
 #include "AudioFileManager.h"
+#include "CombLines.h"
 #include "Engine.h"
 #include "FileTypes.h"
 #include "Layer.h"
@@ -163,6 +164,7 @@ bool AllocationManager::EngineLoadBody(LoadingData& d, std::atomic<float>& p, st
     AddProgress(p, 0.1f);
     if (a) return true;
     PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
+    CombLines::PrepareFor(*fresh);
     PostToSynth(MT::e_loadEngine, {d.engineIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     PostToEditor(MT::e_removeDialog);
@@ -203,6 +205,7 @@ bool AllocationManager::KitLoadBody(LoadingData& d, std::atomic<float>& p, std::
         undo->CreateEngineUndo(SString("Loaded Kit (") + FileStem(d.path) + SString(")"), d.engineIndex);
     if (a) return true;
     PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
+    CombLines::PrepareFor(*fresh);
     PostToSynth(MT::e_loadKit, {d.engineIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     PostToEditor(MT::e_removeDialog);
@@ -240,6 +243,7 @@ bool AllocationManager::PadLoadBody(LoadingData& d, std::atomic<float>& p, std::
         undo->CreatePadUndo(SString("Loaded Pad (") + FileStem(d.path) + SString(")"), d.engineIndex, d.padIndex);
     ProgressFromRecord(d, p);
     PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
+    CombLines::PrepareFor(*fresh);
     PostToSynth(MT::e_setPad, {d.engineIndex, d.padIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     AddProgress(p, kStep);
@@ -289,6 +293,7 @@ bool AllocationManager::VexoKitLoadBody(LoadingData& d, std::atomic<float>& p, s
     AddProgress(p, kVexoStep);
     if (a) return true;
     PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*fresh));
+    CombLines::PrepareFor(*fresh);
     PostToSynth(MT::e_loadKit, {d.engineIndex}, {VFoundation::VValue(fresh.get())}, true);
     fresh.reset();
     PostToEditor(MT::e_removeDialog);

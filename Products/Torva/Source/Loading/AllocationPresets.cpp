@@ -5,6 +5,7 @@
 #include "AnalyticsHelper.h"
 #include "AnimationCurves.h"
 #include "AudioFileManager.h"
+#include "CombLines.h"
 #include "Defines.h"
 #include "Engine.h"
 #include "FileDialog.h"
@@ -284,6 +285,7 @@ bool AllocationManager::VexoPresetBody(LoadingData& d, std::atomic<float>& p, st
     {
         if (!engines[i]) continue;
         PrepareTimeStretch(VoiceManager::TimeStretchOptionsOf(*engines[i]));
+        CombLines::PrepareFor(*engines[i]);
         PostToSynth(MT::e_loadEngine, {i}, {VValue(engines[i].get())}, true);
         engines[i].reset();
     }

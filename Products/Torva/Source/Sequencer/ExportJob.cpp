@@ -9,7 +9,8 @@
 #include "SongSequencer.h"
 #include "StepPattern.h"
 #include "Torva.h"
-#include "VSound.h"
+#include "VRiffWav.h"
+#include "VSoundIORiffWav.h"
 #include "VThread.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -47,6 +49,70 @@ constexpr float kNormalizeTarget = 0.998f;
 constexpr float kNormalizeFloor = 1e-5f;
 
 const VFoundation::SValue kNoValue(0);
+
+// An unnamed file that goes with its last descriptor: in the export's own
+// folder, where there is room for what it writes, else a temporary folder.
+int OpenSpool(const SString& path)
+{
+    std::filesystem::path folder = std::filesystem::path(path.CString()).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ignored;
+    std::vector<std::filesystem::path> places {folder, std::filesystem::temp_directory_path(ignored), "/tmp"};
+    for (const auto& place : places)
+    {
+        if (place.empty()) continue;
+        const int fd = ::open(place.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+    }
+    for (const auto& place : places)
+    {
+        if (place.empty()) continue;
+        std::string name = (place / "torva-export.XXXXXX").string();
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) continue;
+        ::unlink(name.c_str());
+        return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const float* from, size_t count, off_t at)
+{
+    const char* bytes = reinterpret_cast<const char*>(from);
+    size_t left = count * sizeof(float);
+    while (left > 0)
+    {
+        const ssize_t n = ::pwrite(fd, bytes, left, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        left -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+// Parts never written (an export cancelled on the way) read as silence.
+bool ReadAll(int fd, float* into, size_t count, off_t at)
+{
+    char* bytes = reinterpret_cast<char*>(into);
+    size_t left = count * sizeof(float);
+    while (left > 0)
+    {
+        const ssize_t n = ::pread(fd, bytes, left, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0)
+        {
+            std::memset(bytes, 0, left);
+            return true;
+        }
+        bytes += n;
+        left -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
 
 // False when the path names an existing file that cannot be opened for
 // writing; the file is neither created nor truncated.
@@ -86,7 +152,10 @@ SString SaveFailureText(const std::vector<SString>& paths)
 
 ExportJob::ExportJob(VFoundation::IVJobDelegate* delegate) : VJob(delegate, TheClass()) {}
 
-ExportJob::~ExportJob() = default;
+ExportJob::~ExportJob()
+{
+    DeallocateIO();
+}
 
 void ExportJob::SetTorva(Torva* torva) noexcept
 {
@@ -237,23 +306,35 @@ bool ExportJob::ComputeLengths()
 
 bool ExportJob::AllocateIO(unsigned blockSize, unsigned total)
 {
+    DeallocateIO();
     m_inputStore.assign(2 * static_cast<size_t>(blockSize), 0.0f);
     m_outputStore.assign(64 * static_cast<size_t>(blockSize), 0.0f);
     for (int c = 0; c < 2; ++c) m_inputs[c] = m_inputStore.data() + c * static_cast<size_t>(blockSize);
     for (int c = 0; c < 64; ++c) m_outputChannels[c] = m_outputStore.data() + c * static_cast<size_t>(blockSize);
-    m_fileBuffers.clear();
-    for (size_t i = 0; i < std::max<size_t>(m_paths.size(), 1); ++i)
+    // Whole blocks, so the blocks the instrument renders are the same
+    // wherever a chunk ends.
+    m_chunkFrames = std::max(blockSize, 65536 / std::max(blockSize, 1u) * blockSize);
+    const size_t files = std::max<size_t>(m_paths.size(), 1);
+    m_chunkStore.assign(files * 2 * m_chunkFrames, 0.0f);
+    for (size_t i = 0; i < files; ++i)
     {
-        auto buffer = VAudioBuffer::NewTyped();
-        if (!buffer->Init(VAudioBuffer::kAudioFormatFloat, 2, total, m_sampleRate, 32, false, 0, true))
+        const int fd = OpenSpool(i < m_paths.size() ? m_paths[i] : SString(""));
+        if (fd < 0)
         {
             DeallocateIO();
             return Fail("Failed to allocate the export buffers");
         }
-        m_fileBuffers.push_back(buffer);
+        m_spools.push_back(fd);
     }
-    m_peaks.assign(m_fileBuffers.size(), 0.0f);
-    m_clipCounts.assign(m_fileBuffers.size(), 0);
+    m_spoolFrames = total;
+    m_spooled = 0;
+    m_length = total;
+    m_fadeStart = 0;
+    m_fadeFrames = 0;
+    m_normalized = false;
+    m_gain = 1.0f;
+    m_peaks.assign(files, 0.0f);
+    m_clipCounts.assign(files, 0);
     return true;
 }
 
@@ -261,9 +342,11 @@ void ExportJob::DeallocateIO()
 {
     m_inputStore = {};
     m_outputStore = {};
+    m_chunkStore = {};
     std::fill(std::begin(m_inputs), std::end(m_inputs), nullptr);
     std::fill(std::begin(m_outputChannels), std::end(m_outputChannels), nullptr);
-    m_fileBuffers.clear();
+    for (int fd : m_spools) ::close(fd);
+    m_spools.clear();
 }
 
 void ExportJob::RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept
@@ -275,23 +358,33 @@ bool ExportJob::Process(unsigned total, unsigned blockSize)
 {
     m_exportDelegate->PreExportSaveState(m_songMode, m_engine);
     m_stateSaved = true;
-    if (!RenderBlocks(total, blockSize)) return false;
-    MeasureBuffers();
+    while (m_spooled < total && !IsAborting())
+    {
+        unsigned rendered = 0;
+        if (!RenderBlocks(total - m_spooled, blockSize, rendered)) return false;
+        if (!SpoolRendered(rendered)) return false;
+        if (rendered == 0) break;
+    }
     m_exportDelegate->PostExportRestoreState();
     m_stateSaved = false;
     return true;
 }
 
-bool ExportJob::RenderBlocks(unsigned total, unsigned blockSize) noexcept
+bool ExportJob::RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rendered) noexcept
 {
     VDSP::ScopedAudioFloatingPoint floatingPoint;
+    const auto total = static_cast<unsigned>(GetTotalLength());
     const float step = total > 0 ? static_cast<float>(blockSize) / static_cast<float>(total) : 1.0f;
+    const size_t files = m_spools.size();
+    std::fill(m_chunkStore.begin(), m_chunkStore.end(), 0.0f);
     unsigned position = 0;
-    unsigned remaining = total;
+    unsigned remaining = frames;
+    rendered = 0;
     while (remaining > 0)
     {
         unsigned n = std::min(blockSize, remaining);
         if (m_framesToTail > 0) n = std::min(n, static_cast<unsigned>(m_framesToTail));
+        if (position + n > m_chunkFrames) break; // the next chunk's
         if (m_framesToTail == 0)
         {
             // The tail: nothing new starts, the song stops.
@@ -314,15 +407,14 @@ bool ExportJob::RenderBlocks(unsigned total, unsigned blockSize) noexcept
                 m_errorText = "Unexpected channel identifier";
                 return false;
             }
-            VAudioBuffer* target = m_mixdown ? m_fileBuffers[0].get()
-                                             : (i < m_fileBuffers.size() ? m_fileBuffers[i].get() : nullptr);
-            if (!target || target->GetChannelCount() < 2)
+            const size_t file = m_mixdown ? 0 : i;
+            if (file >= files)
             {
                 m_errorText = "Output buffer is missing channels!";
                 return false;
             }
-            float* intoLeft = target->MutableChanDataAsFloat32s(0) + position;
-            float* intoRight = target->MutableChanDataAsFloat32s(1) + position;
+            float* intoLeft = m_chunkStore.data() + 2 * file * m_chunkFrames + position;
+            float* intoRight = intoLeft + m_chunkFrames;
             const float* fromLeft = m_outputChannels[left];
             const float* fromRight = m_outputChannels[right];
             for (unsigned f = 0; f < n; ++f)
@@ -336,30 +428,58 @@ bool ExportJob::RenderBlocks(unsigned total, unsigned blockSize) noexcept
         m_progress.store(m_progress.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);
         remaining -= n;
     }
+    rendered = position;
     return true;
 }
 
-void ExportJob::MeasureBuffers() noexcept
+bool ExportJob::SpoolRendered(unsigned frames)
 {
-    for (size_t i = 0; i < m_fileBuffers.size(); ++i)
+    if (m_spooled + static_cast<uint64_t>(frames) > m_spoolFrames) return Fail("The export is too long");
+    for (size_t i = 0; i < m_spools.size(); ++i)
     {
-        const VAudioBuffer& buffer = *m_fileBuffers[i];
-        const unsigned frames = buffer.GetLengthInSampleFrames();
-        float peak = 0.0f;
+        float peak = m_peaks[i];
         uint32_t clips = 0;
         for (unsigned c = 0; c < 2; ++c)
         {
-            const float* samples = buffer.ChanDataAsFloat32s(c);
+            const float* samples = m_chunkStore.data() + (2 * i + c) * m_chunkFrames;
             for (unsigned f = 0; f < frames; ++f)
             {
                 const float magnitude = std::fabs(samples[f]);
                 peak = std::max(peak, magnitude);
                 clips += magnitude > 1.0f ? 1u : 0u;
             }
+            const off_t at = static_cast<off_t>((static_cast<uint64_t>(c) * m_spoolFrames + m_spooled) * sizeof(float));
+            if (!WriteAll(m_spools[i], samples, frames, at)) return Fail(kSaveFailedText);
         }
         m_peaks[i] = peak;
-        m_clipCounts[i] = clips;
+        m_clipCounts[i] += clips;
     }
+    m_spooled += frames;
+    return true;
+}
+
+bool ExportJob::ReadRendered(size_t file, unsigned channel, unsigned first, unsigned count, float* into) const
+{
+    if (file >= m_spools.size() || channel > 1 || first + static_cast<uint64_t>(count) > m_spoolFrames) return false;
+    const off_t at = static_cast<off_t>((static_cast<uint64_t>(channel) * m_spoolFrames + first) * sizeof(float));
+    return ReadAll(m_spools[file], into, count, at);
+}
+
+bool ExportJob::ReadForFile(size_t file, unsigned start, unsigned count, float* left, float* right) const
+{
+    if (!ReadRendered(file, 0, start, count, left) || !ReadRendered(file, 1, start, count, right)) return false;
+    for (float* samples : {left, right})
+    {
+        if (m_normalized)
+            for (unsigned f = 0; f < count; ++f) samples[f] *= m_gain;
+        for (unsigned f = 0; f < count; ++f)
+        {
+            const unsigned at = start + f;
+            if (at >= m_fadeStart && at - m_fadeStart < m_fadeFrames)
+                samples[f] *= 1.0f - static_cast<float>(at - m_fadeStart) / static_cast<float>(m_fadeFrames);
+        }
+    }
+    return true;
 }
 
 void ExportJob::Normalize() noexcept
@@ -367,93 +487,93 @@ void ExportJob::Normalize() noexcept
     float peak = 0.0f;
     for (float each : m_peaks) peak = std::max(peak, each);
     if (peak < kNormalizeFloor) return;
-    const float gain = kNormalizeTarget / peak;
-    for (auto& buffer : m_fileBuffers)
-        for (unsigned c = 0; c < 2; ++c)
-        {
-            float* samples = buffer->MutableChanDataAsFloat32s(c);
-            const unsigned frames = buffer->GetLengthInSampleFrames();
-            for (unsigned f = 0; f < frames; ++f) samples[f] *= gain;
-        }
+    m_gain = kNormalizeTarget / peak;
+    m_normalized = true;
 }
 
-void ExportJob::AutoCrop()
+bool ExportJob::AutoCrop()
 {
-    if (m_tailFrames <= 0 || m_fileBuffers.empty()) return;
-    const int length = static_cast<int>(m_fileBuffers[0]->GetLengthInSampleFrames());
+    if (m_tailFrames <= 0 || m_spools.empty()) return true;
+    const int length = static_cast<int>(m_length);
     const int keep = length - m_tailFrames;
-    if (keep <= 0) return;
+    if (keep <= 0) return true;
     const int fade = static_cast<int>(m_sampleRate * 0.01f);
-    // Every file is scanned; all are cut at the latest audible frame among
-    // them, so stems keep their tails and stay the same length.
+    // Every file is scanned, from its end back, as normalised; all are cut
+    // at the latest audible frame among them, so stems keep their tails and
+    // stay the same length.
     int cut = -1;
-    for (const auto& buffer : m_fileBuffers)
+    const int run = static_cast<int>(std::max(m_chunkFrames, 1u));
+    std::vector<float> samples(static_cast<size_t>(run));
+    for (size_t file = 0; file < m_spools.size(); ++file)
         for (unsigned c = 0; c < 2; ++c)
         {
-            const float* samples = buffer->ChanDataAsFloat32s(c);
-            for (int f = length - 1; f > keep && f > cut; --f)
-                if (std::fabs(samples[f]) > kAudibleLevel)
+            bool found = false;
+            for (int last = length - 1; !found && last > std::max(keep, cut);)
+            {
+                const int first = std::max(std::max(keep, cut) + 1, last - run + 1);
+                if (!ReadRendered(file, c, static_cast<unsigned>(first), static_cast<unsigned>(last - first + 1),
+                                  samples.data()))
+                    return false;
+                for (int f = last; f >= first; --f)
                 {
-                    cut = f;
-                    break;
+                    const float sample = samples[static_cast<size_t>(f - first)];
+                    if (std::fabs(m_normalized ? sample * m_gain : sample) > kAudibleLevel)
+                    {
+                        cut = f;
+                        found = true;
+                        break;
+                    }
                 }
+                last = first - 1;
+            }
         }
-    for (auto& buffer : m_fileBuffers)
+    if (cut < 0)
+        m_length = static_cast<unsigned>(keep);
+    else if (cut + fade < length)
     {
-        if (cut < 0)
-        {
-            buffer->SetLengthInSampleFrames(static_cast<unsigned>(keep), true);
-            continue;
-        }
-        if (cut + fade >= length) continue;
-        for (unsigned c = 0; c < 2; ++c)
-        {
-            float* samples = buffer->MutableChanDataAsFloat32s(c);
-            for (int f = 0; f < fade; ++f)
-                samples[cut + f] *= 1.0f - static_cast<float>(f) / static_cast<float>(fade);
-        }
-        buffer->SetLengthInSampleFrames(static_cast<unsigned>(cut + fade), true);
+        m_fadeStart = static_cast<unsigned>(cut);
+        m_fadeFrames = static_cast<unsigned>(fade);
+        m_length = static_cast<unsigned>(cut + fade);
     }
+    return true;
 }
 
-bool ExportJob::WriteFile(const VAudioBuffer& buffer, unsigned start, unsigned end, const SString& path)
+bool ExportJob::WriteFile(size_t file, unsigned start, unsigned end, const SString& path)
 {
-    const unsigned frames = end - start;
-    auto part = VAudioBuffer::NewTyped();
-    if (!part->Init(VAudioBuffer::kAudioFormatFloat, 2, frames, m_sampleRate, 32, false, 0, false)) return false;
-    for (unsigned c = 0; c < 2; ++c)
-        std::copy_n(buffer.ChanDataAsFloat32s(c) + start, frames, part->MutableChanDataAsFloat32s(c));
-    VAudio::VSound sound;
-    sound.SetAudioBuffer(part);
-    sound.SetSampleRate(m_sampleRate);
-    return sound.SaveToFile(path, VAudioBuffer::kAudioFormatInt, 24);
+    // The job writes WAV files only, as the sound writer would for the path.
+    if (!VFoundation::MakeRef<VAudio::VSoundIORiffWav>()->SupportsFilesWithExtension(path)) return false;
+    auto wav = VFoundation::MakeRef<VAudio::VRiffWav>();
+    return wav->SaveStereoFloats(path, m_sampleRate, end - start, VAudioBuffer::kAudioFormatInt, 24,
+                                 [&](uint64_t first, uint64_t count, float* left, float* right) {
+                                     return ReadForFile(file, start + static_cast<unsigned>(first),
+                                                        static_cast<unsigned>(count), left, right);
+                                 });
 }
 
 bool ExportJob::ExportToDisk()
 {
-    if (m_autoCropMode) AutoCrop();
+    if (m_autoCropMode && !AutoCrop()) return false;
     const unsigned main = static_cast<unsigned>(m_mainLength);
-    for (size_t i = 0; i < m_fileBuffers.size() && i < m_paths.size(); ++i)
+    for (size_t i = 0; i < m_spools.size() && i < m_paths.size(); ++i)
     {
         const SString& path = m_paths[i];
         std::error_code ignored;
         const std::filesystem::path folder = std::filesystem::path(path.CString()).parent_path();
         if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) return false;
-        const VAudioBuffer& buffer = *m_fileBuffers[i];
-        const unsigned length = buffer.GetLengthInSampleFrames();
+        const unsigned length = m_length;
         if (!m_loopMode)
         {
-            if (!WriteFile(buffer, 0, length, path)) return false;
+            if (!WriteFile(i, 0, length, path)) return false;
             continue;
         }
         // The first cycle starts from silence; the second carries the first's
         // decay and so loops without a gap; the tail follows it.
         const unsigned firstEnd = std::min(main, length);
         const unsigned secondEnd = std::min(2 * main, length);
-        if (firstEnd > 0 && !WriteFile(buffer, 0, firstEnd, ExportFileNames::WithSuffix(path, "_start")))
+        if (firstEnd > 0 && !WriteFile(i, 0, firstEnd, ExportFileNames::WithSuffix(path, "_start")))
             return false;
-        if (secondEnd > firstEnd && !WriteFile(buffer, firstEnd, secondEnd, path)) return false;
-        if (length > secondEnd && !WriteFile(buffer, secondEnd, length, ExportFileNames::WithSuffix(path, "_tail")))
+        if (secondEnd > firstEnd && !WriteFile(i, firstEnd, secondEnd, path)) return false;
+        if (length > secondEnd && !WriteFile(i, secondEnd, length, ExportFileNames::WithSuffix(path, "_tail")))
             return false;
     }
     return true;
@@ -514,7 +634,5 @@ void ExportJob::GetClippedSampleDetails(std::vector<uint32_t>& clips, std::vecto
 {
     clips = m_clipCounts;
     peaks = m_peaks;
-    total = m_fileBuffers.empty()
-                ? 0
-                : 2ull * m_fileBuffers.size() * m_fileBuffers[0]->GetLengthInSampleFrames();
+    total = 2ull * m_spools.size() * m_length;
 }

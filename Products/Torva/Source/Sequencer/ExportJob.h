@@ -3,11 +3,13 @@
 // patterns, one engine's, or the song, as one stereo mixdown or one file per
 // output. It takes the audio side over (e_lockSynthThread), plays the main
 // object block by block on its own job thread from a rewound transport, and
-// gives the audio side back on every way out.
+// gives the audio side back on every way out. The render passes through
+// buffers of up to 65536 frames to an unnamed spool file per output file
+// (next to the export, else in a temporary folder) and from there to the
+// file, so a long export is never held in memory.
 
 #include "AudioOutputs.h"
 #include "SString.h"
-#include "VAudioBuffer.h"
 #include "VJob.h"
 
 #include <atomic>
@@ -58,7 +60,7 @@ public:
     // Any thread.
     float JobProgress() override { return m_progress.load(std::memory_order_relaxed); }
     bool AbortJob() override;
-    bool IsFatalError() const noexcept { return m_fileBuffers.empty(); }
+    bool IsFatalError() const noexcept { return m_spools.empty(); }
     // The total is 2 x files x the first file's length.
     void GetClippedSampleDetails(std::vector<uint32_t>& clips, std::vector<float>& peaks, uint64_t& total) const;
     // The end of an export that stopped for the clipping question; frees the
@@ -72,14 +74,21 @@ public:
     // False when no file path was set up or a length does not fit.
     bool ComputeLengths();
     bool AllocateIO(unsigned blockSize, unsigned total);
-    // Saves the instrument's state, renders, measures, restores.
+    // Saves the instrument's state, renders and spools, restores.
     bool Process(unsigned total, unsigned blockSize);
-    // The block loop of Process alone, with the state saved. Allocates and
-    // locks nothing. Job thread, with the audio side locked out.
-    bool RenderBlocks(unsigned total, unsigned blockSize) noexcept;
-    void MeasureBuffers() noexcept;
+    // The block loop of Process alone, with the state saved: the whole
+    // blocks of the next `frames` frames that fit into the render buffers,
+    // `rendered` frames in all. Allocates and locks nothing. Job thread, with
+    // the audio side locked out.
+    bool RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rendered) noexcept;
+    // The render buffers' first frames to the spools, measured on the way.
+    bool SpoolRendered(unsigned frames);
+    // The rendered frames first .. first + count - 1 of a file's channel, as
+    // spooled (before normalising and cropping).
+    bool ReadRendered(size_t file, unsigned channel, unsigned first, unsigned count, float* into) const;
+    unsigned ChunkFrames() const noexcept { return m_chunkFrames; }
     void Normalize() noexcept;
-    void AutoCrop();
+    bool AutoCrop();
     bool ExportToDisk();
     void DeallocateIO();
 
@@ -91,10 +100,6 @@ public:
     // audio side over. Any thread.
     bool HasQueuedLock() const noexcept { return m_lockQueued.load(std::memory_order_acquire); }
     int GetTailFrames() const noexcept { return m_tailFrames; }
-    const std::vector<VFoundation::VObjectRef<VAudio::VAudioBuffer>>& GetFileBuffers() const noexcept
-    {
-        return m_fileBuffers;
-    }
 
 protected:
     // One block of the main object's processing into the 64 outputs. Job
@@ -104,7 +109,9 @@ protected:
 private:
     bool Fail(const char* text);
     bool IsAborting() const noexcept;
-    bool WriteFile(const VAudio::VAudioBuffer& buffer, unsigned start, unsigned end, const VFoundation::SString& path);
+    // A file's frames start .. end - 1 as written: normalised, faded.
+    bool ReadForFile(size_t file, unsigned start, unsigned count, float* left, float* right) const;
+    bool WriteFile(size_t file, unsigned start, unsigned end, const VFoundation::SString& path);
     bool PostToSynthWithRetry(uint32_t type);
 
     Torva* m_torva = nullptr;
@@ -130,12 +137,26 @@ private:
     bool m_holdsToken = false;
     std::atomic<bool> m_lockQueued{false};
     bool m_stateSaved = false;
-    // The render buffers, from AllocateIO to DeallocateIO.
+    // The render buffers, from AllocateIO to DeallocateIO: the instrument's
+    // block, and a chunk of each file's two channels.
     std::vector<float> m_inputStore;
     std::vector<float> m_outputStore;
     float* m_inputs[2] = {};
     float* m_outputChannels[64] = {};
-    std::vector<VFoundation::VObjectRef<VAudio::VAudioBuffer>> m_fileBuffers;
+    unsigned m_chunkFrames = 0;
+    std::vector<float> m_chunkStore;
+    // One spool file per output file: its left channel's frames, then its
+    // right's, each m_spoolFrames long.
+    std::vector<int> m_spools;
+    unsigned m_spoolFrames = 0;
+    unsigned m_spooled = 0;
+    // The files' length once cropped, the fade before their cut, and the
+    // normalising gain, all applied as the files are written.
+    unsigned m_length = 0;
+    unsigned m_fadeStart = 0;
+    unsigned m_fadeFrames = 0;
+    bool m_normalized = false;
+    float m_gain = 1.0f;
     std::vector<float> m_peaks;
     std::vector<uint32_t> m_clipCounts;
 };

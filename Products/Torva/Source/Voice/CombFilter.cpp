@@ -4,15 +4,83 @@
 #include "VFilterComb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+// Every comb of the process, for BackAllLines; set-up roads only.
+struct Registry
+{
+    std::mutex mutex;
+    std::unordered_set<CombFilter*> combs;
+    std::atomic<bool> backed{false};
+    std::atomic<bool> requested{false};
+};
+
+Registry& Combs()
+{
+    static Registry* registry = new Registry; // outlives every static comb
+    return *registry;
+}
+
+} // namespace
+
+CombFilter::CombFilter()
+{
+    Registry& r = Combs();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.combs.insert(this);
+}
+
+CombFilter::~CombFilter()
+{
+    Registry& r = Combs();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.combs.erase(this);
+}
+
+void CombFilter::BackAllLines()
+{
+    Registry& r = Combs();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.backed.exchange(true, std::memory_order_acq_rel)) return;
+    // Populating writes nothing a running comb could read differently.
+    for (CombFilter* comb : r.combs) comb->m_line.Populate();
+}
+
+bool CombFilter::AreLinesBacked() noexcept
+{
+    return Combs().backed.load(std::memory_order_acquire);
+}
+
+void CombFilter::RequestBacking() noexcept
+{
+    Registry& r = Combs();
+    if (!r.backed.load(std::memory_order_acquire)) r.requested.store(true, std::memory_order_release);
+}
+
+void CombFilter::BackRequestedLines()
+{
+    if (Combs().requested.exchange(false, std::memory_order_acq_rel)) BackAllLines();
+}
 
 void CombFilter::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
 {
     SampleRateUser::SetSampleRate(rate, baseRate, overSampleFactor);
     const long length = std::lround(std::max(0.2f * rate, 2.0f));
-    m_line.SetSize(static_cast<std::uint32_t>(length)); // on failure no line: Process passes the input
-    m_line.Clear();
+    // Zero pages backed only once the comb runs or a kit that uses it loads:
+    // most voices never use it. On failure no line: Process passes the input.
+    {
+        Registry& r = Combs();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        m_line.Reserve(static_cast<std::uint32_t>(length));
+        if (r.backed.load(std::memory_order_acquire)) m_line.Populate();
+    }
+    m_written = false;
     m_maxDelay = m_line.Size() >= 2 ? static_cast<float>(m_line.Size() - 2) : 0.0f;
     m_write &= m_line.Mask();
     m_c20 = std::min(125.66371f / rate, 1.0f);
@@ -28,7 +96,9 @@ void CombFilter::Initialize(float cutoff, float resonance, float type) noexcept
 
 void CombFilter::Reset() noexcept
 {
-    m_line.Clear();
+    // A line never written since it was last cleared is all zeros already.
+    if (m_written) m_line.Clear();
+    m_written = false;
     m_dc = 0.0f;
     m_delay = 1.0f;
     m_feedback = 0.0f;
@@ -92,6 +162,7 @@ bool CombFilter::Prepare(float step, Loop& loop) noexcept
 {
     float* line = m_line.Data();
     if (!line) return false;
+    m_written = true;
     const float rate = m_sampleRate;
     const float f0 = 440.0f * std::exp2(m_octaves);
     const float r = std::max(m_resonance, 0.0f);

@@ -16,11 +16,26 @@ class CombFilter : public VDSP::SampleRateUser
 public:
     static constexpr float kDenormalGuard = 0.00000001f;
 
-    CombFilter() = default;
-    ~CombFilter() override = default;
+    CombFilter();
+    ~CombFilter() override;
+    CombFilter(const CombFilter&) = delete;
+    CombFilter& operator=(const CombFilter&) = delete;
+
+    // Loading road, once a kit that filters with the comb is read: has the
+    // system back every comb line now and at every later rate, so the audio
+    // thread's first writes find their pages. Never the audio thread.
+    static void BackAllLines();
+    // Whether BackAllLines was asked for. Any thread.
+    static bool AreLinesBacked() noexcept;
+    // Audio thread: a layer was switched to the comb; the editor tick's
+    // BackRequestedLines backs every line.
+    static void RequestBacking() noexcept;
+    // Editor thread, every tick: BackAllLines once it was requested.
+    static void BackRequestedLines();
 
     // Set-up, never while processing: sizes the line for a fifth of a second
-    // (allocating only when its power-of-two length changes) and clears it.
+    // (mapping it only when its power-of-two length changes) and clears it;
+    // the system backs its pages only as the comb writes them.
     void SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept override;
     // Audio thread, once per block: cutoff, resonance and type, all 0..1;
     // clears nothing.
@@ -67,6 +82,8 @@ private:
     float m_dc = 0.0f;
     float m_denormalGuard = kDenormalGuard;
     VDSP::VBufferPow2 m_line;
+    // The line holds something other than zeros.
+    bool m_written = false;
     bool m_positive = true;
     float m_octaves = 0.0f;
     float m_resonance = 0.0f;

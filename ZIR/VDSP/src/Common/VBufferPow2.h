@@ -19,6 +19,15 @@ public:
     // change. False, with no storage, when the size is out of reach or the
     // allocation fails.
     bool SetSize(std::uint32_t minimumSize);
+    // Set-up only: as SetSize, but the storage is pages of zeros the system
+    // backs only where they are written, so a ring its owner may never use
+    // costs no memory; kept (and zeroed again the same way) when the size
+    // does not change.
+    bool Reserve(std::uint32_t minimumSize);
+    // Set-up only, any time after Reserve: has the system back every page now
+    // without changing what they hold, so the audio thread's first writes
+    // find them backed. False when it cannot.
+    bool Populate() noexcept;
     // Set-up only: releases the storage.
     void Free();
     // Audio thread: zeroes the ring.
@@ -36,6 +45,8 @@ private:
     std::uint32_t m_size = 0;
     std::uint32_t m_mask = 0;
     float m_sizeFloat = 0.0f;
+    // From Reserve: mapped pages, not the aligned allocator's.
+    bool m_mapped = false;
 };
 
 } // namespace VDSP
