@@ -20,6 +20,7 @@
 #include "BracklinProgramFixture.h"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cairo.h>
 
@@ -43,6 +44,7 @@ constexpr const char kUser[] = "ann.lee@example.com";
 constexpr const char kPassword[] = "snare & kick 7";
 constexpr const char kProduct[] = "Chain Kit";
 constexpr const char kLateProduct[] = "Late Kit";
+constexpr const char kLaterProduct[] = "Later Kit";
 constexpr const char kScanBanner[] = "ENUMERATING INSTALLED PRODUCTS";
 constexpr int kRootWidth = 1150;
 constexpr int kRootHeight = 600;
@@ -102,7 +104,8 @@ public:
             const char* name;
             int width, height;
         };
-        for (const Known& known : {Known{"connection", 400, 180}, Known{"login", 440, 300}, Known{"scan", 500, 160}})
+        for (const Known& known : {Known{"connection", 400, 180}, Known{"login", 440, 300}, Known{"scan", 500, 160},
+                                  Known{"preferences", 460, 220}})
             if (std::abs(width - known.width) <= 2 && std::abs(height - known.height) <= 2) return known.name;
         return "dialog " + std::to_string(width) + "x" + std::to_string(height);
     }
@@ -382,20 +385,11 @@ TEST_F(XServerStartChain, WorkingOfflineInTheConnectionDialogGoesStraightToTheSc
     EXPECT_EQ(program.Wait(40.0), 0);
 }
 
-TEST_F(XServerStartChain, AProductAnotherProcessInstallsIsListedWithinTheWatchPeriod)
-{
-    Launcher program(BRACKLIN_PROGRAM, {});
-    const Window window = WaitForWindow();
-    ASSERT_NE(window, 0u) << "no window titled Bracklin";
-    ASSERT_TRUE(WaitFor([&] { return Log().find(kProduct) != std::string::npos; }, 60.0)) << Log();
-    ASSERT_TRUE(WaitForDialog(window, "")) << (m_seen.empty() ? "-" : m_seen.back());
-    const Shot before = Keep(window, "1-products");
-    ASSERT_EQ(Count(Log(), kScanBanner), 1u) << Log();
-
-    // The installer: another process writes the record and the entry into
-    // the preference files under their lock, replacing each file whole.
-    const std::string bundle = Bundle("latekit", "1.0.3");
-    const std::string installer = R"PY(
+// The installer: another process writes a product's record and its entry
+// into the preference files under their lock, replacing each file whole.
+// Arguments: the preference folder, the product's short name, its bundle's
+// executable and its name.
+constexpr const char kInstaller[] = R"PY(
 import fcntl, os, sys
 import xml.etree.ElementTree as tree
 def write(path, key, value):
@@ -407,29 +401,64 @@ def write(path, key, value):
             root = tree.Element("root")
             tree.SubElement(root, "VRegistry", name=os.path.basename(path)[:-4])
             document = tree.ElementTree(root)
-        store = document.getroot().find("VRegistry")
-        entry = tree.SubElement(store, "string", name=key)
+        entry = tree.SubElement(document.getroot().find("VRegistry"), "string", name=key)
         entry.set("value", value)
         document.write(path + ".new", encoding="UTF-8", xml_declaration=True)
         os.rename(path + ".new", path)
-folder, bundle, name = sys.argv[1:4]
-write(os.path.join(folder, "com.vendrasil.chaintest.xml"), "latekit.binlocation_0", bundle)
-write(os.path.join(folder, "com.vendrasil.bracklin.xml"), "installedproducts." + name, "vendrasil/chaintest/latekit")
+folder, slug, executable, name = sys.argv[1:5]
+write(os.path.join(folder, "com.vendrasil.chaintest.xml"), slug + ".binlocation_0", executable)
+write(os.path.join(folder, "com.vendrasil.bracklin.xml"), "installedproducts." + name, "vendrasil/chaintest/" + slug)
 )PY";
-    const auto installed = LauncherProbe::Clock::now();
-    ASSERT_EQ(TestTools::RunPython("installer", installer,
-                                   {fs::path(Preferences("com.vendrasil.bracklin")).parent_path().string(), bundle,
-                                    kLateProduct}),
-              0);
 
-    ASSERT_TRUE(WaitFor([&] { return Log().find(kLateProduct) != std::string::npos; }, 60.0)) << Log();
+TEST_F(XServerStartChain, AProductAnotherProcessInstallsIsListedWithinTheWatchPeriodOnceNoDialogShows)
+{
+    const std::string folder = fs::path(Preferences("com.vendrasil.bracklin")).parent_path().string();
+    auto install = [&](const std::string& slug, const char* name) {
+        return TestTools::RunPython("installer", kInstaller, {folder, slug, Bundle(slug, "1.0.3"), name});
+    };
+    auto listed = [&](const char* name) { return Log().find(name) != std::string::npos; };
+    Launcher program(BRACKLIN_PROGRAM, {});
+    const Window window = WaitForWindow();
+    ASSERT_NE(window, 0u) << "no window titled Bracklin";
+    ASSERT_TRUE(WaitFor([&] { return listed(kProduct); }, 60.0)) << Log();
+    ASSERT_TRUE(WaitForDialog(window, "")) << (m_seen.empty() ? "-" : m_seen.back());
+    const Shot before = Keep(window, "1-products");
+    ASSERT_EQ(Count(Log(), kScanBanner), 1u) << Log();
+
+    const auto installed = LauncherProbe::Clock::now();
+    ASSERT_EQ(install("latekit", kLateProduct), 0);
+    ASSERT_TRUE(WaitFor([&] { return listed(kLateProduct); }, 60.0)) << Log();
     const double seconds = std::chrono::duration<double>(LauncherProbe::Clock::now() - installed).count();
     // Within the 10 s period, with room for a loaded machine's ticks.
     EXPECT_LT(seconds, 10.0 + 5.0);
     ASSERT_TRUE(WaitForDialog(window, "")) << (m_seen.empty() ? "-" : m_seen.back());
     const Shot after = Keep(window, "2-products-with-the-late-one");
     EXPECT_EQ(Count(Log(), kScanBanner), 2u) << Log();
-    EXPECT_FALSE(after.SameAs(before, {0, 44, kRootWidth, kRootHeight - 44 - 30})) << "the page lists nothing new";
+    const Rect page{0, 44, kRootWidth, kRootHeight - 44 - 30};
+    EXPECT_FALSE(after.SameAs(before, page)) << "the page lists nothing new";
+
+    // The preferences (its shortcut, Control and comma) show over the page:
+    // a product installed meanwhile waits for them to go, a whole period and
+    // more, then the scan runs at once.
+    const Shot at = Keep(window, "3-before-the-preferences");
+    ClickAt(window, at, kRootWidth / 2, kRootHeight - 200);
+    XSetInputFocus(D(), PointerRoot, RevertToParent, CurrentTime);
+    m_client->Key(XK_Control_L, true);
+    m_client->Tap(XK_comma);
+    m_client->Key(XK_Control_L, false);
+    ASSERT_TRUE(WaitForDialog(window, "preferences")) << (m_seen.empty() ? "-" : m_seen.back());
+    ASSERT_EQ(install("laterkit", kLaterProduct), 0);
+    EXPECT_FALSE(WaitFor([&] { return Count(Log(), kScanBanner) > 2; }, 10.0 + 3.0)) << "scanned under a dialog";
+    const Shot waiting = Keep(window, "4-preferences-while-a-product-waits");
+    EXPECT_EQ(waiting.Dialog(), "preferences");
+    ClickAt(window, waiting, waiting.DialogLeft() + 344 + 46, -1 + 178 + 13);
+    const auto closed = LauncherProbe::Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return listed(kLaterProduct); }, 60.0)) << Log();
+    EXPECT_LT(std::chrono::duration<double>(LauncherProbe::Clock::now() - closed).count(), 5.0)
+        << "the scan waited for the next look instead of running once the dialog had gone";
+    ASSERT_TRUE(WaitForDialog(window, "")) << (m_seen.empty() ? "-" : m_seen.back());
+    EXPECT_FALSE(Keep(window, "5-products-with-the-later-one").SameAs(after, page)) << "the page lists nothing new";
+    EXPECT_EQ(Count(Log(), kScanBanner), 3u) << Log();
 
     Close(window);
     EXPECT_EQ(program.Wait(40.0), 0);
