@@ -30,6 +30,7 @@
 #include "Toolbar.h"
 #include "UserAccount.h"
 #include "VAppMenu.h"
+#include "VAppMenuBar.h"
 #include "VKeyCodes.h"
 #include "VLog.h"
 #include "VRegistry.h"
@@ -168,6 +169,9 @@ bool BracklinWindow::Open()
     DoAllocateMenus();
     MoveWindowAndHelpMenusToTheEnd();
     m_window->ShowMainMenuBar();
+    // The bar is made after the menus: it gets their handler now, or no
+    // click or shortcut on it would reach WindowCommand.
+    if (VCtrl::VAppMenuBar* bar = m_window->GetMenuBar()) bar->SetMenuHandler(m_menus.GetMenuHandler());
     m_window->CenterWindow();
     m_window->ShowVWindow();
     m_window->MoveToFont();

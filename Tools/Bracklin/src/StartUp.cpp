@@ -21,7 +21,9 @@
 #include "Language.h"
 #include "LinkButton.h"
 #include "Paths.h"
+#include "LogFile.h"
 #include "PlatformBundle.h"
+#include "PlatformHTTP.h"
 #include "PreferencesDialog.h"
 #include "QVVersionInfo.h"
 #include "Software.h"
@@ -29,12 +31,14 @@
 #include "SoftwareUpdateDialog.h"
 #include "SupportRequestDialog.h"
 #include "Toolbar.h"
+#include "VAppMenu.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
 #include "VFoundationLibrary.h"
 #include "VMouse.h"
 #include "VMouseCursor.h"
 #include "VRegistry.h"
+#include "WebEndpoints.h"
 
 #include <curl/curl.h>
 
@@ -103,6 +107,27 @@ void InitializeVClasses()
         if (rows[i].theClass && !VFoundation::VClass::ClassForClassName(rows[i].name)) rows[i].theClass();
 }
 
+namespace {
+
+// Before any request: the service's own authority, when one is named; the
+// log says so either way, as trust is never changed silently.
+void TrustServiceAuthority()
+{
+    bool refused = false;
+    const std::string authority = WebEndpoints::ServiceAuthorityFile(&refused);
+    std::string line;
+    if (!authority.empty())
+    {
+        VFoundation::Platform::SetHTTPTestCAFile(authority);
+        line = "Trusting the certificate authority in \"" + authority + "\" besides the system's";
+    }
+    else if (refused)
+        line = "Ignoring VENDRASIL_SERVICE_CA_FILE: it names no readable file";
+    if (!line.empty()) Bracklin::GetBracklin()->GetLogFile()->AddStringToLogFile(line.c_str());
+}
+
+} // namespace
+
 void Initialize()
 {
     Application::SetModuleBundleRef(VFoundation::Platform::BundleOfThisModule());
@@ -111,6 +136,8 @@ void Initialize()
     Bracklin::TraceStep("curl_global_init");
     VFoundation::InitializeLibrary(true);
     VCtrl::InitializeLibrary();
+    // A program of its own, not a plug-in: the window gets its menu bar.
+    VCtrl::VAppMenu::s_isRunningAsPlugin = false;
     // Our X11 application: the event loop, the views and the drawn alerts.
     VCtrl::CocoaConvertX11::Install();
     Bracklin::TraceStep("InitializeLibrary");
@@ -139,6 +166,7 @@ void Initialize()
     Bracklin::TraceStep("SetCursor");
     Bracklin::Initialize();
     Bracklin::TraceStep("Bracklin::Initialize");
+    TrustServiceAuthority();
 }
 
 int appMain(int argc, char** argv)

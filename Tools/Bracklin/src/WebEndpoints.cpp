@@ -1,6 +1,9 @@
 #include "WebEndpoints.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #ifndef BRACKLIN_SERVICE_URL
@@ -67,6 +70,17 @@ const std::string& ConfiguredBaseAddress()
 bool BaseAddressRefused()
 {
     return !IsAcceptedBaseAddress(ConfiguredBaseAddress());
+}
+
+std::string ServiceAuthorityFile(bool* refused)
+{
+    if (refused) *refused = false;
+    const char* file = std::getenv("VENDRASIL_SERVICE_CA_FILE");
+    if (!file || !*file) return std::string();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error) && ::access(file, R_OK) == 0) return file;
+    if (refused) *refused = true;
+    return std::string();
 }
 
 } // namespace WebEndpoints

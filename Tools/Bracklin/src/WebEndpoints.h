@@ -38,4 +38,10 @@ std::string Address(const std::string& base, const char* path);
 const std::string& ConfiguredBaseAddress();
 bool BaseAddressRefused();
 
+// A service that signs with an authority of its own (a private deployment,
+// the tests' loopback one) is trusted through VENDRASIL_SERVICE_CA_FILE,
+// besides the system's authorities. The named file when it is a readable
+// regular file; empty when unset. refused tells a set but unusable name.
+std::string ServiceAuthorityFile(bool* refused = nullptr);
+
 } // namespace WebEndpoints

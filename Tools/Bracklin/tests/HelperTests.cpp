@@ -1,15 +1,19 @@
-// The service addresses, the remaining-time and byte texts, the integer
+// The service addresses and authority, the remaining-time and byte texts, the integer
 // attribute setter and the system alert.
 #include "GUIHelper.h"
 #include "ScriptedDialogs.h"
 #include "SerializationNode.h"
 #include "SystemDialog.h"
+#include "ToolRunner.h"
 #include "VXMLFile.h"
 #include "WebEndpoints.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -78,6 +82,37 @@ TEST(WebEndpoints, OnlyHttpsOrPlainHttpToTheLoopbackIsAccepted)
     // The environment wins over the build, even with a bad value (refused later).
     EXPECT_EQ(WebEndpoints::ChooseBaseAddress("http://x/", "https://built/"), "http://x/");
     EXPECT_EQ(WebEndpoints::ChooseBaseAddress(nullptr, "https://built/"), "https://built/");
+}
+
+TEST(WebEndpoints, TheServiceAuthorityIsOnlyAReadableRegularFile)
+{
+    const std::string folder = TestTools::TempPath("authority");
+    std::filesystem::create_directories(folder);
+    TestTools::WriteText(folder + "/ca.pem", "-----BEGIN CERTIFICATE-----\n");
+    TestTools::WriteText(folder + "/locked.pem", "");
+    std::filesystem::permissions(folder + "/locked.pem", std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0; // reads what it likes
+    struct Case
+    {
+        const char* name; // null: unset
+        bool used, refused;
+    } cases[] = {
+        {nullptr, false, false},       {"", false, false},
+        {"ca.pem", true, false},       {"missing.pem", false, true},
+        {".", false, true},            {"locked.pem", root, !root},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = c.name && *c.name ? folder + "/" + c.name : std::string();
+        if (c.name)
+            ::setenv("VENDRASIL_SERVICE_CA_FILE", path.c_str(), 1);
+        else
+            ::unsetenv("VENDRASIL_SERVICE_CA_FILE");
+        bool refused = !c.refused;
+        EXPECT_EQ(WebEndpoints::ServiceAuthorityFile(&refused), c.used ? path : std::string()) << path;
+        EXPECT_EQ(refused, c.refused) << path;
+    }
+    ::unsetenv("VENDRASIL_SERVICE_CA_FILE");
 }
 
 TEST(GUIHelperTexts, RemainingTimesReadRightAtEveryLength)

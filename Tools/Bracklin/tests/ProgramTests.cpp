@@ -17,8 +17,7 @@
 #include "X11Display.h"
 
 // The X headers' macros last.
-#include "LauncherProbe.h"
-#include "XServerTest.h"
+#include "BracklinProgramFixture.h"
 
 #include <X11/keysym.h>
 
@@ -37,40 +36,13 @@ namespace {
 namespace fs = std::filesystem;
 using LauncherProbe::Launcher;
 using LauncherProbe::WaitFor;
+using BracklinTest::XServerBracklin;
 
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-class XServerBracklin : public TorvaTest::XServerTest
-{
-protected:
-    void SetUp() override
-    {
-        XServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        XSetErrorHandler(&IgnoreErrors);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
-        ASSERT_NE(m_client->GetDisplay(), nullptr);
-    }
-    Display* D() { return m_client->GetDisplay(); }
-    Window WaitForWindow(double seconds = 40.0)
-    {
-        Window window = 0;
-        WaitFor([&] { return (window = LauncherProbe::FindWindow(D(), "Bracklin")) != 0; }, seconds);
-        return window;
-    }
-    void Close(Window window) { LauncherProbe::AskToClose(D(), window); }
-
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-};
 
 } // namespace
 

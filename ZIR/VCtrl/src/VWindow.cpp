@@ -243,7 +243,8 @@ void VWindow::CenterWindow()
             break;
         }
     const int left = screen.x + static_cast<int>((screen.width - m_contentSize.width) * 0.5);
-    const int top = screen.y + static_cast<int>((screen.height - m_contentSize.height) * 0.5);
+    // The whole frame is centred: the menu bar over the content too.
+    const int top = screen.y + static_cast<int>((screen.height - m_contentSize.height - ContentTop()) * 0.5);
     SetOrigin(left, top);
 }
 
@@ -264,7 +265,9 @@ void VWindow::SetSize(int width, int height)
 void VWindow::SetMinSize(int width, int height)
 {
     m_attributes.m_minimumSize = {width, height};
-    if (m_hostWindow) m_hostWindow->SetMinSize(width, height);
+    // Like the size, the minimum is the content's: the bar comes on top.
+    const bool none = width == -1 || height == -1;
+    if (m_hostWindow) m_hostWindow->SetMinSize(width, none ? height : height + ContentTop());
 }
 
 void VWindow::UpdateSizeAndPosition()
@@ -301,6 +304,7 @@ bool VWindow::ShowMainMenuBar()
     if (!m_menuBar) return false;
     const int barHeight = m_menuBar->Height();
     m_hostWindow->Resize(m_contentSize.width, m_contentSize.height + barHeight);
+    if (m_attributes.IsResizable()) SetMinSize(m_attributes.m_minimumSize.width, m_attributes.m_minimumSize.height);
     if (m_rootCtrl)
     {
         // The root's view moves below the bar; the root keeps its own rect.

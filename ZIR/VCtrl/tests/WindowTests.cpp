@@ -580,6 +580,27 @@ TEST_F(XServerMenuBar, AClickAndAShortcutReachWindowCommandWithTheItemsTag)
     EXPECT_EQ(m_delegate.m_commands.back(), 2);
 }
 
+// The sizes a program gives are the content's: the minimum the window
+// manager is told and the centring count the bar above it too.
+TEST_F(XServerMenuBar, TheMinimumAndTheCentringCountTheBarAboveTheContent)
+{
+    const int bar = m_window->GetMenuBar()->Height();
+    ASSERT_GT(bar, 0);
+    m_window->SetMinSize(200, 100);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(m_client->GetDisplay(), m_window->GetWindowId(), &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 200);
+    EXPECT_EQ(hints.min_height, 100 + bar);
+
+    const TSize<int> main = VCtrl::VScreen::GetScreenSize(-1);
+    m_window->CenterWindow();
+    EXPECT_TRUE(Pump([&] {
+        return m_window->GetOrigin() == TPoint<int>((main.width - 300) / 2, (main.height - 150 - bar) / 2);
+    })) << m_window->GetOrigin().x << ", " << m_window->GetOrigin().y;
+}
+
 TEST_F(XServerMenuBar, DuringAModalDialogOnlyCutCopyAndPasteRespond)
 {
     std::vector<VAppMenu::StandardAction> edits;

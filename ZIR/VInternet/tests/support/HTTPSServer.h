@@ -1,7 +1,8 @@
 #pragma once
 // The https side of the tests: a certificate authority and a server
 // certificate for 127.0.0.1 made with openssl, and the Python echo server
-// (https_echo_server.py) started behind them on an ephemeral port.
+// (https_echo_server.py, or another script taking the same arguments)
+// started behind them on an ephemeral port.
 
 #include "ToolRunner.h"
 
@@ -19,7 +20,7 @@ namespace TestTools {
 class HTTPSServer
 {
 public:
-    HTTPSServer()
+    explicit HTTPSServer(const std::string& script = TORVA_TEST_HTTPS_SERVER)
     {
         m_folder = TempPath("https-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
         std::filesystem::create_directories(m_folder);
@@ -43,7 +44,7 @@ public:
         if (!made) return;
         m_caFile = ca + ".pem";
         const std::string portFile = m_folder + "/port";
-        std::vector<std::string> arguments = {"/usr/bin/python3", TORVA_TEST_HTTPS_SERVER, server + ".pem",
+        std::vector<std::string> arguments = {"/usr/bin/python3", script, server + ".pem",
                                               server + ".key", portFile};
         std::vector<char*> argv;
         for (std::string& a : arguments) argv.push_back(a.data());
@@ -79,6 +80,9 @@ public:
     {
         return "https://" + host + ":" + std::to_string(m_port) + path;
     }
+
+    // The port file's name; the script's other files sit beside it.
+    std::string PortFile() const { return m_folder + "/port"; }
 
     // What arrived at "/record" so far, as the echo answers it.
     std::string RecordedRequests() const

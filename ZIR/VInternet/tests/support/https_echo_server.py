@@ -68,11 +68,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_POST = handle_any
 
 
-def main():
-    cert, key, port_file = sys.argv[1:4]
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+def serve(handler, cert, key, port_file, **attributes):
+    """Serves with this handler class over https until killed; the
+    attributes are set on the server for the handler to read."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
-    server.record_file = port_file + ".requests"
+    for name, value in attributes.items():
+        setattr(server, name, value)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -81,6 +83,11 @@ def main():
         out.write(str(server.server_address[1]))
     os.rename(temporary, port_file)
     server.serve_forever()
+
+
+def main():
+    cert, key, port_file = sys.argv[1:4]
+    serve(Handler, cert, key, port_file, record_file=port_file + ".requests")
 
 
 if __name__ == "__main__":
