@@ -49,25 +49,25 @@ void BM_BracklinStartToConnectionDialogShown(benchmark::State& state)
     XSetErrorHandler(&IgnoreErrors);
     static Display* display = XOpenDisplay(nullptr);
     if (!display) return state.SkipWithError("no display");
-    TestTools::LoopbackServer service;
     TestTools::LoopbackServer::Reply stall;
     stall.stall = true;
-    for (int i = 0; i < 64; ++i) service.AddReply(stall);
-    setenv("VENDRASIL_SERVICE_URL", service.URL("/").c_str(), 1);
     for (auto _ : state)
     {
-        const size_t asked = service.CountRequests();
+        // A stalled answer holds the server's one connection: one each run.
+        TestTools::LoopbackServer service;
+        service.AddReply(stall);
+        setenv("VENDRASIL_SERVICE_URL", service.URL("/").c_str(), 1);
         Launcher launcher(BRACKLIN_PROGRAM, {});
-        if (!LauncherProbe::WaitFor([&] { return service.CountRequests() > asked; }, 10.0, 500))
+        unsetenv("VENDRASIL_SERVICE_URL");
+        if (!LauncherProbe::WaitFor([&] { return service.CountRequests() > 0; }, 10.0, 500))
             return state.SkipWithError("no connection check");
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - launcher.Started()).count());
         Window window = 0;
         LauncherProbe::WaitFor([&] { return (window = LauncherProbe::FindWindow(display, "Bracklin")) != 0; }, 10.0);
         if (window) LauncherProbe::AskToClose(display, window);
         if (launcher.Wait(10.0, 500) != 0) return state.SkipWithError("the run did not end cleanly");
+        service.Stop();
     }
-    unsetenv("VENDRASIL_SERVICE_URL");
-    service.Stop();
 }
 BENCHMARK(BM_BracklinStartToConnectionDialogShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

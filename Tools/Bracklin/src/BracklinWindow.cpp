@@ -30,6 +30,7 @@
 #include "Toolbar.h"
 #include "UserAccount.h"
 #include "VAppMenu.h"
+#include "VAppMenuBar.h"
 #include "VKeyCodes.h"
 #include "VLog.h"
 #include "VRegistry.h"
@@ -173,7 +174,10 @@ bool BracklinWindow::Open()
     m_menus.SetWindow(m_window.get());
     DoAllocateMenus();
     MoveWindowAndHelpMenusToTheEnd();
-    m_window->ShowMainMenuBar();
+    // The bar exists only now, after the menus were built: without their
+    // handler its items and shortcuts would do nothing.
+    if (m_window->ShowMainMenuBar() && m_window->GetMenuBar())
+        m_window->GetMenuBar()->SetMenuHandler(m_menus.GetMenuHandler());
     m_window->CenterWindow();
     m_window->ShowVWindow();
     m_window->MoveToFont();

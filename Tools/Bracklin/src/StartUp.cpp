@@ -29,6 +29,7 @@
 #include "SoftwareUpdateDialog.h"
 #include "SupportRequestDialog.h"
 #include "Toolbar.h"
+#include "VAppMenu.h"
 #include "VCtrlLibrary.h"
 #include "VFont.h"
 #include "VFoundationLibrary.h"
@@ -113,6 +114,9 @@ void Initialize()
     Bracklin::TraceStep("curl_global_init");
     VFoundation::InitializeLibrary(true);
     VCtrl::InitializeLibrary();
+    // An application, not a plug-in in a host's window: its window gets the
+    // drawn menu bar.
+    VCtrl::VAppMenu::s_isRunningAsPlugin = false;
     // Our X11 application: the event loop, the views and the drawn alerts.
     VCtrl::CocoaConvertX11::Install();
     Bracklin::TraceStep("InitializeLibrary");

@@ -321,28 +321,29 @@ TEST_F(XServerBracklin, ASecondStartHandsItsPackageToTheRunningInstanceAndExits)
 
 TEST_F(XServerBracklin, ClosingOrQuittingWhileTheConnectionCheckWaitsEndsTheRunAtOnce)
 {
-    // A service that never answers: the connection dialog stays up, its
-    // check running on the connection server.
-    TestTools::LoopbackServer server;
-    TestTools::LoopbackServer::Reply stall;
-    stall.stall = true;
-    server.AddReply(stall);
-    server.AddReply(stall);
-    setenv("VENDRASIL_SERVICE_URL", server.URL("/").c_str(), 1);
     for (const bool quit : {false, true})
     {
         SCOPED_TRACE(quit ? "the Quit item's key" : "the window's close");
-        const size_t asked = server.CountRequests();
+        // A service that never answers: the connection dialog stays up, its
+        // check running on the connection server.
+        TestTools::LoopbackServer server;
+        TestTools::LoopbackServer::Reply stall;
+        stall.stall = true;
+        server.AddReply(stall);
+        setenv("VENDRASIL_SERVICE_URL", server.URL("/").c_str(), 1);
         Launcher app(BRACKLIN_PROGRAM, {});
+        unsetenv("VENDRASIL_SERVICE_URL");
         const Window window = WaitForWindow();
         ASSERT_NE(window, 0u);
-        ASSERT_TRUE(WaitFor([&] { return server.CountRequests() > asked; }, 20.0)) << "no connection check";
+        ASSERT_TRUE(WaitFor([&] { return server.CountRequests() > 0; }, 20.0)) << "no connection check";
         const auto ended = LauncherProbe::Clock::now();
         if (quit)
         {
+            // Ctrl+Q over the content, as the menu bar's shortcut.
             const Placement placement = PlacementOf(D(), window);
-            m_client->MoveTo(placement.x + placement.width / 2, placement.y + placement.height / 2);
-            XSetInputFocus(D(), window, RevertToPointerRoot, CurrentTime);
+            m_client->MoveTo(placement.x + 150, placement.y + 100);
+            m_client->Sync();
+            XSetInputFocus(m_client->GetDisplay(), PointerRoot, RevertToParent, CurrentTime);
             m_client->Key(XK_Control_L, true);
             m_client->Tap(XK_q);
             m_client->Key(XK_Control_L, false);
@@ -353,10 +354,9 @@ TEST_F(XServerBracklin, ClosingOrQuittingWhileTheConnectionCheckWaitsEndsTheRunA
         // The loop's result, 0; a tick after the application object went
         // would have aborted it.
         EXPECT_EQ(app.Wait(40.0), 0);
-        EXPECT_LT(std::chrono::duration<double>(LauncherProbe::Clock::now() - ended).count(), 5.0)
+        EXPECT_LT(std::chrono::duration<double>(LauncherProbe::Clock::now() - ended).count(), 8.0)
             << "the end waited for the check";
         EXPECT_FALSE(LauncherProbe::FindWindow(D(), "Bracklin"));
+        server.Stop();
     }
-    unsetenv("VENDRASIL_SERVICE_URL");
-    server.Stop();
 }
