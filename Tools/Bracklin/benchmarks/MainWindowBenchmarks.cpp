@@ -131,6 +131,8 @@ void BM_MainWindowTick(benchmark::State& state)
 {
     if (!PrivateHome()) return state.SkipWithError("no private HOME");
     InstallTwentyProducts();
+    if (VFoundation::VRegistry::EnumerateRegistryKey(SString(Software::kInstalledProductsKey)).size() != 20)
+        return state.SkipWithError("the products are not in place");
     {
         OffscreenWindow offscreen;
         BracklinWindow& window = offscreen.Window();
@@ -161,8 +163,9 @@ void BM_MainWindowFullRedraw(benchmark::State& state)
         root.Draw(*context.GetGraphicsContext());
         context.StopDrawing();
     }
-    if (root.Width() != BracklinWindow::kWidth || root.Height() != BracklinWindow::kHeight)
-        state.SkipWithError("the root is not the window's size");
+    if (root.Width() != BracklinWindow::kWidth || root.Height() != BracklinWindow::kHeight ||
+        !offscreen.Window().GetFooter() || !offscreen.Window().GetToolbar())
+        state.SkipWithError("not the window's content at its size");
 }
 BENCHMARK(BM_MainWindowFullRedraw)->Unit(benchmark::kMillisecond);
 
