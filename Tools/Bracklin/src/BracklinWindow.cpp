@@ -155,8 +155,14 @@ VCtrl::TRect<int> BracklinWindow::StoredWindowRect()
 
 bool BracklinWindow::Open()
 {
-    const VCtrl::VWindowAttributes attributes(SString("Bracklin"), VCtrl::VWindowAttributes::kResizableWindow,
-                                              StoredWindowRect(), 0, VCtrl::TSize<int>(kMinWidth, kMinHeight));
+    // X makes the window at the size asked whatever its minimum, and without
+    // a window manager nothing enlarges it: a stored width of 0 would open a
+    // sliver.
+    VCtrl::TRect<int> rect = StoredWindowRect();
+    rect.width = std::max(rect.width, kMinWidth);
+    rect.height = std::max(rect.height, kMinHeight);
+    const VCtrl::VWindowAttributes attributes(SString("Bracklin"), VCtrl::VWindowAttributes::kResizableWindow, rect,
+                                              0, VCtrl::TSize<int>(kMinWidth, kMinHeight));
     m_window = std::make_unique<VCtrl::VWindow>();
     m_window->SetWindowDelegate(this);
     if (!m_window->InitialiseWindow(attributes, false))

@@ -43,6 +43,8 @@
 #include <curl/curl.h>
 
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 using VFoundation::SString;
@@ -171,8 +173,14 @@ void Initialize()
 
 int appMain(int argc, char** argv)
 {
+    // Absolute: the first instance, which may get them, has its own working folder.
     std::vector<VFoundation::SString> files;
-    for (int i = 1; i < argc; ++i) files.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+    {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(argv[i], error);
+        files.emplace_back(error ? argv[i] : path.lexically_normal().c_str());
+    }
     // Another instance runs: it gets the files, this one touches nothing else.
     if (!Application::ProcessIsFirstInstance())
     {
