@@ -2,6 +2,7 @@
 
 #include "VAccelerate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE__)
@@ -34,6 +35,14 @@ float RootEstimate(float d) noexcept
 #else
     return std::sqrt(d);
 #endif
+}
+
+// A counter that steps by exactly 1 from a whole value stays whole and
+// exact for the next n steps below 2^24.
+bool WholeCounting(float counter, float step, unsigned n) noexcept
+{
+    return step == 1.0f && counter >= 0.0f && counter < 16777216.0f - static_cast<float>(n) &&
+           counter == std::floor(counter);
 }
 
 bool Bent(float test) noexcept
@@ -217,6 +226,31 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         {
             // The level stands until the hold's end: one store a sample.
             const bool hold = state == Hold;
+            if (WholeCounting(counter, m_counterStep, count - i))
+            {
+                // Whole steps from a whole count add exactly, so the sample
+                // the hold ends on is known without the chain of additions.
+                unsigned run = count - i;
+                bool ends = false;
+                if (hold)
+                {
+                    const double need = static_cast<double>(m_holdEnd) - static_cast<double>(counter);
+                    // The first sample whose count reaches the end, if the run holds it.
+                    if (need < static_cast<double>(run))
+                    {
+                        const unsigned at = need > 0.0 ? static_cast<unsigned>(std::ceil(need)) : 0;
+                        ends = at < run;
+                        if (ends) run = at + 1;
+                    }
+                }
+                std::fill(out + i, out + i + run, S);
+                i += run;
+                counter += static_cast<float>(run);
+                if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
+                phase = S;
+                last = S;
+                continue;
+            }
             while (i < count)
             {
                 out[i++] = S;

@@ -18,9 +18,24 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 constexpr float kTolerance = 1e-6f;
+
+// The rounding the pitch sum is taken under. The SSE control word is what
+// the double arithmetic and the power obey, and reading it is one
+// instruction where the library's call reads the x87 word too.
+int RoundingMode() noexcept
+{
+#if defined(__SSE__)
+    return static_cast<int>(_mm_getcsr() & _MM_ROUND_MASK);
+#else
+    return std::fegetround();
+#endif
+}
 
 float Clamp01(float v) noexcept
 {
@@ -99,9 +114,12 @@ void TorvaVoice::UpdateParameters(int n) noexcept
 
 void TorvaVoice::UpdateQuellix(int n) noexcept
 {
-    std::memset(m_modComputed, 0, sizeof(m_modComputed));
-    std::memset(m_modRaw, 0, sizeof(m_modRaw));
+    // Only the columns not written below are cleared: the computed vector
+    // is written whole by the precompute, and a string clear of both
+    // vectors cost more than the rest of this update.
     m_modRaw[Defines::ActualParameter] = 1.0f;
+    m_modRaw[Defines::AmpEnvelope] = 0.0f;
+    m_modRaw[Defines::FreeEnvelope] = 0.0f;
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
         float low = 0.0f, high = 0.0f;
@@ -114,7 +132,11 @@ void TorvaVoice::UpdateQuellix(int n) noexcept
         }
     }
     m_modRaw[Defines::Velocity] = m_velocityValue;
-    if (m_delegate)
+    if (!m_delegate)
+    {
+        std::fill(m_modRaw + Defines::Random, m_modRaw + kSources, 0.0f);
+    }
+    else
     {
         const float* values = m_delegate->GetModValues();
         std::memcpy(m_modRaw + Defines::Random, values + Defines::Random,
@@ -215,7 +237,7 @@ void TorvaVoice::UpdatePitchParameters() noexcept
                               NoteStep(Step::PitchFine), e, p, m_delegate->GetMasterPitch(),
                               noted ? NoteStep(Step::Octave) : 0.0f, noted ? NoteStep(Step::PitchCoarse) : 0.0f,
                               noted ? 1.0f : 0.0f},
-                             m_livePitch, std::fegetround()};
+                             m_livePitch, RoundingMode()};
     if (!m_pitchKnown || !SamePitchInputs(inputs, m_pitchInputs))
     {
         const float* v = inputs.values;
