@@ -1,10 +1,14 @@
 #include "Envelope.h"
 
+#include "EnvelopeCounter.h"
 #include "VAccelerate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -35,14 +39,6 @@ float RootEstimate(float d) noexcept
 #else
     return std::sqrt(d);
 #endif
-}
-
-// A counter that steps by exactly 1 from a whole value stays whole and
-// exact for the next n steps below 2^24.
-bool WholeCounting(float counter, float step, unsigned n) noexcept
-{
-    return step == 1.0f && counter >= 0.0f && counter < 16777216.0f - static_cast<float>(n) &&
-           counter == std::floor(counter);
 }
 
 bool Bent(float test) noexcept
@@ -226,42 +222,12 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         {
             // The level stands until the hold's end: one store a sample.
             const bool hold = state == Hold;
-            if (WholeCounting(counter, m_counterStep, count - i))
-            {
-                // Whole steps from a whole count add exactly, so the sample
-                // the hold ends on is known without the chain of additions.
-                unsigned run = count - i;
-                bool ends = false;
-                if (hold)
-                {
-                    const double need = static_cast<double>(m_holdEnd) - static_cast<double>(counter);
-                    // The first sample whose count reaches the end, if the run holds it.
-                    if (need < static_cast<double>(run))
-                    {
-                        const unsigned at = need > 0.0 ? static_cast<unsigned>(std::ceil(need)) : 0;
-                        ends = at < run;
-                        if (ends) run = at + 1;
-                    }
-                }
-                std::fill(out + i, out + i + run, S);
-                i += run;
-                counter += static_cast<float>(run);
-                if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
-                phase = S;
-                last = S;
-                continue;
-            }
-            while (i < count)
-            {
-                out[i++] = S;
-                const bool ends = hold && counter >= m_holdEnd;
-                counter += m_counterStep;
-                if (ends)
-                {
-                    state = std::fabs(S) < kSilent ? Idle : Release;
-                    break;
-                }
-            }
+            const unsigned begin = i;
+            bool ends = false;
+            const float end = hold ? m_holdEnd : std::numeric_limits<float>::quiet_NaN();
+            i += EnvelopeCounter::Advance(counter, m_counterStep, end, count - i, ends);
+            std::fill(out + begin, out + i, S);
+            if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
             phase = S;
             last = S;
             continue;
@@ -419,3 +385,91 @@ void Envelope::GetVisualization(std::vector<float>& out, unsigned long count, co
         out[i] = y;
     }
 }
+
+namespace EnvelopeCounter {
+
+namespace {
+
+bool RoundsToNearest() noexcept
+{
+#if defined(__SSE__)
+    return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST;
+#else
+    return std::fegetround() == FE_TONEAREST;
+#endif
+}
+
+double PowerOfTwo(int exponent) noexcept
+{
+    return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
+}
+
+} // namespace
+
+// Worked in units of the count's last place. A normal positive count is cu
+// units with cu in [2^23, 2^24); a step then adds q units, its own size
+// rounded to whole units, for every sum that stays below 2^24 units (the
+// next power of two) unless the step is a tie of half a unit. Elsewhere the
+// plain addition decides, one step at a time.
+unsigned Advance(float& counter, float step, float end, unsigned n, bool& reached) noexcept
+{
+    reached = false;
+    const bool nearest = RoundsToNearest();
+    constexpr uint32_t kTop = 0xFFFFFFu;
+    unsigned done = 0;
+    while (done < n)
+    {
+        const auto bits = std::bit_cast<uint32_t>(counter);
+        const uint32_t biased = bits >> 23;
+        uint64_t q = 0;
+        bool fixed = nearest && biased >= 1 && biased < 255 && step > 0.0f;
+        if (fixed)
+        {
+            const double r = static_cast<double>(step) * PowerOfTwo(150 - static_cast<int>(biased));
+            fixed = r < 16777216.0;
+            if (fixed)
+            {
+                q = static_cast<uint64_t>(r);
+                const double fraction = r - static_cast<double>(q);
+                fixed = fraction != 0.5;
+                if (fraction > 0.5) ++q;
+            }
+        }
+        const uint32_t cu = (bits & 0x7FFFFFu) | 0x800000u;
+        if (fixed && q > 0 && cu + q > kTop) fixed = false;
+        if (!fixed)
+        {
+            reached = counter >= end;
+            counter += step;
+            ++done;
+            if (reached) return done;
+            continue;
+        }
+        const unsigned left = n - done;
+        const auto k = q == 0 ? left : static_cast<unsigned>(std::min<uint64_t>((kTop - cu) / q, left));
+        // The count before step j of the run is cu + j q units.
+        const double unit = PowerOfTwo(static_cast<int>(biased) - 150);
+        const auto c = static_cast<double>(counter), e = static_cast<double>(end);
+        unsigned j = k;
+        if (c >= e)
+            j = 0;
+        else if (q > 0 && e <= c + static_cast<double>((k - 1) * q) * unit)
+        {
+            // end lies in the count's own binade, so a whole number of units on.
+            const auto need = static_cast<uint64_t>((e - c) / unit);
+            j = static_cast<unsigned>((need + q - 1) / q);
+        }
+        const unsigned taken = j < k ? j + 1 : k;
+        const auto moved = static_cast<uint32_t>(cu + taken * q);
+        counter = std::bit_cast<float>((bits & ~0x7FFFFFu) | (moved & 0x7FFFFFu));
+        done += taken;
+        if (j < k)
+        {
+            reached = true;
+            return done;
+        }
+    }
+    return done;
+}
+
+} // namespace EnvelopeCounter
