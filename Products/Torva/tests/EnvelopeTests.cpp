@@ -385,8 +385,8 @@ unsigned AdvanceByLoop(float& counter, float step, float end, unsigned n, bool& 
 // The counter's shortcut gives the loop's steps and bits: pitch-tracked
 // steps, steps that tie half a unit (at 2^20 the unit is 1/8: 1.0625 and
 // 0.9375 tie and round to even), steps below half a unit, sums crossing
-// powers of two, ends never met, met at once or not numbers, and a
-// rounding that is not nearest.
+// powers of two, ends never met, met at once or not numbers, under each
+// rounding.
 TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -423,7 +423,7 @@ TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
         const float step = 1.0f / std::exp2(pitch(generator) / 12.0f);
         cases.push_back({c, step, c + ahead(generator), 256});
     }
-    for (const int rounding : {FE_TONEAREST, FE_UPWARD})
+    for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO})
     {
         const int saved = std::fegetround();
         std::fesetround(rounding);

@@ -390,15 +390,6 @@ namespace EnvelopeCounter {
 
 namespace {
 
-bool RoundsToNearest() noexcept
-{
-#if defined(__SSE__)
-    return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST;
-#else
-    return std::fegetround() == FE_TONEAREST;
-#endif
-}
-
 double PowerOfTwo(int exponent) noexcept
 {
     return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
@@ -407,44 +398,42 @@ double PowerOfTwo(int exponent) noexcept
 } // namespace
 
 // Worked in units of the count's last place. A normal positive count is cu
-// units with cu in [2^23, 2^24); a step then adds q units, its own size
-// rounded to whole units, for every sum that stays below 2^24 units (the
-// next power of two) unless the step is a tie of half a unit. Elsewhere the
-// plain addition decides, one step at a time.
+// units with cu in [2^23, 2^24). While the sums stay below 2^24 units (the
+// next power of two), every step adds the same q units under any rounding,
+// unless the step is a tie of half a unit, which rounds to even. The first
+// step's own addition gives q under the rounding in force; where that step
+// leaves the binade or ties, the plain addition decides, one step at a time.
 unsigned Advance(float& counter, float step, float end, unsigned n, bool& reached) noexcept
 {
     reached = false;
-    const bool nearest = RoundsToNearest();
     constexpr uint32_t kTop = 0xFFFFFFu;
+    constexpr uint32_t kFraction = 0x7FFFFFu;
     unsigned done = 0;
     while (done < n)
     {
         const auto bits = std::bit_cast<uint32_t>(counter);
         const uint32_t biased = bits >> 23;
-        uint64_t q = 0;
-        bool fixed = nearest && biased >= 1 && biased < 255 && step > 0.0f;
+        const float first = counter + step;
+        const auto firstBits = std::bit_cast<uint32_t>(first);
+        bool fixed = biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased;
         if (fixed)
         {
-            const double r = static_cast<double>(step) * PowerOfTwo(150 - static_cast<int>(biased));
-            fixed = r < 16777216.0;
-            if (fixed)
-            {
-                q = static_cast<uint64_t>(r);
-                const double fraction = r - static_cast<double>(q);
-                fixed = fraction != 0.5;
-                if (fraction > 0.5) ++q;
-            }
+            // Twice the step in units, below 2^25 as the first sum stayed in
+            // the binade: a tie is an odd whole number of half units.
+            const double halves = static_cast<double>(step) * PowerOfTwo(151 - static_cast<int>(biased));
+            const auto whole = static_cast<int64_t>(halves);
+            fixed = !(static_cast<double>(whole) == halves && (whole & 1) != 0);
         }
-        const uint32_t cu = (bits & 0x7FFFFFu) | 0x800000u;
-        if (fixed && q > 0 && cu + q > kTop) fixed = false;
         if (!fixed)
         {
             reached = counter >= end;
-            counter += step;
+            counter = first;
             ++done;
             if (reached) return done;
             continue;
         }
+        const uint32_t cu = (bits & kFraction) | 0x800000u;
+        const uint64_t q = (firstBits & kFraction) - (bits & kFraction);
         const unsigned left = n - done;
         const auto k = q == 0 ? left : static_cast<unsigned>(std::min<uint64_t>((kTop - cu) / q, left));
         // The count before step j of the run is cu + j q units.
@@ -461,7 +450,7 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         }
         const unsigned taken = j < k ? j + 1 : k;
         const auto moved = static_cast<uint32_t>(cu + taken * q);
-        counter = std::bit_cast<float>((bits & ~0x7FFFFFu) | (moved & 0x7FFFFFu));
+        counter = std::bit_cast<float>((bits & ~kFraction) | (moved & kFraction));
         done += taken;
         if (j < k)
         {

@@ -18,20 +18,20 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 constexpr float kTolerance = 1e-6f;
 
-// The rounding the pitch sum is taken under. The SSE control word is what
-// the double arithmetic and the power obey, and reading it is one
-// instruction where the library's call reads the x87 word too.
+// The rounding the pitch sum is taken under, told apart by how 1 + 3/4 ulp
+// and -1 - 3/4 ulp round: two additions, where reading the control word
+// stalls for as long as the rest of the pitch update.
 int RoundingMode() noexcept
 {
-#if defined(__SSE__)
-    return static_cast<int>(_mm_getcsr() & _MM_ROUND_MASK);
+#if defined(__x86_64__) || defined(__i386__)
+    double up = 1.0, down = -1.0, tiny = 1.6653345369377348e-16; // 3/4 of 2^-52
+    // Kept from the compiler, which would fold the sums under its own rounding.
+    asm("" : "+x"(up), "+x"(down), "+x"(tiny));
+    return (up + tiny > 1.0 ? 1 : 0) | (down - tiny < -1.0 ? 2 : 0);
 #else
     return std::fegetround();
 #endif
