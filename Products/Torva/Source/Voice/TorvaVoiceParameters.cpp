@@ -18,6 +18,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr float kTolerance = 1e-6f;
@@ -253,6 +254,10 @@ void TorvaVoice::UpdatePitchParameters() noexcept
         if (noted)
             total += 12.0 * C::ConvertNormalisedValueToOctave(v[10], true) +
                      C::ConvertNormalisedValueToPitch(v[11], true);
+        // The playback's own cache keys on the sum alone; under a new
+        // rounding the power is taken again even when the sum is the same.
+        if (m_pitchKnown && inputs.rounding != m_pitchInputs.rounding)
+            m_playback.m_pitchOffset = std::numeric_limits<double>::quiet_NaN();
         m_pitchInputs = inputs;
         m_pitchTotal = total;
         m_pitchKnown = true;
