@@ -1,14 +1,21 @@
 // The layer envelope: stage lengths in samples, one-shot and gated paths, the
 // zero-sustain fade, the preview form, idle blocks, pitch-tracked time, the
-// curve law, mid-note initialisation and the editor's picture.
+// curve law, mid-note initialisation, the editor's picture and the held
+// counter's shortcut.
 
 #include "Envelope.h"
+#include "EnvelopeCounter.h"
 #include "EnvelopeTestLayer.h"
 #include "ScopedRealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 using TorvaTest::EnvelopeTestLayer;
@@ -356,4 +363,86 @@ TEST(Envelope, VisualizationDrawsTheStagesAndStopsAtAZeroRelease)
     std::vector<float> empty;
     Envelope::GetVisualization(empty, 0, params);
     EXPECT_TRUE(empty.empty());
+}
+
+namespace {
+
+// The hold's counting as the sample loop does it.
+unsigned AdvanceByLoop(float& counter, float step, float end, unsigned n, bool& reached)
+{
+    reached = false;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        reached = counter >= end;
+        counter += step;
+        if (reached) return i + 1;
+    }
+    return n;
+}
+
+} // namespace
+
+// The counter's shortcut gives the loop's steps and bits: pitch-tracked
+// steps, steps that tie half a unit (at 2^20 the unit is 1/8: 1.0625 and
+// 0.9375 tie and round to even), steps below half a unit, sums crossing
+// powers of two, ends never met, met at once or not numbers, under each
+// rounding.
+TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float counter, step, end;
+        unsigned n;
+    };
+    std::vector<Case> cases = {
+        {0.0f, 1.0f, 40.0f, 64},
+        {0.0f, 0.8408964f, 20.0f, 32},
+        {1000.0f, 1.189207f, 1010.5f, 32},
+        {1048576.0f, 1.0625f, 1048590.0f, 64},
+        {1048576.0f, 0.9375f, 1048600.0f, 64},
+        {1048576.125f, 0.9375f, 1048600.0f, 64},
+        {1048576.0f, 0.0625f, 1048590.0f, 64},
+        {1048576.0f, 0.03f, 2e6f, 32},
+        {1020.0f, 0.75f, 1030.0f, 64},
+        {16777000.0f, 1.0f, 2e7f, 512},
+        {5.0f, 1.0f, nan, 32},
+        {5.0f, 1.0f, -inf, 32},
+        {5.0f, 1.0f, 5.0f, 32},
+        {3.0f, 1.3f, inf, 4096},
+        {1e-3f, 1e-4f, 0.002f, 64},
+        {7.0f, 0.0f, 8.0f, 16},
+        {7.0f, 1e-40f, 8.0f, 16},
+    };
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> start(0.0f, 300000.0f), pitch(-24.0f, 24.0f), ahead(-10.0f, 300.0f);
+    for (int i = 0; i < 300; ++i)
+    {
+        const float c = std::floor(start(generator)) * (i % 3 == 0 ? 1.0f : 0.37f);
+        const float step = 1.0f / std::exp2(pitch(generator) / 12.0f);
+        cases.push_back({c, step, c + ahead(generator), 256});
+    }
+    for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO})
+    {
+        const int saved = std::fegetround();
+        std::fesetround(rounding);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.counter << " by " << c.step << " to " << c.end << " rounding "
+                                            << rounding);
+            float expected = c.counter, actual = c.counter;
+            bool expectedReached = false, actualReached = false;
+            const unsigned steps = AdvanceByLoop(expected, c.step, c.end, c.n, expectedReached);
+            unsigned taken;
+            {
+                ScopedRealtimeCheck check("EnvelopeCounter::Advance");
+                taken = EnvelopeCounter::Advance(actual, c.step, c.end, c.n, actualReached);
+            }
+            EXPECT_EQ(taken, steps);
+            EXPECT_EQ(actualReached, expectedReached);
+            EXPECT_EQ(std::bit_cast<uint32_t>(actual), std::bit_cast<uint32_t>(expected));
+        }
+        std::fesetround(saved);
+    }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include <cmath>
 
 using namespace VoicePlaybackTest;
@@ -221,6 +223,37 @@ TEST_F(VoiceNote, PitchAddsEverySource)
                         0.0);
     Render(32);
     EXPECT_NEAR(m_voice->GetPlaybackInfo().m_increment, std::exp2(0.25 / 12.0), 1e-6);
+}
+
+// The pitch sum is kept while its inputs stay, the rounding among them: a
+// note that changes rounding mid-way reads at the step a note played under
+// that rounding from the start reads at.
+TEST_F(VoiceNote, PitchSumIsTakenAgainUnderANewRounding)
+{
+    LoadRamp(5000);
+    Set(Layer::CoarseTune, 0.5f + 3.0f / 24.0f);
+    Set(Layer::FineTune, 0.61f);
+    const int saved = std::fegetround();
+    const auto increment = [&](int first, int second) {
+        std::fesetround(first);
+        Start();
+        Render(32);
+        std::fesetround(second);
+        Render(32);
+        std::fesetround(saved);
+        return m_voice->GetPlaybackInfo().m_increment;
+    };
+    const double nearest = increment(FE_TONEAREST, FE_TONEAREST);
+    bool anyDiffers = false;
+    for (const int rounding : {FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
+    {
+        SCOPED_TRACE(rounding);
+        const double throughout = increment(rounding, rounding);
+        anyDiffers = anyDiffers || throughout != nearest;
+        EXPECT_EQ(increment(FE_TONEAREST, rounding), throughout);
+        EXPECT_EQ(increment(rounding, FE_TONEAREST), nearest);
+    }
+    EXPECT_TRUE(anyDiffers) << "the pitch chosen shows no rounding";
 }
 
 TEST_F(VoiceNote, VelocityGoesThroughThePadsAmount)

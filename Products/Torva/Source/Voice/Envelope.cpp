@@ -1,9 +1,14 @@
 #include "Envelope.h"
 
+#include "EnvelopeCounter.h"
 #include "VAccelerate.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -217,17 +222,12 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         {
             // The level stands until the hold's end: one store a sample.
             const bool hold = state == Hold;
-            while (i < count)
-            {
-                out[i++] = S;
-                const bool ends = hold && counter >= m_holdEnd;
-                counter += m_counterStep;
-                if (ends)
-                {
-                    state = std::fabs(S) < kSilent ? Idle : Release;
-                    break;
-                }
-            }
+            const unsigned begin = i;
+            bool ends = false;
+            const float end = hold ? m_holdEnd : std::numeric_limits<float>::quiet_NaN();
+            i += EnvelopeCounter::Advance(counter, m_counterStep, end, count - i, ends);
+            std::fill(out + begin, out + i, S);
+            if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
             phase = S;
             last = S;
             continue;
@@ -385,3 +385,80 @@ void Envelope::GetVisualization(std::vector<float>& out, unsigned long count, co
         out[i] = y;
     }
 }
+
+namespace EnvelopeCounter {
+
+namespace {
+
+double PowerOfTwo(int exponent) noexcept
+{
+    return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
+}
+
+} // namespace
+
+// Worked in units of the count's last place. A normal positive count is cu
+// units with cu in [2^23, 2^24). While the sums stay below 2^24 units (the
+// next power of two), every step adds the same q units under any rounding,
+// unless the step is a tie of half a unit, which rounds to even. The first
+// step's own addition gives q under the rounding in force; where that step
+// leaves the binade or ties, the plain addition decides, one step at a time.
+unsigned Advance(float& counter, float step, float end, unsigned n, bool& reached) noexcept
+{
+    reached = false;
+    constexpr uint32_t kTop = 0xFFFFFFu;
+    constexpr uint32_t kFraction = 0x7FFFFFu;
+    unsigned done = 0;
+    while (done < n)
+    {
+        const auto bits = std::bit_cast<uint32_t>(counter);
+        const uint32_t biased = bits >> 23;
+        const float first = counter + step;
+        const auto firstBits = std::bit_cast<uint32_t>(first);
+        bool fixed = biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased;
+        if (fixed)
+        {
+            // Twice the step in units, below 2^25 as the first sum stayed in
+            // the binade: a tie is an odd whole number of half units.
+            const double halves = static_cast<double>(step) * PowerOfTwo(151 - static_cast<int>(biased));
+            const auto whole = static_cast<int64_t>(halves);
+            fixed = !(static_cast<double>(whole) == halves && (whole & 1) != 0);
+        }
+        if (!fixed)
+        {
+            reached = counter >= end;
+            counter = first;
+            ++done;
+            if (reached) return done;
+            continue;
+        }
+        const uint32_t cu = (bits & kFraction) | 0x800000u;
+        const uint64_t q = (firstBits & kFraction) - (bits & kFraction);
+        const unsigned left = n - done;
+        const auto k = q == 0 ? left : static_cast<unsigned>(std::min<uint64_t>((kTop - cu) / q, left));
+        // The count before step j of the run is cu + j q units.
+        const double unit = PowerOfTwo(static_cast<int>(biased) - 150);
+        const auto c = static_cast<double>(counter), e = static_cast<double>(end);
+        unsigned j = k;
+        if (c >= e)
+            j = 0;
+        else if (q > 0 && e <= c + static_cast<double>((k - 1) * q) * unit)
+        {
+            // end lies in the count's own binade, so a whole number of units on.
+            const auto need = static_cast<uint64_t>((e - c) / unit);
+            j = static_cast<unsigned>((need + q - 1) / q);
+        }
+        const unsigned taken = j < k ? j + 1 : k;
+        const auto moved = static_cast<uint32_t>(cu + taken * q);
+        counter = std::bit_cast<float>((bits & ~kFraction) | (moved & kFraction));
+        done += taken;
+        if (j < k)
+        {
+            reached = true;
+            return done;
+        }
+    }
+    return done;
+}
+
+} // namespace EnvelopeCounter

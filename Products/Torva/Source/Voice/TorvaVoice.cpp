@@ -60,12 +60,26 @@ float TorvaVoice::LayerEnvelopeValues::GetEnvelopeBaseValue(bool amplitude, Enve
     return m_layer->GetLayerParameter(static_cast<Layer::LayerParameters>(first + which), Defines::ActualParameter);
 }
 
+void TorvaVoice::LayerEnvelopeValues::SetLayer(const Layer* layer) noexcept
+{
+    m_layer = layer;
+    for (int i = 0; i < kNumberOfEnvelopeParameters; ++i)
+    {
+        m_rows[0][i] = layer ? layer->GetLayerParameterAndItsModulation(
+                                   static_cast<Layer::LayerParameters>(Layer::AmpEnvAttack + i))
+                             : nullptr;
+        m_rows[1][i] = layer ? layer->GetLayerParameterAndItsModulation(
+                                   static_cast<Layer::LayerParameters>(Layer::FreeEnvAttack + i))
+                             : nullptr;
+    }
+}
+
 float TorvaVoice::LayerEnvelopeValues::GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
                                                                  const float* sourceValues) const noexcept
 {
     const int first = amplitude ? Layer::AmpEnvAttack : Layer::FreeEnvAttack;
     const auto parameter = static_cast<Layer::LayerParameters>(first + which);
-    const float* row = m_layer->GetLayerParameterAndItsModulation(parameter);
+    const float* row = m_rows[amplitude ? 0 : 1][which];
     // An unmodulated row is its base (the layer's own rule for modulated values).
     if (!m_layer->DoesParameterHaveModulation(parameter)) return row[0] * sourceValues[0];
     return VFoundation::VAccelerate::MultiplySum(row, sourceValues, kSources);
@@ -109,7 +123,7 @@ TorvaVoice::~TorvaVoice()
 void TorvaVoice::Initialize() noexcept
 {
     m_layer.reset();
-    m_layerValues.m_layer = nullptr;
+    m_layerValues.SetLayer(nullptr);
     m_audioFile.reset();
     m_state = kFree;
     m_startDelay = 0.0;
@@ -187,7 +201,7 @@ void TorvaVoice::Initialize(const Step& step, Layer* layer, AudioFile* file, dou
     if (layer)
     {
         m_layer = VFoundation::VObjectRef<Layer>(layer);
-        m_layerValues.m_layer = layer;
+        m_layerValues.SetLayer(layer);
         UpdateQuellix(0);
         m_modRaw[Defines::Velocity] = static_cast<float>(velocity) * kInverse127;
         m_modRaw[Defines::ActualParameter] = 1.0f;

@@ -139,7 +139,7 @@ public:
     // The layer a freed voice still holds, handed out for release. Audio thread.
     VFoundation::VObjectRef<Layer> TakeLayer() noexcept
     {
-        m_layerValues.m_layer = nullptr;
+        m_layerValues.SetLayer(nullptr);
         return std::move(m_layer);
     }
 
@@ -190,7 +190,11 @@ private:
     class LayerEnvelopeValues final : public EnvelopeLayerValues
     {
     public:
+        // The layer and its envelope rows (amplitude, free), which never
+        // move while the layer lives. Audio thread.
+        void SetLayer(const Layer* layer) noexcept;
         const Layer* m_layer = nullptr;
+        const float* m_rows[2][kNumberOfEnvelopeParameters] = {};
         float GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept override;
         float GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
                                         const float* sourceValues) const noexcept override;

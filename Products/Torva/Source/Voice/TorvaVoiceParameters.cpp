@@ -18,9 +18,25 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr float kTolerance = 1e-6f;
+
+// The rounding the pitch sum is taken under, told apart by how 1 + 3/4 ulp
+// and -1 - 3/4 ulp round: two additions, where reading the control word
+// stalls for as long as the rest of the pitch update.
+int RoundingMode() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    double up = 1.0, down = -1.0, tiny = 1.6653345369377348e-16; // 3/4 of 2^-52
+    // Kept from the compiler, which would fold the sums under its own rounding.
+    asm("" : "+x"(up), "+x"(down), "+x"(tiny));
+    return (up + tiny > 1.0 ? 1 : 0) | (down - tiny < -1.0 ? 2 : 0);
+#else
+    return std::fegetround();
+#endif
+}
 
 float Clamp01(float v) noexcept
 {
@@ -99,9 +115,12 @@ void TorvaVoice::UpdateParameters(int n) noexcept
 
 void TorvaVoice::UpdateQuellix(int n) noexcept
 {
-    std::memset(m_modComputed, 0, sizeof(m_modComputed));
-    std::memset(m_modRaw, 0, sizeof(m_modRaw));
+    // Only the columns not written below are cleared: the computed vector
+    // is written whole by the precompute, and a string clear of both
+    // vectors cost more than the rest of this update.
     m_modRaw[Defines::ActualParameter] = 1.0f;
+    m_modRaw[Defines::AmpEnvelope] = 0.0f;
+    m_modRaw[Defines::FreeEnvelope] = 0.0f;
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
         float low = 0.0f, high = 0.0f;
@@ -114,7 +133,11 @@ void TorvaVoice::UpdateQuellix(int n) noexcept
         }
     }
     m_modRaw[Defines::Velocity] = m_velocityValue;
-    if (m_delegate)
+    if (!m_delegate)
+    {
+        std::fill(m_modRaw + Defines::Random, m_modRaw + kSources, 0.0f);
+    }
+    else
     {
         const float* values = m_delegate->GetModValues();
         std::memcpy(m_modRaw + Defines::Random, values + Defines::Random,
@@ -215,7 +238,7 @@ void TorvaVoice::UpdatePitchParameters() noexcept
                               NoteStep(Step::PitchFine), e, p, m_delegate->GetMasterPitch(),
                               noted ? NoteStep(Step::Octave) : 0.0f, noted ? NoteStep(Step::PitchCoarse) : 0.0f,
                               noted ? 1.0f : 0.0f},
-                             m_livePitch, std::fegetround()};
+                             m_livePitch, RoundingMode()};
     if (!m_pitchKnown || !SamePitchInputs(inputs, m_pitchInputs))
     {
         const float* v = inputs.values;
@@ -231,6 +254,10 @@ void TorvaVoice::UpdatePitchParameters() noexcept
         if (noted)
             total += 12.0 * C::ConvertNormalisedValueToOctave(v[10], true) +
                      C::ConvertNormalisedValueToPitch(v[11], true);
+        // The playback's own cache keys on the sum alone; under a new
+        // rounding the power is taken again even when the sum is the same.
+        if (m_pitchKnown && inputs.rounding != m_pitchInputs.rounding)
+            m_playback.m_pitchOffset = std::numeric_limits<double>::quiet_NaN();
         m_pitchInputs = inputs;
         m_pitchTotal = total;
         m_pitchKnown = true;
