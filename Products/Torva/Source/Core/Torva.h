@@ -759,6 +759,7 @@ private:
     void ProcessTransportStopped() noexcept;
     void ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept;
     void ProcessQuellix(unsigned start, unsigned end) noexcept;
+    bool AnyAuxSoloed() const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
     // One sub-block's end, whether it ends at the cycle end (the next then

@@ -54,6 +54,12 @@ int SyncModeOf(const StepPattern* pattern) noexcept
     return pattern->GetSyncMode();
 }
 
+// A bus that is neither muted nor silenced by another's solo.
+bool IsHeard(const GlobalAux* bus, bool anySoloed) noexcept
+{
+    return bus && !bus->IsMuted() && (bus->IsSoloed() || !anySoloed);
+}
+
 void SetObjectCreationForbiddenOn(void* thread) noexcept
 {
     VFoundation::VObject::SetForbiddenObjectCreationThreadID(thread);
@@ -727,10 +733,9 @@ bool Torva::IsIdleFromHere() const noexcept
         if (modulator) return false;
     const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
     if (m_masterChannel && !quiet(m_masterChannel->GetEffectChain())) return false;
-    bool anySoloed = false;
-    for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
+    const bool anySoloed = AnyAuxSoloed();
     for (const auto& bus : m_globalAux)
-        if (bus && !bus->IsMuted() && (bus->IsSoloed() || !anySoloed) && !quiet(bus->GetEffectChain())) return false;
+        if (IsHeard(bus.get(), anySoloed) && !quiet(bus->GetEffectChain())) return false;
     // A take in progress, or pulled input, counts its sub-blocks.
     return !m_sampler ||
            (m_sampler->GetState() == Sampler::kIdle && m_sampler->GetRecordSourceType() != Sampler::kSourceCDVL);
@@ -764,8 +769,19 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
     const unsigned length = at - start;
     ProcessQuellix(start, at);
     if (m_voiceManager) m_voiceManager->ProcessAllVoices(start, at, channels);
-    ProcessGlobalAux(channels, start, length);
-    ProcessMasterChannel(channels, start, length);
+    // The buses and the master, quiet, only settle their ramps.
+    const bool anySoloed = AnyAuxSoloed();
+    for (const auto& bus : m_globalAux)
+    {
+        if (!IsHeard(bus.get(), anySoloed)) continue;
+        bus->ResetLastPan();
+        bus->ResetLastGain();
+    }
+    if (m_masterChannel)
+    {
+        m_masterChannel->ResetLastPan();
+        m_masterChannel->ResetLastGain();
+    }
     ProcessSampler(inputs, channels, start, length);
     return at;
 }
@@ -807,17 +823,23 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
                                                               m_modSubtractors, kNumQuellixSources);
 }
 
+bool Torva::AnyAuxSoloed() const noexcept
+{
+    for (const auto& bus : m_globalAux)
+        if (bus && bus->IsSoloed()) return true;
+    return false;
+}
+
 void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept
 {
-    bool anySoloed = false;
-    for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
+    const bool anySoloed = AnyAuxSoloed();
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
     const bool downward = m_roundsDownward;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         GlobalAux* bus = m_globalAux[k].get();
-        if (!bus || bus->IsMuted() || !(bus->IsSoloed() || !anySoloed)) continue;
+        if (!IsHeard(bus, anySoloed)) continue;
         const float* input[2] = {m_buffers[21 + 2 * k] + start, m_buffers[22 + 2 * k] + start};
         EffectChain& chain = bus->GetEffectChain();
         // Nothing sent and no effect: the bus would add +0.0 scaled by its
