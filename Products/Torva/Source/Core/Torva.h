@@ -299,6 +299,13 @@ public:
     const VFoundation::VObjectRef<Modulator>& GetModulator(int slot) const noexcept { return m_modulators[slot]; }
     void SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept;
     AutomationManager& GetAutomationManager() noexcept { return m_automationManager; }
+    // Nothing plays, nothing is queued or ramps, every chain is empty: the
+    // sub-blocks from here on would change nothing but the time and ramps.
+    // Audio thread (tests: between blocks).
+    bool IsIdleFromHere() const noexcept;
+    // Blocks in which nothing plays run as one sub-block unless this is off
+    // (tests: the sub-block path to compare with). Before blocks run.
+    void SetIdleRunsAllowed(bool allowed) noexcept { m_idleRunsAllowed = allowed; }
 
     // The song recorder hears at once, on this thread, that a pattern
     // started, stopped or was powered; starts and stops only while the
@@ -752,8 +759,23 @@ private:
     void ProcessTransportStopped() noexcept;
     void ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept;
     void ProcessQuellix(unsigned start, unsigned end) noexcept;
+    bool AnyAuxSoloed() const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
+    // One sub-block's end, whether it ends at the cycle end (the next then
+    // starts at cycleStart), and the cycle start it was planned with.
+    struct SubBlockPlan
+    {
+        unsigned end = 0;
+        bool wrap = false;
+        double cycleStart = 0.0;
+    };
+    // False when the position was set back to the cycle start: plan again.
+    bool PlanSubBlock(unsigned start, unsigned frames, SubBlockPlan& plan) noexcept;
+    void AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) noexcept;
+    void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept;
+    // Runs the sub-blocks from `start` as one while they stay idle; the end.
+    unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames) noexcept;
     void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
     void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
     void ResumeBlock() noexcept;
@@ -935,6 +957,8 @@ private:
     unsigned m_masterWorkZeroFrames = 0;
     // The running block's rounding is downward (as every normal block's is).
     bool m_roundsDownward = false;
+    // Off only in tests that compare the idle run with the sub-block path.
+    bool m_idleRunsAllowed = true;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

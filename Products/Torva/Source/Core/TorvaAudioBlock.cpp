@@ -54,6 +54,12 @@ int SyncModeOf(const StepPattern* pattern) noexcept
     return pattern->GetSyncMode();
 }
 
+// A bus that is neither muted nor silenced by another's solo.
+bool IsHeard(const GlobalAux* bus, bool anySoloed) noexcept
+{
+    return bus && !bus->IsMuted() && (bus->IsSoloed() || !anySoloed);
+}
+
 void SetObjectCreationForbiddenOn(void* thread) noexcept
 {
     VFoundation::VObject::SetForbiddenObjectCreationThreadID(thread);
@@ -592,34 +598,9 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     unsigned start = 0;
     while (start < frames)
     {
-        unsigned end = std::min(start + static_cast<unsigned>(kSubBlockLength), frames);
-        end = m_sceneManager.ComputeBlockEnd(start, end);
-        end = m_songSequencer.ComputeBlockEnd(start, end);
-        end = m_automationManager.ComputeBlockEnd(start, end);
-        if (m_timeInfo.IsPrerolling())
-        {
-            const int32_t remaining = m_timeInfo.GetPrerollSamplesRemaining();
-            if (remaining > 0 && static_cast<unsigned>(remaining) <= end - start)
-                end = start + static_cast<unsigned>(remaining);
-        }
-        bool wrap = false;
-        const double tempo = m_timeInfo.GetTempo();
-        const double sampleRate = m_timeInfo.GetSampleRate() > 1.0f ? m_timeInfo.GetSampleRate() : 44100.0;
-        const double cycleStart = m_timeInfo.GetCycleStart();
-        const double cycleEnd = m_timeInfo.GetCycleEnd();
-        const double subPosition = m_timeInfo.GetSubBlockPosition();
-        if (m_timeInfo.IsCycleActive() && cycleEnd != 0.0 && subPosition > cycleStart && subPosition < cycleEnd &&
-            subPosition + static_cast<double>(end - start) / sampleRate * tempo / 60.0 > cycleEnd)
-        {
-            const double n = std::trunc((cycleEnd - subPosition) / tempo * 60.0 * sampleRate);
-            if (n <= 0.0)
-            {
-                m_timeInfo.SetSubBlockPosition(cycleStart);
-                continue; // plan this sub-block again from the cycle start
-            }
-            end = start + static_cast<unsigned>(n);
-            wrap = true;
-        }
+        SubBlockPlan plan;
+        if (!PlanSubBlock(start, frames, plan)) continue; // planned again from the cycle start
+        const unsigned end = plan.end;
         const unsigned length = end - start;
         m_timeInfo.SetSubBlockStart(static_cast<double>(start));
         m_timeInfo.SetSubBlockLength(static_cast<double>(length));
@@ -627,6 +608,11 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_automationManager.Process(start, end);
         UpdateInterpolatedParameters();
         ProcessMessages();
+        if (m_idleRunsAllowed && IsIdleFromHere())
+        {
+            start = RunIdle(inputs, channels, start, plan, frames);
+            continue;
+        }
         if (m_timeInfo.IsStartRequested() || m_timeInfo.HasPositionJumped())
         {
             ProcessTransport();
@@ -645,24 +631,8 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_metronome.Process(static_cast<int32_t>(frames));
         ProcessGlobalAux(channels, start, length);
         ProcessMasterChannel(channels, start, length);
-        if (!m_timeInfo.IsPrerolling() && m_sampler)
-        {
-            // In place the inputs are the cleared outputs: the sampler reads
-            // the copies taken at the block start.
-            const bool inPlace = inputs && inputs[0] && inputs[0] == channels[0];
-            float* in[kNumInputs] = {};
-            for (int c = 0; c < kNumInputs; ++c)
-            {
-                float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
-                in[c] = source ? source + start : nullptr;
-            }
-            m_sampler->ProcessSamples(in, channels, start, length, kNumInputs);
-        }
-        m_timeInfo.SetSubBlockPosition(wrap ? cycleStart
-                                            : m_timeInfo.GetSubBlockPosition() +
-                                                  static_cast<double>(length) *
-                                                      m_inverseSampleRate *
-                                                      m_timeInfo.GetTempo() / 60.0);
+        if (!m_timeInfo.IsPrerolling()) ProcessSampler(inputs, channels, start, length);
+        AdvanceSubBlockPosition(length, plan);
         if (m_timeInfo.IsPrerolling())
         {
             const int32_t remaining = m_timeInfo.GetPrerollSamplesRemaining() - static_cast<int32_t>(length);
@@ -685,6 +655,135 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
     m_automationManager.ProcessEndOfBlock(0, frames);
     m_sceneManager.ProcessEndOfBlock(frames);
     m_songSequencer.ProcessEndOfBlock(frames);
+}
+
+bool Torva::PlanSubBlock(unsigned start, unsigned frames, SubBlockPlan& plan) noexcept
+{
+    unsigned end = std::min(start + static_cast<unsigned>(kSubBlockLength), frames);
+    end = m_sceneManager.ComputeBlockEnd(start, end);
+    end = m_songSequencer.ComputeBlockEnd(start, end);
+    end = m_automationManager.ComputeBlockEnd(start, end);
+    if (m_timeInfo.IsPrerolling())
+    {
+        const int32_t remaining = m_timeInfo.GetPrerollSamplesRemaining();
+        if (remaining > 0 && static_cast<unsigned>(remaining) <= end - start)
+            end = start + static_cast<unsigned>(remaining);
+    }
+    bool wrap = false;
+    const double tempo = m_timeInfo.GetTempo();
+    const double sampleRate = m_timeInfo.GetSampleRate() > 1.0f ? m_timeInfo.GetSampleRate() : 44100.0;
+    const double cycleStart = m_timeInfo.GetCycleStart();
+    const double cycleEnd = m_timeInfo.GetCycleEnd();
+    const double subPosition = m_timeInfo.GetSubBlockPosition();
+    if (m_timeInfo.IsCycleActive() && cycleEnd != 0.0 && subPosition > cycleStart && subPosition < cycleEnd &&
+        subPosition + static_cast<double>(end - start) / sampleRate * tempo / 60.0 > cycleEnd)
+    {
+        const double n = std::trunc((cycleEnd - subPosition) / tempo * 60.0 * sampleRate);
+        if (n <= 0.0)
+        {
+            m_timeInfo.SetSubBlockPosition(cycleStart);
+            return false;
+        }
+        end = start + static_cast<unsigned>(n);
+        wrap = true;
+    }
+    plan.end = end;
+    plan.wrap = wrap;
+    plan.cycleStart = cycleStart;
+    return true;
+}
+
+void Torva::AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) noexcept
+{
+    m_timeInfo.SetSubBlockPosition(plan.wrap ? plan.cycleStart
+                                             : m_timeInfo.GetSubBlockPosition() + static_cast<double>(length) *
+                                                                                     m_inverseSampleRate *
+                                                                                     m_timeInfo.GetTempo() / 60.0);
+}
+
+void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept
+{
+    if (!m_sampler) return;
+    // In place the inputs are the cleared outputs: the sampler reads the
+    // copies taken at the block start.
+    const bool inPlace = inputs && inputs[0] && inputs[0] == channels[0];
+    float* in[kNumInputs] = {};
+    for (int c = 0; c < kNumInputs; ++c)
+    {
+        float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
+        in[c] = source ? source + start : nullptr;
+    }
+    m_sampler->ProcessSamples(in, channels, start, length, kNumInputs);
+}
+
+bool Torva::IsIdleFromHere() const noexcept
+{
+    if (m_timeInfo.IsPlaying() || m_timeInfo.IsPrerolling() || m_timeInfo.IsStartRequested() ||
+        m_timeInfo.HasPositionJumped())
+        return false;
+    // Signal written earlier in the block makes the buses look again.
+    if (m_busesWritten || !m_roundsDownward) return false;
+    if (m_automationManager.GetCount() != 0 || m_sceneManager.GetNumberOfPendingChanges() != 0 ||
+        m_songSequencer.GetNumberOfQueuedChanges() != 0)
+        return false;
+    if (m_bindingMap && !m_bindingMap->GetInterpolationList().empty()) return false;
+    if (m_metronome.GetClickState() > 0) return false;
+    if (m_voiceManager && !m_voiceManager->IsSilent()) return false;
+    for (const auto& modulator : m_modulators)
+        if (modulator) return false;
+    const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
+    if (m_masterChannel && !quiet(m_masterChannel->GetEffectChain())) return false;
+    const bool anySoloed = AnyAuxSoloed();
+    for (const auto& bus : m_globalAux)
+        if (IsHeard(bus.get(), anySoloed) && !quiet(bus->GetEffectChain())) return false;
+    // A take in progress, or pulled input, counts its sub-blocks.
+    return !m_sampler ||
+           (m_sampler->GetState() == Sampler::kIdle && m_sampler->GetRecordSourceType() != Sampler::kSourceCDVL);
+}
+
+unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames) noexcept
+{
+    // The sub-blocks the loop would cut, for their time alone: the position
+    // and cycle wraps come out as they would, bit for bit. The sampler's
+    // ring takes at most its length at once.
+    constexpr unsigned kLongestRun = 4096;
+    const unsigned limit = std::min(frames, start + kLongestRun);
+    unsigned at = start;
+    for (;;)
+    {
+        AdvanceSubBlockPosition(plan.end - at, plan);
+        at = plan.end;
+        if (at >= limit) break;
+        SubBlockPlan next;
+        while (!PlanSubBlock(at, frames, next))
+        {
+        }
+        if (next.end > limit) break;
+        plan = next;
+        m_timeInfo.SetSubBlockStart(static_cast<double>(at));
+        m_timeInfo.SetSubBlockLength(static_cast<double>(plan.end - at));
+    }
+    // Then each stage once over the whole run: with nothing playing they
+    // write +0 where +0 already is, settle their ramps and move the
+    // sampler's ring, whatever the cut.
+    const unsigned length = at - start;
+    ProcessQuellix(start, at);
+    if (m_voiceManager) m_voiceManager->ProcessAllVoices(start, at, channels);
+    // The buses and the master, quiet, only settle their ramps.
+    const bool anySoloed = AnyAuxSoloed();
+    for (const auto& bus : m_globalAux)
+    {
+        if (!IsHeard(bus.get(), anySoloed)) continue;
+        bus->ResetLastPan();
+        bus->ResetLastGain();
+    }
+    if (m_masterChannel)
+    {
+        m_masterChannel->ResetLastPan();
+        m_masterChannel->ResetLastGain();
+    }
+    ProcessSampler(inputs, channels, start, length);
+    return at;
 }
 
 void Torva::SetSourceValue(int column, float value) noexcept
@@ -724,17 +823,23 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
                                                               m_modSubtractors, kNumQuellixSources);
 }
 
+bool Torva::AnyAuxSoloed() const noexcept
+{
+    for (const auto& bus : m_globalAux)
+        if (bus && bus->IsSoloed()) return true;
+    return false;
+}
+
 void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept
 {
-    bool anySoloed = false;
-    for (const auto& bus : m_globalAux) anySoloed = anySoloed || (bus && bus->IsSoloed());
+    const bool anySoloed = AnyAuxSoloed();
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
     const bool downward = m_roundsDownward;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         GlobalAux* bus = m_globalAux[k].get();
-        if (!bus || bus->IsMuted() || !(bus->IsSoloed() || !anySoloed)) continue;
+        if (!IsHeard(bus, anySoloed)) continue;
         const float* input[2] = {m_buffers[21 + 2 * k] + start, m_buffers[22 + 2 * k] + start};
         EffectChain& chain = bus->GetEffectChain();
         // Nothing sent and no effect: the bus would add +0.0 scaled by its

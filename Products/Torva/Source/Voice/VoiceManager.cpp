@@ -701,6 +701,14 @@ void VoiceManager::ClearBus(int first, unsigned start, unsigned n) noexcept
     if (m_buffers[first + 1]) VA::SetZero(m_buffers[first + 1] + start, n);
 }
 
+bool VoiceManager::IsSilent() const noexcept
+{
+    return !m_probe.load(std::memory_order_acquire) && m_sortedVoices.empty() &&
+           m_previewVoice->GetVoiceState() == TorvaVoice::kFree &&
+           m_barClickVoice->GetVoiceState() == TorvaVoice::kFree &&
+           m_beatClickVoice->GetVoiceState() == TorvaVoice::kFree;
+}
+
 void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** outputs) noexcept
 {
     // A test's probe may write any bus or channel.

@@ -170,6 +170,9 @@ public:
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
+    // No voice plays and no probe listens: a sub-block would write nothing.
+    // Audio thread.
+    bool IsSilent() const noexcept;
     // The preview's position for the editor, after each sub-block. Audio thread.
     void NotifyEditorOfVoicePosition() noexcept;
     // Out-of-range pads or layers read 0 and leave buffer. Any thread (plain

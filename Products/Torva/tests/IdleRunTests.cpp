@@ -1,0 +1,220 @@
+// Blocks in which nothing plays run as one sub-block. Two instances built
+// alike hear the same host, one of them made to cut every block into its
+// sub-blocks: each block's 64 outputs and the time the block leaves must be
+// the same bit for bit, also where something starts inside an idle block.
+#include "EngineState.h"
+#include "Engine.h"
+#include "Layer.h"
+#include "MessageType.h"
+#include "Pad.h"
+#include "ScopedRealtimeCheck.h"
+#include "StepPattern.h"
+#include "TorvaTestSupport.h"
+#include "Track.h"
+#include "VoicePlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TorvaTest::VST2TestHost;
+using MT = MessageType::EMessageType;
+
+constexpr float kRate = 44100.0f;
+
+struct Script
+{
+    const char* name;
+    // Ran once on each instance before the first block.
+    std::function<void(Torva&)> build;
+    // Called with the block's index before each block.
+    std::function<void(int, VST2TestHost&, Torva&)> before;
+    int blocks;
+    // From this block on the instance is idle: the next block takes the run.
+    int idleFrom = -1;
+};
+
+class IdleRun : public TorvaTest::InstrumentTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_cut.Effect()) m_cut.Close();
+        InstrumentTest::TearDown();
+    }
+
+    Torva& Open(VST2TestHost& host, int32_t block)
+    {
+        host.Adopt(ISynthInfo::Get()->NewSynth(VST2TestHost::Callback())->getAeffect());
+        auto* torva = static_cast<Torva*>(static_cast<AudioEffectX*>(host.Effect()->object));
+        host.TimeInfo() = VstTimeInfo{}; // the last script's transport stays behind
+        host.Start(kRate, block);
+        host.TimeInfo().tempo = 120.0;
+        host.TimeInfo().flags |= kVstTempoValid | kVstPpqPosValid;
+        return *torva;
+    }
+
+    // A tenth of a second of falling noise, one layer on pad 0 of engine 0.
+    static void NoisePad(Torva& torva)
+    {
+        std::vector<float> frames(4410);
+        uint32_t seed = 1;
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            frames[i] = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) *
+                        (1.0f - static_cast<float>(i) / static_cast<float>(frames.size()));
+        }
+        static const std::string path = VoicePlaybackTest::MakeFloatWav("idle-noise.wav", frames, 1,
+                                                                                    static_cast<int>(kRate));
+        VFoundation::VObjectRef<AudioFile> file =
+            torva.GetAudioFileManager()->LoadSample(VFoundation::SString(path.c_str()), true, false);
+        ASSERT_TRUE(file && file->HasAudioBuffer());
+        auto layer = VFoundation::MakeRef<Layer>(0, 0, 0, static_cast<ILayerSerializationDelegate*>(&torva),
+                                                 torva.GetSongInfo());
+        layer->SetAudioFile(file, true);
+        VFoundation::VObjectRef<Layer> out;
+        torva.GetPadPtr(0, 0)->SwapLayer(0, layer, out);
+    }
+
+    // Engine 0's pattern 0 playing pad 0 on every sixteenth.
+    static void PatternOnPad0(Torva& torva)
+    {
+        NoisePad(torva);
+        StepPattern& pattern = *torva.GetPatternPtr(0, 0);
+        pattern.AllocateAllTracks(16);
+        Track& track = *pattern.GetTrackPtr(0);
+        for (int k = 0; k < 16; ++k) track.GetStep(k)->SetStepOn();
+        EngineState& state = torva.GetEngine(0)->GetEngineState();
+        state.SetCurrentPattern(0);
+        state.SetPatternPower(true);
+    }
+
+    static void Note(VST2TestHost& host, int32_t at)
+    {
+        host.ClearEvents();
+        host.AddMidiEvent(at, 0x90, 36, 100);
+        host.SendEvents();
+    }
+
+    // The host's position moves on while it plays, as a host's does.
+    static void Advance(VST2TestHost& host, int32_t block)
+    {
+        if (host.TimeInfo().flags & kVstTransportPlaying)
+            host.TimeInfo().ppqPos += static_cast<double>(block) * host.TimeInfo().tempo / 60.0 / kRate;
+    }
+
+    void Compare(const Script& script, int32_t block)
+    {
+        SCOPED_TRACE(std::string(script.name) + ", blocks of " + std::to_string(block));
+        Torva& idle = Open(m_host, block);
+        Torva& cut = Open(m_cut, block);
+        cut.SetIdleRunsAllowed(false);
+        for (Torva* torva : {&idle, &cut})
+            if (script.build) script.build(*torva);
+        for (int b = 0; b < script.blocks; ++b)
+        {
+            for (VST2TestHost* host : {&m_host, &m_cut})
+            {
+                host->ClearEvents();
+                host->SendEvents();
+                for (int c = 0; c < 2; ++c) std::memset(host->Input(c), 0, sizeof(float) * VST2TestHost::kMaxFrames);
+                host->FillOutputs(0.5f); // the host's buffers hold last block's mix
+                Torva& torva = host == &m_host ? idle : cut;
+                if (script.before) script.before(b, *host, torva);
+            }
+            {
+                TorvaTest::ScopedRealtimeCheck check("an idle run");
+                m_host.ProcessReplacing(block);
+            }
+            m_cut.ProcessReplacing(block);
+            if (script.idleFrom >= 0 && b >= script.idleFrom)
+            {
+                EXPECT_TRUE(idle.IsIdleFromHere()) << "block " << b;
+            }
+            for (VST2TestHost* host : {&m_host, &m_cut}) Advance(*host, block);
+            for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
+                ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c), sizeof(float) * static_cast<size_t>(block)),
+                          0)
+                    << "block " << b << " output " << c;
+            const TimeInfo& a = idle.GetTransportTimeInfo();
+            const TimeInfo& z = cut.GetTransportTimeInfo();
+            ASSERT_EQ(a.GetSubBlockPosition(), z.GetSubBlockPosition()) << "block " << b;
+            ASSERT_EQ(a.GetSubBlockStart(), z.GetSubBlockStart()) << "block " << b;
+            ASSERT_EQ(a.GetSubBlockLength(), z.GetSubBlockLength()) << "block " << b;
+            ASSERT_EQ(a.GetSongPosition(), z.GetSongPosition()) << "block " << b;
+            ASSERT_EQ(a.IsPlaying(), z.IsPlaying()) << "block " << b;
+        }
+        m_host.Close();
+        m_cut.Close();
+    }
+
+    VST2TestHost m_cut;
+};
+
+TEST_F(IdleRun, StartsInsideAnIdleBlockRenderAsTheSubBlockPathDoes)
+{
+    const std::vector<Script> scripts = {
+        {"nothing plays", nullptr, nullptr, 6, 0},
+        {"a note at frame 17", NoisePad,
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b == 2) Note(host, 17);
+         },
+         10},
+        {"a controller at frame 17, a note later in the block", NoisePad,
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b != 2) return;
+             host.ClearEvents();
+             host.AddMidiEvent(17, 0xB0, 1, 90);
+             host.AddMidiEvent(200, 0x90, 36, 100);
+             host.SendEvents();
+         },
+         10},
+        {"the host transport starts a pattern", PatternOnPad0,
+         [](int b, VST2TestHost& host, Torva&) {
+             if (b == 3) host.TimeInfo().flags |= kVstTransportPlaying;
+             if (b == 9) host.TimeInfo().flags &= ~kVstTransportPlaying;
+         },
+         14},
+        {"stopped just before a cycle end, then playing", PatternOnPad0,
+         [](int b, VST2TestHost& host, Torva&) {
+             VstTimeInfo& time = host.TimeInfo();
+             time.flags |= kVstTransportCycleActive | kVstCyclePosValid;
+             time.cycleStartPos = 4.0;
+             time.cycleEndPos = 8.0;
+             if (b < 4) time.ppqPos = 7.99;
+             if (b == 4) time.flags |= kVstTransportPlaying;
+         },
+         10},
+        {"a host parameter change", NoisePad,
+         [](int b, VST2TestHost&, Torva& torva) {
+             if (b == 2) torva.setParameter(0, 0.25f);
+             if (b == 3) torva.setParameter(1, 0.75f);
+         },
+         6},
+        {"input arrives on the sampler input, heard through", nullptr,
+         [](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 1)
+                 torva.GetMessagePort()->PostGlobalMessageToSynth(MT::e_samplerSetThruMode, {VFoundation::VValue(true)});
+             if (b < 3) return;
+             for (int c = 0; c < 2; ++c)
+                 for (int i = b == 3 ? 17 : 0; i < VST2TestHost::kMaxFrames; ++i)
+                     host.Input(c)[i] = 0.25f * std::sin(0.01f * static_cast<float>(i + c));
+         },
+         8},
+    };
+    for (const int32_t block : {300, 512, 4096})
+        for (const Script& script : scripts)
+        {
+            Compare(script, block);
+            if (HasFatalFailure()) return;
+        }
+}
+
+} // namespace
