@@ -596,6 +596,33 @@ TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
     EXPECT_EQ(buffer, reinterpret_cast<void*>(1)) << "out of range leaves the buffer";
 }
 
+// Meters are measured only where they are kept: every engine, the pads of
+// the current engine and the layers of its current pad (a hit pad becomes
+// the current one).
+TEST_F(VoiceRender, MetersRiseForEveryEngineButForPadsAndLayersOfTheCurrentEngineOnly)
+{
+    Open(48000, 64);
+    ASSERT_EQ(T().GetCurrentEngineIndex(), 0);
+    const VObjectRef<AudioFile> file = Wav(6000, 0.25f);
+    AddLayer(0, 3, 0, file);
+    AddLayer(1, 3, 0, file);
+    float left = 0.0f, right = 0.0f;
+    Render({Note(0, 3, kFullVelocity, 1)});
+    T().GetEngineOutputLevels(1, left, right);
+    EXPECT_GT(left, 0.0f);
+    T().GetPadOutputLevels(1, 3, left, right);
+    EXPECT_EQ(left, 0.0f) << "not the current engine";
+    T().GetLayerOutputLevels(1, 3, 0, left, right);
+    EXPECT_EQ(left, 0.0f);
+    Render({Note(0, 3)});
+    T().GetPadOutputLevels(0, 3, left, right);
+    EXPECT_GT(left, 0.0f);
+    ASSERT_EQ(T().GetCurrentPadOfCurrentEngineIndex(), 3);
+    T().GetLayerOutputLevels(0, 3, 0, left, right);
+    EXPECT_GT(left, 0.0f);
+    EXPECT_GT(right, 0.0f);
+}
+
 // --- the buses' saved forms
 
 TEST_F(VoiceRender, TheBusesRoundTripThroughTheHostChunk)

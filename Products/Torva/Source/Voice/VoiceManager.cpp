@@ -127,8 +127,13 @@ VoiceManager::VoiceManager()
         voice->SetOwner(this);
     m_emptyFile = AudioFile::NewTyped();
     m_blankStep = VFoundation::MakeRef<Step>();
+    m_blankStep->SetOutsideTracks();
     m_dummySteps.reserve(kEngines * kPads);
-    for (int i = 0; i < kEngines * kPads; ++i) m_dummySteps.push_back(VFoundation::MakeRef<Step>());
+    for (int i = 0; i < kEngines * kPads; ++i)
+    {
+        m_dummySteps.push_back(VFoundation::MakeRef<Step>());
+        m_dummySteps.back()->SetOutsideTracks();
+    }
     m_forcedLayersFallThrough = Options::ReadBoolean("ForcedLayersFallThrough", false);
     std::fill(std::begin(m_playTable), std::end(m_playTable), uint8_t{1});
 }
@@ -826,10 +831,11 @@ void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const flo
 void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
                             unsigned start, unsigned n) noexcept
 {
+    // A send at 0 adds nothing: its bus is not even looked up.
+    if (!(levels[0] > 0.0f || levels[1] > 0.0f || levels[2] > 0.0f || levels[3] > 0.0f)) return;
     const float step = 1.0f / static_cast<float>(n);
     for (unsigned i = 0; i < 4; ++i)
     {
-        // A send at 0 adds nothing: its bus is not even looked up.
         if (m_preFade[i] != preFade || !(levels[i] > 0.0f)) continue;
         float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
         object.ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
