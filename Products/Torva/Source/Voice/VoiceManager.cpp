@@ -864,9 +864,10 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
     const int layerIndex = voice->GetLayerIndex();
 
     float sendLevels[4] = {};
+    const uint32_t set = layer->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
-        sendLevels[i] = SendLevel(*layer, i, values);
+        sendLevels[i] = set >> i & 1u ? SendLevel(*layer, i, values) : 0.0f;
         if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
     }
     AddSends(*layer, sendLevels, true, out, start, n);
@@ -923,10 +924,14 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
     EngineState* state = m_delegate->GetEngineStatePtr(e);
 
     float sendLevels[4] = {};
+    const uint32_t set = pad->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
         const auto item = static_cast<Step::StepGraphItems>(Step::Send1 + static_cast<int>(i));
-        sendLevels[i] = Convertor::ModulateValuePosNeg(SendLevel(*pad, i, values), voice->GetStep().GetGraphStatus(item));
+        const float level = set >> i & 1u ? SendLevel(*pad, i, values) : 0.0f;
+        const float graph = voice->GetStep().GetGraphStatus(item);
+        // Only a graph above its middle raises a send at 0.
+        sendLevels[i] = level == 0.0f && !(graph > 0.5f) ? 0.0f : Convertor::ModulateValuePosNeg(level, graph);
         if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
     }
     AddSends(*pad, sendLevels, true, out, start, n);
@@ -980,9 +985,10 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     RunChain(chain, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, out);
 
     float sendLevels[4] = {};
+    const uint32_t set = engine->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
-        sendLevels[i] = SendLevel(*engine, i, values);
+        sendLevels[i] = set >> i & 1u ? SendLevel(*engine, i, values) : 0.0f;
         engine->SetQuellixValueAux(i, sendLevels[i]);
     }
     AddSends(*engine, sendLevels, true, out, start, n);
