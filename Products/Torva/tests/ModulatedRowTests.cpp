@@ -153,30 +153,26 @@ TEST(ModulatedRow, EveryRoadThatChangesAnEngineRowKeepsItsFlag)
         });
 }
 
-// The editor's road sets depths while the audio thread reads: each read is
-// the sum of the row before or after an edit, never anything else.
-TEST(ModulatedRow, ReadsBesideEditsOnAnotherThread)
+// The audio thread sets depths and reads the row through its flag while an
+// editor timer reads the cells: no race, and every read is the row's sum.
+TEST(ModulatedRow, ReadsBesideAnEditorReadingTheCells)
 {
     const Factors factors;
     Pad pad(0, 0, nullptr, nullptr);
     pad.SetParameter(Pad::Gain, 0.6f, Defines::ActualParameter);
-    pad.SetParameter(Pad::Gain, 0.5f, Defines::Macro2);
-    const float modulated = FullSum(pad, Pad::Gain, factors.values);
-    pad.SetParameter(Pad::Gain, 0.0f, Defines::Macro2);
-    const float plain = FullSum(pad, Pad::Gain, factors.values);
-    ASSERT_NE(modulated, plain);
-
     std::atomic<bool> done{false};
     std::thread editor([&] {
-        for (int i = 0; i < 20000; ++i) pad.SetParameter(Pad::Gain, i % 2 ? 0.5f : 0.0f, Defines::Macro2);
-        done.store(true);
+        float seen = 0.0f;
+        while (!done.load()) seen += pad.GetParameter(Pad::Gain, Defines::Macro2);
+        EXPECT_GE(seen, 0.0f);
     });
-    int odd = 0;
-    while (!done.load())
+    int wrong = 0;
+    for (int i = 0; i < 20000; ++i)
     {
-        const float read = pad.GetModulatedParameterValue(Pad::Gain, factors.values);
-        odd += read != modulated && read != plain;
+        pad.SetParameter(Pad::Gain, i % 2 ? 0.5f : 0.0f, Defines::Macro2);
+        wrong += pad.GetModulatedParameterValue(Pad::Gain, factors.values) != FullSum(pad, Pad::Gain, factors.values);
     }
+    done.store(true);
     editor.join();
-    EXPECT_EQ(odd, 0);
+    EXPECT_EQ(wrong, 0);
 }

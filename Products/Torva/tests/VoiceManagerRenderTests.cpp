@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -598,7 +599,8 @@ TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
 
 // Meters are measured only where they are kept: every engine, the pads of
 // the current engine and the layers of its current pad (a hit pad becomes
-// the current one).
+// the current one). Read after every block, as the editor's timers do: the
+// editor's tick clears them.
 TEST_F(VoiceRender, MetersRiseForEveryEngineButForPadsAndLayersOfTheCurrentEngineOnly)
 {
     Open(48000, 64);
@@ -606,21 +608,38 @@ TEST_F(VoiceRender, MetersRiseForEveryEngineButForPadsAndLayersOfTheCurrentEngin
     const VObjectRef<AudioFile> file = Wav(6000, 0.25f);
     AddLayer(0, 3, 0, file);
     AddLayer(1, 3, 0, file);
-    float left = 0.0f, right = 0.0f;
-    Render({Note(0, 3, kFullVelocity, 1)});
-    T().GetEngineOutputLevels(1, left, right);
-    EXPECT_GT(left, 0.0f);
-    T().GetPadOutputLevels(1, 3, left, right);
-    EXPECT_EQ(left, 0.0f) << "not the current engine";
-    T().GetLayerOutputLevels(1, 3, 0, left, right);
-    EXPECT_EQ(left, 0.0f);
-    Render({Note(0, 3)});
-    T().GetPadOutputLevels(0, 3, left, right);
-    EXPECT_GT(left, 0.0f);
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(chunk, &error)) << error;
+    // The highest of each meter over the render: engine, pad, layer.
+    auto heard = [&](int engine, const std::vector<MidiEvent>& events) {
+        std::array<float, 3> most{};
+        TorvaTest::EditorPassGuard passes;
+        std::thread editor([&] {
+            passes.Read([&] {
+                float levels[3][2] = {};
+                T().GetEngineOutputLevels(engine, levels[0][0], levels[0][1]);
+                T().GetPadOutputLevels(engine, 3, levels[1][0], levels[1][1]);
+                T().GetLayerOutputLevels(engine, 3, 0, levels[2][0], levels[2][1]);
+                for (int k = 0; k < 3; ++k) most[k] = std::max({most[k], levels[k][0], levels[k][1]});
+            });
+        });
+        m_loop->SetBlockGuard(&passes);
+        Render(events, false);
+        m_loop->SetBlockGuard(nullptr);
+        passes.Stop();
+        editor.join();
+        return most;
+    };
+    const std::array<float, 3> other = heard(1, {Note(0, 3, kFullVelocity, 1)});
+    EXPECT_GT(other[0], 0.0f);
+    EXPECT_EQ(other[1], 0.0f) << "not the current engine";
+    EXPECT_EQ(other[2], 0.0f);
+    const std::array<float, 3> current = heard(0, {Note(0, 3)});
     ASSERT_EQ(T().GetCurrentPadOfCurrentEngineIndex(), 3);
-    T().GetLayerOutputLevels(0, 3, 0, left, right);
-    EXPECT_GT(left, 0.0f);
-    EXPECT_GT(right, 0.0f);
+    EXPECT_GT(current[0], 0.0f);
+    EXPECT_GT(current[1], 0.0f);
+    EXPECT_GT(current[2], 0.0f);
 }
 
 // --- the buses' saved forms
