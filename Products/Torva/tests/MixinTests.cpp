@@ -140,7 +140,7 @@ TEST(Mixins, SendBitFieldFollowsEveryWriterOfTheRow)
     EXPECT_EQ(a.GetAuxSendModulationBitField(1), 0u) << "a depth taken back";
     EXPECT_EQ(a.GetSetAuxSends(), 1u << 2);
     a.SetAuxSend(0, 0.3f, Defines::ActualParameter);
-    EXPECT_EQ(a.GetSetAuxSends(), 1u << 0 | 1u << 2) << "a base level";
+    EXPECT_EQ(a.GetSetAuxSends(), (1u << 0) | (1u << 2)) << "a base level";
     a.SetAuxSend(0, 0.0f, Defines::ActualParameter);
     EXPECT_TRUE(matches(a)) << "a base level taken back";
 

@@ -867,7 +867,7 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
     const uint32_t set = layer->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
-        sendLevels[i] = set >> i & 1u ? SendLevel(*layer, i, values) : 0.0f;
+        sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*layer, i, values) : 0.0f;
         if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
     }
     AddSends(*layer, sendLevels, true, out, start, n);
@@ -928,7 +928,7 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
     for (unsigned i = 0; i < 4; ++i)
     {
         const auto item = static_cast<Step::StepGraphItems>(Step::Send1 + static_cast<int>(i));
-        const float level = set >> i & 1u ? SendLevel(*pad, i, values) : 0.0f;
+        const float level = (set >> i & 1u) != 0 ? SendLevel(*pad, i, values) : 0.0f;
         const float graph = voice->GetStep().GetGraphStatus(item);
         // Only a graph above its middle raises a send at 0.
         sendLevels[i] = level == 0.0f && !(graph > 0.5f) ? 0.0f : Convertor::ModulateValuePosNeg(level, graph);
@@ -988,7 +988,7 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     const uint32_t set = engine->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
-        sendLevels[i] = set >> i & 1u ? SendLevel(*engine, i, values) : 0.0f;
+        sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*engine, i, values) : 0.0f;
         engine->SetQuellixValueAux(i, sendLevels[i]);
     }
     AddSends(*engine, sendLevels, true, out, start, n);
