@@ -109,8 +109,8 @@ TEST(Mixins, StateClampsCopiesAndStoredForm)
     EXPECT_TRUE(c.GetEffectChain().IsInDefaultState());
 }
 
-// The send's modulation bit field is kept by the writers of its row: it
-// always matches a scan of the row.
+// The send's modulation bit field and its "set" bit are kept by the writers
+// of its row: they always match a scan of the row.
 TEST(Mixins, SendBitFieldFollowsEveryWriterOfTheRow)
 {
     auto scan = [](const Mixer& m, unsigned send) {
@@ -119,9 +119,16 @@ TEST(Mixins, SendBitFieldFollowsEveryWriterOfTheRow)
             if (std::fabs(m.GetAuxSend(send, static_cast<Defines::QuellixSources>(c))) >= 1e-6f) bits |= 1u << c;
         return bits;
     };
+    auto set = [](const Mixer& m, unsigned send) {
+        for (int c = 0; c < Defines::kNumberOfQuellixSources; ++c)
+            if (m.GetAuxSend(send, static_cast<Defines::QuellixSources>(c)) != 0.0f) return true;
+        return false;
+    };
     auto matches = [&](const Mixer& m) {
         for (unsigned send = 0; send < AuxSendingObject::kNumberOfAuxSends; ++send)
-            if (m.GetAuxSendModulationBitField(send) != scan(m, send)) return false;
+            if (m.GetAuxSendModulationBitField(send) != scan(m, send) ||
+                ((m.GetSetAuxSends() >> send & 1u) != 0) != set(m, send))
+                return false;
         return true;
     };
     Mixer a, b;
@@ -131,6 +138,11 @@ TEST(Mixins, SendBitFieldFollowsEveryWriterOfTheRow)
     EXPECT_TRUE(matches(a));
     a.SetAuxSend(1, 0.0f, static_cast<Defines::QuellixSources>(3));
     EXPECT_EQ(a.GetAuxSendModulationBitField(1), 0u) << "a depth taken back";
+    EXPECT_EQ(a.GetSetAuxSends(), 1u << 2);
+    a.SetAuxSend(0, 0.3f, Defines::ActualParameter);
+    EXPECT_EQ(a.GetSetAuxSends(), (1u << 0) | (1u << 2)) << "a base level";
+    a.SetAuxSend(0, 0.0f, Defines::ActualParameter);
+    EXPECT_TRUE(matches(a)) << "a base level taken back";
 
     a.SetAuxSend(0, 0.7f, static_cast<Defines::QuellixSources>(5));
     b.CopyAuxSendsFrom(a);

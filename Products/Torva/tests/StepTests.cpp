@@ -273,6 +273,41 @@ TEST(Step, AudioThreadOperationsAllocateNothing)
     EXPECT_EQ(Step::GetStyleOfStepGraphItem(Step::Octave), Step::BipolarSteps);
 }
 
+// The walk keeps a pattern's shift extent while the shift count stays: a
+// track's step moving off the grid must move it, a voice's copy of a note
+// must not (each note would make the walk scan every step again).
+TEST(Step, ShiftCountMovesForTrackStepsOnly)
+{
+    struct Case
+    {
+        const char* name;
+        float trackShift; // the outside step starts off the grid
+        void (*write)(Step& track, Step& outside);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a track's step set off the grid", 0.5f, [](Step& t, Step&) { t.SetGraphStatus(Step::Shift, 0.7f); }, true},
+        {"a track's step set on the grid", 0.9f, [](Step& t, Step&) { t.SetGraphStatus(Step::Shift, 0.5f); }, false},
+        {"an outside step set off the grid", 0.5f, [](Step&, Step& o) { o.SetGraphStatus(Step::Shift, 0.7f); },
+         false},
+        {"a note copied into a voice", 0.9f, [](Step& t, Step& o) { o.CopyFrom(t, false); }, false},
+        {"an outside step copied into a track", 0.5f, [](Step& t, Step& o) { t = o; }, true},
+        {"an exchange: the track's side", 0.5f, [](Step& t, Step& o) { t.SwapWith(o, false); }, true},
+        {"an exchange from the outside", 0.5f, [](Step& t, Step& o) { o.SwapWith(t, false); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Step track, outside;
+        outside.SetOutsideTracks();
+        track.SetGraphStatus(Step::Shift, c.trackShift);
+        outside.SetGraphStatus(Step::Shift, 0.2f);
+        const uint32_t before = Step::GetShiftRevision();
+        c.write(track, outside);
+        EXPECT_EQ(Step::GetShiftRevision() != before, c.moves);
+    }
+}
+
 // The recorded-step message carries its own step, off and at its defaults,
 // and a pooled one is taken and filled on the audio thread without allocating.
 TEST(Step, RecordMessagesCarryAResetStepFromThePool)

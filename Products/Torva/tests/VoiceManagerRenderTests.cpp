@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -594,6 +595,51 @@ TEST_F(VoiceRender, TheEditorReadsCountsAndPositionsWhileTheVoicesPlay)
     void* buffer = reinterpret_cast<void*>(1);
     EXPECT_EQ(T().GetCurrentEngineAndPadVoicePlaybackPosition(64, 0, buffer), 0.0);
     EXPECT_EQ(buffer, reinterpret_cast<void*>(1)) << "out of range leaves the buffer";
+}
+
+// Meters are measured only where they are kept: every engine, the pads of
+// the current engine and the layers of its current pad (a hit pad becomes
+// the current one). Read after every block, as the editor's timers do: the
+// editor's tick clears them.
+TEST_F(VoiceRender, MetersRiseForEveryEngineButForPadsAndLayersOfTheCurrentEngineOnly)
+{
+    Open(48000, 64);
+    ASSERT_EQ(T().GetCurrentEngineIndex(), 0);
+    const VObjectRef<AudioFile> file = Wav(6000, 0.25f);
+    AddLayer(0, 3, 0, file);
+    AddLayer(1, 3, 0, file);
+    const std::vector<unsigned char> chunk = m_loop->Host().GetChunk(false);
+    std::string error;
+    ASSERT_TRUE(m_loop->SetState(chunk, &error)) << error;
+    // The highest of each meter over the render: engine, pad, layer.
+    auto heard = [&](int engine, const std::vector<MidiEvent>& events) {
+        std::array<float, 3> most{};
+        TorvaTest::EditorPassGuard passes;
+        std::thread editor([&] {
+            passes.Read([&] {
+                float levels[3][2] = {};
+                T().GetEngineOutputLevels(engine, levels[0][0], levels[0][1]);
+                T().GetPadOutputLevels(engine, 3, levels[1][0], levels[1][1]);
+                T().GetLayerOutputLevels(engine, 3, 0, levels[2][0], levels[2][1]);
+                for (int k = 0; k < 3; ++k) most[k] = std::max({most[k], levels[k][0], levels[k][1]});
+            });
+        });
+        m_loop->SetBlockGuard(&passes);
+        Render(events, false);
+        m_loop->SetBlockGuard(nullptr);
+        passes.Stop();
+        editor.join();
+        return most;
+    };
+    const std::array<float, 3> other = heard(1, {Note(0, 3, kFullVelocity, 1)});
+    EXPECT_GT(other[0], 0.0f);
+    EXPECT_EQ(other[1], 0.0f) << "not the current engine";
+    EXPECT_EQ(other[2], 0.0f);
+    const std::array<float, 3> current = heard(0, {Note(0, 3)});
+    ASSERT_EQ(T().GetCurrentPadOfCurrentEngineIndex(), 3);
+    EXPECT_GT(current[0], 0.0f);
+    EXPECT_GT(current[1], 0.0f);
+    EXPECT_GT(current[2], 0.0f);
 }
 
 // --- the buses' saved forms

@@ -143,6 +143,8 @@ public:
     void SetEngineOutputLevel(float, float, float, float, unsigned) noexcept override {}
     void SetPadOutputLevel(float, float, float, float, unsigned, unsigned) noexcept override {}
     void SetLayerOutputLevel(float, float, float, float, unsigned, unsigned, unsigned) noexcept override {}
+    bool IsPadMetered(unsigned) const noexcept override { return true; }
+    bool IsLayerMetered(unsigned, unsigned) const noexcept override { return true; }
     IQuellixHost* GetTorvaAsQuellixHost() noexcept override { return nullptr; }
     const float* GetModCompute() const noexcept override { return m_values; }
     const float* GetModValues() const noexcept override { return m_values; }

@@ -72,6 +72,7 @@ uint32_t ModulationBitField(const float* row) noexcept
 } // namespace ParameterRows
 
 #include "VAccelerate.h"
+#include "VectorOp.h"
 
 #include <new>
 
@@ -91,6 +92,7 @@ void AlignedRow::CopyFrom(const AlignedRow& other) noexcept
 {
     if (&other == this) return;
     for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_cells[c], LoadRelaxed(other.m_cells[c]));
+    m_hasDepth.store(other.HasDepth(), std::memory_order_relaxed);
 }
 
 void AlignedRow::SwapWith(AlignedRow& other) noexcept
@@ -102,6 +104,25 @@ void AlignedRow::SwapWith(AlignedRow& other) noexcept
         StoreRelaxed(m_cells[c], LoadRelaxed(other.m_cells[c]));
         StoreRelaxed(other.m_cells[c], mine);
     }
+    const bool mine = HasDepth();
+    m_hasDepth.store(other.HasDepth(), std::memory_order_relaxed);
+    other.m_hasDepth.store(mine, std::memory_order_relaxed);
+}
+
+void AlignedRow::DepthsChanged() noexcept
+{
+    bool any = false;
+    for (int c = 1; c < kColumns; ++c) any = any || LoadRelaxed(m_cells[c]) != 0.0f;
+    m_hasDepth.store(any, std::memory_order_relaxed);
+}
+
+float AlignedRow::Sum(const float* factors) const noexcept
+{
+    if (HasDepth()) return VDSP::VectorOp::VectorParameterSum(m_cells, factors, kColumns);
+    // The sum's own limit: NaN gives 0 as there.
+    float base = LoadRelaxed(m_cells[0]);
+    base = base > 0.0f ? base : 0.0f;
+    return base < 1.0f ? base : 1.0f;
 }
 
 } // namespace ParameterRows

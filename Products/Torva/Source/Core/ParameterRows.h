@@ -8,6 +8,7 @@
 #include "Defines.h"
 #include "SString.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace VFoundation {
@@ -56,12 +57,23 @@ public:
     const float* Data() const noexcept { return m_cells; }
     float& operator[](int column) noexcept { return m_cells[column]; }
     const float& operator[](int column) const noexcept { return m_cells[column]; }
-    // Cell by cell through atomic views. Any thread.
+    // Cell by cell through atomic views; both keep the depth flags. Any thread.
     void CopyFrom(const AlignedRow& other) noexcept;
     void SwapWith(AlignedRow& other) noexcept;
 
+    // Whether any depth cell is other than 0 (exactly), as of the last
+    // DepthsChanged: a writer of cells through [] or Data() calls it after an
+    // edit, so the audio thread never scans the row. Any thread.
+    bool HasDepth() const noexcept { return m_hasDepth.load(std::memory_order_relaxed); }
+    void DepthsChanged() noexcept;
+    // The row summed with precomputed factors (factors[0] is 1), limited to
+    // 0 .. 1: without a depth the limited base, which the sum gives exactly
+    // then. Audio thread.
+    float Sum(const float* factors) const noexcept;
+
 private:
     float* m_cells;
+    std::atomic<bool> m_hasDepth{false};
 };
 
 } // namespace ParameterRows

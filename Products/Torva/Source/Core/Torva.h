@@ -655,6 +655,9 @@ public:
                            unsigned pad) noexcept override;
     void SetLayerOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
                              unsigned pad, unsigned layer) noexcept override;
+    // Audio thread.
+    bool IsPadMetered(unsigned engine) const noexcept override;
+    bool IsLayerMetered(unsigned engine, unsigned pad) const noexcept override;
     void GetMasterChannelOutputLevels(float& left, float& right) const noexcept override;
     void GetGlobalAuxOutputLevels(int aux, float& left, float& right) const noexcept override;
     void GetEngineOutputLevels(int engine, float& left, float& right) const noexcept override;

@@ -231,10 +231,20 @@ void Torva::SetEngineOutputLevel(float minLeft, float maxLeft, float minRight, f
         state->UpdateLevels(minLeft, maxLeft, minRight, maxRight);
 }
 
+bool Torva::IsPadMetered(unsigned engine) const noexcept
+{
+    return IsEngineTheCurrentEngine(static_cast<int>(engine));
+}
+
+bool Torva::IsLayerMetered(unsigned engine, unsigned pad) const noexcept
+{
+    return IsPadTheCurrentPadOfTheCurrentEngine(static_cast<int>(pad), static_cast<int>(engine));
+}
+
 void Torva::SetPadOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
                               unsigned pad) noexcept
 {
-    if (!IsEngineTheCurrentEngine(static_cast<int>(engine))) return;
+    if (!IsPadMetered(engine)) return;
     if (EngineState* state = GetEngineState(static_cast<int>(engine)))
         state->UpdateLevelsPad(minLeft, maxLeft, minRight, maxRight, static_cast<int>(pad));
 }
@@ -243,7 +253,7 @@ void Torva::SetLayerOutputLevel(float minLeft, float maxLeft, float minRight, fl
                                 unsigned pad, unsigned layer) noexcept
 {
     // Only the current engine's current pad has layer meters.
-    if (!IsPadTheCurrentPadOfTheCurrentEngine(static_cast<int>(pad), static_cast<int>(engine))) return;
+    if (!IsLayerMetered(engine, pad)) return;
     if (EngineState* state = GetEngineState(static_cast<int>(engine)))
         state->UpdateLevelsLayer(minLeft, maxLeft, minRight, maxRight, static_cast<int>(layer));
 }

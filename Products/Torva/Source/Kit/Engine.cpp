@@ -352,7 +352,10 @@ void Engine::SetParameter(EngineParameters p, float value, Defines::QuellixSourc
     if (!IsValidParameter(p, column)) return;
     const float limited = ParameterRows::LimitCell(value, column);
     StoreRelaxed(m_parameters[p][column], limited);
-    if (column == Defines::ActualParameter) m_parameterDisplay[p].store(limited, kRelaxed);
+    if (column == Defines::ActualParameter)
+        m_parameterDisplay[p].store(limited, kRelaxed);
+    else
+        m_parameters[p].DepthsChanged();
 }
 
 float Engine::GetParameter(EngineParameters p, Defines::QuellixSources column) const noexcept
@@ -365,6 +368,11 @@ const float* Engine::GetParameterAndItsModulation(EngineParameters p) const noex
     return m_parameters[p].Data();
 }
 
+float Engine::GetModulatedParameterValue(EngineParameters p, const float* values) const noexcept
+{
+    return IsValidParameter(p, 0) ? m_parameters[p].Sum(values) : 0.0f;
+}
+
 uint32_t Engine::GetParameterModulationBitField(EngineParameters p) const noexcept
 {
     return IsValidParameter(p, 0) ? ParameterRows::ModulationBitField(m_parameters[p].Data()) : 0;
@@ -374,7 +382,10 @@ void Engine::RemoveAllModulation(Defines::QuellixSources column) noexcept
 {
     if (column < 0 || column >= kColumns) return;
     for (int p = 0; p < kNumberOfEngineParameters; ++p)
+    {
         StoreRelaxed(m_parameters[p][column], column == 0 ? Defaults().rows[p][0] : 0.0f);
+        m_parameters[p].DepthsChanged();
+    }
     for (auto& pad : m_pads) pad->RemoveAllModulation(column);
     GetEffectChain().RemoveAllModulation(column);
 }
@@ -449,6 +460,7 @@ void Engine::ResetParameters() noexcept
     for (int p = 0; p < kNumberOfEngineParameters; ++p)
     {
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], Defaults().rows[p][c]);
+        m_parameters[p].DepthsChanged();
         m_parameterDisplay[p].store(Defaults().rows[p][0], kRelaxed);
     }
 }
@@ -757,6 +769,7 @@ void Engine::Serialize(SerializationNode& node, VFoundation::ESerializationMode 
         else
         {
             ParameterRows::Restore(node, RowNames(p), m_parameters[p].Data(), Defaults().rows[p]);
+            m_parameters[p].DepthsChanged();
             m_parameterDisplay[p].store(LoadRelaxed(m_parameters[p][0]), kRelaxed);
         }
         if (done()) return;

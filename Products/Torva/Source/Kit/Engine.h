@@ -168,6 +168,9 @@ public:
     // read cells with GetParameter).
     const float* GetParameterAndItsModulation(EngineParameters p) const noexcept;
     uint32_t GetParameterModulationBitField(EngineParameters p) const noexcept;
+    // The row summed with the precomputed modulation values, 0 .. 1; an
+    // unmodulated row costs no sum. Audio thread.
+    float GetModulatedParameterValue(EngineParameters p, const float* values) const noexcept;
     // Column 0: base values back to their defaults; otherwise that depth 0
     // in every row; then the pads and the chain.
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;

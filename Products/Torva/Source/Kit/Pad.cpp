@@ -330,6 +330,7 @@ void Pad::SetParameter(PadParameters p, float value, Defines::QuellixSources col
 {
     if (!IsValidParameter(p, column)) return;
     StoreRelaxed(m_parameters[p][column], ParameterRows::LimitCell(value, column));
+    if (column != Defines::ActualParameter) m_parameters[p].DepthsChanged();
 }
 
 float Pad::GetParameter(PadParameters p, Defines::QuellixSources column) const noexcept
@@ -342,6 +343,11 @@ const float* Pad::GetParameterAndItsModulation(PadParameters p) const noexcept
     return m_parameters[p].Data();
 }
 
+float Pad::GetModulatedParameterValue(PadParameters p, const float* values) const noexcept
+{
+    return IsValidParameter(p, 0) ? m_parameters[p].Sum(values) : 0.0f;
+}
+
 uint32_t Pad::GetParameterModulationBitField(PadParameters p) const noexcept
 {
     return IsValidParameter(p, 0) ? ParameterRows::ModulationBitField(m_parameters[p].Data()) : 0;
@@ -351,7 +357,10 @@ void Pad::RemoveAllModulation(Defines::QuellixSources column) noexcept
 {
     if (column < 0 || column >= kColumns) return;
     for (int p = 0; p < kNumberOfPadParameters; ++p)
+    {
         StoreRelaxed(m_parameters[p][column], column == 0 ? Defaults().rows[p][0] : 0.0f);
+        m_parameters[p].DepthsChanged();
+    }
     for (auto& layer : m_layers)
         if (layer) layer->RemoveAllModulation(column);
     GetEffectChain().RemoveAllModulation(column);
@@ -372,7 +381,10 @@ bool Pad::AreAllParametersDefault(bool includeModulation) const noexcept
 void Pad::ResetParameters() noexcept
 {
     for (int p = 0; p < kNumberOfPadParameters; ++p)
+    {
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], Defaults().rows[p][c]);
+        m_parameters[p].DepthsChanged();
+    }
 }
 
 float Pad::GetDefaultParameter(PadParameters p, Defines::QuellixSources column) noexcept
@@ -529,7 +541,10 @@ void Pad::Serialize(SerializationNode& node, VFoundation::ESerializationMode mod
     }
     m_links.store(links, kRelaxed);
     for (int p = 0; p < kNumberOfPadParameters; ++p)
+    {
         ParameterRows::Restore(node, s_paramNames(p), m_parameters[p].Data(), Defaults().rows[p]);
+        m_parameters[p].DepthsChanged();
+    }
 }
 
 void Pad::SetRestoreHookForTesting(void (*hook)(Pad&))

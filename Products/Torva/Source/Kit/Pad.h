@@ -133,6 +133,9 @@ public:
     // (other threads read cells with GetParameter).
     const float* GetParameterAndItsModulation(PadParameters p) const noexcept;
     uint32_t GetParameterModulationBitField(PadParameters p) const noexcept;
+    // The row summed with the precomputed modulation values, 0 .. 1; an
+    // unmodulated row costs no sum. Audio thread.
+    float GetModulatedParameterValue(PadParameters p, const float* values) const noexcept;
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;
 

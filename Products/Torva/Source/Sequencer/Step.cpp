@@ -239,13 +239,14 @@ namespace {
 
 std::atomic<uint32_t> s_shiftRevision{0};
 
-// After the write, so a reader that sees the count also sees the value.
-void NoteShift(float value) noexcept
-{
-    if (value != kItemInfo[Step::Shift].defaultValue) s_shiftRevision.fetch_add(1, std::memory_order_release);
-}
-
 } // namespace
+
+// After the write, so a reader that sees the count also sees the value.
+void Step::NoteShift(float value) const noexcept
+{
+    if (!m_outsideTracks && value != kItemInfo[Step::Shift].defaultValue)
+        s_shiftRevision.fetch_add(1, std::memory_order_release);
+}
 
 uint32_t Step::GetShiftRevision() noexcept
 {
@@ -395,7 +396,7 @@ void Step::SwapWith(Step& other, bool) noexcept
     }
     // Both moved: one of them may be off the grid.
     NoteShift(LoadRelaxed(m_graph[Shift]));
-    NoteShift(LoadRelaxed(other.m_graph[Shift]));
+    other.NoteShift(LoadRelaxed(other.m_graph[Shift]));
 }
 
 void Step::ResetState(bool) noexcept

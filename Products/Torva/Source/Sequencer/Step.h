@@ -177,6 +177,11 @@ public:
     // knows the extent of a pattern's shifts keeps it while this stays, since
     // a step on the grid is inside every extent. Any thread.
     static uint32_t GetShiftRevision() noexcept;
+    // A step no track holds (a voice's copy, a stand-in for a missing step):
+    // its writes never move that count, so notes copied into voices leave
+    // the walk's extents alone. Copies and exchanges keep each step's own
+    // mark, so a track's step never takes it. Set before any use.
+    void SetOutsideTracks() noexcept { m_outsideTracks = true; }
     // Shift, and Volume, back to their defaults. Audio thread.
     void QuantizeStepPosition() noexcept;
     void QuantizeStepVelocity() noexcept;
@@ -222,7 +227,10 @@ public:
 private:
     static void ReplaceDisplayNames();
 
+    void NoteShift(float value) const noexcept;
+
     bool m_on;
     float m_graph[kNumberOfGraphItems];
     bool m_selected;
+    bool m_outsideTracks = false;
 };

@@ -47,12 +47,19 @@ void AuxSendingObject::SetAuxSend(unsigned send, float value, Defines::QuellixSo
 {
     if (send >= kNumberOfAuxSends || column < 0 || column >= kColumns) return;
     StoreRelaxed(m_sends[send][column], ParameterRows::LimitCell(value, column));
-    if (column != Defines::ActualParameter) UpdateModulationBits(static_cast<int>(send));
+    UpdateSendFlags(static_cast<int>(send));
 }
 
-void AuxSendingObject::UpdateModulationBits(int send) noexcept
+void AuxSendingObject::UpdateSendFlags(int send) noexcept
 {
     m_modulationBits[send].store(ParameterRows::ModulationBitField(m_sends[send]), std::memory_order_relaxed);
+    bool any = false;
+    for (const float& cell : m_sends[send]) any = any || LoadRelaxed(cell) != 0.0f;
+    const uint32_t bit = 1u << send;
+    if (any)
+        m_setSends.fetch_or(bit, std::memory_order_relaxed);
+    else
+        m_setSends.fetch_and(~bit, std::memory_order_relaxed);
 }
 
 float AuxSendingObject::GetAuxSend(unsigned send, Defines::QuellixSources column) const noexcept
@@ -74,7 +81,7 @@ void AuxSendingObject::SerializeAuxSends(SerializationNode& node, VFoundation::E
             ParameterRows::Store(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
         else
             ParameterRows::Restore(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
-        UpdateModulationBits(send);
+        UpdateSendFlags(send);
     }
 }
 
@@ -103,7 +110,7 @@ void AuxSendingObject::CopyAuxSendsFrom(const AuxSendingObject& other) noexcept
     for (int send = 0; send < kNumberOfAuxSends; ++send)
     {
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_sends[send][c], LoadRelaxed(other.m_sends[send][c]));
-        UpdateModulationBits(send);
+        UpdateSendFlags(send);
     }
 }
 
@@ -119,8 +126,8 @@ void AuxSendingObject::SwapAuxSendsWith(AuxSendingObject& other) noexcept
         }
     for (int send = 0; send < kNumberOfAuxSends; ++send)
     {
-        UpdateModulationBits(send);
-        other.UpdateModulationBits(send);
+        UpdateSendFlags(send);
+        other.UpdateSendFlags(send);
     }
 }
 
@@ -129,6 +136,7 @@ void AuxSendingObject::ResetAuxSends() noexcept
     for (auto& row : m_sends)
         for (float& cell : row) StoreRelaxed(cell, 0.0f);
     for (std::atomic<uint32_t>& bits : m_modulationBits) bits.store(0, std::memory_order_relaxed);
+    m_setSends.store(0, std::memory_order_relaxed);
     for (VDSP::Gain& gain : m_sendGains) gain.ResetGain(0.0f);
 }
 

@@ -33,6 +33,9 @@ public:
     // writer of the row, so the audio thread reads it without a scan. Any
     // thread.
     uint32_t GetAuxSendModulationBitField(unsigned send) const noexcept;
+    // Bit s set when some cell of send s is not 0 (exactly): kept like the
+    // bit fields, so a stage whose sends are all clear skips them. Any thread.
+    uint32_t GetSetAuxSends() const noexcept { return m_setSends.load(std::memory_order_relaxed); }
 
     // "AuxSend%d" and "AuxSend%d_<source>", default 0. Editor and job threads.
     void SerializeAuxSends(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
@@ -56,9 +59,10 @@ public:
     bool AreAuxSendsDefault() const noexcept;
 
 private:
-    void UpdateModulationBits(int send) noexcept;
+    void UpdateSendFlags(int send) noexcept;
 
     float m_sends[kNumberOfAuxSends][Defines::kNumberOfQuellixSources];
     std::atomic<uint32_t> m_modulationBits[kNumberOfAuxSends] = {};
+    std::atomic<uint32_t> m_setSends{0};
     VDSP::Gain m_sendGains[kNumberOfAuxSends];
 };

@@ -125,6 +125,10 @@ public:
                                    unsigned pad) noexcept = 0;
     virtual void SetLayerOutputLevel(float minLeft, float maxLeft, float minRight, float maxRight, unsigned engine,
                                      unsigned pad, unsigned layer) noexcept = 0;
+    // Whether the setters above keep a pad's or a layer's meter: the manager
+    // measures only those. Audio thread.
+    virtual bool IsPadMetered(unsigned engine) const noexcept = 0;
+    virtual bool IsLayerMetered(unsigned engine, unsigned pad) const noexcept = 0;
     // The engine state's gate; false for a missing engine. Audio thread.
     virtual bool IsEngineGateEnabled(int engine) const noexcept = 0;
     // Any thread.

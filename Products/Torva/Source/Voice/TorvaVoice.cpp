@@ -111,6 +111,8 @@ TorvaVoice::TorvaVoice(bool timeStretchVoice, bool preview, bool metronome)
       m_routesToLayerBus(!preview && !metronome)
 {
     m_random.seed(VFoundation::VSeedSource::Draw(s_voiceSeed));
+    m_step.SetOutsideTracks();
+    m_noteStep.SetOutsideTracks();
     if (preview) m_identifier = kPreviewIdentifier;
     Initialize();
 }

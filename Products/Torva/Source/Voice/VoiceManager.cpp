@@ -63,19 +63,12 @@ struct Levels
     float maxRight = 0.0f;
 };
 
-Levels Measure(const float* left, const float* right, unsigned n) noexcept
+Levels Measure(const float* const out[2], unsigned n) noexcept
 {
     Levels levels;
     if (n == 0) return levels;
-    levels.minLeft = levels.maxLeft = left[0];
-    levels.minRight = levels.maxRight = right[0];
-    for (unsigned i = 1; i < n; ++i)
-    {
-        levels.minLeft = std::min(levels.minLeft, left[i]);
-        levels.maxLeft = std::max(levels.maxLeft, left[i]);
-        levels.minRight = std::min(levels.minRight, right[i]);
-        levels.maxRight = std::max(levels.maxRight, right[i]);
-    }
+    VA::MinMax(out[0], levels.minLeft, levels.maxLeft, n);
+    VA::MinMax(out[1], levels.minRight, levels.maxRight, n);
     return levels;
 }
 
@@ -134,8 +127,13 @@ VoiceManager::VoiceManager()
         voice->SetOwner(this);
     m_emptyFile = AudioFile::NewTyped();
     m_blankStep = VFoundation::MakeRef<Step>();
+    m_blankStep->SetOutsideTracks();
     m_dummySteps.reserve(kEngines * kPads);
-    for (int i = 0; i < kEngines * kPads; ++i) m_dummySteps.push_back(VFoundation::MakeRef<Step>());
+    for (int i = 0; i < kEngines * kPads; ++i)
+    {
+        m_dummySteps.push_back(VFoundation::MakeRef<Step>());
+        m_dummySteps.back()->SetOutsideTracks();
+    }
     m_forcedLayersFallThrough = Options::ReadBoolean("ForcedLayersFallThrough", false);
     std::fill(std::begin(m_playTable), std::end(m_playTable), uint8_t{1});
 }
@@ -765,27 +763,27 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     m_timeStretchPool.TerminateVoices();
 }
 
-void VoiceManager::RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n) noexcept
+void VoiceManager::RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n,
+                            float* out[2]) noexcept
 {
-    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
-    if (chain.NeedsToProcess())
+    if (!chain.NeedsToProcess())
     {
-        const float* in[2] = {left + start, right + start};
-        float* scratch[4] = {m_buffers[kChainScratch], m_buffers[kChainScratch + 1], m_buffers[kChainScratch + 2],
-                             m_buffers[kChainScratch + 3]};
-        chain.Process(in, out, scratch, static_cast<int>(n), m_delegate->GetSongInfo());
+        // The stage works on its bus in place: the bus is cleared after it.
+        out[0] = left + start;
+        out[1] = right + start;
+        return;
     }
-    else
-    {
-        std::copy(left + start, left + start + n, out[0]);
-        std::copy(right + start, right + start + n, out[1]);
-    }
+    out[0] = m_buffers[kChainOutput];
+    out[1] = m_buffers[kChainOutput + 1];
+    const float* in[2] = {left + start, right + start};
+    float* scratch[4] = {m_buffers[kChainScratch], m_buffers[kChainScratch + 1], m_buffers[kChainScratch + 2],
+                         m_buffers[kChainScratch + 3]};
+    chain.Process(in, out, scratch, static_cast<int>(n), m_delegate->GetSongInfo());
 }
 
-void VoiceManager::Route(int location, float* parentLeft, float* parentRight, unsigned start, unsigned n,
-                         float** outputs) noexcept
+void VoiceManager::Route(const float* const out[2], int location, float* parentLeft, float* parentRight,
+                         unsigned start, unsigned n, float** outputs) noexcept
 {
-    const float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
     float* left = nullptr;
     float* right = nullptr;
     if (location == AudioOutputs::kParent && parentLeft)
@@ -838,12 +836,25 @@ void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const flo
         KillVoiceWithPrejudice(voice);
 }
 
+void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
+                            unsigned start, unsigned n) noexcept
+{
+    // A send at 0 adds nothing: its bus is not even looked up.
+    if (!(levels[0] > 0.0f || levels[1] > 0.0f || levels[2] > 0.0f || levels[3] > 0.0f)) return;
+    const float step = 1.0f / static_cast<float>(n);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        if (m_preFade[i] != preFade || !(levels[i] > 0.0f)) continue;
+        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
+        object.ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
+                              m_buffers[kSendScratch + 1], levels[i], static_cast<int>(n), step);
+    }
+}
+
 void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
 {
     Layer* layer = voice->GetLayer();
     const unsigned n = end - start;
-    float* busLeft = m_buffers[kLayerBus];
-    float* busRight = m_buffers[kLayerBus + 1];
     if (!layer)
     {
         ClearBus(kLayerBus, start, n);
@@ -852,23 +863,22 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
     const float* values = voice->GetComputedModulation();
     EffectChain& chain = layer->GetEffectChain();
     if (chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
-    RunChain(chain, busLeft, busRight, start, n);
-    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
-    const float step = 1.0f / static_cast<float>(n);
+    float* out[2];
+    RunChain(chain, m_buffers[kLayerBus], m_buffers[kLayerBus + 1], start, n, out);
+    const auto e = static_cast<unsigned>(voice->GetEngine());
+    const auto p = static_cast<unsigned>(voice->GetPad());
     EngineState* state = m_delegate->GetEngineStatePtr(voice->GetEngine());
-    PadState* padState = state ? &state->GetPadState(static_cast<unsigned>(voice->GetPad())) : nullptr;
+    PadState* padState = state ? &state->GetPadState(p) : nullptr;
     const int layerIndex = voice->GetLayerIndex();
 
     float sendLevels[4] = {};
+    const uint32_t set = layer->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
-        sendLevels[i] = SendLevel(*layer, i, values);
-        if (!m_preFade[i]) continue;
+        sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*layer, i, values) : 0.0f;
         if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
-        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
-        layer->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
-                              m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
     }
+    AddSends(*layer, sendLevels, true, out, start, n);
 
     const float gain = layer->GetModulatedParameterValue(Layer::Gain, values);
     const float pan = layer->GetModulatedParameterValue(Layer::Pan, values);
@@ -883,27 +893,21 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
         padState->SetLayerQuellixValue(layerIndex, Layer::Pan, pan);
     }
 
+    const bool metered = m_delegate->IsLayerMetered(e, p);
     Levels levels;
-    if (IsVoiceComputedToPlay(voice))
-        levels = Measure(out[0], out[1], n);
-    else
+    if (!IsVoiceComputedToPlay(voice))
     {
         VA::SetZero(out[0], n);
         VA::SetZero(out[1], n);
     }
+    else if (metered)
+        levels = Measure(out, n);
     DoDetermineKillStatus(voice, kLayerLevel, out[0], out[1], n);
-    m_delegate->SetLayerOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
-                                    static_cast<unsigned>(voice->GetEngine()), static_cast<unsigned>(voice->GetPad()),
-                                    static_cast<unsigned>(layerIndex));
-    Route(layer->GetOutputLocation(), m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, outputs);
-    for (unsigned i = 0; i < 4; ++i)
-    {
-        if (m_preFade[i]) continue;
-        if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
-        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
-        layer->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
-                              m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
-    }
+    if (metered)
+        m_delegate->SetLayerOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight, e, p,
+                                        static_cast<unsigned>(layerIndex));
+    Route(out, layer->GetOutputLocation(), m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, outputs);
+    AddSends(*layer, sendLevels, false, out, start, n);
     ClearBus(kLayerBus, start, n);
 }
 
@@ -923,25 +927,25 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
     EffectChain& chain = pad->GetEffectChain();
     const Track* track = m_delegate->GetTrackPtr(e, static_cast<int>(voice->GetPattern()), p);
     if (chain.NeedsToProcess()) chain.Update(values, &voice->GetStep(), track, &voice->GetNoteStep());
-    RunChain(chain, m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n);
-    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
-    const float step = 1.0f / static_cast<float>(n);
+    float* out[2];
+    RunChain(chain, m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, out);
     EngineState* state = m_delegate->GetEngineStatePtr(e);
 
     float sendLevels[4] = {};
+    const uint32_t set = pad->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
         const auto item = static_cast<Step::StepGraphItems>(Step::Send1 + static_cast<int>(i));
-        sendLevels[i] = Convertor::ModulateValuePosNeg(SendLevel(*pad, i, values), voice->GetStep().GetGraphStatus(item));
-        if (!m_preFade[i]) continue;
+        const float level = (set >> i & 1u) != 0 ? SendLevel(*pad, i, values) : 0.0f;
+        const float graph = voice->GetStep().GetGraphStatus(item);
+        // Only a graph above its middle raises a send at 0.
+        sendLevels[i] = level == 0.0f && !(graph > 0.5f) ? 0.0f : Convertor::ModulateValuePosNeg(level, graph);
         if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
-        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
-        pad->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
-                            m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
     }
+    AddSends(*pad, sendLevels, true, out, start, n);
 
-    const float gain = VDSP::VectorOp::VectorParameterSum(pad->GetParameterAndItsModulation(Pad::Gain), values, kSources);
-    const float pan = VDSP::VectorOp::VectorParameterSum(pad->GetParameterAndItsModulation(Pad::Pan), values, kSources);
+    const float gain = pad->GetModulatedParameterValue(Pad::Gain, values);
+    const float pan = pad->GetModulatedParameterValue(Pad::Pan, values);
     pad->SetGain(gain);
     pad->SetPan(pan);
     if (state)
@@ -949,6 +953,7 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
         state->SetPadQuellixValue(p, Pad::Gain, gain);
         state->SetPadQuellixValue(p, Pad::Pan, pan);
     }
+    const bool metered = m_delegate->IsPadMetered(static_cast<unsigned>(e));
     Levels levels;
     if (m_delegate->IsPadEffectivelyMuted(p, e))
     {
@@ -958,22 +963,16 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
     else
     {
         pad->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
-        levels = Measure(out[0], out[1], n);
+        if (metered) levels = Measure(out, n);
     }
     pad->ResetLastGain();
     pad->ResetLastPan();
     DoDetermineKillStatus(voice, kPadLevel, out[0], out[1], n);
-    m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
-                                  static_cast<unsigned>(e), static_cast<unsigned>(p));
-    Route(pad->GetOutputLocation(), m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
-    for (unsigned i = 0; i < 4; ++i)
-    {
-        if (m_preFade[i]) continue;
-        if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
-        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
-        pad->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
-                            m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
-    }
+    if (metered)
+        m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
+                                      static_cast<unsigned>(e), static_cast<unsigned>(p));
+    Route(out, pad->GetOutputLocation(), m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
+    AddSends(*pad, sendLevels, false, out, start, n);
     ClearBus(kPadBus, start, n);
 }
 
@@ -990,25 +989,20 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     const float* values = m_delegate->GetModCompute();
     EffectChain& chain = engine->GetEffectChain();
     if (chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
-    RunChain(chain, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n);
-    float* out[2] = {m_buffers[kChainOutput], m_buffers[kChainOutput + 1]};
-    const float step = 1.0f / static_cast<float>(n);
+    float* out[2];
+    RunChain(chain, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, out);
 
     float sendLevels[4] = {};
+    const uint32_t set = engine->GetSetAuxSends();
     for (unsigned i = 0; i < 4; ++i)
     {
-        sendLevels[i] = SendLevel(*engine, i, values);
-        if (!m_preFade[i]) continue;
+        sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*engine, i, values) : 0.0f;
         engine->SetQuellixValueAux(i, sendLevels[i]);
-        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
-        engine->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
-                               m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
     }
+    AddSends(*engine, sendLevels, true, out, start, n);
 
-    const float gain =
-        VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Gain), values, kSources);
-    const float pan =
-        VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Pan), values, kSources);
+    const float gain = engine->GetModulatedParameterValue(Engine::Gain, values);
+    const float pan = engine->GetModulatedParameterValue(Engine::Pan, values);
     engine->SetGain(gain);
     engine->SetPan(pan);
     engine->SetQuellixValueParameter(Engine::Gain, gain);
@@ -1022,7 +1016,7 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     else
     {
         engine->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
-        levels = Measure(out[0], out[1], n);
+        levels = Measure(out, n);
     }
     engine->ResetLastGain();
     engine->ResetLastPan();
@@ -1031,14 +1025,7 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     DoDetermineKillStatus(voice, kEngineLevel, out[0], out[1], n);
     // While an aux bus is soloed only soloed engines reach their output.
     if (!m_delegate->IsGlobalAuxSoloed() || engine->IsSoloed())
-        Route(engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
-    for (unsigned i = 0; i < 4; ++i)
-    {
-        if (m_preFade[i]) continue;
-        engine->SetQuellixValueAux(i, sendLevels[i]);
-        float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
-        engine->ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
-                               m_buffers[kSendScratch + 1], sendLevels[i], static_cast<int>(n), step);
-    }
+        Route(out, engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
+    AddSends(*engine, sendLevels, false, out, start, n);
     ClearBus(kEngineBus, start, n);
 }

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+class AuxSendingObject;
 class EffectChain;
 class Engine;
 class IVoiceDelegate;
@@ -214,12 +215,18 @@ private:
     void ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
     void ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
     void ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
-    // The chain's output pair (buffers 15, 16 from 0) from the bus at start.
-    void RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n) noexcept;
-    // Adds buffers 15/16 into where `location` leads; `parent` is the bus a
-    // "Parent" location means (null: the master input).
-    void Route(int location, float* parentLeft, float* parentRight, unsigned start, unsigned n,
-               float** outputs) noexcept;
+    // Runs the chain from the bus at start into buffers 15, 16; `out` is the
+    // pair the stage goes on with: those, or the bus itself at start when the
+    // chain does nothing.
+    void RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n, float* out[2]) noexcept;
+    // Adds `out` into where `location` leads; `parent` is the bus a "Parent"
+    // location means (null: the master input).
+    void Route(const float* const out[2], int location, float* parentLeft, float* parentRight, unsigned start,
+               unsigned n, float** outputs) noexcept;
+    // The sends of one side of the fader whose level is above 0, into their
+    // global aux buses.
+    void AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
+                  unsigned start, unsigned n) noexcept;
     void DoDetermineKillStatus(TorvaVoice* voice, int level, const float* left, const float* right,
                                unsigned n) noexcept;
     void ClearBus(int first, unsigned start, unsigned n) noexcept;
