@@ -254,7 +254,8 @@ TEST_F(XServerBracklin, AResizeIsStoredAndTheNextStartOpensAtTheStoredSizeCentre
         EXPECT_EQ(placement.width, row.width);
         EXPECT_EQ(placement.height, row.height + bar);
         EXPECT_NEAR(placement.x, (screenWidth - row.width) / 2, 2);
-        EXPECT_NEAR(placement.y, (screenHeight - row.height) / 2, 2);
+        // The whole frame, bar and content, is centred.
+        EXPECT_NEAR(placement.y, (screenHeight - row.height - bar) / 2, 2);
         Close(again);
         ASSERT_EQ(next.Wait(40.0), 0);
     }
