@@ -54,6 +54,7 @@ protected:
         TranslatedDialogTest::SetUp();
         m_tree = Home() + "/made/Brush Kit";
         m_folder = Home() + "/Downloads/Vendrasil";
+        m_kit = m_folder + "/Brush Kit";
         m_record = Home() + "/installer-started";
         for (const std::string& left : {Home() + "/made", m_folder, m_record}) fs::remove_all(left);
         fs::remove(Paths::GetHistoryFilePath().StdString());
@@ -168,9 +169,17 @@ protected:
         };
         return TickUntil(shown, 30.0) ? PageRow(0) : nullptr;
     }
+    // The maker's folder scanned, served and downloaded: the row showing it.
+    DownloadPanel* Downloaded()
+    {
+        const std::string package = MakePackage();
+        Serve(package);
+        return Download(package);
+    }
 
     std::string m_tree;
     std::string m_folder;
+    std::string m_kit; // where the package's files arrive
     std::string m_record;
     std::map<std::string, std::string> m_visible;
     LoopbackServer m_server;
@@ -184,17 +193,14 @@ protected:
 
 TEST_F(DownloadChain, AScannedPackageDownloadsAndItsRunButtonStartsTheInstallerAsTheUser)
 {
-    const std::string package = MakePackage();
-    Serve(package);
-    DownloadPanel* shown = Download(package);
+    DownloadPanel* shown = Downloaded();
     ASSERT_NE(shown, nullptr);
     DownloadPanel& row = *shown;
-    const std::string kit = m_folder + "/Brush Kit";
-    for (const auto& [relative, bytes] : m_visible) EXPECT_EQ(ReadAll(kit + "/" + relative), bytes) << relative;
+    for (const auto& [relative, bytes] : m_visible) EXPECT_EQ(ReadAll(m_kit + "/" + relative), bytes) << relative;
     EXPECT_EQ(SString(row.GetNameLabel()->StringValue()).StdString(),
               "Brush Kit (100%. Please run the installer by clicking the \"play\" button.)");
-    const std::string installer = kit + "/" + kInstaller;
-    EXPECT_EQ(ReadAll(Paths::GetHistoryFilePath().StdString()), "Brush Kit," + kit + "," + installer + "\n");
+    const std::string installer = m_kit + "/" + kInstaller;
+    EXPECT_EQ(ReadAll(Paths::GetHistoryFilePath().StdString()), "Brush Kit," + m_kit + "," + installer + "\n");
 
     ASSERT_TRUE(row.GetRunButton()->IsEnabled());
     m_drive->ClickOn(*row.GetRunButton());
@@ -210,20 +216,17 @@ TEST_F(DownloadChain, AScannedPackageDownloadsAndItsRunButtonStartsTheInstallerA
 
 TEST_F(DownloadChain, AFileChangedAfterTheDownloadIsNotStartedAndItsFolderIsShown)
 {
-    const std::string package = MakePackage();
-    Serve(package);
-    DownloadPanel* shown = Download(package);
+    DownloadPanel* shown = Downloaded();
     ASSERT_NE(shown, nullptr);
     DownloadPanel& row = *shown;
-    const std::string kit = m_folder + "/Brush Kit";
     // The same size, one byte other.
-    std::string kick = ReadAll(kit + "/Samples/Kick 01.wav");
+    std::string kick = ReadAll(m_kit + "/Samples/Kick 01.wav");
     kick[kick.size() / 2] = static_cast<char>(~kick[kick.size() / 2]);
-    WriteAll(kit + "/Samples/Kick 01.wav", kick);
+    WriteAll(m_kit + "/Samples/Kick 01.wav", kick);
 
     m_drive->ClickOn(*row.GetRunButton());
     EXPECT_TRUE(m_started.empty());
-    EXPECT_EQ(m_revealed, std::vector<std::string>{kit});
+    EXPECT_EQ(m_revealed, std::vector<std::string>{m_kit});
     const auto alerts = m_dialogs.Calls(ScriptedDialogs::Kind::Alert);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].text, DownloadPanel::kUnverifiedText);
