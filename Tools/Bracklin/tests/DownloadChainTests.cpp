@@ -87,6 +87,7 @@ protected:
         if (m_page) m_root->RemoveChild(m_page.get());
         m_page = nullptr;
         DownloadsTest::RemoveAll(DownloadsTest::Manager());
+        fs::remove(Paths::GetHistoryFilePath().StdString());
         DownloadPanel::ResetOutside();
         TranslatedDialogTest::TearDown();
     }
