@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <random>
 
 namespace {
 
@@ -32,19 +31,12 @@ using BracklinTest::ReadAll;
 using BracklinTest::WriteAll;
 using TestTools::LoopbackServer;
 using VCtrl::ScriptedDialogs;
+using DownloadsTest::RandomBytes;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 namespace fs = std::filesystem;
 
 constexpr const char kInstaller[] = "Dorvane.app/Contents/x86_64-linux/Dorvane";
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
 
 class DownloadChain : public BracklinTest::TranslatedDialogTest
 {

@@ -2,6 +2,7 @@
 // leaves out and measures, checked against Python's zlib and hashlib, read
 // back by the package reader, and the scans that must write nothing.
 #include "DownloadPackage.h"
+#include "DownloadsFixture.h"
 #include "ScanJob.h"
 #include "ScratchFiles.h"
 #include "ToolRunner.h"
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using TorvaTest::ReadWholeFile;
 using TorvaTest::WriteWholeFile;
+using DownloadsTest::RandomBytes;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
@@ -44,14 +45,6 @@ for entry in root.iter('FileStructure'):
           entry.get('SHA256') == hashlib.sha256(data).hexdigest(), int(entry.get('Size')) == len(data))
 print('total', int(root.get('DownloadSize')) == total)
 )";
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
 
 // Records how the server ended the job.
 struct Outcome : VFoundation::IVJobDelegate
