@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,15 @@ struct Package
     int64_t downloadSize = 0;
     std::vector<PackageFile> files;
 };
+
+// Bytes with no pattern a reader could get right by luck.
+inline std::string RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator());
+    return bytes;
+}
 
 inline std::string XMLText(const std::string& text)
 {

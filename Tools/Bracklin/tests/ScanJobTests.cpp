@@ -2,9 +2,12 @@
 // leaves out and measures, checked against Python's zlib and hashlib, read
 // back by the package reader, and the scans that must write nothing.
 #include "DownloadPackage.h"
+#include "DownloadsFixture.h"
 #include "ScanJob.h"
 #include "ScratchFiles.h"
 #include "ToolRunner.h"
+#include "VFileInfo.h"
+#include "VFileManager.h"
 #include "VJob.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <thread>
 
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using TorvaTest::ReadWholeFile;
 using TorvaTest::WriteWholeFile;
+using DownloadsTest::RandomBytes;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
@@ -42,14 +45,6 @@ for entry in root.iter('FileStructure'):
           entry.get('SHA256') == hashlib.sha256(data).hexdigest(), int(entry.get('Size')) == len(data))
 print('total', int(root.get('DownloadSize')) == total)
 )";
-
-std::string RandomBytes(size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
 
 // Records how the server ended the job.
 struct Outcome : VFoundation::IVJobDelegate
@@ -181,6 +176,41 @@ TEST_F(ScanJobTest, ThePackageHoldsEveryVisibleFileWithZlibsCRCAndHashlibsSHA)
     const std::string text = ReadWholeFile(m_package);
     EXPECT_NE(text.find("name=\"ExePathW64\" string=\"Win/setup64.exe\""), std::string::npos) << text;
     EXPECT_NE(text.find("name=\"ExePathW32\" string=\"home/ann/setup32.exe\""), std::string::npos) << text;
+}
+
+// The package lists the files in the order of the file manager's recursive
+// listing: each folder's own files as the file system gives them, then its
+// sub-folders in turn.
+TEST_F(ScanJobTest, FilesFollowTheFileManagersListingOrder)
+{
+    for (const char* folder : {"", "B/", "A/", "A/Deep/", "C c/", "A/Deep/er/"})
+        for (int i = 0; i < 12; ++i) Put(std::string(folder) + "f" + std::to_string((i * 7) % 12) + ".wav", "x");
+    Put("A/.hidden", "x");
+    Put(".git/config", "x");
+    Put("B/DS_STORE", "x");
+    ASSERT_EQ(::mkfifo((m_tree / "A/pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(m_tree / "A", m_tree / "B/link");
+
+    Outcome outcome;
+    ASSERT_TRUE(Run(NewJob(outcome), outcome));
+    DownloadPackage package;
+    ASSERT_TRUE(ReadDownloadPackage(m_package.c_str(), (m_scratch / "Downloads").c_str(), package, nullptr));
+    const std::string folder = (m_scratch / "Downloads" / "Brush Kit/").string();
+    std::vector<std::string> scanned;
+    for (const DownloadPackageFile& file : package.files) scanned.push_back(file.localPath.StdString().substr(folder.size()));
+
+    std::vector<std::string> listed;
+    const auto listing = VFoundation::VFileManager::DirectoryContentsAtPathRecursive(m_tree.c_str(), nullptr, false);
+    ASSERT_TRUE(listing);
+    for (const auto& entry : *listing)
+    {
+        const std::string path = entry->filename.StdString();
+        if (entry->isSymlink || path.find("DS_STORE") != std::string::npos || path.find("pipe") != std::string::npos)
+            continue;
+        listed.push_back(ScanJob::RelativePath(SString(m_tree.string()), entry->filename).StdString());
+    }
+    EXPECT_EQ(listed.size(), 72u);
+    EXPECT_EQ(scanned, listed);
 }
 
 TEST(ScanJobPaths, RelativeFormsOfPaths)

@@ -1,6 +1,8 @@
 #pragma once
-// The CRC-32 of IEEE 802.3 and zlib (reflected polynomial 0xEDB88320),
-// eight bytes per step with eight tables.
+// The CRC-32 of IEEE 802.3 and zlib (reflected polynomial 0xEDB88320):
+// 64 bytes per step by carry-less multiplication where the processor has
+// it, otherwise (and for the last bytes) eight bytes per step with eight
+// tables.
 
 #include <cstddef>
 #include <cstdint>

@@ -54,33 +54,34 @@ struct DigestDeleter
 std::string Hex(const unsigned char* bytes, unsigned n)
 {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
+    std::string text(2 * size_t(n), '0');
     for (unsigned i = 0; i < n; ++i)
     {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 15];
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 15];
     }
     return text;
 }
 
-// Streams the file once for its length, CRC-32 and, when asked, SHA-256.
-bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& crc, std::string& sha,
-                std::vector<unsigned char>& buffer)
+EVP_MD* SHA256Method()
 {
-    // Regular files only: a pipe or device would block the reader or never end.
-    const int fd = ::open(path.CString(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        ::close(fd);
-        return false;
-    }
-    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(wantSHA ? EVP_MD_CTX_new() : nullptr);
     // Fetched once: an implicit fetch per file costs more than hashing a small one.
     static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    bool ok = !wantSHA || (context && sha256 && EVP_DigestInit_ex(context.get(), sha256, nullptr) == 1);
+    return sha256;
+}
+
+// Reads the open file to its end for its length, CRC-32 and, with a digest
+// context, SHA-256. Regular files only: a pipe or device would block the
+// reader or never end. A short read that reaches the size the file had when
+// opened is its end; no further read is spent to learn so.
+bool ReadOpenFile(int fd, EVP_MD_CTX* context, uint64_t& length, uint32_t& crc, std::string& sha,
+                  std::vector<unsigned char>& buffer)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bool ok = !context || (SHA256Method() && EVP_DigestInit_ex(context, SHA256Method(), nullptr) == 1);
     if (buffer.size() < FileDownloader::kCheckReadSize) buffer.resize(FileDownloader::kCheckReadSize);
+    const auto expected = static_cast<uint64_t>(st.st_size);
     length = 0;
     crc = 0;
     while (ok)
@@ -91,23 +92,31 @@ bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& c
         if (n <= 0) break;
         length += static_cast<uint64_t>(n);
         crc = Crc32::crc32_8bytes(buffer.data(), static_cast<size_t>(n), crc);
-        if (wantSHA && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(n)) != 1) ok = false;
+        if (context && EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(n)) != 1) ok = false;
+        if (static_cast<size_t>(n) < FileDownloader::kCheckReadSize && length == expected) break;
     }
-    ::close(fd);
-    if (ok && wantSHA)
+    if (ok && context)
     {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned n = 0;
-        ok = EVP_DigestFinal_ex(context.get(), digest, &n) == 1;
+        ok = EVP_DigestFinal_ex(context, digest, &n) == 1;
         if (ok) sha = Hex(digest, n);
     }
     return ok;
 }
 
+constexpr int kCheckOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// Streams the file once for its length, CRC-32 and, when asked, SHA-256.
 bool ReadChecks(const SString& path, bool wantSHA, uint64_t& length, uint32_t& crc, std::string& sha)
 {
+    const int fd = ::open(path.CString(), kCheckOpenFlags);
+    if (fd < 0) return false;
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context(wantSHA ? EVP_MD_CTX_new() : nullptr);
     std::vector<unsigned char> buffer;
-    return ReadChecks(path, wantSHA, length, crc, sha, buffer);
+    const bool ok = (!wantSHA || context) && ReadOpenFile(fd, context.get(), length, crc, sha, buffer);
+    ::close(fd);
+    return ok;
 }
 
 bool RemoveIfPresent(const SString& path)
@@ -143,10 +152,29 @@ std::string FileDownloader::SHA256OfFile(const SString& path)
     return ReadChecks(path, true, n, crc, sha) ? sha : std::string();
 }
 
-bool FileDownloader::MeasureFile(const SString& path, FileChecks& measured, std::vector<unsigned char>& buffer)
+struct FileMeasurer::Digest
 {
+    std::unique_ptr<EVP_MD_CTX, DigestDeleter> context{EVP_MD_CTX_new()};
+};
+
+FileMeasurer::FileMeasurer() : m_digest(std::make_unique<Digest>()) {}
+
+FileMeasurer::~FileMeasurer() = default;
+
+bool FileMeasurer::Measure(int folder, const char* name, FileChecks& measured)
+{
+    if (!m_digest->context) return false;
+    int fd = ::openat(folder, name, kCheckOpenFlags | (m_keepAccessTime ? O_NOATIME : 0));
+    if (fd < 0 && m_keepAccessTime && errno == EPERM)
+    {
+        m_keepAccessTime = false;
+        fd = ::openat(folder, name, kCheckOpenFlags);
+    }
+    if (fd < 0) return false;
     FileChecks result;
-    if (!ReadChecks(path, true, result.size, result.crc, result.sha256, buffer)) return false;
+    const bool ok = ReadOpenFile(fd, m_digest->context.get(), result.size, result.crc, result.sha256, m_buffer);
+    ::close(fd);
+    if (!ok) return false;
     result.hasSize = true;
     result.hasCRC = true;
     measured = std::move(result);

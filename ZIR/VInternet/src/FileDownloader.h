@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,33 @@ struct FileChecks
     std::string sha256; // 64 lower-case hex digits, or empty
 
     bool Any() const { return hasCRC || hasSize || !sha256.empty(); }
+};
+
+// Measures one file after another, as a walk over a folder does: one read
+// buffer and one digest context for all of them, and each file opened
+// relative to its open folder, so thousands of small files cost little more
+// than their bytes. One thread at a time.
+class FileMeasurer
+{
+public:
+    FileMeasurer();
+    ~FileMeasurer();
+    FileMeasurer(const FileMeasurer&) = delete;
+    FileMeasurer& operator=(const FileMeasurer&) = delete;
+
+    // The size, CRC-32 and SHA-256 of the regular file name in the folder
+    // open as folder (AT_FDCWD: name is a path), in one streaming read
+    // through a buffer of FileDownloader::kCheckReadSize; a link is not
+    // followed. False when it cannot be read.
+    bool Measure(int folder, const char* name, FileChecks& measured);
+
+private:
+    struct Digest;
+    std::unique_ptr<Digest> m_digest;
+    std::vector<unsigned char> m_buffer;
+    // Cleared once the system refuses to leave a file's access time alone
+    // (another owner's file), so later files are opened once each.
+    bool m_keepAccessTime = true;
 };
 
 class FileDownloader : public CurlClient
@@ -80,11 +108,6 @@ public:
                                  uint64_t* length = nullptr);
     // 64 lower-case hex digits, empty when the file cannot be read.
     static std::string SHA256OfFile(const VFoundation::SString& path);
-    // Any thread: the file's size, CRC-32 and SHA-256 in one streaming read
-    // through the caller's buffer (grown to kCheckReadSize once), so a walk
-    // over many files allocates nothing per file. False when unreadable.
-    static bool MeasureFile(const VFoundation::SString& path, FileChecks& measured,
-                            std::vector<unsigned char>& buffer);
 
     static size_t WriteDataCallback(char* data, size_t size, size_t count, void* client);
     size_t WriteData(const char* data, size_t size, size_t count);

@@ -135,6 +135,24 @@ TEST(Crc32, EqualsZlibOnEveryShortLengthAndOnTenMegabytes)
     EXPECT_EQ(Crc32::crc32_8bytes("123456789", 9, 0), 0xCBF43926u);
 }
 
+// The folded steps take 64 bytes and more, in sixteens, the tables the rest:
+// every length across those edges, from every alignment of the start.
+TEST(Crc32, EqualsZlibAtEveryLengthAndAlignmentAroundTheFoldedSteps)
+{
+    const std::string bytes = RandomBytes(4096 + 16, 7);
+    for (size_t offset = 0; offset < 16; ++offset)
+        for (size_t n = 48; n <= 400; ++n)
+        {
+            const std::string piece = bytes.substr(offset, n);
+            ASSERT_EQ(Crc32::crc32_8bytes(bytes.data() + offset, n, 0), ZlibCRC(piece)) << offset << " " << n;
+        }
+    for (size_t n : {1023, 1024, 4095, 4096})
+        EXPECT_EQ(Crc32::crc32_8bytes(bytes.data() + 3, n, 0), ZlibCRC(bytes.substr(3, n))) << n;
+    // Continued from a CRC that is not 0 at the start of a folded run.
+    const uint32_t first = Crc32::crc32_8bytes(bytes.data(), 5, 0);
+    EXPECT_EQ(Crc32::crc32_8bytes(bytes.data() + 5, 1000, first), ZlibCRC(bytes.substr(0, 1005)));
+}
+
 TEST(Crc32, AContinuedCRCEqualsTheWholeOne)
 {
     const std::string bytes = RandomBytes(1000);
