@@ -300,7 +300,7 @@ TEST_F(ColourPicker, EachSourceTellsOnceAndOnlySomeFillTheRecents)
         {"Favourite swatch", [](ColourPicker& t, CtrlColourPicker& p) { t.m_drive->ClickOn(p.GetFavouriteSwatch(0)); },
          SColour(9, 8, 7, 255), true},
         {"stepper up", [](ColourPicker& t, CtrlColourPicker& p) { t.m_drive->ClickOn(p.GetStepper(1).GetUpperButton()); },
-         SColour(10, 21, 30, 40), false, 2}, // the stepper reports a step twice, and each report is told
+         SColour(10, 21, 30, 40), false},
         {"RGBA field", [](ColourPicker& t, CtrlColourPicker& p) { t.Enter(p.GetRGBAField(), "100, 110, 120, 130"); },
          SColour(100, 110, 120, 130), true},
         {"RGBA field without alpha", [](ColourPicker& t, CtrlColourPicker& p) { t.Enter(p.GetRGBAField(), "5, 6, 7"); },
