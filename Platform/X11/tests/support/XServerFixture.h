@@ -62,6 +62,10 @@ private:
     Display* m_display = nullptr;
 };
 
+// What a window manager sends the window when the user clicks its close box,
+// on any connection.
+void AskToClose(Display* display, Window window);
+
 // The window's pixels as an RGB24 image surface (the caller destroys it).
 cairo_surface_t* Screenshot(Display* display, Window window, int width, int height);
 
