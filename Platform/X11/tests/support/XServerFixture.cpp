@@ -166,6 +166,12 @@ bool XTestClient::WindowExists(Window window)
     return XGetWindowAttributes(m_display, window, &attributes) != 0;
 }
 
+bool XTestClient::IsShown(Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 void XTestClient::MoveTo(int rootX, int rootY)
 {
     XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);

@@ -48,6 +48,8 @@ public:
     Window MakeWindow(int x, int y, int width, int height);
     // True while the window exists (errors on this connection are quiet).
     bool WindowExists(Window window);
+    // True while the window and all its ancestors are mapped.
+    bool IsShown(Window window);
 
     void MoveTo(int rootX, int rootY);
     void Button(unsigned int button, bool press);
