@@ -52,18 +52,13 @@ void FillByName(VCtrl::CtrlPopupButton* popup, const std::vector<std::string>& n
 } // namespace
 
 AudioOptionsWindow::AudioOptionsWindow(IAudioOptionsDelegate* delegate)
-    : VWindow(nullptr, TheClass()), VCtrl::CAutoTimerCallback(1), m_delegate(delegate)
+    : AudioOptionsWindow(delegate, delegate ? delegate->GetAudioResourcePath() : VendorSkinRecord {})
 {
-    SetWindowDelegate(this);
-    const VendorSkinRecord record = m_delegate ? m_delegate->GetAudioResourcePath() : VendorSkinRecord {};
-    m_windowAttributes = OptionsWindowParts::Attributes("Audio preferences", record.width, record.height);
-    StartTimerCallbacks();
 }
 
-AudioOptionsWindow::~AudioOptionsWindow()
+AudioOptionsWindow::AudioOptionsWindow(IAudioOptionsDelegate* delegate, const VendorSkinRecord& skin)
+    : WindowBase(TheClass(), "Audio preferences", skin.width, skin.height), m_delegate(delegate)
 {
-    StopTimerCallbacks();
-    SetWindowDelegate(nullptr);
 }
 
 const std::vector<int>& AudioOptionsWindow::BlockSizes()
@@ -72,22 +67,14 @@ const std::vector<int>& AudioOptionsWindow::BlockSizes()
     return sizes;
 }
 
-bool AudioOptionsWindow::CreateControls()
-{
-    VCtrl::CtrlRoot* root = GetRootControl();
-    return !root || BuildControls(*root);
-}
-
 bool AudioOptionsWindow::BuildControls(VCtrl::Ctrl& root)
 {
     if (!m_delegate) return true;
     const VendorSkinRecord record = m_delegate->GetAudioResourcePath();
-    m_panel = OptionsWindowParts::LoadPanel(root, record.path);
-    if (!m_panel) return true;
-    VCtrl::CtrlPanel& panel = *m_panel;
+    VCtrl::CtrlPanel* loaded = LoadSkinPanel(root, record.path);
+    if (!loaded) return true;
+    VCtrl::CtrlPanel& panel = *loaded;
     const auto settings = [this](const VCtrl::CtrlEvent&) { OnSettingsChanged(); };
-    panel.Connect(m_refresh, SString("Refresh"), [this](const VCtrl::CtrlEvent&) { OnRefresh(); }, 0);
-    panel.Connect(m_close, SString("Close"), [this](const VCtrl::CtrlEvent&) { OnClose(); }, 0);
     panel.Connect(m_ioTable, SString("IOTable"), 0, nullptr);
     panel.Connect(m_sampleRate, SString("SampleRate"), settings, 0);
     panel.Connect(m_bufferSize, SString("BufferSize"), settings, 0);
@@ -100,12 +87,6 @@ bool AudioOptionsWindow::BuildControls(VCtrl::Ctrl& root)
     root.LayoutChildrenUsingAutoSizing();
     UpdateAll();
     root.Invalidate();
-    return true;
-}
-
-bool AudioOptionsWindow::WindowClosed(VCtrl::VWindow*)
-{
-    OnClose();
     return true;
 }
 
@@ -123,9 +104,9 @@ void AudioOptionsWindow::OnRefresh()
     m_tableRefresh = true;
 }
 
-void AudioOptionsWindow::OnClose()
+VCtrl::VWindow* AudioOptionsWindow::OwnerWindow() const
 {
-    HideModalVWindow(m_delegate ? m_delegate->GetPluginWindow() : nullptr);
+    return m_delegate ? m_delegate->GetPluginWindow() : nullptr;
 }
 
 void AudioOptionsWindow::OnSettingsChanged()

@@ -13,35 +13,22 @@ using VFoundation::SString;
 V_IMPLEMENT_ABSTRACT_CLASS(MIDIOptionsWindow, VCtrl::VWindow)
 
 MIDIOptionsWindow::MIDIOptionsWindow(IMIDIOptionsDelegate* delegate)
-    : VWindow(nullptr, TheClass()), VCtrl::CAutoTimerCallback(1), m_delegate(delegate)
+    : MIDIOptionsWindow(delegate, delegate ? delegate->GetMIDIResourcePath() : VendorSkinRecord {})
 {
-    SetWindowDelegate(this);
-    const VendorSkinRecord record = m_delegate ? m_delegate->GetMIDIResourcePath() : VendorSkinRecord {};
-    m_windowAttributes = OptionsWindowParts::Attributes("MIDI preferences", record.width, record.height);
-    StartTimerCallbacks();
 }
 
-MIDIOptionsWindow::~MIDIOptionsWindow()
+MIDIOptionsWindow::MIDIOptionsWindow(IMIDIOptionsDelegate* delegate, const VendorSkinRecord& skin)
+    : WindowBase(TheClass(), "MIDI preferences", skin.width, skin.height), m_delegate(delegate)
 {
-    StopTimerCallbacks();
-    SetWindowDelegate(nullptr);
-}
-
-bool MIDIOptionsWindow::CreateControls()
-{
-    VCtrl::CtrlRoot* root = GetRootControl();
-    return !root || BuildControls(*root);
 }
 
 bool MIDIOptionsWindow::BuildControls(VCtrl::Ctrl& root)
 {
     if (!m_delegate) return true;
     const VendorSkinRecord record = m_delegate->GetMIDIResourcePath();
-    m_panel = OptionsWindowParts::LoadPanel(root, record.path);
-    if (!m_panel) return true;
-    VCtrl::CtrlPanel& panel = *m_panel;
-    panel.Connect(m_refresh, SString("Refresh"), [this](const VCtrl::CtrlEvent&) { OnRefresh(); }, 0);
-    panel.Connect(m_close, SString("Close"), [this](const VCtrl::CtrlEvent&) { OnClose(); }, 0);
+    VCtrl::CtrlPanel* loaded = LoadSkinPanel(root, record.path);
+    if (!loaded) return true;
+    VCtrl::CtrlPanel& panel = *loaded;
     panel.Connect(m_sync, SString("Sync"),
                   [this](const VCtrl::CtrlEvent&) {
                       if (m_delegate && m_sync) m_delegate->SetSyncStatus(m_sync->BoolValue());
@@ -55,12 +42,6 @@ bool MIDIOptionsWindow::BuildControls(VCtrl::Ctrl& root)
     UpdateOutputDevices();
     UpdateInputDevices();
     root.Invalidate();
-    return true;
-}
-
-bool MIDIOptionsWindow::WindowClosed(VCtrl::VWindow*)
-{
-    OnClose();
     return true;
 }
 
@@ -87,9 +68,9 @@ void MIDIOptionsWindow::OnRefresh()
     UpdateInputDevices();
 }
 
-void MIDIOptionsWindow::OnClose()
+VCtrl::VWindow* MIDIOptionsWindow::OwnerWindow() const
 {
-    HideModalVWindow(m_delegate ? m_delegate->GetPluginWindow() : nullptr);
+    return m_delegate ? m_delegate->GetPluginWindow() : nullptr;
 }
 
 void MIDIOptionsWindow::UpdateOutputDevices()

@@ -5,31 +5,18 @@
 // delegate (the shell) and the tables show the delegate's answers one tick
 // later. Its layout is the skin the instrument names. Main thread.
 
-#include "CAutoTimerCallback.h"
-#include "CtrlButton.h"
-#include "CtrlPanel.h"
-#include "CtrlTableView.h"
 #include "IMIDIOptionsDelegate.h"
-#include "VWindow.h"
-#include "VWindowDelegate.h"
+#include "OptionsWindowParts.h"
 
-class MIDIOptionsWindow : public VCtrl::VWindow, public VCtrl::VWindowDelegate, public VCtrl::CAutoTimerCallback
+class MIDIOptionsWindow : public OptionsWindowParts::WindowBase
 {
 public:
     V_DECLARE_CLASS(MIDIOptionsWindow)
 
-    // Makes no native window yet: InitialiseWindow with Attributes() does.
-    explicit MIDIOptionsWindow(IMIDIOptionsDelegate* delegate);
-    ~MIDIOptionsWindow() override;
     // "MIDI preferences", of the skin record's size.
-    const VCtrl::VWindowAttributes& Attributes() const { return m_windowAttributes; }
+    explicit MIDIOptionsWindow(IMIDIOptionsDelegate* delegate);
 
-    bool CreateControls() override;
-    // The controls in a root of the caller's (the window's own, or one drawn
-    // off-screen); true, also when the skin path is empty and it stays empty.
-    bool BuildControls(VCtrl::Ctrl& root);
-    // The close button hides the window; the shell keeps it.
-    bool WindowClosed(VCtrl::VWindow* window) override;
+    bool BuildControls(VCtrl::Ctrl& root) override;
     // Rebuilds a table one tick after a click in it.
     void ATC_Tick() override;
 
@@ -39,21 +26,16 @@ public:
     VCtrl::CtrlTableView* InputTable() const { return m_inputTable.get(); }
     VCtrl::CtrlTableView* OutputTable() const { return m_outputTable.get(); }
     VCtrl::CtrlButton* SyncButton() const { return m_sync.get(); }
-    VCtrl::CtrlButton* RefreshButton() const { return m_refresh.get(); }
-    VCtrl::CtrlButton* CloseButton() const { return m_close.get(); }
 
 private:
-    void OnRefresh();
-    void OnClose();
+    MIDIOptionsWindow(IMIDIOptionsDelegate* delegate, const VendorSkinRecord& skin);
+    VCtrl::VWindow* OwnerWindow() const override;
+    void OnRefresh() override;
     // A row built before the device list changed under it asks nothing of
     // an input that is gone.
     bool HasInput(int index) const;
 
     IMIDIOptionsDelegate* m_delegate; // not owned
-    VCtrl::VWindowAttributes m_windowAttributes;
-    VFoundation::VObjectRef<VCtrl::CtrlPanel> m_panel;
-    VFoundation::VObjectRef<VCtrl::CtrlButton> m_close;
-    VFoundation::VObjectRef<VCtrl::CtrlButton> m_refresh;
     VFoundation::VObjectRef<VCtrl::CtrlButton> m_sync;
     VFoundation::VObjectRef<VCtrl::CtrlTableView> m_inputTable;
     VFoundation::VObjectRef<VCtrl::CtrlTableView> m_outputTable;
@@ -63,7 +45,6 @@ private:
     VFoundation::VObjectRef<VCtrl::CtrlTableColumn> m_inputDescriptionColumn;
     VFoundation::VObjectRef<VCtrl::CtrlTableColumn> m_outputEnableColumn;
     VFoundation::VObjectRef<VCtrl::CtrlTableColumn> m_outputDescriptionColumn;
-    VFoundation::VObjectRef<VCtrl::CtrlStyle> m_checkBoxStyle;
     bool m_inputRefresh = false;
     bool m_outputRefresh = false;
 };

@@ -3,6 +3,7 @@
 #include "ButtonRenderers.h"
 #include "CtrlCellHost.h"
 #include "CtrlEvent.h"
+#include "CtrlRoot.h"
 #include "CtrlStyle.h"
 #include "SColour.h"
 
@@ -109,6 +110,46 @@ VObjectRef<VCtrl::CtrlButton> AddCheckBoxRow(VCtrl::CtrlTableColumn& column, con
     box->SetListener(VCtrl::CtrlEvent::eValueChanged,
                      [raw, handler = std::move(handler)](const VCtrl::CtrlEvent&) { handler(raw->BoolValue()); });
     return box;
+}
+
+WindowBase::WindowBase(VFoundation::VClass* cls, const char* title, int width, int height)
+    : VWindow(nullptr, cls), VCtrl::CAutoTimerCallback(1),
+      m_windowAttributes(OptionsWindowParts::Attributes(title, width, height))
+{
+    SetWindowDelegate(this);
+    StartTimerCallbacks();
+}
+
+WindowBase::~WindowBase()
+{
+    StopTimerCallbacks();
+    SetWindowDelegate(nullptr);
+}
+
+bool WindowBase::CreateControls()
+{
+    VCtrl::CtrlRoot* root = GetRootControl();
+    return !root || BuildControls(*root);
+}
+
+bool WindowBase::WindowClosed(VCtrl::VWindow*)
+{
+    OnClose();
+    return true;
+}
+
+VCtrl::CtrlPanel* WindowBase::LoadSkinPanel(Ctrl& root, const std::string& skinPath)
+{
+    m_panel = OptionsWindowParts::LoadPanel(root, skinPath);
+    if (!m_panel) return nullptr;
+    m_panel->Connect(m_refresh, SString("Refresh"), [this](const VCtrl::CtrlEvent&) { OnRefresh(); }, 0);
+    m_panel->Connect(m_close, SString("Close"), [this](const VCtrl::CtrlEvent&) { OnClose(); }, 0);
+    return m_panel.get();
+}
+
+void WindowBase::OnClose()
+{
+    HideModalVWindow(OwnerWindow());
 }
 
 } // namespace OptionsWindowParts

@@ -3,11 +3,14 @@
 // instrument names, the check-box template taken out of it, and the rows of
 // their tables (a text cell, a check box in a cell host). Main thread.
 
+#include "CAutoTimerCallback.h"
 #include "CtrlButton.h"
 #include "CtrlPanel.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTableView.h"
+#include "VWindow.h"
 #include "VWindowAttributes.h"
+#include "VWindowDelegate.h"
 
 #include <functional>
 #include <initializer_list>
@@ -45,5 +48,47 @@ void AddTextRow(VCtrl::CtrlTableColumn& column, const std::string& text);
 VFoundation::VObjectRef<VCtrl::CtrlButton> AddCheckBoxRow(VCtrl::CtrlTableColumn& column,
                                                          const VFoundation::VObjectRef<VCtrl::CtrlStyle>& style,
                                                          bool on, std::function<void(bool)> handler);
+
+// What both windows are: their own window delegate, ticked for the rebuilds
+// a click asks for one tick later, with the skin's panel and its Refresh
+// and Close buttons. The close box and Close hide the window; the shell
+// keeps it. The subclass names its class record.
+class WindowBase : public VCtrl::VWindow, public VCtrl::VWindowDelegate, public VCtrl::CAutoTimerCallback
+{
+public:
+    // Makes no native window yet: InitialiseWindow with Attributes() does.
+    const VCtrl::VWindowAttributes& Attributes() const { return m_windowAttributes; }
+
+    bool CreateControls() override;
+    // The controls in a root of the caller's (the window's own, or one drawn
+    // off-screen); true, also when the skin path is empty and it stays empty.
+    virtual bool BuildControls(VCtrl::Ctrl& root) = 0;
+    bool WindowClosed(VCtrl::VWindow* window) override;
+
+    VCtrl::CtrlButton* RefreshButton() const { return m_refresh.get(); }
+    VCtrl::CtrlButton* CloseButton() const { return m_close.get(); }
+
+protected:
+    // Titled, of the skin record's size.
+    WindowBase(VFoundation::VClass* cls, const char* title, int width, int height);
+    ~WindowBase() override;
+
+    // The skin's panel with Refresh and Close connected; null (nothing more
+    // to build) when the skin gives none.
+    VCtrl::CtrlPanel* LoadSkinPanel(VCtrl::Ctrl& root, const std::string& skinPath);
+    void OnClose();
+    // The window the preferences are modal over.
+    virtual VCtrl::VWindow* OwnerWindow() const = 0;
+    virtual void OnRefresh() = 0;
+
+    VFoundation::VObjectRef<VCtrl::CtrlPanel> m_panel;
+    // Made on first use and kept for the window's life.
+    VFoundation::VObjectRef<VCtrl::CtrlStyle> m_checkBoxStyle;
+
+private:
+    VCtrl::VWindowAttributes m_windowAttributes;
+    VFoundation::VObjectRef<VCtrl::CtrlButton> m_close;
+    VFoundation::VObjectRef<VCtrl::CtrlButton> m_refresh;
+};
 
 } // namespace OptionsWindowParts

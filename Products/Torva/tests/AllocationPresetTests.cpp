@@ -275,8 +275,7 @@ TEST_F(PresetLoads, TheImportPanelFromItsSkinShowsTheLoadWithoutCancelUntilItEnd
     }));
     EXPECT_EQ(shown.front(), 0.0f);
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the bar only moves on";
-    EXPECT_GE(shown.back(), 0.2f);
-    EXPECT_LE(shown.back(), 1.0f);
+    EXPECT_EQ(shown.back(), 1.0f) << "full before it goes, not held at the simulation's 0.85";
     EXPECT_EQ(panel->GetParent(), nullptr) << "gone with the load";
 }
 
@@ -507,8 +506,12 @@ TEST_F(VexoPresetLoads, TheImportPostsItsRunInOrderAndEndsWithTheSongOff)
     // The host plays no audio: the editor's fallback drain applies the run.
     Load(path);
     ASSERT_TRUE(EditorBase().IsDialogControlVisible());
+    ASSERT_EQ(ShownPanels().size(), 1u);
+    const VObjectRef<ImportPanel> panel = VFoundation::VObjectRefCast<ImportPanel>(ShownPanels()[0]);
+    ASSERT_TRUE(panel && panel->GetProgressBar());
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(TickUntil([&] { return m_torva->Count(MT::e_songSetActive) == 1; }));
+    EXPECT_EQ(panel->GetProgressBar()->GetValue(), 1.0f) << "the bar ends full";
 
     std::vector<std::pair<uint32_t, int32_t>> run;
     for (const auto& e : m_synth.Of({MT::e_panic, MT::e_resetTorva, MT::e_toggleMetronome, MT::e_toggleQuantize,

@@ -25,7 +25,21 @@ namespace {
 class Buses : public InstrumentTest
 {
 protected:
+    // Some tests here turn the pre-fade setting on; a later test of the same
+    // process must find it as it was.
+    void SetUp() override
+    {
+        InstrumentTest::SetUp();
+        m_preFadeWas = Options::ReadBoolean(SString(OptionKeys::kOptionKeyAuxesArePreFade), false);
+    }
+    void TearDown() override
+    {
+        Options::WriteBoolean(SString(OptionKeys::kOptionKeyAuxesArePreFade), m_preFadeWas);
+        InstrumentTest::TearDown();
+    }
+
     VDSP::SongInfo m_songInfo;
+    bool m_preFadeWas = false;
 };
 
 TEST_F(Buses, NewBusesPlayAtUnityToTheirParentWithTheSettingsPreFadeSwitch)

@@ -75,24 +75,7 @@ protected:
             VCtrl::CocoaConvertX11::Shared().PaintAll();
         });
     }
-    bool Mapped(unsigned long window)
-    {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(m_client->GetDisplay(), window, &attributes) && attributes.map_state == IsViewable;
-    }
-    bool Exists(unsigned long window)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_client->GetDisplay(), DefaultRootWindow(m_client->GetDisplay()), &root, &parent, &children,
-                        &count))
-            return false;
-        bool found = false;
-        for (unsigned i = 0; i < count; ++i) found = found || children[i] == window;
-        if (children) XFree(children);
-        return found;
-    }
+    bool Mapped(unsigned long window) { return m_client->IsShown(window); }
     // MIDI into the audio block, then the editor's drain and the header
     // bar's tick.
     void Play(std::initializer_list<std::array<unsigned char, 3>> events)
@@ -275,7 +258,7 @@ TEST_F(XServerHeaderBarTools, TwoDeveloperConsolesStayOpenTheNewerKeptAndNoneOut
     EXPECT_EQ(TrackedRoots(*first), std::vector<VCtrl::CtrlRoot*>{nullptr}) << "the older lets go of the root";
     Keep(b, 850, 800, "developer-console.png");
     first = nullptr;
-    EXPECT_TRUE(Pump([&] { return !Exists(a); })) << "released: gone";
+    EXPECT_TRUE(Pump([&] { return !m_client->WindowExists(a); })) << "released: gone";
 
     // The instrument goes with the window open and held elsewhere: its pages
     // no longer point at the root that went.
@@ -286,7 +269,7 @@ TEST_F(XServerHeaderBarTools, TwoDeveloperConsolesStayOpenTheNewerKeptAndNoneOut
     for (int i = 0; i < 3; ++i) VCtrl::CStaticTimer::Get()->ProcessCallbackList();
     EXPECT_TRUE(Pump([&] { return Mapped(b); })) << "still open, drawing without a root";
     second = nullptr;
-    EXPECT_TRUE(Pump([&] { return !Exists(b); }));
+    EXPECT_TRUE(Pump([&] { return !m_client->WindowExists(b); }));
 }
 
 TEST_F(XServerHeaderBarTools, TheMessagesPageComesWithTheMessageLog)

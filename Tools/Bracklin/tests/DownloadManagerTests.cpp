@@ -137,6 +137,7 @@ protected:
         return BundleTest::LogText();
     }
 
+    DownloadsTest::OwnFolders m_ownFolders; // first: made before and gone after the rest
     LoopbackServer m_server;
     std::string m_folder;
     VObjectRef<Language> m_language;

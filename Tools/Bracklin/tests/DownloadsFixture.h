@@ -6,16 +6,58 @@
 #include "DownloadManager.h"
 #include "VPath.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace DownloadsTest {
+
+// HOME and the XDG folders of this test alone, below the process's private
+// ones, for as long as it lives: what one test's downloads leave (running
+// files, history, settings) is not the next one's when a single process
+// runs them all. Made before the application starts; the old values come
+// back when it goes.
+class OwnFolders
+{
+public:
+    OwnFolders()
+    {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        const char* root = std::getenv("TORVA_TEST_ROOT");
+        const std::filesystem::path base = std::filesystem::path(root ? root : "/tmp") / "tests" /
+                                           (std::string(test->test_suite_name()) + "." + test->name());
+        std::filesystem::remove_all(base);
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
+        {
+            const char* was = std::getenv(name);
+            m_saved.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+            const std::filesystem::path folder = base / name;
+            std::filesystem::create_directories(folder);
+            setenv(name, folder.c_str(), 1);
+        }
+    }
+    ~OwnFolders()
+    {
+        for (const auto& [name, was] : m_saved)
+            if (was) setenv(name, was->c_str(), 1);
+            else unsetenv(name);
+    }
+    OwnFolders(const OwnFolders&) = delete;
+    OwnFolders& operator=(const OwnFolders&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
 
 struct PackageFile
 {

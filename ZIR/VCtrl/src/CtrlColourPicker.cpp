@@ -112,12 +112,14 @@ void CtrlColourPicker::LoadSkin()
     });
     const TRect<int> preview = m_preview->GetRect();
 
-    const TRect<int> rgba(100, preview.y + preview.height + 5, 100, 20);
+    // As wide as the preview: "255, 255, 255, 255" at the default font is
+    // wider than the column of the other fields, which would clip it.
+    const TRect<int> rgba(preview.x, preview.y + preview.height + 5, preview.width, 20);
     m_rgbaField = MakeChild<CtrlTextBox>(rgba, content, "RGBA");
     m_rgbaField->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) {
         TakeColour(ColourFromComponentText(m_rgbaField->GetText()), true);
     });
-    const TRect<int> hex = Below(rgba, 20, rgba.height);
+    const TRect<int> hex(preview.x + preview.width - 100, rgba.y + rgba.height + 20, 100, rgba.height);
     m_hexField = MakeChild<CtrlTextBox>(hex, content, "Hex");
     m_hexField->SetListener(CtrlEvent::eValueChanged,
                             [this](const CtrlEvent&) { TakeColour(ColourFromHexText(m_hexField->GetText()), true); });
@@ -142,7 +144,7 @@ void CtrlColourPicker::LoadSkin()
     for (int i = 0; i < 4; ++i)
     {
         VObjectRef<CtrlSlider>& slider = m_sliders[i];
-        slider = MakeChild<CtrlSlider>({15 + 20 * i, rgba.y, 15, sliderBottom - rgba.y}, content, kComponentNames[i]);
+        slider = MakeChild<CtrlSlider>({15 + 20 * i, hex.y, 15, sliderBottom - hex.y}, content, kComponentNames[i]);
         slider->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { TakeColour(SliderColour(), false); });
         slider->SetListener(CtrlEvent::eMouseLButtonUp, [this](const CtrlEvent&) { TakeColour(SliderColour(), true); });
     }

@@ -38,15 +38,10 @@ CtrlValueStepper::CtrlValueStepper(VClass* cls)
     m_upperButton->SetAxisResizeModes(upper);
     m_lowerButton->SetAxisResizeModes(lower);
     // Increment and Decrement report through the box's own event, which the
-    // box handler passes on: one press is two events.
-    m_upperButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) {
-        m_valueBox->Increment();
-        NotifyListeners(CtrlEvent::eValueChanged);
-    });
-    m_lowerButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) {
-        m_valueBox->Decrement();
-        NotifyListeners(CtrlEvent::eValueChanged);
-    });
+    // box handler passes on: that is the step's one report, so the buttons
+    // add none of their own.
+    m_upperButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { m_valueBox->Increment(); });
+    m_lowerButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { m_valueBox->Decrement(); });
     m_valueBox->SetListener(CtrlEvent::eValueChanged,
                             [this](const CtrlEvent&) { NotifyListeners(CtrlEvent::eValueChanged); });
     m_valueBox->SetStyleAttribute(CtrlStyle::optDrawBorder, false);

@@ -14,6 +14,7 @@
 #include "CtrlValueStepper.h"
 #include "FieldDriver.h"
 #include "GoldenImage.h"
+#include "GraphicsContext.h"
 #include "HeadlessHostView.h"
 #include "RecordingGraphicsContext.h"
 #include "RootDriver.h"
@@ -22,6 +23,7 @@
 #include "Torva2_EditBox.h"
 #include "VColour.h"
 #include "VCtrlLibrary.h"
+#include "VFont.h"
 #include "VMouseCursor.h"
 #include "VRegistry.h"
 #include "VXMLFile.h"
@@ -176,13 +178,13 @@ TEST_F(ColourPicker, ChildrenAreBuiltInCodeAndLaidOutFromEachOther)
     EXPECT_FLOAT_EQ(picker.GetOwnStyle()->GetFloatAttribute(CtrlStyle::realCornerRounding), 5.0f);
     EXPECT_EQ(picker.GetColour(), SColour(VCtrl::VColour::VendrasilBlue()));
     EXPECT_EQ(picker.GetPreview().GetRect(), TRect<int>(15, 15, 185, 85));
-    EXPECT_EQ(picker.GetRGBAField().GetRect(), TRect<int>(100, 105, 100, 20));
+    EXPECT_EQ(picker.GetRGBAField().GetRect(), TRect<int>(15, 105, 185, 20)) << "as wide as the preview";
     EXPECT_EQ(picker.GetHexField().GetRect(), TRect<int>(100, 145, 100, 20));
     EXPECT_EQ(picker.GetStepper(0).GetParent()->GetRect(), TRect<int>(100, 185, 100, 95));
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(picker.GetStepper(i).GetRect(), TRect<int>(20, 25 * i, 80, 20));
-        EXPECT_EQ(picker.GetSlider(i).GetRect(), TRect<int>(15 + 20 * i, 105, 15, 155));
+        EXPECT_EQ(picker.GetSlider(i).GetRect(), TRect<int>(15 + 20 * i, 145, 15, 115)) << "below the RGBA field";
         EXPECT_EQ(picker.GetSlider(i).GetDisplayName(), picker.GetStepper(i).GetDisplayName());
     }
     EXPECT_EQ(picker.GetSystemGrid().GetRect(), TRect<int>(210, 15, 50, 100));
@@ -200,6 +202,21 @@ TEST_F(ColourPicker, ChildrenAreBuiltInCodeAndLaidOutFromEachOther)
         }
     };
     allDynamic(picker);
+}
+
+TEST_F(ColourPicker, TheRGBAFieldHoldsItsWidestTextAtItsFontAndOverlapsNoOtherPart)
+{
+    CtrlColourPicker& picker = Open();
+    VCtrl::CtrlTextBox& field = picker.GetRGBAField();
+    const VObjectRef<VCtrl::VFont> font = CtrlStyle::GetFont(&field, CtrlStyle::font);
+    ASSERT_TRUE(font);
+    const VCtrl::GraphicsRect area = CtrlStyle::ComputeTextRect(&field, field.GetBoundsAsGraphicsRect(true));
+    EXPECT_LE(VCtrl::GraphicsContext::MeasureStringSize(SString("255, 255, 255, 255"), *font).width, area.width);
+    const TRect<int> rect = field.GetRect();
+    for (const Ctrl* part : std::initializer_list<const Ctrl*>{&picker.GetPreview(), &picker.GetHexField(),
+                                                              picker.GetStepper(0).GetParent(), &picker.GetSystemGrid()})
+        EXPECT_TRUE(rect.Intersection(part->GetRect()).IsEmpty()) << part->ClassName();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(rect.Intersection(picker.GetSlider(i).GetRect()).IsEmpty()) << i;
 }
 
 TEST_F(ColourPicker, EverySwatchLiesInsideItsRowAndTheFavouriteUnderAPointIsFound)
@@ -283,7 +300,7 @@ TEST_F(ColourPicker, EachSourceTellsOnceAndOnlySomeFillTheRecents)
         {"Favourite swatch", [](ColourPicker& t, CtrlColourPicker& p) { t.m_drive->ClickOn(p.GetFavouriteSwatch(0)); },
          SColour(9, 8, 7, 255), true},
         {"stepper up", [](ColourPicker& t, CtrlColourPicker& p) { t.m_drive->ClickOn(p.GetStepper(1).GetUpperButton()); },
-         SColour(10, 21, 30, 40), false, 2}, // the stepper reports a step twice, and each report is told
+         SColour(10, 21, 30, 40), false},
         {"RGBA field", [](ColourPicker& t, CtrlColourPicker& p) { t.Enter(p.GetRGBAField(), "100, 110, 120, 130"); },
          SColour(100, 110, 120, 130), true},
         {"RGBA field without alpha", [](ColourPicker& t, CtrlColourPicker& p) { t.Enter(p.GetRGBAField(), "5, 6, 7"); },

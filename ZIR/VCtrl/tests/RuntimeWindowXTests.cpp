@@ -25,25 +25,7 @@ namespace {
 class XServerRuntimeWindow : public TorvaTest::XToolkitTest
 {
 protected:
-    bool Mapped(unsigned long window)
-    {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(m_client->GetDisplay(), window, &attributes) && attributes.map_state == IsViewable;
-    }
-    // The window exists on the server at all.
-    bool Exists(unsigned long window)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_client->GetDisplay(), DefaultRootWindow(m_client->GetDisplay()), &root, &parent, &children,
-                        &count))
-            return false;
-        bool found = false;
-        for (unsigned i = 0; i < count; ++i) found = found || children[i] == window;
-        if (children) XFree(children);
-        return found;
-    }
+    bool Mapped(unsigned long window) { return m_client->IsShown(window); }
     void SendDelete(unsigned long window) { m_client->AskToClose(window); }
     static std::vector<std::string> Tabs(const ZIRRuntimeWindow& window)
     {
@@ -95,7 +77,7 @@ TEST_F(XServerRuntimeWindow, OpensWithItsTitleAndTabsFollowsAResizeAndGoesWhenRe
     messages = nullptr;
     speed = nullptr;
     window = nullptr;
-    EXPECT_TRUE(PumpWindows([&] { return !Exists(id); })) << "released: no X window is left";
+    EXPECT_TRUE(PumpWindows([&] { return !m_client->WindowExists(id); })) << "released: no X window is left";
 }
 
 } // namespace

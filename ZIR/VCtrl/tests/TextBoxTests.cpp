@@ -497,7 +497,7 @@ TEST_F(TextEntry, ValueBoxWheelStepsLimitsTypingAndAnEmptyRange)
     EXPECT_TRUE(m_heard.lines.empty());
 }
 
-TEST_F(TextEntry, StepperLaysOutItsPartsAndCountsTwoEventsAClick)
+TEST_F(TextEntry, StepperLaysOutItsPartsAndReportsEachStepOnce)
 {
     CtrlValueStepper& stepper = Add<CtrlValueStepper>({0, 0, 100, 20});
     EXPECT_EQ(stepper.GetValueBox().GetRect(), (TRect<int>(0, 0, 80, 20)));
@@ -508,15 +508,15 @@ TEST_F(TextEntry, StepperLaysOutItsPartsAndCountsTwoEventsAClick)
     EXPECT_TRUE(m_heard.lines.empty()) << "SetValue sends nothing";
     m_driver->ClickOn(stepper.GetUpperButton());
     EXPECT_FLOAT_EQ(stepper.FloatValue(), 4.0f);
-    EXPECT_EQ(m_heard.Count("value"), 2);
+    EXPECT_EQ(m_heard.Count("value"), 1);
     m_driver->ClickOn(stepper.GetLowerButton());
     EXPECT_FLOAT_EQ(stepper.FloatValue(), 3.0f);
-    EXPECT_EQ(m_heard.Count("value"), 4);
+    EXPECT_EQ(m_heard.Count("value"), 2);
     stepper.SetValue(10.0f);
     m_heard.lines.clear();
     m_driver->ClickOn(stepper.GetUpperButton());
     EXPECT_FLOAT_EQ(stepper.FloatValue(), 10.0f);
-    EXPECT_EQ(m_heard.Count("value"), 2) << "at the top too";
+    EXPECT_EQ(m_heard.Count("value"), 1) << "at the top too";
     stepper.SetValue(7.0f);
     EXPECT_EQ(stepper.GetValueBox().StringValue().StdString(), "7");
     m_heard.lines.clear();

@@ -155,12 +155,7 @@ protected:
             CocoaConvertX11::Shared().PaintAll();
         });
     }
-    bool Mapped(unsigned long window)
-    {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(m_client->GetDisplay(), window, &attributes) &&
-               attributes.map_state == IsViewable;
-    }
+    bool Mapped(unsigned long window) { return m_client->IsShown(window); }
     std::vector<long> Longs(unsigned long window, const char* property, Atom type)
     {
         Display* d = m_client->GetDisplay();

@@ -3,6 +3,8 @@
 // benchmark, and its window on the X server: shared by the launcher's tests
 // and benchmarks and the product manager's.
 
+#include "XServerFixture.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -123,18 +125,7 @@ inline Window FindWindow(Display* display, const char* title)
 }
 
 // Asks the window to close, as a window manager's close button does.
-inline void AskToClose(Display* display, Window window)
-{
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
+using TorvaTest::AskToClose;
 
 // The window's children, empty for none.
 inline std::vector<Window> ChildrenOf(Display* display, Window window)

@@ -166,6 +166,12 @@ bool XTestClient::WindowExists(Window window)
     return XGetWindowAttributes(m_display, window, &attributes) != 0;
 }
 
+bool XTestClient::IsShown(Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 void XTestClient::MoveTo(int rootX, int rootY)
 {
     XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
@@ -250,17 +256,22 @@ ShownCursor DefineAndReadCursor(Display* display, Window window, unsigned long c
     return ReadShownCursor(display);
 }
 
-void XTestClient::AskToClose(Window window)
+void AskToClose(Display* display, Window window)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_display, window, False, NoEventMask, &event);
-    XFlush(m_display);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+void XTestClient::AskToClose(Window window)
+{
+    TorvaTest::AskToClose(m_display, window);
 }
 
 bool PumpUntil(const std::function<bool()>& done, double timeoutSeconds, const std::function<void()>& alsoPump)

@@ -48,6 +48,8 @@ public:
     Window MakeWindow(int x, int y, int width, int height);
     // True while the window exists (errors on this connection are quiet).
     bool WindowExists(Window window);
+    // True while the window and all its ancestors are mapped.
+    bool IsShown(Window window);
 
     void MoveTo(int rootX, int rootY);
     void Button(unsigned int button, bool press);
@@ -61,6 +63,10 @@ public:
 private:
     Display* m_display = nullptr;
 };
+
+// What a window manager sends the window when the user clicks its close box,
+// on any connection.
+void AskToClose(Display* display, Window window);
 
 // The window's pixels as an RGB24 image surface (the caller destroys it).
 cairo_surface_t* Screenshot(Display* display, Window window, int width, int height);

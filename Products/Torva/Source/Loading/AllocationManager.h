@@ -298,6 +298,13 @@ private:
     void ShowPresetPanel();
     // The shown dialog's progress bar follows the record. Editor tick.
     void PresetProgressObserver(LoadingData& data);
+    void ShowPresetProgress(float progress);
+    // A preset that landed: the shown bar full, then the panel's removal,
+    // the editor's refresh and, when asked, the search for missing files,
+    // by the next editor tick. Any thread.
+    void EndPresetPanel(bool findMissingFiles);
+    // Set once the bar shows a preset's end, until the next preset load. Editor thread.
+    bool m_presetPanelEnded = false;
     // Puts the path in front of the recent presets and stores the list. Editor thread.
     void NoteRecentPreset(const VFoundation::SString& path);
     void VexoPresetCompletion(LoadingData& data);

@@ -59,6 +59,7 @@ void Add(std::atomic<float>& progress, float step)
 
 void AllocationManager::ShowPresetPanel()
 {
+    m_presetPanelEnded = false;
     SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditorBase() : nullptr;
     if (!editor || editor->IsDialogControlVisible()) return;
     VObjectRef<ImportPanel> panel = VFoundation::MakeRef<ImportPanel>(SString(kPanelText));
@@ -73,11 +74,31 @@ void AllocationManager::ShowPresetPanel()
 
 void AllocationManager::PresetProgressObserver(LoadingData& data)
 {
+    // A tick of the job's last moments must not take the full bar back.
+    if (!m_presetPanelEnded) ShowPresetProgress(data.progress.load());
+}
+
+void AllocationManager::ShowPresetProgress(float progress)
+{
     SynthEditorBase* editor = m_torva ? m_torva->GetSynthEditorBase() : nullptr;
     VCtrl::CtrlPanel* overlay = editor ? editor->GetDialogOverlay() : nullptr;
     if (!overlay) return;
-    if (VCtrl::Ctrl* bar = overlay->GetChildWithName(ImportPanel::kProgressBarName, true))
-        bar->SetValue(data.progress.load());
+    if (VCtrl::Ctrl* bar = overlay->GetChildWithName(ImportPanel::kProgressBarName, true)) bar->SetValue(progress);
+}
+
+void AllocationManager::EndPresetPanel(bool findMissingFiles)
+{
+    // Posted from the job, the removal could reach the editor before any
+    // tick showed the end, and the simulated bar waits at 0.85: the editor
+    // tick fills the bar and only then posts the removal behind it.
+    DeferToEditor([this, findMissingFiles] {
+        m_presetPanelEnded = true;
+        ShowPresetProgress(1.0f);
+        PostToEditor(MT::e_removeDialog, {}, true);
+        PostToEditor(MT::e_updateAll);
+        PostToEditor(MT::e_updatePresetLoaded);
+        if (findMissingFiles && m_audioFiles) m_audioFiles->StartFileRequestRoutine();
+    });
 }
 
 void AllocationManager::NoteRecentPreset(const SString& path)
@@ -189,16 +210,12 @@ bool AllocationManager::PresetBody(LoadingData& d, std::atomic<float>& p, std::a
     if (UndoManager* undo = m_torva->GetUndoManager()) undo->DoClear();
     PostToSynth(MT::e_unlockSynthThread, {}, {}, true);
     Add(p, kPresetStep);
-    PostToEditor(MT::e_removeDialog, {}, true);
-    Add(p, kPresetStep);
-    PostToEditor(MT::e_updateAll);
-    PostToEditor(MT::e_updatePresetLoaded);
-    Add(p, kPresetStep);
     m_torva->SetNeedsSave(false);
     ReleaseAudioSide();
+    p = 1.0f;
     // The search for the samples the state could not find: the restore has
     // already asked the editor for it, and a second ask would run it twice.
-    p = 1.0f;
+    EndPresetPanel(false);
     AnalyticsHelper::SubmitHit(SString("data.open"), SString("preset"), -1);
     return true;
 }
@@ -299,16 +316,11 @@ bool AllocationManager::VexoPresetBody(LoadingData& d, std::atomic<float>& p, st
             VFoundation::VLog::Trace("AllocationManager: scene %zu did not reach the synth\n", k);
     }
     d.fileLoaded = true;
-    PostToEditor(MT::e_removeDialog, {}, true);
-    PostToEditor(MT::e_updateAll);
-    PostToEditor(MT::e_updatePresetLoaded);
-    Add(p, kVexoStep);
     // Not drained here: the audio thread applies the run in order, or the
     // editor's fallback drain while the host plays no audio.
     m_torva->SetNeedsSave(false);
-    Add(p, kVexoStep);
-    if (m_audioFiles) m_audioFiles->StartFileRequestRoutine();
     p = 1.0f;
+    EndPresetPanel(true);
     AnalyticsHelper::SubmitHit(SString("data.open"), SString("vexo.preset"), -1);
     return true;
 }

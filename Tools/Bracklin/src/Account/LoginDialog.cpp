@@ -59,7 +59,7 @@ LoginDialog::~LoginDialog()
 
 void LoginDialog::DropJob()
 {
-    m_current.store(nullptr);
+    WatchJob(nullptr);
     if (m_loginJob && m_loginJob->GetState() != VFoundation::VJob::kStateNew) m_dropped.Drop(m_loginJob.get());
     m_loginJob = nullptr;
 }
@@ -262,27 +262,16 @@ void LoginDialog::Login()
     }
     Show(m_progressPanel, true);
     if (m_progressBar) m_progressBar->StartAnimation(2.5f);
-    m_completed.store(false);
-    m_aborted.store(false);
+    LowerJobFlags();
     Invalidate();
 
     auto job = LoginJob::NewTyped();
     job->SetDelegate(this);
     job->Initialize(user, password, m_rememberButton && m_rememberButton->BoolValue());
     m_loginJob = job;
-    m_current.store(job.get());
+    WatchJob(job.get());
     if (Bracklin::Exists())
         Bracklin::GetBracklin()->GetConnectionServer().AddJobBlocking(VObjectRef<VFoundation::VJob>(job.get()), true);
-}
-
-void LoginDialog::JobCompleted(VFoundation::VJobServer*, VFoundation::VJob* job)
-{
-    if (job && job == m_current.load()) m_completed.store(true);
-}
-
-void LoginDialog::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* job)
-{
-    if (job && job == m_current.load()) m_aborted.store(true);
 }
 
 void LoginDialog::ShowError(const char* secondLine)
@@ -306,9 +295,8 @@ void LoginDialog::ATC_Tick()
 {
     m_dropped.Prune();
     if (!m_loginJob) return;
-    if (m_completed.load())
+    if (TakeJobCompleted())
     {
-        m_completed.store(false);
         switch (m_loginJob->GetResult())
         {
         case UserAccount::kRequestFailed:
@@ -324,9 +312,8 @@ void LoginDialog::ATC_Tick()
         EndLogin();
         return;
     }
-    if (m_aborted.load())
+    if (TakeJobAborted())
     {
-        m_aborted.store(false);
         ShowError("you have an active internet connection");
         EndLogin();
     }

@@ -18,12 +18,10 @@
 #include "CtrlTextBox.h"
 #include "DialogBase.h"
 #include "DroppedJobs.h"
+#include "JobFlags.h"
 #include "LoginJob.h"
-#include "VJob.h"
 
-#include <atomic>
-
-class LoginDialog : public DialogBase, public VFoundation::IVJobDelegate, public VCtrl::CAutoTimerCallback
+class LoginDialog : public DialogBase, public JobFlags, public VCtrl::CAutoTimerCallback
 {
 public:
     V_DECLARE_CLASS(LoginDialog)
@@ -45,13 +43,6 @@ public:
     void Login();
     void ClearEntries();
     void ClearEntriesAndShowDialog();
-
-    // Worker thread: flags only, and only for the current job.
-    void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobCompleted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
-    void JobAborted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
-    void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
 
     void ATC_Tick() override;
 
@@ -85,11 +76,6 @@ private:
     // lets them go.
     DroppedJobs m_dropped;
     bool m_returnDown = false; // the dialog saw this Return's press itself
-    std::atomic<bool> m_completed{false};
-    std::atomic<bool> m_aborted{false};
-    // The job the flags belong to; compared on the worker thread, never
-    // dereferenced there.
-    std::atomic<VFoundation::VJob*> m_current{nullptr};
     VFoundation::VObjectRef<VCtrl::CtrlTextBox> m_userNameBox;
     VFoundation::VObjectRef<VCtrl::CtrlTextBox> m_passwordBox;
     VFoundation::VObjectRef<VCtrl::CtrlButton> m_rememberButton;

@@ -90,12 +90,11 @@ void ConnectionDialog::CheckConnection()
     ShowErrorControls(false);
     Invalidate();
     DropJob();
-    m_completed.store(false);
-    m_aborted.store(false);
+    LowerJobFlags();
     auto job = VFoundation::MakeRef<VInternet::DataDownloadJob>(this);
     job->Initialize(m_checkURL);
     m_checkJob = job;
-    m_current.store(job.get());
+    WatchJob(job.get());
     m_watch.StartTimer();
     if (Bracklin::Exists())
         Bracklin::GetBracklin()->GetConnectionServer().AddJobBlocking(VObjectRef<VFoundation::VJob>(job.get()), true);
@@ -103,7 +102,7 @@ void ConnectionDialog::CheckConnection()
 
 void ConnectionDialog::DropJob()
 {
-    m_current.store(nullptr);
+    WatchJob(nullptr);
     m_dropped.Drop(m_checkJob.get());
     m_checkJob = nullptr;
 }
@@ -114,8 +113,7 @@ void ConnectionDialog::DisplayConnectionError()
     // Only the client's message: the address never shows.
     m_reason = m_checkJob ? SString(m_checkJob->GetDownloader().GetErrorText()) : SString(kTimedOutText);
     DropJob();
-    m_completed.store(false);
-    m_aborted.store(false);
+    LowerJobFlags();
     ShowErrorControls(true);
     if (m_errorLabel2) m_errorLabel2->SetString(m_reason);
     Invalidate();
@@ -123,7 +121,7 @@ void ConnectionDialog::DisplayConnectionError()
 
 bool ConnectionDialog::HasCompleted()
 {
-    if (!m_completed.load() || !m_checkJob) return false;
+    if (!m_checkJob || !TakeJobCompleted()) return false;
     m_watch.StopTimer();
     const SString body = m_checkJob->GetDownloader().GetReceivedText();
     if (!body.IsEmpty() && body.StdString().find(kCheckText) != std::string::npos)
@@ -136,20 +134,9 @@ bool ConnectionDialog::HasCompleted()
     {
         DisplayConnectionError();
     }
-    m_completed.store(false);
     DropJob();
     Invalidate();
     return true;
-}
-
-void ConnectionDialog::JobCompleted(VFoundation::VJobServer*, VFoundation::VJob* job)
-{
-    if (job && job == m_current.load()) m_completed.store(true);
-}
-
-void ConnectionDialog::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* job)
-{
-    if (job && job == m_current.load()) m_aborted.store(true);
 }
 
 void ConnectionDialog::ATC_Tick()
@@ -162,7 +149,7 @@ void ConnectionDialog::ATC_Tick()
         DisplayConnectionError();
         return;
     }
-    if (m_aborted.load() && m_checkJob)
+    if (JobWasAborted() && m_checkJob)
     {
         DisplayConnectionError();
         return;

@@ -18,13 +18,12 @@
 #include "DataDownloader.h"
 #include "DialogBase.h"
 #include "DroppedJobs.h"
-#include "VJob.h"
+#include "JobFlags.h"
 #include "VStopWatch.h"
 
-#include <atomic>
 #include <vector>
 
-class ConnectionDialog : public DialogBase, public VFoundation::IVJobDelegate, public VCtrl::CAutoTimerCallback
+class ConnectionDialog : public DialogBase, public JobFlags, public VCtrl::CAutoTimerCallback
 {
 public:
     V_DECLARE_CLASS(ConnectionDialog)
@@ -42,13 +41,6 @@ public:
     void CheckConnection();
     void DisplayConnectionError();
     bool HasCompleted();
-
-    // Worker thread: flags only, and only for the current job.
-    void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobCompleted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
-    void JobAborted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
-    void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
 
     void ATC_Tick() override;
 
@@ -77,11 +69,6 @@ private:
     DroppedJobs m_dropped;
 
     VFoundation::VObjectRef<VInternet::DataDownloadJob> m_checkJob;
-    // The job the flags belong to; compared on the worker thread, never
-    // dereferenced there.
-    std::atomic<VFoundation::VJob*> m_current{nullptr};
-    std::atomic<bool> m_completed{false};
-    std::atomic<bool> m_aborted{false};
     VFoundation::VObjectRef<VCtrl::CtrlLabel> m_title;
     VFoundation::VObjectRef<VCtrl::CtrlProgressBar> m_progressBar;
     VFoundation::VObjectRef<VCtrl::CtrlLabel> m_errorLabel1;

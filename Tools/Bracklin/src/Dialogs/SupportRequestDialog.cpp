@@ -75,7 +75,7 @@ SupportRequestDialog::SupportRequestDialog(VFoundation::VClass* cls)
 SupportRequestDialog::~SupportRequestDialog()
 {
     StopTimerCallbacks();
-    m_current.store(nullptr);
+    WatchJob(nullptr);
     m_dropped.Drop(m_request.get());
     m_request = nullptr;
     m_dropped.WaitForRelease(5.0);
@@ -178,7 +178,7 @@ void SupportRequestDialog::ShowProgress(bool shown)
 
 void SupportRequestDialog::ReleaseRequest()
 {
-    m_current.store(nullptr);
+    WatchJob(nullptr);
     m_request = nullptr;
 }
 
@@ -191,14 +191,13 @@ void SupportRequestDialog::SendRequest()
         return;
     }
     const SString body = RequestBody(m_message, email, m_details);
-    m_completed.store(false);
-    m_aborted.store(false);
+    LowerJobFlags();
     ShowProgress(true);
     ReleaseRequest();
     auto job = VFoundation::MakeRef<VInternet::DataDownloadJob>(this);
     job->Initialize(m_ticketURL, body);
     m_request = job;
-    m_current.store(job.get());
+    WatchJob(job.get());
     if (Bracklin::Exists())
         Bracklin::GetBracklin()->GetConnectionServer().AddJobBlocking(VObjectRef<VFoundation::VJob>(job.get()), true);
     Invalidate();
@@ -223,23 +222,12 @@ bool SupportRequestDialog::Report(const std::string& body)
     return closes;
 }
 
-void SupportRequestDialog::JobCompleted(VFoundation::VJobServer*, VFoundation::VJob* job)
-{
-    if (job && job == m_current.load()) m_completed.store(true);
-}
-
-void SupportRequestDialog::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* job)
-{
-    if (job && job == m_current.load()) m_aborted.store(true);
-}
-
 void SupportRequestDialog::ATC_Tick()
 {
     m_dropped.Prune();
     if (!m_request) return;
-    if (m_completed.load())
+    if (TakeJobCompleted())
     {
-        m_completed.store(false);
         const VFoundation::VData& data = m_request->GetDownloader().GetReceivedData();
         const std::string body(data.Bytes() ? reinterpret_cast<const char*>(data.Bytes()) : "",
                                data.Bytes() ? size_t(data.Length()) : 0);
@@ -249,10 +237,9 @@ void SupportRequestDialog::ATC_Tick()
         Invalidate();
         if (closes) Close();
     }
-    else if (m_aborted.load())
+    else if (TakeJobAborted())
     {
-        m_aborted.store(false);
-        m_completed.store(false);
+        LowerJobFlags();
         // Only a request stopped on purpose (its server stopping) closes
         // silently; a failed transfer is an error the user may retry.
         const bool stopped = m_request->IsAbortRequested();

@@ -16,16 +16,12 @@
 #include "DataDownloader.h"
 #include "DialogBase.h"
 #include "DroppedJobs.h"
-#include "VJob.h"
-
-#include <atomic>
+#include "JobFlags.h"
 
 // The support team's address, a build setting.
 extern const VFoundation::SString kSupportEmailAddress;
 
-class SupportRequestDialog : public DialogBase,
-                             public VFoundation::IVJobDelegate,
-                             public VCtrl::CAutoTimerCallback
+class SupportRequestDialog : public DialogBase, public JobFlags, public VCtrl::CAutoTimerCallback
 {
 public:
     V_DECLARE_CLASS(SupportRequestDialog)
@@ -53,13 +49,6 @@ public:
                                             const VFoundation::SString& details);
     // An address the service can answer: not blank and with an "@".
     static bool IsUsableAddress(const VFoundation::SString& email);
-
-    // Worker thread: flags only, and only for the current request.
-    void JobQueued(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobStarted(VFoundation::VJobServer*, VFoundation::VJob*) override {}
-    void JobCompleted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
-    void JobAborted(VFoundation::VJobServer* server, VFoundation::VJob* job) override;
-    void JobReleasing(VFoundation::VJobServer*, VFoundation::VJob*) override {}
 
     void ATC_Tick() override;
 
@@ -90,10 +79,6 @@ private:
     bool m_shown = false;
     DroppedJobs m_dropped;
     VFoundation::VObjectRef<VInternet::DataDownloadJob> m_request;
-    // The job the flags belong to; compared on the worker thread only.
-    std::atomic<VFoundation::VJob*> m_current{nullptr};
-    std::atomic<bool> m_completed{false};
-    std::atomic<bool> m_aborted{false};
 
     VFoundation::VObjectRef<VCtrl::CtrlTextBox> m_userNameBox;
     VFoundation::VObjectRef<VCtrl::CtrlTextBox> m_emailBox;

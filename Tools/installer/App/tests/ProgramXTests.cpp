@@ -4,14 +4,9 @@
 // with status 0 after a click on Done.
 #include "DorvaneRunner.h"
 #include "RecordSeal.h"
-#include "ScratchFiles.h"
 
 // The X headers' macros last.
-#include "LauncherProbe.h"
-#include "XServerTest.h"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "InstallRootXTest.h"
 
 #include <chrono>
 #include <thread>
@@ -22,55 +17,16 @@ namespace fs = std::filesystem;
 using LauncherProbe::Launcher;
 using LauncherProbe::WaitFor;
 
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-class XServerDorvane : public TorvaTest::XServerTest
+class XServerDorvane : public InstallRootX::InstallRootXTest
 {
 protected:
-    void SetUp() override
-    {
-        XServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        XSetErrorHandler(&IgnoreErrors);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
-        m_dir = TorvaTest::MakeScratchFolder("dorvane-x");
-        setenv("VENDRASIL_INSTALL_ROOT", (m_dir / "root").c_str(), 1);
-        unsetenv("PKEXEC_UID");
-        unsetenv("SUDO_UID");
-    }
-    void TearDown() override
-    {
-        unsetenv("VENDRASIL_INSTALL_ROOT");
-        m_client.reset();
-        if (!m_dir.empty()) fs::remove_all(m_dir);
-    }
-
-    // Clicks a point of the window's content.
-    void ClickAt(Window window, int x, int y)
-    {
-        Display* display = m_client->GetDisplay();
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, m_client->Root(), x, y, &rootX, &rootY, &child);
-        m_client->MoveTo(rootX, rootY);
-        m_client->Sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        m_client->Click(1);
-        m_client->Sync();
-    }
-
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-    fs::path m_dir;
+    XServerDorvane() : InstallRootXTest("dorvane-x") {}
 };
 
 TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneOrACloseEndsItWithStatusZero)
 {
-    const passwd* entry = getpwuid(getuid());
-    ASSERT_NE(entry, nullptr);
-    const std::string login = entry->pw_name;
+    const std::string login = Login();
+    ASSERT_FALSE(login.empty());
     const fs::path base = m_dir / "Products";
     const std::string program = DorvaneTest::MakeBundle(base, "Torva2 Installer", DORVANE_PROGRAM);
     DorvaneTest::WriteAll(base / "Content/Kits/Acoustic.txt", "kit");
@@ -89,10 +45,8 @@ TEST_F(XServerDorvane, TheRaisedRunInstallsAtOnceAndDoneOrACloseEndsItWithStatus
         SCOPED_TRACE(clickDone ? "Done" : "the window's close");
         fs::remove_all(m_dir / "root");
         Launcher dorvane(program, {"-rootmode", "-uid", login});
-        Window window = 0;
-        ASSERT_TRUE(WaitFor(
-            [&] { return (window = LauncherProbe::FindWindow(m_client->GetDisplay(), "Torva2 Installer")); }, 40.0))
-            << "no window titled \"Torva2 Installer\"";
+        const Window window = WaitForWindow("Torva2 Installer");
+        ASSERT_NE(window, 0u) << "no window titled \"Torva2 Installer\"";
         XWindowAttributes attributes {};
         ASSERT_TRUE(XGetWindowAttributes(m_client->GetDisplay(), window, &attributes));
         EXPECT_EQ(attributes.width, 670);

@@ -65,11 +65,7 @@ protected:
 
     static VObjectRef<VCtrl::VImage> Picture() { return VFoundation::MakeRef<VCtrl::VImage>(120u, 80u); }
 
-    bool Mapped(unsigned long window)
-    {
-        XWindowAttributes attributes {};
-        return XGetWindowAttributes(m_client->GetDisplay(), window, &attributes) && attributes.map_state == IsViewable;
-    }
+    bool Mapped(unsigned long window) { return m_client->IsShown(window); }
     bool PumpUntil(const std::function<bool()>& done) { return PumpWindows(done); }
 
     VObjectRef<OwnerWindow> m_owner;

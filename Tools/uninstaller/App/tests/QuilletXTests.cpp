@@ -4,16 +4,12 @@
 // program ends with status 0.
 #include "DorvaneRunner.h"
 #include "GoldenImage.h"
-#include "ScratchFiles.h"
 #include "VImage.h"
 
 // The X headers' macros last.
-#include "LauncherProbe.h"
-#include "XServerTest.h"
+#include "InstallRootXTest.h"
 
 #include <cairo.h>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <set>
@@ -26,50 +22,11 @@ namespace fs = std::filesystem;
 using LauncherProbe::Launcher;
 using LauncherProbe::WaitFor;
 
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
-class XServerQuillet : public TorvaTest::XServerTest
+class XServerQuillet : public InstallRootX::InstallRootXTest
 {
 protected:
-    void SetUp() override
-    {
-        XServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        XSetErrorHandler(&IgnoreErrors);
-        m_client = std::make_unique<TorvaTest::XTestClient>();
-        m_dir = TorvaTest::MakeScratchFolder("quillet-x");
-        setenv("VENDRASIL_INSTALL_ROOT", (m_dir / "root").c_str(), 1);
-        unsetenv("PKEXEC_UID");
-        unsetenv("SUDO_UID");
-    }
-    void TearDown() override
-    {
-        unsetenv("VENDRASIL_INSTALL_ROOT");
-        m_client.reset();
-        if (!m_dir.empty()) fs::remove_all(m_dir);
-    }
+    XServerQuillet() : InstallRootXTest("quillet-x") {}
 
-    void ClickAt(Window window, int x, int y)
-    {
-        Display* display = m_client->GetDisplay();
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, m_client->Root(), x, y, &rootX, &rootY, &child);
-        m_client->MoveTo(rootX, rootY);
-        m_client->Sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        m_client->Click(1);
-        m_client->Sync();
-    }
-    Window WaitForWindow(const char* title)
-    {
-        Window window = 0;
-        WaitFor([&] { return (window = LauncherProbe::FindWindow(m_client->GetDisplay(), title)); }, 40.0);
-        return window;
-    }
     void ExpectPicture(Window window, const char* name)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -85,16 +42,12 @@ protected:
         image.InitalizeImage(opaque, VFoundation::SString(name));
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(image, TORVA_UNINSTALLER_GOLDEN_DIR, name, 8));
     }
-
-    std::unique_ptr<TorvaTest::XTestClient> m_client;
-    fs::path m_dir;
 };
 
 TEST_F(XServerQuillet, UninstallOkAndDoneRemoveTheInstalledProductAndEndWithStatusZero)
 {
-    const passwd* entry = getpwuid(getuid());
-    ASSERT_NE(entry, nullptr);
-    const std::string login = entry->pw_name;
+    const std::string login = Login();
+    ASSERT_FALSE(login.empty());
 
     // The installer's folder: its program, the content and the uninstaller
     // bundle under the name the product gives it.
