@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -123,6 +125,37 @@ TEST_F(ProductsPage, GetSelectionReportsEverySelectedRow)
     // A rebuilt list starts unselected: the old rows named other products.
     m_page->UpdateTables();
     EXPECT_TRUE(m_page->GetSelection().empty());
+}
+
+// How far the cell's brightest pixel stands from the row's fill at the
+// cell's left edge, in luminance (0..255).
+int TextContrast(const VCtrl::VImage& picture, const VCtrl::Ctrl& cell)
+{
+    const auto luma = [](uint32_t argb) {
+        return (299 * int((argb >> 16) & 0xff) + 587 * int((argb >> 8) & 0xff) + 114 * int(argb & 0xff)) / 1000;
+    };
+    const VCtrl::TRect<int> r = cell.AbsoluteRect();
+    const int fill = luma(picture.GetPixel(unsigned(r.x + 2), unsigned(r.y + r.height / 2)));
+    int most = 0;
+    for (int y = r.y + 2; y < r.y + r.height - 2; ++y)
+        for (int x = r.x + 2; x < r.x + r.width - 2; ++x)
+            most = std::max(most, std::abs(luma(picture.GetPixel(unsigned(x), unsigned(y))) - fill));
+    return most;
+}
+
+TEST_F(ProductsPage, VersionTextStandsOutFromItsRowAsTheNameDoes)
+{
+    m_page->SetSoftware({Product("Alpha", {"3.0.0.0"}), Product("Charlie", {}), Product("Delta", {"1.2.0.0"})});
+    m_page->UpdateTables();
+    auto picture = Picture(*m_page);
+    // Plain and alternate rows, and a dash.
+    for (unsigned row = 0; row < 3; ++row)
+    {
+        const int name = TextContrast(*picture, *m_page->GetNameColumn()->GetCellAt(row));
+        const int version = TextContrast(*picture, *m_page->GetVersionColumn()->GetCellAt(row));
+        EXPECT_GT(name, 100) << row;
+        EXPECT_GT(version, name * 3 / 4) << row;
+    }
 }
 
 TEST_F(ProductsPage, GoldenPage)

@@ -53,6 +53,9 @@ void InstalledProductsPanel::UpdateTables()
     m_table->ClearRowSelection();
     TableColumns::Batch batch(*m_table, {m_nameColumn.get(), m_versionColumn.get()});
     const auto leftLabel = VCtrl::CtrlStyle::FindStyleWithName(SString("LeftLabelStyle"));
+    // A cell without a style draws the toolkit's dark control text, unreadable
+    // on the table's dark rows.
+    const auto centreLabel = VCtrl::CtrlStyle::FindStyleWithName(SString("CenterLabelStyle"));
     for (const Software& product : m_products)
     {
         auto name = m_nameColumn->AddCell(product.GetDisplayName());
@@ -61,6 +64,7 @@ void InstalledProductsPanel::UpdateTables()
         if (version.IsSoftwareMismatched())
         {
             auto cell = m_versionColumn->AddCellWithTextAndButton(SString("Multiple"));
+            if (centreLabel) cell->SetStyle(centreLabel);
             cell->SetStyleAttribute(VCtrl::CtrlStyle::colText, VCtrl::SColour(VCtrl::VColour::Purple()));
             cell->SetButtonCallback([](const VCtrl::CtrlEvent&) {
                 if (BracklinWindow::ms_appWindow) BracklinWindow::ms_appWindow->ShowMultipleVersionsDialog();
@@ -68,6 +72,7 @@ void InstalledProductsPanel::UpdateTables()
             continue;
         }
         auto cell = m_versionColumn->AddCell(product.GetVersionAsString());
+        if (centreLabel) cell->SetStyle(centreLabel);
         if (version.IsNonSoftware()) cell->SetText(SString("-"));
     }
 }
