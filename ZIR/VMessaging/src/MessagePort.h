@@ -309,6 +309,17 @@ public:
         DrainSynthQueue(synthHandlers, false, keepGoing);
     }
 
+    // Audio thread, or the one drainer: when the to-synth ring holds nothing
+    // and no post is under way, raises the handled mark as a drain that
+    // found nothing would, and returns true; else false (drain it).
+    bool MarkSynthHandledIfEmpty() noexcept
+    {
+        const uint64_t posted = postedToSynth.load(std::memory_order_acquire);
+        if (!synthQueue.ring.IsDrained()) return false;
+        RaiseHandledMark(posted);
+        return true;
+    }
+
     // How many messages the to-synth queue has taken so far. Any thread.
     uint64_t SynthMessagesPosted() const noexcept { return postedToSynth.load(std::memory_order_acquire); }
     // True once the audio side has handled every message counted in `posted`
@@ -522,6 +533,11 @@ private:
     {
         const uint64_t posted = postedToSynth.load(std::memory_order_acquire);
         if (!Drain(synthQueue.ring, handlers, log, keepGoing) || !synthQueue.ring.IsDrained()) return;
+        RaiseHandledMark(posted);
+    }
+
+    void RaiseHandledMark(uint64_t posted) noexcept
+    {
         uint64_t handled = handledBySynth.load(std::memory_order_relaxed);
         while (handled < posted &&
                !handledBySynth.compare_exchange_weak(handled, posted, std::memory_order_release,

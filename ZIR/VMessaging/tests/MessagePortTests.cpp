@@ -432,6 +432,31 @@ TEST(MessagePort, TheHandledMarkCoversWhatWasQueuedWhenADrainThatEmptiedTheQueue
     EXPECT_TRUE(port.HasSynthSideHandled(port.SynthMessagesPosted()));
 }
 
+TEST(MessagePort, TheEmptyCheckRaisesTheMarkADrainLeftAndLeavesQueuedMessagesAlone)
+{
+    Port port(4);
+    CountingHandler synth;
+    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(port.PostMessageToSynth(1, {i}, {}));
+    const uint64_t two = port.SynthMessagesPosted();
+    int allowed = 1;
+    port.ProcessSynthMessagesWhile([&allowed]() noexcept { return allowed-- > 0; });
+    EXPECT_FALSE(port.MarkSynthHandledIfEmpty()) << "one still queued";
+    EXPECT_EQ(synth.calls, 1);
+    EXPECT_FALSE(port.HasSynthSideHandled(two));
+
+    // Stopped right after taking the last one: the queue is empty, the mark
+    // not raised. A waiter must not wait past the next empty check.
+    allowed = 1;
+    port.ProcessSynthMessagesWhile([&allowed]() noexcept { return allowed-- > 0; });
+    EXPECT_EQ(synth.calls, 2);
+    EXPECT_FALSE(port.HasSynthSideHandled(two));
+    EXPECT_TRUE(port.MarkSynthHandledIfEmpty());
+    EXPECT_TRUE(port.HasSynthSideHandled(two));
+    EXPECT_TRUE(port.MarkSynthHandledIfEmpty()) << "and again, with nothing new";
+    EXPECT_EQ(synth.calls, 2);
+}
+
 TEST(MessagePort, APosterThatSeesItsEditHandledSeesWhatTheHandlerWrote)
 {
     // Threads post edits and each waits for the mark before it reads the

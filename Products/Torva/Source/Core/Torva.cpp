@@ -553,12 +553,14 @@ void Torva::ProcessMessages() noexcept
     // While a holder has the audio side only its own thread drains, and a
     // drain that just handed it over stops there. The holder's drain stops
     // right after its unlock, before the audio thread runs again.
-    void* const self = VFoundation::VThread::GetCurrentThreadID();
-    const auto mayDrain = [this, self]() noexcept {
+    const auto mayDrain = [this]() noexcept {
         return !IsAudioSideHeld() ||
-               (m_holderThread.load(std::memory_order_acquire) == self && IsSynthThreadLocked());
+               (m_holderThread.load(std::memory_order_acquire) == VFoundation::VThread::GetCurrentThreadID() &&
+                IsSynthThreadLocked());
     };
     if (!mayDrain()) return;
+    // Most drains find nothing; the handled count still moves as a drain's.
+    if (m_messagePort->MarkSynthHandledIfEmpty()) return;
     m_messagePort->SetSynthSideProcessing(true);
     m_messagePort->ProcessSynthMessagesWhile(mayDrain);
     m_messagePort->SetSynthSideProcessing(false);

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 #include <thread>
 
 namespace {
@@ -80,6 +81,36 @@ void Zero(float* buffer, unsigned n) noexcept
         return;
     }
     std::memset(buffer, 0, sizeof(float) * n);
+}
+
+// The 64 outputs are cleared every block. With AVX one store clears twice
+// what a store of the SSE2 baseline does; the machine is asked once, at
+// load time, so the block never takes the first-use guard of a local static.
+__attribute__((target("avx"))) void ZeroEachWithAvx(float* const* buffers, int count, unsigned n) noexcept
+{
+    const __m256 zero = _mm256_setzero_ps();
+    for (int c = 0; c < count; ++c)
+    {
+        float* buffer = buffers[c];
+        if (!buffer) continue;
+        unsigned i = 0;
+        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(buffer + i, zero);
+        if (i < n) std::memset(buffer + i, 0, sizeof(float) * (n - i));
+    }
+}
+
+const bool kHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
+{
+    if (!n) return;
+    if (kHasAvx)
+        ZeroEachWithAvx(buffers, count, n);
+    else
+        for (int c = 0; c < count; ++c) Zero(buffers[c], n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
@@ -202,7 +233,7 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
     VMessaging::UnloggedThreads::Scope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr);
     // Denormals flushed for the whole block; the caller's rounding until the
     // transport step.
-    VDSP::ScopedAudioFloatingPoint floatingPoint(std::fegetround());
+    VDSP::ScopedAudioFloatingPoint floatingPoint(VDSP::ScopedAudioFloatingPoint::CallersRounding{});
     if (hostCall && m_bypassed.load(std::memory_order_relaxed))
     {
         if (inputs && outputs)
@@ -286,8 +317,7 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     const bool inPlace = inputs && channels && inputs[0] && inputs[0] == channels[0];
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
-    if (channels)
-        for (int c = 0; c < kNumOutputs; ++c) Zero(channels[c], frames);
+    if (channels) ZeroEach(channels, kNumOutputs, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
     // a silenced one another thread holds the model (an export renders from
     // the bindings, a restore replaces them), and the export's own blocks
@@ -589,7 +619,7 @@ void Torva::StartPatternsOnPlaybackStarted(int e) noexcept
 void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept
 {
     // Asked once: no stage of the block changes it.
-    m_roundsDownward = std::fegetround() == FE_DOWNWARD;
+    m_roundsDownward = (VDSP::FloatingPointControl::ReadX87() & VDSP::FloatingPointControl::kX87Rounding) == FE_DOWNWARD;
     m_sceneManager.ProcessStartOfBlock();
     m_songSequencer.ProcessStartOfBlock(m_timeInfo.GetSongPosition(), frames, 0);
     if (m_blockTakesHostInput) ProcessVSTMIDIEvents(0, frames);

@@ -29,12 +29,32 @@ inline void WriteX87(unsigned short word) noexcept
     __asm__ volatile("fldcw %0" : : "m"(word) : "memory");
 }
 
-// Both words as given, with direction's rounding (one of the four FE_ values).
-inline void Write(unsigned short x87, unsigned sse, int direction) noexcept
+// Loading a control word stalls the pipeline, reading one does not: a word
+// that already holds the wanted value is left alone.
+inline void SetX87(unsigned short current, unsigned short wanted) noexcept
+{
+    if (current != wanted) WriteX87(wanted);
+}
+
+inline void SetSSE(unsigned current, unsigned wanted) noexcept
+{
+    if (current != wanted) _mm_setcsr(wanted);
+}
+
+// Both words as given, with direction's rounding (one of the four FE_
+// values); x87 and sse are the words in force now.
+inline void Write(unsigned short x87, unsigned sse, unsigned wantedSSE, int direction) noexcept
 {
     const auto bits = static_cast<unsigned>(direction) & kX87Rounding;
-    WriteX87(static_cast<unsigned short>((x87 & ~kX87Rounding) | bits));
-    _mm_setcsr((sse & ~kSSERounding) | (bits << 3));
+    SetX87(x87, static_cast<unsigned short>((x87 & ~kX87Rounding) | bits));
+    SetSSE(sse, (wantedSSE & ~kSSERounding) | (bits << 3));
+}
+
+// Both words back to what they were, exception flags included.
+inline void Restore(unsigned short x87, unsigned sse) noexcept
+{
+    SetX87(ReadX87(), x87);
+    SetSSE(_mm_getcsr(), sse);
 }
 } // namespace FloatingPointControl
 
@@ -47,13 +67,9 @@ public:
     explicit ScopedRounding(int direction) noexcept
         : m_x87(FloatingPointControl::ReadX87()), m_control(_mm_getcsr())
     {
-        FloatingPointControl::Write(m_x87, m_control, direction);
+        FloatingPointControl::Write(m_x87, m_control, m_control, direction);
     }
-    ~ScopedRounding()
-    {
-        FloatingPointControl::WriteX87(m_x87);
-        _mm_setcsr(m_control);
-    }
+    ~ScopedRounding() { FloatingPointControl::Restore(m_x87, m_control); }
     ScopedRounding(const ScopedRounding&) = delete;
     ScopedRounding& operator=(const ScopedRounding&) = delete;
 
@@ -86,13 +102,18 @@ public:
     explicit ScopedAudioFloatingPoint(int direction = FE_TONEAREST) noexcept
         : m_x87(FloatingPointControl::ReadX87()), m_control(_mm_getcsr())
     {
-        FloatingPointControl::Write(m_x87, m_control | kFlushToZero | kDenormalsAreZero, direction);
+        FloatingPointControl::Write(m_x87, m_control, m_control | kFlushToZero | kDenormalsAreZero, direction);
     }
-    ~ScopedAudioFloatingPoint()
+    // Audio thread: the caller's rounding, taken from the word just read
+    // (what fegetround reports) without a call out.
+    struct CallersRounding
     {
-        FloatingPointControl::WriteX87(m_x87);
-        _mm_setcsr(m_control);
+    };
+    explicit ScopedAudioFloatingPoint(CallersRounding) noexcept
+        : ScopedAudioFloatingPoint(FloatingPointControl::ReadX87() & FloatingPointControl::kX87Rounding)
+    {
     }
+    ~ScopedAudioFloatingPoint() { FloatingPointControl::Restore(m_x87, m_control); }
     ScopedAudioFloatingPoint(const ScopedAudioFloatingPoint&) = delete;
     ScopedAudioFloatingPoint& operator=(const ScopedAudioFloatingPoint&) = delete;
 
