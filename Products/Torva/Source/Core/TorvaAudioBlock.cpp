@@ -83,34 +83,13 @@ void Zero(float* buffer, unsigned n) noexcept
     std::memset(buffer, 0, sizeof(float) * n);
 }
 
-// The 64 outputs are cleared every block. With AVX one store clears twice
-// what a store of the SSE2 baseline does; the machine is asked once, at
-// load time, so the block never takes the first-use guard of a local static.
-__attribute__((target("avx"))) void ZeroEachWithAvx(float* const* buffers, int count, unsigned n) noexcept
-{
-    const __m256 zero = _mm256_setzero_ps();
-    for (int c = 0; c < count; ++c)
-    {
-        float* buffer = buffers[c];
-        if (!buffer) continue;
-        unsigned i = 0;
-        for (; i + 8 <= n; i += 8) _mm256_storeu_ps(buffer + i, zero);
-        if (i < n) std::memset(buffer + i, 0, sizeof(float) * (n - i));
-    }
-}
-
-const bool kHasAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
-
+// The 64 outputs are cleared every block, each in one call: the C library's
+// clear picks the widest stores the processor has, and AVX code stays in the
+// files built for it.
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
-    if (kHasAvx)
-        ZeroEachWithAvx(buffers, count, n);
-    else
-        for (int c = 0; c < count; ++c) Zero(buffers[c], n);
+    for (int c = 0; c < count; ++c) Zero(buffers[c], n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
