@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -23,7 +24,10 @@ struct Registry
 
 Registry& Combs()
 {
-    static Registry* registry = new Registry; // outlives every static comb
+    // Outlives every static comb, in static storage so an unloaded module
+    // leaves no heap block behind (the set gives its buckets back once empty).
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* registry = new (storage) Registry;
     return *registry;
 }
 
@@ -41,6 +45,7 @@ CombFilter::~CombFilter()
     Registry& r = Combs();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.combs.erase(this);
+    if (r.combs.empty()) std::unordered_set<CombFilter*>().swap(r.combs);
 }
 
 void CombFilter::BackAllLines()
