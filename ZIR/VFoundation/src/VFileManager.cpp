@@ -227,7 +227,7 @@ void AppendFileNames(const SString& folder, bool sorted, VFileManager::FileNames
             keyed.emplace_back(names.PathOf(names.files[i]), std::move(names.files[i]));
         std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t i = 0; i < keyed.size(); ++i) names.files[first + i] = std::move(keyed[i].second);
-        std::sort(subfolders.begin(), subfolders.end(), [](const SString& a, const SString& b) { return a < b; });
+        std::sort(subfolders.begin(), subfolders.end());
     }
     for (const SString& subfolder : subfolders) AppendFileNames(subfolder, sorted, names, abort);
 }
