@@ -184,7 +184,7 @@ public:
         {
             const float* out = outputs[c];
             std::vector<float>& kept = m_result.channels[static_cast<size_t>(c)];
-            if (kept.empty() && std::all_of(out, out + frames, [](float s) { return s == 0.0f; })) continue;
+            if (kept.empty() && IsSilent(out, frames)) continue;
             if (kept.empty()) kept.assign(total, 0.0f);
             std::copy(out, out + frames, kept.begin() + start);
         }
