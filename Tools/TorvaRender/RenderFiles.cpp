@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace TorvaRender {
@@ -82,9 +81,16 @@ bool ReadEventsFile(const std::string& path, std::vector<MidiEvent>& events, std
 
 bool ReadMidiFile(const std::string& path, int sampleRate, std::vector<MidiEvent>& events, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Sized from its end: a folder opens as a file, and throws at its first read.
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) return Fail(error, "cannot read the MIDI file " + path);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return Fail(error, "cannot read the MIDI file " + path);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || !in) return Fail(error, "cannot read the MIDI file " + path);
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return Fail(error, "cannot read the MIDI file " + path);
     return ReadMidiBytes(bytes, sampleRate, events, error);
 }
 
@@ -106,6 +112,7 @@ bool ReadMidiBytes(const std::vector<unsigned char>& bytes, int sampleRate, std:
     r.at = afterHeader;
 
     std::vector<TickEvent> timed;
+    timed.reserve(bytes.size() / 3); // a channel event takes at least three bytes with its delta
     std::vector<std::pair<uint64_t, uint32_t>> tempos; // tick, microseconds per quarter note
     for (uint32_t t = 0; t < trackCount; ++t)
     {
@@ -173,9 +180,11 @@ bool ReadMidiBytes(const std::vector<unsigned char>& bytes, int sampleRate, std:
     }
 
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::stable_sort(timed.begin(), timed.end(), [](const TickEvent& a, const TickEvent& b) {
+    // (tick, order) is unique, so an unstable sort gives the one order.
+    std::sort(timed.begin(), timed.end(), [](const TickEvent& a, const TickEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
+    events.reserve(timed.size());
     // Exactly: microseconds x division summed in integers, then one rounding
     // up to the frame: frames = ceil(sum x rate / (division x 10^6)).
     using Wide = unsigned __int128;
@@ -353,11 +362,12 @@ struct OutputFiles::Pair
 
 bool IsSilent(const float* samples, int32_t frames)
 {
-    // No early exit and a word, not a bool, so the loop vectorises; a
-    // compare, not the bits, so it agrees with s != 0 under any denormal mode
-    // the instrument leaves set.
-    unsigned carried = 0;
-    for (int32_t i = 0; i < frames; ++i) carried |= samples[i] != 0.0f;
+    // No early exit, and the compare's all-ones mask ORed as a word, so the
+    // loop vectorises to a compare and an OR; a compare, not the bits, so it
+    // agrees with s != 0 under any denormal mode the instrument leaves set.
+    uint32_t carried = 0;
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < frames; ++i) carried |= -static_cast<uint32_t>(samples[i] != 0.0f);
     return carried == 0;
 }
 

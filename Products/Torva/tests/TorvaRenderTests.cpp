@@ -237,6 +237,30 @@ TEST(RenderHost, TheProgramRendersAnEventListAndRefusesBadOptions)
     }
 }
 
+// A folder opens as a file and throws at its first read: given as the MIDI
+// file or the state, it is refused with the reason, not an abort.
+TEST(RenderHost, TheProgramRefusesAFolderForAnInputFile)
+{
+    const std::string folder = TestTools::TempPath("not-a-file");
+    std::filesystem::create_directories(folder);
+    const std::string out = TestTools::TempPath("folder-out");
+    const std::string log = TestTools::TempPath("folder.txt");
+    const struct
+    {
+        const char* option;
+        int status;
+        const char* reason;
+    } cases[] = {{"--midi", 2, "cannot read the MIDI file"}, {"--state", 1, "cannot read the state file"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, c.option, folder, "--seconds", "0.01", "--out", out},
+                                           log),
+                  c.status)
+            << c.option;
+        EXPECT_NE(TestTools::ReadText(log).find(c.reason), std::string::npos) << TestTools::ReadText(log);
+    }
+}
+
 TEST(RenderHost, TheProgramSavesAStateCompletedAsTheInstrumentWritesIt)
 {
     // A pad whose layer names its sample and no envelope holds: the save
