@@ -312,7 +312,7 @@ void Interleave(float* out, const float* left, const float* right, size_t frames
 class PendingFrames
 {
 public:
-    static constexpr size_t kFrames = 32768;
+    static constexpr size_t kFrames = 4096;
 
     // Appends the frames, writing each time the buffer fills; a null channel
     // is silence.

@@ -200,7 +200,7 @@ TEST(RenderHostOutputs, FilesWrittenAsTheRenderRunsEqualTheKeptRender)
 TEST(RenderHostOutputs, LongFilesWrittenAsTheRenderRunsEqualTheKeptRender)
 {
     constexpr int64_t kFrames = 100000;
-    constexpr int32_t kBlock = 4096;
+    constexpr int32_t kBlock = 3000;
     constexpr int64_t kLateStart = 70001;
     TorvaRender::RenderResult kept;
     kept.frames = kFrames;
