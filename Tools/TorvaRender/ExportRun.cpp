@@ -11,7 +11,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -170,18 +169,12 @@ bool RunExport(RenderLoop& loop, const ExportSettings& settings, std::string* er
     while (end.Result() < 0 && !job->HasQueuedLock()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const bool terminal = isatty(2) != 0;
     const int blockSize = torva->GetTimeInfo()->GetBlockSize();
-    // A block a block's length, as a host playing in real time calls: the
-    // locked-out blocks give the export nothing, and each wake-up takes the
-    // core from the job's render.
-    const double rate = torva->GetTimeInfo()->GetSampleRate();
-    const auto period = std::chrono::microseconds(
-        std::clamp<int64_t>(rate > 0.0 ? static_cast<int64_t>(1e6 * blockSize / rate) : 1000, 1000, 20000));
     int lastTenth = -1;
     auto lastReport = start;
     while (end.Result() < 0)
     {
         loop.Host().ProcessReplacing(blockSize);
-        std::this_thread::sleep_for(period);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto now = std::chrono::steady_clock::now();
         if (now - lastReport >= std::chrono::milliseconds(100) && job->GetTotalLength() > 0)
         {
