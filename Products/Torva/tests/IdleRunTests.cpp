@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,10 +210,79 @@ TEST_F(IdleRun, StartsInsideAnIdleBlockRenderAsTheSubBlockPathDoes)
          },
          8},
     };
-    for (const int32_t block : {300, 512, 4096})
+    for (const int32_t block : {32, 300, 512, 4096})
         for (const Script& script : scripts)
         {
             Compare(script, block);
+            if (HasFatalFailure()) return;
+        }
+}
+
+// An output that already holds +0 is only read, never written again: what
+// the host leaves in its buffers between blocks must still come back as the
+// clear would make it, in idle blocks and under a note that starts in one.
+TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
+{
+    struct Leftover
+    {
+        const char* name;
+        std::function<void(VST2TestHost&, int32_t)> leave;
+    };
+    const Leftover leftovers[] = {
+        {"last block's mix everywhere", [](VST2TestHost& host, int32_t) { host.FillOutputs(0.5f); }},
+        {"-0 on the last output's last frame",
+         [](VST2TestHost& host, int32_t block) { host.Output(63)[block - 1] = -0.0f; }},
+        {"a denormal on frame 0 of output 40",
+         [](VST2TestHost& host, int32_t) { host.Output(40)[0] = std::numeric_limits<float>::denorm_min(); }},
+        {"a NaN mid-block on the first pair's right",
+         [](VST2TestHost& host, int32_t block) {
+             host.Output(1)[block / 2] = std::numeric_limits<float>::quiet_NaN();
+         }},
+    };
+    // Runs with and without a tail past the vector steps, at the longest
+    // looked-at run, and one the clear always writes.
+    for (const int32_t block : {32, 47, 64, 65, 512})
+        for (const Leftover& leftover : leftovers)
+        {
+            SCOPED_TRACE(std::string(leftover.name) + ", blocks of " + std::to_string(block));
+            Torva& scribbled = Open(m_host, block);
+            Torva& clean = Open(m_cut, block);
+            for (Torva* torva : {&scribbled, &clean}) NoisePad(*torva);
+            for (int b = 0; b < 6; ++b)
+            {
+                for (VST2TestHost* host : {&m_host, &m_cut})
+                {
+                    if (b == 2)
+                        Note(*host, 17 % block);
+                    else
+                    {
+                        host->ClearEvents();
+                        host->SendEvents();
+                    }
+                    for (int c = 0; c < 2; ++c)
+                        std::memset(host->Input(c), 0, sizeof(float) * VST2TestHost::kMaxFrames);
+                    host->FillOutputs(0.0f);
+                }
+                // Alternate blocks, so a leftover also follows a block that found
+                // every output clear.
+                if (b % 2 == 0) leftover.leave(m_host, block);
+                {
+                    TorvaTest::ScopedRealtimeCheck check("a block over the host's leftovers");
+                    m_host.ProcessReplacing(block);
+                }
+                m_cut.ProcessReplacing(block);
+                for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
+                    ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c),
+                                          sizeof(float) * static_cast<size_t>(block)),
+                              0)
+                        << "block " << b << " output " << c;
+                if (b < 2)
+                {
+                    ASSERT_TRUE(scribbled.IsIdleFromHere() && clean.IsIdleFromHere()) << "block " << b;
+                }
+            }
+            m_host.Close();
+            m_cut.Close();
             if (HasFatalFailure()) return;
         }
 }
