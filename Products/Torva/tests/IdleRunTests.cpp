@@ -2,8 +2,11 @@
 // alike hear the same host, one of them made to cut every block into its
 // sub-blocks: each block's 64 outputs and the time the block leaves must be
 // the same bit for bit, also where something starts inside an idle block.
+#include "EffectChain.h"
+#include "EffectProbeNode.h"
 #include "EngineState.h"
 #include "Engine.h"
+#include "GlobalAux.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "Pad.h"
@@ -285,6 +288,39 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
             m_cut.Close();
             if (HasFatalFailure()) return;
         }
+}
+
+// An effect on a bus the mix cannot hear leaves the block idle; on one it
+// hears, not: mute and solo decide as they do for the bus's own pass.
+TEST_F(IdleRun, OnlyAnEffectOnAHeardBusKeepsTheBlockFromIdling)
+{
+    const struct
+    {
+        const char* name;
+        bool mute1, solo1, solo2;
+        bool idle;
+    } rows[] = {
+        {"heard", false, false, false, false},
+        {"muted", true, false, false, true},
+        {"another bus soloed", false, false, true, true},
+        {"soloed", false, true, false, false},
+        {"soloed beside another", false, true, true, false},
+        {"soloed but muted", true, true, false, true},
+    };
+    Torva& torva = Open(m_host, 32);
+    TorvaTest::ProbeSlot probe(Effect::kGain, torva.GetSongInfo());
+    VFoundation::VObjectRef<Effect> effect = probe.effect, old;
+    torva.GetGlobalAux(1)->GetEffectChain().SetEffect(0, effect, old);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        torva.GetGlobalAux(1)->SetMuteStatus(row.mute1);
+        torva.GetGlobalAux(1)->SetSoloStatus(row.solo1);
+        torva.GetGlobalAux(2)->SetSoloStatus(row.solo2);
+        m_host.ProcessReplacing(32);
+        EXPECT_EQ(torva.IsIdleFromHere(), row.idle);
+    }
+    m_host.Close();
 }
 
 } // namespace

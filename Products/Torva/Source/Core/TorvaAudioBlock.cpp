@@ -755,15 +755,18 @@ bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
         if (modulator) return false;
     const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
     if (m_masterChannel && !quiet(m_masterChannel->GetEffectChain())) return false;
-    const bool anySoloed = AnyAuxSoloed();
-    heardBuses = 0;
+    // Heard as IsHeard tells, each bus's mute and solo asked once.
+    unsigned soloed = 0;
+    unsigned unmuted = 0;
     for (int k = 0; k < kNumGlobalAux; ++k)
-    {
-        const GlobalAux* bus = m_globalAux[k].get();
-        if (!IsHeard(bus, anySoloed)) continue;
-        if (!quiet(bus->GetEffectChain())) return false;
-        heardBuses |= 1u << k;
-    }
+        if (const GlobalAux* bus = m_globalAux[k].get())
+        {
+            if (bus->IsSoloed()) soloed |= 1u << k;
+            if (!bus->IsMuted()) unmuted |= 1u << k;
+        }
+    heardBuses = unmuted & (soloed ? soloed : ~0u);
+    for (int k = 0; k < kNumGlobalAux; ++k)
+        if ((heardBuses & (1u << k)) && !quiet(m_globalAux[k]->GetEffectChain())) return false;
     // A take in progress, or pulled input, counts its sub-blocks.
     return !m_sampler ||
            (m_sampler->GetState() == Sampler::kIdle && m_sampler->GetRecordSourceType() != Sampler::kSourceCDVL);
