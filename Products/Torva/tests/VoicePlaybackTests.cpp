@@ -6,11 +6,13 @@
 
 #include "SP1200Model.h"
 #include "VoiceSampleRead.h"
+#include "FloatingPointRounding.h"
 #include "ScopedRealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -91,12 +93,22 @@ TEST_F(VoicePlayback, FourPointReadMatchesTheScalarModelInBothDirections)
 // The runs of plain reads between loop points, fades and the end give the
 // bits of the sample-by-sample read, in the scalar and the 4-lane kernel:
 // mono and stereo, both directions, loops plain and alternating with their
-// crossfades, pitched up and down, one-sample and odd sub-blocks.
+// crossfades, pitched up and down, one-sample and odd sub-blocks; unpitched
+// (the file at the voice's rate) through zeros of both signs, denormals and
+// a value too large for the copy, in every rounding direction the audio
+// block may run under.
 TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
 {
     std::vector<float> wave(3000);
     for (size_t i = 0; i < wave.size(); ++i)
         wave[i] = 0.6f * std::sin(0.031f * static_cast<float>(i)) + 0.3f * std::sin(0.57f * static_cast<float>(i));
+    // Zeros whose Hermite sum carries either sign, runs of silence, denormals.
+    std::vector<float> edgy = wave;
+    for (size_t i = 5; i < edgy.size(); i += 37) edgy[i] = (i / 37) % 2 ? -0.0f : 0.0f;
+    for (size_t i = 400; i < 480; ++i) edgy[i] = i < 440 ? 0.0f : -0.0f;
+    for (size_t i = 1500; i < 1520; ++i) edgy[i] = (i % 2 ? -1.0f : 1.0f) * 1e-40f;
+    std::vector<float> wild = edgy;
+    wild[1777] = 3e38f;
     struct Case
     {
         const char* name;
@@ -104,55 +116,71 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
         bool reversed, looping, alternate;
         float coarse; // semitones
         int block;
+        int file;
     };
     const Case cases[] = {
-        {"mono forward", 1, false, false, false, 0.0f, 32},
-        {"stereo forward up", 2, false, false, false, 7.0f, 32},
-        {"stereo reversed down", 2, true, false, false, -5.0f, 32},
-        {"mono loop crossfade", 1, false, true, false, 3.0f, 32},
-        {"stereo alternate loop", 2, false, true, true, 0.0f, 13},
-        {"stereo reversed loop", 2, true, true, false, 2.0f, 1},
-        {"mono reversed alternate", 1, true, true, true, -3.0f, 32},
+        {"mono forward", 1, false, false, false, 0.0f, 32, 0},
+        {"stereo forward up", 2, false, false, false, 7.0f, 32, 0},
+        {"stereo reversed down", 2, true, false, false, -5.0f, 32, 0},
+        {"mono loop crossfade", 1, false, true, false, 3.0f, 32, 0},
+        {"stereo alternate loop", 2, false, true, true, 0.0f, 13, 0},
+        {"stereo reversed loop", 2, true, true, false, 2.0f, 1, 0},
+        {"mono reversed alternate", 1, true, true, true, -3.0f, 32, 0},
+        {"unpitched mono", 1, false, false, false, 0.0f, 32, 1},
+        {"unpitched stereo odd blocks", 2, false, false, false, 0.0f, 13, 1},
+        {"unpitched stereo loop crossfade", 2, false, true, false, 0.0f, 32, 1},
+        {"unpitched stereo alternate loop", 2, false, true, true, 0.0f, 32, 1},
+        {"unpitched stereo reversed", 2, true, false, false, 0.0f, 32, 1},
+        {"unpitched mono past a huge value", 1, false, false, false, 0.0f, 32, 2},
+        {"unpitched stereo past a huge value", 2, false, false, false, 0.0f, 7, 2},
     };
-    const std::string files[2] = {MakeFloatWav("kernel-mono.wav", wave, 1, 44100),
-                                  MakeFloatWav("kernel-stereo.wav", wave, 2, 44100)};
+    const std::string files[3][2] = {
+        {MakeFloatWav("kernel-mono.wav", wave, 1, 44100), MakeFloatWav("kernel-stereo.wav", wave, 2, 44100)},
+        {MakeFloatWav("kernel-edgy-mono.wav", edgy, 1), MakeFloatWav("kernel-edgy-stereo.wav", edgy, 2)},
+        {MakeFloatWav("kernel-wild-mono.wav", wild, 1), MakeFloatWav("kernel-wild-stereo.wav", wild, 2)},
+    };
     for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::vector<float> reference[2];
-        int referenceLength = 0;
-        for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
-                            VoiceSampleRead::Kernel::kVector})
+        for (int direction : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
         {
-            VoiceSampleRead::SelectKernel(kernel);
-            Load(files[c.channels - 1]);
-            FlatEnvelope();
-            GetLayer().m_isReversed = c.reversed;
-            Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
-            if (c.looping)
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(direction);
+            if (c.file == 0 && direction != FE_TONEAREST) continue;
+            VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
+            std::vector<float> reference[2];
+            int referenceLength = 0;
+            for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
+                                VoiceSampleRead::Kernel::kVector})
             {
-                GetLayer().SetLayerPlaybackMode(Layer::Looping);
-                GetLayer().GetLoopMarkers().Initialize(900, 2100);
-                Set(Layer::XFadeLoopTime, 0.2f);
-                Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+                VoiceSampleRead::SelectKernel(kernel);
+                Load(files[c.file][c.channels - 1]);
+                FlatEnvelope();
+                GetLayer().m_isReversed = c.reversed;
+                Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
+                if (c.looping)
+                {
+                    GetLayer().SetLayerPlaybackMode(Layer::Looping);
+                    GetLayer().GetLoopMarkers().Initialize(900, 2100);
+                    Set(Layer::XFadeLoopTime, 0.2f);
+                    Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+                }
+                Start();
+                const int length = RenderUntilEnd(c.looping ? 9000 : 6000, c.block);
+                if (c.file != 0) { EXPECT_EQ(m_voice->GetPlaybackInfo().m_increment, 1.0); }
+                if (kernel == VoiceSampleRead::Kernel::kReference)
+                {
+                    reference[0] = m_left;
+                    reference[1] = m_right;
+                    referenceLength = length;
+                    EXPECT_GT(length, 1000);
+                    continue;
+                }
+                SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
+                EXPECT_EQ(length, referenceLength);
+                ASSERT_EQ(m_left.size(), reference[0].size());
+                EXPECT_EQ(std::memcmp(m_left.data(), reference[0].data(), m_left.size() * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(m_right.data(), reference[1].data(), m_right.size() * sizeof(float)), 0);
             }
-            Start();
-            const int length = RenderUntilEnd(c.looping ? 9000 : 6000, c.block);
-            if (kernel == VoiceSampleRead::Kernel::kReference)
-            {
-                reference[0] = m_left;
-                reference[1] = m_right;
-                referenceLength = length;
-                EXPECT_GT(length, 1000);
-                continue;
-            }
-            SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
-            EXPECT_EQ(length, referenceLength);
-            ASSERT_EQ(m_left.size(), reference[0].size());
-            EXPECT_EQ(std::memcmp(m_left.data(), reference[0].data(), m_left.size() * sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(m_right.data(), reference[1].data(), m_right.size() * sizeof(float)), 0);
         }
-    }
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
 
@@ -189,6 +217,81 @@ TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
             EXPECT_EQ(counts[1], counts[0]);
             EXPECT_EQ(last[1], last[0]);
             EXPECT_EQ(runs[1].position, runs[0].position);
+            EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
+        }
+}
+
+// Unpitched runs straight from the kernels, where a zero's sign is not yet
+// hidden by the mix: each frame layout (mono, interleaved pair, two planes,
+// a wider interleave), zeros of both signs among the frames and as the kept
+// previous value, denormals, a value too large to copy inside the run and
+// just after it, odd counts, every rounding direction.
+TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
+{
+    constexpr int kFrames = 200;
+    std::vector<float> base(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const float x = std::sin(0.21f * static_cast<float>(i)) * 0.7f;
+        base[static_cast<size_t>(i)] = i % 5 == 0 ? (i % 10 ? -0.0f : 0.0f) : (i % 23 == 0 ? 3e-39f : x);
+    }
+    for (int i = 60; i < 70; ++i) base[static_cast<size_t>(i)] = i < 65 ? -0.0f : 0.0f;
+    struct Case
+    {
+        const char* name;
+        int channels; // interleaved slots a frame; 0: two planes
+        bool stereo;
+        double position;
+        unsigned count;
+        float previous;
+        int huge; // frame holding 3e38, or -1
+    };
+    const Case cases[] = {
+        {"mono", 1, false, 3.0, 64, -0.0f, -1},
+        {"mono odd", 1, false, 58.0, 29, 0.0f, -1},
+        {"pair", 2, true, 1.0, 64, -0.0f, -1},
+        {"pair odd", 2, true, 57.0, 31, 0.25f, -1},
+        {"planes", 0, true, 10.0, 64, -0.0f, -1},
+        {"three slots", 3, true, 4.0, 33, 0.0f, -1},
+        {"mono huge inside", 1, false, 3.0, 64, 0.0f, 40},
+        {"pair huge just after", 2, true, 3.0, 64, 0.0f, 68},
+        {"pair huge as previous", 2, true, 3.0, 16, 3e38f, -1},
+        {"one sample", 2, true, 5.0, 1, -0.0f, -1},
+    };
+    for (const Case& c : cases)
+        for (int direction : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(direction);
+            std::vector<float> frames = base;
+            if (c.huge >= 0) frames[static_cast<size_t>(c.huge)] = 3e38f;
+            // Channel 1 is channel 0 reversed in sign and order, so both differ.
+            std::vector<float> data, plane;
+            const int slots = std::max(c.channels, 1);
+            for (int i = 0; i < kFrames; ++i)
+                for (int k = 0; k < slots; ++k)
+                    data.push_back(k == 1 ? -frames[static_cast<size_t>(kFrames - 1 - i)] : frames[static_cast<size_t>(i)]);
+            if (c.channels == 0)
+                for (int i = 0; i < kFrames; ++i) plane.push_back(-frames[static_cast<size_t>(kFrames - 1 - i)]);
+            const float* channel1 = c.channels == 0 ? plane.data() : data.data() + (slots > 1 ? 1 : 0);
+            float out[2][2][64];
+            std::memset(out, 0x5a, sizeof(out));
+            VoiceSampleRead::Run runs[2];
+            int64_t last[2];
+            VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
+            for (int form = 0; form < 2; ++form)
+            {
+                VoiceSampleRead::Run run{data.data(), channel1, slots, c.position, 1.0, c.previous, -c.previous};
+                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead unpitched runs");
+                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, c.stereo, false, out[0][0], out[0][1], c.count)
+                                       : VoiceSampleRead::ReadRunVector(run, c.stereo, false, out[1][0], out[1][1], c.count);
+                runs[form] = run;
+            }
+            EXPECT_EQ(last[1], last[0]);
+            EXPECT_EQ(last[0], static_cast<int64_t>(c.position) + c.count - 1);
+            EXPECT_EQ(runs[1].position, runs[0].position);
+            EXPECT_EQ(std::memcmp(&runs[1].previous0, &runs[0].previous0, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&runs[1].previous1, &runs[0].previous1, sizeof(float)), 0);
             EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
         }
 }

@@ -438,9 +438,10 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
 bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
 {
     if (!m_layer) return true;
+    // The layer's own file first: the case of nearly every sub-block.
+    if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
     const VFoundation::VObjectRef<AudioFile>& empty = m_owner->GetEmptyAudioFile();
     if (m_audioFile && m_audioFile == empty) return true;
-    if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
     // The layer let go of the file: the voice plays on in silence until its
     // envelope or region ends it.
     m_audioFile = empty;

@@ -1,6 +1,7 @@
 #include "VoiceSampleRead.h"
 
 #include <atomic>
+#include <cmath>
 
 #include <immintrin.h>
 
@@ -124,6 +125,96 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
     return f;
 }
 
+// Unpitched reads (whole positions, step 1, forward): at t = 0 the Hermite
+// sum is y0 plus signed zeros, which is y0's own bits whenever y0 is a
+// normal number and no coefficient overflows, in every rounding mode and
+// under denormals-are-zero. A block of four is then a copy of its frames;
+// a block holding a zero or denormal takes the full sum (the sign of a zero
+// follows the neighbours and the rounding mode), and a run holding a value
+// beyond kTame anywhere it reads is left to the pitched kernel whole.
+constexpr float kTame = 0x1p100f;
+
+inline bool Tame(float x) noexcept
+{
+    return std::fabs(x) <= kTame;
+}
+
+// Lanes holding a normal number no larger than kTame; wild gathers the
+// lanes beyond kTame (or not numbers).
+inline int CopyableLanes(__m128 y0, __m128& wild) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y0);
+    const __m128 tame = _mm_cmple_ps(magnitude, _mm_set1_ps(kTame));
+    wild = _mm_or_ps(wild, _mm_andnot_ps(tame, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+    return _mm_movemask_ps(_mm_and_ps(tame, _mm_cmpge_ps(magnitude, _mm_set1_ps(0x1p-126f))));
+}
+
+inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
+{
+    return _mm_setr_ps(d[f * stride], d[(f + 1) * stride], d[(f + 2) * stride], d[(f + 3) * stride]);
+}
+
+// The frames f .. f+3 of one channel as read, through the copy or the sum
+// (t is the zero the cursor's subtraction gives: -0 when rounding down).
+inline __m128 UnpitchedLanes(const float* d, int64_t f, int64_t stride, __m128 y0, float previous, __m128 t,
+                             __m128& wild) noexcept
+{
+    if (CopyableLanes(y0, wild) == 0xF) return y0;
+    return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, stride), Gather(d, f + 2, stride), t);
+}
+
+template <bool Stereo>
+int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
+{
+    const float* d0 = run.channel0;
+    const float* d1 = run.channel1;
+    const int64_t s = run.stride;
+    const auto first = static_cast<int64_t>(run.position);
+    const int64_t after = first + static_cast<int64_t>(count);
+    // The reads outside the run's own frames: the previous value and the two after its last frame.
+    bool tame = Tame(run.previous0) && Tame(d0[after * s]) && Tame(d0[(after + 1) * s]);
+    if constexpr (Stereo) tame = tame && Tame(run.previous1) && Tame(d1[after * s]) && Tame(d1[(after + 1) * s]);
+    if (!tame) return Vector<Stereo, false>(run, left, right, count);
+    const Run start = run;
+    const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
+    // Two channels side by side in one interleaved buffer load as pairs.
+    const bool pairs = Stereo && s == 2 && d1 == d0 + 1;
+    __m128 wild = _mm_setzero_ps();
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const int64_t f = first + i;
+        __m128 y0, z0;
+        if (pairs)
+        {
+            const __m128 a = _mm_loadu_ps(d0 + 2 * f);
+            const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
+            y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        else
+        {
+            y0 = s == 1 ? _mm_loadu_ps(d0 + f) : Gather(d0, f, s);
+            if constexpr (Stereo) z0 = s == 1 ? _mm_loadu_ps(d1 + f) : Gather(d1, f, s);
+        }
+        _mm_storeu_ps(left + i, UnpitchedLanes(d0, f, s, y0, run.previous0, t, wild));
+        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        if constexpr (Stereo)
+        {
+            _mm_storeu_ps(right + i, UnpitchedLanes(d1, f, s, z0, run.previous1, t, wild));
+            run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    if (_mm_movemask_ps(wild) != 0)
+    {
+        run = start;
+        return Vector<Stereo, false>(run, left, right, count);
+    }
+    run.position += static_cast<double>(i);
+    if (i < count) return Scalar<Stereo, false>(run, left + i, right + i, count - i);
+    return after - 1;
+}
+
 template <int64_t (*Stereo)(Run&, float*, float*, unsigned), int64_t (*Mono)(Run&, float*, float*, unsigned)>
 int64_t Pick(Run& run, bool stereo, float* left, float* right, unsigned count) noexcept
 {
@@ -150,6 +241,8 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
+    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
+        return Pick<Unpitched<true>, Unpitched<false>>(run, stereo, left, right, count);
     return reversed ? Pick<Vector<true, true>, Vector<false, true>>(run, stereo, left, right, count)
                     : Pick<Vector<true, false>, Vector<false, false>>(run, stereo, left, right, count);
 }
@@ -159,8 +252,8 @@ unsigned RunLengthForward(double position, double increment, int64_t lastFrame, 
     if (!(increment > 0.0) || lastFrame < 0) return 0;
     const double room = static_cast<double>(lastFrame) + 1.0 - kMargin - position;
     if (!(room >= increment)) return 0;
-    // Positive: the cast truncates as floor would.
-    const double k = room / increment;
+    // Positive: the cast truncates as floor would. The unpitched step spares the division.
+    const double k = increment == 1.0 ? room : room / increment;
     return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 
@@ -169,8 +262,8 @@ unsigned RunLengthReversed(double position, double increment, int64_t firstFrame
     if (!(increment > 0.0) || firstFrame < 0) return 0;
     const double room = position - static_cast<double>(firstFrame) - kMargin;
     if (!(room >= increment)) return 0;
-    // Positive: the cast truncates as floor would.
-    const double k = room / increment;
+    // Positive: the cast truncates as floor would. The unpitched step spares the division.
+    const double k = increment == 1.0 ? room : room / increment;
     return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 
