@@ -188,37 +188,51 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
 // directions, mono and stereo, under the real-time check and equal to each other.
 TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
 {
-    std::vector<float> a(1000), b(1000);
+    std::vector<float> a(1000), b(1000), pairs;
     for (size_t i = 0; i < a.size(); ++i)
     {
         a[i] = std::sin(0.05f * static_cast<float>(i));
         b[i] = std::cos(0.09f * static_cast<float>(i));
+        pairs.push_back(a[i]);
+        pairs.push_back(b[i]);
     }
     for (bool reversed : {false, true})
         for (bool stereo : {false, true})
-        {
-            SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (stereo ? " stereo" : " mono"));
-            float out[2][2][64] = {};
-            int64_t last[2] = {};
-            VoiceSampleRead::Run runs[2];
-            unsigned counts[2] = {};
-            for (int form = 0; form < 2; ++form)
+            for (bool interleaved : {false, true})
             {
-                VoiceSampleRead::Run run{a.data(), b.data(), 1, reversed ? 900.25 : 100.25, 1.37, 0.0f, 0.0f};
-                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead runs");
-                const unsigned count = reversed ? VoiceSampleRead::RunLengthReversed(run.position, run.increment, 10, 64)
-                                                : VoiceSampleRead::RunLengthForward(run.position, run.increment, 990, 64);
-                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, out[form][0], out[form][1], count)
-                                       : VoiceSampleRead::ReadRunVector(run, stereo, reversed, out[form][0], out[form][1], count);
-                runs[form] = run;
-                counts[form] = count;
+                SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (stereo ? " stereo" : " mono") +
+                             (interleaved ? " interleaved" : " planes"));
+                float out[2][2][64] = {};
+                int64_t last[2] = {};
+                VoiceSampleRead::Run runs[2];
+                unsigned counts[2] = {};
+                for (int form = 0; form < 2; ++form)
+                {
+                    VoiceSampleRead::Run run{a.data(), b.data(), 1, reversed ? 900.25 : 100.25, 1.37, 0.0f, 0.0f};
+                    if (interleaved)
+                    {
+                        run.channel0 = pairs.data();
+                        run.channel1 = pairs.data() + 1;
+                        run.stride = 2;
+                    }
+                    TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead runs");
+                    const unsigned count =
+                        reversed ? VoiceSampleRead::RunLengthReversed(run.position, run.increment, 10, 64)
+                                 : VoiceSampleRead::RunLengthForward(run.position, run.increment, 990, 64);
+                    float* left = out[form][0];
+                    float* right = out[form][1];
+                    last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, left, right, count)
+                                           : VoiceSampleRead::ReadRunVector(run, stereo, reversed, left, right, count);
+                    runs[form] = run;
+                    counts[form] = count;
+                }
+                EXPECT_EQ(counts[0], 64u);
+                EXPECT_EQ(counts[1], counts[0]);
+                EXPECT_EQ(last[1], last[0]);
+                EXPECT_EQ(runs[1].position, runs[0].position);
+                EXPECT_EQ(runs[1].previous1, runs[0].previous1);
+                EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
             }
-            EXPECT_EQ(counts[0], 64u);
-            EXPECT_EQ(counts[1], counts[0]);
-            EXPECT_EQ(last[1], last[0]);
-            EXPECT_EQ(runs[1].position, runs[0].position);
-            EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
-        }
 }
 
 // Unpitched runs straight from the kernels, where a zero's sign is not yet

@@ -85,11 +85,49 @@ inline __m128 PreviousLanes(__m128 y0, float previous) noexcept
     return _mm_move_ss(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(previous));
 }
 
+// Two channels side by side in one buffer: each lane's three frames come in
+// two loads, both channels at once, and a transpose sorts them into rows.
+template <bool Reversed>
+int64_t VectorPairs(Run& run, float* left, float* right, unsigned count) noexcept
+{
+    const float* d = run.channel0;
+    Cursor<Reversed> cursor{run.position, run.increment};
+    int64_t f = 0;
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 a[4], b[4];
+        float t[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            f = cursor.Take(t[j]);
+            const float* at = d + 2 * f;
+            // Forward: y0 z0 y1 z1, then y2 z2; reversed: y1 z1 y0 z0, then y2 z2.
+            a[j] = _mm_loadu_ps(Reversed ? at - 2 : at);
+            b[j] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(Reversed ? at - 4 : at + 4)));
+        }
+        _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+        const __m128 y0 = Reversed ? a[2] : a[0], z0 = Reversed ? a[3] : a[1];
+        const __m128 y1 = Reversed ? a[0] : a[2], z1 = Reversed ? a[1] : a[3];
+        const __m128 low = _mm_unpacklo_ps(b[0], b[1]), high = _mm_unpacklo_ps(b[2], b[3]);
+        const __m128 y2 = _mm_movelh_ps(low, high), z2 = _mm_movehl_ps(high, low);
+        const __m128 tl = _mm_loadu_ps(t);
+        _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
+        _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
+        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    run.position = cursor.position;
+    if (i < count) return Scalar<true, Reversed>(run, left + i, right + i, count - i);
+    return f;
+}
+
 template <bool Stereo, bool Reversed>
 int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
+    if (Stereo && run.stride == 2 && d1 == d0 + 1) return VectorPairs<Reversed>(run, left, right, count);
     const int64_t next = Reversed ? -run.stride : run.stride;
     Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
