@@ -184,6 +184,47 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
 
+// A tuning edit mid-note moves an untuned voice off whole positions and
+// back to step 1 at a fraction: each kernel still gives the sample-by-sample
+// bits through both changes, rounding down as the audio block does.
+TEST_F(VoicePlayback, TuningEditsMidNoteKeepTheReferenceBits)
+{
+    std::vector<float> wave(6000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = i % 9 == 0 ? -0.0f : 0.5f * std::sin(0.043f * static_cast<float>(i));
+    const std::string file = MakeFloatWav("tuning-edits.wav", wave, 2);
+    VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+    std::vector<float> reference[2];
+    for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
+                        VoiceSampleRead::Kernel::kVector})
+    {
+        VoiceSampleRead::SelectKernel(kernel);
+        Load(file);
+        FlatEnvelope();
+        Set(Layer::CoarseTune, 0.5f);
+        Start();
+        std::vector<float> left, right;
+        for (float coarse : {0.0f, 5.0f, 0.0f})
+        {
+            Set(Layer::CoarseTune, 0.5f + coarse / 24.0f);
+            Render(700);
+            left.insert(left.end(), m_left.begin(), m_left.end());
+            right.insert(right.end(), m_right.begin(), m_right.end());
+        }
+        if (kernel == VoiceSampleRead::Kernel::kReference)
+        {
+            reference[0] = left;
+            reference[1] = right;
+            continue;
+        }
+        SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
+        ASSERT_EQ(left.size(), reference[0].size());
+        EXPECT_EQ(std::memcmp(left.data(), reference[0].data(), left.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(right.data(), reference[1].data(), right.size() * sizeof(float)), 0);
+    }
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
 // The run kernels and their bounds are audio-thread code: both forms, both
 // directions, mono and stereo, under the real-time check and equal to each other.
 TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
