@@ -262,6 +262,7 @@ TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
                                  : VoiceSampleRead::RunLengthForward(run.position, run.increment, 990, 64);
                     float* left = out[form][0];
                     float* right = out[form][1];
+                    VoiceSampleRead::Prefetch(run, stereo, reversed, count);
                     last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, left, right, count)
                                            : VoiceSampleRead::ReadRunVector(run, stereo, reversed, left, right, count);
                     runs[form] = run;

@@ -254,31 +254,6 @@ int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
     return after - 1;
 }
 
-// Asks the cache for the frames the voice's next run of the same length
-// will read: among many voices, each streaming its file a sub-block at a
-// time, the hardware's own prefetch loses track. A hint only: it reads
-// nothing and no address it names need be valid, so it works on plain
-// integers rather than pointers.
-void PrefetchNextRun(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
-{
-    constexpr int64_t kLine = 64;
-    constexpr int64_t kMostLines = 16;
-    const double span = run.increment * static_cast<double>(count);
-    const double from = reversed ? run.position - 2.0 * span - 3.0 : run.position + span;
-    const auto first = static_cast<int64_t>(from);
-    const auto frames = static_cast<int64_t>(span) + 4;
-    const int64_t bytesPerFrame = run.stride * static_cast<int64_t>(sizeof(float));
-    const int64_t lines = std::min(frames * bytesPerFrame / kLine + 1, kMostLines);
-    const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
-    for (const float* channel : {run.channel0, oneStream ? nullptr : run.channel1})
-    {
-        if (!channel) continue;
-        const uintptr_t at = reinterpret_cast<uintptr_t>(channel) + static_cast<uintptr_t>(first * bytesPerFrame);
-        for (int64_t k = 0; k < lines; ++k)
-            _mm_prefetch(reinterpret_cast<const char*>(at + static_cast<uintptr_t>(k * kLine)), _MM_HINT_T0);
-    }
-}
-
 template <int64_t (*Stereo)(Run&, float*, float*, unsigned), int64_t (*Mono)(Run&, float*, float*, unsigned)>
 int64_t Pick(Run& run, bool stereo, float* left, float* right, unsigned count) noexcept
 {
@@ -303,9 +278,30 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
                     : Pick<Scalar<true, false>, Scalar<false, false>>(run, stereo, left, right, count);
 }
 
+// A hint only: it reads nothing and no address it names need be valid, so
+// it works on plain integers rather than pointers.
+void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
+{
+    constexpr int64_t kLine = 64;
+    constexpr int64_t kMostLines = 16;
+    const double span = run.increment * static_cast<double>(count);
+    const double from = reversed ? run.position - span - 3.0 : run.position;
+    const auto first = static_cast<int64_t>(from);
+    const auto frames = static_cast<int64_t>(span) + 4;
+    const int64_t bytesPerFrame = run.stride * static_cast<int64_t>(sizeof(float));
+    const int64_t lines = std::min(frames * bytesPerFrame / kLine + 1, kMostLines);
+    const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
+    for (const float* channel : {run.channel0, oneStream ? nullptr : run.channel1})
+    {
+        if (!channel) continue;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(channel) + static_cast<uintptr_t>(first * bytesPerFrame);
+        for (int64_t k = 0; k < lines; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(at + static_cast<uintptr_t>(k * kLine)), _MM_HINT_T0);
+    }
+}
+
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
-    PrefetchNextRun(run, stereo, reversed, count);
     if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
         return Pick<Unpitched<true>, Unpitched<false>>(run, stereo, left, right, count);
     return reversed ? Pick<Vector<true, true>, Vector<false, true>>(run, stereo, left, right, count)
