@@ -86,6 +86,30 @@ inline __m128 PreviousLanes(__m128 y0, float previous) noexcept
     return _mm_move_ss(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(previous));
 }
 
+// One channel's y0, y1 and y2 of four lanes, three loads a lane.
+inline void GatherLanes(const float* d, const int64_t (&s)[4], int64_t next, __m128& y0, __m128& y1,
+                        __m128& y2) noexcept
+{
+    y0 = _mm_setr_ps(d[s[0]], d[s[1]], d[s[2]], d[s[3]]);
+    y1 = _mm_setr_ps(d[s[0] + next], d[s[1] + next], d[s[2] + next], d[s[3] + next]);
+    y2 = _mm_setr_ps(d[s[0] + 2 * next], d[s[1] + 2 * next], d[s[2] + 2 * next], d[s[3] + 2 * next]);
+}
+
+// The same when the channel's frames are adjacent: one load a lane, from the
+// frame before y0 (forward: x y0 y1 y2) or three before it (reversed:
+// x y2 y1 y0), and a transpose into rows.
+template <bool Reversed>
+inline void AdjacentLanes(const float* d, const int64_t (&s)[4], __m128& y0, __m128& y1, __m128& y2) noexcept
+{
+    constexpr int64_t back = Reversed ? 3 : 1;
+    __m128 a = _mm_loadu_ps(d + s[0] - back), b = _mm_loadu_ps(d + s[1] - back);
+    __m128 c = _mm_loadu_ps(d + s[2] - back), e = _mm_loadu_ps(d + s[3] - back);
+    _MM_TRANSPOSE4_PS(a, b, c, e);
+    y0 = Reversed ? e : b;
+    y1 = c;
+    y2 = Reversed ? b : e;
+}
+
 // Two channels side by side in one buffer: each lane's three frames come in
 // two loads, both channels at once, and a transpose sorts them into rows.
 template <bool Reversed>
@@ -143,18 +167,23 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
             s[j] = f * run.stride;
         }
         const __m128 tl = _mm_loadu_ps(t);
-        const __m128 y0 = _mm_setr_ps(d0[s[0]], d0[s[1]], d0[s[2]], d0[s[3]]);
-        const __m128 y1 = _mm_setr_ps(d0[s[0] + next], d0[s[1] + next], d0[s[2] + next], d0[s[3] + next]);
-        const __m128 y2 =
-            _mm_setr_ps(d0[s[0] + 2 * next], d0[s[1] + 2 * next], d0[s[2] + 2 * next], d0[s[3] + 2 * next]);
+        // Adjacent frames load a lane at a time once the frame before the
+        // lowest one read is still in the file.
+        const bool adjacent = run.stride == 1 && (Reversed ? s[3] >= 3 : s[0] >= 1);
+        __m128 y0, y1, y2;
+        if (adjacent)
+            AdjacentLanes<Reversed>(d0, s, y0, y1, y2);
+        else
+            GatherLanes(d0, s, next, y0, y1, y2);
         _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
         run.previous0 = d0[s[3]];
         if constexpr (Stereo)
         {
-            const __m128 z0 = _mm_setr_ps(d1[s[0]], d1[s[1]], d1[s[2]], d1[s[3]]);
-            const __m128 z1 = _mm_setr_ps(d1[s[0] + next], d1[s[1] + next], d1[s[2] + next], d1[s[3] + next]);
-            const __m128 z2 =
-                _mm_setr_ps(d1[s[0] + 2 * next], d1[s[1] + 2 * next], d1[s[2] + 2 * next], d1[s[3] + 2 * next]);
+            __m128 z0, z1, z2;
+            if (adjacent)
+                AdjacentLanes<Reversed>(d1, s, z0, z1, z2);
+            else
+                GatherLanes(d1, s, next, z0, z1, z2);
             _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
             run.previous1 = d1[s[3]];
         }
