@@ -324,11 +324,11 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
             // Channel 1 is channel 0 reversed in sign and order, so both differ.
             std::vector<float> data, plane;
             const int slots = std::max(c.channels, 1);
+            const auto at = [&](int i) { return frames[static_cast<size_t>(i)]; };
             for (int i = 0; i < kFrames; ++i)
-                for (int k = 0; k < slots; ++k)
-                    data.push_back(k == 1 ? -frames[static_cast<size_t>(kFrames - 1 - i)] : frames[static_cast<size_t>(i)]);
+                for (int k = 0; k < slots; ++k) data.push_back(k == 1 ? -at(kFrames - 1 - i) : at(i));
             if (c.channels == 0)
-                for (int i = 0; i < kFrames; ++i) plane.push_back(-frames[static_cast<size_t>(kFrames - 1 - i)]);
+                for (int i = 0; i < kFrames; ++i) plane.push_back(-at(kFrames - 1 - i));
             const float* channel1 = c.channels == 0 ? plane.data() : data.data() + (slots > 1 ? 1 : 0);
             float out[2][2][64];
             std::memset(out, 0x5a, sizeof(out));
@@ -339,8 +339,10 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
             {
                 VoiceSampleRead::Run run{data.data(), channel1, slots, c.position, 1.0, c.previous, -c.previous};
                 TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead unpitched runs");
-                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, c.stereo, false, out[0][0], out[0][1], c.count)
-                                       : VoiceSampleRead::ReadRunVector(run, c.stereo, false, out[1][0], out[1][1], c.count);
+                float* left = out[form][0];
+                float* right = out[form][1];
+                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, c.stereo, false, left, right, c.count)
+                                       : VoiceSampleRead::ReadRunVector(run, c.stereo, false, left, right, c.count);
                 runs[form] = run;
             }
             EXPECT_EQ(last[1], last[0]);
