@@ -235,8 +235,8 @@ private:
     SwingTemplate m_swingTemplate;
     std::atomic<float> m_swingDepth;
     ParameterRows::AlignedRow m_parameters[kNumberOfEngineParameters];
-    std::atomic<uint32_t> m_editGeneration{0};
-    void Edited() noexcept { m_editGeneration.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
     std::atomic<float> m_parameterDisplay[kNumberOfEngineParameters];
     std::atomic<float> m_auxDisplay[AuxSendingObject::kNumberOfAuxSends];
 };

@@ -182,8 +182,8 @@ private:
     std::atomic<int> m_lastPlayedLayer;
     VFoundation::VFixedString<64> m_name;
     ParameterRows::AlignedRow m_parameters[kNumberOfPadParameters];
-    std::atomic<uint32_t> m_editGeneration{0};
-    void Edited() noexcept { m_editGeneration.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
     VCtrl::SColour m_colour;
     static_assert(kNumberOfPads == 64, "one bit a pad");
     std::atomic<uint64_t> m_links{0};

@@ -291,13 +291,13 @@ void Layer::SetLayerPlaybackMode(int mode) noexcept
 {
     if (mode < OneShot || mode > Looping) return;
     m_playbackMode.store(mode, kRelaxed);
+    Edited();
     if (mode != OneShotLengthBound) return;
     for (const LayerParameters hold : {AmpEnvHold, FreeEnvHold})
     {
         for (int c = 1; c < kColumns; ++c) StoreRelaxed(m_parameters[hold][c], 0.0f);
         SetBase(hold, 1.0f);
     }
-    Edited();
 }
 
 void Layer::SetLayerSynthesisMode(int mode) noexcept

@@ -319,7 +319,7 @@ private:
     void ResetParameters() noexcept;
     void CopySettingsFrom(const Layer& other) noexcept;
     void SetBase(LayerParameters parameter, float value) noexcept;
-    void Edited() noexcept { m_editGeneration.fetch_add(1, std::memory_order_relaxed); }
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
     float Base(LayerParameters parameter) const noexcept;
     void SerializeVelocitySplit(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
     void ConvertOlderVersion(const VFoundation::SerializationNode& node, unsigned version);
@@ -342,7 +342,7 @@ private:
     std::atomic<float> m_phasePosition;
     ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
     bool m_hasModulation[kNumberOfLayerParameters];
-    std::atomic<uint32_t> m_editGeneration{0};
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     LayerVelocitySplit m_velocitySplit;
 
 public:
