@@ -1,0 +1,177 @@
+// A voice keeps its last chunk's pitch, filter, envelope and mix values while
+// nothing they are made from changes. Each case edits or modulates mid-note
+// and must render, sample for sample and report for report, what the voice
+// renders when every chunk works its values out anew.
+
+#include "EngineState.h"
+#include "PadState.h"
+#include "VoicePlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace VoicePlaybackTest;
+
+namespace {
+
+class VoiceChunkValues : public VoiceRig
+{
+protected:
+    static constexpr int kChunks = 64;
+
+    // What a render leaves: both channels, then each chunk's reported values.
+    struct Result
+    {
+        std::vector<float> audio;
+        std::vector<float> reports;
+    };
+
+    void Prepare()
+    {
+        static const std::string path = [] {
+            std::vector<float> wave(20000);
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = 0.5f * std::sin(0.05f * static_cast<float>(i)) +
+                          0.25f * std::sin(0.31f * static_cast<float>(i));
+            return MakeFloatWav("chunkwave.wav", wave, 2);
+        }();
+        Load(path);
+        // An envelope that moves in every chunk, so as a source it moves too.
+        Set(Layer::AmpEnvAttack, 0.1f);
+        Set(Layer::AmpEnvDecay, 0.3f);
+        Set(Layer::AmpEnvSustain, 0.6f);
+        Set(Layer::AmpEnvHold, 1.0f);
+        Set(Layer::AmpEnvRelease, 0.2f);
+        Set(Layer::FineTune, 0.6f);
+    }
+
+    // before(t, chunk) runs ahead of each chunk; with `anew` a write of the
+    // pre-delay's own value moves the layer's generation on each chunk, so no
+    // chunk reuses the last one's values.
+    Result Run(const std::function<void(VoiceChunkValues&, int)>& before, bool anew)
+    {
+        SetUp();
+        Prepare();
+        before(*this, -1);
+        Start();
+        Result result;
+        const PadState& state = m_engine->GetEngineState().GetPadState(0);
+        for (int chunk = 0; chunk < kChunks; ++chunk)
+        {
+            before(*this, chunk);
+            if (anew) Set(Layer::PreDelay, GetLayer().GetLayerParameter(Layer::PreDelay, Defines::ActualParameter));
+            Render(32);
+            for (size_t i = 0; i < m_left.size(); ++i)
+            {
+                result.audio.push_back(m_left[i]);
+                result.audio.push_back(m_right[i]);
+            }
+            for (const Layer::LayerParameters p : {Layer::Octave, Layer::FineTune, Layer::FilterCutoff,
+                                                   Layer::FilterDrive, Layer::AmpEnvDecay, Layer::AmpEnvAttack,
+                                                   Layer::FreeEnvDecay, Layer::VoiceGain, Layer::VoicePan})
+                result.reports.push_back(state.GetLayerQuellixValue(0, p));
+            result.reports.push_back(m_engine->GetQuellixValueParameter(Engine::Pitch));
+        }
+        return result;
+    }
+
+    static bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+};
+
+TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAfresh)
+{
+    using T = VoiceChunkValues;
+    struct Case
+    {
+        const char* name;
+        void (*before)(T&, int);
+        // The case changes the render (else it would prove nothing).
+        bool shows;
+    };
+    const Case cases[] = {
+        {"nothing", [](T&, int) {}, false},
+        {"layer base", [](T& t, int k) { if (k == 20) t.Set(Layer::FineTune, 0.8f); }, true},
+        {"layer depth", [](T& t, int k) {
+             t.m_delegate.m_values[Defines::Macro1] = 0.7f;
+             if (k == 20) t.Set(Layer::VoiceGain, -0.5f, Defines::Macro1);
+         }, true},
+        {"macro moves", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::CoarseTune, 0.3f, Defines::Macro2);
+             t.m_delegate.m_values[Defines::Macro2] = 0.1f * static_cast<float>((k + 1) / 8);
+         }, true},
+        {"slot moves the pan", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::VoicePan, 0.4f, Defines::Slot3);
+             t.m_delegate.m_values[Defines::Slot3] = k > 30 ? -0.5f : 0.25f;
+         }, true},
+        {"amplitude envelope moves the cutoff", [](T& t, int k) {
+             if (k >= 0) return;
+             t.Set(Layer::FilterActive, 1.0f);
+             t.Set(Layer::FilterCutoff, 0.4f);
+             t.Set(Layer::FilterCutoff, 0.5f, Defines::AmpEnvelope);
+         }, true},
+        {"free envelope moves the drive", [](T& t, int k) {
+             if (k >= 0) return;
+             t.Set(Layer::FreeEnvDecay, 0.4f);
+             t.Set(Layer::FreeEnvSustain, 0.2f);
+             t.Set(Layer::FilterActive, 1.0f);
+             t.Set(Layer::FilterDrive, 0.8f, Defines::FreeEnvelope);
+         }, true},
+        {"velocity depth written mid-note", [](T& t, int k) { if (k == 12) t.Set(Layer::AmpEnvDecay, 0.5f, Defines::Velocity); }, true},
+        {"envelope base", [](T& t, int k) { if (k == 20) t.Set(Layer::AmpEnvDecay, 0.6f); }, true},
+        {"filter switched on", [](T& t, int k) { if (k == 20) t.Set(Layer::FilterActive, 1.0f); }, true},
+        {"engine pitch", [](T& t, int k) {
+             if (k == 20) t.m_engine->SetParameter(Engine::Pitch, 0.6f, Defines::ActualParameter);
+         }, true},
+        {"engine pitch follows a slot", [](T& t, int k) {
+             if (k < 0) t.m_engine->SetParameter(Engine::Pitch, 0.2f, Defines::Slot1);
+             t.m_delegate.m_values[Defines::Slot1] = k > 40 ? 0.9f : 0.1f;
+         }, true},
+        {"pad pitch", [](T& t, int k) {
+             if (k == 20) t.m_engine->GetPadPtr(0)->SetParameter(Pad::Pitch, 0.4f, Defines::ActualParameter);
+         }, true},
+        {"master pitch", [](T& t, int k) { if (k == 20) t.m_delegate.m_masterPitch = 0.55f; }, true},
+        {"envelope follows pitch", [](T& t, int k) {
+             if (k == 20) t.GetLayer().m_envTracksPitch.store(true);
+         }, true},
+        {"length-bound mid-note", [](T& t, int k) {
+             if (k == 20) t.GetLayer().SetLayerPlaybackMode(Layer::OneShotLengthBound);
+         }, true},
+        {"gated release", [](T& t, int k) {
+             if (k < 0) t.GetLayer().SetLayerPlaybackMode(Layer::Gated);
+             if (k == 30) t.m_voice->DoStartReleasePhase();
+         }, true},
+        {"another voice closes the layer", [](T& t, int k) {
+             if (k == 20) t.m_voice->SetClosesItsLayer(false);
+             if (k == 21) t.Set(Layer::FineTune, 0.7f);
+             if (k == 24) t.m_voice->SetClosesItsLayer(true);
+         }, true},
+        // A source no row reads may swing through zero: the skip holds.
+        {"unread source changes sign", [](T& t, int k) {
+             t.m_delegate.m_values[Defines::Slot9] = k % 2 ? 0.3f : -0.3f;
+         }, false},
+    };
+    const Result plain = Run([](T&, int) {}, false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result reused = Run(c.before, false);
+        const Result anew = Run(c.before, true);
+        EXPECT_TRUE(SameBits(reused.audio, anew.audio));
+        EXPECT_TRUE(SameBits(reused.reports, anew.reports));
+        if (c.shows)
+        {
+            EXPECT_FALSE(SameBits(reused.audio, plain.audio) && SameBits(reused.reports, plain.reports))
+                << "the case changes nothing";
+        }
+    }
+}
+
+} // namespace
