@@ -3,12 +3,16 @@
 // and must render, sample for sample and report for report, what the voice
 // renders when every chunk works its values out anew.
 
+#include "Engine.h"
 #include "EngineState.h"
+#include "LayerTestSupport.h"
 #include "PadState.h"
+#include "SerializationNode.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -170,6 +174,74 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
         {
             EXPECT_FALSE(SameBits(reused.audio, plain.audio) && SameBits(reused.reports, plain.reports))
                 << "the case changes nothing";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The voices trust an unchanged generation to mean unchanged rows: every
+// writer of a row moves it on, the copies and swaps on both sides.
+TEST(EditGeneration, EveryWriterOfARowMovesItOn)
+{
+    VAudio::InitializeLibrary();
+    LayerTest::FakeDelegate delegate;
+    const auto engineRef = VFoundation::MakeRef<Engine>(0, &delegate, nullptr);
+    const auto otherEngineRef = VFoundation::MakeRef<Engine>(1, &delegate, nullptr);
+    Engine& engine = *engineRef;
+    Engine& otherEngine = *otherEngineRef;
+    Layer& layer = *engine.GetPadPtr(0)->GetLayerPtr(0);
+    Layer& otherLayer = *engine.GetPadPtr(1)->GetLayerPtr(0);
+    Pad& pad = *engine.GetPadPtr(0);
+    Pad& otherPad = *engine.GetPadPtr(1);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> write;
+        std::vector<std::function<uint32_t()>> owners;
+    };
+    const auto of = [](const auto& owner) { return [&owner] { return owner.GetEditGeneration(); }; };
+    VFoundation::SerializationNode stored;
+    layer.Serialize(stored, VFoundation::ISerializable::kSerializeStore);
+    const Case cases[] = {
+        {"layer base", [&] { layer.SetLayerParameter(Layer::FineTune, 0.7f, Defines::ActualParameter); }, {of(layer)}},
+        {"layer depth", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
+        {"layer same value", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
+        {"layer source removed", [&] { layer.RemoveAllModulation(Defines::Slot2); }, {of(layer)}},
+        {"layer mode", [&] { layer.SetLayerPlaybackMode(Layer::Gated); }, {of(layer)}},
+        {"layer length-bound", [&] { layer.SetLayerPlaybackMode(Layer::OneShotLengthBound); }, {of(layer)}},
+        {"layer holds", [&] { layer.ResetHoldTime(false, true, true); }, {of(layer)}},
+        {"layer envelopes", [&] { layer.ResetEnvelopeState(); }, {of(layer)}},
+        {"layer reset", [&] { layer.ResetStateParameters(false); }, {of(layer)}},
+        {"layer copy", [&] { layer.CopyFrom(otherLayer); }, {of(layer)}},
+        {"layer swap", [&] { layer.SwapWith(otherLayer, false); }, {of(layer), of(otherLayer)}},
+        {"layer restore",
+         [&] { layer.Serialize(stored, VFoundation::ISerializable::kSerializeRestore); }, {of(layer)}},
+        {"pad base", [&] { pad.SetParameter(Pad::Pitch, 0.6f, Defines::ActualParameter); }, {of(pad)}},
+        {"pad depth", [&] { pad.SetParameter(Pad::Pitch, 0.3f, Defines::Macro3); }, {of(pad)}},
+        {"pad source removed", [&] { pad.RemoveAllModulation(Defines::Macro3); }, {of(pad), of(layer)}},
+        {"pad swap", [&] { pad.SwapWith(otherPad, false); }, {of(pad), of(otherPad)}},
+        {"engine base", [&] { engine.SetParameter(Engine::Pitch, 0.4f, Defines::ActualParameter); }, {of(engine)}},
+        {"engine depth", [&] { engine.SetParameter(Engine::Pitch, 0.3f, Defines::ModWheel); }, {of(engine)}},
+        {"engine source removed", [&] { engine.RemoveAllModulation(Defines::ModWheel); }, {of(engine), of(pad)}},
+        {"engine swap", [&] { engine.SwapWith(otherEngine, false); }, {of(engine), of(otherEngine)}},
+    };
+    std::vector<uint32_t> seen;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> before;
+        for (const auto& owner : c.owners) before.push_back(owner());
+        c.write();
+        for (size_t i = 0; i < c.owners.size(); ++i)
+        {
+            const uint32_t after = c.owners[i]();
+            EXPECT_NE(after, before[i]);
+            // Never a number any owner showed before.
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), after), 0);
+            seen.push_back(after);
         }
     }
 }
