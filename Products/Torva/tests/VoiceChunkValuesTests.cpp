@@ -143,7 +143,7 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
          }, true},
         {"master pitch", [](T& t, int k) { if (k == 20) t.m_delegate.m_masterPitch = 0.55f; }, true},
         {"envelope follows pitch", [](T& t, int k) {
-             if (k == 20) t.GetLayer().m_envTracksPitch.store(true);
+             if (k == 20) t.GetLayer().m_envTracksPitch.store(!t.GetLayer().GetEnvTracksPitch());
          }, true},
         {"length-bound mid-note", [](T& t, int k) {
              if (k == 20) t.GetLayer().SetLayerPlaybackMode(Layer::OneShotLengthBound);
@@ -192,6 +192,12 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
     const auto otherEngineRef = VFoundation::MakeRef<Engine>(1, &delegate, nullptr);
     Engine& engine = *engineRef;
     Engine& otherEngine = *otherEngineRef;
+    for (unsigned p : {0u, 1u})
+    {
+        auto incoming = VFoundation::MakeRef<Layer>(0, p, 0, &delegate, nullptr);
+        VFoundation::VObjectRef<Layer> old;
+        engine.GetPadPtr(p)->SwapLayer(0, incoming, old);
+    }
     Layer& layer = *engine.GetPadPtr(0)->GetLayerPtr(0);
     Layer& otherLayer = *engine.GetPadPtr(1)->GetLayerPtr(0);
     Pad& pad = *engine.GetPadPtr(0);
