@@ -340,9 +340,10 @@ private:
     std::atomic<int> m_playbackMode;
     std::atomic<int> m_synthesisMode;
     std::atomic<float> m_phasePosition;
+    // Beside the modes, which the voices read each chunk too.
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
     bool m_hasModulation[kNumberOfLayerParameters];
-    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     LayerVelocitySplit m_velocitySplit;
 
 public:

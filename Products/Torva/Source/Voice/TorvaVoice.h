@@ -243,7 +243,7 @@ private:
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
     // depth reads, which is all a product with a zero depth keeps), master
-    // pitch, rounding and mode. Compared by its bits.
+    // pitch, rounding and mode, by their bits.
     struct ChunkInputs
     {
         const void* owners[3];
@@ -381,11 +381,12 @@ private:
     double m_livePitch = 0.0;
     // The pitch sum of the last chunk and what it was made from.
     PitchInputs m_pitchInputs = {};
-    // The last chunk's inputs, the depth columns and whose rows they came
-    // from, and the values the last full update made from them.
+    // The last chunk's inputs and the values the last full update made.
     ChunkInputs m_chunkInputs = {};
     bool m_chunkInputsKnown = false;
-    uint32_t m_depthColumns = 0;
+    // Per modulation column, the bits of its value the chunk's values can
+    // depend on: all where a row has a depth there, else the sign.
+    uint32_t m_modulationKeep[kSources] = {};
     float m_enginePitch = 0.5f;
     float m_tuneReports[3] = {};
     float m_filterValues[4] = {};

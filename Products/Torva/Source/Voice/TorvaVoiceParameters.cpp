@@ -149,36 +149,49 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
 
 bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept
 {
-    ChunkInputs in;
-    std::memset(&in, 0, sizeof in); // compared with its padding
-    in.owners[0] = m_layer.get();
-    in.owners[1] = engine;
-    in.owners[2] = pad;
-    in.generations[0] = m_layer->GetEditGeneration();
-    in.generations[1] = engine ? engine->GetEditGeneration() : 0u;
-    in.generations[2] = pad ? pad->GetEditGeneration() : 0u;
+    // Each input is compared with the last chunk's where it is taken, and
+    // stored over it: no copy of the whole, no clear of it.
+    ChunkInputs& last = m_chunkInputs;
+    const void* owners[3] = {m_layer.get(), engine, pad};
+    const uint32_t generations[3] = {m_layer->GetEditGeneration(), engine ? engine->GetEditGeneration() : 0u,
+                                     pad ? pad->GetEditGeneration() : 0u};
     // A note's first chunks always work everything out; so does an edit.
-    const bool fresh = n < 0 || m_firstBlock || !m_chunkInputsKnown;
-    if (fresh || std::memcmp(in.owners, m_chunkInputs.owners, sizeof in.owners) != 0 ||
-        std::memcmp(in.generations, m_chunkInputs.generations, sizeof in.generations) != 0)
-        m_depthColumns = DepthColumns(engine, pad);
+    bool differs = n < 0 || m_firstBlock || !m_chunkInputsKnown;
+    for (int i = 0; i < 3; ++i)
+    {
+        differs = differs || owners[i] != last.owners[i] || generations[i] != last.generations[i];
+        last.owners[i] = owners[i];
+        last.generations[i] = generations[i];
+    }
+    if (differs)
+    {
+        const uint32_t columns = DepthColumns(engine, pad);
+        for (int c = 0; c < kSources; ++c) m_modulationKeep[c] = (columns >> c & 1u) != 0u ? ~0u : 0x80000000u;
+    }
+    uint32_t changed = 0;
     for (int c = 0; c < kSources; ++c)
     {
         const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
         // A zero depth's product is a signed zero, or not a number for an
         // infinite or undefined value, whose bits are then kept whole.
-        const bool read = (m_depthColumns >> c & 1u) != 0u || (bits & 0x7f800000u) == 0x7f800000u;
-        in.modulation[c] = read ? bits : bits & 0x80000000u;
+        const uint32_t keep = m_modulationKeep[c] | ((bits & 0x7f800000u) == 0x7f800000u ? ~0u : 0u);
+        changed |= (bits & keep) ^ last.modulation[c];
+        last.modulation[c] = bits & keep;
     }
-    in.masterPitch = std::bit_cast<uint32_t>(m_delegate->GetMasterPitch());
-    in.rounding = RoundingMode();
-    in.playbackMode = m_layer->GetLayerPlaybackMode();
-    in.tracksPitch = m_layer->GetEnvTracksPitch();
-    in.reports = m_closesLayer && m_padState;
-    const bool same = !fresh && std::memcmp(&in, &m_chunkInputs, sizeof in) == 0;
-    m_chunkInputs = in;
+    const auto masterPitch = std::bit_cast<uint32_t>(m_delegate->GetMasterPitch());
+    const int rounding = RoundingMode();
+    const int playbackMode = m_layer->GetLayerPlaybackMode();
+    const bool tracksPitch = m_layer->GetEnvTracksPitch();
+    const bool reports = m_closesLayer && m_padState;
+    differs = differs || changed != 0u || masterPitch != last.masterPitch || rounding != last.rounding ||
+              playbackMode != last.playbackMode || tracksPitch != last.tracksPitch || reports != last.reports;
+    last.masterPitch = masterPitch;
+    last.rounding = rounding;
+    last.playbackMode = playbackMode;
+    last.tracksPitch = tracksPitch;
+    last.reports = reports;
     m_chunkInputsKnown = true;
-    return same;
+    return !differs;
 }
 
 void TorvaVoice::UpdateQuellix(int n) noexcept
