@@ -69,6 +69,12 @@ uint32_t ModulationBitField(const float* row) noexcept
     return bits;
 }
 
+uint32_t NextEditGeneration() noexcept
+{
+    static std::atomic<uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace ParameterRows
 
 #include "VAccelerate.h"

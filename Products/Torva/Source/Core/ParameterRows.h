@@ -32,6 +32,10 @@ void Restore(const VFoundation::SerializationNode& node, const VFoundation::SStr
 float LimitCell(float value, int column) noexcept;
 // Bit i (1 .. 28) set when |row[i]| >= 1e-6. Any thread.
 uint32_t ModulationBitField(const float* row) noexcept;
+// A number no earlier call gave (until 2^32 calls). Layers, pads and engines
+// take their edit generations from it, so no two of them, nor one before and
+// after an edit, ever show the same generation. Any thread.
+uint32_t NextEditGeneration() noexcept;
 
 } // namespace ParameterRows
 

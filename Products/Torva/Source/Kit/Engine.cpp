@@ -356,6 +356,7 @@ void Engine::SetParameter(EngineParameters p, float value, Defines::QuellixSourc
         m_parameterDisplay[p].store(limited, kRelaxed);
     else
         m_parameters[p].DepthsChanged();
+    Edited();
 }
 
 float Engine::GetParameter(EngineParameters p, Defines::QuellixSources column) const noexcept
@@ -386,6 +387,7 @@ void Engine::RemoveAllModulation(Defines::QuellixSources column) noexcept
         StoreRelaxed(m_parameters[p][column], column == 0 ? Defaults().rows[p][0] : 0.0f);
         m_parameters[p].DepthsChanged();
     }
+    Edited();
     for (auto& pad : m_pads) pad->RemoveAllModulation(column);
     GetEffectChain().RemoveAllModulation(column);
 }
@@ -463,6 +465,7 @@ void Engine::ResetParameters() noexcept
         m_parameters[p].DepthsChanged();
         m_parameterDisplay[p].store(Defaults().rows[p][0], kRelaxed);
     }
+    Edited();
 }
 
 // ---- Locks, mute and solo, samples
@@ -577,6 +580,7 @@ void Engine::CopyFrom(const Engine& other, bool allocate)
     m_state->CopyFrom(*other.m_state);
     SetPadMode(other.GetPadMode());
     for (int p = 0; p < kNumberOfEngineParameters; ++p) m_parameters[p].CopyFrom(other.m_parameters[p]);
+    Edited();
 }
 
 void Engine::SwapWith(Engine& other, bool allocate)
@@ -602,6 +606,8 @@ void Engine::SwapWith(Engine& other, bool allocate)
     for (unsigned i = 0; i < kNumberOfPatterns; ++i)
         if (m_patterns[i] && other.m_patterns[i]) m_patterns[i]->SwapWith(*other.m_patterns[i], allocate);
     for (int p = 0; p < kNumberOfEngineParameters; ++p) m_parameters[p].SwapWith(other.m_parameters[p]);
+    Edited();
+    other.Edited();
 }
 
 void Engine::ResetState(bool allocate)
@@ -771,6 +777,7 @@ void Engine::Serialize(SerializationNode& node, VFoundation::ESerializationMode 
             ParameterRows::Restore(node, RowNames(p), m_parameters[p].Data(), Defaults().rows[p]);
             m_parameters[p].DepthsChanged();
             m_parameterDisplay[p].store(LoadRelaxed(m_parameters[p][0]), kRelaxed);
+            Edited();
         }
         if (done()) return;
     }

@@ -171,6 +171,10 @@ public:
     // The row summed with the precomputed modulation values, 0 .. 1; an
     // unmodulated row costs no sum. Audio thread.
     float GetModulatedParameterValue(EngineParameters p, const float* values) const noexcept;
+    // Moves on with every write of a row cell (copies, swaps and restores
+    // too), so a reader that saw the same number twice saw the same rows.
+    // Audio thread.
+    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_relaxed); }
     // Column 0: base values back to their defaults; otherwise that depth 0
     // in every row; then the pads and the chain.
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
@@ -231,6 +235,8 @@ private:
     SwingTemplate m_swingTemplate;
     std::atomic<float> m_swingDepth;
     ParameterRows::AlignedRow m_parameters[kNumberOfEngineParameters];
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
     std::atomic<float> m_parameterDisplay[kNumberOfEngineParameters];
     std::atomic<float> m_auxDisplay[AuxSendingObject::kNumberOfAuxSends];
 };

@@ -331,6 +331,7 @@ void Pad::SetParameter(PadParameters p, float value, Defines::QuellixSources col
     if (!IsValidParameter(p, column)) return;
     StoreRelaxed(m_parameters[p][column], ParameterRows::LimitCell(value, column));
     if (column != Defines::ActualParameter) m_parameters[p].DepthsChanged();
+    Edited();
 }
 
 float Pad::GetParameter(PadParameters p, Defines::QuellixSources column) const noexcept
@@ -361,6 +362,7 @@ void Pad::RemoveAllModulation(Defines::QuellixSources column) noexcept
         StoreRelaxed(m_parameters[p][column], column == 0 ? Defaults().rows[p][0] : 0.0f);
         m_parameters[p].DepthsChanged();
     }
+    Edited();
     for (auto& layer : m_layers)
         if (layer) layer->RemoveAllModulation(column);
     GetEffectChain().RemoveAllModulation(column);
@@ -385,6 +387,7 @@ void Pad::ResetParameters() noexcept
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], Defaults().rows[p][c]);
         m_parameters[p].DepthsChanged();
     }
+    Edited();
 }
 
 float Pad::GetDefaultParameter(PadParameters p, Defines::QuellixSources column) noexcept
@@ -545,6 +548,7 @@ void Pad::Serialize(SerializationNode& node, VFoundation::ESerializationMode mod
         ParameterRows::Restore(node, s_paramNames(p), m_parameters[p].Data(), Defaults().rows[p]);
         m_parameters[p].DepthsChanged();
     }
+    Edited();
 }
 
 void Pad::SetRestoreHookForTesting(void (*hook)(Pad&))
@@ -580,6 +584,7 @@ void Pad::CopyFrom(const Pad& other, bool allocate)
         }
     }
     for (int p = 0; p < kNumberOfPadParameters; ++p) m_parameters[p].CopyFrom(other.m_parameters[p]);
+    Edited();
 }
 
 void Pad::SwapWith(Pad& other, bool allocate)
@@ -621,6 +626,8 @@ void Pad::SwapWith(Pad& other, bool allocate)
         }
     }
     for (int p = 0; p < kNumberOfPadParameters; ++p) m_parameters[p].SwapWith(other.m_parameters[p]);
+    Edited();
+    other.Edited();
     if (IsPadEmpty()) SetNameToDefault();
 }
 

@@ -136,6 +136,10 @@ public:
     // The row summed with the precomputed modulation values, 0 .. 1; an
     // unmodulated row costs no sum. Audio thread.
     float GetModulatedParameterValue(PadParameters p, const float* values) const noexcept;
+    // Moves on with every write of a row cell (copies, swaps and restores
+    // too), so a reader that saw the same number twice saw the same rows.
+    // Audio thread.
+    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_relaxed); }
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;
 
@@ -178,6 +182,8 @@ private:
     std::atomic<int> m_lastPlayedLayer;
     VFoundation::VFixedString<64> m_name;
     ParameterRows::AlignedRow m_parameters[kNumberOfPadParameters];
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
     VCtrl::SColour m_colour;
     static_assert(kNumberOfPads == 64, "one bit a pad");
     std::atomic<uint64_t> m_links{0};

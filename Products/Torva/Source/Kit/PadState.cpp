@@ -238,11 +238,6 @@ void PadState::ClearGraphRecordLastCC() noexcept
     m_graphRecordDirty.store(false, kRelaxed);
 }
 
-void PadState::SetLayerQuellixValue(int layer, int parameter, float value) noexcept
-{
-    m_layerValues[layer][parameter].store(value, kRelaxed);
-}
-
 float PadState::GetLayerQuellixValue(int layer, int parameter) const noexcept
 {
     return m_layerValues[layer][parameter].load(kRelaxed);

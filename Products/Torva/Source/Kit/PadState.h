@@ -149,7 +149,11 @@ public:
     void ClearGraphRecordLastCC() noexcept;
 
     // Layer 0 .. 7 and parameter or aux within its table, unchecked; -1.0 means none.
-    void SetLayerQuellixValue(int layer, int parameter, float value) noexcept;
+    // Inline: the voices report some twenty values a chunk.
+    void SetLayerQuellixValue(int layer, int parameter, float value) noexcept
+    {
+        m_layerValues[layer][parameter].store(value, std::memory_order_relaxed);
+    }
     float GetLayerQuellixValue(int layer, int parameter) const noexcept;
     void SetLayerQuellixValueAux(int layer, int aux, float value) noexcept;
     float GetLayerQuellixValueAux(int layer, int aux) const noexcept;

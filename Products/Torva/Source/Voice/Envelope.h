@@ -67,6 +67,9 @@ public:
     float GetReleaseLength() const noexcept { return m_releaseLength; }
     float GetSustainLevel() const noexcept { return m_sustainLevel; }
     bool IsOneShot() const noexcept { return m_oneShot != 0; }
+    // The stages still stand as the last Initialize left them (no note-off or
+    // new rate since): Initialize with its inputs again would change nothing.
+    bool IsApplied() const noexcept { return m_applied; }
 
 private:
     struct Terms

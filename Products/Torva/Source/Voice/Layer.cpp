@@ -291,6 +291,7 @@ void Layer::SetLayerPlaybackMode(int mode) noexcept
 {
     if (mode < OneShot || mode > Looping) return;
     m_playbackMode.store(mode, kRelaxed);
+    Edited();
     if (mode != OneShotLengthBound) return;
     for (const LayerParameters hold : {AmpEnvHold, FreeEnvHold})
     {
@@ -396,6 +397,7 @@ void Layer::TuneToBPM(float bpm) noexcept
 void Layer::SetBase(LayerParameters parameter, float value) noexcept
 {
     StoreRelaxed(m_parameters[parameter][Defines::ActualParameter], value);
+    Edited();
 }
 
 float Layer::Base(LayerParameters parameter) const noexcept
@@ -408,6 +410,7 @@ void Layer::RemoveAllModulation(Defines::QuellixSources column) noexcept
     if (column < 0 || column >= kColumns) return;
     for (int p = 0; p < kNumberOfLayerParameters; ++p)
         StoreRelaxed(m_parameters[p][column], column == Defines::ActualParameter ? kBaseDefaults[p] : 0.0f);
+    Edited();
     GetEffectChain().RemoveAllModulation(column);
 }
 
@@ -415,6 +418,7 @@ void Layer::SetLayerParameter(LayerParameters parameter, float value, Defines::Q
 {
     if (!IsParameter(parameter) || column < 0 || column >= kColumns) return;
     StoreRelaxed(m_parameters[parameter][column], ParameterRows::LimitCell(value, column));
+    Edited();
     if (column != Defines::ActualParameter) UpdateHasModulation(parameter);
 }
 
@@ -441,8 +445,9 @@ bool Layer::DoesParameterHaveModulation(LayerParameters parameter) const noexcep
 
 void Layer::UpdateHasModulation(LayerParameters parameter) noexcept
 {
-    if (IsParameter(parameter))
-        StoreRelaxed(m_hasModulation[parameter], ParameterRows::ModulationBitField(m_parameters[parameter].Data()) != 0);
+    if (!IsParameter(parameter)) return;
+    StoreRelaxed(m_hasModulation[parameter], ParameterRows::ModulationBitField(m_parameters[parameter].Data()) != 0);
+    Edited();
 }
 
 void Layer::UpdateAllHasModulation() noexcept
@@ -477,6 +482,7 @@ void Layer::ResetParameters() noexcept
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_parameters[p][c], c == 0 ? kBaseDefaults[p] : 0.0f);
         StoreRelaxed(m_hasModulation[p], false);
     }
+    Edited();
 }
 
 // ---- Copy, exchange and reset
@@ -498,6 +504,7 @@ void Layer::CopySettingsFrom(const Layer& other) noexcept
         m_parameters[p].CopyFrom(other.m_parameters[p]);
         StoreRelaxed(m_hasModulation[p], LoadRelaxed(other.m_hasModulation[p]));
     }
+    Edited();
 }
 
 void Layer::CopyFrom(const Layer& other) noexcept
@@ -543,6 +550,8 @@ void Layer::SwapWith(Layer& other, bool allocate) noexcept
         StoreRelaxed(m_hasModulation[p], LoadRelaxed(other.m_hasModulation[p]));
         StoreRelaxed(other.m_hasModulation[p], mine);
     }
+    Edited();
+    other.Edited();
 }
 
 void Layer::ResetState(bool allocate) noexcept

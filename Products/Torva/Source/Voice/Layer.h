@@ -254,6 +254,10 @@ public:
     // row's dot product with the 29 source values (column 0 = 1), limited to
     // 0 .. 1. Audio thread.
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
+    // Moves on with every write of a row cell or depth flag (copies, swaps
+    // and restores too), so a reader that saw the same number twice saw the
+    // same rows. Audio thread.
+    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_relaxed); }
 
     // ---- Names
 
@@ -315,6 +319,7 @@ private:
     void ResetParameters() noexcept;
     void CopySettingsFrom(const Layer& other) noexcept;
     void SetBase(LayerParameters parameter, float value) noexcept;
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
     float Base(LayerParameters parameter) const noexcept;
     void SerializeVelocitySplit(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
     void ConvertOlderVersion(const VFoundation::SerializationNode& node, unsigned version);
@@ -335,6 +340,8 @@ private:
     std::atomic<int> m_playbackMode;
     std::atomic<int> m_synthesisMode;
     std::atomic<float> m_phasePosition;
+    // Beside the modes, which the voices read each chunk too.
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
     bool m_hasModulation[kNumberOfLayerParameters];
     LayerVelocitySplit m_velocitySplit;

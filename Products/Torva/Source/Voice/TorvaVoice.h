@@ -27,9 +27,11 @@
 #include <random>
 
 class AudioFile;
+class Engine;
 class EngineState;
 class IVoiceDelegate;
 class IVoiceHandlerDelegate;
+class Pad;
 class PadState;
 struct DiracEngine;
 
@@ -237,10 +239,32 @@ private:
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
     void UpdateQuellix(int n) noexcept;
-    void UpdatePitchParameters() noexcept;
-    void UpdateFilterParameters(int n) noexcept;
-    void UpdateEnvelopeParameters() noexcept;
-    void UpdateMixParameters() noexcept;
+    // What pitch, filter, envelopes and mix are made from beyond what is
+    // fixed for the note: the rows (by their owners' edit generations), the
+    // modulation values those rows can read (the sign alone of a value no
+    // depth reads, which is all a product with a zero depth keeps), master
+    // pitch, rounding and mode, by their bits.
+    struct ChunkInputs
+    {
+        const void* owners[3];
+        uint32_t generations[3];
+        uint32_t modulation[kSources];
+        uint32_t masterPitch;
+        int rounding;
+        int playbackMode;
+        bool tracksPitch;
+        bool reports;
+    };
+    // Takes this chunk's inputs; true when they are the last chunk's of the
+    // same note, so the last values stand.
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept;
+    // The modulation columns any row the chunk's values read has a depth in
+    // (column 0 always).
+    uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
+    void UpdatePitchParameters(bool same, Engine* engine, const Pad* pad) noexcept;
+    void UpdateFilterParameters(int n, bool same) noexcept;
+    void UpdateEnvelopeParameters(bool same) noexcept;
+    void UpdateMixParameters(bool same) noexcept;
     void UpdateSamplePlaybackPoints() noexcept;
     float Modulated(Layer::LayerParameters parameter) const noexcept;
     float Base(Layer::LayerParameters parameter) const noexcept;
@@ -357,6 +381,20 @@ private:
     double m_livePitch = 0.0;
     // The pitch sum of the last chunk and what it was made from.
     PitchInputs m_pitchInputs = {};
+    // The last chunk's inputs and the values the last full update made.
+    ChunkInputs m_chunkInputs = {};
+    bool m_chunkInputsKnown = false;
+    // Per modulation column, the bits of its value the chunk's values can
+    // depend on: all where a row has a depth there, else the sign.
+    uint32_t m_modulationKeep[kSources] = {};
+    float m_enginePitch = 0.5f;
+    float m_tuneReports[3] = {};
+    float m_filterValues[4] = {};
+    float m_envelopeValues[16] = {};
+    float m_envelopeTimeScale = 0.0f;
+    unsigned m_envelopeLength = 0;
+    float m_voiceGain = 0.0f;
+    float m_voicePan = 0.0f;
     double m_pitchTotal = 0.0;
     bool m_pitchKnown = false;
     double m_shift = 0.0;

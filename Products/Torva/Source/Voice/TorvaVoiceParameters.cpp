@@ -15,6 +15,7 @@
 #include "VectorOp.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -42,6 +43,26 @@ float Clamp01(float v) noexcept
 {
     return std::clamp(v, 0.0f, 1.0f);
 }
+
+// Bit c set where the row's depth c is anything but +0: a +0 depth adds the
+// product's sign and nothing else to a sum.
+uint32_t NonZeroDepths(const float* row) noexcept
+{
+    uint32_t bits = 0;
+    for (int c = 1; c < Defines::kNumberOfQuellixSources; ++c)
+        if (std::bit_cast<uint32_t>(row[c]) != 0u) bits |= 1u << c;
+    return bits;
+}
+
+// The layer rows pitch, filter, envelopes and mix read with the modulation.
+constexpr Layer::LayerParameters kModulatedRows[] = {
+    Layer::VoiceGain,         Layer::VoicePan,         Layer::Octave,           Layer::CoarseTune,
+    Layer::FineTune,          Layer::FilterCutoff,     Layer::FilterResonance,  Layer::FilterDrive,
+    Layer::AmpEnvAttack,      Layer::AmpEnvDecay,      Layer::AmpEnvSustain,    Layer::AmpEnvHold,
+    Layer::AmpEnvRelease,     Layer::AmpEnvAttackCurve, Layer::AmpEnvDecayCurve, Layer::AmpEnvReleaseCurve,
+    Layer::FreeEnvAttack,     Layer::FreeEnvDecay,     Layer::FreeEnvSustain,   Layer::FreeEnvHold,
+    Layer::FreeEnvRelease,    Layer::FreeEnvAttackCurve, Layer::FreeEnvDecayCurve, Layer::FreeEnvReleaseCurve,
+};
 } // namespace
 
 float TorvaVoice::Modulated(Layer::LayerParameters parameter) const noexcept
@@ -94,8 +115,11 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
     UpdateQuellix(n);
     UpdateSamplePlaybackPoints();
-    UpdatePitchParameters();
-    UpdateFilterParameters(n);
+    Engine* engine = m_delegate->GetEnginePtr(m_engine);
+    const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    const bool same = SameChunkInputs(n, engine, pad);
+    UpdatePitchParameters(same, engine, pad);
+    UpdateFilterParameters(n, same);
 
     if (!(Base(Layer::AltLoopMode) >= 0.5f && !m_firstBlock))
     {
@@ -109,8 +133,65 @@ void TorvaVoice::UpdateParameters(int n) noexcept
                                                                     : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
     UpdateTimestretchParameters();
-    UpdateEnvelopeParameters();
-    UpdateMixParameters();
+    UpdateEnvelopeParameters(same);
+    UpdateMixParameters(same);
+}
+
+uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const noexcept
+{
+    uint32_t columns = 1u;
+    for (const Layer::LayerParameters row : kModulatedRows)
+        columns |= NonZeroDepths(m_layer->GetLayerParameterAndItsModulation(row));
+    if (engine) columns |= NonZeroDepths(engine->GetParameterAndItsModulation(Engine::Pitch));
+    if (pad) columns |= NonZeroDepths(pad->GetParameterAndItsModulation(Pad::Pitch));
+    return columns;
+}
+
+bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept
+{
+    // Each input is compared with the last chunk's where it is taken, and
+    // stored over it: no copy of the whole, no clear of it.
+    ChunkInputs& last = m_chunkInputs;
+    const void* owners[3] = {m_layer.get(), engine, pad};
+    const uint32_t generations[3] = {m_layer->GetEditGeneration(), engine ? engine->GetEditGeneration() : 0u,
+                                     pad ? pad->GetEditGeneration() : 0u};
+    // A note's first chunks always work everything out; so does an edit.
+    bool differs = n < 0 || m_firstBlock || !m_chunkInputsKnown;
+    for (int i = 0; i < 3; ++i)
+    {
+        differs = differs || owners[i] != last.owners[i] || generations[i] != last.generations[i];
+        last.owners[i] = owners[i];
+        last.generations[i] = generations[i];
+    }
+    if (differs)
+    {
+        const uint32_t columns = DepthColumns(engine, pad);
+        for (int c = 0; c < kSources; ++c) m_modulationKeep[c] = (columns >> c & 1u) != 0u ? ~0u : 0x80000000u;
+    }
+    uint32_t changed = 0;
+    for (int c = 0; c < kSources; ++c)
+    {
+        const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
+        // A zero depth's product is a signed zero, or not a number for an
+        // infinite or undefined value, whose bits are then kept whole.
+        const uint32_t keep = m_modulationKeep[c] | ((bits & 0x7f800000u) == 0x7f800000u ? ~0u : 0u);
+        changed |= (bits & keep) ^ last.modulation[c];
+        last.modulation[c] = bits & keep;
+    }
+    const auto masterPitch = std::bit_cast<uint32_t>(m_delegate->GetMasterPitch());
+    const int rounding = RoundingMode();
+    const int playbackMode = m_layer->GetLayerPlaybackMode();
+    const bool tracksPitch = m_layer->GetEnvTracksPitch();
+    const bool reports = m_closesLayer && m_padState;
+    differs = differs || changed != 0u || masterPitch != last.masterPitch || rounding != last.rounding ||
+              playbackMode != last.playbackMode || tracksPitch != last.tracksPitch || reports != last.reports;
+    last.masterPitch = masterPitch;
+    last.rounding = rounding;
+    last.playbackMode = playbackMode;
+    last.tracksPitch = tracksPitch;
+    last.reports = reports;
+    m_chunkInputsKnown = true;
+    return !differs;
 }
 
 void TorvaVoice::UpdateQuellix(int n) noexcept
@@ -208,11 +289,18 @@ void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
     m_playback.InitXFade(curve, time);
 }
 
-void TorvaVoice::UpdatePitchParameters() noexcept
+void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad) noexcept
 {
     using C = Convertor;
-    Engine* engine = m_delegate->GetEnginePtr(m_engine);
-    const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    if (same)
+    {
+        m_playback.InitPitchOffset(m_pitchTotal);
+        if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
+        Report(Layer::Octave, m_tuneReports[0]);
+        Report(Layer::CoarseTune, m_tuneReports[1]);
+        Report(Layer::FineTune, m_tuneReports[2]);
+        return;
+    }
     const float e = engine ? VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Pitch),
                                                                 m_modComputed, kSources)
                            : 0.5f;
@@ -238,7 +326,7 @@ void TorvaVoice::UpdatePitchParameters() noexcept
                               NoteStep(Step::PitchFine), e, p, m_delegate->GetMasterPitch(),
                               noted ? NoteStep(Step::Octave) : 0.0f, noted ? NoteStep(Step::PitchCoarse) : 0.0f,
                               noted ? 1.0f : 0.0f},
-                             m_livePitch, RoundingMode()};
+                             m_livePitch, m_chunkInputs.rounding};
     if (!m_pitchKnown || !SamePitchInputs(inputs, m_pitchInputs))
     {
         const float* v = inputs.values;
@@ -263,18 +351,33 @@ void TorvaVoice::UpdatePitchParameters() noexcept
         m_pitchKnown = true;
     }
     m_playback.InitPitchOffset(m_pitchTotal);
+    m_enginePitch = e;
+    m_tuneReports[0] = Clamp01(octave[0] + octaveSum);
+    m_tuneReports[1] = Clamp01(coarse[0] + coarseSum);
+    m_tuneReports[2] = Clamp01(fine[0] + fineSum);
     if (engine) engine->SetQuellixValueParameter(Engine::Pitch, e);
-    Report(Layer::Octave, Clamp01(octave[0] + octaveSum));
-    Report(Layer::CoarseTune, Clamp01(coarse[0] + coarseSum));
-    Report(Layer::FineTune, Clamp01(fine[0] + fineSum));
+    Report(Layer::Octave, m_tuneReports[0]);
+    Report(Layer::CoarseTune, m_tuneReports[1]);
+    Report(Layer::FineTune, m_tuneReports[2]);
 }
 
-void TorvaVoice::UpdateFilterParameters(int n) noexcept
+void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
 {
     using C = Convertor;
     // A filter that is off takes nothing, and only the voice that closes its
     // layer reports the values.
-    if (Base(Layer::FilterActive) < 0.5f && !(m_closesLayer && m_padState)) return;
+    const bool active = Base(Layer::FilterActive) >= 0.5f;
+    if (!active && !(m_closesLayer && m_padState)) return;
+    if (same)
+    {
+        if (active)
+            m_filter.Initialize(m_filterValues[1], m_filterValues[2], m_filterValues[0], m_filterValues[3],
+                                Base(Layer::FilterAlgorithm));
+        Report(Layer::FilterCutoff, m_filterValues[1]);
+        Report(Layer::FilterResonance, m_filterValues[2]);
+        Report(Layer::FilterDrive, m_filterValues[3]);
+        return;
+    }
     const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), Base(Layer::FilterAlgorithm),
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;
@@ -295,29 +398,41 @@ void TorvaVoice::UpdateFilterParameters(int n) noexcept
         drive = Modulated(Layer::FilterDrive);
     }
     drive = C::ModulateValuePosNeg(drive, NoteStep(Step::FilterDrive));
+    m_filterValues[0] = type;
+    m_filterValues[1] = cutoff;
+    m_filterValues[2] = resonance;
+    m_filterValues[3] = drive;
     // The filter is only set while it runs; it takes its values from the
     // first block it runs in.
-    if (Base(Layer::FilterActive) >= 0.5f)
+    if (active)
         m_filter.Initialize(cutoff, resonance, type, drive, Base(Layer::FilterAlgorithm));
     Report(Layer::FilterCutoff, cutoff);
     Report(Layer::FilterResonance, resonance);
     Report(Layer::FilterDrive, drive);
 }
 
-void TorvaVoice::UpdateEnvelopeParameters() noexcept
+void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
 {
     const float timeScale = m_usesTimeStretch             ? TimestretchTimeScale()
                             : m_playback.m_increment > 0.0 ? static_cast<float>(1.0 / m_playback.m_increment)
                                                            : 1.0f;
     const float* offsets = m_envelopeOffsets;
-    float values[16];
+    float* values = m_envelopeValues;
     const auto length = static_cast<unsigned>(std::max(m_playback.m_regionLength, 0));
     const bool lengthBound = m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
-    if (lengthBound)
+    // The length-bound envelope keeps nothing of a note-off that Initialize
+    // writes; the other one is set again after one.
+    const bool applied =
+        lengthBound || (m_ampEnvelope.IsApplied() && (!m_freeEnvelopeNeeded || m_freeEnvelope.IsApplied()));
+    const bool unchanged = same && applied && length == m_envelopeLength &&
+                           std::bit_cast<uint32_t>(timeScale) == std::bit_cast<uint32_t>(m_envelopeTimeScale);
+    m_envelopeLength = length;
+    m_envelopeTimeScale = timeScale;
+    if (!unchanged && lengthBound)
         m_ampAHREnvelope.Initialize(m_layerValues, length, true, m_modComputed, offsets, values, timeScale);
-    else
+    else if (!unchanged)
         m_ampEnvelope.Initialize(m_layerValues, length, true, m_modComputed, offsets, values, timeScale);
-    if (m_freeEnvelopeNeeded)
+    if (m_freeEnvelopeNeeded && !unchanged)
     {
         if (lengthBound)
             m_freeAHREnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8,
@@ -332,10 +447,15 @@ void TorvaVoice::UpdateEnvelopeParameters() noexcept
             Report(static_cast<Layer::LayerParameters>(Layer::FreeEnvAttack + i), values[8 + i]);
 }
 
-void TorvaVoice::UpdateMixParameters() noexcept
+void TorvaVoice::UpdateMixParameters(bool same) noexcept
 {
-    const float gain = Modulated(Layer::VoiceGain);
-    const float pan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), NoteStep(Step::Pan));
+    if (!same)
+    {
+        m_voiceGain = Modulated(Layer::VoiceGain);
+        m_voicePan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), NoteStep(Step::Pan));
+    }
+    const float gain = m_voiceGain;
+    const float pan = m_voicePan;
     m_mix.SetGain(gain);
     m_mix.SetPan(pan);
     Report(Layer::VoiceGain, gain);

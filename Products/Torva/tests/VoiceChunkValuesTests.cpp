@@ -1,0 +1,255 @@
+// A voice keeps its last chunk's pitch, filter, envelope and mix values while
+// nothing they are made from changes. Each case edits or modulates mid-note
+// and must render, sample for sample and report for report, what the voice
+// renders when every chunk works its values out anew.
+
+#include "Engine.h"
+#include "EngineState.h"
+#include "LayerTestSupport.h"
+#include "PadState.h"
+#include "SerializationNode.h"
+#include "VoicePlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace VoicePlaybackTest;
+
+namespace {
+
+class VoiceChunkValues : public VoiceRig
+{
+protected:
+    static constexpr int kChunks = 64;
+
+    // What a render leaves: both channels, then each chunk's reported values.
+    struct Result
+    {
+        std::vector<float> audio;
+        std::vector<float> reports;
+    };
+
+    void Prepare()
+    {
+        static const std::string path = [] {
+            std::vector<float> wave(20000);
+            for (size_t i = 0; i < wave.size(); ++i)
+                wave[i] = 0.5f * std::sin(0.05f * static_cast<float>(i)) +
+                          0.25f * std::sin(0.31f * static_cast<float>(i));
+            return MakeFloatWav("chunkwave.wav", wave, 2);
+        }();
+        Load(path);
+        // An envelope that moves in every chunk, so as a source it moves too.
+        Set(Layer::AmpEnvAttack, 0.1f);
+        Set(Layer::AmpEnvDecay, 0.3f);
+        Set(Layer::AmpEnvSustain, 0.6f);
+        Set(Layer::AmpEnvHold, 1.0f);
+        Set(Layer::AmpEnvRelease, 0.2f);
+        Set(Layer::FineTune, 0.6f);
+    }
+
+    // before(t, chunk) runs ahead of each chunk; with `anew` a write of the
+    // pre-delay's own value moves the layer's generation on each chunk, so no
+    // chunk reuses the last one's values.
+    Result Run(const std::function<void(VoiceChunkValues&, int)>& before, bool anew)
+    {
+        SetUp();
+        Prepare();
+        before(*this, -1);
+        Start();
+        Result result;
+        const PadState& state = m_engine->GetEngineState().GetPadState(0);
+        for (int chunk = 0; chunk < kChunks; ++chunk)
+        {
+            before(*this, chunk);
+            if (anew) Set(Layer::PreDelay, GetLayer().GetLayerParameter(Layer::PreDelay, Defines::ActualParameter));
+            Render(32);
+            for (size_t i = 0; i < m_left.size(); ++i)
+            {
+                result.audio.push_back(m_left[i]);
+                result.audio.push_back(m_right[i]);
+            }
+            for (const Layer::LayerParameters p : {Layer::Octave, Layer::FineTune, Layer::FilterCutoff,
+                                                   Layer::FilterDrive, Layer::AmpEnvDecay, Layer::AmpEnvAttack,
+                                                   Layer::FreeEnvDecay, Layer::VoiceGain, Layer::VoicePan})
+                result.reports.push_back(state.GetLayerQuellixValue(0, p));
+            result.reports.push_back(m_engine->GetQuellixValueParameter(Engine::Pitch));
+        }
+        return result;
+    }
+
+    static bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    }
+};
+
+TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAfresh)
+{
+    using T = VoiceChunkValues;
+    struct Case
+    {
+        const char* name;
+        void (*before)(T&, int);
+        // The case changes the render (else it would prove nothing).
+        bool shows;
+    };
+    const Case cases[] = {
+        {"nothing", [](T&, int) {}, false},
+        {"layer base", [](T& t, int k) { if (k == 20) t.Set(Layer::FineTune, 0.8f); }, true},
+        {"layer depth", [](T& t, int k) {
+             t.m_delegate.m_values[Defines::Macro1] = 0.7f;
+             if (k == 20) t.Set(Layer::VoiceGain, -0.5f, Defines::Macro1);
+         }, true},
+        {"macro moves", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::CoarseTune, 0.3f, Defines::Macro2);
+             t.m_delegate.m_values[Defines::Macro2] = 0.1f * static_cast<float>((k + 1) / 8);
+         }, true},
+        {"slot moves the pan", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::VoicePan, 0.4f, Defines::Slot3);
+             t.m_delegate.m_values[Defines::Slot3] = k > 30 ? -0.5f : 0.25f;
+         }, true},
+        {"amplitude envelope moves the cutoff", [](T& t, int k) {
+             if (k >= 0) return;
+             t.Set(Layer::FilterActive, 1.0f);
+             t.Set(Layer::FilterCutoff, 0.4f);
+             t.Set(Layer::FilterCutoff, 0.5f, Defines::AmpEnvelope);
+         }, true},
+        {"free envelope moves the drive", [](T& t, int k) {
+             if (k >= 0) return;
+             t.Set(Layer::FreeEnvDecay, 0.4f);
+             t.Set(Layer::FreeEnvSustain, 0.2f);
+             t.Set(Layer::FilterActive, 1.0f);
+             t.Set(Layer::FilterDrive, 0.8f, Defines::FreeEnvelope);
+         }, true},
+        {"velocity depth written mid-note", [](T& t, int k) { if (k == 12) t.Set(Layer::AmpEnvDecay, 0.5f, Defines::Velocity); }, true},
+        {"envelope base", [](T& t, int k) { if (k == 20) t.Set(Layer::AmpEnvDecay, 0.6f); }, true},
+        {"filter switched on", [](T& t, int k) { if (k == 20) t.Set(Layer::FilterActive, 1.0f); }, true},
+        {"engine pitch", [](T& t, int k) {
+             if (k == 20) t.m_engine->SetParameter(Engine::Pitch, 0.6f, Defines::ActualParameter);
+         }, true},
+        {"engine pitch follows a slot", [](T& t, int k) {
+             if (k < 0) t.m_engine->SetParameter(Engine::Pitch, 0.2f, Defines::Slot1);
+             t.m_delegate.m_values[Defines::Slot1] = k > 40 ? 0.9f : 0.1f;
+         }, true},
+        {"pad pitch", [](T& t, int k) {
+             if (k == 20) t.m_engine->GetPadPtr(0)->SetParameter(Pad::Pitch, 0.4f, Defines::ActualParameter);
+         }, true},
+        {"master pitch", [](T& t, int k) { if (k == 20) t.m_delegate.m_masterPitch = 0.55f; }, true},
+        {"envelope follows pitch", [](T& t, int k) {
+             if (k == 20) t.GetLayer().m_envTracksPitch.store(!t.GetLayer().GetEnvTracksPitch());
+         }, true},
+        {"length-bound mid-note", [](T& t, int k) {
+             if (k == 20) t.GetLayer().SetLayerPlaybackMode(Layer::OneShotLengthBound);
+         }, true},
+        {"gated release", [](T& t, int k) {
+             if (k < 0) t.GetLayer().SetLayerPlaybackMode(Layer::Gated);
+             if (k == 30) t.m_voice->DoStartReleasePhase();
+         }, true},
+        {"another voice closes the layer", [](T& t, int k) {
+             if (k == 20) t.m_voice->SetClosesItsLayer(false);
+             if (k == 21) t.Set(Layer::FineTune, 0.7f);
+             if (k == 24) t.m_voice->SetClosesItsLayer(true);
+         }, true},
+        // A source no row reads may swing through zero: the skip holds.
+        {"unread source changes sign", [](T& t, int k) {
+             t.m_delegate.m_values[Defines::Slot9] = k % 2 ? 0.3f : -0.3f;
+         }, false},
+    };
+    const Result plain = Run([](T&, int) {}, false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Result reused = Run(c.before, false);
+        const Result anew = Run(c.before, true);
+        EXPECT_TRUE(SameBits(reused.audio, anew.audio));
+        EXPECT_TRUE(SameBits(reused.reports, anew.reports));
+        if (c.shows)
+        {
+            EXPECT_FALSE(SameBits(reused.audio, plain.audio) && SameBits(reused.reports, plain.reports))
+                << "the case changes nothing";
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The voices trust an unchanged generation to mean unchanged rows: every
+// writer of a row moves it on, the copies and swaps on both sides.
+TEST(EditGeneration, EveryWriterOfARowMovesItOn)
+{
+    VAudio::InitializeLibrary();
+    LayerTest::FakeDelegate delegate;
+    const auto engineRef = VFoundation::MakeRef<Engine>(0, &delegate, nullptr);
+    const auto otherEngineRef = VFoundation::MakeRef<Engine>(1, &delegate, nullptr);
+    Engine& engine = *engineRef;
+    Engine& otherEngine = *otherEngineRef;
+    for (unsigned p : {0u, 1u})
+    {
+        auto incoming = VFoundation::MakeRef<Layer>(0, p, 0, &delegate, nullptr);
+        VFoundation::VObjectRef<Layer> old;
+        engine.GetPadPtr(p)->SwapLayer(0, incoming, old);
+    }
+    Layer& layer = *engine.GetPadPtr(0)->GetLayerPtr(0);
+    Layer& otherLayer = *engine.GetPadPtr(1)->GetLayerPtr(0);
+    Pad& pad = *engine.GetPadPtr(0);
+    Pad& otherPad = *engine.GetPadPtr(1);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> write;
+        std::vector<std::function<uint32_t()>> owners;
+    };
+    const auto of = [](const auto& owner) { return [&owner] { return owner.GetEditGeneration(); }; };
+    VFoundation::SerializationNode stored;
+    layer.Serialize(stored, VFoundation::ISerializable::kSerializeStore);
+    const Case cases[] = {
+        {"layer base", [&] { layer.SetLayerParameter(Layer::FineTune, 0.7f, Defines::ActualParameter); }, {of(layer)}},
+        {"layer depth", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
+        {"layer same value", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
+        {"layer source removed", [&] { layer.RemoveAllModulation(Defines::Slot2); }, {of(layer)}},
+        {"layer mode", [&] { layer.SetLayerPlaybackMode(Layer::Gated); }, {of(layer)}},
+        {"layer length-bound", [&] { layer.SetLayerPlaybackMode(Layer::OneShotLengthBound); }, {of(layer)}},
+        {"layer holds", [&] { layer.ResetHoldTime(false, true, true); }, {of(layer)}},
+        {"layer envelopes", [&] { layer.ResetEnvelopeState(); }, {of(layer)}},
+        {"layer reset", [&] { layer.ResetStateParameters(false); }, {of(layer)}},
+        {"layer copy", [&] { layer.CopyFrom(otherLayer); }, {of(layer)}},
+        {"layer swap", [&] { layer.SwapWith(otherLayer, false); }, {of(layer), of(otherLayer)}},
+        {"layer restore",
+         [&] { layer.Serialize(stored, VFoundation::ISerializable::kSerializeRestore); }, {of(layer)}},
+        {"pad base", [&] { pad.SetParameter(Pad::Pitch, 0.6f, Defines::ActualParameter); }, {of(pad)}},
+        {"pad depth", [&] { pad.SetParameter(Pad::Pitch, 0.3f, Defines::Macro3); }, {of(pad)}},
+        {"pad source removed", [&] { pad.RemoveAllModulation(Defines::Macro3); }, {of(pad), of(layer)}},
+        {"pad swap", [&] { pad.SwapWith(otherPad, false); }, {of(pad), of(otherPad)}},
+        {"engine base", [&] { engine.SetParameter(Engine::Pitch, 0.4f, Defines::ActualParameter); }, {of(engine)}},
+        {"engine depth", [&] { engine.SetParameter(Engine::Pitch, 0.3f, Defines::ModWheel); }, {of(engine)}},
+        {"engine source removed", [&] { engine.RemoveAllModulation(Defines::ModWheel); }, {of(engine), of(pad)}},
+        {"engine swap", [&] { engine.SwapWith(otherEngine, false); }, {of(engine), of(otherEngine)}},
+    };
+    std::vector<uint32_t> seen;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> before;
+        for (const auto& owner : c.owners) before.push_back(owner());
+        c.write();
+        for (size_t i = 0; i < c.owners.size(); ++i)
+        {
+            const uint32_t after = c.owners[i]();
+            EXPECT_NE(after, before[i]);
+            // Never a number any owner showed before.
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), after), 0);
+            seen.push_back(after);
+        }
+    }
+}
+
+} // namespace
