@@ -8,6 +8,7 @@
 #include "Modulator.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "SerializationNode.h"
 #include "ScopedRealtimeCheck.h"
 #include "Step.h"
 #include "StepPattern.h"
@@ -290,6 +291,41 @@ TEST_F(StepSequencerTest, AShiftWrittenWhilePlayingIsHeardByEveryRoad)
     }
 }
 
+// The walk passes over tracks with no step on: a step that comes on while
+// an empty pattern plays, by any road, is heard from the next window on.
+TEST_F(StepSequencerTest, AStepTurnedOnWhileAnEmptyPatternPlaysIsHeardByEveryRoad)
+{
+    enum class Road
+    {
+        kSet,
+        kCopy,
+        kSwap,
+        kLoad,
+    };
+    for (Road road : {Road::kSet, Road::kCopy, Road::kSwap, Road::kLoad})
+    {
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        SetUpEngine(0, StepPattern::Sixteenth, 16);
+        Step on;
+        on.SetStepOn();
+        VFoundation::SerializationNode saved("Step", "S3", 1);
+        on.Serialize(saved, VFoundation::ISerializable::kSerializeStore);
+        std::vector<Onset> onsets = Run(12000, 96);
+        ASSERT_TRUE(onsets.empty());
+        switch (road)
+        {
+        case Road::kSet: StepOf(1, 3).SetStepOn(); break;
+        case Road::kCopy: StepOf(1, 3) = on; break;
+        case Road::kSwap: StepOf(1, 3).SwapWith(on, false); break;
+        case Road::kLoad: StepOf(1, 3).Serialize(saved, VFoundation::ISerializable::kSerializeRestore); break;
+        }
+        onsets = Run(12000, 96, 12000.0 / SamplesPerQuarter());
+        ASSERT_EQ(onsets.size(), 1u) << "road " << static_cast<int>(road);
+        EXPECT_EQ(onsets[0].pad, 1u);
+        EXPECT_NEAR(onsets[0].sample + 12000.0, 18000.0, 1e-6) << "road " << static_cast<int>(road);
+    }
+}
+
 // The sequencer keeps what it read of the tracks while none changed: a
 // track replaced, reallocated, shortened, swapped or copied over while the
 // pattern plays is heard as it now is from the next window on.
@@ -527,6 +563,18 @@ TEST_F(StepSequencerTest, RecordedControllersAreWrittenIntoThePlayedStep)
     Run(6000, 64, 9600.0 / 24000.0);
     EXPECT_NEAR(StepOf(0, 2).GetGraphStatus(Step::FilterCutoff), 100.0f / 127.0f, 1e-6f);
     EXPECT_FALSE(State(0).GetPadState(0).IsGraphRecordLastCCDirty());
+}
+
+// Recording writes into the current step even when no step of the pattern
+// is on, so the walk does not pass over the tracks then.
+TEST_F(StepSequencerTest, RecordedControllersReachAnOffStepOfAnEmptyPattern)
+{
+    m_time->SetRecording(true);
+    Run(9600, 64);
+    State(0).GetPadState(5).SetGraphRecordLastCC(Step::Pan, 127);
+    Run(6000, 64, 9600.0 / 24000.0);
+    EXPECT_FALSE(StepOf(5, 2).IsStepOn());
+    EXPECT_EQ(StepOf(5, 2).GetGraphStatus(Step::Pan), 1.0f);
 }
 
 TEST_F(StepSequencerTest, MuteAndSoloSilenceTracksButModulatorsHearEveryNote)
