@@ -640,6 +640,48 @@ TEST_F(StepSequencerTest, EightFullEnginesPlayWithoutAllocatingOrLocking)
     }
 }
 
+// An empty pattern plays on the audio thread while a loading thread turns
+// steps of its own tracks on: every one moves the on count the walk keeps,
+// so the walk reads the tracks again, without allocating, and still plays
+// the one step the audio thread turns on.
+TEST_F(StepSequencerTest, AnEmptyPatternPlaysCleanWhileALoadingThreadTurnsStepsOn)
+{
+    Run(64, 64); // warm the pools
+    VFoundation::VObjectRef<Track> loading = VFoundation::MakeRef<Track>(64);
+    std::atomic<bool> done{false};
+    long turned = 0;
+    std::thread loader([&] {
+        do
+        {
+            for (unsigned i = 0; i < loading->GetNumberOfAllocatedSteps(); ++i)
+            {
+                Step& step = *loading->GetStep(static_cast<int>(i));
+                step.SetStepOn();
+                step.SetStepOff();
+            }
+            ++turned;
+        } while (!done.load(std::memory_order_acquire));
+    });
+    int notes = 0;
+    unsigned pad = 99;
+    {
+        ScopedRealtimeCheck check("an empty pattern beside a loading thread");
+        for (long sample = 0; sample < 24000; sample += 32)
+        {
+            if (sample == 12000) StepOf(4, 3).SetStepOn();
+            m_time->SetSubBlockPosition(static_cast<double>(sample) / SamplesPerQuarter());
+            m_probe.ClearNoteStarts();
+            m_sequencer->Process(0.0, 32.0, 0, 32);
+            for (int i = 0; i < m_probe.GetNumberOfNoteStarts(); ++i, ++notes) pad = m_probe.GetNoteStart(i).pad;
+        }
+    }
+    done.store(true, std::memory_order_release);
+    loader.join();
+    EXPECT_GT(turned, 0);
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(pad, 4u);
+}
+
 // The editor's timer reads the display state while the audio thread writes it.
 TEST_F(StepSequencerTest, TheEditorReadsTheCurrentStepsBesideTheAudioThread)
 {
