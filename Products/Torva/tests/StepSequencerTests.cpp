@@ -326,6 +326,46 @@ TEST_F(StepSequencerTest, AStepTurnedOnWhileAnEmptyPatternPlaysIsHeardByEveryRoa
     }
 }
 
+// The sixteenth's length is divided again only when the tempo, rate or
+// sub-block length moves: a sequencer that played on through a change starts
+// every later note on the same sample as one made after it.
+TEST_F(StepSequencerTest, ATempoOrRateChangeWhilePlayingStartsNotesAsAFreshSequencer)
+{
+    struct Case
+    {
+        const char* name;
+        double bpm;
+        float rate;
+        long block; // 100: sub-blocks of 32 and 4 samples
+    };
+    const Case cases[] = {
+        {"tempo", 97.3, 48000.0f, 96}, {"rate", 120.0, 44100.0f, 96}, {"sub-block lengths", 120.0, 48000.0f, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Onset> heard[2];
+        for (int fresh = 0; fresh < 2; ++fresh)
+        {
+            m_sequencer = std::make_unique<StepSequencer>(m_torva);
+            SetUpEngine(0, StepPattern::Sixteenth, 16);
+            Tempo(120.0, 48000.0f);
+            AllOn(2);
+            Run(12000, 96);
+            const double from = 12000.0 / SamplesPerQuarter();
+            Tempo(c.bpm, c.rate);
+            if (fresh) m_sequencer = std::make_unique<StepSequencer>(m_torva);
+            heard[fresh] = Run(30000, c.block, from);
+        }
+        ASSERT_GT(heard[0].size(), 3u);
+        ASSERT_EQ(heard[0].size(), heard[1].size());
+        for (size_t i = 0; i < heard[0].size(); ++i)
+        {
+            EXPECT_EQ(heard[0][i].sample, heard[1][i].sample) << i;
+            EXPECT_EQ(heard[0][i].step, heard[1][i].step) << i;
+        }
+    }
+}
+
 // The sequencer keeps what it read of the tracks while none changed: a
 // track replaced, reallocated, shortened, swapped or copied over while the
 // pattern plays is heard as it now is from the next window on.

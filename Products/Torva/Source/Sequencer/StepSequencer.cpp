@@ -109,14 +109,30 @@ void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, i
     const StepPattern* pattern = m_delegate->GetPatternPtr(e, state->GetCurrentPattern());
 
     const double multiplier = owner->GetTempoMultiplierFloat();
-    const double a16 = SamplesPerSixteenth(*time, multiplier);
+    // Every engine of every sub-block divides the same values unless the
+    // tempo, rate, multiplier or length changed.
+    const auto rate = std::bit_cast<uint32_t>(time->GetSampleRate());
+    const auto tempo = std::bit_cast<uint64_t>(time->GetTempo());
+    const auto times = std::bit_cast<uint64_t>(multiplier);
+    const auto span = std::bit_cast<uint64_t>(length);
+    StepTime& known = m_stepTime;
+    if (known.rate != rate || known.tempo != tempo || known.multiplier != times || known.length != span)
+    {
+        known.samplesPerSixteenth = SamplesPerSixteenth(*time, multiplier);
+        known.window = length / known.samplesPerSixteenth;
+        known.rate = rate;
+        known.tempo = tempo;
+        known.multiplier = times;
+        known.length = span;
+    }
+    const double a16 = known.samplesPerSixteenth;
     // The sub-block position already follows cycle wraps and the pre-roll
     // inside the host block.
     const double t0 = time->GetSubBlockPosition() * 4.0 * multiplier;
     const int64_t q = RoundHalfAway(t0);
     // The next sub-block's first sample: windows tile the timeline and every
     // offset counts from this sub-block's first sample.
-    const double t1 = t0 + length / a16;
+    const double t1 = t0 + known.window;
 
     const bool current = m_delegate->GetCurrentEngineIndex() == e;
     const bool newSixteenth = q != state->GetLastNumberOf16ths();

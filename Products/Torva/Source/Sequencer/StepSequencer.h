@@ -100,6 +100,19 @@ private:
         Row rows[kNumberOfTracks] = {};
     };
 
+    // A sixteenth in samples and a sub-block in sixteenths, divided once for
+    // the rate, tempo, multiplier and length they came from (compared bit
+    // for bit, so a kept value is the one a fresh division gives).
+    struct StepTime
+    {
+        uint64_t rate = ~uint64_t{0};
+        uint64_t tempo = ~uint64_t{0};
+        uint64_t multiplier = ~uint64_t{0};
+        uint64_t length = ~uint64_t{0};
+        double samplesPerSixteenth = 0.0;
+        double window = 0.0;
+    };
+
     struct Slot
     {
         int slot;
@@ -108,6 +121,7 @@ private:
 
     IStepSequencerDelegate* m_delegate = nullptr;
     ShiftExtent m_extents[kNumberOfEngines];
+    StepTime m_stepTime;
     // Within Process: the global modulator slots in use, in order.
     bool m_slotsKnown = false;
     int m_slotCount = 0;
