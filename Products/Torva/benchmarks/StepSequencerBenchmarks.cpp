@@ -3,7 +3,8 @@
 // samples a step at 48 kHz and 120 BPM), on an instance made in process; the
 // voice manager, detached from the instance for the run, only counts the
 // notes, so the figure is the sequencer's own. The same with every engine's
-// pattern off gives the cost of engines that play nothing.
+// pattern off, or on but holding no step, gives the cost of engines that play
+// nothing.
 #include "Engine.h"
 #include "EngineState.h"
 #include "ISynthInfo.h"
@@ -104,5 +105,24 @@ void BM_EightIdleEnginesPerSubBlock(benchmark::State& state)
     state.counters["engines"] = Torva::kNumEngines;
 }
 BENCHMARK(BM_EightIdleEnginesPerSubBlock);
+
+// Every engine's pattern on but holding no step (a fresh slot), as an
+// instance whose notes all come from the host plays.
+void BM_EightEmptyEnginesPerSubBlock(benchmark::State& state)
+{
+    Torva& torva = FullInstance();
+    TimeInfo& time = const_cast<TimeInfo&>(*torva.GetTimeInfo());
+    StepSequencer sequencer(&torva);
+    for (int e = 0; e < Torva::kNumEngines; ++e) torva.GetEngine(e)->GetEngineState().SetCurrentPattern(1);
+    long subBlock = 0;
+    for (auto _ : state)
+    {
+        time.SetSubBlockPosition(static_cast<double>(subBlock++ * 32) / 24000.0);
+        sequencer.Process(0.0, 32.0, 0, 32);
+    }
+    for (int e = 0; e < Torva::kNumEngines; ++e) torva.GetEngine(e)->GetEngineState().SetCurrentPattern(0);
+    state.counters["engines"] = Torva::kNumEngines;
+}
+BENCHMARK(BM_EightEmptyEnginesPerSubBlock);
 
 } // namespace

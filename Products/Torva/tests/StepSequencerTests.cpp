@@ -8,6 +8,7 @@
 #include "Modulator.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "SerializationNode.h"
 #include "ScopedRealtimeCheck.h"
 #include "Step.h"
 #include "StepPattern.h"
@@ -290,6 +291,81 @@ TEST_F(StepSequencerTest, AShiftWrittenWhilePlayingIsHeardByEveryRoad)
     }
 }
 
+// The walk passes over tracks with no step on: a step that comes on while
+// an empty pattern plays, by any road, is heard from the next window on.
+TEST_F(StepSequencerTest, AStepTurnedOnWhileAnEmptyPatternPlaysIsHeardByEveryRoad)
+{
+    enum class Road
+    {
+        kSet,
+        kCopy,
+        kSwap,
+        kLoad,
+    };
+    for (Road road : {Road::kSet, Road::kCopy, Road::kSwap, Road::kLoad})
+    {
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        SetUpEngine(0, StepPattern::Sixteenth, 16);
+        Step on;
+        on.SetStepOn();
+        VFoundation::SerializationNode saved("Step", "S3", 1);
+        on.Serialize(saved, VFoundation::ISerializable::kSerializeStore);
+        std::vector<Onset> onsets = Run(12000, 96);
+        ASSERT_TRUE(onsets.empty());
+        switch (road)
+        {
+        case Road::kSet: StepOf(1, 3).SetStepOn(); break;
+        case Road::kCopy: StepOf(1, 3) = on; break;
+        case Road::kSwap: StepOf(1, 3).SwapWith(on, false); break;
+        case Road::kLoad: StepOf(1, 3).Serialize(saved, VFoundation::ISerializable::kSerializeRestore); break;
+        }
+        onsets = Run(12000, 96, 12000.0 / SamplesPerQuarter());
+        ASSERT_EQ(onsets.size(), 1u) << "road " << static_cast<int>(road);
+        EXPECT_EQ(onsets[0].pad, 1u);
+        EXPECT_NEAR(onsets[0].sample + 12000.0, 18000.0, 1e-6) << "road " << static_cast<int>(road);
+    }
+}
+
+// The sixteenth's length is divided again only when the tempo, rate or
+// sub-block length moves: a sequencer that played on through a change starts
+// every later note on the same sample as one made after it.
+TEST_F(StepSequencerTest, ATempoOrRateChangeWhilePlayingStartsNotesAsAFreshSequencer)
+{
+    struct Case
+    {
+        const char* name;
+        double bpm;
+        float rate;
+        long block; // 100: sub-blocks of 32 and 4 samples
+    };
+    const Case cases[] = {
+        {"tempo", 97.3, 48000.0f, 96}, {"rate", 120.0, 44100.0f, 96}, {"sub-block lengths", 120.0, 48000.0f, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Onset> heard[2];
+        for (int fresh = 0; fresh < 2; ++fresh)
+        {
+            m_sequencer = std::make_unique<StepSequencer>(m_torva);
+            SetUpEngine(0, StepPattern::Sixteenth, 16);
+            Tempo(120.0, 48000.0f);
+            AllOn(2);
+            Run(12000, 96);
+            const double from = 12000.0 / SamplesPerQuarter();
+            Tempo(c.bpm, c.rate);
+            if (fresh) m_sequencer = std::make_unique<StepSequencer>(m_torva);
+            heard[fresh] = Run(30000, c.block, from);
+        }
+        ASSERT_GT(heard[0].size(), 3u);
+        ASSERT_EQ(heard[0].size(), heard[1].size());
+        for (size_t i = 0; i < heard[0].size(); ++i)
+        {
+            EXPECT_EQ(heard[0][i].sample, heard[1][i].sample) << i;
+            EXPECT_EQ(heard[0][i].step, heard[1][i].step) << i;
+        }
+    }
+}
+
 // The sequencer keeps what it read of the tracks while none changed: a
 // track replaced, reallocated, shortened, swapped or copied over while the
 // pattern plays is heard as it now is from the next window on.
@@ -529,6 +605,18 @@ TEST_F(StepSequencerTest, RecordedControllersAreWrittenIntoThePlayedStep)
     EXPECT_FALSE(State(0).GetPadState(0).IsGraphRecordLastCCDirty());
 }
 
+// Recording writes into the current step even when no step of the pattern
+// is on, so the walk does not pass over the tracks then.
+TEST_F(StepSequencerTest, RecordedControllersReachAnOffStepOfAnEmptyPattern)
+{
+    m_time->SetRecording(true);
+    Run(9600, 64);
+    State(0).GetPadState(5).SetGraphRecordLastCC(Step::Pan, 127);
+    Run(6000, 64, 9600.0 / 24000.0);
+    EXPECT_FALSE(StepOf(5, 2).IsStepOn());
+    EXPECT_EQ(StepOf(5, 2).GetGraphStatus(Step::Pan), 1.0f);
+}
+
 TEST_F(StepSequencerTest, MuteAndSoloSilenceTracksButModulatorsHearEveryNote)
 {
     AllOn(0);
@@ -590,6 +678,48 @@ TEST_F(StepSequencerTest, EightFullEnginesPlayWithoutAllocatingOrLocking)
         }
         EXPECT_GT(voices.GetNumberOfNoteStarts(), 0);
     }
+}
+
+// An empty pattern plays on the audio thread while a loading thread turns
+// steps of its own tracks on: every one moves the on count the walk keeps,
+// so the walk reads the tracks again, without allocating, and still plays
+// the one step the audio thread turns on.
+TEST_F(StepSequencerTest, AnEmptyPatternPlaysCleanWhileALoadingThreadTurnsStepsOn)
+{
+    Run(64, 64); // warm the pools
+    VFoundation::VObjectRef<Track> loading = VFoundation::MakeRef<Track>(64);
+    std::atomic<bool> done{false};
+    long turned = 0;
+    std::thread loader([&] {
+        do
+        {
+            for (unsigned i = 0; i < loading->GetNumberOfAllocatedSteps(); ++i)
+            {
+                Step& step = *loading->GetStep(static_cast<int>(i));
+                step.SetStepOn();
+                step.SetStepOff();
+            }
+            ++turned;
+        } while (!done.load(std::memory_order_acquire));
+    });
+    int notes = 0;
+    unsigned pad = 99;
+    {
+        ScopedRealtimeCheck check("an empty pattern beside a loading thread");
+        for (long sample = 0; sample < 24000; sample += 32)
+        {
+            if (sample == 12000) StepOf(4, 3).SetStepOn();
+            m_time->SetSubBlockPosition(static_cast<double>(sample) / SamplesPerQuarter());
+            m_probe.ClearNoteStarts();
+            m_sequencer->Process(0.0, 32.0, 0, 32);
+            for (int i = 0; i < m_probe.GetNumberOfNoteStarts(); ++i, ++notes) pad = m_probe.GetNoteStart(i).pad;
+        }
+    }
+    done.store(true, std::memory_order_release);
+    loader.join();
+    EXPECT_GT(turned, 0);
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(pad, 4u);
 }
 
 // The editor's timer reads the display state while the audio thread writes it.

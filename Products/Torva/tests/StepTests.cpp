@@ -308,6 +308,40 @@ TEST(Step, ShiftCountMovesForTrackStepsOnly)
     }
 }
 
+// The walk keeps which tracks hold an on step while the on count stays: a
+// track's step coming on by any road moves it, a voice's copy does not.
+TEST(Step, OnCountMovesWhenATrackStepComesOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool trackOn, outsideOn; // before the write
+        void (*write)(Step& track, Step& outside);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a track's step set on", false, false, [](Step& t, Step&) { t.SetStepOn(); }, true},
+        {"a track's step set off", true, false, [](Step& t, Step&) { t.SetStepOff(); }, false},
+        {"an outside step set on", false, false, [](Step&, Step& o) { o.SetStepOn(); }, false},
+        {"an on step copied into a voice", true, false, [](Step& t, Step& o) { o.CopyFrom(t, false); }, false},
+        {"an on step copied into a track", false, true, [](Step& t, Step& o) { t = o; }, true},
+        {"an off step copied into a track", true, false, [](Step& t, Step& o) { t = o; }, false},
+        {"an exchange: the track's side", false, true, [](Step& t, Step& o) { t.SwapWith(o, false); }, true},
+        {"an exchange from the outside", false, true, [](Step& t, Step& o) { o.SwapWith(t, false); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Step track, outside;
+        outside.SetOutsideTracks();
+        if (c.trackOn) track.SetStepOn();
+        if (c.outsideOn) outside.SetStepOn();
+        const uint32_t before = Step::GetOnRevision();
+        c.write(track, outside);
+        EXPECT_EQ(Step::GetOnRevision() != before, c.moves);
+    }
+}
+
 // The recorded-step message carries its own step, off and at its defaults,
 // and a pooled one is taken and filled on the audio thread without allocating.
 TEST(Step, RecordMessagesCarryAResetStepFromThePool)

@@ -238,6 +238,7 @@ void Step::ConvertFXIndex(StepGraphItems item, int& slot, int& parameter) noexce
 namespace {
 
 std::atomic<uint32_t> s_shiftRevision{0};
+std::atomic<uint32_t> s_onRevision{0};
 
 } // namespace
 
@@ -251,6 +252,17 @@ void Step::NoteShift(float value) const noexcept
 uint32_t Step::GetShiftRevision() noexcept
 {
     return s_shiftRevision.load(std::memory_order_acquire);
+}
+
+// After the write, as NoteShift.
+void Step::NoteOn() const noexcept
+{
+    if (!m_outsideTracks && LoadRelaxed(m_on)) s_onRevision.fetch_add(1, std::memory_order_release);
+}
+
+uint32_t Step::GetOnRevision() noexcept
+{
+    return s_onRevision.load(std::memory_order_acquire);
 }
 
 Step::Step() noexcept : VObject(TheClass()), m_on(false), m_graph{}, m_selected(false)
@@ -281,6 +293,7 @@ void Step::Initialize() noexcept
 void Step::SetStepOn() noexcept
 {
     StoreRelaxed(m_on, true);
+    NoteOn();
 }
 
 void Step::SetStepOff() noexcept
@@ -378,6 +391,7 @@ void Step::CopyFrom(const Step& other, bool) noexcept
     StoreRelaxed(m_selected, LoadRelaxed(other.m_selected));
     for (int item = 0; item < kItems; ++item) StoreRelaxed(m_graph[item], LoadRelaxed(other.m_graph[item]));
     NoteShift(LoadRelaxed(m_graph[Shift]));
+    NoteOn();
 }
 
 void Step::SwapWith(Step& other, bool) noexcept
@@ -397,6 +411,8 @@ void Step::SwapWith(Step& other, bool) noexcept
     // Both moved: one of them may be off the grid.
     NoteShift(LoadRelaxed(m_graph[Shift]));
     other.NoteShift(LoadRelaxed(other.m_graph[Shift]));
+    NoteOn();
+    other.NoteOn();
 }
 
 void Step::ResetState(bool) noexcept
@@ -442,4 +458,5 @@ void Step::Serialize(SerializationNode& node, VFoundation::ESerializationMode mo
     SetGraphStatus(Repeats, GetGraphStatus(Repeats));
     bool on = IsStepOn();
     if (node.GetAttributeIfExists(state, on)) StoreRelaxed(m_on, on);
+    NoteOn();
 }

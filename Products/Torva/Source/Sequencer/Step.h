@@ -177,6 +177,11 @@ public:
     // knows the extent of a pattern's shifts keeps it while this stays, since
     // a step on the grid is inside every extent. Any thread.
     static uint32_t GetShiftRevision() noexcept;
+    // Counts the times a track's step came on (set, copied, exchanged or
+    // loaded on): a reader that knows which tracks hold an on step keeps
+    // that while this stays, since a step going off leaves it true enough.
+    // Any thread.
+    static uint32_t GetOnRevision() noexcept;
     // A step no track holds (a voice's copy, a stand-in for a missing step):
     // its writes never move that count, so notes copied into voices leave
     // the walk's extents alone. Copies and exchanges keep each step's own
@@ -228,6 +233,7 @@ private:
     static void ReplaceDisplayNames();
 
     void NoteShift(float value) const noexcept;
+    void NoteOn() const noexcept;
 
     bool m_on;
     float m_graph[kNumberOfGraphItems];

@@ -109,14 +109,30 @@ void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, i
     const StepPattern* pattern = m_delegate->GetPatternPtr(e, state->GetCurrentPattern());
 
     const double multiplier = owner->GetTempoMultiplierFloat();
-    const double a16 = SamplesPerSixteenth(*time, multiplier);
+    // Every engine of every sub-block divides the same values unless the
+    // tempo, rate, multiplier or length changed.
+    const auto rate = std::bit_cast<uint32_t>(time->GetSampleRate());
+    const auto tempo = std::bit_cast<uint64_t>(time->GetTempo());
+    const auto times = std::bit_cast<uint64_t>(multiplier);
+    const auto span = std::bit_cast<uint64_t>(length);
+    StepTime& known = m_stepTime;
+    if (known.rate != rate || known.tempo != tempo || known.multiplier != times || known.length != span)
+    {
+        known.samplesPerSixteenth = SamplesPerSixteenth(*time, multiplier);
+        known.window = length / known.samplesPerSixteenth;
+        known.rate = rate;
+        known.tempo = tempo;
+        known.multiplier = times;
+        known.length = span;
+    }
+    const double a16 = known.samplesPerSixteenth;
     // The sub-block position already follows cycle wraps and the pre-roll
     // inside the host block.
     const double t0 = time->GetSubBlockPosition() * 4.0 * multiplier;
     const int64_t q = RoundHalfAway(t0);
     // The next sub-block's first sample: windows tile the timeline and every
     // offset counts from this sub-block's first sample.
-    const double t1 = t0 + length / a16;
+    const double t1 = t0 + known.window;
 
     const bool current = m_delegate->GetCurrentEngineIndex() == e;
     const bool newSixteenth = q != state->GetLastNumberOf16ths();
@@ -192,12 +208,14 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
         pattern->GetTracks(now);
         const uint32_t layout = Track::GetLayoutRevision();
         const uint32_t revision = Step::GetShiftRevision();
-        if (!extent.known || extent.layout != layout || extent.revision != revision || extent.steps != n ||
-            std::memcmp(now, extent.tracks, sizeof now) != 0)
+        const uint32_t on = Step::GetOnRevision();
+        if (!extent.known || extent.layout != layout || extent.revision != revision || extent.on != on ||
+            extent.steps != n || std::memcmp(now, extent.tracks, sizeof now) != 0)
         {
             std::memcpy(extent.tracks, now, sizeof now);
             double lowest = 0.0, highest = 0.0;
             bool anyShort = false;
+            uint64_t walked = 0;
             for (unsigned i = 0; i < kNumberOfTracks; ++i)
             {
                 Track* track = now[i];
@@ -205,20 +223,26 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
                 row = track ? Row{track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
                                   static_cast<int64_t>(track->GetTrackLength())}
                             : Row{nullptr, 0, 0};
-                anyShort |= row.length > 0 && row.length < n;
+                const bool isShort = row.length > 0 && row.length < n;
+                anyShort |= isShort;
+                bool anyOn = false;
                 for (int64_t k = 0; k < row.allocated; ++k)
                 {
                     const double d = row.steps[k].GetGraphStatus(Step::Shift) * 2.0 - 1.0;
                     lowest = std::min(lowest, d);
                     highest = std::max(highest, d);
+                    anyOn |= row.steps[k].IsStepOn();
                 }
+                if (anyOn || isShort) walked |= uint64_t{1} << i;
             }
             extent.lowest = lowest;
             extent.highest = highest;
             extent.anyShort = anyShort;
+            extent.walked = walked;
             extent.steps = n;
             extent.revision = revision;
             extent.layout = layout;
+            extent.on = on;
             extent.known = true;
         }
         tracks = extent.tracks;
@@ -234,10 +258,12 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
     int solo = kSoloUnknown;
 
     // Every step that can fall into the window, however many it spans; the
-    // candidate at s keeps the display and wrap bookkeeping.
+    // candidate at s keeps the display and wrap bookkeeping, which is all
+    // there is to do while no step is on and nothing records.
     const int64_t behind = static_cast<int64_t>(std::floor(x0));
-    const int64_t first = std::min<int64_t>(behind - 1, s);
-    const int64_t last = std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
+    const bool bookkeepingOnly = !pattern || (extent.walked == 0 && !time->IsRecording());
+    const int64_t first = bookkeepingOnly ? s : std::min<int64_t>(behind - 1, s);
+    const int64_t last = bookkeepingOnly ? s : std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
     for (int64_t c = first; c <= last; ++c)
     {
         const int64_t l = PositiveModulo(c, n);
@@ -273,8 +299,12 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
         }
         if (!pattern) continue;
 
-        const double base = swing.GetStepValue(static_cast<unsigned>(l % swingSteps)) * depth;
         const bool recordControllers = centre && time->IsRecording() && !wrapped;
+        // Off steps only take recorded controllers; a track with no step on
+        // that is not short has nothing else to do.
+        uint64_t visit = recordControllers ? ~uint64_t{0} : extent.walked;
+        if (visit == 0) continue;
+        const double base = swing.GetStepValue(static_cast<unsigned>(l % swingSteps)) * depth;
         // A Shift moves a step by at most one step either way: a candidate
         // that cannot reach the window has nothing to do unless it records
         // or erases.
@@ -299,8 +329,9 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
                 }
             continue;
         }
-        for (unsigned i = 0; i < kNumberOfTracks; ++i)
+        for (; visit != 0; visit &= visit - 1)
         {
+            const auto i = static_cast<unsigned>(std::countr_zero(visit));
             Track* track = tracks[i];
             if (!track) continue;
             const Row& row = rows[i];

@@ -79,8 +79,9 @@ private:
     // The tracks an engine last played, what the walk reads of each, and the
     // range of Shift offsets over all their allocated steps, so a window no
     // shifted step can reach skips the walk over the tracks. Kept while the
-    // pattern holds the same tracks, no track changed its layout and no
-    // Shift off the grid was written; the range always holds 0, the grid.
+    // pattern holds the same tracks, no track changed its layout, no Shift
+    // off the grid was written and no step came on; the range always holds
+    // 0, the grid.
     struct ShiftExtent
     {
         bool known = false;
@@ -88,11 +89,28 @@ private:
         bool anyShort = false;
         uint32_t revision = 0;
         uint32_t layout = 0;
+        uint32_t on = 0;
+        // The tracks the walk has something to do on unless it records: one
+        // with a step on (to play or erase) or a short one (its own loop).
+        uint64_t walked = 0;
         int64_t steps = 0;
         double lowest = 0.0;
         double highest = 0.0;
         Track* tracks[kNumberOfTracks] = {};
         Row rows[kNumberOfTracks] = {};
+    };
+
+    // A sixteenth in samples and a sub-block in sixteenths, divided once for
+    // the rate, tempo, multiplier and length they came from (compared bit
+    // for bit, so a kept value is the one a fresh division gives).
+    struct StepTime
+    {
+        uint64_t rate = ~uint64_t{0};
+        uint64_t tempo = ~uint64_t{0};
+        uint64_t multiplier = ~uint64_t{0};
+        uint64_t length = ~uint64_t{0};
+        double samplesPerSixteenth = 0.0;
+        double window = 0.0;
     };
 
     struct Slot
@@ -103,6 +121,7 @@ private:
 
     IStepSequencerDelegate* m_delegate = nullptr;
     ShiftExtent m_extents[kNumberOfEngines];
+    StepTime m_stepTime;
     // Within Process: the global modulator slots in use, in order.
     bool m_slotsKnown = false;
     int m_slotCount = 0;
