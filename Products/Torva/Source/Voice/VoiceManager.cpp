@@ -73,6 +73,12 @@ Levels Measure(const float* const out[2], unsigned n) noexcept
     return levels;
 }
 
+// A send at 0 adds nothing: its bus is not even looked up.
+bool AnySend(const float* levels) noexcept
+{
+    return levels[0] > 0.0f || levels[1] > 0.0f || levels[2] > 0.0f || levels[3] > 0.0f;
+}
+
 float Peak(const float* samples, unsigned n) noexcept
 {
     float peak = 0.0f;
@@ -738,7 +744,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     ClearBus(kEngineBus, start, n);
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
     UpdateMetering(n);
-    m_padBusWritten = false;
+    m_padBusWritten = m_engineBusWritten = false;
     m_handOver = (_mm_getcsr() & VDSP::FloatingPointControl::kSSERounding) ==
                  static_cast<unsigned>(FE_DOWNWARD) << 3;
     m_group = Group{};
@@ -765,9 +771,11 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         }
         voice->SetClosesItsLayer(closesLayer);
         voice->Process(s, e, outputs);
-        const bool handedOver = closesLayer && ProcessLayerFX(voice, closesPad, start, end, outputs);
-        if (closesPad) ProcessPadFX(voice, handedOver ? kLayerBus : kPadBus, start, end, outputs);
-        if (closesEngine) ProcessEngineFX(voice, start, end, outputs);
+        const bool layerHandedOver = closesLayer && ProcessLayerFX(voice, closesPad, start, end, outputs);
+        const int padBus = layerHandedOver ? kLayerBus : kPadBus;
+        const bool padHandedOver =
+            closesPad && ProcessPadFX(voice, padBus, closesEngine, start, end, outputs);
+        if (closesEngine) ProcessEngineFX(voice, padHandedOver ? padBus : kEngineBus, start, end, outputs);
     }
     m_current = m_sortedVoices.size();
     for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
@@ -890,8 +898,6 @@ void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const flo
 void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
                             unsigned start, unsigned n) noexcept
 {
-    // A send at 0 adds nothing: its bus is not even looked up.
-    if (!(levels[0] > 0.0f || levels[1] > 0.0f || levels[2] > 0.0f || levels[3] > 0.0f)) return;
     const float step = 1.0f / static_cast<float>(n);
     for (unsigned i = 0; i < 4; ++i)
     {
@@ -931,7 +937,7 @@ bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned st
         sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*layer, i, values) : 0.0f;
         if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
     }
-    AddSends(*layer, sendLevels, true, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*layer, sendLevels, true, out, start, n);
 
     const float gain = layer->GetModulatedParameterValue(Layer::Gain, values);
     const float pan = layer->GetModulatedParameterValue(Layer::Pan, values);
@@ -969,12 +975,13 @@ bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned st
         Route(out, location, m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, outputs);
         if (location == AudioOutputs::kParent) m_padBusWritten = true;
     }
-    AddSends(*layer, sendLevels, false, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*layer, sendLevels, false, out, start, n);
     if (!handOver) ClearBus(kLayerBus, start, n);
     return handOver;
 }
 
-void VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, unsigned start, unsigned end, float** outputs) noexcept
+bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,
+                                float** outputs) noexcept
 {
     // The pad bus is clear after this stage (or was never written).
     m_padBusWritten = false;
@@ -986,7 +993,7 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, unsigned start, unsi
     if (!pad)
     {
         ClearBus(bus, start, n);
-        return;
+        return false;
     }
     const float* values = m_group.modCompute;
     EffectChain& chain = pad->GetEffectChain();
@@ -1009,7 +1016,7 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, unsigned start, unsi
         sendLevels[i] = level == 0.0f && !(graph > 0.5f) ? 0.0f : Convertor::ModulateValuePosNeg(level, graph);
         if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
     }
-    AddSends(*pad, sendLevels, true, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*pad, sendLevels, true, out, start, n);
 
     const float gain = pad->GetModulatedParameterValue(Pad::Gain, values);
     const float pan = pad->GetModulatedParameterValue(Pad::Pan, values);
@@ -1038,19 +1045,29 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, unsigned start, unsi
     if (metered)
         m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
                                       static_cast<unsigned>(e), static_cast<unsigned>(p));
-    Route(out, pad->GetOutputLocation(), m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
-    AddSends(*pad, sendLevels, false, out, start, n);
-    ClearBus(bus, start, n);
+    const int location = pad->GetOutputLocation();
+    const bool handOver = m_handOver && closesEngine && !m_engineBusWritten && location == AudioOutputs::kParent &&
+                          out[0] == m_buffers[bus] + start;
+    if (!handOver)
+    {
+        Route(out, location, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
+        if (location == AudioOutputs::kParent) m_engineBusWritten = true;
+    }
+    if (AnySend(sendLevels)) AddSends(*pad, sendLevels, false, out, start, n);
+    if (!handOver) ClearBus(bus, start, n);
+    return handOver;
 }
 
-void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+void VoiceManager::ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, unsigned end,
+                                   float** outputs) noexcept
 {
+    m_engineBusWritten = false;
     const unsigned n = end - start;
     const int e = voice->GetEngine();
     Engine* engine = m_group.engineObject;
     if (!engine)
     {
-        ClearBus(kEngineBus, start, n);
+        ClearBus(bus, start, n);
         return;
     }
     const float* values = m_group.modCompute;
@@ -1058,7 +1075,7 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     const bool filled = !chain.IsEmpty();
     if (filled && chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
     float* out[2];
-    RunChain(chain, filled, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, out);
+    RunChain(chain, filled, m_buffers[bus], m_buffers[bus + 1], start, n, out);
 
     float sendLevels[4] = {};
     const uint32_t set = engine->GetSetAuxSends();
@@ -1067,7 +1084,7 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
         sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*engine, i, values) : 0.0f;
         engine->SetQuellixValueAux(i, sendLevels[i]);
     }
-    AddSends(*engine, sendLevels, true, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*engine, sendLevels, true, out, start, n);
 
     const float gain = engine->GetModulatedParameterValue(Engine::Gain, values);
     const float pan = engine->GetModulatedParameterValue(Engine::Pan, values);
@@ -1095,6 +1112,6 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     // While an aux bus is soloed only soloed engines reach their output.
     if (!m_delegate->IsGlobalAuxSoloed() || engine->IsSoloed())
         Route(out, engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
-    AddSends(*engine, sendLevels, false, out, start, n);
-    ClearBus(kEngineBus, start, n);
+    if (AnySend(sendLevels)) AddSends(*engine, sendLevels, false, out, start, n);
+    ClearBus(bus, start, n);
 }

@@ -221,9 +221,11 @@ private:
     // `closesPad`: the group is its pad's last. True when it left its result
     // in the layer bus for the pad stage to take as the pad's bus.
     bool ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end, float** outputs) noexcept;
-    // `bus`: the first of the pair the pad's layers were mixed into.
-    void ProcessPadFX(TorvaVoice* voice, int bus, unsigned start, unsigned end, float** outputs) noexcept;
-    void ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
+    // `bus`: the first of the pair the pad's layers were mixed into. The
+    // same hand-over to the engine stage, for the engine's last pad group.
+    bool ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,
+                      float** outputs) noexcept;
+    void ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, unsigned end, float** outputs) noexcept;
     // The engine's and the pad's objects and meter switches, looked up once
     // a sub-block for each group of the sorted list, not once a stage.
     void LookUpGroup(const TorvaVoice& voice) noexcept;
@@ -290,6 +292,7 @@ private:
     // x bit for bit (to nearest, +0 + -0 is +0), so a pad whose only layer
     // group is in the layer bus can take that bus as its own.
     bool m_padBusWritten = false;
+    bool m_engineBusWritten = false;
     bool m_handOver = false;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
