@@ -908,6 +908,24 @@ void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool 
     }
 }
 
+bool VoiceManager::PassOn(AuxSendingObject& object, const float* sendLevels, const float* const out[2], int location,
+                          int bus, int parentBus, bool closesParent, bool& parentWritten, unsigned start, unsigned n,
+                          float** outputs) noexcept
+{
+    // The parent's only group, worked in place: adding it into the clear
+    // parent bus would copy it there unchanged.
+    const bool handOver = m_handOver && closesParent && !parentWritten && location == AudioOutputs::kParent &&
+                          out[0] == m_buffers[bus] + start;
+    if (!handOver)
+    {
+        Route(out, location, m_buffers[parentBus], m_buffers[parentBus + 1], start, n, outputs);
+        if (location == AudioOutputs::kParent) parentWritten = true;
+    }
+    if (AnySend(sendLevels)) AddSends(object, sendLevels, false, out, start, n);
+    if (!handOver) ClearBus(bus, start, n);
+    return handOver;
+}
+
 bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end,
                                   float** outputs) noexcept
 {
@@ -965,19 +983,8 @@ bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned st
     if (metered)
         m_delegate->SetLayerOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight, e, p,
                                         static_cast<unsigned>(layerIndex));
-    const int location = layer->GetOutputLocation();
-    // The pad's only group, worked in place: adding it into the clear pad
-    // bus would copy it there unchanged.
-    const bool handOver = m_handOver && closesPad && !m_padBusWritten && location == AudioOutputs::kParent &&
-                          out[0] == m_buffers[kLayerBus] + start;
-    if (!handOver)
-    {
-        Route(out, location, m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, outputs);
-        if (location == AudioOutputs::kParent) m_padBusWritten = true;
-    }
-    if (AnySend(sendLevels)) AddSends(*layer, sendLevels, false, out, start, n);
-    if (!handOver) ClearBus(kLayerBus, start, n);
-    return handOver;
+    return PassOn(*layer, sendLevels, out, layer->GetOutputLocation(), kLayerBus, kPadBus, closesPad, m_padBusWritten,
+                  start, n, outputs);
 }
 
 bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,
@@ -1045,17 +1052,8 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
     if (metered)
         m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
                                       static_cast<unsigned>(e), static_cast<unsigned>(p));
-    const int location = pad->GetOutputLocation();
-    const bool handOver = m_handOver && closesEngine && !m_engineBusWritten && location == AudioOutputs::kParent &&
-                          out[0] == m_buffers[bus] + start;
-    if (!handOver)
-    {
-        Route(out, location, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
-        if (location == AudioOutputs::kParent) m_engineBusWritten = true;
-    }
-    if (AnySend(sendLevels)) AddSends(*pad, sendLevels, false, out, start, n);
-    if (!handOver) ClearBus(bus, start, n);
-    return handOver;
+    return PassOn(*pad, sendLevels, out, pad->GetOutputLocation(), bus, kEngineBus, closesEngine, m_engineBusWritten,
+                  start, n, outputs);
 }
 
 void VoiceManager::ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, unsigned end,

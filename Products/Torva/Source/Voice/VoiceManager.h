@@ -241,6 +241,13 @@ private:
     // location means (null: the master input).
     void Route(const float* const out[2], int location, float* parentLeft, float* parentRight, unsigned start,
                unsigned n, float** outputs) noexcept;
+    // The end of a layer or pad stage: `out` routed, the post-fader sends,
+    // `bus` cleared; or, for the parent's only group and a bus worked in
+    // place, none of that routing: true, and the parent stage takes `bus`
+    // as its own (it clears it).
+    bool PassOn(AuxSendingObject& object, const float* sendLevels, const float* const out[2], int location, int bus,
+                int parentBus, bool closesParent, bool& parentWritten, unsigned start, unsigned n,
+                float** outputs) noexcept;
     // The sends of one side of the fader whose level is above 0, into their
     // global aux buses.
     void AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
