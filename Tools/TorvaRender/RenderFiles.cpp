@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace TorvaRender {
@@ -82,9 +81,16 @@ bool ReadEventsFile(const std::string& path, std::vector<MidiEvent>& events, std
 
 bool ReadMidiFile(const std::string& path, int sampleRate, std::vector<MidiEvent>& events, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
+    // Sized from its end: a folder opens as a file, and throws at its first read.
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) return Fail(error, "cannot read the MIDI file " + path);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return Fail(error, "cannot read the MIDI file " + path);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || !in) return Fail(error, "cannot read the MIDI file " + path);
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return Fail(error, "cannot read the MIDI file " + path);
     return ReadMidiBytes(bytes, sampleRate, events, error);
 }
 
@@ -106,6 +112,7 @@ bool ReadMidiBytes(const std::vector<unsigned char>& bytes, int sampleRate, std:
     r.at = afterHeader;
 
     std::vector<TickEvent> timed;
+    timed.reserve(bytes.size() / 3); // a channel event takes at least three bytes with its delta
     std::vector<std::pair<uint64_t, uint32_t>> tempos; // tick, microseconds per quarter note
     for (uint32_t t = 0; t < trackCount; ++t)
     {
@@ -173,9 +180,11 @@ bool ReadMidiBytes(const std::vector<unsigned char>& bytes, int sampleRate, std:
     }
 
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::stable_sort(timed.begin(), timed.end(), [](const TickEvent& a, const TickEvent& b) {
+    // (tick, order) is unique, so an unstable sort gives the one order.
+    std::sort(timed.begin(), timed.end(), [](const TickEvent& a, const TickEvent& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
+    events.reserve(timed.size());
     // Exactly: microseconds x division summed in integers, then one rounding
     // up to the frame: frames = ceil(sum x rate / (division x 10^6)).
     using Wide = unsigned __int128;
@@ -286,13 +295,81 @@ bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string&
     return WriteMidiOut(result.midiOut, folder, error);
 }
 
+namespace {
+
+// A null channel has carried nothing: +0, whatever -0s it holds.
+template <bool kLeft, bool kRight>
+void Interleave(float* out, const float* left, const float* right, size_t frames)
+{
+    for (size_t f = 0; f < frames; ++f)
+    {
+        out[2 * f] = kLeft ? left[f] : 0.0f;
+        out[2 * f + 1] = kRight ? right[f] : 0.0f;
+    }
+}
+
+// Interleaved frames not yet written: one write a buffer, not one a block.
+class PendingFrames
+{
+public:
+    static constexpr size_t kFrames = 4096;
+
+    // Appends the frames, writing each time the buffer fills; a null channel
+    // is silence.
+    bool Append(std::ofstream& file, const float* left, const float* right, int64_t frames)
+    {
+        if (m_samples.empty()) m_samples.resize(2 * kFrames);
+        while (frames > 0)
+        {
+            const auto n = static_cast<size_t>(std::min<int64_t>(frames, static_cast<int64_t>(kFrames - m_used / 2)));
+            float* out = m_samples.data() + m_used;
+            if (left && right) Interleave<true, true>(out, left, right, n);
+            else if (left) Interleave<true, false>(out, left, right, n);
+            else if (right) Interleave<false, true>(out, left, right, n);
+            else Interleave<false, false>(out, left, right, n);
+            if (left) left += n;
+            if (right) right += n;
+            m_used += 2 * n;
+            frames -= static_cast<int64_t>(n);
+            if (m_used == m_samples.size() && !Flush(file)) return false;
+        }
+        return true;
+    }
+    bool Flush(std::ofstream& file)
+    {
+        // Little-endian floats on this platform.
+        file.write(reinterpret_cast<const char*>(m_samples.data()), static_cast<std::streamsize>(4 * m_used));
+        m_used = 0;
+        return static_cast<bool>(file);
+    }
+    void Clear() { m_used = 0; }
+
+private:
+    std::vector<float> m_samples;
+    size_t m_used = 0;
+};
+
+} // namespace
+
 struct OutputFiles::Pair
 {
     std::ofstream file;
     std::string path;
     // A channel is silence (+0) until its first block with a non-zero sample.
     bool carried[2] = {false, false};
+    PendingFrames pending;
 };
+
+bool IsSilent(const float* samples, int32_t frames)
+{
+    // No early exit, and the compare's all-ones mask ORed as a word, so the
+    // loop vectorises to a compare and an OR; a compare, not the bits, so it
+    // agrees with s != 0 under any denormal mode the instrument leaves set.
+    uint32_t carried = 0;
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < frames; ++i) carried |= -static_cast<uint32_t>(samples[i] != 0.0f);
+    return carried == 0;
+}
 
 OutputFiles::OutputFiles(int sampleRate, int64_t frames, std::string folder)
     : m_sampleRate(sampleRate), m_frames(std::max<int64_t>(frames, 0)), m_folder(std::move(folder)),
@@ -300,7 +377,11 @@ OutputFiles::OutputFiles(int sampleRate, int64_t frames, std::string folder)
 {
 }
 
-OutputFiles::~OutputFiles() = default;
+OutputFiles::~OutputFiles()
+{
+    for (Pair& pair : m_pairs)
+        if (pair.file.is_open()) pair.pending.Flush(pair.file);
+}
 
 bool OutputFiles::Open(std::string* error)
 {
@@ -314,8 +395,7 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
         Pair& pair = m_pairs[p];
         const float* in[2] = {outputs[2 * p], outputs[2 * p + 1]};
         for (int c = 0; c < 2; ++c)
-            if (!pair.carried[c])
-                pair.carried[c] = std::any_of(in[c], in[c] + frames, [](float s) { return s != 0.0f; });
+            if (!pair.carried[c]) pair.carried[c] = !IsSilent(in[c], frames);
         if (!pair.carried[0] && !pair.carried[1]) continue;
         if (!pair.file.is_open())
         {
@@ -323,23 +403,12 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
             pair.file.open(pair.path, std::ios::binary | std::ios::trunc);
             const std::string header = FloatWavHeader(m_frames, m_sampleRate);
             pair.file.write(header.data(), static_cast<std::streamsize>(header.size()));
-            const std::vector<char> silence(8 * 4096, 0);
-            for (int64_t left = start; left > 0;)
-            {
-                const int64_t n = std::min<int64_t>(left, 4096);
-                pair.file.write(silence.data(), static_cast<std::streamsize>(8 * n));
-                left -= n;
-            }
+            // The frames before its first signal.
+            pair.pending.Append(pair.file, nullptr, nullptr, start);
         }
-        m_frame.resize(2 * static_cast<size_t>(frames));
-        for (int32_t f = 0; f < frames; ++f)
-        {
-            m_frame[2 * static_cast<size_t>(f)] = pair.carried[0] ? in[0][f] : 0.0f;
-            m_frame[2 * static_cast<size_t>(f) + 1] = pair.carried[1] ? in[1][f] : 0.0f;
-        }
-        // Little-endian floats on this platform.
-        pair.file.write(reinterpret_cast<const char*>(m_frame.data()), static_cast<std::streamsize>(8 * frames));
-        if (!pair.file) return Fail(error, "cannot write " + pair.path);
+        if (!pair.file || !pair.pending.Append(pair.file, pair.carried[0] ? in[0] : nullptr,
+                                               pair.carried[1] ? in[1] : nullptr, frames))
+            return Fail(error, "cannot write " + pair.path);
     }
     return true;
 }
@@ -347,7 +416,8 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
 bool OutputFiles::Finish(const std::vector<MidiEvent>& midiOut, std::string* error)
 {
     for (Pair& pair : m_pairs)
-        if (pair.file.is_open() && !pair.file.flush()) return Fail(error, "cannot write " + pair.path);
+        if (pair.file.is_open() && (!pair.pending.Flush(pair.file) || !pair.file.flush()))
+            return Fail(error, "cannot write " + pair.path);
     return WriteMidiOut(midiOut, m_folder, error);
 }
 
@@ -356,6 +426,7 @@ void OutputFiles::Discard()
     for (Pair& pair : m_pairs)
         if (pair.file.is_open())
         {
+            pair.pending.Clear();
             pair.file.close();
             std::error_code ignored;
             std::filesystem::remove(pair.path, ignored);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -105,8 +106,11 @@ bool RenderLoop::SetState(const std::vector<unsigned char>& state, std::string* 
 
 bool RenderLoop::SetStateFile(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // A folder opens as a file and throws at its first read.
+    std::error_code code;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, code)) in.open(path, std::ios::binary);
+    if (!in.is_open() || !in)
     {
         SetError(error, "cannot read the state file " + path);
         return false;
@@ -184,7 +188,7 @@ public:
         {
             const float* out = outputs[c];
             std::vector<float>& kept = m_result.channels[static_cast<size_t>(c)];
-            if (kept.empty() && std::all_of(out, out + frames, [](float s) { return s == 0.0f; })) continue;
+            if (kept.empty() && IsSilent(out, frames)) continue;
             if (kept.empty()) kept.assign(total, 0.0f);
             std::copy(out, out + frames, kept.begin() + start);
         }
@@ -213,8 +217,10 @@ bool RenderLoop::Render(BlockSink& sink, std::vector<MidiEvent>& midiOut, std::s
         SetError(error, "no instance");
         return false;
     }
-    std::stable_sort(m_events.begin(), m_events.end(),
-                     [](const MidiEvent& a, const MidiEvent& b) { return a.sample < b.sample; });
+    const auto earlier = [](const MidiEvent& a, const MidiEvent& b) { return a.sample < b.sample; };
+    // A file's events come in order: the check spares the merge's buffer.
+    if (!std::is_sorted(m_events.begin(), m_events.end(), earlier))
+        std::stable_sort(m_events.begin(), m_events.end(), earlier);
 
     const float* outputs[TorvaTest::VST2TestHost::kMaxChannels] = {};
     size_t next = 0;

@@ -150,7 +150,8 @@ bool WriteOutputs(const RenderResult& result, int sampleRate, const std::string&
 
 // What WriteOutputs writes, written while the render runs: a pair's file is
 // opened at its first non-zero sample, its frames before that written as
-// silence, and nothing is held but a block. Finish writes the MIDI-out log.
+// silence, and nothing is held but a write buffer a pair. Finish writes what
+// is held and the MIDI-out log.
 class OutputFiles : public BlockSink
 {
 public:
@@ -172,8 +173,9 @@ private:
     int64_t m_frames;
     std::string m_folder;
     std::vector<Pair> m_pairs;
-    std::vector<float> m_frame;
 };
 std::string PairFileName(int pair);
+// True when every sample compares equal to 0 (+0 or -0).
+bool IsSilent(const float* samples, int32_t frames);
 
 } // namespace TorvaRender

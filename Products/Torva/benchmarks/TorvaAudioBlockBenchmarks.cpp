@@ -2,6 +2,9 @@
 // mean, 99.9th percentile and worst of 100,000 blocks of an empty
 // instrument, the fixed cost per 32-sample sub-block, the first pass of a
 // full MIDI list, the whole instrument, and the allocations after warm-up.
+// Each block's wall time stands beside the thread's own CPU time, its page
+// faults and its involuntary context switches: a wall spike with no CPU
+// behind it is the machine taking the core away, not the instrument.
 #include "AllocationCounter.h"
 #include "AudioFileManager.h"
 #include "ISynthInfo.h"
@@ -24,6 +27,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +37,72 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using TorvaTest::QuietStandardError;
+
+// The calling thread's CPU time in microseconds.
+double ThreadMicros() noexcept
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) * 1e-3;
+}
+
+// The calling thread's page faults and involuntary context switches so far.
+struct ThreadEvents
+{
+    long faults = 0;
+    long preemptions = 0;
+
+    static ThreadEvents Now() noexcept
+    {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {usage.ru_minflt + usage.ru_majflt, usage.ru_nivcsw};
+    }
+};
+
+// One block's measures, and the counters a run of them reports.
+struct BlockTimes
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+    long faults = 0;
+    long preemptions = 0;
+};
+
+void ReportBlocks(benchmark::State& state, const std::vector<BlockTimes>& blocks, int32_t frames)
+{
+    const size_t n = blocks.size();
+    const auto quantiles = [&](const char* prefix, double BlockTimes::* field) {
+        std::vector<double> sorted(n);
+        for (size_t i = 0; i < n; ++i) sorted[i] = blocks[i].*field;
+        std::sort(sorted.begin(), sorted.end());
+        const std::string name(prefix);
+        state.counters[name + "median_us"] = sorted[n / 2];
+        state.counters[name + "p99.9_us"] = sorted[static_cast<size_t>(static_cast<double>(n) * 0.999)];
+        state.counters[name + "worst_us"] = sorted.back();
+        return sorted.back();
+    };
+    double sum = 0.0;
+    double faults = 0.0;
+    double faultBlocks = 0.0;
+    double preemptedBlocks = 0.0;
+    for (const BlockTimes& b : blocks)
+    {
+        sum += b.wall;
+        faults += static_cast<double>(b.faults);
+        faultBlocks += b.faults > 0 ? 1.0 : 0.0;
+        preemptedBlocks += b.preemptions > 0 ? 1.0 : 0.0;
+    }
+    const double mean = sum / static_cast<double>(n);
+    state.counters["mean_us"] = mean;
+    const double worst = quantiles("", &BlockTimes::wall);
+    quantiles("cpu_", &BlockTimes::cpu);
+    state.counters["preempted_blocks"] = preemptedBlocks;
+    state.counters["page_faults"] = faults;
+    state.counters["fault_blocks"] = faultBlocks;
+    state.counters["per_subblock_us"] = mean / ((frames + 31) / 32);
+    state.counters["worst_of_period"] = worst / (frames * 1e6 / 44100.0);
+}
 
 enum class Midi
 {
@@ -165,7 +236,7 @@ void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
     }
     TorvaTest::VST2TestHost& host = linked ? linked->Host() : bundle;
     constexpr int kBlocks = 100000;
-    std::vector<double> micros(kBlocks);
+    std::vector<BlockTimes> blocks(kBlocks);
     if (midi == Midi::kWholeInstrumentSong && !EnterSongMode(host)) return state.SkipWithError("no song mode");
     if (whole) host.TimeInfo().flags |= kVstTransportPlaying;
     const auto fill = [&] {
@@ -192,25 +263,23 @@ void RunBlocks(benchmark::State& state, int32_t frames, Midi midi)
         TorvaTest::AllocationCounter counter;
         for (int b = 0; b < kBlocks; ++b)
         {
+            const ThreadEvents before = ThreadEvents::Now();
+            const double cpu = ThreadMicros();
             const Clock::time_point start = Clock::now();
             fill();
             host.ProcessReplacing(frames);
-            micros[static_cast<size_t>(b)] = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+            const Clock::time_point end = Clock::now();
+            BlockTimes& times = blocks[static_cast<size_t>(b)];
+            times.cpu = ThreadMicros() - cpu;
+            const ThreadEvents after = ThreadEvents::Now();
+            times.wall = std::chrono::duration<double, std::micro>(end - start).count();
+            times.faults = after.faults - before.faults;
+            times.preemptions = after.preemptions - before.preemptions;
         }
         allocations = counter.Allocations() + counter.Frees();
     }
-    std::vector<double> sorted = micros;
-    std::sort(sorted.begin(), sorted.end());
-    double sum = 0.0;
-    for (double m : micros) sum += m;
-    const double mean = sum / kBlocks;
-    state.counters["mean_us"] = mean;
-    state.counters["median_us"] = sorted[kBlocks / 2];
-    state.counters["p99.9_us"] = sorted[static_cast<size_t>(kBlocks * 0.999)];
-    state.counters["worst_us"] = sorted.back();
-    state.counters["per_subblock_us"] = mean / ((frames + 31) / 32);
+    ReportBlocks(state, blocks, frames);
     state.counters["allocations_and_frees"] = static_cast<double>(allocations);
-    state.counters["worst_of_period"] = sorted.back() / (frames * 1e6 / 44100.0);
     if (linked)
     {
         auto& torva = *static_cast<Torva*>(static_cast<AudioEffectX*>(host.Effect()->object));

@@ -2,8 +2,8 @@
 // sample at +3.5 semitones (fractional reads) rendered at 48 kHz, for 1 and
 // 128 voices, in 32-sample sub-blocks and in 1-sample ones (the per-chunk
 // parameter update), plain, with all 42 rows modulated by 4 sources, in the
-// vintage mode and looping with a crossfade. Each run counts the
-// allocations made while it renders. The plain voice also runs with each of
+// vintage mode, looping with a crossfade, and untuned at the render's rate.
+// Each run counts the allocations made while it renders. The plain voice also runs with each of
 // the read's kernels, beside a plain C loop of the same read and mix (the
 // floor a voice's cost is measured against).
 
@@ -42,6 +42,8 @@ enum Mode : int
     kModulated = 1,
     kVintage = 2,
     kLoopingCrossfade = 3,
+    // A 48 kHz file untuned: whole positions, step 1.
+    kUnpitched = 4,
 };
 
 void InitializeOnce()
@@ -54,10 +56,10 @@ void InitializeOnce()
     });
 }
 
-VFoundation::VObjectRef<AudioFile> NoiseFile()
+VFoundation::VObjectRef<AudioFile> NoiseFile(float rate = 44100.0f)
 {
     auto sound = VFoundation::MakeRef<VAudio::VSound>();
-    sound->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 32, kFrames, 2, 44100.0f);
+    sound->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 32, kFrames, 2, rate);
     VFoundation::VObjectRef<VAudio::VAudioBuffer> buffer = sound->GetAudioBuffer();
     std::mt19937 generator(7);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
@@ -82,12 +84,17 @@ void RenderVoices(benchmark::State& state)
     VFoundation::VObjectRef<Layer> old;
     engine->GetPadPtr(0)->SwapLayer(0, layerRef, old);
     Layer& layer = *engine->GetPadPtr(0)->GetLayerPtr(0);
-    static VFoundation::VObjectRef<AudioFile> file = NoiseFile();
+    static VFoundation::VObjectRef<AudioFile> pitchedFile = NoiseFile();
+    static VFoundation::VObjectRef<AudioFile> unpitchedFile = NoiseFile(kRate);
+    const VFoundation::VObjectRef<AudioFile>& file = mode == kUnpitched ? unpitchedFile : pitchedFile;
     layer.SetAudioFile(file, true);
     layer.GetStartEndMarkers().Initialize(0, kFrames);
-    // +3 semitones coarse, +0.5 fine.
-    layer.SetLayerParameter(Layer::CoarseTune, 0.5f + 3.0f / 24.0f, Defines::ActualParameter);
-    layer.SetLayerParameter(Layer::FineTune, 0.75f, Defines::ActualParameter);
+    if (mode != kUnpitched)
+    {
+        // +3 semitones coarse, +0.5 fine.
+        layer.SetLayerParameter(Layer::CoarseTune, 0.5f + 3.0f / 24.0f, Defines::ActualParameter);
+        layer.SetLayerParameter(Layer::FineTune, 0.75f, Defines::ActualParameter);
+    }
     layer.SetLayerParameter(Layer::AmpEnvAttack, 0.0f, Defines::ActualParameter);
     layer.SetLayerParameter(Layer::AmpEnvSustain, 1.0f, Defines::ActualParameter);
     layer.SetLayerParameter(Layer::AmpEnvHold, 1.0f, Defines::ActualParameter);
@@ -224,4 +231,8 @@ BENCHMARK(RenderVoices)
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
     ->ArgsProduct({{1, 128}, {32, 1}, {kPlain}, {0, 1, 2}});
+// The untuned voice (a file at the render's rate), by the scalar and vector kernels.
+BENCHMARK(RenderVoices)
+    ->ArgNames({"voices", "block", "mode", "kernel"})
+    ->ArgsProduct({{1, 128}, {32}, {kUnpitched}, {1, 2}});
 BENCHMARK(PlainReadLoop)->ArgNames({"voices", "block"})->ArgsProduct({{1, 128}, {32}});

@@ -2,8 +2,11 @@
 // alike hear the same host, one of them made to cut every block into its
 // sub-blocks: each block's 64 outputs and the time the block leaves must be
 // the same bit for bit, also where something starts inside an idle block.
+#include "EffectChain.h"
+#include "EffectProbeNode.h"
 #include "EngineState.h"
 #include "Engine.h"
+#include "GlobalAux.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "Pad.h"
@@ -17,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,12 +213,114 @@ TEST_F(IdleRun, StartsInsideAnIdleBlockRenderAsTheSubBlockPathDoes)
          },
          8},
     };
-    for (const int32_t block : {300, 512, 4096})
+    for (const int32_t block : {32, 300, 512, 4096})
         for (const Script& script : scripts)
         {
             Compare(script, block);
             if (HasFatalFailure()) return;
         }
+}
+
+// An output that already holds +0 is only read, never written again: what
+// the host leaves in its buffers between blocks must still come back as the
+// clear would make it, in idle blocks and under a note that starts in one.
+TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
+{
+    struct Leftover
+    {
+        const char* name;
+        std::function<void(VST2TestHost&, int32_t)> leave;
+    };
+    const Leftover leftovers[] = {
+        {"last block's mix everywhere", [](VST2TestHost& host, int32_t) { host.FillOutputs(0.5f); }},
+        {"-0 on the last output's last frame",
+         [](VST2TestHost& host, int32_t block) { host.Output(63)[block - 1] = -0.0f; }},
+        {"a denormal on frame 0 of output 40",
+         [](VST2TestHost& host, int32_t) { host.Output(40)[0] = std::numeric_limits<float>::denorm_min(); }},
+        {"a NaN mid-block on the first pair's right",
+         [](VST2TestHost& host, int32_t block) {
+             host.Output(1)[block / 2] = std::numeric_limits<float>::quiet_NaN();
+         }},
+    };
+    // Runs with and without a tail past the vector steps, at the longest
+    // looked-at run, and one the clear always writes.
+    for (const int32_t block : {32, 47, 64, 65, 512})
+        for (const Leftover& leftover : leftovers)
+        {
+            SCOPED_TRACE(std::string(leftover.name) + ", blocks of " + std::to_string(block));
+            Torva& scribbled = Open(m_host, block);
+            Torva& clean = Open(m_cut, block);
+            for (Torva* torva : {&scribbled, &clean}) NoisePad(*torva);
+            for (int b = 0; b < 6; ++b)
+            {
+                for (VST2TestHost* host : {&m_host, &m_cut})
+                {
+                    if (b == 2)
+                        Note(*host, 17 % block);
+                    else
+                    {
+                        host->ClearEvents();
+                        host->SendEvents();
+                    }
+                    for (int c = 0; c < 2; ++c)
+                        std::memset(host->Input(c), 0, sizeof(float) * VST2TestHost::kMaxFrames);
+                    host->FillOutputs(0.0f);
+                }
+                // Alternate blocks, so a leftover also follows a block that found
+                // every output clear.
+                if (b % 2 == 0) leftover.leave(m_host, block);
+                {
+                    TorvaTest::ScopedRealtimeCheck check("a block over the host's leftovers");
+                    m_host.ProcessReplacing(block);
+                }
+                m_cut.ProcessReplacing(block);
+                for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
+                    ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c),
+                                          sizeof(float) * static_cast<size_t>(block)),
+                              0)
+                        << "block " << b << " output " << c;
+                if (b < 2)
+                {
+                    ASSERT_TRUE(scribbled.IsIdleFromHere() && clean.IsIdleFromHere()) << "block " << b;
+                }
+            }
+            m_host.Close();
+            m_cut.Close();
+            if (HasFatalFailure()) return;
+        }
+}
+
+// An effect on a bus the mix cannot hear leaves the block idle; on one it
+// hears, not: mute and solo decide as they do for the bus's own pass.
+TEST_F(IdleRun, OnlyAnEffectOnAHeardBusKeepsTheBlockFromIdling)
+{
+    const struct
+    {
+        const char* name;
+        bool mute1, solo1, solo2;
+        bool idle;
+    } rows[] = {
+        {"heard", false, false, false, false},
+        {"muted", true, false, false, true},
+        {"another bus soloed", false, false, true, true},
+        {"soloed", false, true, false, false},
+        {"soloed beside another", false, true, true, false},
+        {"soloed but muted", true, true, false, true},
+    };
+    Torva& torva = Open(m_host, 32);
+    TorvaTest::ProbeSlot probe(Effect::kGain, torva.GetSongInfo());
+    VFoundation::VObjectRef<Effect> effect = probe.effect, old;
+    torva.GetGlobalAux(1)->GetEffectChain().SetEffect(0, effect, old);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        torva.GetGlobalAux(1)->SetMuteStatus(row.mute1);
+        torva.GetGlobalAux(1)->SetSoloStatus(row.solo1);
+        torva.GetGlobalAux(2)->SetSoloStatus(row.solo2);
+        m_host.ProcessReplacing(32);
+        EXPECT_EQ(torva.IsIdleFromHere(), row.idle);
+    }
+    m_host.Close();
 }
 
 } // namespace

@@ -194,6 +194,53 @@ TEST(RenderHostOutputs, FilesWrittenAsTheRenderRunsEqualTheKeptRender)
         << "a failed render leaves none";
 }
 
+// Long enough that the files are written a buffer at a time: a pair that
+// opens after more than a buffer of silence, blocks that straddle the
+// buffer's end, and a last block shorter than the rest.
+TEST(RenderHostOutputs, LongFilesWrittenAsTheRenderRunsEqualTheKeptRender)
+{
+    constexpr int64_t kFrames = 100000;
+    constexpr int32_t kBlock = 3000;
+    constexpr int64_t kLateStart = 70001;
+    TorvaRender::RenderResult kept;
+    kept.frames = kFrames;
+    kept.channels.assign(64, {});
+    kept.channels[0].resize(kFrames);
+    kept.channels[3].assign(kFrames, 0.0f);
+    for (int64_t i = 0; i < kFrames; ++i)
+    {
+        kept.channels[0][static_cast<size_t>(i)] = static_cast<float>(i % 977) / 977.0f - 0.5f;
+        if (i >= kLateStart) kept.channels[3][static_cast<size_t>(i)] = static_cast<float>(i % 313) / -313.0f;
+    }
+    const std::string whole = TestTools::TempPath("long-kept-out");
+    const std::string streamed = TestTools::TempPath("long-streamed-out");
+    std::string error;
+    ASSERT_TRUE(TorvaRender::WriteOutputs(kept, 48000, whole, &error)) << error;
+
+    const std::vector<float> silence(kBlock, 0.0f);
+    TorvaRender::OutputFiles files(48000, kFrames, streamed);
+    ASSERT_TRUE(files.Open(&error)) << error;
+    for (int64_t start = 0; start < kFrames; start += kBlock)
+    {
+        const float* outputs[64];
+        for (int c = 0; c < 64; ++c)
+        {
+            const std::vector<float>& channel = kept.channels[static_cast<size_t>(c)];
+            outputs[c] = channel.empty() ? silence.data() : channel.data() + start;
+        }
+        ASSERT_TRUE(files.Block(start, static_cast<int32_t>(std::min<int64_t>(kBlock, kFrames - start)), outputs,
+                                &error));
+    }
+    ASSERT_TRUE(files.Finish(kept.midiOut, &error)) << error;
+    for (int pair = 0; pair < 2; ++pair)
+    {
+        const std::string name = TorvaRender::PairFileName(pair);
+        const std::vector<uint8_t> bytes = TestTools::ReadBytes(streamed + "/" + name);
+        EXPECT_EQ(bytes.size(), 58 + 8 * static_cast<size_t>(kFrames)) << name;
+        EXPECT_EQ(bytes, TestTools::ReadBytes(whole + "/" + name)) << name;
+    }
+}
+
 TEST(RenderHost, TheBundleAndTheLinkedInstrumentGiveTheSameSamplesBitForBit)
 {
     std::vector<MidiEvent> events;
@@ -234,6 +281,30 @@ TEST(RenderHost, TheProgramRendersAnEventListAndRefusesBadOptions)
         std::vector<std::string> argv = {TORVA_RENDER_PROGRAM};
         argv.insert(argv.end(), bad.begin(), bad.end());
         EXPECT_EQ(TestTools::RunWithOutput(argv, log), 2) << bad[0] << ": " << TestTools::ReadText(log);
+    }
+}
+
+// A folder opens as a file and throws at its first read: given as the MIDI
+// file or the state, it is refused with the reason, not an abort.
+TEST(RenderHost, TheProgramRefusesAFolderForAnInputFile)
+{
+    const std::string folder = TestTools::TempPath("not-a-file");
+    std::filesystem::create_directories(folder);
+    const std::string out = TestTools::TempPath("folder-out");
+    const std::string log = TestTools::TempPath("folder.txt");
+    const struct
+    {
+        const char* option;
+        int status;
+        const char* reason;
+    } cases[] = {{"--midi", 2, "cannot read the MIDI file"}, {"--state", 1, "cannot read the state file"}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(TestTools::RunWithOutput({TORVA_RENDER_PROGRAM, c.option, folder, "--seconds", "0.01", "--out", out},
+                                           log),
+                  c.status)
+            << c.option;
+        EXPECT_NE(TestTools::ReadText(log).find(c.reason), std::string::npos) << TestTools::ReadText(log);
     }
 }
 

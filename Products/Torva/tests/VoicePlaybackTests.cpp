@@ -6,11 +6,13 @@
 
 #include "SP1200Model.h"
 #include "VoiceSampleRead.h"
+#include "FloatingPointRounding.h"
 #include "ScopedRealtimeCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -91,12 +93,22 @@ TEST_F(VoicePlayback, FourPointReadMatchesTheScalarModelInBothDirections)
 // The runs of plain reads between loop points, fades and the end give the
 // bits of the sample-by-sample read, in the scalar and the 4-lane kernel:
 // mono and stereo, both directions, loops plain and alternating with their
-// crossfades, pitched up and down, one-sample and odd sub-blocks.
+// crossfades, pitched up and down, one-sample and odd sub-blocks; unpitched
+// (the file at the voice's rate) through zeros of both signs, denormals and
+// a value too large for the copy, in every rounding direction the audio
+// block may run under.
 TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
 {
     std::vector<float> wave(3000);
     for (size_t i = 0; i < wave.size(); ++i)
         wave[i] = 0.6f * std::sin(0.031f * static_cast<float>(i)) + 0.3f * std::sin(0.57f * static_cast<float>(i));
+    // Zeros whose Hermite sum carries either sign, runs of silence, denormals.
+    std::vector<float> edgy = wave;
+    for (size_t i = 5; i < edgy.size(); i += 37) edgy[i] = (i / 37) % 2 ? -0.0f : 0.0f;
+    for (size_t i = 400; i < 480; ++i) edgy[i] = i < 440 ? 0.0f : -0.0f;
+    for (size_t i = 1500; i < 1520; ++i) edgy[i] = (i % 2 ? -1.0f : 1.0f) * 1e-40f;
+    std::vector<float> wild = edgy;
+    wild[1777] = 3e38f;
     struct Case
     {
         const char* name;
@@ -104,54 +116,111 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
         bool reversed, looping, alternate;
         float coarse; // semitones
         int block;
+        int file;
     };
     const Case cases[] = {
-        {"mono forward", 1, false, false, false, 0.0f, 32},
-        {"stereo forward up", 2, false, false, false, 7.0f, 32},
-        {"stereo reversed down", 2, true, false, false, -5.0f, 32},
-        {"mono loop crossfade", 1, false, true, false, 3.0f, 32},
-        {"stereo alternate loop", 2, false, true, true, 0.0f, 13},
-        {"stereo reversed loop", 2, true, true, false, 2.0f, 1},
-        {"mono reversed alternate", 1, true, true, true, -3.0f, 32},
+        {"mono forward", 1, false, false, false, 0.0f, 32, 0},
+        {"stereo forward up", 2, false, false, false, 7.0f, 32, 0},
+        {"stereo reversed down", 2, true, false, false, -5.0f, 32, 0},
+        {"mono loop crossfade", 1, false, true, false, 3.0f, 32, 0},
+        {"stereo alternate loop", 2, false, true, true, 0.0f, 13, 0},
+        {"stereo reversed loop", 2, true, true, false, 2.0f, 1, 0},
+        {"mono reversed alternate", 1, true, true, true, -3.0f, 32, 0},
+        {"unpitched mono", 1, false, false, false, 0.0f, 32, 1},
+        {"unpitched stereo odd blocks", 2, false, false, false, 0.0f, 13, 1},
+        {"unpitched stereo loop crossfade", 2, false, true, false, 0.0f, 32, 1},
+        {"unpitched stereo alternate loop", 2, false, true, true, 0.0f, 32, 1},
+        {"unpitched stereo reversed", 2, true, false, false, 0.0f, 32, 1},
+        {"unpitched mono past a huge value", 1, false, false, false, 0.0f, 32, 2},
+        {"unpitched stereo past a huge value", 2, false, false, false, 0.0f, 7, 2},
     };
-    const std::string files[2] = {MakeFloatWav("kernel-mono.wav", wave, 1, 44100),
-                                  MakeFloatWav("kernel-stereo.wav", wave, 2, 44100)};
+    const std::string files[3][2] = {
+        {MakeFloatWav("kernel-mono.wav", wave, 1, 44100), MakeFloatWav("kernel-stereo.wav", wave, 2, 44100)},
+        {MakeFloatWav("kernel-edgy-mono.wav", edgy, 1), MakeFloatWav("kernel-edgy-stereo.wav", edgy, 2)},
+        {MakeFloatWav("kernel-wild-mono.wav", wild, 1), MakeFloatWav("kernel-wild-stereo.wav", wild, 2)},
+    };
     for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::vector<float> reference[2];
-        int referenceLength = 0;
-        for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
-                            VoiceSampleRead::Kernel::kVector})
+        for (int direction : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
         {
-            VoiceSampleRead::SelectKernel(kernel);
-            Load(files[c.channels - 1]);
-            FlatEnvelope();
-            GetLayer().m_isReversed = c.reversed;
-            Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
-            if (c.looping)
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(direction);
+            if (c.file == 0 && direction != FE_TONEAREST) continue;
+            VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
+            std::vector<float> reference[2];
+            int referenceLength = 0;
+            for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
+                                VoiceSampleRead::Kernel::kVector})
             {
-                GetLayer().SetLayerPlaybackMode(Layer::Looping);
-                GetLayer().GetLoopMarkers().Initialize(900, 2100);
-                Set(Layer::XFadeLoopTime, 0.2f);
-                Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+                VoiceSampleRead::SelectKernel(kernel);
+                Load(files[c.file][c.channels - 1]);
+                FlatEnvelope();
+                GetLayer().m_isReversed = c.reversed;
+                Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
+                if (c.looping)
+                {
+                    GetLayer().SetLayerPlaybackMode(Layer::Looping);
+                    GetLayer().GetLoopMarkers().Initialize(900, 2100);
+                    Set(Layer::XFadeLoopTime, 0.2f);
+                    Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+                }
+                Start();
+                const int length = RenderUntilEnd(c.looping ? 9000 : 6000, c.block);
+                if (c.file != 0) { EXPECT_EQ(m_voice->GetPlaybackInfo().m_increment, 1.0); }
+                if (kernel == VoiceSampleRead::Kernel::kReference)
+                {
+                    reference[0] = m_left;
+                    reference[1] = m_right;
+                    referenceLength = length;
+                    EXPECT_GT(length, 1000);
+                    continue;
+                }
+                SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
+                EXPECT_EQ(length, referenceLength);
+                ASSERT_EQ(m_left.size(), reference[0].size());
+                EXPECT_EQ(std::memcmp(m_left.data(), reference[0].data(), m_left.size() * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(m_right.data(), reference[1].data(), m_right.size() * sizeof(float)), 0);
             }
-            Start();
-            const int length = RenderUntilEnd(c.looping ? 9000 : 6000, c.block);
-            if (kernel == VoiceSampleRead::Kernel::kReference)
-            {
-                reference[0] = m_left;
-                reference[1] = m_right;
-                referenceLength = length;
-                EXPECT_GT(length, 1000);
-                continue;
-            }
-            SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
-            EXPECT_EQ(length, referenceLength);
-            ASSERT_EQ(m_left.size(), reference[0].size());
-            EXPECT_EQ(std::memcmp(m_left.data(), reference[0].data(), m_left.size() * sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(m_right.data(), reference[1].data(), m_right.size() * sizeof(float)), 0);
         }
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
+// A tuning edit mid-note moves an untuned voice off whole positions and
+// back to step 1 at a fraction: each kernel still gives the sample-by-sample
+// bits through both changes, rounding down as the audio block does.
+TEST_F(VoicePlayback, TuningEditsMidNoteKeepTheReferenceBits)
+{
+    std::vector<float> wave(6000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = i % 9 == 0 ? -0.0f : 0.5f * std::sin(0.043f * static_cast<float>(i));
+    const std::string file = MakeFloatWav("tuning-edits.wav", wave, 2);
+    VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+    std::vector<float> reference[2];
+    for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
+                        VoiceSampleRead::Kernel::kVector})
+    {
+        VoiceSampleRead::SelectKernel(kernel);
+        Load(file);
+        FlatEnvelope();
+        Set(Layer::CoarseTune, 0.5f);
+        Start();
+        std::vector<float> left, right;
+        for (float coarse : {0.0f, 5.0f, 0.0f})
+        {
+            Set(Layer::CoarseTune, 0.5f + coarse / 24.0f);
+            Render(700);
+            left.insert(left.end(), m_left.begin(), m_left.end());
+            right.insert(right.end(), m_right.begin(), m_right.end());
+        }
+        if (kernel == VoiceSampleRead::Kernel::kReference)
+        {
+            reference[0] = left;
+            reference[1] = right;
+            continue;
+        }
+        SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
+        ASSERT_EQ(left.size(), reference[0].size());
+        EXPECT_EQ(std::memcmp(left.data(), reference[0].data(), left.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(right.data(), reference[1].data(), right.size() * sizeof(float)), 0);
     }
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
@@ -160,35 +229,127 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
 // directions, mono and stereo, under the real-time check and equal to each other.
 TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
 {
-    std::vector<float> a(1000), b(1000);
+    std::vector<float> a(1000), b(1000), pairs;
     for (size_t i = 0; i < a.size(); ++i)
     {
         a[i] = std::sin(0.05f * static_cast<float>(i));
         b[i] = std::cos(0.09f * static_cast<float>(i));
+        pairs.push_back(a[i]);
+        pairs.push_back(b[i]);
     }
     for (bool reversed : {false, true})
         for (bool stereo : {false, true})
+            for (bool interleaved : {false, true})
+            {
+                SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (stereo ? " stereo" : " mono") +
+                             (interleaved ? " interleaved" : " planes"));
+                float out[2][2][64] = {};
+                int64_t last[2] = {};
+                VoiceSampleRead::Run runs[2];
+                unsigned counts[2] = {};
+                for (int form = 0; form < 2; ++form)
+                {
+                    VoiceSampleRead::Run run{a.data(), b.data(), 1, reversed ? 900.25 : 100.25, 1.37, 0.0f, 0.0f};
+                    if (interleaved)
+                    {
+                        run.channel0 = pairs.data();
+                        run.channel1 = pairs.data() + 1;
+                        run.stride = 2;
+                    }
+                    TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead runs");
+                    const unsigned count =
+                        reversed ? VoiceSampleRead::RunLengthReversed(run.position, run.increment, 10, 64)
+                                 : VoiceSampleRead::RunLengthForward(run.position, run.increment, 990, 64);
+                    float* left = out[form][0];
+                    float* right = out[form][1];
+                    VoiceSampleRead::Prefetch(run, stereo, reversed, count);
+                    last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, left, right, count)
+                                           : VoiceSampleRead::ReadRunVector(run, stereo, reversed, left, right, count);
+                    runs[form] = run;
+                    counts[form] = count;
+                }
+                EXPECT_EQ(counts[0], 64u);
+                EXPECT_EQ(counts[1], counts[0]);
+                EXPECT_EQ(last[1], last[0]);
+                EXPECT_EQ(runs[1].position, runs[0].position);
+                EXPECT_EQ(runs[1].previous1, runs[0].previous1);
+                EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
+            }
+}
+
+// Unpitched runs straight from the kernels, where a zero's sign is not yet
+// hidden by the mix: each frame layout (mono, interleaved pair, two planes,
+// a wider interleave), zeros of both signs among the frames and as the kept
+// previous value, denormals, a value too large to copy inside the run and
+// just after it, odd counts, every rounding direction.
+TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
+{
+    constexpr int kFrames = 200;
+    std::vector<float> base(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const float x = std::sin(0.21f * static_cast<float>(i)) * 0.7f;
+        base[static_cast<size_t>(i)] = i % 5 == 0 ? (i % 10 ? -0.0f : 0.0f) : (i % 23 == 0 ? 3e-39f : x);
+    }
+    for (int i = 60; i < 70; ++i) base[static_cast<size_t>(i)] = i < 65 ? -0.0f : 0.0f;
+    struct Case
+    {
+        const char* name;
+        int channels; // interleaved slots a frame; 0: two planes
+        bool stereo;
+        double position;
+        unsigned count;
+        float previous;
+        int huge; // frame holding 3e38, or -1
+    };
+    const Case cases[] = {
+        {"mono", 1, false, 3.0, 64, -0.0f, -1},
+        {"mono odd", 1, false, 58.0, 29, 0.0f, -1},
+        {"pair", 2, true, 1.0, 64, -0.0f, -1},
+        {"pair odd", 2, true, 57.0, 31, 0.25f, -1},
+        {"planes", 0, true, 10.0, 64, -0.0f, -1},
+        {"three slots", 3, true, 4.0, 33, 0.0f, -1},
+        {"mono huge inside", 1, false, 3.0, 64, 0.0f, 40},
+        {"pair huge just after", 2, true, 3.0, 64, 0.0f, 68},
+        {"pair huge as previous", 2, true, 3.0, 16, 3e38f, -1},
+        {"one sample", 2, true, 5.0, 1, -0.0f, -1},
+    };
+    for (const Case& c : cases)
+        for (int direction : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
         {
-            SCOPED_TRACE(std::string(reversed ? "reversed" : "forward") + (stereo ? " stereo" : " mono"));
-            float out[2][2][64] = {};
-            int64_t last[2] = {};
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(direction);
+            std::vector<float> frames = base;
+            if (c.huge >= 0) frames[static_cast<size_t>(c.huge)] = 3e38f;
+            // Channel 1 is channel 0 reversed in sign and order, so both differ.
+            std::vector<float> data, plane;
+            const int slots = std::max(c.channels, 1);
+            const auto at = [&](int i) { return frames[static_cast<size_t>(i)]; };
+            for (int i = 0; i < kFrames; ++i)
+                for (int k = 0; k < slots; ++k) data.push_back(k == 1 ? -at(kFrames - 1 - i) : at(i));
+            if (c.channels == 0)
+                for (int i = 0; i < kFrames; ++i) plane.push_back(-at(kFrames - 1 - i));
+            const float* channel1 = c.channels == 0 ? plane.data() : data.data() + (slots > 1 ? 1 : 0);
+            float out[2][2][64];
+            std::memset(out, 0x5a, sizeof(out));
             VoiceSampleRead::Run runs[2];
-            unsigned counts[2] = {};
+            int64_t last[2];
+            VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
             for (int form = 0; form < 2; ++form)
             {
-                VoiceSampleRead::Run run{a.data(), b.data(), 1, reversed ? 900.25 : 100.25, 1.37, 0.0f, 0.0f};
-                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead runs");
-                const unsigned count = reversed ? VoiceSampleRead::RunLengthReversed(run.position, run.increment, 10, 64)
-                                                : VoiceSampleRead::RunLengthForward(run.position, run.increment, 990, 64);
-                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, out[form][0], out[form][1], count)
-                                       : VoiceSampleRead::ReadRunVector(run, stereo, reversed, out[form][0], out[form][1], count);
+                VoiceSampleRead::Run run{data.data(), channel1, slots, c.position, 1.0, c.previous, -c.previous};
+                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead unpitched runs");
+                float* left = out[form][0];
+                float* right = out[form][1];
+                last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, c.stereo, false, left, right, c.count)
+                                       : VoiceSampleRead::ReadRunVector(run, c.stereo, false, left, right, c.count);
                 runs[form] = run;
-                counts[form] = count;
             }
-            EXPECT_EQ(counts[0], 64u);
-            EXPECT_EQ(counts[1], counts[0]);
             EXPECT_EQ(last[1], last[0]);
+            EXPECT_EQ(last[0], static_cast<int64_t>(c.position) + c.count - 1);
             EXPECT_EQ(runs[1].position, runs[0].position);
+            EXPECT_EQ(std::memcmp(&runs[1].previous0, &runs[0].previous0, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&runs[1].previous1, &runs[0].previous1, sizeof(float)), 0);
             EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
         }
 }

@@ -16,6 +16,8 @@
 #include "InstalledProductsPanel.h"
 #include "LocalSystemScanDialog.h"
 #include "LoginDialog.h"
+#include "LoginJob.h"
+#include "LoopbackServer.h"
 #include "MultipleVersionsDialog.h"
 #include "PreferencesDialog.h"
 #include "SoftwareUpdateDialog.h"
@@ -27,6 +29,7 @@
 #include "WebEndpoints.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using VFoundation::SString;
@@ -84,10 +87,26 @@ protected:
         Ticks(15);
     }
     static void SetOnline(bool online) { Bracklin::GetBracklin()->online = online; }
-    static void SetSignedIn(bool in)
+    // Signed in by the login job the dialog runs, at a loopback service that
+    // grants the login (and nothing after it); signed out as log-out leaves it.
+    void SetSignedIn(bool in)
     {
-        Bracklin::GetBracklin()->GetUserAccount()->SetLoginToken(SString(in ? "token-1" : ""));
+        UserAccount* account = Bracklin::GetBracklin()->GetUserAccount();
+        if (!in)
+        {
+            account->SetLoginToken(SString());
+            return;
+        }
+        m_service = std::make_unique<TestTools::LoopbackServer>();
+        m_service->AddReply({200, "token-1"});
+        m_service->AddReply({404, ""});
+        ASSERT_TRUE(account->SetServiceAddress(SString(m_service->URL("/").c_str())));
+        auto job = LoginJob::NewTyped();
+        job->Initialize(SString(kUserName), SString("pw"), false);
+        job->DoJob();
+        ASSERT_EQ(job->GetResult(), UserAccount::kLoggedIn);
     }
+    static constexpr const char kUserName[] = "ann.lee";
     void Finish(VCtrl::Ctrl* sender, int result)
     {
         VCtrl::CtrlEvent event(sender, VCtrl::CtrlEvent::eValueChanged);
@@ -127,6 +146,7 @@ protected:
 
     std::unique_ptr<BracklinWindow> m_window;
     std::vector<std::string> m_handed;
+    std::unique_ptr<TestTools::LoopbackServer> m_service;
 };
 
 TEST_F(MainWindow, OpeningBuildsTheContentAndStartsTheConnectionCheck)
@@ -585,6 +605,8 @@ TEST_F(MainWindow, GoldenWindow)
             Ticks(15);
         }
         Ticks(1);
+        EXPECT_EQ(window.GetFooter()->GetUserLabel()->StringValue().StdString(),
+                  row.online ? std::string("Logged in as: ") + kUserName : std::string());
         auto picture = Picture(*m_root);
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, BRACKLIN_GOLDEN_DIR, row.golden));
     }

@@ -59,6 +59,15 @@ public:
     // The oldest item found, or null when empty or the search gave up. Any thread.
     T* Pop() noexcept { return PopPointer(); }
 
+    // Set-up only, on an empty ring nothing else uses yet: has every slot's
+    // page backed now, so a thread that must not fault (the audio thread)
+    // finds them on its first lap. Each slot is written the empty mark it
+    // already holds.
+    void MakeResident() noexcept
+    {
+        for (Slot* slot = slots; slot != slotsEnd; ++slot) At(slot).store(nullptr, std::memory_order_relaxed);
+    }
+
     // True when no slot holds an item and no push is under way. With one
     // popper, read after its pops: every push that finished before them has
     // then been taken, even when several pushers finished out of slot order.

@@ -174,32 +174,81 @@ bool HasAnyExtension(const SString& name, const std::vector<SString>& extensions
     return false;
 }
 
-// No extension list: every file.
-bool AppendRecursiveListing(VFileManager::FileInfoArray& result, const char* path,
-                            const std::vector<SString>* extensions, bool sorted, bool ignoreCase)
+// status holds the item's, through links, when readable.
+VObjectRef<VFileInfo> NewFileInfo(const SString& filename, const SString& fullPath, const struct stat& status,
+                                  bool readable, bool isSymlink, bool isDirectory)
 {
-    VObjectRef<VFileManager::FileInfoArray> listing =
-        VFileManager::DirectoryContentsAtPath(path, nullptr, sorted, true, true, false);
-    if (!listing) return false;
-    for (const VObjectRef<VFileInfo>& entry : *listing)
-        if (!entry->isDirectory &&
-            (!extensions || HasAnyExtension(entry->filename.GetLastPathComponent(), *extensions, ignoreCase)))
-            result.AddObjectTyped(entry);
-    for (const VObjectRef<VFileInfo>& entry : *listing)
-        if (entry->isDirectory &&
-            !VFileManager::IsHiddenOrSystemFolderName(entry->filename.GetLastPathComponent().CString()))
-            AppendRecursiveListing(result, entry->filename.CString(), extensions, sorted, ignoreCase);
-    return true;
+    VObjectRef<VFileInfo> info = VFileInfo::NewTyped();
+    info->filename = filename;
+    info->lengthInBytes = readable ? static_cast<uint64_t>(status.st_size) : 0;
+    info->modificationDate = readable ? static_cast<uint64_t>(status.st_mtim.tv_sec) : 0;
+    info->isReadable = access(fullPath.CString(), R_OK) == 0;
+    info->isWritable = access(fullPath.CString(), W_OK) == 0;
+    info->isSymlink = isSymlink;
+    info->isDirectory = isDirectory;
+    return info;
 }
 
-// A folder that exists but cannot be read lists as empty below; at the top
-// it is no readable folder.
+// The folder's own files, then each sub-folder's in turn. One directory
+// stream open at a time; a folder that cannot be opened adds nothing.
+void AppendFileNames(const SString& folder, bool sorted, VFileManager::FileNames& names,
+                     const std::atomic<bool>* abort)
+{
+    using File = VFileManager::FileNames::File;
+    if (abort && abort->load(std::memory_order_relaxed)) return;
+    DIR* directory = opendir(folder.CString());
+    if (!directory) return;
+    const auto index = static_cast<uint32_t>(names.folders.size());
+    names.folders.push_back(folder);
+    const size_t first = names.files.size();
+    std::vector<SString> subfolders;
+    while (const dirent* entry = readdir(directory))
+    {
+        const char* name = entry->d_name;
+        // Linux has no hidden attribute: a leading "." is the convention.
+        if (name[0] == '.') continue;
+        // Only an unknown type costs a look at the entry.
+        const Platform::EntryKind kind = Platform::ClassifyEntry(
+            entry->d_type,
+            entry->d_type == DT_UNKNOWN ? folder.CopyWithPathComponentAppended(name).StdString() : std::string());
+        if (kind == Platform::EntryKind::kDirectory)
+            subfolders.push_back(folder.CopyWithPathComponentAppended(name));
+        else
+            names.files.push_back({index, kind == Platform::EntryKind::kSymlink, name});
+    }
+    closedir(directory);
+    if (sorted)
+    {
+        // By the joined paths: a name beginning with "\" joins without "/",
+        // so the names alone can sort otherwise.
+        std::vector<std::pair<SString, File>> keyed;
+        keyed.reserve(names.files.size() - first);
+        for (size_t i = first; i < names.files.size(); ++i)
+            keyed.emplace_back(names.PathOf(names.files[i]), std::move(names.files[i]));
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) names.files[first + i] = std::move(keyed[i].second);
+        std::sort(subfolders.begin(), subfolders.end());
+    }
+    for (const SString& subfolder : subfolders) AppendFileNames(subfolder, sorted, names, abort);
+}
+
+// No extension list: every file. A folder that exists but cannot be read
+// lists as empty below; at the top it is no readable folder.
 VObjectRef<VFileManager::FileInfoArray> RecursiveListing(const char* path, const std::vector<SString>* extensions,
                                                          bool sorted, bool ignoreCase)
 {
     if (!path || access(path, R_OK | X_OK) != 0) return {};
+    VFileManager::FileNames names;
+    if (!VFileManager::FileNamesAtPathRecursive(path, sorted, names)) return {};
     VObjectRef<VFileManager::FileInfoArray> result = VFileManager::FileInfoArray::NewTyped();
-    if (!AppendRecursiveListing(*result, path, extensions, sorted, ignoreCase)) return {};
+    for (const VFileManager::FileNames::File& file : names.files)
+    {
+        const SString fullPath = names.PathOf(file);
+        if (extensions && !HasAnyExtension(fullPath.GetLastPathComponent(), *extensions, ignoreCase)) continue;
+        struct stat status {};
+        const bool readable = stat(fullPath.CString(), &status) == 0;
+        result->AddObjectTyped(NewFileInfo(fullPath, fullPath, status, readable, file.isSymlink, false));
+    }
     return result;
 }
 
@@ -296,15 +345,8 @@ VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPath(co
         if (followLinks && isSymlink) isDirectory = readable && S_ISDIR(itemStatus.st_mode);
         if (extension && !isDirectory && !VPath::CStringHasPathExtension(name, extension, true)) continue;
 
-        VObjectRef<VFileInfo> info = VFileInfo::NewTyped();
-        info->filename = fullPaths ? fullPath : SString(name);
-        info->lengthInBytes = readable ? static_cast<uint64_t>(itemStatus.st_size) : 0;
-        info->modificationDate = readable ? static_cast<uint64_t>(itemStatus.st_mtim.tv_sec) : 0;
-        info->isReadable = access(fullPath.CString(), R_OK) == 0;
-        info->isWritable = access(fullPath.CString(), W_OK) == 0;
-        info->isSymlink = isSymlink;
-        info->isDirectory = isDirectory;
-        result->AddObjectTyped(info);
+        result->AddObjectTyped(
+            NewFileInfo(fullPaths ? fullPath : SString(name), fullPath, itemStatus, readable, isSymlink, isDirectory));
     }
     closedir(directory);
     if (sort) result->SortWithComparisonFn(&dirFirstAlphaOrder);
@@ -334,6 +376,22 @@ VObjectRef<VFileManager::FileInfoArray> VFileManager::DirectoryContentsAtPathRec
     const char* path, const std::vector<SString>& extensions, bool sorted, bool ignoreCase)
 {
     return RecursiveListing(path, &extensions, sorted, ignoreCase);
+}
+
+SString VFileManager::FileNames::PathOf(const File& file) const
+{
+    return folders[file.folder].CopyWithPathComponentAppended(file.name.c_str());
+}
+
+bool VFileManager::FileNamesAtPathRecursive(const char* path, bool sorted, FileNames& names,
+                                            const std::atomic<bool>* abort)
+{
+    names.folders.clear();
+    names.files.clear();
+    struct stat st {};
+    if (!path || stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    AppendFileNames(SString(path), sorted, names, abort);
+    return true;
 }
 
 uint64_t VFileManager::DirectoryContentsSizeInBytesAtPath(const char* path, bool recursive, const char* extension)

@@ -9,9 +9,11 @@
 #include "VObjectArray.h"
 #include "VString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace VFoundation {
@@ -79,6 +81,29 @@ public:
     static VObjectRef<FileInfoArray> DirectoryContentsAtPathRecursive(const char* path,
                                                                       const std::vector<SString>& extensions,
                                                                       bool sorted, bool ignoreCase);
+
+    // What the recursive listing lists, by name only: every folder it walks,
+    // joined as the listing joins it (the top one first), and every entry
+    // below that is no folder (links, pipes and the like too) with the folder
+    // it lies in, in the listing's order. Nothing is looked at beyond reading
+    // the folders, so a walk costs no system call per file.
+    struct FileNames
+    {
+        struct File
+        {
+            uint32_t folder;
+            bool isSymlink;
+            std::string name;
+        };
+        std::vector<SString> folders;
+        std::vector<File> files;
+        // The file's path as the listing names it.
+        SString PathOf(const File& file) const;
+    };
+    // False when path is no folder. A raised abort flag ends the walk before
+    // the next folder, with what was found so far. Any thread.
+    static bool FileNamesAtPathRecursive(const char* path, bool sorted, FileNames& names,
+                                         const std::atomic<bool>* abort = nullptr);
     // The summed sizes of the folder's entries (null path: "."): names
     // beginning "._" never count. With an extension (compared without case)
     // only files having it count, and folders are descended into when

@@ -95,6 +95,7 @@ public:
     using Base::capacity;
     using Base::availableCount;
     using Base::IsDrained;
+    using Base::MakeResident;
 
 private:
     friend struct VObjectRingBufferTestAccess;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,62 @@ TEST_F(FileTreeTest, RecursiveListingNeverFollowsALinkedFolder)
         VFileManager::DirectoryContentsAtPathRecursive(Path("tree").c_str(), "wav", true);
     ASSERT_TRUE(listing);
     EXPECT_EQ(Names(listing, Path("tree")), (std::vector<std::string>{"own.wav"}));
+}
+
+// The names walk the listing stands on: what it lists and how it names,
+// orders and stops, with no look at the files themselves.
+TEST_F(FileTreeTest, FileNamesListEveryNonFolderEntryByItsFolder)
+{
+    Make("tree/b.wav");
+    Make("tree/a.txt");
+    Make("tree/\\c.wav"); // joins to "tree\c.wav", after "tree/a.txt" though "\" sorts before "a"
+    Make("tree/.hidden");
+    Make("tree/._junk");
+    Make("tree/.git/config");
+    Make("tree/Sub/z.wav");
+    Make("tree/Sub/Deep/y.wav");
+    Make("outside/secret.wav");
+    ASSERT_EQ(mkfifo(Path("tree/Sub/pipe").c_str(), 0600), 0);
+    fs::create_directory_symlink(Path("outside"), Path("tree/Sub/link"));
+    const std::string tree = Path("tree");
+
+    VFileManager::FileNames names;
+    ASSERT_TRUE(VFileManager::FileNamesAtPathRecursive(tree.c_str(), true, names));
+    std::vector<std::string> listed;
+    std::vector<std::string> links;
+    for (const VFileManager::FileNames::File& file : names.files)
+    {
+        listed.push_back(names.PathOf(file).StdString().substr(tree.size()));
+        if (file.isSymlink) links.push_back(file.name);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"/a.txt", "/b.wav", "\\c.wav", "/Sub/link", "/Sub/pipe", "/Sub/z.wav",
+                                                "/Sub/Deep/y.wav"}));
+    EXPECT_EQ(links, (std::vector<std::string>{"link"}));
+    ASSERT_EQ(names.folders.size(), 3u);
+    EXPECT_EQ(names.folders[0].StdString(), tree);
+    EXPECT_EQ(names.folders[2].StdString(), tree + "/Sub/Deep");
+    EXPECT_EQ(names.files.back().folder, 2u);
+
+    // Unsorted: the same entries, each folder's files before its sub-folders'.
+    ASSERT_TRUE(VFileManager::FileNamesAtPathRecursive(tree.c_str(), false, names));
+    std::vector<std::string> unsorted;
+    for (const VFileManager::FileNames::File& file : names.files)
+        unsorted.push_back(names.PathOf(file).StdString().substr(tree.size()));
+    EXPECT_EQ(unsorted.back(), "/Sub/Deep/y.wav");
+    std::sort(unsorted.begin(), unsorted.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(unsorted, listed);
+
+    // An abort raised before the walk lists nothing; no folder is no list,
+    // and what an earlier walk found is gone.
+    const std::atomic<bool> abort{true};
+    EXPECT_TRUE(VFileManager::FileNamesAtPathRecursive(tree.c_str(), false, names, &abort));
+    EXPECT_TRUE(names.files.empty());
+    ASSERT_TRUE(VFileManager::FileNamesAtPathRecursive(tree.c_str(), false, names));
+    EXPECT_FALSE(VFileManager::FileNamesAtPathRecursive(Path("missing").c_str(), false, names));
+    EXPECT_FALSE(VFileManager::FileNamesAtPathRecursive(Path("tree/b.wav").c_str(), false, names));
+    EXPECT_TRUE(names.files.empty());
+    EXPECT_TRUE(names.folders.empty());
 }
 
 TEST_F(FileTreeTest, FolderSizesInTheFourModes)

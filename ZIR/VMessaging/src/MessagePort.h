@@ -441,9 +441,12 @@ private:
     {
         MessageRing ring;
         unsigned long capacity = 0;
+        // The audio thread runs every slot of the queues and pools in turn:
+        // their pages are backed here, not by its first lap.
         void SetCapacity(unsigned long n)
         {
             ring.SetCapacity(n);
+            ring.MakeResident();
             capacity = n;
         }
     };

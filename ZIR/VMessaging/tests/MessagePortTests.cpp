@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -298,6 +300,40 @@ TEST(MessagePort, AudioSideIsRealtimeSafe)
     port.ProcessEditorMessages();
     EXPECT_EQ(editor.calls, 8);
     EXPECT_EQ(editor.lastType, 201u);
+}
+
+namespace {
+
+// The calling thread's page faults so far.
+long ThreadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+} // namespace
+
+TEST(MessagePort, TheAudioSidesFirstLapFindsEveryQueueAndPoolPageBacked)
+{
+    // Queues this large come straight from the system, each page unbacked
+    // until written: the audio side's first lap through them would fault.
+    Port port(8192);
+    port.editorMessagingEnabled = true;
+    const int lap = static_cast<int>(port.EditorQueueCapacity());
+    ASSERT_GT(lap * sizeof(void*), 64u * 1024);
+
+    long before = ThreadFaults();
+    int posted = 0;
+    while (port.PostGlobalMessageToEditor(1, {})) ++posted;
+    EXPECT_EQ(posted, lap);
+    EXPECT_EQ(ThreadFaults() - before, 0) << "posting a lap to the editor";
+    port.ProcessEditorMessages();
+
+    for (int i = 0; i < lap; ++i) ASSERT_TRUE(port.PostMessageToSynth(1, {i}, {}));
+    before = ThreadFaults();
+    port.ProcessSynthMessages(); // every message goes back to its pool
+    EXPECT_EQ(ThreadFaults() - before, 0) << "draining a lap from the editor";
 }
 
 TEST(MessagePort, FlagsTurnWhileTheAudioAndJobThreadsPost)

@@ -22,6 +22,8 @@ MemoryManager::MemoryManager(Port* port) : m_port(port)
 {
     m_patternTracks.SetCapacity(kPatternTrackPoolSize);
     m_releaseRing.SetCapacity(kReleaseRingSize);
+    // The audio thread pushes its releases here: backed now, not on its first lap.
+    m_releaseRing.MakeResident();
     m_sampleBlocks.SetCapacity(kSampleBlockPoolSize);
     m_songTracks.SetCapacity(kSongTrackPoolSize);
     AllocateSampleBlocks();

@@ -5,15 +5,31 @@
 
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 inline bool IsPositiveZero(const float* samples, unsigned n) noexcept
 {
+    // Four chains of ORs, so the loads are not held up by one another.
+    unsigned i = 0;
+    __m128i a = _mm_setzero_si128();
+    __m128i b = a;
+    __m128i c = a;
+    __m128i d = a;
+    for (; i + 16 <= n; i += 16)
+    {
+        const auto* p = reinterpret_cast<const __m128i*>(samples + i);
+        a = _mm_or_si128(a, _mm_loadu_si128(p));
+        b = _mm_or_si128(b, _mm_loadu_si128(p + 1));
+        c = _mm_or_si128(c, _mm_loadu_si128(p + 2));
+        d = _mm_or_si128(d, _mm_loadu_si128(p + 3));
+    }
     uint32_t bits = 0;
-    for (unsigned i = 0; i < n; ++i)
+    for (; i < n; ++i)
     {
         uint32_t word;
         std::memcpy(&word, samples + i, sizeof word);
         bits |= word;
     }
-    return bits == 0;
+    a = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    return bits == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
 }

@@ -44,6 +44,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -509,9 +510,13 @@ public:
     const VFoundation::SString& GetMacroName(int index) const override;
     double GetLastProcessTime() const noexcept override { return m_lastProcessTime.load(std::memory_order_relaxed); }
     // The clock of GetLastProcessTime, in seconds. Any thread, the audio thread too.
+    // The coarse clock: its tick of a few milliseconds is far below the
+    // watchdog's fifth of a second, and every block reads it.
     static double WallClockSeconds() noexcept
     {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
     int GetWatchdogTickCount() const { return m_watchdogTickCount.load(std::memory_order_relaxed); }
     // Between the host's resume and its suspend. Any thread.
@@ -771,6 +776,9 @@ private:
     void ProcessVoices(float** inputs, float** channels, unsigned frames) noexcept;
     void ProcessQuellix(unsigned start, unsigned end) noexcept;
     bool AnyAuxSoloed() const noexcept;
+    // As the public one, also naming the heard buses, one bit each, for the
+    // idle run to settle.
+    bool IsIdleFromHere(unsigned& heardBuses) const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
     // One sub-block's end, whether it ends at the cycle end (the next then
@@ -786,7 +794,8 @@ private:
     void AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) noexcept;
     void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept;
     // Runs the sub-blocks from `start` as one while they stay idle; the end.
-    unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames) noexcept;
+    unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
+                     unsigned heardBuses) noexcept;
     void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
     void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
     void ResumeBlock() noexcept;

@@ -85,11 +85,16 @@ void Zero(float* buffer, unsigned n) noexcept
 
 // The 64 outputs are cleared every block, each in one call: the C library's
 // clear picks the widest stores the processor has, and AVX code stays in the
-// files built for it.
+// files built for it. On short runs an output that already holds +0 in every
+// sample is only read: the host gets the same bits, and reads beat stores
+// where a host's buffers share cache sets. A host may write into its buffers
+// between blocks, so each block looks again.
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
-    for (int c = 0; c < count; ++c) Zero(buffers[c], n);
+    constexpr unsigned kLookFirst = 64;
+    for (int c = 0; c < count; ++c)
+        if (n > kLookFirst || (buffers[c] && !IsPositiveZero(buffers[c], n))) Zero(buffers[c], n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
@@ -329,9 +334,11 @@ void Torva::TakeHostInput() noexcept
 void Torva::RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexcept
 {
     // In place the inputs were just cleared: their copies hold the signal.
-    if (inputs && frames)
-        for (int c = 0; c < kNumInputs; ++c)
-            RaisePeak(m_masterInputLevels[c], inPlace ? m_buffers[29 + c] : inputs[c], frames);
+    // Silence, the usual input of an instrument, raises no peak.
+    if (!inputs || !frames) return;
+    for (int c = 0; c < kNumInputs; ++c)
+        if (const float* input = inPlace ? m_buffers[29 + c] : inputs[c]; input && !IsPositiveZero(input, frames))
+            RaisePeak(m_masterInputLevels[c], input, frames);
 }
 
 void Torva::RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept
@@ -617,9 +624,9 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_automationManager.Process(start, end);
         UpdateInterpolatedParameters();
         ProcessMessages();
-        if (m_idleRunsAllowed && IsIdleFromHere())
+        if (unsigned heardBuses = 0; m_idleRunsAllowed && IsIdleFromHere(heardBuses))
         {
-            start = RunIdle(inputs, channels, start, plan, frames);
+            start = RunIdle(inputs, channels, start, plan, frames, heardBuses);
             continue;
         }
         if (m_timeInfo.IsStartRequested() || m_timeInfo.HasPositionJumped())
@@ -727,6 +734,12 @@ void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, uns
 
 bool Torva::IsIdleFromHere() const noexcept
 {
+    unsigned heardBuses = 0;
+    return IsIdleFromHere(heardBuses);
+}
+
+bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
+{
     if (m_timeInfo.IsPlaying() || m_timeInfo.IsPrerolling() || m_timeInfo.IsStartRequested() ||
         m_timeInfo.HasPositionJumped())
         return false;
@@ -742,15 +755,25 @@ bool Torva::IsIdleFromHere() const noexcept
         if (modulator) return false;
     const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
     if (m_masterChannel && !quiet(m_masterChannel->GetEffectChain())) return false;
-    const bool anySoloed = AnyAuxSoloed();
-    for (const auto& bus : m_globalAux)
-        if (IsHeard(bus.get(), anySoloed) && !quiet(bus->GetEffectChain())) return false;
+    // Heard as IsHeard tells, each bus's mute and solo asked once.
+    unsigned soloed = 0;
+    unsigned unmuted = 0;
+    for (int k = 0; k < kNumGlobalAux; ++k)
+        if (const GlobalAux* bus = m_globalAux[k].get())
+        {
+            if (bus->IsSoloed()) soloed |= 1u << k;
+            if (!bus->IsMuted()) unmuted |= 1u << k;
+        }
+    heardBuses = unmuted & (soloed ? soloed : ~0u);
+    for (int k = 0; k < kNumGlobalAux; ++k)
+        if ((heardBuses & (1u << k)) && !quiet(m_globalAux[k]->GetEffectChain())) return false;
     // A take in progress, or pulled input, counts its sub-blocks.
     return !m_sampler ||
            (m_sampler->GetState() == Sampler::kIdle && m_sampler->GetRecordSourceType() != Sampler::kSourceCDVL);
 }
 
-unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames) noexcept
+unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
+                        unsigned heardBuses) noexcept
 {
     // The sub-blocks the loop would cut, for their time alone: the position
     // and cycle wraps come out as they would, bit for bit. The sampler's
@@ -778,13 +801,13 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
     const unsigned length = at - start;
     ProcessQuellix(start, at);
     if (m_voiceManager) m_voiceManager->ProcessAllVoices(start, at, channels);
-    // The buses and the master, quiet, only settle their ramps.
-    const bool anySoloed = AnyAuxSoloed();
-    for (const auto& bus : m_globalAux)
+    // The buses heard at the idle check and the master, quiet, only settle
+    // their ramps; nothing in the run changes mute or solo.
+    for (int k = 0; k < kNumGlobalAux; ++k)
     {
-        if (!IsHeard(bus.get(), anySoloed)) continue;
-        bus->ResetLastPan();
-        bus->ResetLastGain();
+        if (!(heardBuses & (1u << k))) continue;
+        m_globalAux[k]->ResetLastPan();
+        m_globalAux[k]->ResetLastGain();
     }
     if (m_masterChannel)
     {

@@ -18,6 +18,7 @@
 #include "VAccelerate.h"
 #include "VRandom.h"
 #include "VectorOp.h"
+#include "VoiceSampleRead.h"
 #include "zirSIMD.h"
 
 #include <algorithm>
@@ -438,9 +439,10 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
 bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
 {
     if (!m_layer) return true;
+    // The layer's own file first: the case of nearly every sub-block.
+    if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
     const VFoundation::VObjectRef<AudioFile>& empty = m_owner->GetEmptyAudioFile();
     if (m_audioFile && m_audioFile == empty) return true;
-    if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
     // The layer let go of the file: the voice plays on in silence until its
     // envelope or region ends it.
     m_audioFile = empty;
@@ -501,6 +503,12 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     float* right = m_buffers[1];
     float* amp = m_buffers[2];
     float* free = m_buffers[3];
+    // The read's frames come from memory while the envelopes and parameters are worked out.
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_channelData[0])
+        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
+                                   p.m_position, p.m_increment, 0.0f, 0.0f},
+                                  !p.m_mono, p.m_reversed, n);
     VFoundation::VAccelerate::SetZero(left, right, n);
 
     bool running;

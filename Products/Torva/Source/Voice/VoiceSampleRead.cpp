@@ -1,6 +1,8 @@
 #include "VoiceSampleRead.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include <immintrin.h>
 
@@ -84,11 +86,73 @@ inline __m128 PreviousLanes(__m128 y0, float previous) noexcept
     return _mm_move_ss(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(previous));
 }
 
+// One channel's y0, y1 and y2 of four lanes, three loads a lane.
+inline void GatherLanes(const float* d, const int64_t (&s)[4], int64_t next, __m128& y0, __m128& y1,
+                        __m128& y2) noexcept
+{
+    y0 = _mm_setr_ps(d[s[0]], d[s[1]], d[s[2]], d[s[3]]);
+    y1 = _mm_setr_ps(d[s[0] + next], d[s[1] + next], d[s[2] + next], d[s[3] + next]);
+    y2 = _mm_setr_ps(d[s[0] + 2 * next], d[s[1] + 2 * next], d[s[2] + 2 * next], d[s[3] + 2 * next]);
+}
+
+// The same when the channel's frames are adjacent: one load a lane, from the
+// frame before y0 (forward: x y0 y1 y2) or three before it (reversed:
+// x y2 y1 y0), and a transpose into rows.
+template <bool Reversed>
+inline void AdjacentLanes(const float* d, const int64_t (&s)[4], __m128& y0, __m128& y1, __m128& y2) noexcept
+{
+    constexpr int64_t back = Reversed ? 3 : 1;
+    __m128 a = _mm_loadu_ps(d + s[0] - back), b = _mm_loadu_ps(d + s[1] - back);
+    __m128 c = _mm_loadu_ps(d + s[2] - back), e = _mm_loadu_ps(d + s[3] - back);
+    _MM_TRANSPOSE4_PS(a, b, c, e);
+    y0 = Reversed ? e : b;
+    y1 = c;
+    y2 = Reversed ? b : e;
+}
+
+// Two channels side by side in one buffer: each lane's three frames come in
+// two loads, both channels at once, and a transpose sorts them into rows.
+template <bool Reversed>
+int64_t VectorPairs(Run& run, float* left, float* right, unsigned count) noexcept
+{
+    const float* d = run.channel0;
+    Cursor<Reversed> cursor{run.position, run.increment};
+    int64_t f = 0;
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 a[4], b[4];
+        float t[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            f = cursor.Take(t[j]);
+            const float* at = d + 2 * f;
+            // Forward: y0 z0 y1 z1, then y2 z2; reversed: y1 z1 y0 z0, then y2 z2.
+            a[j] = _mm_loadu_ps(Reversed ? at - 2 : at);
+            b[j] = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(Reversed ? at - 4 : at + 4)));
+        }
+        _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);
+        const __m128 y0 = Reversed ? a[2] : a[0], z0 = Reversed ? a[3] : a[1];
+        const __m128 y1 = Reversed ? a[0] : a[2], z1 = Reversed ? a[1] : a[3];
+        const __m128 low = _mm_unpacklo_ps(b[0], b[1]), high = _mm_unpacklo_ps(b[2], b[3]);
+        const __m128 y2 = _mm_movelh_ps(low, high), z2 = _mm_movehl_ps(high, low);
+        const __m128 tl = _mm_loadu_ps(t);
+        _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
+        _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
+        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    run.position = cursor.position;
+    if (i < count) return Scalar<true, Reversed>(run, left + i, right + i, count - i);
+    return f;
+}
+
 template <bool Stereo, bool Reversed>
 int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
+    if (Stereo && run.stride == 2 && d1 == d0 + 1) return VectorPairs<Reversed>(run, left, right, count);
     const int64_t next = Reversed ? -run.stride : run.stride;
     Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
@@ -103,18 +167,23 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
             s[j] = f * run.stride;
         }
         const __m128 tl = _mm_loadu_ps(t);
-        const __m128 y0 = _mm_setr_ps(d0[s[0]], d0[s[1]], d0[s[2]], d0[s[3]]);
-        const __m128 y1 = _mm_setr_ps(d0[s[0] + next], d0[s[1] + next], d0[s[2] + next], d0[s[3] + next]);
-        const __m128 y2 =
-            _mm_setr_ps(d0[s[0] + 2 * next], d0[s[1] + 2 * next], d0[s[2] + 2 * next], d0[s[3] + 2 * next]);
+        // Adjacent frames load a lane at a time once the frame before the
+        // lowest one read is still in the file.
+        const bool adjacent = run.stride == 1 && (Reversed ? s[3] >= 3 : s[0] >= 1);
+        __m128 y0, y1, y2;
+        if (adjacent)
+            AdjacentLanes<Reversed>(d0, s, y0, y1, y2);
+        else
+            GatherLanes(d0, s, next, y0, y1, y2);
         _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
         run.previous0 = d0[s[3]];
         if constexpr (Stereo)
         {
-            const __m128 z0 = _mm_setr_ps(d1[s[0]], d1[s[1]], d1[s[2]], d1[s[3]]);
-            const __m128 z1 = _mm_setr_ps(d1[s[0] + next], d1[s[1] + next], d1[s[2] + next], d1[s[3] + next]);
-            const __m128 z2 =
-                _mm_setr_ps(d1[s[0] + 2 * next], d1[s[1] + 2 * next], d1[s[2] + 2 * next], d1[s[3] + 2 * next]);
+            __m128 z0, z1, z2;
+            if (adjacent)
+                AdjacentLanes<Reversed>(d1, s, z0, z1, z2);
+            else
+                GatherLanes(d1, s, next, z0, z1, z2);
             _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
             run.previous1 = d1[s[3]];
         }
@@ -122,6 +191,96 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
     run.position = cursor.position;
     if (i < count) return Scalar<Stereo, Reversed>(run, left + i, right + i, count - i);
     return f;
+}
+
+// Unpitched reads (whole positions, step 1, forward): at t = 0 the Hermite
+// sum is y0 plus signed zeros, which is y0's own bits whenever y0 is a
+// normal number and no coefficient overflows, in every rounding mode and
+// under denormals-are-zero. A block of four is then a copy of its frames;
+// a block holding a zero or denormal takes the full sum (the sign of a zero
+// follows the neighbours and the rounding mode), and a run holding a value
+// beyond kTame anywhere it reads is left to the pitched kernel whole.
+constexpr float kTame = 0x1p100f;
+
+inline bool Tame(float x) noexcept
+{
+    return std::fabs(x) <= kTame;
+}
+
+// Lanes holding a normal number no larger than kTame; wild gathers the
+// lanes beyond kTame (or not numbers).
+inline int CopyableLanes(__m128 y0, __m128& wild) noexcept
+{
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y0);
+    const __m128 tame = _mm_cmple_ps(magnitude, _mm_set1_ps(kTame));
+    wild = _mm_or_ps(wild, _mm_andnot_ps(tame, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+    return _mm_movemask_ps(_mm_and_ps(tame, _mm_cmpge_ps(magnitude, _mm_set1_ps(0x1p-126f))));
+}
+
+inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
+{
+    return _mm_setr_ps(d[f * stride], d[(f + 1) * stride], d[(f + 2) * stride], d[(f + 3) * stride]);
+}
+
+// The frames f .. f+3 of one channel as read, through the copy or the sum
+// (t is the zero the cursor's subtraction gives: -0 when rounding down).
+inline __m128 UnpitchedLanes(const float* d, int64_t f, int64_t stride, __m128 y0, float previous, __m128 t,
+                             __m128& wild) noexcept
+{
+    if (CopyableLanes(y0, wild) == 0xF) return y0;
+    return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, stride), Gather(d, f + 2, stride), t);
+}
+
+template <bool Stereo>
+int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
+{
+    const float* d0 = run.channel0;
+    const float* d1 = run.channel1;
+    const int64_t s = run.stride;
+    const auto first = static_cast<int64_t>(run.position);
+    const int64_t after = first + static_cast<int64_t>(count);
+    // The reads outside the run's own frames: the previous value and the two after its last frame.
+    bool tame = Tame(run.previous0) && Tame(d0[after * s]) && Tame(d0[(after + 1) * s]);
+    if constexpr (Stereo) tame = tame && Tame(run.previous1) && Tame(d1[after * s]) && Tame(d1[(after + 1) * s]);
+    if (!tame) return Vector<Stereo, false>(run, left, right, count);
+    const Run start = run;
+    const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
+    // Two channels side by side in one interleaved buffer load as pairs.
+    const bool pairs = Stereo && s == 2 && d1 == d0 + 1;
+    __m128 wild = _mm_setzero_ps();
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const int64_t f = first + i;
+        __m128 y0, z0;
+        if (pairs)
+        {
+            const __m128 a = _mm_loadu_ps(d0 + 2 * f);
+            const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
+            y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        else
+        {
+            y0 = s == 1 ? _mm_loadu_ps(d0 + f) : Gather(d0, f, s);
+            if constexpr (Stereo) z0 = s == 1 ? _mm_loadu_ps(d1 + f) : Gather(d1, f, s);
+        }
+        _mm_storeu_ps(left + i, UnpitchedLanes(d0, f, s, y0, run.previous0, t, wild));
+        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        if constexpr (Stereo)
+        {
+            _mm_storeu_ps(right + i, UnpitchedLanes(d1, f, s, z0, run.previous1, t, wild));
+            run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    if (_mm_movemask_ps(wild) != 0)
+    {
+        run = start;
+        return Vector<Stereo, false>(run, left, right, count);
+    }
+    run.position += static_cast<double>(i);
+    if (i < count) return Scalar<Stereo, false>(run, left + i, right + i, count - i);
+    return after - 1;
 }
 
 template <int64_t (*Stereo)(Run&, float*, float*, unsigned), int64_t (*Mono)(Run&, float*, float*, unsigned)>
@@ -148,8 +307,32 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
                     : Pick<Scalar<true, false>, Scalar<false, false>>(run, stereo, left, right, count);
 }
 
+// A hint only: it reads nothing and no address it names need be valid, so
+// it works on plain integers rather than pointers.
+void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
+{
+    constexpr int64_t kLine = 64;
+    constexpr int64_t kMostLines = 16;
+    const double span = run.increment * static_cast<double>(count);
+    const double from = reversed ? run.position - span - 3.0 : run.position;
+    const auto first = static_cast<int64_t>(from);
+    const auto frames = static_cast<int64_t>(span) + 4;
+    const int64_t bytesPerFrame = run.stride * static_cast<int64_t>(sizeof(float));
+    const int64_t lines = std::min(frames * bytesPerFrame / kLine + 1, kMostLines);
+    const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
+    for (const float* channel : {run.channel0, oneStream ? nullptr : run.channel1})
+    {
+        if (!channel) continue;
+        const uintptr_t at = reinterpret_cast<uintptr_t>(channel) + static_cast<uintptr_t>(first * bytesPerFrame);
+        for (int64_t k = 0; k < lines; ++k)
+            _mm_prefetch(reinterpret_cast<const char*>(at + static_cast<uintptr_t>(k * kLine)), _MM_HINT_T0);
+    }
+}
+
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
+    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
+        return Pick<Unpitched<true>, Unpitched<false>>(run, stereo, left, right, count);
     return reversed ? Pick<Vector<true, true>, Vector<false, true>>(run, stereo, left, right, count)
                     : Pick<Vector<true, false>, Vector<false, false>>(run, stereo, left, right, count);
 }
@@ -159,8 +342,8 @@ unsigned RunLengthForward(double position, double increment, int64_t lastFrame, 
     if (!(increment > 0.0) || lastFrame < 0) return 0;
     const double room = static_cast<double>(lastFrame) + 1.0 - kMargin - position;
     if (!(room >= increment)) return 0;
-    // Positive: the cast truncates as floor would.
-    const double k = room / increment;
+    // Positive: the cast truncates as floor would. The unpitched step spares the division.
+    const double k = increment == 1.0 ? room : room / increment;
     return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 
@@ -169,8 +352,8 @@ unsigned RunLengthReversed(double position, double increment, int64_t firstFrame
     if (!(increment > 0.0) || firstFrame < 0) return 0;
     const double room = position - static_cast<double>(firstFrame) - kMargin;
     if (!(room >= increment)) return 0;
-    // Positive: the cast truncates as floor would.
-    const double k = room / increment;
+    // Positive: the cast truncates as floor would. The unpitched step spares the division.
+    const double k = increment == 1.0 ? room : room / increment;
     return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 

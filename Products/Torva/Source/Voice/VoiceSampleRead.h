@@ -61,6 +61,12 @@ struct Run
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 
+// Asks the cache for the frames a run of count samples from run's position
+// reads (at most 16 lines a channel), to be called well before the read:
+// among many voices, each streaming its file a sub-block at a time, the
+// hardware's own prefetch loses track. Audio thread.
+void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept;
+
 // The samples a run may read from position by increment while every frame
 // stays at or below lastFrame (forward) or at or above firstFrame
 // (reversed), its last step included; at most limit. Audio thread.

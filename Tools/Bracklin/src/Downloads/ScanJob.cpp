@@ -2,15 +2,13 @@
 
 #include "DownloadPackage.h"
 #include "FileDownloader.h"
+#include "VFileManager.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 using VFoundation::SString;
 
@@ -21,61 +19,6 @@ namespace {
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
-}
-
-// The file manager's joining rule, so the texts match its listing's.
-void AppendComponent(std::string& path, const char* name)
-{
-    if (!path.empty() && !IsSeparator(path.back()) && !IsSeparator(name[0])) path += '/';
-    path += name;
-}
-
-// What the walk reads: the folders as the listing names them, and each
-// file with the folder it lies in, in the listing's order.
-struct Listing
-{
-    struct Entry
-    {
-        uint32_t folder;
-        std::string name;
-    };
-    std::vector<std::string> folders;
-    std::vector<Entry> entries;
-};
-
-// The folder's own files, then each sub-folder's in turn, in the order the
-// file system gives them, as the file manager's recursive listing has them:
-// names beginning with "." are left out, links are listed and not followed,
-// and a folder that cannot be opened lists nothing. One directory stream at
-// a time, and one system call per folder beyond reading it (none per file).
-void ListFolder(const std::string& path, Listing& listing, const std::atomic<bool>& abort)
-{
-    if (abort.load(std::memory_order_relaxed)) return;
-    DIR* directory = ::opendir(path.c_str());
-    if (!directory) return;
-    const auto index = static_cast<uint32_t>(listing.folders.size());
-    listing.folders.push_back(path);
-    std::vector<std::string> subfolders;
-    while (const dirent* entry = ::readdir(directory))
-    {
-        const char* name = entry->d_name;
-        if (name[0] == '.') continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN)
-        {
-            struct stat st {};
-            isFolder = ::fstatat(::dirfd(directory), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (isFolder)
-        {
-            subfolders.push_back(path);
-            AppendComponent(subfolders.back(), name);
-        }
-        else
-            listing.entries.push_back({index, name});
-    }
-    ::closedir(directory);
-    for (const std::string& subfolder : subfolders) ListFolder(subfolder, listing, abort);
 }
 
 } // namespace
@@ -117,19 +60,20 @@ bool ScanJob::DoJob()
 {
     const std::string& root = m_folder.StdString();
     if (root.empty() || ::access(root.c_str(), R_OK | X_OK) != 0) return false;
-    Listing listing;
-    ListFolder(root, listing, abortRequested);
-    if (listing.entries.empty()) return false;
-    const float step = 1.0f / static_cast<float>(listing.entries.size());
+    // The file manager's recursive listing, by name, in its order.
+    VFoundation::VFileManager::FileNames listing;
+    if (!VFoundation::VFileManager::FileNamesAtPathRecursive(root.c_str(), false, listing, &abortRequested) ||
+        listing.files.empty())
+        return false;
+    const float step = 1.0f / static_cast<float>(listing.files.size());
 
     DownloadPackageContents contents;
     VInternet::FileMeasurer measurer;
     // Each folder is opened once for the run of its files.
     int folderFd = -1;
     uint32_t openFolder = UINT32_MAX;
-    std::string path;
     bool aborted = false;
-    for (const Listing::Entry& entry : listing.entries)
+    for (const VFoundation::VFileManager::FileNames::File& entry : listing.files)
     {
         if (abortRequested.load())
         {
@@ -140,18 +84,17 @@ bool ScanJob::DoJob()
         if (entry.folder != openFolder)
         {
             if (folderFd >= 0) ::close(folderFd);
-            folderFd = ::open(listing.folders[entry.folder].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            folderFd = ::open(listing.folders[entry.folder].CString(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             openFolder = entry.folder;
         }
-        path = listing.folders[entry.folder];
-        AppendComponent(path, entry.name.c_str());
-        if (path.find(kFinderFileMark) != std::string::npos) continue;
+        const SString path = listing.PathOf(entry);
+        if (path.StdString().find(kFinderFileMark) != std::string::npos) continue;
         // A name the joining rule runs into its folder's is read by that text.
         const bool byPath = folderFd < 0 || IsSeparator(entry.name[0]);
         VInternet::FileChecks measured;
-        if (!measurer.Measure(byPath ? AT_FDCWD : folderFd, byPath ? path.c_str() : entry.name.c_str(), measured))
+        if (!measurer.Measure(byPath ? AT_FDCWD : folderFd, byPath ? path.CString() : entry.name.c_str(), measured))
             continue;
-        auto file = VFoundation::MakeRef<FileStructure>(RelativePath(m_folder, SString(path)), measured.crc);
+        auto file = VFoundation::MakeRef<FileStructure>(RelativePath(m_folder, path), measured.crc);
         file->SetSize(measured.size);
         file->SetSHA256(measured.sha256);
         contents.files.push_back(file);

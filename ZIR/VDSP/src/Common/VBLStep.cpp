@@ -35,22 +35,31 @@ void FillStep(float* step, float* impulse, double start)
     constexpr int kSub = 256;
     constexpr double dt = 1.0 / (16.0 * kSub);
     double integral[VBLStep::kTableSize] = {};
+    double at[VBLStep::kTableSize] = {};
     double sum = 0.0;
+    // Every point is a multiple of dt below 9, so t0 + dt is exactly the next
+    // t0: each trapezium reuses its left neighbour's right end, and every
+    // kernel value is taken once (the trigonometry is a process's start-up).
+    double left = Kernel(0.0, start);
+    at[0] = left;
     for (int j = 1; j < VBLStep::kTableSize; ++j)
     {
         for (int s = 0; s < kSub; ++s)
         {
             const double t0 = (j - 1) / 16.0 + s * dt;
-            sum += 0.5 * (Kernel(t0, start) + Kernel(t0 + dt, start)) * dt; // trapezium
+            const double right = Kernel(t0 + dt, start);
+            sum += 0.5 * (left + right) * dt; // trapezium
+            left = right;
         }
         integral[j] = sum;
+        at[j] = left;
     }
     const double area = sum;
     for (int j = 0; j < VBLStep::kTableSize; ++j)
     {
         // The kernel is symmetric about 4, so one half is exact at entry 64.
         step[j] = j == 64 ? 0.5f : static_cast<float>(integral[j] / area);
-        if (impulse) impulse[j] = static_cast<float>(Kernel(j / 16.0, start) / area);
+        if (impulse) impulse[j] = static_cast<float>(at[j] / area);
     }
 }
 
