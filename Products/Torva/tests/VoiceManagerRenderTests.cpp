@@ -18,7 +18,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -640,6 +642,133 @@ TEST_F(VoiceRender, MetersRiseForEveryEngineButForPadsAndLayersOfTheCurrentEngin
     EXPECT_GT(current[0], 0.0f);
     EXPECT_GT(current[1], 0.0f);
     EXPECT_GT(current[2], 0.0f);
+}
+
+// Nobody reads the engine, pad and layer meters (no editor shows them):
+// after a second of frames they are no longer measured, and cleared, so a
+// reader that comes back sees no old peak; its first read turns them on again
+// for the next sub-block. The switch itself runs under the real-time guard.
+TEST_F(VoiceRender, MetersStopWithoutReadersAndComeBackAtTheFirstRead)
+{
+    constexpr int kBlock = 256;
+    constexpr int kReadAt = 240; // blocks: past the second without reads
+    Open(260 * kBlock, kBlock);
+    AddLayer(0, 3, 0, Wav(2 * kRate, 0.25f));
+    class Watch final : public TorvaRender::BlockGuard
+    {
+    public:
+        explicit Watch(Torva& torva) : m_torva(torva) {}
+        void BlockStarts() noexcept override { m_check.emplace("meters switched off and on"); }
+        void BlockEnded() noexcept override
+        {
+            m_check.reset();
+            // The level as stored, not through the query that marks a read.
+            levels.push_back(m_torva.GetEngine(0)->GetEngineState().GetLevel(0));
+            metering.push_back(m_torva.GetVoiceManager()->IsMetering());
+            if (levels.size() == kReadAt)
+            {
+                float left = 0.0f, right = 0.0f;
+                m_torva.GetEngineOutputLevels(0, left, right);
+            }
+        }
+        std::vector<float> levels;
+        std::vector<bool> metering;
+
+    private:
+        Torva& m_torva;
+        std::optional<TorvaTest::ScopedRealtimeCheck> m_check;
+    };
+    Watch watch(T());
+    watch.levels.reserve(300);
+    watch.metering.reserve(300);
+    m_loop->SetBlockGuard(&watch);
+    const TorvaRender::RenderResult r = Render({Note(0, 3)});
+    m_loop->SetBlockGuard(nullptr);
+    ASSERT_EQ(watch.levels.size(), 260u);
+    ASSERT_GT(Peak(r, 0, 255 * kBlock, 260 * kBlock), 0.1f) << "the note sounds throughout";
+    EXPECT_TRUE(watch.metering[0]);
+    EXPECT_GT(watch.levels[0], 0.0f) << "measured from the start";
+    const auto off = static_cast<int>(std::find(watch.metering.begin(), watch.metering.end(), false) -
+                                      watch.metering.begin());
+    EXPECT_GE(off, kRate / kBlock - 1) << "off a second of frames after the start";
+    EXPECT_LE(off, kRate / kBlock + 1);
+    for (int b = off; b < kReadAt; ++b)
+    {
+        ASSERT_FALSE(watch.metering[static_cast<size_t>(b)]) << "block " << b;
+        ASSERT_EQ(watch.levels[static_cast<size_t>(b)], 0.0f) << "cleared and not raised, block " << b;
+    }
+    EXPECT_TRUE(watch.metering[kReadAt]) << "on again in the block after the read";
+    EXPECT_GT(watch.levels[kReadAt], 0.0f);
+    EXPECT_TRUE(watch.metering.back()) << "a read less than a second ago keeps them on";
+}
+
+// A chain with nothing in it is not asked about its slots; an effect put into
+// it mid-note, on any of the three stages, sounds from that block exactly as
+// the same effect switched on there in a chain that held it all along.
+TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere)
+{
+    constexpr int kBlock = 64;
+    constexpr size_t kEditAt = 20;
+    enum class Stage { kLayer, kPad, kEngine };
+    class AtBlock final : public TorvaRender::BlockGuard
+    {
+    public:
+        explicit AtBlock(std::function<void()> edit) : m_edit(std::move(edit)) {}
+        void BlockStarts() noexcept override {}
+        void BlockEnded() noexcept override
+        {
+            if (++m_blocks == kEditAt) m_edit();
+        }
+
+    private:
+        std::function<void()> m_edit;
+        size_t m_blocks = 0;
+    };
+    enum class Edit { kPut, kSwitchedOn, kNone };
+    const auto render = [&](Stage stage, Edit kind) {
+        const bool heldAllAlong = kind == Edit::kSwitchedOn;
+        Open(60 * kBlock, kBlock);
+        Layer& layer = AddLayer(0, 0, 0, Wav(kRate, 0.25f));
+        EffectChain& chain = stage == Stage::kLayer ? layer.GetEffectChain()
+                             : stage == Stage::kPad ? T().GetPadPtr(0, 0)->GetEffectChain()
+                                                    : T().GetEngine(0)->GetEffectChain();
+        auto effect = MakeRef<Effect>(T().GetSongInfo());
+        effect->SetEffect(Effect::kDelay, T().GetSongInfo(), true);
+        EffectChain::EffectRef in = effect, out;
+        if (heldAllAlong)
+        {
+            effect->SetActive(false);
+            chain.SetEffect(0, in, out);
+        }
+        EXPECT_EQ(chain.IsEmpty(), !heldAllAlong);
+        AtBlock edit([&] {
+            if (kind == Edit::kSwitchedOn)
+                effect->SetActive(true);
+            else if (kind == Edit::kPut)
+                chain.SetEffect(0, in, out);
+        });
+        m_loop->SetBlockGuard(&edit);
+        TorvaRender::RenderResult r = Render({Note(10, 0)}, false);
+        m_loop->SetBlockGuard(nullptr);
+        return r;
+    };
+    for (Stage stage : {Stage::kLayer, Stage::kPad, Stage::kEngine})
+    {
+        SCOPED_TRACE(static_cast<int>(stage));
+        const TorvaRender::RenderResult put = render(stage, Edit::kPut);
+        const TorvaRender::RenderResult switched = render(stage, Edit::kSwitchedOn);
+        const TorvaRender::RenderResult none = render(stage, Edit::kNone);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const std::vector<float>& a = put.channels[static_cast<size_t>(channel)];
+            const std::vector<float>& b = switched.channels[static_cast<size_t>(channel)];
+            ASSERT_EQ(a.size(), b.size());
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i])) << "sample " << i;
+        }
+        // The delay is heard: the effect really runs after the edit.
+        EXPECT_NE(put.channels[0], none.channels[0]) << "the edit changed nothing";
+    }
 }
 
 // --- the buses' saved forms

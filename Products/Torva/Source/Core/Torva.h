@@ -663,11 +663,19 @@ public:
     // Audio thread.
     bool IsPadMetered(unsigned engine) const noexcept override;
     bool IsLayerMetered(unsigned engine, unsigned pad) const noexcept override;
+    bool TakeMeterReads() noexcept override { return m_voiceMetersRead.exchange(false, std::memory_order_relaxed); }
+    void ClearVoiceMeters() noexcept override { ClearEngineLevels(); }
     void GetMasterChannelOutputLevels(float& left, float& right) const noexcept override;
     void GetGlobalAuxOutputLevels(int aux, float& left, float& right) const noexcept override;
     void GetEngineOutputLevels(int engine, float& left, float& right) const noexcept override;
     void GetPadOutputLevels(int engine, int pad, float& left, float& right) const noexcept override;
     void GetLayerOutputLevels(int engine, int pad, int layer, float& left, float& right) const noexcept override;
+    // A reader's mark; stored only when it changes, so timers reading many
+    // meters do not keep taking the line from the audio thread.
+    void NoteVoiceMeterRead() const noexcept
+    {
+        if (!m_voiceMetersRead.load(std::memory_order_relaxed)) m_voiceMetersRead.store(true, std::memory_order_relaxed);
+    }
 
     // Queries of the voices, sequencers and panels. Any thread, the audio
     // thread included.
@@ -859,6 +867,8 @@ private:
     std::atomic<double> m_lastProcessTime{0.0};
     // The editor asked for the engines' peaks to be cleared.
     std::atomic<bool> m_engineLevelsClearRequested{false};
+    // Set by the engine, pad and layer meter queries, taken by the voice manager.
+    mutable std::atomic<bool> m_voiceMetersRead{false};
     SerializeDataState m_serializeDataState;
     // Serialises the users of the settings record.
     std::recursive_mutex m_serializeMutex;

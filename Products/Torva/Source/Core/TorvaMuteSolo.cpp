@@ -272,6 +272,7 @@ void Torva::GetGlobalAuxOutputLevels(int aux, float& left, float& right) const n
 
 void Torva::GetEngineOutputLevels(int engine, float& left, float& right) const noexcept
 {
+    NoteVoiceMeterRead();
     const EngineState* state = GetEngineState(engine);
     left = state ? state->GetLevel(0) : 0.0f;
     right = state ? state->GetLevel(1) : 0.0f;
@@ -279,6 +280,7 @@ void Torva::GetEngineOutputLevels(int engine, float& left, float& right) const n
 
 void Torva::GetPadOutputLevels(int engine, int pad, float& left, float& right) const noexcept
 {
+    NoteVoiceMeterRead();
     const EngineState* state = GetEngineState(engine);
     const bool known = state && pad >= 0 && pad < kPads;
     left = known ? state->GetPadLevel(0, pad) : 0.0f;
@@ -287,6 +289,7 @@ void Torva::GetPadOutputLevels(int engine, int pad, float& left, float& right) c
 
 void Torva::GetLayerOutputLevels(int engine, int, int layer, float& left, float& right) const noexcept
 {
+    NoteVoiceMeterRead();
     const EngineState* state = GetEngineState(engine);
     const bool known = state && layer >= 0 && layer < kLayers;
     left = known ? state->GetLayerLevel(0, layer) : 0.0f;

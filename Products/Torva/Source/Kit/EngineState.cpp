@@ -389,23 +389,3 @@ void EngineState::ClearGraphRecordLastCC(int pad) noexcept
     else if (IsPad(pad))
         m_padStates[pad].ClearGraphRecordLastCC();
 }
-
-void EngineState::SetPadQuellixValue(int pad, int parameter, float value) noexcept
-{
-    m_padValues[pad][parameter].store(value, kRelaxed);
-}
-
-float EngineState::GetPadQuellixValue(int pad, int parameter) const noexcept
-{
-    return m_padValues[pad][parameter].load(kRelaxed);
-}
-
-void EngineState::SetPadQuellixValueAux(int pad, int aux, float value) noexcept
-{
-    m_padAuxValues[pad][aux].store(value, kRelaxed);
-}
-
-float EngineState::GetPadQuellixValueAux(int pad, int aux) const noexcept
-{
-    return m_padAuxValues[pad][aux].load(kRelaxed);
-}

@@ -153,10 +153,23 @@ public:
     void ClearGraphRecordLastCC(int pad) noexcept;
 
     // Modulated display values; pad, parameter and aux unchecked; -1.0 means none.
-    void SetPadQuellixValue(int pad, int parameter, float value) noexcept;
-    float GetPadQuellixValue(int pad, int parameter) const noexcept;
-    void SetPadQuellixValueAux(int pad, int aux, float value) noexcept;
-    float GetPadQuellixValueAux(int pad, int aux) const noexcept;
+    // Inline: the pad stage writes them every sub-block.
+    void SetPadQuellixValue(int pad, int parameter, float value) noexcept
+    {
+        m_padValues[pad][parameter].store(value, std::memory_order_relaxed);
+    }
+    float GetPadQuellixValue(int pad, int parameter) const noexcept
+    {
+        return m_padValues[pad][parameter].load(std::memory_order_relaxed);
+    }
+    void SetPadQuellixValueAux(int pad, int aux, float value) noexcept
+    {
+        m_padAuxValues[pad][aux].store(value, std::memory_order_relaxed);
+    }
+    float GetPadQuellixValueAux(int pad, int aux) const noexcept
+    {
+        return m_padAuxValues[pad][aux].load(std::memory_order_relaxed);
+    }
 
     void SetPadSelection(SelectionPair selection) noexcept { m_padSelection.Store(selection); }
     SelectionPair GetPadSelection() const noexcept { return m_padSelection.Load(); }

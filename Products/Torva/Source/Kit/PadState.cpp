@@ -238,21 +238,6 @@ void PadState::ClearGraphRecordLastCC() noexcept
     m_graphRecordDirty.store(false, kRelaxed);
 }
 
-float PadState::GetLayerQuellixValue(int layer, int parameter) const noexcept
-{
-    return m_layerValues[layer][parameter].load(kRelaxed);
-}
-
-void PadState::SetLayerQuellixValueAux(int layer, int aux, float value) noexcept
-{
-    m_layerAuxValues[layer][aux].store(value, kRelaxed);
-}
-
-float PadState::GetLayerQuellixValueAux(int layer, int aux) const noexcept
-{
-    return m_layerAuxValues[layer][aux].load(kRelaxed);
-}
-
 void PadState::SetLayerWaveDisplaySettings(int layer, const LayerWaveDisplaySettings& settings) noexcept
 {
     m_waveViews[layer] = settings;

@@ -149,14 +149,23 @@ public:
     void ClearGraphRecordLastCC() noexcept;
 
     // Layer 0 .. 7 and parameter or aux within its table, unchecked; -1.0 means none.
-    // Inline: the voices report some twenty values a chunk.
+    // Inline: the voices and the layer stage write them every sub-block.
     void SetLayerQuellixValue(int layer, int parameter, float value) noexcept
     {
         m_layerValues[layer][parameter].store(value, std::memory_order_relaxed);
     }
-    float GetLayerQuellixValue(int layer, int parameter) const noexcept;
-    void SetLayerQuellixValueAux(int layer, int aux, float value) noexcept;
-    float GetLayerQuellixValueAux(int layer, int aux) const noexcept;
+    float GetLayerQuellixValue(int layer, int parameter) const noexcept
+    {
+        return m_layerValues[layer][parameter].load(std::memory_order_relaxed);
+    }
+    void SetLayerQuellixValueAux(int layer, int aux, float value) noexcept
+    {
+        m_layerAuxValues[layer][aux].store(value, std::memory_order_relaxed);
+    }
+    float GetLayerQuellixValueAux(int layer, int aux) const noexcept
+    {
+        return m_layerAuxValues[layer][aux].load(std::memory_order_relaxed);
+    }
 
     void SetLayerSelection(SelectionPair selection) noexcept { m_layerSelection.Store(selection); }
     SelectionPair GetLayerSelection() const noexcept { return m_layerSelection.Load(); }

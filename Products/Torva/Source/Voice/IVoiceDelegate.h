@@ -129,6 +129,13 @@ public:
     // measures only those. Audio thread.
     virtual bool IsPadMetered(unsigned engine) const noexcept = 0;
     virtual bool IsLayerMetered(unsigned engine, unsigned pad) const noexcept = 0;
+    // Whether anyone read the engine, pad or layer meters since the last
+    // call (and forgets the reads): the manager measures none while nobody
+    // reads them. Audio thread.
+    virtual bool TakeMeterReads() noexcept { return true; }
+    // The engine, pad and layer meters back to 0, once nobody reads them:
+    // a reader that comes back sees no peak held from before. Audio thread.
+    virtual void ClearVoiceMeters() noexcept {}
     // The engine state's gate; false for a missing engine. Audio thread.
     virtual bool IsEngineGateEnabled(int engine) const noexcept = 0;
     // Any thread.

@@ -166,7 +166,7 @@ void MixableObject::ProcessLinearGain(float* left, float* right, const float* mo
     }
 }
 
-void MixableObject::ProcessLinearGain(float* left, float* right, int n) noexcept
+void MixableObject::ProcessLinearGainInPlace(float* left, float* right, int n) noexcept
 {
     if (n <= 0) return;
     const float g0 = m_lastGain.load(kRelaxed), p0 = m_lastPan.load(kRelaxed);

@@ -55,7 +55,17 @@ public:
     // Neither form moves the last values. Audio thread.
     void ProcessLinearGain(float* left, float* right, const float* mono, int n) noexcept;
     // In place; left untouched at unity. Audio thread.
-    void ProcessLinearGain(float* left, float* right, int n) noexcept;
+    void ProcessLinearGain(float* left, float* right, int n) noexcept
+    {
+        // Held at the defaults, where 2 g^3 and both balances are exactly 1:
+        // the stages of most objects, tested without a call.
+        if (m_gain.load(std::memory_order_relaxed) == kDefaultGain &&
+            m_lastGain.load(std::memory_order_relaxed) == kDefaultGain &&
+            m_pan.load(std::memory_order_relaxed) == kDefaultPan &&
+            m_lastPan.load(std::memory_order_relaxed) == kDefaultPan)
+            return;
+        ProcessLinearGainInPlace(left, right, n);
+    }
 
     // "Gain", "Pan" (16 digits, defaults 0.7937005 and 0.5), "Mute", "Solo".
     // A restore ends with the status "not computed". Editor and job threads.
@@ -67,6 +77,8 @@ public:
     void ResetMixState() noexcept;
 
 private:
+    void ProcessLinearGainInPlace(float* left, float* right, int n) noexcept;
+
     std::atomic<float> m_lastGain;
     std::atomic<float> m_gain;
     std::atomic<float> m_pan;

@@ -692,21 +692,6 @@ bool TorvaVoice::IsVoiceCutByOtherVoice(const TorvaVoice& other, int otherMode) 
     }
 }
 
-bool TorvaVoice::IsSameLayer(const TorvaVoice& other) const noexcept
-{
-    return IsSamePad(other) && m_layerIndex == other.m_layerIndex;
-}
-
-bool TorvaVoice::IsSamePad(const TorvaVoice& other) const noexcept
-{
-    return IsSameEngine(other) && m_pad == other.m_pad;
-}
-
-bool TorvaVoice::IsSameEngine(const TorvaVoice& other) const noexcept
-{
-    return m_engine == other.m_engine;
-}
-
 // ---- Editor notices
 
 void TorvaVoice::NotifyEditorOfVoiceStart() noexcept

@@ -119,9 +119,13 @@ public:
     // cut mode otherMode, under this voice's own layer's cut mode. Audio thread.
     bool IsVoiceCutByOtherVoice(const TorvaVoice& other, int otherMode) const noexcept;
     // Same engine, pad and layer / engine and pad / engine. Audio thread.
-    bool IsSameLayer(const TorvaVoice& other) const noexcept;
-    bool IsSamePad(const TorvaVoice& other) const noexcept;
-    bool IsSameEngine(const TorvaVoice& other) const noexcept;
+    // Inline: the manager asks them of every voice each sub-block.
+    bool IsSameLayer(const TorvaVoice& other) const noexcept
+    {
+        return IsSamePad(other) && m_layerIndex == other.m_layerIndex;
+    }
+    bool IsSamePad(const TorvaVoice& other) const noexcept { return IsSameEngine(other) && m_pad == other.m_pad; }
+    bool IsSameEngine(const TorvaVoice& other) const noexcept { return m_engine == other.m_engine; }
 
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.

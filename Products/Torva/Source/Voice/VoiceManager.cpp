@@ -6,6 +6,7 @@
 #include "EffectChain.h"
 #include "Engine.h"
 #include "EngineState.h"
+#include "FloatingPointRounding.h"
 #include "IVoiceDelegate.h"
 #include "Layer.h"
 #include "LifecycleTrace.h"
@@ -70,6 +71,12 @@ Levels Measure(const float* const out[2], unsigned n) noexcept
     VA::MinMax(out[0], levels.minLeft, levels.maxLeft, n);
     VA::MinMax(out[1], levels.minRight, levels.maxRight, n);
     return levels;
+}
+
+// A send at 0 adds nothing: its bus is not even looked up.
+bool AnySend(const float* levels) noexcept
+{
+    return levels[0] > 0.0f || levels[1] > 0.0f || levels[2] > 0.0f || levels[3] > 0.0f;
 }
 
 float Peak(const float* samples, unsigned n) noexcept
@@ -685,7 +692,10 @@ bool VoiceManager::IsVoiceComputedToPlay(const TorvaVoice* voice) const noexcept
 
 bool VoiceManager::IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept
 {
-    const auto it = std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
+    // The list holds a voice once: the entry being rendered is the one a search finds.
+    const auto it = m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice
+                        ? m_sortedVoices.begin() + static_cast<std::ptrdiff_t>(m_current)
+                        : std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
     if (it == m_sortedVoices.end()) return false;
     const auto next = it + 1;
     return next == m_sortedVoices.end() || !*next || !(*next)->IsSameLayer(*voice);
@@ -733,6 +743,12 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     ClearBus(kPadBus, start, n);
     ClearBus(kEngineBus, start, n);
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
+    UpdateMetering(n);
+    m_padBusWritten = m_engineBusWritten = false;
+    m_handOver = (_mm_getcsr() & VDSP::FloatingPointControl::kSSERounding) ==
+                 static_cast<unsigned>(FE_DOWNWARD) << 3;
+    m_group = Group{};
+    m_group.modCompute = m_delegate->GetModCompute();
 
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
@@ -740,6 +756,8 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     {
         TorvaVoice* voice = m_sortedVoices[i];
         if (!voice || voice->GetVoiceState() == TorvaVoice::kFree) continue;
+        m_current = i;
+        LookUpGroup(*voice);
         const TorvaVoice* next = i + 1 < m_sortedVoices.size() ? m_sortedVoices[i + 1] : nullptr;
         bool closesLayer = true, closesPad = true, closesEngine = true;
         if (next && next != voice && next->GetVoiceState() != TorvaVoice::kFree)
@@ -753,20 +771,61 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         }
         voice->SetClosesItsLayer(closesLayer);
         voice->Process(s, e, outputs);
-        if (closesLayer) ProcessLayerFX(voice, start, end, outputs);
-        if (closesPad) ProcessPadFX(voice, start, end, outputs);
-        if (closesEngine) ProcessEngineFX(voice, start, end, outputs);
+        const bool layerHandedOver = closesLayer && ProcessLayerFX(voice, closesPad, start, end, outputs);
+        const int padBus = layerHandedOver ? kLayerBus : kPadBus;
+        const bool padHandedOver =
+            closesPad && ProcessPadFX(voice, padBus, closesEngine, start, end, outputs);
+        if (closesEngine) ProcessEngineFX(voice, padHandedOver ? padBus : kEngineBus, start, end, outputs);
     }
+    m_current = m_sortedVoices.size();
     for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
         if (voice->GetVoiceState() != TorvaVoice::kFree) voice->Process(s, e, outputs);
     m_normalPool.TerminateVoices();
     m_timeStretchPool.TerminateVoices();
 }
 
-void VoiceManager::RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n,
+void VoiceManager::LookUpGroup(const TorvaVoice& voice) noexcept
+{
+    const int e = voice.GetEngine();
+    const int p = voice.GetPad();
+    if (e != m_group.engine)
+    {
+        m_group.engine = e;
+        m_group.pad = -1;
+        m_group.engineObject = m_delegate->GetEnginePtr(e);
+        m_group.engineState = m_delegate->GetEngineStatePtr(e);
+        m_group.padsMetered = m_metering && m_delegate->IsPadMetered(static_cast<unsigned>(e));
+    }
+    if (p != m_group.pad)
+    {
+        m_group.pad = p;
+        m_group.padObject = m_delegate->GetPadPtr(e, p);
+        m_group.padState = m_group.engineState ? &m_group.engineState->GetPadState(static_cast<unsigned>(p)) : nullptr;
+        m_group.layersMetered =
+            m_metering && m_delegate->IsLayerMetered(static_cast<unsigned>(e), static_cast<unsigned>(p));
+    }
+}
+
+void VoiceManager::UpdateMetering(unsigned n) noexcept
+{
+    if (!m_metering)
+    {
+        m_metering = m_delegate->TakeMeterReads();
+        m_meterFrames = 0;
+        return;
+    }
+    m_meterFrames += n;
+    if (m_meterFrames < static_cast<unsigned>(m_sampleRate)) return;
+    m_meterFrames = 0;
+    if (m_delegate->TakeMeterReads()) return;
+    m_metering = false;
+    m_delegate->ClearVoiceMeters();
+}
+
+void VoiceManager::RunChain(EffectChain& chain, bool filled, float* left, float* right, unsigned start, unsigned n,
                             float* out[2]) noexcept
 {
-    if (!chain.NeedsToProcess())
+    if (!filled || !chain.NeedsToProcess())
     {
         // The stage works on its bus in place: the bus is cleared after it.
         out[0] = left + start;
@@ -839,8 +898,6 @@ void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const flo
 void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
                             unsigned start, unsigned n) noexcept
 {
-    // A send at 0 adds nothing: its bus is not even looked up.
-    if (!(levels[0] > 0.0f || levels[1] > 0.0f || levels[2] > 0.0f || levels[3] > 0.0f)) return;
     const float step = 1.0f / static_cast<float>(n);
     for (unsigned i = 0; i < 4; ++i)
     {
@@ -851,24 +908,44 @@ void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool 
     }
 }
 
-void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+bool VoiceManager::PassOn(AuxSendingObject& object, const float* sendLevels, const float* const out[2], int location,
+                          int bus, int parentBus, bool closesParent, bool& parentWritten, unsigned start, unsigned n,
+                          float** outputs) noexcept
+{
+    // The parent's only group, worked in place: adding it into the clear
+    // parent bus would copy it there unchanged.
+    const bool handOver = m_handOver && closesParent && !parentWritten && location == AudioOutputs::kParent &&
+                          out[0] == m_buffers[bus] + start;
+    if (!handOver)
+    {
+        Route(out, location, m_buffers[parentBus], m_buffers[parentBus + 1], start, n, outputs);
+        if (location == AudioOutputs::kParent) parentWritten = true;
+    }
+    if (AnySend(sendLevels)) AddSends(object, sendLevels, false, out, start, n);
+    if (!handOver) ClearBus(bus, start, n);
+    return handOver;
+}
+
+bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end,
+                                  float** outputs) noexcept
 {
     Layer* layer = voice->GetLayer();
     const unsigned n = end - start;
     if (!layer)
     {
         ClearBus(kLayerBus, start, n);
-        return;
+        return false;
     }
     const float* values = voice->GetComputedModulation();
     EffectChain& chain = layer->GetEffectChain();
-    if (chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
+    // An empty chain has nothing to ask its slots.
+    const bool filled = !chain.IsEmpty();
+    if (filled && chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
     float* out[2];
-    RunChain(chain, m_buffers[kLayerBus], m_buffers[kLayerBus + 1], start, n, out);
+    RunChain(chain, filled, m_buffers[kLayerBus], m_buffers[kLayerBus + 1], start, n, out);
     const auto e = static_cast<unsigned>(voice->GetEngine());
     const auto p = static_cast<unsigned>(voice->GetPad());
-    EngineState* state = m_delegate->GetEngineStatePtr(voice->GetEngine());
-    PadState* padState = state ? &state->GetPadState(p) : nullptr;
+    PadState* padState = m_group.padState;
     const int layerIndex = voice->GetLayerIndex();
 
     float sendLevels[4] = {};
@@ -878,7 +955,7 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
         sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*layer, i, values) : 0.0f;
         if (padState) padState->SetLayerQuellixValueAux(layerIndex, static_cast<int>(i), sendLevels[i]);
     }
-    AddSends(*layer, sendLevels, true, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*layer, sendLevels, true, out, start, n);
 
     const float gain = layer->GetModulatedParameterValue(Layer::Gain, values);
     const float pan = layer->GetModulatedParameterValue(Layer::Pan, values);
@@ -893,7 +970,7 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
         padState->SetLayerQuellixValue(layerIndex, Layer::Pan, pan);
     }
 
-    const bool metered = m_delegate->IsLayerMetered(e, p);
+    const bool metered = m_group.layersMetered;
     Levels levels;
     if (!IsVoiceComputedToPlay(voice))
     {
@@ -906,30 +983,34 @@ void VoiceManager::ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned en
     if (metered)
         m_delegate->SetLayerOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight, e, p,
                                         static_cast<unsigned>(layerIndex));
-    Route(out, layer->GetOutputLocation(), m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, outputs);
-    AddSends(*layer, sendLevels, false, out, start, n);
-    ClearBus(kLayerBus, start, n);
+    return PassOn(*layer, sendLevels, out, layer->GetOutputLocation(), kLayerBus, kPadBus, closesPad, m_padBusWritten,
+                  start, n, outputs);
 }
 
-void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,
+                                float** outputs) noexcept
 {
+    // The pad bus is clear after this stage (or was never written).
+    m_padBusWritten = false;
     const unsigned n = end - start;
     if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
     const int e = voice->GetEngine();
     const int p = voice->GetPad();
-    Pad* pad = m_delegate->GetPadPtr(e, p);
+    Pad* pad = m_group.padObject;
     if (!pad)
     {
-        ClearBus(kPadBus, start, n);
-        return;
+        ClearBus(bus, start, n);
+        return false;
     }
-    const float* values = m_delegate->GetModCompute();
+    const float* values = m_group.modCompute;
     EffectChain& chain = pad->GetEffectChain();
-    const Track* track = m_delegate->GetTrackPtr(e, static_cast<int>(voice->GetPattern()), p);
-    if (chain.NeedsToProcess()) chain.Update(values, &voice->GetStep(), track, &voice->GetNoteStep());
+    const bool filled = !chain.IsEmpty();
+    if (filled && chain.NeedsToProcess())
+        chain.Update(values, &voice->GetStep(), m_delegate->GetTrackPtr(e, static_cast<int>(voice->GetPattern()), p),
+                     &voice->GetNoteStep());
     float* out[2];
-    RunChain(chain, m_buffers[kPadBus], m_buffers[kPadBus + 1], start, n, out);
-    EngineState* state = m_delegate->GetEngineStatePtr(e);
+    RunChain(chain, filled, m_buffers[bus], m_buffers[bus + 1], start, n, out);
+    EngineState* state = m_group.engineState;
 
     float sendLevels[4] = {};
     const uint32_t set = pad->GetSetAuxSends();
@@ -942,7 +1023,7 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
         sendLevels[i] = level == 0.0f && !(graph > 0.5f) ? 0.0f : Convertor::ModulateValuePosNeg(level, graph);
         if (state) state->SetPadQuellixValueAux(p, static_cast<int>(i), sendLevels[i]);
     }
-    AddSends(*pad, sendLevels, true, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*pad, sendLevels, true, out, start, n);
 
     const float gain = pad->GetModulatedParameterValue(Pad::Gain, values);
     const float pan = pad->GetModulatedParameterValue(Pad::Pan, values);
@@ -953,7 +1034,7 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
         state->SetPadQuellixValue(p, Pad::Gain, gain);
         state->SetPadQuellixValue(p, Pad::Pan, pan);
     }
-    const bool metered = m_delegate->IsPadMetered(static_cast<unsigned>(e));
+    const bool metered = m_group.padsMetered;
     Levels levels;
     if (m_delegate->IsPadEffectivelyMuted(p, e))
     {
@@ -971,26 +1052,28 @@ void VoiceManager::ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end,
     if (metered)
         m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
                                       static_cast<unsigned>(e), static_cast<unsigned>(p));
-    Route(out, pad->GetOutputLocation(), m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
-    AddSends(*pad, sendLevels, false, out, start, n);
-    ClearBus(kPadBus, start, n);
+    return PassOn(*pad, sendLevels, out, pad->GetOutputLocation(), bus, kEngineBus, closesEngine, m_engineBusWritten,
+                  start, n, outputs);
 }
 
-void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept
+void VoiceManager::ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, unsigned end,
+                                   float** outputs) noexcept
 {
+    m_engineBusWritten = false;
     const unsigned n = end - start;
     const int e = voice->GetEngine();
-    Engine* engine = m_delegate->GetEnginePtr(e);
+    Engine* engine = m_group.engineObject;
     if (!engine)
     {
-        ClearBus(kEngineBus, start, n);
+        ClearBus(bus, start, n);
         return;
     }
-    const float* values = m_delegate->GetModCompute();
+    const float* values = m_group.modCompute;
     EffectChain& chain = engine->GetEffectChain();
-    if (chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
+    const bool filled = !chain.IsEmpty();
+    if (filled && chain.NeedsToProcess()) chain.Update(values, nullptr, nullptr, nullptr);
     float* out[2];
-    RunChain(chain, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, out);
+    RunChain(chain, filled, m_buffers[bus], m_buffers[bus + 1], start, n, out);
 
     float sendLevels[4] = {};
     const uint32_t set = engine->GetSetAuxSends();
@@ -999,7 +1082,7 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
         sendLevels[i] = (set >> i & 1u) != 0 ? SendLevel(*engine, i, values) : 0.0f;
         engine->SetQuellixValueAux(i, sendLevels[i]);
     }
-    AddSends(*engine, sendLevels, true, out, start, n);
+    if (AnySend(sendLevels)) AddSends(*engine, sendLevels, true, out, start, n);
 
     const float gain = engine->GetModulatedParameterValue(Engine::Gain, values);
     const float pan = engine->GetModulatedParameterValue(Engine::Pan, values);
@@ -1016,16 +1099,17 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned e
     else
     {
         engine->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
-        levels = Measure(out, n);
+        if (m_metering) levels = Measure(out, n);
     }
     engine->ResetLastGain();
     engine->ResetLastPan();
-    m_delegate->SetEngineOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
-                                     static_cast<unsigned>(e));
+    if (m_metering)
+        m_delegate->SetEngineOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,
+                                         static_cast<unsigned>(e));
     DoDetermineKillStatus(voice, kEngineLevel, out[0], out[1], n);
     // While an aux bus is soloed only soloed engines reach their output.
     if (!m_delegate->IsGlobalAuxSoloed() || engine->IsSoloed())
         Route(out, engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
-    AddSends(*engine, sendLevels, false, out, start, n);
-    ClearBus(kEngineBus, start, n);
+    if (AnySend(sendLevels)) AddSends(*engine, sendLevels, false, out, start, n);
+    ClearBus(bus, start, n);
 }

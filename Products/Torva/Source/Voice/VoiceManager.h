@@ -27,8 +27,10 @@ class AuxSendingObject;
 class EffectChain;
 class Engine;
 class IVoiceDelegate;
+class EngineState;
 class Layer;
 class Pad;
+class PadState;
 class TorvaVoice;
 
 // What a test watches of the manager: each note and click request and each
@@ -171,6 +173,10 @@ public:
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
+    // Whether the engine, pad and layer meters are measured: they are while
+    // someone reads them (checked once a second of frames), and from the
+    // first read after a pause. Audio thread.
+    bool IsMetering() const noexcept { return m_metering; }
     // No voice plays and no probe listens: a sub-block would write nothing.
     // Audio thread.
     bool IsSilent() const noexcept;
@@ -212,17 +218,36 @@ private:
 
     VoiceHandler& PoolOf(const TorvaVoice* voice) noexcept;
     void AddVoiceToSortedList(TorvaVoice* voice) noexcept;
-    void ProcessLayerFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
-    void ProcessPadFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
-    void ProcessEngineFX(TorvaVoice* voice, unsigned start, unsigned end, float** outputs) noexcept;
+    // `closesPad`: the group is its pad's last. True when it left its result
+    // in the layer bus for the pad stage to take as the pad's bus.
+    bool ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end, float** outputs) noexcept;
+    // `bus`: the first of the pair the pad's layers were mixed into. The
+    // same hand-over to the engine stage, for the engine's last pad group.
+    bool ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,
+                      float** outputs) noexcept;
+    void ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, unsigned end, float** outputs) noexcept;
+    // The engine's and the pad's objects and meter switches, looked up once
+    // a sub-block for each group of the sorted list, not once a stage.
+    void LookUpGroup(const TorvaVoice& voice) noexcept;
+    // Once a sub-block: meters on at the first read, off (and cleared) after
+    // a second of frames without one.
+    void UpdateMetering(unsigned n) noexcept;
     // Runs the chain from the bus at start into buffers 15, 16; `out` is the
     // pair the stage goes on with: those, or the bus itself at start when the
-    // chain does nothing.
-    void RunChain(EffectChain& chain, float* left, float* right, unsigned start, unsigned n, float* out[2]) noexcept;
+    // chain does nothing. `filled`: the chain has an effect in some slot.
+    void RunChain(EffectChain& chain, bool filled, float* left, float* right, unsigned start, unsigned n,
+                  float* out[2]) noexcept;
     // Adds `out` into where `location` leads; `parent` is the bus a "Parent"
     // location means (null: the master input).
     void Route(const float* const out[2], int location, float* parentLeft, float* parentRight, unsigned start,
                unsigned n, float** outputs) noexcept;
+    // The end of a layer or pad stage: `out` routed, the post-fader sends,
+    // `bus` cleared; or, for the parent's only group and a bus worked in
+    // place, none of that routing: true, and the parent stage takes `bus`
+    // as its own (it clears it).
+    bool PassOn(AuxSendingObject& object, const float* sendLevels, const float* const out[2], int location, int bus,
+                int parentBus, bool closesParent, bool& parentWritten, unsigned start, unsigned n,
+                float** outputs) noexcept;
     // The sends of one side of the fader whose level is above 0, into their
     // global aux buses.
     void AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
@@ -268,6 +293,31 @@ private:
     std::atomic<AudioFile*> m_previewFile{nullptr};
     uint32_t m_startSerial = 0;
     bool m_forcedLayersFallThrough = false;
+    bool m_metering = true;
+    // Whether a layer stage added into the pad bus since the pad stage last
+    // cleared it; and whether this sub-block rounds downward, where +0 + x is
+    // x bit for bit (to nearest, +0 + -0 is +0), so a pad whose only layer
+    // group is in the layer bus can take that bus as its own.
+    bool m_padBusWritten = false;
+    bool m_engineBusWritten = false;
+    bool m_handOver = false;
+    unsigned m_meterFrames = 0;
+    // The sorted list's entry being rendered, so a voice asking whether it
+    // is its layer's newest is found without a search.
+    std::size_t m_current = 0;
+    struct Group
+    {
+        int engine = -1;
+        int pad = -1;
+        Engine* engineObject = nullptr;
+        EngineState* engineState = nullptr;
+        Pad* padObject = nullptr;
+        PadState* padState = nullptr;
+        const float* modCompute = nullptr;
+        bool padsMetered = false;
+        bool layersMetered = false;
+    };
+    Group m_group;
     bool m_preFade[4] = {};
     float* m_buffers[21] = {};
     // Every one of m_buffers is there, as UpdateTemporaryBuffers found them.
