@@ -174,7 +174,7 @@ public:
     // Moves on with every write of a row cell (copies, swaps and restores
     // too), so a reader that saw the same number twice saw the same rows.
     // Audio thread.
-    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_relaxed); }
+    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
     // Column 0: base values back to their defaults; otherwise that depth 0
     // in every row; then the pads and the chain.
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
@@ -236,7 +236,7 @@ private:
     std::atomic<float> m_swingDepth;
     ParameterRows::AlignedRow m_parameters[kNumberOfEngineParameters];
     std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
-    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_release); }
     std::atomic<float> m_parameterDisplay[kNumberOfEngineParameters];
     std::atomic<float> m_auxDisplay[AuxSendingObject::kNumberOfAuxSends];
 };

@@ -139,7 +139,7 @@ public:
     // Moves on with every write of a row cell (copies, swaps and restores
     // too), so a reader that saw the same number twice saw the same rows.
     // Audio thread.
-    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_relaxed); }
+    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;
 
@@ -183,7 +183,7 @@ private:
     VFoundation::VFixedString<64> m_name;
     ParameterRows::AlignedRow m_parameters[kNumberOfPadParameters];
     std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
-    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_release); }
     VCtrl::SColour m_colour;
     static_assert(kNumberOfPads == 64, "one bit a pad");
     std::atomic<uint64_t> m_links{0};

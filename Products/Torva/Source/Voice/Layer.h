@@ -256,8 +256,9 @@ public:
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
     // Moves on with every write of a row cell or depth flag (copies, swaps
     // and restores too), so a reader that saw the same number twice saw the
-    // same rows. Audio thread.
-    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_relaxed); }
+    // same rows. Published after the rows: a reader that sees a new
+    // number sees the write before it. Audio thread.
+    uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
 
     // ---- Names
 
@@ -319,7 +320,7 @@ private:
     void ResetParameters() noexcept;
     void CopySettingsFrom(const Layer& other) noexcept;
     void SetBase(LayerParameters parameter, float value) noexcept;
-    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_relaxed); }
+    void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_release); }
     float Base(LayerParameters parameter) const noexcept;
     void SerializeVelocitySplit(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
     void ConvertOlderVersion(const VFoundation::SerializationNode& node, unsigned version);
