@@ -386,6 +386,26 @@ TEST_F(Scan, ADateResetKeepsOurOwnWriteFromBeingReported)
     EXPECT_TRUE(Questions().empty());
 }
 
+// The clock that stamps a write can run a tick ahead of time(): a write
+// stamped past the current second is still our own, and a declined change
+// stamped so is not asked about again.
+TEST_F(Scan, OurOwnWriteStampedAheadOfTheClockIsNotReported)
+{
+    const std::string path = Wav("Kit/Take.wav", 500);
+    VObjectRef<AudioFile> file = Load(path);
+    Wav("Kit/Take.wav", 700);
+    SetTime(path, Now() + 3);
+    Manager().ResetModificationDateForFile(SString(path.c_str()));
+    Manager().ScanForFileChanges();
+    EXPECT_TRUE(Questions().empty()) << "our own write";
+
+    SetTime(path, Now() + 6);
+    Manager().ScanForFileChanges(); // no answer queued: No
+    EXPECT_EQ(Questions().size(), 1u);
+    Manager().ScanForFileChanges();
+    EXPECT_TRUE(Questions().empty()) << "declined: not asked again";
+}
+
 TEST_F(Scan, WhileAQuestionIsOpenALoadOnAnotherThreadWaitsForTheAnswer)
 {
     const std::string path = Wav("Kit/Take.wav", 500);

@@ -282,8 +282,13 @@ TEST_F(HeaderBarTools, ResetWithoutADefaultPresetLeavesEightFreshEnginesTheSelec
         return 0;
     });
     EXPECT_FALSE(m_torva->GetUndoManager()->CanUndo());
-    EXPECT_EQ(static_cast<VCtrl::CtrlLabel*>(m_header->GetControl("PresetLabel"))->StringValue().StdString(), "");
-    EXPECT_EQ(static_cast<VCtrl::CtrlLabel*>(m_header->GetControl("KitLabel"))->StringValue().StdString(), "");
+    // The labels follow on the editor's tick after the reset's notice, which
+    // a loaded machine may deliver a tick or two after the selection.
+    const auto label = [&](const char* name) {
+        return static_cast<VCtrl::CtrlLabel*>(m_header->GetControl(name))->StringValue().StdString();
+    };
+    EXPECT_TRUE(TickUntil([&] { return label("KitLabel").empty() && label("PresetLabel").empty(); }))
+        << "kit \"" << label("KitLabel") << "\", preset \"" << label("PresetLabel") << "\"";
     EXPECT_EQ(m_header->GetLastHostTitle().StdString(), "Torva2");
     EXPECT_EQ(HitCategories(), std::vector<std::string>{"ui.reset-torva"});
 }

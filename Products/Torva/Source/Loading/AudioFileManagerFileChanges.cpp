@@ -65,9 +65,20 @@ std::string Listing(const std::vector<VObjectRef<AudioFile>>& files)
     return text;
 }
 
+// Now, or the file's own date when that is later: the clock behind time()
+// can trail the one that stamps a write by a tick, so a file written just
+// before a second turns over would otherwise look changed after it.
+int64_t DateNowOrLater(const SString& diskPath)
+{
+    struct stat info{};
+    const int64_t now = Now();
+    if (::stat(diskPath.CString(), &info) != 0) return now;
+    return std::max(now, static_cast<int64_t>(info.st_mtime));
+}
+
 void DateNow(const std::vector<VObjectRef<AudioFile>>& files)
 {
-    for (const auto& file : files) file->SetModificationDate(Now());
+    for (const auto& file : files) file->SetModificationDate(DateNowOrLater(DiskPath(file->GetPath())));
 }
 
 } // namespace
@@ -77,7 +88,8 @@ void AudioFileManager::ResetModificationDateForFile(const SString& path)
     const SString wanted = WithHostSeparators(path);
     Scope scope(m_lock);
     for (const auto& file : m_files)
-        if (file && file->GetPath().StdString() == wanted.StdString()) file->SetModificationDate(Now());
+        if (file && file->GetPath().StdString() == wanted.StdString())
+            file->SetModificationDate(DateNowOrLater(DiskPath(file->GetPath())));
 }
 
 void AudioFileManager::ScanForFileChanges()
