@@ -202,7 +202,6 @@ TEST_F(VoiceChunkValues, AVoiceStartedAgainOnAnotherLayerRendersAsAFreshVoice)
         {
             Start();
             Render(32 * 20);
-            m_voice->Initialize();
         }
         Layer& layer = second ? other : GetLayer();
         {
