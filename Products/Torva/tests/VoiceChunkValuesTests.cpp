@@ -178,6 +178,46 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
     }
 }
 
+// A voice keeps the rows of the layer it plays; started again on another
+// layer it must read that layer's rows, as a fresh voice does.
+TEST_F(VoiceChunkValues, AVoiceStartedAgainOnAnotherLayerRendersAsAFreshVoice)
+{
+    const auto play = [this](bool again, bool second) {
+        SetUp();
+        Prepare();
+        auto incoming = VFoundation::MakeRef<Layer>(0, 0, 1, &m_layerDelegate, nullptr);
+        VFoundation::VObjectRef<Layer> old;
+        m_engine->GetPadPtr(0)->SwapLayer(1, incoming, old);
+        Layer& other = *m_engine->GetPadPtr(0)->GetLayerPtr(1);
+        AudioFile* file = GetLayer().GetAudioFilePtr();
+        other.SetAudioFile(VFoundation::VObjectRef<AudioFile>(file), true);
+        other.GetStartEndMarkers().Initialize(0, file->GetNumberOfFrames());
+        // Bases the first layer does not share: filter, envelope and tuning.
+        other.SetLayerParameter(Layer::FilterActive, 1.0f, Defines::ActualParameter);
+        other.SetLayerParameter(Layer::FilterCutoff, 0.3f, Defines::ActualParameter);
+        other.SetLayerParameter(Layer::AmpEnvDecay, 0.1f, Defines::ActualParameter);
+        other.SetLayerParameter(Layer::AmpEnvSustain, 0.3f, Defines::ActualParameter);
+        other.SetLayerParameter(Layer::FineTune, 0.3f, Defines::ActualParameter);
+        if (again)
+        {
+            Start();
+            Render(32 * 20);
+        }
+        Layer& layer = second ? other : GetLayer();
+        {
+            TorvaTest::ScopedRealtimeCheck check("TorvaVoice::Initialize");
+            m_voice->Initialize(m_step, &layer, file, 0.0, 0.0, second ? 1 : 0, 0, 0, -1, 0, false, 127, 1e9, 0.0);
+        }
+        Render(32 * kChunks);
+        std::vector<float> audio(m_left);
+        audio.insert(audio.end(), m_right.begin(), m_right.end());
+        return audio;
+    };
+    const std::vector<float> fresh = play(false, true);
+    EXPECT_TRUE(SameBits(play(true, true), fresh));
+    EXPECT_FALSE(SameBits(play(false, false), fresh)) << "the second layer sounds as the first";
+}
+
 } // namespace
 
 namespace {

@@ -256,6 +256,45 @@ TEST_F(VoiceRecording, WhatRecordsWhere)
     }
 }
 
+// The pad, engine and gate are read again each chunk: an edit after the
+// first step stops, or starts, the note's duration steps from then on.
+TEST_F(VoiceRecording, EditsMidNoteStopOrStartTheDurationSteps)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(VoiceRecording&)> before, after;
+        size_t recorded; // by the note, held for three steps in all, and its release
+    };
+    const auto none = [](VoiceRecording&) {};
+    const auto oneShot = [](VoiceRecording& t) { t.GetLayer().SetLayerPlaybackMode(Layer::OneShot); };
+    const auto gated = [](VoiceRecording& t) { t.GetLayer().SetLayerPlaybackMode(Layer::Gated); };
+    const Case cases[] = {
+        // The start, a tied step at each of three step lengths, the release.
+        {"no edit", none, none, 5},
+        {"pad turns one-shot", none, oneShot, 2},
+        {"engine turns x0x", none, [](VoiceRecording& t) { t.m_engine->SetPadMode(Engine::x0x); }, 2},
+        {"gate closes", none, [](VoiceRecording& t) { t.m_delegate.m_gate = false; }, 2},
+        // Counted from the edit: two step lengths, then the release.
+        {"one-shot pad turns gated", oneShot, gated, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_delegate.m_gate = true;
+        m_engine->SetPadMode(static_cast<Engine::PadMode>(0));
+        GetLayer().SetLayerPlaybackMode(Layer::Gated);
+        c.before(*this);
+        Live();
+        Render(kStep + 32);
+        c.after(*this);
+        Render(kStep * 2);
+        Release();
+        Render(64);
+        EXPECT_EQ(Taken().size(), c.recorded);
+    }
+}
+
 TEST_F(VoiceRecording, AnEmptyPoolLosesTheNoteWithoutDurationRecording)
 {
     std::vector<VFoundation::VObjectRef<VMessaging::Message>> held;

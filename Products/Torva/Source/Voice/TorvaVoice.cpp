@@ -13,6 +13,7 @@
 #include "Pad.h"
 #include "PadState.h"
 #include "PlaybackMessage.h"
+#include "RelaxedCell.h"
 #include "StepPattern.h"
 #include "TimeInfo.h"
 #include "VAccelerate.h"
@@ -57,21 +58,18 @@ constexpr float kNeutralItems1To18[18] = {0.5f, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0,
 
 float TorvaVoice::LayerEnvelopeValues::GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept
 {
-    const int first = amplitude ? Layer::AmpEnvAttack : Layer::FreeEnvAttack;
-    return m_layer->GetLayerParameter(static_cast<Layer::LayerParameters>(first + which), Defines::ActualParameter);
+    return LoadRelaxed(m_rows[amplitude ? 0 : 1][which][Defines::ActualParameter]);
 }
 
 void TorvaVoice::LayerEnvelopeValues::SetLayer(const Layer* layer) noexcept
 {
     m_layer = layer;
+    for (int i = 0; i < Layer::kNumberOfLayerParameters; ++i)
+        m_bases[i] = layer ? layer->GetLayerParameterAndItsModulation(static_cast<Layer::LayerParameters>(i)) : nullptr;
     for (int i = 0; i < kNumberOfEnvelopeParameters; ++i)
     {
-        m_rows[0][i] = layer ? layer->GetLayerParameterAndItsModulation(
-                                   static_cast<Layer::LayerParameters>(Layer::AmpEnvAttack + i))
-                             : nullptr;
-        m_rows[1][i] = layer ? layer->GetLayerParameterAndItsModulation(
-                                   static_cast<Layer::LayerParameters>(Layer::FreeEnvAttack + i))
-                             : nullptr;
+        m_rows[0][i] = m_bases[Layer::AmpEnvAttack + i];
+        m_rows[1][i] = m_bases[Layer::FreeEnvAttack + i];
     }
 }
 
@@ -488,6 +486,7 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
             }
         }
         m_chunkStart = offset - static_cast<unsigned>(start);
+        m_chunkOwnersKnown = false;
         ProcessBlock(offset, chunk, outputs);
         m_chunkStart = 0;
         DoDurationRecording(chunk, m_releaseStartedInChunk);

@@ -201,6 +201,8 @@ private:
         void SetLayer(const Layer* layer) noexcept;
         const Layer* m_layer = nullptr;
         const float* m_rows[2][kNumberOfEnvelopeParameters] = {};
+        // Every row, for the base reads of each chunk without a call each.
+        const float* m_bases[Layer::kNumberOfLayerParameters] = {};
         float GetEnvelopeBaseValue(bool amplitude, EnvelopeParameter which) const noexcept override;
         float GetModulatedEnvelopeValue(bool amplitude, EnvelopeParameter which,
                                         const float* sourceValues) const noexcept override;
@@ -438,6 +440,11 @@ private:
     DiracEngine* m_activeTimeStretch = nullptr;
     EngineState* m_engineState = nullptr;
     PadState* m_padState = nullptr;
+    // The engine and pad the chunk's parameters were worked out from, for
+    // the recording that follows it in the same chunk.
+    const Engine* m_chunkEngine = nullptr;
+    const Pad* m_chunkPad = nullptr;
+    bool m_chunkOwnersKnown = false;
     SP1200Model m_vintage;
     MixableObject m_mix;
     std::mt19937 m_random;

@@ -11,6 +11,7 @@
 #include "IVoiceHandlerDelegate.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "RelaxedCell.h"
 #include "VAccelerate.h"
 #include "VectorOp.h"
 
@@ -72,7 +73,7 @@ float TorvaVoice::Modulated(Layer::LayerParameters parameter) const noexcept
 
 float TorvaVoice::Base(Layer::LayerParameters parameter) const noexcept
 {
-    return m_layer->GetLayerParameter(parameter, Defines::ActualParameter);
+    return LoadRelaxed(m_layerValues.m_bases[parameter][Defines::ActualParameter]);
 }
 
 float TorvaVoice::NoteStep(Step::StepGraphItems item) const noexcept
@@ -117,6 +118,9 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     UpdateSamplePlaybackPoints();
     Engine* engine = m_delegate->GetEnginePtr(m_engine);
     const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    m_chunkEngine = engine;
+    m_chunkPad = pad;
+    m_chunkOwnersKnown = true;
     const bool same = SameChunkInputs(n, engine, pad);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);

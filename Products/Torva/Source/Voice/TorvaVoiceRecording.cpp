@@ -39,10 +39,14 @@ void PostRecordedStep(IVoiceDelegate& delegate, VFoundation::VObjectRef<VMessagi
         port->PostMessageToEditor(message);
 }
 
+bool IsX0XEngine(const Engine* owner) noexcept
+{
+    return owner && owner->GetPadMode() == Engine::x0x;
+}
+
 bool IsX0XEngine(const IVoiceDelegate& delegate, int engine) noexcept
 {
-    const Engine* owner = delegate.GetEnginePtr(engine);
-    return owner && owner->GetPadMode() == Engine::x0x;
+    return IsX0XEngine(delegate.GetEnginePtr(engine));
 }
 
 } // namespace
@@ -136,9 +140,10 @@ void TorvaVoice::DoDurationRecording(unsigned frames, bool releaseStarted) noexc
     if (!m_live || !m_recording || m_preview || !m_delegate) return;
     const TimeInfo* time = m_delegate->GetTimeInfo();
     if (!time || !time->IsPlaying()) return;
-    const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    // The chunk just worked out its parameters from the same engine and pad.
+    const Pad* pad = m_chunkOwnersKnown ? m_chunkPad : m_delegate->GetPadPtr(m_engine, m_pad);
     if ((pad && pad->IsOneShotPad()) || !m_delegate->IsEngineGateEnabled(m_engine)) return;
-    if (IsX0XEngine(*m_delegate, m_engine)) return;
+    if (IsX0XEngine(m_chunkOwnersKnown ? m_chunkEngine : m_delegate->GetEnginePtr(m_engine))) return;
     if (m_recordingStep == -1)
     {
         DoRecordingProcess(static_cast<unsigned>(m_liveVelocity));
