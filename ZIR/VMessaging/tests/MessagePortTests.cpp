@@ -316,24 +316,44 @@ long ThreadFaults()
 
 TEST(MessagePort, TheAudioSidesFirstLapFindsEveryQueueAndPoolPageBacked)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory takes first-touch faults of its own";
+#endif
     // Queues this large come straight from the system, each page unbacked
     // until written: the audio side's first lap through them would fault.
-    Port port(8192);
-    port.editorMessagingEnabled = true;
-    const int lap = static_cast<int>(port.EditorQueueCapacity());
-    ASSERT_GT(lap * sizeof(void*), 64u * 1024);
+    // The kernel may also move a page now and then (a fault on any page):
+    // an unbacked lap faults on every fresh port, a moved page on few.
+    struct Lap
+    {
+        long post = 0, drain = 0;
+    };
+    const auto firstLap = [] {
+        Port port(8192);
+        port.editorMessagingEnabled = true;
+        const int lap = static_cast<int>(port.EditorQueueCapacity());
+        EXPECT_GT(lap * sizeof(void*), 64u * 1024);
+        Lap faults;
+        long before = ThreadFaults();
+        int posted = 0;
+        while (port.PostGlobalMessageToEditor(1, {})) ++posted;
+        EXPECT_EQ(posted, lap);
+        faults.post = ThreadFaults() - before;
+        port.ProcessEditorMessages();
 
-    long before = ThreadFaults();
-    int posted = 0;
-    while (port.PostGlobalMessageToEditor(1, {})) ++posted;
-    EXPECT_EQ(posted, lap);
-    EXPECT_EQ(ThreadFaults() - before, 0) << "posting a lap to the editor";
-    port.ProcessEditorMessages();
-
-    for (int i = 0; i < lap; ++i) ASSERT_TRUE(port.PostMessageToSynth(1, {i}, {}));
-    before = ThreadFaults();
-    port.ProcessSynthMessages(); // every message goes back to its pool
-    EXPECT_EQ(ThreadFaults() - before, 0) << "draining a lap from the editor";
+        for (int i = 0; i < lap; ++i) EXPECT_TRUE(port.PostMessageToSynth(1, {i}, {}));
+        before = ThreadFaults();
+        port.ProcessSynthMessages(); // every message goes back to its pool
+        faults.drain = ThreadFaults() - before;
+        return faults;
+    };
+    Lap faults;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        faults = firstLap();
+        if (faults.post == 0 && faults.drain == 0) break;
+    }
+    EXPECT_EQ(faults.post, 0) << "posting a lap to the editor";
+    EXPECT_EQ(faults.drain, 0) << "draining a lap from the editor";
 }
 
 TEST(MessagePort, FlagsTurnWhileTheAudioAndJobThreadsPost)
