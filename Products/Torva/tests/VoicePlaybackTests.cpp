@@ -4,6 +4,7 @@
 
 #include "VoicePlaybackTestSupport.h"
 
+#include "MixableObject.h"
 #include "SP1200Model.h"
 #include "VoiceSampleRead.h"
 #include "FloatingPointRounding.h"
@@ -368,6 +369,51 @@ TEST_F(VoicePlayback, MonoFilesSoundInBothChannelsAndStereoKeepsItsChannels)
             EXPECT_FLOAT_EQ(m_right[static_cast<size_t>(i)], channels == 1 ? m_left[static_cast<size_t>(i)]
                                                                             : -m_left[static_cast<size_t>(i)]);
         }
+    }
+}
+
+// An unpanned mono voice takes channel 0 for both sides without the mix
+// pass; a pan or gain edit mid-note brings the pass back and a return to the
+// defaults drops it again. The stereo file (channel 1 negated) always takes
+// the pass, so the mono voice must match it sample for sample throughout.
+TEST_F(VoicePlayback, MonoVoiceFollowsPanAndGainEditsMidNoteAsAStereoPairDoes)
+{
+    const float defaultGain = MixableObject::kDefaultGain, defaultPan = MixableObject::kDefaultPan;
+    const struct
+    {
+        float gain, pan;
+        bool apart; // the channels differ once the edit has ramped in
+    } edits[] = {{defaultGain, defaultPan, false}, {defaultGain, 0.25f, true}, {defaultGain, defaultPan, false},
+                 {0.5f, defaultPan, false},        {0.5f, 0.8f, true},         {defaultGain, defaultPan, false}};
+    std::vector<float> render[2][2];
+    for (int channels : {1, 2})
+    {
+        LoadRamp(4000, channels);
+        Start();
+        for (const auto& edit : edits)
+        {
+            Set(Layer::VoiceGain, edit.gain);
+            Set(Layer::VoicePan, edit.pan);
+            Render(96);
+            auto& out = render[channels - 1];
+            out[0].insert(out[0].end(), m_left.begin(), m_left.end());
+            out[1].insert(out[1].end(), m_right.begin(), m_right.end());
+            if (channels == 2) continue;
+            // Past the ramp of the first sub-block.
+            bool apart = false;
+            for (size_t i = 32; i < m_left.size(); ++i) apart = apart || m_left[i] != m_right[i];
+            EXPECT_EQ(apart, edit.apart) << edit.gain << " " << edit.pan;
+        }
+    }
+    const auto& mono = render[0];
+    const auto& stereo = render[1];
+    ASSERT_EQ(mono[0].size(), stereo[0].size());
+    // Exact equality: the negated channel differs in bits only at zero,
+    // where the bus's +0 absorbs the sign.
+    for (size_t i = 0; i < mono[0].size(); ++i)
+    {
+        ASSERT_EQ(std::memcmp(&mono[0][i], &stereo[0][i], sizeof(float)), 0) << i;
+        ASSERT_EQ(mono[1][i], -stereo[1][i]) << i;
     }
 }
 

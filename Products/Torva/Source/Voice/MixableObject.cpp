@@ -17,11 +17,6 @@ constexpr int kStatusNotComputed = 2;
 
 constexpr float kRampThreshold = 1e-6f;
 
-float Unit(float value) noexcept
-{
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-}
-
 float Amplitude(float gain) noexcept
 {
     return VDSP::DSPUtility::ConvertGainToAmpScaling(gain);
@@ -63,11 +58,6 @@ MixableObject::MixableObject() noexcept
 }
 
 MixableObject::~MixableObject() = default;
-
-void MixableObject::SetGain(float gain) noexcept
-{
-    m_gain.store(Unit(gain), kRelaxed);
-}
 
 void MixableObject::SetMuteStatus(bool muted) noexcept
 {
@@ -114,11 +104,6 @@ bool MixableObject::IsEffectivelyMuted() const noexcept
 bool MixableObject::IsSoloed() const noexcept
 {
     return m_soloed.load(kRelaxed);
-}
-
-void MixableObject::SetPan(float pan) noexcept
-{
-    m_pan.store(Unit(pan), kRelaxed);
 }
 
 float MixableObject::GetPan() const noexcept

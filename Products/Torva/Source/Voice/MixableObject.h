@@ -6,7 +6,9 @@
 
 #include "ISerializable.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace VFoundation {
 class SerializationNode;
@@ -23,8 +25,9 @@ public:
     MixableObject(const MixableObject&) = delete;
     MixableObject& operator=(const MixableObject&) = delete;
 
-    // Limited to 0 .. 1; the last gain stays for the next ramp. Audio thread.
-    virtual void SetGain(float gain) noexcept;
+    // Limited to 0 .. 1; the last gain stays for the next ramp. Inline: every
+    // stage sets it once a sub-block. Audio thread.
+    void SetGain(float gain) noexcept { m_gain.store(Unit(gain), std::memory_order_relaxed); }
     // Both set the effective-mute status to "not computed". Audio thread.
     virtual void SetMuteStatus(bool muted) noexcept;
     virtual void SetSoloStatus(bool soloed) noexcept;
@@ -40,7 +43,7 @@ public:
     virtual bool IsSoloed() const noexcept;
 
     // Limited to 0 .. 1. Audio thread.
-    void SetPan(float pan) noexcept;
+    void SetPan(float pan) noexcept { m_pan.store(Unit(pan), std::memory_order_relaxed); }
     // Any thread.
     float GetPan() const noexcept;
     // 0 audible, 1 effectively muted, 2 not computed since the last change.
@@ -57,14 +60,17 @@ public:
     // In place; left untouched at unity. Audio thread.
     void ProcessLinearGain(float* left, float* right, int n) noexcept
     {
-        // Held at the defaults, where 2 g^3 and both balances are exactly 1:
-        // the stages of most objects, tested without a call.
-        if (m_gain.load(std::memory_order_relaxed) == kDefaultGain &&
-            m_lastGain.load(std::memory_order_relaxed) == kDefaultGain &&
-            m_pan.load(std::memory_order_relaxed) == kDefaultPan &&
-            m_lastPan.load(std::memory_order_relaxed) == kDefaultPan)
-            return;
+        if (IsNeutral()) return;
         ProcessLinearGainInPlace(left, right, n);
+    }
+    // Held at the defaults, where 2 g^3 and both balances are exactly 1:
+    // the in-place pass and both resets change nothing. Audio thread.
+    bool IsNeutral() const noexcept
+    {
+        return m_gain.load(std::memory_order_relaxed) == kDefaultGain &&
+               m_lastGain.load(std::memory_order_relaxed) == kDefaultGain &&
+               m_pan.load(std::memory_order_relaxed) == kDefaultPan &&
+               m_lastPan.load(std::memory_order_relaxed) == kDefaultPan;
     }
 
     // "Gain", "Pan" (16 digits, defaults 0.7937005 and 0.5), "Mute", "Solo".
@@ -77,6 +83,8 @@ public:
     void ResetMixState() noexcept;
 
 private:
+    // NaN is 0.
+    static float Unit(float value) noexcept { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
     void ProcessLinearGainInPlace(float* left, float* right, int n) noexcept;
 
     std::atomic<float> m_lastGain;

@@ -20,7 +20,6 @@
 #include "VRandom.h"
 #include "VectorOp.h"
 #include "VoiceSampleRead.h"
-#include "zirSIMD.h"
 
 #include <algorithm>
 #include <cmath>
@@ -573,7 +572,12 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     float* right = m_buffers[1];
     const float* amp = m_buffers[2];
     const float g = m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
-    if (m_layer)
+    if (m_playback.m_mono && (!m_layer || m_mix.IsNeutral()))
+    {
+        // Unpanned, both channels of a mono sample are channel 0.
+        right = left;
+    }
+    else if (m_layer)
     {
         // A mono sample is panned from channel 0: the same balance as a
         // stereo pair of two equal channels.
@@ -581,10 +585,6 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
         m_mix.ProcessLinearGain(left, right, static_cast<int>(n));
         m_mix.ResetLastGain();
         m_mix.ResetLastPan();
-    }
-    else if (m_playback.m_mono)
-    {
-        right = left;
     }
 
     float* destination[2];
@@ -604,9 +604,26 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
         destination[0] = outputs[m_outputChannels[0]];
         destination[1] = outputs[m_outputChannels[1]];
     }
-    if (!destination[0] || !destination[1]) return;
-    VFoundation::zirSIMD_VectorMAdd(destination[0] + offset, left, amp, g, n);
-    VFoundation::zirSIMD_VectorMAdd(destination[1] + offset, right, amp, g, n);
+    if (!destination[0] || !destination[1] || !left || !right || !amp) return;
+    // Both channels in one pass, each sample as (x * amp) * g added: the
+    // same rounding as a multiply-add per channel, one call instead of two.
+    float* dl = destination[0] + offset;
+    float* dr = destination[1] + offset;
+    if (left == right)
+    {
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const float x = left[i] * amp[i] * g;
+            dl[i] = dl[i] + x;
+            dr[i] = dr[i] + x;
+        }
+        return;
+    }
+    for (unsigned i = 0; i < n; ++i)
+    {
+        dl[i] = dl[i] + left[i] * amp[i] * g;
+        dr[i] = dr[i] + right[i] * amp[i] * g;
+    }
 }
 
 // ---- Release, cut and end

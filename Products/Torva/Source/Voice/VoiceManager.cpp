@@ -86,6 +86,23 @@ float Peak(const float* samples, unsigned n) noexcept
     return peak;
 }
 
+// dst += src, then src cleared to +0: an add followed by a clear in one
+// pass, for a bus that nothing reads after it is passed on. A null dst only
+// clears.
+void AddAndClear(float* dst, float* src, unsigned n) noexcept
+{
+    if (!dst)
+    {
+        VA::SetZero(src, n);
+        return;
+    }
+    for (unsigned i = 0; i < n; ++i)
+    {
+        dst[i] = dst[i] + src[i];
+        src[i] = 0.0f;
+    }
+}
+
 // Voice order: engine, pad, layer (unsigned), then the start delay still to
 // wait, then the start serial; a null entry is never before another.
 bool VoiceBefore(const TorvaVoice* a, const TorvaVoice* b) noexcept
@@ -845,6 +862,24 @@ void VoiceManager::Route(const float* const out[2], int location, float* parentL
 {
     float* left = nullptr;
     float* right = nullptr;
+    Target(location, parentLeft, parentRight, outputs, left, right);
+    if (left) VA::Add(left + start, out[0], n);
+    if (right) VA::Add(right + start, out[1], n);
+}
+
+void VoiceManager::RouteAndClear(int bus, int location, float* parentLeft, float* parentRight, unsigned start,
+                                 unsigned n, float** outputs) noexcept
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    Target(location, parentLeft, parentRight, outputs, left, right);
+    AddAndClear(left ? left + start : nullptr, m_buffers[bus] + start, n);
+    AddAndClear(right ? right + start : nullptr, m_buffers[bus + 1] + start, n);
+}
+
+void VoiceManager::Target(int location, float* parentLeft, float* parentRight, float** outputs, float*& left,
+                          float*& right) noexcept
+{
     if (location == AudioOutputs::kParent && parentLeft)
     {
         left = parentLeft;
@@ -866,8 +901,6 @@ void VoiceManager::Route(const float* const out[2], int location, float* parentL
         left = outputs[l];
         right = outputs[r];
     }
-    if (left) VA::Add(left + start, out[0], n);
-    if (right) VA::Add(right + start, out[1], n);
 }
 
 void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const float* left, const float* right,
@@ -916,14 +949,21 @@ bool VoiceManager::PassOn(AuxSendingObject& object, const float* sendLevels, con
     // parent bus would copy it there unchanged.
     const bool handOver = m_handOver && closesParent && !parentWritten && location == AudioOutputs::kParent &&
                           out[0] == m_buffers[bus] + start;
-    if (!handOver)
+    if (handOver)
     {
-        Route(out, location, m_buffers[parentBus], m_buffers[parentBus + 1], start, n, outputs);
-        if (location == AudioOutputs::kParent) parentWritten = true;
+        if (AnySend(sendLevels)) AddSends(object, sendLevels, false, out, start, n);
+        return true;
     }
+    if (location == AudioOutputs::kParent) parentWritten = true;
+    if (!AnySend(sendLevels) && out[0] == m_buffers[bus] + start)
+    {
+        RouteAndClear(bus, location, m_buffers[parentBus], m_buffers[parentBus + 1], start, n, outputs);
+        return false;
+    }
+    Route(out, location, m_buffers[parentBus], m_buffers[parentBus + 1], start, n, outputs);
     if (AnySend(sendLevels)) AddSends(object, sendLevels, false, out, start, n);
-    if (!handOver) ClearBus(bus, start, n);
-    return handOver;
+    ClearBus(bus, start, n);
+    return false;
 }
 
 bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end,
@@ -1108,8 +1148,13 @@ void VoiceManager::ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, u
                                          static_cast<unsigned>(e));
     DoDetermineKillStatus(voice, kEngineLevel, out[0], out[1], n);
     // While an aux bus is soloed only soloed engines reach their output.
-    if (!m_delegate->IsGlobalAuxSoloed() || engine->IsSoloed())
-        Route(out, engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
+    const bool heard = !m_delegate->IsGlobalAuxSoloed() || engine->IsSoloed();
+    if (heard && !AnySend(sendLevels) && out[0] == m_buffers[bus] + start)
+    {
+        RouteAndClear(bus, engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
+        return;
+    }
+    if (heard) Route(out, engine->GetOutputLocation(), nullptr, nullptr, start, n, outputs);
     if (AnySend(sendLevels)) AddSends(*engine, sendLevels, false, out, start, n);
     ClearBus(bus, start, n);
 }

@@ -241,6 +241,13 @@ private:
     // location means (null: the master input).
     void Route(const float* const out[2], int location, float* parentLeft, float* parentRight, unsigned start,
                unsigned n, float** outputs) noexcept;
+    // Route for a stage worked in place on `bus` with no send after it: the
+    // bus is added where `location` leads and cleared in the same pass.
+    void RouteAndClear(int bus, int location, float* parentLeft, float* parentRight, unsigned start, unsigned n,
+                       float** outputs) noexcept;
+    // The pair `location` leads to (nulls: nowhere).
+    void Target(int location, float* parentLeft, float* parentRight, float** outputs, float*& left,
+                float*& right) noexcept;
     // The end of a layer or pad stage: `out` routed, the post-fader sends,
     // `bus` cleared; or, for the parent's only group and a bus worked in
     // place, none of that routing: true, and the parent stage takes `bus`
