@@ -125,7 +125,8 @@ private:
     template <class Done>
     static bool WaitFor(Done done)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // The system's own daemons: slow to come up only on a loaded machine.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done())
         {
             if (std::chrono::steady_clock::now() > limit) return false;
