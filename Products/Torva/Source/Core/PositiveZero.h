@@ -2,6 +2,7 @@
 // Every sample +0.0, tested by its bits: an exact zero sum keeps the other
 // addend's sign only under downward rounding, and a product of +0.0 with a
 // gain of 0 or more is +0.0 again, so only such a buffer is known silent.
+// Audio thread.
 
 #include <cstdint>
 #include <cstring>

@@ -777,7 +777,7 @@ private:
     void ProcessQuellix(unsigned start, unsigned end) noexcept;
     bool AnyAuxSoloed() const noexcept;
     // As the public one, also naming the heard buses, one bit each, for the
-    // idle run to settle.
+    // idle run to settle. Audio thread.
     bool IsIdleFromHere(unsigned& heardBuses) const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;

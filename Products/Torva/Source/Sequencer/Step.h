@@ -233,6 +233,7 @@ private:
     static void ReplaceDisplayNames();
 
     void NoteShift(float value) const noexcept;
+    // Moves the on count for a track's step turned on. Any thread.
     void NoteOn() const noexcept;
 
     bool m_on;

@@ -69,6 +69,7 @@ public:
     bool IsOneShot() const noexcept { return m_oneShot != 0; }
     // The stages still stand as the last Initialize left them (no note-off or
     // new rate since): Initialize with its inputs again would change nothing.
+    // Audio thread.
     bool IsApplied() const noexcept { return m_applied; }
 
 private:

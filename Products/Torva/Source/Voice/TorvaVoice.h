@@ -262,7 +262,7 @@ private:
         bool reports;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
-    // same note, so the last values stand.
+    // same note, so the last values stand. Audio thread.
     bool SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).

@@ -228,6 +228,7 @@ private:
     void ProcessEngineFX(TorvaVoice* voice, int bus, unsigned start, unsigned end, float** outputs) noexcept;
     // The engine's and the pad's objects and meter switches, looked up once
     // a sub-block for each group of the sorted list, not once a stage.
+    // Audio thread, as every stage below.
     void LookUpGroup(const TorvaVoice& voice) noexcept;
     // Once a sub-block: meters on at the first read, off (and cleared) after
     // a second of frames without one.
