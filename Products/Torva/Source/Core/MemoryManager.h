@@ -45,8 +45,9 @@ public:
     void RegisterWithPort();
 
     // Tops the pools up: sample blocks below 2,000 to 8,000, song tracks below
-    // 100 to 200, pattern tracks always to 70. Editor thread, once per tick
-    // after the editor-side messages.
+    // 100 to 200, pattern tracks always to 70, step storage always to
+    // StepStorage::kFill. Editor thread, once per tick after the editor-side
+    // messages.
     void DoPoolAllocation();
 
     // One object from its pool; empty when the pool is empty. Audio thread

@@ -15,6 +15,7 @@
 #include "PositiveZero.h"
 #include "Sampler.h"
 #include "StepPattern.h"
+#include "StepStorage.h"
 #include "VAccelerate.h"
 #include "VCriticalSection.h"
 #include "VThread.h"
@@ -121,6 +122,7 @@ private:
 
 void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept
 {
+    const StepStorage::AudioThreadScope audioThread; // step writes draw on the pool only
     SynthBase::processReplacing(inputs, outputs, sampleFrames);
     ResumeBlock();
     Process(inputs, outputs, static_cast<unsigned>(std::max(sampleFrames, 0)), true);
@@ -129,6 +131,7 @@ void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFram
 
 void Torva::process(float** inputs, float** outputs, int32_t sampleFrames) noexcept
 {
+    const StepStorage::AudioThreadScope audioThread;
     SynthBase::process(inputs, outputs, sampleFrames);
     ResumeBlock();
     processReplacing(inputs, outputs, sampleFrames);
