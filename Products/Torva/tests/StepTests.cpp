@@ -475,7 +475,7 @@ TEST(Step, AudioThreadWritesDrawOnThePoolAndAreRefusedWhenItIsDry)
     Step source;
     source.SetGraphStatus(Step::Send1, 0.75f);
     const int32_t before = StepStorage::Available();
-    ASSERT_GE(before, StepStorage::kReserve + 1024);
+    ASSERT_GE(before, StepStorage::kReserve);
     {
         const StepStorage::AudioThreadScope audio;
         TorvaTest::ScopedRealtimeCheck check("step storage on the audio thread");

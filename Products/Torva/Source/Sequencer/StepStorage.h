@@ -16,9 +16,9 @@ constexpr int kBlockFloats = 93;
 // The largest burst of new blocks one audio-thread edit makes: every step of
 // a 1024-step track, with room for a few single-step writes besides.
 constexpr int32_t kReserve = 1024 + 128;
-// What a refill tops the pool up to: the reserve for the audio thread, the
-// rest for the other threads.
-constexpr int32_t kFill = 2 * kReserve;
+// What a refill tops the pool up to: the reserve for the audio thread and a
+// little for the other threads, which allocate once it is used.
+constexpr int32_t kFill = kReserve + 128;
 
 // Marks the calling thread as the audio thread while it lives; nests.
 class AudioThreadScope
