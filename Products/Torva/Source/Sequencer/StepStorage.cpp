@@ -27,22 +27,9 @@ public:
 
     bool Push(float* block) noexcept
     {
-        size_t position = m_tail.load(std::memory_order_relaxed);
-        Cell* cell = nullptr;
-        for (;;)
-        {
-            cell = &m_cells[position & (kRingSize - 1)];
-            const size_t sequence = cell->sequence.load(std::memory_order_acquire);
-            const auto lead = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position);
-            if (lead == 0)
-            {
-                if (m_tail.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
-            }
-            else if (lead < 0)
-                return false;
-            else
-                position = m_tail.load(std::memory_order_relaxed);
-        }
+        size_t position = 0;
+        Cell* cell = Claim(m_tail, 0, position);
+        if (!cell) return false;
         cell->block = block;
         cell->sequence.store(position + 1, std::memory_order_release);
         m_count.fetch_add(1, std::memory_order_relaxed);
@@ -51,22 +38,9 @@ public:
 
     float* Pop() noexcept
     {
-        size_t position = m_head.load(std::memory_order_relaxed);
-        Cell* cell = nullptr;
-        for (;;)
-        {
-            cell = &m_cells[position & (kRingSize - 1)];
-            const size_t sequence = cell->sequence.load(std::memory_order_acquire);
-            const auto lead = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position + 1);
-            if (lead == 0)
-            {
-                if (m_head.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) break;
-            }
-            else if (lead < 0)
-                return nullptr;
-            else
-                position = m_head.load(std::memory_order_relaxed);
-        }
+        size_t position = 0;
+        Cell* cell = Claim(m_head, 1, position);
+        if (!cell) return nullptr;
         float* block = cell->block;
         cell->sequence.store(position + kRingSize, std::memory_order_release);
         m_count.fetch_sub(1, std::memory_order_relaxed);
@@ -81,6 +55,29 @@ private:
         std::atomic<size_t> sequence;
         float* block = nullptr;
     };
+
+    // Moves one end past its next cell, the one whose sequence is the end's
+    // position plus `lead` (0 for a free cell, 1 for a filled one); null when
+    // the ring is full (or empty) there.
+    Cell* Claim(std::atomic<size_t>& end, size_t lead, size_t& position) noexcept
+    {
+        position = end.load(std::memory_order_relaxed);
+        for (;;)
+        {
+            Cell* cell = &m_cells[position & (kRingSize - 1)];
+            const size_t sequence = cell->sequence.load(std::memory_order_acquire);
+            const auto gap = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position + lead);
+            if (gap == 0)
+            {
+                if (end.compare_exchange_weak(position, position + 1, std::memory_order_relaxed)) return cell;
+            }
+            else if (gap < 0)
+                return nullptr;
+            else
+                position = end.load(std::memory_order_relaxed);
+        }
+    }
+
     Cell m_cells[kRingSize];
     alignas(64) std::atomic<size_t> m_tail{0};
     alignas(64) std::atomic<size_t> m_head{0};
