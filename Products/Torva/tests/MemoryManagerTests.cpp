@@ -160,7 +160,7 @@ TEST_F(MemoryRoad, PoolsStartFullAndRefillBelowTheirThresholds)
     }
     EXPECT_EQ(StepStorage::Available(), 0);
     manager->DoPoolAllocation();
-    EXPECT_EQ(StepStorage::Available(), StepStorage::kFill);
+    EXPECT_EQ(StepStorage::Available(), StepStorage::Promised() + StepStorage::kSlack);
     for (float* block : blocks) StepStorage::Give(block);
 }
 

@@ -46,8 +46,8 @@ public:
 
     // Tops the pools up: sample blocks below 2,000 to 8,000, song tracks below
     // 100 to 200, pattern tracks always to 70, step storage always to
-    // StepStorage::kFill. Editor thread, once per tick after the editor-side
-    // messages.
+    // StepStorage::Promised (trimmed back when well over). Editor thread, once
+    // per tick after the editor-side messages.
     void DoPoolAllocation();
 
     // One object from its pool; empty when the pool is empty. Audio thread
