@@ -223,7 +223,9 @@ uint64_t Refused() noexcept
 
 bool TakeUnreportedRefusals() noexcept
 {
+    // A load first: nearly every block finds nothing new.
     const uint64_t refused = Refused();
+    if (s_reported.load(std::memory_order_relaxed) == refused) return false;
     return s_reported.exchange(refused, std::memory_order_relaxed) != refused;
 }
 
