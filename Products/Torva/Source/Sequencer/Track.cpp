@@ -211,7 +211,6 @@ int32_t Track::BlocksToOffsetSelection(Step::StepGraphItems item) const noexcept
     return blocks;
 }
 
-// Whole or not at all, as the pattern-wide edits: the first n steps.
 int32_t Track::BlocksToRework(Step::StepGraphItems item, unsigned n) const noexcept
 {
     if (!Step::IsKeptInStorage(item)) return 0;
