@@ -151,6 +151,60 @@ TEST(Envelope, OneShotHoldsThenReleasesWhileGatedWaitsForTheNoteOff)
     }
 }
 
+// The mark that spares the voice its scan of a block: set exactly when the
+// block is one positive level throughout, held or sustained, and gone once
+// taken, for blocks of every size across the stages, a note-off in the
+// sustain and a sustain level modulated to zero mid-hold.
+TEST(Envelope, OneLevelMarkOnlyForABlockOfOneHeldLevel)
+{
+    struct Case
+    {
+        int mode;
+        unsigned block;
+        float sustainLater; // written mid-hold when not negative
+    };
+    const Case cases[] = {{0, 32, -1.0f}, {0, 7, -1.0f}, {0, 1, -1.0f}, {0, 100, -1.0f},
+                          {2, 32, -1.0f}, {2, 5, -1.0f}, {0, 32, 0.0f},  {2, 32, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " block " << c.block << " later " << c.sustainLater);
+        EnvelopeTestLayer layer;
+        layer.amp[0] = 0.1f;
+        layer.amp[1] = 0.15f;
+        layer.amp[2] = 0.7f;
+        layer.amp[3] = 0.15f;
+        layer.amp[4] = 0.15f;
+        layer.mode = c.mode;
+        Envelope e = Make(&layer);
+        std::vector<float> out(c.block);
+        int marked = 0;
+        for (unsigned at = 0, blocks = 0; blocks < 6000 / c.block + 2; ++blocks, at += c.block)
+        {
+            if (c.sustainLater >= 0.0f && at >= 1500 && at < 1500 + c.block)
+            {
+                layer.amp[2] = c.sustainLater;
+                e.Initialize(&layer, 1000, true, 1.0f);
+            }
+            if (c.mode == 2 && at >= 4000 && at < 4000 + c.block) e.DoNoteOff();
+            const auto held = [](Envelope::State s) { return s == Envelope::Hold || s == Envelope::Sustain; };
+            const bool heldBefore = held(e.GetState());
+            bool one;
+            {
+                ScopedRealtimeCheck check("Envelope::TakeOneLevel");
+                e.Process(out.data(), c.block);
+                one = e.TakeOneLevel();
+                EXPECT_FALSE(e.TakeOneLevel()) << "the mark outlives its taking";
+            }
+            bool level = out[0] > 0.0f;
+            for (float v : out) level = level && v == out[0];
+            if (one) { EXPECT_TRUE(level) << at; }
+            if (level && heldBefore && held(e.GetState())) { EXPECT_TRUE(one) << at; }
+            marked += one;
+        }
+        EXPECT_GT(marked, 0);
+    }
+}
+
 TEST(Envelope, NoteOffReleasesFromTheLastOutput)
 {
     EnvelopeTestLayer layer;

@@ -201,6 +201,7 @@ float Envelope::CalculateCurve(float a, float b, float c, float x, bool, float c
 
 bool Envelope::Process(float* out, unsigned count) noexcept
 {
+    m_oneLevel = false;
     if (!out || count == 0)
         return false;
     if (m_state == Idle)
@@ -230,6 +231,9 @@ bool Envelope::Process(float* out, unsigned count) noexcept
             if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
             phase = S;
             last = S;
+            // A level of zero or not a number is left to the scan, whose
+            // answer for those is its own.
+            m_oneLevel = begin == 0 && i == count && S > 0.0f && S <= std::numeric_limits<float>::max();
             continue;
         }
         float output = last;
@@ -418,11 +422,15 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         bool fixed = biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased;
         if (fixed)
         {
-            // Twice the step in units, below 2^25 as the first sum stayed in
-            // the binade: a tie is an odd whole number of half units.
-            const double halves = static_cast<double>(step) * PowerOfTwo(151 - static_cast<int>(biased));
-            const auto whole = static_cast<int64_t>(halves);
-            fixed = !(static_cast<double>(whole) == halves && (whole & 1) != 0);
+            // The step is m 2^(s - 150) with m its significand (s at least 1),
+            // twice it in units m 2^(s + 1 - biased): a tie, an odd whole
+            // number of half units, where m's lowest set bit lands on 2^0.
+            // Integer work beside the first sum, not after it.
+            const auto stepBits = std::bit_cast<uint32_t>(step);
+            const uint32_t stepBiased = stepBits >> 23;
+            const uint32_t significand = (stepBits & kFraction) | (stepBiased != 0 ? 0x800000u : 0u);
+            const int lowest = std::countr_zero(significand) + static_cast<int>(std::max(stepBiased, 1u)) + 1;
+            fixed = lowest != static_cast<int>(biased);
         }
         if (!fixed)
         {
@@ -435,7 +443,9 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         const uint32_t cu = (bits & kFraction) | 0x800000u;
         const uint64_t q = (firstBits & kFraction) - (bits & kFraction);
         const unsigned left = n - done;
-        const auto k = q == 0 ? left : static_cast<unsigned>(std::min<uint64_t>((kTop - cu) / q, left));
+        // The division only where the binade's top comes within the steps left.
+        const uint64_t room = kTop - cu;
+        const auto k = q == 0 || room >= left * q ? left : static_cast<unsigned>(room / q);
         // The count before step j of the run is cu + j q units.
         const double unit = PowerOfTwo(static_cast<int>(biased) - 150);
         const auto c = static_cast<double>(counter), e = static_cast<double>(end);
