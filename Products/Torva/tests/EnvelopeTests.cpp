@@ -440,7 +440,7 @@ unsigned AdvanceByLoop(float& counter, float step, float end, unsigned n, bool& 
 // steps, steps that tie half a unit (at 2^20 the unit is 1/8: 1.0625 and
 // 0.9375 tie and round to even), steps below half a unit, sums crossing
 // powers of two, ends never met, met at once or not numbers, under each
-// rounding.
+// rounding; in one call, and in blocks with the known run carried over.
 TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -496,6 +496,35 @@ TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
             EXPECT_EQ(taken, steps);
             EXPECT_EQ(actualReached, expectedReached);
             EXPECT_EQ(std::bit_cast<uint32_t>(actual), std::bit_cast<uint32_t>(expected));
+
+            // In blocks, with the run carried from call to call, and the end,
+            // the step (to one that ties at 2^20) or the rounding changed on
+            // the way.
+            for (const unsigned block : {1u, 7u, 32u})
+                for (int change = 0; change < 4; ++change)
+                {
+                    SCOPED_TRACE(testing::Message() << "block " << block << " change " << change);
+                    float looped = c.counter, run = c.counter, step = c.step, end = c.end;
+                    EnvelopeCounter::Run known;
+                    for (unsigned at = 0, k = 0; at < c.n; at += block, ++k)
+                    {
+                        if (k == 3 && change == 1) end = looped + 2.5f * step;
+                        if (k == 3 && change == 2) step = 1.0625f;
+                        if (k == 3 && change == 3) std::fesetround(rounding == FE_UPWARD ? FE_DOWNWARD : FE_UPWARD);
+                        bool loopReached = false, runReached = false;
+                        const unsigned want = AdvanceByLoop(looped, step, end, block, loopReached);
+                        unsigned got;
+                        {
+                            ScopedRealtimeCheck check("EnvelopeCounter::Advance");
+                            got = EnvelopeCounter::Advance(run, step, end, block, runReached, known);
+                        }
+                        ASSERT_EQ(got, want) << at;
+                        ASSERT_EQ(runReached, loopReached) << at;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(run), std::bit_cast<uint32_t>(looped)) << at;
+                        if (loopReached) break;
+                    }
+                    std::fesetround(rounding);
+                }
         }
         std::fesetround(saved);
     }

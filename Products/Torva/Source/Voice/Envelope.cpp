@@ -226,7 +226,7 @@ bool Envelope::Process(float* out, unsigned count) noexcept
             const unsigned begin = i;
             bool ends = false;
             const float end = hold ? m_holdEnd : std::numeric_limits<float>::quiet_NaN();
-            i += EnvelopeCounter::Advance(counter, m_counterStep, end, count - i, ends);
+            i += EnvelopeCounter::Advance(counter, m_counterStep, end, count - i, ends, m_heldRun);
             std::fill(out + begin, out + i, S);
             if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
             phase = S;
@@ -469,6 +469,67 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         }
     }
     return done;
+}
+
+namespace {
+
+// The run of plain steps from counter: none where the first step leaves the
+// binade, ties or does not move the count.
+Run Ahead(float counter, float step, float end) noexcept
+{
+    constexpr uint32_t kTop = 0xFFFFFFu;
+    constexpr uint32_t kFraction = 0x7FFFFFu;
+    Run run;
+    const auto bits = std::bit_cast<uint32_t>(counter);
+    const uint32_t biased = bits >> 23;
+    const auto firstBits = std::bit_cast<uint32_t>(counter + step);
+    run.from = bits;
+    run.stepBits = std::bit_cast<uint32_t>(step);
+    run.endBits = std::bit_cast<uint32_t>(end);
+    if (!(biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased)) return run;
+    const uint32_t stepBiased = run.stepBits >> 23;
+    const uint32_t significand = (run.stepBits & kFraction) | (stepBiased != 0 ? 0x800000u : 0u);
+    if (std::countr_zero(significand) + static_cast<int>(std::max(stepBiased, 1u)) + 1 == static_cast<int>(biased))
+        return run;
+    const uint32_t cu = (bits & kFraction) | 0x800000u;
+    const uint32_t q = (firstBits & kFraction) - (bits & kFraction);
+    if (q == 0) return run;
+    // Steps from the positions 0 .. room - 1 end in the binade.
+    const uint64_t room = (kTop - cu) / q;
+    if (room == 0) return run;
+    const double unit = PowerOfTwo(static_cast<int>(biased) - 150);
+    const auto c = static_cast<double>(counter), e = static_cast<double>(end);
+    uint64_t plain = room;
+    if (c >= e)
+        plain = 0;
+    else if (e <= c + static_cast<double>((room - 1) * q) * unit)
+    {
+        // The first position at or past the end, as Advance finds it.
+        const auto need = static_cast<uint64_t>((e - c) / unit);
+        plain = (need + q - 1) / q;
+    }
+    run.units = q;
+    run.plain = static_cast<unsigned>(plain);
+    return run;
+}
+
+} // namespace
+
+unsigned Advance(float& counter, float step, float end, unsigned n, bool& reached, Run& run) noexcept
+{
+    const auto bits = std::bit_cast<uint32_t>(counter);
+    if (n > 0 && run.plain >= n && bits == run.from && std::bit_cast<uint32_t>(step) == run.stepBits &&
+        std::bit_cast<uint32_t>(end) == run.endBits && std::bit_cast<uint32_t>(counter + step) == bits + run.units)
+    {
+        reached = false;
+        run.from = bits + n * run.units;
+        run.plain -= n;
+        counter = std::bit_cast<float>(run.from);
+        return n;
+    }
+    const unsigned taken = Advance(counter, step, end, n, reached);
+    run = reached ? Run{} : Ahead(counter, step, end);
+    return taken;
 }
 
 } // namespace EnvelopeCounter

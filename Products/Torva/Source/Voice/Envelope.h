@@ -5,6 +5,7 @@
 // so a counter step scales time without new lengths. Audio thread only, one
 // per voice; the static functions are pure and serve the editor.
 
+#include "EnvelopeCounter.h"
 #include "EnvelopeLayerValues.h"
 #include "SampleRateUser.h"
 
@@ -126,4 +127,6 @@ private:
     bool m_appliedWithLayer = false;
     bool m_applied = false;
     bool m_oneLevel = false;
+    // The held count's known steps ahead, so most held blocks step by a count.
+    EnvelopeCounter::Run m_heldRun;
 };
