@@ -29,7 +29,8 @@ struct Run {
 };
 
 // Advance, taken from run where it holds (one addition checks its units
-// under the rounding in force), and run made anew for the next call.
+// under the rounding in force), and run made anew for the next call. Audio
+// thread.
 unsigned Advance(float &counter, float step, float end, unsigned n,
                  bool &reached, Run &run) noexcept;
 

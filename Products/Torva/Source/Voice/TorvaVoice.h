@@ -245,7 +245,7 @@ private:
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
     // The modulation vectors for the chunk; true when the computed vector is
-    // the last chunk's, made from the same inputs.
+    // the last chunk's, made from the same inputs. Audio thread.
     bool UpdateQuellix(int n) noexcept;
     // What pitch, filter, envelopes and mix are made from beyond what is
     // fixed for the note: the rows (by their owners' edit generations), the
