@@ -399,6 +399,19 @@ double PowerOfTwo(int exponent) noexcept
     return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
 }
 
+// Whether a positive step is an odd number of half units of a count whose
+// biased exponent is `biased`. The step is m 2^(s - 150) with m its
+// significand (s at least 1), twice it in units m 2^(s + 1 - biased): a tie
+// where m's lowest set bit lands on 2^0. Integer work beside the first sum,
+// not after it.
+bool Ties(float step, uint32_t biased) noexcept
+{
+    const auto bits = std::bit_cast<uint32_t>(step);
+    const uint32_t stepBiased = bits >> 23;
+    const uint32_t significand = (bits & 0x7FFFFFu) | (stepBiased != 0 ? 0x800000u : 0u);
+    return std::countr_zero(significand) + static_cast<int>(std::max(stepBiased, 1u)) + 1 == static_cast<int>(biased);
+}
+
 } // namespace
 
 // Worked in units of the count's last place. A normal positive count is cu
@@ -420,18 +433,7 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         const float first = counter + step;
         const auto firstBits = std::bit_cast<uint32_t>(first);
         bool fixed = biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased;
-        if (fixed)
-        {
-            // The step is m 2^(s - 150) with m its significand (s at least 1),
-            // twice it in units m 2^(s + 1 - biased): a tie, an odd whole
-            // number of half units, where m's lowest set bit lands on 2^0.
-            // Integer work beside the first sum, not after it.
-            const auto stepBits = std::bit_cast<uint32_t>(step);
-            const uint32_t stepBiased = stepBits >> 23;
-            const uint32_t significand = (stepBits & kFraction) | (stepBiased != 0 ? 0x800000u : 0u);
-            const int lowest = std::countr_zero(significand) + static_cast<int>(std::max(stepBiased, 1u)) + 1;
-            fixed = lowest != static_cast<int>(biased);
-        }
+        fixed = fixed && !Ties(step, biased);
         if (!fixed)
         {
             reached = counter >= end;
@@ -487,10 +489,7 @@ Run Ahead(float counter, float step, float end) noexcept
     run.stepBits = std::bit_cast<uint32_t>(step);
     run.endBits = std::bit_cast<uint32_t>(end);
     if (!(biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased)) return run;
-    const uint32_t stepBiased = run.stepBits >> 23;
-    const uint32_t significand = (run.stepBits & kFraction) | (stepBiased != 0 ? 0x800000u : 0u);
-    if (std::countr_zero(significand) + static_cast<int>(std::max(stepBiased, 1u)) + 1 == static_cast<int>(biased))
-        return run;
+    if (Ties(step, biased)) return run;
     const uint32_t cu = (bits & kFraction) | 0x800000u;
     const uint32_t q = (firstBits & kFraction) - (bits & kFraction);
     if (q == 0) return run;
