@@ -286,10 +286,13 @@ bool TorvaVoice::UpdateQuellix(int n) noexcept
 
 void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
 {
+    // Past the first block only a loop has points to move: the file is not
+    // asked for the rest.
+    if (!m_firstBlock && !IsLayerLooping()) return;
     if (!m_layer || !m_audioFile || !m_audioFile->HasAudioBuffer()) return;
-    const auto frames = static_cast<double>(m_audioFile->GetNumberOfFrames());
     if (m_firstBlock)
     {
+        const auto frames = static_cast<double>(m_audioFile->GetNumberOfFrames());
         double a = m_setupRegionStart;
         const double b = m_layer->GetStartEndMarkers().GetEndSample();
         const float s = Modulated(Layer::SampleStartPoint);
