@@ -161,7 +161,7 @@ TEST_F(MemoryRoad, PoolsStartAtTheirReservesAndRefillBelowTheirThresholds)
 TEST_F(MemoryRoad, ABurstBetweenTicksHasTheReserveAndAnInUseTickTheWholePool)
 {
     std::vector<VObjectRef<SampleBlock>> recorded;
-    recorded.reserve(MemoryManager::kSampleBlockPoolSize + 1);
+    recorded.reserve(MemoryManager::kSampleBlockRefillBelow + MemoryManager::kSampleBlockPoolSize);
     auto burst = [&](int32_t blocks) {
         std::thread audio([&] {
             TorvaTest::ScopedRealtimeCheck check("a recording's burst of pulls");
