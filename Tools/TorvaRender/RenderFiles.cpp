@@ -2,10 +2,10 @@
 // WAVs and MIDI-out log it writes.
 #include "RenderLoop.h"
 
+#include "PositiveZero.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <emmintrin.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -351,34 +351,6 @@ private:
     size_t m_used = 0;
 };
 
-// True when every sample of the listed channels is +0 by its bits, in one
-// pass over all of them: each then compares equal to 0 under any denormal
-// mode, so none of them carried. Four chains of ORs keep the loads apart.
-bool AllPositiveZero(const float* const* outputs, const int* channels, int count, int32_t frames)
-{
-    __m128i a = _mm_setzero_si128();
-    __m128i b = a;
-    __m128i c = a;
-    __m128i d = a;
-    uint32_t rest = 0;
-    for (int k = 0; k < count; ++k)
-    {
-        const float* samples = outputs[channels[k]];
-        int32_t i = 0;
-        for (; i + 16 <= frames; i += 16)
-        {
-            const auto* p = reinterpret_cast<const __m128i*>(samples + i);
-            a = _mm_or_si128(a, _mm_loadu_si128(p));
-            b = _mm_or_si128(b, _mm_loadu_si128(p + 1));
-            c = _mm_or_si128(c, _mm_loadu_si128(p + 2));
-            d = _mm_or_si128(d, _mm_loadu_si128(p + 3));
-        }
-        for (; i < frames; ++i) rest |= std::bit_cast<uint32_t>(samples[i]);
-    }
-    a = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
-    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
-}
-
 } // namespace
 
 struct OutputFiles::Pair
@@ -421,16 +393,20 @@ bool OutputFiles::Open(std::string* error)
 bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outputs, std::string* error)
 {
     // The channels that have carried nothing yet are most of them, and all
-    // +0 in most blocks: one look at their bits, and a channel by channel
-    // compare only when some bit is set.
+    // +0 in most blocks: a look at their bits, and the compare only when some
+    // bit is set.
     int waiting[TorvaTest::VST2TestHost::kMaxChannels];
     int count = 0;
     for (size_t p = 0; p < m_pairs.size(); ++p)
         for (int c = 0; c < 2; ++c)
             if (!m_pairs[p].carried[c]) waiting[count++] = static_cast<int>(2 * p) + c;
-    if (count > 0 && !AllPositiveZero(outputs, waiting, count, frames))
-        for (int k = 0; k < count; ++k)
-            m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] = !IsSilent(outputs[waiting[k]], frames);
+    // +0 by its bits compares equal to 0 under any denormal mode, so the
+    // channels before the first with a bit set stay silent.
+    const auto n = static_cast<unsigned>(std::max(frames, 0));
+    int k = 0;
+    while (k < count && IsPositiveZero(outputs[waiting[k]], n)) ++k;
+    for (; k < count; ++k)
+        m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] = !IsSilent(outputs[waiting[k]], frames);
     for (size_t p = 0; p < m_pairs.size(); ++p)
     {
         Pair& pair = m_pairs[p];
