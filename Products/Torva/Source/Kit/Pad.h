@@ -136,9 +136,9 @@ public:
     // The row summed with the precomputed modulation values, 0 .. 1; an
     // unmodulated row costs no sum. Audio thread.
     float GetModulatedParameterValue(PadParameters p, const float* values) const noexcept;
-    // Moves on with every write of a row cell (copies, swaps and restores
-    // too), so a reader that saw the same number twice saw the same rows.
-    // Audio thread.
+    // Moves on with every write of a row cell or a layer slot (copies, swaps
+    // and restores too), so a reader that saw the same number twice saw the
+    // same rows and layers. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;
