@@ -244,15 +244,19 @@ TEST_F(VoicePlayback, EverySampleIsWrittenOverWhateverTheScratchHeld)
         float coarse; // semitones
         bool reversed, looping, alternate, panned, vintage, vanish;
         int block;
+        unsigned regionEnd; // 0: the file's end
     };
+    // Inside the file a read fast enough passes the region's end before its
+    // fade is over, and the rest of that sub-block is not read.
     const Case cases[] = {
-        {"unpitched mono to the end", 1, 0.0f, false, false, false, false, false, false, 32},
-        {"pitched stereo to the end", 2, 3.0f, false, false, false, false, false, false, 32},
-        {"reversed stereo odd blocks", 2, -2.0f, true, false, false, false, false, false, 13},
-        {"stereo loop crossfade", 2, 0.0f, false, true, false, false, false, false, 32},
-        {"mono alternate loop panned", 1, 5.0f, false, true, true, true, false, false, 32},
-        {"12-bit stereo", 2, 0.0f, false, false, false, false, true, false, 32},
-        {"file vanishes", 2, 0.0f, false, false, false, false, false, true, 32},
+        {"unpitched mono to the end", 1, 0.0f, false, false, false, false, false, false, 32, 0},
+        {"pitched stereo to the file's end", 2, 3.0f, false, false, false, false, false, false, 32, 0},
+        {"octave up stereo past the region end", 2, 12.0f, false, false, false, false, false, false, 32, 1500},
+        {"reversed stereo odd blocks", 2, -2.0f, true, false, false, false, false, false, 13, 0},
+        {"stereo loop crossfade", 2, 0.0f, false, true, false, false, false, false, 32, 0},
+        {"mono alternate loop panned", 1, 5.0f, false, true, true, true, false, false, 32, 0},
+        {"12-bit stereo", 2, 0.0f, false, false, false, false, true, false, 32, 0},
+        {"file vanishes", 2, 0.0f, false, false, false, false, false, true, 32, 0},
     };
     for (const Case& c : cases)
     {
@@ -265,6 +269,7 @@ TEST_F(VoicePlayback, EverySampleIsWrittenOverWhateverTheScratchHeld)
             NewLayer();
             NewVoice();
             Load(files[c.channels - 1]);
+            if (c.regionEnd > 0) GetLayer().GetStartEndMarkers().Initialize(0, c.regionEnd);
             FlatEnvelope();
             GetLayer().m_isReversed = c.reversed;
             Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
