@@ -80,6 +80,7 @@ public:
     float m_previousFrameValues[2];
 
 private:
+    // The power taken anew. Audio thread.
     void SetPitchOffset(double semitones) noexcept;
     void Advance(double step) noexcept
     {
