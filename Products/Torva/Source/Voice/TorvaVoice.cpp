@@ -501,6 +501,15 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
     }
 }
 
+void TorvaVoice::PrefetchRead(unsigned n) const noexcept
+{
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_channelData[0])
+        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
+                                   p.m_position, p.m_increment, 0.0f, 0.0f},
+                                  !p.m_mono, p.m_reversed, n);
+}
+
 void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept
 {
     float* left = m_buffers[0];
@@ -570,15 +579,6 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
             KillThisVoice(m_chunkStart + produced);
     }
     m_firstBlock = false;
-}
-
-void TorvaVoice::PrefetchRead(unsigned n) const noexcept
-{
-    const VoicePlaybackInfo& p = m_playback;
-    if (p.m_channelData[0])
-        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
-                                   p.m_position, p.m_increment, 0.0f, 0.0f},
-                                  !p.m_mono, p.m_reversed, n);
 }
 
 void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept
