@@ -436,8 +436,13 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
 bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
 {
     if (!m_layer) return true;
-    // The layer's own file first: the case of nearly every sub-block.
+    // The layer's own file first, inline: the case of nearly every sub-block.
     if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
+    return TakeEmptyFile();
+}
+
+bool TorvaVoice::TakeEmptyFile() noexcept
+{
     const VFoundation::VObjectRef<AudioFile>& empty = m_owner->GetEmptyAudioFile();
     if (m_audioFile && m_audioFile == empty) return true;
     // The layer let go of the file: the voice plays on in silence until its
@@ -453,7 +458,8 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
     if (!TakeEmptyFileIfVanished()) return;
     if (m_preview) m_outputGain = m_delegate->GetPreviewOutputVolume();
     if (m_metronome) m_outputGain = MetronomeVolume();
-    int64_t position = start + RoundHalfAway(m_startDelay);
+    // A playing note's delay is 0: no rounding call each sub-block.
+    int64_t position = m_startDelay == 0.0 ? start : start + RoundHalfAway(m_startDelay);
     if (position < start) position = start;
     m_startDelay = 0.0;
     if (position >= end) return;
@@ -495,19 +501,27 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
     }
 }
 
+void TorvaVoice::PrefetchRead(unsigned n) const noexcept
+{
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_channelData[0])
+        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
+                                   p.m_position, p.m_increment, 0.0f, 0.0f},
+                                  !p.m_mono, p.m_reversed, n);
+}
+
 void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept
 {
     float* left = m_buffers[0];
     float* right = m_buffers[1];
     float* amp = m_buffers[2];
     float* free = m_buffers[3];
-    // The read's frames come from memory while the envelopes and parameters are worked out.
-    const VoicePlaybackInfo& p = m_playback;
-    if (p.m_channelData[0])
-        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
-                                   p.m_position, p.m_increment, 0.0f, 0.0f},
-                                  !p.m_mono, p.m_reversed, n);
-    VFoundation::VAccelerate::SetZero(left, right, n);
+    // The plain read asks for its next sub-block's frames as it ends; the
+    // first, and the other reads, ask here, while the envelopes and
+    // parameters are worked out.
+    const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
+    const bool plain = !m_usesTimeStretch && !vintage;
+    if (m_firstBlock || !plain) PrefetchRead(n);
 
     bool running;
     const bool lengthBound = m_layer && m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
@@ -526,7 +540,8 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
 
     UpdateParameters(static_cast<int>(n));
 
-    const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
+    // The plain read clears only what it leaves unwritten.
+    if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
     const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
                               : vintage          ? ProcessAudioVintage(n)
                                                  : ProcessAudio(n);

@@ -241,6 +241,10 @@ private:
     void ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept;
     void ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept;
     bool TakeEmptyFileIfVanished() noexcept;
+    // The layer let go of the file: the empty one in its place. Audio thread.
+    bool TakeEmptyFile() noexcept;
+    // Asks the cache for the frames the next n samples of the read take. Audio thread.
+    void PrefetchRead(unsigned n) const noexcept;
 
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
