@@ -681,6 +681,11 @@ public:
     // thread included.
     float* GetTemporaryAudioBuffer(int index) const noexcept override { return m_buffers[index]; }
     float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
+    // Audio thread.
+    void MarkGlobalAuxWritten(int aux) noexcept override
+    {
+        m_auxWritten |= aux >= 0 && aux < kNumGlobalAux ? 1u << aux : kAllAuxWritten;
+    }
     bool IsGlobalAuxPreFade(int aux) const noexcept override;
     bool IsGlobalAuxSoloed() const noexcept override;
     double GetTempo() const noexcept override { return m_timeInfo.GetTempo(); }
@@ -779,6 +784,10 @@ private:
     // As the public one, also naming the heard buses, one bit each, for the
     // idle run to settle. Audio thread.
     bool IsIdleFromHere(unsigned& heardBuses) const noexcept;
+    struct IdleEdits;
+    // The part of the idle check that only edits change, made again when the
+    // edit count moved. Audio thread.
+    const IdleEdits& IdleEditsNow() const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
     // One sub-block's end, whether it ends at the cycle end (the next then
@@ -981,6 +990,22 @@ private:
     bool m_roundsDownward = false;
     // Off only in tests that compare the idle run with the sub-block path.
     bool m_idleRunsAllowed = true;
+    // The idle block's notices. Audio thread.
+    // What the idle check takes from edits alone, good while the edit count
+    // it was made under stays (EditNotice.h): every modulator slot empty and
+    // the master's chain quiet, and bit k for each bus whose chain is quiet.
+    struct IdleEdits
+    {
+        uint32_t count = 0;
+        bool valid = false;
+        bool quiet = false;
+        unsigned quietBuses = 0;
+    };
+    mutable IdleEdits m_idleEdits;
+    // Bit k: something added into bus k's pair since the bus last ran; a bus
+    // without it holds +0 over the sub-block, as the block start left it.
+    static constexpr unsigned kAllAuxWritten = (1u << kNumGlobalAux) - 1;
+    unsigned m_auxWritten = 0;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

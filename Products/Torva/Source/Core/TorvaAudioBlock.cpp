@@ -5,6 +5,7 @@
 #include "Torva.h"
 
 #include "AudioOutputs.h"
+#include "EditNotice.h"
 #include "Engine.h"
 #include "EngineState.h"
 #include "FloatingPointRounding.h"
@@ -15,6 +16,7 @@
 #include "PositiveZero.h"
 #include "Sampler.h"
 #include "StepPattern.h"
+#include "TorvaVoice.h"
 #include "VAccelerate.h"
 #include "VCriticalSection.h"
 #include "VThread.h"
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -253,6 +256,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_masterWorkZeroFrames = m_buffersZeroFrames;
     m_busesWritten = false;
     m_buffersWritten = false;
+    m_auxWritten = 0;
     for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
@@ -641,8 +645,15 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_stepSequencer.Process(static_cast<double>(start), static_cast<double>(length), start, end);
         if (m_voiceManager)
         {
-            m_voiceManager->ProcessAllVoices(start, end, channels);
-            if (m_voiceManager->WroteLastSubBlock()) m_busesWritten = m_buffersWritten = true;
+            // The preview and the clicks write into the channel of their
+            // output, which may be a bus's.
+            VoiceManager& voices = *m_voiceManager;
+            if (voices.GetPreviewVoice().GetVoiceState() != TorvaVoice::kFree ||
+                voices.GetClickVoice(true).GetVoiceState() != TorvaVoice::kFree ||
+                voices.GetClickVoice(false).GetVoiceState() != TorvaVoice::kFree)
+                m_auxWritten = kAllAuxWritten;
+            voices.ProcessAllVoices(start, end, channels);
+            if (voices.WroteLastSubBlock()) m_busesWritten = m_buffersWritten = true;
         }
         m_metronome.Process(static_cast<int32_t>(frames));
         ProcessGlobalAux(channels, start, length);
@@ -751,10 +762,8 @@ bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
     if (m_bindingMap && !m_bindingMap->GetInterpolationList().empty()) return false;
     if (m_metronome.GetClickState() > 0) return false;
     if (m_voiceManager && !m_voiceManager->IsSilent()) return false;
-    for (const auto& modulator : m_modulators)
-        if (modulator) return false;
-    const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
-    if (m_masterChannel && !quiet(m_masterChannel->GetEffectChain())) return false;
+    const IdleEdits& edits = IdleEditsNow();
+    if (!edits.quiet) return false;
     // Heard as IsHeard tells, each bus's mute and solo asked once.
     unsigned soloed = 0;
     unsigned unmuted = 0;
@@ -765,11 +774,29 @@ bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
             if (!bus->IsMuted()) unmuted |= 1u << k;
         }
     heardBuses = unmuted & (soloed ? soloed : ~0u);
-    for (int k = 0; k < kNumGlobalAux; ++k)
-        if ((heardBuses & (1u << k)) && !quiet(m_globalAux[k]->GetEffectChain())) return false;
+    if (heardBuses & ~edits.quietBuses) return false;
     // A take in progress, or pulled input, counts its sub-blocks.
     return !m_sampler ||
            (m_sampler->GetState() == Sampler::kIdle && m_sampler->GetRecordSourceType() != Sampler::kSourceCDVL);
+}
+
+const Torva::IdleEdits& Torva::IdleEditsNow() const noexcept
+{
+    // The count first: an edit after it only makes the next block look again.
+    const uint32_t count = EditNotice::Count();
+    if (m_idleEdits.valid && m_idleEdits.count == count) return m_idleEdits;
+    const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
+    IdleEdits edits;
+    edits.count = count;
+    edits.valid = true;
+    edits.quiet = std::none_of(std::begin(m_modulators), std::end(m_modulators),
+                               [](const auto& modulator) noexcept { return static_cast<bool>(modulator); }) &&
+                  (!m_masterChannel || quiet(m_masterChannel->GetEffectChain()));
+    for (int k = 0; k < kNumGlobalAux; ++k)
+        if (const GlobalAux* bus = m_globalAux[k].get(); !bus || quiet(bus->GetEffectChain()))
+            edits.quietBuses |= 1u << k;
+    m_idleEdits = edits;
+    return m_idleEdits;
 }
 
 unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
@@ -868,18 +895,23 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
     const bool downward = m_roundsDownward;
+    // With the skips off (tests) every bus is looked at as written.
+    const unsigned writtenBuses = m_idleRunsAllowed ? m_auxWritten : kAllAuxWritten;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
+        // A bus routed into one after it marks that one again.
+        m_auxWritten &= ~(1u << k);
         GlobalAux* bus = m_globalAux[k].get();
         if (!IsHeard(bus, anySoloed)) continue;
         const float* input[2] = {m_buffers[21 + 2 * k] + start, m_buffers[22 + 2 * k] + start};
         EffectChain& chain = bus->GetEffectChain();
         // Nothing sent and no effect: the bus would add +0.0 scaled by its
         // gain, which leaves every sample as it is. Only its ramp settles.
-        // Before any stage wrote signal in this block its inputs are the +0
-        // the block started with.
+        // A bus nobody added into since the block start holds the +0 the
+        // block started with.
+        const bool written = m_busesWritten && (writtenBuses & (1u << k)) != 0;
         if (downward && chain.IsEmpty() && !chain.NeedsToProcess() &&
-            (!m_busesWritten || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
+            (!written || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
         {
             bus->ResetLastPan();
             bus->ResetLastGain();
@@ -913,6 +945,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
             unsigned l = 0;
             unsigned r = 0;
             AudioOutputs::GetChannelsForOutputLocation(location, l, r);
+            if (int aux = -1; AudioOutputs::IsOutputBuss(location, aux)) MarkGlobalAuxWritten(aux);
             left = l < static_cast<unsigned>(kNumChannels) ? channels[l] : nullptr;
             right = r < static_cast<unsigned>(kNumChannels) ? channels[r] : nullptr;
         }
