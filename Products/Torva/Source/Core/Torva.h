@@ -801,7 +801,9 @@ private:
     // False when the position was set back to the cycle start: plan again.
     bool PlanSubBlock(unsigned start, unsigned frames, SubBlockPlan& plan) noexcept;
     void AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) noexcept;
-    void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept;
+    // `silent`: the sub-block is an idle run, in which no stage wrote a channel.
+    void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length,
+                        bool silent = false) noexcept;
     // Runs the sub-blocks from `start` as one while they stay idle; the end.
     unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
                      unsigned heardBuses) noexcept;
@@ -1006,6 +1008,8 @@ private:
     // without it holds +0 over the sub-block, as the block start left it.
     static constexpr unsigned kAllAuxWritten = (1u << kNumGlobalAux) - 1;
     unsigned m_auxWritten = 0;
+    // The block's inputs (their copies in place) hold +0, or are missing.
+    bool m_inputsSilent = true;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

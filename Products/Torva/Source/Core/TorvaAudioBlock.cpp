@@ -100,6 +100,26 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         if (n > kLookFirst || (buffers[c] && !IsPositiveZero(buffers[c], n))) Zero(buffers[c], n);
 }
 
+// The same bits, as memcmp would find, without the call.
+bool SameBits(const float* a, const float* b, unsigned n) noexcept
+{
+    __m128i differ = _mm_setzero_si128();
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    uint32_t tail = 0;
+    for (; i < n; ++i)
+    {
+        uint32_t x;
+        uint32_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        tail |= x ^ y;
+    }
+    return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
 void Copy(float* to, const float* from, unsigned n) noexcept
 {
     if (to && from && to != from && n) std::memcpy(to, from, sizeof(float) * n);
@@ -204,12 +224,8 @@ bool Torva::TryLockSynth() noexcept
 
 void Torva::UnlockSynth() noexcept
 {
-    uint8_t expected = 1;
-    while (!m_synthLock.compare_exchange_weak(expected, 0, std::memory_order_release, std::memory_order_relaxed))
-    {
-        if (expected == 0) return; // not held: nothing to release
-        expected = 1;
-    }
+    // Held or not, it ends free: a store does what an exchange from 1 would.
+    m_synthLock.store(0, std::memory_order_release);
 }
 
 // --- the block
@@ -257,7 +273,10 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_busesWritten = false;
     m_buffersWritten = false;
     m_auxWritten = 0;
-    for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
+    if (outputs)
+        std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
+    else
+        std::fill(m_channelTable, m_channelTable + kNumOutputs, nullptr);
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         m_channelTable[kNumOutputs + 2 * k] = m_buffers[21 + 2 * k];
@@ -339,10 +358,14 @@ void Torva::RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexc
 {
     // In place the inputs were just cleared: their copies hold the signal.
     // Silence, the usual input of an instrument, raises no peak.
+    m_inputsSilent = true;
     if (!inputs || !frames) return;
     for (int c = 0; c < kNumInputs; ++c)
         if (const float* input = inPlace ? m_buffers[29 + c] : inputs[c]; input && !IsPositiveZero(input, frames))
+        {
+            m_inputsSilent = false;
             RaisePeak(m_masterInputLevels[c], input, frames);
+        }
 }
 
 void Torva::RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept
@@ -728,7 +751,7 @@ void Torva::AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) n
                                                                                      m_timeInfo.GetTempo() / 60.0);
 }
 
-void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept
+void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length, bool silent) noexcept
 {
     if (!m_sampler) return;
     // In place the inputs are the cleared outputs: the sampler reads the
@@ -740,7 +763,10 @@ void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, uns
         float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
         in[c] = source ? source + start : nullptr;
     }
-    m_sampler->ProcessSamples(in, channels, start, length, kNumInputs);
+    // The host outputs were cleared at the block start and the buses start
+    // +0: in an idle run nothing wrote either since.
+    m_sampler->ProcessSamples(in, channels, start, length, kNumInputs,
+                              Sampler::KnownSilence{silent && m_inputsSilent, silent});
 }
 
 bool Torva::IsIdleFromHere() const noexcept
@@ -841,7 +867,7 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
         m_masterChannel->ResetLastPan();
         m_masterChannel->ResetLastGain();
     }
-    ProcessSampler(inputs, channels, start, length);
+    ProcessSampler(inputs, channels, start, length, true);
     return at;
 }
 
@@ -871,8 +897,7 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
     const float* from[3] = {m_modValues, m_modGains, m_modSubtractors};
     // The sums round as the block does: made under another rounding, they are made again.
     bool same = m_modPrecomputedValid && m_modPrecomputedDownward == m_roundsDownward;
-    for (int i = 0; i < 3 && same; ++i)
-        same = std::memcmp(from[i], m_modPrecomputedFrom[i], sizeof m_modPrecomputedFrom[i]) == 0;
+    for (int i = 0; i < 3 && same; ++i) same = SameBits(from[i], m_modPrecomputedFrom[i], kNumQuellixSources);
     if (same) return;
     for (int i = 0; i < 3; ++i) std::memcpy(m_modPrecomputedFrom[i], from[i], sizeof m_modPrecomputedFrom[i]);
     m_modPrecomputedValid = true;
@@ -1061,7 +1086,9 @@ void Torva::GetAuxOutputLevels(int bus, float& left, float& right) const noexcep
 
 void Torva::SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept
 {
-    if (slot >= 0 && slot < kNumModulators) m_modulators[slot] = std::move(modulator);
+    if (slot < 0 || slot >= kNumModulators) return;
+    m_modulators[slot] = std::move(modulator);
+    EditNotice::Raise();
 }
 
 // --- export
