@@ -273,10 +273,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_busesWritten = false;
     m_buffersWritten = false;
     m_auxWritten = 0;
-    if (outputs)
-        std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
-    else
-        std::fill(m_channelTable, m_channelTable + kNumOutputs, nullptr);
+    for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         m_channelTable[kNumOutputs + 2 * k] = m_buffers[21 + 2 * k];
@@ -873,8 +870,12 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
 
 void Torva::SetSourceValue(int column, float value) noexcept
 {
-    m_modValues[column] = value;
-    m_modHeldValues[column] = std::max(m_modHeldValues[column], value);
+    // Only what changes is stored: the modulation sums read the row back at
+    // once, and a wide load over narrow stores still in flight waits for them.
+    const float held = std::max(m_modHeldValues[column], value);
+    if (std::bit_cast<uint32_t>(m_modValues[column]) != std::bit_cast<uint32_t>(value)) m_modValues[column] = value;
+    if (std::bit_cast<uint32_t>(m_modHeldValues[column]) != std::bit_cast<uint32_t>(held))
+        m_modHeldValues[column] = held;
 }
 
 void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
