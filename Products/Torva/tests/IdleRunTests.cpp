@@ -276,6 +276,16 @@ TEST_F(IdleRun, EachEditMadeWhileIdleIsHeardInTheNextBlock)
              if (b == 2) layer(torva).SetOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + 1));
          },
          6},
+        {"a bus routed into a later one under a ringing note", NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 1)
+             {
+                 layer(torva).SetAuxSend(0, 0.5f, Defines::ActualParameter);
+                 Note(host, 0);
+             }
+             if (b == 2) bus(torva, 0).SetOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + 2));
+         },
+         6},
         {"a slot filled on a bus, then a note sent to it", NoisePad,
          [&](int b, VST2TestHost& host, Torva& torva) {
              if (b == 2)

@@ -921,11 +921,11 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
     const bool downward = m_roundsDownward;
-    // With the skips off (tests) every bus is looked at as written.
-    const unsigned writtenBuses = m_idleRunsAllowed ? m_auxWritten : kAllAuxWritten;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
-        // A bus routed into one after it marks that one again.
+        // Read at its turn: a bus routed into a later one marks it in this
+        // loop. With the skips off (tests) every bus is looked at as written.
+        const bool marked = !m_idleRunsAllowed || (m_auxWritten & (1u << k)) != 0;
         m_auxWritten &= ~(1u << k);
         GlobalAux* bus = m_globalAux[k].get();
         if (!IsHeard(bus, anySoloed)) continue;
@@ -935,7 +935,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
         // gain, which leaves every sample as it is. Only its ramp settles.
         // A bus nobody added into since the block start holds the +0 the
         // block started with.
-        const bool written = m_busesWritten && (writtenBuses & (1u << k)) != 0;
+        const bool written = m_busesWritten && marked;
         if (downward && chain.IsEmpty() && !chain.NeedsToProcess() &&
             (!written || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
         {
