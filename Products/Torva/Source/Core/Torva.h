@@ -785,8 +785,8 @@ private:
     // idle run to settle. Audio thread.
     bool IsIdleFromHere(unsigned& heardBuses) const noexcept;
     struct IdleEdits;
-    // The part of the idle check that only edits change, made again when the
-    // edit count moved. Audio thread.
+    // What only edits change of the idle check and the buses' passes, made
+    // again when the edit count moved. Audio thread.
     const IdleEdits& IdleEditsNow() const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
@@ -993,13 +993,15 @@ private:
     // Off only in tests that compare the idle run with the sub-block path.
     bool m_idleRunsAllowed = true;
     // The idle block's notices. Audio thread.
-    // What the idle check takes from edits alone, good while the edit count
-    // it was made under stays (EditNotice.h): every modulator slot empty and
-    // the master's chain quiet, and bit k for each bus whose chain is quiet.
+    // What the idle check and the buses' passes take from edits alone, good
+    // while the edit count it was made under stays (EditNotice.h): the
+    // master's chain quiet (empty, nothing to process), that and every
+    // modulator slot empty, and bit k for each bus whose chain is quiet.
     struct IdleEdits
     {
         uint32_t count = 0;
         bool valid = false;
+        bool quietMaster = false;
         bool quiet = false;
         unsigned quietBuses = 0;
     };

@@ -812,9 +812,10 @@ const Torva::IdleEdits& Torva::IdleEditsNow() const noexcept
     IdleEdits edits;
     edits.count = count;
     edits.valid = true;
-    edits.quiet = std::none_of(std::begin(m_modulators), std::end(m_modulators),
-                               [](const auto& modulator) noexcept { return static_cast<bool>(modulator); }) &&
-                  (!m_masterChannel || quiet(m_masterChannel->GetEffectChain()));
+    edits.quietMaster = !m_masterChannel || quiet(m_masterChannel->GetEffectChain());
+    edits.quiet = edits.quietMaster &&
+                  std::none_of(std::begin(m_modulators), std::end(m_modulators),
+                               [](const auto& modulator) noexcept { return static_cast<bool>(modulator); });
     for (int k = 0; k < kNumGlobalAux; ++k)
         if (const GlobalAux* bus = m_globalAux[k].get(); !bus || quiet(bus->GetEffectChain()))
             edits.quietBuses |= 1u << k;
@@ -921,6 +922,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
     const bool downward = m_roundsDownward;
+    const unsigned quietBuses = IdleEditsNow().quietBuses;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
         // Read at its turn: a bus routed into a later one marks it in this
@@ -936,7 +938,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
         // A bus nobody added into since the block start holds the +0 the
         // block started with.
         const bool written = m_busesWritten && marked;
-        if (downward && chain.IsEmpty() && !chain.NeedsToProcess() &&
+        if (downward && (quietBuses & (1u << k)) &&
             (!written || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
         {
             bus->ResetLastPan();
@@ -992,8 +994,7 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
     // and no effect: it would write +0 scaled by its gain over the +0
     // already there, and raise no meter. Only its ramp settles. The
     // reference is taken only for the work below.
-    if (MasterChannel* idle = m_masterChannel.get();
-        !m_busesWritten && idle->GetEffectChain().IsEmpty() && !idle->GetEffectChain().NeedsToProcess())
+    if (MasterChannel* idle = m_masterChannel.get(); !m_busesWritten && IdleEditsNow().quietMaster)
     {
         idle->ResetLastPan();
         idle->ResetLastGain();
