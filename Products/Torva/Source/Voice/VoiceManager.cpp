@@ -742,6 +742,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     {
         probe->SubBlockStarted(start, end, outputs);
         m_wroteLastSubBlock = true;
+        if (m_delegate) m_delegate->MarkGlobalAuxWritten(-1);
     }
     if (!m_delegate || end <= start) return;
     if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
@@ -900,6 +901,8 @@ void VoiceManager::Target(int location, float* parentLeft, float* parentRight, f
         if (!outputs || l >= static_cast<unsigned>(kChannels) || r >= static_cast<unsigned>(kChannels)) return;
         left = outputs[l];
         right = outputs[r];
+        if (int aux = -1; AudioOutputs::IsOutputBuss(static_cast<AudioOutputs::EAudioOutputs>(location), aux))
+            m_delegate->MarkGlobalAuxWritten(aux);
     }
 }
 
@@ -935,6 +938,7 @@ void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool 
     for (unsigned i = 0; i < 4; ++i)
     {
         if (m_preFade[i] != preFade || !(levels[i] > 0.0f)) continue;
+        m_delegate->MarkGlobalAuxWritten(static_cast<int>(i));
         float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
         object.ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
                               m_buffers[kSendScratch + 1], levels[i], static_cast<int>(n), step);
