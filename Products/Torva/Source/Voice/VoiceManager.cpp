@@ -959,21 +959,9 @@ bool IdleStage(const Object& object) noexcept
            object.IsNeutral() && (chain.IsEmpty() || !chain.NeedsToProcess());
 }
 
-bool IdleLayer(const Layer& layer) noexcept
-{
-    // Unmodulated, the stage's gain and pan are the stored bases.
-    return IdleStage(layer) && !layer.DoesParameterHaveModulation(Layer::Gain) &&
-           !layer.DoesParameterHaveModulation(Layer::Pan) &&
-           layer.GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
-           layer.GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
-}
-
 bool IdlePad(const Pad& pad, const Step& step) noexcept
 {
-    if (!IdleStage(pad) || pad.DoesParameterHaveModulation(Pad::Gain) || pad.DoesParameterHaveModulation(Pad::Pan) ||
-        pad.GetParameter(Pad::Gain, Defines::ActualParameter) != MixableObject::kDefaultGain ||
-        pad.GetParameter(Pad::Pan, Defines::ActualParameter) != MixableObject::kDefaultPan)
-        return false;
+    if (!IdleStage(pad)) return false;
     // A step's send graph above its middle raises a send at 0.
     for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i)
         if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return false;
@@ -981,21 +969,50 @@ bool IdlePad(const Pad& pad, const Step& step) noexcept
 }
 } // namespace
 
-bool VoiceManager::LayerPassesThrough(const TorvaVoice& closing) const noexcept
+bool VoiceManager::RowsAtRest(RestingRows& cached, uint32_t generation, bool (*read)(const void*),
+                              const void* object) noexcept
+{
+    if (cached.generation != generation)
+    {
+        cached.generation = generation;
+        cached.atRest = read(object);
+    }
+    return cached.atRest;
+}
+
+bool VoiceManager::LayerPassesThrough(const TorvaVoice& closing) noexcept
 {
     const Layer* layer = closing.GetLayer();
-    return !m_group.layersMetered && layer && IsVoiceComputedToPlay(&closing) && IdleLayer(*layer);
+    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&closing) || !IdleStage(*layer)) return false;
+    // Unmodulated, the stage's gain and pan are the stored bases.
+    const auto read = [](const void* object) noexcept {
+        const Layer& l = *static_cast<const Layer*>(object);
+        return !l.DoesParameterHaveModulation(Layer::Gain) && !l.DoesParameterHaveModulation(Layer::Pan) &&
+               l.GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+               l.GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+    };
+    // Computed to play: engine, pad and layer are in range.
+    RestingRows& cached = m_layerRows[closing.GetEngine()][closing.GetPad()][closing.GetLayerIndex()];
+    return RowsAtRest(cached, layer->GetEditGeneration(), read, layer);
 }
 
 void VoiceManager::PlanPad(std::size_t first) noexcept
 {
     m_padDirect = m_padPeaks = false;
     m_padTarget = kPadBus;
-    if (!m_passThrough || !m_group.padObject || m_group.padsMetered) return;
+    const auto e = static_cast<unsigned>(m_group.engine), p = static_cast<unsigned>(m_group.pad);
+    if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
     std::size_t last = first;
     while (!(m_closes[last] & kClosesPad)) ++last;
     const TorvaVoice& closing = *m_sortedVoices[last];
-    if (!IdlePad(*m_group.padObject, closing.GetStep()) ||
+    const Pad& pad = *m_group.padObject;
+    const auto read = [](const void* object) noexcept {
+        const Pad& o = *static_cast<const Pad*>(object);
+        return !o.DoesParameterHaveModulation(Pad::Gain) && !o.DoesParameterHaveModulation(Pad::Pan) &&
+               o.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+               o.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+    };
+    if (!IdlePad(pad, closing.GetStep()) || !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
         m_delegate->IsPadEffectivelyMuted(closing.GetPad(), closing.GetEngine()))
         return;
     if (m_engineBusWritten)

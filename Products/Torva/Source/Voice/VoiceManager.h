@@ -284,7 +284,16 @@ private:
     // layer group's first voice.
     void PlanPad(std::size_t first) noexcept;
     void PlanLayer(std::size_t first) noexcept;
-    bool LayerPassesThrough(const TorvaVoice& closing) const noexcept;
+    bool LayerPassesThrough(const TorvaVoice& closing) noexcept;
+    // Whether a slot's gain and pan rows are unmodulated at unity and centre:
+    // read again only when the object's edit generation moved.
+    struct RestingRows
+    {
+        uint32_t generation = 0; // no object has 0
+        bool atRest = false;
+    };
+    static bool RowsAtRest(RestingRows& cached, uint32_t generation, bool (*read)(const void*),
+                           const void* object) noexcept;
     // The written flag of the bus a layer group passes on into.
     bool& TargetWritten() noexcept;
     // The stages of a group passed through: display values and tail checks,
@@ -353,6 +362,8 @@ private:
     bool m_layerPeaks = false;
     int m_padTarget = 0;
     uint8_t m_closes[kNumberOfPoolVoices] = {};
+    RestingRows m_layerRows[kEngines][kPads][kLayers] = {};
+    RestingRows m_padRows[kEngines][kPads] = {};
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search.
