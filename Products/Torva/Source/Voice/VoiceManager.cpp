@@ -798,8 +798,8 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             layerHandedOver = ProcessLayerFX(voice, closesPad && !m_padDirect, m_padTarget, start, end, outputs);
         const int padBus = layerHandedOver ? kLayerBus : kPadBus;
         bool padHandedOver = false;
-        if (closesPad && m_padDirect)
-            PassPadThrough(voice, start, n);
+        if (closesPad && (m_padDirect || m_padIdle))
+            PassPadThrough(voice, m_padDirect ? kEngineBus : padBus, start, n, outputs);
         else if (closesPad)
             padHandedOver = ProcessPadFX(voice, padBus, closesEngine, start, end, outputs);
         if (closesEngine) ProcessEngineFX(voice, padHandedOver ? padBus : kEngineBus, start, end, outputs);
@@ -998,7 +998,7 @@ bool VoiceManager::LayerPassesThrough(const TorvaVoice& closing) noexcept
 
 void VoiceManager::PlanPad(std::size_t first) noexcept
 {
-    m_padDirect = m_padPeaks = false;
+    m_padDirect = m_padPeaks = m_padIdle = false;
     m_padTarget = kPadBus;
     const auto e = static_cast<unsigned>(m_group.engine), p = static_cast<unsigned>(m_group.pad);
     if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
@@ -1015,6 +1015,7 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
     if (!IdlePad(pad, closing.GetStep()) || !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
         m_delegate->IsPadEffectivelyMuted(closing.GetPad(), closing.GetEngine()))
         return;
+    m_padIdle = true;
     if (m_engineBusWritten)
     {
         // Into a written bus only a lone voice adds as its pad bus would.
@@ -1068,7 +1069,7 @@ void VoiceManager::PassLayerThrough(TorvaVoice* voice, unsigned start, unsigned 
     TargetWritten() = true;
 }
 
-void VoiceManager::PassPadThrough(TorvaVoice* voice, unsigned start, unsigned n) noexcept
+void VoiceManager::PassPadThrough(TorvaVoice* voice, int bus, unsigned start, unsigned n, float** outputs) noexcept
 {
     m_padBusWritten = false;
     if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
@@ -1079,8 +1080,13 @@ void VoiceManager::PassPadThrough(TorvaVoice* voice, unsigned start, unsigned n)
         state->SetPadQuellixValue(p, Pad::Gain, MixableObject::kDefaultGain);
         state->SetPadQuellixValue(p, Pad::Pan, MixableObject::kDefaultPan);
     }
-    if (TailDecides(voice, kPadLevel, n) && IsPassedThroughQuiet(*voice, m_padPeaks, kEngineBus, start, n))
+    const bool passedThrough = bus == kEngineBus;
+    if (TailDecides(voice, kPadLevel, n) && IsPassedThroughQuiet(*voice, passedThrough && m_padPeaks, bus, start, n))
         KillVoiceWithPrejudice(voice);
+    // An idle pad kept to its bus: the engine bus is written (else it would
+    // have passed through), so its bus is added there as the stage would.
+    if (!passedThrough)
+        RouteAndClear(bus, AudioOutputs::kParent, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
     m_engineBusWritten = true;
 }
 

@@ -299,7 +299,9 @@ private:
     // The stages of a group passed through: display values and tail checks,
     // no buffer work.
     void PassLayerThrough(TorvaVoice* voice, unsigned start, unsigned n) noexcept;
-    void PassPadThrough(TorvaVoice* voice, unsigned start, unsigned n) noexcept;
+    // `bus`: the engine bus the pad's voices went into, or the pad's own bus
+    // of an idle pad that could not pass through (it is added on here).
+    void PassPadThrough(TorvaVoice* voice, int bus, unsigned start, unsigned n, float** outputs) noexcept;
     // The group's output is below the noise floor: read from the bus it was
     // added into (clear before it), or from the peaks its lone voice kept.
     bool IsPassedThroughQuiet(const TorvaVoice& voice, bool peaks, int bus, unsigned start,
@@ -358,6 +360,7 @@ private:
     bool m_passThrough = false;
     bool m_padDirect = false;
     bool m_padPeaks = false;
+    bool m_padIdle = false;
     bool m_layerDirect = false;
     bool m_layerPeaks = false;
     int m_padTarget = 0;
