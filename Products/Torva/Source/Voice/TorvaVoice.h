@@ -257,7 +257,9 @@ private:
 
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
-    void UpdateQuellix(int n) noexcept;
+    // The modulation vectors for the chunk; true when the computed vector is
+    // the last chunk's, made from the same inputs. Audio thread.
+    bool UpdateQuellix(int n) noexcept;
     // What pitch, filter, envelopes and mix are made from beyond what is
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
@@ -275,8 +277,9 @@ private:
         bool reports;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
-    // same note, so the last values stand. Audio thread.
-    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept;
+    // same note, so the last values stand. sameModulation: the computed
+    // vector is the last chunk's. Audio thread.
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, bool sameModulation) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
@@ -406,6 +409,14 @@ private:
     // Per modulation column, the bits of its value the chunk's values can
     // depend on: all where a row has a depth there, else the sign.
     uint32_t m_modulationKeep[kSources] = {};
+    bool m_modulationKeepKnown = false;
+    // The voice's own raw columns and the rounding the computed vector was
+    // last made from (the shared columns are the raw vector's), and this
+    // chunk's rounding.
+    float m_modComputedFrom[Defines::Random] = {};
+    int m_modComputedMode = 0;
+    bool m_modComputedKnown = false;
+    int m_chunkMode = 0;
     float m_enginePitch = 0.5f;
     float m_tuneReports[3] = {};
     float m_filterValues[4] = {};
