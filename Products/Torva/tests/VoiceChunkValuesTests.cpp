@@ -313,6 +313,9 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
     const auto of = [](const auto& owner) { return [&owner] { return owner.GetEditGeneration(); }; };
     VFoundation::SerializationNode stored;
     layer.Serialize(stored, VFoundation::ISerializable::kSerializeStore);
+    const auto file = VFoundation::MakeRef<AudioFile>();
+    auto spare = VFoundation::MakeRef<Layer>(0, 0, 3, &delegate, nullptr);
+    VFoundation::VObjectRef<Layer> spareOut;
     const Case cases[] = {
         {"layer base", [&] { layer.SetLayerParameter(Layer::FineTune, 0.7f, Defines::ActualParameter); }, {of(layer)}},
         {"layer depth", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
@@ -327,6 +330,13 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
         {"layer swap", [&] { layer.SwapWith(otherLayer, false); }, {of(layer), of(otherLayer)}},
         {"layer restore",
          [&] { layer.Serialize(stored, VFoundation::ISerializable::kSerializeRestore); }, {of(layer)}},
+        // What decides whether a pad is one-shot: its layer slots, their files and modes.
+        {"layer file set", [&] { layer.SetAudioFile(file, false); }, {of(layer)}},
+        {"layer file copied", [&] { otherLayer.CopyFrom(layer, false); }, {of(otherLayer)}},
+        {"layer file cleared", [&] { layer.ClearAudioFile(); }, {of(layer)}},
+        {"layer samples cleared", [&] { otherLayer.ForceClearAllSamples(); }, {of(otherLayer)}},
+        {"layer state reset", [&] { layer.ResetState(false); }, {of(layer)}},
+        {"pad layer slot", [&] { pad.SwapLayer(3, spare, spareOut); }, {of(pad)}},
         {"pad base", [&] { pad.SetParameter(Pad::Pitch, 0.6f, Defines::ActualParameter); }, {of(pad)}},
         {"pad depth", [&] { pad.SetParameter(Pad::Pitch, 0.3f, Defines::Macro3); }, {of(pad)}},
         {"pad source removed", [&] { pad.RemoveAllModulation(Defines::Macro3); }, {of(pad), of(layer)}},

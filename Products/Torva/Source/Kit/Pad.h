@@ -141,9 +141,9 @@ public:
     {
         return p >= 0 && p < kNumberOfPadParameters && m_parameters[p].HasDepth();
     }
-    // Moves on with every write of a row cell (copies, swaps and restores
-    // too), so a reader that saw the same number twice saw the same rows.
-    // Audio thread.
+    // Moves on with every write of a row cell or a layer slot (copies, swaps
+    // and restores too), so a reader that saw the same number twice saw the
+    // same rows and layers. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;

@@ -397,6 +397,12 @@ private:
     int m_firstRecordedStep = -1;
     bool m_recording = false;
     int m_elapsedSamples = 0;
+    // Whether the recording pad is one-shot, asked of that pad while the
+    // latest edit generation was this one (no writer of its layers, their
+    // files or modes ran since).
+    const Pad* m_oneShotPad = nullptr;
+    uint32_t m_oneShotGeneration = 0;
+    bool m_oneShot = false;
     int m_liveVelocity = 0;
     int m_velocity = 127;
     float m_velocityValue = 1.0f;
