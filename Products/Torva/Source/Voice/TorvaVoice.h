@@ -130,6 +130,19 @@ public:
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.
     void SetClosesItsLayer(bool closes) noexcept { m_closesLayer = closes; }
+    // Written by the manager before each Process: the pair the voice adds
+    // into in place of the layer bus (nulls: the layer bus), and whether it
+    // keeps the peak of what it adds, which the layer bus would have held.
+    // Audio thread.
+    void SetDirectOutput(float* left, float* right, bool keepPeaks) noexcept
+    {
+        m_directOutput[0] = left;
+        m_directOutput[1] = right;
+        m_keepDirectPeaks = keepPeaks;
+        m_directPeaks[0] = m_directPeaks[1] = 0.0f;
+    }
+    // The largest magnitude added into the channel since then. Audio thread.
+    float GetDirectPeak(int channel) const noexcept { return m_directPeaks[channel & 1]; }
     // The manager's state changes (kill, steal, termination). Audio thread.
     void SetVoiceState(VoiceState state) noexcept { m_state = state; }
     VoiceState GetVoiceState() const noexcept { return m_state; }
@@ -444,6 +457,10 @@ private:
     // position is held there, and every later frame is past the region.
     bool m_timestretchReadEnded = false;
     bool m_routesToLayerBus = true;
+    // The manager's direct pair for this sub-block and the peaks kept there.
+    float* m_directOutput[2] = {};
+    bool m_keepDirectPeaks = false;
+    float m_directPeaks[2] = {};
     bool m_hasTrack = false;
     unsigned m_setupRegionStart = 0;
     AudioFileMarkers m_previewMarkers;
