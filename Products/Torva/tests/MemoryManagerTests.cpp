@@ -5,6 +5,7 @@
 #include "SampleBlock.h"
 #include "ScopedRealtimeCheck.h"
 #include "SongTrack.h"
+#include "StepStorage.h"
 #include "Track.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,17 @@ TEST_F(MemoryRoad, PoolsStartAtTheirReservesAndRefillBelowTheirThresholds)
     EXPECT_EQ(manager->GetAvailablePatternTracks(), 70);
     EXPECT_EQ(manager->PullPatternTrack()->GetNumberOfSteps(), 16u);
     EXPECT_EQ(manager->PullSampleBlock()->GetNumberOfFrames() * 2u, 128u);
+
+    // Step storage the audio thread took is back after every tick.
+    std::vector<float*> blocks;
+    {
+        const StepStorage::AudioThreadScope audio;
+        while (float* block = StepStorage::Take()) blocks.push_back(block);
+    }
+    EXPECT_EQ(StepStorage::Available(), 0);
+    manager->DoPoolAllocation();
+    EXPECT_EQ(StepStorage::Available(), StepStorage::kFill);
+    for (float* block : blocks) StepStorage::Give(block);
 }
 
 // A recording's burst between two ticks (2,000 blocks: 2.7 s at 48 kHz) has

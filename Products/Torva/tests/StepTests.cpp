@@ -4,14 +4,19 @@
 #include "MessagePort.h"
 #include "Step.h"
 #include "StepRecordMessage.h"
+#include "StepStorage.h"
+#include "Track.h"
 #include "ToolRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using VFoundation::ISerializable;
 using VFoundation::SerializationNode;
@@ -367,4 +372,174 @@ TEST(Step, RecordMessagesCarryAResetStepFromThePool)
         step.SetGraphStatus(Step::Volume, 0.8f);
         EXPECT_TRUE(step.IsStepOn());
     }
+}
+
+// Only a value off its default in an item the walk does not read costs a
+// block; every read, copy and exchange sees the same values as before.
+TEST(Step, RarelyWrittenItemsTakeStorageOnlyOffTheirDefaults)
+{
+    // The point of the form: a MIDI-made pattern holds 64 x 1024 of these.
+    EXPECT_LE(sizeof(Step), 80u);
+
+    struct Write
+    {
+        G item;
+        float value;
+        bool stores;
+    };
+    const Write writes[] = {
+        {Step::Volume, 0.3f, false},   {Step::Shift, 0.7f, false},     {Step::Duration, 0.2f, false},
+        {Step::Repeats, 0.5f, false},  {Step::Link, 1.0f, false},      {Step::Probability, 0.4f, false},
+        {Step::Pan, 0.5f, false},      {Step::Fx6Param6, 1.0f, false}, {Step::Pan, 0.25f, true},
+        {Step::Fx6Param6, 0.5f, true}, {Step::Send4, 0.01f, true},     {Step::AmpEnvelopeHold, 1.0f, true},
+    };
+    for (const Write& w : writes)
+    {
+        Step step;
+        EXPECT_TRUE(step.SetGraphStatus(w.item, w.value));
+        EXPECT_EQ(step.HoldsStorage(), w.stores) << Step::ToString(w.item);
+        EXPECT_EQ(step.GetGraphStatus(w.item), w.value) << Step::ToString(w.item);
+        for (int other = 0; other < Step::kNumberOfGraphItems; ++other)
+        {
+            if (other == w.item || w.item == Step::Link || w.item == Step::Repeats) continue;
+            EXPECT_EQ(step.GetGraphStatus(static_cast<G>(other)),
+                      Step::GetDefaultValueOfStepGraphItem(static_cast<G>(other)));
+        }
+    }
+
+    Step source;
+    source.SetStepOn();
+    source.SetGraphStatus(Step::FilterCutoff, 0.125f);
+    source.SetGraphStatus(Step::Shift, 0.625f);
+    Step copy(source), assigned, exchanged;
+    assigned = source;
+    for (const Step* s : {&copy, &assigned})
+    {
+        EXPECT_TRUE(s->HoldsStorage());
+        EXPECT_EQ(s->GetGraphStatus(Step::FilterCutoff), 0.125f);
+        EXPECT_EQ(s->GetGraphStatus(Step::Shift), 0.625f);
+        EXPECT_TRUE(s->IsStepOn());
+    }
+    // An exchange moves the block itself; the emptied step reads defaults.
+    exchanged.SwapWith(copy, false);
+    EXPECT_TRUE(exchanged.HoldsStorage());
+    EXPECT_FALSE(copy.HoldsStorage());
+    EXPECT_EQ(exchanged.GetGraphStatus(Step::FilterCutoff), 0.125f);
+    EXPECT_EQ(copy.GetGraphStatus(Step::FilterCutoff), Step::GetDefaultValueOfStepGraphItem(Step::FilterCutoff));
+    EXPECT_TRUE(copy.IsEmpty(true));
+
+    // A copy of a block at its defaults, or of none, takes nothing; one into
+    // a step that has a block writes the defaults there.
+    source.RevertGraphsToDefault();
+    EXPECT_TRUE(source.HoldsStorage());
+    EXPECT_TRUE(source.IsStepOn());
+    Step fresh(source);
+    EXPECT_FALSE(fresh.HoldsStorage());
+    assigned.CopyFrom(Step(), false);
+    EXPECT_TRUE(assigned.IsEmpty(true));
+
+    // A negative zero is not the default's bits: it must be kept.
+    Step zero;
+    zero.SetGraphStateForFX(0, std::vector<float>(Step::kGraphItemsPerFXSlot, -0.0f).data());
+    EXPECT_TRUE(zero.HoldsStorage());
+    EXPECT_TRUE(std::signbit(zero.GetGraphStatus(Step::Fx1Active)));
+}
+
+namespace {
+
+// Empties the pool into a list for the test, and gives everything back.
+struct DrainedPool
+{
+    ~DrainedPool()
+    {
+        for (float* block : blocks) StepStorage::Give(block);
+        StepStorage::Refill();
+    }
+    void Drain()
+    {
+        const StepStorage::AudioThreadScope audio;
+        while (float* block = StepStorage::Take()) blocks.push_back(block);
+    }
+    std::vector<float*> blocks;
+};
+
+} // namespace
+
+// The audio thread's writes draw on the pool without allocating; a dry pool
+// refuses the write, counts it and leaves the step as it was, never a
+// half-kept value or a silent drop.
+TEST(Step, AudioThreadWritesDrawOnThePoolAndAreRefusedWhenItIsDry)
+{
+    StepStorage::Refill();
+    Track track(1024);
+    Step source;
+    source.SetGraphStatus(Step::Send1, 0.75f);
+    const int32_t before = StepStorage::Available();
+    ASSERT_GE(before, StepStorage::kReserve);
+    {
+        const StepStorage::AudioThreadScope audio;
+        TorvaTest::ScopedRealtimeCheck check("step storage on the audio thread");
+        // The largest burst: one item over a whole 1024-step track.
+        for (unsigned i = 0; i < 1024; ++i) EXPECT_TRUE(track.GetStep(static_cast<int>(i))->SetGraphStatus(Step::Pan, 0.1f));
+        track.GetStep(0)->CopyFrom(source, false);
+        Step local(source);
+        EXPECT_EQ(local.GetGraphStatus(Step::Send1), 0.75f);
+    }
+    EXPECT_EQ(StepStorage::Available(), before - 1024);
+    EXPECT_EQ(track.GetStep(0)->GetGraphStatus(Step::Send1), 0.75f);
+    EXPECT_EQ(track.GetStep(0)->GetGraphStatus(Step::Pan), Step::GetDefaultValueOfStepGraphItem(Step::Pan));
+    EXPECT_EQ(track.GetStep(1023)->GetGraphStatus(Step::Pan), 0.1f);
+
+    DrainedPool drained;
+    drained.Drain();
+    Track dry(4);
+    const uint64_t refused = StepStorage::Refused();
+    {
+        const StepStorage::AudioThreadScope audio;
+        TorvaTest::ScopedRealtimeCheck check("a dry pool on the audio thread");
+        Step& step = *dry.GetStep(0);
+        EXPECT_TRUE(step.SetGraphStatus(Step::Volume, 0.5f)); // kept in the step
+        EXPECT_TRUE(step.SetGraphStatus(Step::Pan, 0.5f));    // the default needs nothing
+        EXPECT_FALSE(step.SetGraphStatus(Step::Pan, 0.9f));
+        dry.GetStep(1)->CopyFrom(source, false);
+        EXPECT_EQ(StepStorage::Refused(), refused + 2);
+    }
+    EXPECT_FALSE(dry.GetStep(0)->HoldsStorage());
+    EXPECT_EQ(dry.GetStep(0)->GetGraphStatus(Step::Pan), Step::GetDefaultValueOfStepGraphItem(Step::Pan));
+    EXPECT_EQ(dry.GetStep(0)->GetGraphStatus(Step::Volume), 0.5f);
+    EXPECT_EQ(dry.GetStep(1)->GetGraphStatus(Step::Send1), Step::GetDefaultValueOfStepGraphItem(Step::Send1));
+
+    // Other threads allocate rather than eat the reserve.
+    Track loaded(4);
+    EXPECT_TRUE(loaded.GetStep(0)->SetGraphStatus(Step::Pan, 0.9f));
+    EXPECT_EQ(loaded.GetStep(0)->GetGraphStatus(Step::Pan), 0.9f);
+}
+
+// The editor reads steps whose blocks the audio thread takes, fills and
+// exchanges.
+TEST(Step, EditorReadsWhileTheAudioThreadTakesStorage)
+{
+    StepStorage::Refill();
+    Track track(512);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        const StepStorage::AudioThreadScope scope;
+        for (int i = 0; i < 512; ++i)
+        {
+            track.GetStep(i)->SetGraphStatus(Step::FilterDrive, 0.25f);
+            track.GetStep(i)->SwapWith(*track.GetStep((i * 7) % 512), false);
+            track.GetStep((i * 3) % 512)->CopyFrom(*track.GetStep(i), false);
+        }
+        done = true;
+    });
+    const float defaultDrive = Step::GetDefaultValueOfStepGraphItem(Step::FilterDrive);
+    int odd = 0;
+    while (!done)
+        for (int i = 0; i < 512; ++i)
+        {
+            const float drive = track.GetStep(i)->GetGraphStatus(Step::FilterDrive);
+            odd += drive != 0.25f && drive != defaultDrive;
+        }
+    audio.join();
+    EXPECT_EQ(odd, 0);
 }

@@ -5,6 +5,7 @@
 #include "Layer.h"
 #include "SampleBlock.h"
 #include "SongTrack.h"
+#include "StepStorage.h"
 #include "Track.h"
 
 using VFoundation::MakeRef;
@@ -46,6 +47,7 @@ void MemoryManager::DoPoolAllocation(bool samplerInUse)
     AllocateSampleBlocks(samplerInUse ? kSampleBlockPoolSize : kSampleBlockRefillBelow);
     AllocateSongTracks();
     AllocatePatternTracks();
+    StepStorage::Refill();
 }
 
 // Each refill ends at the first push the ring refuses: the ring claims a free

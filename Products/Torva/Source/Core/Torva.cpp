@@ -26,6 +26,7 @@
 #include "Sampler.h"
 #include "SceneUpdateMessage.h"
 #include "StepRecordMessage.h"
+#include "StepStorage.h"
 #include "UndoAllocator.h"
 #include "UndoManager.h"
 #include "VException.h"
@@ -561,6 +562,8 @@ void Torva::ProcessMessages() noexcept
     if (!mayDrain()) return;
     // Most drains find nothing; the handled count still moves as a drain's.
     if (m_messagePort->MarkSynthHandledIfEmpty()) return;
+    // Whichever thread drains, the handlers' step writes draw on the pool only.
+    const StepStorage::AudioThreadScope audioThread;
     m_messagePort->SetSynthSideProcessing(true);
     m_messagePort->ProcessSynthMessagesWhile(mayDrain);
     m_messagePort->SetSynthSideProcessing(false);

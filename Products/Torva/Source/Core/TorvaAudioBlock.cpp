@@ -16,6 +16,7 @@
 #include "PositiveZero.h"
 #include "Sampler.h"
 #include "StepPattern.h"
+#include "StepStorage.h"
 #include "TorvaVoice.h"
 #include "VAccelerate.h"
 #include "VCriticalSection.h"
@@ -144,6 +145,7 @@ private:
 
 void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept
 {
+    const StepStorage::AudioThreadScope audioThread; // step writes draw on the pool only
     SynthBase::processReplacing(inputs, outputs, sampleFrames);
     ResumeBlock();
     Process(inputs, outputs, static_cast<unsigned>(std::max(sampleFrames, 0)), true);
@@ -152,6 +154,7 @@ void Torva::processReplacing(float** inputs, float** outputs, int32_t sampleFram
 
 void Torva::process(float** inputs, float** outputs, int32_t sampleFrames) noexcept
 {
+    const StepStorage::AudioThreadScope audioThread;
     SynthBase::process(inputs, outputs, sampleFrames);
     ResumeBlock();
     processReplacing(inputs, outputs, sampleFrames);

@@ -4,10 +4,12 @@
 #include "NodeValues.h"
 #include "RelaxedCell.h"
 #include "SerializationNode.h"
+#include "StepStorage.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -23,6 +25,8 @@ V_IMPLEMENT_CLASS_WITH_HOOKS(Step, VFoundation::VObject)
 void Step::InitializeClass()
 {
     ReplaceDisplayNames();
+    // The audio thread's reserve is there before the first step is.
+    StepStorage::Refill();
 }
 
 void Step::UninitializeClass() {}
@@ -265,12 +269,22 @@ uint32_t Step::GetOnRevision() noexcept
     return s_onRevision.load(std::memory_order_acquire);
 }
 
-Step::Step() noexcept : VObject(TheClass()), m_on(false), m_graph{}, m_selected(false)
+namespace {
+
+bool SameBits(float a, float b) noexcept
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+} // namespace
+
+Step::Step() noexcept : VObject(TheClass()), m_on(false), m_selected(false), m_inline{}
 {
     RevertGraphsToDefault();
 }
 
-Step::Step(const Step& other) noexcept : VObject(other), ICopyableObject<Step>(other), m_on(false), m_graph{}, m_selected(false)
+Step::Step(const Step& other) noexcept
+    : VObject(other), ICopyableObject<Step>(other), m_on(false), m_selected(false), m_inline{}
 {
     CopyFrom(other, false);
 }
@@ -281,7 +295,56 @@ Step& Step::operator=(const Step& other) noexcept
     return *this;
 }
 
-Step::~Step() = default;
+Step::~Step()
+{
+    StepStorage::Give(m_extra.load(std::memory_order_acquire));
+}
+
+void Step::SetOutsideTracks() noexcept
+{
+    m_outsideTracks = true;
+    Grow();
+}
+
+float Step::LoadStored(int item) const noexcept
+{
+    const float* block = m_extra.load(std::memory_order_acquire);
+    return block ? LoadRelaxed(block[item]) : kItemInfo[static_cast<size_t>(item)].defaultValue;
+}
+
+bool Step::Store(int item, float value) noexcept
+{
+    const int slot = InlineSlot(item);
+    if (slot >= 0)
+    {
+        StoreRelaxed(m_inline[slot], value);
+        return true;
+    }
+    float* block = m_extra.load(std::memory_order_acquire);
+    if (!block)
+    {
+        // A default needs no block: the absent block reads as defaults.
+        if (SameBits(value, kItemInfo[static_cast<size_t>(item)].defaultValue)) return true;
+        block = Grow();
+        if (!block) return false;
+    }
+    StoreRelaxed(block[item], value);
+    return true;
+}
+
+// The block is filled with defaults before it is published, so a reader that
+// sees it reads what the step held before.
+float* Step::Grow() noexcept
+{
+    float* block = m_extra.load(std::memory_order_acquire);
+    if (block) return block;
+    float* fresh = StepStorage::Take();
+    if (!fresh) return nullptr;
+    if (m_extra.compare_exchange_strong(block, fresh, std::memory_order_acq_rel, std::memory_order_acquire))
+        return fresh;
+    StepStorage::Give(fresh);
+    return block;
+}
 
 void Step::Initialize() noexcept
 {
@@ -300,18 +363,18 @@ void Step::SetStepOff() noexcept
 {
     StoreRelaxed(m_on, false);
     StoreRelaxed(m_selected, false);
-    StoreRelaxed(m_graph[Link], 0.0f);
+    Store(Link, 0.0f);
 }
 
 void Step::SetTied() noexcept
 {
-    StoreRelaxed(m_graph[Link], 1.0f);
-    StoreRelaxed(m_graph[Repeats], 0.0f);
+    Store(Link, 1.0f);
+    Store(Repeats, 0.0f);
 }
 
 void Step::SetUnTied() noexcept
 {
-    StoreRelaxed(m_graph[Link], 0.0f);
+    Store(Link, 0.0f);
 }
 
 bool Step::IsEditorSelected() const noexcept
@@ -324,31 +387,35 @@ void Step::SetEditorSelected(bool selected) noexcept
     StoreRelaxed(m_selected, selected);
 }
 
-void Step::SetGraphStatus(StepGraphItems item, float value) noexcept
+bool Step::SetGraphStatus(StepGraphItems item, float value) noexcept
 {
-    if (!IsItem(item)) return;
+    if (!IsItem(item)) return true;
     float stored = Unit(value);
     if (GetStyleOfStepGraphItem(item) == Switch) stored = stored < 0.5f ? 0.0f : 1.0f;
-    StoreRelaxed(m_graph[item], stored);
-    if (item == Repeats && stored != 0.0f) StoreRelaxed(m_graph[Link], 0.0f);
+    if (!Store(item, stored)) return false;
+    if (item == Repeats && stored != 0.0f) Store(Link, 0.0f);
     if (item == Shift) NoteShift(stored);
+    return true;
 }
 
 bool Step::HasGraphData(StepGraphItems item) const noexcept
 {
     if (item == Volume) return IsStepOn();
     if (!IsItem(item)) return false;
-    return std::fabs(LoadRelaxed(m_graph[item]) - GetDefaultValueOfStepGraphItem(item)) >= kDataTolerance;
+    return std::fabs(Load(item) - GetDefaultValueOfStepGraphItem(item)) >= kDataTolerance;
 }
 
 void Step::RevertGraphsToDefault() noexcept
 {
-    for (int item = 0; item < kItems; ++item) StoreRelaxed(m_graph[item], kItemInfo[static_cast<size_t>(item)].defaultValue);
+    for (int item = 0; item < kItems; ++item)
+        if (InlineSlot(item) >= 0) Store(item, kItemInfo[static_cast<size_t>(item)].defaultValue);
+    if (float* block = m_extra.load(std::memory_order_acquire))
+        for (int item = 0; item < kItems; ++item) StoreRelaxed(block[item], kItemInfo[static_cast<size_t>(item)].defaultValue);
 }
 
 void Step::RevertGraphsToDefault(StepGraphItems item) noexcept
 {
-    if (IsItem(item)) StoreRelaxed(m_graph[item], GetDefaultValueOfStepGraphItem(item));
+    if (IsItem(item)) Store(item, GetDefaultValueOfStepGraphItem(item));
 }
 
 bool Step::IsEmpty(bool strict) const noexcept
@@ -356,7 +423,11 @@ bool Step::IsEmpty(bool strict) const noexcept
     if (IsStepOn()) return false;
     if (!strict) return true;
     for (int item = 0; item < kItems; ++item)
-        if (LoadRelaxed(m_graph[item]) != kItemInfo[static_cast<size_t>(item)].defaultValue) return false;
+        if (InlineSlot(item) >= 0 && Load(item) != kItemInfo[static_cast<size_t>(item)].defaultValue) return false;
+    const float* block = m_extra.load(std::memory_order_acquire);
+    for (int item = 0; item < kItems && block; ++item)
+        if (InlineSlot(item) < 0 && LoadRelaxed(block[item]) != kItemInfo[static_cast<size_t>(item)].defaultValue)
+            return false;
     return true;
 }
 
@@ -374,14 +445,34 @@ void Step::CopyGraphStateForFX(int slot, float* out) const noexcept
 {
     if (slot < 0 || slot >= kNumberOfFXSlots) return;
     const int first = kFirstFXItem + kGraphItemsPerFXSlot * slot;
-    for (int i = 0; i < kGraphItemsPerFXSlot; ++i) out[i] = LoadRelaxed(m_graph[first + i]);
+    for (int i = 0; i < kGraphItemsPerFXSlot; ++i) out[i] = Load(first + i);
 }
 
 void Step::SetGraphStateForFX(int slot, const float* in) noexcept
 {
     if (slot < 0 || slot >= kNumberOfFXSlots) return;
     const int first = kFirstFXItem + kGraphItemsPerFXSlot * slot;
-    for (int i = 0; i < kGraphItemsPerFXSlot; ++i) StoreRelaxed(m_graph[first + i], in[i]);
+    for (int i = 0; i < kGraphItemsPerFXSlot; ++i) Store(first + i, in[i]);
+}
+
+// The block's items of the source; a source without a block, or with one at
+// its defaults, needs none here.
+void Step::CopyStoredFrom(const Step& other) noexcept
+{
+    const float* theirs = other.m_extra.load(std::memory_order_acquire);
+    float* mine = m_extra.load(std::memory_order_acquire);
+    if (!mine)
+    {
+        if (!theirs) return;
+        bool defaults = true;
+        for (int item = 0; item < kItems && defaults; ++item)
+            defaults = SameBits(LoadRelaxed(theirs[item]), kItemInfo[static_cast<size_t>(item)].defaultValue);
+        if (defaults) return;
+        mine = Grow();
+        if (!mine) return; // counted by the pool; the items stay at their defaults
+    }
+    for (int item = 0; item < kItems; ++item)
+        StoreRelaxed(mine[item], theirs ? LoadRelaxed(theirs[item]) : kItemInfo[static_cast<size_t>(item)].defaultValue);
 }
 
 void Step::CopyFrom(const Step& other, bool) noexcept
@@ -389,8 +480,9 @@ void Step::CopyFrom(const Step& other, bool) noexcept
     if (&other == this) return;
     StoreRelaxed(m_on, LoadRelaxed(other.m_on));
     StoreRelaxed(m_selected, LoadRelaxed(other.m_selected));
-    for (int item = 0; item < kItems; ++item) StoreRelaxed(m_graph[item], LoadRelaxed(other.m_graph[item]));
-    NoteShift(LoadRelaxed(m_graph[Shift]));
+    for (int slot = 0; slot < kInlineItems; ++slot) StoreRelaxed(m_inline[slot], LoadRelaxed(other.m_inline[slot]));
+    CopyStoredFrom(other);
+    NoteShift(Load(Shift));
     NoteOn();
 }
 
@@ -402,15 +494,18 @@ void Step::SwapWith(Step& other, bool) noexcept
     StoreRelaxed(m_selected, LoadRelaxed(other.m_selected));
     StoreRelaxed(other.m_on, on);
     StoreRelaxed(other.m_selected, selected);
-    for (int item = 0; item < kItems; ++item)
+    for (int slot = 0; slot < kInlineItems; ++slot)
     {
-        const float mine = LoadRelaxed(m_graph[item]);
-        StoreRelaxed(m_graph[item], LoadRelaxed(other.m_graph[item]));
-        StoreRelaxed(other.m_graph[item], mine);
+        const float mine = LoadRelaxed(m_inline[slot]);
+        StoreRelaxed(m_inline[slot], LoadRelaxed(other.m_inline[slot]));
+        StoreRelaxed(other.m_inline[slot], mine);
     }
+    float* const mine = m_extra.load(std::memory_order_acquire);
+    m_extra.store(other.m_extra.load(std::memory_order_acquire), std::memory_order_release);
+    other.m_extra.store(mine, std::memory_order_release);
     // Both moved: one of them may be off the grid.
-    NoteShift(LoadRelaxed(m_graph[Shift]));
-    other.NoteShift(LoadRelaxed(other.m_graph[Shift]));
+    NoteShift(Load(Shift));
+    other.NoteShift(other.Load(Shift));
     NoteOn();
     other.NoteOn();
 }

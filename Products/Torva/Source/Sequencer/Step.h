@@ -4,13 +4,16 @@
 // defaults, styles, quantisation, randomisation, compression centres).
 // Values written through SetGraphStatus lie in 0 .. 1 and switches hold
 // exactly 0 or 1. The audio thread edits steps while the pattern editor
-// reads them, so every cell goes through an atomic view.
+// reads them, so every cell goes through an atomic view. The items the walk
+// reads live in the step; the rest only in a block from StepStorage once one
+// of them leaves its default, so a pattern of empty steps costs little.
 
 #include "ICopyableObject.h"
 #include "RelaxedCell.h"
 #include "SString.h"
 #include "VObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -147,7 +150,7 @@ public:
     // Clears on, the selection and Link; the other values stay. Audio thread.
     void SetStepOff() noexcept;
     // Link is exactly 1. Audio thread.
-    bool IsTiedToPrevious() const noexcept { return LoadRelaxed(m_graph[Link]) == 1.0f; }
+    bool IsTiedToPrevious() const noexcept { return LoadRelaxed(m_inline[InlineSlot(Link)]) == 1.0f; }
     // Link 1 and Repeats 0. Audio thread.
     void SetTied() noexcept;
     void SetUnTied() noexcept;
@@ -157,13 +160,16 @@ public:
 
     // Clamped to 0 .. 1 (NaN gives 0); a switch snaps to 0 below 0.5, else 1;
     // a Repeats other than 0 clears Link. Items outside 0 .. 92 are ignored.
-    // Audio thread.
-    void SetGraphStatus(StepGraphItems item, float value) noexcept;
+    // False when the value could not be kept for want of storage (the item
+    // keeps its old value; StepStorage::Refused counts it). Audio thread.
+    bool SetGraphStatus(StepGraphItems item, float value) noexcept;
     // 0 for an item outside 0 .. 92. Audio thread.
     float GetGraphStatus(StepGraphItems item) const noexcept
     {
-        return item >= 0 && item < kNumberOfGraphItems ? LoadRelaxed(m_graph[item]) : 0.0f;
+        return item >= 0 && item < kNumberOfGraphItems ? Load(item) : 0.0f;
     }
+    // Whether the step holds a block for its rarely written items. Any thread.
+    bool HoldsStorage() const noexcept { return m_extra.load(std::memory_order_acquire) != nullptr; }
     // Volume: the on flag; others: the value is 1e-6 or more off its default.
     // Audio thread.
     bool HasGraphData(StepGraphItems item) const noexcept;
@@ -185,17 +191,23 @@ public:
     // A step no track holds (a voice's copy, a stand-in for a missing step):
     // its writes never move that count, so notes copied into voices leave
     // the walk's extents alone. Copies and exchanges keep each step's own
-    // mark, so a track's step never takes it. Set before any use.
-    void SetOutsideTracks() noexcept { m_outsideTracks = true; }
+    // mark, so a track's step never takes it. Such a step takes its block
+    // now, so copies into it never draw on the pool. Set before any use, off
+    // the audio thread.
+    void SetOutsideTracks() noexcept;
     // Shift, and Volume, back to their defaults. Audio thread.
     void QuantizeStepPosition() noexcept;
     void QuantizeStepVelocity() noexcept;
     // The nine items of effect slot 0 .. 5 in block order; another slot is
-    // ignored. Audio thread.
+    // ignored. Writes refused for want of storage are counted as
+    // SetGraphStatus's are. Audio thread.
     void CopyGraphStateForFX(int slot, float* out) const noexcept;
     void SetGraphStateForFX(int slot, const float* in) noexcept;
 
-    // On, selection and values; the flag is ignored. Audio thread.
+    // On, selection and values; the flag is ignored. A copy that finds no
+    // storage for the rarely written items keeps theirs at their defaults
+    // (counted as SetGraphStatus's refusals). An exchange moves the blocks
+    // themselves. Audio thread.
     void CopyFrom(const Step& other, bool allocate) noexcept override;
     void SwapWith(Step& other, bool allocate) noexcept override;
     void ResetState(bool allocate) noexcept override;
@@ -236,8 +248,40 @@ private:
     // Moves the on count for a track's step turned on. Any thread.
     void NoteOn() const noexcept;
 
+    // Where an item the walk or the note start reads lives in the step; -1
+    // for an item kept in the block.
+    static constexpr int InlineSlot(int item) noexcept
+    {
+        switch (item)
+        {
+        case Volume: return 0;
+        case Repeats: return 1;
+        case Shift: return 2;
+        case Duration: return 3;
+        case Link: return 4;
+        case Probability: return 5;
+        default: return -1;
+        }
+    }
+    static constexpr int kInlineItems = 6;
+
+    float Load(int item) const noexcept
+    {
+        const int slot = InlineSlot(item);
+        return slot >= 0 ? LoadRelaxed(m_inline[slot]) : LoadStored(item);
+    }
+    float LoadStored(int item) const noexcept;
+    // False when the value needs a block and none can be had.
+    bool Store(int item, float value) noexcept;
+    // The step's block, taken now if it has none; null when refused.
+    float* Grow() noexcept;
+    void CopyStoredFrom(const Step& other) noexcept;
+
     bool m_on;
-    float m_graph[kNumberOfGraphItems];
     bool m_selected;
     bool m_outsideTracks = false;
+    float m_inline[kInlineItems];
+    // Written once by Grow (a compare-exchange) and moved only by exchanges;
+    // the block goes back to StepStorage with the step.
+    std::atomic<float*> m_extra{nullptr};
 };
