@@ -2,6 +2,8 @@
 // WAVs and MIDI-out log it writes.
 #include "RenderLoop.h"
 
+#include "PositiveZero.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -390,12 +392,25 @@ bool OutputFiles::Open(std::string* error)
 
 bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outputs, std::string* error)
 {
+    // The channels that have carried nothing yet are most of them, and all
+    // +0 in most blocks: a look at their bits, and the compare only when some
+    // bit is set.
+    int waiting[TorvaTest::VST2TestHost::kMaxChannels];
+    int count = 0;
+    for (size_t p = 0; p < m_pairs.size(); ++p)
+        for (int c = 0; c < 2; ++c)
+            if (!m_pairs[p].carried[c]) waiting[count++] = static_cast<int>(2 * p) + c;
+    // +0 by its bits compares equal to 0 under any denormal mode, so the
+    // channels before the first with a bit set stay silent.
+    const auto n = static_cast<unsigned>(std::max(frames, 0));
+    int k = 0;
+    while (k < count && IsPositiveZero(outputs[waiting[k]], n)) ++k;
+    for (; k < count; ++k)
+        m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] = !IsSilent(outputs[waiting[k]], frames);
     for (size_t p = 0; p < m_pairs.size(); ++p)
     {
         Pair& pair = m_pairs[p];
         const float* in[2] = {outputs[2 * p], outputs[2 * p + 1]};
-        for (int c = 0; c < 2; ++c)
-            if (!pair.carried[c]) pair.carried[c] = !IsSilent(in[c], frames);
         if (!pair.carried[0] && !pair.carried[1]) continue;
         if (!pair.file.is_open())
         {

@@ -28,9 +28,12 @@ bool RenderResult::PairCarriedSignal(int pair) const
     return c + 1 < channels.size() && (!channels[c].empty() || !channels[c + 1].empty());
 }
 
-RenderLoop::RenderLoop(const RenderSettings& settings) : m_settings(settings)
+// The host's buffers hold the largest block and no more: a render never
+// passes the size it started with.
+RenderLoop::RenderLoop(const RenderSettings& settings)
+    : m_settings(settings), m_host(std::clamp(settings.blockSize, 1, TorvaTest::VST2TestHost::kMaxFrames))
 {
-    m_settings.blockSize = std::clamp(m_settings.blockSize, 1, TorvaTest::VST2TestHost::kMaxFrames);
+    m_settings.blockSize = m_host.MaxFrames();
     m_largestBlock = m_settings.blockSize;
 }
 

@@ -1,5 +1,6 @@
 #include "VST2TestHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -41,8 +42,9 @@ struct LeakCheckPause
 
 } // namespace
 
-VST2TestHost::VST2TestHost()
-    : m_storage(static_cast<size_t>(2 * kMaxChannels * kMaxFrames), 0.0f),
+VST2TestHost::VST2TestHost(int maxFrames)
+    : m_maxFrames(std::clamp(maxFrames, 1, kMaxFrames)),
+      m_storage(static_cast<size_t>(2 * kMaxChannels) * static_cast<size_t>(m_maxFrames), 0.0f),
       m_midiEvents(kMaxEvents),
       m_eventList(sizeof(VstEvents) + sizeof(VstEvent*) * kMaxEvents, 0),
       m_calls(kMaxCalls),
@@ -51,8 +53,8 @@ VST2TestHost::VST2TestHost()
 {
     for (int c = 0; c < kMaxChannels; ++c)
     {
-        m_inputs[c] = m_storage.data() + static_cast<size_t>(c) * kMaxFrames;
-        m_outputs[c] = m_storage.data() + static_cast<size_t>(kMaxChannels + c) * kMaxFrames;
+        m_inputs[c] = m_storage.data() + static_cast<size_t>(c) * static_cast<size_t>(m_maxFrames);
+        m_outputs[c] = m_storage.data() + static_cast<size_t>(kMaxChannels + c) * static_cast<size_t>(m_maxFrames);
     }
     m_timeInfo.sampleRate = 44100.0;
     m_timeInfo.tempo = 120.0;
@@ -152,23 +154,26 @@ void VST2TestHost::Stop()
 
 void VST2TestHost::ProcessReplacing(int32_t frames) noexcept
 {
+    frames = std::min(frames, m_maxFrames);
     if (m_effect && m_effect->processReplacing)
         m_effect->processReplacing(m_effect, m_inPlace ? m_outputs : m_inputs, m_outputs, frames);
 }
 
 void VST2TestHost::Process(int32_t frames) noexcept
 {
+    frames = std::min(frames, m_maxFrames);
     if (m_effect) m_effect->process(m_effect, m_inPlace ? m_outputs : m_inputs, m_outputs, frames);
 }
 
 void VST2TestHost::FillOutputs(float value) noexcept
 {
     for (int c = 0; c < kMaxChannels; ++c)
-        for (int i = 0; i < kMaxFrames; ++i) m_outputs[c][i] = value;
+        for (int i = 0; i < m_maxFrames; ++i) m_outputs[c][i] = value;
 }
 
 bool VST2TestHost::OutputsAreSilent(int channels, int32_t frames) const noexcept
 {
+    frames = std::min(frames, m_maxFrames);
     for (int c = 0; c < channels; ++c)
         for (int32_t i = 0; i < frames; ++i)
             if (m_outputs[c][i] != 0.0f) return false;

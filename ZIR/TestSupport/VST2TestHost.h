@@ -34,7 +34,9 @@ public:
     static constexpr int kMaxSentEvents = 8192;
     static constexpr int kMaxSentLists = 2048;
 
-    VST2TestHost();
+    // Buffers for blocks of up to maxFrames (1 .. kMaxFrames): a host that
+    // knows its block size keeps 64 channels of that, not of the largest.
+    explicit VST2TestHost(int maxFrames = kMaxFrames);
     // Closes an open instance and unloads the binary.
     ~VST2TestHost();
     VST2TestHost(const VST2TestHost&) = delete;
@@ -74,7 +76,9 @@ public:
     // suspend.
     void Stop();
 
-    // Blocks of up to kMaxFrames through the record's process entries.
+    int MaxFrames() const noexcept { return m_maxFrames; }
+    // Blocks of up to MaxFrames() (longer ones are cut to it) through the
+    // record's process entries.
     void ProcessReplacing(int32_t frames) noexcept;
     void Process(int32_t frames) noexcept;
     // In place, the inputs are the outputs (a host that processes in place);
@@ -143,6 +147,7 @@ private:
     VstTimeInfo m_timeInfo {};
     bool m_timeInfoAvailable = true;
     bool m_inPlace = false;
+    int m_maxFrames;
     std::vector<float> m_storage;
     float* m_inputs[kMaxChannels] {};
     float* m_outputs[kMaxChannels] {};

@@ -151,6 +151,60 @@ TEST(Envelope, OneShotHoldsThenReleasesWhileGatedWaitsForTheNoteOff)
     }
 }
 
+// The mark that spares the voice its scan of a block: set exactly when the
+// block is one positive level throughout, held or sustained, and gone once
+// taken, for blocks of every size across the stages, a note-off in the
+// sustain and a sustain level modulated to zero mid-hold.
+TEST(Envelope, OneLevelMarkOnlyForABlockOfOneHeldLevel)
+{
+    struct Case
+    {
+        int mode;
+        unsigned block;
+        float sustainLater; // written mid-hold when not negative
+    };
+    const Case cases[] = {{0, 32, -1.0f}, {0, 7, -1.0f}, {0, 1, -1.0f}, {0, 100, -1.0f},
+                          {2, 32, -1.0f}, {2, 5, -1.0f}, {0, 32, 0.0f},  {2, 32, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " block " << c.block << " later " << c.sustainLater);
+        EnvelopeTestLayer layer;
+        layer.amp[0] = 0.1f;
+        layer.amp[1] = 0.15f;
+        layer.amp[2] = 0.7f;
+        layer.amp[3] = 0.15f;
+        layer.amp[4] = 0.15f;
+        layer.mode = c.mode;
+        Envelope e = Make(&layer);
+        std::vector<float> out(c.block);
+        int marked = 0;
+        for (unsigned at = 0, blocks = 0; blocks < 6000 / c.block + 2; ++blocks, at += c.block)
+        {
+            if (c.sustainLater >= 0.0f && at >= 1500 && at < 1500 + c.block)
+            {
+                layer.amp[2] = c.sustainLater;
+                e.Initialize(&layer, 1000, true, 1.0f);
+            }
+            if (c.mode == 2 && at >= 4000 && at < 4000 + c.block) e.DoNoteOff();
+            const auto held = [](Envelope::State s) { return s == Envelope::Hold || s == Envelope::Sustain; };
+            const bool heldBefore = held(e.GetState());
+            bool one;
+            {
+                ScopedRealtimeCheck check("Envelope::TakeOneLevel");
+                e.Process(out.data(), c.block);
+                one = e.TakeOneLevel();
+                EXPECT_FALSE(e.TakeOneLevel()) << "the mark outlives its taking";
+            }
+            bool level = out[0] > 0.0f;
+            for (float v : out) level = level && v == out[0];
+            if (one) { EXPECT_TRUE(level) << at; }
+            if (level && heldBefore && held(e.GetState())) { EXPECT_TRUE(one) << at; }
+            marked += one;
+        }
+        EXPECT_GT(marked, 0);
+    }
+}
+
 TEST(Envelope, NoteOffReleasesFromTheLastOutput)
 {
     EnvelopeTestLayer layer;
@@ -386,7 +440,7 @@ unsigned AdvanceByLoop(float& counter, float step, float end, unsigned n, bool& 
 // steps, steps that tie half a unit (at 2^20 the unit is 1/8: 1.0625 and
 // 0.9375 tie and round to even), steps below half a unit, sums crossing
 // powers of two, ends never met, met at once or not numbers, under each
-// rounding.
+// rounding; in one call, and in blocks with the known run carried over.
 TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -442,6 +496,35 @@ TEST(Envelope, HeldCounterStepsAsTheSampleLoop)
             EXPECT_EQ(taken, steps);
             EXPECT_EQ(actualReached, expectedReached);
             EXPECT_EQ(std::bit_cast<uint32_t>(actual), std::bit_cast<uint32_t>(expected));
+
+            // In blocks, with the run carried from call to call, and the end,
+            // the step (to one that ties at 2^20) or the rounding changed on
+            // the way.
+            for (const unsigned block : {1u, 7u, 32u})
+                for (int change = 0; change < 4; ++change)
+                {
+                    SCOPED_TRACE(testing::Message() << "block " << block << " change " << change);
+                    float looped = c.counter, run = c.counter, step = c.step, end = c.end;
+                    EnvelopeCounter::Run known;
+                    for (unsigned at = 0, k = 0; at < c.n; at += block, ++k)
+                    {
+                        if (k == 3 && change == 1) end = looped + 2.5f * step;
+                        if (k == 3 && change == 2) step = 1.0625f;
+                        if (k == 3 && change == 3) std::fesetround(rounding == FE_UPWARD ? FE_DOWNWARD : FE_UPWARD);
+                        bool loopReached = false, runReached = false;
+                        const unsigned want = AdvanceByLoop(looped, step, end, block, loopReached);
+                        unsigned got;
+                        {
+                            ScopedRealtimeCheck check("EnvelopeCounter::Advance");
+                            got = EnvelopeCounter::Advance(run, step, end, block, runReached, known);
+                        }
+                        ASSERT_EQ(got, want) << at;
+                        ASSERT_EQ(runReached, loopReached) << at;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(run), std::bit_cast<uint32_t>(looped)) << at;
+                        if (loopReached) break;
+                    }
+                    std::fesetround(rounding);
+                }
         }
         std::fesetround(saved);
     }

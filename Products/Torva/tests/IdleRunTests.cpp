@@ -8,7 +8,9 @@
 #include "Engine.h"
 #include "GlobalAux.h"
 #include "Layer.h"
+#include "MasterChannel.h"
 #include "MessageType.h"
+#include "Modulator.h"
 #include "Pad.h"
 #include "ScopedRealtimeCheck.h"
 #include "StepPattern.h"
@@ -20,8 +22,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,8 @@ struct Script
     int blocks;
     // From this block on the instance is idle: the next block takes the run.
     int idleFrom = -1;
+    // Called after each block with the idling instance and the cut one.
+    std::function<void(int, Torva&, Torva&)> after = nullptr;
 };
 
 class IdleRun : public TorvaTest::InstrumentTest
@@ -154,6 +160,7 @@ protected:
             ASSERT_EQ(a.GetSubBlockLength(), z.GetSubBlockLength()) << "block " << b;
             ASSERT_EQ(a.GetSongPosition(), z.GetSongPosition()) << "block " << b;
             ASSERT_EQ(a.IsPlaying(), z.IsPlaying()) << "block " << b;
+            if (script.after) script.after(b, idle, cut);
         }
         m_host.Close();
         m_cut.Close();
@@ -218,6 +225,146 @@ TEST_F(IdleRun, StartsInsideAnIdleBlockRenderAsTheSubBlockPathDoes)
         {
             Compare(script, block);
             if (HasFatalFailure()) return;
+        }
+}
+
+// Edits made while the instrument idles, each heard in the very next block as
+// the sub-block path hears it: the idle check keeps what only edits change,
+// and a bus nobody marked as written is passed over, so each edit must reach
+// both. Effects on the buses are probes that count the blocks they ran.
+TEST_F(IdleRun, EachEditMadeWhileIdleIsHeardInTheNextBlock)
+{
+    std::map<const Torva*, std::unique_ptr<TorvaTest::ProbeSlot>> probes;
+    const auto fill = [&](Torva& torva, EffectChain& chain) {
+        auto& probe = probes[&torva];
+        probe = std::make_unique<TorvaTest::ProbeSlot>(Effect::kGain, torva.GetSongInfo());
+        VFoundation::VObjectRef<Effect> effect = probe->effect, old;
+        chain.SetEffect(0, effect, old);
+    };
+    const auto bus = [](Torva& torva, int k) -> GlobalAux& { return *torva.GetGlobalAux(k); };
+    const auto layer = [](Torva& torva) -> Layer& { return *torva.GetPadPtr(0, 0)->GetLayerPtr(0); };
+    const auto sameProbeBlocks = [&](int b, Torva& idle, Torva& cut) {
+        const auto a = probes.find(&idle);
+        const auto z = probes.find(&cut);
+        ASSERT_EQ(a == probes.end(), z == probes.end()) << "block " << b;
+        if (a != probes.end())
+        {
+            EXPECT_EQ(a->second->first->blocks, z->second->first->blocks) << "block " << b;
+        }
+    };
+    const auto noteAt = [](int when, int32_t frame) {
+        return [when, frame](int b, VST2TestHost& host, Torva&) {
+            if (b == when) Note(host, frame);
+        };
+    };
+    const std::vector<Script> scripts = {
+        {"a send raised, then a note", NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 2) layer(torva).SetAuxSend(0, 0.5f, Defines::ActualParameter);
+             if (b == 3) Note(host, 5);
+         },
+         8},
+        {"a send raised under a ringing note", NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 1) Note(host, 0);
+             if (b == 2) layer(torva).SetAuxSend(2, 0.75f, Defines::ActualParameter);
+         },
+         6},
+        {"a ringing layer routed to a bus", NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 1) Note(host, 3);
+             if (b == 2) layer(torva).SetOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + 1));
+         },
+         6},
+        {"a bus routed into a later one under a ringing note", NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 1)
+             {
+                 layer(torva).SetAuxSend(0, 0.5f, Defines::ActualParameter);
+                 Note(host, 0);
+             }
+             if (b == 2) bus(torva, 0).SetOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + 2));
+         },
+         6},
+        {"a slot filled on a bus, then a note sent to it", NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 2)
+             {
+                 fill(torva, bus(torva, 1).GetEffectChain());
+                 layer(torva).SetAuxSend(1, 0.5f, Defines::ActualParameter);
+             }
+             if (b == 4) Note(host, 9);
+         },
+         8, -1, sameProbeBlocks},
+        {"a slot filled on the master", nullptr,
+         [&](int b, VST2TestHost&, Torva& torva) {
+             if (b == 2) fill(torva, torva.GetMasterChannel()->GetEffectChain());
+         },
+         5, -1, sameProbeBlocks},
+        {"a bus with a slot unmuted",
+         [&](Torva& torva) {
+             fill(torva, bus(torva, 3).GetEffectChain());
+             bus(torva, 3).SetMuteStatus(true);
+         },
+         [&](int b, VST2TestHost&, Torva& torva) {
+             if (b == 2) bus(torva, 3).SetMuteStatus(false);
+         },
+         5, -1, sameProbeBlocks},
+        {"another bus's solo lifted off a bus with a slot",
+         [&](Torva& torva) {
+             fill(torva, bus(torva, 0).GetEffectChain());
+             bus(torva, 2).SetSoloStatus(true);
+         },
+         [&](int b, VST2TestHost&, Torva& torva) {
+             if (b == 2) bus(torva, 2).SetSoloStatus(false);
+         },
+         5, -1, sameProbeBlocks},
+        {"a modulator set, then a note it filters",
+         [&](Torva& torva) {
+             NoisePad(torva);
+             layer(torva).SetLayerParameter(Layer::FilterActive, 1.0f, Defines::ActualParameter);
+             layer(torva).SetLayerParameter(Layer::FilterCutoff, 0.4f, Defines::ActualParameter);
+             layer(torva).SetLayerParameter(Layer::FilterCutoff, 0.3f, Defines::Slot1);
+         },
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 2)
+             {
+                 VFoundation::VObjectRef<Modulator> lfo = Modulator::AllocateModulator(Modulator::kLFO);
+                 lfo->SetSampleRate(kRate, kRate, 1);
+                 torva.SetModulator(0, lfo);
+             }
+             if (b == 4) Note(host, 11);
+         },
+         8, -1,
+         [](int b, Torva& idle, Torva& cut) {
+             EXPECT_EQ(idle.GetModulationValue(Defines::Slot1), cut.GetModulationValue(Defines::Slot1))
+                 << "block " << b;
+         }},
+        {"a modulation row set, then a note",
+         NoisePad,
+         [&](int b, VST2TestHost& host, Torva& torva) {
+             if (b == 2)
+             {
+                 layer(torva).SetLayerParameter(Layer::FilterActive, 1.0f, Defines::ActualParameter);
+                 layer(torva).SetLayerParameter(Layer::FilterCutoff, 0.5f, Defines::Velocity);
+             }
+             if (b == 3) Note(host, 0);
+         },
+         7},
+        {"a note on the block's first frame", NoisePad, noteAt(2, 0), 6},
+        {"a pattern started by the instrument's own transport", PatternOnPad0,
+         [](int b, VST2TestHost&, Torva& torva) {
+             if (b == 2)
+                 torva.GetMessagePort()->PostGlobalMessageToSynth(MT::e_setPlaybackState, {VFoundation::VValue(true)});
+         },
+         8},
+    };
+    for (const int32_t block : {32, 512})
+        for (const Script& script : scripts)
+        {
+            Compare(script, block);
+            if (HasFatalFailure()) return;
+            probes.clear();
         }
 }
 

@@ -105,10 +105,10 @@ protected:
 
 } // namespace
 
-TEST_F(MemoryRoad, PoolsStartFullAndRefillBelowTheirThresholds)
+TEST_F(MemoryRoad, PoolsStartAtTheirReservesAndRefillBelowTheirThresholds)
 {
-    EXPECT_EQ(manager->GetAvailableSampleBlocks(), 8000);
-    EXPECT_EQ(manager->GetAvailableSongTracks(), 200);
+    EXPECT_EQ(manager->GetAvailableSampleBlocks(), 2000);
+    EXPECT_EQ(manager->GetAvailableSongTracks(), 100);
     EXPECT_EQ(manager->GetAvailablePatternTracks(), 70);
 
     struct Case
@@ -117,6 +117,7 @@ TEST_F(MemoryRoad, PoolsStartFullAndRefillBelowTheirThresholds)
         int32_t (MemoryManager::*available)() const noexcept;
         std::function<bool()> pull;
         int32_t leaveAtFirst, refilledTo;
+        bool samplerInUse = false;
     };
     std::vector<VObjectRef<VObject>> taken;
     auto take = [&](auto ref) {
@@ -126,9 +127,11 @@ TEST_F(MemoryRoad, PoolsStartFullAndRefillBelowTheirThresholds)
     };
     const Case cases[] = {
         {"sample blocks", &MemoryManager::GetAvailableSampleBlocks, [&] { return take(manager->PullSampleBlock()); },
-         2000, 8000},
+         2000, 2000},
+        {"sample blocks, sampler in use", &MemoryManager::GetAvailableSampleBlocks,
+         [&] { return take(manager->PullSampleBlock()); }, 2000, 8000, true},
         {"song tracks", &MemoryManager::GetAvailableSongTracks, [&] { return take(manager->PullSongTrack()); }, 100,
-         200},
+         100},
         {"pattern tracks", &MemoryManager::GetAvailablePatternTracks,
          [&] { return take(manager->PullPatternTrack()); }, 70, 70},
     };
@@ -136,10 +139,10 @@ TEST_F(MemoryRoad, PoolsStartFullAndRefillBelowTheirThresholds)
     {
         SCOPED_TRACE(c.pool);
         while ((*manager.*c.available)() > c.leaveAtFirst) ASSERT_TRUE(c.pull());
-        manager->DoPoolAllocation();
+        manager->DoPoolAllocation(c.samplerInUse);
         EXPECT_EQ((*manager.*c.available)(), c.leaveAtFirst) << "at the threshold a tick adds none";
         ASSERT_TRUE(c.pull());
-        manager->DoPoolAllocation();
+        manager->DoPoolAllocation(c.samplerInUse);
         EXPECT_EQ((*manager.*c.available)(), c.refilledTo);
     }
 
@@ -164,6 +167,36 @@ TEST_F(MemoryRoad, PoolsStartFullAndRefillBelowTheirThresholds)
     for (float* block : blocks) StepStorage::Give(block);
 }
 
+// A recording's burst between two ticks (2,000 blocks: 2.7 s at 48 kHz) has
+// the whole reserve on the audio side, idle or not; a tick with the sampler in
+// use then fills the pool, so the next interval has all 8,000.
+TEST_F(MemoryRoad, ABurstBetweenTicksHasTheReserveAndAnInUseTickTheWholePool)
+{
+    std::vector<VObjectRef<SampleBlock>> recorded;
+    recorded.reserve(MemoryManager::kSampleBlockRefillBelow + MemoryManager::kSampleBlockPoolSize);
+    auto burst = [&](int32_t blocks) {
+        std::thread audio([&] {
+            TorvaTest::ScopedRealtimeCheck check("a recording's burst of pulls");
+            for (int32_t i = 0; i < blocks; ++i)
+                if (VObjectRef<SampleBlock> block = manager->PullSampleBlock()) recorded.push_back(std::move(block));
+        });
+        audio.join();
+    };
+    burst(MemoryManager::kSampleBlockRefillBelow);
+    EXPECT_EQ(recorded.size(), 2000u) << "none ran dry";
+    EXPECT_FALSE(manager->PullSampleBlock()) << "the reserve is all the interval had";
+    manager->DoPoolAllocation(true);
+    ASSERT_EQ(manager->GetAvailableSampleBlocks(), 8000);
+    burst(MemoryManager::kSampleBlockPoolSize);
+    EXPECT_EQ(recorded.size(), 10000u);
+    // Idle again, the blocks handed back fill the pool to its capacity and
+    // the rest are released.
+    for (VObjectRef<SampleBlock>& block : recorded) manager->ReturnSampleBlock(block);
+    EXPECT_EQ(manager->GetAvailableSampleBlocks(), 8000);
+    manager->DoPoolAllocation();
+    EXPECT_EQ(manager->GetAvailableSampleBlocks(), 8000);
+}
+
 namespace {
 class FilledBlock : public SampleBlock
 {
@@ -174,6 +207,10 @@ public:
 
 TEST_F(MemoryRoad, SampleBlocksComeBackEmptyAndAFullPoolReleases)
 {
+    // Filled as a tick fills it while the sampler is in use.
+    while (manager->GetAvailableSampleBlocks() >= MemoryManager::kSampleBlockRefillBelow) manager->PullSampleBlock();
+    manager->DoPoolAllocation(true);
+    ASSERT_EQ(manager->GetAvailableSampleBlocks(), 8000);
     // ReturnSampleBlock: emptied and pooled, the caller's reference cleared.
     VObjectRef<SampleBlock> block = manager->PullSampleBlock();
     ASSERT_TRUE(block);
@@ -227,7 +264,7 @@ TEST_F(MemoryRoad, SongTracksComeBackClearedAndPatternTracksAreReleased)
     delegate->ReturnObjectToPool(song);
     EXPECT_FALSE(song);
     EditorTick();
-    EXPECT_EQ(manager->GetAvailableSongTracks(), 200);
+    EXPECT_EQ(manager->GetAvailableSongTracks(), 100);
     std::vector<VObjectRef<SongTrack>> all;
     while (VObjectRef<SongTrack> t = manager->PullSongTrack())
     {
@@ -237,7 +274,7 @@ TEST_F(MemoryRoad, SongTracksComeBackClearedAndPatternTracksAreReleased)
         }
         all.push_back(std::move(t));
     }
-    EXPECT_EQ(all.size(), 200u);
+    EXPECT_EQ(all.size(), 100u);
 
     // A pattern track handed back is destroyed, and the next tick makes a new one.
     const int32_t tracks = Live(Track::TheClass());
@@ -337,8 +374,8 @@ TEST(MemoryManager, WithoutAPortAndOnDeletionEveryRingIsReleased)
 {
     ReleaseProbe::Expect(std::this_thread::get_id());
     auto manager = std::make_unique<MemoryManager>(nullptr);
-    EXPECT_EQ(Live(SampleBlock::TheClass()), 8000);
-    EXPECT_EQ(Live(SongTrack::TheClass()), 200);
+    EXPECT_EQ(Live(SampleBlock::TheClass()), 2000);
+    EXPECT_EQ(Live(SongTrack::TheClass()), 100);
     EXPECT_EQ(Live(Track::TheClass()), 70);
     manager->RegisterWithPort(); // no port: nothing to do
 
@@ -430,9 +467,12 @@ TEST_F(MemoryRoad, TheReleaseRoadUnderRealThreads)
     EXPECT_EQ(ReleaseProbe::s_created.load(), kTicks * kProbesPerTick);
     EXPECT_EQ(ReleaseProbe::Alive(), 0) << "every probe released exactly once";
     EXPECT_EQ(ReleaseProbe::s_onOtherThread.load(), 0) << "and on the editor thread";
-    EXPECT_EQ(manager->GetAvailableSampleBlocks(), 8000);
-    EXPECT_EQ(manager->GetAvailableSongTracks(), 200);
+    // A tick may top a pool up while the audio side holds one of its objects,
+    // so a pool ends at its reserve or a little above: every object is in it.
+    EXPECT_GE(manager->GetAvailableSampleBlocks(), MemoryManager::kSampleBlockRefillBelow);
+    EXPECT_GE(manager->GetAvailableSongTracks(), MemoryManager::kSongTrackRefillBelow);
     EXPECT_EQ(manager->GetAvailablePatternTracks(), 70);
-    EXPECT_EQ(Live(SampleBlock::TheClass()), 8000);
+    EXPECT_EQ(Live(SampleBlock::TheClass()), manager->GetAvailableSampleBlocks());
+    EXPECT_EQ(Live(SongTrack::TheClass()), manager->GetAvailableSongTracks());
     EXPECT_EQ(Live(Track::TheClass()), 70);
 }

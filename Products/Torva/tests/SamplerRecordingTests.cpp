@@ -226,7 +226,7 @@ TEST_F(SamplerRecording, FramesStreamIn64FrameBlocksWithTheirTakeIndex)
     EXPECT_EQ(seen.takes[1].blocks, (std::vector<uint32_t>{64, 64, 64, 64, 64, 64, 60}));
     EXPECT_EQ(seen.takes[1].channels, 2u);
     ExpectFrames(Slice(seen.takes[1].left, 44, 400), signal);
-    EXPECT_EQ(memory->GetAvailableSampleBlocks(), MemoryManager::kSampleBlockPoolSize) << "every block came back";
+    EXPECT_EQ(memory->GetAvailableSampleBlocks(), SampleBlock::TheClass()->ExistingCount()) << "every block came back";
 
     // Mono: one channel per block, the right input in the second-channel mode.
     Send(MT::e_samplerSetMonoMode, {VValue(SD::kChannelSecond)});

@@ -506,7 +506,7 @@ TEST(StepPattern, AudioThreadEntriesNeitherAllocateNorLock)
     }
     a.SetMonoModeActive(true);
     bool flags[64];
-    Track* tracks[64];
+    Track* tracks[64] = {};
     const int layout[6] = {1, 0, 2, 3, 4, 5};
     TorvaTest::ScopedRealtimeCheck check("pattern on the audio thread");
     a.Initialize(nullptr, 3, false);

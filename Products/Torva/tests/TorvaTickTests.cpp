@@ -13,6 +13,7 @@
 #include "MemoryManager.h"
 #include "PlatformHooks.h"
 #include "SampleBlock.h"
+#include "Sampler.h"
 #include "ScopedRealtimeCheck.h"
 #include "TorvaTestSupport.h"
 
@@ -64,9 +65,19 @@ TEST_F(EditorTick, WithNoWindowTheHousekeepingThreadTicksAndThePoolsRefill)
         while (memory->GetAvailableSampleBlocks() >= MemoryManager::kSampleBlockRefillBelow)
             taken.push_back(memory->PullSampleBlock());
     }
-    EXPECT_TRUE(WaitFor([&] { return memory->GetAvailableSampleBlocks() == MemoryManager::kSampleBlockPoolSize; }))
+    EXPECT_TRUE(WaitFor([&] { return memory->GetAvailableSampleBlocks() == MemoryManager::kSampleBlockRefillBelow; }))
         << memory->GetAvailableSampleBlocks();
     EXPECT_GT(torva->GetEditor()->GetTickCount(), 0u);
+
+    // An armed sampler may record from its next block on: the ticks keep its
+    // whole pool from the first one below the reserve.
+    {
+        std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
+        torva->GetSampler()->ArmRecord(); // no block runs
+        taken.push_back(memory->PullSampleBlock());
+    }
+    EXPECT_TRUE(WaitFor([&] { return memory->GetAvailableSampleBlocks() == MemoryManager::kSampleBlockPoolSize; }))
+        << memory->GetAvailableSampleBlocks();
 }
 
 TEST_F(EditorTick, WithoutBlocksTheWatchdogDrainsEveryTwentyFirstTickAndABlockResetsIt)

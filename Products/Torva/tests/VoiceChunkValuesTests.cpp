@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -55,10 +56,12 @@ protected:
     }
 
     // before(t, chunk) runs ahead of each chunk; with `anew` a write of the
-    // pre-delay's own value moves the layer's generation on each chunk, so no
-    // chunk reuses the last one's values.
+    // pre-delay's own value moves the layer's generation on each chunk, and a
+    // source no row reads steps between two values of one sign, so no chunk
+    // reuses the last one's values or modulation vector.
     Result Run(const std::function<void(VoiceChunkValues&, int)>& before, bool anew)
     {
+        const int rounding = std::fegetround();
         SetUp();
         Prepare();
         before(*this, -1);
@@ -68,7 +71,11 @@ protected:
         for (int chunk = 0; chunk < kChunks; ++chunk)
         {
             before(*this, chunk);
-            if (anew) Set(Layer::PreDelay, GetLayer().GetLayerParameter(Layer::PreDelay, Defines::ActualParameter));
+            if (anew)
+            {
+                Set(Layer::PreDelay, GetLayer().GetLayerParameter(Layer::PreDelay, Defines::ActualParameter));
+                m_delegate.m_values[Defines::Transport] = chunk % 2 ? 0.25f : 0.5f;
+            }
             Render(32);
             for (size_t i = 0; i < m_left.size(); ++i)
             {
@@ -81,8 +88,20 @@ protected:
                 result.reports.push_back(state.GetLayerQuellixValue(0, p));
             result.reports.push_back(m_engine->GetQuellixValueParameter(Engine::Pitch));
         }
+        std::fesetround(rounding);
         return result;
     }
+
+public:
+    // An envelope that holds from the third chunk on, and a depth in `row`
+    // for `source`.
+    void Hold(Layer::LayerParameters row, Defines::QuellixSources source)
+    {
+        Set(Layer::AmpEnvDecay, 0.05f);
+        Set(row, 0.4f, source);
+    }
+
+protected:
 
     static bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     {
@@ -161,6 +180,49 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
         {"unread source changes sign", [](T& t, int k) {
              t.m_delegate.m_values[Defines::Slot9] = k % 2 ? 0.3f : -0.3f;
          }, false},
+        // The source values stand and the envelope holds, so the vector stands
+        // too; what the values are scaled and offset by moves.
+        {"source gain", [](T& t, int k) {
+             if (k < 0) t.Hold(Layer::VoicePan, Defines::Slot3);
+             t.m_delegate.m_values[Defines::Slot3] = 0.25f;
+             if (k == 20) t.m_delegate.m_gains[Defines::Slot3] = 2.0f;
+         }, true},
+        {"source offset", [](T& t, int k) {
+             if (k < 0) t.Hold(Layer::VoicePan, Defines::Slot3);
+             t.m_delegate.m_values[Defines::Slot3] = 0.25f;
+             if (k == 20) t.m_delegate.m_subtractors[Defines::Slot3] = 0.5f;
+         }, true},
+        // 0.1 x 2 - 1 rounds up to another float: the vector is made again.
+        {"rounding changes", [](T& t, int k) {
+             if (k < 0) t.Hold(Layer::VoicePan, Defines::Slot3);
+             t.m_delegate.m_values[Defines::Slot3] = 0.1f;
+             t.m_delegate.m_gains[Defines::Slot3] = 2.0f;
+             t.m_delegate.m_subtractors[Defines::Slot3] = 1.0f;
+             if (k == 20) std::fesetround(FE_UPWARD);
+         }, true},
+        // The envelope holds its level from the third chunk: the level read
+        // without a scan, then a release and a switch to the other envelope.
+        {"held level feeds the cutoff, then released", [](T& t, int k) {
+             if (k < 0)
+             {
+                 t.Set(Layer::AmpEnvDecay, 0.05f);
+                 t.Set(Layer::FilterActive, 1.0f);
+                 t.Set(Layer::FilterCutoff, 0.4f);
+                 t.Set(Layer::FilterCutoff, 0.5f, Defines::AmpEnvelope);
+                 t.GetLayer().SetLayerPlaybackMode(Layer::Gated);
+             }
+             if (k == 30) t.m_voice->DoStartReleasePhase();
+         }, true},
+        {"held level, then length-bound", [](T& t, int k) {
+             if (k < 0)
+             {
+                 t.Set(Layer::AmpEnvDecay, 0.05f);
+                 t.Set(Layer::FilterActive, 1.0f);
+                 t.Set(Layer::FilterCutoff, 0.5f, Defines::AmpEnvelope);
+             }
+             if (k == 20) t.GetLayer().SetLayerPlaybackMode(Layer::OneShotLengthBound);
+             if (k == 40) t.GetLayer().SetLayerPlaybackMode(Layer::OneShot);
+         }, true},
     };
     const Result plain = Run([](T&, int) {}, false);
     for (const Case& c : cases)
@@ -251,6 +313,9 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
     const auto of = [](const auto& owner) { return [&owner] { return owner.GetEditGeneration(); }; };
     VFoundation::SerializationNode stored;
     layer.Serialize(stored, VFoundation::ISerializable::kSerializeStore);
+    const auto file = VFoundation::MakeRef<AudioFile>();
+    auto spare = VFoundation::MakeRef<Layer>(0, 0, 3, &delegate, nullptr);
+    VFoundation::VObjectRef<Layer> spareOut;
     const Case cases[] = {
         {"layer base", [&] { layer.SetLayerParameter(Layer::FineTune, 0.7f, Defines::ActualParameter); }, {of(layer)}},
         {"layer depth", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
@@ -265,6 +330,13 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
         {"layer swap", [&] { layer.SwapWith(otherLayer, false); }, {of(layer), of(otherLayer)}},
         {"layer restore",
          [&] { layer.Serialize(stored, VFoundation::ISerializable::kSerializeRestore); }, {of(layer)}},
+        // What decides whether a pad is one-shot: its layer slots, their files and modes.
+        {"layer file set", [&] { layer.SetAudioFile(file, false); }, {of(layer)}},
+        {"layer file copied", [&] { otherLayer.CopyFrom(layer, false); }, {of(otherLayer)}},
+        {"layer file cleared", [&] { layer.ClearAudioFile(); }, {of(layer)}},
+        {"layer samples cleared", [&] { otherLayer.ForceClearAllSamples(); }, {of(otherLayer)}},
+        {"layer state reset", [&] { layer.ResetState(false); }, {of(layer)}},
+        {"pad layer slot", [&] { pad.SwapLayer(3, spare, spareOut); }, {of(pad)}},
         {"pad base", [&] { pad.SetParameter(Pad::Pitch, 0.6f, Defines::ActualParameter); }, {of(pad)}},
         {"pad depth", [&] { pad.SetParameter(Pad::Pitch, 0.3f, Defines::Macro3); }, {of(pad)}},
         {"pad source removed", [&] { pad.RemoveAllModulation(Defines::Macro3); }, {of(pad), of(layer)}},

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -702,6 +703,31 @@ TEST_F(VoiceRender, MetersStopWithoutReadersAndComeBackAtTheFirstRead)
     EXPECT_TRUE(watch.metering.back()) << "a read less than a second ago keeps them on";
 }
 
+// Edits between two blocks, on the render thread: each after its block, and
+// `everyBlock` after every block.
+class AtBlocks final : public TorvaRender::BlockGuard
+{
+public:
+    using Edit = std::pair<size_t, std::function<void()>>;
+    explicit AtBlocks(std::vector<Edit> edits, std::function<void()> everyBlock = {})
+        : m_edits(std::move(edits)), m_everyBlock(std::move(everyBlock))
+    {
+    }
+    void BlockStarts() noexcept override {}
+    void BlockEnded() noexcept override
+    {
+        ++m_blocks;
+        for (const Edit& edit : m_edits)
+            if (edit.first == m_blocks) edit.second();
+        if (m_everyBlock) m_everyBlock();
+    }
+
+private:
+    std::vector<Edit> m_edits;
+    std::function<void()> m_everyBlock;
+    size_t m_blocks = 0;
+};
+
 // A chain with nothing in it is not asked about its slots; an effect put into
 // it mid-note, on any of the three stages, sounds from that block exactly as
 // the same effect switched on there in a chain that held it all along.
@@ -710,20 +736,6 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
     constexpr int kBlock = 64;
     constexpr size_t kEditAt = 20;
     enum class Stage { kLayer, kPad, kEngine };
-    class AtBlock final : public TorvaRender::BlockGuard
-    {
-    public:
-        explicit AtBlock(std::function<void()> edit) : m_edit(std::move(edit)) {}
-        void BlockStarts() noexcept override {}
-        void BlockEnded() noexcept override
-        {
-            if (++m_blocks == kEditAt) m_edit();
-        }
-
-    private:
-        std::function<void()> m_edit;
-        size_t m_blocks = 0;
-    };
     enum class Edit { kPut, kSwitchedOn, kNone };
     const auto render = [&](Stage stage, Edit kind) {
         const bool heldAllAlong = kind == Edit::kSwitchedOn;
@@ -741,12 +753,12 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
             chain.SetEffect(0, in, out);
         }
         EXPECT_EQ(chain.IsEmpty(), !heldAllAlong);
-        AtBlock edit([&] {
-            if (kind == Edit::kSwitchedOn)
-                effect->SetActive(true);
-            else if (kind == Edit::kPut)
-                chain.SetEffect(0, in, out);
-        });
+        AtBlocks edit({{kEditAt, [&] {
+                            if (kind == Edit::kSwitchedOn)
+                                effect->SetActive(true);
+                            else if (kind == Edit::kPut)
+                                chain.SetEffect(0, in, out);
+                        }}});
         m_loop->SetBlockGuard(&edit);
         TorvaRender::RenderResult r = Render({Note(10, 0)}, false);
         m_loop->SetBlockGuard(nullptr);
@@ -769,6 +781,136 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
         // The delay is heard: the effect really runs after the edit.
         EXPECT_NE(put.channels[0], none.channels[0]) << "the edit changed nothing";
     }
+}
+
+// A group whose stages change nothing adds its voices straight into its
+// parent's bus. An edit mid-note that wakes a stage (a send raised, a chain
+// slot filled, gain or pan moved or modulated, at layer, pad and engine),
+// and its undoing, are heard exactly as with every stage worked through its
+// own bus, and the voices end in the same blocks. Noise hits overlap in one
+// layer, across the two layers of a pad and across pads, so any change in
+// the order of the adds shows.
+TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
+{
+    constexpr int kBlock = 64;
+    constexpr size_t kEditAt = 20, kUndoAt = 45;
+    enum class Level { kLayer, kPad, kEngine, kNone };
+    enum class Kind { kSend, kChain, kGain, kPan, kModulated };
+    const auto noise = [](size_t length, uint32_t seed) {
+        std::vector<float> frames(length);
+        for (float& frame : frames)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            frame = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        }
+        return frames;
+    };
+    struct Heard
+    {
+        TorvaRender::RenderResult result;
+        std::vector<size_t> voices; // playing after each block
+    };
+    const auto render = [&](Level level, Kind kind, bool passThrough) {
+        Open(90 * kBlock, kBlock);
+        Voices().SetPassThrough(passThrough);
+        std::vector<Layer*> layers = {&AddLayer(0, 0, 0, Fixture("a.wav", noise(2500, 1))),
+                                      &AddLayer(0, 1, 0, Fixture("b.wav", noise(2200, 2))),
+                                      &AddLayer(0, 1, 1, Fixture("c.wav", noise(1200, 3))),
+                                      &AddLayer(0, 2, 0, Fixture("d.wav", noise(1200, 4)))};
+        // A panned mono voice keeps two channels of its own.
+        layers[3]->SetLayerParameter(Layer::VoicePan, 0.3f, Defines::ActualParameter);
+        std::vector<Pad*> pads = {T().GetPadPtr(0, 0), T().GetPadPtr(0, 1), T().GetPadPtr(0, 2)};
+        pads[1]->SetLayerMode(Pad::kAllLayers);
+        Engine& engine = *T().GetEngine(0);
+        T().GetGlobalAux(0)->SetOutputLocation(Sub(4));
+        std::vector<VObjectRef<Effect>> effects;
+        std::vector<EffectChain*> chains;
+        if (level == Level::kLayer)
+            for (Layer* layer : layers) chains.push_back(&layer->GetEffectChain());
+        else if (level == Level::kPad)
+            for (Pad* pad : pads) chains.push_back(&pad->GetEffectChain());
+        else if (level == Level::kEngine)
+            chains.push_back(&engine.GetEffectChain());
+        for (size_t i = 0; i < chains.size(); ++i)
+        {
+            effects.push_back(MakeRef<Effect>(T().GetSongInfo()));
+            effects.back()->SetEffect(Effect::kDelay, T().GetSongInfo(), true);
+        }
+        const auto edit = [&](bool undo) {
+            const float gain = undo ? MixableObject::kDefaultGain : 0.6f;
+            const float pan = undo ? MixableObject::kDefaultPan : 0.2f;
+            const float send = undo ? 0.0f : 0.5f, depth = undo ? 0.0f : 0.3f;
+            const auto set = [&](auto& object, auto gainRow, auto panRow, auto setRow) {
+                switch (kind)
+                {
+                case Kind::kSend: object.SetAuxSend(0, send, Defines::ActualParameter); break;
+                case Kind::kGain: setRow(object, gainRow, gain, Defines::ActualParameter); break;
+                case Kind::kPan: setRow(object, panRow, pan, Defines::ActualParameter); break;
+                case Kind::kModulated: setRow(object, gainRow, depth, Defines::Velocity); break;
+                case Kind::kChain: break;
+                }
+            };
+            if (kind == Kind::kChain)
+                for (size_t i = 0; i < chains.size(); ++i)
+                {
+                    EffectChain::EffectRef in = undo ? EffectChain::EffectRef() : effects[i], out;
+                    chains[i]->SetEffect(0, in, out);
+                }
+            else if (level == Level::kLayer)
+                for (Layer* layer : layers)
+                    set(*layer, Layer::Gain, Layer::Pan,
+                        [](Layer& l, Layer::LayerParameters p, float v, Defines::QuellixSources c) {
+                            l.SetLayerParameter(p, v, c);
+                        });
+            else if (level == Level::kPad)
+                for (Pad* pad : pads)
+                    set(*pad, Pad::Gain, Pad::Pan, [](Pad& o, Pad::PadParameters p, float v, Defines::QuellixSources c) {
+                        o.SetParameter(p, v, c);
+                    });
+            else if (level == Level::kEngine)
+                set(engine, Engine::Gain, Engine::Pan,
+                    [](Engine& o, Engine::EngineParameters p, float v, Defines::QuellixSources c) {
+                        o.SetParameter(p, v, c);
+                    });
+        };
+        Heard heard;
+        std::vector<AtBlocks::Edit> edits;
+        if (level != Level::kNone) edits = {{kEditAt, [&] { edit(false); }}, {kUndoAt, [&] { edit(true); }}};
+        AtBlocks guard(std::move(edits), [&] { heard.voices.push_back(Voices().GetSortedVoices().size()); });
+        m_loop->SetBlockGuard(&guard);
+        heard.result = Render({Note(10, 0), Note(300, 1, 100), Note(500, 2), Note(700, 0, 90), Note(1300, 1),
+                               Note(1400, 0), Note(1900, 2, 70), Note(3000, 2), Note(3100, 0)},
+                              false);
+        m_loop->SetBlockGuard(nullptr);
+        return heard;
+    };
+    const auto same = [](const Heard& a, const Heard& b) {
+        EXPECT_EQ(a.voices, b.voices) << "the voices ended in other blocks";
+        ASSERT_EQ(a.result.channels.size(), b.result.channels.size());
+        for (size_t c = 0; c < a.result.channels.size(); ++c)
+        {
+            const std::vector<float>& x = a.result.channels[c];
+            const std::vector<float>& y = b.result.channels[c];
+            ASSERT_EQ(x.size(), y.size()) << "channel " << c;
+            for (size_t i = 0; i < x.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(x[i]), std::bit_cast<uint32_t>(y[i]))
+                    << "channel " << c << " sample " << i;
+        }
+    };
+    const Heard plain = render(Level::kNone, Kind::kGain, true);
+    {
+        SCOPED_TRACE("no edit");
+        same(plain, render(Level::kNone, Kind::kGain, false));
+    }
+    for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
+        for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kGain, Kind::kPan, Kind::kModulated})
+        {
+            SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
+                                              << static_cast<int>(kind));
+            const Heard passed = render(level, kind, true);
+            same(passed, render(level, kind, false));
+            EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
+        }
 }
 
 // --- the buses' saved forms

@@ -83,15 +83,27 @@ public:
         m_delegate.m_engine = m_engine.get();
         m_delegate.m_noteOffs.reserve(64);
         m_delegate.m_midi.reserve(1024);
+        NewLayer();
+        NewVoice();
+        m_left.reserve(1 << 17);
+        m_right.reserve(1 << 17);
+    }
+
+    // Pad 0's first layer anew, every parameter at its default.
+    void NewLayer()
+    {
         auto layer = VFoundation::MakeRef<Layer>(0, 0, 0, &m_layerDelegate, nullptr);
         VFoundation::VObjectRef<Layer> old;
         m_engine->GetPadPtr(0)->SwapLayer(0, layer, old);
+    }
+
+    // A voice that has played nothing yet.
+    void NewVoice()
+    {
         m_voice = VFoundation::MakeRef<TorvaVoice>();
         m_voice->SetOwner(&m_owner);
         m_voice->SetVoiceDelegate(&m_delegate);
         m_voice->SetSampleRate(static_cast<float>(kRate));
-        m_left.reserve(1 << 17);
-        m_right.reserve(1 << 17);
         m_voice->SetBlockSize(32);
         m_voice->SetClosesItsLayer(true);
     }
@@ -143,6 +155,9 @@ public:
         {
             const int n = std::min(block, total - done);
             for (int b : {7, 8}) std::fill(m_delegate.m_buffers[b].begin(), m_delegate.m_buffers[b].end(), 0.0f);
+            if (m_dirtyScratch)
+                for (int b : {0, 1})
+                    std::fill(m_delegate.m_buffers[b].begin(), m_delegate.m_buffers[b].end(), std::nanf(""));
             {
                 TorvaTest::ScopedRealtimeCheck check("TorvaVoice::Process");
                 m_voice->Process(0, n, nullptr);
@@ -170,6 +185,9 @@ public:
         return done;
     }
 
+    // Scratch buffers 0 and 1, where the voice reads its file, hold
+    // another voice's leftovers before each sub-block (here not numbers).
+    bool m_dirtyScratch = false;
     LayerTest::FakeDelegate m_layerDelegate;
     VFoundation::VObjectRef<Engine> m_engine;
     FakeVoiceDelegate m_delegate;

@@ -16,6 +16,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 using namespace VoicePlaybackTest;
@@ -224,6 +225,187 @@ TEST_F(VoicePlayback, TuningEditsMidNoteKeepTheReferenceBits)
         EXPECT_EQ(std::memcmp(right.data(), reference[1].data(), right.size() * sizeof(float)), 0);
     }
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
+// The read writes every sample it plays and clears the rest itself: over a
+// scratch full of another voice's leftovers each road gives the bits it gives
+// over a clean one, through a sub-block that ends the region, loop wraps
+// with their crossfades, a panned mono voice, the 12-bit read and a file
+// that vanishes mid-note.
+TEST_F(VoicePlayback, EverySampleIsWrittenOverWhateverTheScratchHeld)
+{
+    std::vector<float> wave(2000);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = 0.7f * std::sin(0.037f * static_cast<float>(i));
+    const std::string files[2] = {MakeFloatWav("dirty-mono.wav", wave, 1), MakeFloatWav("dirty-stereo.wav", wave, 2)};
+    struct Case
+    {
+        const char* name;
+        int channels;
+        float coarse; // semitones
+        bool reversed, looping, alternate, panned, vintage, vanish;
+        int block;
+        unsigned regionEnd; // 0: the file's end
+    };
+    // Inside the file a read fast enough passes the region's end before its
+    // fade is over, and the rest of that sub-block is not read.
+    const Case cases[] = {
+        {"unpitched mono to the end", 1, 0.0f, false, false, false, false, false, false, 32, 0},
+        {"pitched stereo to the file's end", 2, 3.0f, false, false, false, false, false, false, 32, 0},
+        {"octave up stereo past the region end", 2, 12.0f, false, false, false, false, false, false, 32, 1500},
+        {"reversed stereo odd blocks", 2, -2.0f, true, false, false, false, false, false, 13, 0},
+        {"stereo loop crossfade", 2, 0.0f, false, true, false, false, false, false, 32, 0},
+        {"mono alternate loop panned", 1, 5.0f, false, true, true, true, false, false, 32, 0},
+        {"12-bit stereo", 2, 0.0f, false, false, false, false, true, false, 32, 0},
+        {"file vanishes", 2, 0.0f, false, false, false, false, false, true, 32, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> clean[2];
+        for (bool dirty : {false, true})
+        {
+            m_dirtyScratch = dirty;
+            // The same start for both: a fresh layer and a voice with no history.
+            NewLayer();
+            NewVoice();
+            Load(files[c.channels - 1]);
+            if (c.regionEnd > 0) GetLayer().GetStartEndMarkers().Initialize(0, c.regionEnd);
+            FlatEnvelope();
+            GetLayer().m_isReversed = c.reversed;
+            Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
+            if (c.panned) Set(Layer::VoicePan, 0.3f);
+            if (c.vintage) GetLayer().SetLayerSynthesisMode(Layer::VintageSampler);
+            if (c.looping)
+            {
+                Loop(300, 1300, 0.3f);
+                Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
+            }
+            Start();
+            if (c.vanish)
+            {
+                Render(100, c.block);
+                GetLayer().ClearAudioFile();
+            }
+            RenderUntilEnd(c.looping ? 4000 : 3000, c.block);
+            if (!dirty)
+            {
+                clean[0] = m_left;
+                clean[1] = m_right;
+                continue;
+            }
+            ASSERT_EQ(m_left.size(), clean[0].size());
+            EXPECT_EQ(std::memcmp(m_left.data(), clean[0].data(), m_left.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(m_right.data(), clean[1].data(), m_right.size() * sizeof(float)), 0);
+        }
+    }
+}
+
+// Loop points, the crossfade, the direction and the playback mode edited
+// while a note plays move the bounds of the plain runs: the runs still give
+// the sample-by-sample bits through every edit.
+TEST_F(VoicePlayback, LoopAndDirectionEditsMidNoteKeepTheReferenceBits)
+{
+    std::vector<float> wave(5000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 0.5f * std::sin(0.029f * static_cast<float>(i)) + 0.2f * std::sin(0.41f * static_cast<float>(i));
+    const std::string file = MakeFloatWav("loop-edits.wav", wave, 2);
+    struct Edit
+    {
+        Layer::LayerParameters parameter;
+        float value;
+    };
+    const Edit edits[] = {
+        {Layer::SampleLoopStartPoint, 0.7f}, {Layer::SampleLoopEndPoint, 0.3f}, {Layer::XFadeLoopTime, 0.6f},
+        {Layer::SampleEndPoint, 0.2f},       {Layer::SampleLoopStartPoint, 0.5f},
+    };
+    VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+    m_dirtyScratch = true;
+    for (float coarse : {0.0f, 4.0f})
+    {
+        SCOPED_TRACE(coarse);
+        std::vector<float> reference[2];
+        for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kVector})
+        {
+            VoiceSampleRead::SelectKernel(kernel);
+            NewLayer();
+            NewVoice();
+            Load(file);
+            FlatEnvelope();
+            Set(Layer::CoarseTune, 0.5f + coarse / 24.0f);
+            Loop(1200, 3400, 0.2f);
+            Start();
+            std::vector<float> left, right;
+            const auto take = [&](int samples) {
+                Render(samples, 32);
+                left.insert(left.end(), m_left.begin(), m_left.end());
+                right.insert(right.end(), m_right.begin(), m_right.end());
+            };
+            take(2500);
+            for (const Edit& edit : edits)
+            {
+                Set(edit.parameter, edit.value);
+                take(900);
+            }
+            GetLayer().m_isReversed = true;
+            take(1500);
+            GetLayer().m_isReversed = false;
+            GetLayer().SetLayerPlaybackMode(Layer::OneShot);
+            take(6000);
+            EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+            if (kernel == VoiceSampleRead::Kernel::kReference)
+            {
+                reference[0] = left;
+                reference[1] = right;
+                continue;
+            }
+            ASSERT_EQ(left.size(), reference[0].size());
+            EXPECT_EQ(std::memcmp(left.data(), reference[0].data(), left.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(right.data(), reference[1].data(), right.size() * sizeof(float)), 0);
+        }
+    }
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
+// A run's length from its bound: each read the run takes, and the step
+// after its last, stays inside the bound, and a run shorter than its limit
+// stops only where one more step would come within the margin of it.
+TEST(VoiceSampleReadKernels, RunLengthsReachTheirBoundAndNeverPassIt)
+{
+    std::mt19937 random(70);
+    const double increments[] = {1.0, 0.25, 44100.0 / 48000.0, 1.37, 3.9, 1.0 + 1e-9};
+    const unsigned limits[] = {1, 13, 32, 64};
+    std::uniform_real_distribution<double> where(0.0, 40000.0);
+    std::uniform_int_distribution<int> distance(-4, 300);
+    for (int trial = 0; trial < 20000; ++trial)
+    {
+        const double increment = increments[trial % 6];
+        const unsigned limit = limits[(trial / 6) % 4];
+        double position = where(random);
+        if (trial % 3 == 0) position = std::floor(position);
+        const bool reversed = trial % 2 == 1;
+        const auto here = static_cast<int64_t>(position);
+        const int64_t bound = reversed ? std::max<int64_t>(here - distance(random), 0) : here + distance(random);
+        const unsigned count = reversed ? VoiceSampleRead::RunLengthReversed(position, increment, bound, limit)
+                                        : VoiceSampleRead::RunLengthForward(position, increment, bound, limit);
+        ASSERT_LE(count, limit);
+        const auto step = [&](double x) { return reversed ? x - increment : x + increment; };
+        const auto inside = [&](double x) {
+            const auto f = static_cast<int64_t>(x);
+            return reversed ? f >= bound : f <= bound;
+        };
+        double p = position;
+        for (unsigned i = 0; i < count; ++i, p = step(p)) { ASSERT_TRUE(inside(p)) << trial << " read " << i; }
+        // The position the run leaves is read by the next one.
+        if (count > 0) { ASSERT_TRUE(inside(p)) << trial; }
+        if (count < limit)
+        {
+            const double edge = reversed ? static_cast<double>(bound) + VoiceSampleRead::kRunMargin
+                                         : static_cast<double>(bound) + 1.0 - VoiceSampleRead::kRunMargin;
+            const double next = step(p);
+            EXPECT_TRUE(reversed ? next < edge + 1e-6 : next > edge - 1e-6)
+                << trial << ": " << count << " of " << limit << " at " << position << " by " << increment;
+        }
+    }
 }
 
 // The run kernels and their bounds are audio-thread code: both forms, both

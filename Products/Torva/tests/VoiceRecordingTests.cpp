@@ -4,8 +4,11 @@
 #include "BindingMap.h"
 #include "BindingTestSupport.h"
 #include "Convertor.h"
+#include "Pad.h"
+#include "ParameterRows.h"
 #include "PlaybackMessage.h"
 #include "RetroRecorder.h"
+#include "SerializationNode.h"
 #include "StepRecordMessage.h"
 #include "VoicePlaybackTestSupport.h"
 
@@ -292,6 +295,110 @@ TEST_F(VoiceRecording, EditsMidNoteStopOrStartTheDurationSteps)
         Release();
         Render(64);
         EXPECT_EQ(Taken().size(), c.recorded);
+    }
+}
+
+// The voice keeps whether its pad is one-shot while no edit generation
+// moved: every writer of the pad's layers, their files and modes, done
+// mid-note, records exactly what a voice that asks the pad each chunk does.
+TEST_F(VoiceRecording, EveryWriterOfTheOneShotAnswerReachesANoteMidWay)
+{
+    Pad& pad = *m_engine->GetPadPtr(0);
+    std::vector<VFoundation::VObjectRef<Layer>> held;
+    std::vector<std::unique_ptr<Pad>> pads;
+    const auto layer = [this](int mode, bool withFile) {
+        auto made = VFoundation::MakeRef<Layer>(0, 0, 0, &m_layerDelegate, nullptr);
+        if (withFile) made->SetAudioFile(m_file, true);
+        made->SetLayerPlaybackMode(mode);
+        return made;
+    };
+    const auto place = [&](unsigned slot, VFoundation::VObjectRef<Layer> incoming) {
+        VFoundation::VObjectRef<Layer> outgoing;
+        pad.SwapLayer(slot, incoming, outgoing);
+        if (outgoing) held.push_back(outgoing);
+    };
+    // What an edit takes is made before the note: making a layer or a pad
+    // moves the latest generation too.
+    VFoundation::VObjectRef<Layer> spare;
+    const auto otherPad = [&] {
+        pads.push_back(std::make_unique<Pad>(0, 1, &m_layerDelegate, nullptr));
+        return pads.back().get();
+    };
+    Pad* other = nullptr;
+    VFoundation::SerializationNode oneShotLayer;
+    layer(Layer::OneShot, false)->Serialize(oneShotLayer, VFoundation::ISerializable::kSerializeStore);
+    VFoundation::SerializationNode emptyPad("Pad", "Pad1", 2);
+
+    struct Case
+    {
+        const char* name;
+        bool oneShotBefore;
+        std::function<void()> before, edit;
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"mode", false, none, [&] { GetLayer().SetLayerPlaybackMode(Layer::OneShot); }},
+        {"file cleared", false, none, [&] { GetLayer().ClearAudioFile(); }},
+        {"pad's files cleared", false, none, [&] { pad.ClearAudioFiles(); }},
+        {"pad's samples force-cleared", false, none, [&] { pad.ForceClearAllSamples(); }},
+        {"layer swapped off", false, none, [&] { place(0, {}); }},
+        {"gated layer swapped on", true, [&] { spare = layer(Layer::Gated, true); }, [&] { place(1, spare); }},
+        {"file set on a gated layer", true, [&] { place(1, layer(Layer::Gated, false)); },
+         [&] { pad.GetLayerPtr(1)->SetAudioFile(m_file, false); }},
+        {"layer copy without a file", false, [&] { spare = layer(Layer::Gated, false); },
+         [&] { GetLayer().CopyFrom(*spare, false); }},
+        {"settings copied", false, [&] { spare = layer(Layer::OneShot, true); }, [&] { GetLayer().CopyFrom(*spare); }},
+        {"layer swap", false, [&] { spare = layer(Layer::OneShot, true); },
+         [&] { GetLayer().SwapWith(*spare, false); }},
+        {"layer reset", false, none, [&] { GetLayer().ResetState(false); }},
+        {"layer restore", false, none,
+         [&] { GetLayer().Serialize(oneShotLayer, VFoundation::ISerializable::kSerializeRestore); }},
+        {"pad restore", false, none,
+         [&] { pad.Serialize(emptyPad, VFoundation::ISerializable::kSerializeRestore); }},
+        {"pad reset", false, none, [&] { pad.ResetState(false); }},
+        {"pad copy", false, [&] { other = otherPad(); }, [&] { pad.CopyFrom(*other, false); }},
+        {"pad swap", false, [&] { other = otherPad(); }, [&] { pad.SwapWith(*other, false); }},
+    };
+    // One note held for three steps with the edit after its first; with
+    // `asking`, every chunk moves the latest generation, so nothing is kept.
+    const auto record = [&](const Case& c, bool asking) {
+        for (unsigned slot = 0; slot < Pad::kNumberOfLayers; ++slot) place(slot, {});
+        place(0, layer(c.oneShotBefore ? Layer::OneShot : Layer::Gated, true));
+        FlatEnvelope();
+        c.before();
+        EXPECT_EQ(pad.IsOneShotPad(), c.oneShotBefore);
+        const auto play = [&](int samples) {
+            for (int done = 0; done < samples; done += 32)
+            {
+                if (asking) ParameterRows::NextEditGeneration();
+                Render(32);
+            }
+        };
+        Live();
+        play(kStep + 32);
+        c.edit();
+        EXPECT_NE(pad.IsOneShotPad(), c.oneShotBefore) << "the edit turns the pad";
+        play(kStep * 2);
+        Release();
+        play(64);
+        return Taken();
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto asked = record(c, true);
+        const auto kept = record(c, false);
+        ASSERT_EQ(kept.size(), asked.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(kept[i].indices[k], asked[i].indices[k]);
+            EXPECT_EQ(kept[i].step.IsTiedToPrevious(), asked[i].step.IsTiedToPrevious());
+            EXPECT_EQ(Item(kept[i].step, Step::Duration), Item(asked[i].step, Step::Duration));
+        }
+        // Turned one-shot after the first tied step, or gated for the two
+        // step lengths after the edit and the release.
+        EXPECT_EQ(asked.size(), c.oneShotBefore ? 4u : 2u);
     }
 }
 

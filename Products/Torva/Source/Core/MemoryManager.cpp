@@ -27,7 +27,7 @@ MemoryManager::MemoryManager(Port* port) : m_port(port)
     m_releaseRing.MakeResident();
     m_sampleBlocks.SetCapacity(kSampleBlockPoolSize);
     m_songTracks.SetCapacity(kSongTrackPoolSize);
-    AllocateSampleBlocks();
+    AllocateSampleBlocks(kSampleBlockRefillBelow);
     AllocateSongTracks();
     AllocatePatternTracks();
 }
@@ -42,9 +42,9 @@ void MemoryManager::RegisterWithPort()
     m_port->RegisterHandler(DeallocationMessage::TheClass(), this, m_port->EditorHandlers());
 }
 
-void MemoryManager::DoPoolAllocation()
+void MemoryManager::DoPoolAllocation(bool samplerInUse)
 {
-    AllocateSampleBlocks();
+    AllocateSampleBlocks(samplerInUse ? kSampleBlockPoolSize : kSampleBlockRefillBelow);
     AllocateSongTracks();
     AllocatePatternTracks();
     StepStorage::Refill();
@@ -53,10 +53,10 @@ void MemoryManager::DoPoolAllocation()
 // Each refill ends at the first push the ring refuses: the ring claims a free
 // slot before it stores, so a pool never passes its capacity, and the refused
 // object is released here.
-void MemoryManager::AllocateSampleBlocks()
+void MemoryManager::AllocateSampleBlocks(int32_t upTo)
 {
     if (Available(m_sampleBlocks) >= kSampleBlockRefillBelow) return;
-    while (Available(m_sampleBlocks) < kSampleBlockPoolSize)
+    while (Available(m_sampleBlocks) < upTo)
     {
         VObjectRef<SampleBlock> block = MakeRef<SampleBlock>(SampleBlock::kDefaultFrames, SampleBlock::kDefaultChannels);
         if (!m_sampleBlocks.PushObject(block)) return;
@@ -66,7 +66,7 @@ void MemoryManager::AllocateSampleBlocks()
 void MemoryManager::AllocateSongTracks()
 {
     if (Available(m_songTracks) >= kSongTrackRefillBelow) return;
-    while (Available(m_songTracks) < kSongTrackPoolSize)
+    while (Available(m_songTracks) < kSongTrackRefillBelow)
     {
         VObjectRef<SongTrack> track = SongTrack::NewTyped();
         if (!track || !m_songTracks.PushObject(track)) return;

@@ -23,16 +23,21 @@ public:
 
     static constexpr int32_t kPatternTrackPoolSize = 70;
     static constexpr int32_t kReleaseRingSize = 2000;
+    // What the rings hold at most: sample blocks fill to it while the sampler
+    // is in use, and objects handed back are pooled up to it.
     static constexpr int32_t kSampleBlockPoolSize = 8000;
     static constexpr int32_t kSongTrackPoolSize = 200;
-    // Refills start below these; the pattern-track pool is topped up every tick.
+    // Refills start below these, which is all a pool is sure to hold after a
+    // tick, so the pools start there and idle tops up only to there. The
+    // pattern-track pool is topped up every tick.
     static constexpr int32_t kSampleBlockRefillBelow = 2000;
     static constexpr int32_t kSongTrackRefillBelow = 100;
     static constexpr int32_t kDeallocationMessagePoolSize = 256;
     static constexpr unsigned kPatternTrackSteps = 16;
 
-    // Fills all three pools. The port is not owned and may be null (then every
-    // hand-back goes through the release ring). Editor thread.
+    // Fills the pattern tracks and the first 2,000 sample blocks and 100 song
+    // tracks. The port is not owned and may be null (then every hand-back goes
+    // through the release ring). Editor thread.
     explicit MemoryManager(Port* port);
     // Releases what the four rings still hold. Delete the port first: it
     // calls this handler. Editor thread.
@@ -44,11 +49,12 @@ public:
     // editor-side handler of the class. Set-up, before messages flow.
     void RegisterWithPort();
 
-    // Tops the pools up: sample blocks below 2,000 to 8,000, song tracks below
-    // 100 to 200, pattern tracks always to 70, step storage always to
+    // Tops the pools up: sample blocks below 2,000 to 8,000 while the sampler
+    // is armed or recording, else to 2,000; song tracks below 100 to 100;
+    // pattern tracks always to 70; step storage always to
     // StepStorage::Promised (trimmed back when well over). Editor thread, once
     // per tick after the editor-side messages.
-    void DoPoolAllocation();
+    void DoPoolAllocation(bool samplerInUse = false);
 
     // One object from its pool; empty when the pool is empty. Audio thread
     // (and the editor thread for song tracks).
@@ -88,7 +94,7 @@ private:
         return ring.availableCount.load(std::memory_order_relaxed);
     }
 
-    void AllocateSampleBlocks();
+    void AllocateSampleBlocks(int32_t upTo);
     void AllocateSongTracks();
     void AllocatePatternTracks();
     // The editor-side rule: sample blocks and song tracks go back to their

@@ -69,10 +69,20 @@ uint32_t ModulationBitField(const float* row) noexcept
     return bits;
 }
 
+namespace {
+
+std::atomic<uint32_t> s_nextEditGeneration{1};
+
+} // namespace
+
 uint32_t NextEditGeneration() noexcept
 {
-    static std::atomic<uint32_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    return s_nextEditGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint32_t LatestEditGeneration() noexcept
+{
+    return s_nextEditGeneration.load(std::memory_order_acquire) - 1;
 }
 
 } // namespace ParameterRows

@@ -36,6 +36,11 @@ uint32_t ModulationBitField(const float* row) noexcept;
 // take their edit generations from it, so no two of them, nor one before and
 // after an edit, ever show the same generation. Any thread.
 uint32_t NextEditGeneration() noexcept;
+// The number the latest NextEditGeneration gave: while it stays, no owner's
+// generation moved anywhere, so a reader may key an answer drawn from many
+// owners on it alone. Any thread, the audio thread too; a reader that sees
+// a new number sees the writes before it.
+uint32_t LatestEditGeneration() noexcept;
 
 } // namespace ParameterRows
 

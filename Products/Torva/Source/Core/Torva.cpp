@@ -519,7 +519,7 @@ void Torva::RunEditorTick()
     if (!m_memoryManager || !m_messagePort) return;
     m_memoryManager->CleanMemory();
     ProcessEditorSide();
-    m_memoryManager->DoPoolAllocation();
+    m_memoryManager->DoPoolAllocation(m_sampler && m_sampler->GetState() != Sampler::kIdle);
     RunEditorAfterMessages();
     ClearAllMeters();
 }

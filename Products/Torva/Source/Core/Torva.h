@@ -681,6 +681,11 @@ public:
     // thread included.
     float* GetTemporaryAudioBuffer(int index) const noexcept override { return m_buffers[index]; }
     float** GetGlobalAuxBuffer(int aux) noexcept override { return &m_buffers[kNumTemporaryBuffers + 2 * aux]; }
+    // Audio thread.
+    void MarkGlobalAuxWritten(int aux) noexcept override
+    {
+        m_auxWritten |= aux >= 0 && aux < kNumGlobalAux ? 1u << aux : kAllAuxWritten;
+    }
     bool IsGlobalAuxPreFade(int aux) const noexcept override;
     bool IsGlobalAuxSoloed() const noexcept override;
     double GetTempo() const noexcept override { return m_timeInfo.GetTempo(); }
@@ -779,6 +784,10 @@ private:
     // As the public one, also naming the heard buses, one bit each, for the
     // idle run to settle. Audio thread.
     bool IsIdleFromHere(unsigned& heardBuses) const noexcept;
+    struct IdleEdits;
+    // What only edits change of the idle check and the buses' passes, made
+    // again when the edit count moved. Audio thread.
+    const IdleEdits& IdleEditsNow() const noexcept;
     void ProcessGlobalAux(float** channels, unsigned start, unsigned length) noexcept;
     void ProcessMasterChannel(float** channels, unsigned start, unsigned length) noexcept;
     // One sub-block's end, whether it ends at the cycle end (the next then
@@ -792,7 +801,9 @@ private:
     // False when the position was set back to the cycle start: plan again.
     bool PlanSubBlock(unsigned start, unsigned frames, SubBlockPlan& plan) noexcept;
     void AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) noexcept;
-    void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept;
+    // `silent`: the sub-block is an idle run, in which no stage wrote a channel.
+    void ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length,
+                        bool silent = false) noexcept;
     // Runs the sub-blocks from `start` as one while they stay idle; the end.
     unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
                      unsigned heardBuses) noexcept;
@@ -981,6 +992,26 @@ private:
     bool m_roundsDownward = false;
     // Off only in tests that compare the idle run with the sub-block path.
     bool m_idleRunsAllowed = true;
+    // The idle block's notices. Audio thread.
+    // What the idle check and the buses' passes take from edits alone, good
+    // while the edit count it was made under stays (EditNotice.h): the
+    // master's chain quiet (empty, nothing to process), that and every
+    // modulator slot empty, and bit k for each bus whose chain is quiet.
+    struct IdleEdits
+    {
+        uint32_t count = 0;
+        bool valid = false;
+        bool quietMaster = false;
+        bool quiet = false;
+        unsigned quietBuses = 0;
+    };
+    mutable IdleEdits m_idleEdits;
+    // Bit k: something added into bus k's pair since the bus last ran; a bus
+    // without it holds +0 over the sub-block, as the block start left it.
+    static constexpr unsigned kAllAuxWritten = (1u << kNumGlobalAux) - 1;
+    unsigned m_auxWritten = 0;
+    // The block's inputs (their copies in place) hold +0, or are missing.
+    bool m_inputsSilent = true;
     int32_t m_previewOutputLocation = 1;
     float m_previewOutputVolume;
     Sampler* m_sampler = nullptr;

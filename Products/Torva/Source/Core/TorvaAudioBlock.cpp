@@ -5,6 +5,7 @@
 #include "Torva.h"
 
 #include "AudioOutputs.h"
+#include "EditNotice.h"
 #include "Engine.h"
 #include "EngineState.h"
 #include "FloatingPointRounding.h"
@@ -16,6 +17,7 @@
 #include "Sampler.h"
 #include "StepPattern.h"
 #include "StepStorage.h"
+#include "TorvaVoice.h"
 #include "VAccelerate.h"
 #include "VCriticalSection.h"
 #include "VThread.h"
@@ -30,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -96,6 +99,26 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
     constexpr unsigned kLookFirst = 64;
     for (int c = 0; c < count; ++c)
         if (n > kLookFirst || (buffers[c] && !IsPositiveZero(buffers[c], n))) Zero(buffers[c], n);
+}
+
+// The same bits, as memcmp would find, without the call.
+bool SameBits(const float* a, const float* b, unsigned n) noexcept
+{
+    __m128i differ = _mm_setzero_si128();
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    uint32_t tail = 0;
+    for (; i < n; ++i)
+    {
+        uint32_t x;
+        uint32_t y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        tail |= x ^ y;
+    }
+    return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
@@ -204,12 +227,8 @@ bool Torva::TryLockSynth() noexcept
 
 void Torva::UnlockSynth() noexcept
 {
-    uint8_t expected = 1;
-    while (!m_synthLock.compare_exchange_weak(expected, 0, std::memory_order_release, std::memory_order_relaxed))
-    {
-        if (expected == 0) return; // not held: nothing to release
-        expected = 1;
-    }
+    // Held or not, it ends free: a store does what an exchange from 1 would.
+    m_synthLock.store(0, std::memory_order_release);
 }
 
 // --- the block
@@ -256,6 +275,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_masterWorkZeroFrames = m_buffersZeroFrames;
     m_busesWritten = false;
     m_buffersWritten = false;
+    m_auxWritten = 0;
     for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
@@ -338,10 +358,14 @@ void Torva::RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexc
 {
     // In place the inputs were just cleared: their copies hold the signal.
     // Silence, the usual input of an instrument, raises no peak.
+    m_inputsSilent = true;
     if (!inputs || !frames) return;
     for (int c = 0; c < kNumInputs; ++c)
         if (const float* input = inPlace ? m_buffers[29 + c] : inputs[c]; input && !IsPositiveZero(input, frames))
+        {
+            m_inputsSilent = false;
             RaisePeak(m_masterInputLevels[c], input, frames);
+        }
 }
 
 void Torva::RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept
@@ -644,8 +668,15 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
         m_stepSequencer.Process(static_cast<double>(start), static_cast<double>(length), start, end);
         if (m_voiceManager)
         {
-            m_voiceManager->ProcessAllVoices(start, end, channels);
-            if (m_voiceManager->WroteLastSubBlock()) m_busesWritten = m_buffersWritten = true;
+            // The preview and the clicks write into the channel of their
+            // output, which may be a bus's.
+            VoiceManager& voices = *m_voiceManager;
+            if (voices.GetPreviewVoice().GetVoiceState() != TorvaVoice::kFree ||
+                voices.GetClickVoice(true).GetVoiceState() != TorvaVoice::kFree ||
+                voices.GetClickVoice(false).GetVoiceState() != TorvaVoice::kFree)
+                m_auxWritten = kAllAuxWritten;
+            voices.ProcessAllVoices(start, end, channels);
+            if (voices.WroteLastSubBlock()) m_busesWritten = m_buffersWritten = true;
         }
         m_metronome.Process(static_cast<int32_t>(frames));
         ProcessGlobalAux(channels, start, length);
@@ -720,7 +751,7 @@ void Torva::AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) n
                                                                                      m_timeInfo.GetTempo() / 60.0);
 }
 
-void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length) noexcept
+void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length, bool silent) noexcept
 {
     if (!m_sampler) return;
     // In place the inputs are the cleared outputs: the sampler reads the
@@ -732,7 +763,10 @@ void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, uns
         float* source = inPlace ? m_buffers[29 + c] : (inputs ? inputs[c] : nullptr);
         in[c] = source ? source + start : nullptr;
     }
-    m_sampler->ProcessSamples(in, channels, start, length, kNumInputs);
+    // The host outputs were cleared at the block start and the buses start
+    // +0: in an idle run nothing wrote either since.
+    m_sampler->ProcessSamples(in, channels, start, length, kNumInputs,
+                              Sampler::KnownSilence{silent && m_inputsSilent, silent});
 }
 
 bool Torva::IsIdleFromHere() const noexcept
@@ -754,10 +788,8 @@ bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
     if (m_bindingMap && !m_bindingMap->GetInterpolationList().empty()) return false;
     if (m_metronome.GetClickState() > 0) return false;
     if (m_voiceManager && !m_voiceManager->IsSilent()) return false;
-    for (const auto& modulator : m_modulators)
-        if (modulator) return false;
-    const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
-    if (m_masterChannel && !quiet(m_masterChannel->GetEffectChain())) return false;
+    const IdleEdits& edits = IdleEditsNow();
+    if (!edits.quiet) return false;
     // Heard as IsHeard tells, each bus's mute and solo asked once.
     unsigned soloed = 0;
     unsigned unmuted = 0;
@@ -768,11 +800,30 @@ bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
             if (!bus->IsMuted()) unmuted |= 1u << k;
         }
     heardBuses = unmuted & (soloed ? soloed : ~0u);
-    for (int k = 0; k < kNumGlobalAux; ++k)
-        if ((heardBuses & (1u << k)) && !quiet(m_globalAux[k]->GetEffectChain())) return false;
+    if (heardBuses & ~edits.quietBuses) return false;
     // A take in progress, or pulled input, counts its sub-blocks.
     return !m_sampler ||
            (m_sampler->GetState() == Sampler::kIdle && m_sampler->GetRecordSourceType() != Sampler::kSourceCDVL);
+}
+
+const Torva::IdleEdits& Torva::IdleEditsNow() const noexcept
+{
+    // The count first: an edit after it only makes the next block look again.
+    const uint32_t count = EditNotice::Count();
+    if (m_idleEdits.valid && m_idleEdits.count == count) return m_idleEdits;
+    const auto quiet = [](const EffectChain& chain) noexcept { return chain.IsEmpty() && !chain.NeedsToProcess(); };
+    IdleEdits edits;
+    edits.count = count;
+    edits.valid = true;
+    edits.quietMaster = !m_masterChannel || quiet(m_masterChannel->GetEffectChain());
+    edits.quiet = edits.quietMaster &&
+                  std::none_of(std::begin(m_modulators), std::end(m_modulators),
+                               [](const auto& modulator) noexcept { return static_cast<bool>(modulator); });
+    for (int k = 0; k < kNumGlobalAux; ++k)
+        if (const GlobalAux* bus = m_globalAux[k].get(); !bus || quiet(bus->GetEffectChain()))
+            edits.quietBuses |= 1u << k;
+    m_idleEdits = edits;
+    return m_idleEdits;
 }
 
 unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
@@ -817,14 +868,18 @@ unsigned Torva::RunIdle(float** inputs, float** channels, unsigned start, SubBlo
         m_masterChannel->ResetLastPan();
         m_masterChannel->ResetLastGain();
     }
-    ProcessSampler(inputs, channels, start, length);
+    ProcessSampler(inputs, channels, start, length, true);
     return at;
 }
 
 void Torva::SetSourceValue(int column, float value) noexcept
 {
-    m_modValues[column] = value;
-    m_modHeldValues[column] = std::max(m_modHeldValues[column], value);
+    // Only what changes is stored: the modulation sums read the row back at
+    // once, and a wide load over narrow stores still in flight waits for them.
+    const float held = std::max(m_modHeldValues[column], value);
+    if (std::bit_cast<uint32_t>(m_modValues[column]) != std::bit_cast<uint32_t>(value)) m_modValues[column] = value;
+    if (std::bit_cast<uint32_t>(m_modHeldValues[column]) != std::bit_cast<uint32_t>(held))
+        m_modHeldValues[column] = held;
 }
 
 void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
@@ -847,8 +902,7 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
     const float* from[3] = {m_modValues, m_modGains, m_modSubtractors};
     // The sums round as the block does: made under another rounding, they are made again.
     bool same = m_modPrecomputedValid && m_modPrecomputedDownward == m_roundsDownward;
-    for (int i = 0; i < 3 && same; ++i)
-        same = std::memcmp(from[i], m_modPrecomputedFrom[i], sizeof m_modPrecomputedFrom[i]) == 0;
+    for (int i = 0; i < 3 && same; ++i) same = SameBits(from[i], m_modPrecomputedFrom[i], kNumQuellixSources);
     if (same) return;
     for (int i = 0; i < 3; ++i) std::memcpy(m_modPrecomputedFrom[i], from[i], sizeof m_modPrecomputedFrom[i]);
     m_modPrecomputedValid = true;
@@ -871,18 +925,24 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
     float* output[2] = {m_buffers[15], m_buffers[16]};
     float* scratch[4] = {m_buffers[17], m_buffers[18], m_buffers[19], m_buffers[20]};
     const bool downward = m_roundsDownward;
+    const unsigned quietBuses = IdleEditsNow().quietBuses;
     for (int k = 0; k < kNumGlobalAux; ++k)
     {
+        // Read at its turn: a bus routed into a later one marks it in this
+        // loop. With the skips off (tests) every bus is looked at as written.
+        const bool marked = !m_idleRunsAllowed || (m_auxWritten & (1u << k)) != 0;
+        m_auxWritten &= ~(1u << k);
         GlobalAux* bus = m_globalAux[k].get();
         if (!IsHeard(bus, anySoloed)) continue;
         const float* input[2] = {m_buffers[21 + 2 * k] + start, m_buffers[22 + 2 * k] + start};
         EffectChain& chain = bus->GetEffectChain();
         // Nothing sent and no effect: the bus would add +0.0 scaled by its
         // gain, which leaves every sample as it is. Only its ramp settles.
-        // Before any stage wrote signal in this block its inputs are the +0
-        // the block started with.
-        if (downward && chain.IsEmpty() && !chain.NeedsToProcess() &&
-            (!m_busesWritten || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
+        // A bus nobody added into since the block start holds the +0 the
+        // block started with.
+        const bool written = m_busesWritten && marked;
+        if (downward && (quietBuses & (1u << k)) &&
+            (!written || (IsPositiveZero(input[0], length) && IsPositiveZero(input[1], length))))
         {
             bus->ResetLastPan();
             bus->ResetLastGain();
@@ -916,6 +976,7 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
             unsigned l = 0;
             unsigned r = 0;
             AudioOutputs::GetChannelsForOutputLocation(location, l, r);
+            if (int aux = -1; AudioOutputs::IsOutputBuss(location, aux)) MarkGlobalAuxWritten(aux);
             left = l < static_cast<unsigned>(kNumChannels) ? channels[l] : nullptr;
             right = r < static_cast<unsigned>(kNumChannels) ? channels[r] : nullptr;
         }
@@ -936,8 +997,7 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
     // and no effect: it would write +0 scaled by its gain over the +0
     // already there, and raise no meter. Only its ramp settles. The
     // reference is taken only for the work below.
-    if (MasterChannel* idle = m_masterChannel.get();
-        !m_busesWritten && idle->GetEffectChain().IsEmpty() && !idle->GetEffectChain().NeedsToProcess())
+    if (MasterChannel* idle = m_masterChannel.get(); !m_busesWritten && IdleEditsNow().quietMaster)
     {
         idle->ResetLastPan();
         idle->ResetLastGain();
@@ -1031,7 +1091,9 @@ void Torva::GetAuxOutputLevels(int bus, float& left, float& right) const noexcep
 
 void Torva::SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept
 {
-    if (slot >= 0 && slot < kNumModulators) m_modulators[slot] = std::move(modulator);
+    if (slot < 0 || slot >= kNumModulators) return;
+    m_modulators[slot] = std::move(modulator);
+    EditNotice::Raise();
 }
 
 // --- export

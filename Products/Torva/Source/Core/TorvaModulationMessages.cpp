@@ -4,6 +4,7 @@
 // side lets go of goes back there.
 #include "Torva.h"
 
+#include "EditNotice.h"
 #include "Engine.h"
 #include "MessageType.h"
 #include "Modulator.h"
@@ -44,6 +45,8 @@ void Torva::HandleModulationMessage(Message* message) noexcept
         HandBackObjects(*message);
         return;
     }
+    // A slot may fill or empty: the idle check asks the slots again.
+    EditNotice::Raise();
     VFoundation::VObjectRef<Modulator>* held = bySource ? nullptr : &m_modulators[slot];
     Modulator* modulator = held ? held->get() : nullptr;
     switch (type)

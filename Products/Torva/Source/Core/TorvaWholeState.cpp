@@ -8,6 +8,7 @@
 #include "AudioOutputs.h"
 #include "CombLines.h"
 #include "Defines.h"
+#include "EditNotice.h"
 #include "Engine.h"
 #include "GlobalAux.h"
 #include "MasterChannel.h"
@@ -390,6 +391,7 @@ void Torva::SerializeQuellixHost(SerializationNode& node, ESerializationMode mod
         m_modulators[i] = std::move(fresh);
         if (old) ReturnObjectToPool(old);
     }
+    EditNotice::Raise();
     for (int i = 0; i < kNumQuellixSources; ++i)
     {
         bool polarity = true;

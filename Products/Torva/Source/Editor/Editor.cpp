@@ -48,6 +48,7 @@
 #include "PlatformHooks.h"
 #include "RootControl.h"
 #include "Startup.h"
+#include "Sampler.h"
 #include "Torva.h"
 #include "VFileManager.h"
 #include "VStopWatch.h"
@@ -196,7 +197,8 @@ void Editor::ATC_Tick_After_Messages()
     if (MemoryManager* memory = m_memory.load())
     {
         Note("DoPoolAllocation");
-        memory->DoPoolAllocation();
+        const Sampler* sampler = m_torva->GetSampler();
+        memory->DoPoolAllocation(sampler && sampler->GetState() != Sampler::kIdle);
         Note("ReleaseDisposedMessages");
         m_torva->RunEditorAfterMessages();
     }

@@ -1,5 +1,6 @@
 #include "EffectChain.h"
 
+#include "EditNotice.h"
 #include "EffectPresetScan.h"
 #include "NodeValues.h"
 #include "Paths.h"
@@ -190,6 +191,7 @@ void EffectChain::MoveEffect(int, int, const int* layout) noexcept
 
 void EffectChain::ComputeEffectiveBypass() noexcept
 {
+    EditNotice::Raise();
     m_isEmpty = true;
     for (int position = 0; position < kNumberOfEffectSlots; ++position)
     {

@@ -142,6 +142,7 @@ void Pad::SwapLayer(unsigned slot, VObjectRef<Layer>& incoming, VObjectRef<Layer
     outgoing = std::move(m_layers[slot]);
     m_layers[slot] = std::move(incoming);
     if (m_layers[slot]) m_layers[slot]->Initialize(m_engineIndex, m_padIndex, slot);
+    Edited();
 }
 
 bool Pad::HasValidLayer(unsigned slot) const noexcept

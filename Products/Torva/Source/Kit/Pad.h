@@ -136,9 +136,14 @@ public:
     // The row summed with the precomputed modulation values, 0 .. 1; an
     // unmodulated row costs no sum. Audio thread.
     float GetModulatedParameterValue(PadParameters p, const float* values) const noexcept;
-    // Moves on with every write of a row cell (copies, swaps and restores
-    // too), so a reader that saw the same number twice saw the same rows.
-    // Audio thread.
+    // Some depth of the row is not 0: only then does the sum read the values. Audio thread.
+    bool DoesParameterHaveModulation(PadParameters p) const noexcept
+    {
+        return p >= 0 && p < kNumberOfPadParameters && m_parameters[p].HasDepth();
+    }
+    // Moves on with every write of a row cell or a layer slot (copies, swaps
+    // and restores too), so a reader that saw the same number twice saw the
+    // same rows and layers. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;

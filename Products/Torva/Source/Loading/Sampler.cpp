@@ -602,8 +602,8 @@ bool Sampler::IsLoud(uint32_t frame, float level) const noexcept
     return IsStereo() && std::fabs(m_work[1][frame]) > level;
 }
 
-bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames,
-                             uint32_t channels) noexcept
+bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames, uint32_t channels,
+                             KnownSilence known) noexcept
 {
     if (channels >= 3 || frames > kWorkFrames)
     {
@@ -664,8 +664,10 @@ bool Sampler::ProcessSamples(float** inputs, float** outputs, uint32_t offset, u
     // Idle on silence with no thru: the work would be +0, raise no meter,
     // and write +0 over a pre-roll that holds nothing else; only its ring
     // position moves.
-    const bool silent = GetState() == kIdle && gain >= 0.0f && !GetThruMode() && IsPositiveZero(in[0], n) &&
-                        IsPositiveZero(in[1], n);
+    const bool knownSilent = sourceType == kSourceExternal ? known.inputs
+                                                           : sourceType == kSourceOutputLocation && known.channels;
+    const bool silent = GetState() == kIdle && gain >= 0.0f && !GetThruMode() &&
+                        (knownSilent || (IsPositiveZero(in[0], n) && IsPositiveZero(in[1], n)));
     if (m_preRollSilentStereo != stereo)
     {
         m_preRollSilentFrames = 0;

@@ -82,9 +82,17 @@ public:
     {
         return ProcessSamples(inputs, outputs, 0, frames, channels);
     }
+    // What the caller knows to hold +0 over the sub-block: the two inputs, and
+    // the channels a recorded output location reads.
+    struct KnownSilence
+    {
+        bool inputs;
+        bool channels;
+    };
     // The same with the outputs' pointers at the block's start and the
     // sub-block at offset into them. Audio thread.
-    bool ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames, uint32_t channels) noexcept;
+    bool ProcessSamples(float** inputs, float** outputs, uint32_t offset, uint32_t frames, uint32_t channels,
+                        KnownSilence known = {}) noexcept;
     // Every MIDI event of the block: a note-on (command 144, any velocity)
     // sets the pending start of an armed MIDI-mode sampler to its offset, the
     // earliest of the block winning. Audio thread.

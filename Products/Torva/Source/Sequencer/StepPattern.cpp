@@ -215,10 +215,17 @@ Track* StepPattern::GetTrackPtr(unsigned index) const noexcept
     return index < kMaxTracks ? m_tracks[index].get() : nullptr;
 }
 
-void StepPattern::GetTracks(Track** out) const noexcept
+bool StepPattern::GetTracks(Track** out) const noexcept
 {
-    if (!out) return;
+    if (!out) return false;
+    // Read each sub-block by the sequencer and almost never different: one
+    // pass that only compares, without a branch a slot.
+    uintptr_t differ = 0;
+    for (unsigned t = 0; t < kMaxTracks; ++t)
+        differ |= reinterpret_cast<uintptr_t>(out[t]) ^ reinterpret_cast<uintptr_t>(m_tracks[t].get());
+    if (differ == 0) return false;
     for (unsigned t = 0; t < kMaxTracks; ++t) out[t] = m_tracks[t].get();
+    return true;
 }
 
 void StepPattern::SetTrack(VObjectRef<Track>& incoming, unsigned index, VObjectRef<Track>& outgoing) noexcept

@@ -109,7 +109,9 @@ public:
     const VFoundation::VObjectRef<Track>& GetTrack(unsigned index) const noexcept;
     VFoundation::VObjectRef<Track>& GetTrack(unsigned index) noexcept;
     Track* GetTrackPtr(unsigned index) const noexcept;
-    void GetTracks(Track** out) const noexcept;
+    // Brings the 64 slots of out (as last filled, or null) to the pattern's
+    // tracks; true when any slot held another. Audio thread.
+    bool GetTracks(Track** out) const noexcept;
     // Hands the slot's track out and puts the incoming one in. Audio thread.
     void SetTrack(VFoundation::VObjectRef<Track>& incoming, unsigned index,
                   VFoundation::VObjectRef<Track>& outgoing) noexcept;

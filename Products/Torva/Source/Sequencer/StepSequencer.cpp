@@ -22,7 +22,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -82,30 +81,29 @@ StepSequencer::~StepSequencer()
     LifecycleTrace::Record("-StepSequencer");
 }
 
-void StepSequencer::Process(double start, double length, int startSample, int endSample) noexcept
+void StepSequencer::Process(double, double length, int, int) noexcept
 {
     if (!m_delegate) return;
     const TimeInfo* time = m_delegate->GetTimeInfo();
     if (!time || !(time->IsPlaying() || time->IsPrerolling())) return;
-    // The slots that hear the notes, once for every note of the call.
-    m_slotCount = 0;
-    if (m_delegate->GetTorvaAsQuellixHost())
-        for (int slot = 0; slot < kNumberOfModulators; ++slot)
-            if (Modulator* modulator = m_delegate->GetGlobalModulator(slot).get())
-                m_slots[m_slotCount++] = {slot, modulator};
-    m_slotsKnown = true;
-    for (unsigned engine = 0; engine < kNumberOfEngines; ++engine)
-        ProcessEngine(engine, start, length, startSample, endSample);
+    // The slots that hear the notes are read at the call's first note.
+    m_inProcess = true;
+    m_slotsKnown = false;
+    // What every engine asks of the instance, once for the call.
+    const Call call{time, length, m_delegate->GetCurrentEngineIndex(), m_delegate->IsInPreroll()};
+    for (unsigned engine = 0; engine < kNumberOfEngines; ++engine) ProcessEngine(engine, call);
+    m_inProcess = false;
     m_slotsKnown = false;
 }
 
-void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, int) noexcept
+void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
 {
     const int e = static_cast<int>(engine);
     Engine* owner = m_delegate->GetEnginePtr(e);
     EngineState* state = m_delegate->GetEngineStatePtr(e);
-    const TimeInfo* time = m_delegate->GetTimeInfo();
-    if (!owner || !state || !time || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
+    const TimeInfo* time = call.time;
+    const double length = call.length;
+    if (!owner || !state || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
     const StepPattern* pattern = m_delegate->GetPatternPtr(e, state->GetCurrentPattern());
 
     const double multiplier = owner->GetTempoMultiplierFloat();
@@ -134,7 +132,7 @@ void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, i
     // offset counts from this sub-block's first sample.
     const double t1 = t0 + known.window;
 
-    const bool current = m_delegate->GetCurrentEngineIndex() == e;
+    const bool current = call.currentEngine == e;
     const bool newSixteenth = q != state->GetLastNumberOf16ths();
     if (newSixteenth && current)
     {
@@ -155,7 +153,7 @@ void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, i
         for (int pad = 0; pad < kNumberOfTracks; ++pad)
             if (state->GetPadSupression(pad) > 0) state->DecrementPadSupression(pad);
     }
-    if (m_delegate->IsInPreroll()) return;
+    if (call.preroll) return;
 
     double w = state->GetLastPlaybackPosition();
     if (w < 0.0 || w > t1) w = t0;
@@ -178,12 +176,13 @@ void StepSequencer::ProcessEngine(unsigned engine, double, double length, int, i
         state->SetProcessOffset(mode == StepPattern::Trigger || mode == StepPattern::Shot ? -w : 0.0);
         state->SetNeedsResync(false);
     }
-    ReadAndPlayStep(engine, owner, state, time, pattern, a16, w, t1);
+    ReadAndPlayStep(engine, current, owner, state, time, pattern, a16, w, t1);
     state->SetLastPlayPosition(t1);
 }
 
-void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState* state, const TimeInfo* time,
-                                    const StepPattern* pattern, double a16, double w, double t1) noexcept
+void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner, EngineState* state,
+                                    const TimeInfo* time, const StepPattern* pattern, double a16, double w,
+                                    double t1) noexcept
 {
     const int e = static_cast<int>(engine);
     const int32_t patternIndex = state->GetCurrentPattern();
@@ -196,23 +195,22 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
     const int64_t s = RoundHalfAway(x0);
     const double sps = a16 / res;
 
-    // The 64 track pointers once per call; what the walk reads of each
-    // track only when a track or the layout of one changed.
+    // The 64 track pointers compared once per call; what the walk reads of
+    // each track only when a track or the layout of one changed.
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
     ShiftExtent& extent = m_extents[engine];
     Track* const* tracks = kNoTracks;
     const Row* rows = extent.rows;
     if (pattern)
     {
-        Track* now[kNumberOfTracks];
-        pattern->GetTracks(now);
+        Track* const* now = extent.tracks;
+        const bool moved = pattern->GetTracks(extent.tracks);
         const uint32_t layout = Track::GetLayoutRevision();
         const uint32_t revision = Step::GetShiftRevision();
         const uint32_t on = Step::GetOnRevision();
-        if (!extent.known || extent.layout != layout || extent.revision != revision || extent.on != on ||
-            extent.steps != n || std::memcmp(now, extent.tracks, sizeof now) != 0)
+        if (!extent.known || moved || extent.layout != layout || extent.revision != revision || extent.on != on ||
+            extent.steps != n)
         {
-            std::memcpy(extent.tracks, now, sizeof now);
             double lowest = 0.0, highest = 0.0;
             bool anyShort = false;
             uint64_t walked = 0;
@@ -249,19 +247,19 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
     }
     const bool anyShort = extent.anyShort;
 
-    const SwingTemplate& swing = owner->GetSwingTemplate();
-    const unsigned swingSteps = std::max(1u, swing.GetNumberOfSteps());
-    const double depth = owner->GetSwingTemplateDepth();
-    const bool erase = owner->GetPadMode() == Engine::Normal && state->IsNoteEraseEnabled();
-    const bool gate = state->IsGateEnabled();
-    bool wrapped = false;
-    int solo = kSoloUnknown;
-
     // Every step that can fall into the window, however many it spans; the
     // candidate at s keeps the display and wrap bookkeeping, which is all
     // there is to do while no step is on and nothing records.
-    const int64_t behind = static_cast<int64_t>(std::floor(x0));
     const bool bookkeepingOnly = !pattern || (extent.walked == 0 && !time->IsRecording());
+    // Only the walk over the tracks reads these.
+    const SwingTemplate& swing = owner->GetSwingTemplate();
+    const unsigned swingSteps = bookkeepingOnly ? 1u : std::max(1u, swing.GetNumberOfSteps());
+    const double depth = bookkeepingOnly ? 0.0 : owner->GetSwingTemplateDepth();
+    const bool erase = !bookkeepingOnly && owner->GetPadMode() == Engine::Normal && state->IsNoteEraseEnabled();
+    const bool gate = !bookkeepingOnly && state->IsGateEnabled();
+    bool wrapped = false;
+    int solo = kSoloUnknown;
+    const int64_t behind = static_cast<int64_t>(std::floor(x0));
     const int64_t first = bookkeepingOnly ? s : std::min<int64_t>(behind - 1, s);
     const int64_t last = bookkeepingOnly ? s : std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
     for (int64_t c = first; c <= last; ++c)
@@ -276,7 +274,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, Engine* owner, EngineState*
             const int32_t previous = state->GetCurrentLimitedStep();
             if (previous > l)
             {
-                if (m_delegate->GetCurrentEngineIndex() == e)
+                if (current)
                     if (auto* port = m_delegate->GetMessagePort())
                         port->PostMessageToEditor(MessageType::e_updatePatternCycled,
                                                   {e, -1, -1, patternIndex, -1, previous}, {});
@@ -449,6 +447,16 @@ void StepSequencer::PlayNotes(const Step& note, const Track* track, const Pad* o
                 port->PostGlobalMessageToEditor(MessageType::e_updateModulationSourceTriggered,
                                                 {static_cast<int32_t>(slot + kModulatorNoticeBase)});
     };
+    if (m_inProcess && !m_slotsKnown)
+    {
+        // Once for every note of the call.
+        m_slotCount = 0;
+        if (host)
+            for (int slot = 0; slot < kNumberOfModulators; ++slot)
+                if (Modulator* modulator = m_delegate->GetGlobalModulator(slot).get())
+                    m_slots[m_slotCount++] = {slot, modulator};
+        m_slotsKnown = true;
+    }
     if (m_slotsKnown)
         for (int k = 0; k < m_slotCount; ++k) hear(m_slots[k].slot, *m_slots[k].modulator);
     else if (host)

@@ -64,9 +64,19 @@ private:
     void PlayNotes(const Step& note, const Track* track, const Pad* owner, int32_t patternIndex, int step,
                    unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
                    double pitch, bool live, double shift, int solo) noexcept;
-    void ProcessEngine(unsigned engine, double start, double length, int startSample, int endSample) noexcept;
-    // The engine's objects as ProcessEngine found them, all present.
-    void ReadAndPlayStep(unsigned engine, Engine* owner, EngineState* state, const TimeInfo* time,
+    // What Process reads once for all engines: the transport, the
+    // sub-block's length, the engine the editor shows and the pre-roll.
+    struct Call
+    {
+        const TimeInfo* time;
+        double length;
+        int currentEngine;
+        bool preroll;
+    };
+    void ProcessEngine(unsigned engine, const Call& call) noexcept;
+    // The engine's objects as ProcessEngine found them, all present;
+    // current: the editor shows this engine.
+    void ReadAndPlayStep(unsigned engine, bool current, Engine* owner, EngineState* state, const TimeInfo* time,
                          const StepPattern* pattern, double a16, double w, double t1) noexcept;
 
     // What the step walk needs of each track, read once per call.
@@ -122,7 +132,9 @@ private:
     IStepSequencerDelegate* m_delegate = nullptr;
     ShiftExtent m_extents[kNumberOfEngines];
     StepTime m_stepTime;
-    // Within Process: the global modulator slots in use, in order.
+    // Within Process (from its first note on): the global modulator slots
+    // in use, in order.
+    bool m_inProcess = false;
     bool m_slotsKnown = false;
     int m_slotCount = 0;
     Slot m_slots[kNumberOfSlots] = {};

@@ -1,5 +1,7 @@
 #include "EffectChainUser.h"
 
+#include "EditNotice.h"
+
 #include "SerializationNode.h"
 
 using VFoundation::SerializationNode;
@@ -30,4 +32,5 @@ void EffectChainUser::SwapEffectChain(VFoundation::VObjectRef<EffectChain>& inco
                           m_effectChain->GetLayerIndex());
     outgoing = std::move(m_effectChain);
     m_effectChain = std::move(incoming);
+    EditNotice::Raise();
 }

@@ -201,6 +201,7 @@ float Envelope::CalculateCurve(float a, float b, float c, float x, bool, float c
 
 bool Envelope::Process(float* out, unsigned count) noexcept
 {
+    m_oneLevel = false;
     if (!out || count == 0)
         return false;
     if (m_state == Idle)
@@ -225,11 +226,14 @@ bool Envelope::Process(float* out, unsigned count) noexcept
             const unsigned begin = i;
             bool ends = false;
             const float end = hold ? m_holdEnd : std::numeric_limits<float>::quiet_NaN();
-            i += EnvelopeCounter::Advance(counter, m_counterStep, end, count - i, ends);
+            i += EnvelopeCounter::Advance(counter, m_counterStep, end, count - i, ends, m_heldRun);
             std::fill(out + begin, out + i, S);
             if (ends) state = std::fabs(S) < kSilent ? Idle : Release;
             phase = S;
             last = S;
+            // A level of zero or not a number is left to the scan, whose
+            // answer for those is its own.
+            m_oneLevel = begin == 0 && i == count && S > 0.0f && S <= std::numeric_limits<float>::max();
             continue;
         }
         float output = last;
@@ -395,6 +399,19 @@ double PowerOfTwo(int exponent) noexcept
     return std::bit_cast<double>(static_cast<uint64_t>(exponent + 1023) << 52);
 }
 
+// Whether a positive step is an odd number of half units of a count whose
+// biased exponent is `biased`. The step is m 2^(s - 150) with m its
+// significand (s at least 1), twice it in units m 2^(s + 1 - biased): a tie
+// where m's lowest set bit lands on 2^0. Integer work beside the first sum,
+// not after it.
+bool Ties(float step, uint32_t biased) noexcept
+{
+    const auto bits = std::bit_cast<uint32_t>(step);
+    const uint32_t stepBiased = bits >> 23;
+    const uint32_t significand = (bits & 0x7FFFFFu) | (stepBiased != 0 ? 0x800000u : 0u);
+    return std::countr_zero(significand) + static_cast<int>(std::max(stepBiased, 1u)) + 1 == static_cast<int>(biased);
+}
+
 } // namespace
 
 // Worked in units of the count's last place. A normal positive count is cu
@@ -416,14 +433,7 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         const float first = counter + step;
         const auto firstBits = std::bit_cast<uint32_t>(first);
         bool fixed = biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased;
-        if (fixed)
-        {
-            // Twice the step in units, below 2^25 as the first sum stayed in
-            // the binade: a tie is an odd whole number of half units.
-            const double halves = static_cast<double>(step) * PowerOfTwo(151 - static_cast<int>(biased));
-            const auto whole = static_cast<int64_t>(halves);
-            fixed = !(static_cast<double>(whole) == halves && (whole & 1) != 0);
-        }
+        fixed = fixed && !Ties(step, biased);
         if (!fixed)
         {
             reached = counter >= end;
@@ -435,7 +445,9 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         const uint32_t cu = (bits & kFraction) | 0x800000u;
         const uint64_t q = (firstBits & kFraction) - (bits & kFraction);
         const unsigned left = n - done;
-        const auto k = q == 0 ? left : static_cast<unsigned>(std::min<uint64_t>((kTop - cu) / q, left));
+        // The division only where the binade's top comes within the steps left.
+        const uint64_t room = kTop - cu;
+        const auto k = q == 0 || room >= left * q ? left : static_cast<unsigned>(room / q);
         // The count before step j of the run is cu + j q units.
         const double unit = PowerOfTwo(static_cast<int>(biased) - 150);
         const auto c = static_cast<double>(counter), e = static_cast<double>(end);
@@ -459,6 +471,64 @@ unsigned Advance(float& counter, float step, float end, unsigned n, bool& reache
         }
     }
     return done;
+}
+
+namespace {
+
+// The run of plain steps from counter: none where the first step leaves the
+// binade, ties or does not move the count.
+Run Ahead(float counter, float step, float end) noexcept
+{
+    constexpr uint32_t kTop = 0xFFFFFFu;
+    constexpr uint32_t kFraction = 0x7FFFFFu;
+    Run run;
+    const auto bits = std::bit_cast<uint32_t>(counter);
+    const uint32_t biased = bits >> 23;
+    const auto firstBits = std::bit_cast<uint32_t>(counter + step);
+    run.from = bits;
+    run.stepBits = std::bit_cast<uint32_t>(step);
+    run.endBits = std::bit_cast<uint32_t>(end);
+    if (!(biased >= 1 && biased < 255 && step > 0.0f && firstBits >> 23 == biased)) return run;
+    if (Ties(step, biased)) return run;
+    const uint32_t cu = (bits & kFraction) | 0x800000u;
+    const uint32_t q = (firstBits & kFraction) - (bits & kFraction);
+    if (q == 0) return run;
+    // Steps from the positions 0 .. room - 1 end in the binade.
+    const uint64_t room = (kTop - cu) / q;
+    if (room == 0) return run;
+    const double unit = PowerOfTwo(static_cast<int>(biased) - 150);
+    const auto c = static_cast<double>(counter), e = static_cast<double>(end);
+    uint64_t plain = room;
+    if (c >= e)
+        plain = 0;
+    else if (e <= c + static_cast<double>((room - 1) * q) * unit)
+    {
+        // The first position at or past the end, as Advance finds it.
+        const auto need = static_cast<uint64_t>((e - c) / unit);
+        plain = (need + q - 1) / q;
+    }
+    run.units = q;
+    run.plain = static_cast<unsigned>(plain);
+    return run;
+}
+
+} // namespace
+
+unsigned Advance(float& counter, float step, float end, unsigned n, bool& reached, Run& run) noexcept
+{
+    const auto bits = std::bit_cast<uint32_t>(counter);
+    if (n > 0 && run.plain >= n && bits == run.from && std::bit_cast<uint32_t>(step) == run.stepBits &&
+        std::bit_cast<uint32_t>(end) == run.endBits && std::bit_cast<uint32_t>(counter + step) == bits + run.units)
+    {
+        reached = false;
+        run.from = bits + n * run.units;
+        run.plain -= n;
+        counter = std::bit_cast<float>(run.from);
+        return n;
+    }
+    const unsigned taken = Advance(counter, step, end, n, reached);
+    run = reached ? Run{} : Ahead(counter, step, end);
+    return taken;
 }
 
 } // namespace EnvelopeCounter

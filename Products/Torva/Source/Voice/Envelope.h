@@ -5,6 +5,7 @@
 // so a counter step scales time without new lengths. Audio thread only, one
 // per voice; the static functions are pure and serve the editor.
 
+#include "EnvelopeCounter.h"
 #include "EnvelopeLayerValues.h"
 #include "SampleRateUser.h"
 
@@ -71,6 +72,16 @@ public:
     // new rate since): Initialize with its inputs again would change nothing.
     // Audio thread.
     bool IsApplied() const noexcept { return m_applied; }
+    // A Process since the last call wrote one positive level to every
+    // sample (a hold or sustain that lasted the whole block), so the block's
+    // peak is that level, no scan needed; the mark goes with the call, so a
+    // block another envelope wrote never finds it. Audio thread.
+    bool TakeOneLevel() noexcept
+    {
+        const bool one = m_oneLevel;
+        m_oneLevel = false;
+        return one;
+    }
 
 private:
     struct Terms
@@ -115,4 +126,7 @@ private:
     float m_appliedCounterStep = 0.0f;
     bool m_appliedWithLayer = false;
     bool m_applied = false;
+    bool m_oneLevel = false;
+    // The held count's known steps ahead, so most held blocks step by a count.
+    EnvelopeCounter::Run m_heldRun;
 };

@@ -4,6 +4,8 @@
 // loop makes, without their chain of dependent additions where the sums
 // are known to step by one fixed amount. Audio thread.
 
+#include <cstdint>
+
 namespace EnvelopeCounter {
 
 // Steps counter by step at most n times as the loop
@@ -13,5 +15,23 @@ namespace EnvelopeCounter {
 // number is never reached.
 unsigned Advance(float &counter, float step, float end, unsigned n,
                  bool &reached) noexcept;
+
+// What the steps ahead of a count are known to be: from the count's bits
+// `from`, under step and end of these bits, each of the next `plain` steps
+// adds `units` to the bits, stays in the count's binade and starts below
+// the end.
+struct Run {
+  uint32_t from = 0;
+  uint32_t stepBits = 0;
+  uint32_t endBits = 0;
+  uint32_t units = 0;
+  unsigned plain = 0;
+};
+
+// Advance, taken from run where it holds (one addition checks its units
+// under the rounding in force), and run made anew for the next call. Audio
+// thread.
+unsigned Advance(float &counter, float step, float end, unsigned n,
+                 bool &reached, Run &run) noexcept;
 
 } // namespace EnvelopeCounter

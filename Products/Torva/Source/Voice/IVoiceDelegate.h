@@ -95,6 +95,9 @@ public:
     virtual VFoundation::VObjectRef<Track> GetTrack(int engine, int pattern, int track) const noexcept = 0;
     // The address of bus 0 to 3's pair (unchecked). Audio thread.
     virtual float** GetGlobalAuxBuffer(int aux) noexcept = 0;
+    // Something adds into bus 0 to 3's pair in this sub-block (any other
+    // value: it may reach every bus). Audio thread.
+    virtual void MarkGlobalAuxWritten(int) noexcept {}
     // Bus 0 to 3, unchecked. Audio thread.
     virtual bool IsGlobalAuxPreFade(int aux) const noexcept = 0;
     // Some bus is soloed. Audio thread.

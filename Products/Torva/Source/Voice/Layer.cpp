@@ -232,7 +232,11 @@ void Layer::Panic() noexcept
 
 void Layer::SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool resetRegions) noexcept
 {
-    if (file.get() != m_audioFile.get()) m_audioFile = file;
+    if (file.get() != m_audioFile.get())
+    {
+        m_audioFile = file;
+        Edited();
+    }
     AudioFile* held = m_audioFile.get();
     if (!held || !held->HasAudioBuffer() || !resetRegions) return;
     const uint32_t frames = held->GetNumberOfFrames();
@@ -244,11 +248,13 @@ void Layer::SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool re
 void Layer::ClearAudioFile() noexcept
 {
     m_audioFile = {};
+    Edited();
 }
 
 void Layer::ForceClearAllSamples() noexcept
 {
     m_audioFile = {};
+    Edited();
 }
 
 void Layer::UpdateAllAudioMarkers() noexcept
@@ -522,7 +528,9 @@ void Layer::CopyFrom(const Layer& other, bool allocate) noexcept
     if (&other == this) return;
     CopyMixingPartsFrom(*this, other, allocate);
     CopySettingsFrom(other);
-    if (m_audioFile.get() != other.m_audioFile.get()) m_audioFile = other.m_audioFile;
+    if (m_audioFile.get() == other.m_audioFile.get()) return;
+    m_audioFile = other.m_audioFile;
+    Edited();
 }
 
 void Layer::SwapWith(Layer& other, bool allocate) noexcept
@@ -558,6 +566,7 @@ void Layer::ResetState(bool allocate) noexcept
 {
     m_audioFile = {};
     SetNameToDefault();
+    // Moves the generation on after the file and the mode.
     ResetStateParameters(allocate);
 }
 

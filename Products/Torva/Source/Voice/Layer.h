@@ -254,10 +254,11 @@ public:
     // row's dot product with the 29 source values (column 0 = 1), limited to
     // 0 .. 1. Audio thread.
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
-    // Moves on with every write of a row cell or depth flag (copies, swaps
-    // and restores too), so a reader that saw the same number twice saw the
-    // same rows. Published after the rows: a reader that sees a new
-    // number sees the write before it. Audio thread.
+    // Moves on with every write of a row cell or depth flag, the playback
+    // mode or the audio file (copies, swaps, resets and restores too), so a
+    // reader that saw the same number twice saw the same rows, mode and
+    // file. Published after the write: a reader that sees a new number sees
+    // the write before it. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
 
     // ---- Names

@@ -206,6 +206,8 @@ void Layer::Serialize(SerializationNode& node, VFoundation::ESerializationMode m
         ResetHoldTime(true, true, true);
     // The flags cache the rows just read, whatever the mode.
     UpdateAllHasModulation();
+    // The file and the modes too.
+    Edited();
 }
 
 void Layer::ConvertOlderVersion(const SerializationNode& node, unsigned version)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 V_IMPLEMENT_CLASS(TorvaVoice, VFoundation::VObject)
 
@@ -436,8 +437,13 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
 bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
 {
     if (!m_layer) return true;
-    // The layer's own file first: the case of nearly every sub-block.
+    // The layer's own file first, inline: the case of nearly every sub-block.
     if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
+    return TakeEmptyFile();
+}
+
+bool TorvaVoice::TakeEmptyFile() noexcept
+{
     const VFoundation::VObjectRef<AudioFile>& empty = m_owner->GetEmptyAudioFile();
     if (m_audioFile && m_audioFile == empty) return true;
     // The layer let go of the file: the voice plays on in silence until its
@@ -453,7 +459,8 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
     if (!TakeEmptyFileIfVanished()) return;
     if (m_preview) m_outputGain = m_delegate->GetPreviewOutputVolume();
     if (m_metronome) m_outputGain = MetronomeVolume();
-    int64_t position = start + RoundHalfAway(m_startDelay);
+    // A playing note's delay is 0: no rounding call each sub-block.
+    int64_t position = m_startDelay == 0.0 ? start : start + RoundHalfAway(m_startDelay);
     if (position < start) position = start;
     m_startDelay = 0.0;
     if (position >= end) return;
@@ -495,19 +502,27 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
     }
 }
 
+void TorvaVoice::PrefetchRead(unsigned n) const noexcept
+{
+    const VoicePlaybackInfo& p = m_playback;
+    if (p.m_channelData[0])
+        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
+                                   p.m_position, p.m_increment, 0.0f, 0.0f},
+                                  !p.m_mono, p.m_reversed, n);
+}
+
 void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept
 {
     float* left = m_buffers[0];
     float* right = m_buffers[1];
     float* amp = m_buffers[2];
     float* free = m_buffers[3];
-    // The read's frames come from memory while the envelopes and parameters are worked out.
-    const VoicePlaybackInfo& p = m_playback;
-    if (p.m_channelData[0])
-        VoiceSampleRead::Prefetch({p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
-                                   p.m_position, p.m_increment, 0.0f, 0.0f},
-                                  !p.m_mono, p.m_reversed, n);
-    VFoundation::VAccelerate::SetZero(left, right, n);
+    // The plain read asks for its next sub-block's frames as it ends; the
+    // first, and the other reads, ask here, while the envelopes and
+    // parameters are worked out.
+    const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
+    const bool plain = !m_usesTimeStretch && !vintage;
+    if (m_firstBlock || !plain) PrefetchRead(n);
 
     bool running;
     const bool lengthBound = m_layer && m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
@@ -526,7 +541,8 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
 
     UpdateParameters(static_cast<int>(n));
 
-    const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
+    // The plain read clears only what it leaves unwritten.
+    if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
     const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
                               : vintage          ? ProcessAudioVintage(n)
                                                  : ProcessAudio(n);
@@ -590,8 +606,8 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     float* destination[2];
     if (m_routesToLayerBus)
     {
-        destination[0] = m_buffers[7];
-        destination[1] = m_buffers[8];
+        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
+        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
     }
     else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
     {
@@ -609,6 +625,41 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     // same rounding as a multiply-add per channel, one call instead of two.
     float* dl = destination[0] + offset;
     float* dr = destination[1] + offset;
+    if (m_keepDirectPeaks)
+    {
+        // The adds as below, and the peaks the layer bus would have shown
+        // (+0 + x is x): maxps passes NaN over as std::max does, and a
+        // maximum taken lane by lane is the same.
+        const __m128 gain = _mm_set1_ps(g);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
+        unsigned i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps(amp + i);
+            const __m128 xl = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(left + i), a), gain);
+            const __m128 xr = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(right + i), a), gain);
+            _mm_storeu_ps(dl + i, _mm_add_ps(_mm_loadu_ps(dl + i), xl));
+            _mm_storeu_ps(dr + i, _mm_add_ps(_mm_loadu_ps(dr + i), xr));
+            peakLeft = _mm_max_ps(_mm_andnot_ps(sign, xl), peakLeft);
+            peakRight = _mm_max_ps(_mm_andnot_ps(sign, xr), peakRight);
+        }
+        float lanes[2][4];
+        _mm_storeu_ps(lanes[0], peakLeft);
+        _mm_storeu_ps(lanes[1], peakRight);
+        for (; i < n; ++i)
+        {
+            const float xl = left[i] * amp[i] * g;
+            const float xr = right[i] * amp[i] * g;
+            dl[i] = dl[i] + xl;
+            dr[i] = dr[i] + xr;
+            m_directPeaks[0] = std::max(m_directPeaks[0], std::fabs(xl));
+            m_directPeaks[1] = std::max(m_directPeaks[1], std::fabs(xr));
+        }
+        for (int c = 0; c < 2; ++c)
+            for (float lane : lanes[c]) m_directPeaks[c] = std::max(m_directPeaks[c], lane);
+        return;
+    }
     if (left == right)
     {
         for (unsigned i = 0; i < n; ++i)

@@ -130,6 +130,19 @@ public:
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.
     void SetClosesItsLayer(bool closes) noexcept { m_closesLayer = closes; }
+    // Written by the manager before each Process: the pair the voice adds
+    // into in place of the layer bus (nulls: the layer bus), and whether it
+    // keeps the peak of what it adds, which the layer bus would have held.
+    // Audio thread.
+    void SetDirectOutput(float* left, float* right, bool keepPeaks) noexcept
+    {
+        m_directOutput[0] = left;
+        m_directOutput[1] = right;
+        m_keepDirectPeaks = keepPeaks;
+        m_directPeaks[0] = m_directPeaks[1] = 0.0f;
+    }
+    // The largest magnitude added into the channel since then. Audio thread.
+    float GetDirectPeak(int channel) const noexcept { return m_directPeaks[channel & 1]; }
     // The manager's state changes (kill, steal, termination). Audio thread.
     void SetVoiceState(VoiceState state) noexcept { m_state = state; }
     VoiceState GetVoiceState() const noexcept { return m_state; }
@@ -241,10 +254,16 @@ private:
     void ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept;
     void ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept;
     bool TakeEmptyFileIfVanished() noexcept;
+    // The layer let go of the file: the empty one in its place. Audio thread.
+    bool TakeEmptyFile() noexcept;
+    // Asks the cache for the frames the next n samples of the read take. Audio thread.
+    void PrefetchRead(unsigned n) const noexcept;
 
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
-    void UpdateQuellix(int n) noexcept;
+    // The modulation vectors for the chunk; true when the computed vector is
+    // the last chunk's, made from the same inputs. Audio thread.
+    bool UpdateQuellix(int n) noexcept;
     // What pitch, filter, envelopes and mix are made from beyond what is
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
@@ -262,8 +281,9 @@ private:
         bool reports;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
-    // same note, so the last values stand. Audio thread.
-    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept;
+    // same note, so the last values stand. sameModulation: the computed
+    // vector is the last chunk's. Audio thread.
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, bool sameModulation) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
@@ -381,6 +401,12 @@ private:
     int m_firstRecordedStep = -1;
     bool m_recording = false;
     int m_elapsedSamples = 0;
+    // Whether the recording pad is one-shot, asked of that pad while the
+    // latest edit generation was this one (no writer of its layers, their
+    // files or modes ran since).
+    const Pad* m_oneShotPad = nullptr;
+    uint32_t m_oneShotGeneration = 0;
+    bool m_oneShot = false;
     int m_liveVelocity = 0;
     int m_velocity = 127;
     float m_velocityValue = 1.0f;
@@ -393,6 +419,14 @@ private:
     // Per modulation column, the bits of its value the chunk's values can
     // depend on: all where a row has a depth there, else the sign.
     uint32_t m_modulationKeep[kSources] = {};
+    bool m_modulationKeepKnown = false;
+    // The voice's own raw columns and the rounding the computed vector was
+    // last made from (the shared columns are the raw vector's), and this
+    // chunk's rounding.
+    float m_modComputedFrom[Defines::Random] = {};
+    int m_modComputedMode = 0;
+    bool m_modComputedKnown = false;
+    int m_chunkMode = 0;
     float m_enginePitch = 0.5f;
     float m_tuneReports[3] = {};
     float m_filterValues[4] = {};
@@ -423,6 +457,10 @@ private:
     // position is held there, and every later frame is past the region.
     bool m_timestretchReadEnded = false;
     bool m_routesToLayerBus = true;
+    // The manager's direct pair for this sub-block and the peaks kept there.
+    float* m_directOutput[2] = {};
+    bool m_keepDirectPeaks = false;
+    float m_directPeaks[2] = {};
     bool m_hasTrack = false;
     unsigned m_setupRegionStart = 0;
     AudioFileMarkers m_previewMarkers;

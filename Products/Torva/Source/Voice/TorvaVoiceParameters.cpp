@@ -25,16 +25,21 @@
 namespace {
 constexpr float kTolerance = 1e-6f;
 
-// The rounding the pitch sum is taken under, told apart by how 1 + 3/4 ulp
-// and -1 - 3/4 ulp round: two additions, where reading the control word
-// stalls for as long as the rest of the pitch update.
+// The rounding the chunk's sums are taken under, told apart by how 1 + 3/4
+// ulp and -1 - 3/4 ulp round: two additions, where reading the control
+// word stalls for as long as the rest of the pitch update. Flushing of
+// tiny results and inputs adds a bit each: a product below the smallest
+// normal, and a subnormal scaled up.
 int RoundingMode() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
     double up = 1.0, down = -1.0, tiny = 1.6653345369377348e-16; // 3/4 of 2^-52
-    // Kept from the compiler, which would fold the sums under its own rounding.
+    float least = 1.17549435e-38f, half = 0.5f, subnormal = 1e-40f, scale = 1073741824.0f;
+    // Kept from the compiler, which would fold them under its own modes.
     asm("" : "+x"(up), "+x"(down), "+x"(tiny));
-    return (up + tiny > 1.0 ? 1 : 0) | (down - tiny < -1.0 ? 2 : 0);
+    asm("" : "+x"(least), "+x"(half), "+x"(subnormal), "+x"(scale));
+    return (up + tiny > 1.0 ? 1 : 0) | (down - tiny < -1.0 ? 2 : 0) | (least * half == 0.0f ? 4 : 0) |
+           (subnormal * scale == 0.0f ? 8 : 0);
 #else
     return std::fegetround();
 #endif
@@ -43,6 +48,15 @@ int RoundingMode() noexcept
 float Clamp01(float v) noexcept
 {
     return std::clamp(v, 0.0f, 1.0f);
+}
+
+// The bits in which n floats differ, or-ed: no early way out, so the loop
+// vectorises.
+uint32_t DifferentBits(const float* a, const float* b, int n) noexcept
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < n; ++i) bits |= std::bit_cast<uint32_t>(a[i]) ^ std::bit_cast<uint32_t>(b[i]);
+    return bits;
 }
 
 // Bit c set where the row's depth c is anything but +0: a +0 depth adds the
@@ -114,14 +128,14 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     if (m_preview || !m_layer || !m_delegate) return;
     m_engineState = m_delegate->GetEngineStatePtr(m_engine);
     m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
-    UpdateQuellix(n);
+    const bool sameModulation = UpdateQuellix(n);
     UpdateSamplePlaybackPoints();
     Engine* engine = m_delegate->GetEnginePtr(m_engine);
     const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
     m_chunkEngine = engine;
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
-    const bool same = SameChunkInputs(n, engine, pad);
+    const bool same = SameChunkInputs(n, engine, pad, sameModulation);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
@@ -151,7 +165,7 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
     return columns;
 }
 
-bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad) noexcept
+bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bool sameModulation) noexcept
 {
     // Each input is compared with the last chunk's where it is taken, and
     // stored over it: no copy of the whole, no clear of it.
@@ -160,20 +174,28 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad) no
     const uint32_t generations[3] = {m_layer->GetEditGeneration(), engine ? engine->GetEditGeneration() : 0u,
                                      pad ? pad->GetEditGeneration() : 0u};
     // A note's first chunks always work everything out; so does an edit.
-    bool differs = n < 0 || m_firstBlock || !m_chunkInputsKnown;
+    // The columns the rows read go with the rows alone: a voice playing the
+    // same unedited rows again (its next note on the layer) keeps them, as
+    // every writer of a row moves its owner's generation to a number never
+    // shown before.
+    bool rowsMoved = !m_modulationKeepKnown;
     for (int i = 0; i < 3; ++i)
     {
-        differs = differs || owners[i] != last.owners[i] || generations[i] != last.generations[i];
+        rowsMoved = rowsMoved || owners[i] != last.owners[i] || generations[i] != last.generations[i];
         last.owners[i] = owners[i];
         last.generations[i] = generations[i];
     }
-    if (differs)
+    bool differs = rowsMoved || n < 0 || m_firstBlock || !m_chunkInputsKnown;
+    if (rowsMoved)
     {
         const uint32_t columns = DepthColumns(engine, pad);
         for (int c = 0; c < kSources; ++c) m_modulationKeep[c] = (columns >> c & 1u) != 0u ? ~0u : 0x80000000u;
+        m_modulationKeepKnown = true;
     }
     uint32_t changed = 0;
-    for (int c = 0; c < kSources; ++c)
+    // The vector the last chunk's kept bits were taken from, under the same
+    // keep: they stand.
+    for (int c = 0; c < kSources && (differs || !sameModulation); ++c)
     {
         const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
         // A zero depth's product is a signed zero, or not a number for an
@@ -183,7 +205,7 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad) no
         last.modulation[c] = bits & keep;
     }
     const auto masterPitch = std::bit_cast<uint32_t>(m_delegate->GetMasterPitch());
-    const int rounding = RoundingMode();
+    const int rounding = m_chunkMode;
     const int playbackMode = m_layer->GetLayerPlaybackMode();
     const bool tracksPitch = m_layer->GetEnvTracksPitch();
     const bool reports = m_closesLayer && m_padState;
@@ -198,7 +220,7 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad) no
     return !differs;
 }
 
-void TorvaVoice::UpdateQuellix(int n) noexcept
+bool TorvaVoice::UpdateQuellix(int n) noexcept
 {
     // Only the columns not written below are cleared: the computed vector
     // is written whole by the precompute, and a string clear of both
@@ -206,40 +228,71 @@ void TorvaVoice::UpdateQuellix(int n) noexcept
     m_modRaw[Defines::ActualParameter] = 1.0f;
     m_modRaw[Defines::AmpEnvelope] = 0.0f;
     m_modRaw[Defines::FreeEnvelope] = 0.0f;
+    // Taken whether read or not: a mark left standing would speak for a
+    // block another envelope writes.
+    const bool ampOneLevel = m_ampEnvelope.TakeOneLevel();
+    const bool freeOneLevel = m_freeEnvelope.TakeOneLevel();
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
         float low = 0.0f, high = 0.0f;
-        VFoundation::VAccelerate::MinMax(m_buffers[2], low, high, static_cast<uint64_t>(n));
+        if (ampOneLevel)
+            high = m_buffers[2][0];
+        else
+            VFoundation::VAccelerate::MinMax(m_buffers[2], low, high, static_cast<uint64_t>(n));
         m_modRaw[Defines::AmpEnvelope] = high;
         if (m_freeEnvelopeNeeded)
         {
-            VFoundation::VAccelerate::MinMax(m_buffers[3], low, high, static_cast<uint64_t>(n));
+            if (freeOneLevel)
+                high = m_buffers[3][0];
+            else
+                VFoundation::VAccelerate::MinMax(m_buffers[3], low, high, static_cast<uint64_t>(n));
             m_modRaw[Defines::FreeEnvelope] = high;
         }
     }
     m_modRaw[Defines::Velocity] = m_velocityValue;
+    m_chunkMode = RoundingMode();
     if (!m_delegate)
     {
         std::fill(m_modRaw + Defines::Random, m_modRaw + kSources, 0.0f);
+        m_modComputedKnown = false;
     }
     else
     {
         const float* values = m_delegate->GetModValues();
-        std::memcpy(m_modRaw + Defines::Random, values + Defines::Random,
-                    sizeof(float) * (kSources - Defines::Random));
-        std::memcpy(m_modGains, m_delegate->GetModGain(), sizeof(m_modGains));
-        std::memcpy(m_modSubtractors, m_delegate->GetModSubtractor(), sizeof(m_modSubtractors));
+        const float* gains = m_delegate->GetModGain();
+        const float* subtractors = m_delegate->GetModSubtractor();
+        // The precompute is a function of its inputs' bits and the rounding:
+        // with all of them the last chunk's, so is its result. The set-up
+        // calls and a note's first block always take it, so nothing written
+        // into the raw vector between notes is trusted.
+        constexpr int kShared = kSources - Defines::Random;
+        if (n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode &&
+            (DifferentBits(m_modRaw, m_modComputedFrom, Defines::Random) |
+             DifferentBits(m_modRaw + Defines::Random, values + Defines::Random, kShared) |
+             DifferentBits(m_modGains, gains, kSources) | DifferentBits(m_modSubtractors, subtractors, kSources)) ==
+                0u)
+            return true;
+        std::memcpy(m_modRaw + Defines::Random, values + Defines::Random, sizeof(float) * kShared);
+        std::memcpy(m_modGains, gains, sizeof(m_modGains));
+        std::memcpy(m_modSubtractors, subtractors, sizeof(m_modSubtractors));
+        std::memcpy(m_modComputedFrom, m_modRaw, sizeof m_modComputedFrom);
+        m_modComputedMode = m_chunkMode;
+        m_modComputedKnown = true;
     }
     VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modComputed, m_modRaw, m_modGains, m_modSubtractors,
                                                               kSources);
+    return false;
 }
 
 void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
 {
+    // Past the first block only a loop has points to move: the file is not
+    // asked for the rest.
+    if (!m_firstBlock && !IsLayerLooping()) return;
     if (!m_layer || !m_audioFile || !m_audioFile->HasAudioBuffer()) return;
-    const auto frames = static_cast<double>(m_audioFile->GetNumberOfFrames());
     if (m_firstBlock)
     {
+        const auto frames = static_cast<double>(m_audioFile->GetNumberOfFrames());
         double a = m_setupRegionStart;
         const double b = m_layer->GetStartEndMarkers().GetEndSample();
         const float s = Modulated(Layer::SampleStartPoint);

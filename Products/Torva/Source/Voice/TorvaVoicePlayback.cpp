@@ -4,6 +4,7 @@
 #include "TorvaVoice.h"
 
 #include "IVoiceHandlerDelegate.h"
+#include "VAccelerate.h"
 #include "VoiceSampleRead.h"
 
 #include <algorithm>
@@ -176,9 +177,13 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     VoicePlaybackInfo& p = m_playback;
     const float* d0 = p.m_channelData[0];
     const float* d1 = p.m_channelData[1];
-    if (!d0 || p.m_frameCount == 0) return 0;
     float* left = m_buffers[0];
     float* right = m_buffers[1];
+    if (!d0 || p.m_frameCount == 0)
+    {
+        VFoundation::VAccelerate::SetZero(left, right, n);
+        return 0;
+    }
     const bool stereo = !p.m_mono;
     const ReadRules rules = CurrentReadRules();
     if (!rules.crossfade) p.m_crossfading = false;
@@ -188,11 +193,16 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     float previous1 = p.m_previousFrameValues[1];
     unsigned produced = 0;
     const VoiceSampleRead::Kernel kernel = VoiceSampleRead::SelectedKernel();
+    const bool runs = kernel != VoiceSampleRead::Kernel::kReference;
+    unsigned run = runs ? PlainRunLength(rules, n) : 0;
+    // A sub-block read in one plain run writes every sample (a mono file's
+    // right channel is never read); any other may leave samples unwritten.
+    if (run < n) VFoundation::VAccelerate::SetZero(left, right, n);
     for (unsigned i = 0; i < n; ++i)
     {
-        if (kernel != VoiceSampleRead::Kernel::kReference)
+        if (runs)
         {
-            const unsigned run = PlainRunLength(rules, n - i);
+            if (i > 0) run = PlainRunLength(rules, n - i);
             if (run > 0)
             {
                 VoiceSampleRead::Run r{d0, d1, stride, p.m_position, p.m_increment, previous0, previous1};
@@ -248,6 +258,8 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     }
     p.m_previousFrameValues[0] = previous0;
     p.m_previousFrameValues[1] = previous1;
+    // A whole round of the other voices passes before the next sub-block's read.
+    if (m_state == kPlaying) PrefetchRead(std::max(n, static_cast<unsigned>(kDSPBlockSize)));
     return produced;
 }
 

@@ -8,6 +8,7 @@
 #include "Engine.h"
 #include "IVoiceDelegate.h"
 #include "Pad.h"
+#include "ParameterRows.h"
 #include "StepPattern.h"
 #include "StepRecordMessage.h"
 #include "TimeInfo.h"
@@ -142,7 +143,18 @@ void TorvaVoice::DoDurationRecording(unsigned frames, bool releaseStarted) noexc
     if (!time || !time->IsPlaying()) return;
     // The chunk just worked out its parameters from the same engine and pad.
     const Pad* pad = m_chunkOwnersKnown ? m_chunkPad : m_delegate->GetPadPtr(m_engine, m_pad);
-    if ((pad && pad->IsOneShotPad()) || !m_delegate->IsEngineGateEnabled(m_engine)) return;
+    if (pad)
+    {
+        const uint32_t generation = ParameterRows::LatestEditGeneration();
+        if (pad != m_oneShotPad || generation != m_oneShotGeneration)
+        {
+            m_oneShot = pad->IsOneShotPad();
+            m_oneShotPad = pad;
+            m_oneShotGeneration = generation;
+        }
+        if (m_oneShot) return;
+    }
+    if (!m_delegate->IsEngineGateEnabled(m_engine)) return;
     if (IsX0XEngine(m_chunkOwnersKnown ? m_chunkEngine : m_delegate->GetEnginePtr(m_engine))) return;
     if (m_recordingStep == -1)
     {

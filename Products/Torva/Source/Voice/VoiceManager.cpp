@@ -742,6 +742,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     {
         probe->SubBlockStarted(start, end, outputs);
         m_wroteLastSubBlock = true;
+        if (m_delegate) m_delegate->MarkGlobalAuxWritten(-1);
     }
     if (!m_delegate || end <= start) return;
     if (!m_buffers[kVoiceLeft]) UpdateTemporaryBuffers();
@@ -769,29 +770,39 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
 
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
+    m_passThrough = m_handOver && m_passThroughAllowed.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_closes[i] = Closes(i);
+    bool layerStarts = true, padStarts = true;
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
         TorvaVoice* voice = m_sortedVoices[i];
         if (!voice || voice->GetVoiceState() == TorvaVoice::kFree) continue;
         m_current = i;
         LookUpGroup(*voice);
-        const TorvaVoice* next = i + 1 < m_sortedVoices.size() ? m_sortedVoices[i + 1] : nullptr;
-        bool closesLayer = true, closesPad = true, closesEngine = true;
-        if (next && next != voice && next->GetVoiceState() != TorvaVoice::kFree)
-        {
-            if (next->IsSameLayer(*voice))
-                closesLayer = closesPad = closesEngine = false;
-            else if (next->IsSamePad(*voice))
-                closesPad = closesEngine = false;
-            else if (next->IsSameEngine(*voice))
-                closesEngine = false;
-        }
+        const bool closesLayer = (m_closes[i] & kClosesLayer) != 0;
+        const bool closesPad = (m_closes[i] & kClosesPad) != 0;
+        const bool closesEngine = (m_closes[i] & kClosesEngine) != 0;
+        if (padStarts) PlanPad(i);
+        if (layerStarts) PlanLayer(i);
+        padStarts = closesPad;
+        layerStarts = closesLayer;
         voice->SetClosesItsLayer(closesLayer);
+        if (m_layerDirect)
+            voice->SetDirectOutput(m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
+        else
+            voice->SetDirectOutput(nullptr, nullptr, false);
         voice->Process(s, e, outputs);
-        const bool layerHandedOver = closesLayer && ProcessLayerFX(voice, closesPad, start, end, outputs);
+        bool layerHandedOver = false;
+        if (closesLayer && m_layerDirect)
+            PassLayerThrough(voice, start, n);
+        else if (closesLayer)
+            layerHandedOver = ProcessLayerFX(voice, closesPad && !m_padDirect, m_padTarget, start, end, outputs);
         const int padBus = layerHandedOver ? kLayerBus : kPadBus;
-        const bool padHandedOver =
-            closesPad && ProcessPadFX(voice, padBus, closesEngine, start, end, outputs);
+        bool padHandedOver = false;
+        if (closesPad && (m_padDirect || m_padIdle))
+            PassPadThrough(voice, m_padDirect ? kEngineBus : padBus, start, n, outputs);
+        else if (closesPad)
+            padHandedOver = ProcessPadFX(voice, padBus, closesEngine, start, end, outputs);
         if (closesEngine) ProcessEngineFX(voice, padHandedOver ? padBus : kEngineBus, start, end, outputs);
     }
     m_current = m_sortedVoices.size();
@@ -900,32 +911,186 @@ void VoiceManager::Target(int location, float* parentLeft, float* parentRight, f
         if (!outputs || l >= static_cast<unsigned>(kChannels) || r >= static_cast<unsigned>(kChannels)) return;
         left = outputs[l];
         right = outputs[r];
+        if (int aux = -1; AudioOutputs::IsOutputBuss(static_cast<AudioOutputs::EAudioOutputs>(location), aux))
+            m_delegate->MarkGlobalAuxWritten(aux);
     }
 }
 
 void VoiceManager::DoDetermineKillStatus(TorvaVoice* voice, int level, const float* left, const float* right,
                                          unsigned n) noexcept
 {
-    if (voice->GetVoiceState() != TorvaVoice::kKilled) return;
-    voice->SetTailCounter(voice->GetTailCounter() - static_cast<int>(n));
-    if (voice->GetTailCounter() > 0) return;
-    if (level != kEngineLevel)
-    {
-        // A tail is judged where nothing else of the group still sounds into it.
-        bool shared = false;
-        for (const TorvaVoice* other : m_sortedVoices)
-        {
-            if (!other || other == voice || other->GetVoiceState() == TorvaVoice::kFree) continue;
-            if (level == kLayerLevel ? other->IsSamePad(*voice) : other->IsSameEngine(*voice))
-            {
-                shared = true;
-                break;
-            }
-        }
-        if (!shared) return;
-    }
-    if (Peak(left, n) < Defines::kVoiceNoiseFloor && Peak(right, n) < Defines::kVoiceNoiseFloor)
+    if (TailDecides(voice, level, n) && Peak(left, n) < Defines::kVoiceNoiseFloor &&
+        Peak(right, n) < Defines::kVoiceNoiseFloor)
         KillVoiceWithPrejudice(voice);
+}
+
+bool VoiceManager::TailDecides(TorvaVoice* voice, int level, unsigned n) noexcept
+{
+    if (voice->GetVoiceState() != TorvaVoice::kKilled) return false;
+    voice->SetTailCounter(voice->GetTailCounter() - static_cast<int>(n));
+    if (voice->GetTailCounter() > 0) return false;
+    if (level == kEngineLevel) return true;
+    // A tail is judged where nothing else of the group still sounds into it.
+    for (const TorvaVoice* other : m_sortedVoices)
+    {
+        if (!other || other == voice || other->GetVoiceState() == TorvaVoice::kFree) continue;
+        if (level == kLayerLevel ? other->IsSamePad(*voice) : other->IsSameEngine(*voice)) return true;
+    }
+    return false;
+}
+
+uint8_t VoiceManager::Closes(std::size_t i) const noexcept
+{
+    constexpr uint8_t kAll = kClosesLayer | kClosesPad | kClosesEngine;
+    const TorvaVoice* voice = m_sortedVoices[i];
+    const TorvaVoice* next = i + 1 < m_sortedVoices.size() ? m_sortedVoices[i + 1] : nullptr;
+    if (!voice || !next || next == voice || next->GetVoiceState() == TorvaVoice::kFree) return kAll;
+    if (next->IsSameLayer(*voice)) return 0;
+    if (next->IsSamePad(*voice)) return kClosesLayer;
+    if (next->IsSameEngine(*voice)) return kClosesLayer | kClosesPad;
+    return kAll;
+}
+
+namespace {
+// A chain that runs nothing, no send set, a fader held at unity and centre,
+// and the parent as output: the stage passes its bus on unchanged.
+template <typename Object>
+bool IdleStage(const Object& object) noexcept
+{
+    const EffectChain& chain = object.GetEffectChain();
+    return object.GetOutputLocation() == AudioOutputs::kParent && object.GetSetAuxSends() == 0 &&
+           object.IsNeutral() && (chain.IsEmpty() || !chain.NeedsToProcess());
+}
+
+bool IdlePad(const Pad& pad, const Step& step) noexcept
+{
+    if (!IdleStage(pad)) return false;
+    // A step's send graph above its middle raises a send at 0.
+    for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i)
+        if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return false;
+    return true;
+}
+} // namespace
+
+bool VoiceManager::RowsAtRest(RestingRows& cached, uint32_t generation, bool (*read)(const void*),
+                              const void* object) noexcept
+{
+    if (cached.generation != generation)
+    {
+        cached.generation = generation;
+        cached.atRest = read(object);
+    }
+    return cached.atRest;
+}
+
+bool VoiceManager::LayerPassesThrough(const TorvaVoice& closing) noexcept
+{
+    const Layer* layer = closing.GetLayer();
+    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&closing) || !IdleStage(*layer)) return false;
+    // Unmodulated, the stage's gain and pan are the stored bases.
+    const auto read = [](const void* object) noexcept {
+        const Layer& l = *static_cast<const Layer*>(object);
+        return !l.DoesParameterHaveModulation(Layer::Gain) && !l.DoesParameterHaveModulation(Layer::Pan) &&
+               l.GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+               l.GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+    };
+    // Computed to play: engine, pad and layer are in range.
+    RestingRows& cached = m_layerRows[closing.GetEngine()][closing.GetPad()][closing.GetLayerIndex()];
+    return RowsAtRest(cached, layer->GetEditGeneration(), read, layer);
+}
+
+void VoiceManager::PlanPad(std::size_t first) noexcept
+{
+    m_padDirect = m_padPeaks = m_padIdle = false;
+    m_padTarget = kPadBus;
+    const auto e = static_cast<unsigned>(m_group.engine), p = static_cast<unsigned>(m_group.pad);
+    if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
+    std::size_t last = first;
+    while (!(m_closes[last] & kClosesPad)) ++last;
+    const TorvaVoice& closing = *m_sortedVoices[last];
+    const Pad& pad = *m_group.padObject;
+    const auto read = [](const void* object) noexcept {
+        const Pad& o = *static_cast<const Pad*>(object);
+        return !o.DoesParameterHaveModulation(Pad::Gain) && !o.DoesParameterHaveModulation(Pad::Pan) &&
+               o.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+               o.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+    };
+    if (!IdlePad(pad, closing.GetStep()) || !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
+        m_delegate->IsPadEffectivelyMuted(closing.GetPad(), closing.GetEngine()))
+        return;
+    m_padIdle = true;
+    if (m_engineBusWritten)
+    {
+        // Into a written bus only a lone voice adds as its pad bus would.
+        if (last != first || !LayerPassesThrough(closing)) return;
+        m_padPeaks = true;
+    }
+    m_padDirect = true;
+    m_padTarget = kEngineBus;
+}
+
+void VoiceManager::PlanLayer(std::size_t first) noexcept
+{
+    m_layerDirect = m_layerPeaks = false;
+    if (!m_passThrough) return;
+    std::size_t last = first;
+    while (!(m_closes[last] & kClosesLayer)) ++last;
+    if (!LayerPassesThrough(*m_sortedVoices[last])) return;
+    const bool clear = !TargetWritten();
+    if (!clear && last != first) return;
+    m_layerDirect = true;
+    // Into a clear bus the group's sum is the bus itself.
+    m_layerPeaks = !clear;
+}
+
+bool& VoiceManager::TargetWritten() noexcept
+{
+    return m_padTarget == kEngineBus ? m_engineBusWritten : m_padBusWritten;
+}
+
+bool VoiceManager::IsPassedThroughQuiet(const TorvaVoice& voice, bool peaks, int bus, unsigned start,
+                                        unsigned n) const noexcept
+{
+    if (peaks)
+        return voice.GetDirectPeak(0) < Defines::kVoiceNoiseFloor && voice.GetDirectPeak(1) < Defines::kVoiceNoiseFloor;
+    return Peak(m_buffers[bus] + start, n) < Defines::kVoiceNoiseFloor &&
+           Peak(m_buffers[bus + 1] + start, n) < Defines::kVoiceNoiseFloor;
+}
+
+void VoiceManager::PassLayerThrough(TorvaVoice* voice, unsigned start, unsigned n) noexcept
+{
+    if (PadState* padState = m_group.padState)
+    {
+        const int layerIndex = voice->GetLayerIndex();
+        for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i)
+            padState->SetLayerQuellixValueAux(layerIndex, i, 0.0f);
+        padState->SetLayerQuellixValue(layerIndex, Layer::Gain, MixableObject::kDefaultGain);
+        padState->SetLayerQuellixValue(layerIndex, Layer::Pan, MixableObject::kDefaultPan);
+    }
+    if (TailDecides(voice, kLayerLevel, n) && IsPassedThroughQuiet(*voice, m_layerPeaks, m_padTarget, start, n))
+        KillVoiceWithPrejudice(voice);
+    TargetWritten() = true;
+}
+
+void VoiceManager::PassPadThrough(TorvaVoice* voice, int bus, unsigned start, unsigned n, float** outputs) noexcept
+{
+    m_padBusWritten = false;
+    if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
+    if (EngineState* state = m_group.engineState)
+    {
+        const int p = voice->GetPad();
+        for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i) state->SetPadQuellixValueAux(p, i, 0.0f);
+        state->SetPadQuellixValue(p, Pad::Gain, MixableObject::kDefaultGain);
+        state->SetPadQuellixValue(p, Pad::Pan, MixableObject::kDefaultPan);
+    }
+    const bool passedThrough = bus == kEngineBus;
+    if (TailDecides(voice, kPadLevel, n) && IsPassedThroughQuiet(*voice, passedThrough && m_padPeaks, bus, start, n))
+        KillVoiceWithPrejudice(voice);
+    // An idle pad kept to its bus: the engine bus is written (else it would
+    // have passed through), so its bus is added there as the stage would.
+    if (!passedThrough)
+        RouteAndClear(bus, AudioOutputs::kParent, m_buffers[kEngineBus], m_buffers[kEngineBus + 1], start, n, outputs);
+    m_engineBusWritten = true;
 }
 
 void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool preFade, const float* const out[2],
@@ -935,6 +1100,7 @@ void VoiceManager::AddSends(AuxSendingObject& object, const float* levels, bool 
     for (unsigned i = 0; i < 4; ++i)
     {
         if (m_preFade[i] != preFade || !(levels[i] > 0.0f)) continue;
+        m_delegate->MarkGlobalAuxWritten(static_cast<int>(i));
         float** bus = m_delegate->GetGlobalAuxBuffer(static_cast<int>(i));
         object.ProcessAuxSend(i, out[0], out[1], bus[0] + start, bus[1] + start, m_buffers[kSendScratch],
                               m_buffers[kSendScratch + 1], levels[i], static_cast<int>(n), step);
@@ -966,7 +1132,7 @@ bool VoiceManager::PassOn(AuxSendingObject& object, const float* sendLevels, con
     return false;
 }
 
-bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end,
+bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, int parentBus, unsigned start, unsigned end,
                                   float** outputs) noexcept
 {
     Layer* layer = voice->GetLayer();
@@ -1023,8 +1189,8 @@ bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned st
     if (metered)
         m_delegate->SetLayerOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight, e, p,
                                         static_cast<unsigned>(layerIndex));
-    return PassOn(*layer, sendLevels, out, layer->GetOutputLocation(), kLayerBus, kPadBus, closesPad, m_padBusWritten,
-                  start, n, outputs);
+    return PassOn(*layer, sendLevels, out, layer->GetOutputLocation(), kLayerBus, parentBus, closesPad,
+                  parentBus == kEngineBus ? m_engineBusWritten : m_padBusWritten, start, n, outputs);
 }
 
 bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,

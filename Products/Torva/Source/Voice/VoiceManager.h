@@ -177,6 +177,10 @@ public:
     // someone reads them (checked once a second of frames), and from the
     // first read after a pause. Audio thread.
     bool IsMetering() const noexcept { return m_metering; }
+    // Whether a pad group whose layer and pad stages change nothing adds its
+    // voices straight into the engine bus (on unless a test compares it
+    // with every stage worked through its own bus). Any thread.
+    void SetPassThrough(bool on) noexcept { m_passThroughAllowed.store(on, std::memory_order_relaxed); }
     // No voice plays and no probe listens: a sub-block would write nothing.
     // Audio thread.
     bool IsSilent() const noexcept;
@@ -220,7 +224,9 @@ private:
     void AddVoiceToSortedList(TorvaVoice* voice) noexcept;
     // `closesPad`: the group is its pad's last. True when it left its result
     // in the layer bus for the pad stage to take as the pad's bus.
-    bool ProcessLayerFX(TorvaVoice* voice, bool closesPad, unsigned start, unsigned end, float** outputs) noexcept;
+    // `parentBus`: the pad bus, or the engine bus for a pad passed through.
+    bool ProcessLayerFX(TorvaVoice* voice, bool closesPad, int parentBus, unsigned start, unsigned end,
+                        float** outputs) noexcept;
     // `bus`: the first of the pair the pad's layers were mixed into. The
     // same hand-over to the engine stage, for the engine's last pad group.
     bool ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, unsigned start, unsigned end,
@@ -262,6 +268,44 @@ private:
                   unsigned start, unsigned n) noexcept;
     void DoDetermineKillStatus(TorvaVoice* voice, int level, const float* left, const float* right,
                                unsigned n) noexcept;
+    // The tail count of a killed voice moved on: true when its group's
+    // output at this level now decides whether it dies.
+    bool TailDecides(TorvaVoice* voice, int level, unsigned n) noexcept;
+    // Which groups the sorted list's entry i closes, from the entry after it.
+    static constexpr uint8_t kClosesLayer = 1, kClosesPad = 2, kClosesEngine = 4;
+    uint8_t Closes(std::size_t i) const noexcept;
+    // Pass-through: a group whose stage changes nothing (an idle chain, no
+    // send, unity and centre unmodulated, the parent as output) has its
+    // voices add into its parent's bus, which then holds what the group's
+    // own bus would have passed on, bit for bit, under downward rounding
+    // (+0 + x is x): when that bus is still clear, or the group is one
+    // voice (p + (0 + x) is p + x). A pad of several layer groups passes
+    // into the engine bus only while that is clear. At a pad's and a
+    // layer group's first voice.
+    void PlanPad(std::size_t first) noexcept;
+    void PlanLayer(std::size_t first) noexcept;
+    bool LayerPassesThrough(const TorvaVoice& closing) noexcept;
+    // Whether a slot's gain and pan rows are unmodulated at unity and centre:
+    // read again only when the object's edit generation moved.
+    struct RestingRows
+    {
+        uint32_t generation = 0; // no object has 0
+        bool atRest = false;
+    };
+    static bool RowsAtRest(RestingRows& cached, uint32_t generation, bool (*read)(const void*),
+                           const void* object) noexcept;
+    // The written flag of the bus a layer group passes on into.
+    bool& TargetWritten() noexcept;
+    // The stages of a group passed through: display values and tail checks,
+    // no buffer work.
+    void PassLayerThrough(TorvaVoice* voice, unsigned start, unsigned n) noexcept;
+    // `bus`: the engine bus the pad's voices went into, or the pad's own bus
+    // of an idle pad that could not pass through (it is added on here).
+    void PassPadThrough(TorvaVoice* voice, int bus, unsigned start, unsigned n, float** outputs) noexcept;
+    // The group's output is below the noise floor: read from the bus it was
+    // added into (clear before it), or from the peaks its lone voice kept.
+    bool IsPassedThroughQuiet(const TorvaVoice& voice, bool peaks, int bus, unsigned start,
+                              unsigned n) const noexcept;
     void ClearBus(int first, unsigned start, unsigned n) noexcept;
     static int PlayTableIndex(int engine, int pad, int layer) noexcept;
     std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
@@ -309,6 +353,20 @@ private:
     bool m_padBusWritten = false;
     bool m_engineBusWritten = false;
     bool m_handOver = false;
+    // Pass-through: allowed (tests), possible this sub-block, and chosen for
+    // the pad and the layer group being rendered; the bus the layer group
+    // passes on into; whether the tail checks read the voice's peaks.
+    std::atomic<bool> m_passThroughAllowed{true};
+    bool m_passThrough = false;
+    bool m_padDirect = false;
+    bool m_padPeaks = false;
+    bool m_padIdle = false;
+    bool m_layerDirect = false;
+    bool m_layerPeaks = false;
+    int m_padTarget = 0;
+    uint8_t m_closes[kNumberOfPoolVoices] = {};
+    RestingRows m_layerRows[kEngines][kPads][kLayers] = {};
+    RestingRows m_padRows[kEngines][kPads] = {};
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search.

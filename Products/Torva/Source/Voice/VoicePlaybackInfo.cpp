@@ -96,10 +96,8 @@ void VoicePlaybackInfo::InitXFade(float curve, float time) noexcept
     m_crossfadeCurve = CurveExponent(curve);
 }
 
-void VoicePlaybackInfo::InitPitchOffset(double semitones) noexcept
+void VoicePlaybackInfo::SetPitchOffset(double semitones) noexcept
 {
-    // Most chunks keep their pitch: the power is taken only on a change.
-    if (semitones == m_pitchOffset && m_baseRatio == m_incrementBaseRatio) return;
     m_pitchOffset = semitones;
     m_incrementBaseRatio = m_baseRatio;
     m_increment = std::exp2(semitones / 12.0) * m_baseRatio;

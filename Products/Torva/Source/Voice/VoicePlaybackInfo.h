@@ -36,7 +36,12 @@ public:
     // Audio thread.
     void InitXFade(float curve, float time) noexcept;
     // increment = 2^(semitones / 12) x base ratio. Audio thread.
-    void InitPitchOffset(double semitones) noexcept;
+    void InitPitchOffset(double semitones) noexcept
+    {
+        // Most chunks keep their pitch: inline, and the power only on a change.
+        if (semitones == m_pitchOffset && m_baseRatio == m_incrementBaseRatio) return;
+        SetPitchOffset(semitones);
+    }
     // One step on, kept inside the file. Audio thread.
     void AdvancePlaybackPosition() noexcept { Advance(m_increment); }
     // The same step at the file's own rate: a stretching engine does the
@@ -75,6 +80,8 @@ public:
     float m_previousFrameValues[2];
 
 private:
+    // The power taken anew. Audio thread.
+    void SetPitchOffset(double semitones) noexcept;
     void Advance(double step) noexcept
     {
         if (m_reversed)

@@ -12,11 +12,6 @@ namespace {
 
 std::atomic<int> s_kernel{static_cast<int>(Kernel::kVector)};
 
-// The run's positions move by whole sums, one step after another, exactly
-// as the sample-by-sample read moves them; the margin keeps the bound clear
-// of the rounding those sums gather over a run.
-constexpr double kMargin = 0.01;
-
 // The position one output sample after another: the frame under it and the
 // fraction past it, then one step on (back when reversed).
 template <bool Reversed>
@@ -308,25 +303,25 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
 }
 
 // A hint only: it reads nothing and no address it names need be valid, so
-// it works on plain integers rather than pointers.
+// it works on plain integers rather than pointers. The frames' byte span is
+// rounded out to whole lines once; one prefetch a line.
 void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
 {
     constexpr int64_t kLine = 64;
-    constexpr int64_t kMostLines = 16;
+    constexpr int64_t kMostBytes = 15 * kLine;
     const double span = run.increment * static_cast<double>(count);
-    const double from = reversed ? run.position - span - 3.0 : run.position;
-    const auto first = static_cast<int64_t>(from);
-    const auto frames = static_cast<int64_t>(span) + 4;
+    const auto first = static_cast<int64_t>(reversed ? run.position - span - 3.0 : run.position);
     const int64_t bytesPerFrame = run.stride * static_cast<int64_t>(sizeof(float));
-    const int64_t lines = std::min(frames * bytesPerFrame / kLine + 1, kMostLines);
+    const int64_t bytes = std::min((static_cast<int64_t>(span) + 4) * bytesPerFrame, kMostBytes);
     const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
-    for (const float* channel : {run.channel0, oneStream ? nullptr : run.channel1})
-    {
-        if (!channel) continue;
-        const uintptr_t at = reinterpret_cast<uintptr_t>(channel) + static_cast<uintptr_t>(first * bytesPerFrame);
-        for (int64_t k = 0; k < lines; ++k)
-            _mm_prefetch(reinterpret_cast<const char*>(at + static_cast<uintptr_t>(k * kLine)), _MM_HINT_T0);
-    }
+    const auto offset = static_cast<uintptr_t>(first * bytesPerFrame);
+    const auto lines = [offset, bytes](const float* channel) noexcept {
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(channel) + offset) & ~static_cast<uintptr_t>(kLine - 1);
+        const uintptr_t to = reinterpret_cast<uintptr_t>(channel) + offset + static_cast<uintptr_t>(bytes);
+        for (uintptr_t at = from; at < to; at += kLine) _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
+    };
+    lines(run.channel0);
+    if (!oneStream) lines(run.channel1);
 }
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
@@ -335,26 +330,6 @@ int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* 
         return Pick<Unpitched<true>, Unpitched<false>>(run, stereo, left, right, count);
     return reversed ? Pick<Vector<true, true>, Vector<false, true>>(run, stereo, left, right, count)
                     : Pick<Vector<true, false>, Vector<false, false>>(run, stereo, left, right, count);
-}
-
-unsigned RunLengthForward(double position, double increment, int64_t lastFrame, unsigned limit) noexcept
-{
-    if (!(increment > 0.0) || lastFrame < 0) return 0;
-    const double room = static_cast<double>(lastFrame) + 1.0 - kMargin - position;
-    if (!(room >= increment)) return 0;
-    // Positive: the cast truncates as floor would. The unpitched step spares the division.
-    const double k = increment == 1.0 ? room : room / increment;
-    return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
-}
-
-unsigned RunLengthReversed(double position, double increment, int64_t firstFrame, unsigned limit) noexcept
-{
-    if (!(increment > 0.0) || firstFrame < 0) return 0;
-    const double room = position - static_cast<double>(firstFrame) - kMargin;
-    if (!(room >= increment)) return 0;
-    // Positive: the cast truncates as floor would. The unpitched step spares the division.
-    const double k = increment == 1.0 ? room : room / increment;
-    return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
 }
 
 } // namespace VoiceSampleRead

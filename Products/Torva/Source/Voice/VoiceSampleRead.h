@@ -62,15 +62,41 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 
 // Asks the cache for the frames a run of count samples from run's position
-// reads (at most 16 lines a channel), to be called well before the read:
-// among many voices, each streaming its file a sub-block at a time, the
-// hardware's own prefetch loses track. Audio thread.
+// reads (at most 16 lines a channel), to be called well before the read
+// (a voice asks for its next sub-block's frames): among many voices, each
+// streaming its file a sub-block at a time, the hardware's own prefetch
+// loses track. Audio thread.
 void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept;
+
+// The run's positions move by whole sums, one step after another, exactly
+// as the sample-by-sample read moves them; the margin keeps a bound clear
+// of the rounding those sums gather over a run.
+inline constexpr double kRunMargin = 0.01;
+
+// The samples a run may take from position by increment with room frames
+// to spare before its bound, its last step included; at most limit.
+inline unsigned RunLengthInRoom(double room, double increment, unsigned limit) noexcept
+{
+    if (!(increment > 0.0) || !(room >= increment)) return 0;
+    // Nearly every call has room for the whole limit: a product, not a quotient.
+    if (room >= increment * static_cast<double>(limit)) return limit;
+    // Positive: the cast truncates as floor would. The unpitched step spares the division.
+    const double k = increment == 1.0 ? room : room / increment;
+    return k >= static_cast<double>(limit) ? limit : static_cast<unsigned>(k);
+}
 
 // The samples a run may read from position by increment while every frame
 // stays at or below lastFrame (forward) or at or above firstFrame
 // (reversed), its last step included; at most limit. Audio thread.
-unsigned RunLengthForward(double position, double increment, int64_t lastFrame, unsigned limit) noexcept;
-unsigned RunLengthReversed(double position, double increment, int64_t firstFrame, unsigned limit) noexcept;
+inline unsigned RunLengthForward(double position, double increment, int64_t lastFrame, unsigned limit) noexcept
+{
+    if (lastFrame < 0) return 0;
+    return RunLengthInRoom(static_cast<double>(lastFrame) + 1.0 - kRunMargin - position, increment, limit);
+}
+inline unsigned RunLengthReversed(double position, double increment, int64_t firstFrame, unsigned limit) noexcept
+{
+    if (firstFrame < 0) return 0;
+    return RunLengthInRoom(position - static_cast<double>(firstFrame) - kRunMargin, increment, limit);
+}
 
 } // namespace VoiceSampleRead
