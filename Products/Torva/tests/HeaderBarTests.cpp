@@ -40,6 +40,7 @@
 #include "UndoManager.h"
 #include "ScopedRealtimeCheck.h"
 #include "ScriptedDialogs.h"
+#include "StepStorage.h"
 #include "SynthBase.h"
 #include "ToolRunner.h"
 #include "VMidiFile.h"
@@ -225,6 +226,15 @@ TEST_F(HeaderBarTest, NoticeTableShowsWhatTheAudioSideSays)
     Notify(MessageType::e_closeSlicingPanel);
     for (const char* b : {"LearnButton", "LoadButton", "ToolButton", "HelpButton"}) EXPECT_TRUE(Button(b)->IsEnabled()) << b;
     EXPECT_EQ(Button("UndoButton")->IsEnabled(), m_torva->GetUndoManager()->CanUndo());
+
+    // A step edit the audio side could not hold in full is an alert; other
+    // codes are not this bar's to show.
+    VCtrl::ScriptedDialogs dialogs;
+    Notify(MessageType::e_displayErrorMessage, {VValue(StepStorage::kRefusedEditError)});
+    Notify(MessageType::e_displayErrorMessage, {VValue(1)});
+    using Kind = VCtrl::ScriptedDialogs::Kind;
+    ASSERT_EQ(dialogs.Calls(Kind::Alert).size(), 1u);
+    EXPECT_EQ(dialogs.Calls(Kind::Alert)[0].text, HeaderBar::kStepEditRefusedAlert);
 }
 
 // A notice never moves a control under the mouse or under an open edit.

@@ -163,7 +163,7 @@ TEST_F(MemoryRoad, PoolsStartAtTheirReservesAndRefillBelowTheirThresholds)
     }
     EXPECT_EQ(StepStorage::Available(), 0);
     manager->DoPoolAllocation();
-    EXPECT_EQ(StepStorage::Available(), StepStorage::kFill);
+    EXPECT_EQ(StepStorage::Available(), StepStorage::Promised() + StepStorage::kSlack);
     for (float* block : blocks) StepStorage::Give(block);
 }
 

@@ -3,6 +3,7 @@
 #include "ScopedRealtimeCheck.h"
 #include "MessagePort.h"
 #include "Step.h"
+#include "StepPattern.h"
 #include "StepRecordMessage.h"
 #include "StepStorage.h"
 #include "Track.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -542,4 +544,153 @@ TEST(Step, EditorReadsWhileTheAudioThreadTakesStorage)
         }
     audio.join();
     EXPECT_EQ(odd, 0);
+}
+
+namespace {
+
+// Every step of every track of a 64 x 1024 pattern.
+template <class Visit>
+void ForEveryStep(StepPattern& pattern, Visit visit)
+{
+    for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t)
+        for (unsigned i = 0; i < StepPattern::kMaxNumberOfSteps; ++i) visit(*pattern.GetTrackPtr(t)->GetStep(static_cast<int>(i)));
+}
+
+// Runs an edit as the audio thread does: on a thread of its own, marked, under
+// the real-time guard.
+template <class Edit>
+void OnAudioThread(const char* what, Edit edit)
+{
+    std::thread audio([&] {
+        const StepStorage::AudioThreadScope scope;
+        TorvaTest::ScopedRealtimeCheck check(what);
+        edit();
+    });
+    audio.join();
+}
+
+} // namespace
+
+// After a tick the pool holds what the largest single edit can take: a whole
+// pattern copied onto block-less steps, and a graph offset over a select-all
+// of 64 x 1024 block-less steps, both land in full. Once the patterns go, the
+// tick gives the memory back.
+TEST(StepPool, TheTickPromisesTheLargestEditAndTrimsWhenTheNeedFalls)
+{
+    StepStorage::Refill();
+    const int32_t heldBefore = StepStorage::Held(), selectedBefore = StepStorage::Selected();
+    const uint64_t refused = StepStorage::Refused();
+    constexpr unsigned kSteps = StepPattern::kMaxNumberOfSteps;
+    {
+        StepPattern source, copy, selected;
+        for (StepPattern* pattern : {&source, &copy, &selected}) pattern->AllocateAllTracks(kSteps);
+        float n = 0.0f;
+        ForEveryStep(source, [&](Step& step) { step.SetGraphStatus(Step::Send2, std::fmod(n++, 97.0f) / 128.0f + 0.125f); });
+        ForEveryStep(selected, [](Step& step) { step.SetStepOn(); });
+        for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t) selected.GetTrackPtr(t)->SelectAllSteps();
+        EXPECT_EQ(StepStorage::Selected(), selectedBefore + static_cast<int32_t>(StepPattern::kMaxTracks * kSteps));
+
+        StepStorage::Refill();
+        EXPECT_GE(StepStorage::Available(), StepStorage::Promised());
+        OnAudioThread("a whole-pattern copy", [&] { copy.CopyFrom(source, false); });
+        StepStorage::Refill();
+        OnAudioThread("a select-all graph offset", [&] { selected.OffsetEditorSelectedGraphBy(0.25f, Step::FilterCutoff); });
+        EXPECT_EQ(StepStorage::Refused(), refused);
+
+        unsigned wrong = 0;
+        for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t)
+            for (unsigned i = 0; i < kSteps; ++i)
+            {
+                const int at = static_cast<int>(i);
+                wrong += copy.GetTrackPtr(t)->GetStep(at)->GetGraphStatus(Step::Send2) !=
+                         source.GetTrackPtr(t)->GetStep(at)->GetGraphStatus(Step::Send2);
+                wrong += selected.GetTrackPtr(t)->GetStep(at)->GetGraphStatus(Step::FilterCutoff) != 0.75f;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // The counts come back to where they were, and so does the pool.
+    EXPECT_EQ(StepStorage::Held(), heldBefore);
+    EXPECT_EQ(StepStorage::Selected(), selectedBefore);
+    StepStorage::Refill();
+    EXPECT_EQ(StepStorage::Available(), StepStorage::Promised() + StepStorage::kSlack);
+    EXPECT_LE(StepStorage::Available(), StepStorage::kReserve + StepStorage::kSlack + heldBefore + selectedBefore);
+}
+
+// Two big edits between ticks: the second finds the pool short and is refused
+// whole (no step half-written, no track done and the next not), and counted
+// once for the notice.
+TEST(StepPool, AnEditThePoolCannotHoldIsRefusedWhole)
+{
+    StepStorage::Refill();
+    StepPattern first, second;
+    for (StepPattern* pattern : {&first, &second})
+    {
+        pattern->AllocateAllTracks(1024);
+        ForEveryStep(*pattern, [](Step& step) { step.SetStepOn(); });
+        for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t) pattern->GetTrackPtr(t)->SelectAllSteps();
+    }
+    StepStorage::Refill();
+    StepStorage::TakeUnreportedRefusals();
+    const uint64_t refused = StepStorage::Refused();
+    const int32_t before = StepStorage::Available();
+    OnAudioThread("two offsets between ticks", [&] {
+        first.OffsetEditorSelectedGraphBy(0.25f, Step::Pan);
+        // What is left of the promise is short of a second whole selection.
+        if (StepStorage::Available() >= 65536) return;
+        second.OffsetEditorSelectedGraphBy(0.25f, Step::Pan);
+        second.X2Graphs(3, Step::Pan); // one track, still covered by the reserve
+        EXPECT_TRUE(StepStorage::TakeUnreportedRefusals());
+        EXPECT_FALSE(StepStorage::TakeUnreportedRefusals()) << "told once";
+    });
+    EXPECT_LT(before - StepStorage::Available(), 65536 + 1025);
+    EXPECT_GE(StepStorage::Refused(), refused + 1);
+    unsigned firstWrong = 0, secondMoved = 0;
+    for (unsigned t = 0; t < StepPattern::kMaxTracks; ++t)
+        for (int i = 0; i < 1024; ++i)
+        {
+            firstWrong += first.GetTrackPtr(t)->GetStep(i)->GetGraphStatus(Step::Pan) != 0.75f;
+            secondMoved += t != 3 && second.GetTrackPtr(t)->GetStep(i)->HoldsStorage();
+        }
+    EXPECT_EQ(firstWrong, 0u);
+    EXPECT_EQ(secondMoved, 0u);
+}
+
+// The tick tops the pool up and trims it while the audio thread takes and
+// hands back blocks (run under TSan).
+TEST(StepPool, TheTickFillsAndTrimsBesideAudioThreadTakes)
+{
+    StepStorage::Refill();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        const StepStorage::AudioThreadScope scope;
+        std::vector<float*> taken;
+        taken.reserve(4096);
+        for (int round = 0; round < 200; ++round)
+        {
+            for (int i = 0; i < 1000; ++i)
+                if (float* block = StepStorage::Take())
+                {
+                    block[Step::Pan] = 0.25f;
+                    taken.push_back(block);
+                }
+            for (float* block : taken) StepStorage::Give(block);
+            taken.clear();
+        }
+        done = true;
+    });
+    std::vector<std::unique_ptr<Track>> held;
+    while (!done)
+    {
+        StepStorage::Refill();
+        // The need swings with blocks the editor side takes and drops.
+        held.push_back(std::make_unique<Track>(256));
+        for (int i = 0; i < 256; ++i) held.back()->GetStep(i)->SetGraphStatus(Step::Pan, 0.75f);
+        if (held.size() > 8) held.clear();
+    }
+    audio.join();
+    held.clear();
+    StepStorage::Refill();
+    // Blocks the audio thread handed back last may leave it a little over.
+    EXPECT_GE(StepStorage::Available(), StepStorage::Promised() + StepStorage::kSlack);
+    EXPECT_LE(StepStorage::Available(), StepStorage::Promised() + StepStorage::kSlack + StepStorage::kTrimAbove);
 }

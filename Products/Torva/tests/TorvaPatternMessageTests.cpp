@@ -6,6 +6,7 @@
 #include "SongSequencer.h"
 #include "Step.h"
 #include "StepPattern.h"
+#include "StepStorage.h"
 #include "TorvaMessageRoad.h"
 #include "Track.h"
 #include "VFixedString.h"
@@ -104,6 +105,28 @@ public:
     }
     const SeenMessage* Notice(const RoadRecorder& taken, uint32_t type) { return taken.notices.Find(type); }
 };
+
+// A graph write the step pool cannot hold is refused, the step keeps its
+// value, and the editor is told; with the pool full again the write lands
+// and nothing is told.
+TEST_F(PatternMessages, AWriteTheStepPoolCannotHoldTellsTheEditor)
+{
+    std::vector<float*> drained;
+    {
+        const StepStorage::AudioThreadScope audio;
+        while (float* block = StepStorage::Take()) drained.push_back(block);
+    }
+    const float pan = StepOf(kStep).GetGraphStatus(Step::Pan);
+    const SeenMessage* error = Notice(Edit(MT::e_setStepGraphState, Step::Pan, 0.875f, false), MT::e_displayErrorMessage);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->value[0], StepStorage::kRefusedEditError);
+    EXPECT_EQ(StepOf(kStep).GetGraphStatus(Step::Pan), pan);
+
+    for (float* block : drained) StepStorage::Give(block);
+    StepStorage::Refill();
+    EXPECT_FALSE(Notice(Edit(MT::e_setStepGraphState, Step::Pan, 0.875f, false), MT::e_displayErrorMessage));
+    EXPECT_EQ(StepOf(kStep).GetGraphStatus(Step::Pan), 0.875f);
+}
 
 // --- every row that edits a whole pattern or one track
 

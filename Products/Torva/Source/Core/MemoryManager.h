@@ -51,8 +51,9 @@ public:
 
     // Tops the pools up: sample blocks below 2,000 to 8,000 while the sampler
     // is armed or recording, else to 2,000; song tracks below 100 to 100;
-    // pattern tracks always to 70; step storage always to StepStorage::kFill.
-    // Editor thread, once per tick after the editor-side messages.
+    // pattern tracks always to 70; step storage always to
+    // StepStorage::Promised (trimmed back when well over). Editor thread, once
+    // per tick after the editor-side messages.
     void DoPoolAllocation(bool samplerInUse = false);
 
     // One object from its pool; empty when the pool is empty. Audio thread

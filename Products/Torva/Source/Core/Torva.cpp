@@ -17,6 +17,7 @@
 #include "LifecycleTrace.h"
 #include "MasterChannel.h"
 #include "MemoryManager.h"
+#include "MessageType.h"
 #include "Modulator.h"
 #include "Options.h"
 #include "Paths.h"
@@ -560,13 +561,24 @@ void Torva::ProcessMessages() noexcept
                 IsSynthThreadLocked());
     };
     if (!mayDrain()) return;
+    // A step write the pool could not hold (here or in the last block) is
+    // told to the musician once.
+    const auto reportRefusals = [this]() noexcept {
+        if (StepStorage::TakeUnreportedRefusals())
+            m_messagePort->PostGlobalMessageToEditor(MessageType::e_displayErrorMessage, {StepStorage::kRefusedEditError});
+    };
     // Most drains find nothing; the handled count still moves as a drain's.
-    if (m_messagePort->MarkSynthHandledIfEmpty()) return;
+    if (m_messagePort->MarkSynthHandledIfEmpty())
+    {
+        reportRefusals();
+        return;
+    }
     // Whichever thread drains, the handlers' step writes draw on the pool only.
     const StepStorage::AudioThreadScope audioThread;
     m_messagePort->SetSynthSideProcessing(true);
     m_messagePort->ProcessSynthMessagesWhile(mayDrain);
     m_messagePort->SetSynthSideProcessing(false);
+    reportRefusals();
 }
 
 void Torva::PostMessageToSynthImmediate(uint32_t type, int32_t index0, int32_t index1, int32_t index2,

@@ -16,6 +16,7 @@
 #include "EditorEngineSelectors.h"
 #include "Engine.h"
 #include "ExportPanel.h"
+#include "FileDialog.h"
 #include "OptionsPanel.h"
 #include "IEditorDelegate.h"
 #include "ILearningController.h"
@@ -29,6 +30,7 @@
 #include "RootControl.h"
 #include "SongSequencer.h"
 #include "StepPattern.h"
+#include "StepStorage.h"
 #include "TimeInfo.h"
 #include "ToolTipProviders.h"
 #include "Torva.h"
@@ -536,6 +538,9 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
         break;
     }
     case MessageType::e_songStateChanged: SongStateChanged(true); break;
+    case MessageType::e_displayErrorMessage:
+        if (value(0).ValueAsInt() == StepStorage::kRefusedEditError) VCtrl::FileDialog::AlertBox(kStepEditRefusedAlert);
+        break;
     default: break;
     }
 }

@@ -191,6 +191,9 @@ public:
         "You already have a default preset, do you want to overwrite it?";
     static constexpr const char kClearDefaultQuestion[] = "Are you sure you want to remove your default preset?";
     static constexpr const char kSaveFailedAlert[] = "Failed to save file to disk.";
+    static constexpr const char kStepEditRefusedAlert[] =
+        "Not enough memory was ready for that pattern edit, so part of it was not applied. Please make the edit "
+        "again.";
     // The rows, read from the options and the instrument as they are now.
     void BuildToolsMenu(VCtrl::CtrlOptionMenu& menu);
     void BuildHelpMenu(VCtrl::CtrlOptionMenu& menu);

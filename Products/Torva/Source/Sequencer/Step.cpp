@@ -297,11 +297,13 @@ Step& Step::operator=(const Step& other) noexcept
 
 Step::~Step()
 {
+    WriteSelected(false);
     StepStorage::Give(m_extra.load(std::memory_order_acquire));
 }
 
 void Step::SetOutsideTracks() noexcept
 {
+    WriteSelected(false); // uncounted from here on
     m_outsideTracks = true;
     Grow();
 }
@@ -349,7 +351,7 @@ float* Step::Grow() noexcept
 void Step::Initialize() noexcept
 {
     StoreRelaxed(m_on, false);
-    StoreRelaxed(m_selected, false);
+    WriteSelected(false);
     RevertGraphsToDefault();
 }
 
@@ -362,7 +364,7 @@ void Step::SetStepOn() noexcept
 void Step::SetStepOff() noexcept
 {
     StoreRelaxed(m_on, false);
-    StoreRelaxed(m_selected, false);
+    WriteSelected(false);
     Store(Link, 0.0f);
 }
 
@@ -382,9 +384,17 @@ bool Step::IsEditorSelected() const noexcept
     return LoadRelaxed(m_selected);
 }
 
+// An exchange, so the count of selected steps moves once for each real
+// change however many threads write.
+void Step::WriteSelected(bool selected) noexcept
+{
+    const bool was = std::atomic_ref<bool>(m_selected).exchange(selected, std::memory_order_relaxed);
+    if (was != selected && !m_outsideTracks) StepStorage::NoteSelected(selected ? 1 : -1);
+}
+
 void Step::SetEditorSelected(bool selected) noexcept
 {
-    StoreRelaxed(m_selected, selected);
+    WriteSelected(selected);
 }
 
 bool Step::SetGraphStatus(StepGraphItems item, float value) noexcept
@@ -479,7 +489,7 @@ void Step::CopyFrom(const Step& other, bool) noexcept
 {
     if (&other == this) return;
     StoreRelaxed(m_on, LoadRelaxed(other.m_on));
-    StoreRelaxed(m_selected, LoadRelaxed(other.m_selected));
+    WriteSelected(LoadRelaxed(other.m_selected));
     for (int slot = 0; slot < kInlineItems; ++slot) StoreRelaxed(m_inline[slot], LoadRelaxed(other.m_inline[slot]));
     CopyStoredFrom(other);
     NoteShift(Load(Shift));
@@ -491,9 +501,9 @@ void Step::SwapWith(Step& other, bool) noexcept
     if (&other == this) return;
     const bool on = LoadRelaxed(m_on), selected = LoadRelaxed(m_selected);
     StoreRelaxed(m_on, LoadRelaxed(other.m_on));
-    StoreRelaxed(m_selected, LoadRelaxed(other.m_selected));
+    WriteSelected(LoadRelaxed(other.m_selected));
     StoreRelaxed(other.m_on, on);
-    StoreRelaxed(other.m_selected, selected);
+    other.WriteSelected(selected);
     for (int slot = 0; slot < kInlineItems; ++slot)
     {
         const float mine = LoadRelaxed(m_inline[slot]);

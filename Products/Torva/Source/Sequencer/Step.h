@@ -168,6 +168,8 @@ public:
     {
         return item >= 0 && item < kNumberOfGraphItems ? Load(item) : 0.0f;
     }
+    // Whether the item lives in a block rather than in the step. Any thread.
+    static bool IsKeptInStorage(StepGraphItems item) noexcept { return item >= 0 && item < kNumberOfGraphItems && InlineSlot(item) < 0; }
     // Whether the step holds a block for its rarely written items. Any thread.
     bool HoldsStorage() const noexcept { return m_extra.load(std::memory_order_acquire) != nullptr; }
     // Volume: the on flag; others: the value is 1e-6 or more off its default.
@@ -276,6 +278,8 @@ private:
     // The step's block, taken now if it has none; null when refused.
     float* Grow() noexcept;
     void CopyStoredFrom(const Step& other) noexcept;
+    // Sets the selection and keeps StepStorage's count of selected track steps.
+    void WriteSelected(bool selected) noexcept;
 
     bool m_on;
     bool m_selected;

@@ -3,6 +3,7 @@
 #include "EnumNames.h"
 #include "NodeValues.h"
 #include "SerializationNode.h"
+#include "StepStorage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -367,8 +368,13 @@ void StepPattern::OffsetEditorSelectedStepVelocitiesBy(float delta) noexcept
     FOR_EACH_TRACK_UNLESS_LOCKED(OffsetEditorSelectedStepVelocitiesBy(delta));
 }
 
+// Whole or not at all: what storage it needs is checked first.
 void StepPattern::OffsetEditorSelectedGraphBy(float delta, Step::StepGraphItems item) noexcept
 {
+    int32_t blocks = 0;
+    for (const auto& track : m_tracks)
+        if (track) blocks += track->BlocksToOffsetSelection(item);
+    if (!StepStorage::Covers(blocks)) return;
     FOR_EACH_TRACK_UNLESS_LOCKED(OffsetEditorSelectedGraphBy(delta, item));
 }
 
@@ -444,6 +450,14 @@ bool StepPattern::MonoizeSteps(unsigned position, unsigned keptTrack, bool* turn
 void StepPattern::CopyFrom(const StepPattern& source, bool resize)
 {
     if (&source == this) return;
+    // Into the storage there is, on the audio thread: whole or not at all.
+    if (!resize)
+    {
+        int32_t blocks = 0;
+        for (unsigned t = 0; t < kMaxTracks; ++t)
+            if (source.m_tracks[t] && m_tracks[t]) blocks += m_tracks[t]->BlocksToCopy(*source.m_tracks[t]);
+        if (!StepStorage::Covers(blocks)) return;
+    }
     const unsigned oldSteps = GetNumberOfSteps();
     const unsigned n = source.GetNumberOfSteps();
     m_numberOfSteps.store(n, kRelaxed);

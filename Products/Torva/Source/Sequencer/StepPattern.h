@@ -158,6 +158,8 @@ public:
     void DeleteAllEditorSelectedSteps() noexcept;
     void DeleteAllNonEditorSelectedSteps() noexcept;
     void OffsetEditorSelectedStepVelocitiesBy(float delta) noexcept;
+    // Nothing at all when the step storage it may need is short (refused as
+    // StepStorage::Covers says).
     void OffsetEditorSelectedGraphBy(float delta, Step::StepGraphItems item) noexcept;
     // Every step of every track unselected, locks or not; true when any was
     // selected. Audio thread.
@@ -213,7 +215,8 @@ public:
 
     // Copies (the lock is never copied or swapped). With `resize` tracks are
     // made, released and reallocated to match (allocates); without it only
-    // common tracks are copied into, sizes kept (audio thread).
+    // common tracks are copied into, sizes kept (audio thread), and nothing
+    // at all when the step storage it may need is short.
     void CopyFrom(const StepPattern& source, bool resize) override;
     // Settings, name and the common tracks' state; no steps. Audio thread.
     void CopyStateFrom(const StepPattern& source) noexcept;

@@ -3,27 +3,29 @@
 #include "Step.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 namespace StepStorage {
 
 namespace {
 
-// Twice the fill: blocks the audio thread hands back (from the copies it made
-// on its stack) always find room, so it never releases one.
-constexpr size_t kRingSize = 8192;
-static_assert(kRingSize >= 2 * static_cast<size_t>(kFill) && (kRingSize & (kRingSize - 1)) == 0);
+// Room for twice the largest promise: blocks the audio thread hands back (from
+// the copies it made on its stack) always find a cell, so it never releases one.
+constexpr size_t kRingSize = size_t{1} << 19;
+static_assert(kRingSize >= 2 * static_cast<size_t>(kReserve + 2 * kPatternSteps + kSlack + kTrimAbove) &&
+              (kRingSize & (kRingSize - 1)) == 0);
 
 // A bounded queue of blocks for many producers and many consumers: each cell's
-// sequence says whose turn it is, so no pointer is ever compared twice.
+// sequence says whose turn it is, so no pointer is ever compared twice. A cell
+// keeps its sequence less its index, so the zeroed cells of a fresh ring are
+// all free and only the pages the pool reaches become resident.
 class Ring
 {
 public:
-    Ring() noexcept
-    {
-        for (size_t i = 0; i < kRingSize; ++i) m_cells[i].sequence.store(i, std::memory_order_relaxed);
-    }
+    Ring() noexcept : m_cells(static_cast<Cell*>(std::calloc(kRingSize, sizeof(Cell)))) {}
 
     bool Push(float* block) noexcept
     {
@@ -31,7 +33,7 @@ public:
         Cell* cell = Claim(m_tail, 0, position);
         if (!cell) return false;
         cell->block = block;
-        cell->sequence.store(position + 1, std::memory_order_release);
+        Sequence(*cell).store(position + 1 - Index(cell), std::memory_order_release);
         m_count.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
@@ -42,7 +44,7 @@ public:
         Cell* cell = Claim(m_head, 1, position);
         if (!cell) return nullptr;
         float* block = cell->block;
-        cell->sequence.store(position + kRingSize, std::memory_order_release);
+        Sequence(*cell).store(position + kRingSize - Index(cell), std::memory_order_release);
         m_count.fetch_sub(1, std::memory_order_relaxed);
         return block;
     }
@@ -52,20 +54,25 @@ public:
 private:
     struct Cell
     {
-        std::atomic<size_t> sequence;
-        float* block = nullptr;
+        size_t sequence; // less the cell's index
+        float* block;
     };
+
+    static std::atomic_ref<size_t> Sequence(Cell& cell) noexcept { return std::atomic_ref<size_t>(cell.sequence); }
+    size_t Index(const Cell* cell) const noexcept { return static_cast<size_t>(cell - m_cells); }
 
     // Moves one end past its next cell, the one whose sequence is the end's
     // position plus `lead` (0 for a free cell, 1 for a filled one); null when
     // the ring is full (or empty) there.
     Cell* Claim(std::atomic<size_t>& end, size_t lead, size_t& position) noexcept
     {
+        if (!m_cells) return nullptr;
         position = end.load(std::memory_order_relaxed);
         for (;;)
         {
-            Cell* cell = &m_cells[position & (kRingSize - 1)];
-            const size_t sequence = cell->sequence.load(std::memory_order_acquire);
+            const size_t index = position & (kRingSize - 1);
+            Cell* cell = &m_cells[index];
+            const size_t sequence = Sequence(*cell).load(std::memory_order_acquire) + index;
             const auto gap = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(position + lead);
             if (gap == 0)
             {
@@ -78,7 +85,7 @@ private:
         }
     }
 
-    Cell m_cells[kRingSize];
+    Cell* const m_cells;
     alignas(64) std::atomic<size_t> m_tail{0};
     alignas(64) std::atomic<size_t> m_head{0};
     std::atomic<int32_t> m_count{0};
@@ -92,6 +99,9 @@ Ring& ThePool() noexcept
 }
 
 std::atomic<uint64_t> s_refused{0};
+std::atomic<uint64_t> s_reported{0};
+std::atomic<int32_t> s_held{0};
+std::atomic<int32_t> s_selected{0};
 thread_local bool t_audioThread = false;
 
 void FillDefaults(float* block) noexcept
@@ -128,27 +138,50 @@ float* Take() noexcept
 {
     Ring& pool = ThePool();
     const bool audio = t_audioThread;
-    if (audio || pool.Count() > kReserve)
-        if (float* block = pool.Pop()) return block;
-    float* block = audio ? nullptr : Allocate();
-    if (!block) s_refused.fetch_add(1, std::memory_order_relaxed);
+    float* block = audio || pool.Count() > Promised() ? pool.Pop() : nullptr;
+    if (!block && !audio) block = Allocate();
+    if (!block)
+    {
+        s_refused.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    s_held.fetch_add(1, std::memory_order_relaxed);
     return block;
 }
 
 void Give(float* block) noexcept
 {
     if (!block) return;
+    s_held.fetch_sub(1, std::memory_order_relaxed);
     FillDefaults(block);
     Ring& pool = ThePool();
-    const bool audio = t_audioThread;
-    if ((audio || pool.Count() < kFill) && pool.Push(block)) return;
+    if ((t_audioThread || pool.Count() < Promised() + kSlack) && pool.Push(block)) return;
     delete[] block;
+}
+
+bool Covers(int32_t blocks) noexcept
+{
+    if (!t_audioThread || blocks <= Available()) return true;
+    s_refused.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+void NoteSelected(int32_t change) noexcept
+{
+    s_selected.fetch_add(change, std::memory_order_relaxed);
+}
+
+int32_t Promised() noexcept
+{
+    const auto most = [](int32_t count) noexcept { return std::clamp(count, 0, kPatternSteps); };
+    return kReserve + most(Held()) + most(Selected());
 }
 
 void Refill()
 {
     Ring& pool = ThePool();
-    while (pool.Count() < kFill)
+    const int32_t fill = Promised() + kSlack;
+    while (pool.Count() < fill)
     {
         float* block = Allocate();
         if (!block) return;
@@ -158,6 +191,14 @@ void Refill()
             return;
         }
     }
+    // Trimmed only well over, so a pool that swings a little is not churned.
+    if (pool.Count() <= fill + kTrimAbove) return;
+    for (int32_t over = pool.Count() - fill; over > 0; --over)
+    {
+        float* block = pool.Pop();
+        if (!block) return;
+        delete[] block;
+    }
 }
 
 int32_t Available() noexcept
@@ -165,9 +206,27 @@ int32_t Available() noexcept
     return ThePool().Count();
 }
 
+int32_t Held() noexcept
+{
+    return s_held.load(std::memory_order_relaxed);
+}
+
+int32_t Selected() noexcept
+{
+    return s_selected.load(std::memory_order_relaxed);
+}
+
 uint64_t Refused() noexcept
 {
     return s_refused.load(std::memory_order_relaxed);
+}
+
+bool TakeUnreportedRefusals() noexcept
+{
+    // A load first: nearly every block finds nothing new.
+    const uint64_t refused = Refused();
+    if (s_reported.load(std::memory_order_relaxed) == refused) return false;
+    return s_reported.exchange(refused, std::memory_order_relaxed) != refused;
 }
 
 } // namespace StepStorage

@@ -3,6 +3,7 @@
 #include "NodeValues.h"
 #include "RelaxedCell.h"
 #include "SerializationNode.h"
+#include "StepStorage.h"
 #include "VObjectArray.h"
 
 #include <algorithm>
@@ -202,6 +203,30 @@ void Track::OffsetEditorSelectedGraphBy(float delta, Step::StepGraphItems item) 
     });
 }
 
+int32_t Track::BlocksToOffsetSelection(Step::StepGraphItems item) const noexcept
+{
+    if (!Step::IsKeptInStorage(item)) return 0;
+    int32_t blocks = 0;
+    for (const Step& step : m_steps) blocks += step.IsEditorSelected() && !step.HoldsStorage();
+    return blocks;
+}
+
+int32_t Track::BlocksToRework(Step::StepGraphItems item, unsigned n) const noexcept
+{
+    if (!Step::IsKeptInStorage(item)) return 0;
+    int32_t blocks = 0;
+    for (unsigned i = 0; i < n; ++i) blocks += !m_steps[i].HoldsStorage();
+    return blocks;
+}
+
+int32_t Track::BlocksToCopy(const Track& other) const noexcept
+{
+    const unsigned copied = CopiedWithoutResize(other);
+    int32_t blocks = 0;
+    for (unsigned i = 0; i < copied; ++i) blocks += other.m_steps[i].HoldsStorage() && !m_steps[i].HoldsStorage();
+    return blocks;
+}
+
 // ---- Selection and graph reworks
 
 bool Track::ClearEditorSelections() noexcept
@@ -243,6 +268,7 @@ void Track::SetStepSelectionState(unsigned index, bool select) noexcept
 void Track::X2Graphs(Step::StepGraphItems item) noexcept
 {
     const unsigned n = std::min({GetNumberOfSteps(), GetNumberOfAllocatedSteps(), kMaxGraphSteps});
+    if (!StepStorage::Covers(BlocksToRework(item, n))) return;
     float old[kMaxGraphSteps];
     for (unsigned c = 0; c < n; ++c) old[c] = m_steps[c].GetGraphStatus(item);
     unsigned j = 0;
@@ -256,6 +282,7 @@ void Track::X2Graphs(Step::StepGraphItems item) noexcept
 void Track::Div2Graphs(Step::StepGraphItems item) noexcept
 {
     const unsigned n = std::min({GetNumberOfSteps(), GetNumberOfAllocatedSteps(), kMaxGraphSteps});
+    if (!StepStorage::Covers(BlocksToRework(item, n))) return;
     float old[kMaxGraphSteps], fresh[kMaxGraphSteps];
     for (unsigned c = 0; c < n; ++c) old[c] = m_steps[c].GetGraphStatus(item);
     for (unsigned c = 0; c < n; c += 2) fresh[c] = old[c / 2];
@@ -314,15 +341,19 @@ void Track::CopyFrom(const Track& other, bool allocate)
     LayoutChanged();
 }
 
+unsigned Track::CopiedWithoutResize(const Track& other) const noexcept
+{
+    return std::min({GetNumberOfSteps(), other.GetNumberOfSteps(), GetNumberOfAllocatedSteps(),
+                     other.GetNumberOfAllocatedSteps()});
+}
+
 void Track::CopyFromNoSizeChange(const Track& other) noexcept
 {
     if (&other == this) return;
     CopyMixFrom(other);
     CopyLockFrom(other);
     CopyStateFrom(other);
-    const unsigned copied = std::min({GetNumberOfSteps(), other.GetNumberOfSteps(), GetNumberOfAllocatedSteps(),
-                                      other.GetNumberOfAllocatedSteps()});
-    std::copy_n(other.m_steps.begin(), copied, m_steps.begin());
+    std::copy_n(other.m_steps.begin(), CopiedWithoutResize(other), m_steps.begin());
     m_trackLength.store(other.GetTrackLength(), kRelaxed);
     LayoutChanged();
 }

@@ -65,6 +65,10 @@ public:
     void DeleteAllNonEditorSelectedSteps() noexcept;
     void OffsetEditorSelectedStepVelocitiesBy(float delta) noexcept;
     void OffsetEditorSelectedGraphBy(float delta, Step::StepGraphItems item) noexcept;
+    // The most new step storage blocks OffsetEditorSelectedGraphBy(item) and
+    // CopyFromNoSizeChange(other) can take. Audio thread.
+    int32_t BlocksToOffsetSelection(Step::StepGraphItems item) const noexcept;
+    int32_t BlocksToCopy(const Track& other) const noexcept;
 
     // Not guarded by the lock. Audio thread.
     // True when any mark was set.
@@ -73,7 +77,8 @@ public:
     void SelectAllSteps() noexcept;
     // Marks (or clears) step i, only if on, with the whole tie chain around it.
     void SetStepSelectionState(unsigned index, bool select) noexcept;
-    // The item's graph at double and half speed over the steps in use.
+    // The item's graph at double and half speed over the steps in use;
+    // nothing when the step storage it may need is short.
     void X2Graphs(Step::StepGraphItems item) noexcept;
     void Div2Graphs(Step::StepGraphItems item) noexcept;
     // Effect-slot group i of every step takes the old group sources[i] (0 .. 5).
@@ -109,6 +114,10 @@ public:
     static uint32_t GetLayoutRevision() noexcept;
 
 private:
+    // Steps among the first n without a block, for an item kept in one.
+    int32_t BlocksToRework(Step::StepGraphItems item, unsigned n) const noexcept;
+    // The steps CopyFromNoSizeChange copies.
+    unsigned CopiedWithoutResize(const Track& other) const noexcept;
     static void LayoutChanged() noexcept;
 
     template <class Edit>
