@@ -192,7 +192,7 @@ public:
     static constexpr const char kClearDefaultQuestion[] = "Are you sure you want to remove your default preset?";
     static constexpr const char kSaveFailedAlert[] = "Failed to save file to disk.";
     static constexpr const char kStepEditRefusedAlert[] =
-        "Not enough memory was ready for that pattern edit, so part of it was not applied. Please make the edit "
+        "Not enough memory was ready for that pattern edit, so it was not applied in full. Please make the edit "
         "again.";
     // The rows, read from the options and the instrument as they are now.
     void BuildToolsMenu(VCtrl::CtrlOptionMenu& menu);
