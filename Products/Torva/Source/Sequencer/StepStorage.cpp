@@ -51,6 +51,13 @@ public:
 
     int32_t Count() const noexcept { return m_count.load(std::memory_order_relaxed); }
 
+    // Frees the cells; nothing may push or pop after. Module unload only.
+    void Release() noexcept
+    {
+        std::free(m_cells);
+        m_cells = nullptr;
+    }
+
 private:
     struct Cell
     {
@@ -85,18 +92,44 @@ private:
         }
     }
 
-    Cell* const m_cells;
+    Cell* m_cells;
     alignas(64) std::atomic<size_t> m_tail{0};
     alignas(64) std::atomic<size_t> m_head{0};
     std::atomic<int32_t> m_count{0};
 };
 
-// Never destroyed: steps of static objects give their blocks back at exit.
+// In the module's own storage and never destroyed, so steps of static objects
+// can give their blocks back at exit; the closer frees what it holds when the
+// module goes, as when a host unloads the plug-in, and later gives release
+// their blocks directly.
+alignas(Ring) unsigned char s_poolStorage[sizeof(Ring)];
+std::atomic<bool> s_closed{false};
+
 Ring& ThePool() noexcept
 {
-    static Ring* const ring = new Ring;
+    static Ring* const ring = new (s_poolStorage) Ring;
     return *ring;
 }
+
+bool Closed() noexcept
+{
+    return s_closed.load(std::memory_order_acquire);
+}
+
+struct PoolCloser
+{
+    PoolCloser() = default;
+    PoolCloser(const PoolCloser&) = delete;
+    PoolCloser& operator=(const PoolCloser&) = delete;
+    ~PoolCloser()
+    {
+        s_closed.store(true, std::memory_order_release);
+        Ring& pool = ThePool();
+        while (float* block = pool.Pop()) delete[] block;
+        pool.Release();
+    }
+};
+PoolCloser s_closer;
 
 std::atomic<uint64_t> s_refused{0};
 std::atomic<uint64_t> s_reported{0};
@@ -136,9 +169,13 @@ bool OnAudioThread() noexcept
 
 float* Take() noexcept
 {
-    Ring& pool = ThePool();
     const bool audio = t_audioThread;
-    float* block = audio || pool.Count() > Promised() ? pool.Pop() : nullptr;
+    float* block = nullptr;
+    if (!Closed())
+    {
+        Ring& pool = ThePool();
+        if (audio || pool.Count() > Promised()) block = pool.Pop();
+    }
     if (!block && !audio) block = Allocate();
     if (!block)
     {
@@ -153,9 +190,12 @@ void Give(float* block) noexcept
 {
     if (!block) return;
     s_held.fetch_sub(1, std::memory_order_relaxed);
-    FillDefaults(block);
-    Ring& pool = ThePool();
-    if ((t_audioThread || pool.Count() < Promised() + kSlack) && pool.Push(block)) return;
+    if (!Closed())
+    {
+        FillDefaults(block);
+        Ring& pool = ThePool();
+        if ((t_audioThread || pool.Count() < Promised() + kSlack) && pool.Push(block)) return;
+    }
     delete[] block;
 }
 
@@ -179,6 +219,7 @@ int32_t Promised() noexcept
 
 void Refill()
 {
+    if (Closed()) return;
     Ring& pool = ThePool();
     const int32_t fill = Promised() + kSlack;
     while (pool.Count() < fill)
