@@ -92,11 +92,14 @@ void Zero(float* buffer, unsigned n) noexcept
 // files built for it. On short runs an output that already holds +0 in every
 // sample is only read: the host gets the same bits, and reads beat stores
 // where a host's buffers share cache sets. A host may write into its buffers
-// between blocks, so each block looks again.
+// between blocks, so each block looks again: first at all of them in one
+// pass, which an idle instance's outputs, still +0, pass whole, and only
+// when that fails at each.
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
     constexpr unsigned kLookFirst = 64;
+    if (n <= kLookFirst && AllPositiveZero(buffers, count, n)) return;
     for (int c = 0; c < count; ++c)
         if (n > kLookFirst || (buffers[c] && !IsPositiveZero(buffers[c], n))) Zero(buffers[c], n);
 }
