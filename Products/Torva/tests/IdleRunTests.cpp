@@ -342,6 +342,27 @@ TEST_F(IdleRun, EachEditMadeWhileIdleIsHeardInTheNextBlock)
              EXPECT_EQ(idle.GetModulationValue(Defines::Slot1), cut.GetModulationValue(Defines::Slot1))
                  << "block " << b;
          }},
+        {"a slot emptied while its value is held: the value falls to +0, as an empty slot's is",
+         [&](Torva& torva) {
+             VFoundation::VObjectRef<Modulator> lfo = Modulator::AllocateModulator(Modulator::kLFO);
+             lfo->SetSampleRate(kRate, kRate, 1);
+             torva.SetModulator(0, lfo);
+         },
+         [&](int b, VST2TestHost&, Torva& torva) {
+             if (b == 3) torva.SetModulator(0, {});
+         },
+         6, 4,
+         [](int b, Torva& idle, Torva&) {
+             const uint32_t bits = std::bit_cast<uint32_t>(idle.GetModulationValue(Defines::Slot1));
+             if (b == 2)
+             {
+                 EXPECT_NE(bits, 0u) << "the slot gives 0 before it is emptied";
+             }
+             if (b >= 3)
+             {
+                 EXPECT_EQ(bits, 0u) << "block " << b;
+             }
+         }},
         {"a modulation row set, then a note",
          NoisePad,
          [&](int b, VST2TestHost& host, Torva& torva) {
