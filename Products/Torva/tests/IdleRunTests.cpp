@@ -168,6 +168,20 @@ protected:
         m_cut.Close();
     }
 
+    // One block on both hosts, the first under the real-time guard; their
+    // outputs must come back the same bit for bit.
+    void BlockOnBoth(int32_t block, int b, const char* what)
+    {
+        {
+            TorvaTest::ScopedRealtimeCheck check(what);
+            m_host.ProcessReplacing(block);
+        }
+        m_cut.ProcessReplacing(block);
+        for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
+            ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c), sizeof(float) * static_cast<size_t>(block)), 0)
+                << "block " << b << " output " << c;
+    }
+
     VST2TestHost m_cut;
 };
 
@@ -439,16 +453,7 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
                 // Alternate blocks, so a leftover also follows a block that found
                 // every output clear.
                 if (b % 2 == 0) leftover.leave(m_host, block);
-                {
-                    TorvaTest::ScopedRealtimeCheck check("a block over the host's leftovers");
-                    m_host.ProcessReplacing(block);
-                }
-                m_cut.ProcessReplacing(block);
-                for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
-                    ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c),
-                                          sizeof(float) * static_cast<size_t>(block)),
-                              0)
-                        << "block " << b << " output " << c;
+                ASSERT_NO_FATAL_FAILURE(BlockOnBoth(block, b, "a block over the host's leftovers"));
                 if (b < 2)
                 {
                     ASSERT_TRUE(scribbled.IsIdleFromHere() && clean.IsIdleFromHere()) << "block " << b;
@@ -544,16 +549,7 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
                         row.both(b, m_host, marked, block);
                         row.both(b, m_cut, clean, block);
                     }
-                    {
-                        TorvaTest::ScopedRealtimeCheck check("a block over marked buffers");
-                        m_host.ProcessReplacing(block);
-                    }
-                    m_cut.ProcessReplacing(block);
-                    for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
-                        ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c),
-                                              sizeof(float) * static_cast<size_t>(block)),
-                                  0)
-                            << "block " << b << " output " << c;
+                    ASSERT_NO_FATAL_FAILURE(BlockOnBoth(block, b, "a block over marked buffers"));
                 }
                 float marks[2] = {};
                 float cleans[2] = {};

@@ -1,29 +1,27 @@
-#include "PositiveZero.h"
+#include "PositiveZeroKernel.h"
 
 #include "VAccelerate.h"
 
+namespace {
+
+struct SSEZeroLanes
+{
+    using Vector = __m128i;
+    static constexpr unsigned kWidth = 4;
+    static Vector Zero() noexcept { return _mm_setzero_si128(); }
+    static Vector Load(const float* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static Vector Or(Vector a, Vector b) noexcept { return _mm_or_si128(a, b); }
+    static bool AllZero(Vector v) noexcept
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
+    }
+};
+
+} // namespace
+
 bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noexcept
 {
-    const unsigned body = n & ~3u;
-    __m128i a = _mm_setzero_si128();
-    __m128i b = a;
-    uint32_t bits = 0;
-    for (int k = 0; k < count; ++k)
-    {
-        const float* samples = buffers[k];
-        if (!samples) continue;
-        unsigned i = 0;
-        for (; i + 8 <= body; i += 8)
-        {
-            const auto* p = reinterpret_cast<const __m128i*>(samples + i);
-            a = _mm_or_si128(a, _mm_loadu_si128(p));
-            b = _mm_or_si128(b, _mm_loadu_si128(p + 1));
-        }
-        if (i < body) a = _mm_or_si128(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)));
-        bits |= OrOfBits(samples, body, n);
-    }
-    a = _mm_or_si128(a, b);
-    return bits == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
+    return AllPositiveZeroOver<SSEZeroLanes>(buffers, count, n);
 }
 
 bool AllPositiveZero(const float* const* buffers, int count, unsigned n) noexcept
