@@ -1,7 +1,8 @@
 // The audio block of the bundle through the tests' host at 44.1 kHz: the
 // mean, 99.9th percentile and worst of 100,000 blocks of an empty
 // instrument, the fixed cost per 32-sample sub-block, the first pass of a
-// full MIDI list, the whole instrument, and the allocations after warm-up.
+// full MIDI list, the whole instrument, and the allocations after warm-up;
+// beside them the idle block's look at its outputs, kernel by kernel.
 // Each block's wall time stands beside the thread's own CPU time, its page
 // faults and its involuntary context switches: a wall spike with no CPU
 // behind it is the machine taking the core away, not the instrument.
@@ -11,12 +12,14 @@
 #include "Layer.h"
 #include "Modulator.h"
 #include "Pad.h"
+#include "PositiveZero.h"
 #include "RenderLoop.h"
 #include "StderrCapture.h"
 #include "StepPattern.h"
 #include "ToolRunner.h"
 #include "Torva.h"
 #include "Track.h"
+#include "VAccelerate.h"
 #include "VoiceManager.h"
 #include "VST2TestHost.h"
 
@@ -301,6 +304,33 @@ void BM_EmptyBlock32(benchmark::State& state)
     RunBlocks(state, 32, Midi::kNone);
 }
 BENCHMARK(BM_EmptyBlock32)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The idle block's look at its 64 outputs, laid out as the tests' host lays
+// them (16 KiB apart, so they share cache sets): one output at a time (0),
+// or one pass over all with the SSE (1) or the AVX kernel (2).
+void BM_LookAtIdleOutputs(benchmark::State& state)
+{
+    const auto kernel = state.range(0);
+    const auto frames = static_cast<unsigned>(state.range(1));
+    if (kernel == 2 && !VFoundation::VAccelerate::SelectInstructionSetForTesting(1))
+        return state.SkipWithError("no AVX");
+    constexpr size_t kStride = 4096;
+    std::vector<float> storage(64 * kStride + 16, 0.0f);
+    float* outputs[64];
+    for (size_t c = 0; c < 64; ++c) outputs[c] = storage.data() + c * kStride;
+    bool all = true;
+    for (auto _ : state)
+    {
+        if (kernel == 0)
+            for (const float* output : outputs) all &= IsPositiveZero(output, frames);
+        else
+            all &= kernel == 1 ? AllPositiveZeroSSE(outputs, 64, frames) : AllPositiveZeroAVX(outputs, 64, frames);
+        benchmark::DoNotOptimize(all);
+        benchmark::ClobberMemory();
+    }
+    if (!all) state.SkipWithError("the outputs were not +0");
+}
+BENCHMARK(BM_LookAtIdleOutputs)->ArgsProduct({{0, 1, 2}, {16, 32, 64}});
 
 void BM_Block512With511Events(benchmark::State& state)
 {

@@ -16,10 +16,12 @@
 #include "StepPattern.h"
 #include "TorvaTestSupport.h"
 #include "Track.h"
+#include "VAccelerate.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -164,6 +166,20 @@ protected:
         }
         m_host.Close();
         m_cut.Close();
+    }
+
+    // One block on both hosts, the first under the real-time guard; their
+    // outputs must come back the same bit for bit.
+    void BlockOnBoth(int32_t block, int b, const char* what)
+    {
+        {
+            TorvaTest::ScopedRealtimeCheck check(what);
+            m_host.ProcessReplacing(block);
+        }
+        m_cut.ProcessReplacing(block);
+        for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
+            ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c), sizeof(float) * static_cast<size_t>(block)), 0)
+                << "block " << b << " output " << c;
     }
 
     VST2TestHost m_cut;
@@ -340,6 +356,27 @@ TEST_F(IdleRun, EachEditMadeWhileIdleIsHeardInTheNextBlock)
              EXPECT_EQ(idle.GetModulationValue(Defines::Slot1), cut.GetModulationValue(Defines::Slot1))
                  << "block " << b;
          }},
+        {"a slot emptied while its value is held: the value falls to +0, as an empty slot's is",
+         [&](Torva& torva) {
+             VFoundation::VObjectRef<Modulator> lfo = Modulator::AllocateModulator(Modulator::kLFO);
+             lfo->SetSampleRate(kRate, kRate, 1);
+             torva.SetModulator(0, lfo);
+         },
+         [&](int b, VST2TestHost&, Torva& torva) {
+             if (b == 3) torva.SetModulator(0, {});
+         },
+         6, 4,
+         [](int b, Torva& idle, Torva&) {
+             const uint32_t bits = std::bit_cast<uint32_t>(idle.GetModulationValue(Defines::Slot1));
+             if (b == 2)
+             {
+                 EXPECT_NE(bits, 0u) << "the slot gives 0 before it is emptied";
+             }
+             if (b >= 3)
+             {
+                 EXPECT_EQ(bits, 0u) << "block " << b;
+             }
+         }},
         {"a modulation row set, then a note",
          NoisePad,
          [&](int b, VST2TestHost& host, Torva& torva) {
@@ -416,16 +453,7 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
                 // Alternate blocks, so a leftover also follows a block that found
                 // every output clear.
                 if (b % 2 == 0) leftover.leave(m_host, block);
-                {
-                    TorvaTest::ScopedRealtimeCheck check("a block over the host's leftovers");
-                    m_host.ProcessReplacing(block);
-                }
-                m_cut.ProcessReplacing(block);
-                for (int c = 0; c < VST2TestHost::kMaxChannels; ++c)
-                    ASSERT_EQ(std::memcmp(m_host.Output(c), m_cut.Output(c),
-                                          sizeof(float) * static_cast<size_t>(block)),
-                              0)
-                        << "block " << b << " output " << c;
+                ASSERT_NO_FATAL_FAILURE(BlockOnBoth(block, b, "a block over the host's leftovers"));
                 if (b < 2)
                 {
                     ASSERT_TRUE(scribbled.IsIdleFromHere() && clean.IsIdleFromHere()) << "block " << b;
@@ -435,6 +463,107 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
             m_cut.Close();
             if (HasFatalFailure()) return;
         }
+}
+
+// The block first looks at all its short outputs in one pass and stops there
+// when they hold +0: each row leaves a mark that pass must find, so the
+// outputs come back as a host that clears its buffers gets them, with either
+// kernel. The idle instance's buffers are never cleared by its host.
+TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
+{
+    const auto sine = [](float* samples, int32_t block, float scale) {
+        for (int32_t i = 0; i < block; ++i) samples[i] = scale * std::sin(0.01f * static_cast<float>(i + 1));
+    };
+    struct Row
+    {
+        const char* name;
+        bool inPlace;
+        // Before block b: the mark on the host that never clears its outputs,
+        // and the same input and edits on both.
+        std::function<void(int, VST2TestHost&, int32_t)> mark;
+        std::function<void(int, VST2TestHost&, Torva&, int32_t)> both;
+    };
+    const Row rows[] = {
+        {"the host wrote into output 37 between idle blocks", false,
+         [](int b, VST2TestHost& host, int32_t block) {
+             if (b == 3) host.Output(37)[block - 1] = 0.25f;
+         },
+         nullptr},
+        {"the host's input beside its own outputs", false, nullptr,
+         [&](int b, VST2TestHost& host, Torva&, int32_t block) {
+             if (b < 3) return;
+             sine(host.Input(0), block, 0.5f);
+             sine(host.Input(1), block, -0.5f);
+         }},
+        {"the same in place", true, nullptr,
+         [&](int b, VST2TestHost& host, Torva&, int32_t block) {
+             if (b < 3) return;
+             sine(host.Input(0), block, 0.5f);
+             sine(host.Input(1), block, -0.5f);
+         }},
+        {"input heard through, then gone: the last block's own output stays behind", false, nullptr,
+         [&](int b, VST2TestHost& host, Torva& torva, int32_t block) {
+             if (b == 1)
+                 torva.GetMessagePort()->PostGlobalMessageToSynth(MT::e_samplerSetThruMode, {VFoundation::VValue(true)});
+             for (int c = 0; c < 2; ++c)
+                 if (b == 2 || b == 3)
+                     sine(host.Input(c), block, 0.25f);
+                 else
+                     std::memset(host.Input(c), 0, sizeof(float) * static_cast<size_t>(block));
+         }},
+        {"a note while idle, then its ring out", false, nullptr,
+         [](int b, VST2TestHost& host, Torva&, int32_t) {
+             if (b == 2) Note(host, 3);
+         }},
+    };
+    // The process's own kernel set again on every way out.
+    const struct Restore
+    {
+        ~Restore() { VFoundation::VAccelerate::Initialize(); }
+    } restore;
+    for (const uint32_t set : {0u, 1u})
+    {
+        if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(set)) continue;
+        for (const int32_t block : {16, 32, 64})
+            for (const Row& row : rows)
+            {
+                SCOPED_TRACE(std::string(row.name) + (set ? ", AVX" : ", SSE") + ", blocks of " +
+                             std::to_string(block));
+                Torva& marked = Open(m_host, block);
+                Torva& clean = Open(m_cut, block);
+                m_host.SetInPlace(row.inPlace);
+                m_cut.SetInPlace(row.inPlace);
+                for (Torva* torva : {&marked, &clean}) NoisePad(*torva);
+                ASSERT_TRUE(VFoundation::VAccelerate::SelectInstructionSetForTesting(set)); // after any start-up
+                for (int b = 0; b < 8; ++b)
+                {
+                    for (VST2TestHost* host : {&m_host, &m_cut})
+                    {
+                        host->ClearEvents();
+                        host->SendEvents();
+                    }
+                    m_cut.FillOutputs(0.0f);
+                    if (row.mark) row.mark(b, m_host, block);
+                    if (row.both)
+                    {
+                        row.both(b, m_host, marked, block);
+                        row.both(b, m_cut, clean, block);
+                    }
+                    ASSERT_NO_FATAL_FAILURE(BlockOnBoth(block, b, "a block over marked buffers"));
+                }
+                float marks[2] = {};
+                float cleans[2] = {};
+                marked.GetMasterInputLevels(marks[0], marks[1]);
+                clean.GetMasterInputLevels(cleans[0], cleans[1]);
+                EXPECT_EQ(marks[0], cleans[0]);
+                EXPECT_EQ(marks[1], cleans[1]);
+                m_host.SetInPlace(false);
+                m_cut.SetInPlace(false);
+                m_host.Close();
+                m_cut.Close();
+                if (HasFatalFailure()) break;
+            }
+    }
 }
 
 // An effect on a bus the mix cannot hear leaves the block idle; on one it

@@ -8,6 +8,19 @@
 #include <cstring>
 #include <emmintrin.h>
 
+// The OR of the bits of samples [from, n): the scalar tail of the kernels.
+inline uint32_t OrOfBits(const float* samples, unsigned from, unsigned n) noexcept
+{
+    uint32_t bits = 0;
+    for (unsigned i = from; i < n; ++i)
+    {
+        uint32_t word;
+        std::memcpy(&word, samples + i, sizeof word);
+        bits |= word;
+    }
+    return bits;
+}
+
 inline bool IsPositiveZero(const float* samples, unsigned n) noexcept
 {
     // Four chains of ORs, so the loads are not held up by one another.
@@ -24,13 +37,17 @@ inline bool IsPositiveZero(const float* samples, unsigned n) noexcept
         c = _mm_or_si128(c, _mm_loadu_si128(p + 2));
         d = _mm_or_si128(d, _mm_loadu_si128(p + 3));
     }
-    uint32_t bits = 0;
-    for (; i < n; ++i)
-    {
-        uint32_t word;
-        std::memcpy(&word, samples + i, sizeof word);
-        bits |= word;
-    }
+    const uint32_t bits = OrOfBits(samples, i, n);
     a = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
     return bits == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF;
 }
+
+// The first n samples of each of count buffers +0.0, null buffers skipped:
+// one pass of ORs over them all and one test at its end, so the loads of
+// every buffer are in flight together. The AVX kernel runs where the
+// accelerated kernels' switch selects AVX. Audio thread.
+bool AllPositiveZero(const float* const* buffers, int count, unsigned n) noexcept;
+// The two kernels behind it, for the tests; the AVX one only where the
+// processor has AVX. Audio thread.
+bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noexcept;
+bool AllPositiveZeroAVX(const float* const* buffers, int count, unsigned n) noexcept;

@@ -92,11 +92,14 @@ void Zero(float* buffer, unsigned n) noexcept
 // files built for it. On short runs an output that already holds +0 in every
 // sample is only read: the host gets the same bits, and reads beat stores
 // where a host's buffers share cache sets. A host may write into its buffers
-// between blocks, so each block looks again.
+// between blocks, so each block looks again: first at all of them in one
+// pass, which an idle instance's outputs, still +0, pass whole, and only
+// when that fails at each.
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
     constexpr unsigned kLookFirst = 64;
+    if (n <= kLookFirst && AllPositiveZero(buffers, count, n)) return;
     for (int c = 0; c < count; ++c)
         if (n > kLookFirst || (buffers[c] && !IsPositiveZero(buffers[c], n))) Zero(buffers[c], n);
 }
@@ -119,6 +122,16 @@ bool SameBits(const float* a, const float* b, unsigned n) noexcept
         tail |= x ^ y;
     }
     return tail == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// A pass over empty slots stores +0 as each slot's value and raises its
+// maximum to 0: where every value is +0 already and no maximum is below 0,
+// it would change nothing.
+bool EmptySlotsAtRest(const float* values, const float* maxima, unsigned n) noexcept
+{
+    bool below = false;
+    for (unsigned i = 0; i < n; ++i) below |= maxima[i] < 0.0f;
+    return !below && IsPositiveZero(values, n);
 }
 
 void Copy(float* to, const float* from, unsigned n) noexcept
@@ -886,7 +899,12 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
 {
     const int n = static_cast<int>(end - start);
     float* scratch = m_buffers[4];
-    for (int k = 0; k < kNumModulators; ++k)
+    bool anySlot = false;
+    for (const auto& modulator : m_modulators) anySlot |= static_cast<bool>(modulator);
+    // Empty slots at rest are passed over.
+    const bool pass = anySlot || !EmptySlotsAtRest(m_modValues + kFirstSlotSource, m_modHeldValues + kFirstSlotSource,
+                                                   static_cast<unsigned>(kNumModulators));
+    for (int k = 0; pass && k < kNumModulators; ++k)
     {
         float value = 0.0f;
         if (Modulator* modulator = m_modulators[k].get(); modulator && n > 0)

@@ -1,0 +1,104 @@
+// The one-pass test that several buffers hold only +0.0: every sample of every
+// buffer counts, at any alignment and length, with either kernel, and nothing
+// past the length or behind a null pointer does.
+#include "PositiveZero.h"
+#include "ScopedRealtimeCheck.h"
+#include "VAccelerate.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using VFoundation::VAccelerate;
+
+using Kernel = bool (*)(const float* const*, int, unsigned) noexcept;
+
+// The kernel set the process chose, back after a test that picked one.
+class ChosenSet
+{
+public:
+    ~ChosenSet() { VAccelerate::Initialize(); }
+};
+
+struct Kernels
+{
+    const char* name;
+    Kernel kernel;
+    // The accelerated kernels' set the entry is called under; -1 for a kernel
+    // called directly.
+    int set;
+};
+
+std::vector<Kernels> AvailableKernels()
+{
+    std::vector<Kernels> kernels = {{"SSE", AllPositiveZeroSSE, -1}, {"the switch on SSE", AllPositiveZero, 0}};
+    if (VAccelerate::SelectInstructionSetForTesting(1))
+    {
+        kernels.push_back({"AVX", AllPositiveZeroAVX, -1});
+        kernels.push_back({"the switch on AVX", AllPositiveZero, 1});
+    }
+    return kernels;
+}
+
+TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
+{
+    const ChosenSet restore;
+    constexpr int kBuffers = 5;
+    constexpr unsigned kStride = 80;
+    const float marks[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(),
+                           1.0f};
+    for (const Kernels& k : AvailableKernels())
+    {
+        if (k.set >= 0)
+        {
+            ASSERT_TRUE(VAccelerate::SelectInstructionSetForTesting(static_cast<uint32_t>(k.set)));
+        }
+        // Lengths around each vector step, the loop's double step and the
+        // longest run the block looks at first.
+        for (const unsigned n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u, 64u})
+        {
+            SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(n) + " samples");
+            std::vector<float> storage(kBuffers * kStride + 8, 0.0f);
+            // Buffer 2 is missing; the others start one float apart in
+            // alignment, as a host's might.
+            const float* buffers[kBuffers];
+            for (int b = 0; b < kBuffers; ++b)
+                buffers[b] = b == 2 ? nullptr : storage.data() + static_cast<size_t>(b) * kStride + static_cast<size_t>(b);
+            const auto run = [&] {
+                TorvaTest::ScopedRealtimeCheck check("AllPositiveZero");
+                return k.kernel(buffers, kBuffers, n);
+            };
+            ASSERT_TRUE(run());
+            for (const int b : {0, 1, 4})
+            {
+                float* samples = storage.data() + static_cast<size_t>(b) * kStride + static_cast<size_t>(b);
+                // Just past the length: not looked at.
+                samples[n] = 1.0f;
+                ASSERT_TRUE(run()) << "a sample past the end of buffer " << b;
+                samples[n] = 0.0f;
+                for (unsigned i = 0; i < n; ++i)
+                    for (const float mark : marks)
+                    {
+                        samples[i] = mark;
+                        ASSERT_FALSE(run()) << "buffer " << b << " sample " << i << " bits "
+                                            << std::bit_cast<uint32_t>(mark);
+                        samples[i] = 0.0f;
+                    }
+            }
+            // The count bounds the pass: a mark in the last buffer is
+            // outside a pass over the first four, and a pass over none.
+            storage[4 * kStride + 4 + n - 1] = 1.0f;
+            ASSERT_TRUE(k.kernel(buffers, kBuffers - 1, n));
+            ASSERT_TRUE(k.kernel(buffers, 0, n));
+            ASSERT_FALSE(k.kernel(buffers, kBuffers, n));
+        }
+    }
+}
+
+} // namespace
