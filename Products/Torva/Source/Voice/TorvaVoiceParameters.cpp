@@ -128,14 +128,14 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     if (m_preview || !m_layer || !m_delegate) return;
     m_engineState = m_delegate->GetEngineStatePtr(m_engine);
     m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
-    const bool sameModulation = UpdateQuellix(n);
+    const uint32_t movedColumns = UpdateQuellix(n);
     UpdateSamplePlaybackPoints();
     Engine* engine = m_delegate->GetEnginePtr(m_engine);
     const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
     m_chunkEngine = engine;
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
-    const bool same = SameChunkInputs(n, engine, pad, sameModulation);
+    const bool same = SameChunkInputs(n, engine, pad, movedColumns);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
@@ -165,7 +165,7 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
     return columns;
 }
 
-bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bool sameModulation) noexcept
+bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, uint32_t movedColumns) noexcept
 {
     // Each input is compared with the last chunk's where it is taken, and
     // stored over it: no copy of the whole, no clear of it.
@@ -193,10 +193,12 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bo
         m_modulationKeepKnown = true;
     }
     uint32_t changed = 0;
-    // The vector the last chunk's kept bits were taken from, under the same
-    // keep: they stand.
-    for (int c = 0; c < kSources && (differs || !sameModulation); ++c)
+    // A column the vector did not move keeps the bits the last chunk kept of
+    // it, under the same keep: only the moved ones are looked at, all of
+    // them when anything else differs.
+    for (uint32_t columns = differs ? kAllColumns : movedColumns; columns != 0u; columns &= columns - 1u)
     {
+        const int c = std::countr_zero(columns);
         const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
         // A zero depth's product is a signed zero, or not a number for an
         // infinite or undefined value, whose bits are then kept whole.
@@ -220,7 +222,7 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bo
     return !differs;
 }
 
-bool TorvaVoice::UpdateQuellix(int n) noexcept
+uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
 {
     // Only the columns not written below are cleared: the computed vector
     // is written whole by the precompute, and a string clear of both
@@ -261,27 +263,49 @@ bool TorvaVoice::UpdateQuellix(int n) noexcept
         const float* values = m_delegate->GetModValues();
         const float* gains = m_delegate->GetModGain();
         const float* subtractors = m_delegate->GetModSubtractor();
+        const uint32_t generation = m_delegate->GetModGeneration();
         // The precompute is a function of its inputs' bits and the rounding:
         // with all of them the last chunk's, so is its result. The set-up
         // calls and a note's first block always take it, so nothing written
         // into the raw vector between notes is trusted.
+        const bool trusted = n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
+        if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns();
         constexpr int kShared = kSources - Defines::Random;
-        if (n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode &&
-            (DifferentBits(m_modRaw, m_modComputedFrom, Defines::Random) |
-             DifferentBits(m_modRaw + Defines::Random, values + Defines::Random, kShared) |
-             DifferentBits(m_modGains, gains, kSources) | DifferentBits(m_modSubtractors, subtractors, kSources)) ==
-                0u)
-            return true;
+        if (trusted && (DifferentBits(m_modRaw, m_modComputedFrom, Defines::Random) |
+                        DifferentBits(m_modRaw + Defines::Random, values + Defines::Random, kShared) |
+                        DifferentBits(m_modGains, gains, kSources) |
+                        DifferentBits(m_modSubtractors, subtractors, kSources)) == 0u)
+        {
+            m_modGeneration = generation;
+            return 0u;
+        }
         std::memcpy(m_modRaw + Defines::Random, values + Defines::Random, sizeof(float) * kShared);
         std::memcpy(m_modGains, gains, sizeof(m_modGains));
         std::memcpy(m_modSubtractors, subtractors, sizeof(m_modSubtractors));
         std::memcpy(m_modComputedFrom, m_modRaw, sizeof m_modComputedFrom);
         m_modComputedMode = m_chunkMode;
         m_modComputedKnown = true;
+        m_modGeneration = generation;
     }
     VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modComputed, m_modRaw, m_modGains, m_modSubtractors,
                                                               kSources);
-    return false;
+    return kAllColumns;
+}
+
+uint32_t TorvaVoice::UpdateOwnColumns() noexcept
+{
+    // Each column of the precompute is its own product and difference (no
+    // fused form outside the AVX files, none there either), so a column
+    // made alone has the bits the whole vector would give it.
+    uint32_t moved = 0;
+    for (int c = Defines::AmpEnvelope; c < Defines::Random; ++c)
+    {
+        if (std::bit_cast<uint32_t>(m_modRaw[c]) == std::bit_cast<uint32_t>(m_modComputedFrom[c])) continue;
+        m_modComputedFrom[c] = m_modRaw[c];
+        m_modComputed[c] = m_modRaw[c] * m_modGains[c] - m_modSubtractors[c];
+        moved |= 1u << c;
+    }
+    return moved;
 }
 
 void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
