@@ -155,6 +155,14 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
         {"velocity depth written mid-note", [](T& t, int k) { if (k == 12) t.Set(Layer::AmpEnvDecay, 0.5f, Defines::Velocity); }, true},
         {"envelope base", [](T& t, int k) { if (k == 20) t.Set(Layer::AmpEnvDecay, 0.6f); }, true},
         {"filter switched on", [](T& t, int k) { if (k == 20) t.Set(Layer::FilterActive, 1.0f); }, true},
+        {"filter switched off", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::FilterActive, 1.0f);
+             if (k == 20) t.Set(Layer::FilterActive, 0.0f);
+         }, true},
+        {"filter algorithm", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::FilterActive, 1.0f);
+             if (k == 20) t.Set(Layer::FilterAlgorithm, 0.9f);
+         }, true},
         {"engine pitch", [](T& t, int k) {
              if (k == 20) t.m_engine->SetParameter(Engine::Pitch, 0.6f, Defines::ActualParameter);
          }, true},

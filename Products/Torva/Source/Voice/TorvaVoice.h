@@ -309,6 +309,8 @@ private:
     };
     static bool SamePitchInputs(const PitchInputs& a, const PitchInputs& b) noexcept;
     void Report(Layer::LayerParameters parameter, float value) noexcept;
+    // Report of count values for the rows from first on.
+    void ReportRun(Layer::LayerParameters first, const float* values, int count) noexcept;
     bool IsLayerLooping() const noexcept;
     bool IsGatedOrLooping() const noexcept;
     bool LoopsNow() const noexcept;
@@ -421,6 +423,12 @@ private:
     // The last chunk's inputs and the values the last full update made.
     ChunkInputs m_chunkInputs = {};
     bool m_chunkInputsKnown = false;
+    // The layer's filter switch and algorithm and its alternative loop
+    // switch, read again only when its rows move (its edit generation): a
+    // read of the layer's rows each chunk mostly waits on memory.
+    bool m_rowFilterActive = false;
+    float m_rowFilterAlgorithm = 0.0f;
+    bool m_rowAltLoopMode = false;
     // Per modulation column, the bits of its value the chunk's values can
     // depend on: all where a row has a depth there, else the sign.
     uint32_t m_modulationKeep[kSources] = {};

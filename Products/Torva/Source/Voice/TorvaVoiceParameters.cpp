@@ -107,6 +107,16 @@ void TorvaVoice::Report(Layer::LayerParameters parameter, float value) noexcept
     if (m_closesLayer && m_padState) m_padState->SetLayerQuellixValue(m_layerIndex, parameter, value);
 }
 
+void TorvaVoice::ReportRun(Layer::LayerParameters first, const float* values, int count) noexcept
+{
+    if (!m_closesLayer || !m_padState) return;
+    // Held in locals: the stores are atomic, after which the members would
+    // be read again for every value.
+    PadState* state = m_padState;
+    const int layer = m_layerIndex;
+    for (int i = 0; i < count; ++i) state->SetLayerQuellixValue(layer, first + i, values[i]);
+}
+
 bool TorvaVoice::IsLayerLooping() const noexcept
 {
     return m_layer && m_layer->GetLayerPlaybackMode() == Layer::Looping;
@@ -139,7 +149,7 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
-    if (!(Base(Layer::AltLoopMode) >= 0.5f && !m_firstBlock))
+    if (!(m_rowAltLoopMode && !m_firstBlock))
     {
         bool reversed = m_layer->IsReversed();
         if (std::fabs(NoteStep(Step::Reverse) - 1.0f) <= kTolerance) reversed = !reversed;
@@ -186,6 +196,12 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, ui
         last.generations[i] = generations[i];
     }
     bool differs = rowsMoved || n < 0 || m_firstBlock || !m_chunkInputsKnown;
+    if (differs)
+    {
+        m_rowFilterActive = Base(Layer::FilterActive) >= 0.5f;
+        m_rowFilterAlgorithm = Base(Layer::FilterAlgorithm);
+        m_rowAltLoopMode = Base(Layer::AltLoopMode) >= 0.5f;
+    }
     if (rowsMoved)
     {
         const uint32_t columns = DepthColumns(engine, pad);
@@ -260,9 +276,6 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
     }
     else
     {
-        const float* values = m_delegate->GetModValues();
-        const float* gains = m_delegate->GetModGain();
-        const float* subtractors = m_delegate->GetModSubtractor();
         const uint32_t generation = m_delegate->GetModGeneration();
         // The precompute is a function of its inputs' bits and the rounding:
         // with all of them the last chunk's, so is its result. The set-up
@@ -270,6 +283,9 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
         // into the raw vector between notes is trusted.
         const bool trusted = n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
         if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns();
+        const float* values = m_delegate->GetModValues();
+        const float* gains = m_delegate->GetModGain();
+        const float* subtractors = m_delegate->GetModSubtractor();
         constexpr int kShared = kSources - Defines::Random;
         if (trusted && (DifferentBits(m_modRaw, m_modComputedFrom, Defines::Random) |
                         DifferentBits(m_modRaw + Defines::Random, values + Defines::Random, kShared) |
@@ -447,19 +463,19 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
     using C = Convertor;
     // A filter that is off takes nothing, and only the voice that closes its
     // layer reports the values.
-    const bool active = Base(Layer::FilterActive) >= 0.5f;
+    const bool active = m_rowFilterActive;
     if (!active && !(m_closesLayer && m_padState)) return;
     if (same)
     {
         if (active)
             m_filter.Initialize(m_filterValues[1], m_filterValues[2], m_filterValues[0], m_filterValues[3],
-                                Base(Layer::FilterAlgorithm));
+                                m_rowFilterAlgorithm);
         Report(Layer::FilterCutoff, m_filterValues[1]);
         Report(Layer::FilterResonance, m_filterValues[2]);
         Report(Layer::FilterDrive, m_filterValues[3]);
         return;
     }
-    const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), Base(Layer::FilterAlgorithm),
+    const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), m_rowFilterAlgorithm,
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;
     if (n == -1)
@@ -486,7 +502,7 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
     // The filter is only set while it runs; it takes its values from the
     // first block it runs in.
     if (active)
-        m_filter.Initialize(cutoff, resonance, type, drive, Base(Layer::FilterAlgorithm));
+        m_filter.Initialize(cutoff, resonance, type, drive, m_rowFilterAlgorithm);
     Report(Layer::FilterCutoff, cutoff);
     Report(Layer::FilterResonance, resonance);
     Report(Layer::FilterDrive, drive);
@@ -521,11 +537,8 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
         else
             m_freeEnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8, timeScale);
     }
-    if (!m_closesLayer) return;
-    for (int i = 0; i < 8; ++i) Report(static_cast<Layer::LayerParameters>(Layer::AmpEnvAttack + i), values[i]);
-    if (m_freeEnvelopeNeeded)
-        for (int i = 0; i < 8; ++i)
-            Report(static_cast<Layer::LayerParameters>(Layer::FreeEnvAttack + i), values[8 + i]);
+    ReportRun(Layer::AmpEnvAttack, values, 8);
+    if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
 }
 
 void TorvaVoice::UpdateMixParameters(bool same) noexcept
