@@ -189,7 +189,10 @@ TEST_F(ModulationMessages, EveryWriterOfTheSourceRowsMovesTheirCountOn)
         {"channel pressure", [&] { block({{0xD0, 70, 0}}); }, true},
         {"macro", [&] { Apply(MT::e_setMacroValue, {2}, 0.7f); }, true},
         {"polarity", [&] { Apply(MT::e_setModulationSourcePolarMode, {4}, 3, false); }, true},
-        {"a note's velocity and random draw", [&] { m_torva->SetNoteSources(0.5f, 0.25f); }, true},
+        {"a note's velocity and random draw", [&] {
+             ScopedRealtimeCheck check("Torva::SetNoteSources");
+             m_torva->SetNoteSources(0.5f, 0.25f);
+         }, true},
         {"a slot's modulator", [&] {
              m_torva->SetModulator(5, constant);
              block({});
@@ -202,7 +205,11 @@ TEST_F(ModulationMessages, EveryWriterOfTheSourceRowsMovesTheirCountOn)
         SCOPED_TRACE(c.name);
         const uint32_t before = m_torva->GetModGeneration();
         c.write();
-        const uint32_t after = m_torva->GetModGeneration();
+        uint32_t after = 0;
+        {
+            ScopedRealtimeCheck check("Torva::GetModGeneration");
+            after = m_torva->GetModGeneration();
+        }
         EXPECT_NE(after, 0u) << "0 says the writes are not counted";
         EXPECT_EQ(after != before, c.moves);
     }
