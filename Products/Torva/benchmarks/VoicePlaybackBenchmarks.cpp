@@ -101,6 +101,8 @@ void RenderVoices(benchmark::State& state)
 
     FakeVoiceDelegate delegate;
     delegate.m_engine = engine.get();
+    // The rows are written before any note only: a count, as the main object keeps it.
+    delegate.m_counting = FakeVoiceDelegate::Counting::kFixed;
     FakeVoiceOwner owner;
     if (mode == kModulated)
     {

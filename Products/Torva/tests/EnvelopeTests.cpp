@@ -14,6 +14,8 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <vector>
@@ -202,6 +204,55 @@ TEST(Envelope, OneLevelMarkOnlyForABlockOfOneHeldLevel)
             marked += one;
         }
         EXPECT_GT(marked, 0);
+    }
+}
+
+// A block that starts held runs outside the stages' loop and hands over to
+// it where the hold ends: any block size renders what one-sample blocks
+// render, bit for bit, with the hold ending inside a block and under a
+// tracked pitch's counter step, up to the silence (a block that finds the
+// envelope idle writes zeros, one that goes idle inside keeps its last
+// output), the note-off on every block size's edge.
+TEST(Envelope, AHoldEndingInsideABlockRendersAsOneSampleBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float timeScale;
+    };
+    const Case cases[] = {{"one-shot", 0, 1.0f}, {"one-shot, tracked pitch", 0, 0.37f}, {"gated", 2, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EnvelopeTestLayer layer;
+        layer.amp[0] = 0.05f;
+        layer.amp[1] = 0.1f;
+        layer.amp[2] = 0.6f;
+        layer.amp[3] = 0.12f;
+        layer.amp[4] = 0.1f;
+        layer.mode = c.mode;
+        layer.tracksPitch = c.timeScale != 1.0f;
+        const auto render = [&](unsigned block) {
+            Envelope e = Make(&layer, 1000, c.timeScale);
+            std::vector<float> out(6000, -1.0f);
+            ScopedRealtimeCheck check("Envelope::Process");
+            for (unsigned at = 0; at < out.size(); at += block)
+            {
+                if (c.mode == 2 && at == 3072) e.DoNoteOff();
+                e.Process(out.data() + at, std::min<unsigned>(block, static_cast<unsigned>(out.size()) - at));
+            }
+            return out;
+        };
+        const std::vector<float> single = render(1);
+        const size_t silent = static_cast<size_t>(std::find(single.begin() + 1, single.end(), 0.0f) - single.begin());
+        ASSERT_LT(silent, single.size());
+        for (unsigned block : {8u, 32u, 96u, 512u})
+        {
+            SCOPED_TRACE(block);
+            const std::vector<float> blocked = render(block);
+            EXPECT_EQ(std::memcmp(blocked.data(), single.data(), silent * sizeof(float)), 0);
+        }
     }
 }
 

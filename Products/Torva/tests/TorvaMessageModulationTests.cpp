@@ -1,9 +1,12 @@
 // The global modulation sources through the road: slots filled, replaced and
 // cleared with every let-go modulator back on the editor side, the settings
-// of a slot, polarity, removing a source's destinations and names.
+// of a slot, polarity, removing a source's destinations and names, and the
+// count of writes to the source rows that lets voices skip comparing them.
 #include "Modulator.h"
 #include "TorvaMessageRoad.h"
 #include "VFixedString.h"
+
+#include <functional>
 
 namespace {
 
@@ -154,6 +157,62 @@ TEST_F(ModulationMessages, NamesAreCopiedAndEveryNameObjectGoesBack)
     EXPECT_EQ(Types(empty), std::vector<uint32_t>{MT::e_updateModulationSourceNameChanged});
     EXPECT_EQ(Apply(MT::e_setModulationSourceName, {2}, 1).notices.Count(), 0) << "no name, no notice";
     EXPECT_EQ(name->RetainCount(), 1);
+}
+
+// A voice that sees the count it saw last takes the source rows as they
+// were: every writer must move it on, and a block that writes nothing must
+// leave it, or no voice ever skips.
+TEST_F(ModulationMessages, EveryWriterOfTheSourceRowsMovesTheirCountOn)
+{
+    const auto block = [this](std::initializer_list<std::array<int, 3>> events) {
+        m_host.ClearEvents();
+        for (const auto& e : events)
+            m_host.AddMidiEvent(0, static_cast<unsigned char>(e[0]), static_cast<unsigned char>(e[1]),
+                                static_cast<unsigned char>(e[2]));
+        m_host.SendEvents();
+        m_host.ProcessReplacing(512);
+    };
+    auto constant = Modulator::AllocateModulator(Modulator::kConstant);
+    constant->SetSampleRate(44100.0f, 44100.0f, 1);
+    constant->SetParameter(Modulator::kConstModConstant, 0, 0.6f);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> write;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a quiet block", [&] { block({}); }, false},
+        {"mod wheel", [&] { block({{0xB0, 1, 90}}); }, true},
+        {"the same mod wheel again", [&] { block({{0xB0, 1, 90}}); }, false},
+        {"pitch wheel", [&] { block({{0xE0, 0, 100}}); }, true},
+        {"channel pressure", [&] { block({{0xD0, 70, 0}}); }, true},
+        {"macro", [&] { Apply(MT::e_setMacroValue, {2}, 0.7f); }, true},
+        {"polarity", [&] { Apply(MT::e_setModulationSourcePolarMode, {4}, 3, false); }, true},
+        {"a note's velocity and random draw", [&] {
+             ScopedRealtimeCheck check("Torva::SetNoteSources");
+             m_torva->SetNoteSources(0.5f, 0.25f);
+         }, true},
+        {"a slot's modulator", [&] {
+             m_torva->SetModulator(5, constant);
+             block({});
+         }, true},
+        {"the slot's same output again", [&] { block({}); }, false},
+        {"the whole state restored", [&] { m_host.SetChunk(m_host.GetChunk(false), false); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = m_torva->GetModGeneration();
+        c.write();
+        uint32_t after = 0;
+        {
+            ScopedRealtimeCheck check("Torva::GetModGeneration");
+            after = m_torva->GetModGeneration();
+        }
+        EXPECT_NE(after, 0u) << "0 says the writes are not counted";
+        EXPECT_EQ(after != before, c.moves);
+    }
 }
 
 } // namespace

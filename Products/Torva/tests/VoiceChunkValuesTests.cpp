@@ -8,6 +8,7 @@
 #include "LayerTestSupport.h"
 #include "PadState.h"
 #include "SerializationNode.h"
+#include "VRandom.h"
 #include "VoicePlaybackTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,9 @@ protected:
     Result Run(const std::function<void(VoiceChunkValues&, int)>& before, bool anew)
     {
         const int rounding = std::fegetround();
+        // The note's own random draw lands in the shared column: the same
+        // draw in every run.
+        VFoundation::VSeedSource::FixBaseSeed(4242);
         SetUp();
         Prepare();
         before(*this, -1);
@@ -89,6 +93,7 @@ protected:
             result.reports.push_back(m_engine->GetQuellixValueParameter(Engine::Pitch));
         }
         std::fesetround(rounding);
+        VFoundation::VSeedSource::UseClock();
         return result;
     }
 
@@ -150,6 +155,14 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
         {"velocity depth written mid-note", [](T& t, int k) { if (k == 12) t.Set(Layer::AmpEnvDecay, 0.5f, Defines::Velocity); }, true},
         {"envelope base", [](T& t, int k) { if (k == 20) t.Set(Layer::AmpEnvDecay, 0.6f); }, true},
         {"filter switched on", [](T& t, int k) { if (k == 20) t.Set(Layer::FilterActive, 1.0f); }, true},
+        {"filter switched off", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::FilterActive, 1.0f);
+             if (k == 20) t.Set(Layer::FilterActive, 0.0f);
+         }, true},
+        {"filter algorithm", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::FilterActive, 1.0f);
+             if (k == 20) t.Set(Layer::FilterAlgorithm, 0.9f);
+         }, true},
         {"engine pitch", [](T& t, int k) {
              if (k == 20) t.m_engine->SetParameter(Engine::Pitch, 0.6f, Defines::ActualParameter);
          }, true},
@@ -175,6 +188,11 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              if (k == 20) t.m_voice->SetClosesItsLayer(false);
              if (k == 21) t.Set(Layer::FineTune, 0.7f);
              if (k == 24) t.m_voice->SetClosesItsLayer(true);
+         }, true},
+        // Another note's draw lands in the shared random column mid-note.
+        {"random written by another note", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::VoicePan, 0.4f, Defines::Random);
+             if (k == 20) t.m_delegate.SetNoteSources(0.3f, 0.8f);
          }, true},
         // A source no row reads may swing through zero: the skip holds.
         {"unread source changes sign", [](T& t, int k) {
@@ -224,18 +242,25 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              if (k == 40) t.GetLayer().SetLayerPlaybackMode(Layer::OneShot);
          }, true},
     };
-    const Result plain = Run([](T&, int) {}, false);
-    for (const Case& c : cases)
+    // With the rows' writes counted the voice trusts an unchanged count and
+    // looks at its own columns alone; uncounted, it compares the rows.
+    for (const auto counting : {FakeVoiceDelegate::Counting::kFinds, FakeVoiceDelegate::Counting::kNone})
     {
-        SCOPED_TRACE(c.name);
-        const Result reused = Run(c.before, false);
-        const Result anew = Run(c.before, true);
-        EXPECT_TRUE(SameBits(reused.audio, anew.audio));
-        EXPECT_TRUE(SameBits(reused.reports, anew.reports));
-        if (c.shows)
+        SCOPED_TRACE(counting == FakeVoiceDelegate::Counting::kFinds ? "counted" : "not counted");
+        m_delegate.m_counting = counting;
+        const Result plain = Run([](T&, int) {}, false);
+        for (const Case& c : cases)
         {
-            EXPECT_FALSE(SameBits(reused.audio, plain.audio) && SameBits(reused.reports, plain.reports))
-                << "the case changes nothing";
+            SCOPED_TRACE(c.name);
+            const Result reused = Run(c.before, false);
+            const Result anew = Run(c.before, true);
+            EXPECT_TRUE(SameBits(reused.audio, anew.audio));
+            EXPECT_TRUE(SameBits(reused.reports, anew.reports));
+            if (c.shows)
+            {
+                EXPECT_FALSE(SameBits(reused.audio, plain.audio) && SameBits(reused.reports, plain.reports))
+                    << "the case changes nothing";
+            }
         }
     }
 }

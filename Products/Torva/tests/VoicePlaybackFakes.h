@@ -14,6 +14,7 @@
 #include "TimeInfo.h"
 #include "TorvaVoice.h"
 
+#include <cstring>
 #include <vector>
 
 namespace VoicePlaybackTest {
@@ -108,6 +109,24 @@ public:
     float* GetModValues() noexcept override { return m_values; }
     const float* GetModGain() const noexcept override { return m_gains; }
     const float* GetModSubtractor() const noexcept override { return m_subtractors; }
+    // Counts writes as the main object does, by finding them: the tests
+    // write the rows directly. kNone answers 0; kFixed, for the benchmarks
+    // that never write them, one count throughout.
+    uint32_t GetModGeneration() const noexcept override
+    {
+        if (m_counting == Counting::kNone) return 0;
+        if (m_counting == Counting::kFixed) return 1;
+        constexpr size_t kBytes = sizeof(float) * Defines::kNumberOfQuellixSources;
+        if (std::memcmp(m_seen[0], m_values, kBytes) != 0 || std::memcmp(m_seen[1], m_gains, kBytes) != 0 ||
+            std::memcmp(m_seen[2], m_subtractors, kBytes) != 0)
+        {
+            std::memcpy(m_seen[0], m_values, kBytes);
+            std::memcpy(m_seen[1], m_gains, kBytes);
+            std::memcpy(m_seen[2], m_subtractors, kBytes);
+            if (++m_generation == 0) m_generation = 1;
+        }
+        return m_generation;
+    }
 
     // What went to the host's MIDI out: a note (engine, pad, velocity) or a
     // controller (channel, controller, value).
@@ -174,6 +193,15 @@ public:
     float m_values[2 * Defines::kNumberOfQuellixSources] = {};
     float m_gains[Defines::kNumberOfQuellixSources];
     float m_subtractors[Defines::kNumberOfQuellixSources];
+    enum class Counting
+    {
+        kFinds,
+        kNone,
+        kFixed,
+    };
+    Counting m_counting = Counting::kFinds;
+    mutable float m_seen[3][Defines::kNumberOfQuellixSources] = {};
+    mutable uint32_t m_generation = 0;
 };
 
 // Stands in for the voice manager.

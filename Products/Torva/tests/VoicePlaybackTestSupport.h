@@ -81,6 +81,9 @@ public:
         m_engine = VFoundation::MakeRef<Engine>(0, &m_layerDelegate, nullptr);
         m_delegate.Reset();
         m_delegate.m_engine = m_engine.get();
+        // Each set-up starts the count again, so a test that sets up many
+        // times never grows the list under the real-time guard.
+        m_delegate.m_noteOffs.clear();
         m_delegate.m_noteOffs.reserve(64);
         m_delegate.m_midi.reserve(1024);
         NewLayer();

@@ -197,6 +197,7 @@ void Torva::PerformInitialSetup()
     }
     m_modValues[0] = 1.0f;
     for (int i = 1; i <= 4; ++i) m_modValues[i] = 0.0f;
+    ModulationRowsWritten();
     // Process-wide: set by the first instance, so instances made on several
     // threads at once do not write it under one another's reads.
     static std::once_flag keyNaming;

@@ -28,6 +28,7 @@
 #include "Message.h"
 #include "MessagePort.h"
 #include "Metronome.h"
+#include "RelaxedCell.h"
 #include "RetroRecorder.h"
 #include "SceneManager.h"
 #include "SongInfo.h"
@@ -224,6 +225,12 @@ public:
     void DeleteLayer(VFoundation::VObjectRef<Layer>& layer) noexcept override;
     // The raw values with their running maxima, which voices raise. Audio thread.
     float* GetModValues() noexcept override { return m_modValues; }
+    uint32_t GetModGeneration() const noexcept override { return LoadRelaxed(m_modGeneration); }
+    void SetNoteSources(float velocity, float random) noexcept override
+    {
+        IVoiceDelegate::SetNoteSources(velocity, random);
+        ModulationRowsWritten();
+    }
     // ILayerSerializationDelegate (Core/TorvaLayerSerialization.cpp). Loader
     // and saving threads.
     VDSP::SongInfo* GetSongInfo() noexcept override { return &m_songInfo; }
@@ -870,6 +877,15 @@ private:
     float m_modValues[2 * kNumQuellixSources] = {};
     float* const m_modHeldValues = m_modValues + kNumQuellixSources;
     float m_modPrecomputed[kNumQuellixSources] = {};
+    // Moved on by every writer of the values, gains and subtractors above
+    // (never to 0, which says "not counted"); the voices skip their compare
+    // while it stands.
+    uint32_t m_modGeneration = 1;
+    void ModulationRowsWritten() noexcept
+    {
+        const uint32_t next = LoadRelaxed(m_modGeneration) + 1;
+        StoreRelaxed(m_modGeneration, next == 0 ? 1u : next);
+    }
     // The values, gains and subtractors m_modPrecomputed was made from: a
     // sub-block that changed none of them keeps it. Audio thread.
     float m_modPrecomputedFrom[3][kNumQuellixSources] = {};

@@ -890,7 +890,11 @@ void Torva::SetSourceValue(int column, float value) noexcept
     // Only what changes is stored: the modulation sums read the row back at
     // once, and a wide load over narrow stores still in flight waits for them.
     const float held = std::max(m_modHeldValues[column], value);
-    if (std::bit_cast<uint32_t>(m_modValues[column]) != std::bit_cast<uint32_t>(value)) m_modValues[column] = value;
+    if (std::bit_cast<uint32_t>(m_modValues[column]) != std::bit_cast<uint32_t>(value))
+    {
+        m_modValues[column] = value;
+        ModulationRowsWritten();
+    }
     if (std::bit_cast<uint32_t>(m_modHeldValues[column]) != std::bit_cast<uint32_t>(held))
         m_modHeldValues[column] = held;
 }

@@ -214,6 +214,7 @@ void Torva::HandleMessage(Message* message) noexcept
         m_macroValues[macro] = value;
         m_modValues[kFirstMacroSource + macro] = value;
         m_modHeldValues[kFirstMacroSource + macro] = std::max(m_modHeldValues[kFirstMacroSource + macro], value);
+        ModulationRowsWritten();
         PostNoticeToEditor(MT::e_updateMacroChanged, {macro}, {value});
         break;
     }

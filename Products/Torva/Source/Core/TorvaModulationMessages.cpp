@@ -107,6 +107,7 @@ void Torva::HandleModulationMessage(Message* message) noexcept
         m_modPolarity[raw] = unipolar;
         m_modGains[raw] = unipolar ? 1.0f : 2.0f;
         m_modSubtractors[raw] = unipolar ? 0.0f : 1.0f;
+        ModulationRowsWritten();
         PostNoticeToEditor(MT::e_updateModulationSourcePolarStateChanged, {index0},
                            {VFoundation::VValue(message->GetMessageValue(0))});
         break;

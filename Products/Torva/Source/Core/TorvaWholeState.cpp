@@ -400,4 +400,5 @@ void Torva::SerializeQuellixHost(SerializationNode& node, ESerializationMode mod
         m_modGains[i] = polarity ? 1.0f : 2.0f;
         m_modSubtractors[i] = polarity ? 0.0f : 1.0f;
     }
+    ModulationRowsWritten();
 }

@@ -209,6 +209,31 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         VFoundation::VAccelerate::SetZero(out, count);
         return false;
     }
+    if (m_state == Sustain || m_state == Hold)
+    {
+        // Held at the block's start, as most blocks of a note are to their
+        // end: the count and one level, without the stages' loop.
+        const float S = m_sustainLevel;
+        const float end = m_state == Hold ? m_holdEnd : std::numeric_limits<float>::quiet_NaN();
+        bool ends = false;
+        float counter = m_counter;
+        const unsigned held = EnvelopeCounter::Advance(counter, m_counterStep, end, count, ends, m_heldRun);
+        std::fill(out, out + held, S);
+        m_counter = counter;
+        m_phase = S;
+        m_lastOutput = S;
+        if (ends) m_state = std::fabs(S) < kSilent ? Idle : Release;
+        if (held < count) return Stages(out, held, count);
+        // A level of zero or not a number is left to the scan, whose answer
+        // for those is its own.
+        m_oneLevel = S > 0.0f && S <= std::numeric_limits<float>::max();
+        return m_state != Idle;
+    }
+    return Stages(out, 0, count);
+}
+
+bool Envelope::Stages(float* out, unsigned from, unsigned count) noexcept
+{
     // Locals, since the output buffer could alias the members as far as the
     // compiler knows.
     const float S = m_sustainLevel;
@@ -216,7 +241,7 @@ bool Envelope::Process(float* out, unsigned count) noexcept
     float phase = m_phase;
     float counter = m_counter;
     float last = m_lastOutput;
-    unsigned i = 0;
+    unsigned i = from;
     while (i < count)
     {
         if (state == Sustain || state == Hold)

@@ -89,6 +89,8 @@ private:
         float attack, decay, sustain, hold, release, attackCurve, decayCurve, releaseCurve;
     };
     void Apply(const Terms& t, bool withLayer, unsigned length) noexcept;
+    // Process's stages from out[from] on, from the state the members hold.
+    bool Stages(float* out, unsigned from, unsigned count) noexcept;
     // The curve law without the straight-curve shortcut.
     static float Curve(float a, float b, float c, float x) noexcept;
     static void StageCoefficients(float curve, float& a, float& b, float& c) noexcept;

@@ -5,10 +5,12 @@
 // global modulation rows. Nothing here allocates; the `...Ptr` forms and the
 // buffers touch no reference count.
 
+#include "Defines.h"
 #include "Message.h"
 #include "MessagePort.h"
 #include "VObject.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace VDSP {
@@ -76,6 +78,22 @@ public:
     virtual float* GetModValues() noexcept = 0;
     virtual const float* GetModGain() const noexcept = 0;
     virtual const float* GetModSubtractor() const noexcept = 0;
+    // Moves on with every write to the 29 values, gains or subtractors, so a
+    // voice that saw this count knows them unchanged without comparing them;
+    // 0 from a delegate that does not count: the voice compares them then.
+    // Audio thread.
+    virtual uint32_t GetModGeneration() const noexcept { return 0; }
+    // A starting note's velocity and random draw into the raw values and
+    // their running maxima. Audio thread.
+    virtual void SetNoteSources(float velocity, float random) noexcept
+    {
+        float* values = GetModValues();
+        float* maxima = values + Defines::kNumberOfQuellixSources;
+        values[Defines::Velocity] = velocity;
+        values[Defines::Random] = random;
+        maxima[Defines::Velocity] = std::max(maxima[Defines::Velocity], velocity);
+        maxima[Defines::Random] = std::max(maxima[Defines::Random], random);
+    }
 
     // What the voice manager asks besides. Audio thread.
     virtual Metronome& GetMetronome() noexcept = 0;

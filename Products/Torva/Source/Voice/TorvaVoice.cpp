@@ -321,15 +321,7 @@ void TorvaVoice::SetupVoiceForPlayback() noexcept
 
     // One draw per note start.
     const float random = static_cast<float>(m_random() >> 8) * (1.0f / 16777216.0f);
-    if (m_closesLayer)
-    {
-        float* values = m_delegate->GetModValues();
-        values[Defines::Velocity] = m_velocityValue;
-        values[Defines::Random] = random;
-        float* maxima = values + kSources;
-        maxima[Defines::Velocity] = std::max(maxima[Defines::Velocity], m_velocityValue);
-        maxima[Defines::Random] = std::max(maxima[Defines::Random], random);
-    }
+    if (m_closesLayer) m_delegate->SetNoteSources(m_velocityValue, random);
     m_modRaw[Defines::Random] = random;
 
     SetupNoteOnParameters();

@@ -54,6 +54,7 @@ public:
     static constexpr int kDSPBlockSize = 32;
     static constexpr int kNumBuffers = 21;
     static constexpr int kSources = Defines::kNumberOfQuellixSources;
+    static constexpr uint32_t kAllColumns = (1u << kSources) - 1u;
     static constexpr float kInverse127 = 0.007874016f;
     static constexpr int kPreviewIdentifier = 256;
 
@@ -261,9 +262,13 @@ private:
 
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
-    // The modulation vectors for the chunk; true when the computed vector is
-    // the last chunk's, made from the same inputs. Audio thread.
-    bool UpdateQuellix(int n) noexcept;
+    // The modulation vectors for the chunk; returns the columns of the
+    // computed vector that may differ from the last chunk's (0: all made
+    // from the same inputs). Audio thread.
+    uint32_t UpdateQuellix(int n) noexcept;
+    // UpdateQuellix while the main object's rows stand: the voice's own
+    // columns that moved, made again alone.
+    uint32_t UpdateOwnColumns() noexcept;
     // What pitch, filter, envelopes and mix are made from beyond what is
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
@@ -281,9 +286,9 @@ private:
         bool reports;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
-    // same note, so the last values stand. sameModulation: the computed
-    // vector is the last chunk's. Audio thread.
-    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, bool sameModulation) noexcept;
+    // same note, so the last values stand. movedColumns: those of the
+    // computed vector that may differ from the last chunk's. Audio thread.
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, uint32_t movedColumns) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
@@ -304,6 +309,8 @@ private:
     };
     static bool SamePitchInputs(const PitchInputs& a, const PitchInputs& b) noexcept;
     void Report(Layer::LayerParameters parameter, float value) noexcept;
+    // Report of count values for the rows from first on.
+    void ReportRun(Layer::LayerParameters first, const float* values, int count) noexcept;
     bool IsLayerLooping() const noexcept;
     bool IsGatedOrLooping() const noexcept;
     bool LoopsNow() const noexcept;
@@ -416,6 +423,12 @@ private:
     // The last chunk's inputs and the values the last full update made.
     ChunkInputs m_chunkInputs = {};
     bool m_chunkInputsKnown = false;
+    // The layer's filter switch and algorithm and its alternative loop
+    // switch, read again only when its rows move (its edit generation): a
+    // read of the layer's rows each chunk mostly waits on memory.
+    bool m_rowFilterActive = false;
+    float m_rowFilterAlgorithm = 0.0f;
+    bool m_rowAltLoopMode = false;
     // Per modulation column, the bits of its value the chunk's values can
     // depend on: all where a row has a depth there, else the sign.
     uint32_t m_modulationKeep[kSources] = {};
@@ -426,6 +439,9 @@ private:
     float m_modComputedFrom[Defines::Random] = {};
     int m_modComputedMode = 0;
     bool m_modComputedKnown = false;
+    // The main object's count of writes to its rows when the computed vector
+    // last took them: while it stands, only the voice's own columns move.
+    uint32_t m_modGeneration = 0;
     int m_chunkMode = 0;
     float m_enginePitch = 0.5f;
     float m_tuneReports[3] = {};

@@ -107,6 +107,16 @@ void TorvaVoice::Report(Layer::LayerParameters parameter, float value) noexcept
     if (m_closesLayer && m_padState) m_padState->SetLayerQuellixValue(m_layerIndex, parameter, value);
 }
 
+void TorvaVoice::ReportRun(Layer::LayerParameters first, const float* values, int count) noexcept
+{
+    if (!m_closesLayer || !m_padState) return;
+    // Held in locals: the stores are atomic, after which the members would
+    // be read again for every value.
+    PadState* state = m_padState;
+    const int layer = m_layerIndex;
+    for (int i = 0; i < count; ++i) state->SetLayerQuellixValue(layer, first + i, values[i]);
+}
+
 bool TorvaVoice::IsLayerLooping() const noexcept
 {
     return m_layer && m_layer->GetLayerPlaybackMode() == Layer::Looping;
@@ -128,18 +138,18 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     if (m_preview || !m_layer || !m_delegate) return;
     m_engineState = m_delegate->GetEngineStatePtr(m_engine);
     m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
-    const bool sameModulation = UpdateQuellix(n);
+    const uint32_t movedColumns = UpdateQuellix(n);
     UpdateSamplePlaybackPoints();
     Engine* engine = m_delegate->GetEnginePtr(m_engine);
     const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
     m_chunkEngine = engine;
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
-    const bool same = SameChunkInputs(n, engine, pad, sameModulation);
+    const bool same = SameChunkInputs(n, engine, pad, movedColumns);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
-    if (!(Base(Layer::AltLoopMode) >= 0.5f && !m_firstBlock))
+    if (!(m_rowAltLoopMode && !m_firstBlock))
     {
         bool reversed = m_layer->IsReversed();
         if (std::fabs(NoteStep(Step::Reverse) - 1.0f) <= kTolerance) reversed = !reversed;
@@ -165,7 +175,7 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
     return columns;
 }
 
-bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bool sameModulation) noexcept
+bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, uint32_t movedColumns) noexcept
 {
     // Each input is compared with the last chunk's where it is taken, and
     // stored over it: no copy of the whole, no clear of it.
@@ -186,6 +196,12 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bo
         last.generations[i] = generations[i];
     }
     bool differs = rowsMoved || n < 0 || m_firstBlock || !m_chunkInputsKnown;
+    if (differs)
+    {
+        m_rowFilterActive = Base(Layer::FilterActive) >= 0.5f;
+        m_rowFilterAlgorithm = Base(Layer::FilterAlgorithm);
+        m_rowAltLoopMode = Base(Layer::AltLoopMode) >= 0.5f;
+    }
     if (rowsMoved)
     {
         const uint32_t columns = DepthColumns(engine, pad);
@@ -193,10 +209,12 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bo
         m_modulationKeepKnown = true;
     }
     uint32_t changed = 0;
-    // The vector the last chunk's kept bits were taken from, under the same
-    // keep: they stand.
-    for (int c = 0; c < kSources && (differs || !sameModulation); ++c)
+    // A column the vector did not move keeps the bits the last chunk kept of
+    // it, under the same keep: only the moved ones are looked at, all of
+    // them when anything else differs.
+    for (uint32_t columns = differs ? kAllColumns : movedColumns; columns != 0u; columns &= columns - 1u)
     {
+        const int c = std::countr_zero(columns);
         const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
         // A zero depth's product is a signed zero, or not a number for an
         // infinite or undefined value, whose bits are then kept whole.
@@ -220,7 +238,7 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, bo
     return !differs;
 }
 
-bool TorvaVoice::UpdateQuellix(int n) noexcept
+uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
 {
     // Only the columns not written below are cleared: the computed vector
     // is written whole by the precompute, and a string clear of both
@@ -258,30 +276,52 @@ bool TorvaVoice::UpdateQuellix(int n) noexcept
     }
     else
     {
-        const float* values = m_delegate->GetModValues();
-        const float* gains = m_delegate->GetModGain();
-        const float* subtractors = m_delegate->GetModSubtractor();
+        const uint32_t generation = m_delegate->GetModGeneration();
         // The precompute is a function of its inputs' bits and the rounding:
         // with all of them the last chunk's, so is its result. The set-up
         // calls and a note's first block always take it, so nothing written
         // into the raw vector between notes is trusted.
+        const bool trusted = n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
+        if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns();
+        const float* values = m_delegate->GetModValues();
+        const float* gains = m_delegate->GetModGain();
+        const float* subtractors = m_delegate->GetModSubtractor();
         constexpr int kShared = kSources - Defines::Random;
-        if (n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode &&
-            (DifferentBits(m_modRaw, m_modComputedFrom, Defines::Random) |
-             DifferentBits(m_modRaw + Defines::Random, values + Defines::Random, kShared) |
-             DifferentBits(m_modGains, gains, kSources) | DifferentBits(m_modSubtractors, subtractors, kSources)) ==
-                0u)
-            return true;
+        if (trusted && (DifferentBits(m_modRaw, m_modComputedFrom, Defines::Random) |
+                        DifferentBits(m_modRaw + Defines::Random, values + Defines::Random, kShared) |
+                        DifferentBits(m_modGains, gains, kSources) |
+                        DifferentBits(m_modSubtractors, subtractors, kSources)) == 0u)
+        {
+            m_modGeneration = generation;
+            return 0u;
+        }
         std::memcpy(m_modRaw + Defines::Random, values + Defines::Random, sizeof(float) * kShared);
         std::memcpy(m_modGains, gains, sizeof(m_modGains));
         std::memcpy(m_modSubtractors, subtractors, sizeof(m_modSubtractors));
         std::memcpy(m_modComputedFrom, m_modRaw, sizeof m_modComputedFrom);
         m_modComputedMode = m_chunkMode;
         m_modComputedKnown = true;
+        m_modGeneration = generation;
     }
     VDSP::VectorOp::PrecomputeModulationValuesForParameterSum(m_modComputed, m_modRaw, m_modGains, m_modSubtractors,
                                                               kSources);
-    return false;
+    return kAllColumns;
+}
+
+uint32_t TorvaVoice::UpdateOwnColumns() noexcept
+{
+    // Each column of the precompute is its own product and difference (no
+    // fused form outside the AVX files, none there either), so a column
+    // made alone has the bits the whole vector would give it.
+    uint32_t moved = 0;
+    for (int c = Defines::AmpEnvelope; c < Defines::Random; ++c)
+    {
+        if (std::bit_cast<uint32_t>(m_modRaw[c]) == std::bit_cast<uint32_t>(m_modComputedFrom[c])) continue;
+        m_modComputedFrom[c] = m_modRaw[c];
+        m_modComputed[c] = m_modRaw[c] * m_modGains[c] - m_modSubtractors[c];
+        moved |= 1u << c;
+    }
+    return moved;
 }
 
 void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
@@ -423,19 +463,19 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
     using C = Convertor;
     // A filter that is off takes nothing, and only the voice that closes its
     // layer reports the values.
-    const bool active = Base(Layer::FilterActive) >= 0.5f;
+    const bool active = m_rowFilterActive;
     if (!active && !(m_closesLayer && m_padState)) return;
     if (same)
     {
         if (active)
             m_filter.Initialize(m_filterValues[1], m_filterValues[2], m_filterValues[0], m_filterValues[3],
-                                Base(Layer::FilterAlgorithm));
+                                m_rowFilterAlgorithm);
         Report(Layer::FilterCutoff, m_filterValues[1]);
         Report(Layer::FilterResonance, m_filterValues[2]);
         Report(Layer::FilterDrive, m_filterValues[3]);
         return;
     }
-    const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), Base(Layer::FilterAlgorithm),
+    const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), m_rowFilterAlgorithm,
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;
     if (n == -1)
@@ -462,7 +502,7 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
     // The filter is only set while it runs; it takes its values from the
     // first block it runs in.
     if (active)
-        m_filter.Initialize(cutoff, resonance, type, drive, Base(Layer::FilterAlgorithm));
+        m_filter.Initialize(cutoff, resonance, type, drive, m_rowFilterAlgorithm);
     Report(Layer::FilterCutoff, cutoff);
     Report(Layer::FilterResonance, resonance);
     Report(Layer::FilterDrive, drive);
@@ -497,11 +537,8 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
         else
             m_freeEnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8, timeScale);
     }
-    if (!m_closesLayer) return;
-    for (int i = 0; i < 8; ++i) Report(static_cast<Layer::LayerParameters>(Layer::AmpEnvAttack + i), values[i]);
-    if (m_freeEnvelopeNeeded)
-        for (int i = 0; i < 8; ++i)
-            Report(static_cast<Layer::LayerParameters>(Layer::FreeEnvAttack + i), values[8 + i]);
+    ReportRun(Layer::AmpEnvAttack, values, 8);
+    if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
 }
 
 void TorvaVoice::UpdateMixParameters(bool same) noexcept
