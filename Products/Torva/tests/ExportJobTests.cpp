@@ -457,6 +457,34 @@ TEST_F(ExportTest, TheHostsMIDIAndParameterChangesDuringTheExportWaitForItsEnd)
     EXPECT_EQ(m_torva->GetStoredMIDIEventCount(), 0);
 }
 
+TEST_F(ExportTest, AnInPlaceHostPlayingInputBesideTheExportIsMeteredAndLeavesTheRenderAlone)
+{
+    // The host's silenced blocks run beside the export's on another thread:
+    // they meter the input and clear the host's buffers but write nothing
+    // the export's blocks read (its input copies, its silence flag).
+    Pattern(0, 16, StepPattern::Sixteenth);
+    ExportJob quiet;
+    ASSERT_TRUE(Mixdown(quiet, "quiet host.wav"));
+    StartAudio(256, std::chrono::microseconds(500));
+    ASSERT_TRUE(quiet.DoJob()) << quiet.GetErrorText().CString();
+    StopHost();
+
+    m_host.SetInPlace(true);
+    ExportJob busy;
+    ASSERT_TRUE(Mixdown(busy, "busy host.wav"));
+    StartAudio(256, std::chrono::microseconds(500), [](VST2TestHost& host) {
+        for (int c = 0; c < 2; ++c) std::fill_n(host.Input(c), 256, 0.5f);
+    });
+    const bool done = busy.DoJob();
+    StopHost();
+    ASSERT_TRUE(done) << busy.GetErrorText().CString();
+    float left = 0.0f, right = 0.0f;
+    m_torva->GetMasterInputLevels(left, right);
+    EXPECT_EQ(left, 0.5f);
+    EXPECT_EQ(right, 0.5f);
+    EXPECT_EQ(TestTools::ReadBytes(Path("busy host.wav")), TestTools::ReadBytes(Path("quiet host.wav")));
+}
+
 TEST_F(ExportTest, WithoutHostBlocksTheJobGivesUpAfter750msAndLaterBlocksAreUnlocked)
 {
     Pattern(0, 16, StepPattern::Sixteenth);

@@ -773,11 +773,15 @@ public:
 private:
     // The steps of the block (TorvaAudioBlock.cpp). Audio thread.
     // A block that does not take the host's input leaves its MIDI store and
-    // parameter changes for the next one that does.
-    void PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput) noexcept;
+    // parameter changes for the next one that does; one that does not own the
+    // block (another thread holds the synth lock) only clears the host's
+    // outputs and raises the input peaks, writing nothing the owner reads.
+    void PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput, bool ownsBlock) noexcept;
     // The MIDI-received flag and the host's parameter changes into the bindings.
     void TakeHostInput() noexcept;
-    void RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexcept;
+    // The input meters raised from the inputs' first frames; whether they all
+    // hold +0. Touches only the meters' atomics.
+    bool RaiseInputPeaks(const float* const* inputs, unsigned frames) noexcept;
     // The engines' peaks to 0 and the request taken. Audio thread, or a
     // thread holding the synth lock.
     void ClearEngineLevels() noexcept;

@@ -268,7 +268,7 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
     else if (!fits || (hostCall && m_synthThreadLocked.load(std::memory_order_acquire)) || !TryLockSynth())
     {
         if (fits)
-            PreProcess(inputs, outputs, frames, false);
+            PreProcess(inputs, outputs, frames, false, false);
         else if (outputs)
             for (int c = 0; c < kNumOutputs; ++c) Zero(outputs[c], frames);
         return;
@@ -295,7 +295,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
         m_channelTable[kNumOutputs + 2 * k] = m_buffers[21 + 2 * k];
         m_channelTable[kNumOutputs + 2 * k + 1] = m_buffers[22 + 2 * k];
     }
-    PreProcess(inputs, m_channelTable, frames, hostCall);
+    PreProcess(inputs, m_channelTable, frames, hostCall, true);
     if (m_engineLevelsClearRequested.load(std::memory_order_relaxed)) ClearEngineLevels();
     // Here, not in PreProcess: a locked-out host block runs that beside the
     // export's render.
@@ -327,7 +327,8 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     if (m_buffersWritten) m_buffersZeroFrames = 0;
 }
 
-void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput) noexcept
+void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput,
+                       bool ownsBlock) noexcept
 {
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
     m_lastProcessTime.store(WallClockSeconds(), std::memory_order_relaxed);
@@ -335,6 +336,15 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
                                      ? nullptr
                                      : VFoundation::VThread::GetCurrentThreadID());
     const bool inPlace = inputs && channels && inputs[0] && inputs[0] == channels[0];
+    if (!ownsBlock)
+    {
+        // Beside the thread that holds the block (an export, a restore): its
+        // input copies and silence flag are its own, so the peaks are taken
+        // from the host's buffers before they are cleared.
+        RaiseInputPeaks(inputs, frames);
+        if (channels) ZeroEach(channels, kNumOutputs, frames);
+        return;
+    }
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
     if (channels) ZeroEach(channels, kNumOutputs, frames);
@@ -343,7 +353,10 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     // the bindings, a restore replaces them), and the export's own blocks
     // would take them by a count that depends on timing.
     if (takesHostInput) TakeHostInput();
-    RaiseInputPeaks(inputs, inPlace, frames);
+    // In place the inputs were just cleared: their copies hold the signal.
+    const float* copies[kNumInputs] = {};
+    for (int c = 0; c < kNumInputs; ++c) copies[c] = m_buffers[29 + c];
+    m_inputsSilent = RaiseInputPeaks(inPlace ? copies : inputs, frames);
 }
 
 void Torva::TakeHostInput() noexcept
@@ -367,18 +380,18 @@ void Torva::TakeHostInput() noexcept
     }
 }
 
-void Torva::RaiseInputPeaks(float** inputs, bool inPlace, unsigned frames) noexcept
+bool Torva::RaiseInputPeaks(const float* const* inputs, unsigned frames) noexcept
 {
-    // In place the inputs were just cleared: their copies hold the signal.
     // Silence, the usual input of an instrument, raises no peak.
-    m_inputsSilent = true;
-    if (!inputs || !frames) return;
+    bool silent = true;
+    if (!inputs || !frames) return silent;
     for (int c = 0; c < kNumInputs; ++c)
-        if (const float* input = inPlace ? m_buffers[29 + c] : inputs[c]; input && !IsPositiveZero(input, frames))
+        if (const float* input = inputs[c]; input && !IsPositiveZero(input, frames))
         {
-            m_inputsSilent = false;
+            silent = false;
             RaisePeak(m_masterInputLevels[c], input, frames);
         }
+    return silent;
 }
 
 void Torva::RaisePeak(std::atomic<float>& peak, const float* samples, unsigned n) noexcept
