@@ -785,7 +785,8 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
 
 // A group whose stages change nothing adds its voices straight into its
 // parent's bus. An edit mid-note that wakes a stage (a send raised, a chain
-// slot filled, gain or pan moved or modulated, at layer, pad and engine),
+// slot filled or a filled chain swapped in, gain or pan moved or modulated,
+// at layer, pad and engine),
 // and its undoing, are heard exactly as with every stage worked through its
 // own bus, and the voices end in the same blocks. Noise hits overlap in one
 // layer, across the two layers of a pad and across pads, so any change in
@@ -795,7 +796,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     constexpr int kBlock = 64;
     constexpr size_t kEditAt = 20, kUndoAt = 45;
     enum class Level { kLayer, kPad, kEngine, kNone };
-    enum class Kind { kSend, kChain, kGain, kPan, kModulated };
+    enum class Kind { kSend, kChain, kSwappedChain, kGain, kPan, kModulated };
     const auto noise = [](size_t length, uint32_t seed) {
         std::vector<float> frames(length);
         for (float& frame : frames)
@@ -824,17 +825,26 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         Engine& engine = *T().GetEngine(0);
         T().GetGlobalAux(0)->SetOutputLocation(Sub(4));
         std::vector<VObjectRef<Effect>> effects;
-        std::vector<EffectChain*> chains;
+        std::vector<EffectChainUser*> owners;
         if (level == Level::kLayer)
-            for (Layer* layer : layers) chains.push_back(&layer->GetEffectChain());
+            owners.assign(layers.begin(), layers.end());
         else if (level == Level::kPad)
-            for (Pad* pad : pads) chains.push_back(&pad->GetEffectChain());
+            owners.assign(pads.begin(), pads.end());
         else if (level == Level::kEngine)
-            chains.push_back(&engine.GetEffectChain());
-        for (size_t i = 0; i < chains.size(); ++i)
+            owners.push_back(&engine);
+        std::vector<EffectChain*> chains;
+        // Swapped in for the original and back: each holds a delay.
+        std::vector<VObjectRef<EffectChain>> swaps;
+        for (EffectChainUser* owner : owners)
         {
+            chains.push_back(&owner->GetEffectChain());
             effects.push_back(MakeRef<Effect>(T().GetSongInfo()));
             effects.back()->SetEffect(Effect::kDelay, T().GetSongInfo(), true);
+            swaps.push_back(MakeRef<EffectChain>(T().GetSongInfo()));
+            auto effect = MakeRef<Effect>(T().GetSongInfo());
+            effect->SetEffect(Effect::kDelay, T().GetSongInfo(), true);
+            EffectChain::EffectRef in = effect, out;
+            swaps.back()->SetEffect(0, in, out);
         }
         const auto edit = [&](bool undo) {
             const float gain = undo ? MixableObject::kDefaultGain : 0.6f;
@@ -847,10 +857,18 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 case Kind::kGain: setRow(object, gainRow, gain, Defines::ActualParameter); break;
                 case Kind::kPan: setRow(object, panRow, pan, Defines::ActualParameter); break;
                 case Kind::kModulated: setRow(object, gainRow, depth, Defines::Velocity); break;
-                case Kind::kChain: break;
+                case Kind::kChain:
+                case Kind::kSwappedChain: break;
                 }
             };
-            if (kind == Kind::kChain)
+            if (kind == Kind::kSwappedChain)
+                for (size_t i = 0; i < owners.size(); ++i)
+                {
+                    VObjectRef<EffectChain> out;
+                    owners[i]->SwapEffectChain(swaps[i], out);
+                    swaps[i] = std::move(out);
+                }
+            else if (kind == Kind::kChain)
                 for (size_t i = 0; i < chains.size(); ++i)
                 {
                     EffectChain::EffectRef in = undo ? EffectChain::EffectRef() : effects[i], out;
@@ -903,7 +921,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         same(plain, render(Level::kNone, Kind::kGain, false));
     }
     for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
-        for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kGain, Kind::kPan, Kind::kModulated})
+        for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan, Kind::kModulated})
         {
             SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
                                               << static_cast<int>(kind));
@@ -911,6 +929,53 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
             same(passed, render(level, kind, false));
             EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
         }
+}
+
+// The buses are cleared only where they are not known clear: a probe that
+// fills all six over the whole block, in one block while voices play, is
+// heard in none of the blocks after it (a clear of its own sub-block only,
+// or none at all, would carry the rest on).
+TEST_F(VoiceRender, WhatAProbeLeavesInTheBusesNeverReachesALaterBlock)
+{
+    constexpr int kBlock = 64;
+    constexpr size_t kProbeAt = 8, kBlocks = 40;
+    class Filler final : public VoiceManagerProbe
+    {
+    public:
+        explicit Filler(Torva& torva) : m_torva(torva) {}
+        void SubBlockStarted(unsigned, unsigned, float**) noexcept override
+        {
+            for (int bus = 7; bus <= 12; ++bus) std::fill_n(m_torva.GetBuffer(bus), kBlock, 0.25f);
+        }
+
+    private:
+        Torva& m_torva;
+    };
+    const auto render = [&](bool probed) {
+        Open(kBlocks * kBlock, kBlock);
+        AddLayer(0, 0, 0, Wav(kRate, 0.25f));
+        AddLayer(0, 1, 0, Wav(kRate, 0.125f));
+        Filler filler(T());
+        AtBlocks guard(probed ? std::vector<AtBlocks::Edit>{{kProbeAt, [&] { Voices().SetProbe(&filler); }},
+                                                            {kProbeAt + 1, [&] { Voices().SetProbe(nullptr); }}}
+                              : std::vector<AtBlocks::Edit>{});
+        m_loop->SetBlockGuard(&guard);
+        TorvaRender::RenderResult r =
+            Render({Note(10, 0), Note(100, 1), Note(kProbeAt * kBlock + 20, 1), Note(700, 0)}, false);
+        m_loop->SetBlockGuard(nullptr);
+        Voices().SetProbe(nullptr);
+        return r;
+    };
+    const TorvaRender::RenderResult plain = render(false);
+    const TorvaRender::RenderResult probed = render(true);
+    ASSERT_EQ(plain.channels.size(), probed.channels.size());
+    for (size_t c = 0; c < plain.channels.size(); ++c)
+    {
+        ASSERT_EQ(plain.channels[c].size(), probed.channels[c].size());
+        for (size_t i = 0; i < plain.channels[c].size(); ++i)
+            ASSERT_EQ(plain.channels[c][i], probed.channels[c][i]) << "channel " << c << " sample " << i;
+    }
+    EXPECT_GT(Peak(plain, 0, (kProbeAt + 1) * kBlock, kBlocks * kBlock), 0.1f) << "the voices play on after it";
 }
 
 // --- the buses' saved forms

@@ -3,6 +3,7 @@
 #include "AudioOutputs.h"
 #include "BindingMap.h"
 #include "Convertor.h"
+#include "EditNotice.h"
 #include "EffectChain.h"
 #include "Engine.h"
 #include "EngineState.h"
@@ -271,6 +272,7 @@ void VoiceManager::SetVoiceDelegate(IVoiceDelegate* delegate) noexcept
 void VoiceManager::UpdateTemporaryBuffers() noexcept
 {
     for (int i = 0; i < 21; ++i) m_buffers[i] = m_delegate ? m_delegate->GetTemporaryAudioBuffer(i) : nullptr;
+    m_busesClearFrames = 0;
     m_buffersComplete = std::all_of(std::begin(m_buffers), std::end(m_buffers), [](const float* b) { return b; });
     // The voices render into the same buffers.
     ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
@@ -741,6 +743,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire))
     {
         probe->SubBlockStarted(start, end, outputs);
+        m_busesClearFrames = 0;
         m_wroteLastSubBlock = true;
         if (m_delegate) m_delegate->MarkGlobalAuxWritten(-1);
     }
@@ -756,10 +759,13 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         m_barClickVoice->GetVoiceState() == TorvaVoice::kFree && m_beatClickVoice->GetVoiceState() == TorvaVoice::kFree)
         return;
     m_wroteLastSubBlock = true;
-    // Only this sub-block's samples are ever written, so only they are cleared.
-    ClearBus(kLayerBus, start, n);
-    ClearBus(kPadBus, start, n);
-    ClearBus(kEngineBus, start, n);
+    // Every stage clears what it wrote, so the buses stay clear from one
+    // sub-block to the next: only frames not known clear are cleared.
+    if (end > m_busesClearFrames)
+    {
+        for (int bus : {kLayerBus, kPadBus, kEngineBus}) ClearBus(bus, 0, end);
+        m_busesClearFrames = end;
+    }
     for (int i = 0; i < 4; ++i) m_preFade[i] = m_delegate->IsGlobalAuxPreFade(i);
     UpdateMetering(n);
     m_padBusWritten = m_engineBusWritten = false;
@@ -771,7 +777,11 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
     m_passThrough = m_handOver && m_passThroughAllowed.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_closes[i] = Closes(i);
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        m_closes[i] = Closes(i);
+        m_layerOf[i] = m_sortedVoices[i] ? m_sortedVoices[i]->GetLayer() : nullptr;
+    }
     bool layerStarts = true, padStarts = true;
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
@@ -952,19 +962,18 @@ uint8_t VoiceManager::Closes(std::size_t i) const noexcept
 }
 
 namespace {
-// A chain that runs nothing, no send set, a fader held at unity and centre,
-// and the parent as output: the stage passes its bus on unchanged.
+// No send set, a fader held at unity and centre, and the parent as output:
+// with a chain that runs nothing, the stage passes its bus on unchanged.
 template <typename Object>
-bool IdleStage(const Object& object) noexcept
+bool IdleMix(const Object& object) noexcept
 {
-    const EffectChain& chain = object.GetEffectChain();
     return object.GetOutputLocation() == AudioOutputs::kParent && object.GetSetAuxSends() == 0 &&
-           object.IsNeutral() && (chain.IsEmpty() || !chain.NeedsToProcess());
+           object.IsNeutral();
 }
 
-bool IdlePad(const Pad& pad, const Step& step) noexcept
+bool IdlePadMix(const Pad& pad, const Step& step) noexcept
 {
-    if (!IdleStage(pad)) return false;
+    if (!IdleMix(pad)) return false;
     // A step's send graph above its middle raises a send at 0.
     for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i)
         if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return false;
@@ -972,7 +981,21 @@ bool IdlePad(const Pad& pad, const Step& step) noexcept
 }
 } // namespace
 
-bool VoiceManager::RowsAtRest(RestingRows& cached, uint32_t generation, bool (*read)(const void*),
+bool VoiceManager::ChainIdle(StageMemo& cached, const EffectChain& chain) noexcept
+{
+    // Emptiness changes only with the slots, and every such change raises
+    // the count.
+    const uint32_t edits = EditNotice::Count();
+    if (cached.chain != &chain || cached.edits != edits)
+    {
+        cached.chain = &chain;
+        cached.edits = edits;
+        cached.chainEmpty = chain.IsEmpty();
+    }
+    return cached.chainEmpty || !chain.NeedsToProcess();
+}
+
+bool VoiceManager::RowsAtRest(StageMemo& cached, uint32_t generation, bool (*read)(const void*),
                               const void* object) noexcept
 {
     if (cached.generation != generation)
@@ -983,10 +1006,12 @@ bool VoiceManager::RowsAtRest(RestingRows& cached, uint32_t generation, bool (*r
     return cached.atRest;
 }
 
-bool VoiceManager::LayerPassesThrough(const TorvaVoice& closing) noexcept
+bool VoiceManager::LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept
 {
-    const Layer* layer = closing.GetLayer();
-    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&closing) || !IdleStage(*layer)) return false;
+    // The closing voice's layer (its stage's), read with the list: the voice
+    // itself is not touched before its turn.
+    const Layer* layer = m_layerOf[last];
+    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&first) || !IdleMix(*layer)) return false;
     // Unmodulated, the stage's gain and pan are the stored bases.
     const auto read = [](const void* object) noexcept {
         const Layer& l = *static_cast<const Layer*>(object);
@@ -995,14 +1020,15 @@ bool VoiceManager::LayerPassesThrough(const TorvaVoice& closing) noexcept
                l.GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
     };
     // Computed to play: engine, pad and layer are in range.
-    RestingRows& cached = m_layerRows[closing.GetEngine()][closing.GetPad()][closing.GetLayerIndex()];
-    return RowsAtRest(cached, layer->GetEditGeneration(), read, layer);
+    StageMemo& cached = m_layerRows[first.GetEngine()][first.GetPad()][first.GetLayerIndex()];
+    return ChainIdle(cached, layer->GetEffectChain()) && RowsAtRest(cached, layer->GetEditGeneration(), read, layer);
 }
 
 void VoiceManager::PlanPad(std::size_t first) noexcept
 {
     m_padDirect = m_padPeaks = m_padIdle = false;
     m_padTarget = kPadBus;
+    m_layerVerdictAt = kNoVerdict;
     const auto e = static_cast<unsigned>(m_group.engine), p = static_cast<unsigned>(m_group.pad);
     if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
     std::size_t last = first;
@@ -1015,14 +1041,18 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
                o.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
                o.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
     };
-    if (!IdlePad(pad, closing.GetStep()) || !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
+    if (!IdlePadMix(pad, closing.GetStep()) || !ChainIdle(m_padRows[e][p], pad.GetEffectChain()) ||
+        !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
         m_delegate->IsPadEffectivelyMuted(closing.GetPad(), closing.GetEngine()))
         return;
     m_padIdle = true;
     if (m_engineBusWritten)
     {
         // Into a written bus only a lone voice adds as its pad bus would.
-        if (last != first || !LayerPassesThrough(closing)) return;
+        if (last != first) return;
+        m_layerVerdictAt = last;
+        m_layerVerdict = LayerPassesThrough(last, closing);
+        if (!m_layerVerdict) return;
         m_padPeaks = true;
     }
     m_padDirect = true;
@@ -1035,7 +1065,8 @@ void VoiceManager::PlanLayer(std::size_t first) noexcept
     if (!m_passThrough) return;
     std::size_t last = first;
     while (!(m_closes[last] & kClosesLayer)) ++last;
-    if (!LayerPassesThrough(*m_sortedVoices[last])) return;
+    // A lone voice's pad plan has just asked the same of the same voice.
+    if (!(last == m_layerVerdictAt ? m_layerVerdict : LayerPassesThrough(last, *m_sortedVoices[first]))) return;
     const bool clear = !TargetWritten();
     if (!clear && last != first) return;
     m_layerDirect = true;

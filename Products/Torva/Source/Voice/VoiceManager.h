@@ -284,16 +284,26 @@ private:
     // layer group's first voice.
     void PlanPad(std::size_t first) noexcept;
     void PlanLayer(std::size_t first) noexcept;
-    bool LayerPassesThrough(const TorvaVoice& closing) noexcept;
-    // Whether a slot's gain and pan rows are unmodulated at unity and centre:
-    // read again only when the object's edit generation moved.
-    struct RestingRows
+    // The layer group of sorted entries first .. last (voices of one layer:
+    // the first answers for the group's indices and play state).
+    bool LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept;
+    // What a layer's or pad's stage was found to be: whether its gain and
+    // pan rows are unmodulated at unity and centre (read again only when the
+    // object's edit generation moved), and whether its chain is empty (read
+    // again only when the chain or the edit count changed, so the chain of
+    // an idle stage is not touched a sub-block).
+    struct StageMemo
     {
         uint32_t generation = 0; // no object has 0
         bool atRest = false;
+        bool chainEmpty = false;
+        uint32_t edits = 0;
+        const EffectChain* chain = nullptr;
     };
-    static bool RowsAtRest(RestingRows& cached, uint32_t generation, bool (*read)(const void*),
+    static bool RowsAtRest(StageMemo& cached, uint32_t generation, bool (*read)(const void*),
                            const void* object) noexcept;
+    // The chain runs nothing: empty, or filled and unable to change its input.
+    static bool ChainIdle(StageMemo& cached, const EffectChain& chain) noexcept;
     // The written flag of the bus a layer group passes on into.
     bool& TargetWritten() noexcept;
     // The stages of a group passed through: display values and tail checks,
@@ -364,9 +374,16 @@ private:
     bool m_layerDirect = false;
     bool m_layerPeaks = false;
     int m_padTarget = 0;
+    // LayerPassesThrough of the sorted entry PlanPad asked about, for the
+    // PlanLayer that follows it at the same entry.
+    static constexpr std::size_t kNoVerdict = ~std::size_t{0};
+    std::size_t m_layerVerdictAt = kNoVerdict;
+    bool m_layerVerdict = false;
     uint8_t m_closes[kNumberOfPoolVoices] = {};
-    RestingRows m_layerRows[kEngines][kPads][kLayers] = {};
-    RestingRows m_padRows[kEngines][kPads] = {};
+    // Each sorted entry's layer, read in the same pass as m_closes.
+    const Layer* m_layerOf[kNumberOfPoolVoices] = {};
+    StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
+    StageMemo m_padRows[kEngines][kPads] = {};
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search.
@@ -388,6 +405,9 @@ private:
     float* m_buffers[21] = {};
     // Every one of m_buffers is there, as UpdateTemporaryBuffers found them.
     bool m_buffersComplete = false;
+    // The layer, pad and engine buses are +0 over frames 0 .. this (new
+    // buffers and a probe's writes make it 0).
+    unsigned m_busesClearFrames = 0;
     uint8_t m_playTable[kPlayTableSize];
     std::atomic<uint8_t> m_layerVoiceCounts[kEngines][kPads][kLayers] = {};
     std::atomic<VoiceManagerProbe*> m_probe{nullptr};
