@@ -513,8 +513,6 @@ void TorvaVoice::PrefetchRead(unsigned n) const noexcept
 
 void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept
 {
-    float* left = m_buffers[0];
-    float* right = m_buffers[1];
     float* amp = m_buffers[2];
     float* free = m_buffers[3];
     // The plain read asks for its next sub-block's frames as it ends; the
@@ -541,13 +539,36 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
 
     UpdateParameters(static_cast<int>(n));
 
+    const bool filtered = m_layer && Base(Layer::FilterActive) >= 0.5f;
+    unsigned produced = n;
+    if (!plain || filtered || m_cutting || !ReadIntoOutputs(offset, n, outputs))
+    {
+        produced = ProcessRead(n, vintage, filtered);
+        ProcessOutputs(offset, n, outputs);
+    }
+
+    if (!running && m_state == kPlaying)
+    {
+        if (m_preview && m_previewLooping)
+            StartEnvelopes();
+        else
+            KillThisVoice(m_chunkStart + produced);
+    }
+    m_firstBlock = false;
+}
+
+unsigned TorvaVoice::ProcessRead(unsigned n, bool vintage, bool filtered) noexcept
+{
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
+    float* amp = m_buffers[2];
     // The plain read clears only what it leaves unwritten.
     if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
     const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
                               : vintage          ? ProcessAudioVintage(n)
                                                  : ProcessAudio(n);
 
-    if (m_layer && Base(Layer::FilterActive) >= 0.5f)
+    if (filtered)
     {
         if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
         m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
@@ -569,17 +590,28 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
         }
         m_cutStartIndex = 0;
     }
+    return produced;
+}
 
-    ProcessOutputs(offset, n, outputs);
-
-    if (!running && m_state == kPlaying)
+bool TorvaVoice::OutputPair(float** outputs, float* (&destination)[2]) noexcept
+{
+    if (m_routesToLayerBus)
     {
-        if (m_preview && m_previewLooping)
-            StartEnvelopes();
-        else
-            KillThisVoice(m_chunkStart + produced);
+        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
+        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
     }
-    m_firstBlock = false;
+    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
+    {
+        destination[0] = m_buffers[13];
+        destination[1] = m_buffers[14];
+    }
+    else
+    {
+        if (!outputs) return false;
+        destination[0] = outputs[m_outputChannels[0]];
+        destination[1] = outputs[m_outputChannels[1]];
+    }
+    return destination[0] && destination[1];
 }
 
 void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept
@@ -593,10 +625,11 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
         // Unpanned, both channels of a mono sample are channel 0.
         right = left;
     }
-    else if (m_layer)
+    else if (m_layer && !m_mix.IsNeutral())
     {
         // A mono sample is panned from channel 0: the same balance as a
-        // stereo pair of two equal channels.
+        // stereo pair of two equal channels. A neutral mix leaves a stereo
+        // pair as it is, and its resets change nothing.
         if (m_playback.m_mono) std::copy(left, left + n, right);
         m_mix.ProcessLinearGain(left, right, static_cast<int>(n));
         m_mix.ResetLastGain();
@@ -604,23 +637,7 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     }
 
     float* destination[2];
-    if (m_routesToLayerBus)
-    {
-        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
-        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
-    }
-    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
-    {
-        destination[0] = m_buffers[13];
-        destination[1] = m_buffers[14];
-    }
-    else
-    {
-        if (!outputs) return;
-        destination[0] = outputs[m_outputChannels[0]];
-        destination[1] = outputs[m_outputChannels[1]];
-    }
-    if (!destination[0] || !destination[1] || !left || !right || !amp) return;
+    if (!OutputPair(outputs, destination) || !left || !right || !amp) return;
     // Both channels in one pass, each sample as (x * amp) * g added: the
     // same rounding as a multiply-add per channel, one call instead of two.
     float* dl = destination[0] + offset;
