@@ -186,13 +186,12 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
 
-// A sub-block read as one plain run may add straight into the output pair;
-// wherever something stands between the read and that add (a gain ramp, a
-// pan, a filter, a cut) or a check fires inside the sub-block (a loop
-// point, the near-end fade every note here ends with) it must not, and the
-// bus and the peaks kept for it must hold the buffered read's bits: the
-// reference kernel, which never adds straight, against the vector one.
-TEST_F(VoicePlayback, ReadsAddedStraightIntoTheBusKeepTheBufferedBits)
+// What the voice adds into the bus after its read, and the peaks it keeps
+// for it, hold the reference read's bits with the vector kernel whatever
+// stands between the read and that add (a gain ramp, a pan, a filter, a
+// cut) or fires inside a sub-block (a loop point, the near-end fade every
+// note here ends with), pitched and not, odd sub-blocks, past a huge value.
+TEST_F(VoicePlayback, TheBusAndItsPeaksKeepTheReferenceBitsThroughMixFilterAndCut)
 {
     std::vector<float> wave(2500);
     for (size_t i = 0; i < wave.size(); ++i)
@@ -232,7 +231,7 @@ TEST_F(VoicePlayback, ReadsAddedStraightIntoTheBusKeepTheBufferedBits)
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(peaks ? "peaks" : "no peaks");
             VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
-            const std::string file = MakeFloatWav("straight.wav", c.huge ? wild : wave, c.channels, c.rate);
+            const std::string file = MakeFloatWav("bus-bits.wav", c.huge ? wild : wave, c.channels, c.rate);
             std::vector<float> out[2][2];
             float peak[2][2] = {};
             for (int k = 0; k < 2; ++k)

@@ -513,6 +513,8 @@ void TorvaVoice::PrefetchRead(unsigned n) const noexcept
 
 void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept
 {
+    float* left = m_buffers[0];
+    float* right = m_buffers[1];
     float* amp = m_buffers[2];
     float* free = m_buffers[3];
     // The plain read asks for its next sub-block's frames as it ends; the
@@ -539,36 +541,13 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
 
     UpdateParameters(static_cast<int>(n));
 
-    const bool filtered = m_layer && Base(Layer::FilterActive) >= 0.5f;
-    unsigned produced = n;
-    if (!plain || filtered || m_cutting || !ReadIntoOutputs(offset, n, outputs))
-    {
-        produced = ProcessRead(n, vintage, filtered);
-        ProcessOutputs(offset, n, outputs);
-    }
-
-    if (!running && m_state == kPlaying)
-    {
-        if (m_preview && m_previewLooping)
-            StartEnvelopes();
-        else
-            KillThisVoice(m_chunkStart + produced);
-    }
-    m_firstBlock = false;
-}
-
-unsigned TorvaVoice::ProcessRead(unsigned n, bool vintage, bool filtered) noexcept
-{
-    float* left = m_buffers[0];
-    float* right = m_buffers[1];
-    float* amp = m_buffers[2];
     // The plain read clears only what it leaves unwritten.
     if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
     const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
                               : vintage          ? ProcessAudioVintage(n)
                                                  : ProcessAudio(n);
 
-    if (filtered)
+    if (m_layer && Base(Layer::FilterActive) >= 0.5f)
     {
         if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
         m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
@@ -590,28 +569,17 @@ unsigned TorvaVoice::ProcessRead(unsigned n, bool vintage, bool filtered) noexce
         }
         m_cutStartIndex = 0;
     }
-    return produced;
-}
 
-bool TorvaVoice::OutputPair(float** outputs, float* (&destination)[2]) noexcept
-{
-    if (m_routesToLayerBus)
+    ProcessOutputs(offset, n, outputs);
+
+    if (!running && m_state == kPlaying)
     {
-        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
-        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
+        if (m_preview && m_previewLooping)
+            StartEnvelopes();
+        else
+            KillThisVoice(m_chunkStart + produced);
     }
-    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
-    {
-        destination[0] = m_buffers[13];
-        destination[1] = m_buffers[14];
-    }
-    else
-    {
-        if (!outputs) return false;
-        destination[0] = outputs[m_outputChannels[0]];
-        destination[1] = outputs[m_outputChannels[1]];
-    }
-    return destination[0] && destination[1];
+    m_firstBlock = false;
 }
 
 void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept
@@ -637,7 +605,23 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     }
 
     float* destination[2];
-    if (!OutputPair(outputs, destination) || !left || !right || !amp) return;
+    if (m_routesToLayerBus)
+    {
+        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
+        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
+    }
+    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
+    {
+        destination[0] = m_buffers[13];
+        destination[1] = m_buffers[14];
+    }
+    else
+    {
+        if (!outputs) return;
+        destination[0] = outputs[m_outputChannels[0]];
+        destination[1] = outputs[m_outputChannels[1]];
+    }
+    if (!destination[0] || !destination[1] || !left || !right || !amp) return;
     // Both channels in one pass, each sample as (x * amp) * g added: the
     // same rounding as a multiply-add per channel, one call instead of two.
     float* dl = destination[0] + offset;

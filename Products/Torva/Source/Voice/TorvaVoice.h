@@ -252,16 +252,7 @@ private:
     // --- rendering (TorvaVoice.cpp)
     void ProcessInnner(int start, int end, float** outputs) noexcept;
     void ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept;
-    // The read into the voice's buffers, its filter and its cut; the samples produced.
-    unsigned ProcessRead(unsigned n, bool vintage, bool filtered) noexcept;
     void ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept;
-    // The pair this voice adds into; false when it has none. Audio thread.
-    bool OutputPair(float** outputs, float* (&destination)[2]) noexcept;
-    // The sub-block read as one plain run added straight into the output
-    // pair, when nothing stands between the read and that add (no filter,
-    // cut or mix pass) and no check fires inside the run; false, with
-    // nothing read, otherwise. Audio thread.
-    bool ReadIntoOutputs(unsigned offset, unsigned n, float** outputs) noexcept;
     bool TakeEmptyFileIfVanished() noexcept;
     // The layer let go of the file: the empty one in its place. Audio thread.
     bool TakeEmptyFile() noexcept;

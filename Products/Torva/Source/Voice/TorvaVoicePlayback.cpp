@@ -263,36 +263,6 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     return produced;
 }
 
-bool TorvaVoice::ReadIntoOutputs(unsigned offset, unsigned n, float** outputs) noexcept
-{
-    VoicePlaybackInfo& p = m_playback;
-    const float* amp = m_buffers[2];
-    // The output's mix pass would change the read: a panned or ramping
-    // gain; a mono read with no mix sounds in both channels.
-    if (!p.m_channelData[0] || p.m_frameCount == 0 || !amp || (m_layer && !m_mix.IsNeutral())) return false;
-    if (VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector) return false;
-    const ReadRules rules = CurrentReadRules();
-    if (PlainRunLength(rules, n) != n) return false;
-    float* destination[2];
-    if (!OutputPair(outputs, destination)) return false;
-    if (!rules.crossfade) p.m_crossfading = false;
-    const float g = m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
-    VoiceSampleRead::Mix mix{amp,        g, destination[0] + offset, destination[1] + offset, m_keepDirectPeaks,
-                             m_directPeaks[0], m_directPeaks[1]};
-    VoiceSampleRead::Run r{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride),
-                           p.m_position,       p.m_increment,      p.m_previousFrameValues[0],
-                           p.m_previousFrameValues[1]};
-    const int64_t lastFrame = VoiceSampleRead::ReadRunIntoMix(r, !p.m_mono, p.m_reversed, mix, n);
-    p.m_position = r.position;
-    p.m_previousFrameValues[0] = r.previous0;
-    p.m_previousFrameValues[1] = r.previous1;
-    m_directPeaks[0] = mix.peak0;
-    m_directPeaks[1] = mix.peak1;
-    EndPlainRun(rules, lastFrame);
-    if (m_state == kPlaying) PrefetchRead(std::max(n, static_cast<unsigned>(kDSPBlockSize)));
-    return true;
-}
-
 unsigned TorvaVoice::ProcessAudioVintage(unsigned n) noexcept
 {
     VoicePlaybackInfo& p = m_playback;

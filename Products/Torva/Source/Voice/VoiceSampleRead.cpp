@@ -29,77 +29,8 @@ struct Cursor
     }
 };
 
-// Where a run's samples go: the voice's own channel buffers.
-struct ToBuffers
-{
-    float* left;
-    float* right;
-
-    template <bool Stereo>
-    void Put(unsigned i, float l, float r) noexcept
-    {
-        left[i] = l;
-        if constexpr (Stereo) right[i] = r;
-    }
-    template <bool Stereo>
-    void Put(unsigned i, __m128 l, __m128 r) noexcept
-    {
-        _mm_storeu_ps(left + i, l);
-        if constexpr (Stereo) _mm_storeu_ps(right + i, r);
-    }
-    void Finish() noexcept {}
-};
-
-// Or straight into the output pair, each sample as the voice's output adds
-// it: (x * amp) * gain, left's add before right's (the pair may be one
-// buffer), a mono read into both. The peaks are taken lane by lane over
-// whole blocks of four and over the rest one by one, and the lanes folded
-// in last, as the voice's own output pass does.
-struct ToMix
-{
-    Mix& mix;
-    __m128 peaks[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
-
-    template <bool Stereo>
-    void Put(unsigned i, float l, float r) noexcept
-    {
-        const float a = mix.amp[i];
-        const float xl = l * a * mix.gain;
-        const float xr = Stereo ? r * a * mix.gain : xl;
-        mix.left[i] = mix.left[i] + xl;
-        mix.right[i] = mix.right[i] + xr;
-        if (!mix.peaks) return;
-        mix.peak0 = std::max(mix.peak0, std::fabs(xl));
-        mix.peak1 = std::max(mix.peak1, std::fabs(xr));
-    }
-    template <bool Stereo>
-    void Put(unsigned i, __m128 l, __m128 r) noexcept
-    {
-        const __m128 a = _mm_loadu_ps(mix.amp + i);
-        const __m128 gain = _mm_set1_ps(mix.gain);
-        const __m128 xl = _mm_mul_ps(_mm_mul_ps(l, a), gain);
-        const __m128 xr = Stereo ? _mm_mul_ps(_mm_mul_ps(r, a), gain) : xl;
-        _mm_storeu_ps(mix.left + i, _mm_add_ps(_mm_loadu_ps(mix.left + i), xl));
-        _mm_storeu_ps(mix.right + i, _mm_add_ps(_mm_loadu_ps(mix.right + i), xr));
-        if (!mix.peaks) return;
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        peaks[0] = _mm_max_ps(_mm_andnot_ps(sign, xl), peaks[0]);
-        peaks[1] = _mm_max_ps(_mm_andnot_ps(sign, xr), peaks[1]);
-    }
-    void Finish() noexcept
-    {
-        if (!mix.peaks) return;
-        float lanes[2][4];
-        _mm_storeu_ps(lanes[0], peaks[0]);
-        _mm_storeu_ps(lanes[1], peaks[1]);
-        for (float lane : lanes[0]) mix.peak0 = std::max(mix.peak0, lane);
-        for (float lane : lanes[1]) mix.peak1 = std::max(mix.peak1, lane);
-    }
-};
-
-// The samples from .. count of a run; the kernels below hand their rests here.
-template <bool Stereo, bool Reversed, typename Out>
-int64_t Scalar(Run& run, Out& out, unsigned from, unsigned count) noexcept
+template <bool Stereo, bool Reversed>
+int64_t Scalar(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
@@ -108,22 +39,20 @@ int64_t Scalar(Run& run, Out& out, unsigned from, unsigned count) noexcept
     // Kept in registers: the output stores could otherwise alias them.
     float previous[2] = {run.previous0, run.previous1};
     int64_t f = 0;
-    for (unsigned i = from; i < count; ++i)
+    for (unsigned i = 0; i < count; ++i)
     {
         float t;
         f = cursor.Take(t);
         const int64_t s0 = f * run.stride;
         const float y0 = d0[s0];
-        const float l = Hermite(previous[0], y0, d0[s0 + next], d0[s0 + 2 * next], t);
+        left[i] = Hermite(previous[0], y0, d0[s0 + next], d0[s0 + 2 * next], t);
         previous[0] = y0;
-        float r = 0.0f;
         if constexpr (Stereo)
         {
             const float z0 = d1[s0];
-            r = Hermite(previous[1], z0, d1[s0 + next], d1[s0 + 2 * next], t);
+            right[i] = Hermite(previous[1], z0, d1[s0 + next], d1[s0 + 2 * next], t);
             previous[1] = z0;
         }
-        out.template Put<Stereo>(i, l, r);
     }
     run.position = cursor.position;
     run.previous0 = previous[0];
@@ -152,11 +81,6 @@ inline __m128 PreviousLanes(__m128 y0, float previous) noexcept
     return _mm_move_ss(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(previous));
 }
 
-inline float LastLane(__m128 x) noexcept
-{
-    return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-
 // One channel's y0, y1 and y2 of four lanes, three loads a lane.
 inline void GatherLanes(const float* d, const int64_t (&s)[4], int64_t next, __m128& y0, __m128& y1,
                         __m128& y2) noexcept
@@ -183,13 +107,13 @@ inline void AdjacentLanes(const float* d, const int64_t (&s)[4], __m128& y0, __m
 
 // Two channels side by side in one buffer: each lane's three frames come in
 // two loads, both channels at once, and a transpose sorts them into rows.
-template <bool Reversed, typename Out>
-int64_t VectorPairs(Run& run, Out& out, unsigned from, unsigned count) noexcept
+template <bool Reversed>
+int64_t VectorPairs(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d = run.channel0;
     Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
-    unsigned i = from;
+    unsigned i = 0;
     for (; i + 4 <= count; i += 4)
     {
         __m128 a[4], b[4];
@@ -208,26 +132,26 @@ int64_t VectorPairs(Run& run, Out& out, unsigned from, unsigned count) noexcept
         const __m128 low = _mm_unpacklo_ps(b[0], b[1]), high = _mm_unpacklo_ps(b[2], b[3]);
         const __m128 y2 = _mm_movelh_ps(low, high), z2 = _mm_movehl_ps(high, low);
         const __m128 tl = _mm_loadu_ps(t);
-        out.template Put<true>(i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl),
-                               HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
-        run.previous0 = LastLane(y0);
-        run.previous1 = LastLane(z0);
+        _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
+        _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
+        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
     }
     run.position = cursor.position;
-    if (i < count) return Scalar<true, Reversed>(run, out, i, count);
+    if (i < count) return Scalar<true, Reversed>(run, left + i, right + i, count - i);
     return f;
 }
 
-template <bool Stereo, bool Reversed, typename Out>
-int64_t Vector(Run& run, Out& out, unsigned from, unsigned count) noexcept
+template <bool Stereo, bool Reversed>
+int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
-    if (Stereo && run.stride == 2 && d1 == d0 + 1) return VectorPairs<Reversed>(run, out, from, count);
+    if (Stereo && run.stride == 2 && d1 == d0 + 1) return VectorPairs<Reversed>(run, left, right, count);
     const int64_t next = Reversed ? -run.stride : run.stride;
     Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
-    unsigned i = from;
+    unsigned i = 0;
     for (; i + 4 <= count; i += 4)
     {
         int64_t s[4];
@@ -246,9 +170,8 @@ int64_t Vector(Run& run, Out& out, unsigned from, unsigned count) noexcept
             AdjacentLanes<Reversed>(d0, s, y0, y1, y2);
         else
             GatherLanes(d0, s, next, y0, y1, y2);
-        const __m128 l = HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl);
+        _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
         run.previous0 = d0[s[3]];
-        __m128 r = l;
         if constexpr (Stereo)
         {
             __m128 z0, z1, z2;
@@ -256,13 +179,12 @@ int64_t Vector(Run& run, Out& out, unsigned from, unsigned count) noexcept
                 AdjacentLanes<Reversed>(d1, s, z0, z1, z2);
             else
                 GatherLanes(d1, s, next, z0, z1, z2);
-            r = HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl);
+            _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
             run.previous1 = d1[s[3]];
         }
-        out.template Put<Stereo>(i, l, r);
     }
     run.position = cursor.position;
-    if (i < count) return Scalar<Stereo, Reversed>(run, out, i, count);
+    if (i < count) return Scalar<Stereo, Reversed>(run, left + i, right + i, count - i);
     return f;
 }
 
@@ -271,10 +193,8 @@ int64_t Vector(Run& run, Out& out, unsigned from, unsigned count) noexcept
 // normal number and no coefficient overflows, in every rounding mode and
 // under denormals-are-zero. A block of four is then a copy of its frames;
 // a block holding a zero or denormal takes the full sum (the sign of a zero
-// follows the neighbours and the rounding mode). Each block first checks
-// every frame its sums read, up to two past its last, for a value beyond
-// kTame (or not a number), and leaves the run from there to the pitched
-// kernel: nothing it has put out needs taking back.
+// follows the neighbours and the rounding mode), and a run holding a value
+// beyond kTame anywhere it reads is left to the pitched kernel whole.
 constexpr float kTame = 0x1p100f;
 
 inline bool Tame(float x) noexcept
@@ -282,21 +202,14 @@ inline bool Tame(float x) noexcept
     return std::fabs(x) <= kTame;
 }
 
-inline __m128 Magnitude(__m128 x) noexcept
+// Lanes holding a normal number no larger than kTame; wild gathers the
+// lanes beyond kTame (or not numbers).
+inline int CopyableLanes(__m128 y0, __m128& wild) noexcept
 {
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
-}
-
-// All lanes no larger than kTame.
-inline bool TameLanes(__m128 x) noexcept
-{
-    return _mm_movemask_ps(_mm_cmple_ps(Magnitude(x), _mm_set1_ps(kTame))) == 0xF;
-}
-
-// All lanes normal numbers (tame ones, checked before).
-inline bool NormalLanes(__m128 x) noexcept
-{
-    return _mm_movemask_ps(_mm_cmpge_ps(Magnitude(x), _mm_set1_ps(0x1p-126f))) == 0xF;
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y0);
+    const __m128 tame = _mm_cmple_ps(magnitude, _mm_set1_ps(kTame));
+    wild = _mm_or_ps(wild, _mm_andnot_ps(tame, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+    return _mm_movemask_ps(_mm_and_ps(tame, _mm_cmpge_ps(magnitude, _mm_set1_ps(0x1p-126f))));
 }
 
 inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
@@ -306,104 +219,71 @@ inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
 
 // The frames f .. f+3 of one channel as read, through the copy or the sum
 // (t is the zero the cursor's subtraction gives: -0 when rounding down).
-inline __m128 UnpitchedLanes(__m128 y0, __m128 y1, __m128 y2, float previous, __m128 t) noexcept
+inline __m128 UnpitchedLanes(const float* d, int64_t f, int64_t stride, __m128 y0, float previous, __m128 t,
+                             __m128& wild) noexcept
 {
-    if (NormalLanes(y0)) return y0;
-    return HermiteLanes(PreviousLanes(y0, previous), y0, y1, y2, t);
+    if (CopyableLanes(y0, wild) == 0xF) return y0;
+    return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, stride), Gather(d, f + 2, stride), t);
 }
 
-// One channel's rows from f when its frames lie stride apart: y0, y1 and
-// y2, tame when every frame f-1 .. f+5 the sums read is.
-inline bool UnpitchedRows(const float* d, int64_t f, int64_t s, __m128& y0, __m128& y1, __m128& y2) noexcept
-{
-    if (s == 1)
-    {
-        y0 = _mm_loadu_ps(d + f);
-        y2 = _mm_loadu_ps(d + f + 2);
-        if (!(TameLanes(y0) && TameLanes(y2))) return false;
-        y1 = _mm_loadu_ps(d + f + 1);
-        return true;
-    }
-    y0 = Gather(d, f, s);
-    if (!(TameLanes(y0) && Tame(d[(f + 4) * s]) && Tame(d[(f + 5) * s]))) return false;
-    y1 = Gather(d, f + 1, s);
-    y2 = Gather(d, f + 2, s);
-    return true;
-}
-
-template <bool Stereo, typename Out>
-int64_t Unpitched(Run& run, Out& out, unsigned count) noexcept
+template <bool Stereo>
+int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
     const int64_t s = run.stride;
     const auto first = static_cast<int64_t>(run.position);
-    // Frame f-1 of the first block: the kept value; every later block's is
-    // the block before's, checked there.
+    const int64_t after = first + static_cast<int64_t>(count);
+    // The reads no block of four checks: the previous value, the rest past
+    // the last block (its sums read them too) and the two after the run.
     bool tame = Tame(run.previous0) && (!Stereo || Tame(run.previous1));
+    for (int64_t f = first + static_cast<int64_t>(count & ~3u); f <= after + 1; ++f)
+        tame = tame && Tame(d0[f * s]) && (!Stereo || Tame(d1[f * s]));
+    if (!tame) return Vector<Stereo, false>(run, left, right, count);
+    const Run start = run;
     const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
     // Two channels side by side in one interleaved buffer load as pairs.
     const bool pairs = Stereo && s == 2 && d1 == d0 + 1;
+    __m128 wild = _mm_setzero_ps();
     unsigned i = 0;
-    for (; tame && i + 4 <= count; i += 4)
+    for (; i + 4 <= count; i += 4)
     {
         const int64_t f = first + i;
-        __m128 y0, y1, y2, z0, z1 = _mm_setzero_ps(), z2 = _mm_setzero_ps();
+        __m128 y0, z0;
         if (pairs)
         {
-            // Frames f, f+1 | f+2, f+3 | f+4, f+5, both channels in each.
             const __m128 a = _mm_loadu_ps(d0 + 2 * f);
             const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
-            const __m128 c = _mm_loadu_ps(d0 + 2 * f + 8);
-            tame = TameLanes(a) && TameLanes(b) && TameLanes(c);
-            if (!tame) break;
             y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
             z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            if (NormalLanes(a) && NormalLanes(b))
-            {
-                out.template Put<true>(i, y0, z0);
-            }
-            else
-            {
-                y2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 0, 2, 0));
-                z2 = _mm_shuffle_ps(b, c, _MM_SHUFFLE(3, 1, 3, 1));
-                // Frames f+1 .. f+4: the inner two of each row either side.
-                y1 = _mm_shuffle_ps(y0, y2, _MM_SHUFFLE(2, 1, 2, 1));
-                z1 = _mm_shuffle_ps(z0, z2, _MM_SHUFFLE(2, 1, 2, 1));
-                out.template Put<true>(i, UnpitchedLanes(y0, y1, y2, run.previous0, t),
-                                       UnpitchedLanes(z0, z1, z2, run.previous1, t));
-            }
         }
         else
         {
-            tame = UnpitchedRows(d0, f, s, y0, y1, y2);
-            if constexpr (Stereo) tame = tame && UnpitchedRows(d1, f, s, z0, z1, z2);
-            else z0 = y0;
-            if (!tame) break;
-            const __m128 l = UnpitchedLanes(y0, y1, y2, run.previous0, t);
-            out.template Put<Stereo>(i, l, Stereo ? UnpitchedLanes(z0, z1, z2, run.previous1, t) : l);
+            y0 = s == 1 ? _mm_loadu_ps(d0 + f) : Gather(d0, f, s);
+            if constexpr (Stereo) z0 = s == 1 ? _mm_loadu_ps(d1 + f) : Gather(d1, f, s);
         }
-        run.previous0 = LastLane(y0);
-        if constexpr (Stereo) run.previous1 = LastLane(z0);
+        _mm_storeu_ps(left + i, UnpitchedLanes(d0, f, s, y0, run.previous0, t, wild));
+        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
+        if constexpr (Stereo)
+        {
+            _mm_storeu_ps(right + i, UnpitchedLanes(d1, f, s, z0, run.previous1, t, wild));
+            run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    if (_mm_movemask_ps(wild) != 0)
+    {
+        run = start;
+        return Vector<Stereo, false>(run, left, right, count);
     }
     run.position += static_cast<double>(i);
-    if (!tame) return Vector<Stereo, false>(run, out, i, count);
-    if (i < count) return Scalar<Stereo, false>(run, out, i, count);
-    return first + static_cast<int64_t>(count) - 1;
+    if (i < count) return Scalar<Stereo, false>(run, left + i, right + i, count - i);
+    return after - 1;
 }
 
-template <typename Out>
-int64_t ReadRun(Run& run, bool stereo, bool reversed, Out& out, unsigned count) noexcept
+template <int64_t (*Stereo)(Run&, float*, float*, unsigned), int64_t (*Mono)(Run&, float*, float*, unsigned)>
+int64_t Pick(Run& run, bool stereo, float* left, float* right, unsigned count) noexcept
 {
-    int64_t last;
-    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
-        last = stereo ? Unpitched<true>(run, out, count) : Unpitched<false>(run, out, count);
-    else if (reversed)
-        last = stereo ? Vector<true, true>(run, out, 0, count) : Vector<false, true>(run, out, 0, count);
-    else
-        last = stereo ? Vector<true, false>(run, out, 0, count) : Vector<false, false>(run, out, 0, count);
-    out.Finish();
-    return last;
+    return stereo ? Stereo(run, left, right, count) : Mono(run, left, right, count);
 }
 
 } // namespace
@@ -420,9 +300,8 @@ Kernel SelectedKernel() noexcept
 
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
-    ToBuffers out{left, right};
-    if (reversed) return stereo ? Scalar<true, true>(run, out, 0, count) : Scalar<false, true>(run, out, 0, count);
-    return stereo ? Scalar<true, false>(run, out, 0, count) : Scalar<false, false>(run, out, 0, count);
+    return reversed ? Pick<Scalar<true, true>, Scalar<false, true>>(run, stereo, left, right, count)
+                    : Pick<Scalar<true, false>, Scalar<false, false>>(run, stereo, left, right, count);
 }
 
 // A hint only: it reads nothing and no address it names need be valid, so
@@ -449,14 +328,10 @@ void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexce
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
-    ToBuffers out{left, right};
-    return ReadRun(run, stereo, reversed, out, count);
-}
-
-int64_t ReadRunIntoMix(Run& run, bool stereo, bool reversed, Mix& mix, unsigned count) noexcept
-{
-    ToMix out{mix};
-    return ReadRun(run, stereo, reversed, out, count);
+    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
+        return Pick<Unpitched<true>, Unpitched<false>>(run, stereo, left, right, count);
+    return reversed ? Pick<Vector<true, true>, Vector<false, true>>(run, stereo, left, right, count)
+                    : Pick<Vector<true, false>, Vector<false, false>>(run, stereo, left, right, count);
 }
 
 } // namespace VoiceSampleRead

@@ -61,25 +61,6 @@ struct Run
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 
-// Where a run may add its samples instead: each as (x * amp[i]) * gain into
-// left[i], then right[i] (a mono run's into both), the same adds the voice's
-// output makes after a read into its buffers; with peaks, peak0 and peak1
-// take the largest magnitude added as that output keeps them.
-struct Mix
-{
-    const float* amp;
-    float gain;
-    float* left;
-    float* right;
-    bool peaks;
-    float peak0;
-    float peak1;
-};
-
-// The vector run, added into mix: the same bits the read into buffers and
-// that output give. Audio thread.
-int64_t ReadRunIntoMix(Run& run, bool stereo, bool reversed, Mix& mix, unsigned count) noexcept;
-
 // Asks the cache for the frames a run of count samples from run's position
 // reads (at most 16 lines a channel), to be called well before the read
 // (a voice asks for its next sub-block's frames): among many voices, each
