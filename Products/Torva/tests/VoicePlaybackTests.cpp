@@ -186,6 +186,104 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
 
+// What the voice adds into the bus after its read, and the peaks it keeps
+// for it, hold the reference read's bits with the vector kernel whatever
+// stands between the read and that add (a gain ramp, a pan, a filter, a
+// cut) or fires inside a sub-block (a loop point, the near-end fade every
+// note here ends with), pitched and not, odd sub-blocks, past a huge value.
+TEST_F(VoicePlayback, TheBusAndItsPeaksKeepTheReferenceBitsThroughMixFilterAndCut)
+{
+    std::vector<float> wave(2500);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = i % 41 == 0 ? -0.0f : 0.7f * std::sin(0.037f * static_cast<float>(i) + 0.4f);
+    for (size_t i = 700; i < 760; ++i) wave[i] = 0.0f;
+    std::vector<float> wild = wave;
+    wild[1203] = 3e38f;
+    enum Edit { kNone, kGainRamp, kPan, kFilter, kCut, kLoop };
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int rate; // the file's; the voice renders at kRate
+        bool reversed;
+        Edit edit; // from sample 200 on
+        int block;
+        bool huge;
+    };
+    const Case cases[] = {
+        {"stereo unpitched", 2, kRate, false, kNone, 32, false},
+        {"mono unpitched", 1, kRate, false, kNone, 32, false},
+        {"stereo pitched reversed", 2, 44100, true, kNone, 32, false},
+        {"mono pitched odd blocks", 1, 44100, false, kNone, 13, false},
+        {"stereo unpitched odd blocks past a huge value", 2, kRate, false, kNone, 7, true},
+        {"mono unpitched past a huge value", 1, kRate, false, kNone, 32, true},
+        {"stereo gain ramp", 2, kRate, false, kGainRamp, 32, false},
+        {"mono gain ramp", 1, 44100, false, kGainRamp, 32, false},
+        {"mono pan", 1, kRate, false, kPan, 32, false},
+        {"stereo filter", 2, kRate, false, kFilter, 32, false},
+        {"stereo cut", 2, 44100, false, kCut, 32, false},
+        {"mono loop point inside a sub-block", 1, kRate, false, kLoop, 32, false},
+        {"stereo reversed loop", 2, 44100, true, kLoop, 32, false},
+    };
+    for (const Case& c : cases)
+        for (bool peaks : {false, true})
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(peaks ? "peaks" : "no peaks");
+            VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+            const std::string file = MakeFloatWav("bus-bits.wav", c.huge ? wild : wave, c.channels, c.rate);
+            std::vector<float> out[2][2];
+            float peak[2][2] = {};
+            for (int k = 0; k < 2; ++k)
+            {
+                VoiceSampleRead::SelectKernel(k == 0 ? VoiceSampleRead::Kernel::kReference
+                                                     : VoiceSampleRead::Kernel::kVector);
+                // A fresh layer and voice: the edits below outlast a render.
+                NewVoice();
+                NewLayer();
+                Load(file);
+                FlatEnvelope();
+                GetLayer().m_isReversed = c.reversed;
+                if (c.edit == kLoop)
+                {
+                    // Loop points off the 32-sample grid, with a crossfade.
+                    GetLayer().SetLayerPlaybackMode(Layer::Looping);
+                    GetLayer().GetLoopMarkers().Initialize(517, 1405);
+                    Set(Layer::XFadeLoopTime, 0.1f);
+                }
+                Start();
+                m_voice->SetDirectOutput(nullptr, nullptr, peaks);
+                Render(200, c.block);
+                out[k][0] = m_left;
+                out[k][1] = m_right;
+                if (c.edit == kGainRamp) Set(Layer::VoiceGain, 0.6f);
+                if (c.edit == kPan) Set(Layer::VoicePan, 0.2f);
+                if (c.edit == kFilter) Set(Layer::FilterActive, 1.0f);
+                if (c.edit == kCut)
+                {
+                    TorvaTest::ScopedRealtimeCheck check("TorvaVoice::DoStartCutPhase");
+                    m_voice->DoStartCutPhase(300.0, 5);
+                }
+                const int length = RenderUntilEnd(c.edit == kLoop ? 6000 : 4000, c.block);
+                if (c.edit != kLoop) { EXPECT_LT(length, 4000); }
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const std::vector<float>& rest = ch == 0 ? m_left : m_right;
+                    out[k][ch].insert(out[k][ch].end(), rest.begin(), rest.end());
+                    peak[k][ch] = m_voice->GetDirectPeak(ch);
+                }
+            }
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ(out[1][ch].size(), out[0][ch].size());
+                EXPECT_EQ(std::memcmp(out[1][ch].data(), out[0][ch].data(), out[0][ch].size() * sizeof(float)), 0) << ch;
+                EXPECT_EQ(std::memcmp(&peak[1][ch], &peak[0][ch], sizeof(float)), 0) << ch;
+            }
+            if (peaks) { EXPECT_GT(peak[0][0], 0.1f); }
+        }
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+}
+
 // A tuning edit mid-note moves an untuned voice off whole positions and
 // back to step 1 at a fraction: each kernel still gives the sample-by-sample
 // bits through both changes, rounding down as the audio block does.
@@ -496,6 +594,9 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
         {"pair huge just after", 2, true, 3.0, 64, 0.0f, 68},
         {"pair huge as previous", 2, true, 3.0, 16, 3e38f, -1},
         {"one sample", 2, true, 5.0, 1, -0.0f, -1},
+        // The first frame past the last block of four: the frame after that block's last.
+        {"mono huge in the rest", 1, false, 3.0, 31, 0.0f, 31},
+        {"pair huge in the rest", 2, true, 3.0, 30, 0.0f, 31},
     };
     for (const Case& c : cases)
         for (int direction : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})

@@ -585,10 +585,11 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
         // Unpanned, both channels of a mono sample are channel 0.
         right = left;
     }
-    else if (m_layer)
+    else if (m_layer && !m_mix.IsNeutral())
     {
         // A mono sample is panned from channel 0: the same balance as a
-        // stereo pair of two equal channels.
+        // stereo pair of two equal channels. A neutral mix leaves a stereo
+        // pair as it is, and its resets change nothing.
         if (m_playback.m_mono) std::copy(left, left + n, right);
         m_mix.ProcessLinearGain(left, right, static_cast<int>(n));
         m_mix.ResetLastGain();

@@ -234,9 +234,11 @@ int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
     const int64_t s = run.stride;
     const auto first = static_cast<int64_t>(run.position);
     const int64_t after = first + static_cast<int64_t>(count);
-    // The reads outside the run's own frames: the previous value and the two after its last frame.
-    bool tame = Tame(run.previous0) && Tame(d0[after * s]) && Tame(d0[(after + 1) * s]);
-    if constexpr (Stereo) tame = tame && Tame(run.previous1) && Tame(d1[after * s]) && Tame(d1[(after + 1) * s]);
+    // The reads no block of four checks: the previous value, the rest past
+    // the last block (its sums read them too) and the two after the run.
+    bool tame = Tame(run.previous0) && (!Stereo || Tame(run.previous1));
+    for (int64_t f = first + static_cast<int64_t>(count & ~3u); f <= after + 1; ++f)
+        tame = tame && Tame(d0[f * s]) && (!Stereo || Tame(d1[f * s]));
     if (!tame) return Vector<Stereo, false>(run, left, right, count);
     const Run start = run;
     const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
