@@ -421,6 +421,82 @@ TEST_F(StepSequencerTest, ATrackChangedWhilePlayingIsHeardAsItNowIs)
     }
 }
 
+// The sequencer compares a pattern's track slots only when one may have
+// changed: a slot written, emptied or filled by any road, or another pattern
+// taking over, is heard as it now is from the next window on. Track 2 holds
+// step 6 before the change (or is empty where the road fills it); the track
+// a road brings in holds step 5.
+TEST_F(StepSequencerTest, ATrackSlotChangedWhilePlayingIsHeardAsItNowIs)
+{
+    enum class Road
+    {
+        kWritten,
+        kEmptied,
+        kCopied,
+        kAllocated,
+        kRestored,
+        kOtherPattern,
+    };
+    struct Case
+    {
+        Road road;
+        // The step heard after the change, or -1 for none.
+        int step;
+    };
+    const Case cases[] = {
+        {Road::kWritten, 5},   {Road::kEmptied, -1},  {Road::kCopied, 5},
+        {Road::kAllocated, 5}, {Road::kRestored, 5}, {Road::kOtherPattern, 5},
+    };
+    for (const Case& c : cases)
+    {
+        const int road = static_cast<int>(c.road);
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        StepPattern& pattern = SetUpEngine(0, StepPattern::Sixteenth, 16);
+        StepOf(2, 6).SetStepOn();
+        // What the roads bring in: a track, and a pattern holding it.
+        VFoundation::VObjectRef<Track> other = VFoundation::MakeRef<Track>(16);
+        other->GetStep(5)->SetStepOn();
+        StepPattern source;
+        source.AllocateAllTracks(16);
+        source.AllocateSteps(16);
+        source.SetNumberOfSteps(16, true);
+        source.GetTrackPtr(2)->GetStep(5)->SetStepOn();
+        VFoundation::SerializationNode saved("StepPattern", "P", 1);
+        source.Serialize(saved, VFoundation::ISerializable::kSerializeStore);
+        StepPattern& next = *m_torva->GetPatternPtr(0, 1);
+        next.CopyFrom(source, true);
+        next.SetResolution(StepPattern::Sixteenth);
+        next.SetSyncMode(StepPattern::Sync);
+        const bool fills = c.road == Road::kCopied || c.road == Road::kAllocated || c.road == Road::kRestored;
+        if (fills) pattern.GetTrack(2) = nullptr;
+        std::vector<Onset> onsets = Run(12000, 96);
+        ASSERT_TRUE(onsets.empty()) << "road " << road;
+        switch (c.road)
+        {
+        case Road::kWritten: pattern.GetTrack(2) = other; break;
+        case Road::kEmptied: pattern.GetTrack(2) = nullptr; break;
+        case Road::kCopied: pattern.CopyFrom(source, true); break;
+        case Road::kAllocated:
+            pattern.AllocateAllTracks(16);
+            StepOf(2, 5).SetStepOn();
+            break;
+        case Road::kRestored: pattern.Serialize(saved, VFoundation::ISerializable::kSerializeRestore); break;
+        case Road::kOtherPattern: State(0).SetCurrentPattern(1); break;
+        }
+        onsets = Run(36000, 96, 12000.0 / SamplesPerQuarter());
+        State(0).SetCurrentPattern(0);
+        if (c.step < 0)
+        {
+            EXPECT_TRUE(onsets.empty()) << "road " << road;
+            continue;
+        }
+        ASSERT_EQ(onsets.size(), 1u) << "road " << road;
+        EXPECT_EQ(onsets[0].pad, 2u) << "road " << road;
+        EXPECT_EQ(onsets[0].step, c.step) << "road " << road;
+        EXPECT_NEAR(onsets[0].sample + 12000.0, 6000.0 * c.step, 1e-6) << "road " << road;
+    }
+}
+
 TEST_F(StepSequencerTest, ProbabilityZeroPlaysAboutOnceInAHundredAndSeededRunsRepeat)
 {
     SetUpEngine(0, StepPattern::SixtyFourthTriplet, 16); // 1000 samples a step

@@ -21,6 +21,16 @@ V_IMPLEMENT_CLASS(StepPattern, SelfSerializableObject)
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// Moves on with every write that may put another track into a slot of any
+// pattern (or make or end a pattern): the sequencer compares its copy of a
+// pattern's slots only when this moved.
+std::atomic<uint32_t> s_slotRevision{0};
+
+void SlotsMayHaveChanged() noexcept
+{
+    s_slotRevision.fetch_add(1, std::memory_order_release);
+}
 constexpr unsigned kSavedVersion = 2;
 
 struct ResolutionRow
@@ -146,6 +156,7 @@ StepPattern::StepPattern(Engine* engine, unsigned slot)
     , m_name(DefaultName(0))
 {
     Initialize(engine, slot, true);
+    SlotsMayHaveChanged();
 }
 
 StepPattern::StepPattern(StepPattern* source, Engine* engine, unsigned slot, unsigned steps)
@@ -162,9 +173,14 @@ StepPattern::StepPattern(StepPattern* source, Engine* engine, unsigned slot, uns
         const unsigned length = m_tracks[t]->GetTrackLength();
         if (length > steps || length >= sourceSteps) m_tracks[t]->SetTrackLength(steps);
     }
+    SlotsMayHaveChanged();
 }
 
-StepPattern::~StepPattern() = default;
+// A pattern made later at the same address must not pass for this one.
+StepPattern::~StepPattern()
+{
+    SlotsMayHaveChanged();
+}
 
 void StepPattern::Initialize(Engine* engine, unsigned slot, bool reset) noexcept
 {
@@ -207,7 +223,15 @@ const VObjectRef<Track>& StepPattern::GetTrack(unsigned index) const noexcept
 
 VObjectRef<Track>& StepPattern::GetTrack(unsigned index) noexcept
 {
+    // The caller may write the slot: counted before it does, on the thread
+    // that plays.
+    SlotsMayHaveChanged();
     return m_tracks[index < kMaxTracks ? index : 0];
+}
+
+uint32_t StepPattern::GetSlotRevision() noexcept
+{
+    return s_slotRevision.load(std::memory_order_acquire);
 }
 
 Track* StepPattern::GetTrackPtr(unsigned index) const noexcept
@@ -233,6 +257,7 @@ void StepPattern::SetTrack(VObjectRef<Track>& incoming, unsigned index, VObjectR
     if (index >= kMaxTracks) return;
     outgoing = std::move(m_tracks[index]);
     m_tracks[index] = std::move(incoming);
+    SlotsMayHaveChanged();
 }
 
 void StepPattern::SetLengthsAfterCountChange(unsigned oldCount, unsigned n) noexcept
@@ -261,6 +286,7 @@ void StepPattern::AllocateAllTracks(unsigned n)
 {
     for (auto& track : m_tracks)
         if (!track) track = VFoundation::MakeRef<Track>(n);
+    SlotsMayHaveChanged();
     m_numberOfSteps.store(n, kRelaxed);
 }
 
@@ -484,6 +510,7 @@ void StepPattern::CopyFrom(const StepPattern& source, bool resize)
             m_tracks[t]->AllocateSteps(n);
         m_tracks[t]->CopyFrom(*from, true);
     }
+    SlotsMayHaveChanged();
 }
 
 void StepPattern::CopyStateFrom(const StepPattern& source) noexcept
@@ -610,6 +637,7 @@ void StepPattern::Serialize(SerializationNode& node, VFoundation::ESerialization
         }
         if (stored) node.RestoreChildNode(TrackChildName(t), track);
     }
+    SlotsMayHaveChanged();
 
     SString text;
     if (node.GetAttributeAsStringIfExists(syncName, text))

@@ -112,6 +112,11 @@ public:
     // Brings the 64 slots of out (as last filled, or null) to the pattern's
     // tracks; true when any slot held another. Audio thread.
     bool GetTracks(Track** out) const noexcept;
+    // Moves whenever a slot of any pattern may have taken another track, a
+    // pattern was made or ended: while it stands still, a copy GetTracks
+    // filled from the same pattern still holds its tracks. Any thread (the
+    // audio thread each sub-block).
+    static uint32_t GetSlotRevision() noexcept;
     // Hands the slot's track out and puts the incoming one in. Audio thread.
     void SetTrack(VFoundation::VObjectRef<Track>& incoming, unsigned index,
                   VFoundation::VObjectRef<Track>& outgoing) noexcept;

@@ -204,7 +204,15 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
     if (pattern)
     {
         Track* const* now = extent.tracks;
-        const bool moved = pattern->GetTracks(extent.tracks);
+        // The slots are compared only when this pattern is another than last
+        // time or some slot anywhere may have taken another track.
+        bool moved = false;
+        if (const uint32_t slots = StepPattern::GetSlotRevision(); extent.pattern != pattern || extent.slots != slots)
+        {
+            moved = pattern->GetTracks(extent.tracks);
+            extent.pattern = pattern;
+            extent.slots = slots;
+        }
         const uint32_t layout = Track::GetLayoutRevision();
         const uint32_t revision = Step::GetShiftRevision();
         const uint32_t on = Step::GetOnRevision();

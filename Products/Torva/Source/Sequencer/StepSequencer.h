@@ -103,6 +103,9 @@ private:
         // The tracks the walk has something to do on unless it records: one
         // with a step on (to play or erase) or a short one (its own loop).
         uint64_t walked = 0;
+        // The pattern tracks was last filled from, at that slot revision.
+        const StepPattern* pattern = nullptr;
+        uint32_t slots = 0;
         int64_t steps = 0;
         double lowest = 0.0;
         double highest = 0.0;
