@@ -439,9 +439,21 @@ VClass* VClass::ClassAtIndex(int i)
     return (*s_classArray)[static_cast<size_t>(i)];
 }
 
+namespace {
+// Instances are made on several threads at once (each builds its editor's
+// controls). Recursive: a singleton's constructor may ask for another. Never
+// destroyed, so a late caller at exit still finds it.
+std::recursive_mutex& SingletonMutex()
+{
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+} // namespace
+
 VObject* VClass::Singleton(VClass* cls)
 {
     if (!cls) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(SingletonMutex());
     if (!ms_singletonMap) ms_singletonMap = new std::map<VClass*, VObjectRef<VObject>>();
     auto it = ms_singletonMap->find(cls);
     if (it != ms_singletonMap->end()) return it->second.get();
@@ -454,8 +466,13 @@ VObject* VClass::Singleton(VClass* cls)
 
 void VClass::DestroySingletons()
 {
-    std::map<VClass*, VObjectRef<VObject>>* map = ms_singletonMap;
-    ms_singletonMap = nullptr;
+    std::map<VClass*, VObjectRef<VObject>>* map = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(SingletonMutex());
+        map = ms_singletonMap;
+        ms_singletonMap = nullptr;
+    }
+    // Outside the lock: a destructor may ask for a singleton again.
     delete map;
 }
 

@@ -257,6 +257,27 @@ TEST(ObjectModel, SingletonsLiveUntilDestroyed)
     VClass::DestroySingletons();
 }
 
+TEST(ObjectModel, ASingletonAskedOnEightThreadsAtOnceIsOneObject)
+{
+    // Instances of the plug-in are made on several host threads at once, each
+    // asking for the shared renderers.
+    VClass::DestroySingletons();
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads};
+    std::vector<VObject*> got(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            got[static_cast<size_t>(t)] = VClass::Singleton(TestCat::TheClass());
+        });
+    for (auto& thread : threads) thread.join();
+    ASSERT_NE(got[0], nullptr);
+    for (VObject* object : got) EXPECT_EQ(object, got[0]);
+    VClass::DestroySingletons();
+}
+
 TEST(ObjectModel, TemplateInstantiationsWithOneNameShareARecord)
 {
     VClass* objects = VObjectArrayTmpl<VObject>::TheClass();
