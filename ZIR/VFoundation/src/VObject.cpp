@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -441,11 +442,13 @@ VClass* VClass::ClassAtIndex(int i)
 
 namespace {
 // Instances are made on several threads at once (each builds its editor's
-// controls). Recursive: a singleton's constructor may ask for another. Never
-// destroyed, so a late caller at exit still finds it.
+// controls). Recursive: a singleton's constructor may ask for another. In the
+// module's own storage and never destroyed: a late caller at exit still finds
+// it, and an unloaded plug-in leaves no heap block behind.
 std::recursive_mutex& SingletonMutex()
 {
-    static auto* mutex = new std::recursive_mutex;
+    alignas(std::recursive_mutex) static unsigned char storage[sizeof(std::recursive_mutex)];
+    static std::recursive_mutex* mutex = new (storage) std::recursive_mutex;
     return *mutex;
 }
 } // namespace

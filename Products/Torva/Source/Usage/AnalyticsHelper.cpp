@@ -87,7 +87,12 @@ AnalyticsHelper::AnalyticsHelper(const char* version, double startTime)
 void AnalyticsHelper::StartupAnalytics(const SString& version)
 {
     if (ms_instance.load()) return;
-    ms_instance.store(new AnalyticsHelper(version.CString(), Now()));
+    // Instances made on several threads at once: the first to put its helper
+    // in starts the session, the others drop theirs.
+    auto made = std::make_unique<AnalyticsHelper>(version.CString(), Now());
+    AnalyticsHelper* none = nullptr;
+    if (!ms_instance.compare_exchange_strong(none, made.get())) return;
+    made.release();
     VInternet::Analytics::StartThread();
     Submit("instance.create.session.start-time", VFoundation::VDate::NowAsString("%H:%M:%S").CString(), -1);
     LogUserPreferences();
