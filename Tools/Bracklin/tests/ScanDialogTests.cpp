@@ -96,15 +96,16 @@ protected:
         for (const Software& product : Local().GetSoftware()) names.push_back(product.GetProductName().StdString());
         return names;
     }
-    // Made, shown and slid in: its job is queued.
+    // Made, shown and slid in: its job is queued. A job with nothing to scan
+    // may finish, and the dialog close, within the tick that queued it.
     LocalSystemScanDialog& Show()
     {
         m_dialog = LocalSystemScanDialog::NewTyped();
         m_dialog->SetRootPanel(VFoundation::VObjectRef<VCtrl::Ctrl>(m_root.get()));
         m_dialog->SetListener(&m_listener, VCtrl::CtrlEvent::GetDefaultEventList());
         m_dialog->ShowDialog();
-        Ticks(10);
-        EXPECT_NE(m_dialog->GetJob(), nullptr);
+        for (int tick = 0; tick < 10 && !m_dialog->GetJob() && m_listener.heard.empty(); ++tick) Ticks(1);
+        EXPECT_TRUE(m_dialog->GetJob() != nullptr || !m_listener.heard.empty());
         return *m_dialog;
     }
     bool TickUntilHeard()

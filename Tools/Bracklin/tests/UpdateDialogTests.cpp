@@ -73,7 +73,8 @@ protected:
             m_dialog->SetListener(&m_listener, VCtrl::CtrlEvent::GetDefaultEventList());
         }
         m_dialog->ShowDialog();
-        Ticks(10);
+        // Seen at the tick that queues it: a quick check may end at the next.
+        for (int tick = 0; tick < 10 && !m_dialog->GetJob(); ++tick) Ticks(1);
         EXPECT_NE(m_dialog->GetJob(), nullptr);
         return *m_dialog;
     }
