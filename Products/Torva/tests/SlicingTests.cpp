@@ -436,6 +436,7 @@ TEST(SliceAnalysisFile, TheGoldenFileIsWrittenAndReadBack)
     EXPECT_EQ(written, golden);
 
     auto back = FileOf(1, 1000, [](unsigned, unsigned) { return 0.0f; });
+    back->SetFileName(SString(path.c_str()));
     back->LoadSliceAnalysis(SString(path.c_str()), nullptr, 0.0f, 1.0f);
     ASSERT_TRUE(back->GetMasterSliceAnalysis());
     ASSERT_TRUE(back->GetUserSliceAnalysis());
@@ -447,6 +448,44 @@ TEST(SliceAnalysisFile, TheGoldenFileIsWrittenAndReadBack)
     EXPECT_EQ(back->GetRegion().GetEndSample(), 900u);
     ASSERT_TRUE(back->SaveSliceAnalysis());
     EXPECT_EQ(ReadText(TestTools::TempPath("Beat 01.tsa")), written) << "read back, written again: the same bytes";
+}
+
+TEST(SliceAnalysisFile, AFileWithoutANameNeitherReadsNorWritesInTheWorkingFolder)
+{
+    // A working folder holding what a named file's analysis would leave.
+    const std::string folder = TestTools::TempPath("working");
+    std::filesystem::create_directories(folder);
+    auto named = FileOf(1, 1000, [](unsigned, unsigned) { return 0.0f; });
+    named->SetFileName(SString((folder + "/Stray.wav").c_str()));
+    named->GetRegion().Initialize(10, 900);
+    auto stray = VFoundation::MakeRef<SliceAnalysis>();
+    stray->AddSlice(300, true, false);
+    named->SetUserSliceAnalysis(stray);
+    ASSERT_TRUE(named->SaveSliceAnalysis());
+    std::filesystem::rename(folder + "/Stray.tsa", folder + "/.tsa");
+    std::ofstream(folder + "/Torva.noslice") << "";
+
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    for (const char* path : {"", "/"})
+    {
+        SCOPED_TRACE(std::string("path \"") + path + "\"");
+        auto file = FileOf(1, 100, [](unsigned, unsigned) { return 0.0f; });
+        file->SetFileName(SString(path));
+        file->LoadSliceAnalysis(SString(path), nullptr, 0.0f, 1.0f);
+        EXPECT_FALSE(file->GetUserSliceAnalysis()) << "the working folder's analysis is not this file's";
+        EXPECT_EQ(file->GetRegion().GetEndSample(), 100u) << "nor is its marker";
+        EXPECT_FALSE(file->SaveSliceAnalysis());
+        EXPECT_FALSE(file->ConstructMasterSliceAnalysis());
+        EXPECT_TRUE(file->GetMasterSliceAnalysis()) << "sliced all the same";
+    }
+    std::filesystem::current_path(before);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".tsa", "Torva.noslice"}));
+    std::ifstream kept(folder + "/.tsa");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(kept), {}).find("Start=\"300\""), std::string::npos);
 }
 
 TEST(SliceAnalysisFile, REXPathsTheNoSliceMarkerAndNoFile)

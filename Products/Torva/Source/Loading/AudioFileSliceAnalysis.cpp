@@ -32,6 +32,13 @@ bool IsREXOrTruncated(const std::string& path)
     return false;
 }
 
+// A file kept only in memory has no name: its analysis has no place beside
+// it, and the working folder is not one.
+bool NamesAFile(const std::string& path)
+{
+    return !path.empty() && path.back() != '/';
+}
+
 VObjectRef<SliceAnalysis> RestoreAnalysis(const SerializationNode& root, const char* name, const char* olderName)
 {
     SerializationNode* child = root.GetChildWithClassAndInstanceName(SString("SliceAnalysis"), SString(name));
@@ -51,8 +58,9 @@ void AudioFile::LoadSliceAnalysis(const SString& audioPath, float* progress, flo
     const std::string path = audioPath.StdString();
     const std::string tsa = SliceAnalysis::ConvertAudioFileNameToTSAFileName(VFoundation::VString(path.c_str())).CString();
     std::error_code error;
-    const bool exists = std::filesystem::is_regular_file(tsa, error);
-    if (exists || !HasAudioBuffer())
+    const bool named = NamesAFile(path);
+    const bool exists = named && std::filesystem::is_regular_file(tsa, error);
+    if (exists || (named && !HasAudioBuffer()))
     {
         SerializationNode root(SString("root"), SString(""), 1);
         if (!VFoundation::VXMLFile::Load(SString(tsa.c_str()), root))
@@ -79,7 +87,7 @@ void AudioFile::LoadSliceAnalysis(const SString& audioPath, float* progress, flo
     }
     // No analysis file: the content browser's marker keeps the region.
     const std::filesystem::path marker = std::filesystem::path(path).parent_path() / "Torva.noslice";
-    if (!std::filesystem::exists(marker, error)) m_region.Initialize(0, GetNumberOfFrames());
+    if (!named || !std::filesystem::exists(marker, error)) m_region.Initialize(0, GetNumberOfFrames());
     if (!m_masterAnalysis)
     {
         VObjectRef<SliceAnalysis> master = VFoundation::MakeRef<SliceAnalysis>();
@@ -91,6 +99,7 @@ void AudioFile::LoadSliceAnalysis(const SString& audioPath, float* progress, flo
 
 bool AudioFile::SaveSliceAnalysis()
 {
+    if (!NamesAFile(m_path.StdString())) return false;
     SerializationNode root(SString("root"), SString(""), 1);
     if (m_masterAnalysis) root.AddChildNode(SString("Master"), *m_masterAnalysis);
     if (m_userAnalysis) root.AddChildNode(SString("User"), *m_userAnalysis);
