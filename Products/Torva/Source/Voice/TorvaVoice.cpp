@@ -521,48 +521,51 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     if (lengthBound)
     {
         running = m_ampAHREnvelope.Process(amp, n);
+        // Nothing reads the free envelope's gains unless something follows it.
         if (m_freeEnvelopeNeeded) m_freeAHREnvelope.Process(free, n);
-        else VFoundation::VAccelerate::SetZero(free, n);
     }
     else
     {
         running = m_ampEnvelope.Process(amp, n);
         if (m_freeEnvelopeNeeded || !m_layer) m_freeEnvelope.Process(free, n);
-        else VFoundation::VAccelerate::SetZero(free, n);
     }
 
     UpdateParameters(static_cast<int>(n));
 
-    // The plain read clears only what it leaves unwritten.
-    if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
-    const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
-                              : vintage          ? ProcessAudioVintage(n)
-                                                 : ProcessAudio(n);
-
-    if (m_layer && Base(Layer::FilterActive) >= 0.5f)
+    unsigned produced = n;
+    if (!(plain && MixPlainChunk(offset, n, outputs)))
     {
-        if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
-        m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
-    }
+        // The plain read clears only what it leaves unwritten.
+        if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
+        produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
+                   : vintage          ? ProcessAudioVintage(n)
+                                      : ProcessAudio(n);
 
-    if (m_cutting)
-    {
-        for (unsigned j = static_cast<unsigned>(std::max(m_cutStartIndex, 0)); j < n; ++j)
+        if (m_layer && Base(Layer::FilterActive) >= 0.5f)
         {
-            amp[j] *= m_cutGain;
-            m_cutGain -= m_cutStep;
-            if (m_cutGain < 0.0f)
-            {
-                m_cutGain = 0.0f;
-                if (j + 1 < n) VFoundation::VAccelerate::SetZero(amp + j + 1, n - j - 1);
-                if (m_state == kPlaying) KillThisVoice(m_chunkStart + produced);
-                break;
-            }
+            if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
+            m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
         }
-        m_cutStartIndex = 0;
-    }
 
-    ProcessOutputs(offset, n, outputs);
+        if (m_cutting)
+        {
+            for (unsigned j = static_cast<unsigned>(std::max(m_cutStartIndex, 0)); j < n; ++j)
+            {
+                amp[j] *= m_cutGain;
+                m_cutGain -= m_cutStep;
+                if (m_cutGain < 0.0f)
+                {
+                    m_cutGain = 0.0f;
+                    if (j + 1 < n) VFoundation::VAccelerate::SetZero(amp + j + 1, n - j - 1);
+                    if (m_state == kPlaying) KillThisVoice(m_chunkStart + produced);
+                    break;
+                }
+            }
+            m_cutStartIndex = 0;
+        }
+
+        ProcessOutputs(offset, n, outputs);
+    }
 
     if (!running && m_state == kPlaying)
     {
@@ -574,12 +577,38 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     m_firstBlock = false;
 }
 
+float TorvaVoice::OutputGain() const noexcept
+{
+    return m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
+}
+
+bool TorvaVoice::OutputDestinations(float** outputs, float* (&destination)[2]) const noexcept
+{
+    if (m_routesToLayerBus)
+    {
+        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
+        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
+    }
+    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
+    {
+        destination[0] = m_buffers[13];
+        destination[1] = m_buffers[14];
+    }
+    else
+    {
+        if (!outputs) return false;
+        destination[0] = outputs[m_outputChannels[0]];
+        destination[1] = outputs[m_outputChannels[1]];
+    }
+    return destination[0] && destination[1];
+}
+
 void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept
 {
     float* left = m_buffers[0];
     float* right = m_buffers[1];
     const float* amp = m_buffers[2];
-    const float g = m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
+    const float g = OutputGain();
     if (m_playback.m_mono && (!m_layer || m_mix.IsNeutral()))
     {
         // Unpanned, both channels of a mono sample are channel 0.
@@ -597,23 +626,7 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     }
 
     float* destination[2];
-    if (m_routesToLayerBus)
-    {
-        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
-        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
-    }
-    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
-    {
-        destination[0] = m_buffers[13];
-        destination[1] = m_buffers[14];
-    }
-    else
-    {
-        if (!outputs) return;
-        destination[0] = outputs[m_outputChannels[0]];
-        destination[1] = outputs[m_outputChannels[1]];
-    }
-    if (!destination[0] || !destination[1] || !left || !right || !amp) return;
+    if (!OutputDestinations(outputs, destination) || !left || !right || !amp) return;
     // Both channels in one pass, each sample as (x * amp) * g added: the
     // same rounding as a multiply-add per channel, one call instead of two.
     float* dl = destination[0] + offset;
