@@ -541,7 +541,8 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
                    : vintage          ? ProcessAudioVintage(n)
                                       : ProcessAudio(n);
 
-        if (m_layer && Base(Layer::FilterActive) >= 0.5f)
+        // The switch as this chunk's parameters read it.
+        if (m_layer && m_rowFilterActive)
         {
             if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
             m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
@@ -575,6 +576,32 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
             KillThisVoice(m_chunkStart + produced);
     }
     m_firstBlock = false;
+}
+
+bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noexcept
+{
+    VoicePlaybackInfo& p = m_playback;
+    const float* amp = m_buffers[2];
+    if (VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector || m_cutting || !amp ||
+        !p.m_channelData[0] || p.m_frameCount == 0)
+        return false;
+    if (m_layer && (m_rowFilterActive || !m_mix.IsNeutral())) return false;
+    float* destination[2];
+    if (!OutputDestinations(outputs, destination)) return false;
+    const ReadRules rules = CurrentReadRules();
+    if (PlainRunLength(rules, n) < n) return false;
+    VoiceSampleRead::Run r{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride), p.m_position,
+                           p.m_increment, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
+    const VoiceSampleRead::Mix mix{amp, OutputGain(), destination[0] + offset, destination[1] + offset,
+                                   m_keepDirectPeaks ? m_directPeaks : nullptr};
+    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n);
+    p.m_position = r.position;
+    p.m_previousFrameValues[0] = r.previous0;
+    p.m_previousFrameValues[1] = r.previous1;
+    if (!rules.crossfade) p.m_crossfading = false;
+    EndPlainRun(rules, lastFrame);
+    if (m_state == kPlaying) PrefetchRead(std::max(n, static_cast<unsigned>(kDSPBlockSize)));
+    return true;
 }
 
 float TorvaVoice::OutputGain() const noexcept

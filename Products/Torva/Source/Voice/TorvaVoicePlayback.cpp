@@ -263,32 +263,6 @@ unsigned TorvaVoice::ProcessAudio(unsigned n) noexcept
     return produced;
 }
 
-bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noexcept
-{
-    VoicePlaybackInfo& p = m_playback;
-    const float* amp = m_buffers[2];
-    if (VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector || m_cutting || !amp ||
-        !p.m_channelData[0] || p.m_frameCount == 0)
-        return false;
-    if (m_layer && (Base(Layer::FilterActive) >= 0.5f || !m_mix.IsNeutral())) return false;
-    float* destination[2];
-    if (!OutputDestinations(outputs, destination)) return false;
-    const ReadRules rules = CurrentReadRules();
-    if (PlainRunLength(rules, n) < n) return false;
-    VoiceSampleRead::Run r{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride), p.m_position,
-                           p.m_increment, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
-    const VoiceSampleRead::Mix mix{amp, OutputGain(), destination[0] + offset, destination[1] + offset,
-                                   m_keepDirectPeaks ? m_directPeaks : nullptr};
-    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n);
-    p.m_position = r.position;
-    p.m_previousFrameValues[0] = r.previous0;
-    p.m_previousFrameValues[1] = r.previous1;
-    if (!rules.crossfade) p.m_crossfading = false;
-    EndPlainRun(rules, lastFrame);
-    if (m_state == kPlaying) PrefetchRead(std::max(n, static_cast<unsigned>(kDSPBlockSize)));
-    return true;
-}
-
 unsigned TorvaVoice::ProcessAudioVintage(unsigned n) noexcept
 {
     VoicePlaybackInfo& p = m_playback;

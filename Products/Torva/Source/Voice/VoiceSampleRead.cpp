@@ -307,10 +307,16 @@ inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
 
 // The frames f .. f+3 of one channel as read, through the copy or the sum
 // (t is the zero the cursor's subtraction gives: -0 when rounding down).
+// Checked: every frame the run reads is known to be no larger than kTame,
+// so only zeros and denormals keep a block from the copy.
+template <bool Checked>
 inline __m128 UnpitchedLanes(const float* d, int64_t f, int64_t stride, __m128 y0, float previous, __m128 t,
                              __m128& wild) noexcept
 {
-    if (CopyableLanes(y0, wild) == 0xF) return y0;
+    const bool copy = Checked ? _mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y0),
+                                                             _mm_set1_ps(0x1p-126f))) == 0xF
+                              : CopyableLanes(y0, wild) == 0xF;
+    if (copy) return y0;
     return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, stride), Gather(d, f + 2, stride), t);
 }
 
@@ -365,11 +371,11 @@ int64_t Unpitched(Run& run, Sink& sink, unsigned count) noexcept
         const int64_t f = first + i;
         __m128 y0, z0;
         frames(f, y0, z0);
-        sink.Left(i, UnpitchedLanes(d0, f, s, y0, run.previous0, t, wild));
+        sink.Left(i, UnpitchedLanes<Sink::kAdds>(d0, f, s, y0, run.previous0, t, wild));
         run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
         if constexpr (Stereo)
         {
-            sink.Right(i, UnpitchedLanes(d1, f, s, z0, run.previous1, t, wild));
+            sink.Right(i, UnpitchedLanes<Sink::kAdds>(d1, f, s, z0, run.previous1, t, wild));
             run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
