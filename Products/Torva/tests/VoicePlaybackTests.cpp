@@ -220,6 +220,8 @@ TEST_F(VoicePlayback, TheBusAndItsPeaksKeepTheReferenceBitsThroughMixFilterAndCu
         {"stereo gain ramp", 2, kRate, false, kGainRamp, 32, false},
         {"mono gain ramp", 1, 44100, false, kGainRamp, 32, false},
         {"mono pan", 1, kRate, false, kPan, 32, false},
+        {"stereo pan", 2, kRate, false, kPan, 32, false},
+        {"mono filter", 1, 44100, false, kFilter, 32, false},
         {"stereo filter", 2, kRate, false, kFilter, 32, false},
         {"stereo cut", 2, 44100, false, kCut, 32, false},
         {"mono loop point inside a sub-block", 1, kRate, false, kLoop, 32, false},
