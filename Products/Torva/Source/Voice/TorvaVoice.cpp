@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
 
 V_IMPLEMENT_CLASS(TorvaVoice, VFoundation::VObject)
 
@@ -654,60 +653,11 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
 
     float* destination[2];
     if (!OutputDestinations(outputs, destination) || !left || !right || !amp) return;
-    // Both channels in one pass, each sample as (x * amp) * g added: the
-    // same rounding as a multiply-add per channel, one call instead of two.
-    float* dl = destination[0] + offset;
-    float* dr = destination[1] + offset;
-    if (m_keepDirectPeaks)
-    {
-        // The adds as below, and the peaks the layer bus would have shown
-        // (+0 + x is x): maxps passes NaN over as std::max does, and a
-        // maximum taken lane by lane is the same.
-        const __m128 gain = _mm_set1_ps(g);
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
-        unsigned i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 a = _mm_loadu_ps(amp + i);
-            const __m128 xl = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(left + i), a), gain);
-            const __m128 xr = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(right + i), a), gain);
-            _mm_storeu_ps(dl + i, _mm_add_ps(_mm_loadu_ps(dl + i), xl));
-            _mm_storeu_ps(dr + i, _mm_add_ps(_mm_loadu_ps(dr + i), xr));
-            peakLeft = _mm_max_ps(_mm_andnot_ps(sign, xl), peakLeft);
-            peakRight = _mm_max_ps(_mm_andnot_ps(sign, xr), peakRight);
-        }
-        float lanes[2][4];
-        _mm_storeu_ps(lanes[0], peakLeft);
-        _mm_storeu_ps(lanes[1], peakRight);
-        for (; i < n; ++i)
-        {
-            const float xl = left[i] * amp[i] * g;
-            const float xr = right[i] * amp[i] * g;
-            dl[i] = dl[i] + xl;
-            dr[i] = dr[i] + xr;
-            m_directPeaks[0] = std::max(m_directPeaks[0], std::fabs(xl));
-            m_directPeaks[1] = std::max(m_directPeaks[1], std::fabs(xr));
-        }
-        for (int c = 0; c < 2; ++c)
-            for (float lane : lanes[c]) m_directPeaks[c] = std::max(m_directPeaks[c], lane);
-        return;
-    }
-    if (left == right)
-    {
-        for (unsigned i = 0; i < n; ++i)
-        {
-            const float x = left[i] * amp[i] * g;
-            dl[i] = dl[i] + x;
-            dr[i] = dr[i] + x;
-        }
-        return;
-    }
-    for (unsigned i = 0; i < n; ++i)
-    {
-        dl[i] = dl[i] + left[i] * amp[i] * g;
-        dr[i] = dr[i] + right[i] * amp[i] * g;
-    }
+    // Each sample as (x * amp) * g added, as a plain chunk read straight
+    // into the bus adds it; unpanned, a mono sample's one channel goes to both.
+    const VoiceSampleRead::Mix mix{amp, g, destination[0] + offset, destination[1] + offset,
+                                   m_keepDirectPeaks ? m_directPeaks : nullptr};
+    VoiceSampleRead::MixInto(mix, left, left == right ? nullptr : right, n);
 }
 
 // ---- Release, cut and end

@@ -408,7 +408,32 @@ int64_t ReadInto(Run& run, bool reversed, const Mix& mix, unsigned count) noexce
     return last;
 }
 
+template <bool Mono, bool Peaks>
+void MixStored(const Mix& mix, const float* left, const float* right, unsigned count) noexcept
+{
+    Add<Mono, Peaks> sink{mix.amp, mix.gain, mix.left, mix.right, mix.peaks};
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        sink.Left(i, _mm_loadu_ps(left + i));
+        if constexpr (!Mono) sink.Right(i, _mm_loadu_ps(right + i));
+    }
+    for (; i < count; ++i)
+    {
+        sink.Left(i, left[i]);
+        if constexpr (!Mono) sink.Right(i, right[i]);
+    }
+    sink.Finish();
+}
+
 } // namespace
+
+void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept
+{
+    if (mix.peaks)
+        return right ? MixStored<false, true>(mix, left, right, count) : MixStored<true, true>(mix, left, right, count);
+    return right ? MixStored<false, false>(mix, left, right, count) : MixStored<true, false>(mix, left, right, count);
+}
 
 void SelectKernel(Kernel kernel) noexcept
 {

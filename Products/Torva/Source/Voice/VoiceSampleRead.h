@@ -79,6 +79,10 @@ struct Mix
 // Audio thread.
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsigned count) noexcept;
 
+// Samples already read mixed into the bus the same way: right null for a
+// mono read into both channels. Audio thread.
+void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept;
+
 // Asks the cache for the frames a run of count samples from run's position
 // reads (at most 16 lines a channel), to be called well before the read
 // (a voice asks for its next sub-block's frames): among many voices, each
