@@ -640,11 +640,12 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
         }
 }
 
-// A run mixed straight into the bus against the same run stored and mixed
-// after it as the voice does: each sample's (x * amp) * gain added, a mono
-// run into both channels, a bus whose two channels are one, the peaks of
-// the adds; every kernel (copy, pitched, reversed, pairs, planes) and a
-// huge frame that sends the copy back to the full sum after a look ahead.
+// A run mixed straight into the bus, and a stored one by the voice's mix,
+// against the run stored and mixed by hand: each sample's (x * amp) * gain
+// added, a mono run into both channels, a bus whose two channels are one,
+// the peaks of the adds; every kernel (copy, pitched, reversed, pairs,
+// planes) and a huge frame that sends the copy back to the full sum after
+// a look ahead.
 TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAfter)
 {
     constexpr int kFrames = 300;
@@ -718,11 +719,20 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
             float* gl = got.data() + 3;
             const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
                                            peaks ? gotPeaks : nullptr};
+            // And the stored run mixed by the voice's own mix.
+            std::vector<float> after = bus;
+            float afterPeaks[2] = {0.05f, 0.0f};
+            float* al = after.data() + 3;
+            const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
+                                             peaks ? afterPeaks : nullptr};
             int64_t mixedLast;
             {
                 TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead mixed runs");
                 mixedLast = VoiceSampleRead::ReadRunVector(mixed, stereo, c.reversed, mix, c.count);
+                VoiceSampleRead::MixInto(stage, left, stereo ? right : nullptr, c.count);
             }
+            EXPECT_EQ(std::memcmp(after.data(), want.data(), after.size() * sizeof(float)), 0);
+            if (peaks) { EXPECT_EQ(std::memcmp(afterPeaks, wantPeaks, sizeof(afterPeaks)), 0); }
             EXPECT_EQ(mixedLast, storedLast);
             EXPECT_EQ(mixed.position, stored.position);
             EXPECT_EQ(std::memcmp(&mixed.previous0, &stored.previous0, sizeof(float)), 0);

@@ -504,7 +504,7 @@ private:
     std::mt19937 m_random;
 
     // The gain the voice's samples go to the bus with, and the bus (false:
-    // none this sub-block).
+    // none this sub-block). Audio thread.
     float OutputGain() const noexcept;
     bool OutputDestinations(float** outputs, float* (&destination)[2]) const noexcept;
     // The chunk read in one plain run straight into the bus when nothing
