@@ -220,6 +220,8 @@ TEST_F(VoicePlayback, TheBusAndItsPeaksKeepTheReferenceBitsThroughMixFilterAndCu
         {"stereo gain ramp", 2, kRate, false, kGainRamp, 32, false},
         {"mono gain ramp", 1, 44100, false, kGainRamp, 32, false},
         {"mono pan", 1, kRate, false, kPan, 32, false},
+        {"stereo pan", 2, kRate, false, kPan, 32, false},
+        {"mono filter", 1, 44100, false, kFilter, 32, false},
         {"stereo filter", 2, kRate, false, kFilter, 32, false},
         {"stereo cut", 2, 44100, false, kCut, 32, false},
         {"mono loop point inside a sub-block", 1, kRate, false, kLoop, 32, false},
@@ -635,6 +637,116 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
             EXPECT_EQ(std::memcmp(&runs[1].previous0, &runs[0].previous0, sizeof(float)), 0);
             EXPECT_EQ(std::memcmp(&runs[1].previous1, &runs[0].previous1, sizeof(float)), 0);
             EXPECT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0);
+        }
+}
+
+// A run mixed straight into the bus, and a stored one by the voice's mix,
+// against the run stored and mixed by hand: each sample's (x * amp) * gain
+// added, a mono run into both channels, a bus whose two channels are one,
+// the peaks of the adds; every kernel (copy, pitched, reversed, pairs,
+// planes) and a huge frame that sends the copy back to the full sum after
+// a look ahead.
+TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAfter)
+{
+    constexpr int kFrames = 300;
+    struct Case
+    {
+        const char* name;
+        int layout; // 1: mono, 2: interleaved pair, 0: two planes
+        double position;
+        double increment;
+        bool reversed;
+        unsigned count;
+        bool oneBus;
+        int huge; // frame holding 3e38, or -1
+    };
+    const Case cases[] = {
+        {"mono unpitched", 1, 20.0, 1.0, false, 32, false, -1},
+        {"pair unpitched odd", 2, 21.0, 1.0, false, 29, false, -1},
+        {"planes unpitched", 0, 22.0, 1.0, false, 32, false, -1},
+        {"pair unpitched past a huge frame", 2, 20.0, 1.0, false, 32, false, 37},
+        {"mono unpitched past a huge frame", 1, 20.0, 1.0, false, 32, false, 37},
+        {"mono pitched", 1, 20.25, 1.37, false, 32, false, -1},
+        {"pair pitched reversed odd", 2, 250.5, 0.93, true, 31, false, -1},
+        {"planes pitched reversed", 0, 250.5, 1.5, true, 32, false, -1},
+        {"pair into one bus channel", 2, 20.0, 1.0, false, 32, true, -1},
+        {"mono pitched into one bus channel", 1, 20.7, 0.8, false, 13, true, -1},
+    };
+    std::vector<float> amp(64), bus(128);
+    for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
+    for (size_t i = 0; i < bus.size(); ++i) bus[i] = std::cos(0.3f * static_cast<float>(i)) * 0.1f;
+    for (const Case& c : cases)
+        for (bool peaks : {false, true})
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(peaks ? "peaks" : "no peaks");
+            std::vector<float> a(kFrames), b(kFrames), pairs;
+            for (int i = 0; i < kFrames; ++i)
+            {
+                a[static_cast<size_t>(i)] = i % 7 == 0 ? -0.0f : std::sin(0.05f * static_cast<float>(i));
+                b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
+            }
+            if (c.huge >= 0) a[static_cast<size_t>(c.huge)] = 3e38f;
+            for (int i = 0; i < kFrames; ++i)
+            {
+                pairs.push_back(a[static_cast<size_t>(i)]);
+                pairs.push_back(b[static_cast<size_t>(i)]);
+            }
+            const bool stereo = c.layout != 1;
+            VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, 0.1f, -0.2f};
+            if (c.layout == 2) start = {pairs.data(), pairs.data() + 1, 2, c.position, c.increment, 0.1f, -0.2f};
+            VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+            // Stored, then mixed as the voice's output stage does.
+            std::vector<float> want = bus;
+            float wantPeaks[2] = {0.05f, 0.0f};
+            VoiceSampleRead::Run stored = start;
+            float left[64], right[64];
+            const int64_t storedLast = VoiceSampleRead::ReadRunVector(stored, stereo, c.reversed, left, right, c.count);
+            float* wl = want.data() + 3;
+            float* wr = c.oneBus ? wl : want.data() + 67;
+            for (unsigned i = 0; i < c.count; ++i)
+            {
+                const float xl = left[i] * amp[i] * 0.7f;
+                const float xr = (stereo ? right[i] : left[i]) * amp[i] * 0.7f;
+                wl[i] = wl[i] + xl;
+                wr[i] = wr[i] + xr;
+                wantPeaks[0] = std::max(wantPeaks[0], std::fabs(xl));
+                wantPeaks[1] = std::max(wantPeaks[1], std::fabs(xr));
+            }
+            std::vector<float> got = bus;
+            float gotPeaks[2] = {0.05f, 0.0f};
+            VoiceSampleRead::Run mixed = start;
+            float* gl = got.data() + 3;
+            const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
+                                           peaks ? gotPeaks : nullptr};
+            // And the stored run mixed by the voice's own mix.
+            std::vector<float> after = bus;
+            float afterPeaks[2] = {0.05f, 0.0f};
+            float* al = after.data() + 3;
+            const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
+                                             peaks ? afterPeaks : nullptr};
+            int64_t mixedLast;
+            {
+                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead mixed runs");
+                mixedLast = VoiceSampleRead::ReadRunVector(mixed, stereo, c.reversed, mix, c.count);
+                VoiceSampleRead::MixInto(stage, left, stereo ? right : nullptr, c.count);
+            }
+            EXPECT_EQ(std::memcmp(after.data(), want.data(), after.size() * sizeof(float)), 0);
+            if (peaks) { EXPECT_EQ(std::memcmp(afterPeaks, wantPeaks, sizeof(afterPeaks)), 0); }
+            EXPECT_EQ(mixedLast, storedLast);
+            EXPECT_EQ(mixed.position, stored.position);
+            EXPECT_EQ(std::memcmp(&mixed.previous0, &stored.previous0, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&mixed.previous1, &stored.previous1, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+            if (peaks)
+            {
+                EXPECT_EQ(std::memcmp(gotPeaks, wantPeaks, sizeof(gotPeaks)), 0);
+                EXPECT_GT(gotPeaks[0], 0.05f);
+            }
+            else
+            {
+                EXPECT_EQ(gotPeaks[0], 0.05f);
+            }
         }
 }
 

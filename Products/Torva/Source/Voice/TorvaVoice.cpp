@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
 
 V_IMPLEMENT_CLASS(TorvaVoice, VFoundation::VObject)
 
@@ -521,48 +520,52 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     if (lengthBound)
     {
         running = m_ampAHREnvelope.Process(amp, n);
+        // Nothing reads the free envelope's gains unless something follows it.
         if (m_freeEnvelopeNeeded) m_freeAHREnvelope.Process(free, n);
-        else VFoundation::VAccelerate::SetZero(free, n);
     }
     else
     {
         running = m_ampEnvelope.Process(amp, n);
         if (m_freeEnvelopeNeeded || !m_layer) m_freeEnvelope.Process(free, n);
-        else VFoundation::VAccelerate::SetZero(free, n);
     }
 
     UpdateParameters(static_cast<int>(n));
 
-    // The plain read clears only what it leaves unwritten.
-    if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
-    const unsigned produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
-                              : vintage          ? ProcessAudioVintage(n)
-                                                 : ProcessAudio(n);
-
-    if (m_layer && Base(Layer::FilterActive) >= 0.5f)
+    unsigned produced = n;
+    if (!(plain && MixPlainChunk(offset, n, outputs)))
     {
-        if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
-        m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
-    }
+        // The plain read clears only what it leaves unwritten.
+        if (m_usesTimeStretch || vintage) VFoundation::VAccelerate::SetZero(left, right, n);
+        produced = m_usesTimeStretch ? ProcessAudioTimestretch(n)
+                   : vintage          ? ProcessAudioVintage(n)
+                                      : ProcessAudio(n);
 
-    if (m_cutting)
-    {
-        for (unsigned j = static_cast<unsigned>(std::max(m_cutStartIndex, 0)); j < n; ++j)
+        // The switch as this chunk's parameters read it.
+        if (m_layer && m_rowFilterActive)
         {
-            amp[j] *= m_cutGain;
-            m_cutGain -= m_cutStep;
-            if (m_cutGain < 0.0f)
-            {
-                m_cutGain = 0.0f;
-                if (j + 1 < n) VFoundation::VAccelerate::SetZero(amp + j + 1, n - j - 1);
-                if (m_state == kPlaying) KillThisVoice(m_chunkStart + produced);
-                break;
-            }
+            if (m_playback.m_mono) VFoundation::VAccelerate::SetZero(right, n);
+            m_filter.ProcessStereo(left, right, n, 1.0f / static_cast<float>(n));
         }
-        m_cutStartIndex = 0;
-    }
 
-    ProcessOutputs(offset, n, outputs);
+        if (m_cutting)
+        {
+            for (unsigned j = static_cast<unsigned>(std::max(m_cutStartIndex, 0)); j < n; ++j)
+            {
+                amp[j] *= m_cutGain;
+                m_cutGain -= m_cutStep;
+                if (m_cutGain < 0.0f)
+                {
+                    m_cutGain = 0.0f;
+                    if (j + 1 < n) VFoundation::VAccelerate::SetZero(amp + j + 1, n - j - 1);
+                    if (m_state == kPlaying) KillThisVoice(m_chunkStart + produced);
+                    break;
+                }
+            }
+            m_cutStartIndex = 0;
+        }
+
+        ProcessOutputs(offset, n, outputs);
+    }
 
     if (!running && m_state == kPlaying)
     {
@@ -574,12 +577,64 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     m_firstBlock = false;
 }
 
+bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noexcept
+{
+    VoicePlaybackInfo& p = m_playback;
+    const float* amp = m_buffers[2];
+    if (VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector || m_cutting || !amp ||
+        !p.m_channelData[0] || p.m_frameCount == 0)
+        return false;
+    if (m_layer && (m_rowFilterActive || !m_mix.IsNeutral())) return false;
+    float* destination[2];
+    if (!OutputDestinations(outputs, destination)) return false;
+    const ReadRules rules = CurrentReadRules();
+    if (PlainRunLength(rules, n) < n) return false;
+    VoiceSampleRead::Run r{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride), p.m_position,
+                           p.m_increment, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
+    const VoiceSampleRead::Mix mix{amp, OutputGain(), destination[0] + offset, destination[1] + offset,
+                                   m_keepDirectPeaks ? m_directPeaks : nullptr};
+    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n);
+    p.m_position = r.position;
+    p.m_previousFrameValues[0] = r.previous0;
+    p.m_previousFrameValues[1] = r.previous1;
+    if (!rules.crossfade) p.m_crossfading = false;
+    EndPlainRun(rules, lastFrame);
+    if (m_state == kPlaying) PrefetchRead(std::max(n, static_cast<unsigned>(kDSPBlockSize)));
+    return true;
+}
+
+float TorvaVoice::OutputGain() const noexcept
+{
+    return m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
+}
+
+bool TorvaVoice::OutputDestinations(float** outputs, float* (&destination)[2]) const noexcept
+{
+    if (m_routesToLayerBus)
+    {
+        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
+        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
+    }
+    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
+    {
+        destination[0] = m_buffers[13];
+        destination[1] = m_buffers[14];
+    }
+    else
+    {
+        if (!outputs) return false;
+        destination[0] = outputs[m_outputChannels[0]];
+        destination[1] = outputs[m_outputChannels[1]];
+    }
+    return destination[0] && destination[1];
+}
+
 void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept
 {
     float* left = m_buffers[0];
     float* right = m_buffers[1];
     const float* amp = m_buffers[2];
-    const float g = m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
+    const float g = OutputGain();
     if (m_playback.m_mono && (!m_layer || m_mix.IsNeutral()))
     {
         // Unpanned, both channels of a mono sample are channel 0.
@@ -597,77 +652,12 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     }
 
     float* destination[2];
-    if (m_routesToLayerBus)
-    {
-        destination[0] = m_directOutput[0] ? m_directOutput[0] : m_buffers[7];
-        destination[1] = m_directOutput[0] ? m_directOutput[1] : m_buffers[8];
-    }
-    else if (m_outputChannels[0] == 0 && m_outputChannels[1] == 1)
-    {
-        destination[0] = m_buffers[13];
-        destination[1] = m_buffers[14];
-    }
-    else
-    {
-        if (!outputs) return;
-        destination[0] = outputs[m_outputChannels[0]];
-        destination[1] = outputs[m_outputChannels[1]];
-    }
-    if (!destination[0] || !destination[1] || !left || !right || !amp) return;
-    // Both channels in one pass, each sample as (x * amp) * g added: the
-    // same rounding as a multiply-add per channel, one call instead of two.
-    float* dl = destination[0] + offset;
-    float* dr = destination[1] + offset;
-    if (m_keepDirectPeaks)
-    {
-        // The adds as below, and the peaks the layer bus would have shown
-        // (+0 + x is x): maxps passes NaN over as std::max does, and a
-        // maximum taken lane by lane is the same.
-        const __m128 gain = _mm_set1_ps(g);
-        const __m128 sign = _mm_set1_ps(-0.0f);
-        __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
-        unsigned i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 a = _mm_loadu_ps(amp + i);
-            const __m128 xl = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(left + i), a), gain);
-            const __m128 xr = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(right + i), a), gain);
-            _mm_storeu_ps(dl + i, _mm_add_ps(_mm_loadu_ps(dl + i), xl));
-            _mm_storeu_ps(dr + i, _mm_add_ps(_mm_loadu_ps(dr + i), xr));
-            peakLeft = _mm_max_ps(_mm_andnot_ps(sign, xl), peakLeft);
-            peakRight = _mm_max_ps(_mm_andnot_ps(sign, xr), peakRight);
-        }
-        float lanes[2][4];
-        _mm_storeu_ps(lanes[0], peakLeft);
-        _mm_storeu_ps(lanes[1], peakRight);
-        for (; i < n; ++i)
-        {
-            const float xl = left[i] * amp[i] * g;
-            const float xr = right[i] * amp[i] * g;
-            dl[i] = dl[i] + xl;
-            dr[i] = dr[i] + xr;
-            m_directPeaks[0] = std::max(m_directPeaks[0], std::fabs(xl));
-            m_directPeaks[1] = std::max(m_directPeaks[1], std::fabs(xr));
-        }
-        for (int c = 0; c < 2; ++c)
-            for (float lane : lanes[c]) m_directPeaks[c] = std::max(m_directPeaks[c], lane);
-        return;
-    }
-    if (left == right)
-    {
-        for (unsigned i = 0; i < n; ++i)
-        {
-            const float x = left[i] * amp[i] * g;
-            dl[i] = dl[i] + x;
-            dr[i] = dr[i] + x;
-        }
-        return;
-    }
-    for (unsigned i = 0; i < n; ++i)
-    {
-        dl[i] = dl[i] + left[i] * amp[i] * g;
-        dr[i] = dr[i] + right[i] * amp[i] * g;
-    }
+    if (!OutputDestinations(outputs, destination) || !left || !right || !amp) return;
+    // Each sample as (x * amp) * g added, as a plain chunk read straight
+    // into the bus adds it; unpanned, a mono sample's one channel goes to both.
+    const VoiceSampleRead::Mix mix{amp, g, destination[0] + offset, destination[1] + offset,
+                                   m_keepDirectPeaks ? m_directPeaks : nullptr};
+    VoiceSampleRead::MixInto(mix, left, left == right ? nullptr : right, n);
 }
 
 // ---- Release, cut and end

@@ -502,4 +502,13 @@ private:
     SP1200Model m_vintage;
     MixableObject m_mix;
     std::mt19937 m_random;
+
+    // The gain the voice's samples go to the bus with, and the bus (false:
+    // none this sub-block). Audio thread.
+    float OutputGain() const noexcept;
+    bool OutputDestinations(float** outputs, float* (&destination)[2]) const noexcept;
+    // The chunk read in one plain run straight into the bus when nothing
+    // (filter, cut fade, pan) works on the read before the mix; false leaves
+    // the chunk to the read and the mix after it. Audio thread.
+    bool MixPlainChunk(unsigned offset, unsigned n, float** outputs) noexcept;
 };

@@ -29,8 +29,96 @@ struct Cursor
     }
 };
 
-template <bool Stereo, bool Reversed>
-int64_t Scalar(Run& run, float* left, float* right, unsigned count) noexcept
+// Where a run's samples go, lane blocks and single samples alike: stored
+// as read.
+struct Store
+{
+    static constexpr bool kAdds = false;
+    float* left;
+    float* right;
+
+    void Left(unsigned i, __m128 x) noexcept { _mm_storeu_ps(left + i, x); }
+    void Right(unsigned i, __m128 x) noexcept { _mm_storeu_ps(right + i, x); }
+    void Left(unsigned i, float x) noexcept { left[i] = x; }
+    void Right(unsigned i, float x) noexcept { right[i] = x; }
+    void Finish() noexcept {}
+};
+
+// Or added into the bus as (x * amp) * gain, a mono read into both
+// channels, each channel's left before its right as the mix after a stored
+// read does (the two may be one), with the peaks when kept: maxps passes NaN
+// over as std::max does, and a maximum taken lane by lane is the same.
+template <bool Mono, bool Peaks>
+struct Add
+{
+    static constexpr bool kAdds = true;
+    const float* amp;
+    float gain;
+    float* left;
+    float* right;
+    float* peaks;
+    __m128 gains = _mm_set1_ps(gain);
+    __m128 lanes[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+
+    __m128 Scaled(unsigned i, __m128 x) const noexcept
+    {
+        return _mm_mul_ps(_mm_mul_ps(x, _mm_loadu_ps(amp + i)), gains);
+    }
+    static void Into(float* d, __m128 y) noexcept { _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), y)); }
+    void Peak(int c, __m128 y) noexcept
+    {
+        if constexpr (Peaks) lanes[c] = _mm_max_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y), lanes[c]);
+    }
+    void Peak(int c, float y) noexcept
+    {
+        if constexpr (Peaks) peaks[c] = std::max(peaks[c], std::fabs(y));
+    }
+    void Left(unsigned i, __m128 x) noexcept
+    {
+        const __m128 y = Scaled(i, x);
+        Into(left + i, y);
+        Peak(0, y);
+        if constexpr (Mono) Into(right + i, y);
+    }
+    void Right(unsigned i, __m128 x) noexcept
+    {
+        const __m128 y = Scaled(i, x);
+        Into(right + i, y);
+        Peak(1, y);
+    }
+    void Left(unsigned i, float x) noexcept
+    {
+        const float y = x * amp[i] * gain;
+        left[i] = left[i] + y;
+        Peak(0, y);
+        if constexpr (Mono)
+        {
+            right[i] = right[i] + y;
+            Peak(1, y);
+        }
+    }
+    void Right(unsigned i, float x) noexcept
+    {
+        const float y = x * amp[i] * gain;
+        right[i] = right[i] + y;
+        Peak(1, y);
+    }
+    void Finish() noexcept
+    {
+        if constexpr (Peaks)
+        {
+            float held[2][4];
+            _mm_storeu_ps(held[0], lanes[0]);
+            _mm_storeu_ps(held[1], Mono ? lanes[0] : lanes[1]);
+            for (int c = 0; c < 2; ++c)
+                for (float lane : held[c]) peaks[c] = std::max(peaks[c], lane);
+        }
+    }
+};
+
+// The kernels below write samples begin .. count of the run through a sink.
+template <bool Stereo, bool Reversed, class Sink>
+int64_t Scalar(Run& run, Sink& sink, unsigned begin, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
@@ -39,18 +127,18 @@ int64_t Scalar(Run& run, float* left, float* right, unsigned count) noexcept
     // Kept in registers: the output stores could otherwise alias them.
     float previous[2] = {run.previous0, run.previous1};
     int64_t f = 0;
-    for (unsigned i = 0; i < count; ++i)
+    for (unsigned i = begin; i < count; ++i)
     {
         float t;
         f = cursor.Take(t);
         const int64_t s0 = f * run.stride;
         const float y0 = d0[s0];
-        left[i] = Hermite(previous[0], y0, d0[s0 + next], d0[s0 + 2 * next], t);
+        sink.Left(i, Hermite(previous[0], y0, d0[s0 + next], d0[s0 + 2 * next], t));
         previous[0] = y0;
         if constexpr (Stereo)
         {
             const float z0 = d1[s0];
-            right[i] = Hermite(previous[1], z0, d1[s0 + next], d1[s0 + 2 * next], t);
+            sink.Right(i, Hermite(previous[1], z0, d1[s0 + next], d1[s0 + 2 * next], t));
             previous[1] = z0;
         }
     }
@@ -107,13 +195,13 @@ inline void AdjacentLanes(const float* d, const int64_t (&s)[4], __m128& y0, __m
 
 // Two channels side by side in one buffer: each lane's three frames come in
 // two loads, both channels at once, and a transpose sorts them into rows.
-template <bool Reversed>
-int64_t VectorPairs(Run& run, float* left, float* right, unsigned count) noexcept
+template <bool Reversed, class Sink>
+int64_t VectorPairs(Run& run, Sink& sink, unsigned begin, unsigned count) noexcept
 {
     const float* d = run.channel0;
     Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
-    unsigned i = 0;
+    unsigned i = begin;
     for (; i + 4 <= count; i += 4)
     {
         __m128 a[4], b[4];
@@ -132,26 +220,26 @@ int64_t VectorPairs(Run& run, float* left, float* right, unsigned count) noexcep
         const __m128 low = _mm_unpacklo_ps(b[0], b[1]), high = _mm_unpacklo_ps(b[2], b[3]);
         const __m128 y2 = _mm_movelh_ps(low, high), z2 = _mm_movehl_ps(high, low);
         const __m128 tl = _mm_loadu_ps(t);
-        _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
-        _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
+        sink.Left(i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
+        sink.Right(i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
         run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
         run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
     }
     run.position = cursor.position;
-    if (i < count) return Scalar<true, Reversed>(run, left + i, right + i, count - i);
+    if (i < count) return Scalar<true, Reversed>(run, sink, i, count);
     return f;
 }
 
-template <bool Stereo, bool Reversed>
-int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
+template <bool Stereo, bool Reversed, class Sink>
+int64_t Vector(Run& run, Sink& sink, unsigned begin, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
-    if (Stereo && run.stride == 2 && d1 == d0 + 1) return VectorPairs<Reversed>(run, left, right, count);
+    if (Stereo && run.stride == 2 && d1 == d0 + 1) return VectorPairs<Reversed>(run, sink, begin, count);
     const int64_t next = Reversed ? -run.stride : run.stride;
     Cursor<Reversed> cursor{run.position, run.increment};
     int64_t f = 0;
-    unsigned i = 0;
+    unsigned i = begin;
     for (; i + 4 <= count; i += 4)
     {
         int64_t s[4];
@@ -170,7 +258,7 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
             AdjacentLanes<Reversed>(d0, s, y0, y1, y2);
         else
             GatherLanes(d0, s, next, y0, y1, y2);
-        _mm_storeu_ps(left + i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
+        sink.Left(i, HermiteLanes(PreviousLanes(y0, run.previous0), y0, y1, y2, tl));
         run.previous0 = d0[s[3]];
         if constexpr (Stereo)
         {
@@ -179,12 +267,12 @@ int64_t Vector(Run& run, float* left, float* right, unsigned count) noexcept
                 AdjacentLanes<Reversed>(d1, s, z0, z1, z2);
             else
                 GatherLanes(d1, s, next, z0, z1, z2);
-            _mm_storeu_ps(right + i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
+            sink.Right(i, HermiteLanes(PreviousLanes(z0, run.previous1), z0, z1, z2, tl));
             run.previous1 = d1[s[3]];
         }
     }
     run.position = cursor.position;
-    if (i < count) return Scalar<Stereo, Reversed>(run, left + i, right + i, count - i);
+    if (i < count) return Scalar<Stereo, Reversed>(run, sink, i, count);
     return f;
 }
 
@@ -219,15 +307,21 @@ inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
 
 // The frames f .. f+3 of one channel as read, through the copy or the sum
 // (t is the zero the cursor's subtraction gives: -0 when rounding down).
+// Checked: every frame the run reads is known to be no larger than kTame,
+// so only zeros and denormals keep a block from the copy.
+template <bool Checked>
 inline __m128 UnpitchedLanes(const float* d, int64_t f, int64_t stride, __m128 y0, float previous, __m128 t,
                              __m128& wild) noexcept
 {
-    if (CopyableLanes(y0, wild) == 0xF) return y0;
+    const bool copy = Checked ? _mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y0),
+                                                             _mm_set1_ps(0x1p-126f))) == 0xF
+                              : CopyableLanes(y0, wild) == 0xF;
+    if (copy) return y0;
     return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, stride), Gather(d, f + 2, stride), t);
 }
 
-template <bool Stereo>
-int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
+template <bool Stereo, class Sink>
+int64_t Unpitched(Run& run, Sink& sink, unsigned count) noexcept
 {
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
@@ -239,17 +333,12 @@ int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
     bool tame = Tame(run.previous0) && (!Stereo || Tame(run.previous1));
     for (int64_t f = first + static_cast<int64_t>(count & ~3u); f <= after + 1; ++f)
         tame = tame && Tame(d0[f * s]) && (!Stereo || Tame(d1[f * s]));
-    if (!tame) return Vector<Stereo, false>(run, left, right, count);
+    if (!tame) return Vector<Stereo, false>(run, sink, 0, count);
     const Run start = run;
     const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
     // Two channels side by side in one interleaved buffer load as pairs.
     const bool pairs = Stereo && s == 2 && d1 == d0 + 1;
-    __m128 wild = _mm_setzero_ps();
-    unsigned i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        const int64_t f = first + i;
-        __m128 y0, z0;
+    const auto frames = [&](int64_t f, __m128& y0, __m128& z0) noexcept {
         if (pairs)
         {
             const __m128 a = _mm_loadu_ps(d0 + 2 * f);
@@ -262,31 +351,89 @@ int64_t Unpitched(Run& run, float* left, float* right, unsigned count) noexcept
             y0 = s == 1 ? _mm_loadu_ps(d0 + f) : Gather(d0, f, s);
             if constexpr (Stereo) z0 = s == 1 ? _mm_loadu_ps(d1 + f) : Gather(d1, f, s);
         }
-        _mm_storeu_ps(left + i, UnpitchedLanes(d0, f, s, y0, run.previous0, t, wild));
+    };
+    __m128 wild = _mm_setzero_ps();
+    if constexpr (Sink::kAdds)
+    {
+        // An add cannot be taken back: the frames are looked over first.
+        for (unsigned i = 0; i + 4 <= count; i += 4)
+        {
+            __m128 y0, z0 = _mm_setzero_ps();
+            frames(first + i, y0, z0);
+            CopyableLanes(y0, wild);
+            if constexpr (Stereo) CopyableLanes(z0, wild);
+        }
+        if (_mm_movemask_ps(wild) != 0) return Vector<Stereo, false>(run, sink, 0, count);
+    }
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const int64_t f = first + i;
+        __m128 y0, z0;
+        frames(f, y0, z0);
+        sink.Left(i, UnpitchedLanes<Sink::kAdds>(d0, f, s, y0, run.previous0, t, wild));
         run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
         if constexpr (Stereo)
         {
-            _mm_storeu_ps(right + i, UnpitchedLanes(d1, f, s, z0, run.previous1, t, wild));
+            sink.Right(i, UnpitchedLanes<Sink::kAdds>(d1, f, s, z0, run.previous1, t, wild));
             run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
-    if (_mm_movemask_ps(wild) != 0)
+    if (!Sink::kAdds && _mm_movemask_ps(wild) != 0)
     {
         run = start;
-        return Vector<Stereo, false>(run, left, right, count);
+        return Vector<Stereo, false>(run, sink, 0, count);
     }
     run.position += static_cast<double>(i);
-    if (i < count) return Scalar<Stereo, false>(run, left + i, right + i, count - i);
+    if (i < count) return Scalar<Stereo, false>(run, sink, i, count);
     return after - 1;
 }
 
-template <int64_t (*Stereo)(Run&, float*, float*, unsigned), int64_t (*Mono)(Run&, float*, float*, unsigned)>
-int64_t Pick(Run& run, bool stereo, float* left, float* right, unsigned count) noexcept
+// The kernel for the run's direction and pitch: whole positions at step 1
+// forward take the copy.
+template <bool Stereo, class Sink>
+int64_t Read(Run& run, bool reversed, Sink& sink, unsigned count) noexcept
 {
-    return stereo ? Stereo(run, left, right, count) : Mono(run, left, right, count);
+    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
+        return Unpitched<Stereo>(run, sink, count);
+    return reversed ? Vector<Stereo, true>(run, sink, 0, count) : Vector<Stereo, false>(run, sink, 0, count);
+}
+
+template <bool Mono, bool Peaks>
+int64_t ReadInto(Run& run, bool reversed, const Mix& mix, unsigned count) noexcept
+{
+    Add<Mono, Peaks> sink{mix.amp, mix.gain, mix.left, mix.right, mix.peaks};
+    const int64_t last = Read<!Mono>(run, reversed, sink, count);
+    sink.Finish();
+    return last;
+}
+
+template <bool Mono, bool Peaks>
+void MixStored(const Mix& mix, const float* left, const float* right, unsigned count) noexcept
+{
+    Add<Mono, Peaks> sink{mix.amp, mix.gain, mix.left, mix.right, mix.peaks};
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        sink.Left(i, _mm_loadu_ps(left + i));
+        if constexpr (!Mono) sink.Right(i, _mm_loadu_ps(right + i));
+    }
+    for (; i < count; ++i)
+    {
+        sink.Left(i, left[i]);
+        if constexpr (!Mono) sink.Right(i, right[i]);
+    }
+    sink.Finish();
 }
 
 } // namespace
+
+void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept
+{
+    if (mix.peaks)
+        return right ? MixStored<false, true>(mix, left, right, count) : MixStored<true, true>(mix, left, right, count);
+    return right ? MixStored<false, false>(mix, left, right, count) : MixStored<true, false>(mix, left, right, count);
+}
 
 void SelectKernel(Kernel kernel) noexcept
 {
@@ -300,8 +447,9 @@ Kernel SelectedKernel() noexcept
 
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
-    return reversed ? Pick<Scalar<true, true>, Scalar<false, true>>(run, stereo, left, right, count)
-                    : Pick<Scalar<true, false>, Scalar<false, false>>(run, stereo, left, right, count);
+    Store sink{left, right};
+    if (reversed) return stereo ? Scalar<true, true>(run, sink, 0, count) : Scalar<false, true>(run, sink, 0, count);
+    return stereo ? Scalar<true, false>(run, sink, 0, count) : Scalar<false, false>(run, sink, 0, count);
 }
 
 // A hint only: it reads nothing and no address it names need be valid, so
@@ -328,10 +476,17 @@ void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexce
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
-    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
-        return Pick<Unpitched<true>, Unpitched<false>>(run, stereo, left, right, count);
-    return reversed ? Pick<Vector<true, true>, Vector<false, true>>(run, stereo, left, right, count)
-                    : Pick<Vector<true, false>, Vector<false, false>>(run, stereo, left, right, count);
+    Store sink{left, right};
+    return stereo ? Read<true>(run, reversed, sink, count) : Read<false>(run, reversed, sink, count);
+}
+
+int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsigned count) noexcept
+{
+    if (mix.peaks)
+        return stereo ? ReadInto<false, true>(run, reversed, mix, count)
+                      : ReadInto<true, true>(run, reversed, mix, count);
+    return stereo ? ReadInto<false, false>(run, reversed, mix, count)
+                  : ReadInto<true, false>(run, reversed, mix, count);
 }
 
 } // namespace VoiceSampleRead

@@ -61,6 +61,28 @@ struct Run
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept;
 
+// A bus a run is mixed straight into when nothing works on the read before
+// the mix: the envelope's gains, the voice's gain, the two channels (a mono
+// read goes into both) and, when kept, the two channels' peaks.
+struct Mix
+{
+    const float* amp;
+    float gain;
+    float* left;
+    float* right;
+    float* peaks;
+};
+
+// The 4-lane run with each sample x added as (x * amp[i]) * gain into the
+// bus, and the peaks raised to each |(x * amp[i]) * gain|: the bits of the
+// run stored and mixed after it, a channel's left added before its right.
+// Audio thread.
+int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsigned count) noexcept;
+
+// Samples already read mixed into the bus the same way: right null for a
+// mono read into both channels. Audio thread.
+void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept;
+
 // Asks the cache for the frames a run of count samples from run's position
 // reads (at most 16 lines a channel), to be called well before the read
 // (a voice asks for its next sub-block's frames): among many voices, each
