@@ -14,6 +14,7 @@
 #include "ModelQueries.h"
 #include "Modulator.h"
 #include "Pad.h"
+#include "ScopedRealtimeCheck.h"
 #include "StepPattern.h"
 #include "TimeInfo.h"
 #include "TorvaTestSupport.h"
@@ -84,6 +85,39 @@ public:
 private:
     Torva& m_torva;
 };
+
+// The voices' one call per chunk stands for five: it must give what each of
+// them gives, for every index rule, with master pitch and the rows moved.
+TEST_F(EditorDelegate, AChunkModelGivesWhatTheFiveLookupsGive)
+{
+    m_torva->GetMasterChannel()->SetPitch(0.625f);
+    IVoiceDelegate* voices = m_torva;
+    const uint32_t before = voices->GetModGeneration();
+    const struct
+    {
+        int engine, pad;
+    } cases[] = {{0, 0}, {2, 5}, {7, 63}, {2, 64}, {2, -1}, {8, 0}, {-1, 3}};
+    for (const bool written : {false, true})
+    {
+        if (written) voices->SetNoteSources(0.3f, 0.4f);
+        EXPECT_EQ(voices->GetModGeneration() != before, written);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.engine << "/" << c.pad << (written ? " written" : ""));
+            IVoiceDelegate::ChunkModel model;
+            model.masterPitch = -1.0f;
+            {
+                TorvaTest::ScopedRealtimeCheck check("Torva::GetChunkModel");
+                voices->GetChunkModel(c.engine, c.pad, model);
+            }
+            EXPECT_EQ(model.engine, voices->GetEnginePtr(c.engine));
+            EXPECT_EQ(model.engineState, voices->GetEngineStatePtr(c.engine));
+            EXPECT_EQ(model.pad, voices->GetPadPtr(c.engine, c.pad));
+            EXPECT_EQ(model.masterPitch, 0.625f);
+            EXPECT_EQ(model.modGeneration, voices->GetModGeneration());
+        }
+    }
+}
 
 TEST_F(EditorDelegate, LookupsFollowTheIndexRulesAndThePointerFormsTouchNoCount)
 {

@@ -8,6 +8,7 @@
 #include "LayerTestSupport.h"
 #include "PadState.h"
 #include "SerializationNode.h"
+#include "Track.h"
 #include "VRandom.h"
 #include "VoicePlaybackTestSupport.h"
 
@@ -303,6 +304,49 @@ TEST_F(VoiceChunkValues, AVoiceStartedAgainOnAnotherLayerRendersAsAFreshVoice)
     const std::vector<float> fresh = play(false, true);
     EXPECT_TRUE(SameBits(play(true, true), fresh));
     EXPECT_FALSE(SameBits(play(false, false), fresh)) << "the second layer sounds as the first";
+}
+
+// A note takes its step's values once, at its set-up, from the voice's own
+// copy: started again from another step it must sound as a fresh voice on
+// that step, and an edit of the step it started from while it sounds must
+// leave it as it was.
+TEST_F(VoiceChunkValues, ANoteKeepsTheStepItStartedFromAndANewNoteTakesItsOwn)
+{
+    const auto mark = [](Step& step, float pitch, float pan, float reverse) {
+        step.SetStepOn();
+        step.SetGraphStatus(Step::PitchCoarse, pitch);
+        step.SetGraphStatus(Step::Pan, pan);
+        step.SetGraphStatus(Step::Reverse, reverse);
+    };
+    const auto play = [&](bool again, bool editMidNote, bool second) {
+        SetUp();
+        Prepare();
+        // The note's values come from its step only on a pattern's track.
+        VFoundation::VObjectRef<Track> track = VFoundation::MakeRef<Track>(16), outgoing;
+        m_engine->GetPatternPtr(0)->SetTrack(track, 0, outgoing);
+        m_delegate.m_tracks = true;
+        mark(m_step, 0.8f, 0.2f, 1.0f);
+        if (again)
+        {
+            Start();
+            Render(32 * 20);
+        }
+        if (second) mark(m_step, 0.4f, 0.7f, 0.0f);
+        Start();
+        std::vector<float> audio;
+        for (int chunk = 0; chunk < kChunks; ++chunk)
+        {
+            if (editMidNote && chunk == 10) mark(m_step, 0.8f, 0.2f, 1.0f);
+            Render(32);
+            audio.insert(audio.end(), m_left.begin(), m_left.end());
+            audio.insert(audio.end(), m_right.begin(), m_right.end());
+        }
+        return audio;
+    };
+    const std::vector<float> fresh = play(false, false, true);
+    EXPECT_TRUE(SameBits(play(true, false, true), fresh)) << "started again";
+    EXPECT_TRUE(SameBits(play(false, true, true), fresh)) << "its step edited mid-note";
+    EXPECT_FALSE(SameBits(play(false, false, false), fresh)) << "the two steps sound alike";
 }
 
 } // namespace

@@ -371,6 +371,17 @@ float Torva::GetMasterPitch() const noexcept
     return master ? ModelQueries::PitchOf(*master) : 0.5f;
 }
 
+void Torva::GetChunkModel(int engine, int pad, ChunkModel& model) const noexcept
+{
+    // Each voice asks this every chunk: the lookups without a call each.
+    Engine* owner = InRange(engine, kNumEngines) ? m_engines[engine].get() : nullptr;
+    model.engine = owner;
+    model.engineState = owner ? &owner->GetEngineState() : nullptr;
+    model.pad = owner && InRange(pad, kPads) ? owner->GetPadPtr(static_cast<unsigned>(pad)) : nullptr;
+    model.masterPitch = Torva::GetMasterPitch();
+    model.modGeneration = LoadRelaxed(m_modGeneration);
+}
+
 bool Torva::IsPadTheCurrentPadOfTheCurrentEngine(int pad, int engine) const noexcept
 {
     return IsEngineTheCurrentEngine(engine) && pad == GetCurrentPadOfCurrentEngineIndex();

@@ -83,6 +83,25 @@ public:
     // 0 from a delegate that does not count: the voice compares them then.
     // Audio thread.
     virtual uint32_t GetModGeneration() const noexcept { return 0; }
+    // What a voice asks each chunk, in one call where it would make five:
+    // its engine, that engine's state, its pad (null where there is none),
+    // master pitch and the rows' write count. Audio thread.
+    struct ChunkModel
+    {
+        Engine* engine = nullptr;
+        EngineState* engineState = nullptr;
+        Pad* pad = nullptr;
+        float masterPitch = 0.5f;
+        uint32_t modGeneration = 0;
+    };
+    virtual void GetChunkModel(int engine, int pad, ChunkModel& model) const noexcept
+    {
+        model.engine = GetEnginePtr(engine);
+        model.engineState = GetEngineStatePtr(engine);
+        model.pad = GetPadPtr(engine, pad);
+        model.masterPitch = GetMasterPitch();
+        model.modGeneration = GetModGeneration();
+    }
     // A starting note's velocity and random draw into the raw values and
     // their running maxima. Audio thread.
     virtual void SetNoteSources(float velocity, float random) noexcept

@@ -266,6 +266,8 @@ private:
     // computed vector that may differ from the last chunk's (0: all made
     // from the same inputs). Audio thread.
     uint32_t UpdateQuellix(int n) noexcept;
+    // The same under the rows' write count the chunk was told.
+    uint32_t UpdateQuellix(int n, uint32_t generation) noexcept;
     // UpdateQuellix while the main object's rows stand: the voice's own
     // columns that moved, made again alone.
     uint32_t UpdateOwnColumns() noexcept;
@@ -288,7 +290,8 @@ private:
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the
     // computed vector that may differ from the last chunk's. Audio thread.
-    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, uint32_t movedColumns) noexcept;
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitch,
+                         uint32_t movedColumns) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
@@ -300,6 +303,23 @@ private:
     float Modulated(Layer::LayerParameters parameter) const noexcept;
     float Base(Layer::LayerParameters parameter) const noexcept;
     float NoteStep(Step::StepGraphItems item) const noexcept;
+    // The note step's values the chunks read but its direction, and whether
+    // the note counts its step's pitch (live, or its step on).
+    struct NoteValues
+    {
+        float pitchFine;
+        float octave;
+        float pitchCoarse;
+        float filterAlgorithm;
+        float filterCutoff;
+        float filterResonance;
+        float filterDrive;
+        float pan;
+        float loopStart;
+        float loopEnd;
+        bool noted;
+    };
+    void TakeNoteValues() noexcept;
     // What the pitch sum is made from.
     struct PitchInputs
     {
@@ -368,13 +388,102 @@ private:
     bool CrossfadeWeights(const ReadRules& rules, int64_t f, unsigned& source, float& sourceWeight,
                           float& ownWeight) noexcept;
 
+    // What every chunk of a playing note reads, together at the front: a
+    // chunk whose inputs stand touches these few lines and little else of
+    // the voice. The manager's per-voice questions read here too.
+    alignas(64) IVoiceDelegate* m_delegate = nullptr;
     IVoiceHandlerDelegate* m_owner = nullptr;
-    IVoiceDelegate* m_delegate = nullptr;
+    VFoundation::VObjectRef<Layer> m_layer;
+    EngineState* m_engineState = nullptr;
+    PadState* m_padState = nullptr;
+    // The engine and pad the chunk's parameters were worked out from, for
+    // the recording that follows it in the same chunk.
+    const Engine* m_chunkEngine = nullptr;
+    const Pad* m_chunkPad = nullptr;
+    int m_engine = 0;
+    int m_pad = 0;
+    int m_layerIndex = 0;
+    VoiceState m_state = kFree;
+    float m_outputGain = 1.0f;
+    int m_velocity = 127;
+    float m_velocityValue = 1.0f;
+    int m_chunkMode = 0;
+    // The main object's count of writes to its rows when the computed vector
+    // last took them: while it stands, only the voice's own columns move.
+    uint32_t m_modGeneration = 0;
+    int m_modComputedMode = 0;
+    double m_pitchTotal = 0.0;
+    double m_releaseTime = -1.0;
+    double m_startDelay = 0.0;
+    // The chunk being rendered starts this many samples into the sub-block:
+    // an end found inside it is reported from the sub-block's start.
+    unsigned m_chunkStart = 0;
+    float m_enginePitch = 0.5f;
+    float m_tuneReports[3] = {};
+    float m_filterValues[4] = {};
+    float m_envelopeTimeScale = 0.0f;
+    unsigned m_envelopeLength = 0;
+    float m_voiceGain = 0.0f;
+    float m_voicePan = 0.0f;
+    // The envelopes' time scale 1 / increment, with the increment's bits and
+    // the rounding it was taken under: a division each chunk otherwise.
+    double m_scaledIncrement = 0.0;
+    float m_incrementScale = 1.0f;
+    int m_scaledMode = 0;
+    bool m_incrementScaleKnown = false;
+    // The note step reverses the layer's direction.
+    bool m_noteReversed = false;
+    // The layer's filter switch and algorithm and its alternative loop
+    // switch, read again only when its rows move (its edit generation): a
+    // read of the layer's rows each chunk mostly waits on memory.
+    float m_rowFilterAlgorithm = 0.0f;
+    bool m_rowFilterActive = false;
+    bool m_rowAltLoopMode = false;
+    bool m_preview = false;
+    bool m_metronome = false;
+    bool m_timeStretchVoice = false;
+    bool m_routesToLayerBus = true;
+    bool m_firstBlock = true;
+    bool m_closesLayer = false;
+    bool m_live = false;
+    bool m_released = false;
+    bool m_releaseStartedInChunk = false;
+    bool m_cutting = false;
+    bool m_freeEnvelopeNeeded = true;
+    bool m_usesTimeStretch = false;
+    bool m_chunkOwnersKnown = false;
+    bool m_chunkInputsKnown = false;
+    bool m_modulationKeepKnown = false;
+    bool m_modComputedKnown = false;
+    bool m_pitchKnown = false;
+    // The manager's direct pair for this sub-block and the peaks kept there.
+    bool m_keepDirectPeaks = false;
+    float* m_directOutput[2] = {};
+    float m_directPeaks[2] = {};
+    // The last chunk's inputs and the values the last full update made.
+    ChunkInputs m_chunkInputs = {};
+    float* m_buffers[kNumBuffers] = {};
+    alignas(32) float m_modComputed[kSources] = {};
+    alignas(32) float m_modRaw[kSources] = {};
+    alignas(32) float m_modGains[kSources] = {};
+    alignas(32) float m_modSubtractors[kSources] = {};
+    // The voice's own raw columns and the rounding the computed vector was
+    // last made from (the shared columns are the raw vector's).
+    float m_modComputedFrom[Defines::Random] = {};
+    // Per modulation column, the bits of its value the chunk's values can
+    // depend on: all where a row has a depth there, else the sign.
+    uint32_t m_modulationKeep[kSources] = {};
+    // The note step's values the chunks read, taken once the note is set
+    // up: the step is the voice's own copy, never written while it plays,
+    // and its reads wait on the step's storage block.
+    NoteValues m_noteValues = {};
+    // The pitch sum of the last chunk and what it was made from.
+    PitchInputs m_pitchInputs = {};
+
+    // Read by a note's set-up and now and then.
     int m_identifier = 0;
     float m_sampleRate = 1.0f;
-    float* m_buffers[kNumBuffers] = {};
     Step m_step;
-    VFoundation::VObjectRef<Layer> m_layer;
     LayerEnvelopeValues m_layerValues;
     VoiceFilter m_filter;
     Envelope m_ampEnvelope;
@@ -383,23 +492,12 @@ private:
     AHREnvelope m_freeAHREnvelope;
     VFoundation::VObjectRef<AudioFile> m_audioFile;
     VoicePlaybackInfo m_playback;
-    float m_outputGain = 1.0f;
     Step m_noteStep;
-    VoiceState m_state = kFree;
-    double m_startDelay = 0.0;
     double m_startTime = 0.0;
-    bool m_cutting = false;
     int m_cutLength = 0;
     float m_cutGain = 1.0f;
     float m_cutStep = 0.0f;
     int m_cutStartIndex = 0;
-    bool m_firstBlock = true;
-    // The chunk being rendered starts this many samples into the sub-block:
-    // an end found inside it is reported from the sub-block's start.
-    unsigned m_chunkStart = 0;
-    double m_releaseTime = -1.0;
-    bool m_released = false;
-    bool m_releaseStartedInChunk = false;
     // Live recording: the step length fixed at set-up, the step being
     // written (-1 before the first), the note's first recorded step, whether
     // a recording is under way and the samples since its last message.
@@ -415,90 +513,28 @@ private:
     uint32_t m_oneShotGeneration = 0;
     bool m_oneShot = false;
     int m_liveVelocity = 0;
-    int m_velocity = 127;
-    float m_velocityValue = 1.0f;
     double m_livePitch = 0.0;
-    // The pitch sum of the last chunk and what it was made from.
-    PitchInputs m_pitchInputs = {};
-    // The last chunk's inputs and the values the last full update made.
-    ChunkInputs m_chunkInputs = {};
-    bool m_chunkInputsKnown = false;
-    // The layer's filter switch and algorithm and its alternative loop
-    // switch, read again only when its rows move (its edit generation): a
-    // read of the layer's rows each chunk mostly waits on memory.
-    bool m_rowFilterActive = false;
-    float m_rowFilterAlgorithm = 0.0f;
-    bool m_rowAltLoopMode = false;
-    // Per modulation column, the bits of its value the chunk's values can
-    // depend on: all where a row has a depth there, else the sign.
-    uint32_t m_modulationKeep[kSources] = {};
-    bool m_modulationKeepKnown = false;
-    // The voice's own raw columns and the rounding the computed vector was
-    // last made from (the shared columns are the raw vector's), and this
-    // chunk's rounding.
-    float m_modComputedFrom[Defines::Random] = {};
-    int m_modComputedMode = 0;
-    bool m_modComputedKnown = false;
-    // The main object's count of writes to its rows when the computed vector
-    // last took them: while it stands, only the voice's own columns move.
-    uint32_t m_modGeneration = 0;
-    int m_chunkMode = 0;
-    float m_enginePitch = 0.5f;
-    float m_tuneReports[3] = {};
-    float m_filterValues[4] = {};
-    float m_envelopeValues[16] = {};
-    float m_envelopeTimeScale = 0.0f;
-    unsigned m_envelopeLength = 0;
-    float m_voiceGain = 0.0f;
-    float m_voicePan = 0.0f;
-    double m_pitchTotal = 0.0;
-    bool m_pitchKnown = false;
     double m_shift = 0.0;
-    int m_layerIndex = 0;
-    int m_pad = 0;
-    int m_engine = 0;
     int m_stepIndex = -1;
     unsigned m_pattern = 0;
-    bool m_live = false;
-    bool m_preview = false;
-    bool m_metronome = false;
     uint32_t m_startSerial = 0;
     int m_tailCounter = 0;
     bool m_previewLooping = false;
-    bool m_closesLayer = false;
-    bool m_freeEnvelopeNeeded = true;
-    bool m_timeStretchVoice = false;
-    bool m_usesTimeStretch = false;
     // The stretched read reached the file's end (or start, reversed): the
     // position is held there, and every later frame is past the region.
     bool m_timestretchReadEnded = false;
-    bool m_routesToLayerBus = true;
-    // The manager's direct pair for this sub-block and the peaks kept there.
-    float* m_directOutput[2] = {};
-    bool m_keepDirectPeaks = false;
-    float m_directPeaks[2] = {};
     bool m_hasTrack = false;
     unsigned m_setupRegionStart = 0;
     AudioFileMarkers m_previewMarkers;
     AudioFileMarkers m_previewLoopMarkers;
     // The note step's 16 envelope offsets (v x 2 - 1), fixed at the note's set-up.
     float m_envelopeOffsets[16] = {};
-    alignas(32) float m_modComputed[kSources] = {};
-    alignas(32) float m_modRaw[kSources] = {};
-    alignas(32) float m_modGains[kSources] = {};
-    alignas(32) float m_modSubtractors[kSources] = {};
+    float m_envelopeValues[16] = {};
     unsigned m_outputChannels[2] = {0, 1};
     // Engine A (Default) and B (Fast), made by the set-up side when a layer
     // first stretches with that option, and the one the note uses.
     std::atomic<DiracEngine*> m_timeStretchEngines[2] = {};
     DiracEngine* m_activeTimeStretch = nullptr;
-    EngineState* m_engineState = nullptr;
-    PadState* m_padState = nullptr;
-    // The engine and pad the chunk's parameters were worked out from, for
-    // the recording that follows it in the same chunk.
-    const Engine* m_chunkEngine = nullptr;
-    const Pad* m_chunkPad = nullptr;
-    bool m_chunkOwnersKnown = false;
     SP1200Model m_vintage;
     MixableObject m_mix;
     std::mt19937 m_random;

@@ -95,6 +95,23 @@ float TorvaVoice::NoteStep(Step::StepGraphItems item) const noexcept
     return m_noteStep.GetGraphStatus(item);
 }
 
+void TorvaVoice::TakeNoteValues() noexcept
+{
+    NoteValues& v = m_noteValues;
+    v.pitchFine = NoteStep(Step::PitchFine);
+    v.octave = NoteStep(Step::Octave);
+    v.pitchCoarse = NoteStep(Step::PitchCoarse);
+    v.filterAlgorithm = NoteStep(Step::FilterAlgorithm);
+    v.filterCutoff = NoteStep(Step::FilterCutoff);
+    v.filterResonance = NoteStep(Step::FilterResonance);
+    v.filterDrive = NoteStep(Step::FilterDrive);
+    v.pan = NoteStep(Step::Pan);
+    v.loopStart = NoteStep(Step::LoopStart);
+    v.loopEnd = NoteStep(Step::LoopEnd);
+    m_noteReversed = std::fabs(NoteStep(Step::Reverse) - 1.0f) <= kTolerance;
+    v.noted = m_live || m_step.IsStepOn();
+}
+
 bool TorvaVoice::SamePitchInputs(const PitchInputs& a, const PitchInputs& b) noexcept
 {
     // By their bits: the sum is a function of the bits.
@@ -136,23 +153,28 @@ bool TorvaVoice::LoopsNow() const noexcept
 void TorvaVoice::UpdateParameters(int n) noexcept
 {
     if (m_preview || !m_layer || !m_delegate) return;
-    m_engineState = m_delegate->GetEngineStatePtr(m_engine);
+    // The set-up call comes after the note's step is made; the first block
+    // takes it again, should a note ever start without that call.
+    if (n < 0 || m_firstBlock) TakeNoteValues();
+    IVoiceDelegate::ChunkModel model;
+    m_delegate->GetChunkModel(m_engine, m_pad, model);
+    m_engineState = model.engineState;
     m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
-    const uint32_t movedColumns = UpdateQuellix(n);
+    const uint32_t movedColumns = UpdateQuellix(n, model.modGeneration);
     UpdateSamplePlaybackPoints();
-    Engine* engine = m_delegate->GetEnginePtr(m_engine);
-    const Pad* pad = m_delegate->GetPadPtr(m_engine, m_pad);
+    Engine* engine = model.engine;
+    const Pad* pad = model.pad;
     m_chunkEngine = engine;
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
-    const bool same = SameChunkInputs(n, engine, pad, movedColumns);
+    const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
     if (!(m_rowAltLoopMode && !m_firstBlock))
     {
         bool reversed = m_layer->IsReversed();
-        if (std::fabs(NoteStep(Step::Reverse) - 1.0f) <= kTolerance) reversed = !reversed;
+        if (m_noteReversed) reversed = !reversed;
         m_playback.m_reversed = reversed;
         if (m_firstBlock) m_playback.InitPlaybackPosition();
     }
@@ -175,7 +197,8 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
     return columns;
 }
 
-bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, uint32_t movedColumns) noexcept
+bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitchValue,
+                                 uint32_t movedColumns) noexcept
 {
     // Each input is compared with the last chunk's where it is taken, and
     // stored over it: no copy of the whole, no clear of it.
@@ -222,7 +245,7 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, ui
         changed |= (bits & keep) ^ last.modulation[c];
         last.modulation[c] = bits & keep;
     }
-    const auto masterPitch = std::bit_cast<uint32_t>(m_delegate->GetMasterPitch());
+    const auto masterPitch = std::bit_cast<uint32_t>(masterPitchValue);
     const int rounding = m_chunkMode;
     const int playbackMode = m_layer->GetLayerPlaybackMode();
     const bool tracksPitch = m_layer->GetEnvTracksPitch();
@@ -239,6 +262,11 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, ui
 }
 
 uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
+{
+    return UpdateQuellix(n, m_delegate ? m_delegate->GetModGeneration() : 0u);
+}
+
+uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
 {
     // Only the columns not written below are cleared: the computed vector
     // is written whole by the precompute, and a string clear of both
@@ -276,7 +304,6 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
     }
     else
     {
-        const uint32_t generation = m_delegate->GetModGeneration();
         // The precompute is a function of its inputs' bits and the rounding:
         // with all of them the last chunk's, so is its result. The set-up
         // calls and a note's first block always take it, so nothing written
@@ -363,8 +390,8 @@ void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
     const float q = Modulated(Layer::SampleLoopEndPoint);
     Report(Layer::SampleLoopStartPoint, p);
     Report(Layer::SampleLoopEndPoint, q);
-    const double x = Clamp01(p - 1.0f + 2.0f * NoteStep(Step::LoopStart)) * 2.0 - 1.0;
-    const double y = Clamp01(q - 1.0f + 2.0f * NoteStep(Step::LoopEnd)) * 2.0 - 1.0;
+    const double x = Clamp01(p - 1.0f + 2.0f * m_noteValues.loopStart) * 2.0 - 1.0;
+    const double y = Clamp01(q - 1.0f + 2.0f * m_noteValues.loopEnd) * 2.0 - 1.0;
     if (std::fabs(x) >= kTolerance)
         ls = x >= 0.0 ? std::floor((last - ls) * x * x * x + ls)
                       : std::floor((ls - regionStart) * std::pow(1.0 - std::fabs(x), 3.0) + regionStart);
@@ -418,11 +445,11 @@ void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad
 
     // The sum is a function of these values (and the rounding) alone, and
     // most chunks bring the ones the last chunk brought.
-    const bool noted = m_live || m_step.IsStepOn();
-    const PitchInputs inputs{{octave[0], octaveSum, coarse[0], coarseSum, fine[0], fineSum,
-                              NoteStep(Step::PitchFine), e, p, m_delegate->GetMasterPitch(),
-                              noted ? NoteStep(Step::Octave) : 0.0f, noted ? NoteStep(Step::PitchCoarse) : 0.0f,
-                              noted ? 1.0f : 0.0f},
+    const NoteValues& note = m_noteValues;
+    const bool noted = note.noted;
+    const PitchInputs inputs{{octave[0], octaveSum, coarse[0], coarseSum, fine[0], fineSum, note.pitchFine, e, p,
+                              std::bit_cast<float>(m_chunkInputs.masterPitch), noted ? note.octave : 0.0f,
+                              noted ? note.pitchCoarse : 0.0f, noted ? 1.0f : 0.0f},
                              m_livePitch, m_chunkInputs.rounding};
     if (!m_pitchKnown || !SamePitchInputs(inputs, m_pitchInputs))
     {
@@ -475,7 +502,7 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
         Report(Layer::FilterDrive, m_filterValues[3]);
         return;
     }
-    const float type = C::ConvertFilterTypeFromStepValue(NoteStep(Step::FilterAlgorithm), m_rowFilterAlgorithm,
+    const float type = C::ConvertFilterTypeFromStepValue(m_noteValues.filterAlgorithm, m_rowFilterAlgorithm,
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;
     if (n == -1)
@@ -484,17 +511,17 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
             C::ConvertFilterCutoffUsingVelocity(Base(Layer::FilterCutoff),
                                                 m_layer->GetLayerParameter(Layer::FilterCutoff, Defines::Velocity),
                                                 m_velocityValue),
-            NoteStep(Step::FilterCutoff));
-        resonance = C::ModulateValuePosNeg(Base(Layer::FilterResonance), NoteStep(Step::FilterResonance));
+            m_noteValues.filterCutoff);
+        resonance = C::ModulateValuePosNeg(Base(Layer::FilterResonance), m_noteValues.filterResonance);
         drive = Base(Layer::FilterDrive);
     }
     else
     {
-        cutoff = C::ModulateValuePosNeg(Modulated(Layer::FilterCutoff), NoteStep(Step::FilterCutoff));
-        resonance = C::ModulateValuePosNeg(Modulated(Layer::FilterResonance), NoteStep(Step::FilterResonance));
+        cutoff = C::ModulateValuePosNeg(Modulated(Layer::FilterCutoff), m_noteValues.filterCutoff);
+        resonance = C::ModulateValuePosNeg(Modulated(Layer::FilterResonance), m_noteValues.filterResonance);
         drive = Modulated(Layer::FilterDrive);
     }
-    drive = C::ModulateValuePosNeg(drive, NoteStep(Step::FilterDrive));
+    drive = C::ModulateValuePosNeg(drive, m_noteValues.filterDrive);
     m_filterValues[0] = type;
     m_filterValues[1] = cutoff;
     m_filterValues[2] = resonance;
@@ -510,9 +537,23 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
 
 void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
 {
-    const float timeScale = m_usesTimeStretch             ? TimestretchTimeScale()
-                            : m_playback.m_increment > 0.0 ? static_cast<float>(1.0 / m_playback.m_increment)
-                                                           : 1.0f;
+    float timeScale = 1.0f;
+    if (m_usesTimeStretch)
+        timeScale = TimestretchTimeScale();
+    else if (const double increment = m_playback.m_increment; increment > 0.0)
+    {
+        // The quotient is a function of the increment's bits and the rounding.
+        const auto bits = std::bit_cast<uint64_t>(increment);
+        if (!m_incrementScaleKnown || bits != std::bit_cast<uint64_t>(m_scaledIncrement) ||
+            m_chunkMode != m_scaledMode)
+        {
+            m_incrementScale = static_cast<float>(1.0 / increment);
+            m_scaledIncrement = increment;
+            m_scaledMode = m_chunkMode;
+            m_incrementScaleKnown = true;
+        }
+        timeScale = m_incrementScale;
+    }
     const float* offsets = m_envelopeOffsets;
     float* values = m_envelopeValues;
     const auto length = static_cast<unsigned>(std::max(m_playback.m_regionLength, 0));
@@ -546,7 +587,7 @@ void TorvaVoice::UpdateMixParameters(bool same) noexcept
     if (!same)
     {
         m_voiceGain = Modulated(Layer::VoiceGain);
-        m_voicePan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), NoteStep(Step::Pan));
+        m_voicePan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
     }
     const float gain = m_voiceGain;
     const float pan = m_voicePan;
