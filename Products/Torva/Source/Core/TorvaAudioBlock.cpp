@@ -937,7 +937,12 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
     const float* from[3] = {m_modValues, m_modGains, m_modSubtractors};
     // The sums round as the block does: made under another rounding, they are made again.
     bool same = m_modPrecomputedValid && m_modPrecomputedDownward == m_roundsDownward;
+    // Every writer of the rows moves the count on: while it stands they are
+    // the rows the sums were made from, with no compare.
+    const uint32_t generation = LoadRelaxed(m_modGeneration);
+    if (same && generation == m_modPrecomputedGeneration) return;
     for (int i = 0; i < 3 && same; ++i) same = SameBits(from[i], m_modPrecomputedFrom[i], kNumQuellixSources);
+    m_modPrecomputedGeneration = generation;
     if (same) return;
     for (int i = 0; i < 3; ++i) std::memcpy(m_modPrecomputedFrom[i], from[i], sizeof m_modPrecomputedFrom[i]);
     m_modPrecomputedValid = true;
