@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -307,7 +308,8 @@ BENCHMARK(BM_EmptyBlock32)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle block's look at its 64 outputs, laid out as the tests' host lays
 // them (16 KiB apart, so they share cache sets): one output at a time (0),
-// or one pass over all with the SSE (1) or the AVX kernel (2).
+// or one pass over all with the SSE (1) or the AVX kernel (2); beside them
+// the clear the look saves, one output at a time (3).
 void BM_LookAtIdleOutputs(benchmark::State& state)
 {
     const auto kernel = state.range(0);
@@ -323,6 +325,8 @@ void BM_LookAtIdleOutputs(benchmark::State& state)
     {
         if (kernel == 0)
             for (const float* output : outputs) all &= IsPositiveZero(output, frames);
+        else if (kernel == 3)
+            for (float* output : outputs) std::memset(output, 0, sizeof(float) * frames);
         else
             all &= kernel == 1 ? AllPositiveZeroSSE(outputs, 64, frames) : AllPositiveZeroAVX(outputs, 64, frames);
         benchmark::DoNotOptimize(all);
@@ -330,7 +334,7 @@ void BM_LookAtIdleOutputs(benchmark::State& state)
     }
     if (!all) state.SkipWithError("the outputs were not +0");
 }
-BENCHMARK(BM_LookAtIdleOutputs)->ArgsProduct({{0, 1, 2}, {16, 32, 64}});
+BENCHMARK(BM_LookAtIdleOutputs)->ArgsProduct({{0, 1, 2, 3}, {16, 32, 64, 512}});
 
 void BM_Block512With511Events(benchmark::State& state)
 {

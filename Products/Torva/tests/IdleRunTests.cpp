@@ -426,8 +426,8 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
              host.Output(1)[block / 2] = std::numeric_limits<float>::quiet_NaN();
          }},
     };
-    // Runs with and without a tail past the vector steps, at the longest
-    // looked-at run, and one the clear always writes.
+    // Runs with and without a tail past the vector steps, at the longest run
+    // looked at in one pass, and past it, where a pair is looked at at once.
     for (const int32_t block : {32, 47, 64, 65, 512})
         for (const Leftover& leftover : leftovers)
         {
@@ -466,9 +466,10 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
 }
 
 // The block first looks at all its short outputs in one pass and stops there
-// when they hold +0: each row leaves a mark that pass must find, so the
-// outputs come back as a host that clears its buffers gets them, with either
-// kernel. The idle instance's buffers are never cleared by its host.
+// when they hold +0, and at its long ones a pair at a time: each row leaves a
+// mark that look must find, so the outputs come back as a host that clears
+// its buffers gets them, with either kernel. The idle instance's buffers are
+// never cleared by its host.
 TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
 {
     const auto sine = [](float* samples, int32_t block, float scale) {
@@ -524,7 +525,7 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
     for (const uint32_t set : {0u, 1u})
     {
         if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(set)) continue;
-        for (const int32_t block : {16, 32, 64})
+        for (const int32_t block : {16, 32, 64, 65, 512})
             for (const Row& row : rows)
             {
                 SCOPED_TRACE(std::string(row.name) + (set ? ", AVX" : ", SSE") + ", blocks of " +

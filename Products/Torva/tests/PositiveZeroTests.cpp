@@ -75,7 +75,9 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
                 return k.kernel(buffers, kBuffers, n);
             };
             ASSERT_TRUE(run());
-            for (const int b : {0, 1, 4})
+            // 0 and 1 are looked at as a pair, 3 beside the missing one, 4
+            // alone at the end.
+            for (const int b : {0, 1, 3, 4})
             {
                 float* samples = storage.data() + static_cast<size_t>(b) * kStride + static_cast<size_t>(b);
                 // Just past the length: not looked at.
@@ -91,8 +93,14 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
                         samples[i] = 0.0f;
                     }
             }
-            // The count bounds the pass: a mark in the last buffer is
-            // outside a pass over the first four, and a pass over none.
+            // The count bounds the pass, also inside a pair: a pass over
+            // three leaves out the partner of the missing one; a mark in the
+            // last buffer is outside a pass over the first four, and a pass
+            // over none.
+            storage[3 * kStride + 3 + n - 1] = 1.0f;
+            ASSERT_TRUE(k.kernel(buffers, 3, n));
+            ASSERT_FALSE(k.kernel(buffers, 4, n));
+            storage[3 * kStride + 3 + n - 1] = 0.0f;
             storage[4 * kStride + 4 + n - 1] = 1.0f;
             ASSERT_TRUE(k.kernel(buffers, kBuffers - 1, n));
             ASSERT_TRUE(k.kernel(buffers, 0, n));

@@ -12,6 +12,7 @@
 #include "VoiceManager.h"
 
 #include <cfenv>
+#include <functional>
 #include <random>
 #include <thread>
 #include <xmmintrin.h>
@@ -524,6 +525,45 @@ TEST_F(AudioBlock, ModulationSlotsGiveUnipolarOrBipolarValuesAndTheComputedRow)
     Block(64);
     EXPECT_FLOAT_EQ(m_torva->GetModulationValue(5), 0.2f);
     EXPECT_FLOAT_EQ(m_torva->GetModulationHeldValue(5), 0.4f) << "the peak holds";
+}
+
+// The computed row is kept while its rows stand; every road that writes them
+// between blocks of an idle instance must make it again.
+TEST_F(AudioBlock, EachWriteOfTheModulationRowsBetweenIdleBlocksRemakesTheComputedRow)
+{
+    Torva::Port* port = m_torva->GetMessagePort();
+    const struct
+    {
+        const char* name;
+        std::function<void()> write;
+        int column;
+        float computed;
+    } writes[] = {
+        {"a note's velocity", [&] { m_torva->SetNoteSources(0.5f, 0.25f); }, Defines::Velocity, 0.5f},
+        {"a macro",
+         [&] { ASSERT_TRUE(port->PostMessageToSynth(MT::e_setMacroValue, {2}, {0.75f})); }, 21 + 2, 0.75f},
+        {"the velocity made bipolar",
+         [&] {
+             ASSERT_TRUE(port->PostMessageToSynth(MT::e_setModulationSourcePolarMode, {0},
+                                                  {static_cast<int>(Defines::Velocity), false}));
+         },
+         Defines::Velocity, 0.0f},
+    };
+    Block(32);
+    Block(32);
+    for (const auto& write : writes)
+    {
+        SCOPED_TRACE(write.name);
+        write.write();
+        for (int b = 0; b < 2; ++b)
+        {
+            {
+                ScopedRealtimeCheck check("an idle block after a write");
+                Block(32);
+            }
+            EXPECT_EQ(m_torva->GetModCompute()[write.column], write.computed) << "block " << b;
+        }
+    }
 }
 
 TEST_F(AudioBlock, AuxBusesFollowMuteAndSoloAndTheirRoutingAndMasterReplacesTheFirstPair)

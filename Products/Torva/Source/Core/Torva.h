@@ -896,6 +896,9 @@ private:
     float m_modPrecomputedFrom[3][kNumQuellixSources] = {};
     bool m_modPrecomputedValid = false;
     bool m_modPrecomputedDownward = false;
+    // m_modGeneration when the rows were last found unchanged or copied; 0
+    // matches no count.
+    uint32_t m_modPrecomputedGeneration = 0;
     std::atomic<double> m_lastProcessTime{0.0};
     // The editor asked for the engines' peaks to be cleared.
     std::atomic<bool> m_engineLevelsClearRequested{false};

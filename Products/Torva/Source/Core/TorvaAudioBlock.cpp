@@ -87,21 +87,37 @@ void Zero(float* buffer, unsigned n) noexcept
     std::memset(buffer, 0, sizeof(float) * n);
 }
 
-// The 64 outputs are cleared every block, each in one call: the C library's
-// clear picks the widest stores the processor has, and AVX code stays in the
-// files built for it. On short runs an output that already holds +0 in every
-// sample is only read: the host gets the same bits, and reads beat stores
-// where a host's buffers share cache sets. A host may write into its buffers
-// between blocks, so each block looks again: first at all of them in one
-// pass, which an idle instance's outputs, still +0, pass whole, and only
-// when that fails at each.
+// Every block leaves each of the 64 outputs +0 or holding what the block
+// wrote. An output that already holds +0 in every sample is only read: the
+// host gets the same bits, and on outputs that share cache sets a look that
+// reads them together beats clearing them, on long runs only with the AVX
+// kernel (by two fifths at 512 samples). A host may write into its buffers
+// between blocks, so each block looks again: short runs first at all of them
+// in one pass, which an idle instance's outputs pass whole, and only when
+// that fails at each; long runs a pair at a time, as the outputs are used, so
+// a pair that sounds costs one look.
 void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
 {
     if (!n) return;
     constexpr unsigned kLookFirst = 64;
-    if (n <= kLookFirst && AllPositiveZero(buffers, count, n)) return;
+    if (n > kLookFirst && VAccelerate::GetSupportedInstructionSet().instructionSet != 1)
+    {
+        for (int c = 0; c < count; ++c) Zero(buffers[c], n);
+        return;
+    }
+    if (n > kLookFirst)
+    {
+        for (int c = 0; c < count; c += 2)
+        {
+            const int pair = std::min(2, count - c);
+            if (AllPositiveZero(buffers + c, pair, n)) continue;
+            for (int k = c; k < c + pair; ++k) Zero(buffers[k], n);
+        }
+        return;
+    }
+    if (AllPositiveZero(buffers, count, n)) return;
     for (int c = 0; c < count; ++c)
-        if (n > kLookFirst || (buffers[c] && !IsPositiveZero(buffers[c], n))) Zero(buffers[c], n);
+        if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
 
 // The same bits, as memcmp would find, without the call.
@@ -937,7 +953,12 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
     const float* from[3] = {m_modValues, m_modGains, m_modSubtractors};
     // The sums round as the block does: made under another rounding, they are made again.
     bool same = m_modPrecomputedValid && m_modPrecomputedDownward == m_roundsDownward;
+    // Every writer of the rows moves the count on: while it stands they are
+    // the rows the sums were made from, with no compare.
+    const uint32_t generation = LoadRelaxed(m_modGeneration);
+    if (same && generation == m_modPrecomputedGeneration) return;
     for (int i = 0; i < 3 && same; ++i) same = SameBits(from[i], m_modPrecomputedFrom[i], kNumQuellixSources);
+    m_modPrecomputedGeneration = generation;
     if (same) return;
     for (int i = 0; i < 3; ++i) std::memcpy(m_modPrecomputedFrom[i], from[i], sizeof m_modPrecomputedFrom[i]);
     m_modPrecomputedValid = true;
