@@ -15,6 +15,7 @@
 #include "Options.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "ParameterRows.h"
 #include "StepPattern.h"
 #include "StepRecordMessage.h"
 #include "TimeInfo.h"
@@ -971,39 +972,40 @@ bool IdleMix(const Object& object) noexcept
            object.IsNeutral();
 }
 
-bool IdlePadMix(const Pad& pad, const Step& step) noexcept
+// A step's send graph above its middle raises a send at 0.
+bool StepRaisesSend(const Step& step) noexcept
 {
-    if (!IdleMix(pad)) return false;
-    // A step's send graph above its middle raises a send at 0.
     for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i)
-        if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return false;
-    return true;
+        if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return true;
+    return false;
+}
+
+// The chain of a stage whose memo found it empty is not touched.
+bool ChainIdle(bool empty, const EffectChain& chain) noexcept
+{
+    return empty || !chain.NeedsToProcess();
 }
 } // namespace
 
-bool VoiceManager::ChainIdle(StageMemo& cached, const EffectChain& chain) noexcept
+bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) const noexcept
 {
-    // Emptiness changes only with the slots, and every such change raises
-    // the count.
+    // Both counts before the object is read: an edit made while it is read
+    // shows at the next look.
+    const uint32_t generation = ParameterRows::LatestEditGeneration();
     const uint32_t edits = EditNotice::Count();
-    if (cached.chain != &chain || cached.edits != edits)
-    {
-        cached.chain = &chain;
-        cached.edits = edits;
-        cached.chainEmpty = chain.IsEmpty();
-    }
-    return cached.chainEmpty || !chain.NeedsToProcess();
+    if (memo.object == object && memo.generation == generation && memo.edits == edits &&
+        memo.faderMoves == m_faderMoves)
+        return true;
+    memo.object = object;
+    memo.generation = generation;
+    memo.edits = edits;
+    memo.faderMoves = m_faderMoves;
+    return false;
 }
 
-bool VoiceManager::RowsAtRest(StageMemo& cached, uint32_t generation, bool (*read)(const void*),
-                              const void* object) noexcept
+void VoiceManager::NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept
 {
-    if (cached.generation != generation)
-    {
-        cached.generation = generation;
-        cached.atRest = read(object);
-    }
-    return cached.atRest;
+    if (wasNeutral != fader.IsNeutral()) ++m_faderMoves;
 }
 
 bool VoiceManager::LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept
@@ -1011,17 +1013,19 @@ bool VoiceManager::LayerPassesThrough(std::size_t last, const TorvaVoice& first)
     // The closing voice's layer (its stage's), read with the list: the voice
     // itself is not touched before its turn.
     const Layer* layer = m_layerOf[last];
-    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&first) || !IdleMix(*layer)) return false;
-    // Unmodulated, the stage's gain and pan are the stored bases.
-    const auto read = [](const void* object) noexcept {
-        const Layer& l = *static_cast<const Layer*>(object);
-        return !l.DoesParameterHaveModulation(Layer::Gain) && !l.DoesParameterHaveModulation(Layer::Pan) &&
-               l.GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
-               l.GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
-    };
+    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&first)) return false;
     // Computed to play: engine, pad and layer are in range.
-    StageMemo& cached = m_layerRows[first.GetEngine()][first.GetPad()][first.GetLayerIndex()];
-    return ChainIdle(cached, layer->GetEffectChain()) && RowsAtRest(cached, layer->GetEditGeneration(), read, layer);
+    StageMemo& memo = m_layerRows[first.GetEngine()][first.GetPad()][first.GetLayerIndex()];
+    if (!MemoHolds(memo, layer))
+    {
+        // Unmodulated, the stage's gain and pan are the stored bases.
+        memo.idle = IdleMix(*layer) && !layer->DoesParameterHaveModulation(Layer::Gain) &&
+                    !layer->DoesParameterHaveModulation(Layer::Pan) &&
+                    layer->GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+                    layer->GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+        memo.chainEmpty = layer->GetEffectChain().IsEmpty();
+    }
+    return memo.idle && ChainIdle(memo.chainEmpty, layer->GetEffectChain());
 }
 
 void VoiceManager::PlanPad(std::size_t first) noexcept
@@ -1035,14 +1039,16 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
     while (!(m_closes[last] & kClosesPad)) ++last;
     const TorvaVoice& closing = *m_sortedVoices[last];
     const Pad& pad = *m_group.padObject;
-    const auto read = [](const void* object) noexcept {
-        const Pad& o = *static_cast<const Pad*>(object);
-        return !o.DoesParameterHaveModulation(Pad::Gain) && !o.DoesParameterHaveModulation(Pad::Pan) &&
-               o.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
-               o.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
-    };
-    if (!IdlePadMix(pad, closing.GetStep()) || !ChainIdle(m_padRows[e][p], pad.GetEffectChain()) ||
-        !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
+    StageMemo& memo = m_padRows[e][p];
+    if (!MemoHolds(memo, &pad))
+    {
+        memo.idle = IdleMix(pad) && !pad.DoesParameterHaveModulation(Pad::Gain) &&
+                    !pad.DoesParameterHaveModulation(Pad::Pan) &&
+                    pad.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+                    pad.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+        memo.chainEmpty = pad.GetEffectChain().IsEmpty();
+    }
+    if (!memo.idle || StepRaisesSend(closing.GetStep()) || !ChainIdle(memo.chainEmpty, pad.GetEffectChain()) ||
         m_delegate->IsPadEffectivelyMuted(closing.GetPad(), closing.GetEngine()))
         return;
     m_padIdle = true;
@@ -1196,11 +1202,13 @@ bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, int parentB
 
     const float gain = layer->GetModulatedParameterValue(Layer::Gain, values);
     const float pan = layer->GetModulatedParameterValue(Layer::Pan, values);
+    const bool wasNeutral = layer->IsNeutral();
     layer->SetGain(gain);
     layer->SetPan(pan);
     layer->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
     layer->ResetLastPan();
     layer->ResetLastGain();
+    NoteFaderMove(wasNeutral, *layer);
     if (padState)
     {
         padState->SetLayerQuellixValue(layerIndex, Layer::Gain, gain);
@@ -1264,6 +1272,7 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
 
     const float gain = pad->GetModulatedParameterValue(Pad::Gain, values);
     const float pan = pad->GetModulatedParameterValue(Pad::Pan, values);
+    const bool wasNeutral = pad->IsNeutral();
     pad->SetGain(gain);
     pad->SetPan(pan);
     if (state)
@@ -1285,6 +1294,7 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
     }
     pad->ResetLastGain();
     pad->ResetLastPan();
+    NoteFaderMove(wasNeutral, *pad);
     DoDetermineKillStatus(voice, kPadLevel, out[0], out[1], n);
     if (metered)
         m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,

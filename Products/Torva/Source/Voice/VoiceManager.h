@@ -24,6 +24,7 @@
 #include <vector>
 
 class AuxSendingObject;
+class MixableObject;
 class EffectChain;
 class Engine;
 class IVoiceDelegate;
@@ -287,23 +288,27 @@ private:
     // The layer group of sorted entries first .. last (voices of one layer:
     // the first answers for the group's indices and play state).
     bool LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept;
-    // What a layer's or pad's stage was found to be: whether its gain and
-    // pan rows are unmodulated at unity and centre (read again only when the
-    // object's edit generation moved), and whether its chain is empty (read
-    // again only when the chain or the edit count changed, so the chain of
-    // an idle stage is not touched a sub-block).
+    // What a layer's or pad's stage was found to be: whether its mix is idle
+    // (the parent as output, no send, the fader and the gain and pan rows
+    // unmodulated at unity and centre) and whether its chain is empty. Kept
+    // while no edit anywhere moved a generation or the edit count and no
+    // stage's own gain and pan brought its fader to rest or away from it, so a group's verdict reads this
+    // and none of its object's lines.
     struct StageMemo
     {
-        uint32_t generation = 0; // no object has 0
-        bool atRest = false;
-        bool chainEmpty = false;
+        const void* object = nullptr;
+        uint32_t generation = 0;
         uint32_t edits = 0;
-        const EffectChain* chain = nullptr;
+        uint32_t faderMoves = 0;
+        bool idle = false;
+        bool chainEmpty = false;
     };
-    static bool RowsAtRest(StageMemo& cached, uint32_t generation, bool (*read)(const void*),
-                           const void* object) noexcept;
-    // The chain runs nothing: empty, or filled and unable to change its input.
-    static bool ChainIdle(StageMemo& cached, const EffectChain& chain) noexcept;
+    // Whether `memo` still answers for `object`; if not, it is keyed anew
+    // and the caller reads the object again.
+    bool MemoHolds(StageMemo& memo, const void* object) const noexcept;
+    // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
+    // it was before the stage): every memo is read again.
+    void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
     // The written flag of the bus a layer group passes on into.
     bool& TargetWritten() noexcept;
     // The stages of a group passed through: display values and tail checks,
@@ -384,6 +389,7 @@ private:
     const Layer* m_layerOf[kNumberOfPoolVoices] = {};
     StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
     StageMemo m_padRows[kEngines][kPads] = {};
+    uint32_t m_faderMoves = 0;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search.
