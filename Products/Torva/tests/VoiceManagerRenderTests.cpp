@@ -811,9 +811,12 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         TorvaRender::RenderResult result;
         std::vector<size_t> voices; // playing after each block
     };
-    const auto render = [&](Level level, Kind kind, bool passThrough) {
+    // Metered: engine 0 is the current engine, whose pads are metered and so
+    // never pass through; otherwise engine 1 is, and pads pass through too.
+    const auto render = [&](Level level, Kind kind, bool passThrough, bool metered) {
         Open(90 * kBlock, kBlock);
         Voices().SetPassThrough(passThrough);
+        if (!metered) T().SelectEngine(1);
         std::vector<Layer*> layers = {&AddLayer(0, 0, 0, Fixture("a.wav", noise(2500, 1))),
                                       &AddLayer(0, 1, 0, Fixture("b.wav", noise(2200, 2))),
                                       &AddLayer(0, 1, 1, Fixture("c.wav", noise(1200, 3))),
@@ -933,21 +936,25 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                     << "channel " << c << " sample " << i;
         }
     };
-    const Heard plain = render(Level::kNone, Kind::kGain, true);
+    for (bool metered : {true, false})
     {
-        SCOPED_TRACE("no edit");
-        same(plain, render(Level::kNone, Kind::kGain, false));
-    }
-    for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
-        for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan, Kind::kModulated,
-                          Kind::kOutput, Kind::kMute, Kind::kSolo})
+        SCOPED_TRACE(metered ? "pads metered" : "pads not metered");
+        const Heard plain = render(Level::kNone, Kind::kGain, true, metered);
         {
-            SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
-                                              << static_cast<int>(kind));
-            const Heard passed = render(level, kind, true);
-            same(passed, render(level, kind, false));
-            EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
+            SCOPED_TRACE("no edit");
+            same(plain, render(Level::kNone, Kind::kGain, false, metered));
         }
+        for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
+            for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan,
+                              Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo})
+            {
+                SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
+                                                  << static_cast<int>(kind));
+                const Heard passed = render(level, kind, true, metered);
+                same(passed, render(level, kind, false, metered));
+                EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
+            }
+    }
 }
 
 // The buses are cleared only where they are not known clear: a probe that
