@@ -236,7 +236,7 @@ private:
     // The engine's and the pad's objects and meter switches, looked up once
     // a sub-block for each group of the sorted list, not once a stage.
     // Audio thread, as every stage below.
-    void LookUpGroup(const TorvaVoice& voice) noexcept;
+    void LookUpGroup(int engine, int pad) noexcept;
     // Once a sub-block: meters on at the first read, off (and cleared) after
     // a second of frames without one.
     void UpdateMetering(unsigned n) noexcept;
@@ -275,6 +275,8 @@ private:
     // Which groups the sorted list's entry i closes, from the entry after it.
     static constexpr uint8_t kClosesLayer = 1, kClosesPad = 2, kClosesEngine = 4;
     uint8_t Closes(std::size_t i) const noexcept;
+    // The engine, pad and layer may sound (in range and in the play table).
+    bool PlayTableAllows(int engine, int pad, int layer) const noexcept;
     // Pass-through: a group whose stage changes nothing (an idle chain, no
     // send, unity and centre unmodulated, the parent as output) has its
     // voices add into its parent's bus, which then holds what the group's
@@ -287,7 +289,7 @@ private:
     void PlanLayer(std::size_t first) noexcept;
     // The layer group of sorted entries first .. last (voices of one layer:
     // the first answers for the group's indices and play state).
-    bool LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept;
+    bool LayerPassesThrough(std::size_t first, std::size_t last) noexcept;
     // What a layer's or pad's stage was found to be: whether its mix is idle
     // (the parent as output, no send, the fader and the gain and pan rows
     // unmodulated at unity and centre) and whether its chain is empty. Kept
@@ -384,16 +386,27 @@ private:
     static constexpr std::size_t kNoVerdict = ~std::size_t{0};
     std::size_t m_layerVerdictAt = kNoVerdict;
     bool m_layerVerdict = false;
-    uint8_t m_closes[kNumberOfPoolVoices] = {};
-    // Each sorted entry's layer, read in the same pass as m_closes.
-    const Layer* m_layerOf[kNumberOfPoolVoices] = {};
+    // What the walk asks of each sorted entry, read from its voice in one
+    // pass at the sub-block's start (a voice's indices and layer stay while
+    // it is listed): the walk and a voice asking whether it is its layer's
+    // newest read these, not the scattered voices.
+    struct Entry
+    {
+        const Layer* layer = nullptr;
+        int engine = -1;
+        int pad = -1;
+        int layerIndex = -1;
+        bool free = false; // when the pass read it
+        uint8_t closes = 0;
+    };
+    Entry m_entries[kNumberOfPoolVoices] = {};
     StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
     StageMemo m_padRows[kEngines][kPads] = {};
     uint32_t m_faderMoves = 0;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
-    // is its layer's newest is found without a search.
-    std::size_t m_current = 0;
+    // is its layer's newest is found without a search; none between walks.
+    std::size_t m_current = kNoVerdict;
     struct Group
     {
         int engine = -1;
