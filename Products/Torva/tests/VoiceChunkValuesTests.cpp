@@ -353,8 +353,9 @@ TEST_F(VoiceChunkValues, ANoteKeepsTheStepItStartedFromAndANewNoteTakesItsOwn)
 
 namespace {
 
-// The voices trust an unchanged generation to mean unchanged rows: every
-// writer of a row moves it on, the copies and swaps on both sides.
+// The voices trust an unchanged generation to mean unchanged rows, the voice
+// manager's stage memos an unchanged mix: every writer of a row, the output,
+// a send or the fader moves it on, the copies and swaps on both sides.
 TEST(EditGeneration, EveryWriterOfARowMovesItOn)
 {
     VAudio::InitializeLibrary();
@@ -405,6 +406,15 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
         {"layer file cleared", [&] { layer.ClearAudioFile(); }, {of(layer)}},
         {"layer samples cleared", [&] { otherLayer.ForceClearAllSamples(); }, {of(otherLayer)}},
         {"layer state reset", [&] { layer.ResetState(false); }, {of(layer)}},
+        {"layer output", [&] { layer.SetOutputLocation(AudioOutputs::kMaster); }, {of(layer)}},
+        {"layer send", [&] { layer.SetAuxSend(1, 0.4f, Defines::ActualParameter); }, {of(layer)}},
+        {"layer sends reset", [&] { layer.ResetAuxSends(); }, {of(layer)}},
+        {"layer fader reset", [&] { layer.ResetMixState(); }, {of(layer)}},
+        {"pad output", [&] { pad.SetOutputLocation(AudioOutputs::kMaster); }, {of(pad)}},
+        {"pad outputs swapped", [&] { pad.SwapOutputsWith(otherPad); }, {of(pad), of(otherPad)}},
+        {"pad send", [&] { pad.SetAuxSend(2, 0.5f, Defines::Velocity); }, {of(pad)}},
+        {"pad sends copied", [&] { otherPad.CopyAuxSendsFrom(pad); }, {of(otherPad)}},
+        {"pad fader copied", [&] { pad.CopyMixFrom(otherPad); }, {of(pad)}},
         {"pad layer slot", [&] { pad.SwapLayer(3, spare, spareOut); }, {of(pad)}},
         {"pad base", [&] { pad.SetParameter(Pad::Pitch, 0.6f, Defines::ActualParameter); }, {of(pad)}},
         {"pad depth", [&] { pad.SetParameter(Pad::Pitch, 0.3f, Defines::Macro3); }, {of(pad)}},

@@ -786,7 +786,7 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
 // A group whose stages change nothing adds its voices straight into its
 // parent's bus. An edit mid-note that wakes a stage (a send raised, a chain
 // slot filled or a filled chain swapped in, gain or pan moved or modulated,
-// at layer, pad and engine),
+// the output moved, a mute or a solo, at layer, pad and engine),
 // and its undoing, are heard exactly as with every stage worked through its
 // own bus, and the voices end in the same blocks. Noise hits overlap in one
 // layer, across the two layers of a pad and across pads, so any change in
@@ -796,7 +796,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     constexpr int kBlock = 64;
     constexpr size_t kEditAt = 20, kUndoAt = 45;
     enum class Level { kLayer, kPad, kEngine, kNone };
-    enum class Kind { kSend, kChain, kSwappedChain, kGain, kPan, kModulated };
+    enum class Kind { kSend, kChain, kSwappedChain, kGain, kPan, kModulated, kOutput, kMute, kSolo };
     const auto noise = [](size_t length, uint32_t seed) {
         std::vector<float> frames(length);
         for (float& frame : frames)
@@ -811,9 +811,12 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         TorvaRender::RenderResult result;
         std::vector<size_t> voices; // playing after each block
     };
-    const auto render = [&](Level level, Kind kind, bool passThrough) {
+    // Metered: engine 0 is the current engine, whose pads are metered and so
+    // never pass through; otherwise engine 1 is, and pads pass through too.
+    const auto render = [&](Level level, Kind kind, bool passThrough, bool metered) {
         Open(90 * kBlock, kBlock);
         Voices().SetPassThrough(passThrough);
+        if (!metered) T().SelectEngine(1);
         std::vector<Layer*> layers = {&AddLayer(0, 0, 0, Fixture("a.wav", noise(2500, 1))),
                                       &AddLayer(0, 1, 0, Fixture("b.wav", noise(2200, 2))),
                                       &AddLayer(0, 1, 1, Fixture("c.wav", noise(1200, 3))),
@@ -857,11 +860,29 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 case Kind::kGain: setRow(object, gainRow, gain, Defines::ActualParameter); break;
                 case Kind::kPan: setRow(object, panRow, pan, Defines::ActualParameter); break;
                 case Kind::kModulated: setRow(object, gainRow, depth, Defines::Velocity); break;
+                case Kind::kOutput: object.SetOutputLocation(undo ? AudioOutputs::kParent : Sub(6)); break;
+                case Kind::kMute:
+                case Kind::kSolo:
                 case Kind::kChain:
                 case Kind::kSwappedChain: break;
                 }
             };
-            if (kind == Kind::kSwappedChain)
+            const bool on = !undo;
+            // Pad 1's second layer muted or its first soloed; pad 1 muted or
+            // soloed; engine 0 muted, or the empty engine 1 soloed.
+            if (kind == Kind::kMute && level == Level::kLayer)
+                T().SetLayerMuteStatus(1, 1, 0, on);
+            else if (kind == Kind::kSolo && level == Level::kLayer)
+                T().SetLayerSoloStatus(0, 1, 0, on);
+            else if (kind == Kind::kMute && level == Level::kPad)
+                T().SetPadMuteStatus(1, 0, on);
+            else if (kind == Kind::kSolo && level == Level::kPad)
+                T().SetPadSoloStatus(1, 0, on);
+            else if (kind == Kind::kMute)
+                T().SetEngineMuteStatus(0, on);
+            else if (kind == Kind::kSolo)
+                T().SetEngineSoloStatus(1, on);
+            else if (kind == Kind::kSwappedChain)
                 for (size_t i = 0; i < owners.size(); ++i)
                 {
                     VObjectRef<EffectChain> out;
@@ -915,20 +936,25 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                     << "channel " << c << " sample " << i;
         }
     };
-    const Heard plain = render(Level::kNone, Kind::kGain, true);
+    for (bool metered : {true, false})
     {
-        SCOPED_TRACE("no edit");
-        same(plain, render(Level::kNone, Kind::kGain, false));
-    }
-    for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
-        for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan, Kind::kModulated})
+        SCOPED_TRACE(metered ? "pads metered" : "pads not metered");
+        const Heard plain = render(Level::kNone, Kind::kGain, true, metered);
         {
-            SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
-                                              << static_cast<int>(kind));
-            const Heard passed = render(level, kind, true);
-            same(passed, render(level, kind, false));
-            EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
+            SCOPED_TRACE("no edit");
+            same(plain, render(Level::kNone, Kind::kGain, false, metered));
         }
+        for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
+            for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan,
+                              Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo})
+            {
+                SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
+                                                  << static_cast<int>(kind));
+                const Heard passed = render(level, kind, true, metered);
+                same(passed, render(level, kind, false, metered));
+                EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
+            }
+    }
 }
 
 // The buses are cleared only where they are not known clear: a probe that

@@ -141,9 +141,10 @@ public:
     {
         return p >= 0 && p < kNumberOfPadParameters && m_parameters[p].HasDepth();
     }
-    // Moves on with every write of a row cell or a layer slot (copies, swaps
-    // and restores too), so a reader that saw the same number twice saw the
-    // same rows and layers. Audio thread.
+    // Moves on with every write of a row cell, a layer slot, the output
+    // location, a send cell or (other than by the stage's own gain and pan)
+    // the fader, copies, swaps and restores too, so a reader that saw the
+    // same number twice saw the same rows, layers and mix. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
     void RemoveAllModulation(Defines::QuellixSources column) noexcept;
     bool AreAllParametersDefault(bool includeModulation) const noexcept;
@@ -189,6 +190,8 @@ private:
     ParameterRows::AlignedRow m_parameters[kNumberOfPadParameters];
     std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_release); }
+    // The routing, the sends and the fader move the generation as the rows do.
+    void MixingPartEdited() noexcept override { Edited(); }
     VCtrl::SColour m_colour;
     static_assert(kNumberOfPads == 64, "one bit a pad");
     std::atomic<uint64_t> m_links{0};

@@ -13,14 +13,10 @@ AudioOutputObject::AudioOutputObject() noexcept : m_outputLocation(AudioOutputs:
 
 AudioOutputObject::~AudioOutputObject() = default;
 
-AudioOutputs::EAudioOutputs AudioOutputObject::GetOutputLocation() const noexcept
-{
-    return static_cast<AudioOutputs::EAudioOutputs>(m_outputLocation.load(kRelaxed));
-}
-
 void AudioOutputObject::SetOutputLocation(AudioOutputs::EAudioOutputs location) noexcept
 {
     m_outputLocation.store(location, kRelaxed);
+    MixingPartEdited();
 }
 
 void AudioOutputObject::SerializeOutputState(SerializationNode& node, VFoundation::ESerializationMode mode)
@@ -48,15 +44,19 @@ void AudioOutputObject::SerializeOutputState(SerializationNode& node, VFoundatio
 void AudioOutputObject::CopyOutputsFrom(const AudioOutputObject& other) noexcept
 {
     m_outputLocation.store(other.m_outputLocation.load(kRelaxed), kRelaxed);
+    MixingPartEdited();
 }
 
 void AudioOutputObject::SwapOutputsWith(AudioOutputObject& other) noexcept
 {
     if (&other == this) return;
     m_outputLocation.store(other.m_outputLocation.exchange(m_outputLocation.load(kRelaxed), kRelaxed), kRelaxed);
+    MixingPartEdited();
+    other.MixingPartEdited();
 }
 
 void AudioOutputObject::ResetOutputState() noexcept
 {
     m_outputLocation.store(AudioOutputs::kParent, kRelaxed);
+    MixingPartEdited();
 }

@@ -19,8 +19,11 @@ public:
     AudioOutputObject(const AudioOutputObject&) = delete;
     AudioOutputObject& operator=(const AudioOutputObject&) = delete;
 
-    // Any thread.
-    AudioOutputs::EAudioOutputs GetOutputLocation() const noexcept;
+    // Any thread. Inline: the voice manager asks it for every group it routes.
+    AudioOutputs::EAudioOutputs GetOutputLocation() const noexcept
+    {
+        return static_cast<AudioOutputs::EAudioOutputs>(m_outputLocation.load(std::memory_order_relaxed));
+    }
     // Audio thread.
     void SetOutputLocation(AudioOutputs::EAudioOutputs location) noexcept;
 
@@ -36,6 +39,12 @@ public:
 
     static constexpr const char kOutputLocationAttributeName[] = "OutputLocation";
     static constexpr const char kRestoreOutputsAttributeName[] = "RestoreOutputs";
+
+protected:
+    // After every write of the location (copies, swaps, resets and restores
+    // too): an owner whose edit generation keys what readers derived from
+    // its routing moves it here.
+    virtual void MixingPartEdited() noexcept {}
 
 private:
     std::atomic<int> m_outputLocation;

@@ -48,6 +48,7 @@ void AuxSendingObject::SetAuxSend(unsigned send, float value, Defines::QuellixSo
     if (send >= kNumberOfAuxSends || column < 0 || column >= kColumns) return;
     StoreRelaxed(m_sends[send][column], ParameterRows::LimitCell(value, column));
     UpdateSendFlags(static_cast<int>(send));
+    MixingPartEdited();
 }
 
 void AuxSendingObject::UpdateSendFlags(int send) noexcept
@@ -83,6 +84,7 @@ void AuxSendingObject::SerializeAuxSends(SerializationNode& node, VFoundation::E
             ParameterRows::Restore(node, Names().names[send].data(), m_sends[send], kZeroRow.data());
         UpdateSendFlags(send);
     }
+    if (!VFoundation::IsStoring(mode)) MixingPartEdited();
 }
 
 void AuxSendingObject::ProcessAuxSend(unsigned send, const float* inLeft, const float* inRight, float* busLeft,
@@ -112,6 +114,7 @@ void AuxSendingObject::CopyAuxSendsFrom(const AuxSendingObject& other) noexcept
         for (int c = 0; c < kColumns; ++c) StoreRelaxed(m_sends[send][c], LoadRelaxed(other.m_sends[send][c]));
         UpdateSendFlags(send);
     }
+    MixingPartEdited();
 }
 
 void AuxSendingObject::SwapAuxSendsWith(AuxSendingObject& other) noexcept
@@ -129,6 +132,8 @@ void AuxSendingObject::SwapAuxSendsWith(AuxSendingObject& other) noexcept
         UpdateSendFlags(send);
         other.UpdateSendFlags(send);
     }
+    MixingPartEdited();
+    other.MixingPartEdited();
 }
 
 void AuxSendingObject::ResetAuxSends() noexcept
@@ -138,6 +143,7 @@ void AuxSendingObject::ResetAuxSends() noexcept
     for (std::atomic<uint32_t>& bits : m_modulationBits) bits.store(0, std::memory_order_relaxed);
     m_setSends.store(0, std::memory_order_relaxed);
     for (VDSP::Gain& gain : m_sendGains) gain.ResetGain(0.0f);
+    MixingPartEdited();
 }
 
 bool AuxSendingObject::AreAuxSendsDefault() const noexcept

@@ -58,6 +58,11 @@ public:
     // True when every cell is 0. Any thread.
     bool AreAuxSendsDefault() const noexcept;
 
+protected:
+    // After every write of a cell (copies, swaps, resets and restores too),
+    // as the location's.
+    virtual void MixingPartEdited() noexcept {}
+
 private:
     void UpdateSendFlags(int send) noexcept;
 

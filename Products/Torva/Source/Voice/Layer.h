@@ -255,9 +255,10 @@ public:
     // 0 .. 1. Audio thread.
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
     // Moves on with every write of a row cell or depth flag, the playback
-    // mode or the audio file (copies, swaps, resets and restores too), so a
-    // reader that saw the same number twice saw the same rows, mode and
-    // file. Published after the write: a reader that sees a new number sees
+    // mode, the audio file, the output location, a send cell or (other than
+    // by the stage's own gain and pan) the fader, copies, swaps, resets and
+    // restores too, so a reader that saw the same number twice saw the same
+    // rows, mode, file and mix. Published after the write: a reader that sees a new number sees
     // the write before it. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
 
@@ -322,6 +323,8 @@ private:
     void CopySettingsFrom(const Layer& other) noexcept;
     void SetBase(LayerParameters parameter, float value) noexcept;
     void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_release); }
+    // The routing, the sends and the fader move the generation as the rows do.
+    void MixingPartEdited() noexcept override { Edited(); }
     float Base(LayerParameters parameter) const noexcept;
     void SerializeVelocitySplit(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
     void ConvertOlderVersion(const VFoundation::SerializationNode& node, unsigned version);

@@ -197,6 +197,7 @@ void MixableObject::SerializeMixState(SerializationNode& node, VFoundation::ESer
     m_muted.store(NodeValues::BoolOr(node, mute, false), kRelaxed);
     m_soloed.store(NodeValues::BoolOr(node, solo, false), kRelaxed);
     m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+    MixingPartEdited();
 }
 
 void MixableObject::CopyMixFrom(const MixableObject& other) noexcept
@@ -207,6 +208,7 @@ void MixableObject::CopyMixFrom(const MixableObject& other) noexcept
     m_muted.store(other.m_muted.load(kRelaxed), kRelaxed);
     m_soloed.store(other.m_soloed.load(kRelaxed), kRelaxed);
     m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.load(kRelaxed), kRelaxed);
+    MixingPartEdited();
 }
 
 void MixableObject::SwapMixWith(MixableObject& other) noexcept
@@ -218,6 +220,8 @@ void MixableObject::SwapMixWith(MixableObject& other) noexcept
     m_soloed.store(other.m_soloed.exchange(m_soloed.load(kRelaxed), kRelaxed), kRelaxed);
     m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.exchange(m_effectiveMuteStatus.load(kRelaxed), kRelaxed),
                                 kRelaxed);
+    MixingPartEdited();
+    other.MixingPartEdited();
 }
 
 void MixableObject::ResetMixState() noexcept
@@ -229,4 +233,5 @@ void MixableObject::ResetMixState() noexcept
     m_muted.store(false, kRelaxed);
     m_soloed.store(false, kRelaxed);
     m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+    MixingPartEdited();
 }

@@ -82,6 +82,11 @@ public:
     void SwapMixWith(MixableObject& other) noexcept;
     void ResetMixState() noexcept;
 
+protected:
+    // After a copy, swap, reset or restore of the fader, as the location's;
+    // the stages' own SetGain, SetPan and resets do not call it.
+    virtual void MixingPartEdited() noexcept {}
+
 private:
     // NaN is 0.
     static float Unit(float value) noexcept { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }

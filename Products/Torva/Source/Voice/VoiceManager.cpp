@@ -15,6 +15,7 @@
 #include "Options.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "ParameterRows.h"
 #include "StepPattern.h"
 #include "StepRecordMessage.h"
 #include "TimeInfo.h"
@@ -699,22 +700,32 @@ bool VoiceManager::IsVoiceComputedToPlay(const TorvaVoice* voice) const noexcept
 {
     if (!voice) return false;
     if (voice->IsPreview() || voice->IsMetronome()) return true;
-    const auto e = static_cast<unsigned>(voice->GetEngine());
-    const auto p = static_cast<unsigned>(voice->GetPad());
-    const auto l = static_cast<unsigned>(voice->GetLayerIndex());
-    if (e >= static_cast<unsigned>(kEngines) || p >= static_cast<unsigned>(kPads) || l >= static_cast<unsigned>(kLayers))
+    return PlayTableAllows(voice->GetEngine(), voice->GetPad(), voice->GetLayerIndex());
+}
+
+bool VoiceManager::PlayTableAllows(int engine, int pad, int layer) const noexcept
+{
+    if (static_cast<unsigned>(engine) >= static_cast<unsigned>(kEngines) ||
+        static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
+        static_cast<unsigned>(layer) >= static_cast<unsigned>(kLayers))
         return false;
-    const int engine = static_cast<int>(e), pad = static_cast<int>(p), layer = static_cast<int>(l);
     return m_playTable[PlayTableIndex(engine, -1, -1)] && m_playTable[PlayTableIndex(engine, pad, -1)] &&
            m_playTable[PlayTableIndex(engine, pad, layer)];
 }
 
 bool VoiceManager::IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept
 {
-    // The list holds a voice once: the entry being rendered is the one a search finds.
-    const auto it = m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice
-                        ? m_sortedVoices.begin() + static_cast<std::ptrdiff_t>(m_current)
-                        : std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
+    // The list holds a voice once: the entry being rendered is the one a
+    // search finds, and the walk's entries tell its neighbour's indices.
+    if (m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice)
+    {
+        const std::size_t next = m_current + 1;
+        if (next == m_sortedVoices.size() || !m_sortedVoices[next]) return true;
+        const Entry& a = m_entries[m_current];
+        const Entry& b = m_entries[next];
+        return a.engine != b.engine || a.pad != b.pad || a.layerIndex != b.layerIndex;
+    }
+    const auto it = std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
     if (it == m_sortedVoices.end()) return false;
     const auto next = it + 1;
     return next == m_sortedVoices.end() || !*next || !(*next)->IsSameLayer(*voice);
@@ -779,19 +790,27 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     m_passThrough = m_handOver && m_passThroughAllowed.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
-        m_closes[i] = Closes(i);
-        m_layerOf[i] = m_sortedVoices[i] ? m_sortedVoices[i]->GetLayer() : nullptr;
+        const TorvaVoice* voice = m_sortedVoices[i];
+        m_entries[i] = voice ? Entry{voice->GetLayer(),
+                                     voice->GetEngine(),
+                                     voice->GetPad(),
+                                     voice->GetLayerIndex(),
+                                     voice->GetVoiceState() == TorvaVoice::kFree,
+                                     0}
+                             : Entry{};
     }
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_entries[i].closes = Closes(i);
     bool layerStarts = true, padStarts = true;
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
         TorvaVoice* voice = m_sortedVoices[i];
         if (!voice || voice->GetVoiceState() == TorvaVoice::kFree) continue;
         m_current = i;
-        LookUpGroup(*voice);
-        const bool closesLayer = (m_closes[i] & kClosesLayer) != 0;
-        const bool closesPad = (m_closes[i] & kClosesPad) != 0;
-        const bool closesEngine = (m_closes[i] & kClosesEngine) != 0;
+        const Entry& entry = m_entries[i];
+        LookUpGroup(entry.engine, entry.pad);
+        const bool closesLayer = (entry.closes & kClosesLayer) != 0;
+        const bool closesPad = (entry.closes & kClosesPad) != 0;
+        const bool closesEngine = (entry.closes & kClosesEngine) != 0;
         if (padStarts) PlanPad(i);
         if (layerStarts) PlanLayer(i);
         padStarts = closesPad;
@@ -815,17 +834,15 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             padHandedOver = ProcessPadFX(voice, padBus, closesEngine, start, end, outputs);
         if (closesEngine) ProcessEngineFX(voice, padHandedOver ? padBus : kEngineBus, start, end, outputs);
     }
-    m_current = m_sortedVoices.size();
+    m_current = kNoVerdict;
     for (TorvaVoice* voice : {m_previewVoice.get(), m_barClickVoice.get(), m_beatClickVoice.get()})
         if (voice->GetVoiceState() != TorvaVoice::kFree) voice->Process(s, e, outputs);
     m_normalPool.TerminateVoices();
     m_timeStretchPool.TerminateVoices();
 }
 
-void VoiceManager::LookUpGroup(const TorvaVoice& voice) noexcept
+void VoiceManager::LookUpGroup(int e, int p) noexcept
 {
-    const int e = voice.GetEngine();
-    const int p = voice.GetPad();
     if (e != m_group.engine)
     {
         m_group.engine = e;
@@ -954,11 +971,12 @@ uint8_t VoiceManager::Closes(std::size_t i) const noexcept
     constexpr uint8_t kAll = kClosesLayer | kClosesPad | kClosesEngine;
     const TorvaVoice* voice = m_sortedVoices[i];
     const TorvaVoice* next = i + 1 < m_sortedVoices.size() ? m_sortedVoices[i + 1] : nullptr;
-    if (!voice || !next || next == voice || next->GetVoiceState() == TorvaVoice::kFree) return kAll;
-    if (next->IsSameLayer(*voice)) return 0;
-    if (next->IsSamePad(*voice)) return kClosesLayer;
-    if (next->IsSameEngine(*voice)) return kClosesLayer | kClosesPad;
-    return kAll;
+    if (!voice || !next || next == voice || m_entries[i + 1].free) return kAll;
+    const Entry& a = m_entries[i];
+    const Entry& b = m_entries[i + 1];
+    if (a.engine != b.engine) return kAll;
+    if (a.pad != b.pad) return kClosesLayer | kClosesPad;
+    return a.layerIndex != b.layerIndex ? kClosesLayer : 0;
 }
 
 namespace {
@@ -971,57 +989,62 @@ bool IdleMix(const Object& object) noexcept
            object.IsNeutral();
 }
 
-bool IdlePadMix(const Pad& pad, const Step& step) noexcept
+// A step's send graph above its middle raises a send at 0.
+bool StepRaisesSend(const Step& step) noexcept
 {
-    if (!IdleMix(pad)) return false;
-    // A step's send graph above its middle raises a send at 0.
     for (int i = 0; i < AuxSendingObject::kNumberOfAuxSends; ++i)
-        if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return false;
-    return true;
+        if (step.GetGraphStatus(static_cast<Step::StepGraphItems>(Step::Send1 + i)) > 0.5f) return true;
+    return false;
+}
+
+// The chain of a stage whose memo found it empty is not touched.
+bool ChainIdle(bool empty, const EffectChain& chain) noexcept
+{
+    return empty || !chain.NeedsToProcess();
 }
 } // namespace
 
-bool VoiceManager::ChainIdle(StageMemo& cached, const EffectChain& chain) noexcept
+bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) const noexcept
 {
-    // Emptiness changes only with the slots, and every such change raises
-    // the count.
+    // Both counts before the object is read: an edit made while it is read
+    // shows at the next look.
+    const uint32_t generation = ParameterRows::LatestEditGeneration();
     const uint32_t edits = EditNotice::Count();
-    if (cached.chain != &chain || cached.edits != edits)
-    {
-        cached.chain = &chain;
-        cached.edits = edits;
-        cached.chainEmpty = chain.IsEmpty();
-    }
-    return cached.chainEmpty || !chain.NeedsToProcess();
+    if (memo.object == object && memo.generation == generation && memo.edits == edits &&
+        memo.faderMoves == m_faderMoves)
+        return true;
+    memo.object = object;
+    memo.generation = generation;
+    memo.edits = edits;
+    memo.faderMoves = m_faderMoves;
+    return false;
 }
 
-bool VoiceManager::RowsAtRest(StageMemo& cached, uint32_t generation, bool (*read)(const void*),
-                              const void* object) noexcept
+void VoiceManager::NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept
 {
-    if (cached.generation != generation)
-    {
-        cached.generation = generation;
-        cached.atRest = read(object);
-    }
-    return cached.atRest;
+    if (wasNeutral != fader.IsNeutral()) ++m_faderMoves;
 }
 
-bool VoiceManager::LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept
+bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexcept
 {
     // The closing voice's layer (its stage's), read with the list: the voice
     // itself is not touched before its turn.
-    const Layer* layer = m_layerOf[last];
-    if (m_group.layersMetered || !layer || !IsVoiceComputedToPlay(&first) || !IdleMix(*layer)) return false;
-    // Unmodulated, the stage's gain and pan are the stored bases.
-    const auto read = [](const void* object) noexcept {
-        const Layer& l = *static_cast<const Layer*>(object);
-        return !l.DoesParameterHaveModulation(Layer::Gain) && !l.DoesParameterHaveModulation(Layer::Pan) &&
-               l.GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
-               l.GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
-    };
-    // Computed to play: engine, pad and layer are in range.
-    StageMemo& cached = m_layerRows[first.GetEngine()][first.GetPad()][first.GetLayerIndex()];
-    return ChainIdle(cached, layer->GetEffectChain()) && RowsAtRest(cached, layer->GetEditGeneration(), read, layer);
+    const Layer* layer = m_entries[last].layer;
+    // Listed voices are pool voices: computed to play, their engine, pad and
+    // layer are in range.
+    const Entry& at = m_entries[first];
+    if (m_group.layersMetered || !layer || !PlayTableAllows(at.engine, at.pad, at.layerIndex)) return false;
+    StageMemo& memo = m_layerRows[at.engine][at.pad][at.layerIndex];
+    if (!MemoHolds(memo, layer))
+    {
+        // Unmodulated, the stage's gain and pan are the stored bases.
+        memo.idle = IdleMix(*layer) && !layer->DoesParameterHaveModulation(Layer::Gain) &&
+                    !layer->DoesParameterHaveModulation(Layer::Pan) &&
+                    layer->GetLayerParameter(Layer::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+                    layer->GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+        memo.chainEmpty = layer->GetEffectChain().IsEmpty();
+    }
+    return memo.idle && ChainIdle(memo.chainEmpty, layer->GetEffectChain());
 }
 
 void VoiceManager::PlanPad(std::size_t first) noexcept
@@ -1032,18 +1055,20 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
     const auto e = static_cast<unsigned>(m_group.engine), p = static_cast<unsigned>(m_group.pad);
     if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
     std::size_t last = first;
-    while (!(m_closes[last] & kClosesPad)) ++last;
+    while (!(m_entries[last].closes & kClosesPad)) ++last;
     const TorvaVoice& closing = *m_sortedVoices[last];
     const Pad& pad = *m_group.padObject;
-    const auto read = [](const void* object) noexcept {
-        const Pad& o = *static_cast<const Pad*>(object);
-        return !o.DoesParameterHaveModulation(Pad::Gain) && !o.DoesParameterHaveModulation(Pad::Pan) &&
-               o.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
-               o.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
-    };
-    if (!IdlePadMix(pad, closing.GetStep()) || !ChainIdle(m_padRows[e][p], pad.GetEffectChain()) ||
-        !RowsAtRest(m_padRows[e][p], pad.GetEditGeneration(), read, &pad) ||
-        m_delegate->IsPadEffectivelyMuted(closing.GetPad(), closing.GetEngine()))
+    StageMemo& memo = m_padRows[e][p];
+    if (!MemoHolds(memo, &pad))
+    {
+        memo.idle = IdleMix(pad) && !pad.DoesParameterHaveModulation(Pad::Gain) &&
+                    !pad.DoesParameterHaveModulation(Pad::Pan) &&
+                    pad.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
+                    pad.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
+        memo.chainEmpty = pad.GetEffectChain().IsEmpty();
+    }
+    if (!memo.idle || StepRaisesSend(closing.GetStep()) || !ChainIdle(memo.chainEmpty, pad.GetEffectChain()) ||
+        m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine))
         return;
     m_padIdle = true;
     if (m_engineBusWritten)
@@ -1051,7 +1076,7 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
         // Into a written bus only a lone voice adds as its pad bus would.
         if (last != first) return;
         m_layerVerdictAt = last;
-        m_layerVerdict = LayerPassesThrough(last, closing);
+        m_layerVerdict = LayerPassesThrough(last, last);
         if (!m_layerVerdict) return;
         m_padPeaks = true;
     }
@@ -1064,9 +1089,9 @@ void VoiceManager::PlanLayer(std::size_t first) noexcept
     m_layerDirect = m_layerPeaks = false;
     if (!m_passThrough) return;
     std::size_t last = first;
-    while (!(m_closes[last] & kClosesLayer)) ++last;
+    while (!(m_entries[last].closes & kClosesLayer)) ++last;
     // A lone voice's pad plan has just asked the same of the same voice.
-    if (!(last == m_layerVerdictAt ? m_layerVerdict : LayerPassesThrough(last, *m_sortedVoices[first]))) return;
+    if (!(last == m_layerVerdictAt ? m_layerVerdict : LayerPassesThrough(first, last))) return;
     const bool clear = !TargetWritten();
     if (!clear && last != first) return;
     m_layerDirect = true;
@@ -1196,11 +1221,13 @@ bool VoiceManager::ProcessLayerFX(TorvaVoice* voice, bool closesPad, int parentB
 
     const float gain = layer->GetModulatedParameterValue(Layer::Gain, values);
     const float pan = layer->GetModulatedParameterValue(Layer::Pan, values);
+    const bool wasNeutral = layer->IsNeutral();
     layer->SetGain(gain);
     layer->SetPan(pan);
     layer->ProcessLinearGain(out[0], out[1], static_cast<int>(n));
     layer->ResetLastPan();
     layer->ResetLastGain();
+    NoteFaderMove(wasNeutral, *layer);
     if (padState)
     {
         padState->SetLayerQuellixValue(layerIndex, Layer::Gain, gain);
@@ -1264,6 +1291,7 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
 
     const float gain = pad->GetModulatedParameterValue(Pad::Gain, values);
     const float pan = pad->GetModulatedParameterValue(Pad::Pan, values);
+    const bool wasNeutral = pad->IsNeutral();
     pad->SetGain(gain);
     pad->SetPan(pan);
     if (state)
@@ -1285,6 +1313,7 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
     }
     pad->ResetLastGain();
     pad->ResetLastPan();
+    NoteFaderMove(wasNeutral, *pad);
     DoDetermineKillStatus(voice, kPadLevel, out[0], out[1], n);
     if (metered)
         m_delegate->SetPadOutputLevel(levels.minLeft, levels.maxLeft, levels.minRight, levels.maxRight,

@@ -24,6 +24,7 @@
 #include <vector>
 
 class AuxSendingObject;
+class MixableObject;
 class EffectChain;
 class Engine;
 class IVoiceDelegate;
@@ -235,7 +236,7 @@ private:
     // The engine's and the pad's objects and meter switches, looked up once
     // a sub-block for each group of the sorted list, not once a stage.
     // Audio thread, as every stage below.
-    void LookUpGroup(const TorvaVoice& voice) noexcept;
+    void LookUpGroup(int engine, int pad) noexcept;
     // Once a sub-block: meters on at the first read, off (and cleared) after
     // a second of frames without one.
     void UpdateMetering(unsigned n) noexcept;
@@ -274,6 +275,8 @@ private:
     // Which groups the sorted list's entry i closes, from the entry after it.
     static constexpr uint8_t kClosesLayer = 1, kClosesPad = 2, kClosesEngine = 4;
     uint8_t Closes(std::size_t i) const noexcept;
+    // The engine, pad and layer may sound (in range and in the play table).
+    bool PlayTableAllows(int engine, int pad, int layer) const noexcept;
     // Pass-through: a group whose stage changes nothing (an idle chain, no
     // send, unity and centre unmodulated, the parent as output) has its
     // voices add into its parent's bus, which then holds what the group's
@@ -286,24 +289,28 @@ private:
     void PlanLayer(std::size_t first) noexcept;
     // The layer group of sorted entries first .. last (voices of one layer:
     // the first answers for the group's indices and play state).
-    bool LayerPassesThrough(std::size_t last, const TorvaVoice& first) noexcept;
-    // What a layer's or pad's stage was found to be: whether its gain and
-    // pan rows are unmodulated at unity and centre (read again only when the
-    // object's edit generation moved), and whether its chain is empty (read
-    // again only when the chain or the edit count changed, so the chain of
-    // an idle stage is not touched a sub-block).
+    bool LayerPassesThrough(std::size_t first, std::size_t last) noexcept;
+    // What a layer's or pad's stage was found to be: whether its mix is idle
+    // (the parent as output, no send, the fader and the gain and pan rows
+    // unmodulated at unity and centre) and whether its chain is empty. Kept
+    // while no edit anywhere moved a generation or the edit count and no
+    // stage's own gain and pan brought its fader to rest or away from it, so a group's verdict reads this
+    // and none of its object's lines.
     struct StageMemo
     {
-        uint32_t generation = 0; // no object has 0
-        bool atRest = false;
-        bool chainEmpty = false;
+        const void* object = nullptr;
+        uint32_t generation = 0;
         uint32_t edits = 0;
-        const EffectChain* chain = nullptr;
+        uint32_t faderMoves = 0;
+        bool idle = false;
+        bool chainEmpty = false;
     };
-    static bool RowsAtRest(StageMemo& cached, uint32_t generation, bool (*read)(const void*),
-                           const void* object) noexcept;
-    // The chain runs nothing: empty, or filled and unable to change its input.
-    static bool ChainIdle(StageMemo& cached, const EffectChain& chain) noexcept;
+    // Whether `memo` still answers for `object`; if not, it is keyed anew
+    // and the caller reads the object again.
+    bool MemoHolds(StageMemo& memo, const void* object) const noexcept;
+    // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
+    // it was before the stage): every memo is read again.
+    void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
     // The written flag of the bus a layer group passes on into.
     bool& TargetWritten() noexcept;
     // The stages of a group passed through: display values and tail checks,
@@ -379,15 +386,27 @@ private:
     static constexpr std::size_t kNoVerdict = ~std::size_t{0};
     std::size_t m_layerVerdictAt = kNoVerdict;
     bool m_layerVerdict = false;
-    uint8_t m_closes[kNumberOfPoolVoices] = {};
-    // Each sorted entry's layer, read in the same pass as m_closes.
-    const Layer* m_layerOf[kNumberOfPoolVoices] = {};
+    // What the walk asks of each sorted entry, read from its voice in one
+    // pass at the sub-block's start (a voice's indices and layer stay while
+    // it is listed): the walk and a voice asking whether it is its layer's
+    // newest read these, not the scattered voices.
+    struct Entry
+    {
+        const Layer* layer = nullptr;
+        int engine = -1;
+        int pad = -1;
+        int layerIndex = -1;
+        bool free = false; // when the pass read it
+        uint8_t closes = 0;
+    };
+    Entry m_entries[kNumberOfPoolVoices] = {};
     StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
     StageMemo m_padRows[kEngines][kPads] = {};
+    uint32_t m_faderMoves = 0;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
-    // is its layer's newest is found without a search.
-    std::size_t m_current = 0;
+    // is its layer's newest is found without a search; none between walks.
+    std::size_t m_current = kNoVerdict;
     struct Group
     {
         int engine = -1;
