@@ -267,7 +267,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
     const bool gate = !bookkeepingOnly && state->IsGateEnabled();
     bool wrapped = false;
     int solo = kSoloUnknown;
-    const int64_t behind = static_cast<int64_t>(std::floor(x0));
+    // The walk's alone too: the library's floor is a call on this target.
+    const int64_t behind = bookkeepingOnly ? s : static_cast<int64_t>(std::floor(x0));
     const int64_t first = bookkeepingOnly ? s : std::min<int64_t>(behind - 1, s);
     const int64_t last = bookkeepingOnly ? s : std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
     // The candidates' places in the pattern step on by one: one division for
