@@ -393,20 +393,26 @@ bool OutputFiles::Open(std::string* error)
 bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outputs, std::string* error)
 {
     // The channels that have carried nothing yet are most of them, and all
-    // +0 in most blocks: a look at their bits, and the compare only when some
-    // bit is set.
+    // +0 in most blocks: one pass over all their bits, with every load in
+    // flight at once, and the compare only when some bit is set.
     int waiting[TorvaTest::VST2TestHost::kMaxChannels];
+    const float* looked[TorvaTest::VST2TestHost::kMaxChannels] = {};
     int count = 0;
     for (size_t p = 0; p < m_pairs.size(); ++p)
         for (int c = 0; c < 2; ++c)
-            if (!m_pairs[p].carried[c]) waiting[count++] = static_cast<int>(2 * p) + c;
+            if (!m_pairs[p].carried[c])
+            {
+                waiting[count] = static_cast<int>(2 * p) + c;
+                looked[count++] = outputs[2 * p + static_cast<size_t>(c)];
+            }
+    const auto n = static_cast<unsigned>(std::max(frames, 0));
+    if (AllPositiveZero(looked, count, n)) count = 0;
     // +0 by its bits compares equal to 0 under any denormal mode, so the
     // channels before the first with a bit set stay silent.
-    const auto n = static_cast<unsigned>(std::max(frames, 0));
     int k = 0;
-    while (k < count && IsPositiveZero(outputs[waiting[k]], n)) ++k;
+    while (k < count && IsPositiveZero(looked[k], n)) ++k;
     for (; k < count; ++k)
-        m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] = !IsSilent(outputs[waiting[k]], frames);
+        m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] = !IsSilent(looked[k], frames);
     for (size_t p = 0; p < m_pairs.size(); ++p)
     {
         Pair& pair = m_pairs[p];

@@ -13,10 +13,13 @@
 #include <unistd.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -317,6 +320,46 @@ TEST_F(ExportTest, NormaliseModesScaleByOneCommonFactorOrAsk)
             EXPECT_TRUE(job.IsFatalError());
         }
         EXPECT_NEAR(TestTools::SoxPeak(Path(name)), c.peak, 2e-6);
+    }
+}
+
+// The peak and clip scan gives what one running max over every sample gives:
+// a peak in the lanes or in the tail past them, negative samples, a NaN,
+// and a peak already above every sample.
+TEST(ExportPeak, TheScanMatchesOneRunningMaxWhereverThePeakSits)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        unsigned frames;
+        std::vector<std::pair<unsigned, float>> samples;
+        float peak; // before the scan
+    };
+    const Case cases[] = {
+        {"a peak in the lanes", 64, {{13, -0.75f}, {40, 0.5f}}, 0.0f},
+        {"a peak in the tail", 21, {{3, 0.25f}, {20, -1.5f}}, 0.0f},
+        {"clips in both", 35, {{0, 2.0f}, {7, -1.25f}, {33, 1.0f}, {34, 3.0f}}, 0.0f},
+        {"a NaN in the lanes and the tail", 19, {{2, nan}, {17, nan}, {9, 0.125f}}, 0.0f},
+        {"a peak kept from before", 16, {{5, 0.5f}}, 0.875f},
+        {"fewer frames than lanes", 3, {{1, -0.0625f}}, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<float> samples(c.frames, 0.0f);
+        for (const auto& [at, value] : c.samples) samples[at] = value;
+        float expectedPeak = c.peak;
+        uint32_t expectedClips = 0;
+        for (const float s : samples)
+        {
+            expectedPeak = std::max(expectedPeak, std::fabs(s));
+            expectedClips += std::fabs(s) > 1.0f ? 1u : 0u;
+        }
+        float peak = c.peak;
+        uint32_t clips = 5;
+        ExportJob::MeasurePeak(samples.data(), c.frames, peak, clips);
+        EXPECT_EQ(peak, expectedPeak) << c.what;
+        EXPECT_EQ(clips, 5 + expectedClips) << c.what;
     }
 }
 

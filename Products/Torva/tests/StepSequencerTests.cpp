@@ -13,6 +13,7 @@
 #include "Step.h"
 #include "StepPattern.h"
 #include "StepSequencer.h"
+#include "SwingTemplate.h"
 #include "TimeInfo.h"
 #include "TorvaAudioBlockFixture.h"
 #include "Track.h"
@@ -218,6 +219,44 @@ TEST_F(StepSequencerTest, SwingShiftAndRepeatsMoveNotesOffTheGrid)
         EXPECT_NEAR(seen[3 + 2 * j].second, 24000.0 + 1500.0 * j, 1e-6) << "equally spaced repeats";
         EXPECT_EQ(seen[4 + 2 * j].second, seen[3 + 2 * j].second);
         EXPECT_NEAR(onsets[3 + 2 * j].duration, 0.5 * 1500.0, 1e-6) << "a repeat lasts Duration x interval";
+    }
+}
+
+// The swing template and the pattern wrap on their own counts: a template
+// whose length does not divide the pattern's starts again at the pattern's
+// first step, whatever window the wrap falls in.
+TEST_F(StepSequencerTest, SwingStartsAgainAtEveryPatternWrap)
+{
+    struct Case
+    {
+        int steps;
+        std::vector<double> swing; // in steps at full depth
+        long block;
+    };
+    const Case cases[] = {
+        {6, {0.0, 0.5, 0.25, 0.75}, 77},
+        {16, {0.125, 0.0, 0.625}, 512},
+        {5, {0.0, 0.375}, 32},
+    };
+    for (const Case& c : cases)
+    {
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        SetUpEngine(0, StepPattern::Sixteenth, c.steps);
+        SwingTemplate swing = m_torva->GetEngine(0)->GetSwingTemplate();
+        swing.SetNumberOfSteps(static_cast<unsigned>(c.swing.size()));
+        for (size_t k = 0; k < c.swing.size(); ++k) swing.SetStepValue(static_cast<unsigned>(k), c.swing[k]);
+        m_torva->GetEngine(0)->SetSwingTemplate(swing);
+        m_torva->GetEngine(0)->SetSwingTemplateDepth(1.0f);
+        AllOn(0);
+        const int passes = 3;
+        const std::vector<Onset> onsets = Run(static_cast<long>(passes * c.steps) * 6000, c.block);
+        ASSERT_EQ(onsets.size(), static_cast<size_t>(passes * c.steps)) << c.steps;
+        for (int k = 0; k < passes * c.steps; ++k)
+        {
+            const double late = c.swing[static_cast<size_t>(k % c.steps) % c.swing.size()];
+            EXPECT_EQ(onsets[static_cast<size_t>(k)].step, k % c.steps) << c.steps << " note " << k;
+            EXPECT_NEAR(onsets[static_cast<size_t>(k)].sample, 6000.0 * (k + late), 1e-6) << c.steps << " note " << k;
+        }
     }
 }
 
@@ -799,6 +838,75 @@ TEST_F(StepSequencerTest, AnEmptyPatternPlaysCleanWhileALoadingThreadTurnsStepsO
 }
 
 // The editor's timer reads the display state while the audio thread writes it.
+// The step each track shows follows its length as it now is: a length set
+// mid-pattern, a shorter track put in the slot mid-pattern, and another
+// pattern taken at the wrap show what a sequencer made anew every sub-block
+// shows. Track 3 is the one changed; track 0 keeps the pattern's length.
+TEST_F(StepSequencerTest, TheShownStepsFollowATrackLengthChangedWhilePlaying)
+{
+    enum class Road
+    {
+        kLength,
+        kSlot,
+        kPatternAtTheWrap,
+    };
+    const Road roads[] = {Road::kLength, Road::kSlot, Road::kPatternAtTheWrap};
+    constexpr long kSamples = 3 * 16 * 6000;
+    const auto play = [&](Road road, bool fresh) {
+        StepPattern& pattern = SetUpEngine(0, StepPattern::Sixteenth, 16);
+        State(0).SetCurrentLimitedStep(0);
+        for (int t = 0; t < 64; ++t)
+        {
+            TrackOf(t).SetTrackLength(16);
+            State(0).SetTrackLooping(false, t);
+            State(0).SetCurrentStep(0, t);
+        }
+        StepPattern& next = *m_torva->GetPatternPtr(0, 1);
+        next.AllocateAllTracks(16);
+        next.AllocateSteps(16);
+        next.SetResolution(StepPattern::Sixteenth);
+        next.SetNumberOfSteps(16, true);
+        next.SetSyncMode(StepPattern::Sync);
+        next.GetTrackPtr(3)->SetTrackLength(5);
+        VFoundation::VObjectRef<Track> shorter = VFoundation::MakeRef<Track>(16);
+        shorter->SetTrackLength(5);
+        const long changeAt = road == Road::kPatternAtTheWrap ? 16 * 6000 : 45000;
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        std::vector<int> shown;
+        bool changed = false;
+        for (long start = 0; start < kSamples; start += 32)
+        {
+            if (!changed && start >= changeAt)
+            {
+                changed = true;
+                switch (road)
+                {
+                case Road::kLength: TrackOf(3).SetTrackLength(5); break;
+                case Road::kSlot: pattern.GetTrack(3) = shorter; break;
+                case Road::kPatternAtTheWrap: State(0).SetCurrentPattern(1); break;
+                }
+            }
+            if (fresh) m_sequencer = std::make_unique<StepSequencer>(m_torva);
+            m_time->SetSubBlockPosition(static_cast<double>(start) / SamplesPerQuarter());
+            m_sequencer->Process(0.0, 32.0, 0, 32);
+            shown.push_back(State(0).GetCurrentStep(3));
+            shown.push_back(State(0).GetCurrentStep(0));
+            shown.push_back(State(0).GetCurrentLimitedStep());
+        }
+        State(0).SetCurrentPattern(0);
+        return shown;
+    };
+    for (const Road road : roads)
+    {
+        const std::vector<int> kept = play(road, false);
+        const std::vector<int> anew = play(road, true);
+        EXPECT_EQ(kept, anew) << "road " << static_cast<int>(road);
+        bool shorterShown = false;
+        for (size_t i = 0; i + 2 < kept.size(); i += 3) shorterShown |= kept[i] != kept[i + 2];
+        EXPECT_TRUE(shorterShown) << "road " << static_cast<int>(road) << ": the change shows";
+    }
+}
+
 TEST_F(StepSequencerTest, TheEditorReadsTheCurrentStepsBesideTheAudioThread)
 {
     AllOn(0);

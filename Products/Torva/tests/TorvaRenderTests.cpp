@@ -241,6 +241,70 @@ TEST(RenderHostOutputs, LongFilesWrittenAsTheRenderRunsEqualTheKeptRender)
     }
 }
 
+// The channels that carried nothing are looked at in one pass a block: one
+// sample anywhere in any of them, late in the render, still opens its pair
+// at that block, and a -0 alone opens none.
+TEST(RenderHostOutputs, AChannelThatStartsCarryingLateOpensItsPairAtThatBlock)
+{
+    struct Sample
+    {
+        int channel;
+        int64_t frame;
+        float value;
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t block;
+        std::vector<Sample> samples;
+    };
+    const Case cases[] = {
+        {"the last channel, a block's last frame, past the vector body", 37, {{63, 9 * 37 - 1, 0.5f}}},
+        {"the first channel, a block's first frame", 64, {{0, 5 * 64, -0.25f}}},
+        {"a quiet sample in the middle", 512, {{17, 512 + 200, 1e-30f}}},
+        {"two pairs starting in different blocks", 40, {{8, 45, 0.125f}, {33, 301, -1.0f}}},
+        {"a -0 alone", 64, {{40, 130, -0.0f}}},
+        {"a -0 beside a late signal", 64, {{40, 130, -0.0f}, {41, 400, 0.75f}}},
+    };
+    constexpr int64_t kFrames = 1000;
+    for (const Case& c : cases)
+    {
+        std::vector<std::vector<float>> channels(64, std::vector<float>(kFrames, 0.0f));
+        for (const Sample& at : c.samples) channels[static_cast<size_t>(at.channel)][static_cast<size_t>(at.frame)] = at.value;
+        TorvaRender::RenderResult kept;
+        kept.frames = kFrames;
+        kept.channels.assign(64, {});
+        for (const Sample& at : c.samples)
+            if (at.value != 0.0f) kept.channels[static_cast<size_t>(at.channel)] = channels[static_cast<size_t>(at.channel)];
+        const std::string whole = TestTools::TempPath("late-kept-out");
+        const std::string streamed = TestTools::TempPath("late-streamed-out");
+        std::filesystem::remove_all(whole);
+        std::filesystem::remove_all(streamed);
+        std::string error;
+        ASSERT_TRUE(TorvaRender::WriteOutputs(kept, 48000, whole, &error)) << error;
+        TorvaRender::OutputFiles files(48000, kFrames, streamed);
+        ASSERT_TRUE(files.Open(&error)) << error;
+        for (int64_t start = 0; start < kFrames; start += c.block)
+        {
+            const float* outputs[64];
+            for (int ch = 0; ch < 64; ++ch) outputs[ch] = channels[static_cast<size_t>(ch)].data() + start;
+            ASSERT_TRUE(files.Block(start, static_cast<int32_t>(std::min<int64_t>(c.block, kFrames - start)), outputs,
+                                    &error));
+        }
+        ASSERT_TRUE(files.Finish({}, &error)) << error;
+        for (int pair = 0; pair < 32; ++pair)
+        {
+            const std::string name = TorvaRender::PairFileName(pair);
+            ASSERT_EQ(std::filesystem::exists(streamed + "/" + name), kept.PairCarriedSignal(pair)) << c.what << " " << name;
+            if (kept.PairCarriedSignal(pair))
+            {
+                EXPECT_EQ(TestTools::ReadBytes(streamed + "/" + name), TestTools::ReadBytes(whole + "/" + name))
+                    << c.what << " " << name;
+            }
+        }
+    }
+}
+
 TEST(RenderHost, TheBundleAndTheLinkedInstrumentGiveTheSameSamplesBitForBit)
 {
     std::vector<MidiEvent> events;

@@ -13,6 +13,7 @@
 #include "VSoundIORiffWav.h"
 #include "VThread.h"
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -442,12 +443,7 @@ bool ExportJob::SpoolRendered(unsigned frames)
         for (unsigned c = 0; c < 2; ++c)
         {
             const float* samples = m_chunkStore.data() + (2 * i + c) * m_chunkFrames;
-            for (unsigned f = 0; f < frames; ++f)
-            {
-                const float magnitude = std::fabs(samples[f]);
-                peak = std::max(peak, magnitude);
-                clips += magnitude > 1.0f ? 1u : 0u;
-            }
+            MeasurePeak(samples, frames, peak, clips);
             const off_t at = static_cast<off_t>((static_cast<uint64_t>(c) * m_spoolFrames + m_spooled) * sizeof(float));
             if (!WriteAll(m_spools[i], samples, frames, at)) return Fail(kSaveFailedText);
         }
@@ -456,6 +452,39 @@ bool ExportJob::SpoolRendered(unsigned frames)
     }
     m_spooled += frames;
     return true;
+}
+
+void ExportJob::MeasurePeak(const float* samples, unsigned frames, float& peak, uint32_t& clips) noexcept
+{
+    // Four lanes at a time: a largest value is the same in any order, and
+    // MAXPS with the sample first keeps the lane on a NaN, as std::max(peak,
+    // sample) keeps the peak.
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 lanes = _mm_set1_ps(peak);
+    __m128i over = _mm_setzero_si128();
+    unsigned f = 0;
+    for (; f + 4 <= frames; f += 4)
+    {
+        const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(samples + f), magnitudeMask);
+        lanes = _mm_max_ps(magnitude, lanes);
+        over = _mm_sub_epi32(over, _mm_castps_si128(_mm_cmpgt_ps(magnitude, one)));
+    }
+    for (; f < frames; ++f)
+    {
+        const float magnitude = std::fabs(samples[f]);
+        peak = std::max(peak, magnitude);
+        clips += magnitude > 1.0f ? 1u : 0u;
+    }
+    alignas(16) float lane[4];
+    alignas(16) uint32_t count[4];
+    _mm_store_ps(lane, lanes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(count), over);
+    for (int k = 0; k < 4; ++k)
+    {
+        peak = std::max(peak, lane[k]);
+        clips += count[k];
+    }
 }
 
 bool ExportJob::ReadRendered(size_t file, unsigned channel, unsigned first, unsigned count, float* into) const
@@ -472,11 +501,14 @@ bool ExportJob::ReadForFile(size_t file, unsigned start, unsigned count, float* 
     {
         if (m_normalized)
             for (unsigned f = 0; f < count; ++f) samples[f] *= m_gain;
-        for (unsigned f = 0; f < count; ++f)
+        // Only the frames inside the fade, not a test on every frame.
+        const uint64_t fadeEnd = static_cast<uint64_t>(m_fadeStart) + m_fadeFrames;
+        const auto from = static_cast<unsigned>(std::clamp<uint64_t>(m_fadeStart, start, uint64_t{start} + count) - start);
+        const auto to = static_cast<unsigned>(std::clamp<uint64_t>(fadeEnd, start, uint64_t{start} + count) - start);
+        for (unsigned f = from; f < to; ++f)
         {
             const unsigned at = start + f;
-            if (at >= m_fadeStart && at - m_fadeStart < m_fadeFrames)
-                samples[f] *= 1.0f - static_cast<float>(at - m_fadeStart) / static_cast<float>(m_fadeFrames);
+            samples[f] *= 1.0f - static_cast<float>(at - m_fadeStart) / static_cast<float>(m_fadeFrames);
         }
     }
     return true;

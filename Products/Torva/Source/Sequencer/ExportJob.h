@@ -83,6 +83,9 @@ public:
     bool RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rendered) noexcept;
     // The render buffers' first frames to the spools, measured on the way.
     bool SpoolRendered(unsigned frames);
+    // Raises peak to the largest magnitude among the samples and adds to
+    // clips those above 1; a NaN is passed over. Any thread.
+    static void MeasurePeak(const float* samples, unsigned frames, float& peak, uint32_t& clips) noexcept;
     // The rendered frames first .. first + count - 1 of a file's channel, as
     // spooled (before normalising and cropping).
     bool ReadRendered(size_t file, unsigned channel, unsigned first, unsigned count, float* into) const;

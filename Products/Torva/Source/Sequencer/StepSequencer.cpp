@@ -267,14 +267,19 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
     const bool gate = !bookkeepingOnly && state->IsGateEnabled();
     bool wrapped = false;
     int solo = kSoloUnknown;
-    const int64_t behind = static_cast<int64_t>(std::floor(x0));
+    // The walk's alone too: the library's floor is a call on this target.
+    const int64_t behind = bookkeepingOnly ? s : static_cast<int64_t>(std::floor(x0));
     const int64_t first = bookkeepingOnly ? s : std::min<int64_t>(behind - 1, s);
     const int64_t last = bookkeepingOnly ? s : std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
+    // The candidates' places in the pattern step on by one: one division for
+    // the call, not one a candidate.
+    int64_t nextPlace = PositiveModulo(first, n);
     for (int64_t c = first; c <= last; ++c)
     {
-        const int64_t l = PositiveModulo(c, n);
-        int64_t u = c;
-        if (u < 0) u += ((-u + n - 1) / n) * n;
+        const int64_t l = nextPlace;
+        if (++nextPlace == n) nextPlace = 0;
+        // Before the song's start, the place in the pattern's first pass.
+        const int64_t u = c < 0 ? l : c;
         const bool centre = c == s;
 
         if (centre && l != state->GetCurrentLimitedStep())
@@ -295,7 +300,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
             for (int i = 0; i < kNumberOfTracks; ++i)
             {
                 const Track* track = tracks[i];
-                const int64_t length = track ? track->GetTrackLength() : 0;
+                // The kept row, not the track: 64 tracks' lines a step.
+                const int64_t length = track ? rows[i].length : 0;
                 int64_t shown = l;
                 if (track && length > 0 && length < n &&
                     (state->IsTrackLooping(i) || (u >= length && l >= length)))
@@ -310,7 +316,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
         // that is not short has nothing else to do.
         uint64_t visit = recordControllers ? ~uint64_t{0} : extent.walked;
         if (visit == 0) continue;
-        const double base = swing.GetStepValue(static_cast<unsigned>(l % swingSteps)) * depth;
+        const double base = swing.GetStepValue(static_cast<unsigned>(l) % swingSteps) * depth;
         // A Shift moves a step by at most one step either way: a candidate
         // that cannot reach the window has nothing to do unless it records
         // or erases.
