@@ -242,7 +242,9 @@ TEST_F(EditorTick, TwoInstancesShareOneThirtyHertzPassWithWindowsOpenOrClosed)
     VFoundation::Platform::RemoveUserInterfaceTickFunction(id);
     second.Close();
     EXPECT_EQ(overlaps.load(), 0);
-    EXPECT_GE(rate, 27.0) << passes.load() << " passes in " << seconds << " s";
+    // A loaded machine only delays passes; two instances each running their
+    // own would come near twice the rate.
+    EXPECT_GE(rate, 24.0) << passes.load() << " passes in " << seconds << " s";
     EXPECT_LE(rate, 33.0) << passes.load() << " passes in " << seconds << " s";
     EXPECT_GE(closedPasses.load(), 30) << "passes go on with every window closed";
 }

@@ -96,16 +96,19 @@ protected:
         for (const Software& product : Local().GetSoftware()) names.push_back(product.GetProductName().StdString());
         return names;
     }
-    // Made, shown and slid in: its job is queued. A job with nothing to scan
-    // may finish, and the dialog close, within the tick that queued it.
-    LocalSystemScanDialog& Show()
+    // Made, shown and slid in: its job is queued. A quick scan may end, and
+    // its dialog start closing, within the tick that queued it.
+    LocalSystemScanDialog& Show(bool mayEndAtOnce = false)
     {
         m_dialog = LocalSystemScanDialog::NewTyped();
         m_dialog->SetRootPanel(VFoundation::VObjectRef<VCtrl::Ctrl>(m_root.get()));
         m_dialog->SetListener(&m_listener, VCtrl::CtrlEvent::GetDefaultEventList());
         m_dialog->ShowDialog();
         for (int tick = 0; tick < 10 && !m_dialog->GetJob() && m_listener.heard.empty(); ++tick) Ticks(1);
-        EXPECT_TRUE(m_dialog->GetJob() != nullptr || !m_listener.heard.empty());
+        if (!mayEndAtOnce)
+        {
+            EXPECT_TRUE(m_dialog->GetJob() != nullptr || !m_listener.heard.empty());
+        }
         return *m_dialog;
     }
     bool TickUntilHeard()
@@ -163,14 +166,14 @@ TEST_F(ScanDialog, ShowsEachProductWhileItIsScannedAndPublishesTheWholeListOnceA
 
 TEST_F(ScanDialog, TheStepIsOneBelowTwoProductsAndAnEmptyTreePublishesAnEmptyList)
 {
-    Show();
+    Show(true);
     ASSERT_TRUE(TickUntilHeard());
     EXPECT_TRUE(Published().empty());
     EXPECT_TRUE(m_plan.progress.empty());
 
     SetBinLocation(AddProduct("Solo"), 0, MakeBundle(m_bundles, "Solo.vst", "2.1"));
     m_listener.heard.clear();
-    Show();
+    Show(true);
     ASSERT_TRUE(TickUntilHeard());
     EXPECT_EQ(m_plan.progress, std::vector<float>{1.0f});
     EXPECT_EQ(Published(), std::vector<std::string>{"Solo"});
