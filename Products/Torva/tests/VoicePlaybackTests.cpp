@@ -508,6 +508,92 @@ TEST(VoiceSampleReadKernels, RunLengthsReachTheirBoundAndNeverPassIt)
     }
 }
 
+// The remembered run lengths give the fresh answers chunk after chunk while a
+// note's read walks towards its bound and across it, through each thing that
+// must end the remembered edge (a pitch change, a moved loop point or region
+// end, a turn of direction, a longer chunk), and a hair's breadth either side
+// of the edge itself, where an edge one step too far would show.
+TEST(VoiceSampleReadKernels, RememberedRunLengthsGiveTheFreshAnswers)
+{
+    struct Case
+    {
+        const char* name;
+        double start, increment;
+        int64_t bound;
+        bool reversed;
+        // From this chunk on: the step, the bound, the direction and the limit.
+        int editAt;
+        double increment2;
+        int64_t bound2;
+        bool reversed2;
+        unsigned limit2;
+    };
+    const Case cases[] = {
+        {"steady forward", 100.25, 1.0, 3000, false, 1000, 1.0, 3000, false, 32},
+        {"steady reversed", 2900.75, 44100.0 / 48000.0, 40, true, 1000, 1.0, 40, true, 32},
+        {"pitch change", 100.0, 1.0, 2000, false, 20, 1.0 + 1e-9, 2000, false, 32},
+        {"pitch raised before the bound", 0.0, 1.0, 2000, false, 20, 3.9, 2000, false, 32},
+        {"pitch change reversed", 2000.5, 1.37, 10, true, 20, 0.25, 10, true, 32},
+        {"loop end moved nearer", 0.0, 1.0, 4000, false, 30, 1.0, 1000, false, 32},
+        {"loop end moved farther", 0.0, 0.93, 1000, false, 30, 0.93, 5000, false, 32},
+        {"region end inside the chunk", 10.5, 1.0, 1000, false, 30, 1.0, 985, false, 32},
+        {"turn of direction", 1500.0, 1.0, 200, true, 25, 1.0, 2500, false, 32},
+        {"longer chunk", 7.0, 3.9, 5000, false, 40, 3.9, 5000, false, 64},
+        {"shorter chunk", 7.0, 1.0, 3000, false, 40, 1.0, 3000, false, 13},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VoiceSampleRead::RunMemo memo;
+        double position = c.start;
+        TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead run memo");
+        for (int chunk = 0; chunk < 200; ++chunk)
+        {
+            const bool edited = chunk >= c.editAt;
+            const double increment = edited ? c.increment2 : c.increment;
+            const int64_t bound = edited ? c.bound2 : c.bound;
+            const bool reversed = edited ? c.reversed2 : c.reversed;
+            const unsigned limit = edited ? c.limit2 : 32;
+            const unsigned fresh = reversed ? VoiceSampleRead::RunLengthReversed(position, increment, bound, limit)
+                                            : VoiceSampleRead::RunLengthForward(position, increment, bound, limit);
+            const unsigned kept = reversed ? memo.Reversed(position, increment, bound, limit)
+                                           : memo.Forward(position, increment, bound, limit);
+            ASSERT_EQ(kept, fresh) << "chunk " << chunk << " at " << position;
+            for (unsigned i = 0; i < limit; ++i) position = reversed ? position - increment : position + increment;
+            position = std::max(position, 0.0);
+        }
+    }
+    // Around the edge, one representable position at a time, both directions.
+    std::mt19937 random(36);
+    std::uniform_int_distribution<int64_t> bounds(40, 30000);
+    const double increments[] = {1.0, 0.25, 44100.0 / 48000.0, 1.37, 3.9, 1.0 + 1e-9};
+    for (int trial = 0; trial < 600; ++trial)
+    {
+        const double increment = increments[trial % 6];
+        const unsigned limit = trial % 5 == 0 ? 13u : 32u;
+        const bool reversed = trial % 2 == 1;
+        const int64_t bound = bounds(random);
+        const double room = increment * static_cast<double>(limit);
+        double position = reversed ? static_cast<double>(bound) + VoiceSampleRead::kRunMargin + room
+                                   : static_cast<double>(bound) + 1.0 - VoiceSampleRead::kRunMargin - room;
+        for (int k = 0; k < 6; ++k) position = std::nextafter(position, reversed ? HUGE_VAL : -HUGE_VAL);
+        VoiceSampleRead::RunMemo memo;
+        for (int k = 0; k < 13; ++k)
+        {
+            // Twice at each: the first may only remember the bound.
+            for (int again = 0; again < 2; ++again)
+            {
+                const unsigned fresh = reversed ? VoiceSampleRead::RunLengthReversed(position, increment, bound, limit)
+                                                : VoiceSampleRead::RunLengthForward(position, increment, bound, limit);
+                const unsigned kept = reversed ? memo.Reversed(position, increment, bound, limit)
+                                               : memo.Forward(position, increment, bound, limit);
+                ASSERT_EQ(kept, fresh) << trial << " at " << position << " by " << increment;
+            }
+            position = std::nextafter(position, reversed ? -HUGE_VAL : HUGE_VAL);
+        }
+    }
+}
+
 // The run kernels and their bounds are audio-thread code: both forms, both
 // directions, mono and stereo, under the real-time check and equal to each other.
 TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
@@ -548,6 +634,7 @@ TEST(VoiceSampleReadKernels, RunUnderTheRealtimeCheckAndAgree)
                     VoiceSampleRead::Prefetch(run, stereo, reversed, count);
                     last[form] = form == 0 ? VoiceSampleRead::ReadRunScalar(run, stereo, reversed, left, right, count)
                                            : VoiceSampleRead::ReadRunVector(run, stereo, reversed, left, right, count);
+                    VoiceSampleRead::PrefetchAfterRun(run, stereo, reversed, count, last[form]);
                     runs[form] = run;
                     counts[form] = count;
                 }

@@ -599,7 +599,10 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     p.m_previousFrameValues[1] = r.previous1;
     if (!rules.crossfade) p.m_crossfading = false;
     EndPlainRun(rules, lastFrame);
-    if (m_state == kPlaying) PrefetchRead(std::max(n, static_cast<unsigned>(kDSPBlockSize)));
+    // The run just read brought in the lines its last frames sit on.
+    if (m_state == kPlaying)
+        VoiceSampleRead::PrefetchAfterRun(r, !p.m_mono, p.m_reversed, std::max(n, static_cast<unsigned>(kDSPBlockSize)),
+                                          lastFrame);
     return true;
 }
 

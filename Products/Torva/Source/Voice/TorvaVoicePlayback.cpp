@@ -154,13 +154,13 @@ unsigned TorvaVoice::PlainRunLength(const ReadRules& rules, unsigned limit) cons
         if (rules.crossfade) first = std::max(first, std::min(loopStart + length, loopEnd));
         if (rules.wrap) first = std::max(first, loopStart + 1);
         if (fade) first = std::max(first, regionStart + kCutTime + 1);
-        return VoiceSampleRead::RunLengthReversed(p.m_position, p.m_increment, first, limit);
+        return p.m_runs.Reversed(p.m_position, p.m_increment, first, limit);
     }
     int64_t lastFrame = last - 2;
     if (rules.crossfade) lastFrame = std::min(lastFrame, std::max(loopEnd - length, loopStart - 1));
     if (rules.wrap) lastFrame = std::min(lastFrame, loopEnd - 1);
     if (fade) lastFrame = std::min(lastFrame, last - kCutTime - 1);
-    return VoiceSampleRead::RunLengthForward(p.m_position, p.m_increment, lastFrame, limit);
+    return p.m_runs.Forward(p.m_position, p.m_increment, lastFrame, limit);
 }
 
 void TorvaVoice::EndPlainRun(const ReadRules& rules, int64_t lastFrame) noexcept

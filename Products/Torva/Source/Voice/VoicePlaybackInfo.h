@@ -5,6 +5,8 @@
 // from the previous output sample. One per voice; audio thread only once the
 // sample rate is set.
 
+#include "VoiceSampleRead.h"
+
 #include <cstdint>
 
 class AudioFile;
@@ -63,21 +65,23 @@ public:
     unsigned m_regionLastFrame;
     int m_loopStart;
     int m_loopEnd;
-    bool m_inLoop;
     unsigned m_crossfadeLength;
     float m_crossfadeCurve;
+    bool m_inLoop;
     bool m_crossfading;
+    bool m_reversed;
+    bool m_mono;
     double m_pitchOffset;
     double m_position;
     double m_increment;
     double m_baseRatio;
-    bool m_reversed;
-    bool m_mono;
     const float* m_channelData[2];
     // Samples from one frame to the next: the channel count of an
     // interleaved buffer, else 1.
     unsigned m_stride;
     float m_previousFrameValues[2];
+    // The plain runs' lengths, kept by the read's length check.
+    mutable VoiceSampleRead::RunMemo m_runs;
 
 private:
     // The power taken anew. Audio thread.

@@ -452,10 +452,13 @@ int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* 
     return stereo ? Scalar<true, false>(run, sink, 0, count) : Scalar<false, false>(run, sink, 0, count);
 }
 
+namespace {
 // A hint only: it reads nothing and no address it names need be valid, so
 // it works on plain integers rather than pointers. The frames' byte span is
-// rounded out to whole lines once; one prefetch a line.
-void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
+// rounded out to whole lines once; one prefetch a line. Frame seen and the
+// frames the read before took on its side of it are in already: their
+// lines are not asked again.
+void PrefetchLines(const Run& run, bool stereo, bool reversed, unsigned count, const int64_t* seen) noexcept
 {
     constexpr int64_t kLine = 64;
     constexpr int64_t kMostBytes = 15 * kLine;
@@ -465,13 +468,67 @@ void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexce
     const int64_t bytes = std::min((static_cast<int64_t>(span) + 4) * bytesPerFrame, kMostBytes);
     const bool oneStream = !stereo || (run.stride == 2 && run.channel1 == run.channel0 + 1);
     const auto offset = static_cast<uintptr_t>(first * bytesPerFrame);
-    const auto lines = [offset, bytes](const float* channel) noexcept {
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(channel) + offset) & ~static_cast<uintptr_t>(kLine - 1);
-        const uintptr_t to = reinterpret_cast<uintptr_t>(channel) + offset + static_cast<uintptr_t>(bytes);
+    const auto seenOffset = static_cast<uintptr_t>((seen ? *seen : 0) * bytesPerFrame);
+    const auto lines = [=](const float* channel) noexcept {
+        const auto base = reinterpret_cast<uintptr_t>(channel);
+        constexpr auto kMask = ~static_cast<uintptr_t>(kLine - 1);
+        uintptr_t from = (base + offset) & kMask;
+        uintptr_t to = base + offset + static_cast<uintptr_t>(bytes);
+        if (seen)
+        {
+            const uintptr_t line = (base + seenOffset) & kMask;
+            if (reversed)
+                to = std::min(to, line);
+            else
+                from = std::max(from, line + kLine);
+        }
         for (uintptr_t at = from; at < to; at += kLine) _mm_prefetch(reinterpret_cast<const char*>(at), _MM_HINT_T0);
     };
     lines(run.channel0);
     if (!oneStream) lines(run.channel1);
+}
+} // namespace
+
+void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept
+{
+    PrefetchLines(run, stereo, reversed, count, nullptr);
+}
+
+void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept
+{
+    // The run's last read took lastFrame and the two frames beyond it.
+    const int64_t seen = reversed ? lastFrame - 2 : lastFrame + 2;
+    PrefetchLines(run, stereo, reversed, count, &seen);
+}
+
+unsigned RunMemo::Miss(double position, double increment, int64_t frame, unsigned limit, bool reversed) noexcept
+{
+    const auto length = [=](double at) noexcept {
+        return reversed ? RunLengthReversed(at, increment, frame, limit) : RunLengthForward(at, increment, frame, limit);
+    };
+    const unsigned run = length(position);
+    if (frame != m_frame || increment != m_increment || reversed != m_reversed)
+    {
+        // A bound or step that may last a chunk only (a pitch sweep) pays
+        // for no edge; the next chunk that keeps it does.
+        m_frame = frame;
+        m_increment = increment;
+        m_reversed = reversed;
+        m_limit = 0;
+        return run;
+    }
+    if (run != limit || limit <= m_limit) return run;
+    // The room only shrinks as the position nears the bound, whatever the
+    // rounding: every position up to (down to) one that takes the full run
+    // takes it too. The edge from the sums, stepped back until it does.
+    const double room = increment * static_cast<double>(limit);
+    double edge = reversed ? static_cast<double>(frame) + kRunMargin + room
+                           : static_cast<double>(frame) + 1.0 - kRunMargin - room;
+    for (int k = 0; k < 4 && length(edge) != limit; ++k)
+        edge = std::nextafter(edge, reversed ? HUGE_VAL : -HUGE_VAL);
+    m_edge = edge;
+    m_limit = length(edge) == limit ? limit : 0;
+    return run;
 }
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept

@@ -89,6 +89,9 @@ void MixInto(const Mix& mix, const float* left, const float* right, unsigned cou
 // streaming its file a sub-block at a time, the hardware's own prefetch
 // loses track. Audio thread.
 void Prefetch(const Run& run, bool stereo, bool reversed, unsigned count) noexcept;
+// The same as a run ends whose last read was at lastFrame: only the lines
+// that read did not bring in. Audio thread.
+void PrefetchAfterRun(const Run& run, bool stereo, bool reversed, unsigned count, int64_t lastFrame) noexcept;
 
 // The run's positions move by whole sums, one step after another, exactly
 // as the sample-by-sample read moves them; the margin keeps a bound clear
@@ -120,5 +123,37 @@ inline unsigned RunLengthReversed(double position, double increment, int64_t fir
     if (firstFrame < 0) return 0;
     return RunLengthInRoom(position - static_cast<double>(firstFrame) - kRunMargin, increment, limit);
 }
+
+// A voice's run lengths, asked chunk after chunk, remembered: while the
+// bound, the step and the direction stand, a position on the near side of
+// the edge the last full run was worked out to takes the whole limit with
+// one comparison, in place of the chain of sums. The answers are those of
+// RunLengthForward and RunLengthReversed. Audio thread.
+class RunMemo
+{
+public:
+    unsigned Forward(double position, double increment, int64_t lastFrame, unsigned limit) noexcept
+    {
+        if (lastFrame == m_frame && increment == m_increment && !m_reversed && limit <= m_limit && position <= m_edge)
+            return limit;
+        return Miss(position, increment, lastFrame, limit, false);
+    }
+    unsigned Reversed(double position, double increment, int64_t firstFrame, unsigned limit) noexcept
+    {
+        if (firstFrame == m_frame && increment == m_increment && m_reversed && limit <= m_limit && position >= m_edge)
+            return limit;
+        return Miss(position, increment, firstFrame, limit, true);
+    }
+
+private:
+    unsigned Miss(double position, double increment, int64_t frame, unsigned limit, bool reversed) noexcept;
+
+    double m_edge = 0.0;
+    double m_increment = 0.0;
+    int64_t m_frame = -1;
+    // 0: no edge known.
+    unsigned m_limit = 0;
+    bool m_reversed = false;
+};
 
 } // namespace VoiceSampleRead
