@@ -46,7 +46,7 @@ void TimeInfo::Initialize()
     Store(m_denominator, kDefaultDenominator);
     Store(m_timeSignatureChanged, false);
     Store(m_blockSize, 0);
-    Store(m_sampleRate, kDefaultSampleRate);
+    SetSampleRate(kDefaultSampleRate);
     Store(m_recording, false);
     Store(m_playing, false);
     Store(m_transportChanged, false);
@@ -120,6 +120,7 @@ void TimeInfo::CopyFrom(const TimeInfo& other) noexcept
     Copy(m_preroll, other.m_preroll);
     Copy(m_prerollOnlyWhenRecording, other.m_prerollOnlyWhenRecording);
     Copy(m_recordingWaitsForMIDI, other.m_recordingWaitsForMIDI);
+    UpdateBeatsPerSample();
 }
 
 void TimeInfo::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
@@ -153,6 +154,7 @@ void TimeInfo::SetTempo(double tempo) noexcept
 {
     Store(m_tempo, tempo);
     Store(m_inverseTempo, 1.0 / tempo);
+    UpdateBeatsPerSample();
 }
 
 void TimeInfo::SetCycle(double start, double end) noexcept
@@ -182,10 +184,11 @@ double TimeInfo::SamplesPerBar(uint32_t numerator, uint32_t denominator, double 
 
 double TimeInfo::SamplesPerBeat() const noexcept { return SecondsPerQuarterNote() * EffectiveSampleRate(); }
 
-double TimeInfo::BeatsPerSample() const noexcept
+void TimeInfo::UpdateBeatsPerSample() noexcept
 {
     const double samplesPerQuarterNote = SamplesPerBeat();
-    return samplesPerQuarterNote > static_cast<double>(1e-5f) ? 1.0 / samplesPerQuarterNote : 1.0 / 22050.0;
+    Store(m_beatsPerSample,
+          samplesPerQuarterNote > static_cast<double>(1e-5f) ? 1.0 / samplesPerQuarterNote : 1.0 / 22050.0);
 }
 
 double TimeInfo::SamplesToDeltaQuarterNotes(double samples, double resolution, double multiplier) const noexcept
