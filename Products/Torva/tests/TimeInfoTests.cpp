@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using VFoundation::SerializationNode;
@@ -125,6 +126,11 @@ TEST(TimeInfo, EveryTempoOrRateChangeKeepsTheBeatsPerSampleExact)
         EXPECT_EQ(time.SamplesPerBeat(), row.samplesPerBeat);
         EXPECT_EQ(time.BeatsPerSample(), 1.0 / row.samplesPerBeat);
     }
+    // A tempo equal in value but not in bits still derives anew.
+    TimeInfo time;
+    time.SetTempo(0.0);
+    time.SetTempo(-0.0);
+    EXPECT_EQ(time.GetInverseTempo(), -std::numeric_limits<double>::infinity());
 }
 
 TEST(TimeInfo, StoresTempoSignatureAndSwitchesWithoutDefaults)

@@ -4,6 +4,9 @@
 #include "Options.h"
 #include "SerializationNode.h"
 
+#include <bit>
+#include <cstdint>
+
 using VFoundation::SerializationNode;
 using VFoundation::SString;
 
@@ -152,6 +155,8 @@ void TimeInfo::Serialize(SerializationNode& node, VFoundation::ESerializationMod
 
 void TimeInfo::SetTempo(double tempo) noexcept
 {
+    // The host sends its tempo every block; the same bits derive the same.
+    if (std::bit_cast<uint64_t>(tempo) == std::bit_cast<uint64_t>(Load(m_tempo))) return;
     Store(m_tempo, tempo);
     Store(m_inverseTempo, 1.0 / tempo);
     UpdateBeatsPerSample();
