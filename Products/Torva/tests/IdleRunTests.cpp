@@ -613,8 +613,10 @@ TEST_F(IdleRun, EveryWayABusIsHeardAgainWakesTheNextBlock)
         {"unmuted", [](Torva& torva) { torva.GetGlobalAux(1)->SetMuteStatus(false); }},
         {"mute inverted", [](Torva& torva) { torva.GetGlobalAux(1)->InvertMuteStatus(); }},
         {"reset", [](Torva& torva) { torva.GetGlobalAux(1)->ResetMixState(); }},
-        {"mix copied from an unmuted bus", [](Torva& torva) { torva.GetGlobalAux(1)->CopyMixFrom(*torva.GetGlobalAux(0)); }},
-        {"mix swapped with an unmuted bus", [](Torva& torva) { torva.GetGlobalAux(0)->SwapMixWith(*torva.GetGlobalAux(1)); }},
+        {"mix copied from an unmuted bus",
+         [](Torva& torva) { torva.GetGlobalAux(1)->CopyMixFrom(*torva.GetGlobalAux(0)); }},
+        {"mix swapped with an unmuted bus",
+         [](Torva& torva) { torva.GetGlobalAux(0)->SwapMixWith(*torva.GetGlobalAux(1)); }},
     };
     for (const auto& row : rows)
     {
