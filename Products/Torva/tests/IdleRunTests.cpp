@@ -600,4 +600,42 @@ TEST_F(IdleRun, OnlyAnEffectOnAHeardBusKeepsTheBlockFromIdling)
     m_host.Close();
 }
 
+// The heard buses are kept between idle blocks: every way a bus's mute or
+// solo moves must make the next block ask again. Bus 1 holds an effect and
+// is muted, so the instrument idles until the edit lets it be heard.
+TEST_F(IdleRun, EveryWayABusIsHeardAgainWakesTheNextBlock)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(Torva&)> edit;
+    } rows[] = {
+        {"unmuted", [](Torva& torva) { torva.GetGlobalAux(1)->SetMuteStatus(false); }},
+        {"mute inverted", [](Torva& torva) { torva.GetGlobalAux(1)->InvertMuteStatus(); }},
+        {"reset", [](Torva& torva) { torva.GetGlobalAux(1)->ResetMixState(); }},
+        {"mix copied from an unmuted bus",
+         [](Torva& torva) { torva.GetGlobalAux(1)->CopyMixFrom(*torva.GetGlobalAux(0)); }},
+        {"mix swapped with an unmuted bus",
+         [](Torva& torva) { torva.GetGlobalAux(0)->SwapMixWith(*torva.GetGlobalAux(1)); }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Torva& torva = Open(m_host, 32);
+        TorvaTest::ProbeSlot probe(Effect::kGain, torva.GetSongInfo());
+        VFoundation::VObjectRef<Effect> effect = probe.effect, old;
+        torva.GetGlobalAux(1)->GetEffectChain().SetEffect(0, effect, old);
+        torva.GetGlobalAux(1)->SetMuteStatus(true);
+        for (int b = 0; b < 3; ++b) m_host.ProcessReplacing(32);
+        ASSERT_TRUE(torva.IsIdleFromHere());
+        {
+            TorvaTest::ScopedRealtimeCheck check(row.name);
+            row.edit(torva);
+            m_host.ProcessReplacing(32);
+        }
+        EXPECT_FALSE(torva.IsIdleFromHere());
+        m_host.Close();
+    }
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <thread>
 
 using VFoundation::SerializationNode;
@@ -79,6 +81,56 @@ TEST(TimeInfo, BarBeatAndSampleArithmetic)
     EXPECT_DOUBLE_EQ(TimeInfo::SamplesPerStep(120, 2, 48000, 0.5), 6000);
     EXPECT_DOUBLE_EQ(TimeInfo::SamplesForTimeBase(15360, 15360, 120, 44100), 22050);
     EXPECT_DOUBLE_EQ(TimeInfo::SamplesForTimeBase(7680, 15360, 90, 48000), 16000);
+}
+
+// The quarter notes per sample are kept from the last tempo or rate set:
+// each way either moves must leave them as the conversion gives them, bit
+// for bit, since every block's position advances by them.
+TEST(TimeInfo, EveryTempoOrRateChangeKeepsTheBeatsPerSampleExact)
+{
+    TimeInfo source;
+    source.SetTempo(97.3);
+    source.SetSampleRate(96000);
+    SerializationNode ninety("TimeInfo", "TimeInfo", 1);
+    ninety.SetAttribute(SString("Tempo"), "90");
+    const struct
+    {
+        const char* what;
+        std::function<void(TimeInfo&)> change;
+        double samplesPerBeat;
+        bool audioThread = true;
+    } rows[] = {
+        {"tempo alone", [](TimeInfo& time) { time.SetTempo(133.7); }, 60.0 / 133.7 * 48000},
+        {"rate alone", [](TimeInfo& time) { time.SetSampleRate(44100); }, 60.0 / 117.1875 * 44100},
+        {"rate below 1", [](TimeInfo& time) { time.SetSampleRate(0); }, 60.0 / 117.1875 * 44100},
+        {"copied for an export", [&](TimeInfo& time) { time.CopyFrom(source); }, 60.0 / 97.3 * 96000},
+        {"restored", [&](TimeInfo& time) { time.Serialize(ninety, VFoundation::ISerializable::kSerializeRestore); },
+         60.0 / 90 * 48000, false},
+        {"transport reset", [](TimeInfo& time) { time.ResetTransport(); }, 0.5 * 48000},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TimeInfo time;
+        time.SetTempo(117.1875);
+        time.SetSampleRate(48000);
+        if (row.audioThread)
+        {
+            TorvaTest::ScopedRealtimeCheck check(row.what);
+            row.change(time);
+        }
+        else
+        {
+            row.change(time);
+        }
+        EXPECT_EQ(time.SamplesPerBeat(), row.samplesPerBeat);
+        EXPECT_EQ(time.BeatsPerSample(), 1.0 / row.samplesPerBeat);
+    }
+    // A tempo equal in value but not in bits still derives anew.
+    TimeInfo time;
+    time.SetTempo(0.0);
+    time.SetTempo(-0.0);
+    EXPECT_EQ(time.GetInverseTempo(), -std::numeric_limits<double>::infinity());
 }
 
 TEST(TimeInfo, StoresTempoSignatureAndSwitchesWithoutDefaults)

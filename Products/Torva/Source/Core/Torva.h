@@ -1028,6 +1028,8 @@ private:
         bool quietMaster = false;
         bool quiet = false;
         unsigned quietBuses = 0;
+        // As IsHeard tells: the unmuted buses, only the soloed if any is.
+        unsigned heardBuses = 0;
     };
     mutable IdleEdits m_idleEdits;
     // Bit k: something added into bus k's pair since the bus last ran; a bus

@@ -832,16 +832,7 @@ bool Torva::IsIdleFromHere(unsigned& heardBuses) const noexcept
     if (m_voiceManager && !m_voiceManager->IsSilent()) return false;
     const IdleEdits& edits = IdleEditsNow();
     if (!edits.quiet) return false;
-    // Heard as IsHeard tells, each bus's mute and solo asked once.
-    unsigned soloed = 0;
-    unsigned unmuted = 0;
-    for (int k = 0; k < kNumGlobalAux; ++k)
-        if (const GlobalAux* bus = m_globalAux[k].get())
-        {
-            if (bus->IsSoloed()) soloed |= 1u << k;
-            if (!bus->IsMuted()) unmuted |= 1u << k;
-        }
-    heardBuses = unmuted & (soloed ? soloed : ~0u);
+    heardBuses = edits.heardBuses;
     if (heardBuses & ~edits.quietBuses) return false;
     // A take in progress, or pulled input, counts its sub-blocks.
     return !m_sampler ||
@@ -861,9 +852,18 @@ const Torva::IdleEdits& Torva::IdleEditsNow() const noexcept
     edits.quiet = edits.quietMaster &&
                   std::none_of(std::begin(m_modulators), std::end(m_modulators),
                                [](const auto& modulator) noexcept { return static_cast<bool>(modulator); });
+    // The buses raise the count on every mute and solo change.
+    unsigned soloed = 0;
+    unsigned unmuted = 0;
     for (int k = 0; k < kNumGlobalAux; ++k)
-        if (const GlobalAux* bus = m_globalAux[k].get(); !bus || quiet(bus->GetEffectChain()))
-            edits.quietBuses |= 1u << k;
+    {
+        const GlobalAux* bus = m_globalAux[k].get();
+        if (!bus || quiet(bus->GetEffectChain())) edits.quietBuses |= 1u << k;
+        if (!bus) continue;
+        if (bus->IsSoloed()) soloed |= 1u << k;
+        if (!bus->IsMuted()) unmuted |= 1u << k;
+    }
+    edits.heardBuses = unmuted & (soloed ? soloed : ~0u);
     m_idleEdits = edits;
     return m_idleEdits;
 }

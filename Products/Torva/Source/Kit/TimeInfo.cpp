@@ -4,6 +4,9 @@
 #include "Options.h"
 #include "SerializationNode.h"
 
+#include <bit>
+#include <cstdint>
+
 using VFoundation::SerializationNode;
 using VFoundation::SString;
 
@@ -46,7 +49,7 @@ void TimeInfo::Initialize()
     Store(m_denominator, kDefaultDenominator);
     Store(m_timeSignatureChanged, false);
     Store(m_blockSize, 0);
-    Store(m_sampleRate, kDefaultSampleRate);
+    SetSampleRate(kDefaultSampleRate);
     Store(m_recording, false);
     Store(m_playing, false);
     Store(m_transportChanged, false);
@@ -120,6 +123,7 @@ void TimeInfo::CopyFrom(const TimeInfo& other) noexcept
     Copy(m_preroll, other.m_preroll);
     Copy(m_prerollOnlyWhenRecording, other.m_prerollOnlyWhenRecording);
     Copy(m_recordingWaitsForMIDI, other.m_recordingWaitsForMIDI);
+    UpdateBeatsPerSample();
 }
 
 void TimeInfo::Serialize(SerializationNode& node, VFoundation::ESerializationMode mode)
@@ -151,8 +155,11 @@ void TimeInfo::Serialize(SerializationNode& node, VFoundation::ESerializationMod
 
 void TimeInfo::SetTempo(double tempo) noexcept
 {
+    // The host sends its tempo every block; the same bits derive the same.
+    if (std::bit_cast<uint64_t>(tempo) == std::bit_cast<uint64_t>(Load(m_tempo))) return;
     Store(m_tempo, tempo);
     Store(m_inverseTempo, 1.0 / tempo);
+    UpdateBeatsPerSample();
 }
 
 void TimeInfo::SetCycle(double start, double end) noexcept
@@ -182,10 +189,11 @@ double TimeInfo::SamplesPerBar(uint32_t numerator, uint32_t denominator, double 
 
 double TimeInfo::SamplesPerBeat() const noexcept { return SecondsPerQuarterNote() * EffectiveSampleRate(); }
 
-double TimeInfo::BeatsPerSample() const noexcept
+void TimeInfo::UpdateBeatsPerSample() noexcept
 {
     const double samplesPerQuarterNote = SamplesPerBeat();
-    return samplesPerQuarterNote > static_cast<double>(1e-5f) ? 1.0 / samplesPerQuarterNote : 1.0 / 22050.0;
+    Store(m_beatsPerSample,
+          samplesPerQuarterNote > static_cast<double>(1e-5f) ? 1.0 / samplesPerQuarterNote : 1.0 / 22050.0);
 }
 
 double TimeInfo::SamplesToDeltaQuarterNotes(double samples, double resolution, double multiplier) const noexcept

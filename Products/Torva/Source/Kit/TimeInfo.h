@@ -58,7 +58,8 @@ public:
     // Samples per quarter note.
     double SamplesPerBeat() const noexcept;
     // Quarter notes per sample; 1/22050 when a quarter note is shorter than 1e-5 samples.
-    double BeatsPerSample() const noexcept;
+    // Kept from the last tempo or rate set: every block asks for it.
+    double BeatsPerSample() const noexcept { return Load(m_beatsPerSample); }
     double SamplesToDeltaQuarterNotes(double samples, double resolution, double multiplier) const noexcept;
     // One sixteenth-note step at resolution 1.
     static double SamplesPerStep(double tempo, double multiplier, double sampleRate, double resolution) noexcept;
@@ -99,7 +100,11 @@ public:
     int32_t GetBlockSize() const noexcept { return Load(m_blockSize); }
     void SetBlockSize(int32_t size) noexcept { Store(m_blockSize, size); }
     float GetSampleRate() const noexcept { return Load(m_sampleRate); }
-    void SetSampleRate(float rate) noexcept { Store(m_sampleRate, rate); }
+    void SetSampleRate(float rate) noexcept
+    {
+        Store(m_sampleRate, rate);
+        UpdateBeatsPerSample();
+    }
     bool IsRecording() const noexcept { return Load(m_recording); }
     void SetRecording(bool recording) noexcept { Store(m_recording, recording); }
     bool IsPlaying() const noexcept { return Load(m_playing); }
@@ -156,6 +161,7 @@ private:
     void ReadSettings();
     double SecondsPerQuarterNote() const noexcept;
     double EffectiveSampleRate() const noexcept;
+    void UpdateBeatsPerSample() noexcept;
 
     std::atomic<double> m_tempo{kDefaultTempo};
     std::atomic<double> m_inverseTempo{1.0 / kDefaultTempo};
@@ -175,6 +181,7 @@ private:
     std::atomic<int32_t> m_samplesToNextBar{0};
     std::atomic<int32_t> m_blockSize{0};
     std::atomic<float> m_sampleRate{kDefaultSampleRate};
+    std::atomic<double> m_beatsPerSample{0.0};
     std::atomic<bool> m_recording{false};
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_transportChanged{false};

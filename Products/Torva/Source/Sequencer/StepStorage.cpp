@@ -152,14 +152,14 @@ float* Allocate() noexcept
 
 } // namespace
 
-AudioThreadScope::AudioThreadScope() noexcept : m_outer(t_audioThread)
+AudioThreadScope::AudioThreadScope() noexcept : m_flag(&t_audioThread), m_outer(*m_flag)
 {
-    t_audioThread = true;
+    *m_flag = true;
 }
 
 AudioThreadScope::~AudioThreadScope()
 {
-    t_audioThread = m_outer;
+    *m_flag = m_outer;
 }
 
 bool OnAudioThread() noexcept

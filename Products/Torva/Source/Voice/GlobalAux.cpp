@@ -1,5 +1,6 @@
 #include "GlobalAux.h"
 
+#include "EditNotice.h"
 #include "LifecycleTrace.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -14,6 +15,8 @@ GlobalAux::GlobalAux(VDSP::SongInfo* songInfo, VFoundation::VClass* cls)
       m_preFade(Options::ReadBoolean(VFoundation::SString(OptionKeys::kOptionKeyAuxesArePreFade), false))
 {
     if (!cls) LifecycleTrace::Record("+GlobalAux");
+    // A bus built in place of another starts unmuted and unsoloed.
+    EditNotice::Raise();
 }
 
 GlobalAux::~GlobalAux()
@@ -25,6 +28,23 @@ void GlobalAux::SetAuxIndex(int index) noexcept
 {
     m_auxIndex = index;
     GetEffectChain().SetIdentity(0, index, -1);
+}
+
+void GlobalAux::SetMuteStatus(bool muted) noexcept
+{
+    MixableObject::SetMuteStatus(muted);
+    EditNotice::Raise();
+}
+
+void GlobalAux::SetSoloStatus(bool soloed) noexcept
+{
+    MixableObject::SetSoloStatus(soloed);
+    EditNotice::Raise();
+}
+
+void GlobalAux::MixingPartEdited() noexcept
+{
+    EditNotice::Raise();
 }
 
 void GlobalAux::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept

@@ -51,6 +51,11 @@ public:
     // Keeps the first 63 bytes. Audio thread.
     void SetName(const char* name) noexcept { m_name.SetText(name); }
 
+    // Each raises the edit notice: the idle block keeps which buses are
+    // heard while the count stays. Audio thread.
+    void SetMuteStatus(bool muted) noexcept override;
+    void SetSoloStatus(bool soloed) noexcept override;
+
     // Mix state, routing and the chain's state; the pre-fade switch and the
     // name stay. Audio thread when the chain's slots hold no nodes to free;
     // the instrument reset calls it.
@@ -61,6 +66,8 @@ public:
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
 
 protected:
+    // A restore, copy, swap or reset may move mute and solo.
+    void MixingPartEdited() noexcept override;
     // The shared part of the bus and the master: version, mix, output, chain.
     void SerializeBus(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode);
 
