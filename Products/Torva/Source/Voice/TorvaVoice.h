@@ -128,6 +128,25 @@ public:
     bool IsSamePad(const TorvaVoice& other) const noexcept { return IsSameEngine(other) && m_pad == other.m_pad; }
     bool IsSameEngine(const TorvaVoice& other) const noexcept { return m_engine == other.m_engine; }
 
+    // What the manager knows of the sub-block for every voice of a group,
+    // handed before Process and taken back (null) after it: the voice's
+    // chunks ask the main object and the manager nothing of it then.
+    struct ChunkFacts
+    {
+        int engine = -1;
+        int pad = -1;
+        Engine* engineObject = nullptr;
+        EngineState* engineState = nullptr;
+        Pad* padObject = nullptr;
+        PadState* padState = nullptr;
+        // The rows' write count where it is kept; null: asked of the delegate.
+        const uint32_t* modGeneration = nullptr;
+        float masterPitch = 0.5f;
+        // The mute and solo verdict for the voice's layer.
+        bool plays = false;
+    };
+    // Audio thread.
+    void HandChunkFacts(const ChunkFacts* facts) noexcept { m_facts = facts; }
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.
     void SetClosesItsLayer(bool closes) noexcept { m_closesLayer = closes; }
@@ -393,6 +412,8 @@ private:
     // the voice. The manager's per-voice questions read here too.
     alignas(64) IVoiceDelegate* m_delegate = nullptr;
     IVoiceHandlerDelegate* m_owner = nullptr;
+    // The manager's facts for the sub-block being rendered, or null.
+    const ChunkFacts* m_facts = nullptr;
     VFoundation::VObjectRef<Layer> m_layer;
     EngineState* m_engineState = nullptr;
     PadState* m_padState = nullptr;

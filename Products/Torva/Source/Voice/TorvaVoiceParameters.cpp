@@ -157,9 +157,25 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     // takes it again, should a note ever start without that call.
     if (n < 0 || m_firstBlock) TakeNoteValues();
     IVoiceDelegate::ChunkModel model;
-    m_delegate->GetChunkModel(m_engine, m_pad, model);
-    m_engineState = model.engineState;
-    m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
+    const ChunkFacts* facts = m_facts;
+    if (facts && facts->engine == m_engine && facts->pad == m_pad)
+    {
+        model.engine = facts->engineObject;
+        model.engineState = facts->engineState;
+        model.pad = facts->padObject;
+        model.masterPitch = facts->masterPitch;
+        model.modGeneration =
+            facts->modGeneration ? LoadRelaxed(*facts->modGeneration) : m_delegate->GetModGeneration();
+        m_engineState = model.engineState;
+        m_padState = facts->padState;
+    }
+    else
+    {
+        facts = nullptr;
+        m_delegate->GetChunkModel(m_engine, m_pad, model);
+        m_engineState = model.engineState;
+        m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
+    }
     const uint32_t movedColumns = UpdateQuellix(n, model.modGeneration);
     UpdateSamplePlaybackPoints();
     Engine* engine = model.engine;
@@ -179,8 +195,8 @@ void TorvaVoice::UpdateParameters(int n) noexcept
         if (m_firstBlock) m_playback.InitPlaybackPosition();
     }
 
-    m_outputGain = m_owner && m_owner->IsVoiceComputedToPlay(this) ? static_cast<float>(m_velocity) * kInverse127
-                                                                    : 0.0f;
+    const bool plays = m_owner && (facts ? facts->plays : m_owner->IsVoiceComputedToPlay(this));
+    m_outputGain = plays ? static_cast<float>(m_velocity) * kInverse127 : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
     UpdateTimestretchParameters();
     UpdateEnvelopeParameters(same);
