@@ -218,6 +218,18 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              if (k == 21) t.Set(Layer::FineTune, 0.7f);
              if (k == 24) t.m_voice->SetClosesItsLayer(true);
          }, true},
+        // The display values are wiped mid-note, or written by another voice
+        // while this one does not close the layer: each chunk's reports are
+        // this voice's again as soon as it closes it.
+        {"pad state reset", [](T& t, int k) { if (k == 20) t.m_engine->GetEngineState().Initialize(); }, false},
+        {"another closer's values", [](T& t, int k) {
+             PadState& state = t.m_engine->GetEngineState().GetPadState(0);
+             t.m_voice->SetClosesItsLayer(k < 20 || k >= 24);
+             if (k >= 20 && k < 24)
+                 for (const Layer::LayerParameters p : {Layer::Octave, Layer::FilterCutoff, Layer::AmpEnvDecay,
+                                                        Layer::FreeEnvDecay, Layer::VoicePan})
+                     state.SetLayerQuellixValue(0, p, 0.125f);
+         }, false},
         // Another note's draw lands in the shared random column mid-note.
         {"random written by another note", [](T& t, int k) {
              if (k < 0) t.Set(Layer::VoicePan, 0.4f, Defines::Random);

@@ -446,6 +446,9 @@ private:
     unsigned m_envelopeLength = 0;
     float m_voiceGain = 0.0f;
     float m_voicePan = 0.0f;
+    // A steady chunk of the closing voice finds its display values where it
+    // left them: the pitch, filter, envelope and mix stores are skipped.
+    bool m_reportsStand = false;
     // The envelopes' time scale 1 / increment, with the increment's bits and
     // the rounding it was taken under: a division each chunk otherwise.
     double m_scaledIncrement = 0.0;

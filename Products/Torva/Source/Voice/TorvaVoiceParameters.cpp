@@ -184,6 +184,12 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
     const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns);
+    // Steady, the voice closed the layer last chunk too (the inputs hold
+    // that), so no other voice wrote its values since; only a reset of the
+    // pad's state can have, and it writes them all, the gain among them.
+    m_reportsStand = same && m_closesLayer && m_padState &&
+                     std::bit_cast<uint32_t>(m_padState->GetLayerQuellixValue(m_layerIndex, Layer::VoiceGain)) ==
+                         std::bit_cast<uint32_t>(m_voiceGain);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
@@ -436,6 +442,7 @@ void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad
     {
         m_playback.InitPitchOffset(m_pitchTotal);
         if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
+        if (m_reportsStand) return;
         Report(Layer::Octave, m_tuneReports[0]);
         Report(Layer::CoarseTune, m_tuneReports[1]);
         Report(Layer::FineTune, m_tuneReports[2]);
@@ -513,6 +520,7 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
         if (active)
             m_filter.Initialize(m_filterValues[1], m_filterValues[2], m_filterValues[0], m_filterValues[3],
                                 m_rowFilterAlgorithm);
+        if (m_reportsStand) return;
         Report(Layer::FilterCutoff, m_filterValues[1]);
         Report(Layer::FilterResonance, m_filterValues[2]);
         Report(Layer::FilterDrive, m_filterValues[3]);
@@ -594,6 +602,7 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
         else
             m_freeEnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8, timeScale);
     }
+    if (unchanged && m_reportsStand) return;
     ReportRun(Layer::AmpEnvAttack, values, 8);
     if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
 }
@@ -609,6 +618,7 @@ void TorvaVoice::UpdateMixParameters(bool same) noexcept
     const float pan = m_voicePan;
     m_mix.SetGain(gain);
     m_mix.SetPan(pan);
+    if (same && m_reportsStand) return;
     Report(Layer::VoiceGain, gain);
     Report(Layer::VoicePan, pan);
 }
