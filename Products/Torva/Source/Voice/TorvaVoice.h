@@ -470,6 +470,9 @@ private:
     bool m_firstBlock = true;
     bool m_closesLayer = false;
     bool m_live = false;
+    // A live note's recording is under way (the rest of its state below):
+    // asked after every chunk of every live note, next to m_live.
+    bool m_recording = false;
     bool m_released = false;
     bool m_releaseStartedInChunk = false;
     bool m_cutting = false;
@@ -523,12 +526,11 @@ private:
     float m_cutStep = 0.0f;
     int m_cutStartIndex = 0;
     // Live recording: the step length fixed at set-up, the step being
-    // written (-1 before the first), the note's first recorded step, whether
-    // a recording is under way and the samples since its last message.
+    // written (-1 before the first), the note's first recorded step
+    // and the samples since its last message.
     double m_samplesPerStep = 1.0;
     int m_recordingStep = -1;
     int m_firstRecordedStep = -1;
-    bool m_recording = false;
     int m_elapsedSamples = 0;
     // Whether the recording pad is one-shot, asked of that pad while the
     // latest edit generation was this one (no writer of its layers, their
