@@ -14,6 +14,7 @@
 #include "Defines.h"
 #include "Envelope.h"
 #include "EnvelopeLayerValues.h"
+#include "IVoiceHandlerDelegate.h"
 #include "Layer.h"
 #include "MixableObject.h"
 #include "SP1200Model.h"
@@ -30,7 +31,6 @@ class AudioFile;
 class Engine;
 class EngineState;
 class IVoiceDelegate;
-class IVoiceHandlerDelegate;
 class Pad;
 class PadState;
 struct DiracEngine;
@@ -128,24 +128,9 @@ public:
     bool IsSamePad(const TorvaVoice& other) const noexcept { return IsSameEngine(other) && m_pad == other.m_pad; }
     bool IsSameEngine(const TorvaVoice& other) const noexcept { return m_engine == other.m_engine; }
 
-    // What the manager knows of the sub-block for every voice of a group,
-    // handed before Process and taken back (null) after it: the voice's
-    // chunks ask the main object and the manager nothing of it then.
-    struct ChunkFacts
-    {
-        int engine = -1;
-        int pad = -1;
-        Engine* engineObject = nullptr;
-        EngineState* engineState = nullptr;
-        Pad* padObject = nullptr;
-        PadState* padState = nullptr;
-        // The rows' write count where it is kept; null: asked of the delegate.
-        const uint32_t* modGeneration = nullptr;
-        float masterPitch = 0.5f;
-        // The mute and solo verdict for the voice's layer.
-        bool plays = false;
-    };
-    // Audio thread.
+    // The manager's facts for the sub-block (see IVoiceHandlerDelegate),
+    // handed before Process and taken back (null) after it. Audio thread.
+    using ChunkFacts = IVoiceHandlerDelegate::ChunkFacts;
     void HandChunkFacts(const ChunkFacts* facts) noexcept { m_facts = facts; }
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.

@@ -800,9 +800,8 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
                              : Entry{};
     }
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_entries[i].closes = Closes(i);
-    TorvaVoice::ChunkFacts facts;
-    facts.masterPitch = m_delegate->GetMasterPitch();
-    facts.modGeneration = m_delegate->GetModGenerationCell();
+    m_group.masterPitch = m_delegate->GetMasterPitch();
+    m_group.modGeneration = m_delegate->GetModGenerationCell();
     bool layerStarts = true, padStarts = true;
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
@@ -823,10 +822,8 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             voice->SetDirectOutput(m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
         else
             voice->SetDirectOutput(nullptr, nullptr, false);
-        facts = {entry.engine, entry.pad, m_group.engineObject, m_group.engineState, m_group.padObject,
-                 m_group.padState, facts.modGeneration, facts.masterPitch,
-                 PlayTableAllows(entry.engine, entry.pad, entry.layerIndex)};
-        voice->HandChunkFacts(&facts);
+        m_group.plays = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex);
+        voice->HandChunkFacts(&m_group);
         voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);
         bool layerHandedOver = false;
