@@ -61,13 +61,16 @@ protected:
     // pre-delay's own value moves the layer's generation on each chunk, and a
     // source no row reads steps between two values of one sign, so no chunk
     // reuses the last one's values or modulation vector.
-    Result Run(const std::function<void(VoiceChunkValues&, int)>& before, bool anew)
+    // With `handed` each chunk renders with the facts a manager hands its
+    // voices, taken before the chunk, in place of the voice's own questions.
+    Result Run(const std::function<void(VoiceChunkValues&, int)>& before, bool anew, bool handed = false)
     {
         const int rounding = std::fegetround();
         // The note's own random draw lands in the shared column: the same
         // draw in every run.
         VFoundation::VSeedSource::FixBaseSeed(4242);
         SetUp();
+        m_owner.m_mayPlay = true;
         Prepare();
         before(*this, -1);
         Start();
@@ -81,7 +84,10 @@ protected:
                 Set(Layer::PreDelay, GetLayer().GetLayerParameter(Layer::PreDelay, Defines::ActualParameter));
                 m_delegate.m_values[Defines::Transport] = chunk % 2 ? 0.25f : 0.5f;
             }
-            Render(32);
+            if (handed)
+                RenderHanded();
+            else
+                Render(32);
             for (size_t i = 0; i < m_left.size(); ++i)
             {
                 result.audio.push_back(m_left[i]);
@@ -96,6 +102,24 @@ protected:
         std::fesetround(rounding);
         VFoundation::VSeedSource::UseClock();
         return result;
+    }
+
+    void RenderHanded()
+    {
+        EngineState* engineState = m_delegate.GetEngineStatePtr(0);
+        const uint32_t generation = m_delegate.GetModGeneration();
+        const TorvaVoice::ChunkFacts facts{0,
+                                           0,
+                                           m_delegate.GetEnginePtr(0),
+                                           engineState,
+                                           m_delegate.GetPadPtr(0, 0),
+                                           engineState ? &engineState->GetPadState(0) : nullptr,
+                                           &generation,
+                                           m_delegate.GetMasterPitch(),
+                                           m_owner.m_mayPlay};
+        m_voice->HandChunkFacts(&facts);
+        Render(32);
+        m_voice->HandChunkFacts(nullptr);
     }
 
 public:
@@ -175,6 +199,10 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              if (k == 20) t.m_engine->GetPadPtr(0)->SetParameter(Pad::Pitch, 0.4f, Defines::ActualParameter);
          }, true},
         {"master pitch", [](T& t, int k) { if (k == 20) t.m_delegate.m_masterPitch = 0.55f; }, true},
+        {"layer muted, then heard again", [](T& t, int k) {
+             if (k == 20) t.m_owner.m_mayPlay = false;
+             if (k == 30) t.m_owner.m_mayPlay = true;
+         }, true},
         {"envelope follows pitch", [](T& t, int k) {
              if (k == 20) t.GetLayer().m_envTracksPitch.store(!t.GetLayer().GetEnvTracksPitch());
          }, true},
@@ -190,6 +218,18 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              if (k == 21) t.Set(Layer::FineTune, 0.7f);
              if (k == 24) t.m_voice->SetClosesItsLayer(true);
          }, true},
+        // The display values are wiped mid-note, or written by another voice
+        // while this one does not close the layer: each chunk's reports are
+        // this voice's again as soon as it closes it.
+        {"pad state reset", [](T& t, int k) { if (k == 20) t.m_engine->GetEngineState().Initialize(); }, false},
+        {"another closer's values", [](T& t, int k) {
+             PadState& state = t.m_engine->GetEngineState().GetPadState(0);
+             t.m_voice->SetClosesItsLayer(k < 20 || k >= 24);
+             if (k >= 20 && k < 24)
+                 for (const Layer::LayerParameters p : {Layer::Octave, Layer::FilterCutoff, Layer::AmpEnvDecay,
+                                                        Layer::FreeEnvDecay, Layer::VoicePan})
+                     state.SetLayerQuellixValue(0, p, 0.125f);
+         }, false},
         // Another note's draw lands in the shared random column mid-note.
         {"random written by another note", [](T& t, int k) {
              if (k < 0) t.Set(Layer::VoicePan, 0.4f, Defines::Random);
@@ -255,8 +295,11 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
             SCOPED_TRACE(c.name);
             const Result reused = Run(c.before, false);
             const Result anew = Run(c.before, true);
+            const Result handed = Run(c.before, false, true);
             EXPECT_TRUE(SameBits(reused.audio, anew.audio));
             EXPECT_TRUE(SameBits(reused.reports, anew.reports));
+            EXPECT_TRUE(SameBits(handed.audio, anew.audio)) << "handed facts";
+            EXPECT_TRUE(SameBits(handed.reports, anew.reports)) << "handed facts";
             if (c.shows)
             {
                 EXPECT_FALSE(SameBits(reused.audio, plain.audio) && SameBits(reused.reports, plain.reports))

@@ -226,6 +226,7 @@ public:
     // The raw values with their running maxima, which voices raise. Audio thread.
     float* GetModValues() noexcept override { return m_modValues; }
     uint32_t GetModGeneration() const noexcept override { return LoadRelaxed(m_modGeneration); }
+    const uint32_t* GetModGenerationCell() const noexcept override { return &m_modGeneration; }
     void GetChunkModel(int engine, int pad, ChunkModel& model) const noexcept override;
     void SetNoteSources(float velocity, float random) noexcept override
     {

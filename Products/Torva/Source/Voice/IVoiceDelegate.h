@@ -83,6 +83,9 @@ public:
     // 0 from a delegate that does not count: the voice compares them then.
     // Audio thread.
     virtual uint32_t GetModGeneration() const noexcept { return 0; }
+    // Where that count is kept, for a reader that loads it relaxed without a
+    // call; null from a delegate that works it out on each call. Audio thread.
+    virtual const uint32_t* GetModGenerationCell() const noexcept { return nullptr; }
     // What a voice asks each chunk, in one call where it would make five:
     // its engine, that engine's state, its pad (null where there is none),
     // master pitch and the rows' write count. Audio thread.

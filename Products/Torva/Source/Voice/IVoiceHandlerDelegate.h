@@ -6,13 +6,37 @@
 
 #include "VObject.h"
 
+#include <cstdint>
+
 class AudioFile;
+class Engine;
+class EngineState;
+class Pad;
+class PadState;
 class TorvaVoice;
 
 class IVoiceHandlerDelegate
 {
 public:
     virtual ~IVoiceHandlerDelegate() = default;
+
+    // What the manager knows of a sub-block for every voice of one engine
+    // and pad, handed to each voice it renders: the voice's chunks ask the
+    // main object and the manager nothing of it then.
+    struct ChunkFacts
+    {
+        int engine = -1;
+        int pad = -1;
+        Engine* engineObject = nullptr;
+        EngineState* engineState = nullptr;
+        Pad* padObject = nullptr;
+        PadState* padState = nullptr;
+        // The rows' write count where it is kept; null: asked of the delegate.
+        const uint32_t* modGeneration = nullptr;
+        float masterPitch = 0.5f;
+        // The mute and solo verdict for the voice's layer.
+        bool plays = false;
+    };
 
     // The voice stops sounding (its tails still do). Audio thread.
     virtual void KillVoice(TorvaVoice* voice) noexcept = 0;

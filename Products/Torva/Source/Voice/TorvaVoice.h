@@ -14,6 +14,7 @@
 #include "Defines.h"
 #include "Envelope.h"
 #include "EnvelopeLayerValues.h"
+#include "IVoiceHandlerDelegate.h"
 #include "Layer.h"
 #include "MixableObject.h"
 #include "SP1200Model.h"
@@ -30,7 +31,6 @@ class AudioFile;
 class Engine;
 class EngineState;
 class IVoiceDelegate;
-class IVoiceHandlerDelegate;
 class Pad;
 class PadState;
 struct DiracEngine;
@@ -128,6 +128,10 @@ public:
     bool IsSamePad(const TorvaVoice& other) const noexcept { return IsSameEngine(other) && m_pad == other.m_pad; }
     bool IsSameEngine(const TorvaVoice& other) const noexcept { return m_engine == other.m_engine; }
 
+    // The manager's facts for the sub-block (see IVoiceHandlerDelegate),
+    // handed before Process and taken back (null) after it. Audio thread.
+    using ChunkFacts = IVoiceHandlerDelegate::ChunkFacts;
+    void HandChunkFacts(const ChunkFacts* facts) noexcept { m_facts = facts; }
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.
     void SetClosesItsLayer(bool closes) noexcept { m_closesLayer = closes; }
@@ -393,6 +397,8 @@ private:
     // the voice. The manager's per-voice questions read here too.
     alignas(64) IVoiceDelegate* m_delegate = nullptr;
     IVoiceHandlerDelegate* m_owner = nullptr;
+    // The manager's facts for the sub-block being rendered, or null.
+    const ChunkFacts* m_facts = nullptr;
     VFoundation::VObjectRef<Layer> m_layer;
     EngineState* m_engineState = nullptr;
     PadState* m_padState = nullptr;
@@ -425,6 +431,9 @@ private:
     unsigned m_envelopeLength = 0;
     float m_voiceGain = 0.0f;
     float m_voicePan = 0.0f;
+    // A steady chunk of the closing voice finds its display values where it
+    // left them: the pitch, filter, envelope and mix stores are skipped.
+    bool m_reportsStand = false;
     // The envelopes' time scale 1 / increment, with the increment's bits and
     // the rounding it was taken under: a division each chunk otherwise.
     double m_scaledIncrement = 0.0;
@@ -446,6 +455,9 @@ private:
     bool m_firstBlock = true;
     bool m_closesLayer = false;
     bool m_live = false;
+    // A live note's recording is under way (the rest of its state below):
+    // asked after every chunk of every live note, next to m_live.
+    bool m_recording = false;
     bool m_released = false;
     bool m_releaseStartedInChunk = false;
     bool m_cutting = false;
@@ -499,12 +511,11 @@ private:
     float m_cutStep = 0.0f;
     int m_cutStartIndex = 0;
     // Live recording: the step length fixed at set-up, the step being
-    // written (-1 before the first), the note's first recorded step, whether
-    // a recording is under way and the samples since its last message.
+    // written (-1 before the first), the note's first recorded step
+    // and the samples since its last message.
     double m_samplesPerStep = 1.0;
     int m_recordingStep = -1;
     int m_firstRecordedStep = -1;
-    bool m_recording = false;
     int m_elapsedSamples = 0;
     // Whether the recording pad is one-shot, asked of that pad while the
     // latest edit generation was this one (no writer of its layers, their

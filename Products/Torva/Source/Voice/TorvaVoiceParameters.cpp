@@ -157,9 +157,25 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     // takes it again, should a note ever start without that call.
     if (n < 0 || m_firstBlock) TakeNoteValues();
     IVoiceDelegate::ChunkModel model;
-    m_delegate->GetChunkModel(m_engine, m_pad, model);
-    m_engineState = model.engineState;
-    m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
+    const ChunkFacts* facts = m_facts;
+    if (facts && facts->engine == m_engine && facts->pad == m_pad)
+    {
+        model.engine = facts->engineObject;
+        model.engineState = facts->engineState;
+        model.pad = facts->padObject;
+        model.masterPitch = facts->masterPitch;
+        model.modGeneration =
+            facts->modGeneration ? LoadRelaxed(*facts->modGeneration) : m_delegate->GetModGeneration();
+        m_engineState = model.engineState;
+        m_padState = facts->padState;
+    }
+    else
+    {
+        facts = nullptr;
+        m_delegate->GetChunkModel(m_engine, m_pad, model);
+        m_engineState = model.engineState;
+        m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
+    }
     const uint32_t movedColumns = UpdateQuellix(n, model.modGeneration);
     UpdateSamplePlaybackPoints();
     Engine* engine = model.engine;
@@ -168,6 +184,12 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
     const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns);
+    // Steady, the voice closed the layer last chunk too (the inputs hold
+    // that), so no other voice wrote its values since; only a reset of the
+    // pad's state can have, and it writes them all, the gain among them.
+    m_reportsStand = same && m_closesLayer && m_padState &&
+                     std::bit_cast<uint32_t>(m_padState->GetLayerQuellixValue(m_layerIndex, Layer::VoiceGain)) ==
+                         std::bit_cast<uint32_t>(m_voiceGain);
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
@@ -179,8 +201,8 @@ void TorvaVoice::UpdateParameters(int n) noexcept
         if (m_firstBlock) m_playback.InitPlaybackPosition();
     }
 
-    m_outputGain = m_owner && m_owner->IsVoiceComputedToPlay(this) ? static_cast<float>(m_velocity) * kInverse127
-                                                                    : 0.0f;
+    const bool plays = m_owner && (facts ? facts->plays : m_owner->IsVoiceComputedToPlay(this));
+    m_outputGain = plays ? static_cast<float>(m_velocity) * kInverse127 : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
     UpdateTimestretchParameters();
     UpdateEnvelopeParameters(same);
@@ -420,6 +442,7 @@ void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad
     {
         m_playback.InitPitchOffset(m_pitchTotal);
         if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
+        if (m_reportsStand) return;
         Report(Layer::Octave, m_tuneReports[0]);
         Report(Layer::CoarseTune, m_tuneReports[1]);
         Report(Layer::FineTune, m_tuneReports[2]);
@@ -497,6 +520,7 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
         if (active)
             m_filter.Initialize(m_filterValues[1], m_filterValues[2], m_filterValues[0], m_filterValues[3],
                                 m_rowFilterAlgorithm);
+        if (m_reportsStand) return;
         Report(Layer::FilterCutoff, m_filterValues[1]);
         Report(Layer::FilterResonance, m_filterValues[2]);
         Report(Layer::FilterDrive, m_filterValues[3]);
@@ -578,6 +602,7 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
         else
             m_freeEnvelope.Initialize(m_layerValues, length, false, m_modComputed, offsets + 8, values + 8, timeScale);
     }
+    if (unchanged && m_reportsStand) return;
     ReportRun(Layer::AmpEnvAttack, values, 8);
     if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
 }
@@ -593,6 +618,7 @@ void TorvaVoice::UpdateMixParameters(bool same) noexcept
     const float pan = m_voicePan;
     m_mix.SetGain(gain);
     m_mix.SetPan(pan);
+    if (same && m_reportsStand) return;
     Report(Layer::VoiceGain, gain);
     Report(Layer::VoicePan, pan);
 }

@@ -800,6 +800,8 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
                              : Entry{};
     }
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_entries[i].closes = Closes(i);
+    m_group.masterPitch = m_delegate->GetMasterPitch();
+    m_group.modGeneration = m_delegate->GetModGenerationCell();
     bool layerStarts = true, padStarts = true;
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
@@ -820,7 +822,10 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             voice->SetDirectOutput(m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
         else
             voice->SetDirectOutput(nullptr, nullptr, false);
+        m_group.plays = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex);
+        voice->HandChunkFacts(&m_group);
         voice->Process(s, e, outputs);
+        voice->HandChunkFacts(nullptr);
         bool layerHandedOver = false;
         if (closesLayer && m_layerDirect)
             PassLayerThrough(voice, start, n);

@@ -407,14 +407,9 @@ private:
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search; none between walks.
     std::size_t m_current = kNoVerdict;
-    struct Group
+    // The facts the voices of the group are handed, and the manager's own.
+    struct Group : ChunkFacts
     {
-        int engine = -1;
-        int pad = -1;
-        Engine* engineObject = nullptr;
-        EngineState* engineState = nullptr;
-        Pad* padObject = nullptr;
-        PadState* padState = nullptr;
         const float* modCompute = nullptr;
         bool padsMetered = false;
         bool layersMetered = false;
