@@ -12,6 +12,7 @@
 #include "Layer.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
+#include "MuteNotice.h"
 #include "Options.h"
 #include "Pad.h"
 #include "PadState.h"
@@ -1004,25 +1005,29 @@ bool ChainIdle(bool empty, const EffectChain& chain) noexcept
 }
 } // namespace
 
-bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) const noexcept
+bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) noexcept
 {
-    // Both counts before the object is read: an edit made while it is read
+    // The counts before the object is read: an edit made while it is read
     // shows at the next look.
     const uint32_t generation = ParameterRows::LatestEditGeneration();
     const uint32_t edits = EditNotice::Count();
-    if (memo.object == object && memo.generation == generation && memo.edits == edits &&
-        memo.faderMoves == m_faderMoves)
-        return true;
+    const uint32_t muteMoves = MuteNotice::Count();
+    if (generation != m_seenGeneration || edits != m_seenEdits || muteMoves != m_seenMuteMoves)
+    {
+        m_seenGeneration = generation;
+        m_seenEdits = edits;
+        m_seenMuteMoves = muteMoves;
+        ++m_memoEpoch;
+    }
+    if (memo.object == object && memo.epoch == m_memoEpoch) return true;
     memo.object = object;
-    memo.generation = generation;
-    memo.edits = edits;
-    memo.faderMoves = m_faderMoves;
+    memo.epoch = m_memoEpoch;
     return false;
 }
 
 void VoiceManager::NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept
 {
-    if (wasNeutral != fader.IsNeutral()) ++m_faderMoves;
+    if (wasNeutral != fader.IsNeutral()) ++m_memoEpoch;
 }
 
 bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexcept
@@ -1066,9 +1071,10 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
                     pad.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
                     pad.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
         memo.chainEmpty = pad.GetEffectChain().IsEmpty();
+        memo.muted = m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine);
     }
-    if (!memo.idle || StepRaisesSend(closing.GetStep()) || !ChainIdle(memo.chainEmpty, pad.GetEffectChain()) ||
-        m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine))
+    if (!memo.idle || memo.muted || StepRaisesSend(closing.GetStep()) ||
+        !ChainIdle(memo.chainEmpty, pad.GetEffectChain()))
         return;
     m_padIdle = true;
     if (m_engineBusWritten)
