@@ -1,7 +1,7 @@
 #include "MixableObject.h"
 
 #include "DSPUtility.h"
-#include "MuteNotice.h"
+#include "EditNotice.h"
 #include "NodeValues.h"
 #include "SerializationNode.h"
 #include "VAccelerate.h"
@@ -18,12 +18,12 @@ constexpr int kStatusNotComputed = 2;
 
 constexpr float kRampThreshold = 1e-6f;
 
-// Every effective-mute store is counted: the voice manager keeps mute
-// verdicts while the count stands.
+// Every effective-mute store raises the edit count: the voice manager keeps
+// its pads' mute verdicts while the count stands.
 void StoreMuteStatus(std::atomic<int>& status, int value) noexcept
 {
     status.store(value, kRelaxed);
-    MuteNotice::Raise();
+    EditNotice::Raise();
 }
 
 float Amplitude(float gain) noexcept
@@ -229,7 +229,7 @@ void MixableObject::SwapMixWith(MixableObject& other) noexcept
     m_soloed.store(other.m_soloed.exchange(m_soloed.load(kRelaxed), kRelaxed), kRelaxed);
     m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.exchange(m_effectiveMuteStatus.load(kRelaxed), kRelaxed),
                                 kRelaxed);
-    MuteNotice::Raise();
+    EditNotice::Raise();
     MixingPartEdited();
     other.MixingPartEdited();
 }

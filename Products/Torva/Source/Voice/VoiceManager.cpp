@@ -12,7 +12,6 @@
 #include "Layer.h"
 #include "LifecycleTrace.h"
 #include "MessageType.h"
-#include "MuteNotice.h"
 #include "Options.h"
 #include "Pad.h"
 #include "PadState.h"
@@ -1011,12 +1010,10 @@ bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) noexcept
     // shows at the next look.
     const uint32_t generation = ParameterRows::LatestEditGeneration();
     const uint32_t edits = EditNotice::Count();
-    const uint32_t muteMoves = MuteNotice::Count();
-    if (generation != m_seenGeneration || edits != m_seenEdits || muteMoves != m_seenMuteMoves)
+    if (generation != m_seenGeneration || edits != m_seenEdits)
     {
         m_seenGeneration = generation;
         m_seenEdits = edits;
-        m_seenMuteMoves = muteMoves;
         ++m_memoEpoch;
     }
     if (memo.object == object && memo.epoch == m_memoEpoch) return true;

@@ -402,14 +402,13 @@ private:
     Entry m_entries[kNumberOfPoolVoices] = {};
     StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
     StageMemo m_padRows[kEngines][kPads] = {};
-    // Moves on when an edit anywhere moved the generation, the edit count or
-    // an effective-mute status, or a stage's own gain and pan brought its
-    // fader to rest or away from it: every memo of an older epoch is read
-    // again.
+    // Moves on when an edit anywhere moved the generation or the edit count
+    // (an effective-mute store raises it too), or a stage's own gain and pan
+    // brought its fader to rest or away from it: every memo of an older
+    // epoch is read again.
     uint32_t m_memoEpoch = 1;
     uint32_t m_seenGeneration = 0;
     uint32_t m_seenEdits = 0;
-    uint32_t m_seenMuteMoves = 0;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search; none between walks.
