@@ -796,7 +796,9 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     constexpr int kBlock = 64;
     constexpr size_t kEditAt = 20, kUndoAt = 45;
     enum class Level { kLayer, kPad, kEngine, kNone };
-    enum class Kind { kSend, kChain, kSwappedChain, kGain, kPan, kModulated, kOutput, kMute, kSolo };
+    // kMarked: the effective-mute mark stored straight on the pad or engine,
+    // with no mixer pass (nor play table) after it, as a mix copy leaves it.
+    enum class Kind { kSend, kChain, kSwappedChain, kGain, kPan, kModulated, kOutput, kMute, kSolo, kMarked };
     const auto noise = [](size_t length, uint32_t seed) {
         std::vector<float> frames(length);
         for (float& frame : frames)
@@ -863,6 +865,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 case Kind::kOutput: object.SetOutputLocation(undo ? AudioOutputs::kParent : Sub(6)); break;
                 case Kind::kMute:
                 case Kind::kSolo:
+                case Kind::kMarked:
                 case Kind::kChain:
                 case Kind::kSwappedChain: break;
                 }
@@ -882,6 +885,10 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 T().SetEngineMuteStatus(0, on);
             else if (kind == Kind::kSolo)
                 T().SetEngineSoloStatus(1, on);
+            else if (kind == Kind::kMarked && level == Level::kPad)
+                pads[1]->SetEffectivelyMutedStatus(on);
+            else if (kind == Kind::kMarked)
+                engine.SetEffectivelyMutedStatus(on);
             else if (kind == Kind::kSwappedChain)
                 for (size_t i = 0; i < owners.size(); ++i)
                 {
@@ -946,8 +953,10 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         }
         for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
             for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan,
-                              Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo})
+                              Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo, Kind::kMarked})
             {
+                // A layer's mark is read by no stage: its play-table byte mutes it.
+                if (kind == Kind::kMarked && level == Level::kLayer) continue;
                 SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
                                                   << static_cast<int>(kind));
                 const Heard passed = render(level, kind, true, metered);

@@ -1,6 +1,7 @@
 #pragma once
 // A count raised by the edits that can wake an idle instrument: a chain's
-// slots filled, emptied or moved, a chain swapped in, a modulator slot set.
+// slots filled, emptied or moved, a chain swapped in, a modulator slot set;
+// and by each effective-mute store, which the voice manager's memos key on.
 // The audio block keeps what it derived from them while the count stays, so
 // an idle block reads one word instead of asking every chain and slot. One
 // count for the process: the objects need no way back to their instrument,

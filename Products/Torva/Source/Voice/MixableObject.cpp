@@ -1,6 +1,7 @@
 #include "MixableObject.h"
 
 #include "DSPUtility.h"
+#include "EditNotice.h"
 #include "NodeValues.h"
 #include "SerializationNode.h"
 #include "VAccelerate.h"
@@ -16,6 +17,14 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr int kStatusNotComputed = 2;
 
 constexpr float kRampThreshold = 1e-6f;
+
+// Every effective-mute store raises the edit count: the voice manager keeps
+// its pads' mute verdicts while the count stands.
+void StoreMuteStatus(std::atomic<int>& status, int value) noexcept
+{
+    status.store(value, kRelaxed);
+    EditNotice::Raise();
+}
 
 float Amplitude(float gain) noexcept
 {
@@ -62,18 +71,18 @@ MixableObject::~MixableObject() = default;
 void MixableObject::SetMuteStatus(bool muted) noexcept
 {
     m_muted.store(muted, kRelaxed);
-    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+    StoreMuteStatus(m_effectiveMuteStatus, kStatusNotComputed);
 }
 
 void MixableObject::SetSoloStatus(bool soloed) noexcept
 {
     m_soloed.store(soloed, kRelaxed);
-    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+    StoreMuteStatus(m_effectiveMuteStatus, kStatusNotComputed);
 }
 
 void MixableObject::SetEffectivelyMutedStatus(bool muted) noexcept
 {
-    m_effectiveMuteStatus.store(muted ? 1 : 0, kRelaxed);
+    StoreMuteStatus(m_effectiveMuteStatus, muted ? 1 : 0);
 }
 
 void MixableObject::InvertMuteStatus() noexcept
@@ -196,7 +205,7 @@ void MixableObject::SerializeMixState(SerializationNode& node, VFoundation::ESer
     m_pan.store(Unit(NodeValues::FloatOr(node, pan, kDefaultPan)), kRelaxed);
     m_muted.store(NodeValues::BoolOr(node, mute, false), kRelaxed);
     m_soloed.store(NodeValues::BoolOr(node, solo, false), kRelaxed);
-    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+    StoreMuteStatus(m_effectiveMuteStatus, kStatusNotComputed);
     MixingPartEdited();
 }
 
@@ -207,7 +216,7 @@ void MixableObject::CopyMixFrom(const MixableObject& other) noexcept
     m_pan.store(other.m_pan.load(kRelaxed), kRelaxed);
     m_muted.store(other.m_muted.load(kRelaxed), kRelaxed);
     m_soloed.store(other.m_soloed.load(kRelaxed), kRelaxed);
-    m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.load(kRelaxed), kRelaxed);
+    StoreMuteStatus(m_effectiveMuteStatus, other.m_effectiveMuteStatus.load(kRelaxed));
     MixingPartEdited();
 }
 
@@ -220,6 +229,7 @@ void MixableObject::SwapMixWith(MixableObject& other) noexcept
     m_soloed.store(other.m_soloed.exchange(m_soloed.load(kRelaxed), kRelaxed), kRelaxed);
     m_effectiveMuteStatus.store(other.m_effectiveMuteStatus.exchange(m_effectiveMuteStatus.load(kRelaxed), kRelaxed),
                                 kRelaxed);
+    EditNotice::Raise();
     MixingPartEdited();
     other.MixingPartEdited();
 }
@@ -232,6 +242,6 @@ void MixableObject::ResetMixState() noexcept
     m_lastPan.store(kDefaultPan, kRelaxed);
     m_muted.store(false, kRelaxed);
     m_soloed.store(false, kRelaxed);
-    m_effectiveMuteStatus.store(kStatusNotComputed, kRelaxed);
+    StoreMuteStatus(m_effectiveMuteStatus, kStatusNotComputed);
     MixingPartEdited();
 }

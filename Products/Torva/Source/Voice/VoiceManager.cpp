@@ -1009,25 +1009,27 @@ bool ChainIdle(bool empty, const EffectChain& chain) noexcept
 }
 } // namespace
 
-bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) const noexcept
+bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) noexcept
 {
-    // Both counts before the object is read: an edit made while it is read
+    // The counts before the object is read: an edit made while it is read
     // shows at the next look.
     const uint32_t generation = ParameterRows::LatestEditGeneration();
     const uint32_t edits = EditNotice::Count();
-    if (memo.object == object && memo.generation == generation && memo.edits == edits &&
-        memo.faderMoves == m_faderMoves)
-        return true;
+    if (generation != m_seenGeneration || edits != m_seenEdits)
+    {
+        m_seenGeneration = generation;
+        m_seenEdits = edits;
+        ++m_memoEpoch;
+    }
+    if (memo.object == object && memo.epoch == m_memoEpoch) return true;
     memo.object = object;
-    memo.generation = generation;
-    memo.edits = edits;
-    memo.faderMoves = m_faderMoves;
+    memo.epoch = m_memoEpoch;
     return false;
 }
 
 void VoiceManager::NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept
 {
-    if (wasNeutral != fader.IsNeutral()) ++m_faderMoves;
+    if (wasNeutral != fader.IsNeutral()) ++m_memoEpoch;
 }
 
 bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexcept
@@ -1071,9 +1073,10 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
                     pad.GetParameter(Pad::Gain, Defines::ActualParameter) == MixableObject::kDefaultGain &&
                     pad.GetParameter(Pad::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
         memo.chainEmpty = pad.GetEffectChain().IsEmpty();
+        memo.muted = m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine);
     }
-    if (!memo.idle || StepRaisesSend(closing.GetStep()) || !ChainIdle(memo.chainEmpty, pad.GetEffectChain()) ||
-        m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine))
+    if (!memo.idle || memo.muted || StepRaisesSend(closing.GetStep()) ||
+        !ChainIdle(memo.chainEmpty, pad.GetEffectChain()))
         return;
     m_padIdle = true;
     if (m_engineBusWritten)

@@ -292,22 +292,22 @@ private:
     bool LayerPassesThrough(std::size_t first, std::size_t last) noexcept;
     // What a layer's or pad's stage was found to be: whether its mix is idle
     // (the parent as output, no send, the fader and the gain and pan rows
-    // unmodulated at unity and centre) and whether its chain is empty. Kept
-    // while no edit anywhere moved a generation or the edit count and no
-    // stage's own gain and pan brought its fader to rest or away from it, so a group's verdict reads this
-    // and none of its object's lines.
+    // unmodulated at unity and centre), whether its chain is empty and, for
+    // a pad, whether the delegate finds it effectively muted (a verdict drawn
+    // from the engines' and pads' effective-mute statuses). Kept for one memo
+    // epoch, so a group's verdict reads this and none of its object's lines.
+    // Four to a cache line: the walk touches one per group.
     struct StageMemo
     {
         const void* object = nullptr;
-        uint32_t generation = 0;
-        uint32_t edits = 0;
-        uint32_t faderMoves = 0;
+        uint32_t epoch = 0;
         bool idle = false;
         bool chainEmpty = false;
+        bool muted = false;
     };
     // Whether `memo` still answers for `object`; if not, it is keyed anew
     // and the caller reads the object again.
-    bool MemoHolds(StageMemo& memo, const void* object) const noexcept;
+    bool MemoHolds(StageMemo& memo, const void* object) noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
     void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
@@ -402,7 +402,13 @@ private:
     Entry m_entries[kNumberOfPoolVoices] = {};
     StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
     StageMemo m_padRows[kEngines][kPads] = {};
-    uint32_t m_faderMoves = 0;
+    // Moves on when an edit anywhere moved the generation or the edit count
+    // (an effective-mute store raises it too), or a stage's own gain and pan
+    // brought its fader to rest or away from it: every memo of an older
+    // epoch is read again.
+    uint32_t m_memoEpoch = 1;
+    uint32_t m_seenGeneration = 0;
+    uint32_t m_seenEdits = 0;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search; none between walks.
