@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 
 namespace AllocTest {
 namespace {
@@ -342,6 +343,36 @@ TEST_F(KitLoads, ASecondKitLoadStopsTheFirstWhichPostsNothingAndStaysSilent)
         {
             EXPECT_EQ(notice.path, At("Second.torvakit")) << "the first never completes";
         }
+}
+
+// The editor asks for the engine (say, for the current pattern a file menu
+// load lands on) while the audio side swaps a loaded kit's engine in: it sees
+// the old engine or the new, never none, and the running state stays.
+TEST_F(KitLoads, TheEditorAsksForTheEngineWhileKitsSwapInAndAlwaysFindsOne)
+{
+    FillSource("File");
+    SaveSource("Saved");
+    EngineAt(kTarget).GetEngineState().SetCurrentPattern(5);
+    StartAudio();
+    int missing = 0;
+    std::set<int> patterns;
+    for (int load = 1; load <= 3; ++load)
+    {
+        const int before = m_torva->Count(MT::e_loadKit);
+        Hub().DoLoadKitOnPath(VString(At("Saved.torvakit").c_str()), kTarget);
+        ASSERT_TRUE(TickUntil([&] {
+            const Engine* engine = m_torva->GetEngine(kTarget);
+            if (!engine) ++missing;
+            else patterns.insert(engine->GetEngineState().GetCurrentPattern());
+            return m_torva->Count(MT::e_loadKit) > before;
+        }));
+        ASSERT_TRUE(Settle());
+    }
+    StopAudio();
+    Tick();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(patterns, std::set<int>{5});
+    EXPECT_EQ(PadName(kTarget, 0), "File 0");
 }
 
 // The host restores its chunk while kit and engine loads run: the restore

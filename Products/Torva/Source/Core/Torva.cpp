@@ -315,6 +315,7 @@ void Torva::SetupEngineState()
     for (int i = 0; i < kNumEngines; ++i)
     {
         m_engines[i] = VFoundation::MakeRef<Engine>(static_cast<unsigned>(i), this, &m_songInfo);
+        ShowEngine(i);
         LifecycleTrace::Record("+Engine");
     }
     RecalculateMixerEffectiveMuteStatus();
@@ -646,7 +647,12 @@ VFoundation::VObjectRef<AudioFile> Torva::GetPreviewAudioFile() const noexcept
 
 Engine* Torva::GetEngine(int index) const noexcept
 {
-    return index >= 0 && index < kNumEngines ? m_engines[index].get() : nullptr;
+    return index >= 0 && index < kNumEngines ? m_shownEngines[index].load(std::memory_order_acquire) : nullptr;
+}
+
+void Torva::ShowEngine(int index) noexcept
+{
+    m_shownEngines[index].store(m_engines[index].get(), std::memory_order_release);
 }
 
 GlobalAux* Torva::GetGlobalAux(int index) const noexcept

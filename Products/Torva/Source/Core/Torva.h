@@ -929,6 +929,11 @@ private:
     VFoundation::VObjectRef<EngineState> m_exportSaved[kNumEngines];
     TimeInfo m_exportTimeInfo;
     VFoundation::VObjectRef<Engine> m_engines[kNumEngines];
+    // What GetEngine answers: the editor asks while the audio side swaps an
+    // engine in, and sees the old one or the new one, never none. The old
+    // stays alive until its pool hands it back on the editor's thread.
+    std::atomic<Engine*> m_shownEngines[kNumEngines] = {};
+    void ShowEngine(int index) noexcept;
     VFoundation::VObjectRef<GlobalAux> m_globalAux[kNumGlobalAux];
     VFoundation::VObjectRef<MasterChannel> m_masterChannel;
     StepSequencer m_stepSequencer;

@@ -226,11 +226,14 @@ void Torva::HandleEngineMessage(Message* message) noexcept
         if (!incoming) break;
         incoming->SetIndex(static_cast<unsigned>(e));
         VFoundation::VObjectRef<Engine> outgoing = std::move(m_engines[e]);
-        m_engines[e] = std::move(incoming);
-        Engine& now = *m_engines[e];
         // The new engine plays on from where the old one stood. The state
         // object moves over whole: a copy would lock each pad's browser text.
-        now.ExchangeEngineState(*outgoing);
+        // It is in place before the editor can see the new engine.
+        incoming->ExchangeEngineState(*outgoing);
+        m_engines[e] = std::move(incoming);
+        ShowEngine(e);
+        outgoing->ShowOwnState();
+        Engine& now = *m_engines[e];
         ReturnObjectToPool(outgoing);
         const EngineState& kept = now.GetEngineState();
         const int pad = kept.GetCurrentPad();

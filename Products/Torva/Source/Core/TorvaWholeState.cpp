@@ -323,6 +323,7 @@ void Torva::SerializeFromData(SerializationNode& node)
         node.RestoreChildNode(Indexed("Engine%d", i), engine.get());
         VFoundation::VObjectRef<Engine> old = std::move(m_engines[i]);
         m_engines[i] = std::move(engine);
+        ShowEngine(i);
         if (old) ReturnObjectToPool(old);
     }
     // The audio side is held: the stretching layers' engines are made before

@@ -191,6 +191,7 @@ Engine::Engine(unsigned index, ILayerSerializationDelegate* delegate, VDSP::Song
     , m_swingDepth(0.0f)
 {
     m_state = VFoundation::MakeRef<EngineState>();
+    ShowOwnState();
     for (unsigned i = 0; i < kNumberOfPads; ++i) m_pads[i] = VFoundation::MakeRef<Pad>(index, i, delegate, songInfo);
     for (unsigned i = 0; i < kNumberOfPatterns; ++i) m_patterns[i] = VFoundation::MakeRef<StepPattern>(this, i);
     GetEffectChain().SetIdentity(static_cast<int>(index), EffectChain::kNoIndex, EffectChain::kNoIndex);

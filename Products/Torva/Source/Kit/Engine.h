@@ -98,8 +98,15 @@ public:
     // The slot an engine built elsewhere is swapped into. Audio thread.
     void SetIndex(unsigned index) noexcept { m_index = index; }
     // The engine that takes over a slot takes the running state of the one
-    // it replaces: the state object itself changes hands. Audio thread.
-    void ExchangeEngineState(Engine& other) noexcept { std::swap(m_state, other.m_state); }
+    // it replaces: the state object itself changes hands. The editor may be
+    // reading the one replaced, which goes on showing the running state until
+    // ShowOwnState, once the slot shows its successor. Audio thread.
+    void ExchangeEngineState(Engine& other) noexcept
+    {
+        std::swap(m_state, other.m_state);
+        ShowOwnState();
+    }
+    void ShowOwnState() noexcept { m_shownState.store(m_state.get(), std::memory_order_release); }
     const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
     const VFoundation::VFixedString<64>& GetKitName() const noexcept { return m_kitName; }
     // At most 63 characters. Audio thread.
@@ -111,8 +118,8 @@ public:
     // Audio thread.
     void UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept;
     VDSP::SongInfo* GetSongInfo() const noexcept { return m_songInfo; }
-    EngineState& GetEngineState() noexcept { return *m_state; }
-    const EngineState& GetEngineState() const noexcept { return *m_state; }
+    EngineState& GetEngineState() noexcept { return *m_shownState.load(std::memory_order_acquire); }
+    const EngineState& GetEngineState() const noexcept { return *m_shownState.load(std::memory_order_acquire); }
 
     // ---- Pads and patterns (indices unchecked: 0 .. 63 and 0 .. 23)
 
@@ -226,6 +233,7 @@ private:
     VFoundation::VFixedString<64> m_name;
     VFoundation::VFixedString<64> m_kitName;
     VFoundation::VObjectRef<EngineState> m_state;
+    std::atomic<EngineState*> m_shownState{nullptr};
     VFoundation::VObjectRef<Pad> m_pads[kNumberOfPads];
     VFoundation::VObjectRef<StepPattern> m_patterns[kNumberOfPatterns];
     std::atomic<int> m_padMode;
