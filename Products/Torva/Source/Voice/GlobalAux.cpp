@@ -30,18 +30,6 @@ void GlobalAux::SetAuxIndex(int index) noexcept
     GetEffectChain().SetIdentity(0, index, -1);
 }
 
-void GlobalAux::SetMuteStatus(bool muted) noexcept
-{
-    MixableObject::SetMuteStatus(muted);
-    EditNotice::Raise();
-}
-
-void GlobalAux::SetSoloStatus(bool soloed) noexcept
-{
-    MixableObject::SetSoloStatus(soloed);
-    EditNotice::Raise();
-}
-
 void GlobalAux::MixingPartEdited() noexcept
 {
     EditNotice::Raise();

@@ -51,11 +51,6 @@ public:
     // Keeps the first 63 bytes. Audio thread.
     void SetName(const char* name) noexcept { m_name.SetText(name); }
 
-    // Each raises the edit notice: the idle block keeps which buses are
-    // heard while the count stays. Audio thread.
-    void SetMuteStatus(bool muted) noexcept override;
-    void SetSoloStatus(bool soloed) noexcept override;
-
     // Mix state, routing and the chain's state; the pre-fade switch and the
     // name stay. Audio thread when the chain's slots hold no nodes to free;
     // the instrument reset calls it.
