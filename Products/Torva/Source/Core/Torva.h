@@ -933,6 +933,8 @@ private:
     // engine in, and sees the old one or the new one, never none. The old
     // stays alive until its pool hands it back on the editor's thread.
     std::atomic<Engine*> m_shownEngines[kNumEngines] = {};
+    // Publishes the slot's engine. Audio thread (an engine swap), and the
+    // construction and whole-state restore, which hold the audio side.
     void ShowEngine(int index) noexcept;
     VFoundation::VObjectRef<GlobalAux> m_globalAux[kNumGlobalAux];
     VFoundation::VObjectRef<MasterChannel> m_masterChannel;
