@@ -429,6 +429,24 @@ TEST_F(RememberedAccount, WithoutABusNothingIsStoredAndOneLineSaysSo)
     }
 }
 
+// The test's bus starts nothing on demand: a keyring it started itself would
+// be locked and put its password prompt on the test's display, and a store
+// made while the test's own keyring was still coming up would wait on it.
+TEST_F(RememberedAccount, TheTestsBusStartsNoServiceOnDemand)
+{
+    if (::access("/usr/bin/dbus-send", X_OK) != 0) GTEST_SKIP() << "dbus-send is not installed";
+    const std::string out = TestTools::TempPath("activatable");
+    ASSERT_EQ(TestTools::RunWithOutput({"/usr/bin/dbus-send", "--session", "--print-reply",
+                                        "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus.ListActivatableNames"},
+                                       out),
+              0);
+    const std::string names = ReadAll(out);
+    EXPECT_NE(names.find("\"org.freedesktop.DBus\""), std::string::npos) << names;
+    EXPECT_EQ(names.find("secrets"), std::string::npos) << names;
+    EXPECT_EQ(names.find("keyring"), std::string::npos) << names;
+}
+
 // Nothing secret in the log, on standard error or in any file the test
 // process wrote, after logins that stored, changed and refused.
 TEST_F(RememberedAccount, NoFileLogOrErrorOutputHoldsThePasswordItsDigestOrTheToken)

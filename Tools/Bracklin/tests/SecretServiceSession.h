@@ -4,6 +4,9 @@
 // with only its secrets component, its keyring under the test's private
 // XDG_DATA_HOME. The bus address goes to DBUS_SESSION_BUS_ADDRESS while the
 // session lives; the destructor stops both and takes the address away.
+// The bus starts no services of its own: a request that reached it before
+// the keyring took its name would otherwise start the system's keyring,
+// locked, and its password prompt on the test's display, waiting forever.
 
 #include "ToolRunner.h"
 
@@ -28,6 +31,22 @@ public:
     static constexpr const char kDBusDaemon[] = "/usr/bin/dbus-daemon";
     static constexpr const char kKeyringDaemon[] = "/usr/bin/gnome-keyring-daemon";
     static constexpr const char kSecretTool[] = "/usr/bin/secret-tool";
+    static constexpr const char kTimeout[] = "/usr/bin/timeout";
+    // A session bus without service folders: nothing is started on demand.
+    static constexpr const char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
 
     // Empty when every program is there, else what is missing.
     static std::string MissingPrograms()
@@ -44,7 +63,10 @@ public:
         std::filesystem::create_directories(m_folder);
         const std::string socket = m_folder + "/bus";
         m_address = "unix:path=" + socket;
-        m_bus = Spawn({kDBusDaemon, "--session", "--nofork", "--nopidfile", "--address=" + m_address}, -1);
+        const std::string config = m_folder + "/bus.conf";
+        TestTools::WriteText(config, kBusConfig);
+        m_bus = Spawn({kDBusDaemon, "--config-file=" + config, "--nofork", "--nopidfile", "--address=" + m_address},
+                      -1);
         if (m_bus <= 0 || !WaitFor([&] { return std::filesystem::exists(socket); })) return;
         ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
         // The keyring's password comes on standard input; it unlocks (and
@@ -98,7 +120,8 @@ public:
     {
         const std::string in = m_folder + "/tool-in", out = m_folder + "/tool-out";
         TestTools::WriteText(in, input);
-        std::string command = std::string(kSecretTool);
+        // A call the service never answers fails here, not at the test's timeout.
+        std::string command = std::string(kTimeout) + " 60 " + kSecretTool;
         for (const std::string& a : arguments) command += " '" + a + "'";
         command += " < '" + in + "' > '" + out + (withErrors ? "' 2>&1" : "' 2>/dev/null");
         const int status = TestTools::Run({"/bin/sh", "-c", command});
