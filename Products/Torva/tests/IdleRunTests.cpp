@@ -638,4 +638,45 @@ TEST_F(IdleRun, EveryWayABusIsHeardAgainWakesTheNextBlock)
     }
 }
 
+// The buses' entries of the block's channel table are set with the buffers: a
+// host that changes its block size between blocks has them made again, and a
+// layer playing into a bus after that must sound as on an instance started at
+// the new size.
+TEST_F(IdleRun, ALayerIntoABusAfterTheBlockSizeChangedSoundsAsOnAFreshInstance)
+{
+    Torva& resized = Open(m_host, 32);
+    Torva& fresh = Open(m_cut, 512);
+    for (Torva* torva : {&resized, &fresh})
+    {
+        NoisePad(*torva);
+        // Into bus 1 as its output: through the bus's entry of the table.
+        torva->GetPadPtr(0, 0)->GetLayerPtr(0)->SetOutputLocation(
+            static_cast<AudioOutputs::EAudioOutputs>(AudioOutputs::kAux1 + 1));
+    }
+    for (int b = 0; b < 3; ++b) m_host.ProcessReplacing(32);
+    m_host.Dispatch(effMainsChanged, 0, 0);
+    m_host.Dispatch(effSetBlockSize, 0, 512);
+    m_host.Dispatch(effMainsChanged, 0, 1);
+    for (int b = 0; b < 4; ++b)
+    {
+        for (VST2TestHost* host : {&m_host, &m_cut})
+        {
+            if (b == 1)
+                Note(*host, 5);
+            else
+            {
+                host->ClearEvents();
+                host->SendEvents();
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(BlockOnBoth(512, b, "a block after the size changed"));
+    }
+    float left = 0.0f;
+    float right = 0.0f;
+    resized.GetAuxOutputLevels(1, left, right);
+    EXPECT_GT(left + right, 0.0f) << "the note reached the bus";
+    m_host.Close();
+    m_cut.Close();
+}
+
 } // namespace

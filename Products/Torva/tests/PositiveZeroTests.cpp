@@ -43,6 +43,7 @@ std::vector<Kernels> AvailableKernels()
         kernels.push_back({"AVX", AllPositiveZeroAVX, -1});
         kernels.push_back({"the switch on AVX", AllPositiveZero, 1});
     }
+    if (HasAVX512()) kernels.push_back({"AVX-512", AllPositiveZeroAVX512, -1});
     return kernels;
 }
 
@@ -50,7 +51,7 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
 {
     const ChosenSet restore;
     constexpr int kBuffers = 5;
-    constexpr unsigned kStride = 80;
+    constexpr unsigned kStride = 160;
     const float marks[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(),
                            1.0f};
     for (const Kernels& k : AvailableKernels())
@@ -59,9 +60,9 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
         {
             ASSERT_TRUE(VAccelerate::SelectInstructionSetForTesting(static_cast<uint32_t>(k.set)));
         }
-        // Lengths around each vector step, the loop's double step and the
-        // longest run the block looks at first.
-        for (const unsigned n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u, 64u})
+        // Lengths around each vector step, the loop's double step, the
+        // longest run the block looks at first and a run over several lines.
+        for (const unsigned n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u, 64u, 129u})
         {
             SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(n) + " samples");
             std::vector<float> storage(kBuffers * kStride + 8, 0.0f);
@@ -80,10 +81,17 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             for (const int b : {0, 1, 3, 4})
             {
                 float* samples = storage.data() + static_cast<size_t>(b) * kStride + static_cast<size_t>(b);
-                // Just past the length: not looked at.
+                // Just past the length, and just before the start on the same
+                // cache line: not looked at.
                 samples[n] = 1.0f;
                 ASSERT_TRUE(run()) << "a sample past the end of buffer " << b;
                 samples[n] = 0.0f;
+                if (b > 0)
+                {
+                    samples[-1] = 1.0f;
+                    ASSERT_TRUE(run()) << "a sample before the start of buffer " << b;
+                    samples[-1] = 0.0f;
+                }
                 for (unsigned i = 0; i < n; ++i)
                     for (const float mark : marks)
                     {

@@ -73,6 +73,13 @@ void FreeBuffer(float*& buffer)
     buffer = nullptr;
 }
 
+// The buses' pairs behind the host's outputs in the block's channel table:
+// they move only with the buffers, so the block copies only the outputs.
+void SetBusChannels(float** table, float* const* buffers, int outputs, int buses, int firstBus)
+{
+    for (int k = 0; k < 2 * buses; ++k) table[outputs + k] = buffers[firstBus + k];
+}
+
 } // namespace
 
 void Torva::InitializeClass()
@@ -356,12 +363,14 @@ void Torva::InitializeTemporaryBuffers()
         FreeBuffer(m_buffers[i]);
         m_buffers[i] = AllocateBuffer(n);
     }
+    SetBusChannels(m_channelTable, m_buffers, kNumOutputs, kNumGlobalAux, kNumTemporaryBuffers);
     if (m_voiceManager) m_voiceManager->UpdateTemporaryBuffers();
 }
 
 void Torva::DeleteScratchBuffers()
 {
     for (float*& buffer : m_buffers) FreeBuffer(buffer);
+    SetBusChannels(m_channelTable, m_buffers, kNumOutputs, kNumGlobalAux, kNumTemporaryBuffers);
     m_bufferLength = 0;
     m_buffersZeroFrames = 0;
     m_masterWorkZeroFrames = 0;
@@ -575,11 +584,14 @@ void Torva::ProcessMessages() noexcept
         reportRefusals();
         return;
     }
-    // Whichever thread drains, the handlers' step writes draw on the pool only.
-    const StepStorage::AudioThreadScope audioThread;
-    m_messagePort->SetSynthSideProcessing(true);
-    m_messagePort->ProcessSynthMessagesWhile(mayDrain);
-    m_messagePort->SetSynthSideProcessing(false);
+    // Out of line, so the drains that find nothing save no registers for it.
+    [this, &mayDrain]() __attribute__((noinline)) {
+        // Whichever thread drains, the handlers' step writes draw on the pool only.
+        const StepStorage::AudioThreadScope audioThread;
+        m_messagePort->SetSynthSideProcessing(true);
+        m_messagePort->ProcessSynthMessagesWhile(mayDrain);
+        m_messagePort->SetSynthSideProcessing(false);
+    }();
     reportRefusals();
 }
 

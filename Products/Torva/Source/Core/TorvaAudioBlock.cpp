@@ -305,12 +305,11 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_busesWritten = false;
     m_buffersWritten = false;
     m_auxWritten = 0;
-    for (int c = 0; c < kNumOutputs; ++c) m_channelTable[c] = outputs ? outputs[c] : nullptr;
-    for (int k = 0; k < kNumGlobalAux; ++k)
-    {
-        m_channelTable[kNumOutputs + 2 * k] = m_buffers[21 + 2 * k];
-        m_channelTable[kNumOutputs + 2 * k + 1] = m_buffers[22 + 2 * k];
-    }
+    // The buses' entries behind them were set with the buffers.
+    if (outputs)
+        std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
+    else
+        std::fill_n(m_channelTable, kNumOutputs, nullptr);
     PreProcess(inputs, m_channelTable, frames, hostCall, true);
     if (m_engineLevelsClearRequested.load(std::memory_order_relaxed)) ClearEngineLevels();
     // Here, not in PreProcess: a locked-out host block runs that beside the
