@@ -308,15 +308,14 @@ BENCHMARK(BM_EmptyBlock32)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle block's look at its 64 outputs, laid out as the tests' host lays
 // them (16 KiB apart, so they share cache sets): one output at a time (0),
-// or one pass over all with the SSE (1), the AVX (2) or the AVX-512 kernel
-// (4); beside them the clear the look saves, one output at a time (3).
+// or one pass over all with the SSE (1) or the AVX kernel (2); beside them
+// the clear the look saves, one output at a time (3).
 void BM_LookAtIdleOutputs(benchmark::State& state)
 {
     const auto kernel = state.range(0);
     const auto frames = static_cast<unsigned>(state.range(1));
     if (kernel == 2 && !VFoundation::VAccelerate::SelectInstructionSetForTesting(1))
         return state.SkipWithError("no AVX");
-    if (kernel == 4 && !HasAVX512()) return state.SkipWithError("no AVX-512");
     constexpr size_t kStride = 4096;
     std::vector<float> storage(64 * kStride + 16, 0.0f);
     float* outputs[64];
@@ -329,15 +328,13 @@ void BM_LookAtIdleOutputs(benchmark::State& state)
         else if (kernel == 3)
             for (float* output : outputs) std::memset(output, 0, sizeof(float) * frames);
         else
-            all &= kernel == 1   ? AllPositiveZeroSSE(outputs, 64, frames)
-                   : kernel == 2 ? AllPositiveZeroAVX(outputs, 64, frames)
-                                 : AllPositiveZeroAVX512(outputs, 64, frames);
+            all &= kernel == 1 ? AllPositiveZeroSSE(outputs, 64, frames) : AllPositiveZeroAVX(outputs, 64, frames);
         benchmark::DoNotOptimize(all);
         benchmark::ClobberMemory();
     }
     if (!all) state.SkipWithError("the outputs were not +0");
 }
-BENCHMARK(BM_LookAtIdleOutputs)->ArgsProduct({{0, 1, 2, 3, 4}, {16, 32, 64, 512}});
+BENCHMARK(BM_LookAtIdleOutputs)->ArgsProduct({{0, 1, 2, 3}, {16, 32, 64, 512}});
 
 void BM_Block512With511Events(benchmark::State& state)
 {

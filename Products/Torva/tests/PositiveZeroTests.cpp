@@ -43,7 +43,6 @@ std::vector<Kernels> AvailableKernels()
         kernels.push_back({"AVX", AllPositiveZeroAVX, -1});
         kernels.push_back({"the switch on AVX", AllPositiveZero, 1});
     }
-    if (HasAVX512()) kernels.push_back({"AVX-512", AllPositiveZeroAVX512, -1});
     return kernels;
 }
 

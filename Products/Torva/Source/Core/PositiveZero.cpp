@@ -17,9 +17,6 @@ struct SSEZeroLanes
     }
 };
 
-// Asked once, at load: the audio thread only reads it.
-const bool s_hasAVX512 = HasAVX512();
-
 } // namespace
 
 bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noexcept
@@ -29,13 +26,7 @@ bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noex
 
 bool AllPositiveZero(const float* const* buffers, int count, unsigned n) noexcept
 {
-    // Where AVX is chosen and the processor has AVX-512, long runs take the
-    // wider kernel: a load per cache line halves the loads in flight, and on
-    // a host's outputs those loads are what the look waits for (a fifth off
-    // an idle 512-frame block). On short runs it measured no faster.
-    constexpr unsigned kWideFrom = 65;
     if (VFoundation::VAccelerate::GetSupportedInstructionSet().instructionSet == 1)
-        return s_hasAVX512 && n >= kWideFrom ? AllPositiveZeroAVX512(buffers, count, n)
-                                             : AllPositiveZeroAVX(buffers, count, n);
+        return AllPositiveZeroAVX(buffers, count, n);
     return AllPositiveZeroSSE(buffers, count, n);
 }

@@ -47,10 +47,7 @@ inline bool IsPositiveZero(const float* samples, unsigned n) noexcept
 // every buffer are in flight together. The AVX kernel runs where the
 // accelerated kernels' switch selects AVX. Audio thread.
 bool AllPositiveZero(const float* const* buffers, int count, unsigned n) noexcept;
-// The kernels behind it, for the tests; the AVX one only where the processor
-// has AVX, the AVX-512 one only where HasAVX512. Audio thread.
+// The two kernels behind it, for the tests; the AVX one only where the
+// processor has AVX. Audio thread.
 bool AllPositiveZeroSSE(const float* const* buffers, int count, unsigned n) noexcept;
 bool AllPositiveZeroAVX(const float* const* buffers, int count, unsigned n) noexcept;
-bool AllPositiveZeroAVX512(const float* const* buffers, int count, unsigned n) noexcept;
-// The processor and the system keep AVX-512 state. Any thread.
-bool HasAVX512() noexcept;
