@@ -72,8 +72,13 @@ protected:
         SetUp();
         m_owner.m_mayPlay = true;
         Prepare();
-        // Wiped each run, so no run finds another's values there.
-        m_otherState->Initialize();
+        // Made anew each run, so no run finds another's values there, and
+        // reset as often as the engine's own: the two counts agree, so only
+        // where the voice is told to write tells them apart.
+        m_otherState = VFoundation::MakeRef<EngineState>();
+        EngineState& own = m_engine->GetEngineState();
+        while (m_otherState->GetPadStateResets() < own.GetPadStateResets()) m_otherState->Initialize();
+        while (own.GetPadStateResets() < m_otherState->GetPadStateResets()) own.Initialize();
         before(*this, -1);
         Start();
         Result result;
@@ -127,7 +132,7 @@ protected:
 
 public:
     // A second engine state, handed in place of the engine's own.
-    VFoundation::VObjectRef<EngineState> m_otherState = VFoundation::MakeRef<EngineState>();
+    VFoundation::VObjectRef<EngineState> m_otherState;
 
     // An envelope that holds from the third chunk on, and a depth in `row`
     // for `source`.
