@@ -191,14 +191,14 @@ Layer::Layer(unsigned engineIndex, unsigned padIndex, unsigned layerIndex, ILaye
     , m_cutMode(BySelf)
     , m_isReversed(false)
     , m_envTracksPitch(true)
-    , m_playbackMode(OneShot)
-    , m_synthesisMode(Sampler)
-    , m_phasePosition(kPhaseNormal)
     , m_delegate(delegate)
     , m_songInfo(songInfo)
     , m_engineIndex(engineIndex)
     , m_padIndex(padIndex)
     , m_layerIndex(layerIndex)
+    , m_playbackMode(OneShot)
+    , m_synthesisMode(Sampler)
+    , m_phasePosition(kPhaseNormal)
     , m_hasModulation{}
 {
     ResetState(true);

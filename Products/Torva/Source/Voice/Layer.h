@@ -314,17 +314,9 @@ public:
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
 
     // The fields the layer-message handler writes directly. Audio thread.
-    // With the modes and the generation below, what a playing voice reads
-    // of its layer each chunk: one cache line.
-    alignas(64) std::atomic<int> m_cutMode;
+    std::atomic<int> m_cutMode;
     std::atomic<bool> m_isReversed;
     std::atomic<bool> m_envTracksPitch;
-
-private:
-    std::atomic<int> m_playbackMode;
-    std::atomic<int> m_synthesisMode;
-    std::atomic<float> m_phasePosition;
-    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
 
 private:
     void ResetParameters() noexcept;
@@ -350,6 +342,11 @@ private:
     VFoundation::VObjectRef<AudioFile> m_audioFile;
     AudioFileMarkers m_startEndMarkers;
     AudioFileMarkers m_loopMarkers;
+    std::atomic<int> m_playbackMode;
+    std::atomic<int> m_synthesisMode;
+    std::atomic<float> m_phasePosition;
+    // Beside the modes, which the voices read each chunk too.
+    std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
     bool m_hasModulation[kNumberOfLayerParameters];
     LayerVelocitySplit m_velocitySplit;
