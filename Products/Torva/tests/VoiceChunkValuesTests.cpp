@@ -72,10 +72,16 @@ protected:
         SetUp();
         m_owner.m_mayPlay = true;
         Prepare();
+        // Made anew each run, so no run finds another's values there, and
+        // reset as often as the engine's own: the two counts agree, so only
+        // where the voice is told to write tells them apart.
+        m_otherState = VFoundation::MakeRef<EngineState>();
+        EngineState& own = m_engine->GetEngineState();
+        while (m_otherState->GetPadStateResets() < own.GetPadStateResets()) m_otherState->Initialize();
+        while (own.GetPadStateResets() < m_otherState->GetPadStateResets()) own.Initialize();
         before(*this, -1);
         Start();
         Result result;
-        const PadState& state = m_engine->GetEngineState().GetPadState(0);
         for (int chunk = 0; chunk < kChunks; ++chunk)
         {
             before(*this, chunk);
@@ -88,6 +94,8 @@ protected:
                 RenderHanded();
             else
                 Render(32);
+            // Where the voice was told to write this chunk's values.
+            const PadState& state = m_delegate.GetEngineStatePtr(0)->GetPadState(0);
             for (size_t i = 0; i < m_left.size(); ++i)
             {
                 result.audio.push_back(m_left[i]);
@@ -123,6 +131,9 @@ protected:
     }
 
 public:
+    // A second engine state, handed in place of the engine's own.
+    VFoundation::VObjectRef<EngineState> m_otherState;
+
     // An envelope that holds from the third chunk on, and a depth in `row`
     // for `source`.
     void Hold(Layer::LayerParameters row, Defines::QuellixSources source)
@@ -222,6 +233,17 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
         // while this one does not close the layer: each chunk's reports are
         // this voice's again as soon as it closes it.
         {"pad state reset", [](T& t, int k) { if (k == 20) t.m_engine->GetEngineState().Initialize(); }, false},
+        // A steady filter is not set up again; a reset must not be missed.
+        {"pad state reset while the filter runs", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::FilterActive, 1.0f);
+             if (k == 20 || k == 21 || k == 40) t.m_engine->GetEngineState().Initialize();
+         }, true},
+        // The engine's state is swapped for another mid-note, then back: the
+        // values go where the voice is now told to write them.
+        {"engine state swapped", [](T& t, int k) {
+             if (k == 20) t.m_delegate.m_engineState = t.m_otherState.get();
+             if (k == 40) t.m_delegate.m_engineState = nullptr;
+         }, false},
         {"another closer's values", [](T& t, int k) {
              PadState& state = t.m_engine->GetEngineState().GetPadState(0);
              t.m_voice->SetClosesItsLayer(k < 20 || k >= 24);

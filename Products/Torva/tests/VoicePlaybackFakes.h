@@ -48,6 +48,7 @@ public:
         m_tracks = false;
         m_gate = false;
         m_currentStep = 0;
+        m_engineState = nullptr;
         m_bindings = nullptr;
         m_midi.clear();
     }
@@ -57,7 +58,8 @@ public:
     Engine* GetEnginePtr(int engine) const noexcept override { return engine == 0 ? m_engine : nullptr; }
     EngineState* GetEngineStatePtr(int engine) const noexcept override
     {
-        return engine == 0 && m_engine ? &m_engine->GetEngineState() : nullptr;
+        if (engine != 0) return nullptr;
+        return m_engineState ? m_engineState : m_engine ? &m_engine->GetEngineState() : nullptr;
     }
     Pad* GetPadPtr(int engine, int pad) const noexcept override
     {
@@ -174,6 +176,8 @@ public:
     Metronome m_metronome;
 
     Engine* m_engine = nullptr;
+    // Handed in place of the engine's own state when set, as after a swap.
+    EngineState* m_engineState = nullptr;
     BindingMap* m_bindings = nullptr;
     bool m_gate = false;
     unsigned m_currentStep = 0;

@@ -107,6 +107,7 @@ void EngineState::Initialize() noexcept
     m_noteRepeatBase.store(8, kRelaxed);
     ClearLevels();
     for (auto& pad : m_padStates) pad.Initialize();
+    m_padStateResets.fetch_add(1, std::memory_order_release);
     for (auto& pad : m_padValues)
         for (auto& value : pad) value.store(-1.0f, kRelaxed);
     for (auto& pad : m_padAuxValues)

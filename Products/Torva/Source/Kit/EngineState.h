@@ -57,6 +57,10 @@ public:
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
 
     PadState& GetPadState(unsigned pad) noexcept { return m_padStates[pad]; }
+    // Moves on after each Initialize, once every pad's display values are
+    // wiped: a voice that saw the same number twice finds its own values
+    // where it wrote them. Audio thread.
+    uint32_t GetPadStateResets() const noexcept { return m_padStateResets.load(std::memory_order_acquire); }
     const PadState& GetPadState(unsigned pad) const noexcept { return m_padStates[pad]; }
 
     // Levels (audio thread raises, editor thread reads and clears).
@@ -175,6 +179,8 @@ public:
     SelectionPair GetPadSelection() const noexcept { return m_padSelection.Load(); }
 
 private:
+    // Read by every voice of the engine each chunk: one line for all.
+    std::atomic<uint32_t> m_padStateResets{0};
     std::atomic<bool> m_needsResync;
     std::atomic<double> m_phaseResync;
     std::atomic<bool> m_gateEnabled;

@@ -279,7 +279,8 @@ private:
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
     // depth reads, which is all a product with a zero depth keeps), master
-    // pitch, rounding and mode, by their bits.
+    // pitch, rounding and mode, by their bits; and where the display values
+    // go (null when another voice writes them) with that state's reset count.
     struct ChunkInputs
     {
         const void* owners[3];
@@ -289,7 +290,8 @@ private:
         int rounding;
         int playbackMode;
         bool tracksPitch;
-        bool reports;
+        const PadState* reportsTo;
+        uint32_t padStateResets;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the

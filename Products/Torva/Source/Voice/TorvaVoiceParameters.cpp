@@ -184,12 +184,9 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
     const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns);
-    // Steady, the voice closed the layer last chunk too (the inputs hold
-    // that), so no other voice wrote its values since; only a reset of the
-    // pad's state can have, and it writes them all, the gain among them.
-    m_reportsStand = same && m_closesLayer && m_padState &&
-                     std::bit_cast<uint32_t>(m_padState->GetLayerQuellixValue(m_layerIndex, Layer::VoiceGain)) ==
-                         std::bit_cast<uint32_t>(m_voiceGain);
+    // Steady, the voice closed the layer last chunk too and the state was not
+    // reset since (the inputs hold both), so its values are where it left them.
+    m_reportsStand = same && m_chunkInputs.reportsTo != nullptr;
     UpdatePitchParameters(same, engine, pad);
     UpdateFilterParameters(n, same);
 
@@ -271,14 +268,19 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     const int rounding = m_chunkMode;
     const int playbackMode = m_layer->GetLayerPlaybackMode();
     const bool tracksPitch = m_layer->GetEnvTracksPitch();
-    const bool reports = m_closesLayer && m_padState;
+    // Only a reset of the pad states writes over a closing voice's values;
+    // the count sits on the engine's state, which all its voices read.
+    const PadState* reportsTo = m_closesLayer ? m_padState : nullptr;
+    const uint32_t resets = reportsTo && m_engineState ? m_engineState->GetPadStateResets() : 0u;
     differs = differs || changed != 0u || masterPitch != last.masterPitch || rounding != last.rounding ||
-              playbackMode != last.playbackMode || tracksPitch != last.tracksPitch || reports != last.reports;
+              playbackMode != last.playbackMode || tracksPitch != last.tracksPitch ||
+              reportsTo != last.reportsTo || resets != last.padStateResets;
     last.masterPitch = masterPitch;
     last.rounding = rounding;
     last.playbackMode = playbackMode;
     last.tracksPitch = tracksPitch;
-    last.reports = reports;
+    last.reportsTo = reportsTo;
+    last.padStateResets = resets;
     m_chunkInputsKnown = true;
     return !differs;
 }
@@ -515,11 +517,11 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
     // layer reports the values.
     const bool active = m_rowFilterActive;
     if (!active && !(m_closesLayer && m_padState)) return;
+    // Steady, the filter holds what the last chunk set: its set-up only
+    // stores targets and the mode made from these values under this
+    // rounding, and nothing but a note's start writes them between chunks.
     if (same)
     {
-        if (active)
-            m_filter.Initialize(m_filterValues[1], m_filterValues[2], m_filterValues[0], m_filterValues[3],
-                                m_rowFilterAlgorithm);
         if (m_reportsStand) return;
         Report(Layer::FilterCutoff, m_filterValues[1]);
         Report(Layer::FilterResonance, m_filterValues[2]);
