@@ -189,7 +189,11 @@ void VoiceManager::InitializeVoices() noexcept
     ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
                  m_beatClickVoice.get(), [](TorvaVoice& v) { v.Initialize(); });
     // Listed voices were reset under their entries.
-    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_entries[i] = EntryOf(m_sortedVoices[i]);
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        m_entries[i] = EntryOf(m_sortedVoices[i]);
+        m_memos[i] = EntryMemos{};
+    }
 }
 
 void VoiceManager::SetSampleRate(float rate) noexcept
@@ -304,6 +308,7 @@ void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
     if (m_sortedVoices.size() >= m_sortedVoices.capacity()) return;
     m_sortedVoices.push_back(voice);
     m_entries[m_sortedVoices.size() - 1] = EntryOf(voice);
+    m_memos[m_sortedVoices.size() - 1] = EntryMemos{};
     // Insertion sort: in place (std::stable_sort may allocate), and quick on
     // a list that was sorted before the append. Each entry moves with its
     // voice.
@@ -312,14 +317,16 @@ void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
         TorvaVoice* moving = m_sortedVoices[i];
         if (!VoiceBefore(moving, m_sortedVoices[i - 1])) continue;
         const Entry entry = m_entries[i];
+        const EntryMemos memos = m_memos[i];
         std::size_t j = i;
         for (; j > 0 && VoiceBefore(moving, m_sortedVoices[j - 1]); --j)
         {
             m_sortedVoices[j] = m_sortedVoices[j - 1];
-            m_entries[j] = m_entries[j - 1];
+            MoveEntry(j - 1, j);
         }
         m_sortedVoices[j] = moving;
         m_entries[j] = entry;
+        m_memos[j] = memos;
     }
 }
 
@@ -330,10 +337,16 @@ void VoiceManager::RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept
     {
         if (m_sortedVoices[i] == voice) continue;
         m_sortedVoices[kept] = m_sortedVoices[i];
-        if (kept != i) m_entries[kept] = m_entries[i];
+        if (kept != i) MoveEntry(i, kept);
         ++kept;
     }
     m_sortedVoices.resize(kept);
+}
+
+void VoiceManager::MoveEntry(std::size_t from, std::size_t to) noexcept
+{
+    m_entries[to] = m_entries[from];
+    m_memos[to] = m_memos[from];
 }
 
 VoiceManager::Entry VoiceManager::EntryOf(const TorvaVoice* voice) noexcept
@@ -1069,7 +1082,7 @@ bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexc
     // layer are in range.
     const Entry& at = m_entries[first];
     if (m_group.layersMetered || !layer || !PlayTableAllows(at.engine, at.pad, at.layerIndex)) return false;
-    StageMemo& memo = m_entries[last].layerMemo;
+    StageMemo& memo = m_memos[last].layer;
     if (!MemoHolds(memo, layer))
     {
         // Unmodulated, the stage's gain and pan are the stored bases.
@@ -1092,7 +1105,7 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
     std::size_t last = first;
     while (!(m_entries[last].closes & kClosesPad)) ++last;
     const Pad& pad = *m_group.padObject;
-    StageMemo& memo = m_entries[last].padMemo;
+    StageMemo& memo = m_memos[last].pad;
     if (!MemoHolds(memo, &pad))
     {
         memo.idle = IdleMix(pad) && !pad.DoesParameterHaveModulation(Pad::Gain) &&

@@ -296,8 +296,8 @@ private:
     // a pad, whether the delegate finds it effectively muted (a verdict drawn
     // from the engines' and pads' effective-mute statuses). Kept for one memo
     // epoch, so a group's verdict reads this and none of its object's lines.
-    // Kept in the sorted entry that closes the group, so the walk finds it
-    // on the entries' own lines.
+    // Kept beside the sorted entry that closes the group, so the walk finds
+    // it on lines read in list order.
     struct StageMemo
     {
         const void* object = nullptr;
@@ -403,12 +403,19 @@ private:
         // The voice's step raises a pad send at 0 (its copy of the step is
         // fixed from its start).
         bool raisesSend = false;
-        // The layer's and the pad's stage, for groups this entry closes.
-        StageMemo layerMemo;
-        StageMemo padMemo;
     };
     static Entry EntryOf(const TorvaVoice* voice) noexcept;
+    // Moves entry `from` (and its memos) to `to`.
+    void MoveEntry(std::size_t from, std::size_t to) noexcept;
     Entry m_entries[kNumberOfPoolVoices] = {};
+    // The layer's and the pad's stage for the groups entry i closes, apart
+    // from the entries so these stay three to a line.
+    struct EntryMemos
+    {
+        StageMemo layer;
+        StageMemo pad;
+    };
+    EntryMemos m_memos[kNumberOfPoolVoices] = {};
     // Moves on when an edit anywhere moved the generation or the edit count
     // (an effective-mute store raises it too), or a stage's own gain and pan
     // brought its fader to rest or away from it: every memo of an older
