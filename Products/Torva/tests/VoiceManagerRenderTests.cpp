@@ -798,7 +798,24 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     enum class Level { kLayer, kPad, kEngine, kNone };
     // kMarked: the effective-mute mark stored straight on the pad or engine,
     // with no mixer pass (nor play table) after it, as a mix copy leaves it.
-    enum class Kind { kSend, kChain, kSwappedChain, kGain, kPan, kModulated, kOutput, kMute, kSolo, kMarked };
+    // kStepSend: the step live notes take has its first send raised (pads
+    // only), so notes started after it carry it. kCut: the first layer cuts
+    // itself (layers only), so a later hit ends voices amid the list.
+    enum class Kind
+    {
+        kSend,
+        kChain,
+        kSwappedChain,
+        kGain,
+        kPan,
+        kModulated,
+        kOutput,
+        kMute,
+        kSolo,
+        kMarked,
+        kStepSend,
+        kCut
+    };
     const auto noise = [](size_t length, uint32_t seed) {
         std::vector<float> frames(length);
         for (float& frame : frames)
@@ -828,6 +845,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         std::vector<Pad*> pads = {T().GetPadPtr(0, 0), T().GetPadPtr(0, 1), T().GetPadPtr(0, 2)};
         pads[1]->SetLayerMode(Pad::kAllLayers);
         Engine& engine = *T().GetEngine(0);
+        // Live notes take the pad's own step only while the pattern is off.
+        if (kind == Kind::kStepSend) engine.GetEngineState().SetPatternPower(false);
         T().GetGlobalAux(0)->SetOutputLocation(Sub(4));
         std::vector<VObjectRef<Effect>> effects;
         std::vector<EffectChainUser*> owners;
@@ -866,6 +885,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 case Kind::kMute:
                 case Kind::kSolo:
                 case Kind::kMarked:
+                case Kind::kStepSend:
+                case Kind::kCut:
                 case Kind::kChain:
                 case Kind::kSwappedChain: break;
                 }
@@ -885,6 +906,12 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 T().SetEngineMuteStatus(0, on);
             else if (kind == Kind::kSolo)
                 T().SetEngineSoloStatus(1, on);
+            else if (kind == Kind::kStepSend)
+                for (unsigned pad = 0; pad < 3; ++pad)
+                    Voices().SetDummyStepGraphValue(
+                        Step::Send1, undo ? Step::GetDefaultValueOfStepGraphItem(Step::Send1) : 0.9f, 0, pad);
+            else if (kind == Kind::kCut)
+                layers[0]->SetLayerCutMode(undo ? Layer::NotCut : Layer::BySelf);
             else if (kind == Kind::kMarked && level == Level::kPad)
                 pads[1]->SetEffectivelyMutedStatus(on);
             else if (kind == Kind::kMarked)
@@ -953,10 +980,13 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         }
         for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
             for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan,
-                              Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo, Kind::kMarked})
+                              Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo, Kind::kMarked,
+                              Kind::kStepSend, Kind::kCut})
             {
                 // A layer's mark is read by no stage: its play-table byte mutes it.
                 if (kind == Kind::kMarked && level == Level::kLayer) continue;
+                if (kind == Kind::kStepSend && level != Level::kPad) continue;
+                if (kind == Kind::kCut && level != Level::kLayer) continue;
                 SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
                                                   << static_cast<int>(kind));
                 const Heard passed = render(level, kind, true, metered);

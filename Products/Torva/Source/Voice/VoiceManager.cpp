@@ -105,6 +105,8 @@ void AddAndClear(float* dst, float* src, unsigned n) noexcept
     }
 }
 
+bool StepRaisesSend(const Step& step) noexcept;
+
 // Voice order: engine, pad, layer (unsigned), then the start delay still to
 // wait, then the start serial; a null entry is never before another.
 bool VoiceBefore(const TorvaVoice* a, const TorvaVoice* b) noexcept
@@ -186,6 +188,12 @@ void VoiceManager::InitializeVoices() noexcept
 {
     ForEachVoice(m_normalVoices, m_timeStretchVoices, m_previewVoice.get(), m_barClickVoice.get(),
                  m_beatClickVoice.get(), [](TorvaVoice& v) { v.Initialize(); });
+    // Listed voices were reset under their entries.
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        m_entries[i] = EntryOf(m_sortedVoices[i]);
+        m_memos[i] = EntryMemos{};
+    }
 }
 
 void VoiceManager::SetSampleRate(float rate) noexcept
@@ -299,20 +307,58 @@ void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
     if (std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice) != m_sortedVoices.end()) return;
     if (m_sortedVoices.size() >= m_sortedVoices.capacity()) return;
     m_sortedVoices.push_back(voice);
+    m_entries[m_sortedVoices.size() - 1] = EntryOf(voice);
+    m_memos[m_sortedVoices.size() - 1] = EntryMemos{};
     // Insertion sort: in place (std::stable_sort may allocate), and quick on
-    // a list that was sorted before the append.
+    // a list that was sorted before the append. Each entry moves with its
+    // voice.
     for (std::size_t i = 1; i < m_sortedVoices.size(); ++i)
     {
         TorvaVoice* moving = m_sortedVoices[i];
+        if (!VoiceBefore(moving, m_sortedVoices[i - 1])) continue;
+        const Entry entry = m_entries[i];
+        const EntryMemos memos = m_memos[i];
         std::size_t j = i;
-        for (; j > 0 && VoiceBefore(moving, m_sortedVoices[j - 1]); --j) m_sortedVoices[j] = m_sortedVoices[j - 1];
+        for (; j > 0 && VoiceBefore(moving, m_sortedVoices[j - 1]); --j)
+        {
+            m_sortedVoices[j] = m_sortedVoices[j - 1];
+            MoveEntry(j - 1, j);
+        }
         m_sortedVoices[j] = moving;
+        m_entries[j] = entry;
+        m_memos[j] = memos;
     }
 }
 
 void VoiceManager::RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept
 {
-    std::erase(m_sortedVoices, voice);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    {
+        if (m_sortedVoices[i] == voice) continue;
+        m_sortedVoices[kept] = m_sortedVoices[i];
+        if (kept != i) MoveEntry(i, kept);
+        ++kept;
+    }
+    m_sortedVoices.resize(kept);
+}
+
+void VoiceManager::MoveEntry(std::size_t from, std::size_t to) noexcept
+{
+    m_entries[to] = m_entries[from];
+    m_memos[to] = m_memos[from];
+}
+
+VoiceManager::Entry VoiceManager::EntryOf(const TorvaVoice* voice) noexcept
+{
+    if (!voice) return Entry{};
+    Entry entry;
+    entry.layer = voice->GetLayer();
+    entry.engine = voice->GetEngine();
+    entry.pad = voice->GetPad();
+    entry.layerIndex = voice->GetLayerIndex();
+    entry.raisesSend = StepRaisesSend(voice->GetStep());
+    return entry;
 }
 
 int VoiceManager::PlayTableIndex(int engine, int pad, int layer) noexcept
@@ -791,13 +837,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
         const TorvaVoice* voice = m_sortedVoices[i];
-        m_entries[i] = voice ? Entry{voice->GetLayer(),
-                                     voice->GetEngine(),
-                                     voice->GetPad(),
-                                     voice->GetLayerIndex(),
-                                     voice->GetVoiceState() == TorvaVoice::kFree,
-                                     0}
-                             : Entry{};
+        m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
     }
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_entries[i].closes = Closes(i);
     m_group.masterPitch = m_delegate->GetMasterPitch();
@@ -806,9 +846,10 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
         TorvaVoice* voice = m_sortedVoices[i];
-        if (!voice || voice->GetVoiceState() == TorvaVoice::kFree) continue;
-        m_current = i;
+        // Only the pools free a voice, between walks: the pass's reading stands.
         const Entry& entry = m_entries[i];
+        if (!voice || entry.free) continue;
+        m_current = i;
         LookUpGroup(entry.engine, entry.pad);
         const bool closesLayer = (entry.closes & kClosesLayer) != 0;
         const bool closesPad = (entry.closes & kClosesPad) != 0;
@@ -1041,7 +1082,7 @@ bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexc
     // layer are in range.
     const Entry& at = m_entries[first];
     if (m_group.layersMetered || !layer || !PlayTableAllows(at.engine, at.pad, at.layerIndex)) return false;
-    StageMemo& memo = m_layerRows[at.engine][at.pad][at.layerIndex];
+    StageMemo& memo = m_memos[last].layer;
     if (!MemoHolds(memo, layer))
     {
         // Unmodulated, the stage's gain and pan are the stored bases.
@@ -1063,9 +1104,8 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
     if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
     std::size_t last = first;
     while (!(m_entries[last].closes & kClosesPad)) ++last;
-    const TorvaVoice& closing = *m_sortedVoices[last];
     const Pad& pad = *m_group.padObject;
-    StageMemo& memo = m_padRows[e][p];
+    StageMemo& memo = m_memos[last].pad;
     if (!MemoHolds(memo, &pad))
     {
         memo.idle = IdleMix(pad) && !pad.DoesParameterHaveModulation(Pad::Gain) &&
@@ -1075,7 +1115,7 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
         memo.chainEmpty = pad.GetEffectChain().IsEmpty();
         memo.muted = m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine);
     }
-    if (!memo.idle || memo.muted || StepRaisesSend(closing.GetStep()) ||
+    if (!memo.idle || memo.muted || m_entries[last].raisesSend ||
         !ChainIdle(memo.chainEmpty, pad.GetEffectChain()))
         return;
     m_padIdle = true;

@@ -296,7 +296,8 @@ private:
     // a pad, whether the delegate finds it effectively muted (a verdict drawn
     // from the engines' and pads' effective-mute statuses). Kept for one memo
     // epoch, so a group's verdict reads this and none of its object's lines.
-    // Four to a cache line: the walk touches one per group.
+    // Kept beside the sorted entry that closes the group, so the walk finds
+    // it on lines read in list order.
     struct StageMemo
     {
         const void* object = nullptr;
@@ -386,22 +387,35 @@ private:
     static constexpr std::size_t kNoVerdict = ~std::size_t{0};
     std::size_t m_layerVerdictAt = kNoVerdict;
     bool m_layerVerdict = false;
-    // What the walk asks of each sorted entry, read from its voice in one
-    // pass at the sub-block's start (a voice's indices and layer stay while
-    // it is listed): the walk and a voice asking whether it is its layer's
-    // newest read these, not the scattered voices.
+    // What the walk asks of each sorted entry, kept beside the list and
+    // moved with its voice: a voice's indices, layer and step stay while it
+    // is listed, so only its state is read again each sub-block. The walk
+    // and a voice asking whether it is its layer's newest read these, not
+    // the scattered voices.
     struct Entry
     {
         const Layer* layer = nullptr;
         int engine = -1;
         int pad = -1;
         int layerIndex = -1;
-        bool free = false; // when the pass read it
+        bool free = false; // when the sub-block's pass read it
         uint8_t closes = 0;
+        // The voice's step raises a pad send at 0 (its copy of the step is
+        // fixed from its start).
+        bool raisesSend = false;
     };
+    static Entry EntryOf(const TorvaVoice* voice) noexcept;
+    // Moves entry `from` (and its memos) to `to`.
+    void MoveEntry(std::size_t from, std::size_t to) noexcept;
     Entry m_entries[kNumberOfPoolVoices] = {};
-    StageMemo m_layerRows[kEngines][kPads][kLayers] = {};
-    StageMemo m_padRows[kEngines][kPads] = {};
+    // The layer's and the pad's stage for the groups entry i closes, apart
+    // from the entries so these stay three to a line.
+    struct EntryMemos
+    {
+        StageMemo layer;
+        StageMemo pad;
+    };
+    EntryMemos m_memos[kNumberOfPoolVoices] = {};
     // Moves on when an edit anywhere moved the generation or the edit count
     // (an effective-mute store raises it too), or a stage's own gain and pan
     // brought its fader to rest or away from it: every memo of an older
