@@ -237,8 +237,8 @@ BENCHMARK(RenderVoices)
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
     ->ArgsProduct({{1, 128}, {32, 1}, {kPlain}, {0, 1, 2, 3}});
-// The untuned voice (a file at the render's rate), by the scalar and vector kernels.
+// The untuned voice (a file at the render's rate), by the scalar and vector kernels (8 and 4 lanes).
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
-    ->ArgsProduct({{1, 128}, {32}, {kUnpitched}, {1, 2}});
+    ->ArgsProduct({{1, 128}, {32}, {kUnpitched}, {1, 2, 3}});
 BENCHMARK(PlainReadLoop)->ArgNames({"voices", "block"})->ArgsProduct({{1, 128}, {32}});

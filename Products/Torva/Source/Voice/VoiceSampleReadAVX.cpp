@@ -2,6 +2,8 @@
 // attribute (no FMA: each lane takes the 4-lane kernel's operations in its
 // order), so the library still loads and runs where the processor lacks it.
 #define READ_AVX __attribute__((target("avx")))
+// The small pieces go whole into the loops that use them.
+#define READ_AVX_INLINE __attribute__((target("avx"), always_inline)) inline
 
 #include "VoiceSampleReadAVX.h"
 
@@ -24,7 +26,7 @@ namespace {
 // bits without their chain. True when the whole run, its final position
 // included, keeps clear of both ends of the binade with room to spare for
 // the rounding of this estimate.
-READ_AVX inline bool StepsExactly(double position, double increment, unsigned count, bool reversed) noexcept
+READ_AVX_INLINE bool StepsExactly(double position, double increment, unsigned count, bool reversed) noexcept
 {
     if (!(position >= 1.0 && position < 0x1p30) || !(increment > 0.0)) return false;
     const uint64_t exponent = std::bit_cast<uint64_t>(position) >> 52;
@@ -46,13 +48,13 @@ struct Positions
     bool stepped = false;
     __m256d low = _mm256_setzero_pd(), high = _mm256_setzero_pd(), eight = _mm256_setzero_pd();
 
-    READ_AVX double Take() noexcept
+    READ_AVX_INLINE double Take() noexcept
     {
         const double p = position;
         position = Reversed ? p - increment : p + increment;
         return p;
     }
-    READ_AVX void Sums(__m256d& a, __m256d& b) noexcept
+    READ_AVX_INLINE void Sums(__m256d& a, __m256d& b) noexcept
     {
         double p[8];
         for (double& x : p) x = Take();
@@ -70,7 +72,7 @@ struct Positions
         // The step itself, signed and exact: both sums lie in one binade.
         eight = _mm256_set1_pd((p[1] - p[0]) * 8.0);
     }
-    READ_AVX void Next(__m256d& a, __m256d& b) noexcept
+    READ_AVX_INLINE void Next(__m256d& a, __m256d& b) noexcept
     {
         if (!stepped) return Sums(a, b);
         a = low;
@@ -86,7 +88,7 @@ struct Positions
 };
 
 // Each lane's frame and fraction, as the cursor takes them.
-READ_AVX inline void Split(__m256d a, __m256d b, __m256& t, int32_t (&f)[8]) noexcept
+READ_AVX_INLINE void Split(__m256d a, __m256d b, __m256& t, int32_t (&f)[8]) noexcept
 {
     const __m256d fa = _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m256d fb = _mm256_round_pd(b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
@@ -96,7 +98,7 @@ READ_AVX inline void Split(__m256d a, __m256d b, __m256& t, int32_t (&f)[8]) noe
 }
 
 // The 4-lane Hermite's operations, eight lanes at a time.
-READ_AVX inline __m256 Hermite8(__m256 yp, __m256 y0, __m256 y1, __m256 y2, __m256 t) noexcept
+READ_AVX_INLINE __m256 Hermite8(__m256 yp, __m256 y0, __m256 y1, __m256 y2, __m256 t) noexcept
 {
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 sign = _mm256_set1_ps(-0.0f);
@@ -111,7 +113,7 @@ READ_AVX inline __m256 Hermite8(__m256 yp, __m256 y0, __m256 y1, __m256 y2, __m2
 }
 
 // Lanes: the previous output's frame value, then the first seven of y0.
-READ_AVX inline __m256 Previous8(__m256 y0, float previous) noexcept
+READ_AVX_INLINE __m256 Previous8(__m256 y0, float previous) noexcept
 {
     const __m256 rotated = _mm256_permute_ps(y0, _MM_SHUFFLE(2, 1, 0, 3));  // 3 0 1 2 | 7 4 5 6
     const __m256 swapped = _mm256_permute2f128_ps(rotated, rotated, 0x01); // 7 4 5 6 | 3 0 1 2
@@ -119,30 +121,30 @@ READ_AVX inline __m256 Previous8(__m256 y0, float previous) noexcept
     return _mm256_blend_ps(shifted, _mm256_castps128_ps256(_mm_set_ss(previous)), 0x01);
 }
 
-READ_AVX inline float LastLane(__m256 y) noexcept
+READ_AVX_INLINE float LastLane(__m256 y) noexcept
 {
     const __m128 high = _mm256_extractf128_ps(y, 1);
     return _mm_cvtss_f32(_mm_permute_ps(high, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
 // Lanes j and j + 4 in one register: two 4-float rows.
-READ_AVX inline __m256 Rows(__m128 a, __m128 b) noexcept
+READ_AVX_INLINE __m256 Rows(__m128 a, __m128 b) noexcept
 {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1);
 }
 
-READ_AVX inline __m128 Four(const float* p) noexcept
+READ_AVX_INLINE __m128 Four(const float* p) noexcept
 {
     return _mm_loadu_ps(p);
 }
 
-READ_AVX inline __m128 Two(const float* p) noexcept
+READ_AVX_INLINE __m128 Two(const float* p) noexcept
 {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 
 // A 4 x 4 transpose in each half.
-READ_AVX inline void Transpose(__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
+READ_AVX_INLINE void Transpose(__m256& r0, __m256& r1, __m256& r2, __m256& r3) noexcept
 {
     const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
     const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
@@ -157,8 +159,8 @@ struct Store8
     float* left;
     float* right;
 
-    READ_AVX void Left(unsigned i, __m256 x) noexcept { _mm256_storeu_ps(left + i, x); }
-    READ_AVX void Right(unsigned i, __m256 x) noexcept { _mm256_storeu_ps(right + i, x); }
+    READ_AVX_INLINE void Left(unsigned i, __m256 x) noexcept { _mm256_storeu_ps(left + i, x); }
+    READ_AVX_INLINE void Right(unsigned i, __m256 x) noexcept { _mm256_storeu_ps(right + i, x); }
     void Finish() noexcept {}
 };
 
@@ -179,23 +181,23 @@ struct Add8
           lanes{_mm256_setzero_ps(), _mm256_setzero_ps()}
     {
     }
-    READ_AVX __m256 Scaled(unsigned i, __m256 x) const noexcept
+    READ_AVX_INLINE __m256 Scaled(unsigned i, __m256 x) const noexcept
     {
         return _mm256_mul_ps(_mm256_mul_ps(x, _mm256_loadu_ps(amp + i)), gains);
     }
-    READ_AVX static void Into(float* d, __m256 y) noexcept { _mm256_storeu_ps(d, _mm256_add_ps(_mm256_loadu_ps(d), y)); }
-    READ_AVX void Peak(int c, __m256 y) noexcept
+    READ_AVX_INLINE static void Into(float* d, __m256 y) noexcept { _mm256_storeu_ps(d, _mm256_add_ps(_mm256_loadu_ps(d), y)); }
+    READ_AVX_INLINE void Peak(int c, __m256 y) noexcept
     {
         if constexpr (Peaks) lanes[c] = _mm256_max_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), y), lanes[c]);
     }
-    READ_AVX void Left(unsigned i, __m256 x) noexcept
+    READ_AVX_INLINE void Left(unsigned i, __m256 x) noexcept
     {
         const __m256 y = Scaled(i, x);
         Into(left + i, y);
         Peak(0, y);
         if constexpr (Mono) Into(right + i, y);
     }
-    READ_AVX void Right(unsigned i, __m256 x) noexcept
+    READ_AVX_INLINE void Right(unsigned i, __m256 x) noexcept
     {
         const __m256 y = Scaled(i, x);
         Into(right + i, y);
@@ -257,7 +259,7 @@ READ_AVX unsigned PairBlocks(Run& run, Sink& sink, unsigned blocks, int64_t& las
 // lane from the frame before y0 (forward: x y0 y1 y2) or three before it
 // (reversed: x y2 y1 y0), else three loads a lane.
 template <bool Reversed>
-READ_AVX inline void Lanes(const float* d, const int64_t (&s)[8], int64_t next, bool adjacent, __m256& y0,
+READ_AVX_INLINE void Lanes(const float* d, const int64_t (&s)[8], int64_t next, bool adjacent, __m256& y0,
                            __m256& y1, __m256& y2) noexcept
 {
     if (adjacent)
@@ -324,17 +326,17 @@ READ_AVX unsigned PlaneBlocks(Run& run, Sink& sink, unsigned blocks, int64_t& la
 // written.
 constexpr float kTame = 0x1p100f;
 
-READ_AVX inline __m256 Magnitude(__m256 x) noexcept
+READ_AVX_INLINE __m256 Magnitude(__m256 x) noexcept
 {
     return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x);
 }
 
-READ_AVX inline bool AllTame(__m256 x) noexcept
+READ_AVX_INLINE bool AllTame(__m256 x) noexcept
 {
     return _mm256_movemask_ps(_mm256_cmp_ps(Magnitude(x), _mm256_set1_ps(kTame), _CMP_LE_OQ)) == 0xFF;
 }
 
-READ_AVX inline bool AllNormal(__m256 x) noexcept
+READ_AVX_INLINE bool AllNormal(__m256 x) noexcept
 {
     return _mm256_movemask_ps(_mm256_cmp_ps(Magnitude(x), _mm256_set1_ps(0x1p-126f), _CMP_GE_OQ)) == 0xFF;
 }
@@ -348,7 +350,7 @@ struct Frames8
     int64_t stride;
     bool pairs;
 
-    READ_AVX void Load(int64_t f, __m256& y, __m256& z) const noexcept
+    READ_AVX_INLINE void Load(int64_t f, __m256& y, __m256& z) const noexcept
     {
         if (pairs)
         {
@@ -364,14 +366,14 @@ struct Frames8
         if (d1) z = One(d1, f);
     }
     // One channel's frames f .. f + 7.
-    READ_AVX __m256 Channel(int c, int64_t f) const noexcept
+    READ_AVX_INLINE __m256 Channel(int c, int64_t f) const noexcept
     {
         if (!pairs) return One(c == 0 ? d0 : d1, f);
         __m256 y, z;
         Load(f, y, z);
         return c == 0 ? y : z;
     }
-    READ_AVX __m256 One(const float* d, int64_t f) const noexcept
+    READ_AVX_INLINE __m256 One(const float* d, int64_t f) const noexcept
     {
         if (stride == 1) return _mm256_loadu_ps(d + f);
         const int64_t s = stride;
@@ -380,7 +382,7 @@ struct Frames8
     }
 };
 
-READ_AVX inline __m256 UnpitchedLanes(const Frames8& frames, int c, int64_t f, __m256 y0, float previous,
+READ_AVX_INLINE __m256 UnpitchedLanes(const Frames8& frames, int c, int64_t f, __m256 y0, float previous,
                                       __m256 t) noexcept
 {
     if (AllNormal(y0)) return y0;
