@@ -892,7 +892,12 @@ TEST(VoiceSampleReadKernels, EightLanesGiveTheScalarAndFourLaneBits)
         for (double position : {33.25, 60.3, 0.4}) starts.push_back({position, step, false});
     for (double step : steps)
         for (double position : {520.7, 1000.1}) starts.push_back({position, step, true});
-    // Unpitched: the copy, blocks with zeros and denormals, huge frames and NaN ahead.
+    // Ties under round to nearest: a position an odd number of its ulps from
+    // zero takes a step one ulp apart from the rest (forward in [32, 64),
+    // reversed in [512, 1024)).
+    for (double position : {33.25, 33.25 + 0x1p-47}) starts.push_back({position, 1.0 + 0x1p-48, false});
+    for (double position : {1000.0, 1000.0 + 0x1p-43}) starts.push_back({position, 1.0 + 0x1p-44, true});
+    // Unpitched runs, which keep the 4-lane copy: zeros, denormals, huge frames and NaN ahead.
     for (double position : {100.0, 34.0, 60.0, 2.0}) starts.push_back({position, 1.0, false});
     const unsigned counts[] = {0, 1, 3, 7, 8, 9, 31, 32, 200};
     std::vector<float> amp(200), bus(600);

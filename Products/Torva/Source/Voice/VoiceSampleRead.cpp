@@ -408,11 +408,14 @@ inline bool Copies(const Run& run, bool reversed) noexcept
     return !reversed && run.increment == 1.0 && run.position == std::floor(run.position);
 }
 
-// Runs of a block of eight or more take the 8-lane kernel for their blocks
-// where it is chosen.
-inline bool InEightLanes(unsigned count) noexcept
+// Pitched runs of a block of eight or more take the 8-lane kernel for their
+// blocks where it is chosen. Unpitched runs keep the 4-lane copy: on the
+// groove, whose runs are nearly all unpitched, an 8-lane copy cost more
+// than it saved.
+inline bool InEightLanes(const Run& run, bool reversed, unsigned count) noexcept
 {
-    return count >= 8 && s_lanes.load(std::memory_order_relaxed) == static_cast<int>(Lanes::kEight);
+    return count >= 8 && s_lanes.load(std::memory_order_relaxed) == static_cast<int>(Lanes::kEight) &&
+           !Copies(run, reversed);
 }
 
 template <bool Stereo, class Sink>
@@ -568,7 +571,7 @@ unsigned RunMemo::Miss(double position, double increment, int64_t frame, unsigne
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
-    if (InEightLanes(count))
+    if (InEightLanes(run, reversed, count))
     {
         int64_t last = 0;
         const unsigned done = ReadBlocksAVX(run, stereo, reversed, left, right, count, last);
@@ -584,7 +587,7 @@ int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& given, unsigned count) noexcept
 {
     Mix mix = given;
-    if (InEightLanes(count))
+    if (InEightLanes(run, reversed, count))
     {
         int64_t last = 0;
         const unsigned done = ReadBlocksAVX(run, stereo, reversed, mix, count, last);

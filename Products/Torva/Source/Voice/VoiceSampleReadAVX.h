@@ -8,9 +8,9 @@
 
 namespace VoiceSampleRead {
 
-// The samples read (a multiple of 8, 0 where the run's positions pass the
-// 32-bit frame range), run moved on past them and last set to the last
-// frame read. Audio thread.
+// The samples read of a pitched run (a multiple of 8, 0 where the run's
+// positions pass the 32-bit frame range), run moved on past them and last
+// set to the last frame read. Audio thread.
 unsigned ReadBlocksAVX(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count,
                        int64_t& last) noexcept;
 // The same added into the bus, mix.peaks raised. Audio thread.
