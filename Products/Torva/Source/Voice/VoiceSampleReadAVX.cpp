@@ -38,6 +38,16 @@ READ_AVX_INLINE bool StepsExactly(double position, double increment, unsigned co
     return reversed ? position - reach >= low + 16.0 * ulp : position + reach <= 2.0 * low - 16.0 * ulp;
 }
 
+// Each lane's frame and fraction, as the cursor takes them.
+READ_AVX_INLINE void Split(__m256d a, __m256d b, __m256& t, int32_t (&f)[8]) noexcept
+{
+    const __m256d fa = _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d fb = _mm256_round_pd(b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(b, fb)), _mm256_cvtpd_ps(_mm256_sub_pd(a, fa)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(f), _mm256_cvttpd_epi32(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 4), _mm256_cvttpd_epi32(b));
+}
+
 // The positions of one block of eight samples after another: the sums one
 // step at a time, or by whole steps where they are exact (above).
 template <bool Reversed>
@@ -80,22 +90,19 @@ struct Positions
         low = _mm256_add_pd(low, eight);
         high = _mm256_add_pd(high, eight);
     }
+    // The next block's fractions and frames.
+    READ_AVX_INLINE void Block(__m256& t, int32_t (&f)[8]) noexcept
+    {
+        __m256d a, b;
+        Next(a, b);
+        Split(a, b, t, f);
+    }
     // The position after the blocks taken.
     READ_AVX double End() const noexcept
     {
         return stepped ? _mm_cvtsd_f64(_mm256_castpd256_pd128(low)) : position;
     }
 };
-
-// Each lane's frame and fraction, as the cursor takes them.
-READ_AVX_INLINE void Split(__m256d a, __m256d b, __m256& t, int32_t (&f)[8]) noexcept
-{
-    const __m256d fa = _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d fb = _mm256_round_pd(b, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    t = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_sub_pd(b, fb)), _mm256_cvtpd_ps(_mm256_sub_pd(a, fa)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(f), _mm256_cvttpd_epi32(a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 4), _mm256_cvttpd_epi32(b));
-}
 
 // The 4-lane Hermite's operations, eight lanes at a time.
 READ_AVX_INLINE __m256 Hermite8(__m256 yp, __m256 y0, __m256 y1, __m256 y2, __m256 t) noexcept
@@ -226,10 +233,8 @@ READ_AVX unsigned PairBlocks(Run& run, Sink& sink, unsigned blocks, int64_t& las
     int32_t f[8] = {};
     for (unsigned i = 0; i < blocks; i += 8)
     {
-        __m256d pa, pb;
-        positions.Next(pa, pb);
         __m256 t;
-        Split(pa, pb, t, f);
+        positions.Block(t, f);
         __m256 a[4], b[4];
         for (int j = 0; j < 4; ++j)
         {
@@ -292,10 +297,8 @@ READ_AVX unsigned PlaneBlocks(Run& run, Sink& sink, unsigned blocks, int64_t& la
     int32_t f[8] = {};
     for (unsigned i = 0; i < blocks; i += 8)
     {
-        __m256d pa, pb;
-        positions.Next(pa, pb);
         __m256 t;
-        Split(pa, pb, t, f);
+        positions.Block(t, f);
         for (int j = 0; j < 8; ++j) s[j] = static_cast<int64_t>(f[j]) * run.stride;
         // Adjacent frames load a lane at a time once the frame before the
         // lowest one read is still in the file.
