@@ -2,7 +2,8 @@
 // sample at +3.5 semitones (fractional reads) rendered at 48 kHz, for 1 and
 // 128 voices, in 32-sample sub-blocks and in 1-sample ones (the per-chunk
 // parameter update), plain, with all 42 rows modulated by 4 sources, in the
-// vintage mode, looping with a crossfade, and untuned at the render's rate.
+// vintage mode, looping with a crossfade, and untuned at the render's rate;
+// the vector kernel in 8 lanes where the processor has AVX and held to 4.
 // Each run counts the allocations made while it renders. The plain voice also runs with each of
 // the read's kernels, beside a plain C loop of the same read and mix (the
 // floor a voice's cost is measured against).
@@ -76,8 +77,10 @@ void RenderVoices(benchmark::State& state)
     const auto voices = static_cast<int>(state.range(0));
     const auto block = static_cast<int>(state.range(1));
     const auto mode = static_cast<Mode>(state.range(2));
-    const auto kernel = static_cast<VoiceSampleRead::Kernel>(state.range(3));
+    // 3: the vector kernel held to 4 lanes where the processor would take 8.
+    const auto kernel = static_cast<VoiceSampleRead::Kernel>(std::min<int64_t>(state.range(3), 2));
     VoiceSampleRead::SelectKernel(kernel);
+    VoiceSampleRead::SelectLanes(state.range(3) == 3 ? VoiceSampleRead::Lanes::kFour : VoiceSampleRead::Lanes::kEight);
 
     auto engine = VFoundation::MakeRef<Engine>(0, nullptr, nullptr);
     auto layerRef = VFoundation::MakeRef<Layer>(0, 0, 0, nullptr, nullptr);
@@ -163,6 +166,7 @@ void RenderVoices(benchmark::State& state)
         static_cast<double>(voices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = static_cast<double>(allocations);
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+    VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight);
 }
 
 // The same voices as a plain C loop: each reads the stereo file by the same
@@ -228,13 +232,13 @@ void PlainReadLoop(benchmark::State& state)
 
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
-    ->ArgsProduct({{1, 128}, {32, 1}, {kModulated, kVintage, kLoopingCrossfade}, {2}});
-// The plain voice by each kernel (reference, scalar, vector).
+    ->ArgsProduct({{1, 128}, {32, 1}, {kModulated, kVintage, kLoopingCrossfade}, {2, 3}});
+// The plain voice by each kernel (reference, scalar, vector, vector in 4 lanes).
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
-    ->ArgsProduct({{1, 128}, {32, 1}, {kPlain}, {0, 1, 2}});
-// The untuned voice (a file at the render's rate), by the scalar and vector kernels.
+    ->ArgsProduct({{1, 128}, {32, 1}, {kPlain}, {0, 1, 2, 3}});
+// The untuned voice (a file at the render's rate), by the scalar and vector kernels (8 and 4 lanes).
 BENCHMARK(RenderVoices)
     ->ArgNames({"voices", "block", "mode", "kernel"})
-    ->ArgsProduct({{1, 128}, {32}, {kUnpitched}, {1, 2}});
+    ->ArgsProduct({{1, 128}, {32}, {kUnpitched}, {1, 2, 3}});
 BENCHMARK(PlainReadLoop)->ArgNames({"voices", "block"})->ArgsProduct({{1, 128}, {32}});

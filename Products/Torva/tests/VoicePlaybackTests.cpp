@@ -16,6 +16,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -150,10 +151,20 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
             VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
             std::vector<float> reference[2];
             int referenceLength = 0;
-            for (auto kernel : {VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Kernel::kScalar,
-                                VoiceSampleRead::Kernel::kVector})
+            const struct
+            {
+                VoiceSampleRead::Kernel kernel;
+                VoiceSampleRead::Lanes lanes;
+                const char* name;
+            } kernels[] = {{VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Lanes::kFour, "reference"},
+                           {VoiceSampleRead::Kernel::kScalar, VoiceSampleRead::Lanes::kFour, "scalar"},
+                           {VoiceSampleRead::Kernel::kVector, VoiceSampleRead::Lanes::kFour, "4 lanes"},
+                           {VoiceSampleRead::Kernel::kVector, VoiceSampleRead::Lanes::kEight, "8 lanes"}};
+            for (const auto& [kernel, lanes, name] : kernels)
             {
                 VoiceSampleRead::SelectKernel(kernel);
+                // Where the processor lacks AVX the last row repeats the 4 lanes.
+                VoiceSampleRead::SelectLanes(lanes);
                 Load(files[c.file][c.channels - 1]);
                 FlatEnvelope();
                 GetLayer().m_isReversed = c.reversed;
@@ -176,7 +187,7 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
                     EXPECT_GT(length, 1000);
                     continue;
                 }
-                SCOPED_TRACE(kernel == VoiceSampleRead::Kernel::kScalar ? "scalar" : "vector");
+                SCOPED_TRACE(name);
                 EXPECT_EQ(length, referenceLength);
                 ASSERT_EQ(m_left.size(), reference[0].size());
                 EXPECT_EQ(std::memcmp(m_left.data(), reference[0].data(), m_left.size() * sizeof(float)), 0);
@@ -184,6 +195,7 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
             }
         }
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
+    VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight);
 }
 
 // What the voice adds into the bus after its read, and the peaks it keeps
@@ -835,6 +847,148 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                 EXPECT_EQ(gotPeaks[0], 0.05f);
             }
         }
+}
+
+// The 8-lane pitched runs against the scalar run (the reference read's bits)
+// and the 4-lane one, stored and mixed into the bus: every frame layout,
+// both directions, steps from tiny to nearly 2 (the 44.1 kHz file at 48 kHz
+// among them), one whose sums tie under round to nearest, runs that cross a
+// binade of the position or start below 1, unpitched runs, counts around
+// the blocks of eight, huge frames and NaN in the read, peaks kept or not,
+// a mono read into both channels and a bus whose two channels are one buffer.
+TEST(VoiceSampleReadKernels, EightLanesGiveTheScalarAndFourLaneBits)
+{
+    if (VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight) != VoiceSampleRead::Lanes::kEight)
+        GTEST_SKIP() << "the processor lacks AVX";
+    constexpr int kFrames = 1200;
+    std::vector<float> a(kFrames), b(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        a[static_cast<size_t>(i)] = i % 11 == 0 ? -0.0f : std::sin(0.05f * static_cast<float>(i));
+        b[static_cast<size_t>(i)] = i % 13 == 0 ? 1e-40f : std::cos(0.09f * static_cast<float>(i));
+    }
+    a[45] = 3e38f;
+    b[47] = -3e38f;
+    a[70] = std::numeric_limits<float>::quiet_NaN();
+    b[505] = std::numeric_limits<float>::quiet_NaN();
+    a[508] = -3e38f;
+    struct Layout
+    {
+        const char* name;
+        int slots; // interleaved slots a frame; 0: two planes
+        bool stereo;
+    };
+    const Layout layouts[] = {{"mono", 1, false},   {"planes", 0, true},         {"pair", 2, true},
+                              {"three slots", 3, true}, {"mono from a pair", 2, false}};
+    struct Start
+    {
+        double position;
+        double increment;
+        bool reversed;
+    };
+    const double steps[] = {44100.0 / 48000.0, 1.0, 1.37, 0.7071067811865476, 1e-3, 1.999, 1.0 + 0x1p-48};
+    std::vector<Start> starts;
+    for (double step : steps)
+        for (double position : {33.25, 60.3, 0.4}) starts.push_back({position, step, false});
+    for (double step : steps)
+        for (double position : {520.7, 1000.1}) starts.push_back({position, step, true});
+    // Ties under round to nearest: a position an odd number of its ulps from
+    // zero takes a step one ulp apart from the rest (forward in [32, 64),
+    // reversed in [512, 1024)).
+    for (double position : {33.25, 33.25 + 0x1p-47}) starts.push_back({position, 1.0 + 0x1p-48, false});
+    for (double position : {1000.0, 1000.0 + 0x1p-43}) starts.push_back({position, 1.0 + 0x1p-44, true});
+    // Unpitched runs, which keep the 4-lane copy: zeros, denormals, huge frames and NaN ahead.
+    for (double position : {100.0, 34.0, 60.0, 2.0}) starts.push_back({position, 1.0, false});
+    const unsigned counts[] = {0, 1, 3, 7, 8, 9, 31, 32, 200};
+    std::vector<float> amp(200), bus(600);
+    for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
+    for (size_t i = 0; i < bus.size(); ++i) bus[i] = std::cos(0.3f * static_cast<float>(i)) * 0.1f;
+    const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    for (const Layout& layout : layouts)
+    {
+        std::vector<float> data, plane;
+        const int slots = std::max(layout.slots, 1);
+        for (int i = 0; i < kFrames; ++i)
+            for (int k = 0; k < slots; ++k) data.push_back(k == 1 ? b[static_cast<size_t>(i)] : a[static_cast<size_t>(i)]);
+        const float* channel1 = layout.slots == 0 ? b.data() : data.data() + (slots > 1 ? 1 : 0);
+        for (const Start& start : starts)
+            for (unsigned count : counts)
+                for (int direction : {FE_DOWNWARD, FE_TONEAREST})
+                {
+                    SCOPED_TRACE(::testing::Message() << layout.name << (start.reversed ? " reversed" : " forward")
+                                                      << " from " << start.position << " by " << start.increment
+                                                      << ", " << count << " samples, rounding " << direction);
+                    VDSP::ScopedAudioFloatingPoint floatingPoint(direction);
+                    const VoiceSampleRead::Run begin{data.data(), channel1, slots, start.position, start.increment,
+                                                     0.1f, -0.2f};
+                    // Stored: the scalar run, the 4 lanes and the 8.
+                    float out[3][2][200];
+                    std::memset(out, 0x5a, sizeof(out));
+                    VoiceSampleRead::Run runs[3] = {begin, begin, begin};
+                    int64_t last[3];
+                    last[0] = VoiceSampleRead::ReadRunScalar(runs[0], layout.stereo, start.reversed, out[0][0],
+                                                             out[0][1], count);
+                    for (int form = 1; form < 3; ++form)
+                    {
+                        VoiceSampleRead::SelectLanes(form == 1 ? VoiceSampleRead::Lanes::kFour
+                                                               : VoiceSampleRead::Lanes::kEight);
+                        last[form] = VoiceSampleRead::ReadRunVector(runs[form], layout.stereo, start.reversed,
+                                                                    out[form][0], out[form][1], count);
+                    }
+                    for (int form = 1; form < 3; ++form)
+                    {
+                        SCOPED_TRACE(form == 1 ? "4 lanes" : "8 lanes");
+                        if (count > 0) { EXPECT_EQ(last[form], last[0]); }
+                        EXPECT_TRUE(same(runs[form].position, runs[0].position));
+                        EXPECT_TRUE(same(runs[form].previous0, runs[0].previous0));
+                        EXPECT_TRUE(same(runs[form].previous1, runs[0].previous1));
+                        EXPECT_EQ(std::memcmp(out[form], out[0], sizeof(out[0])), 0);
+                    }
+                    // Mixed straight into the bus by the 8 lanes, against the
+                    // scalar run mixed by hand, left before right.
+                    for (bool peaks : {false, true})
+                        for (bool oneBus : {false, true})
+                        {
+                            SCOPED_TRACE(::testing::Message() << (peaks ? "peaks" : "no peaks")
+                                                              << (oneBus ? ", one bus channel" : ""));
+                            std::vector<float> want = bus, got = bus;
+                            float wantPeaks[2] = {0.05f, 0.0f}, gotPeaks[2] = {0.05f, 0.0f};
+                            float* wl = want.data() + 3;
+                            float* wr = oneBus ? wl : want.data() + 300;
+                            for (unsigned i = 0; i < count; ++i)
+                            {
+                                const float xl = out[0][0][i] * amp[i] * 0.7f;
+                                const float xr = (layout.stereo ? out[0][1][i] : out[0][0][i]) * amp[i] * 0.7f;
+                                wl[i] = wl[i] + xl;
+                                wr[i] = wr[i] + xr;
+                                wantPeaks[0] = std::max(wantPeaks[0], std::fabs(xl));
+                                wantPeaks[1] = std::max(wantPeaks[1], std::fabs(xr));
+                            }
+                            float* gl = got.data() + 3;
+                            const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, oneBus ? gl : got.data() + 300,
+                                                           peaks ? gotPeaks : nullptr};
+                            VoiceSampleRead::Run mixed = begin;
+                            const int64_t mixedLast =
+                                VoiceSampleRead::ReadRunVector(mixed, layout.stereo, start.reversed, mix, count);
+                            if (count > 0) { EXPECT_EQ(mixedLast, last[0]); }
+                            EXPECT_TRUE(same(mixed.position, runs[0].position));
+                            EXPECT_TRUE(same(mixed.previous0, runs[0].previous0));
+                            EXPECT_TRUE(same(mixed.previous1, runs[0].previous1));
+                            // A NaN's sign is the compiler's to choose (the 4-lane
+                            // kernel's own forms differ in it): NaN matches NaN.
+                            for (size_t k = 0; k < got.size(); ++k)
+                            {
+                                if (!(std::isnan(got[k]) && std::isnan(want[k])))
+                                {
+                                    ASSERT_TRUE(same(got[k], want[k])) << "bus slot " << k;
+                                }
+                            }
+                            if (peaks) { EXPECT_TRUE(same(gotPeaks, wantPeaks)); }
+                            else { EXPECT_EQ(gotPeaks[0], 0.05f); }
+                        }
+                }
+    }
+    VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight);
 }
 
 TEST_F(VoicePlayback, MonoFilesSoundInBothChannelsAndStereoKeepsItsChannels)

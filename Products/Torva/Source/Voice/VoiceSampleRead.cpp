@@ -1,5 +1,7 @@
 #include "VoiceSampleRead.h"
 
+#include "VoiceSampleReadAVX.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -11,6 +13,16 @@ namespace VoiceSampleRead {
 namespace {
 
 std::atomic<int> s_kernel{static_cast<int>(Kernel::kVector)};
+
+bool HasAVX() noexcept
+{
+    // Also asks whether the system saves the AVX registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+const bool s_hasAVX = HasAVX();
+std::atomic<int> s_lanes{static_cast<int>(s_hasAVX ? Lanes::kEight : Lanes::kFour)};
 
 // The position one output sample after another: the frame under it and the
 // fraction past it, then one step on (back when reversed).
@@ -391,11 +403,25 @@ int64_t Unpitched(Run& run, Sink& sink, unsigned count) noexcept
 
 // The kernel for the run's direction and pitch: whole positions at step 1
 // forward take the copy.
+inline bool Copies(const Run& run, bool reversed) noexcept
+{
+    return !reversed && run.increment == 1.0 && run.position == std::floor(run.position);
+}
+
+// Pitched runs of a block of eight or more take the 8-lane kernel for their
+// blocks where it is chosen. Unpitched runs keep the 4-lane copy: on the
+// groove, whose runs are nearly all unpitched, an 8-lane copy cost more
+// than it saved.
+inline bool InEightLanes(const Run& run, bool reversed, unsigned count) noexcept
+{
+    return count >= 8 && s_lanes.load(std::memory_order_relaxed) == static_cast<int>(Lanes::kEight) &&
+           !Copies(run, reversed);
+}
+
 template <bool Stereo, class Sink>
 int64_t Read(Run& run, bool reversed, Sink& sink, unsigned count) noexcept
 {
-    if (!reversed && run.increment == 1.0 && run.position == std::floor(run.position))
-        return Unpitched<Stereo>(run, sink, count);
+    if (Copies(run, reversed)) return Unpitched<Stereo>(run, sink, count);
     return reversed ? Vector<Stereo, true>(run, sink, 0, count) : Vector<Stereo, false>(run, sink, 0, count);
 }
 
@@ -443,6 +469,18 @@ void SelectKernel(Kernel kernel) noexcept
 Kernel SelectedKernel() noexcept
 {
     return static_cast<Kernel>(s_kernel.load(std::memory_order_relaxed));
+}
+
+Lanes SelectLanes(Lanes lanes) noexcept
+{
+    if (!s_hasAVX) lanes = Lanes::kFour;
+    s_lanes.store(static_cast<int>(lanes), std::memory_order_relaxed);
+    return lanes;
+}
+
+Lanes SelectedLanes() noexcept
+{
+    return static_cast<Lanes>(s_lanes.load(std::memory_order_relaxed));
 }
 
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
@@ -533,12 +571,32 @@ unsigned RunMemo::Miss(double position, double increment, int64_t frame, unsigne
 
 int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
 {
+    if (InEightLanes(run, reversed, count))
+    {
+        int64_t last = 0;
+        const unsigned done = ReadBlocksAVX(run, stereo, reversed, left, right, count, last);
+        if (done == count) return last;
+        left += done;
+        if (right) right += done;
+        count -= done;
+    }
     Store sink{left, right};
     return stereo ? Read<true>(run, reversed, sink, count) : Read<false>(run, reversed, sink, count);
 }
 
-int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsigned count) noexcept
+int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& given, unsigned count) noexcept
 {
+    Mix mix = given;
+    if (InEightLanes(run, reversed, count))
+    {
+        int64_t last = 0;
+        const unsigned done = ReadBlocksAVX(run, stereo, reversed, mix, count, last);
+        if (done == count) return last;
+        mix.amp += done;
+        mix.left += done;
+        mix.right += done;
+        count -= done;
+    }
     if (mix.peaks)
         return stereo ? ReadInto<false, true>(run, reversed, mix, count)
                       : ReadInto<true, true>(run, reversed, mix, count);

@@ -40,6 +40,17 @@ enum class Kernel : int
 void SelectKernel(Kernel kernel) noexcept;
 Kernel SelectedKernel() noexcept;
 
+// The vector kernel's lanes: 8 where the processor has AVX (the default
+// there), else 4. Both give the same bits. Asking for 8 where the processor
+// lacks AVX keeps 4; returns the lanes in use. Set-up only, as SelectKernel.
+enum class Lanes : int
+{
+    kFour = 4,
+    kEight = 8,
+};
+Lanes SelectLanes(Lanes lanes) noexcept;
+Lanes SelectedLanes() noexcept;
+
 // One run of plain reads: the file's channels and frame stride, the
 // position and its step (subtracted when reversed), the frame values kept
 // from the previous output sample. The caller bounds count so that no read
