@@ -1018,8 +1018,8 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
                           Road::kStepEdited,      Road::kPowerOffAndOn, Road::kResync,
                           Road::kRecording,       Road::kSuppressedAndReleased};
     constexpr long kSamples = 3 * 16 * 6000;
-    constexpr long kChangeAt = 1407 * 32;
-    constexpr long kBackAt = 2188 * 32;
+    constexpr long kChangeAt = 2550 * 32;
+    constexpr long kBackAt = 3400 * 32;
     struct Seen
     {
         long start;
