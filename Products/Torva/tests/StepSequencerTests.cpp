@@ -73,7 +73,12 @@ protected:
         state.SetLastPlayPosition(-1.0);
         state.SetProcessOffset(0.0);
         m_torva->GetEngine(e)->SetSwingTemplateDepth(0.0f);
-        StepPattern& pattern = *m_torva->GetPatternPtr(e, 0);
+        return SetUpPattern(e, 0, resolution, n);
+    }
+    // Pattern p of engine e: n steps on every track, synced to the song.
+    StepPattern& SetUpPattern(int e, int p, StepPattern::Resolution resolution, int n)
+    {
+        StepPattern& pattern = *m_torva->GetPatternPtr(e, p);
         pattern.AllocateAllTracks(static_cast<unsigned>(n));
         pattern.AllocateSteps(static_cast<unsigned>(n));
         pattern.SetResolution(resolution);
@@ -951,12 +956,7 @@ TEST_F(StepSequencerTest, TheShownStepsFollowATrackLengthChangedWhilePlaying)
             State(0).SetTrackLooping(false, t);
             State(0).SetCurrentStep(0, t);
         }
-        StepPattern& next = *m_torva->GetPatternPtr(0, 1);
-        next.AllocateAllTracks(16);
-        next.AllocateSteps(16);
-        next.SetResolution(StepPattern::Sixteenth);
-        next.SetNumberOfSteps(16, true);
-        next.SetSyncMode(StepPattern::Sync);
+        StepPattern& next = SetUpPattern(0, 1, StepPattern::Sixteenth, 16);
         next.GetTrackPtr(3)->SetTrackLength(5);
         VFoundation::VObjectRef<Track> shorter = VFoundation::MakeRef<Track>(16);
         shorter->SetTrackLength(5);
@@ -1049,12 +1049,7 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         }
         for (int s = 0; s < 16; s += 4) StepOf(0, s).SetStepOn();
         StepOf(5, 3).SetStepOn();
-        StepPattern& other = *m_torva->GetPatternPtr(0, 1);
-        other.AllocateAllTracks(12);
-        other.AllocateSteps(12);
-        other.SetResolution(StepPattern::Sixteenth);
-        other.SetNumberOfSteps(12, true);
-        other.SetSyncMode(StepPattern::Sync);
+        StepPattern& other = SetUpPattern(0, 1, StepPattern::Sixteenth, 12);
         for (int s = 0; s < 12; s += 3) other.GetTrackPtr(0)->GetStep(s)->SetStepOn();
         m_sequencer = std::make_unique<StepSequencer>(m_torva);
         std::vector<Seen> seen;

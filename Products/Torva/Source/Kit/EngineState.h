@@ -121,7 +121,8 @@ public:
     void DecrementPadSupression(int pad) noexcept;
     int32_t GetPadSupression(int pad) const noexcept { return m_padStates[pad].GetPadSupression(); }
     // Bit p set while pad p's count is above 0: the sequencer's countdown
-    // at every sixteenth visits these pads alone, not 64 pad states.
+    // at every sixteenth visits these pads alone, not 64 pad states. Audio
+    // thread.
     uint64_t GetSuppressedPads() const noexcept { return m_suppressedPads.load(std::memory_order_relaxed); }
 
     // Switches. Audio thread (note repeat synced: editor thread).
