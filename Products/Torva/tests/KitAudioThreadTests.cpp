@@ -76,6 +76,7 @@ TEST(KitAudioThread, OperationsAllocateAndLockNothing)
         state.SetCurrentStep(4, 10);
         state.SetPadSuppressed(2, 3);
         state.DecrementPadSupression(3);
+        EXPECT_EQ(state.GetSuppressedPads(), uint64_t{1} << 3);
         state.SetGraphRecordLastCC(3, 4, 64);
         state.ClearGraphRecordLastCC(-1);
         state.SetPadQuellixValue(3, 1, 0.5f);

@@ -73,7 +73,12 @@ protected:
         state.SetLastPlayPosition(-1.0);
         state.SetProcessOffset(0.0);
         m_torva->GetEngine(e)->SetSwingTemplateDepth(0.0f);
-        StepPattern& pattern = *m_torva->GetPatternPtr(e, 0);
+        return SetUpPattern(e, 0, resolution, n);
+    }
+    // Pattern p of engine e: n steps on every track, synced to the song.
+    StepPattern& SetUpPattern(int e, int p, StepPattern::Resolution resolution, int n)
+    {
+        StepPattern& pattern = *m_torva->GetPatternPtr(e, p);
         pattern.AllocateAllTracks(static_cast<unsigned>(n));
         pattern.AllocateSteps(static_cast<unsigned>(n));
         pattern.SetResolution(resolution);
@@ -682,6 +687,96 @@ TEST_F(StepSequencerTest, JumpsBackPreRollAndSuppressionPlayNothingInBetween)
     EXPECT_EQ(onsets[0].step, 3) << "steps 1 and 2 are skipped";
 }
 
+// Suppression edited while a pattern plays: set on the first, a middle and
+// the last pad, released early, pushed below zero, carried into the state by
+// a copy and a swap (with a pad already counting down). After every
+// sub-block each pad's count is what a count down over all 64 pads at every
+// new sixteenth gives, the mask holds exactly the pads above 0, and a step
+// plays only on a pad no longer suppressed.
+TEST_F(StepSequencerTest, SuppressedPadsCountDownEverySixteenthThroughEveryEdit)
+{
+    enum class Road
+    {
+        kSet,
+        kReleased,
+        kBelowZero,
+        kCopiedAndSwapped,
+    };
+    const int played[] = {0, 31, 63};
+    for (const int pad : played) AllOn(pad);
+    constexpr long kSamples = 10 * 6000;
+    constexpr long kEditAt = 300 * 32;
+    constexpr long kReleaseAt = 625 * 32;
+    for (const Road road : {Road::kSet, Road::kReleased, Road::kBelowZero, Road::kCopiedAndSwapped})
+    {
+        SCOPED_TRACE(static_cast<int>(road));
+        State(0).Initialize();
+        State(0).SetGateEnabled(true);
+        State(0).SetLastPlayPosition(-1.0);
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        int expected[64] = {};
+        std::vector<std::pair<unsigned, int>> due, heard;
+        for (long start = 0; start < kSamples; start += 32)
+        {
+            if (road == Road::kCopiedAndSwapped && start == 0)
+            {
+                // Already counting down when the copy is taken.
+                State(0).SetPadSuppressed(5, 31);
+                expected[31] = 5;
+            }
+            if (start == kEditAt)
+            {
+                switch (road)
+                {
+                case Road::kSet:
+                case Road::kReleased:
+                    for (const int pad : played) State(0).SetPadSuppressed(3, pad);
+                    break;
+                case Road::kBelowZero: State(0).DecrementPadSupression(31); break;
+                case Road::kCopiedAndSwapped:
+                {
+                    auto other = std::make_unique<EngineState>();
+                    other->CopyFrom(State(0));
+                    other->SetPadSuppressed(2, 63);
+                    other->SetPadSuppressed(4, 0);
+                    State(0).SwapWith(*other);
+                    break;
+                }
+                }
+                for (int pad = 0; pad < 64; ++pad) expected[pad] = State(0).GetPadSupression(pad);
+            }
+            if (road == Road::kReleased && start == kReleaseAt)
+            {
+                State(0).SetPadSuppressed(0, 31);
+                expected[31] = 0;
+            }
+            const int32_t before = State(0).GetLastNumberOf16ths();
+            m_time->SetSubBlockPosition(static_cast<double>(start) / SamplesPerQuarter());
+            m_probe.ClearNoteStarts();
+            m_sequencer->Process(0.0, 32.0, 0, 32);
+            if (State(0).GetLastNumberOf16ths() != before)
+                for (int& count : expected)
+                    if (count > 0) --count;
+            for (int i = 0; i < m_probe.GetNumberOfNoteStarts(); ++i)
+                heard.emplace_back(m_probe.GetNoteStart(i).pad, m_probe.GetNoteStart(i).step);
+            const long step = (start + 31) / 6000;
+            if (step * 6000 >= start && step * 6000 < start + 32)
+                for (const int pad : played)
+                    if (expected[pad] <= 0) due.emplace_back(static_cast<unsigned>(pad), static_cast<int>(step));
+            const uint64_t mask = State(0).GetSuppressedPads();
+            for (int pad = 0; pad < 64; ++pad)
+            {
+                ASSERT_EQ(State(0).GetPadSupression(pad), expected[pad]) << "pad " << pad << " at " << start;
+                ASSERT_EQ((mask >> pad) & 1u, expected[pad] > 0 ? 1u : 0u) << "pad " << pad << " at " << start;
+            }
+        }
+        std::sort(due.begin(), due.end());
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard, due);
+        EXPECT_EQ(due.size() < 30u, road != Road::kBelowZero) << "the steps suppressed";
+    }
+}
+
 // --- erase, controller recording, mute and solo, notices
 
 TEST_F(StepSequencerTest, NoteEraseOnlyInNormalModePostsTheStepOffAndTheErasedNotice)
@@ -861,12 +956,7 @@ TEST_F(StepSequencerTest, TheShownStepsFollowATrackLengthChangedWhilePlaying)
             State(0).SetTrackLooping(false, t);
             State(0).SetCurrentStep(0, t);
         }
-        StepPattern& next = *m_torva->GetPatternPtr(0, 1);
-        next.AllocateAllTracks(16);
-        next.AllocateSteps(16);
-        next.SetResolution(StepPattern::Sixteenth);
-        next.SetNumberOfSteps(16, true);
-        next.SetSyncMode(StepPattern::Sync);
+        StepPattern& next = SetUpPattern(0, 1, StepPattern::Sixteenth, 16);
         next.GetTrackPtr(3)->SetTrackLength(5);
         VFoundation::VObjectRef<Track> shorter = VFoundation::MakeRef<Track>(16);
         shorter->SetTrackLength(5);
@@ -904,6 +994,115 @@ TEST_F(StepSequencerTest, TheShownStepsFollowATrackLengthChangedWhilePlaying)
         bool shorterShown = false;
         for (size_t i = 0; i + 2 < kept.size(); i += 3) shorterShown |= kept[i] != kept[i + 2];
         EXPECT_TRUE(shorterShown) << "road " << static_cast<int>(road) << ": the change shows";
+    }
+}
+
+// What the sequencer keeps from call to call (the step time, the tracks'
+// rows, the first candidate's place) against a sequencer made anew every
+// sub-block, through the edits that must change it while a pattern plays:
+// the notes, their offsets and the shown steps match sub-block by sub-block.
+TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
+{
+    enum class Road
+    {
+        kPatternSwitched,
+        kStepCount,
+        kStepEdited,
+        kPowerOffAndOn,
+        kTempoMoved,
+        kResync,
+        kRecording,
+        kSuppressedAndReleased,
+    };
+    const Road roads[] = {Road::kPatternSwitched, Road::kStepCount, Road::kTempoMoved,
+                          Road::kStepEdited,      Road::kPowerOffAndOn, Road::kResync,
+                          Road::kRecording,       Road::kSuppressedAndReleased};
+    constexpr long kSamples = 3 * 16 * 6000;
+    constexpr long kChangeAt = 2550 * 32;
+    constexpr long kBackAt = 3400 * 32;
+    struct Seen
+    {
+        long start;
+        unsigned pad;
+        int step;
+        double offset;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto play = [&](Road road, bool fresh, std::vector<int>& shown) {
+        StepPattern& pattern = SetUpEngine(0, StepPattern::Sixteenth, 16);
+        m_time->SetRecording(false);
+        Tempo(120.0, 48000.0f);
+        State(0).SetCurrentLimitedStep(0);
+        State(0).SetIndexOfRecordingStep(0);
+        State(0).SetLastNumberOf16ths(-1);
+        State(0).SetPadSuppressed(0, 0);
+        for (int t = 0; t < 64; ++t)
+        {
+            TrackOf(t).SetTrackLength(16);
+            State(0).SetTrackLooping(false, t);
+            State(0).SetCurrentStep(0, t);
+        }
+        for (int s = 0; s < 16; ++s)
+        {
+            StepOf(0, s).SetStepOff();
+            StepOf(5, s).SetStepOff();
+        }
+        for (int s = 0; s < 16; s += 4) StepOf(0, s).SetStepOn();
+        StepOf(5, 3).SetStepOn();
+        StepPattern& other = SetUpPattern(0, 1, StepPattern::Sixteenth, 12);
+        for (int s = 0; s < 12; s += 3) other.GetTrackPtr(0)->GetStep(s)->SetStepOn();
+        m_sequencer = std::make_unique<StepSequencer>(m_torva);
+        std::vector<Seen> seen;
+        for (long start = 0; start < kSamples; start += 32)
+        {
+            if (start == kChangeAt) switch (road)
+                {
+                case Road::kPatternSwitched: State(0).SetCurrentPattern(1); break;
+                case Road::kStepCount: pattern.SetNumberOfSteps(12, true); break;
+                case Road::kStepEdited: StepOf(5, 9).SetStepOn(); break;
+                case Road::kPowerOffAndOn: State(0).SetPatternPower(false); break;
+                case Road::kTempoMoved: Tempo(97.0, 48000.0f); break;
+                case Road::kResync:
+                    pattern.SetSyncMode(StepPattern::Trigger);
+                    State(0).SetNeedsResync(true);
+                    break;
+                case Road::kRecording: m_time->SetRecording(true); break;
+                case Road::kSuppressedAndReleased: State(0).SetPadSuppressed(3, 0); break;
+                }
+            if (start == kBackAt)
+            {
+                if (road == Road::kPowerOffAndOn) State(0).SetPatternPower(true);
+                if (road == Road::kSuppressedAndReleased) State(0).SetPadSuppressed(0, 0);
+            }
+            if (fresh) m_sequencer = std::make_unique<StepSequencer>(m_torva);
+            // The tempo moves the song position on from where it was.
+            m_time->SetSubBlockPosition(start < kChangeAt || road != Road::kTempoMoved
+                                            ? static_cast<double>(start) / 24000.0
+                                            : kChangeAt / 24000.0 + static_cast<double>(start - kChangeAt) /
+                                                                        SamplesPerQuarter());
+            m_probe.ClearNoteStarts();
+            m_sequencer->Process(0.0, 32.0, 0, 32);
+            for (int i = 0; i < m_probe.GetNumberOfNoteStarts(); ++i)
+            {
+                const VoiceProbe::NoteStart& n = m_probe.GetNoteStart(i);
+                seen.push_back({start, n.pad, n.step, n.start});
+            }
+            shown.push_back(State(0).GetCurrentLimitedStep());
+            shown.push_back(State(0).GetCurrentStep(0));
+            shown.push_back(State(0).GetIndexOfRecordingStep());
+        }
+        State(0).SetCurrentPattern(0);
+        return seen;
+    };
+    for (const Road road : roads)
+    {
+        SCOPED_TRACE(static_cast<int>(road));
+        std::vector<int> keptShown, anewShown;
+        const std::vector<Seen> kept = play(road, false, keptShown);
+        const std::vector<Seen> anew = play(road, true, anewShown);
+        EXPECT_EQ(kept, anew);
+        EXPECT_EQ(keptShown, anewShown);
+        EXPECT_GT(kept.size(), 6u);
     }
 }
 

@@ -107,6 +107,7 @@ void EngineState::Initialize() noexcept
     m_noteRepeatBase.store(8, kRelaxed);
     ClearLevels();
     for (auto& pad : m_padStates) pad.Initialize();
+    m_suppressedPads.store(0, kRelaxed);
     m_padStateResets.fetch_add(1, std::memory_order_release);
     for (auto& pad : m_padValues)
         for (auto& value : pad) value.store(-1.0f, kRelaxed);
@@ -155,6 +156,7 @@ void EngineState::CopyFrom(const EngineState& other)
         Copy(m_trackSteps[t], other.m_trackSteps[t]);
         Copy(m_trackLooping[t], other.m_trackLooping[t]);
     }
+    Copy(m_suppressedPads, other.m_suppressedPads);
     Copy(m_currentLimitedStep, other.m_currentLimitedStep);
     Copy(m_patternPower, other.m_patternPower);
     Copy(m_currentPattern, other.m_currentPattern);
@@ -191,6 +193,7 @@ void EngineState::SwapWith(EngineState& other)
         Exchange(m_trackSteps[t], other.m_trackSteps[t]);
         Exchange(m_trackLooping[t], other.m_trackLooping[t]);
     }
+    Exchange(m_suppressedPads, other.m_suppressedPads);
     Exchange(m_currentLimitedStep, other.m_currentLimitedStep);
     Exchange(m_patternPower, other.m_patternPower);
     Exchange(m_currentPattern, other.m_currentPattern);
@@ -345,12 +348,23 @@ uint32_t EngineState::GetLastVelocity(int pad) const noexcept
 
 void EngineState::SetPadSuppressed(int32_t count, int pad) noexcept
 {
-    if (IsPad(pad)) m_padStates[pad].SetPadSuppressed(count);
+    if (!IsPad(pad)) return;
+    m_padStates[pad].SetPadSuppressed(count);
+    MarkSuppressed(pad);
 }
 
 void EngineState::DecrementPadSupression(int pad) noexcept
 {
-    if (IsPad(pad)) m_padStates[pad].DecrementPadSupression();
+    if (!IsPad(pad)) return;
+    m_padStates[pad].DecrementPadSupression();
+    MarkSuppressed(pad);
+}
+
+void EngineState::MarkSuppressed(int pad) noexcept
+{
+    const uint64_t bit = uint64_t{1} << pad;
+    const uint64_t mask = m_suppressedPads.load(kRelaxed);
+    m_suppressedPads.store(m_padStates[pad].GetPadSupression() > 0 ? mask | bit : mask & ~bit, kRelaxed);
 }
 
 void EngineState::SetPatternScrollViewState(const PatternScrollViewState& state, int pattern) noexcept

@@ -120,9 +120,14 @@ public:
     double GetPatternTriggerPPQPos() const noexcept { return m_patternTriggerPosition.load(std::memory_order_relaxed); }
 
     // Suppression: setters ignore a pad outside 0 .. 63; the getter is unchecked.
+    // Set and counted down here, not on the pad state, so the mask follows.
     void SetPadSuppressed(int32_t count, int pad) noexcept;
     void DecrementPadSupression(int pad) noexcept;
     int32_t GetPadSupression(int pad) const noexcept { return m_padStates[pad].GetPadSupression(); }
+    // Bit p set while pad p's count is above 0: the sequencer's countdown
+    // at every sixteenth visits these pads alone, not 64 pad states. Audio
+    // thread.
+    uint64_t GetSuppressedPads() const noexcept { return m_suppressedPads.load(std::memory_order_relaxed); }
 
     // Switches. Audio thread (note repeat synced: editor thread).
     void SetPatternPower(bool on) noexcept { m_patternPower.store(on, std::memory_order_relaxed); }
@@ -179,6 +184,16 @@ public:
     SelectionPair GetPadSelection() const noexcept { return m_padSelection.Load(); }
 
 private:
+    // A pad's bit after its count changed.
+    void MarkSuppressed(int pad) noexcept;
+
+    // What the sequencer reads of every engine each sub-block sits together
+    // at the front, not 415 KB in behind the pad states.
+    std::atomic<int32_t> m_currentPattern;
+    std::atomic<bool> m_patternPower;
+    std::atomic<int32_t> m_currentLimitedStep;
+    std::atomic<uint64_t> m_suppressedPads;
+
     // Read by every voice of the engine each chunk: one line for all.
     std::atomic<uint32_t> m_padStateResets{0};
     std::atomic<bool> m_needsResync;
@@ -198,9 +213,6 @@ private:
     std::atomic<float> m_padAuxValues[kNumberOfPads][kNumberOfAuxSends];
     std::atomic<int32_t> m_trackSteps[kNumberOfTracks];
     std::atomic<bool> m_trackLooping[kNumberOfTracks];
-    std::atomic<int32_t> m_currentLimitedStep;
-    std::atomic<bool> m_patternPower;
-    std::atomic<int32_t> m_currentPattern;
     std::atomic<int32_t> m_currentStep;
     std::atomic<bool> m_fullLevelEnabled;
     std::atomic<int32_t> m_fullLevelVelocity;

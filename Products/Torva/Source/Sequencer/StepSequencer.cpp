@@ -150,8 +150,9 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     if (newSixteenth)
     {
         state->SetLastNumberOf16ths(static_cast<int32_t>(q));
-        for (int pad = 0; pad < kNumberOfTracks; ++pad)
-            if (state->GetPadSupression(pad) > 0) state->DecrementPadSupression(pad);
+        // Only the pads still counting down; each leaves the mask at zero.
+        for (uint64_t left = state->GetSuppressedPads(); left != 0; left &= left - 1)
+            state->DecrementPadSupression(std::countr_zero(left));
     }
     if (call.preroll) return;
 
@@ -272,8 +273,15 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
     const int64_t first = bookkeepingOnly ? s : std::min<int64_t>(behind - 1, s);
     const int64_t last = bookkeepingOnly ? s : std::max<int64_t>(static_cast<int64_t>(std::ceil(x1)) + 1, s);
     // The candidates' places in the pattern step on by one: one division for
-    // the call, not one a candidate.
-    int64_t nextPlace = PositiveModulo(first, n);
+    // the call, not one a candidate, and none while the first candidate and
+    // the step count are those of the last call (a step lasts many calls).
+    if (extent.placeSteps != n || extent.firstCandidate != first)
+    {
+        extent.firstPlace = PositiveModulo(first, n);
+        extent.firstCandidate = first;
+        extent.placeSteps = n;
+    }
+    int64_t nextPlace = extent.firstPlace;
     for (int64_t c = first; c <= last; ++c)
     {
         const int64_t l = nextPlace;

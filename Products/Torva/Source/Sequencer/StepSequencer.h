@@ -109,6 +109,11 @@ private:
         int64_t steps = 0;
         double lowest = 0.0;
         double highest = 0.0;
+        // The first candidate's place in the pattern, for that candidate and
+        // step count (no step count matches before the first call).
+        int64_t firstCandidate = 0;
+        int64_t placeSteps = 0;
+        int64_t firstPlace = 0;
         Track* tracks[kNumberOfTracks] = {};
         Row rows[kNumberOfTracks] = {};
     };
