@@ -536,6 +536,10 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
                 m_cut.SetInPlace(row.inPlace);
                 for (Torva* torva : {&marked, &clean}) NoisePad(*torva);
                 ASSERT_TRUE(VFoundation::VAccelerate::SelectInstructionSetForTesting(set)); // after any start-up
+                // Each editor's housekeeping clears the meters some thirty times a second; held
+                // off from the first block to the read, or a clear between them reads as silence.
+                std::unique_lock<std::recursive_mutex> holdMarked(marked.EditorMutex());
+                std::unique_lock<std::recursive_mutex> holdClean(clean.EditorMutex());
                 for (int b = 0; b < 8; ++b)
                 {
                     for (VST2TestHost* host : {&m_host, &m_cut})
@@ -558,6 +562,8 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
                 clean.GetMasterInputLevels(cleans[0], cleans[1]);
                 EXPECT_EQ(marks[0], cleans[0]);
                 EXPECT_EQ(marks[1], cleans[1]);
+                holdClean.unlock();
+                holdMarked.unlock();
                 m_host.SetInPlace(false);
                 m_cut.SetInPlace(false);
                 m_host.Close();
