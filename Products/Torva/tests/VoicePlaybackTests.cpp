@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace VoicePlaybackTest;
 
@@ -1464,6 +1466,147 @@ TEST_F(VoicePlayback, FileThatVanishesMidNoteLeavesSilenceUntilTheEnvelopeEnds)
     EXPECT_GT(rendered, 2000);
     EXPECT_LT(rendered, 20000);
     EXPECT_EQ(m_voice->GetAudioFile(), m_owner.m_empty.get());
+}
+
+// What a playing note does when its file changes under it between two
+// sub-blocks, as the editor's reloads and clears do it: samples exchanged
+// with a fresh read play on from where the note was set up (the audio side
+// ends such notes once it is told); a file emptied in place, by an exchange
+// with an empty read or a cleared buffer, or a layer that took another file
+// leaves silence until the envelope ends; a buffer cleared and set again
+// before the next sub-block was never seen gone, one cleared for a
+// sub-block stays gone. The voice looks at its file again after each such
+// change, however long it went without.
+TEST_F(VoicePlayback, AFileChangedUnderAPlayingNoteIsFoundAsBefore)
+{
+    const std::string other = MakeFloatWav("held-other.wav", Constant(30000, 0.25f));
+    enum class Change
+    {
+        kSwappedForOther,
+        kSwappedForEmpty,
+        kBufferCleared,
+        kLayerTookOther,
+        kClearedAndSetAgain,
+        kClearedForASubBlock,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        bool playsOn; // the ramp goes on; otherwise silence and the empty file
+    };
+    const Case cases[] = {
+        {"exchanged with another read", Change::kSwappedForOther, true},
+        {"exchanged with an empty read", Change::kSwappedForEmpty, false},
+        {"buffer cleared in place", Change::kBufferCleared, false},
+        {"layer took another file", Change::kLayerTookOther, false},
+        {"cleared and set again at once", Change::kClearedAndSetAgain, true},
+        {"cleared for a sub-block, then set again", Change::kClearedForASubBlock, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewLayer();
+        NewVoice();
+        // A path of its own each time: the cache would hand back the file
+        // an earlier case changed.
+        const VFoundation::VObjectRef<AudioFile> held = Load(MakeFloatWav("held-ramp.wav", Ramp(30000, 10000.0f)));
+        const VFoundation::VObjectRef<VAudio::VAudioBuffer> samples = held->GetAudioBuffer();
+        FlatEnvelope();
+        Set(Layer::AmpEnvHold, 0.2f); // about 3150 samples
+        Start();
+        // Long enough that the voice has long since stopped looking.
+        Render(640);
+        ASSERT_EQ(FrameAt(639), 639);
+        // Whatever the change leaves behind stays alive, as the cache keeps it.
+        VFoundation::VObjectRef<AudioFile> fresh =
+            c.change == Change::kSwappedForOther
+                ? m_layerDelegate.m_manager.LoadSample(VFoundation::SString(other.c_str()), false, false)
+                : AudioFile::NewTyped();
+        ASSERT_TRUE(fresh);
+        switch (c.change)
+        {
+        case Change::kSwappedForOther:
+        case Change::kSwappedForEmpty: held->Swap(*fresh); break;
+        case Change::kBufferCleared: held->SetAudioBuffer({}); break;
+        case Change::kLayerTookOther: GetLayer().SetAudioFile(fresh, false); break;
+        case Change::kClearedAndSetAgain:
+            held->SetAudioBuffer({});
+            held->SetAudioBuffer(samples);
+            break;
+        case Change::kClearedForASubBlock:
+            held->SetAudioBuffer({});
+            Render(32);
+            held->SetAudioBuffer(samples);
+            break;
+        }
+        Render(640);
+        if (c.playsOn)
+        {
+            for (int i = 0; i < 640; ++i) ASSERT_EQ(FrameAt(i), 640 + i) << "sample " << i;
+            EXPECT_EQ(m_voice->GetAudioFile(), held.get());
+        }
+        else
+        {
+            for (float v : m_left) ASSERT_EQ(v, 0.0f);
+            EXPECT_EQ(m_voice->GetAudioFile(), m_owner.m_empty.get());
+        }
+        // Silent or not, the note ends with its envelope, not at the change.
+        EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kPlaying);
+        RenderUntilEnd(20000);
+        EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+    }
+}
+
+// Loaders set the samples of fresh files while the audio thread plays: the
+// generation they move sends every voice back to its own file, which still
+// has its samples, so a note renders the same bits with or without them.
+TEST_F(VoicePlayback, SamplesSetOnAnotherThreadLeaveAPlayingNoteAsItWas)
+{
+    const std::string ramp = MakeFloatWav("threaded-ramp.wav", Ramp(30000, 10000.0f));
+    std::vector<float> alone;
+    for (bool loading : {false, true})
+    {
+        SCOPED_TRACE(loading ? "with a loader" : "alone");
+        NewLayer();
+        NewVoice();
+        Load(ramp);
+        FlatEnvelope();
+        Start();
+        const VFoundation::VObjectRef<AudioFile> spare = AudioFile::NewTyped();
+        const VFoundation::VObjectRef<VAudio::VAudioBuffer> samples = GetLayer().GetAudioFile()->GetAudioBuffer();
+        std::atomic<bool> done{false};
+        std::atomic<uint32_t> sets{0};
+        std::thread loader;
+        if (loading)
+            loader = std::thread([&] {
+                while (!done.load(std::memory_order_acquire))
+                {
+                    spare->SetAudioBuffer(samples);
+                    spare->SetAudioBuffer({});
+                    sets.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+        std::vector<float> left;
+        for (int block = 0; block < 400; ++block)
+        {
+            // Chunks interleave with the loader's sets, not all before them.
+            if (loading && block % 50 == 0)
+                for (const uint32_t from = sets.load(); sets.load() == from;) std::this_thread::yield();
+            Render(32);
+            left.insert(left.end(), m_left.begin(), m_left.end());
+        }
+        done.store(true, std::memory_order_release);
+        if (loader.joinable()) loader.join();
+        if (!loading)
+        {
+            alone = left;
+            continue;
+        }
+        EXPECT_GT(sets.load(), 8u);
+        ASSERT_EQ(left.size(), alone.size());
+        EXPECT_EQ(std::memcmp(left.data(), alone.data(), left.size() * sizeof(float)), 0);
+    }
 }
 
 // A file at the output's own rate reads every frame as it is: the ratio is

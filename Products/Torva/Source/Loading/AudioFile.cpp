@@ -68,6 +68,7 @@ void AudioFile::SetFileName(const SString& path)
 void AudioFile::SetAudioBuffer(VObjectRef<VAudio::VAudioBuffer> buffer)
 {
     m_buffer = std::move(buffer);
+    BufferChanged();
     m_fileMarkers.Initialize(0, GetNumberOfFrames());
 }
 
@@ -111,6 +112,7 @@ void AudioFile::Swap(AudioFile& other) noexcept
 {
     if (&other == this) return;
     std::swap(m_buffer, other.m_buffer);
+    BufferChanged();
     m_fileMarkers.SwapWith(other.m_fileMarkers);
     m_region.SwapWith(other.m_region);
     std::swap(m_peak, other.m_peak);

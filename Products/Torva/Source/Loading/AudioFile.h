@@ -44,6 +44,10 @@ public:
     float GetSampleRate() const noexcept { return m_buffer ? m_buffer->GetSampleRate() : 0.0f; }
     // The byte size of the sample data; 0 without.
     uint64_t GetSampleDataSize() const noexcept;
+    // Moves each time any file's samples are set or exchanged: a voice that
+    // found its file's buffer at one value need not look at the file again
+    // (a cold line a chunk) until it moves. Any thread.
+    static uint32_t BufferGeneration() noexcept { return s_bufferGeneration.load(std::memory_order_acquire); }
 
     // Sets path, name and identity; nothing else.
     void SetFileName(const VFoundation::SString& path);
@@ -105,6 +109,9 @@ public:
     void Swap(AudioFile& other) noexcept;
 
 private:
+    static void BufferChanged() noexcept { s_bufferGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+    static inline std::atomic<uint32_t> s_bufferGeneration{0};
     VFoundation::VObjectRef<VAudio::VAudioBuffer> m_buffer;
     VFoundation::SString m_path;
     VFoundation::SString m_name;

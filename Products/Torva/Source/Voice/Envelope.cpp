@@ -539,18 +539,8 @@ Run Ahead(float counter, float step, float end) noexcept
 
 } // namespace
 
-unsigned Advance(float& counter, float step, float end, unsigned n, bool& reached, Run& run) noexcept
+unsigned AdvanceAndLookAhead(float& counter, float step, float end, unsigned n, bool& reached, Run& run) noexcept
 {
-    const auto bits = std::bit_cast<uint32_t>(counter);
-    if (n > 0 && run.plain >= n && bits == run.from && std::bit_cast<uint32_t>(step) == run.stepBits &&
-        std::bit_cast<uint32_t>(end) == run.endBits && std::bit_cast<uint32_t>(counter + step) == bits + run.units)
-    {
-        reached = false;
-        run.from = bits + n * run.units;
-        run.plain -= n;
-        counter = std::bit_cast<float>(run.from);
-        return n;
-    }
     const unsigned taken = Advance(counter, step, end, n, reached);
     run = reached ? Run{} : Ahead(counter, step, end);
     return taken;

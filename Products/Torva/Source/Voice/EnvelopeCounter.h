@@ -4,6 +4,7 @@
 // loop makes, without their chain of dependent additions where the sums
 // are known to step by one fixed amount. Audio thread.
 
+#include <bit>
 #include <cstdint>
 
 namespace EnvelopeCounter {
@@ -28,10 +29,29 @@ struct Run {
   unsigned plain = 0;
 };
 
+// Advance where run does not hold, and run made anew for the next call.
+// Audio thread.
+unsigned AdvanceAndLookAhead(float &counter, float step, float end, unsigned n,
+                             bool &reached, Run &run) noexcept;
+
 // Advance, taken from run where it holds (one addition checks its units
-// under the rounding in force), and run made anew for the next call. Audio
-// thread.
-unsigned Advance(float &counter, float step, float end, unsigned n,
-                 bool &reached, Run &run) noexcept;
+// under the rounding in force), and run made anew for the next call. Inline:
+// most held blocks of a note take the run, and a call costs more than it.
+// Audio thread.
+inline unsigned Advance(float &counter, float step, float end, unsigned n,
+                        bool &reached, Run &run) noexcept {
+  const auto bits = std::bit_cast<uint32_t>(counter);
+  if (n > 0 && run.plain >= n && bits == run.from &&
+      std::bit_cast<uint32_t>(step) == run.stepBits &&
+      std::bit_cast<uint32_t>(end) == run.endBits &&
+      std::bit_cast<uint32_t>(counter + step) == bits + run.units) {
+    reached = false;
+    run.from = bits + n * run.units;
+    run.plain -= n;
+    counter = std::bit_cast<float>(run.from);
+    return n;
+  }
+  return AdvanceAndLookAhead(counter, step, end, n, reached, run);
+}
 
 } // namespace EnvelopeCounter

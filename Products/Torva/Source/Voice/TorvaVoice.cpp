@@ -125,6 +125,7 @@ void TorvaVoice::Initialize() noexcept
     m_layer.reset();
     m_layerValues.SetLayer(nullptr);
     m_audioFile.reset();
+    m_bufferSeenFile = nullptr;
     m_state = kFree;
     m_startDelay = 0.0;
     m_startTime = 0.0;
@@ -175,6 +176,7 @@ void TorvaVoice::SetBlockSize(int)
 void TorvaVoice::SetAudioFile(AudioFile* file) noexcept
 {
     m_audioFile = VFoundation::VObjectRef<AudioFile>(file);
+    m_bufferSeenFile = nullptr;
     m_playback.Clear();
 }
 
@@ -325,6 +327,7 @@ void TorvaVoice::SetupVoiceForPlayback() noexcept
 
     SetupNoteOnParameters();
     m_audioFile = m_layer->GetAudioFile();
+    m_bufferSeenFile = nullptr;
     m_state = kPlaying;
     m_released = false;
     // Fixed for the note: a tempo change while it is held keeps its step length.
@@ -429,7 +432,17 @@ bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
 {
     if (!m_layer) return true;
     // The layer's own file first, inline: the case of nearly every sub-block.
-    if (m_audioFile && m_layer->GetAudioFilePtr() == m_audioFile.get() && m_audioFile->HasAudioBuffer()) return true;
+    // Its samples were there when last looked at, and no file's buffer has
+    // been set or exchanged since: the file itself is not read.
+    const AudioFile* layerFile = m_layer->GetAudioFilePtr();
+    const uint32_t generation = AudioFile::BufferGeneration();
+    if (layerFile && layerFile == m_bufferSeenFile && generation == m_bufferSeenGeneration) return true;
+    if (m_audioFile && layerFile == m_audioFile.get() && m_audioFile->HasAudioBuffer())
+    {
+        m_bufferSeenFile = layerFile;
+        m_bufferSeenGeneration = generation;
+        return true;
+    }
     return TakeEmptyFile();
 }
 
@@ -440,6 +453,7 @@ bool TorvaVoice::TakeEmptyFile() noexcept
     // The layer let go of the file: the voice plays on in silence until its
     // envelope or region ends it.
     m_audioFile = empty;
+    m_bufferSeenFile = nullptr;
     m_playback.m_crossfading = false;
     m_playback.Init(m_audioFile.get(), AudioFileMarkers(), AudioFileMarkers());
     return true;
@@ -486,7 +500,8 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
         m_chunkOwnersKnown = false;
         ProcessBlock(offset, chunk, outputs);
         m_chunkStart = 0;
-        DoDurationRecording(chunk, m_releaseStartedInChunk);
+        // Only a live note's recording has work here: no call for the rest.
+        if (m_recording) DoDurationRecording(chunk, m_releaseStartedInChunk);
         m_releaseStartedInChunk = false;
         if (releaseAfter) DoStartReleasePhase();
         offset += chunk;
@@ -769,12 +784,15 @@ void TorvaVoice::NotifyEditorOfVoiceStart() noexcept
 void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
 {
     if (!m_owner || !m_delegate || m_metronome) return;
-    void* buffer = nullptr;
-    if (m_audioFile) buffer = m_audioFile->GetAudioBuffer().get();
+    // The file is read only for a position that is shown: most voices'
+    // files are cold lines.
+    const auto buffer = [this]() noexcept -> void* {
+        return m_audioFile ? m_audioFile->GetAudioBuffer().get() : nullptr;
+    };
     if (m_preview)
-        m_owner->SetPreviewVoicePlaybackPosition(m_playback.m_position, buffer);
+        m_owner->SetPreviewVoicePlaybackPosition(m_playback.m_position, buffer());
     else if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine) && m_owner->IsTheNewestVoiceForPadAndLayer(this))
-        m_owner->SetCurrentEngineAndPadPlaybackPosition(m_pad, m_layerIndex, m_playback.m_position, buffer);
+        m_owner->SetCurrentEngineAndPadPlaybackPosition(m_pad, m_layerIndex, m_playback.m_position, buffer());
 }
 
 void TorvaVoice::NotifyEditorOfVoiceStopped() noexcept

@@ -408,6 +408,16 @@ private:
     // the recording that follows it in the same chunk.
     const Engine* m_chunkEngine = nullptr;
     const Pad* m_chunkPad = nullptr;
+    // The held file as last found with its samples, and the files' buffer
+    // generation then; null once the voice holds another file.
+    const AudioFile* m_bufferSeenFile = nullptr;
+    uint32_t m_bufferSeenGeneration = 0;
+    // Whether the recording pad is one-shot, asked of that pad while the
+    // latest edit generation was this one (no writer of its layers, their
+    // files or modes ran since): the question after each recorded chunk.
+    const Pad* m_oneShotPad = nullptr;
+    uint32_t m_oneShotGeneration = 0;
+    bool m_oneShot = false;
     int m_engine = 0;
     int m_pad = 0;
     int m_layerIndex = 0;
@@ -519,12 +529,6 @@ private:
     int m_recordingStep = -1;
     int m_firstRecordedStep = -1;
     int m_elapsedSamples = 0;
-    // Whether the recording pad is one-shot, asked of that pad while the
-    // latest edit generation was this one (no writer of its layers, their
-    // files or modes ran since).
-    const Pad* m_oneShotPad = nullptr;
-    uint32_t m_oneShotGeneration = 0;
-    bool m_oneShot = false;
     int m_liveVelocity = 0;
     double m_livePitch = 0.0;
     double m_shift = 0.0;

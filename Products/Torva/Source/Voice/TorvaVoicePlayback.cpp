@@ -48,10 +48,13 @@ TorvaVoice::ReadRules TorvaVoice::CurrentReadRules() const noexcept
         rules.nearEndFade = !m_previewLooping;
         return rules;
     }
-    rules.wrap = LoopsNow();
+    // The layer's mode read once, here, for both rules (LoopsNow and
+    // IsLayerLooping each read it again).
+    const bool looping = m_layer && m_layer->GetLayerPlaybackMode() == Layer::Looping;
+    rules.wrap = looping && (!m_released || Base(Layer::LoopInRelease) >= 0.5f);
     rules.alternate = rules.wrap && Base(Layer::AltLoopMode) >= 0.5f;
     rules.crossfade = rules.wrap;
-    rules.nearEndFade = !(IsLayerLooping() && !m_released);
+    rules.nearEndFade = !(looping && !m_released);
     return rules;
 }
 

@@ -139,9 +139,10 @@ void TorvaVoice::DoRecordingProcess(unsigned) noexcept
 void TorvaVoice::DoDurationRecording(unsigned frames, bool releaseStarted) noexcept
 {
     if (!m_live || !m_recording || m_preview || !m_delegate) return;
-    const TimeInfo* time = m_delegate->GetTimeInfo();
-    if (!time || !time->IsPlaying()) return;
     // The chunk just worked out its parameters from the same engine and pad.
+    // A one-shot pad records no durations: asked first, from the voice's
+    // front lines, since most recorded notes are one-shot and the time
+    // info is further away.
     const Pad* pad = m_chunkOwnersKnown ? m_chunkPad : m_delegate->GetPadPtr(m_engine, m_pad);
     if (pad)
     {
@@ -154,6 +155,8 @@ void TorvaVoice::DoDurationRecording(unsigned frames, bool releaseStarted) noexc
         }
         if (m_oneShot) return;
     }
+    const TimeInfo* time = m_delegate->GetTimeInfo();
+    if (!time || !time->IsPlaying()) return;
     if (!m_delegate->IsEngineGateEnabled(m_engine)) return;
     if (IsX0XEngine(m_chunkOwnersKnown ? m_chunkEngine : m_delegate->GetEnginePtr(m_engine))) return;
     if (m_recordingStep == -1)
