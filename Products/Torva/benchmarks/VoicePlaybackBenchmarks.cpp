@@ -80,7 +80,7 @@ void RenderVoices(benchmark::State& state)
     // 3: the vector kernel held to 4 lanes where the processor would take 8.
     const auto kernel = static_cast<VoiceSampleRead::Kernel>(std::min<int64_t>(state.range(3), 2));
     VoiceSampleRead::SelectKernel(kernel);
-    VoiceSampleRead::SelectLanes(state.range(3) == 3 ? VoiceSampleRead::Lanes::kFour : VoiceSampleRead::Lanes::kEight);
+    if (state.range(3) == 3) VFoundation::VAccelerate::SelectInstructionSetForTesting(0);
 
     auto engine = VFoundation::MakeRef<Engine>(0, nullptr, nullptr);
     auto layerRef = VFoundation::MakeRef<Layer>(0, 0, 0, nullptr, nullptr);
@@ -166,7 +166,7 @@ void RenderVoices(benchmark::State& state)
         static_cast<double>(voices), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = static_cast<double>(allocations);
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
-    VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight);
+    VFoundation::VAccelerate::Initialize();
 }
 
 // The same voices as a plain C loop: each reads the stereo file by the same

@@ -6,6 +6,7 @@
 
 #include "MixableObject.h"
 #include "SP1200Model.h"
+#include "VAccelerate.h"
 #include "VoiceSampleRead.h"
 #include "FloatingPointRounding.h"
 #include "ScopedRealtimeCheck.h"
@@ -156,17 +157,17 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
             const struct
             {
                 VoiceSampleRead::Kernel kernel;
-                VoiceSampleRead::Lanes lanes;
+                uint32_t set; // the accelerated kernels' set: 1 AVX, 8 lanes
                 const char* name;
-            } kernels[] = {{VoiceSampleRead::Kernel::kReference, VoiceSampleRead::Lanes::kFour, "reference"},
-                           {VoiceSampleRead::Kernel::kScalar, VoiceSampleRead::Lanes::kFour, "scalar"},
-                           {VoiceSampleRead::Kernel::kVector, VoiceSampleRead::Lanes::kFour, "4 lanes"},
-                           {VoiceSampleRead::Kernel::kVector, VoiceSampleRead::Lanes::kEight, "8 lanes"}};
-            for (const auto& [kernel, lanes, name] : kernels)
+            } kernels[] = {{VoiceSampleRead::Kernel::kReference, 0, "reference"},
+                           {VoiceSampleRead::Kernel::kScalar, 0, "scalar"},
+                           {VoiceSampleRead::Kernel::kVector, 0, "4 lanes"},
+                           {VoiceSampleRead::Kernel::kVector, 1, "8 lanes"}};
+            for (const auto& [kernel, set, name] : kernels)
             {
                 VoiceSampleRead::SelectKernel(kernel);
                 // Where the processor lacks AVX the last row repeats the 4 lanes.
-                VoiceSampleRead::SelectLanes(lanes);
+                VFoundation::VAccelerate::SelectInstructionSetForTesting(set);
                 Load(files[c.file][c.channels - 1]);
                 FlatEnvelope();
                 GetLayer().m_isReversed = c.reversed;
@@ -197,7 +198,7 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
             }
         }
     VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
-    VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight);
+    VFoundation::VAccelerate::Initialize();
 }
 
 // What the voice adds into the bus after its read, and the peaks it keeps
@@ -860,8 +861,12 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
 // a mono read into both channels and a bus whose two channels are one buffer.
 TEST(VoiceSampleReadKernels, EightLanesGiveTheScalarAndFourLaneBits)
 {
-    if (VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight) != VoiceSampleRead::Lanes::kEight)
-        GTEST_SKIP() << "the processor lacks AVX";
+    // The process's own kernel set again on every way out.
+    const struct Restore
+    {
+        ~Restore() { VFoundation::VAccelerate::Initialize(); }
+    } restore;
+    if (!VFoundation::VAccelerate::SelectInstructionSetForTesting(1)) GTEST_SKIP() << "the processor lacks AVX";
     constexpr int kFrames = 1200;
     std::vector<float> a(kFrames), b(kFrames);
     for (int i = 0; i < kFrames; ++i)
@@ -932,8 +937,7 @@ TEST(VoiceSampleReadKernels, EightLanesGiveTheScalarAndFourLaneBits)
                                                              out[0][1], count);
                     for (int form = 1; form < 3; ++form)
                     {
-                        VoiceSampleRead::SelectLanes(form == 1 ? VoiceSampleRead::Lanes::kFour
-                                                               : VoiceSampleRead::Lanes::kEight);
+                        ASSERT_TRUE(VFoundation::VAccelerate::SelectInstructionSetForTesting(form == 1 ? 0 : 1));
                         last[form] = VoiceSampleRead::ReadRunVector(runs[form], layout.stereo, start.reversed,
                                                                     out[form][0], out[form][1], count);
                     }
@@ -990,7 +994,6 @@ TEST(VoiceSampleReadKernels, EightLanesGiveTheScalarAndFourLaneBits)
                         }
                 }
     }
-    VoiceSampleRead::SelectLanes(VoiceSampleRead::Lanes::kEight);
 }
 
 TEST_F(VoicePlayback, MonoFilesSoundInBothChannelsAndStereoKeepsItsChannels)

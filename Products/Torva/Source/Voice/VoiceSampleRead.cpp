@@ -2,6 +2,8 @@
 
 #include "VoiceSampleReadAVX.h"
 
+#include "VAccelerate.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,16 +15,6 @@ namespace VoiceSampleRead {
 namespace {
 
 std::atomic<int> s_kernel{static_cast<int>(Kernel::kVector)};
-
-bool HasAVX() noexcept
-{
-    // Also asks whether the system saves the AVX registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-const bool s_hasAVX = HasAVX();
-std::atomic<int> s_lanes{static_cast<int>(s_hasAVX ? Lanes::kEight : Lanes::kFour)};
 
 // The position one output sample after another: the frame under it and the
 // fraction past it, then one step on (back when reversed).
@@ -409,12 +401,12 @@ inline bool Copies(const Run& run, bool reversed) noexcept
 }
 
 // Pitched runs of a block of eight or more take the 8-lane kernel for their
-// blocks where it is chosen. Unpitched runs keep the 4-lane copy: on the
-// groove, whose runs are nearly all unpitched, an 8-lane copy cost more
-// than it saved.
+// blocks where the accelerated kernels' switch selects AVX. Unpitched runs
+// keep the 4-lane copy: on the groove, whose runs are nearly all unpitched,
+// an 8-lane copy cost more than it saved.
 inline bool InEightLanes(const Run& run, bool reversed, unsigned count) noexcept
 {
-    return count >= 8 && s_lanes.load(std::memory_order_relaxed) == static_cast<int>(Lanes::kEight) &&
+    return count >= 8 && VFoundation::VAccelerate::GetSupportedInstructionSet().instructionSet == 1 &&
            !Copies(run, reversed);
 }
 
@@ -469,18 +461,6 @@ void SelectKernel(Kernel kernel) noexcept
 Kernel SelectedKernel() noexcept
 {
     return static_cast<Kernel>(s_kernel.load(std::memory_order_relaxed));
-}
-
-Lanes SelectLanes(Lanes lanes) noexcept
-{
-    if (!s_hasAVX) lanes = Lanes::kFour;
-    s_lanes.store(static_cast<int>(lanes), std::memory_order_relaxed);
-    return lanes;
-}
-
-Lanes SelectedLanes() noexcept
-{
-    return static_cast<Lanes>(s_lanes.load(std::memory_order_relaxed));
 }
 
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept

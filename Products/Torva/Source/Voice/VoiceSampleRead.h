@@ -40,16 +40,9 @@ enum class Kernel : int
 void SelectKernel(Kernel kernel) noexcept;
 Kernel SelectedKernel() noexcept;
 
-// The vector kernel's lanes: 8 where the processor has AVX (the default
-// there), else 4. Both give the same bits. Asking for 8 where the processor
-// lacks AVX keeps 4; returns the lanes in use. Set-up only, as SelectKernel.
-enum class Lanes : int
-{
-    kFour = 4,
-    kEight = 8,
-};
-Lanes SelectLanes(Lanes lanes) noexcept;
-Lanes SelectedLanes() noexcept;
+// The vector kernel reads pitched runs 8 lanes at a time where the
+// accelerated kernels' switch (VFoundation::VAccelerate) selects AVX, else
+// 4; both give the same bits.
 
 // One run of plain reads: the file's channels and frame stride, the
 // position and its step (subtracted when reversed), the frame values kept
