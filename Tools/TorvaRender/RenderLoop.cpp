@@ -244,10 +244,12 @@ bool RenderLoop::Render(BlockSink& sink, std::vector<MidiEvent>& midiOut, std::s
             }
         }
         UpdateTimeInfo(start);
+        if (m_hold) m_hold->BlockStarts();
         if (m_guard) m_guard->BlockStarts();
         m_host.SendEvents();
         m_host.ProcessReplacing(frames);
         if (m_guard) m_guard->BlockEnded();
+        if (m_hold) m_hold->BlockEnded();
 
         for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c) outputs[c] = m_host.Output(c);
         if (!sink.Block(start, frames, outputs, error)) return false;

@@ -109,6 +109,9 @@ public:
     void SetBlockSize(int frames);
     // Null for none; not owned.
     void SetBlockGuard(BlockGuard* guard) { m_guard = guard; }
+    // Brackets each block around the guard's bracket: a hold the host takes
+    // for the block and gives back after it. Null for none; not owned.
+    void SetBlockHold(BlockGuard* hold) { m_hold = hold; }
 
     // Renders settings.length frames; false with a reason (more events in one
     // block than the host can carry, no instance).
@@ -126,6 +129,7 @@ private:
     TorvaTest::VST2TestHost m_host;
     std::vector<MidiEvent> m_events;
     BlockGuard* m_guard = nullptr;
+    BlockGuard* m_hold = nullptr;
     bool m_linked = false;
     bool m_started = false;
     int m_largestBlock = 1;

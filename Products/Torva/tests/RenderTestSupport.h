@@ -103,6 +103,21 @@ private:
     std::atomic<bool> m_stopped{false};
 };
 
+// The editor's lock held for each block, as the test's render thread drives
+// it: the editor's watchdog drain takes the synth lock only under it, so no
+// block of a render finds the lock busy and goes silent when the machine is
+// slow. Between blocks the editor's tick runs as it would.
+class EditorHold final : public TorvaRender::BlockGuard
+{
+public:
+    explicit EditorHold(Torva& torva) : m_mutex(torva.EditorMutex()) {}
+    void BlockStarts() noexcept override { m_mutex.lock(); }
+    void BlockEnded() noexcept override { m_mutex.unlock(); }
+
+private:
+    std::recursive_mutex& m_mutex;
+};
+
 class RenderTest : public ::testing::Test
 {
 protected:
@@ -133,13 +148,20 @@ protected:
         }();
         (void)s_started;
         m_loop.reset();
+        m_hold.reset();
         m_rate = settings.sampleRate;
         m_loop = std::make_unique<TorvaRender::RenderLoop>(settings);
         std::string error;
         ASSERT_TRUE(m_loop->OpenLinked(&error)) << error;
         m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_loop->Host().Effect()->object));
+        m_hold = std::make_unique<EditorHold>(*m_torva);
+        m_loop->SetBlockHold(m_hold.get());
     }
-    void TearDown() override { m_loop.reset(); }
+    void TearDown() override
+    {
+        m_loop.reset();
+        m_hold.reset();
+    }
 
     Torva& T() { return *m_torva; }
     VoiceManager& Voices() { return *m_torva->GetVoiceManager(); }
@@ -220,6 +242,7 @@ protected:
     }
 
     std::unique_ptr<TorvaRender::RenderLoop> m_loop;
+    std::unique_ptr<EditorHold> m_hold;
     Torva* m_torva = nullptr;
     int m_rate = kRenderRate;
 };

@@ -8,6 +8,7 @@
 #include "ISynthInfo.h"
 #include "MessageType.h"
 #include "RenderLoop.h"
+#include "RenderTestSupport.h"
 #include "ScopedRealtimeCheck.h"
 #include "StepPattern.h"
 #include "SynthInfo.h"
@@ -95,6 +96,7 @@ protected:
         }();
         (void)s_started;
         m_loop.reset();
+        m_hold.reset();
         TorvaRender::RenderSettings settings;
         settings.sampleRate = kRate;
         settings.blockSize = block;
@@ -103,8 +105,14 @@ protected:
         std::string error;
         ASSERT_TRUE(m_loop->OpenLinked(&error)) << error;
         m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_loop->Host().Effect()->object));
+        m_hold = std::make_unique<TorvaTest::EditorHold>(*m_torva);
+        m_loop->SetBlockHold(m_hold.get());
     }
-    void TearDown() override { m_loop.reset(); }
+    void TearDown() override
+    {
+        m_loop.reset();
+        m_hold.reset();
+    }
 
     // A Gate pattern with one step: it plays while its note is held.
     void GatePattern(int engine, int slot)
@@ -132,6 +140,7 @@ protected:
     }
 
     std::unique_ptr<TorvaRender::RenderLoop> m_loop;
+    std::unique_ptr<TorvaTest::EditorHold> m_hold;
     Torva* m_torva = nullptr;
     PartListener m_listener;
 };
