@@ -25,9 +25,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,24 @@ struct Script
 class IdleRun : public TorvaTest::InstrumentTest
 {
 protected:
+    // Each editor's housekeeping (it runs with no window) clears the meters
+    // some thirty times a second and, after twenty ticks with no block,
+    // drains the queue under the synth lock, silencing a block that starts
+    // meanwhile. Held off from a test's first block to its last read, or a
+    // slow machine spoils the comparison. Released before the instances close.
+    class EditorsHeld
+    {
+    public:
+        EditorsHeld(std::initializer_list<Torva*> torvas)
+        {
+            for (Torva* torva : torvas) m_locks.emplace_back(torva->EditorMutex());
+        }
+        void Release() { m_locks.clear(); }
+
+    private:
+        std::vector<std::unique_lock<std::recursive_mutex>> m_locks;
+    };
+
     void TearDown() override
     {
         if (m_cut.Effect()) m_cut.Close();
@@ -128,6 +148,7 @@ protected:
         Torva& idle = Open(m_host, block);
         Torva& cut = Open(m_cut, block);
         cut.SetIdleRunsAllowed(false);
+        EditorsHeld held{&idle, &cut};
         for (Torva* torva : {&idle, &cut})
             if (script.build) script.build(*torva);
         for (int b = 0; b < script.blocks; ++b)
@@ -164,6 +185,7 @@ protected:
             ASSERT_EQ(a.IsPlaying(), z.IsPlaying()) << "block " << b;
             if (script.after) script.after(b, idle, cut);
         }
+        held.Release();
         m_host.Close();
         m_cut.Close();
     }
@@ -434,6 +456,7 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
             SCOPED_TRACE(std::string(leftover.name) + ", blocks of " + std::to_string(block));
             Torva& scribbled = Open(m_host, block);
             Torva& clean = Open(m_cut, block);
+            EditorsHeld held{&scribbled, &clean};
             for (Torva* torva : {&scribbled, &clean}) NoisePad(*torva);
             for (int b = 0; b < 6; ++b)
             {
@@ -459,6 +482,7 @@ TEST_F(IdleRun, WhateverTheHostLeavesInItsBuffersTheBlockClearsAsIfItWereNew)
                     ASSERT_TRUE(scribbled.IsIdleFromHere() && clean.IsIdleFromHere()) << "block " << b;
                 }
             }
+            held.Release();
             m_host.Close();
             m_cut.Close();
             if (HasFatalFailure()) return;
@@ -536,10 +560,7 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
                 m_cut.SetInPlace(row.inPlace);
                 for (Torva* torva : {&marked, &clean}) NoisePad(*torva);
                 ASSERT_TRUE(VFoundation::VAccelerate::SelectInstructionSetForTesting(set)); // after any start-up
-                // Each editor's housekeeping clears the meters some thirty times a second; held
-                // off from the first block to the read, or a clear between them reads as silence.
-                std::unique_lock<std::recursive_mutex> holdMarked(marked.EditorMutex());
-                std::unique_lock<std::recursive_mutex> holdClean(clean.EditorMutex());
+                EditorsHeld held{&marked, &clean};
                 for (int b = 0; b < 8; ++b)
                 {
                     for (VST2TestHost* host : {&m_host, &m_cut})
@@ -562,8 +583,7 @@ TEST_F(IdleRun, TheOnePassLookAtTheOutputsFindsEveryMarkLeftSinceTheLastBlock)
                 clean.GetMasterInputLevels(cleans[0], cleans[1]);
                 EXPECT_EQ(marks[0], cleans[0]);
                 EXPECT_EQ(marks[1], cleans[1]);
-                holdClean.unlock();
-                holdMarked.unlock();
+                held.Release();
                 m_host.SetInPlace(false);
                 m_cut.SetInPlace(false);
                 m_host.Close();
@@ -591,6 +611,7 @@ TEST_F(IdleRun, OnlyAnEffectOnAHeardBusKeepsTheBlockFromIdling)
         {"soloed but muted", true, true, false, true},
     };
     Torva& torva = Open(m_host, 32);
+    EditorsHeld held{&torva};
     TorvaTest::ProbeSlot probe(Effect::kGain, torva.GetSongInfo());
     VFoundation::VObjectRef<Effect> effect = probe.effect, old;
     torva.GetGlobalAux(1)->GetEffectChain().SetEffect(0, effect, old);
@@ -603,6 +624,7 @@ TEST_F(IdleRun, OnlyAnEffectOnAHeardBusKeepsTheBlockFromIdling)
         m_host.ProcessReplacing(32);
         EXPECT_EQ(torva.IsIdleFromHere(), row.idle);
     }
+    held.Release();
     m_host.Close();
 }
 
@@ -628,6 +650,7 @@ TEST_F(IdleRun, EveryWayABusIsHeardAgainWakesTheNextBlock)
     {
         SCOPED_TRACE(row.name);
         Torva& torva = Open(m_host, 32);
+        EditorsHeld held{&torva};
         TorvaTest::ProbeSlot probe(Effect::kGain, torva.GetSongInfo());
         VFoundation::VObjectRef<Effect> effect = probe.effect, old;
         torva.GetGlobalAux(1)->GetEffectChain().SetEffect(0, effect, old);
@@ -640,6 +663,7 @@ TEST_F(IdleRun, EveryWayABusIsHeardAgainWakesTheNextBlock)
             m_host.ProcessReplacing(32);
         }
         EXPECT_FALSE(torva.IsIdleFromHere());
+        held.Release();
         m_host.Close();
     }
 }
@@ -652,6 +676,7 @@ TEST_F(IdleRun, ALayerIntoABusAfterTheBlockSizeChangedSoundsAsOnAFreshInstance)
 {
     Torva& resized = Open(m_host, 32);
     Torva& fresh = Open(m_cut, 512);
+    EditorsHeld held{&resized, &fresh};
     for (Torva* torva : {&resized, &fresh})
     {
         NoisePad(*torva);
@@ -681,6 +706,7 @@ TEST_F(IdleRun, ALayerIntoABusAfterTheBlockSizeChangedSoundsAsOnAFreshInstance)
     float right = 0.0f;
     resized.GetAuxOutputLevels(1, left, right);
     EXPECT_GT(left + right, 0.0f) << "the note reached the bus";
+    held.Release();
     m_host.Close();
     m_cut.Close();
 }
