@@ -120,6 +120,39 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
 
+// A short run's lines of every output asked for into the second-level
+// cache: the host's outputs share cache sets, so the look misses on each
+// line, and lines already on their way when the look comes shorten it. Long
+// runs are looked at a pair at a time, as the outputs are used.
+void FetchShortRuns(float* const* buffers, int count, unsigned n) noexcept
+{
+    constexpr unsigned kLookFirst = 64;
+    if (!n || n > kLookFirst) return;
+    for (int c = 0; c < count; ++c)
+    {
+        const float* buffer = buffers[c];
+        if (!buffer) continue;
+        const auto first = reinterpret_cast<uintptr_t>(buffer) & ~uintptr_t{63};
+        const auto last = reinterpret_cast<uintptr_t>(buffer + n - 1);
+        for (uintptr_t line = first; line <= last; line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T1);
+    }
+}
+
+// The host's array of outputs into the block's channel table: the same
+// pointers as memcpy would store, without the string move's start-up.
+void CopyOutputPointers(float** to, float* const* from, int count) noexcept
+{
+    static_assert(sizeof(float*) == 8);
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), pair);
+    }
+    if (i < count) to[i] = from[i];
+}
+
 // The same bits, as memcmp would find, without the call.
 bool SameBits(const float* a, const float* b, unsigned n) noexcept
 {
@@ -264,8 +297,6 @@ void Torva::UnlockSynth() noexcept
 
 void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
 {
-    // Edits the block posts on are never logged from here.
-    VMessaging::UnloggedThreads::Scope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr);
     // Denormals flushed for the whole block; the caller's rounding until the
     // transport step.
     VDSP::ScopedAudioFloatingPoint floatingPoint(VDSP::ScopedAudioFloatingPoint::CallersRounding{});
@@ -290,10 +321,15 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
         return;
     }
     ScopedSynthLock lock(*this);
-    RunBlock(inputs, outputs, frames, hostCall);
+    // Edits the block posts on are never logged from here. Only the lock's
+    // holder posts: a thread locked out clears outputs and returns.
+    const VMessaging::UnloggedThreads::HolderScope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr,
+                                                            VFoundation::VThread::GetCurrentThreadID());
+    RunBlock(inputs, outputs, frames, hostCall, floatingPoint);
 }
 
-void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
+void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall,
+                     VDSP::ScopedAudioFloatingPoint& floatingPoint) noexcept
 {
     m_blockTakesHostInput = hostCall;
     if (m_buffersZeroFrames < frames)
@@ -307,7 +343,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_auxWritten = 0;
     // The buses' entries behind them were set with the buffers.
     if (outputs)
-        std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
+        CopyOutputPointers(m_channelTable, outputs, kNumOutputs);
     else
         std::fill_n(m_channelTable, kNumOutputs, nullptr);
     PreProcess(inputs, m_channelTable, frames, hostCall, true);
@@ -318,27 +354,30 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_timeInfo.SetSubBlockStart(0.0);
     ProcessMessages();
     ProcessTimeInfo(frames);
+    // Downward to the block's end: the scope's own restore gives the
+    // caller's rounding back, so no nested one restores first.
+    floatingPoint.SetRounding(FE_DOWNWARD);
+    ProcessTransport();
+    ProcessMessages();
+    if (m_playbackChangePending)
     {
-        VDSP::ScopedRoundingDownward downward;
-        ProcessTransport();
-        ProcessMessages();
-        if (m_playbackChangePending)
-        {
-            HandlePlaybackChange(m_requestedPlaybackState);
-            m_playbackChangePending = false;
-        }
-        m_positionSetAt = 0;
-        ProcessVoices(inputs, m_channelTable, frames);
-        const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
-        // A count-in that ended inside the block set the position to 0 at its
-        // last sample: only the samples after it count.
-        if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
-            m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
-                                                                        m_timeInfo.GetTempo() * (1.0 / 60.0) *
-                                                                        m_inverseSampleRate);
-        ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
-        PostProcess(inputs, m_channelTable, frames);
+        HandlePlaybackChange(m_requestedPlaybackState);
+        m_playbackChangePending = false;
     }
+    m_positionSetAt = 0;
+    // Only here, before the first stage that writes them: the block's own
+    // work so far overlapped the fetch PreProcess asked for.
+    ZeroEach(m_channelTable, kNumOutputs, frames);
+    ProcessVoices(inputs, m_channelTable, frames);
+    const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
+    // A count-in that ended inside the block set the position to 0 at its
+    // last sample: only the samples after it count.
+    if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
+        m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
+                                                                    m_timeInfo.GetTempo() * (1.0 / 60.0) *
+                                                                    m_inverseSampleRate);
+    ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
+    PostProcess(inputs, m_channelTable, frames);
     if (m_buffersWritten) m_buffersZeroFrames = 0;
 }
 
@@ -362,13 +401,15 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     }
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
-    if (channels) ZeroEach(channels, kNumOutputs, frames);
+    // RunBlock clears them before the voices.
+    if (channels) FetchShortRuns(channels, kNumOutputs, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
     // a silenced one another thread holds the model (an export renders from
     // the bindings, a restore replaces them), and the export's own blocks
     // would take them by a count that depends on timing.
     if (takesHostInput) TakeHostInput();
-    // In place the inputs were just cleared: their copies hold the signal.
+    // In place the inputs are the outputs, cleared before the voices: the
+    // sampler and the meters read their copies.
     const float* copies[kNumInputs] = {};
     for (int c = 0; c < kNumInputs; ++c) copies[c] = m_buffers[29 + c];
     m_inputsSilent = RaiseInputPeaks(inPlace ? copies : inputs, frames);
