@@ -120,39 +120,6 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
 
-// A short run's lines of every output asked for into the second-level
-// cache: the host's outputs share cache sets, so the look misses on each
-// line, and lines already on their way when the look comes shorten it. Long
-// runs are looked at a pair at a time, as the outputs are used.
-void FetchShortRuns(float* const* buffers, int count, unsigned n) noexcept
-{
-    constexpr unsigned kLookFirst = 64;
-    if (!n || n > kLookFirst) return;
-    for (int c = 0; c < count; ++c)
-    {
-        const float* buffer = buffers[c];
-        if (!buffer) continue;
-        const auto first = reinterpret_cast<uintptr_t>(buffer) & ~uintptr_t{63};
-        const auto last = reinterpret_cast<uintptr_t>(buffer + n - 1);
-        for (uintptr_t line = first; line <= last; line += 64)
-            _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T1);
-    }
-}
-
-// The host's array of outputs into the block's channel table: the same
-// pointers as memcpy would store, without the string move's start-up.
-void CopyOutputPointers(float** to, float* const* from, int count) noexcept
-{
-    static_assert(sizeof(float*) == 8);
-    int i = 0;
-    for (; i + 2 <= count; i += 2)
-    {
-        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), pair);
-    }
-    if (i < count) to[i] = from[i];
-}
-
 // The same bits, as memcmp would find, without the call.
 bool SameBits(const float* a, const float* b, unsigned n) noexcept
 {
@@ -343,7 +310,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_auxWritten = 0;
     // The buses' entries behind them were set with the buffers.
     if (outputs)
-        CopyOutputPointers(m_channelTable, outputs, kNumOutputs);
+        std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
     else
         std::fill_n(m_channelTable, kNumOutputs, nullptr);
     PreProcess(inputs, m_channelTable, frames, hostCall, true);
@@ -365,9 +332,6 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
         m_playbackChangePending = false;
     }
     m_positionSetAt = 0;
-    // Only here, before the first stage that writes them: the block's own
-    // work so far overlapped the fetch PreProcess asked for.
-    ZeroEach(m_channelTable, kNumOutputs, frames);
     ProcessVoices(inputs, m_channelTable, frames);
     const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
     // A count-in that ended inside the block set the position to 0 at its
@@ -401,15 +365,13 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     }
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
-    // RunBlock clears them before the voices.
-    if (channels) FetchShortRuns(channels, kNumOutputs, frames);
+    if (channels) ZeroEach(channels, kNumOutputs, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
     // a silenced one another thread holds the model (an export renders from
     // the bindings, a restore replaces them), and the export's own blocks
     // would take them by a count that depends on timing.
     if (takesHostInput) TakeHostInput();
-    // In place the inputs are the outputs, cleared before the voices: the
-    // sampler and the meters read their copies.
+    // In place the inputs were just cleared: their copies hold the signal.
     const float* copies[kNumInputs] = {};
     for (int c = 0; c < kNumInputs; ++c) copies[c] = m_buffers[29 + c];
     m_inputsSilent = RaiseInputPeaks(inPlace ? copies : inputs, frames);
