@@ -499,6 +499,9 @@ TEST_F(UsageLogs, TheAudioBlocksPostsNeverEnterTheConvertor)
     EXPECT_TRUE(torva->IsEngineEffectivelyMuted(3));
     EXPECT_EQ(Count(MT::e_muteEngine), 1);
     EXPECT_EQ(Count(MT::e_updateEngineMuteSoloState), before) << "the block's own posts are not logged";
+    // The thread that ran the blocks is logged again once they end.
+    ASSERT_TRUE(torva->GetMessagePort()->PostMessageToSynth(MT::e_muteEngine, {3}, {false}));
+    EXPECT_EQ(Count(MT::e_muteEngine), 2);
 }
 
 TEST_F(UsageLogs, TheSummaryIsWrittenOnlyBesideALogOfThisRun)

@@ -72,8 +72,9 @@ TEST(AudioFloatingPoint, NestsWithTheRoundingScope)
 }
 
 // Words already as wanted are not written again: whatever the host left,
-// inside the block runs flushed with the host's rounding (then downward),
-// and after it both words are exactly the host's, exception flags too.
+// inside the block runs flushed with the host's rounding (then downward, in
+// a nested scope or set to the guard's end), and after it both words are
+// exactly the host's, exception flags too.
 TEST(AudioFloatingPoint, TheBlocksGuardsGiveBackExactlyTheWordsTheyFound)
 {
     using VDSP::FloatingPointControl::ReadX87;
@@ -108,6 +109,11 @@ TEST(AudioFloatingPoint, TheBlocksGuardsGiveBackExactlyTheWordsTheyFound)
                 EXPECT_EQ(Halve(FLT_MIN), 0.0f) << c.name; // raises underflow and inexact
             }
             EXPECT_EQ(Control() & 0x6000u, c.x87Rounding << 3) << c.name;
+            // Then downward to the scope's end, with no scope of its own to restore.
+            guard.SetRounding(FE_DOWNWARD);
+            EXPECT_EQ(std::fegetround(), FE_DOWNWARD) << c.name;
+            EXPECT_EQ(Control(), (c.sseWord & ~0x6000u & ~0x3fu) | kFlags | 0x2000u) << c.name;
+            EXPECT_EQ(Halve(FLT_MIN), 0.0f) << c.name;
         }
         EXPECT_EQ(ReadX87(), hostX87) << c.name;
         EXPECT_EQ(_mm_getcsr(), c.sseWord) << c.name;

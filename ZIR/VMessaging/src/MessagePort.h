@@ -83,8 +83,32 @@ public:
         int m_slot = -1;
     };
 
+    // The one thread that holds the audio side's lock for a block: marked
+    // and cleared by that holder alone, so a store marks it where a slot
+    // takes a locked exchange. Audio thread.
+    class HolderScope
+    {
+    public:
+        HolderScope(UnloggedThreads* threads, const void* thread) noexcept : m_threads(threads)
+        {
+            if (m_threads) m_threads->m_holder.store(thread, std::memory_order_relaxed);
+        }
+        ~HolderScope()
+        {
+            if (m_threads) m_threads->m_holder.store(nullptr, std::memory_order_relaxed);
+        }
+        HolderScope(const HolderScope&) = delete;
+        HolderScope& operator=(const HolderScope&) = delete;
+
+    private:
+        UnloggedThreads* m_threads;
+    };
+
+    // Relaxed is exact: a thread asks about itself, and only it marked and
+    // cleared itself; another's mark never holds its id.
     bool Contains(const void* thread) const noexcept
     {
+        if (m_holder.load(std::memory_order_relaxed) == thread) return true;
         // More audio-side threads than slots: none of them is logged.
         if (m_overflow.load(std::memory_order_relaxed) > 0) return true;
         for (const std::atomic<const void*>& slot : m_slots)
@@ -111,6 +135,7 @@ private:
             m_slots[slot].store(nullptr, std::memory_order_relaxed);
     }
 
+    std::atomic<const void*> m_holder{nullptr};
     std::atomic<const void*> m_slots[kSlots] = {};
     std::atomic<int> m_overflow{0};
 };
@@ -315,8 +340,13 @@ public:
     bool MarkSynthHandledIfEmpty() noexcept
     {
         const uint64_t posted = postedToSynth.load(std::memory_order_acquire);
+        // Nothing counted since a check found the ring empty: the mark
+        // stands, and the ring's own count is not read. A post under way is
+        // counted after its push, so a later drain takes it.
+        if (posted == emptyAtPosted.load(std::memory_order_relaxed)) return true;
         if (!synthQueue.ring.IsDrained()) return false;
         RaiseHandledMark(posted);
+        emptyAtPosted.store(posted, std::memory_order_relaxed);
         return true;
     }
 
@@ -437,6 +467,9 @@ private:
     // ring gave them in), and stores that count with release.
     std::atomic<uint64_t> postedToSynth{0};
     std::atomic<uint64_t> handledBySynth{0};
+    // The count at which an empty check last found the ring empty (and
+    // raised the mark to it).
+    std::atomic<uint64_t> emptyAtPosted{0};
     struct Queue
     {
         MessageRing ring;

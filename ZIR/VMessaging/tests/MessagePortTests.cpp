@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -511,6 +512,71 @@ TEST(MessagePort, TheEmptyCheckRaisesTheMarkADrainLeftAndLeavesQueuedMessagesAlo
     EXPECT_TRUE(port.HasSynthSideHandled(two));
     EXPECT_TRUE(port.MarkSynthHandledIfEmpty()) << "and again, with nothing new";
     EXPECT_EQ(synth.calls, 2);
+
+    // A check that passed over the ring on the count alone still finds the
+    // next post, and the mark waits for its drain.
+    ASSERT_TRUE(port.PostMessageToSynth(1, {2}, {}));
+    const uint64_t three = port.SynthMessagesPosted();
+    EXPECT_FALSE(port.MarkSynthHandledIfEmpty()) << "the new post is queued";
+    EXPECT_FALSE(port.HasSynthSideHandled(three));
+    port.ProcessSynthMessages();
+    EXPECT_EQ(synth.calls, 3);
+    EXPECT_TRUE(port.MarkSynthHandledIfEmpty());
+    EXPECT_TRUE(port.HasSynthSideHandled(three));
+}
+
+// Out of line: inlined into a thread's body, GCC 12 takes the atomic loads
+// for writes past the end of the object.
+namespace {
+[[gnu::noinline]] bool Marked(const UnloggedThreads& threads, const void* thread)
+{
+    return threads.Contains(thread);
+}
+} // namespace
+
+// The thread that holds the audio side for a block is left out of the log
+// for that block alone: after it, and on every other thread, posts are
+// logged again. Beside it another thread asks about itself throughout.
+TEST(MessagePort, TheBlocksHolderIsUnloggedOnlyWhileItHoldsTheBlock)
+{
+    const auto owned = std::make_unique<UnloggedThreads>();
+    UnloggedThreads& threads = *owned;
+    const void* self = VFoundation::VThread::GetCurrentThreadID();
+    {
+        const UnloggedThreads::HolderScope holder(&threads, self);
+        EXPECT_TRUE(threads.Contains(self));
+    }
+    EXPECT_FALSE(threads.Contains(self)) << "a post after the block is logged";
+    {
+        const UnloggedThreads::Scope slot(&threads);
+        const UnloggedThreads::HolderScope holder(&threads, self);
+        EXPECT_TRUE(threads.Contains(self));
+    }
+    EXPECT_FALSE(threads.Contains(self)) << "slot and holder both lowered";
+
+    constexpr int kBlocks = 20000;
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread other([&done, &wrong, set = owned.get()] {
+        const void* me = VFoundation::VThread::GetCurrentThreadID();
+        while (!done.load(std::memory_order_relaxed))
+            if (Marked(*set, me)) wrong.fetch_add(1);
+    });
+    std::thread audio([&done, &wrong, set = owned.get()] {
+        const void* me = VFoundation::VThread::GetCurrentThreadID();
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            {
+                const UnloggedThreads::HolderScope holder(set, me);
+                if (!Marked(*set, me)) wrong.fetch_add(1);
+            }
+            if (Marked(*set, me)) wrong.fetch_add(1);
+        }
+        done = true;
+    });
+    audio.join();
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(MessagePort, APosterThatSeesItsEditHandledSeesWhatTheHandlerWrote)
@@ -520,35 +586,45 @@ TEST(MessagePort, APosterThatSeesItsEditHandledSeesWhatTheHandlerWrote)
     // (the thread sanitizer checks), whatever order the ring hands them in.
     constexpr int kPosters = 3;
     constexpr int kRounds = 400;
-    Port port(16);
-    struct Slots : IMessageHandler
+    // Plain drains, and drains as a block makes them: the empty check first,
+    // which passes over the ring on the count alone while nothing new was
+    // counted.
+    for (const bool checkFirst : {false, true})
     {
-        int values[kPosters] = {};
-        void HandleMessage(Message* message) override { values[message->GetMessageIndex(0)] = message->GetMessageIndex(1); }
-    } synth;
-    port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
-    std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        while (!stop.load())
+        SCOPED_TRACE(checkFirst ? "empty check first" : "plain drains");
+        Port port(16);
+        struct Slots : IMessageHandler
         {
-            port.ProcessSynthMessages();
-            std::this_thread::yield();
-        }
-    });
-    std::atomic<int> stale{0};
-    std::vector<std::thread> posters;
-    for (int p = 0; p < kPosters; ++p)
-        posters.emplace_back([&, p] {
-            for (int round = 1; round <= kRounds; ++round)
+            int values[kPosters] = {};
+            void HandleMessage(Message* message) override
             {
-                while (!port.PostMessageToSynth(1, {p, round}, {})) std::this_thread::yield();
-                const uint64_t posted = port.SynthMessagesPosted();
-                while (!port.HasSynthSideHandled(posted)) std::this_thread::yield();
-                if (synth.values[p] != round) stale.fetch_add(1);
+                values[message->GetMessageIndex(0)] = message->GetMessageIndex(1);
+            }
+        } synth;
+        port.RegisterHandler(MainMessage::TheClass(), &synth, port.SynthHandlers());
+        std::atomic<bool> stop{false};
+        std::thread audio([&] {
+            while (!stop.load())
+            {
+                if (!checkFirst || !port.MarkSynthHandledIfEmpty()) port.ProcessSynthMessages();
+                std::this_thread::yield();
             }
         });
-    for (std::thread& poster : posters) poster.join();
-    stop = true;
-    audio.join();
-    EXPECT_EQ(stale.load(), 0);
+        std::atomic<int> stale{0};
+        std::vector<std::thread> posters;
+        for (int p = 0; p < kPosters; ++p)
+            posters.emplace_back([&, p] {
+                for (int round = 1; round <= kRounds; ++round)
+                {
+                    while (!port.PostMessageToSynth(1, {p, round}, {})) std::this_thread::yield();
+                    const uint64_t posted = port.SynthMessagesPosted();
+                    while (!port.HasSynthSideHandled(posted)) std::this_thread::yield();
+                    if (synth.values[p] != round) stale.fetch_add(1);
+                }
+            });
+        for (std::thread& poster : posters) poster.join();
+        stop = true;
+        audio.join();
+        EXPECT_EQ(stale.load(), 0);
+    }
 }

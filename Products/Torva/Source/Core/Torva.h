@@ -53,6 +53,9 @@
 #include <vector>
 
 class AllocationManager;
+namespace VDSP {
+class ScopedAudioFloatingPoint;
+}
 class AudioFile;
 class AudioFileMarkers;
 class Clipboard;
@@ -821,7 +824,10 @@ private:
     unsigned RunIdle(float** inputs, float** channels, unsigned start, SubBlockPlan plan, unsigned frames,
                      unsigned heardBuses) noexcept;
     void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
-    void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
+    // Under the block's floating-point scope, which it turns to downward
+    // rounding at the transport step.
+    void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall,
+                  VDSP::ScopedAudioFloatingPoint& floatingPoint) noexcept;
     void ResumeBlock() noexcept;
     void ComputeBarStart(const VstTimeInfo* record) noexcept;
     void SetSourceValue(int column, float value) noexcept;

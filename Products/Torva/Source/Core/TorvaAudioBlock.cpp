@@ -264,8 +264,6 @@ void Torva::UnlockSynth() noexcept
 
 void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
 {
-    // Edits the block posts on are never logged from here.
-    VMessaging::UnloggedThreads::Scope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr);
     // Denormals flushed for the whole block; the caller's rounding until the
     // transport step.
     VDSP::ScopedAudioFloatingPoint floatingPoint(VDSP::ScopedAudioFloatingPoint::CallersRounding{});
@@ -290,10 +288,15 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
         return;
     }
     ScopedSynthLock lock(*this);
-    RunBlock(inputs, outputs, frames, hostCall);
+    // Edits the block posts on are never logged from here. Only the lock's
+    // holder posts: a thread locked out clears outputs and returns.
+    const VMessaging::UnloggedThreads::HolderScope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr,
+                                                            VFoundation::VThread::GetCurrentThreadID());
+    RunBlock(inputs, outputs, frames, hostCall, floatingPoint);
 }
 
-void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
+void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall,
+                     VDSP::ScopedAudioFloatingPoint& floatingPoint) noexcept
 {
     m_blockTakesHostInput = hostCall;
     if (m_buffersZeroFrames < frames)
@@ -318,27 +321,27 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_timeInfo.SetSubBlockStart(0.0);
     ProcessMessages();
     ProcessTimeInfo(frames);
+    // Downward to the block's end: the scope's own restore gives the
+    // caller's rounding back, so no nested one restores first.
+    floatingPoint.SetRounding(FE_DOWNWARD);
+    ProcessTransport();
+    ProcessMessages();
+    if (m_playbackChangePending)
     {
-        VDSP::ScopedRoundingDownward downward;
-        ProcessTransport();
-        ProcessMessages();
-        if (m_playbackChangePending)
-        {
-            HandlePlaybackChange(m_requestedPlaybackState);
-            m_playbackChangePending = false;
-        }
-        m_positionSetAt = 0;
-        ProcessVoices(inputs, m_channelTable, frames);
-        const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
-        // A count-in that ended inside the block set the position to 0 at its
-        // last sample: only the samples after it count.
-        if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
-            m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
-                                                                        m_timeInfo.GetTempo() * (1.0 / 60.0) *
-                                                                        m_inverseSampleRate);
-        ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
-        PostProcess(inputs, m_channelTable, frames);
+        HandlePlaybackChange(m_requestedPlaybackState);
+        m_playbackChangePending = false;
     }
+    m_positionSetAt = 0;
+    ProcessVoices(inputs, m_channelTable, frames);
+    const bool hostPlays = (m_currentTimeRecord->flags & kVstTransportPlaying) != 0;
+    // A count-in that ended inside the block set the position to 0 at its
+    // last sample: only the samples after it count.
+    if (m_timeInfo.IsPlaying() || m_currentTimeRecord == &m_fallbackTimeRecord || !hostPlays)
+        m_timeInfo.SetSongPosition(m_timeInfo.GetSongPosition() + static_cast<double>(frames - m_positionSetAt) *
+                                                                    m_timeInfo.GetTempo() * (1.0 / 60.0) *
+                                                                    m_inverseSampleRate);
+    ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
+    PostProcess(inputs, m_channelTable, frames);
     if (m_buffersWritten) m_buffersZeroFrames = 0;
 }
 

@@ -114,6 +114,14 @@ public:
     {
     }
     ~ScopedAudioFloatingPoint() { FloatingPointControl::Restore(m_x87, m_control); }
+    // Audio thread: direction's rounding from here to the end of the scope,
+    // denormals still flushed. Where the scope would end right after a
+    // nested ScopedRounding, this spares that scope's own restore.
+    void SetRounding(int direction) noexcept
+    {
+        const unsigned control = _mm_getcsr();
+        FloatingPointControl::Write(FloatingPointControl::ReadX87(), control, control, direction);
+    }
     ScopedAudioFloatingPoint(const ScopedAudioFloatingPoint&) = delete;
     ScopedAudioFloatingPoint& operator=(const ScopedAudioFloatingPoint&) = delete;
 
