@@ -273,25 +273,27 @@ private:
     // The same under the rows' write count the chunk was told.
     uint32_t UpdateQuellix(int n, uint32_t generation) noexcept;
     // UpdateQuellix while the main object's rows stand: the voice's own
-    // columns that moved, made again alone.
-    uint32_t UpdateOwnColumns() noexcept;
+    // columns (envelope levels amp and free, the velocity) that moved, made
+    // again alone.
+    uint32_t UpdateOwnColumns(float amp, float free) noexcept;
     // What pitch, filter, envelopes and mix are made from beyond what is
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
     // depth reads, which is all a product with a zero depth keeps), master
     // pitch, rounding and mode, by their bits; and where the display values
     // go (null when another voice writes them) with that state's reset count.
+    // The modulation bits are kept apart (m_keptModulation): a steady chunk
+    // reads none of them, and the rest fits one line.
     struct ChunkInputs
     {
         const void* owners[3];
         uint32_t generations[3];
-        uint32_t modulation[kSources];
         uint32_t masterPitch;
         int rounding;
         int playbackMode;
-        bool tracksPitch;
         const PadState* reportsTo;
         uint32_t padStateResets;
+        bool tracksPitch;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the
@@ -484,6 +486,10 @@ private:
     bool m_keepDirectPeaks = false;
     float* m_directOutput[2] = {};
     float m_directPeaks[2] = {};
+    // The voice's own raw columns the computed vector was last made from
+    // (the shared columns are the raw vector's): beside the chunk's inputs,
+    // as a steady chunk compares them and writes neither vector.
+    float m_modComputedFrom[Defines::Random] = {};
     // The last chunk's inputs and the values the last full update made.
     ChunkInputs m_chunkInputs = {};
     float* m_buffers[kNumBuffers] = {};
@@ -491,12 +497,11 @@ private:
     alignas(32) float m_modRaw[kSources] = {};
     alignas(32) float m_modGains[kSources] = {};
     alignas(32) float m_modSubtractors[kSources] = {};
-    // The voice's own raw columns and the rounding the computed vector was
-    // last made from (the shared columns are the raw vector's).
-    float m_modComputedFrom[Defines::Random] = {};
     // Per modulation column, the bits of its value the chunk's values can
-    // depend on: all where a row has a depth there, else the sign.
+    // depend on: all where a row has a depth there, else the sign; and those
+    // bits of the last chunk's value.
     uint32_t m_modulationKeep[kSources] = {};
+    uint32_t m_keptModulation[kSources] = {};
     // The note step's values the chunks read, taken once the note is set
     // up: the step is the voice's own copy, never written while it plays,
     // and its reads wait on the step's storage block.

@@ -261,8 +261,8 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
         // A zero depth's product is a signed zero, or not a number for an
         // infinite or undefined value, whose bits are then kept whole.
         const uint32_t keep = m_modulationKeep[c] | ((bits & 0x7f800000u) == 0x7f800000u ? ~0u : 0u);
-        changed |= (bits & keep) ^ last.modulation[c];
-        last.modulation[c] = bits & keep;
+        changed |= (bits & keep) ^ m_keptModulation[c];
+        m_keptModulation[c] = bits & keep;
     }
     const auto masterPitch = std::bit_cast<uint32_t>(masterPitchValue);
     const int rounding = m_chunkMode;
@@ -292,35 +292,41 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
 
 uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
 {
-    // Only the columns not written below are cleared: the computed vector
-    // is written whole by the precompute, and a string clear of both
-    // vectors cost more than the rest of this update.
-    m_modRaw[Defines::ActualParameter] = 1.0f;
-    m_modRaw[Defines::AmpEnvelope] = 0.0f;
-    m_modRaw[Defines::FreeEnvelope] = 0.0f;
     // Taken whether read or not: a mark left standing would speak for a
     // block another envelope writes.
     const bool ampOneLevel = m_ampEnvelope.TakeOneLevel();
     const bool freeOneLevel = m_freeEnvelope.TakeOneLevel();
+    float amp = 0.0f, free = 0.0f;
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
-        float low = 0.0f, high = 0.0f;
+        float low = 0.0f;
         if (ampOneLevel)
-            high = m_buffers[2][0];
+            amp = m_buffers[2][0];
         else
-            VFoundation::VAccelerate::MinMax(m_buffers[2], low, high, static_cast<uint64_t>(n));
-        m_modRaw[Defines::AmpEnvelope] = high;
+            VFoundation::VAccelerate::MinMax(m_buffers[2], low, amp, static_cast<uint64_t>(n));
         if (m_freeEnvelopeNeeded)
         {
             if (freeOneLevel)
-                high = m_buffers[3][0];
+                free = m_buffers[3][0];
             else
-                VFoundation::VAccelerate::MinMax(m_buffers[3], low, high, static_cast<uint64_t>(n));
-            m_modRaw[Defines::FreeEnvelope] = high;
+                VFoundation::VAccelerate::MinMax(m_buffers[3], low, free, static_cast<uint64_t>(n));
         }
     }
-    m_modRaw[Defines::Velocity] = m_velocityValue;
     m_chunkMode = RoundingMode();
+    // The precompute is a function of its inputs' bits and the rounding:
+    // with all of them the last chunk's, so is its result. The set-up calls
+    // and a note's first block always take it, so nothing written into the
+    // raw vector between notes is trusted.
+    const bool trusted =
+        m_delegate && n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
+    if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns(amp, free);
+    // Only the columns not written below are cleared: the computed vector
+    // is written whole by the precompute, and a string clear of both
+    // vectors cost more than the rest of this update.
+    m_modRaw[Defines::ActualParameter] = 1.0f;
+    m_modRaw[Defines::AmpEnvelope] = amp;
+    m_modRaw[Defines::FreeEnvelope] = free;
+    m_modRaw[Defines::Velocity] = m_velocityValue;
     if (!m_delegate)
     {
         std::fill(m_modRaw + Defines::Random, m_modRaw + kSources, 0.0f);
@@ -328,12 +334,6 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
     }
     else
     {
-        // The precompute is a function of its inputs' bits and the rounding:
-        // with all of them the last chunk's, so is its result. The set-up
-        // calls and a note's first block always take it, so nothing written
-        // into the raw vector between notes is trusted.
-        const bool trusted = n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
-        if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns();
         const float* values = m_delegate->GetModValues();
         const float* gains = m_delegate->GetModGain();
         const float* subtractors = m_delegate->GetModSubtractor();
@@ -359,17 +359,21 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
     return kAllColumns;
 }
 
-uint32_t TorvaVoice::UpdateOwnColumns() noexcept
+uint32_t TorvaVoice::UpdateOwnColumns(float amp, float free) noexcept
 {
+    // The raw vector's own columns are the ones the computed vector was made
+    // from (every path that makes or keeps it leaves them so): a column that
+    // did not move writes neither vector, and one that did is made alone.
     // Each column of the precompute is its own product and difference (no
-    // fused form outside the AVX files, none there either), so a column
-    // made alone has the bits the whole vector would give it.
+    // fused form outside the AVX files, none there either), so it has the
+    // bits the whole vector would give it.
+    const float own[Defines::Random] = {1.0f, amp, free, m_velocityValue};
     uint32_t moved = 0;
     for (int c = Defines::AmpEnvelope; c < Defines::Random; ++c)
     {
-        if (std::bit_cast<uint32_t>(m_modRaw[c]) == std::bit_cast<uint32_t>(m_modComputedFrom[c])) continue;
-        m_modComputedFrom[c] = m_modRaw[c];
-        m_modComputed[c] = m_modRaw[c] * m_modGains[c] - m_modSubtractors[c];
+        if (std::bit_cast<uint32_t>(own[c]) == std::bit_cast<uint32_t>(m_modComputedFrom[c])) continue;
+        m_modComputedFrom[c] = m_modRaw[c] = own[c];
+        m_modComputed[c] = own[c] * m_modGains[c] - m_modSubtractors[c];
         moved |= 1u << c;
     }
     return moved;
