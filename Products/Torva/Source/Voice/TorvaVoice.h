@@ -297,9 +297,10 @@ private:
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the
-    // computed vector that may differ from the last chunk's. Audio thread.
-    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitch,
-                         uint32_t movedColumns) noexcept;
+    // computed vector that may differ from the last chunk's; playbackMode:
+    // the layer's. Audio thread.
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitch, uint32_t movedColumns,
+                         int playbackMode) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
@@ -307,6 +308,8 @@ private:
     void UpdateFilterParameters(int n, bool same) noexcept;
     void UpdateEnvelopeParameters(bool same) noexcept;
     void UpdateMixParameters(bool same) noexcept;
+    // The region at a note's first block, a loop's points at each of its
+    // chunks (the caller asks for no other).
     void UpdateSamplePlaybackPoints() noexcept;
     float Modulated(Layer::LayerParameters parameter) const noexcept;
     float Base(Layer::LayerParameters parameter) const noexcept;

@@ -156,6 +156,8 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     // The set-up call comes after the note's step is made; the first block
     // takes it again, should a note ever start without that call.
     if (n < 0 || m_firstBlock) TakeNoteValues();
+    // Read once: only this thread writes it.
+    const int playbackMode = m_layer->GetLayerPlaybackMode();
     IVoiceDelegate::ChunkModel model;
     const ChunkFacts* facts = m_facts;
     if (facts && facts->engine == m_engine && facts->pad == m_pad)
@@ -177,18 +179,22 @@ void TorvaVoice::UpdateParameters(int n) noexcept
         m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
     }
     const uint32_t movedColumns = UpdateQuellix(n, model.modGeneration);
-    UpdateSamplePlaybackPoints();
+    // Past the first block only a loop has points to move.
+    if (m_firstBlock || playbackMode == Layer::Looping) UpdateSamplePlaybackPoints();
     Engine* engine = model.engine;
     const Pad* pad = model.pad;
     m_chunkEngine = engine;
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
-    const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns);
+    const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns, playbackMode);
     // Steady, the voice closed the layer last chunk too and the state was not
     // reset since (the inputs hold both), so its values are where it left them.
     m_reportsStand = same && m_chunkInputs.reportsTo != nullptr;
     UpdatePitchParameters(same, engine, pad);
-    UpdateFilterParameters(n, same);
+    // Steady with its display values standing, neither the filter nor the
+    // mix has anything to set or to report.
+    const bool standing = same && m_reportsStand;
+    if (!standing) UpdateFilterParameters(n, same);
 
     if (!(m_rowAltLoopMode && !m_firstBlock))
     {
@@ -201,9 +207,9 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     const bool plays = m_owner && (facts ? facts->plays : m_owner->IsVoiceComputedToPlay(this));
     m_outputGain = plays ? static_cast<float>(m_velocity) * kInverse127 : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
-    UpdateTimestretchParameters();
+    if (m_usesTimeStretch) UpdateTimestretchParameters();
     UpdateEnvelopeParameters(same);
-    UpdateMixParameters(same);
+    if (!standing) UpdateMixParameters(same);
 }
 
 uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const noexcept
@@ -217,7 +223,7 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
 }
 
 bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitchValue,
-                                 uint32_t movedColumns) noexcept
+                                 uint32_t movedColumns, int playbackMode) noexcept
 {
     // Each input is compared with the last chunk's where it is taken, and
     // stored over it: no copy of the whole, no clear of it.
@@ -266,7 +272,6 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     }
     const auto masterPitch = std::bit_cast<uint32_t>(masterPitchValue);
     const int rounding = m_chunkMode;
-    const int playbackMode = m_layer->GetLayerPlaybackMode();
     const bool tracksPitch = m_layer->GetEnvTracksPitch();
     // Only a reset of the pad states writes over a closing voice's values;
     // the count sits on the engine's state, which all its voices read.
@@ -381,9 +386,6 @@ uint32_t TorvaVoice::UpdateOwnColumns(float amp, float free) noexcept
 
 void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
 {
-    // Past the first block only a loop has points to move: the file is not
-    // asked for the rest.
-    if (!m_firstBlock && !IsLayerLooping()) return;
     if (!m_layer || !m_audioFile || !m_audioFile->HasAudioBuffer()) return;
     if (m_firstBlock)
     {
@@ -615,16 +617,14 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
 
 void TorvaVoice::UpdateMixParameters(bool same) noexcept
 {
+    // Steady, the mix holds the last chunk's targets: nothing else sets them.
     if (!same)
     {
         m_voiceGain = Modulated(Layer::VoiceGain);
         m_voicePan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
+        m_mix.SetGain(m_voiceGain);
+        m_mix.SetPan(m_voicePan);
     }
-    const float gain = m_voiceGain;
-    const float pan = m_voicePan;
-    m_mix.SetGain(gain);
-    m_mix.SetPan(pan);
-    if (same && m_reportsStand) return;
-    Report(Layer::VoiceGain, gain);
-    Report(Layer::VoicePan, pan);
+    Report(Layer::VoiceGain, m_voiceGain);
+    Report(Layer::VoicePan, m_voicePan);
 }
