@@ -304,10 +304,12 @@ private:
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
-    void UpdatePitchParameters(bool same, Engine* engine, const Pad* pad) noexcept;
-    void UpdateFilterParameters(int n, bool same) noexcept;
+    // Pitch, filter and mix worked out anew; a steady chunk keeps what they
+    // set.
+    void UpdatePitchParameters(Engine* engine, const Pad* pad) noexcept;
+    void UpdateFilterParameters(int n) noexcept;
     void UpdateEnvelopeParameters(bool same) noexcept;
-    void UpdateMixParameters(bool same) noexcept;
+    void UpdateMixParameters() noexcept;
     // The region at a note's first block, a loop's points at each of its
     // chunks (the caller asks for no other).
     void UpdateSamplePlaybackPoints() noexcept;
@@ -442,14 +444,11 @@ private:
     // an end found inside it is reported from the sub-block's start.
     unsigned m_chunkStart = 0;
     float m_enginePitch = 0.5f;
-    float m_tuneReports[3] = {};
-    float m_filterValues[4] = {};
     float m_envelopeTimeScale = 0.0f;
     unsigned m_envelopeLength = 0;
-    float m_voiceGain = 0.0f;
-    float m_voicePan = 0.0f;
     // A steady chunk of the closing voice finds its display values where it
-    // left them: the pitch, filter, envelope and mix stores are skipped.
+    // left them: the envelopes' stores are skipped (a steady chunk makes no
+    // other).
     bool m_reportsStand = false;
     // The envelopes' time scale 1 / increment, with the increment's bits and
     // the rounding it was taken under: a division each chunk otherwise.

@@ -188,13 +188,24 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     m_chunkOwnersKnown = true;
     const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns, playbackMode);
     // Steady, the voice closed the layer last chunk too and the state was not
-    // reset since (the inputs hold both), so its values are where it left them.
+    // reset since (the inputs hold both), so its values are where it left
+    // them; or it does not close it, and reports nothing.
     m_reportsStand = same && m_chunkInputs.reportsTo != nullptr;
-    UpdatePitchParameters(same, engine, pad);
-    // Steady with its display values standing, neither the filter nor the
-    // mix has anything to set or to report.
-    const bool standing = same && m_reportsStand;
-    if (!standing) UpdateFilterParameters(n, same);
+    if (same)
+    {
+        // The pitch sum stands, and so do the filter's and the mix's targets:
+        // the filter's set-up only stores targets and the mode made from
+        // these values under this rounding, and nothing but their updates and
+        // a note's start writes either. The engine's value is written by
+        // every voice of the engine in between.
+        m_playback.InitPitchOffset(m_pitchTotal);
+        if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
+    }
+    else
+    {
+        UpdatePitchParameters(engine, pad);
+        UpdateFilterParameters(n);
+    }
 
     if (!(m_rowAltLoopMode && !m_firstBlock))
     {
@@ -209,7 +220,7 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     // Before the envelopes, which scale their times by the factor set here.
     if (m_usesTimeStretch) UpdateTimestretchParameters();
     UpdateEnvelopeParameters(same);
-    if (!standing) UpdateMixParameters(same);
+    if (!same) UpdateMixParameters();
 }
 
 uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const noexcept
@@ -443,19 +454,9 @@ void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
     m_playback.InitXFade(curve, time);
 }
 
-void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad) noexcept
+void TorvaVoice::UpdatePitchParameters(Engine* engine, const Pad* pad) noexcept
 {
     using C = Convertor;
-    if (same)
-    {
-        m_playback.InitPitchOffset(m_pitchTotal);
-        if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
-        if (m_reportsStand) return;
-        Report(Layer::Octave, m_tuneReports[0]);
-        Report(Layer::CoarseTune, m_tuneReports[1]);
-        Report(Layer::FineTune, m_tuneReports[2]);
-        return;
-    }
     const float e = engine ? VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Pitch),
                                                                 m_modComputed, kSources)
                            : 0.5f;
@@ -507,33 +508,19 @@ void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad
     }
     m_playback.InitPitchOffset(m_pitchTotal);
     m_enginePitch = e;
-    m_tuneReports[0] = Clamp01(octave[0] + octaveSum);
-    m_tuneReports[1] = Clamp01(coarse[0] + coarseSum);
-    m_tuneReports[2] = Clamp01(fine[0] + fineSum);
     if (engine) engine->SetQuellixValueParameter(Engine::Pitch, e);
-    Report(Layer::Octave, m_tuneReports[0]);
-    Report(Layer::CoarseTune, m_tuneReports[1]);
-    Report(Layer::FineTune, m_tuneReports[2]);
+    Report(Layer::Octave, Clamp01(octave[0] + octaveSum));
+    Report(Layer::CoarseTune, Clamp01(coarse[0] + coarseSum));
+    Report(Layer::FineTune, Clamp01(fine[0] + fineSum));
 }
 
-void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
+void TorvaVoice::UpdateFilterParameters(int n) noexcept
 {
     using C = Convertor;
     // A filter that is off takes nothing, and only the voice that closes its
     // layer reports the values.
     const bool active = m_rowFilterActive;
     if (!active && !(m_closesLayer && m_padState)) return;
-    // Steady, the filter holds what the last chunk set: its set-up only
-    // stores targets and the mode made from these values under this
-    // rounding, and nothing but a note's start writes them between chunks.
-    if (same)
-    {
-        if (m_reportsStand) return;
-        Report(Layer::FilterCutoff, m_filterValues[1]);
-        Report(Layer::FilterResonance, m_filterValues[2]);
-        Report(Layer::FilterDrive, m_filterValues[3]);
-        return;
-    }
     const float type = C::ConvertFilterTypeFromStepValue(m_noteValues.filterAlgorithm, m_rowFilterAlgorithm,
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;
@@ -554,10 +541,6 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
         drive = Modulated(Layer::FilterDrive);
     }
     drive = C::ModulateValuePosNeg(drive, m_noteValues.filterDrive);
-    m_filterValues[0] = type;
-    m_filterValues[1] = cutoff;
-    m_filterValues[2] = resonance;
-    m_filterValues[3] = drive;
     // The filter is only set while it runs; it takes its values from the
     // first block it runs in.
     if (active)
@@ -615,16 +598,12 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
     if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
 }
 
-void TorvaVoice::UpdateMixParameters(bool same) noexcept
+void TorvaVoice::UpdateMixParameters() noexcept
 {
-    // Steady, the mix holds the last chunk's targets: nothing else sets them.
-    if (!same)
-    {
-        m_voiceGain = Modulated(Layer::VoiceGain);
-        m_voicePan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
-        m_mix.SetGain(m_voiceGain);
-        m_mix.SetPan(m_voicePan);
-    }
-    Report(Layer::VoiceGain, m_voiceGain);
-    Report(Layer::VoicePan, m_voicePan);
+    const float gain = Modulated(Layer::VoiceGain);
+    const float pan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
+    m_mix.SetGain(gain);
+    m_mix.SetPan(pan);
+    Report(Layer::VoiceGain, gain);
+    Report(Layer::VoicePan, pan);
 }
