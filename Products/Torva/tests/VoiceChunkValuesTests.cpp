@@ -273,6 +273,43 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              t.m_delegate.m_values[Defines::Slot3] = 0.25f;
              if (k == 20) t.m_delegate.m_subtractors[Defines::Slot3] = 0.5f;
          }, true},
+        // A depth on a slot that already holds a value, written mid-note: the
+        // voice's own columns stand, the rows moved.
+        {"slot depth written mid-note", [](T& t, int k) {
+             t.m_delegate.m_values[Defines::Slot5] = 0.6f;
+             if (k == 20) t.Set(Layer::VoicePan, 0.3f, Defines::Slot5);
+         }, true},
+        // A slot as an LFO: a new value every chunk.
+        {"slot moves every chunk", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::VoiceGain, -0.4f, Defines::Slot2);
+             t.m_delegate.m_values[Defines::Slot2] = 0.5f + 0.4f * std::sin(0.7f * static_cast<float>(k));
+         }, true},
+        // The envelope's level moves the pitch every chunk while the shared
+        // columns stand: the voice's own column alone is made again.
+        {"amplitude envelope moves the pitch", [](T& t, int k) {
+             if (k < 0) t.Set(Layer::FineTune, 0.3f, Defines::AmpEnvelope);
+         }, true},
+        // Sources fixed for the note (velocity, a constant slot) under a held
+        // envelope: from the third chunk on nothing moves at all.
+        {"constant sources", [](T& t, int k) {
+             if (k < 0)
+             {
+                 t.Hold(Layer::VoicePan, Defines::Velocity);
+                 t.Set(Layer::CoarseTune, 0.2f, Defines::Slot6);
+             }
+             t.m_delegate.m_values[Defines::Slot6] = 0.4f;
+         }, true},
+        // The slot's generator is taken away mid-note: its value drops to 0.
+        {"slot emptied mid-note", [](T& t, int k) {
+             if (k < 0) t.Hold(Layer::VoicePan, Defines::Slot4);
+             t.m_delegate.m_values[Defines::Slot4] = k < 20 ? 0.7f : 0.0f;
+         }, true},
+        // The slot keeps its value, but no row reads it any more.
+        {"slot's depths removed mid-note", [](T& t, int k) {
+             if (k < 0) t.Hold(Layer::VoicePan, Defines::Slot4);
+             t.m_delegate.m_values[Defines::Slot4] = 0.7f;
+             if (k == 20) t.GetLayer().RemoveAllModulation(Defines::Slot4);
+         }, true},
         // 0.1 x 2 - 1 rounds up to another float: the vector is made again.
         {"rounding changes", [](T& t, int k) {
              if (k < 0) t.Hold(Layer::VoicePan, Defines::Slot3);

@@ -273,38 +273,45 @@ private:
     // The same under the rows' write count the chunk was told.
     uint32_t UpdateQuellix(int n, uint32_t generation) noexcept;
     // UpdateQuellix while the main object's rows stand: the voice's own
-    // columns that moved, made again alone.
-    uint32_t UpdateOwnColumns() noexcept;
+    // columns (envelope levels amp and free, the velocity) that moved, made
+    // again alone.
+    uint32_t UpdateOwnColumns(float amp, float free) noexcept;
     // What pitch, filter, envelopes and mix are made from beyond what is
     // fixed for the note: the rows (by their owners' edit generations), the
     // modulation values those rows can read (the sign alone of a value no
     // depth reads, which is all a product with a zero depth keeps), master
     // pitch, rounding and mode, by their bits; and where the display values
     // go (null when another voice writes them) with that state's reset count.
+    // The modulation bits are kept apart (m_keptModulation): a steady chunk
+    // reads none of them, and the rest fits one line.
     struct ChunkInputs
     {
         const void* owners[3];
         uint32_t generations[3];
-        uint32_t modulation[kSources];
         uint32_t masterPitch;
         int rounding;
         int playbackMode;
-        bool tracksPitch;
         const PadState* reportsTo;
         uint32_t padStateResets;
+        bool tracksPitch;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the
-    // computed vector that may differ from the last chunk's. Audio thread.
-    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitch,
-                         uint32_t movedColumns) noexcept;
+    // computed vector that may differ from the last chunk's; playbackMode:
+    // the layer's. Audio thread.
+    bool SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitch, uint32_t movedColumns,
+                         int playbackMode) noexcept;
     // The modulation columns any row the chunk's values read has a depth in
     // (column 0 always).
     uint32_t DepthColumns(const Engine* engine, const Pad* pad) const noexcept;
-    void UpdatePitchParameters(bool same, Engine* engine, const Pad* pad) noexcept;
-    void UpdateFilterParameters(int n, bool same) noexcept;
+    // Pitch, filter and mix worked out anew; a steady chunk keeps what they
+    // set.
+    void UpdatePitchParameters(Engine* engine, const Pad* pad) noexcept;
+    void UpdateFilterParameters(int n) noexcept;
     void UpdateEnvelopeParameters(bool same) noexcept;
-    void UpdateMixParameters(bool same) noexcept;
+    void UpdateMixParameters() noexcept;
+    // The region at a note's first block, a loop's points at each of its
+    // chunks (the caller asks for no other).
     void UpdateSamplePlaybackPoints() noexcept;
     float Modulated(Layer::LayerParameters parameter) const noexcept;
     float Base(Layer::LayerParameters parameter) const noexcept;
@@ -437,14 +444,11 @@ private:
     // an end found inside it is reported from the sub-block's start.
     unsigned m_chunkStart = 0;
     float m_enginePitch = 0.5f;
-    float m_tuneReports[3] = {};
-    float m_filterValues[4] = {};
     float m_envelopeTimeScale = 0.0f;
     unsigned m_envelopeLength = 0;
-    float m_voiceGain = 0.0f;
-    float m_voicePan = 0.0f;
     // A steady chunk of the closing voice finds its display values where it
-    // left them: the pitch, filter, envelope and mix stores are skipped.
+    // left them: the envelopes' stores are skipped (a steady chunk makes no
+    // other).
     bool m_reportsStand = false;
     // The envelopes' time scale 1 / increment, with the increment's bits and
     // the rounding it was taken under: a division each chunk otherwise.
@@ -484,6 +488,10 @@ private:
     bool m_keepDirectPeaks = false;
     float* m_directOutput[2] = {};
     float m_directPeaks[2] = {};
+    // The voice's own raw columns the computed vector was last made from
+    // (the shared columns are the raw vector's): beside the chunk's inputs,
+    // as a steady chunk compares them and writes neither vector.
+    float m_modComputedFrom[Defines::Random] = {};
     // The last chunk's inputs and the values the last full update made.
     ChunkInputs m_chunkInputs = {};
     float* m_buffers[kNumBuffers] = {};
@@ -491,12 +499,11 @@ private:
     alignas(32) float m_modRaw[kSources] = {};
     alignas(32) float m_modGains[kSources] = {};
     alignas(32) float m_modSubtractors[kSources] = {};
-    // The voice's own raw columns and the rounding the computed vector was
-    // last made from (the shared columns are the raw vector's).
-    float m_modComputedFrom[Defines::Random] = {};
     // Per modulation column, the bits of its value the chunk's values can
-    // depend on: all where a row has a depth there, else the sign.
+    // depend on: all where a row has a depth there, else the sign; and those
+    // bits of the last chunk's value.
     uint32_t m_modulationKeep[kSources] = {};
+    uint32_t m_keptModulation[kSources] = {};
     // The note step's values the chunks read, taken once the note is set
     // up: the step is the voice's own copy, never written while it plays,
     // and its reads wait on the step's storage block.

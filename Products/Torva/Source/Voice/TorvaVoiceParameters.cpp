@@ -156,6 +156,8 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     // The set-up call comes after the note's step is made; the first block
     // takes it again, should a note ever start without that call.
     if (n < 0 || m_firstBlock) TakeNoteValues();
+    // Read once: only this thread writes it.
+    const int playbackMode = m_layer->GetLayerPlaybackMode();
     IVoiceDelegate::ChunkModel model;
     const ChunkFacts* facts = m_facts;
     if (facts && facts->engine == m_engine && facts->pad == m_pad)
@@ -177,18 +179,33 @@ void TorvaVoice::UpdateParameters(int n) noexcept
         m_padState = m_engineState ? &m_engineState->GetPadState(static_cast<unsigned>(m_pad)) : nullptr;
     }
     const uint32_t movedColumns = UpdateQuellix(n, model.modGeneration);
-    UpdateSamplePlaybackPoints();
+    // Past the first block only a loop has points to move.
+    if (m_firstBlock || playbackMode == Layer::Looping) UpdateSamplePlaybackPoints();
     Engine* engine = model.engine;
     const Pad* pad = model.pad;
     m_chunkEngine = engine;
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
-    const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns);
+    const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns, playbackMode);
     // Steady, the voice closed the layer last chunk too and the state was not
-    // reset since (the inputs hold both), so its values are where it left them.
+    // reset since (the inputs hold both), so its values are where it left
+    // them; or it does not close it, and reports nothing.
     m_reportsStand = same && m_chunkInputs.reportsTo != nullptr;
-    UpdatePitchParameters(same, engine, pad);
-    UpdateFilterParameters(n, same);
+    if (same)
+    {
+        // The pitch sum stands, and so do the filter's and the mix's targets:
+        // the filter's set-up only stores targets and the mode made from
+        // these values under this rounding, and nothing but their updates and
+        // a note's start writes either. The engine's value is written by
+        // every voice of the engine in between.
+        m_playback.InitPitchOffset(m_pitchTotal);
+        if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
+    }
+    else
+    {
+        UpdatePitchParameters(engine, pad);
+        UpdateFilterParameters(n);
+    }
 
     if (!(m_rowAltLoopMode && !m_firstBlock))
     {
@@ -201,9 +218,9 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     const bool plays = m_owner && (facts ? facts->plays : m_owner->IsVoiceComputedToPlay(this));
     m_outputGain = plays ? static_cast<float>(m_velocity) * kInverse127 : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
-    UpdateTimestretchParameters();
+    if (m_usesTimeStretch) UpdateTimestretchParameters();
     UpdateEnvelopeParameters(same);
-    UpdateMixParameters(same);
+    if (!same) UpdateMixParameters();
 }
 
 uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const noexcept
@@ -217,7 +234,7 @@ uint32_t TorvaVoice::DepthColumns(const Engine* engine, const Pad* pad) const no
 }
 
 bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, float masterPitchValue,
-                                 uint32_t movedColumns) noexcept
+                                 uint32_t movedColumns, int playbackMode) noexcept
 {
     // Each input is compared with the last chunk's where it is taken, and
     // stored over it: no copy of the whole, no clear of it.
@@ -261,12 +278,11 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
         // A zero depth's product is a signed zero, or not a number for an
         // infinite or undefined value, whose bits are then kept whole.
         const uint32_t keep = m_modulationKeep[c] | ((bits & 0x7f800000u) == 0x7f800000u ? ~0u : 0u);
-        changed |= (bits & keep) ^ last.modulation[c];
-        last.modulation[c] = bits & keep;
+        changed |= (bits & keep) ^ m_keptModulation[c];
+        m_keptModulation[c] = bits & keep;
     }
     const auto masterPitch = std::bit_cast<uint32_t>(masterPitchValue);
     const int rounding = m_chunkMode;
-    const int playbackMode = m_layer->GetLayerPlaybackMode();
     const bool tracksPitch = m_layer->GetEnvTracksPitch();
     // Only a reset of the pad states writes over a closing voice's values;
     // the count sits on the engine's state, which all its voices read.
@@ -292,35 +308,41 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
 
 uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
 {
-    // Only the columns not written below are cleared: the computed vector
-    // is written whole by the precompute, and a string clear of both
-    // vectors cost more than the rest of this update.
-    m_modRaw[Defines::ActualParameter] = 1.0f;
-    m_modRaw[Defines::AmpEnvelope] = 0.0f;
-    m_modRaw[Defines::FreeEnvelope] = 0.0f;
     // Taken whether read or not: a mark left standing would speak for a
     // block another envelope writes.
     const bool ampOneLevel = m_ampEnvelope.TakeOneLevel();
     const bool freeOneLevel = m_freeEnvelope.TakeOneLevel();
+    float amp = 0.0f, free = 0.0f;
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
-        float low = 0.0f, high = 0.0f;
+        float low = 0.0f;
         if (ampOneLevel)
-            high = m_buffers[2][0];
+            amp = m_buffers[2][0];
         else
-            VFoundation::VAccelerate::MinMax(m_buffers[2], low, high, static_cast<uint64_t>(n));
-        m_modRaw[Defines::AmpEnvelope] = high;
+            VFoundation::VAccelerate::MinMax(m_buffers[2], low, amp, static_cast<uint64_t>(n));
         if (m_freeEnvelopeNeeded)
         {
             if (freeOneLevel)
-                high = m_buffers[3][0];
+                free = m_buffers[3][0];
             else
-                VFoundation::VAccelerate::MinMax(m_buffers[3], low, high, static_cast<uint64_t>(n));
-            m_modRaw[Defines::FreeEnvelope] = high;
+                VFoundation::VAccelerate::MinMax(m_buffers[3], low, free, static_cast<uint64_t>(n));
         }
     }
-    m_modRaw[Defines::Velocity] = m_velocityValue;
     m_chunkMode = RoundingMode();
+    // The precompute is a function of its inputs' bits and the rounding:
+    // with all of them the last chunk's, so is its result. The set-up calls
+    // and a note's first block always take it, so nothing written into the
+    // raw vector between notes is trusted.
+    const bool trusted =
+        m_delegate && n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
+    if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns(amp, free);
+    // Only the columns not written below are cleared: the computed vector
+    // is written whole by the precompute, and a string clear of both
+    // vectors cost more than the rest of this update.
+    m_modRaw[Defines::ActualParameter] = 1.0f;
+    m_modRaw[Defines::AmpEnvelope] = amp;
+    m_modRaw[Defines::FreeEnvelope] = free;
+    m_modRaw[Defines::Velocity] = m_velocityValue;
     if (!m_delegate)
     {
         std::fill(m_modRaw + Defines::Random, m_modRaw + kSources, 0.0f);
@@ -328,12 +350,6 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
     }
     else
     {
-        // The precompute is a function of its inputs' bits and the rounding:
-        // with all of them the last chunk's, so is its result. The set-up
-        // calls and a note's first block always take it, so nothing written
-        // into the raw vector between notes is trusted.
-        const bool trusted = n > 0 && !m_firstBlock && m_modComputedKnown && m_chunkMode == m_modComputedMode;
-        if (trusted && generation != 0 && generation == m_modGeneration) return UpdateOwnColumns();
         const float* values = m_delegate->GetModValues();
         const float* gains = m_delegate->GetModGain();
         const float* subtractors = m_delegate->GetModSubtractor();
@@ -359,17 +375,21 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
     return kAllColumns;
 }
 
-uint32_t TorvaVoice::UpdateOwnColumns() noexcept
+uint32_t TorvaVoice::UpdateOwnColumns(float amp, float free) noexcept
 {
+    // The raw vector's own columns are the ones the computed vector was made
+    // from (every path that makes or keeps it leaves them so): a column that
+    // did not move writes neither vector, and one that did is made alone.
     // Each column of the precompute is its own product and difference (no
-    // fused form outside the AVX files, none there either), so a column
-    // made alone has the bits the whole vector would give it.
+    // fused form outside the AVX files, none there either), so it has the
+    // bits the whole vector would give it.
+    const float own[Defines::Random] = {1.0f, amp, free, m_velocityValue};
     uint32_t moved = 0;
     for (int c = Defines::AmpEnvelope; c < Defines::Random; ++c)
     {
-        if (std::bit_cast<uint32_t>(m_modRaw[c]) == std::bit_cast<uint32_t>(m_modComputedFrom[c])) continue;
-        m_modComputedFrom[c] = m_modRaw[c];
-        m_modComputed[c] = m_modRaw[c] * m_modGains[c] - m_modSubtractors[c];
+        if (std::bit_cast<uint32_t>(own[c]) == std::bit_cast<uint32_t>(m_modComputedFrom[c])) continue;
+        m_modComputedFrom[c] = m_modRaw[c] = own[c];
+        m_modComputed[c] = own[c] * m_modGains[c] - m_modSubtractors[c];
         moved |= 1u << c;
     }
     return moved;
@@ -377,9 +397,6 @@ uint32_t TorvaVoice::UpdateOwnColumns() noexcept
 
 void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
 {
-    // Past the first block only a loop has points to move: the file is not
-    // asked for the rest.
-    if (!m_firstBlock && !IsLayerLooping()) return;
     if (!m_layer || !m_audioFile || !m_audioFile->HasAudioBuffer()) return;
     if (m_firstBlock)
     {
@@ -437,19 +454,9 @@ void TorvaVoice::UpdateSamplePlaybackPoints() noexcept
     m_playback.InitXFade(curve, time);
 }
 
-void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad) noexcept
+void TorvaVoice::UpdatePitchParameters(Engine* engine, const Pad* pad) noexcept
 {
     using C = Convertor;
-    if (same)
-    {
-        m_playback.InitPitchOffset(m_pitchTotal);
-        if (engine) engine->SetQuellixValueParameter(Engine::Pitch, m_enginePitch);
-        if (m_reportsStand) return;
-        Report(Layer::Octave, m_tuneReports[0]);
-        Report(Layer::CoarseTune, m_tuneReports[1]);
-        Report(Layer::FineTune, m_tuneReports[2]);
-        return;
-    }
     const float e = engine ? VDSP::VectorOp::VectorParameterSum(engine->GetParameterAndItsModulation(Engine::Pitch),
                                                                 m_modComputed, kSources)
                            : 0.5f;
@@ -501,33 +508,19 @@ void TorvaVoice::UpdatePitchParameters(bool same, Engine* engine, const Pad* pad
     }
     m_playback.InitPitchOffset(m_pitchTotal);
     m_enginePitch = e;
-    m_tuneReports[0] = Clamp01(octave[0] + octaveSum);
-    m_tuneReports[1] = Clamp01(coarse[0] + coarseSum);
-    m_tuneReports[2] = Clamp01(fine[0] + fineSum);
     if (engine) engine->SetQuellixValueParameter(Engine::Pitch, e);
-    Report(Layer::Octave, m_tuneReports[0]);
-    Report(Layer::CoarseTune, m_tuneReports[1]);
-    Report(Layer::FineTune, m_tuneReports[2]);
+    Report(Layer::Octave, Clamp01(octave[0] + octaveSum));
+    Report(Layer::CoarseTune, Clamp01(coarse[0] + coarseSum));
+    Report(Layer::FineTune, Clamp01(fine[0] + fineSum));
 }
 
-void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
+void TorvaVoice::UpdateFilterParameters(int n) noexcept
 {
     using C = Convertor;
     // A filter that is off takes nothing, and only the voice that closes its
     // layer reports the values.
     const bool active = m_rowFilterActive;
     if (!active && !(m_closesLayer && m_padState)) return;
-    // Steady, the filter holds what the last chunk set: its set-up only
-    // stores targets and the mode made from these values under this
-    // rounding, and nothing but a note's start writes them between chunks.
-    if (same)
-    {
-        if (m_reportsStand) return;
-        Report(Layer::FilterCutoff, m_filterValues[1]);
-        Report(Layer::FilterResonance, m_filterValues[2]);
-        Report(Layer::FilterDrive, m_filterValues[3]);
-        return;
-    }
     const float type = C::ConvertFilterTypeFromStepValue(m_noteValues.filterAlgorithm, m_rowFilterAlgorithm,
                                                          Base(Layer::FilterType));
     float cutoff, resonance, drive;
@@ -548,10 +541,6 @@ void TorvaVoice::UpdateFilterParameters(int n, bool same) noexcept
         drive = Modulated(Layer::FilterDrive);
     }
     drive = C::ModulateValuePosNeg(drive, m_noteValues.filterDrive);
-    m_filterValues[0] = type;
-    m_filterValues[1] = cutoff;
-    m_filterValues[2] = resonance;
-    m_filterValues[3] = drive;
     // The filter is only set while it runs; it takes its values from the
     // first block it runs in.
     if (active)
@@ -609,18 +598,12 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
     if (m_freeEnvelopeNeeded) ReportRun(Layer::FreeEnvAttack, values + 8, 8);
 }
 
-void TorvaVoice::UpdateMixParameters(bool same) noexcept
+void TorvaVoice::UpdateMixParameters() noexcept
 {
-    if (!same)
-    {
-        m_voiceGain = Modulated(Layer::VoiceGain);
-        m_voicePan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
-    }
-    const float gain = m_voiceGain;
-    const float pan = m_voicePan;
+    const float gain = Modulated(Layer::VoiceGain);
+    const float pan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
     m_mix.SetGain(gain);
     m_mix.SetPan(pan);
-    if (same && m_reportsStand) return;
     Report(Layer::VoiceGain, gain);
     Report(Layer::VoicePan, pan);
 }
