@@ -843,6 +843,9 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     m_group.masterPitch = m_delegate->GetMasterPitch();
     m_group.modGeneration = m_delegate->GetModGenerationCell();
     bool layerStarts = true, padStarts = true;
+    // No prefetch of the next voice's lines or frames here: on the groove,
+    // asking for them measured slower, and the more lines the slower; each
+    // voice's own read asks for its next frames.
     for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
     {
         TorvaVoice* voice = m_sortedVoices[i];
