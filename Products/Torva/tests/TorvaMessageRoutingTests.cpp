@@ -387,12 +387,13 @@ TEST_F(MessageRouting, SendAnswersFalseWhenTheEditIsLost)
     Drain();
     EXPECT_EQ(Time().GetTempo(), 120.0);
 
-    // A full queue.
+    // A full queue, filled as any poster fills it: counted, so the block's
+    // empty check sees there is something to drain.
     for (;;)
     {
         VFoundation::VObjectRef<VMessaging::Message> filler =
             VFoundation::VObjectRefCast<VMessaging::Message>(VMessaging::TMessage<6, 3>::New());
-        if (!port->SynthQueue().PushObject(filler)) break;
+        if (!port->PostMessageToSynth(filler)) break;
     }
     EXPECT_FALSE(Send(MT::e_setTempo, {}, 92.0));
     Drain();
