@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -170,8 +171,9 @@ void PadState::SerializeFromData(SerializationNode& node)
     m_automationVisible.store(NodeValues::BoolOr(node, SString("Avis"), false), kRelaxed);
     m_currentLayer.store(NodeValues::UInt32Or(node, SString("CurrentLayer"), 0), kRelaxed);
 
-    // Read into a buffer off the stack's way: the list can hold 1,024 entries.
-    static thread_local uint32_t types[TrackAutomationTypes::kCapacity];
+    // Off the stack's way (the list can hold 1,024 entries) and out of the
+    // module's thread-local block, which the loader must find room for whole.
+    std::vector<uint32_t> types(TrackAutomationTypes::kCapacity);
     unsigned count = 0;
     int64_t value = 0;
     if (node.HasAttributeNamed(SString("Atype")))
@@ -188,7 +190,7 @@ void PadState::SerializeFromData(SerializationNode& node)
             types[count++] = static_cast<uint32_t>(value);
         }
     }
-    m_automationTypes.Assign(types, count);
+    m_automationTypes.Assign(types.data(), count);
 
     int64_t anchor = 0;
     uint64_t items = 0;

@@ -135,7 +135,9 @@ std::atomic<uint64_t> s_refused{0};
 std::atomic<uint64_t> s_reported{0};
 std::atomic<int32_t> s_held{0};
 std::atomic<int32_t> s_selected{0};
-thread_local bool t_audioThread = false;
+// Initial-exec: one byte of the static TLS that the loader keeps spare for
+// libraries opened later, so each block's look at it is a load, not a call.
+__attribute__((tls_model("initial-exec"))) thread_local bool t_audioThread = false;
 
 void FillDefaults(float* block) noexcept
 {
@@ -152,14 +154,14 @@ float* Allocate() noexcept
 
 } // namespace
 
-AudioThreadScope::AudioThreadScope() noexcept : m_flag(&t_audioThread), m_outer(*m_flag)
+AudioThreadScope::AudioThreadScope() noexcept : m_outer(t_audioThread)
 {
-    *m_flag = true;
+    t_audioThread = true;
 }
 
 AudioThreadScope::~AudioThreadScope()
 {
-    *m_flag = m_outer;
+    t_audioThread = m_outer;
 }
 
 bool OnAudioThread() noexcept

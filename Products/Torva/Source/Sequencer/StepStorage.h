@@ -38,8 +38,6 @@ public:
     AudioThreadScope& operator=(const AudioThreadScope&) = delete;
 
 private:
-    // The flag's address, looked up once: the dynamic TLS lookup is a call.
-    bool* m_flag;
     bool m_outer;
 };
 
