@@ -135,9 +135,11 @@ std::atomic<uint64_t> s_refused{0};
 std::atomic<uint64_t> s_reported{0};
 std::atomic<int32_t> s_held{0};
 std::atomic<int32_t> s_selected{0};
-// Initial-exec: one byte of the static TLS that the loader keeps spare for
-// libraries opened later, so each block's look at it is a load, not a call.
-__attribute__((tls_model("initial-exec"))) thread_local bool t_audioThread = false;
+// General-dynamic, not initial-exec: the loader would have to find room for
+// the module's whole thread-local block in the small spare static TLS it
+// shares among every library a host opens, and a host that ran out would
+// refuse to load the plug-in. The scope looks it up once per block.
+thread_local bool t_audioThread = false;
 
 void FillDefaults(float* block) noexcept
 {
@@ -154,14 +156,14 @@ float* Allocate() noexcept
 
 } // namespace
 
-AudioThreadScope::AudioThreadScope() noexcept : m_outer(t_audioThread)
+AudioThreadScope::AudioThreadScope() noexcept : m_flag(&t_audioThread), m_outer(*m_flag)
 {
-    t_audioThread = true;
+    *m_flag = true;
 }
 
 AudioThreadScope::~AudioThreadScope()
 {
-    t_audioThread = m_outer;
+    *m_flag = m_outer;
 }
 
 bool OnAudioThread() noexcept

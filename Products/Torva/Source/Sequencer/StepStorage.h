@@ -38,6 +38,8 @@ public:
     AudioThreadScope& operator=(const AudioThreadScope&) = delete;
 
 private:
+    // The flag's address, looked up once: the dynamic TLS lookup is a call.
+    bool* m_flag;
     bool m_outer;
 };
 
