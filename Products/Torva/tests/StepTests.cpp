@@ -575,6 +575,47 @@ void OnAudioThread(const char* what, Edit edit)
 // pattern copied onto block-less steps, and a graph offset over a select-all
 // of 64 x 1024 block-less steps, both land in full. Once the patterns go, the
 // tick gives the memory back.
+// The audio thread's mark is its own: another thread marked at the same time
+// neither sees it nor clears it, and an inner scope gives back the outer mark.
+TEST(StepPool, EachThreadSeesOnlyItsOwnAudioThreadMark)
+{
+    std::atomic<int> stage{0};
+    const auto waitFor = [&](int value) {
+        while (stage.load(std::memory_order_acquire) < value) std::this_thread::yield();
+    };
+    bool audioSaw[2] = {};
+    std::thread audio([&] {
+        const StepStorage::AudioThreadScope scope;
+        {
+            const StepStorage::AudioThreadScope inner;
+        }
+        audioSaw[0] = StepStorage::OnAudioThread();
+        stage.store(1, std::memory_order_release);
+        waitFor(2); // the other thread has marked itself and let go
+        audioSaw[1] = StepStorage::OnAudioThread();
+        stage.store(3, std::memory_order_release);
+    });
+    bool otherSaw[3] = {};
+    std::thread other([&] {
+        waitFor(1);
+        otherSaw[0] = StepStorage::OnAudioThread();
+        {
+            const StepStorage::AudioThreadScope scope;
+            otherSaw[1] = StepStorage::OnAudioThread();
+        }
+        otherSaw[2] = StepStorage::OnAudioThread();
+        stage.store(2, std::memory_order_release);
+    });
+    audio.join();
+    other.join();
+    EXPECT_TRUE(audioSaw[0]);
+    EXPECT_TRUE(audioSaw[1]);
+    EXPECT_FALSE(otherSaw[0]);
+    EXPECT_TRUE(otherSaw[1]);
+    EXPECT_FALSE(otherSaw[2]);
+    EXPECT_FALSE(StepStorage::OnAudioThread());
+}
+
 TEST(StepPool, TheTickPromisesTheLargestEditAndTrimsWhenTheNeedFalls)
 {
     StepStorage::Refill();

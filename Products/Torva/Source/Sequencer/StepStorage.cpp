@@ -135,6 +135,10 @@ std::atomic<uint64_t> s_refused{0};
 std::atomic<uint64_t> s_reported{0};
 std::atomic<int32_t> s_held{0};
 std::atomic<int32_t> s_selected{0};
+// General-dynamic, not initial-exec: the loader would have to find room for
+// the module's whole thread-local block in the small spare static TLS it
+// shares among every library a host opens, and a host that ran out would
+// refuse to load the plug-in. The scope looks it up once per block.
 thread_local bool t_audioThread = false;
 
 void FillDefaults(float* block) noexcept
