@@ -349,11 +349,11 @@ private:
     unsigned m_padIndex;
     unsigned m_layerIndex;
     VFoundation::VFixedString<64> m_name;
+    VFoundation::VObjectRef<AudioFile> m_audioFile;
     AudioFileMarkers m_startEndMarkers;
     AudioFileMarkers m_loopMarkers;
-    // What the voices read each chunk, together: the file, the modes, the
-    // direction, the pitch tracking and the generation.
-    VFoundation::VObjectRef<AudioFile> m_audioFile;
+    // What the voices read each chunk, together: the modes, the generation,
+    // the direction and the pitch tracking.
     std::atomic<int> m_playbackMode;
     std::atomic<int> m_synthesisMode;
     std::atomic<float> m_phasePosition;
