@@ -90,9 +90,9 @@ TEST_F(LayerFileForm, APadOfLayersGoesThroughAnXmlFileWhole)
     layer->m_cutMode = Layer::ByGlobalGroup3;
     layer->SetLayerPlaybackMode(Layer::Looping);
     layer->SetLayerSynthesisMode(Layer::VintageSampler);
-    layer->m_isReversed = true;
+    layer->SetReversed(true);
     layer->SetPhasePosition(Layer::kPhaseInverted);
-    layer->m_envTracksPitch = false;
+    layer->SetEnvTracksPitch(false);
     layer->GetVelocitySplit().Initialize(5, 30, 90, 120);
     layer->SetName("Kick, layered");
     layer->SetGain(0.5f);

@@ -270,9 +270,9 @@ void ChangeEverything(Layer& layer, const VObjectRef<AudioFile>& file)
     layer.m_cutMode = Layer::ByType;
     layer.SetLayerPlaybackMode(Layer::Looping);
     layer.SetLayerSynthesisMode(Layer::VintageSampler);
-    layer.m_isReversed = true;
+    layer.SetReversed(true);
     layer.SetPhasePosition(Layer::kPhaseInverted);
-    layer.m_envTracksPitch = false;
+    layer.SetEnvTracksPitch(false);
     layer.GetVelocitySplit().Initialize(10, 20, 30, 40);
     layer.GetLoopMarkers().Initialize(100, 300);
     layer.GetStartEndMarkers().Initialize(50, 600);

@@ -324,7 +324,7 @@ TEST_F(StretchedNote, WithoutAnEngineTheNotePlaysUnstretched)
 TEST_F(StretchedNote, ReversedNoteFallsSilentPastTheRegionStart)
 {
     Load(MakeFloatWav("one.wav", Constant(kStretchRate / 10, 0.5f), 1, kStretchRate));
-    GetLayer().m_isReversed = true;
+    GetLayer().SetReversed(true);
     for (Layer::LayerTimestretchMode option : {Layer::Default, Layer::Fast})
     {
         SCOPED_TRACE(option);
@@ -346,7 +346,7 @@ TEST_F(StretchedNote, EnvelopesScaleByTheTimeFactor)
     FlatEnvelope();
     // 0.3^4 of a minute: about half a second.
     Set(Layer::AmpEnvHold, 0.3f);
-    GetLayer().m_envTracksPitch = true;
+    GetLayer().SetEnvTracksPitch(true);
     int lengths[2] = {};
     for (int k = 0; k < 2; ++k)
     {

@@ -287,7 +287,7 @@ TEST_F(LayerMessages, TheLayerSelectionAndTheModifiersMakeTheTargets)
             Layer& layer = *LayerAt(kEngine, p, l);
             EXPECT_TRUE(row.type == MT::e_setLayerReverseStatus ? layer.IsReversed()
                                                                  : layer.GetVelocitySplit().GetLowestVelocityValue() == 1);
-            layer.m_isReversed = false;
+            layer.SetReversed(false);
         }
     }
     // Automation sends a cut mode as 0 .. 1: 0.5 is mode 8 on every selected layer.
@@ -366,6 +366,30 @@ TEST_F(LayerMessages, EachRowChangesItsTargetsAndAnswers)
     }
     EXPECT_TRUE(HandedBack(Apply(MT::e_setLayerName, {kEngine, 1, 4}, name.get()), name.get()))
         << "the name for an empty slot goes back too";
+}
+
+// A sounding voice keeps its chunk's values while the layer's generation
+// stands: the direction and the pitch tracking must move it on every target.
+TEST_F(LayerMessages, DirectionAndPitchTrackingMoveTheTargetsGeneration)
+{
+    SelectLayers(kEngine, 1, 0b101, 0); // layers 0 and 2
+    Layer* targets[] = {LayerAt(kEngine, 1, 0), LayerAt(kEngine, 1, 2)};
+    for (const uint32_t type : {MT::e_setLayerReverseStatus, MT::e_setLayerEnvelopeTracking})
+    {
+        for (const bool on : {true, false})
+        {
+            SCOPED_TRACE(testing::Message() << (type == MT::e_setLayerReverseStatus ? "reverse " : "tracking ") << on);
+            const uint32_t before[] = {targets[0]->GetEditGeneration(), targets[1]->GetEditGeneration()};
+            Apply(type, {kEngine, 1, 0}, on);
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_NE(targets[i]->GetEditGeneration(), before[i]);
+                EXPECT_EQ(type == MT::e_setLayerReverseStatus ? targets[i]->IsReversed()
+                                                               : targets[i]->GetEnvTracksPitch(),
+                          on);
+            }
+        }
+    }
 }
 
 TEST_F(LayerMessages, RelativeParametersAndSendsWithTheGainRampRule)

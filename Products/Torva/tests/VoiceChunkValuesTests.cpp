@@ -124,7 +124,8 @@ protected:
                                            engineState ? &engineState->GetPadState(0) : nullptr,
                                            &generation,
                                            m_delegate.GetMasterPitch(),
-                                           m_owner.m_mayPlay};
+                                           m_owner.m_mayPlay,
+                                           TorvaVoice::ChunkRounding()};
         m_voice->HandChunkFacts(&facts);
         Render(32);
         m_voice->HandChunkFacts(nullptr);
@@ -140,6 +141,41 @@ public:
     {
         Set(Layer::AmpEnvDecay, 0.05f);
         Set(row, 0.4f, source);
+    }
+
+    // The writers that reach the layer's direction and pitch tracking while
+    // it sounds: the setter the layer messages call, a copy of the settings,
+    // a swap with another layer and a restore from a stored node.
+    enum class Writer { kSetter, kCopy, kSwap, kRestore };
+    void Switch(Writer writer, bool reverse)
+    {
+        Layer& layer = GetLayer();
+        const auto flip = [reverse](Layer& target) {
+            if (reverse)
+                target.SetReversed(!target.IsReversed());
+            else
+                target.SetEnvTracksPitch(!target.GetEnvTracksPitch());
+        };
+        if (writer == Writer::kRestore)
+        {
+            VFoundation::SerializationNode node;
+            flip(layer);
+            layer.Serialize(node, VFoundation::ISerializable::kSerializeStore);
+            flip(layer);
+            layer.Serialize(node, VFoundation::ISerializable::kSerializeRestore);
+            return;
+        }
+        // The layer as it is, file and all, but for the one switch.
+        auto other = VFoundation::MakeRef<Layer>(0, 0, 1, &m_layerDelegate, nullptr);
+        other->CopyFrom(layer, true);
+        flip(*other);
+        TorvaTest::ScopedRealtimeCheck check("Layer switch");
+        if (writer == Writer::kSetter)
+            flip(layer);
+        else if (writer == Writer::kCopy)
+            layer.CopyFrom(*other);
+        else
+            layer.SwapWith(*other, false);
     }
 
 protected:
@@ -214,9 +250,15 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              if (k == 20) t.m_owner.m_mayPlay = false;
              if (k == 30) t.m_owner.m_mayPlay = true;
          }, true},
-        {"envelope follows pitch", [](T& t, int k) {
-             if (k == 20) t.GetLayer().m_envTracksPitch.store(!t.GetLayer().GetEnvTracksPitch());
-         }, true},
+        // The envelope follows the pitch, or the read turns round.
+        {"reversed by its setter", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kSetter, true); }, true},
+        {"reversed by a copy", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kCopy, true); }, true},
+        {"reversed by a swap", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kSwap, true); }, true},
+        {"reversed by a restore", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kRestore, true); }, true},
+        {"tracking by its setter", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kSetter, false); }, true},
+        {"tracking by a copy", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kCopy, false); }, true},
+        {"tracking by a swap", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kSwap, false); }, true},
+        {"tracking by a restore", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kRestore, false); }, true},
         {"length-bound mid-note", [](T& t, int k) {
              if (k == 20) t.GetLayer().SetLayerPlaybackMode(Layer::OneShotLengthBound);
          }, true},
@@ -494,6 +536,8 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
         {"layer same value", [&] { layer.SetLayerParameter(Layer::VoiceGain, 0.2f, Defines::Slot2); }, {of(layer)}},
         {"layer source removed", [&] { layer.RemoveAllModulation(Defines::Slot2); }, {of(layer)}},
         {"layer mode", [&] { layer.SetLayerPlaybackMode(Layer::Gated); }, {of(layer)}},
+        {"layer reversed", [&] { layer.SetReversed(!layer.IsReversed()); }, {of(layer)}},
+        {"layer pitch tracking", [&] { layer.SetEnvTracksPitch(!layer.GetEnvTracksPitch()); }, {of(layer)}},
         {"layer length-bound", [&] { layer.SetLayerPlaybackMode(Layer::OneShotLengthBound); }, {of(layer)}},
         {"layer holds", [&] { layer.ResetHoldTime(false, true, true); }, {of(layer)}},
         {"layer envelopes", [&] { layer.ResetEnvelopeState(); }, {of(layer)}},

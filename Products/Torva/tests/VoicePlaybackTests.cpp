@@ -72,7 +72,7 @@ TEST_F(VoicePlayback, FourPointReadMatchesTheScalarModelInBothDirections)
     for (bool reversed : {false, true})
     {
         SCOPED_TRACE(reversed ? "reversed" : "forward");
-        GetLayer().m_isReversed = reversed;
+        GetLayer().SetReversed(reversed);
         Start();
         Render(600);
         const VoicePlaybackInfo& info = m_voice->GetPlaybackInfo();
@@ -170,7 +170,7 @@ TEST_F(VoicePlayback, EveryReadKernelGivesTheReferenceBits)
                 VFoundation::VAccelerate::SelectInstructionSetForTesting(set);
                 Load(files[c.file][c.channels - 1]);
                 FlatEnvelope();
-                GetLayer().m_isReversed = c.reversed;
+                GetLayer().SetReversed(c.reversed);
                 Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
                 if (c.looping)
                 {
@@ -260,7 +260,7 @@ TEST_F(VoicePlayback, TheBusAndItsPeaksKeepTheReferenceBitsThroughMixFilterAndCu
                 NewLayer();
                 Load(file);
                 FlatEnvelope();
-                GetLayer().m_isReversed = c.reversed;
+                GetLayer().SetReversed(c.reversed);
                 if (c.edit == kLoop)
                 {
                     // Loop points off the 32-sample grid, with a crossfade.
@@ -386,7 +386,7 @@ TEST_F(VoicePlayback, EverySampleIsWrittenOverWhateverTheScratchHeld)
             Load(files[c.channels - 1]);
             if (c.regionEnd > 0) GetLayer().GetStartEndMarkers().Initialize(0, c.regionEnd);
             FlatEnvelope();
-            GetLayer().m_isReversed = c.reversed;
+            GetLayer().SetReversed(c.reversed);
             Set(Layer::CoarseTune, 0.5f + c.coarse / 24.0f);
             if (c.panned) Set(Layer::VoicePan, 0.3f);
             if (c.vintage) GetLayer().SetLayerSynthesisMode(Layer::VintageSampler);
@@ -461,9 +461,9 @@ TEST_F(VoicePlayback, LoopAndDirectionEditsMidNoteKeepTheReferenceBits)
                 Set(edit.parameter, edit.value);
                 take(900);
             }
-            GetLayer().m_isReversed = true;
+            GetLayer().SetReversed(true);
             take(1500);
-            GetLayer().m_isReversed = false;
+            GetLayer().SetReversed(false);
             GetLayer().SetLayerPlaybackMode(Layer::OneShot);
             take(6000);
             EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
@@ -1107,7 +1107,7 @@ TEST_F(VoicePlayback, CutFadeRunsItsLengthAndAZeroCounterCutsAtOnce)
 TEST_F(VoicePlayback, ReversedVoiceStartsBelowTheLastFrameAndEndsByItsFade)
 {
     LoadRamp(100);
-    GetLayer().m_isReversed = true;
+    GetLayer().SetReversed(true);
     Start();
     Render(160);
     EXPECT_EQ(FrameAt(kSettled), 98 - kSettled);
@@ -1223,7 +1223,7 @@ TEST_F(VoicePlayback, CrossfadeWindowsAndSourcesByLoopKindAndDirection)
         SCOPED_TRACE(c.name);
         LoadRamp(3000);
         Loop(1000, 2000, 0.1f);
-        GetLayer().m_isReversed = c.reversed;
+        GetLayer().SetReversed(c.reversed);
         Set(Layer::AltLoopMode, c.alternate ? 1.0f : 0.0f);
         Start();
         Render(c.sample + 1);

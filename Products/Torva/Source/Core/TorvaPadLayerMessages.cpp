@@ -446,11 +446,11 @@ void Torva::HandleLayerMessage(Message* message) noexcept
         const bool on = v0.ValueAsBool();
         forTargets([&](Layer& layer) noexcept {
             if (type == MT::e_setLayerReverseStatus)
-                layer.m_isReversed.store(on, std::memory_order_relaxed);
+                layer.SetReversed(on);
             else if (type == MT::e_setLayerPhasePosition)
                 layer.SetPhasePosition(on ? Layer::kPhaseInverted : Layer::kPhaseNormal);
             else
-                layer.m_envTracksPitch.store(on, std::memory_order_relaxed);
+                layer.SetEnvTracksPitch(on);
             settingNotice(layer);
         });
         break;

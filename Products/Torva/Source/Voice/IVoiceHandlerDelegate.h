@@ -36,6 +36,10 @@ public:
         float masterPitch = 0.5f;
         // The mute and solo verdict for the voice's layer.
         bool plays = false;
+        // TorvaVoice::ChunkRounding, taken once for all the sub-block's voices
+        // (nothing between them leaves the rounding changed); -1: each voice
+        // takes its own.
+        int rounding = -1;
     };
 
     // The voice stops sounding (its tails still do). Audio thread.

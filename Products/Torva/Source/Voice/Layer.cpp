@@ -189,8 +189,6 @@ Layer::Layer(unsigned engineIndex, unsigned padIndex, unsigned layerIndex, ILaye
     : VObject(TheClass())
     , EffectChainUser(songInfo)
     , m_cutMode(BySelf)
-    , m_isReversed(false)
-    , m_envTracksPitch(true)
     , m_delegate(delegate)
     , m_songInfo(songInfo)
     , m_engineIndex(engineIndex)
@@ -199,6 +197,8 @@ Layer::Layer(unsigned engineIndex, unsigned padIndex, unsigned layerIndex, ILaye
     , m_playbackMode(OneShot)
     , m_synthesisMode(Sampler)
     , m_phasePosition(kPhaseNormal)
+    , m_isReversed(false)
+    , m_envTracksPitch(true)
     , m_hasModulation{}
 {
     ResetState(true);

@@ -199,6 +199,18 @@ public:
     }
     bool IsReversed() const noexcept { return m_isReversed.load(std::memory_order_relaxed); }
     bool GetEnvTracksPitch() const noexcept { return m_envTracksPitch.load(std::memory_order_relaxed); }
+    // Both move the edit generation: a voice's steady chunk trusts it for
+    // them. Audio thread.
+    void SetReversed(bool on) noexcept
+    {
+        m_isReversed.store(on, std::memory_order_relaxed);
+        Edited();
+    }
+    void SetEnvTracksPitch(bool on) noexcept
+    {
+        m_envTracksPitch.store(on, std::memory_order_relaxed);
+        Edited();
+    }
     // -1 stays -1; anything else is 1. Audio thread.
     void SetPhasePosition(float value) noexcept;
     float GetPhasePosition() const noexcept { return m_phasePosition.load(std::memory_order_relaxed); }
@@ -255,7 +267,7 @@ public:
     // 0 .. 1. Audio thread.
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
     // Moves on with every write of a row cell or depth flag, the playback
-    // mode, the audio file, the output location, a send cell or (other than
+    // mode, the direction, the pitch tracking, the audio file, the output location, a send cell or (other than
     // by the stage's own gain and pan) the fader, copies, swaps, resets and
     // restores too, so a reader that saw the same number twice saw the same
     // rows, mode, file and mix. Published after the write: a reader that sees a new number sees
@@ -313,10 +325,8 @@ public:
     // saving threads, on a layer no voice plays.
     void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
 
-    // The fields the layer-message handler writes directly. Audio thread.
+    // The field the layer-message handler writes directly. Audio thread.
     std::atomic<int> m_cutMode;
-    std::atomic<bool> m_isReversed;
-    std::atomic<bool> m_envTracksPitch;
 
 private:
     void ResetParameters() noexcept;
@@ -342,11 +352,14 @@ private:
     VFoundation::VObjectRef<AudioFile> m_audioFile;
     AudioFileMarkers m_startEndMarkers;
     AudioFileMarkers m_loopMarkers;
+    // What the voices read each chunk, together: the modes, the generation,
+    // the direction and the pitch tracking.
     std::atomic<int> m_playbackMode;
     std::atomic<int> m_synthesisMode;
     std::atomic<float> m_phasePosition;
-    // Beside the modes, which the voices read each chunk too.
     std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
+    std::atomic<bool> m_isReversed;
+    std::atomic<bool> m_envTracksPitch;
     ParameterRows::AlignedRow m_parameters[kNumberOfLayerParameters];
     bool m_hasModulation[kNumberOfLayerParameters];
     LayerVelocitySplit m_velocitySplit;

@@ -131,6 +131,9 @@ public:
     // The manager's facts for the sub-block (see IVoiceHandlerDelegate),
     // handed before Process and taken back (null) after it. Audio thread.
     using ChunkFacts = IVoiceHandlerDelegate::ChunkFacts;
+    // The rounding and flushing the chunk's sums are taken under, as a small
+    // number the voice compares. Audio thread.
+    static int ChunkRounding() noexcept;
     void HandChunkFacts(const ChunkFacts* facts) noexcept { m_facts = facts; }
     // Written by the manager before each Process: this voice is the last of
     // its layer group and reports display values. Audio thread.
@@ -293,7 +296,6 @@ private:
         int playbackMode;
         const PadState* reportsTo;
         uint32_t padStateResets;
-        bool tracksPitch;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the

@@ -242,7 +242,8 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     const void* owners[3] = {m_layer.get(), engine, pad};
     const uint32_t generations[3] = {m_layer->GetEditGeneration(), engine ? engine->GetEditGeneration() : 0u,
                                      pad ? pad->GetEditGeneration() : 0u};
-    // A note's first chunks always work everything out; so does an edit.
+    // A note's first chunks always work everything out; so does an edit,
+    // the direction and the pitch tracking among them.
     // The columns the rows read go with the rows alone: a voice playing the
     // same unedited rows again (its next note on the layer) keeps them, as
     // every writer of a row moves its owner's generation to a number never
@@ -283,22 +284,24 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     }
     const auto masterPitch = std::bit_cast<uint32_t>(masterPitchValue);
     const int rounding = m_chunkMode;
-    const bool tracksPitch = m_layer->GetEnvTracksPitch();
     // Only a reset of the pad states writes over a closing voice's values;
     // the count sits on the engine's state, which all its voices read.
     const PadState* reportsTo = m_closesLayer ? m_padState : nullptr;
     const uint32_t resets = reportsTo && m_engineState ? m_engineState->GetPadStateResets() : 0u;
     differs = differs || changed != 0u || masterPitch != last.masterPitch || rounding != last.rounding ||
-              playbackMode != last.playbackMode || tracksPitch != last.tracksPitch ||
-              reportsTo != last.reportsTo || resets != last.padStateResets;
+              playbackMode != last.playbackMode || reportsTo != last.reportsTo || resets != last.padStateResets;
     last.masterPitch = masterPitch;
     last.rounding = rounding;
     last.playbackMode = playbackMode;
-    last.tracksPitch = tracksPitch;
     last.reportsTo = reportsTo;
     last.padStateResets = resets;
     m_chunkInputsKnown = true;
     return !differs;
+}
+
+int TorvaVoice::ChunkRounding() noexcept
+{
+    return RoundingMode();
 }
 
 uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
@@ -328,7 +331,8 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
                 VFoundation::VAccelerate::MinMax(m_buffers[3], low, free, static_cast<uint64_t>(n));
         }
     }
-    m_chunkMode = RoundingMode();
+    const ChunkFacts* facts = m_facts;
+    m_chunkMode = facts && facts->rounding >= 0 ? facts->rounding : RoundingMode();
     // The precompute is a function of its inputs' bits and the rounding:
     // with all of them the last chunk's, so is its result. The set-up calls
     // and a note's first block always take it, so nothing written into the

@@ -830,6 +830,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
                  static_cast<unsigned>(FE_DOWNWARD) << 3;
     m_group = Group{};
     m_group.modCompute = m_delegate->GetModCompute();
+    m_group.rounding = TorvaVoice::ChunkRounding();
 
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
