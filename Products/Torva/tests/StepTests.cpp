@@ -571,10 +571,6 @@ void OnAudioThread(const char* what, Edit edit)
 
 } // namespace
 
-// After a tick the pool holds what the largest single edit can take: a whole
-// pattern copied onto block-less steps, and a graph offset over a select-all
-// of 64 x 1024 block-less steps, both land in full. Once the patterns go, the
-// tick gives the memory back.
 // The audio thread's mark is its own: another thread marked at the same time
 // neither sees it nor clears it, and an inner scope gives back the outer mark.
 TEST(StepPool, EachThreadSeesOnlyItsOwnAudioThreadMark)
@@ -616,6 +612,10 @@ TEST(StepPool, EachThreadSeesOnlyItsOwnAudioThreadMark)
     EXPECT_FALSE(StepStorage::OnAudioThread());
 }
 
+// After a tick the pool holds what the largest single edit can take: a whole
+// pattern copied onto block-less steps, and a graph offset over a select-all
+// of 64 x 1024 block-less steps, both land in full. Once the patterns go, the
+// tick gives the memory back.
 TEST(StepPool, TheTickPromisesTheLargestEditAndTrimsWhenTheNeedFalls)
 {
     StepStorage::Refill();
