@@ -240,31 +240,29 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     // stored over it: no copy of the whole, no clear of it.
     ChunkInputs& last = m_chunkInputs;
     const void* owners[3] = {m_layer.get(), engine, pad};
-    // While no edit moved the latest generation, the owners' own stand:
-    // their lines are not read.
-    const uint32_t latest = m_layerFrontEdit;
-    const bool looked = latest != last.latestEdit || !m_chunkInputsKnown;
-    last.latestEdit = latest;
-    uint32_t generations[3] = {last.generations[0], last.generations[1], last.generations[2]};
-    if (looked || owners[1] != last.owners[1] || owners[2] != last.owners[2])
-    {
-        generations[1] = engine ? engine->GetEditGeneration() : 0u;
-        generations[2] = pad ? pad->GetEditGeneration() : 0u;
-    }
-    generations[0] = m_layerFront.generation;
     // A note's first chunks always work everything out; so does an edit,
     // the direction and the pitch tracking among them.
     // The columns the rows read go with the rows alone: a voice playing the
     // same unedited rows again (its next note on the layer) keeps them, as
     // every writer of a row moves its owner's generation to a number never
-    // shown before.
+    // shown before. While no edit moved the latest generation and the
+    // owners are the last chunk's, so are their generations: none is read.
+    const uint32_t latest = m_layerFrontEdit;
     bool rowsMoved = !m_modulationKeepKnown;
-    for (int i = 0; i < 3; ++i)
+    bool sameOwners = true;
+    for (int i = 0; i < 3; ++i) sameOwners = sameOwners && owners[i] == last.owners[i];
+    if (!sameOwners || latest != last.latestEdit || !m_chunkInputsKnown)
     {
-        rowsMoved = rowsMoved || owners[i] != last.owners[i] || generations[i] != last.generations[i];
-        last.owners[i] = owners[i];
-        last.generations[i] = generations[i];
+        const uint32_t generations[3] = {m_layerFront.generation, engine ? engine->GetEditGeneration() : 0u,
+                                         pad ? pad->GetEditGeneration() : 0u};
+        for (int i = 0; i < 3; ++i)
+        {
+            rowsMoved = rowsMoved || owners[i] != last.owners[i] || generations[i] != last.generations[i];
+            last.owners[i] = owners[i];
+            last.generations[i] = generations[i];
+        }
     }
+    last.latestEdit = latest;
     bool differs = rowsMoved || n < 0 || m_firstBlock || !m_chunkInputsKnown;
     if (differs)
     {
