@@ -155,7 +155,7 @@ TEST(Envelope, OneShotHoldsThenReleasesWhileGatedWaitsForTheNoteOff)
 
 // The mark that spares the voice its scan of a block: set exactly when the
 // block is one positive level throughout, held or sustained, and gone once
-// taken, for blocks of every size across the stages, a note-off in the
+// taken or at a note-on, for blocks of every size across the stages, a note-off in the
 // sustain and a sustain level modulated to zero mid-hold.
 TEST(Envelope, OneLevelMarkOnlyForABlockOfOneHeldLevel)
 {
@@ -204,6 +204,23 @@ TEST(Envelope, OneLevelMarkOnlyForABlockOfOneHeldLevel)
             marked += one;
         }
         EXPECT_GT(marked, 0);
+        // A mark the last note's held block left untaken never speaks for
+        // the next note's first block.
+        if (c.sustainLater >= 0.0f) continue;
+        e.DoNoteOn();
+        bool standing = false;
+        for (int blocks = 0; blocks < 20000 && !standing; ++blocks)
+        {
+            const bool heldBefore = e.GetState() == Envelope::Hold || e.GetState() == Envelope::Sustain;
+            e.Process(out.data(), c.block);
+            standing = heldBefore && (e.GetState() == Envelope::Hold || e.GetState() == Envelope::Sustain);
+        }
+        ASSERT_TRUE(standing);
+        {
+            ScopedRealtimeCheck check("Envelope::DoNoteOn");
+            e.DoNoteOn();
+            EXPECT_FALSE(e.TakeOneLevel()) << "a mark outlives the note-on";
+        }
     }
 }
 

@@ -259,6 +259,15 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
         {"tracking by a copy", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kCopy, false); }, true},
         {"tracking by a swap", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kSwap, false); }, true},
         {"tracking by a restore", [](T& t, int k) { if (k == 20) t.Switch(T::Writer::kRestore, false); }, true},
+        // What the voice keeps of the layer between chunks while no edit
+        // moves the latest generation: the phase, the synthesis mode, the file.
+        {"phase inverted mid-note", [](T& t, int k) {
+             if (k == 20) t.GetLayer().SetPhasePosition(Layer::kPhaseInverted);
+         }, true},
+        {"vintage mid-note", [](T& t, int k) {
+             if (k == 20) t.GetLayer().SetLayerSynthesisMode(Layer::VintageSampler);
+         }, true},
+        {"file cleared mid-note", [](T& t, int k) { if (k == 20) t.GetLayer().ClearAudioFile(); }, true},
         {"length-bound mid-note", [](T& t, int k) {
              if (k == 20) t.GetLayer().SetLayerPlaybackMode(Layer::OneShotLengthBound);
          }, true},
@@ -538,6 +547,8 @@ TEST(EditGeneration, EveryWriterOfARowMovesItOn)
         {"layer mode", [&] { layer.SetLayerPlaybackMode(Layer::Gated); }, {of(layer)}},
         {"layer reversed", [&] { layer.SetReversed(!layer.IsReversed()); }, {of(layer)}},
         {"layer pitch tracking", [&] { layer.SetEnvTracksPitch(!layer.GetEnvTracksPitch()); }, {of(layer)}},
+        {"layer synthesis mode", [&] { layer.SetLayerSynthesisMode(Layer::VintageSampler); }, {of(layer)}},
+        {"layer phase", [&] { layer.SetPhasePosition(Layer::kPhaseInverted); }, {of(layer)}},
         {"layer length-bound", [&] { layer.SetLayerPlaybackMode(Layer::OneShotLengthBound); }, {of(layer)}},
         {"layer holds", [&] { layer.ResetHoldTime(false, true, true); }, {of(layer)}},
         {"layer envelopes", [&] { layer.ResetEnvelopeState(); }, {of(layer)}},

@@ -156,6 +156,8 @@ void Envelope::DoNoteOn() noexcept
     m_state = Attack;
     m_phase = 0.0f;
     m_lastOutput = 0.0f;
+    // A mark left by the last note's block never speaks for this note's.
+    m_oneLevel = false;
 }
 
 void Envelope::DoNoteOff() noexcept

@@ -44,7 +44,7 @@ public:
     void Initialize(const EnvelopeLayerValues& layer, unsigned length, bool amplitude, const float* sourceValues,
                     const float* offsets, float* outValues, float timeScale) noexcept;
 
-    // Audio thread.
+    // Audio thread; clears the one-level mark.
     void DoNoteOn() noexcept;
     // Audio thread: to the release; gated and looping notes fall from the last output.
     void DoNoteOff() noexcept;
@@ -95,6 +95,19 @@ private:
     static float Curve(float a, float b, float c, float x) noexcept;
     static void StageCoefficients(float curve, float& a, float& b, float& c) noexcept;
 
+    // What a held block reads and writes, on one line of its own: most
+    // blocks of a note are held, and the rest of the envelope stays cold.
+    alignas(64) State m_state = Idle;
+    float m_counter = 0.0f;
+    float m_counterStep = 1.0f;
+    float m_holdEnd = 0.0f;
+    float m_sustainLevel = 0.0f;
+    float m_phase = 0.0f;
+    float m_lastOutput = 0.0f;
+    bool m_applied = false;
+    bool m_oneLevel = false;
+    // The held count's known steps ahead, so most held blocks step by a count.
+    EnvelopeCounter::Run m_heldRun;
     int m_oneShot = 1;
     unsigned m_sampleLength = 0;
     float m_attackMax = 0.0f;
@@ -103,8 +116,6 @@ private:
     float m_holdMax = 0.0f;
     float m_attackEnd = 0.0f;
     float m_decayEnd = 0.0f;
-    float m_holdEnd = 0.0f;
-    float m_sustainLevel = 0.0f;
     float m_releaseLength = 0.0f;
     float m_attackA = 0.0f, m_attackB = 0.0f, m_attackC = 0.0f;
     float m_attackStep = 0.0f;
@@ -115,11 +126,6 @@ private:
     float m_releaseA = 0.0f, m_releaseB = 0.0f, m_releaseC = 0.0f;
     float m_releaseStep = 0.0f;
     float m_releaseCurveTest = 0.0f;
-    float m_counter = 0.0f;
-    float m_counterStep = 1.0f;
-    State m_state = Idle;
-    float m_phase = 0.0f;
-    float m_lastOutput = 0.0f;
     float m_fadeStep = 0.0625f;
     // What Apply last worked from: most chunks hand it the same again. A
     // note-off or a new rate changes what it wrote, and clears the mark.
@@ -127,8 +133,4 @@ private:
     unsigned m_appliedLength = 0;
     float m_appliedCounterStep = 0.0f;
     bool m_appliedWithLayer = false;
-    bool m_applied = false;
-    bool m_oneLevel = false;
-    // The held count's known steps ahead, so most held blocks step by a count.
-    EnvelopeCounter::Run m_heldRun;
 };

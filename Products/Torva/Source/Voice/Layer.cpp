@@ -308,12 +308,15 @@ void Layer::SetLayerPlaybackMode(int mode) noexcept
 
 void Layer::SetLayerSynthesisMode(int mode) noexcept
 {
-    if (mode >= Sampler && mode < kNumberOfSynthesisModes) m_synthesisMode.store(mode, kRelaxed);
+    if (mode < Sampler || mode >= kNumberOfSynthesisModes) return;
+    m_synthesisMode.store(mode, kRelaxed);
+    Edited();
 }
 
 void Layer::SetPhasePosition(float value) noexcept
 {
     m_phasePosition.store(value == kPhaseInverted ? kPhaseInverted : kPhaseNormal, kRelaxed);
+    Edited();
 }
 
 void Layer::SetName(const char* name) noexcept

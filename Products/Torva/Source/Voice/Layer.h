@@ -267,10 +267,11 @@ public:
     // 0 .. 1. Audio thread.
     float GetModulatedParameterValue(LayerParameters parameter, const float* values) const noexcept;
     // Moves on with every write of a row cell or depth flag, the playback
-    // mode, the direction, the pitch tracking, the audio file, the output location, a send cell or (other than
-    // by the stage's own gain and pan) the fader, copies, swaps, resets and
-    // restores too, so a reader that saw the same number twice saw the same
-    // rows, mode, file and mix. Published after the write: a reader that sees a new number sees
+    // and synthesis modes, the phase, the direction, the pitch tracking, the
+    // audio file, the output location, a send cell or (other than by the
+    // stage's own gain and pan) the fader, copies, swaps, resets and restores
+    // too, so a reader that saw the same number twice saw the same rows,
+    // modes, file and mix. Published after the write: a reader that sees a new number sees
     // the write before it. Audio thread.
     uint32_t GetEditGeneration() const noexcept { return m_editGeneration.load(std::memory_order_acquire); }
 

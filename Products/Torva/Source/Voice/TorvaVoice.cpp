@@ -12,6 +12,7 @@
 #include "Metronome.h"
 #include "Pad.h"
 #include "PadState.h"
+#include "ParameterRows.h"
 #include "PlaybackMessage.h"
 #include "RelaxedCell.h"
 #include "StepPattern.h"
@@ -113,6 +114,7 @@ TorvaVoice::TorvaVoice(bool timeStretchVoice, bool preview, bool metronome)
     m_noteStep.SetOutsideTracks();
     if (preview) m_identifier = kPreviewIdentifier;
     Initialize();
+    NoteMix();
 }
 
 TorvaVoice::~TorvaVoice()
@@ -124,6 +126,7 @@ void TorvaVoice::Initialize() noexcept
 {
     m_layer.reset();
     m_layerValues.SetLayer(nullptr);
+    m_layerFrontKnown = false;
     m_audioFile.reset();
     m_bufferSeenFile = nullptr;
     m_state = kFree;
@@ -204,6 +207,7 @@ void TorvaVoice::Initialize(const Step& step, Layer* layer, AudioFile* file, dou
     {
         m_layer = VFoundation::VObjectRef<Layer>(layer);
         m_layerValues.SetLayer(layer);
+        m_layerFrontKnown = false;
         UpdateQuellix(0);
         m_modRaw[Defines::Velocity] = static_cast<float>(velocity) * kInverse127;
         m_modRaw[Defines::ActualParameter] = 1.0f;
@@ -354,10 +358,12 @@ void TorvaVoice::SetupVoiceForPlayback() noexcept
     StartEnvelopes();
     ProcessMIDIOutputSingleStep();
     DoRecordingProcess(static_cast<unsigned>(m_velocity));
+    SeeLayer();
     UpdateParameters(-1);
     // A new note starts at its own gain and pan, not ramping from the last note's.
     m_mix.ResetLastGain();
     m_mix.ResetLastPan();
+    NoteMix();
 }
 
 void TorvaVoice::SetupPreviewVoice() noexcept
@@ -428,19 +434,34 @@ void TorvaVoice::Process(int start, int end, float** outputs) noexcept
     }
 }
 
+void TorvaVoice::SeeLayer() noexcept
+{
+    // The count before the layer is read: an edit made while it is read
+    // shows at the next look.
+    const uint32_t latest = ParameterRows::LatestEditGeneration();
+    if (m_layerFrontKnown && latest == m_layerFrontEdit) return;
+    const Layer* layer = m_layer.get();
+    m_layerFrontKnown = layer != nullptr;
+    if (!layer) return;
+    m_layerFrontEdit = latest;
+    m_layerFront = {layer->GetAudioFilePtr(), layer->GetEditGeneration(), layer->GetLayerPlaybackMode(),
+                    layer->GetLayerSynthesisMode(), layer->GetPhasePosition(), layer->IsReversed()};
+}
+
 bool TorvaVoice::TakeEmptyFileIfVanished() noexcept
 {
     if (!m_layer) return true;
     // The layer's own file first, inline: the case of nearly every sub-block.
     // Its samples were there when last looked at, and no file's buffer has
     // been set or exchanged since: the file itself is not read.
-    const AudioFile* layerFile = m_layer->GetAudioFilePtr();
+    const AudioFile* layerFile = m_layerFront.file;
     const uint32_t generation = AudioFile::BufferGeneration();
     if (layerFile && layerFile == m_bufferSeenFile && generation == m_bufferSeenGeneration) return true;
     if (m_audioFile && layerFile == m_audioFile.get() && m_audioFile->HasAudioBuffer())
     {
         m_bufferSeenFile = layerFile;
         m_bufferSeenGeneration = generation;
+        m_bufferSeen = m_audioFile->GetAudioBuffer().get();
         return true;
     }
     return TakeEmptyFile();
@@ -461,6 +482,7 @@ bool TorvaVoice::TakeEmptyFile() noexcept
 
 void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
 {
+    SeeLayer();
     if (!TakeEmptyFileIfVanished()) return;
     if (m_preview) m_outputGain = m_delegate->GetPreviewOutputVolume();
     if (m_metronome) m_outputGain = MetronomeVolume();
@@ -500,8 +522,11 @@ void TorvaVoice::ProcessInnner(int start, int end, float** outputs) noexcept
         m_chunkOwnersKnown = false;
         ProcessBlock(offset, chunk, outputs);
         m_chunkStart = 0;
-        // Only a live note's recording has work here: no call for the rest.
-        if (m_recording) DoDurationRecording(chunk, m_releaseStartedInChunk);
+        // Only a live note's recording on a pad that is not one-shot has
+        // work here: no call for the rest, while the pad's answer stands.
+        if (m_recording && !(m_oneShot && m_chunkOwnersKnown && m_chunkPad && m_chunkPad == m_oneShotPad &&
+                             m_oneShotGeneration == ParameterRows::LatestEditGeneration()))
+            DoDurationRecording(chunk, m_releaseStartedInChunk);
         m_releaseStartedInChunk = false;
         if (releaseAfter) DoStartReleasePhase();
         offset += chunk;
@@ -526,12 +551,12 @@ void TorvaVoice::ProcessBlock(unsigned offset, unsigned n, float** outputs) noex
     // The plain read asks for its next sub-block's frames as it ends; the
     // first, and the other reads, ask here, while the envelopes and
     // parameters are worked out.
-    const bool vintage = m_layer && m_layer->GetLayerSynthesisMode() == Layer::VintageSampler;
+    const bool vintage = m_layer && m_layerFront.synthesisMode == Layer::VintageSampler;
     const bool plain = !m_usesTimeStretch && !vintage;
     if (m_firstBlock || !plain) PrefetchRead(n);
 
     bool running;
-    const bool lengthBound = m_layer && m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
+    const bool lengthBound = m_layer && m_layerFront.playbackMode == Layer::OneShotLengthBound;
     if (lengthBound)
     {
         running = m_ampAHREnvelope.Process(amp, n);
@@ -599,7 +624,7 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     if (VoiceSampleRead::SelectedKernel() != VoiceSampleRead::Kernel::kVector || m_cutting || !amp ||
         !p.m_channelData[0] || p.m_frameCount == 0)
         return false;
-    if (m_layer && (m_rowFilterActive || !m_mix.IsNeutral())) return false;
+    if (m_layer && (m_rowFilterActive || !m_mixNeutral)) return false;
     float* destination[2];
     if (!OutputDestinations(outputs, destination)) return false;
     const ReadRules rules = CurrentReadRules();
@@ -623,7 +648,7 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
 
 float TorvaVoice::OutputGain() const noexcept
 {
-    return m_layer ? m_layer->GetPhasePosition() * m_outputGain : m_outputGain;
+    return m_layer ? m_layerFront.phase * m_outputGain : m_outputGain;
 }
 
 bool TorvaVoice::OutputDestinations(float** outputs, float* (&destination)[2]) const noexcept
@@ -653,12 +678,12 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
     float* right = m_buffers[1];
     const float* amp = m_buffers[2];
     const float g = OutputGain();
-    if (m_playback.m_mono && (!m_layer || m_mix.IsNeutral()))
+    if (m_playback.m_mono && (!m_layer || m_mixNeutral))
     {
         // Unpanned, both channels of a mono sample are channel 0.
         right = left;
     }
-    else if (m_layer && !m_mix.IsNeutral())
+    else if (m_layer && !m_mixNeutral)
     {
         // A mono sample is panned from channel 0: the same balance as a
         // stereo pair of two equal channels. A neutral mix leaves a stereo
@@ -667,6 +692,7 @@ void TorvaVoice::ProcessOutputs(unsigned offset, unsigned n, float** outputs) no
         m_mix.ProcessLinearGain(left, right, static_cast<int>(n));
         m_mix.ResetLastGain();
         m_mix.ResetLastPan();
+        NoteMix();
     }
 
     float* destination[2];
@@ -784,9 +810,12 @@ void TorvaVoice::NotifyEditorOfVoiceStart() noexcept
 void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
 {
     if (!m_owner || !m_delegate || m_metronome) return;
-    // The file is read only for a position that is shown: most voices'
-    // files are cold lines.
+    // The file is read only for a position that is shown, and not even then
+    // while its buffer is the one last found: most voices' files are cold
+    // lines.
     const auto buffer = [this]() noexcept -> void* {
+        if (m_bufferSeenFile && m_bufferSeenGeneration == AudioFile::BufferGeneration())
+            return const_cast<void*>(m_bufferSeen);
         return m_audioFile ? m_audioFile->GetAudioBuffer().get() : nullptr;
     };
     if (m_preview)

@@ -167,6 +167,7 @@ public:
     VFoundation::VObjectRef<Layer> TakeLayer() noexcept
     {
         m_layerValues.SetLayer(nullptr);
+        m_layerFrontKnown = false;
         return std::move(m_layer);
     }
 
@@ -262,6 +263,9 @@ private:
     void ProcessBlock(unsigned offset, unsigned n, float** outputs) noexcept;
     void ProcessOutputs(unsigned offset, unsigned n, float** outputs) noexcept;
     bool TakeEmptyFileIfVanished() noexcept;
+    // The layer's front (below) read again unless no edit anywhere moved the
+    // latest edit generation since it was read. Audio thread.
+    void SeeLayer() noexcept;
     // The layer let go of the file: the empty one in its place. Audio thread.
     bool TakeEmptyFile() noexcept;
     // Asks the cache for the frames the next n samples of the read take. Audio thread.
@@ -296,6 +300,9 @@ private:
         int playbackMode;
         const PadState* reportsTo;
         uint32_t padStateResets;
+        // The latest edit generation anywhere: while it stands, so do the
+        // owners' own.
+        uint32_t latestEdit;
     };
     // Takes this chunk's inputs; true when they are the last chunk's of the
     // same note, so the last values stand. movedColumns: those of the
@@ -346,6 +353,8 @@ private:
     void Report(Layer::LayerParameters parameter, float value) noexcept;
     // Report of count values for the rows from first on.
     void ReportRun(Layer::LayerParameters first, const float* values, int count) noexcept;
+    // After every write of m_mix. Audio thread.
+    void NoteMix() noexcept { m_mixNeutral = m_mix.IsNeutral(); }
     bool IsLayerLooping() const noexcept;
     bool IsGatedOrLooping() const noexcept;
     bool LoopsNow() const noexcept;
@@ -421,6 +430,24 @@ private:
     // generation then; null once the voice holds another file.
     const AudioFile* m_bufferSeenFile = nullptr;
     uint32_t m_bufferSeenGeneration = 0;
+    // That file's buffer then, for the shown play position.
+    const void* m_bufferSeen = nullptr;
+    // What each chunk reads of the layer, as last read, and the latest edit
+    // generation anywhere then: while that stands no layer was written (its
+    // phase and synthesis mode move it too), and a chunk reads none of the
+    // layer's lines. Known only for the layer held when it was read.
+    struct LayerFront
+    {
+        const AudioFile* file;
+        uint32_t generation;
+        int playbackMode;
+        int synthesisMode;
+        float phase;
+        bool reversed;
+    };
+    LayerFront m_layerFront = {};
+    uint32_t m_layerFrontEdit = 0;
+    bool m_layerFrontKnown = false;
     // Whether the recording pad is one-shot, asked of that pad while the
     // latest edit generation was this one (no writer of its layers, their
     // files or modes ran since): the question after each recorded chunk.
@@ -488,6 +515,9 @@ private:
     bool m_pitchKnown = false;
     // The manager's direct pair for this sub-block and the peaks kept there.
     bool m_keepDirectPeaks = false;
+    // m_mix.IsNeutral() as its last write left it: the mix sits on a line
+    // a plain chunk touches for nothing else.
+    bool m_mixNeutral = true;
     float* m_directOutput[2] = {};
     float m_directPeaks[2] = {};
     // The voice's own raw columns the computed vector was last made from
@@ -524,7 +554,9 @@ private:
     AHREnvelope m_ampAHREnvelope;
     AHREnvelope m_freeAHREnvelope;
     VFoundation::VObjectRef<AudioFile> m_audioFile;
-    VoicePlaybackInfo m_playback;
+    // On lines of its own: every chunk reads it, and unaligned it would
+    // span a line more.
+    alignas(64) VoicePlaybackInfo m_playback;
     Step m_noteStep;
     double m_startTime = 0.0;
     int m_cutLength = 0;

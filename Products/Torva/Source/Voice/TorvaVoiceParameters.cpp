@@ -156,8 +156,8 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     // The set-up call comes after the note's step is made; the first block
     // takes it again, should a note ever start without that call.
     if (n < 0 || m_firstBlock) TakeNoteValues();
-    // Read once: only this thread writes it.
-    const int playbackMode = m_layer->GetLayerPlaybackMode();
+    // As the sub-block's start found it: only this thread writes it.
+    const int playbackMode = m_layerFront.playbackMode;
     IVoiceDelegate::ChunkModel model;
     const ChunkFacts* facts = m_facts;
     if (facts && facts->engine == m_engine && facts->pad == m_pad)
@@ -209,7 +209,7 @@ void TorvaVoice::UpdateParameters(int n) noexcept
 
     if (!(m_rowAltLoopMode && !m_firstBlock))
     {
-        bool reversed = m_layer->IsReversed();
+        bool reversed = m_layerFront.reversed;
         if (m_noteReversed) reversed = !reversed;
         m_playback.m_reversed = reversed;
         if (m_firstBlock) m_playback.InitPlaybackPosition();
@@ -240,21 +240,29 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     // stored over it: no copy of the whole, no clear of it.
     ChunkInputs& last = m_chunkInputs;
     const void* owners[3] = {m_layer.get(), engine, pad};
-    const uint32_t generations[3] = {m_layer->GetEditGeneration(), engine ? engine->GetEditGeneration() : 0u,
-                                     pad ? pad->GetEditGeneration() : 0u};
     // A note's first chunks always work everything out; so does an edit,
     // the direction and the pitch tracking among them.
     // The columns the rows read go with the rows alone: a voice playing the
     // same unedited rows again (its next note on the layer) keeps them, as
     // every writer of a row moves its owner's generation to a number never
-    // shown before.
+    // shown before. While no edit moved the latest generation and the
+    // owners are the last chunk's, so are their generations: none is read.
+    const uint32_t latest = m_layerFrontEdit;
     bool rowsMoved = !m_modulationKeepKnown;
-    for (int i = 0; i < 3; ++i)
+    bool sameOwners = true;
+    for (int i = 0; i < 3; ++i) sameOwners = sameOwners && owners[i] == last.owners[i];
+    if (!sameOwners || latest != last.latestEdit || !m_chunkInputsKnown)
     {
-        rowsMoved = rowsMoved || owners[i] != last.owners[i] || generations[i] != last.generations[i];
-        last.owners[i] = owners[i];
-        last.generations[i] = generations[i];
+        const uint32_t generations[3] = {m_layerFront.generation, engine ? engine->GetEditGeneration() : 0u,
+                                         pad ? pad->GetEditGeneration() : 0u};
+        for (int i = 0; i < 3; ++i)
+        {
+            rowsMoved = rowsMoved || owners[i] != last.owners[i] || generations[i] != last.generations[i];
+            last.owners[i] = owners[i];
+            last.generations[i] = generations[i];
+        }
     }
+    last.latestEdit = latest;
     bool differs = rowsMoved || n < 0 || m_firstBlock || !m_chunkInputsKnown;
     if (differs)
     {
@@ -311,10 +319,12 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
 
 uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
 {
-    // Taken whether read or not: a mark left standing would speak for a
-    // block another envelope writes.
+    // The amplitude mark is taken whether read or not: a mark left standing
+    // would speak for a block the length-bound envelope writes. The free
+    // envelope runs only while needed, which holds for the whole note, and
+    // its note-on clears the mark: its line is left alone otherwise.
     const bool ampOneLevel = m_ampEnvelope.TakeOneLevel();
-    const bool freeOneLevel = m_freeEnvelope.TakeOneLevel();
+    const bool freeOneLevel = m_freeEnvelopeNeeded && m_freeEnvelope.TakeOneLevel();
     float amp = 0.0f, free = 0.0f;
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
@@ -576,7 +586,7 @@ void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
     const float* offsets = m_envelopeOffsets;
     float* values = m_envelopeValues;
     const auto length = static_cast<unsigned>(std::max(m_playback.m_regionLength, 0));
-    const bool lengthBound = m_layer->GetLayerPlaybackMode() == Layer::OneShotLengthBound;
+    const bool lengthBound = m_layerFront.playbackMode == Layer::OneShotLengthBound;
     // The length-bound envelope keeps nothing of a note-off that Initialize
     // writes; the other one is set again after one.
     const bool applied =
@@ -608,6 +618,7 @@ void TorvaVoice::UpdateMixParameters() noexcept
     const float pan = Convertor::ModulateValuePosNeg(Modulated(Layer::VoicePan), m_noteValues.pan);
     m_mix.SetGain(gain);
     m_mix.SetPan(pan);
+    NoteMix();
     Report(Layer::VoiceGain, gain);
     Report(Layer::VoicePan, pan);
 }

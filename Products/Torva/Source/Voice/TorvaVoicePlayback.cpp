@@ -48,9 +48,9 @@ TorvaVoice::ReadRules TorvaVoice::CurrentReadRules() const noexcept
         rules.nearEndFade = !m_previewLooping;
         return rules;
     }
-    // The layer's mode read once, here, for both rules (LoopsNow and
-    // IsLayerLooping each read it again).
-    const bool looping = m_layer && m_layer->GetLayerPlaybackMode() == Layer::Looping;
+    // The layer's mode as the sub-block's start found it, for both rules
+    // (LoopsNow and IsLayerLooping each read the layer again).
+    const bool looping = m_layer && m_layerFront.playbackMode == Layer::Looping;
     rules.wrap = looping && (!m_released || Base(Layer::LoopInRelease) >= 0.5f);
     rules.alternate = rules.wrap && Base(Layer::AltLoopMode) >= 0.5f;
     rules.crossfade = rules.wrap;
