@@ -538,9 +538,11 @@ void Torva::ProcessTimeInfo(unsigned frames) noexcept
     m_timeInfo.SetExpectedNextPosition(expected);
     m_songInfoSetter.SetSongPhase(position);
     // Their reciprocals round as the caller does: made again only when an
-    // input or the rounding moved.
+    // input or the rounding moved. The sticky exception flags change no
+    // result, so they stay out of the key.
+    constexpr unsigned kExceptionFlags = 0x3F;
     const SongMetre metre{static_cast<float>(m_timeInfo.GetTempo()), m_timeInfo.GetNumerator(),
-                          m_timeInfo.GetDenominator(), _mm_getcsr()};
+                          m_timeInfo.GetDenominator(), _mm_getcsr() & ~kExceptionFlags};
     if (m_songMetreKnown && std::bit_cast<uint32_t>(metre.bpm) == std::bit_cast<uint32_t>(m_songMetre.bpm) &&
         metre.numerator == m_songMetre.numerator && metre.denominator == m_songMetre.denominator &&
         metre.control == m_songMetre.control)
