@@ -8,9 +8,11 @@
 #include "FloatingPointRounding.h"
 #include "MasterChannel.h"
 #include "SimpleStepSequencer.h"
+#include "SongInfo.h"
 #include "SongSequencer.h"
 #include "VoiceManager.h"
 
+#include <bit>
 #include <cfenv>
 #include <functional>
 #include <random>
@@ -726,6 +728,48 @@ TEST_F(AudioBlock, TheBlockRunsFlushedAndRoundingDownAndGivesTheCallersEnvironme
         EXPECT_EQ(calls.At(i).kind & 0xFFFF, FE_DOWNWARD);
         EXPECT_EQ(static_cast<unsigned>(calls.At(i).kind) >> 16, 0x8040u) << "flush to zero, denormals are zero";
     }
+}
+
+// Each row moves one input of the song info's tempo and metre, or only the
+// caller's rounding: the block's values must be what a fresh setter makes
+// under that rounding, never the last block's kept over.
+TEST_F(AudioBlock, TheSongTempoAndMetreFollowTheHostAndTheCallersRounding)
+{
+    struct Case
+    {
+        double tempo;
+        int32_t numerator, denominator;
+        int rounding;
+    };
+    const Case cases[] = {
+        {120.0, 4, 4, FE_TONEAREST}, {133.0, 3, 4, FE_UPWARD}, {133.0, 3, 4, FE_DOWNWARD}, // the rounding alone
+        {133.0, 7, 8, FE_DOWNWARD},  {97.0, 7, 8, FE_DOWNWARD}, {97.0, 7, 8, FE_UPWARD},
+    };
+    const int rounding = std::fegetround();
+    float lastInvTempo = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.tempo << " " << c.numerator << "/" << c.denominator << " " << c.rounding);
+        HostTime().tempo = c.tempo;
+        HostTime().timeSigNumerator = c.numerator;
+        HostTime().timeSigDenominator = c.denominator;
+        std::fesetround(c.rounding);
+        Block(32);
+        VDSP::SongInfo fresh;
+        VDSP::SongInfoSetter setter;
+        setter.SetSongInfo(&fresh);
+        setter.SetTimeSig(c.numerator, c.denominator);
+        setter.SetBpm(static_cast<float>(c.tempo));
+        std::fesetround(rounding);
+        const VDSP::SongInfo& info = *m_torva->GetSongInfo();
+        EXPECT_EQ(std::bit_cast<uint32_t>(info.invTempo), std::bit_cast<uint32_t>(fresh.invTempo));
+        EXPECT_EQ(std::bit_cast<uint32_t>(info.secondsPerBeat), std::bit_cast<uint32_t>(fresh.secondsPerBeat));
+        EXPECT_EQ(info.timeSigNumerator, c.numerator);
+        EXPECT_EQ(std::bit_cast<uint32_t>(info.invTimeSigNumerator), std::bit_cast<uint32_t>(fresh.invTimeSigNumerator));
+        EXPECT_EQ(std::bit_cast<uint32_t>(info.invBarLength), std::bit_cast<uint32_t>(fresh.invBarLength));
+        lastInvTempo = fresh.invTempo;
+    }
+    EXPECT_NE(lastInvTempo, 1.0f / 97.0f) << "the last row must round away from the nearest";
 }
 
 TEST(AudioFloatingPoint, AnExceptionLeavingTheBlocksGuardsGivesTheEnvironmentBack)

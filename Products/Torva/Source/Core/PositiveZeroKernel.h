@@ -29,7 +29,8 @@ POSITIVE_ZERO_TARGET inline void OrOfOne(const float* samples, unsigned n, unsig
 }
 
 template <class Lanes>
-POSITIVE_ZERO_TARGET bool AllPositiveZeroOver(const float* const* buffers, int count, unsigned n) noexcept
+POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroRun(const float* const* buffers,
+                                                                                   int count, unsigned n) noexcept
 {
     // The buffers two at a time into four chains of ORs: on a host's
     // outputs, which share cache sets and so miss on every load, a fifth
@@ -69,6 +70,18 @@ POSITIVE_ZERO_TARGET bool AllPositiveZeroOver(const float* const* buffers, int c
     }
     if (k < count && buffers[k]) OrOfOne<Lanes>(buffers[k], n, body, a, b, bits);
     return bits == 0 && Lanes::AllZero(Lanes::Or(Lanes::Or(a, b), Lanes::Or(c, d)));
+}
+
+template <class Lanes>
+POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroOver(const float* const* buffers,
+                                                                                    int count, unsigned n) noexcept
+{
+    // The usual short blocks with their length fixed: the pass loses its
+    // tails and its loop, and on the idle 32-sample block's 64 outputs
+    // runs a third of the instructions.
+    if (n == 32) return AllPositiveZeroRun<Lanes>(buffers, count, 32);
+    if (n == 64) return AllPositiveZeroRun<Lanes>(buffers, count, 64);
+    return AllPositiveZeroRun<Lanes>(buffers, count, n);
 }
 
 } // namespace

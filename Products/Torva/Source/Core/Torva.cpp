@@ -307,6 +307,7 @@ void Torva::SetupStreamSetter()
                                 static_cast<int>(m_timeInfo.GetDenominator()));
     m_songInfoSetter.SetVoiceCount(1);
     m_songInfoSetter.SetTune(440.0f);
+    m_songMetreKnown = false;
 }
 
 void Torva::SetupEngineState()

@@ -1010,6 +1010,18 @@ private:
     TimeInfo m_timeInfo;
     VDSP::SongInfo m_songInfo;
     VDSP::SongInfoSetter m_songInfoSetter;
+    // What the block last gave the song info's tempo and metre, and under
+    // which rounding: the same again would write the same bits. Any other
+    // writer of them clears m_songMetreKnown.
+    struct SongMetre
+    {
+        float bpm = 0.0f;
+        uint32_t numerator = 0;
+        uint32_t denominator = 0;
+        unsigned control = 0;
+    };
+    SongMetre m_songMetre;
+    bool m_songMetreKnown = false;
     std::atomic<float> m_masterOutputLevels[2] = {0.0f, 0.0f};
     std::atomic<float> m_masterInputLevels[2] = {0.0f, 0.0f};
     std::atomic<int> m_watchdogTickCount{0};

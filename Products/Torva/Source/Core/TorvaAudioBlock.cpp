@@ -481,6 +481,7 @@ void Torva::ProcessTimeInfo(unsigned frames) noexcept
             {
                 m_timeInfo.SetNotifiedTempo(record->tempo);
                 m_songInfoSetter.SetBpm(static_cast<float>(record->tempo));
+                m_songMetreKnown = false;
                 PostNoticeToEditor(MT::e_updateSetTempo, {}, {static_cast<float>(record->tempo)});
             }
         }
@@ -536,9 +537,20 @@ void Torva::ProcessTimeInfo(unsigned frames) noexcept
         expected = cycleStart + std::fmod(expected - cycleStart, cycleEnd - cycleStart);
     m_timeInfo.SetExpectedNextPosition(expected);
     m_songInfoSetter.SetSongPhase(position);
-    m_songInfoSetter.SetTimeSig(static_cast<int>(m_timeInfo.GetNumerator()),
-                                static_cast<int>(m_timeInfo.GetDenominator()));
-    m_songInfoSetter.SetBpm(static_cast<float>(m_timeInfo.GetTempo()));
+    // Their reciprocals round as the caller does: made again only when an
+    // input or the rounding moved. The sticky exception flags change no
+    // result, so they stay out of the key.
+    constexpr unsigned kExceptionFlags = 0x3F;
+    const SongMetre metre{static_cast<float>(m_timeInfo.GetTempo()), m_timeInfo.GetNumerator(),
+                          m_timeInfo.GetDenominator(), _mm_getcsr() & ~kExceptionFlags};
+    if (m_songMetreKnown && std::bit_cast<uint32_t>(metre.bpm) == std::bit_cast<uint32_t>(m_songMetre.bpm) &&
+        metre.numerator == m_songMetre.numerator && metre.denominator == m_songMetre.denominator &&
+        metre.control == m_songMetre.control)
+        return;
+    m_songInfoSetter.SetTimeSig(static_cast<int>(metre.numerator), static_cast<int>(metre.denominator));
+    m_songInfoSetter.SetBpm(metre.bpm);
+    m_songMetre = metre;
+    m_songMetreKnown = true;
 }
 
 // --- transport

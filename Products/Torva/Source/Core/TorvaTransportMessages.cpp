@@ -179,6 +179,7 @@ void Torva::ChangeTempo(double tempo) noexcept
     m_timeInfo.SetTempo(tempo);
     if (m_timeInfo.GetNotifiedTempo() != tempo) m_timeInfo.SetNotifiedTempo(tempo);
     m_songInfoSetter.SetBpm(static_cast<float>(tempo));
+    m_songMetreKnown = false;
 }
 
 void Torva::SetCurrentTime(double quarterNotes) noexcept
