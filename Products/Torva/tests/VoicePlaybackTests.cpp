@@ -743,11 +743,11 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
 }
 
 // A run mixed straight into the bus, and a stored one by the voice's mix,
-// against the run stored and mixed by hand: each sample's (x * amp) * gain
-// added, a mono run into both channels, a bus whose two channels are one,
-// the peaks of the adds; every kernel (copy, pitched, reversed, pairs,
-// planes) and a huge frame that sends the copy back to the full sum after
-// a look ahead.
+// against the scalar run stored and mixed by hand: each sample's
+// (x * amp) * gain added, a mono run into both channels, a bus whose two
+// channels are one, the peaks of the adds; every kernel (copy, pitched,
+// reversed, pairs, planes), and a huge frame, infinity or NaN wherever a
+// block's sums read it, which must keep that block from the copy.
 TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAfter)
 {
     constexpr int kFrames = 300;
@@ -760,19 +760,40 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
         bool reversed;
         unsigned count;
         bool oneBus;
-        int huge; // frame holding 3e38, or -1
+        int odd = -1; // frame holding the value below, or -1
+        float value = 3e38f;
+        bool inRight = false; // the value in channel 1 rather than 0
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"mono unpitched", 1, 20.0, 1.0, false, 32, false, -1},
-        {"pair unpitched odd", 2, 21.0, 1.0, false, 29, false, -1},
-        {"planes unpitched", 0, 22.0, 1.0, false, 32, false, -1},
+        {"mono unpitched", 1, 20.0, 1.0, false, 32, false},
+        {"pair unpitched odd", 2, 21.0, 1.0, false, 29, false},
+        {"planes unpitched", 0, 22.0, 1.0, false, 32, false},
         {"pair unpitched past a huge frame", 2, 20.0, 1.0, false, 32, false, 37},
         {"mono unpitched past a huge frame", 1, 20.0, 1.0, false, 32, false, 37},
-        {"mono pitched", 1, 20.25, 1.37, false, 32, false, -1},
-        {"pair pitched reversed odd", 2, 250.5, 0.93, true, 31, false, -1},
-        {"planes pitched reversed", 0, 250.5, 1.5, true, 32, false, -1},
-        {"pair into one bus channel", 2, 20.0, 1.0, false, 32, true, -1},
-        {"mono pitched into one bus channel", 1, 20.7, 0.8, false, 13, true, -1},
+        // Frames 22 .. 53 in blocks of four (no zero in the first or the last),
+        // then 54 and 55 read by the last block's sums.
+        {"pair huge in the first block", 2, 22.0, 1.0, false, 32, false, 22},
+        {"pair NaN in the last block", 2, 22.0, 1.0, false, 32, false, 53, nan},
+        {"pair huge right in the last block", 2, 22.0, 1.0, false, 32, false, 50, 3e38f, true},
+        {"planes huge right in the first block", 0, 22.0, 1.0, false, 32, false, 25, -3e38f, true},
+        {"pair huge just after", 2, 22.0, 1.0, false, 32, false, 54},
+        {"pair NaN right two after", 2, 22.0, 1.0, false, 32, false, 55, nan, true},
+        {"mono infinity two after", 1, 22.0, 1.0, false, 32, false, 55, inf},
+        {"planes NaN just after", 0, 22.0, 1.0, false, 32, false, 54, nan},
+        // The frame before reaches the first block's sums as the previous sample's.
+        {"pair infinity right just before", 2, 22.0, 1.0, false, 32, false, 21, -inf, true},
+        {"mono NaN just before", 1, 22.0, 1.0, false, 32, false, 21, nan},
+        // Frames 21 .. 48 in blocks, 49 the rest, 50 and 51 after it (51 read by the rest alone).
+        {"pair huge in the rest", 2, 21.0, 1.0, false, 29, false, 49},
+        {"pair huge after the rest", 2, 21.0, 1.0, false, 29, false, 51, -3e38f},
+        {"mono NaN after the rest", 1, 21.0, 1.0, false, 29, false, 50, nan},
+        {"mono pitched", 1, 20.25, 1.37, false, 32, false},
+        {"pair pitched reversed odd", 2, 250.5, 0.93, true, 31, false},
+        {"planes pitched reversed", 0, 250.5, 1.5, true, 32, false},
+        {"pair into one bus channel", 2, 20.0, 1.0, false, 32, true},
+        {"mono pitched into one bus channel", 1, 20.7, 0.8, false, 13, true},
     };
     std::vector<float> amp(64), bus(128);
     for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
@@ -788,7 +809,7 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
                 a[static_cast<size_t>(i)] = i % 7 == 0 ? -0.0f : std::sin(0.05f * static_cast<float>(i));
                 b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
             }
-            if (c.huge >= 0) a[static_cast<size_t>(c.huge)] = 3e38f;
+            if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
             for (int i = 0; i < kFrames; ++i)
             {
                 pairs.push_back(a[static_cast<size_t>(i)]);
@@ -797,13 +818,14 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
             const bool stereo = c.layout != 1;
             VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, 0.1f, -0.2f};
             if (c.layout == 2) start = {pairs.data(), pairs.data() + 1, 2, c.position, c.increment, 0.1f, -0.2f};
+            if (c.odd == static_cast<int>(c.position) - 1) (c.inRight ? start.previous1 : start.previous0) = c.value;
             VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
-            // Stored, then mixed as the voice's output stage does.
+            // Stored by the scalar loop, then mixed as the voice's output stage does.
             std::vector<float> want = bus;
             float wantPeaks[2] = {0.05f, 0.0f};
             VoiceSampleRead::Run stored = start;
             float left[64], right[64];
-            const int64_t storedLast = VoiceSampleRead::ReadRunVector(stored, stereo, c.reversed, left, right, c.count);
+            const int64_t storedLast = VoiceSampleRead::ReadRunScalar(stored, stereo, c.reversed, left, right, c.count);
             float* wl = want.data() + 3;
             float* wr = c.oneBus ? wl : want.data() + 67;
             for (unsigned i = 0; i < c.count; ++i)

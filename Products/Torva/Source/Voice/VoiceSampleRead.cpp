@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include <immintrin.h>
@@ -37,7 +38,6 @@ struct Cursor
 // as read.
 struct Store
 {
-    static constexpr bool kAdds = false;
     float* left;
     float* right;
 
@@ -55,7 +55,6 @@ struct Store
 template <bool Mono, bool Peaks>
 struct Add
 {
-    static constexpr bool kAdds = true;
     const float* amp;
     float gain;
     float* left;
@@ -294,14 +293,35 @@ inline bool Tame(float x) noexcept
     return std::fabs(x) <= kTame;
 }
 
-// Lanes holding a normal number no larger than kTame; wild gathers the
-// lanes beyond kTame (or not numbers).
-inline int CopyableLanes(__m128 y0, __m128& wild) noexcept
+constexpr uint32_t kSmallestBits = std::bit_cast<uint32_t>(0x1p-126f);
+constexpr uint32_t kTameBits = std::bit_cast<uint32_t>(kTame);
+
+inline __m128i Magnitude(__m128 y) noexcept
 {
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), y0);
-    const __m128 tame = _mm_cmple_ps(magnitude, _mm_set1_ps(kTame));
-    wild = _mm_or_ps(wild, _mm_andnot_ps(tame, _mm_castsi128_ps(_mm_set1_epi32(-1))));
-    return _mm_movemask_ps(_mm_and_ps(tame, _mm_cmpge_ps(magnitude, _mm_set1_ps(0x1p-126f))));
+    return _mm_and_si128(_mm_castps_si128(y), _mm_set1_epi32(0x7fffffff));
+}
+
+// Lanes whose magnitude is a normal number no larger than kTame, judged on
+// the bits: the magnitude less the smallest normal's, as unsigned, within
+// the span; the sign bit flipped lets the signed compare judge it.
+inline __m128i CopyableLanes(__m128i magnitude) noexcept
+{
+    const __m128i flipped = _mm_add_epi32(magnitude, _mm_set1_epi32(static_cast<int>(0x80000000u - kSmallestBits)));
+    return _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(kTameBits - kSmallestBits + 0x80000001u)), flipped);
+}
+
+// Into copyable the lanes that may be copied, into wild those beyond kTame
+// (or not numbers).
+inline void Judge(__m128 y, __m128i& copyable, __m128i& wild) noexcept
+{
+    const __m128i magnitude = Magnitude(y);
+    copyable = _mm_and_si128(copyable, CopyableLanes(magnitude));
+    wild = _mm_or_si128(wild, _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(static_cast<int>(kTameBits))));
+}
+
+inline bool Copyable(__m128 y) noexcept
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(CopyableLanes(Magnitude(y)))) == 0xF;
 }
 
 inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
@@ -309,88 +329,147 @@ inline __m128 Gather(const float* d, int64_t f, int64_t stride) noexcept
     return _mm_setr_ps(d[f * stride], d[(f + 1) * stride], d[(f + 2) * stride], d[(f + 3) * stride]);
 }
 
-// The frames f .. f+3 of one channel as read, through the copy or the sum
-// (t is the zero the cursor's subtraction gives: -0 when rounding down).
-// Checked: every frame the run reads is known to be no larger than kTame,
-// so only zeros and denormals keep a block from the copy.
-template <bool Checked>
-inline __m128 UnpitchedLanes(const float* d, int64_t f, int64_t stride, __m128 y0, float previous, __m128 t,
-                             __m128& wild) noexcept
+// How a run's frames lie: two channels side by side in one interleaved
+// buffer, each channel's frames adjacent, or any other stride.
+enum class Layout
 {
-    const bool copy = Checked ? _mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y0),
-                                                             _mm_set1_ps(0x1p-126f))) == 0xF
-                              : CopyableLanes(y0, wild) == 0xF;
-    if (copy) return y0;
-    return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, stride), Gather(d, f + 2, stride), t);
+    kPairs,
+    kAdjacent,
+    kStrided,
+};
+
+// The frames f .. f+3 of each channel as stored (z0 left alone when mono).
+template <bool Stereo, Layout L>
+inline void Frames(const Run& run, int64_t f, __m128& y0, __m128& z0) noexcept
+{
+    const float* d0 = run.channel0;
+    const float* d1 = run.channel1;
+    if constexpr (L == Layout::kPairs)
+    {
+        const __m128 a = _mm_loadu_ps(d0 + 2 * f);
+        const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
+        y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    else if constexpr (L == Layout::kAdjacent)
+    {
+        y0 = _mm_loadu_ps(d0 + f);
+        if constexpr (Stereo) z0 = _mm_loadu_ps(d1 + f);
+    }
+    else
+    {
+        y0 = Gather(d0, f, run.stride);
+        if constexpr (Stereo) z0 = Gather(d1, f, run.stride);
+    }
 }
 
-template <bool Stereo, class Sink>
-int64_t Unpitched(Run& run, Sink& sink, unsigned count) noexcept
+// The reads no block of four looks at: the previous values, the rest past
+// the last block (its sums read them too) and the two frames after the run.
+template <bool Stereo, Layout L>
+inline bool EdgesTame(const Run& run, int64_t rest, int64_t after) noexcept
 {
+    const float* d0 = run.channel0;
+    const float* d1 = run.channel1;
+    const int64_t s = run.stride;
+    if (!Tame(run.previous0) || (Stereo && !Tame(run.previous1))) return false;
+    if (rest == after)
+    {
+        // The two after, both channels in one look.
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 most = _mm_set1_ps(kTame);
+        __m128 y = _mm_setzero_ps(), z = _mm_setzero_ps();
+        if constexpr (L == Layout::kPairs) y = _mm_loadu_ps(d0 + 2 * after);
+        if constexpr (L == Layout::kAdjacent)
+        {
+            y = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(d0 + after)));
+            if constexpr (Stereo) z = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(d1 + after)));
+        }
+        if constexpr (L != Layout::kStrided)
+            return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, y), most),
+                                              _mm_cmple_ps(_mm_andnot_ps(sign, z), most))) == 0xF;
+    }
+    for (int64_t f = rest; f <= after + 1; ++f)
+        if (!Tame(d0[f * s]) || (Stereo && !Tame(d1[f * s]))) return false;
+    return true;
+}
+
+template <bool Stereo, Layout L, class Sink>
+[[gnu::always_inline]] inline int64_t UnpitchedLaidOut(Run& run, Sink& sink, unsigned count) noexcept
+{
+    const unsigned blocks = count & ~3u;
+    if (blocks == 0) return Scalar<Stereo, false>(run, sink, 0, count);
     const float* d0 = run.channel0;
     const float* d1 = run.channel1;
     const int64_t s = run.stride;
     const auto first = static_cast<int64_t>(run.position);
     const int64_t after = first + static_cast<int64_t>(count);
-    // The reads no block of four checks: the previous value, the rest past
-    // the last block (its sums read them too) and the two after the run.
-    bool tame = Tame(run.previous0) && (!Stereo || Tame(run.previous1));
-    for (int64_t f = first + static_cast<int64_t>(count & ~3u); f <= after + 1; ++f)
-        tame = tame && Tame(d0[f * s]) && (!Stereo || Tame(d1[f * s]));
-    if (!tame) return Vector<Stereo, false>(run, sink, 0, count);
-    const Run start = run;
-    const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
-    // Two channels side by side in one interleaved buffer load as pairs.
-    const bool pairs = Stereo && s == 2 && d1 == d0 + 1;
-    const auto frames = [&](int64_t f, __m128& y0, __m128& z0) noexcept {
-        if (pairs)
-        {
-            const __m128 a = _mm_loadu_ps(d0 + 2 * f);
-            const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
-            y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-            z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-        }
-        else
-        {
-            y0 = s == 1 ? _mm_loadu_ps(d0 + f) : Gather(d0, f, s);
-            if constexpr (Stereo) z0 = s == 1 ? _mm_loadu_ps(d1 + f) : Gather(d1, f, s);
-        }
-    };
-    __m128 wild = _mm_setzero_ps();
-    if constexpr (Sink::kAdds)
+    if (!EdgesTame<Stereo, L>(run, first + blocks, after)) return Vector<Stereo, false>(run, sink, 0, count);
+    // An add cannot be taken back: the frames are looked over first.
+    __m128i copyable = _mm_set1_epi32(-1);
+    __m128i wild = _mm_setzero_si128();
+    for (unsigned i = 0; i < blocks; i += 4)
     {
-        // An add cannot be taken back: the frames are looked over first.
-        for (unsigned i = 0; i + 4 <= count; i += 4)
-        {
-            __m128 y0, z0 = _mm_setzero_ps();
-            frames(first + i, y0, z0);
-            CopyableLanes(y0, wild);
-            if constexpr (Stereo) CopyableLanes(z0, wild);
-        }
-        if (_mm_movemask_ps(wild) != 0) return Vector<Stereo, false>(run, sink, 0, count);
-    }
-    unsigned i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        const int64_t f = first + i;
         __m128 y0, z0;
-        frames(f, y0, z0);
-        sink.Left(i, UnpitchedLanes<Sink::kAdds>(d0, f, s, y0, run.previous0, t, wild));
-        run.previous0 = _mm_cvtss_f32(_mm_shuffle_ps(y0, y0, _MM_SHUFFLE(3, 3, 3, 3)));
-        if constexpr (Stereo)
+        Frames<Stereo, L>(run, first + i, y0, z0);
+        Judge(y0, copyable, wild);
+        if constexpr (Stereo) Judge(z0, copyable, wild);
+    }
+    if (_mm_movemask_ps(_mm_castsi128_ps(wild)) != 0) return Vector<Stereo, false>(run, sink, 0, count);
+    if (_mm_movemask_ps(_mm_castsi128_ps(copyable)) == 0xF)
+    {
+        // Nearly every run: a copy throughout.
+        for (unsigned i = 0; i < blocks; i += 4)
         {
-            sink.Right(i, UnpitchedLanes<Sink::kAdds>(d1, f, s, z0, run.previous1, t, wild));
-            run.previous1 = _mm_cvtss_f32(_mm_shuffle_ps(z0, z0, _MM_SHUFFLE(3, 3, 3, 3)));
+            __m128 y0, z0;
+            Frames<Stereo, L>(run, first + i, y0, z0);
+            sink.Left(i, y0);
+            if constexpr (Stereo) sink.Right(i, z0);
         }
     }
-    if (!Sink::kAdds && _mm_movemask_ps(wild) != 0)
+    else
     {
-        run = start;
-        return Vector<Stereo, false>(run, sink, 0, count);
+        // The zero the cursor's subtraction gives: -0 when rounding down.
+        const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
+        const auto lanes = [&](const float* d, int64_t f, __m128 y0, float previous) noexcept {
+            if (Copyable(y0)) return y0;
+            return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, s), Gather(d, f + 2, s), t);
+        };
+        const auto lastLane = [](__m128 y) noexcept {
+            return _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+        };
+        float previous0 = run.previous0;
+        float previous1 = run.previous1;
+        for (unsigned i = 0; i < blocks; i += 4)
+        {
+            const int64_t f = first + i;
+            __m128 y0, z0;
+            Frames<Stereo, L>(run, f, y0, z0);
+            sink.Left(i, lanes(d0, f, y0, previous0));
+            previous0 = lastLane(y0);
+            if constexpr (Stereo)
+            {
+                sink.Right(i, lanes(d1, f, z0, previous1));
+                previous1 = lastLane(z0);
+            }
+        }
     }
-    run.position += static_cast<double>(i);
-    if (i < count) return Scalar<Stereo, false>(run, sink, i, count);
+    const int64_t last = first + blocks - 1;
+    run.previous0 = d0[last * s];
+    if constexpr (Stereo) run.previous1 = d1[last * s];
+    run.position += static_cast<double>(blocks);
+    if (blocks < count) return Scalar<Stereo, false>(run, sink, blocks, count);
     return after - 1;
+}
+
+// Inlined all the way into the reader that owns the sink (as is Read), which
+// keeps the sink's peaks and gains in registers across the blocks.
+template <bool Stereo, class Sink>
+[[gnu::always_inline]] inline int64_t Unpitched(Run& run, Sink& sink, unsigned count) noexcept
+{
+    if (Stereo && run.stride == 2 && run.channel1 == run.channel0 + 1)
+        return UnpitchedLaidOut<Stereo, Layout::kPairs>(run, sink, count);
+    if (run.stride == 1) return UnpitchedLaidOut<Stereo, Layout::kAdjacent>(run, sink, count);
+    return UnpitchedLaidOut<Stereo, Layout::kStrided>(run, sink, count);
 }
 
 // The kernel for the run's direction and pitch: whole positions at step 1
@@ -411,7 +490,7 @@ inline bool InEightLanes(const Run& run, bool reversed, unsigned count) noexcept
 }
 
 template <bool Stereo, class Sink>
-int64_t Read(Run& run, bool reversed, Sink& sink, unsigned count) noexcept
+[[gnu::always_inline]] inline int64_t Read(Run& run, bool reversed, Sink& sink, unsigned count) noexcept
 {
     if (Copies(run, reversed)) return Unpitched<Stereo>(run, sink, count);
     return reversed ? Vector<Stereo, true>(run, sink, 0, count) : Vector<Stereo, false>(run, sink, 0, count);
