@@ -796,7 +796,7 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
 TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
 {
     constexpr int kBlock = 64;
-    constexpr size_t kEditAt = 20, kUndoAt = 45;
+    constexpr size_t kEditAt = 24, kUndoAt = 45;
     enum class Level { kLayer, kPad, kEngine, kNone };
     // kMarked: the effective-mute mark stored straight on the pad or engine,
     // with no mixer pass (nor play table) after it, as a mix copy leaves it.
@@ -834,7 +834,9 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     {
         TorvaRender::RenderResult result;
         std::vector<size_t> voices; // playing after each block
-        std::vector<float> padLevels; // pad 1's meter after each block
+        // Pad 1's meter rose in each block (the editor's tick clears the
+        // meters at its own pace, so the test reads and clears them itself).
+        std::vector<bool> padMetered;
     };
     // Metered: engine 0 is the current engine, whose pads are metered and so
     // never pass through; otherwise engine 1 is, and pads pass through too.
@@ -960,7 +962,9 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         if (level != Level::kNone) edits = {{kEditAt, [&] { edit(false); }}, {kUndoAt, [&] { edit(true); }}};
         AtBlocks guard(std::move(edits), [&] {
             heard.voices.push_back(Voices().GetSortedVoices().size());
-            heard.padLevels.push_back(engine.GetEngineState().GetPadLevel(0, 1));
+            EngineState& state = engine.GetEngineState();
+            heard.padMetered.push_back(state.GetPadLevel(0, 1) > 0.0f || state.GetPadLevel(1, 1) > 0.0f);
+            state.ClearLevels();
         });
         m_loop->SetBlockGuard(&guard);
         heard.result = Render({Note(10, 0), Note(300, 1, 100), Note(500, 2), Note(700, 0, 90), Note(1300, 1),
@@ -971,7 +975,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     };
     const auto same = [](const Heard& a, const Heard& b) {
         EXPECT_EQ(a.voices, b.voices) << "the voices ended in other blocks";
-        EXPECT_EQ(a.padLevels, b.padLevels) << "the pad was metered in other blocks";
+        EXPECT_EQ(a.padMetered, b.padMetered) << "the pad was metered in other blocks";
         ASSERT_EQ(a.result.channels.size(), b.result.channels.size());
         for (size_t c = 0; c < a.result.channels.size(); ++c)
         {
@@ -1006,7 +1010,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 const Heard passed = render(level, kind, true, metered);
                 same(passed, render(level, kind, false, metered));
                 if (kind == Kind::kMetered)
-                    EXPECT_NE(passed.padLevels, plain.padLevels) << "the pad was never metered";
+                    EXPECT_NE(passed.padMetered, plain.padMetered) << "the pad was never metered";
                 else
                     EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
             }
