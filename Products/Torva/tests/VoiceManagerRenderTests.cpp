@@ -805,6 +805,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     // itself (layers only), so a later hit ends voices amid the list.
     // kMetered: engine 0 made the current engine, so its pads are metered
     // from there (pads only, while they are not): no edit count moves.
+    // kSwappedPad: pad 1 swapped for one at another gain and back (pads
+    // only), its voices playing on.
     enum class Kind
     {
         kSend,
@@ -819,7 +821,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         kMarked,
         kStepSend,
         kCut,
-        kMetered
+        kMetered,
+        kSwappedPad
     };
     const auto noise = [](size_t length, uint32_t seed) {
         std::vector<float> frames(length);
@@ -864,6 +867,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
             owners.assign(pads.begin(), pads.end());
         else if (level == Level::kEngine)
             owners.push_back(&engine);
+        VObjectRef<Pad> sparePad = MakeRef<Pad>(0u, 1u, nullptr, T().GetSongInfo());
+        sparePad->SetParameter(Pad::Gain, 0.6f, Defines::ActualParameter);
         std::vector<EffectChain*> chains;
         // Swapped in for the original and back: each holds a delay.
         std::vector<VObjectRef<EffectChain>> swaps;
@@ -896,6 +901,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 case Kind::kStepSend:
                 case Kind::kCut:
                 case Kind::kMetered:
+                case Kind::kSwappedPad:
                 case Kind::kChain:
                 case Kind::kSwappedChain: break;
                 }
@@ -923,6 +929,12 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 layers[0]->SetLayerCutMode(undo ? Layer::NotCut : Layer::BySelf);
             else if (kind == Kind::kMetered)
                 T().SelectEngine(undo ? 1 : 0);
+            else if (kind == Kind::kSwappedPad)
+            {
+                VObjectRef<Pad> out;
+                engine.SwapPad(1, sparePad, out);
+                sparePad = std::move(out);
+            }
             else if (kind == Kind::kMarked && level == Level::kPad)
                 pads[1]->SetEffectivelyMutedStatus(on);
             else if (kind == Kind::kMarked)
@@ -998,13 +1010,14 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
             for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan,
                               Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo, Kind::kMarked,
-                              Kind::kStepSend, Kind::kCut, Kind::kMetered})
+                              Kind::kStepSend, Kind::kCut, Kind::kMetered, Kind::kSwappedPad})
             {
                 // A layer's mark is read by no stage: its play-table byte mutes it.
                 if (kind == Kind::kMarked && level == Level::kLayer) continue;
                 if (kind == Kind::kStepSend && level != Level::kPad) continue;
                 if (kind == Kind::kCut && level != Level::kLayer) continue;
                 if (kind == Kind::kMetered && (level != Level::kPad || metered)) continue;
+                if (kind == Kind::kSwappedPad && level != Level::kPad) continue;
                 SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
                                                   << static_cast<int>(kind));
                 const Heard passed = render(level, kind, true, metered);

@@ -1152,7 +1152,11 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
 bool VoiceManager::PadIdle(std::size_t first) noexcept
 {
     Entry& entry = m_entries[first];
-    if (entry.plan & kPadKnown) return (entry.plan & kPadIdle) != 0;
+    // A pad swapped into the slot is read anew, as its memo would be.
+    const Pad* padObject = m_group.padObject;
+    if ((entry.plan & kPadKnown) && m_planPads[first] == padObject) return (entry.plan & kPadIdle) != 0;
+    entry.plan &= static_cast<uint8_t>(~(kPadKnown | kPadIdle));
+    m_planPads[first] = padObject;
     std::size_t last = first;
     while (!(m_entries[last].closes & kClosesPad)) ++last;
     const Pad& pad = *m_group.padObject;

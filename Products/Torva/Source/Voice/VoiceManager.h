@@ -430,6 +430,8 @@ private:
         StageMemo pad;
     };
     EntryMemos m_memos[kNumberOfPoolVoices] = {};
+    // The pad a pad group's kept verdict was drawn from, at its first entry.
+    const Pad* m_planPads[kNumberOfPoolVoices] = {};
     // Moves on when an edit anywhere moved the generation or the edit count
     // (an effective-mute store raises it too), or a stage's own gain and pan
     // brought its fader to rest or away from it: every memo of an older
