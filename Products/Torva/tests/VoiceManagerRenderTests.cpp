@@ -704,7 +704,7 @@ TEST_F(VoiceRender, MetersStopWithoutReadersAndComeBackAtTheFirstRead)
 }
 
 // Edits between two blocks, on the render thread: each after its block, and
-// `everyBlock` after every block.
+// `everyBlock` after every block. The blocks run under the real-time guard.
 class AtBlocks final : public TorvaRender::BlockGuard
 {
 public:
@@ -713,9 +713,10 @@ public:
         : m_edits(std::move(edits)), m_everyBlock(std::move(everyBlock))
     {
     }
-    void BlockStarts() noexcept override {}
+    void BlockStarts() noexcept override { m_check.emplace("a block between edits"); }
     void BlockEnded() noexcept override
     {
+        m_check.reset();
         ++m_blocks;
         for (const Edit& edit : m_edits)
             if (edit.first == m_blocks) edit.second();
@@ -726,6 +727,7 @@ private:
     std::vector<Edit> m_edits;
     std::function<void()> m_everyBlock;
     size_t m_blocks = 0;
+    std::optional<TorvaTest::ScopedRealtimeCheck> m_check;
 };
 
 // A chain with nothing in it is not asked about its slots; an effect put into
@@ -794,13 +796,17 @@ TEST_F(VoiceRender, AnEffectPutIntoAnEmptyChainMidNoteSoundsAsOneSwitchedOnThere
 TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
 {
     constexpr int kBlock = 64;
-    constexpr size_t kEditAt = 20, kUndoAt = 45;
+    constexpr size_t kEditAt = 24, kUndoAt = 45;
     enum class Level { kLayer, kPad, kEngine, kNone };
     // kMarked: the effective-mute mark stored straight on the pad or engine,
     // with no mixer pass (nor play table) after it, as a mix copy leaves it.
     // kStepSend: the step live notes take has its first send raised (pads
     // only), so notes started after it carry it. kCut: the first layer cuts
     // itself (layers only), so a later hit ends voices amid the list.
+    // kMetered: engine 0 made the current engine, so its pads are metered
+    // from there (pads only, while they are not): no edit count moves.
+    // kSwappedPad: pad 1 swapped for one at another gain and back (pads
+    // only), its voices playing on.
     enum class Kind
     {
         kSend,
@@ -814,7 +820,9 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         kSolo,
         kMarked,
         kStepSend,
-        kCut
+        kCut,
+        kMetered,
+        kSwappedPad
     };
     const auto noise = [](size_t length, uint32_t seed) {
         std::vector<float> frames(length);
@@ -829,6 +837,9 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     {
         TorvaRender::RenderResult result;
         std::vector<size_t> voices; // playing after each block
+        // Pad 1's meter rose in each block (the editor's tick clears the
+        // meters at its own pace, so the test reads and clears them itself).
+        std::vector<bool> padMetered;
     };
     // Metered: engine 0 is the current engine, whose pads are metered and so
     // never pass through; otherwise engine 1 is, and pads pass through too.
@@ -856,6 +867,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
             owners.assign(pads.begin(), pads.end());
         else if (level == Level::kEngine)
             owners.push_back(&engine);
+        VObjectRef<Pad> sparePad = MakeRef<Pad>(0u, 1u, nullptr, T().GetSongInfo());
+        sparePad->SetParameter(Pad::Gain, 0.6f, Defines::ActualParameter);
         std::vector<EffectChain*> chains;
         // Swapped in for the original and back: each holds a delay.
         std::vector<VObjectRef<EffectChain>> swaps;
@@ -887,6 +900,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 case Kind::kMarked:
                 case Kind::kStepSend:
                 case Kind::kCut:
+                case Kind::kMetered:
+                case Kind::kSwappedPad:
                 case Kind::kChain:
                 case Kind::kSwappedChain: break;
                 }
@@ -912,6 +927,14 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                         Step::Send1, undo ? Step::GetDefaultValueOfStepGraphItem(Step::Send1) : 0.9f, 0, pad);
             else if (kind == Kind::kCut)
                 layers[0]->SetLayerCutMode(undo ? Layer::NotCut : Layer::BySelf);
+            else if (kind == Kind::kMetered)
+                T().SelectEngine(undo ? 1 : 0);
+            else if (kind == Kind::kSwappedPad)
+            {
+                VObjectRef<Pad> out;
+                engine.SwapPad(1, sparePad, out);
+                sparePad = std::move(out);
+            }
             else if (kind == Kind::kMarked && level == Level::kPad)
                 pads[1]->SetEffectivelyMutedStatus(on);
             else if (kind == Kind::kMarked)
@@ -949,7 +972,12 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         Heard heard;
         std::vector<AtBlocks::Edit> edits;
         if (level != Level::kNone) edits = {{kEditAt, [&] { edit(false); }}, {kUndoAt, [&] { edit(true); }}};
-        AtBlocks guard(std::move(edits), [&] { heard.voices.push_back(Voices().GetSortedVoices().size()); });
+        AtBlocks guard(std::move(edits), [&] {
+            heard.voices.push_back(Voices().GetSortedVoices().size());
+            EngineState& state = engine.GetEngineState();
+            heard.padMetered.push_back(state.GetPadLevel(0, 1) > 0.0f || state.GetPadLevel(1, 1) > 0.0f);
+            state.ClearLevels();
+        });
         m_loop->SetBlockGuard(&guard);
         heard.result = Render({Note(10, 0), Note(300, 1, 100), Note(500, 2), Note(700, 0, 90), Note(1300, 1),
                                Note(1400, 0), Note(1900, 2, 70), Note(3000, 2), Note(3100, 0)},
@@ -959,6 +987,7 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     };
     const auto same = [](const Heard& a, const Heard& b) {
         EXPECT_EQ(a.voices, b.voices) << "the voices ended in other blocks";
+        EXPECT_EQ(a.padMetered, b.padMetered) << "the pad was metered in other blocks";
         ASSERT_EQ(a.result.channels.size(), b.result.channels.size());
         for (size_t c = 0; c < a.result.channels.size(); ++c)
         {
@@ -981,17 +1010,22 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         for (Level level : {Level::kLayer, Level::kPad, Level::kEngine})
             for (Kind kind : {Kind::kSend, Kind::kChain, Kind::kSwappedChain, Kind::kGain, Kind::kPan,
                               Kind::kModulated, Kind::kOutput, Kind::kMute, Kind::kSolo, Kind::kMarked,
-                              Kind::kStepSend, Kind::kCut})
+                              Kind::kStepSend, Kind::kCut, Kind::kMetered, Kind::kSwappedPad})
             {
                 // A layer's mark is read by no stage: its play-table byte mutes it.
                 if (kind == Kind::kMarked && level == Level::kLayer) continue;
                 if (kind == Kind::kStepSend && level != Level::kPad) continue;
                 if (kind == Kind::kCut && level != Level::kLayer) continue;
+                if (kind == Kind::kMetered && (level != Level::kPad || metered)) continue;
+                if (kind == Kind::kSwappedPad && level != Level::kPad) continue;
                 SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " edit "
                                                   << static_cast<int>(kind));
                 const Heard passed = render(level, kind, true, metered);
                 same(passed, render(level, kind, false, metered));
-                EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
+                if (kind == Kind::kMetered)
+                    EXPECT_NE(passed.padMetered, plain.padMetered) << "the pad was never metered";
+                else
+                    EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
             }
     }
 }

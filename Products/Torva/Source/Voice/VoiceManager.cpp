@@ -194,6 +194,7 @@ void VoiceManager::InitializeVoices() noexcept
         m_entries[i] = EntryOf(m_sortedVoices[i]);
         m_memos[i] = EntryMemos{};
     }
+    ++m_listSerial;
 }
 
 void VoiceManager::SetSampleRate(float rate) noexcept
@@ -307,6 +308,7 @@ void VoiceManager::AddVoiceToSortedList(TorvaVoice* voice) noexcept
     if (std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice) != m_sortedVoices.end()) return;
     if (m_sortedVoices.size() >= m_sortedVoices.capacity()) return;
     m_sortedVoices.push_back(voice);
+    ++m_listSerial;
     m_entries[m_sortedVoices.size() - 1] = EntryOf(voice);
     m_memos[m_sortedVoices.size() - 1] = EntryMemos{};
     // Insertion sort: in place (std::stable_sort may allocate), and quick on
@@ -340,7 +342,9 @@ void VoiceManager::RemoveVoiceFromPlayingList(TorvaVoice* voice) noexcept
         if (kept != i) MoveEntry(i, kept);
         ++kept;
     }
+    if (kept == m_sortedVoices.size()) return;
     m_sortedVoices.resize(kept);
+    ++m_listSerial;
 }
 
 void VoiceManager::MoveEntry(std::size_t from, std::size_t to) noexcept
@@ -711,6 +715,7 @@ void VoiceManager::UpdateComputedMuteAndSolo(int engine, int pad, int layer) noe
 {
     if (VoiceManagerProbe* probe = m_probe.load(std::memory_order_acquire)) probe->MuteAndSoloUpdated(engine, pad, layer);
     if (!m_delegate || engine == -1) return;
+    ++m_memoEpoch;
     for (int e = 0; e < kEngines; ++e)
     {
         m_playTable[PlayTableIndex(e, -1, -1)] = m_delegate->IsEngineEffectivelyMuted(e) ? 0 : 1;
@@ -835,12 +840,25 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     const int s = static_cast<int>(start);
     const int e = static_cast<int>(end);
     m_passThrough = m_handOver && m_passThroughAllowed.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+    NoteEdits();
+    // The plan stands while the list and the memo epoch do: a listed voice
+    // turns free only as it leaves the list (or all are reset under it).
+    if (m_planList != m_listSerial || m_planEpoch != m_memoEpoch)
     {
-        const TorvaVoice* voice = m_sortedVoices[i];
-        m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
+        for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+        {
+            const TorvaVoice* voice = m_sortedVoices[i];
+            m_entries[i].free = voice && voice->GetVoiceState() == TorvaVoice::kFree;
+        }
+        for (std::size_t i = 0; i < m_sortedVoices.size(); ++i)
+        {
+            Entry& entry = m_entries[i];
+            entry.closes = Closes(i);
+            entry.plan = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex) ? kPlays : 0;
+        }
+        m_planList = m_listSerial;
+        m_planEpoch = m_memoEpoch;
     }
-    for (std::size_t i = 0; i < m_sortedVoices.size(); ++i) m_entries[i].closes = Closes(i);
     m_group.masterPitch = m_delegate->GetMasterPitch();
     m_group.modGeneration = m_delegate->GetModGenerationCell();
     bool layerStarts = true, padStarts = true;
@@ -867,7 +885,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
             voice->SetDirectOutput(m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
         else
             voice->SetDirectOutput(nullptr, nullptr, false);
-        m_group.plays = PlayTableAllows(entry.engine, entry.pad, entry.layerIndex);
+        m_group.plays = (entry.plan & kPlays) != 0;
         voice->HandChunkFacts(&m_group);
         voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);
@@ -1054,10 +1072,8 @@ bool ChainIdle(bool empty, const EffectChain& chain) noexcept
 }
 } // namespace
 
-bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) noexcept
+void VoiceManager::NoteEdits() noexcept
 {
-    // The counts before the object is read: an edit made while it is read
-    // shows at the next look.
     const uint32_t generation = ParameterRows::LatestEditGeneration();
     const uint32_t edits = EditNotice::Count();
     if (generation != m_seenGeneration || edits != m_seenEdits)
@@ -1066,6 +1082,17 @@ bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) noexcept
         m_seenEdits = edits;
         ++m_memoEpoch;
     }
+}
+
+std::size_t VoiceManager::LastOfLayer(std::size_t first) const noexcept
+{
+    std::size_t last = first;
+    while (!(m_entries[last].closes & kClosesLayer)) ++last;
+    return last;
+}
+
+bool VoiceManager::MemoHolds(StageMemo& memo, const void* object) noexcept
+{
     if (memo.object == object && memo.epoch == m_memoEpoch) return true;
     memo.object = object;
     memo.epoch = m_memoEpoch;
@@ -1077,15 +1104,14 @@ void VoiceManager::NoteFaderMove(bool wasNeutral, const MixableObject& fader) no
     if (wasNeutral != fader.IsNeutral()) ++m_memoEpoch;
 }
 
-bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexcept
+bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last, bool& lasts) noexcept
 {
     // The closing voice's layer (its stage's), read with the list: the voice
     // itself is not touched before its turn.
     const Layer* layer = m_entries[last].layer;
     // Listed voices are pool voices: computed to play, their engine, pad and
     // layer are in range.
-    const Entry& at = m_entries[first];
-    if (m_group.layersMetered || !layer || !PlayTableAllows(at.engine, at.pad, at.layerIndex)) return false;
+    if (!layer || !(m_entries[first].plan & kPlays)) return false;
     StageMemo& memo = m_memos[last].layer;
     if (!MemoHolds(memo, layer))
     {
@@ -1096,7 +1122,9 @@ bool VoiceManager::LayerPassesThrough(std::size_t first, std::size_t last) noexc
                     layer->GetLayerParameter(Layer::Pan, Defines::ActualParameter) == MixableObject::kDefaultPan;
         memo.chainEmpty = layer->GetEffectChain().IsEmpty();
     }
-    return memo.idle && ChainIdle(memo.chainEmpty, layer->GetEffectChain());
+    if (!memo.idle) return false;
+    lasts = memo.chainEmpty;
+    return ChainIdle(memo.chainEmpty, layer->GetEffectChain());
 }
 
 void VoiceManager::PlanPad(std::size_t first) noexcept
@@ -1106,6 +1134,29 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
     m_layerVerdictAt = kNoVerdict;
     const auto e = static_cast<unsigned>(m_group.engine), p = static_cast<unsigned>(m_group.pad);
     if (!m_passThrough || !m_group.padObject || m_group.padsMetered || e >= kEngines || p >= kPads) return;
+    if (!PadIdle(first)) return;
+    m_padIdle = true;
+    if (m_engineBusWritten)
+    {
+        // Into a written bus only a lone voice adds as its pad bus would.
+        if (!(m_entries[first].closes & kClosesPad)) return;
+        m_layerVerdictAt = first;
+        m_layerVerdict = LayerVerdict(first, first);
+        if (!m_layerVerdict) return;
+        m_padPeaks = true;
+    }
+    m_padDirect = true;
+    m_padTarget = kEngineBus;
+}
+
+bool VoiceManager::PadIdle(std::size_t first) noexcept
+{
+    Entry& entry = m_entries[first];
+    // A pad swapped into the slot is read anew, as its memo would be.
+    const Pad* padObject = m_group.padObject;
+    if ((entry.plan & kPadKnown) && m_planPads[first] == padObject) return (entry.plan & kPadIdle) != 0;
+    entry.plan &= static_cast<uint8_t>(~(kPadKnown | kPadIdle));
+    m_planPads[first] = padObject;
     std::size_t last = first;
     while (!(m_entries[last].closes & kClosesPad)) ++last;
     const Pad& pad = *m_group.padObject;
@@ -1119,33 +1170,38 @@ void VoiceManager::PlanPad(std::size_t first) noexcept
         memo.chainEmpty = pad.GetEffectChain().IsEmpty();
         memo.muted = m_delegate->IsPadEffectivelyMuted(m_entries[last].pad, m_entries[last].engine);
     }
-    if (!memo.idle || memo.muted || m_entries[last].raisesSend ||
-        !ChainIdle(memo.chainEmpty, pad.GetEffectChain()))
-        return;
-    m_padIdle = true;
-    if (m_engineBusWritten)
+    if (!memo.idle || memo.muted || m_entries[last].raisesSend)
     {
-        // Into a written bus only a lone voice adds as its pad bus would.
-        if (last != first) return;
-        m_layerVerdictAt = last;
-        m_layerVerdict = LayerPassesThrough(last, last);
-        if (!m_layerVerdict) return;
-        m_padPeaks = true;
+        entry.plan |= kPadKnown;
+        return false;
     }
-    m_padDirect = true;
-    m_padTarget = kEngineBus;
+    // A chain with effects is asked every sub-block whether it runs.
+    if (!memo.chainEmpty) return !pad.GetEffectChain().NeedsToProcess();
+    entry.plan |= kPadKnown | kPadIdle;
+    return true;
+}
+
+bool VoiceManager::LayerVerdict(std::size_t first, std::size_t last) noexcept
+{
+    if (m_group.layersMetered) return false;
+    Entry& entry = m_entries[first];
+    if (entry.plan & kLayerKnown) return (entry.plan & kLayerPasses) != 0;
+    bool lasts = true;
+    const bool passes = LayerPassesThrough(first, last, lasts);
+    if (lasts) entry.plan |= static_cast<uint8_t>(kLayerKnown | (passes ? kLayerPasses : 0));
+    return passes;
 }
 
 void VoiceManager::PlanLayer(std::size_t first) noexcept
 {
     m_layerDirect = m_layerPeaks = false;
     if (!m_passThrough) return;
-    std::size_t last = first;
-    while (!(m_entries[last].closes & kClosesLayer)) ++last;
+    const bool lone = (m_entries[first].closes & kClosesLayer) != 0;
     // A lone voice's pad plan has just asked the same of the same voice.
-    if (!(last == m_layerVerdictAt ? m_layerVerdict : LayerPassesThrough(first, last))) return;
+    if (!(lone && first == m_layerVerdictAt ? m_layerVerdict : LayerVerdict(first, lone ? first : LastOfLayer(first))))
+        return;
     const bool clear = !TargetWritten();
-    if (!clear && last != first) return;
+    if (!clear && !lone) return;
     m_layerDirect = true;
     // Into a clear bus the group's sum is the bus itself.
     m_layerPeaks = !clear;

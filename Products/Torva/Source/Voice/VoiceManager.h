@@ -288,8 +288,16 @@ private:
     void PlanPad(std::size_t first) noexcept;
     void PlanLayer(std::size_t first) noexcept;
     // The layer group of sorted entries first .. last (voices of one layer:
-    // the first answers for the group's indices and play state).
-    bool LayerPassesThrough(std::size_t first, std::size_t last) noexcept;
+    // the first answers for the group's indices and play state). `lasts`
+    // is cleared when the answer hangs on a chain that is asked each time.
+    bool LayerPassesThrough(std::size_t first, std::size_t last, bool& lasts) noexcept;
+    // The unmetered group's verdict, kept at its first entry while the plan
+    // stands.
+    bool LayerVerdict(std::size_t first, std::size_t last) noexcept;
+    // The pad's stage changes nothing (its memo, mute and the step's sends),
+    // kept at the pad's first entry as the layer's verdict is.
+    bool PadIdle(std::size_t first) noexcept;
+    std::size_t LastOfLayer(std::size_t first) const noexcept;
     // What a layer's or pad's stage was found to be: whether its mix is idle
     // (the parent as output, no send, the fader and the gain and pan rows
     // unmodulated at unity and centre), whether its chain is empty and, for
@@ -309,6 +317,9 @@ private:
     // Whether `memo` still answers for `object`; if not, it is keyed anew
     // and the caller reads the object again.
     bool MemoHolds(StageMemo& memo, const void* object) noexcept;
+    // Once a sub-block, before any object is read: an edit since moves the
+    // memo epoch (one made during the walk shows at the next sub-block).
+    void NoteEdits() noexcept;
     // Counts a stage's fader that came to rest or left it (`wasNeutral`: as
     // it was before the stage): every memo is read again.
     void NoteFaderMove(bool wasNeutral, const MixableObject& fader) noexcept;
@@ -403,7 +414,10 @@ private:
         // The voice's step raises a pad send at 0 (its copy of the step is
         // fixed from its start).
         bool raisesSend = false;
+        // The walk's plan: kPlays and the verdicts known so far.
+        uint8_t plan = 0;
     };
+    static constexpr uint8_t kPlays = 1, kPadKnown = 2, kPadIdle = 4, kLayerKnown = 8, kLayerPasses = 16;
     static Entry EntryOf(const TorvaVoice* voice) noexcept;
     // Moves entry `from` (and its memos) to `to`.
     void MoveEntry(std::size_t from, std::size_t to) noexcept;
@@ -416,6 +430,8 @@ private:
         StageMemo pad;
     };
     EntryMemos m_memos[kNumberOfPoolVoices] = {};
+    // The pad a pad group's kept verdict was drawn from, at its first entry.
+    const Pad* m_planPads[kNumberOfPoolVoices] = {};
     // Moves on when an edit anywhere moved the generation or the edit count
     // (an effective-mute store raises it too), or a stage's own gain and pan
     // brought its fader to rest or away from it: every memo of an older
@@ -423,6 +439,12 @@ private:
     uint32_t m_memoEpoch = 1;
     uint32_t m_seenGeneration = 0;
     uint32_t m_seenEdits = 0;
+    // The entries' free and closing flags, play verdicts and the verdicts
+    // they keep were drawn under this list serial (moved by every change of
+    // the sorted list) and memo epoch; either moving draws them again.
+    uint32_t m_listSerial = 1;
+    uint32_t m_planList = 0;
+    uint32_t m_planEpoch = 0;
     unsigned m_meterFrames = 0;
     // The sorted list's entry being rendered, so a voice asking whether it
     // is its layer's newest is found without a search; none between walks.
