@@ -158,7 +158,6 @@ private:
     };
 
     IStepSequencerDelegate* m_delegate = nullptr;
-    ShiftExtent m_extents[kNumberOfEngines];
     StepTime m_stepTime;
     // Within Process (from its first note on): the global modulator slots
     // in use, in order.
@@ -167,4 +166,6 @@ private:
     int m_slotCount = 0;
     Slot m_slots[kNumberOfSlots] = {};
     VFoundation::Randomiser m_randomiser;
+    // Last: each engine's places make it long.
+    ShiftExtent m_extents[kNumberOfEngines];
 };
