@@ -100,11 +100,17 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
 {
     const int e = static_cast<int>(engine);
     Engine* owner = m_delegate->GetEnginePtr(e);
-    EngineState* state = m_delegate->GetEngineStatePtr(e);
     const TimeInfo* time = call.time;
     const double length = call.length;
-    if (!owner || !state || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
-    const StepPattern* pattern = m_delegate->GetPatternPtr(e, state->GetCurrentPattern());
+    if (!owner || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
+    // The engine's own state and pattern, as the delegate gives them, without
+    // two more calls that look the engine up again.
+    EngineState* state = &owner->GetEngineState();
+    const int32_t patternIndex = state->GetCurrentPattern();
+    const StepPattern* pattern =
+        patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
+            ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
+            : nullptr;
 
     const double multiplier = owner->GetTempoMultiplierFloat();
     // Every engine of every sub-block divides the same values unless the
