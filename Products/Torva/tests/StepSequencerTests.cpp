@@ -1023,12 +1023,13 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         kShiftBackOnTheGrid,
         kSwing,
         kTransportJumped,
+        kMultiplierMoved,
     };
     const Road roads[] = {Road::kPatternSwitched, Road::kStepCount,          Road::kTempoMoved,
                           Road::kStepEdited,      Road::kPowerOffAndOn,      Road::kResync,
                           Road::kRecording,       Road::kSuppressedAndReleased, Road::kResolution,
                           Road::kPatternsSwapped, Road::kShiftMoved,         Road::kShiftBackOnTheGrid,
-                          Road::kSwing,           Road::kTransportJumped};
+                          Road::kSwing,           Road::kTransportJumped,    Road::kMultiplierMoved};
     constexpr long kSamples = 3 * 16 * 6000;
     constexpr long kChangeAt = 2550 * 32;
     constexpr long kBackAt = 3400 * 32;
@@ -1103,6 +1104,10 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
                 case Road::kShiftBackOnTheGrid: StepOf(5, 3).SetGraphStatus(Step::Shift, 0.5f); break;
                 case Road::kSwing: m_torva->GetEngine(0)->SetSwingTemplateDepth(1.0f); break;
                 case Road::kTransportJumped: break;
+                case Road::kMultiplierMoved:
+                    m_torva->GetEngine(0)->SetTempoNumerator(3);
+                    m_torva->GetEngine(0)->SetTempoDenominator(2);
+                    break;
                 }
             if (start == kBackAt)
             {
@@ -1134,6 +1139,8 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         }
         State(0).SetCurrentPattern(0);
         m_torva->GetEngine(0)->SetSwingTemplateDepth(0.0f);
+        m_torva->GetEngine(0)->SetTempoNumerator(1);
+        m_torva->GetEngine(0)->SetTempoDenominator(1);
         return seen;
     };
     for (const Road road : roads)

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -112,7 +113,17 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
             ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
             : nullptr;
 
-    const double multiplier = owner->GetTempoMultiplierFloat();
+    // The engine's multiplier divided again only when its fraction moved.
+    Multiplier& kept = m_multipliers[engine];
+    const unsigned numerator = owner->GetTempoNumerator();
+    const unsigned denominator = owner->GetTempoDenominator();
+    if (kept.numerator != numerator || kept.denominator != denominator)
+    {
+        kept.value = denominator == 0 ? 1.0 : static_cast<double>(numerator) / denominator;
+        kept.numerator = numerator;
+        kept.denominator = denominator;
+    }
+    const double multiplier = kept.value;
     // Every engine of every sub-block divides the same values unless the
     // tempo, rate, multiplier or length changed.
     const auto rate = std::bit_cast<uint32_t>(time->GetSampleRate());
@@ -191,6 +202,7 @@ void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noe
 {
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
     static_assert(kMaxPlaces == StepPattern::kMaxNumberOfSteps);
+    static_assert(offsetof(ShiftExtent, lowest) == 64, "a quiet sub-block reads the first line alone");
     // The counts before what they guard: an edit after them moves them again.
     const uint32_t settings = StepPattern::GetSettingsRevision();
     const uint32_t layout = Track::GetLayoutRevision();

@@ -120,14 +120,15 @@ private:
         bool placed = false;
         // The pattern's step count (at least 1) and steps per sixteenth.
         uint32_t steps = 16;
+        // The first candidate's place in the pattern, for that candidate at
+        // this step count (no candidate matches before the first call).
+        uint32_t firstPlace = 0;
+        int64_t firstCandidate = kNoCandidate;
         double resolution = 1.0;
         // The tracks the walk has something to do on unless it records: one
         // with a step on (to play or erase) or a short one (its own loop).
         uint64_t walked = 0;
-        // The first candidate's place in the pattern, for that candidate at
-        // this step count (no candidate matches before the first call).
-        int64_t firstCandidate = kNoCandidate;
-        uint32_t firstPlace = 0;
+        // Past the first line: only the walk reads on.
         double lowest = 0.0;
         double highest = 0.0;
         Track* tracks[kNumberOfTracks] = {};
@@ -157,8 +158,19 @@ private:
         Modulator* modulator;
     };
 
+    // An engine's tempo multiplier, for the fraction it came from; the
+    // engine's own division gives the same double (no fraction matches
+    // before the first call).
+    struct Multiplier
+    {
+        unsigned numerator = ~0u;
+        unsigned denominator = ~0u;
+        double value = 1.0;
+    };
+
     IStepSequencerDelegate* m_delegate = nullptr;
     StepTime m_stepTime;
+    Multiplier m_multipliers[kNumberOfEngines];
     // Within Process (from its first note on): the global modulator slots
     // in use, in order.
     bool m_inProcess = false;
