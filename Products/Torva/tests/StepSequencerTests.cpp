@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -997,10 +998,13 @@ TEST_F(StepSequencerTest, TheShownStepsFollowATrackLengthChangedWhilePlaying)
     }
 }
 
-// What the sequencer keeps from call to call (the step time, the tracks'
-// rows, the first candidate's place) against a sequencer made anew every
-// sub-block, through the edits that must change it while a pattern plays:
-// the notes, their offsets and the shown steps match sub-block by sub-block.
+// What the sequencer keeps from call to call (the step time, the pattern's
+// settings, the tracks' rows, the Shift range at each place, the first
+// candidate's place) against a sequencer made anew every sub-block, through
+// the edits that must change it while a pattern plays: the notes, their
+// offsets and the shown steps match sub-block by sub-block, and the kept
+// sequencer's calls stay real-time safe. Track 5's step 3 starts a quarter
+// step early, so a place's range is off the grid before the edits.
 TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
 {
     enum class Road
@@ -1013,13 +1017,24 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         kResync,
         kRecording,
         kSuppressedAndReleased,
+        kResolution,
+        kPatternsSwapped,
+        kShiftMoved,
+        kShiftBackOnTheGrid,
+        kSwing,
+        kTransportJumped,
+        kMultiplierMoved,
     };
-    const Road roads[] = {Road::kPatternSwitched, Road::kStepCount, Road::kTempoMoved,
-                          Road::kStepEdited,      Road::kPowerOffAndOn, Road::kResync,
-                          Road::kRecording,       Road::kSuppressedAndReleased};
+    const Road roads[] = {Road::kPatternSwitched, Road::kStepCount,          Road::kTempoMoved,
+                          Road::kStepEdited,      Road::kPowerOffAndOn,      Road::kResync,
+                          Road::kRecording,       Road::kSuppressedAndReleased, Road::kResolution,
+                          Road::kPatternsSwapped, Road::kShiftMoved,         Road::kShiftBackOnTheGrid,
+                          Road::kSwing,           Road::kTransportJumped,    Road::kMultiplierMoved};
     constexpr long kSamples = 3 * 16 * 6000;
     constexpr long kChangeAt = 2550 * 32;
     constexpr long kBackAt = 3400 * 32;
+    // The jump lands ten and a bit steps back.
+    constexpr long kJump = 10 * 6000 + 1000;
     struct Seen
     {
         long start;
@@ -1028,6 +1043,11 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         double offset;
         bool operator==(const Seen&) const = default;
     };
+    SwingTemplate swing = m_torva->GetEngine(0)->GetSwingTemplate();
+    swing.SetNumberOfSteps(2);
+    swing.SetStepValue(0, 0.0);
+    swing.SetStepValue(1, 0.5);
+    m_torva->GetEngine(0)->SetSwingTemplate(swing);
     const auto play = [&](Road road, bool fresh, std::vector<int>& shown) {
         StepPattern& pattern = SetUpEngine(0, StepPattern::Sixteenth, 16);
         m_time->SetRecording(false);
@@ -1045,14 +1065,24 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         for (int s = 0; s < 16; ++s)
         {
             StepOf(0, s).SetStepOff();
+            StepOf(0, s).RevertGraphsToDefault();
             StepOf(5, s).SetStepOff();
+            StepOf(5, s).RevertGraphsToDefault();
         }
         for (int s = 0; s < 16; s += 4) StepOf(0, s).SetStepOn();
         StepOf(5, 3).SetStepOn();
+        StepOf(5, 3).SetGraphStatus(Step::Shift, 0.25f);
         StepPattern& other = SetUpPattern(0, 1, StepPattern::Sixteenth, 12);
+        for (int t : {0, 5})
+            for (int s = 0; s < 12; ++s)
+            {
+                other.GetTrackPtr(t)->GetStep(s)->SetStepOff();
+                other.GetTrackPtr(t)->GetStep(s)->RevertGraphsToDefault();
+            }
         for (int s = 0; s < 12; s += 3) other.GetTrackPtr(0)->GetStep(s)->SetStepOn();
         m_sequencer = std::make_unique<StepSequencer>(m_torva);
         std::vector<Seen> seen;
+        seen.reserve(4096);
         for (long start = 0; start < kSamples; start += 32)
         {
             if (start == kChangeAt) switch (road)
@@ -1068,6 +1098,16 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
                     break;
                 case Road::kRecording: m_time->SetRecording(true); break;
                 case Road::kSuppressedAndReleased: State(0).SetPadSuppressed(3, 0); break;
+                case Road::kResolution: pattern.SetResolution(StepPattern::Eighth); break;
+                case Road::kPatternsSwapped: pattern.SwapWith(other, false); break;
+                case Road::kShiftMoved: StepOf(0, 8).SetGraphStatus(Step::Shift, 0.9f); break;
+                case Road::kShiftBackOnTheGrid: StepOf(5, 3).SetGraphStatus(Step::Shift, 0.5f); break;
+                case Road::kSwing: m_torva->GetEngine(0)->SetSwingTemplateDepth(1.0f); break;
+                case Road::kTransportJumped: break;
+                case Road::kMultiplierMoved:
+                    m_torva->GetEngine(0)->SetTempoNumerator(3);
+                    m_torva->GetEngine(0)->SetTempoDenominator(2);
+                    break;
                 }
             if (start == kBackAt)
             {
@@ -1076,12 +1116,18 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
             }
             if (fresh) m_sequencer = std::make_unique<StepSequencer>(m_torva);
             // The tempo moves the song position on from where it was.
-            m_time->SetSubBlockPosition(start < kChangeAt || road != Road::kTempoMoved
-                                            ? static_cast<double>(start) / 24000.0
-                                            : kChangeAt / 24000.0 + static_cast<double>(start - kChangeAt) /
-                                                                        SamplesPerQuarter());
+            double position = static_cast<double>(start) / 24000.0;
+            if (start >= kChangeAt && road == Road::kTempoMoved)
+                position = kChangeAt / 24000.0 + static_cast<double>(start - kChangeAt) / SamplesPerQuarter();
+            if (start >= kChangeAt && road == Road::kTransportJumped)
+                position = static_cast<double>(start - kJump) / 24000.0;
+            m_time->SetSubBlockPosition(position);
             m_probe.ClearNoteStarts();
-            m_sequencer->Process(0.0, 32.0, 0, 32);
+            {
+                std::optional<ScopedRealtimeCheck> check;
+                if (!fresh) check.emplace("the kept sequencer through an edit");
+                m_sequencer->Process(0.0, 32.0, 0, 32);
+            }
             for (int i = 0; i < m_probe.GetNumberOfNoteStarts(); ++i)
             {
                 const VoiceProbe::NoteStart& n = m_probe.GetNoteStart(i);
@@ -1092,6 +1138,9 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
             shown.push_back(State(0).GetIndexOfRecordingStep());
         }
         State(0).SetCurrentPattern(0);
+        m_torva->GetEngine(0)->SetSwingTemplateDepth(0.0f);
+        m_torva->GetEngine(0)->SetTempoNumerator(1);
+        m_torva->GetEngine(0)->SetTempoDenominator(1);
         return seen;
     };
     for (const Road road : roads)

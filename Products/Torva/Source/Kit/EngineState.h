@@ -187,21 +187,22 @@ private:
     // A pad's bit after its count changed.
     void MarkSuppressed(int pad) noexcept;
 
-    // What the sequencer reads of every engine each sub-block sits together
-    // at the front, not 415 KB in behind the pad states.
-    std::atomic<int32_t> m_currentPattern;
+    // What the sequencer reads of every engine each sub-block, and what every
+    // voice of the engine reads each chunk, on one line of its own at the
+    // front, not 415 KB in behind the pad states.
+    alignas(64) std::atomic<int32_t> m_currentPattern;
     std::atomic<bool> m_patternPower;
-    std::atomic<int32_t> m_currentLimitedStep;
-    std::atomic<uint64_t> m_suppressedPads;
-
-    // Read by every voice of the engine each chunk: one line for all.
-    std::atomic<uint32_t> m_padStateResets{0};
     std::atomic<bool> m_needsResync;
-    std::atomic<double> m_phaseResync;
     std::atomic<bool> m_gateEnabled;
+    std::atomic<bool> m_noteEraseEnabled;
+    std::atomic<int32_t> m_currentLimitedStep;
+    std::atomic<uint32_t> m_padStateResets{0};
+    std::atomic<int32_t> m_lastNumberOf16ths;
+    std::atomic<uint64_t> m_suppressedPads;
+    std::atomic<double> m_phaseResync;
     std::atomic<double> m_processOffset;
     std::atomic<double> m_lastPlayPosition;
-    std::atomic<int32_t> m_lastNumberOf16ths;
+
     std::atomic<bool> m_songTriggered;
     std::atomic<int32_t> m_recordingStep;
     std::atomic<double> m_patternTriggerPosition;
@@ -216,7 +217,6 @@ private:
     std::atomic<int32_t> m_currentStep;
     std::atomic<bool> m_fullLevelEnabled;
     std::atomic<int32_t> m_fullLevelVelocity;
-    std::atomic<bool> m_noteEraseEnabled;
     std::atomic<bool> m_noteRepeatEnabled;
     std::atomic<bool> m_noteRepeatSynced;
     PatternScrollViewState m_viewStates[kNumberOfPatterns];

@@ -239,13 +239,6 @@ void Step::ConvertFXIndex(StepGraphItems item, int& slot, int& parameter) noexce
 
 // ---- Instance
 
-namespace {
-
-std::atomic<uint32_t> s_shiftRevision{0};
-std::atomic<uint32_t> s_onRevision{0};
-
-} // namespace
-
 // After the write, so a reader that sees the count also sees the value.
 void Step::NoteShift(float value) const noexcept
 {
@@ -253,20 +246,10 @@ void Step::NoteShift(float value) const noexcept
         s_shiftRevision.fetch_add(1, std::memory_order_release);
 }
 
-uint32_t Step::GetShiftRevision() noexcept
-{
-    return s_shiftRevision.load(std::memory_order_acquire);
-}
-
 // After the write, as NoteShift.
 void Step::NoteOn() const noexcept
 {
     if (!m_outsideTracks && LoadRelaxed(m_on)) s_onRevision.fetch_add(1, std::memory_order_release);
-}
-
-uint32_t Step::GetOnRevision() noexcept
-{
-    return s_onRevision.load(std::memory_order_acquire);
 }
 
 namespace {

@@ -184,12 +184,12 @@ public:
     // Counts the writes anywhere of a Shift off the grid (0.5): a reader that
     // knows the extent of a pattern's shifts keeps it while this stays, since
     // a step on the grid is inside every extent. Any thread.
-    static uint32_t GetShiftRevision() noexcept;
+    static uint32_t GetShiftRevision() noexcept { return s_shiftRevision.load(std::memory_order_acquire); }
     // Counts the times a track's step came on (set, copied, exchanged or
     // loaded on): a reader that knows which tracks hold an on step keeps
     // that while this stays, since a step going off leaves it true enough.
     // Any thread.
-    static uint32_t GetOnRevision() noexcept;
+    static uint32_t GetOnRevision() noexcept { return s_onRevision.load(std::memory_order_acquire); }
     // A step no track holds (a voice's copy, a stand-in for a missing step):
     // its writes never move that count, so notes copied into voices leave
     // the walk's extents alone. Copies and exchanges keep each step's own
@@ -280,6 +280,10 @@ private:
     void CopyStoredFrom(const Step& other) noexcept;
     // Sets the selection and keeps StepStorage's count of selected track steps.
     void WriteSelected(bool selected) noexcept;
+
+    // Inline: the sequencer reads both every sub-block.
+    static inline std::atomic<uint32_t> s_shiftRevision{0};
+    static inline std::atomic<uint32_t> s_onRevision{0};
 
     bool m_on;
     bool m_selected;

@@ -22,15 +22,6 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// Moves on with every write that may put another track into a slot of any
-// pattern (or make or end a pattern): the sequencer compares its copy of a
-// pattern's slots only when this moved.
-std::atomic<uint32_t> s_slotRevision{0};
-
-void SlotsMayHaveChanged() noexcept
-{
-    s_slotRevision.fetch_add(1, std::memory_order_release);
-}
 constexpr unsigned kSavedVersion = 2;
 
 struct ResolutionRow
@@ -164,7 +155,7 @@ StepPattern::StepPattern(StepPattern* source, Engine* engine, unsigned slot, uns
 {
     if (!source || source == this) return;
     CopyStateFrom(*source);
-    m_numberOfSteps.store(steps, kRelaxed);
+    StoreNumberOfSteps(steps);
     const unsigned sourceSteps = source->GetNumberOfSteps();
     for (unsigned t = 0; t < kMaxTracks; ++t)
     {
@@ -189,7 +180,7 @@ void StepPattern::Initialize(Engine* engine, unsigned slot, bool reset) noexcept
     if (!reset) return;
     SetSyncMode(Sync);
     SetResolution(Sixteenth);
-    m_numberOfSteps.store(kDefaultNumberOfSteps, kRelaxed);
+    StoreNumberOfSteps(kDefaultNumberOfSteps);
     SetNameOfPatternToDefault();
 }
 
@@ -227,11 +218,6 @@ VObjectRef<Track>& StepPattern::GetTrack(unsigned index) noexcept
     // that plays.
     SlotsMayHaveChanged();
     return m_tracks[index < kMaxTracks ? index : 0];
-}
-
-uint32_t StepPattern::GetSlotRevision() noexcept
-{
-    return s_slotRevision.load(std::memory_order_acquire);
 }
 
 Track* StepPattern::GetTrackPtr(unsigned index) const noexcept
@@ -278,7 +264,7 @@ void StepPattern::SetNumberOfSteps(int n, bool tracksFollow) noexcept
     if (tracksFollow)
         for (auto& track : m_tracks)
             if (track) track->SetNumberOfSteps(count);
-    m_numberOfSteps.store(count, kRelaxed);
+    StoreNumberOfSteps(count);
     SetLengthsAfterCountChange(old, count);
 }
 
@@ -287,7 +273,7 @@ void StepPattern::AllocateAllTracks(unsigned n)
     for (auto& track : m_tracks)
         if (!track) track = VFoundation::MakeRef<Track>(n);
     SlotsMayHaveChanged();
-    m_numberOfSteps.store(n, kRelaxed);
+    StoreNumberOfSteps(n);
 }
 
 void StepPattern::AllocateSteps(unsigned n)
@@ -298,7 +284,7 @@ void StepPattern::AllocateSteps(unsigned n)
         track->AllocateSteps(n);
         track->SetTrackLength(n);
     }
-    m_numberOfSteps.store(n, kRelaxed);
+    StoreNumberOfSteps(n);
 }
 
 unsigned StepPattern::GetNumberOfAllocatedSteps() const noexcept
@@ -486,7 +472,7 @@ void StepPattern::CopyFrom(const StepPattern& source, bool resize)
     }
     const unsigned oldSteps = GetNumberOfSteps();
     const unsigned n = source.GetNumberOfSteps();
-    m_numberOfSteps.store(n, kRelaxed);
+    StoreNumberOfSteps(n);
     SetResolution(source.GetResolution());
     SetSyncMode(source.GetSyncMode());
     SetMonoModeActive(source.IsMonoModeActive());
@@ -516,7 +502,7 @@ void StepPattern::CopyFrom(const StepPattern& source, bool resize)
 void StepPattern::CopyStateFrom(const StepPattern& source) noexcept
 {
     if (&source == this) return;
-    m_numberOfSteps.store(source.GetNumberOfSteps(), kRelaxed);
+    StoreNumberOfSteps(source.GetNumberOfSteps());
     SetResolution(source.GetResolution());
     SetSyncMode(source.GetSyncMode());
     SetMonoModeActive(source.IsMonoModeActive());
@@ -528,8 +514,9 @@ void StepPattern::CopyStateFrom(const StepPattern& source) noexcept
 void StepPattern::SwapWith(StepPattern& other, bool resize) noexcept
 {
     if (&other == this) return;
-    m_numberOfSteps.store(other.m_numberOfSteps.exchange(GetNumberOfSteps(), kRelaxed), kRelaxed);
+    StoreNumberOfSteps(other.m_numberOfSteps.exchange(GetNumberOfSteps(), kRelaxed));
     m_resolution.store(other.m_resolution.exchange(GetResolution(), kRelaxed), kRelaxed);
+    SettingsChanged();
     m_syncMode.store(other.m_syncMode.exchange(GetSyncMode(), kRelaxed), kRelaxed);
     m_monoMode.store(other.m_monoMode.exchange(IsMonoModeActive(), kRelaxed), kRelaxed);
     const VFixedString<64> mine(m_name);
@@ -548,7 +535,7 @@ void StepPattern::ResetState(bool) noexcept
         for (auto& track : m_tracks)
             if (track) track->SetNumberOfSteps(kDefaultNumberOfSteps);
     const unsigned old = GetNumberOfSteps();
-    m_numberOfSteps.store(kDefaultNumberOfSteps, kRelaxed);
+    StoreNumberOfSteps(kDefaultNumberOfSteps);
     SetLengthsAfterCountChange(old, kDefaultNumberOfSteps);
     SetNameOfPatternToDefault();
     for (auto& track : m_tracks)
@@ -608,7 +595,7 @@ void StepPattern::Serialize(SerializationNode& node, VFoundation::ESerialization
             if (!NodeValues::ReadUnsigned(node, stepsName, stored) || stored != held)
                 std::fprintf(stderr, "Error: StepPattern::Serialize: PatternSteps %s held to %llu\n", text.CString(),
                              static_cast<unsigned long long>(held));
-            m_numberOfSteps.store(static_cast<unsigned>(held), kRelaxed);
+            StoreNumberOfSteps(static_cast<unsigned>(held));
         }
     }
     SetMonoModeActive(NodeValues::BoolOr(node, monoName, IsMonoModeActive()));

@@ -116,7 +116,12 @@ public:
     // pattern was made or ended: while it stands still, a copy GetTracks
     // filled from the same pattern still holds its tracks. Any thread (the
     // audio thread each sub-block).
-    static uint32_t GetSlotRevision() noexcept;
+    static uint32_t GetSlotRevision() noexcept { return s_slotRevision.load(std::memory_order_acquire); }
+    // Moves on with every write of any pattern's step count or resolution
+    // (made, set, copied, exchanged, reset or loaded): a reader that kept
+    // both of a pattern keeps them while this stays. Any thread (the audio
+    // thread each sub-block).
+    static uint32_t GetSettingsRevision() noexcept { return s_settingsRevision.load(std::memory_order_acquire); }
     // Hands the slot's track out and puts the incoming one in. Audio thread.
     void SetTrack(VFoundation::VObjectRef<Track>& incoming, unsigned index,
                   VFoundation::VObjectRef<Track>& outgoing) noexcept;
@@ -141,7 +146,11 @@ public:
     {
         return static_cast<Resolution>(m_resolution.load(std::memory_order_relaxed));
     }
-    void SetResolution(Resolution resolution) noexcept { m_resolution.store(resolution, std::memory_order_relaxed); }
+    void SetResolution(Resolution resolution) noexcept
+    {
+        m_resolution.store(resolution, std::memory_order_relaxed);
+        SettingsChanged();
+    }
     bool IsMonoModeActive() const noexcept { return m_monoMode.load(std::memory_order_relaxed); }
     void SetMonoModeActive(bool on) noexcept { m_monoMode.store(on, std::memory_order_relaxed); }
 
@@ -303,6 +312,18 @@ private:
     static EnumNames& SyncModeNames();
     static EnumNames& ResolutionNames();
     void SetLengthsAfterCountChange(unsigned oldCount, unsigned n) noexcept;
+    static void SlotsMayHaveChanged() noexcept { s_slotRevision.fetch_add(1, std::memory_order_release); }
+    // After the write, so a reader that sees the count also sees the value.
+    static void SettingsChanged() noexcept { s_settingsRevision.fetch_add(1, std::memory_order_release); }
+    void StoreNumberOfSteps(unsigned n) noexcept
+    {
+        m_numberOfSteps.store(n, std::memory_order_relaxed);
+        SettingsChanged();
+    }
+
+    // Inline: the sequencer reads both every sub-block.
+    static inline std::atomic<uint32_t> s_slotRevision{0};
+    static inline std::atomic<uint32_t> s_settingsRevision{0};
 
     Engine* m_engine;
     unsigned m_index;

@@ -274,7 +274,7 @@ VObjectRef<StepPattern> StepPattern::DuplicatedSelectedStepsCopy()
     if (n <= end + span) steps = std::min(2u * steps, kMaxNumberOfSteps);
     FitAllTracks(*copy, steps);
     copy->CopyStateFrom(*this);
-    copy->m_numberOfSteps.store(steps, std::memory_order_relaxed);
+    copy->StoreNumberOfSteps(steps);
 
     for (unsigned t = 0; t < kMaxTracks; ++t)
     {
@@ -306,7 +306,7 @@ VObjectRef<StepPattern> StepPattern::DuplicatedCopy() const
     copy->AllocateAllTracks(steps);
     copy->CopyStateFrom(*this);
     FitAllTracks(*copy, steps);
-    copy->m_numberOfSteps.store(steps, std::memory_order_relaxed);
+    copy->StoreNumberOfSteps(steps);
 
     for (unsigned t = 0; t < kMaxTracks; ++t)
     {

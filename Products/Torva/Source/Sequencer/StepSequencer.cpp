@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -100,13 +101,29 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
 {
     const int e = static_cast<int>(engine);
     Engine* owner = m_delegate->GetEnginePtr(e);
-    EngineState* state = m_delegate->GetEngineStatePtr(e);
     const TimeInfo* time = call.time;
     const double length = call.length;
-    if (!owner || !state || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
-    const StepPattern* pattern = m_delegate->GetPatternPtr(e, state->GetCurrentPattern());
+    if (!owner || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
+    // The engine's own state and pattern, as the delegate gives them, without
+    // two more calls that look the engine up again.
+    EngineState* state = &owner->GetEngineState();
+    const int32_t patternIndex = state->GetCurrentPattern();
+    const StepPattern* pattern =
+        patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
+            ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
+            : nullptr;
 
-    const double multiplier = owner->GetTempoMultiplierFloat();
+    // The engine's multiplier divided again only when its fraction moved.
+    Multiplier& kept = m_multipliers[engine];
+    const unsigned numerator = owner->GetTempoNumerator();
+    const unsigned denominator = owner->GetTempoDenominator();
+    if (kept.numerator != numerator || kept.denominator != denominator)
+    {
+        kept.value = denominator == 0 ? 1.0 : static_cast<double>(numerator) / denominator;
+        kept.numerator = numerator;
+        kept.denominator = denominator;
+    }
+    const double multiplier = kept.value;
     // Every engine of every sub-block divides the same values unless the
     // tempo, rate, multiplier or length changed.
     const auto rate = std::bit_cast<uint32_t>(time->GetSampleRate());
@@ -181,79 +198,110 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     state->SetLastPlayPosition(t1);
 }
 
+void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noexcept
+{
+    static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
+    static_assert(kMaxPlaces == StepPattern::kMaxNumberOfSteps);
+    static_assert(offsetof(ShiftExtent, lowest) == 64, "a quiet sub-block reads the first line alone");
+    // The counts before what they guard: an edit after them moves them again.
+    const uint32_t settings = StepPattern::GetSettingsRevision();
+    const uint32_t layout = Track::GetLayoutRevision();
+    const uint32_t revision = Step::GetShiftRevision();
+    const uint32_t on = Step::GetOnRevision();
+    const uint32_t steps = pattern ? std::max(1u, pattern->GetNumberOfSteps()) : 16u;
+    extent.settings = settings;
+    extent.resolution = pattern ? pattern->GetPatternResolutionFloatingPoint() : 1.0;
+    if (steps != extent.steps) extent.firstCandidate = kNoCandidate;
+    // The 64 track pointers are compared only when this pattern is another
+    // than last time or some slot anywhere may have taken another track.
+    bool moved = false;
+    if (const uint32_t slots = StepPattern::GetSlotRevision(); extent.pattern != pattern || extent.slots != slots)
+    {
+        moved = pattern && pattern->GetTracks(extent.tracks);
+        extent.pattern = pattern;
+        extent.slots = slots;
+    }
+    if (!pattern)
+    {
+        // No walk, only the bookkeeping; the tracks are read anew for the
+        // next pattern.
+        extent.steps = steps;
+        extent.known = false;
+        return;
+    }
+    if (extent.known && !moved && extent.layout == layout && extent.revision == revision && extent.on == on &&
+        extent.steps == steps)
+        return;
+    const auto n = static_cast<int64_t>(steps);
+    const bool placed = n <= kMaxPlaces;
+    if (placed) std::fill_n(extent.places, n, Place{});
+    double lowest = 0.0, highest = 0.0;
+    bool anyShort = false;
+    uint64_t walked = 0;
+    for (unsigned i = 0; i < kNumberOfTracks; ++i)
+    {
+        Track* track = extent.tracks[i];
+        Row& row = extent.rows[i];
+        row = track ? Row{track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
+                          static_cast<int64_t>(track->GetTrackLength())}
+                    : Row{nullptr, 0, 0};
+        const bool isShort = row.length > 0 && row.length < n;
+        anyShort |= isShort;
+        bool anyOn = false;
+        for (int64_t k = 0; k < row.allocated; ++k)
+        {
+            const Step& step = row.steps[k];
+            const float shift = step.GetGraphStatus(Step::Shift);
+            const double d = shift * 2.0 - 1.0;
+            lowest = std::min(lowest, d);
+            highest = std::max(highest, d);
+            const bool stepOn = step.IsStepOn();
+            anyOn |= stepOn;
+            if (placed && stepOn && k < n)
+            {
+                Place& place = extent.places[k];
+                // The grid too: a Shift put back on it moves no count.
+                place.lowest = std::min(place.lowest, std::min(shift, 0.5f));
+                place.highest = std::max(place.highest, std::max(shift, 0.5f));
+            }
+        }
+        if (anyOn || isShort) walked |= uint64_t{1} << i;
+    }
+    extent.lowest = lowest;
+    extent.highest = highest;
+    extent.anyShort = anyShort;
+    extent.placed = placed && !anyShort;
+    extent.walked = walked;
+    extent.steps = steps;
+    extent.revision = revision;
+    extent.layout = layout;
+    extent.on = on;
+    extent.known = true;
+}
+
 void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner, EngineState* state,
                                     const TimeInfo* time, const StepPattern* pattern, double a16, double w,
                                     double t1) noexcept
 {
     const int e = static_cast<int>(engine);
     const int32_t patternIndex = state->GetCurrentPattern();
-    const double res = pattern ? pattern->GetPatternResolutionFloatingPoint() : 1.0;
-    const int64_t n = pattern ? std::max<int64_t>(1, pattern->GetNumberOfSteps()) : 16;
+    ShiftExtent& extent = m_extents[engine];
+    // What the call keeps of the pattern holds while the pattern and every
+    // count it came from stay: a sub-block where nothing moved reads the
+    // extent's first line, not the pattern.
+    if (!extent.known || extent.pattern != pattern || extent.slots != StepPattern::GetSlotRevision() ||
+        extent.settings != StepPattern::GetSettingsRevision() || extent.layout != Track::GetLayoutRevision() ||
+        extent.revision != Step::GetShiftRevision() || extent.on != Step::GetOnRevision())
+        Refresh(extent, pattern);
+    const double res = extent.resolution;
+    const auto n = static_cast<int64_t>(extent.steps);
     const double off = state->GetProcessOffset();
 
     const double x0 = (w + off) * res;
     const double x1 = (t1 + off) * res;
     const int64_t s = RoundHalfAway(x0);
-    const double sps = a16 / res;
-
-    // The 64 track pointers compared once per call; what the walk reads of
-    // each track only when a track or the layout of one changed.
-    static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
-    ShiftExtent& extent = m_extents[engine];
-    Track* const* tracks = kNoTracks;
+    Track* const* tracks = pattern ? extent.tracks : kNoTracks;
     const Row* rows = extent.rows;
-    if (pattern)
-    {
-        Track* const* now = extent.tracks;
-        // The slots are compared only when this pattern is another than last
-        // time or some slot anywhere may have taken another track.
-        bool moved = false;
-        if (const uint32_t slots = StepPattern::GetSlotRevision(); extent.pattern != pattern || extent.slots != slots)
-        {
-            moved = pattern->GetTracks(extent.tracks);
-            extent.pattern = pattern;
-            extent.slots = slots;
-        }
-        const uint32_t layout = Track::GetLayoutRevision();
-        const uint32_t revision = Step::GetShiftRevision();
-        const uint32_t on = Step::GetOnRevision();
-        if (!extent.known || moved || extent.layout != layout || extent.revision != revision || extent.on != on ||
-            extent.steps != n)
-        {
-            double lowest = 0.0, highest = 0.0;
-            bool anyShort = false;
-            uint64_t walked = 0;
-            for (unsigned i = 0; i < kNumberOfTracks; ++i)
-            {
-                Track* track = now[i];
-                Row& row = extent.rows[i];
-                row = track ? Row{track->GetAllocatedSteps(), static_cast<int64_t>(track->GetNumberOfAllocatedSteps()),
-                                  static_cast<int64_t>(track->GetTrackLength())}
-                            : Row{nullptr, 0, 0};
-                const bool isShort = row.length > 0 && row.length < n;
-                anyShort |= isShort;
-                bool anyOn = false;
-                for (int64_t k = 0; k < row.allocated; ++k)
-                {
-                    const double d = row.steps[k].GetGraphStatus(Step::Shift) * 2.0 - 1.0;
-                    lowest = std::min(lowest, d);
-                    highest = std::max(highest, d);
-                    anyOn |= row.steps[k].IsStepOn();
-                }
-                if (anyOn || isShort) walked |= uint64_t{1} << i;
-            }
-            extent.lowest = lowest;
-            extent.highest = highest;
-            extent.anyShort = anyShort;
-            extent.walked = walked;
-            extent.steps = n;
-            extent.revision = revision;
-            extent.layout = layout;
-            extent.on = on;
-            extent.known = true;
-        }
-        tracks = extent.tracks;
-    }
     const bool anyShort = extent.anyShort;
 
     // Every step that can fall into the window, however many it spans; the
@@ -275,11 +323,10 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
     // The candidates' places in the pattern step on by one: one division for
     // the call, not one a candidate, and none while the first candidate and
     // the step count are those of the last call (a step lasts many calls).
-    if (extent.placeSteps != n || extent.firstCandidate != first)
+    if (extent.firstCandidate != first)
     {
-        extent.firstPlace = PositiveModulo(first, n);
+        extent.firstPlace = static_cast<uint32_t>(PositiveModulo(first, n));
         extent.firstCandidate = first;
-        extent.placeSteps = n;
     }
     int64_t nextPlace = extent.firstPlace;
     for (int64_t c = first; c <= last; ++c)
@@ -349,6 +396,14 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
                 }
             continue;
         }
+        // Nor does any step on at this place: nothing to do here at all.
+        if (!recordControllers && !erasable && extent.placed)
+        {
+            const Place& place = extent.places[l];
+            if (!(place.lowest <= place.highest) || grid + (place.highest * 2.0 - 1.0) < x0 - kOnTheBound ||
+                grid + (place.lowest * 2.0 - 1.0) >= x1 - kOnTheBound)
+                continue;
+        }
         for (; visit != 0; visit &= visit - 1)
         {
             const auto i = static_cast<unsigned>(std::countr_zero(visit));
@@ -408,6 +463,7 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
                 {
                     if (solo == kSoloUnknown) solo = AnySoloed(tracks) ? kSoloSomewhere : kSoloNowhere;
                     // The track, its step and the pad are known: straight to the notes.
+                    const double sps = a16 / res;
                     PlayNotes(*step, track, pad, patternIndex, static_cast<int>(t), i, engine, sps,
                               std::max(0.0, (at - x0) * sps), 0, 0.0, false, 0.0, solo);
                 }

@@ -7,6 +7,7 @@
 #include "VRandom.h"
 
 #include <cstdint>
+#include <limits>
 
 class IStepSequencerDelegate;
 class Engine;
@@ -24,6 +25,8 @@ public:
     static constexpr int kNumberOfEngines = 8;
     static constexpr int kNumberOfTracks = 64;
     static constexpr int kNumberOfSlots = 16;
+    // Places kept per engine: the longest pattern the system makes.
+    static constexpr int64_t kMaxPlaces = 1024;
 
     explicit StepSequencer(IStepSequencerDelegate* delegate = nullptr);
     virtual ~StepSequencer();
@@ -86,37 +89,55 @@ private:
         int64_t allocated;
         int64_t length;
     };
-    // The tracks an engine last played, what the walk reads of each, and the
-    // range of Shift offsets over all their allocated steps, so a window no
-    // shifted step can reach skips the walk over the tracks. Kept while the
-    // pattern holds the same tracks, no track changed its layout, no Shift
-    // off the grid was written and no step came on; the range always holds
-    // 0, the grid.
-    struct ShiftExtent
+    // The range of Shift values of the steps on at one place of the pattern,
+    // the grid's 0.5 among them; empty while no step is on there.
+    struct Place
     {
+        float lowest = std::numeric_limits<float>::infinity();
+        float highest = -std::numeric_limits<float>::infinity();
+    };
+    static constexpr int64_t kNoCandidate = INT64_MIN;
+    // The pattern an engine last played, its settings, its tracks, what the
+    // walk reads of each, and the range of Shift offsets over all their
+    // allocated steps and at each place, so a window no shifted step can
+    // reach skips the walk over the tracks. Kept while the pattern holds the
+    // same tracks and settings, no track changed its layout, no Shift off the
+    // grid was written and no step came on; the range always holds 0, the
+    // grid. What a sub-block where nothing moved reads sits on the first line.
+    struct alignas(64) ShiftExtent
+    {
+        // The pattern all this was read from, at these counts.
+        const StepPattern* pattern = nullptr;
+        uint32_t slots = 0;
+        uint32_t settings = 0;
+        uint32_t layout = 0;
+        uint32_t revision = 0;
+        uint32_t on = 0;
         bool known = false;
         // Some track is shorter than the pattern, and may start its own loop.
         bool anyShort = false;
-        uint32_t revision = 0;
-        uint32_t layout = 0;
-        uint32_t on = 0;
+        // The places' ranges hold (no short track, a step count within them).
+        bool placed = false;
+        // The pattern's step count (at least 1) and steps per sixteenth.
+        uint32_t steps = 16;
+        // The first candidate's place in the pattern, for that candidate at
+        // this step count (no candidate matches before the first call).
+        uint32_t firstPlace = 0;
+        int64_t firstCandidate = kNoCandidate;
+        double resolution = 1.0;
         // The tracks the walk has something to do on unless it records: one
         // with a step on (to play or erase) or a short one (its own loop).
         uint64_t walked = 0;
-        // The pattern tracks was last filled from, at that slot revision.
-        const StepPattern* pattern = nullptr;
-        uint32_t slots = 0;
-        int64_t steps = 0;
+        // Past the first line: only the walk reads on.
         double lowest = 0.0;
         double highest = 0.0;
-        // The first candidate's place in the pattern, for that candidate and
-        // step count (no step count matches before the first call).
-        int64_t firstCandidate = 0;
-        int64_t placeSteps = 0;
-        int64_t firstPlace = 0;
         Track* tracks[kNumberOfTracks] = {};
         Row rows[kNumberOfTracks] = {};
+        Place places[kMaxPlaces];
     };
+    // Reads what the extent keeps of the pattern (or of none) anew, and the
+    // tracks' rows and ranges when a track or a count they came from moved.
+    void Refresh(ShiftExtent& extent, const StepPattern* pattern) noexcept;
 
     // A sixteenth in samples and a sub-block in sixteenths, divided once for
     // the rate, tempo, multiplier and length they came from (compared bit
@@ -137,9 +158,19 @@ private:
         Modulator* modulator;
     };
 
+    // An engine's tempo multiplier, for the fraction it came from; the
+    // engine's own division gives the same double (no fraction matches
+    // before the first call).
+    struct Multiplier
+    {
+        unsigned numerator = ~0u;
+        unsigned denominator = ~0u;
+        double value = 1.0;
+    };
+
     IStepSequencerDelegate* m_delegate = nullptr;
-    ShiftExtent m_extents[kNumberOfEngines];
     StepTime m_stepTime;
+    Multiplier m_multipliers[kNumberOfEngines];
     // Within Process (from its first note on): the global modulator slots
     // in use, in order.
     bool m_inProcess = false;
@@ -147,4 +178,6 @@ private:
     int m_slotCount = 0;
     Slot m_slots[kNumberOfSlots] = {};
     VFoundation::Randomiser m_randomiser;
+    // Last: each engine's places make it long.
+    ShiftExtent m_extents[kNumberOfEngines];
 };

@@ -55,8 +55,6 @@ bool IsItem(int item) noexcept
     return item >= 0 && item < kItems;
 }
 
-std::atomic<uint32_t> s_layoutRevision{0};
-
 } // namespace
 
 Track::Track(unsigned numberOfSteps)
@@ -68,11 +66,6 @@ Track::Track(unsigned numberOfSteps)
 }
 
 Track::~Track() = default;
-
-uint32_t Track::GetLayoutRevision() noexcept
-{
-    return s_layoutRevision.load(std::memory_order_acquire);
-}
 
 void Track::LayoutChanged() noexcept
 {

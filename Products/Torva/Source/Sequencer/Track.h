@@ -111,7 +111,7 @@ public:
     // Moves on whenever any track is made, or its step storage, step values
     // as a whole or length may have changed: what a reader took of the
     // tracks holds while it stays. Any thread.
-    static uint32_t GetLayoutRevision() noexcept;
+    static uint32_t GetLayoutRevision() noexcept { return s_layoutRevision.load(std::memory_order_acquire); }
 
 private:
     // Steps among the first n without a block, for an item kept in one.
@@ -123,6 +123,9 @@ private:
     template <class Edit>
     void ForEachAllocatedStep(Edit edit) noexcept;
     void MarkStep(unsigned index, bool select) noexcept;
+
+    // Inline: the sequencer reads it every sub-block.
+    static inline std::atomic<uint32_t> s_layoutRevision{0};
 
     std::atomic<unsigned> m_numberOfSteps;
     std::atomic<unsigned> m_trackLength;
