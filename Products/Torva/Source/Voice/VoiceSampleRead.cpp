@@ -381,8 +381,8 @@ inline bool EdgesTame(const Run& run, int64_t rest, int64_t after) noexcept
         if constexpr (L == Layout::kPairs) y = _mm_loadu_ps(d0 + 2 * after);
         if constexpr (L == Layout::kAdjacent)
         {
-            y = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(d0 + after)));
-            if constexpr (Stereo) z = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(d1 + after)));
+            y = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d0 + after)));
+            if constexpr (Stereo) z = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d1 + after)));
         }
         if constexpr (L != Layout::kStrided)
             return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, y), most),
