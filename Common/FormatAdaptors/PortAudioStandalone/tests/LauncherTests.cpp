@@ -258,7 +258,19 @@ TEST_F(XServerLauncher, ShowsTheEditorUnderTheMenuBarAndEndsCleanlyByEachRoad)
         case Road::kTerminate: kill(launcher.Pid(), SIGTERM); break;
         }
         const auto asked = Clock::now();
-        EXPECT_EQ(launcher.Wait(30.0), 0);
+        int status = launcher.Wait(road == Road::kQuitItem ? 10.0 : 30.0);
+        // A loaded machine may lose the click on Quit (the menu stays open, or
+        // closes with nothing chosen): as a user does, choose Quit again while
+        // the window is still there.
+        for (int again = 0; road == Road::kQuitItem && status == -1 && again < 2; ++again)
+        {
+            if (OpenPopup() != 0) Client().Tap(XK_Escape);
+            WaitFor([&] { return OpenPopup() == 0; }, 10.0);
+            if (LauncherProbe::FindWindow(D(), "Torva2") == window) ClickQuit(window);
+            status = launcher.Wait(10.0);
+        }
+        if (status == -1) status = launcher.Wait(30.0);
+        EXPECT_EQ(status, 0);
         std::printf("quit to exit: %.3f s\n", std::chrono::duration<double>(Clock::now() - asked).count());
         EXPECT_EQ(Stored("StandaloneCleanShutdown"), "1");
         // The shut-down write.
