@@ -76,6 +76,7 @@ private:
         int currentEngine;
         bool preroll;
     };
+    // Audio thread, as the two below.
     void ProcessEngine(unsigned engine, const Call& call) noexcept;
     // The engine's objects as ProcessEngine found them, all present;
     // current: the editor shows this engine.
@@ -137,6 +138,7 @@ private:
     };
     // Reads what the extent keeps of the pattern (or of none) anew, and the
     // tracks' rows and ranges when a track or a count they came from moved.
+    // Audio thread.
     void Refresh(ShiftExtent& extent, const StepPattern* pattern) noexcept;
 
     // A sixteenth in samples and a sub-block in sixteenths, divided once for
