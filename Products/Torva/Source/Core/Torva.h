@@ -521,8 +521,9 @@ public:
     int32_t GetBufferLength() const { return m_bufferLength; }
     // The host outputs the last block may have left other than +0, bit c for
     // output c: it cleared, or found +0, every other one. All of them after
-    // a block it did not run (bypassed, locked out). Any thread, between the
-    // host's blocks.
+    // a block it did not run (bypassed, locked out). Read by the host that
+    // drives the blocks, between them (an export's own blocks set it too).
+    // Any thread.
     uint64_t OutputsWritten() const noexcept { return m_outputsWritten.load(std::memory_order_relaxed); }
     const VFoundation::SString& GetMacroName(int index) const override;
     double GetLastProcessTime() const noexcept override { return m_lastProcessTime.load(std::memory_order_relaxed); }
