@@ -410,9 +410,10 @@ bool OutputFiles::Block(int64_t start, int32_t frames, const float* const* outpu
     // +0 by its bits compares equal to 0 under any denormal mode, so the
     // channels before the first with a bit set stay silent.
     int k = 0;
-    while (k < count && IsPositiveZero(looked[k], n)) ++k;
+    while (k < count && (!looked[k] || IsPositiveZero(looked[k], n))) ++k;
     for (; k < count; ++k)
-        m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] = !IsSilent(looked[k], frames);
+        m_pairs[static_cast<size_t>(waiting[k] / 2)].carried[waiting[k] % 2] =
+            looked[k] && !IsSilent(looked[k], frames);
     for (size_t p = 0; p < m_pairs.size(); ++p)
     {
         Pair& pair = m_pairs[p];

@@ -191,7 +191,8 @@ public:
         {
             const float* out = outputs[c];
             std::vector<float>& kept = m_result.channels[static_cast<size_t>(c)];
-            if (kept.empty() && IsSilent(out, frames)) continue;
+            // A kept channel holds +0 where it is not copied.
+            if (!out || (kept.empty() && IsSilent(out, frames))) continue;
             if (kept.empty()) kept.assign(total, 0.0f);
             std::copy(out, out + frames, kept.begin() + start);
         }
@@ -251,7 +252,13 @@ bool RenderLoop::Render(BlockSink& sink, std::vector<MidiEvent>& midiOut, std::s
         if (m_guard) m_guard->BlockEnded();
         if (m_hold) m_hold->BlockEnded();
 
-        for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c) outputs[c] = m_host.Output(c);
+        // The linked instrument tells which outputs it left other than +0:
+        // the others are handed on as null, so no sink reads them.
+        const Torva* torva =
+            m_linked ? static_cast<const Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object)) : nullptr;
+        const uint64_t written = torva ? torva->OutputsWritten() : ~uint64_t{0};
+        for (int c = 0; c < TorvaTest::VST2TestHost::kMaxChannels; ++c)
+            outputs[c] = (written >> c & 1u) != 0 ? m_host.Output(c) : nullptr;
         if (!sink.Block(start, frames, outputs, error)) return false;
         for (int i = 0; i < m_host.SentEventCount(); ++i)
         {

@@ -59,7 +59,8 @@ struct RenderResult
 };
 
 // Takes each rendered block's 64 outputs as the loop goes, so a long render
-// need not be held in full. False stops the render with the sink's reason.
+// need not be held in full; a null output holds +0 over the block. False
+// stops the render with the sink's reason.
 class BlockSink
 {
 public:

@@ -1077,6 +1077,105 @@ TEST_F(VoiceRender, WhatAProbeLeavesInTheBusesNeverReachesALaterBlock)
     EXPECT_GT(Peak(plain, 0, (kProbeAt + 1) * kBlock, kBlocks * kBlock), 0.1f) << "the voices play on after it";
 }
 
+// A block clears only the work buffers the block before it wrote. Sound
+// routed each way, with the routing changed between blocks and overlapping
+// hits on each pad, must come out on every output, bit for bit, as it does
+// when every buffer is cleared before each block: a writer the cleared set
+// misses carries its last block into the next.
+TEST_F(VoiceRender, EveryOutputSoundsAsIfEachBlockStartedFromClearBuffers)
+{
+    constexpr int kBlock = 64;
+    constexpr size_t kBlocks = 48;
+    using Edit = std::function<void(Torva&)>;
+    struct Case
+    {
+        const char* name;
+        Edit setUp;
+        std::vector<std::pair<size_t, Edit>> changes;
+        std::vector<int> pairs; // the pairs that sound; all others hold +0
+    };
+    const auto engineTo = [](AudioOutputs::EAudioOutputs to) {
+        return [to](Torva& torva) { torva.GetEngine(0)->SetOutputLocation(to); };
+    };
+    const Case cases[] = {
+        {"engine to the master, to sub output 3 and back", nullptr,
+         {{12, engineTo(Sub(3))}, {24, engineTo(AudioOutputs::kMaster)}},
+         {0, 3}},
+        {"a layer straight to sub output 2, then to its pad",
+         [](Torva& torva) { torva.GetPadPtr(0, 1)->GetLayer(0)->SetOutputLocation(Sub(2)); },
+         {{16, [](Torva& torva) { torva.GetPadPtr(0, 1)->GetLayer(0)->SetOutputLocation(AudioOutputs::kParent); }}},
+         {0, 2}},
+        {"a pad's send into aux 1 on sub output 4, then dropped",
+         [](Torva& torva) {
+             torva.GetPadPtr(0, 0)->SetAuxSend(0, 0.5f, Defines::ActualParameter);
+             torva.GetGlobalAux(0)->SetOutputLocation(Sub(4));
+         },
+         {{20, [](Torva& torva) { torva.GetPadPtr(0, 0)->SetAuxSend(0, 0.0f, Defines::ActualParameter); }}},
+         {0, 4}},
+        {"engine into aux 2, aux 2 to the master, then to sub output 6",
+         [](Torva& torva) {
+             torva.GetEngine(0)->SetOutputLocation(Aux(2));
+             torva.GetGlobalAux(1)->SetOutputLocation(AudioOutputs::kMaster);
+         },
+         {{20, [](Torva& torva) { torva.GetGlobalAux(1)->SetOutputLocation(Sub(6)); }}},
+         {0, 6}},
+        {"a layer's send into aux 3, routed into aux 4 on sub output 7, then aux 3 to the master",
+         [](Torva& torva) {
+             torva.GetPadPtr(0, 0)->GetLayer(0)->SetAuxSend(2, 1.0f, Defines::ActualParameter);
+             torva.GetGlobalAux(2)->SetOutputLocation(Aux(4));
+             torva.GetGlobalAux(3)->SetOutputLocation(Sub(7));
+         },
+         {{28, [](Torva& torva) { torva.GetGlobalAux(2)->SetOutputLocation(AudioOutputs::kMaster); }}},
+         {0, 7}},
+    };
+    std::vector<float> noise(1500);
+    uint32_t seed = 777;
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        noise[i] = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * (1.0f - static_cast<float>(i) / 1500.0f);
+    }
+    // Hits every 70 frames, two pads in turn: each pad rings several voices.
+    std::vector<MidiEvent> hits;
+    for (int64_t at = 5; at < static_cast<int64_t>(kBlocks * kBlock) - 600; at += 70)
+        hits.push_back(Note(at, static_cast<int>(at / 70) % 2, 100));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto render = [&](bool clearEveryBuffer) {
+            Open(kBlocks * kBlock, kBlock);
+            AddLayer(0, 0, 0, Fixture("noise.wav", noise));
+            AddLayer(0, 1, 0, Fixture("noise.wav", noise));
+            if (c.setUp) c.setUp(T());
+            std::vector<AtBlocks::Edit> edits;
+            for (const auto& [at, change] : c.changes) edits.push_back({at, [&, edit = change] { edit(T()); }});
+            AtBlocks guard(std::move(edits), [&] {
+                if (!clearEveryBuffer) return;
+                for (int i = 0; i < Torva::kNumTemporaryBuffers + 2 * Torva::kNumGlobalAux; ++i)
+                    std::fill_n(T().GetBuffer(i), T().GetBufferLength(), 0.0f);
+            });
+            m_loop->SetBlockGuard(&guard);
+            TorvaRender::RenderResult r = Render(hits, false);
+            m_loop->SetBlockGuard(nullptr);
+            return r;
+        };
+        const TorvaRender::RenderResult cleared = render(true);
+        const TorvaRender::RenderResult kept = render(false);
+        ASSERT_EQ(cleared.channels.size(), kept.channels.size());
+        for (size_t ch = 0; ch < kept.channels.size(); ++ch)
+        {
+            const std::vector<float>& want = cleared.channels[ch];
+            const std::vector<float>& got = kept.channels[ch];
+            ASSERT_EQ(got.size(), want.size()) << "channel " << ch;
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+                    << "channel " << ch << " frame " << i;
+            const bool routed = std::find(c.pairs.begin(), c.pairs.end(), static_cast<int>(ch / 2)) != c.pairs.end();
+            EXPECT_EQ(Peak(kept, static_cast<int>(ch), 0, kBlocks * kBlock) > 0.01f, routed) << "channel " << ch;
+        }
+    }
+}
+
 // --- the buses' saved forms
 
 TEST_F(VoiceRender, TheBusesRoundTripThroughTheHostChunk)

@@ -519,6 +519,12 @@ public:
     // Null before the first block size and outside the table.
     float* GetBuffer(int index) const;
     int32_t GetBufferLength() const { return m_bufferLength; }
+    // The host outputs the last block may have left other than +0, bit c for
+    // output c: it cleared, or found +0, every other one. All of them after
+    // a block it did not run (bypassed, locked out). Read by the host that
+    // drives the blocks, between them (an export's own blocks set it too).
+    // Any thread.
+    uint64_t OutputsWritten() const noexcept { return m_outputsWritten.load(std::memory_order_relaxed); }
     const VFoundation::SString& GetMacroName(int index) const override;
     double GetLastProcessTime() const noexcept override { return m_lastProcessTime.load(std::memory_order_relaxed); }
     // The clock of GetLastProcessTime, in seconds. Any thread, the audio thread too.
@@ -696,7 +702,10 @@ public:
     // Audio thread.
     void MarkGlobalAuxWritten(int aux) noexcept override
     {
-        m_auxWritten |= aux >= 0 && aux < kNumGlobalAux ? 1u << aux : kAllAuxWritten;
+        const bool one = aux >= 0 && aux < kNumGlobalAux;
+        m_auxWritten |= one ? 1u << aux : kAllAuxWritten;
+        // Out of range: a probe that may have written anything.
+        m_buffersWritten |= one ? kAuxPairBuffers << (kNumTemporaryBuffers + 2 * aux) : kAllBlockBuffers;
     }
     bool IsGlobalAuxPreFade(int aux) const noexcept override;
     bool IsGlobalAuxSoloed() const noexcept override;
@@ -1028,14 +1037,22 @@ private:
     std::atomic<bool> m_resumed{false};
     float* m_buffers[kNumBuffers] = {};
     int32_t m_bufferLength = 0;
-    // The leading frames of the block buffers (0 .. 28) known to hold +0: a
-    // block that writes none of them leaves them so, and the next block then
-    // clears nothing. Set-up resets it with the buffers; the block keeps it.
+    // The leading frames of the block buffers (0 .. 28) known to hold +0,
+    // but for those of m_buffersDirty: a block clears only what the block
+    // before it wrote. Set-up resets it with the buffers; the block keeps it.
     unsigned m_buffersZeroFrames = 0;
+    // Bit i: block buffer i may hold signal (the last block wrote it).
+    static constexpr uint32_t kAllBlockBuffers = (1u << (kNumTemporaryBuffers + 2 * kNumGlobalAux)) - 1;
+    static constexpr uint32_t kAuxPairBuffers = 3;
+    uint32_t m_buffersDirty = 0;
     // In the running block: signal may have reached the buses or channels
-    // (voices, an aux bus or the master ran), or anything the block buffers.
+    // (voices, an aux bus or the master ran); and the block buffers written.
     bool m_busesWritten = false;
-    bool m_buffersWritten = false;
+    uint32_t m_buffersWritten = 0;
+    // The host outputs the running block wrote into, and those the last
+    // block did (OutputsWritten).
+    uint64_t m_outputsMarked = 0;
+    std::atomic<uint64_t> m_outputsWritten{~uint64_t{0}};
     // The leading frames of the master's work buffers (15 .. 20) known +0.
     unsigned m_masterWorkZeroFrames = 0;
     // The running block's rounding is downward (as every normal block's is).

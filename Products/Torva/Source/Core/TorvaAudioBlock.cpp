@@ -46,6 +46,20 @@ constexpr int32_t kTimeInfoRequest = kVstNanosValid | kVstPpqPosValid | kVstTemp
 constexpr int kTransportSource = 28;
 constexpr int kFirstSlotSource = 5;
 
+// The block buffers each writer may leave signal in: the next block clears
+// only those. The voices' and sends' work, the master input and the chains'
+// work; not the layer, pad and engine buses, which every stage clears as it
+// passes them on, nor the aux buses, which a send or route marks as it adds
+// into one.
+constexpr uint32_t BufferBits(int first, int last) noexcept
+{
+    return ((2u << last) - 1) & ~((1u << first) - 1);
+}
+constexpr uint32_t kVoiceWork = BufferBits(0, 3) | BufferBits(5, 6) | BufferBits(13, 20);
+constexpr uint32_t kModulatorScratch = BufferBits(4, 4);
+// An aux bus's or the master's pass: the master input and the chains' work.
+constexpr uint32_t kMixWork = BufferBits(13, 20);
+
 enum SyncMode
 {
     kSync = 0,
@@ -269,6 +283,7 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
     VDSP::ScopedAudioFloatingPoint floatingPoint(VDSP::ScopedAudioFloatingPoint::CallersRounding{});
     if (hostCall && m_bypassed.load(std::memory_order_relaxed))
     {
+        m_outputsWritten.store(~uint64_t{0}, std::memory_order_relaxed);
         if (inputs && outputs)
             for (int c = 0; c < kNumInputs; ++c) Copy(outputs[c], inputs[c], frames);
         return;
@@ -281,6 +296,7 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
         while (!TryLockSynth()) std::this_thread::yield();
     else if (!fits || (hostCall && m_synthThreadLocked.load(std::memory_order_acquire)) || !TryLockSynth())
     {
+        m_outputsWritten.store(~uint64_t{0}, std::memory_order_relaxed);
         if (fits)
             PreProcess(inputs, outputs, frames, false, false);
         else if (outputs)
@@ -304,9 +320,17 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
         for (int i = 0; i < kNumTemporaryBuffers + 2 * kNumGlobalAux; ++i) Zero(m_buffers[i], frames);
         m_buffersZeroFrames = frames;
     }
+    else
+    {
+        // Over all the frames known clear, so one count stays true of all.
+        for (uint32_t dirty = m_buffersDirty; dirty != 0; dirty &= dirty - 1)
+            Zero(m_buffers[std::countr_zero(dirty)], m_buffersZeroFrames);
+    }
+    m_buffersDirty = 0;
     m_masterWorkZeroFrames = m_buffersZeroFrames;
     m_busesWritten = false;
-    m_buffersWritten = false;
+    m_buffersWritten = 0;
+    m_outputsMarked = 0;
     m_auxWritten = 0;
     // The buses' entries behind them were set with the buffers.
     if (outputs)
@@ -342,7 +366,9 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
                                                                     m_inverseSampleRate);
     ProcessVSTMIDIEventsSend(static_cast<int32_t>(frames));
     PostProcess(inputs, m_channelTable, frames);
-    if (m_buffersWritten) m_buffersZeroFrames = 0;
+    m_buffersDirty = m_buffersWritten;
+    if (m_voiceManager) m_outputsMarked |= m_voiceManager->TakeOutputsWritten();
+    m_outputsWritten.store(m_outputsMarked, std::memory_order_relaxed);
 }
 
 void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput,
@@ -730,9 +756,16 @@ void Torva::ProcessVoices(float** inputs, float** channels, unsigned frames) noe
             if (voices.GetPreviewVoice().GetVoiceState() != TorvaVoice::kFree ||
                 voices.GetClickVoice(true).GetVoiceState() != TorvaVoice::kFree ||
                 voices.GetClickVoice(false).GetVoiceState() != TorvaVoice::kFree)
-                m_auxWritten = kAllAuxWritten;
+            {
+                MarkGlobalAuxWritten(-1);
+                m_outputsMarked = ~uint64_t{0};
+            }
             voices.ProcessAllVoices(start, end, channels);
-            if (voices.WroteLastSubBlock()) m_busesWritten = m_buffersWritten = true;
+            if (voices.WroteLastSubBlock())
+            {
+                m_busesWritten = true;
+                m_buffersWritten |= kVoiceWork;
+            }
         }
         m_metronome.Process(static_cast<int32_t>(frames));
         ProcessGlobalAux(channels, start, length);
@@ -810,6 +843,8 @@ void Torva::AdvanceSubBlockPosition(unsigned length, const SubBlockPlan& plan) n
 void Torva::ProcessSampler(float** inputs, float** channels, unsigned start, unsigned length, bool silent) noexcept
 {
     if (!m_sampler) return;
+    // Its thru may write the first pair.
+    m_outputsMarked |= 3;
     // In place the inputs are the cleared outputs: the sampler reads the
     // copies taken at the block start.
     const bool inPlace = inputs && inputs[0] && inputs[0] == channels[0];
@@ -956,7 +991,7 @@ void Torva::ProcessQuellix(unsigned start, unsigned end) noexcept
         float value = 0.0f;
         if (Modulator* modulator = m_modulators[k].get(); modulator && n > 0)
         {
-            m_buffersWritten = true;
+            m_buffersWritten |= kModulatorScratch;
             modulator->Process(scratch, n, *this, static_cast<float>(m_timeInfo.GetTempo()));
             const float peak = VAccelerate::Max(scratch, static_cast<uint64_t>(n));
             const float gain = modulator->GetGain();
@@ -1018,7 +1053,8 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
             bus->ResetLastGain();
             continue;
         }
-        m_busesWritten = m_buffersWritten = true;
+        m_busesWritten = true;
+        m_buffersWritten |= kMixWork;
         m_masterWorkZeroFrames = 0;
         chain.Update(m_modPrecomputed, nullptr, nullptr, nullptr);
         chain.Process(input, output, scratch, static_cast<int>(length), &m_songInfo);
@@ -1049,6 +1085,8 @@ void Torva::ProcessGlobalAux(float** channels, unsigned start, unsigned length) 
             if (int aux = -1; AudioOutputs::IsOutputBuss(location, aux)) MarkGlobalAuxWritten(aux);
             left = l < static_cast<unsigned>(kNumChannels) ? channels[l] : nullptr;
             right = r < static_cast<unsigned>(kNumChannels) ? channels[r] : nullptr;
+            for (const unsigned c : {l, r})
+                if (c < static_cast<unsigned>(kNumOutputs)) m_outputsMarked |= uint64_t{1} << c;
         }
         if (left) VAccelerate::Add(left + start, output[0], length);
         if (right) VAccelerate::Add(right + start, output[1], length);
@@ -1075,7 +1113,8 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
     }
     const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
     EffectChain& chain = master->GetEffectChain();
-    m_busesWritten = m_buffersWritten = true;
+    m_busesWritten = true;
+    m_buffersWritten |= kMixWork;
     m_masterWorkZeroFrames = 0;
     const float* input[2] = {m_buffers[13] + start, m_buffers[14] + start};
     float* output[2] = {m_buffers[15], m_buffers[16]};
@@ -1088,6 +1127,7 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
     for (int c = 0; c < 2; ++c)
     {
         if (!channels[c]) continue;
+        m_outputsMarked |= uint64_t{1} << c;
         std::memcpy(channels[c] + start, output[c], sizeof(float) * length);
         RaisePeak(m_masterOutputLevels[c], channels[c] + start, length);
     }

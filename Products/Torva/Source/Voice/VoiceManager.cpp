@@ -45,6 +45,8 @@ constexpr int kMasterInput = 13;
 constexpr int kChainOutput = 15;
 constexpr int kChainScratch = 17;
 constexpr int kChannels = 72;
+constexpr unsigned kHostOutputs = 64;
+constexpr unsigned kChunk = TorvaVoice::kDSPBlockSize;
 
 // A send's level: its base unless some depth is set, else the row summed
 // with the modulation values, within 0 .. 1.
@@ -102,6 +104,22 @@ void AddAndClear(float* dst, float* src, unsigned n) noexcept
     {
         dst[i] = dst[i] + src[i];
         src[i] = 0.0f;
+    }
+}
+
+// AddAndClear of a bus pair into a target pair, which is never the bus: at
+// the sub-block's own length the pass has no loop count to test and no
+// overlap to check for, so it is a run of vector moves.
+template <unsigned kLength>
+void AddAndClearPair(float* __restrict dstLeft, float* __restrict dstRight, float* __restrict srcLeft,
+                     float* __restrict srcRight) noexcept
+{
+    for (unsigned i = 0; i < kLength; ++i)
+    {
+        dstLeft[i] = dstLeft[i] + srcLeft[i];
+        dstRight[i] = dstRight[i] + srcRight[i];
+        srcLeft[i] = 0.0f;
+        srcRight[i] = 0.0f;
     }
 }
 
@@ -806,6 +824,7 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
     {
         probe->SubBlockStarted(start, end, outputs);
         m_busesClearFrames = 0;
+        m_outputsWritten = ~uint64_t{0};
         m_wroteLastSubBlock = true;
         if (m_delegate) m_delegate->MarkGlobalAuxWritten(-1);
     }
@@ -979,6 +998,11 @@ void VoiceManager::RouteAndClear(int bus, int location, float* parentLeft, float
     float* left = nullptr;
     float* right = nullptr;
     Target(location, parentLeft, parentRight, outputs, left, right);
+    if (left && right && left != right && n == kChunk)
+    {
+        AddAndClearPair<kChunk>(left + start, right + start, m_buffers[bus] + start, m_buffers[bus + 1] + start);
+        return;
+    }
     AddAndClear(left ? left + start : nullptr, m_buffers[bus] + start, n);
     AddAndClear(right ? right + start : nullptr, m_buffers[bus + 1] + start, n);
 }
@@ -1006,6 +1030,8 @@ void VoiceManager::Target(int location, float* parentLeft, float* parentRight, f
         if (!outputs || l >= static_cast<unsigned>(kChannels) || r >= static_cast<unsigned>(kChannels)) return;
         left = outputs[l];
         right = outputs[r];
+        for (const unsigned c : {l, r})
+            if (c < kHostOutputs) m_outputsWritten |= uint64_t{1} << c;
         if (int aux = -1; AudioOutputs::IsOutputBuss(static_cast<AudioOutputs::EAudioOutputs>(location), aux))
             m_delegate->MarkGlobalAuxWritten(aux);
     }

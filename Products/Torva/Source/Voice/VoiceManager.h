@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class AuxSendingObject;
@@ -174,6 +175,10 @@ public:
     // Whether the last sub-block rendered anything (false: it wrote no bus,
     // buffer or channel). Audio thread.
     bool WroteLastSubBlock() const noexcept { return m_wroteLastSubBlock; }
+    // The host outputs a stage routed into since the last take, bit c for
+    // output c (all of them after a probe's sub-block); the take clears
+    // them. Audio thread.
+    uint64_t TakeOutputsWritten() noexcept { return std::exchange(m_outputsWritten, 0); }
     // Whether the engine, pad and layer meters are measured: they are while
     // someone reads them (checked once a second of frames), and from the
     // first read after a pause. Audio thread.
@@ -350,6 +355,7 @@ private:
     TorvaVoice* m_timeStretchVoices[kNumberOfTimeStretchVoices] = {};
     std::vector<TorvaVoice*> m_sortedVoices;
     bool m_wroteLastSubBlock = false;
+    uint64_t m_outputsWritten = 0;
     VFoundation::VObjectRef<TorvaVoice> m_previewVoice;
     VFoundation::VObjectRef<TorvaVoice> m_barClickVoice;
     VFoundation::VObjectRef<TorvaVoice> m_beatClickVoice;
