@@ -231,7 +231,10 @@ bool TorvaVoice::UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept
     return true;
 }
 
-void TorvaVoice::UpdateChunkValues(int n, Engine* engine, const Pad* pad, bool same, bool plays) noexcept
+// Inline in both updates: a call each chunk costs more than the steady
+// chunk's own work.
+__attribute__((always_inline)) inline void TorvaVoice::UpdateChunkValues(int n, Engine* engine, const Pad* pad,
+                                                                         bool same, bool plays) noexcept
 {
     // Steady, the voice closed the layer last chunk too and the state was not
     // reset since (the inputs hold both), so its values are where it left
@@ -368,7 +371,7 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
     return UpdateQuellix(n, m_delegate ? m_delegate->GetModGeneration() : 0u);
 }
 
-void TorvaVoice::ChunkLevels(int n, float& amp, float& free) noexcept
+__attribute__((always_inline)) inline void TorvaVoice::ChunkLevels(int n, float& amp, float& free) noexcept
 {
     // The amplitude mark is taken whether read or not: a mark left standing
     // would speak for a block the length-bound envelope writes. The free
@@ -622,7 +625,7 @@ void TorvaVoice::UpdateFilterParameters(int n) noexcept
     Report(Layer::FilterDrive, drive);
 }
 
-void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
+__attribute__((always_inline)) inline void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
 {
     float timeScale = 1.0f;
     if (m_usesTimeStretch)
