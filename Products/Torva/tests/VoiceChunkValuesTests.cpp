@@ -382,6 +382,15 @@ TEST_F(VoiceChunkValues, EditsAndModulationMidNoteRenderAsWhenEveryChunkStartsAf
              }
              if (k == 30) t.m_voice->DoStartReleasePhase();
          }, true},
+        // A loop's points are worked out every chunk, a steady one's too: the
+        // envelope's level moves the loop's end while nothing else moves.
+        {"looping, the envelope moves the loop's end", [](T& t, int k) {
+             if (k >= 0) return;
+             t.GetLayer().SetLayerPlaybackMode(Layer::Looping);
+             t.GetLayer().GetLoopMarkers().Initialize(100, 700);
+             t.Set(Layer::SampleLoopEndPoint, 0.5f);
+             t.Set(Layer::SampleLoopEndPoint, -0.3f, Defines::AmpEnvelope);
+         }, true},
         {"held level, then length-bound", [](T& t, int k) {
              if (k < 0)
              {

@@ -1502,6 +1502,41 @@ TEST_F(VoicePlayback, FileThatVanishesMidNoteLeavesSilenceUntilTheEnvelopeEnds)
 // before the next sub-block was never seen gone, one cleared for a
 // sub-block stays gone. The voice looks at its file again after each such
 // change, however long it went without.
+// The increment goes with the file's rate as well as the pitch: played on
+// from another file (or from none) at the same pitch, the info reads at the
+// new file's rate.
+TEST_F(VoicePlayback, TheIncrementFollowsTheFilesRateAtAnUnchangedPitch)
+{
+    const VFoundation::VObjectRef<AudioFile> slow =
+        Load(MakeFloatWav("rate-slow.wav", Ramp(4000, 4000.0f), 1, kRate / 2));
+    const VFoundation::VObjectRef<AudioFile> fast =
+        Load(MakeFloatWav("rate-fast.wav", Ramp(4000, 4000.0f), 1, kRate * 2));
+    ASSERT_TRUE(slow && fast);
+    VoicePlaybackInfo info;
+    info.SetSampleRate(static_cast<float>(kRate));
+    const AudioFileMarkers region(0, 3999);
+    struct Case
+    {
+        const AudioFile* file; // null: cleared
+        double semitones;
+        double increment;
+    };
+    const Case cases[] = {
+        {slow.get(), 0.0, 0.5}, {fast.get(), 0.0, 2.0},  {fast.get(), 12.0, 4.0},
+        {slow.get(), 12.0, 1.0}, {nullptr, 0.0, 1.0},    {fast.get(), 0.0, 2.0},
+    };
+    TorvaTest::ScopedRealtimeCheck check("VoicePlaybackInfo");
+    for (const Case& c : cases)
+    {
+        if (c.file)
+            info.Init(c.file, region, region);
+        else
+            info.Clear();
+        info.InitPitchOffset(c.semitones);
+        EXPECT_EQ(info.m_increment, c.increment) << (c.file == slow.get() ? "slow" : c.file ? "fast" : "cleared");
+    }
+}
+
 TEST_F(VoicePlayback, AFileChangedUnderAPlayingNoteIsFoundAsBefore)
 {
     const std::string other = MakeFloatWav("held-other.wav", Constant(30000, 0.25f));

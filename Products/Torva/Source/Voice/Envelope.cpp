@@ -46,6 +46,19 @@ bool Bent(float test) noexcept
     return std::fabs(test - 0.5f) > kStraight;
 }
 
+// n copies of the level: the voice's whole chunk as straight stores, where a
+// fill of any length spends more on its own set-up than on them.
+void FillLevel(float* out, unsigned n, float level) noexcept
+{
+    constexpr unsigned kChunk = 32;
+    if (n == kChunk)
+    {
+        for (unsigned i = 0; i < kChunk; ++i) out[i] = level;
+        return;
+    }
+    std::fill(out, out + n, level);
+}
+
 } // namespace
 
 void Envelope::SetSampleRate(float rate, float baseRate, int overSampleFactor) noexcept
@@ -220,7 +233,7 @@ bool Envelope::Process(float* out, unsigned count) noexcept
         bool ends = false;
         float counter = m_counter;
         const unsigned held = EnvelopeCounter::Advance(counter, m_counterStep, end, count, ends, m_heldRun);
-        std::fill(out, out + held, S);
+        FillLevel(out, held, S);
         m_counter = counter;
         m_phase = S;
         m_lastOutput = S;

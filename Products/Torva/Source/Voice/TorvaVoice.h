@@ -273,6 +273,19 @@ private:
 
     // --- parameters (TorvaVoiceParameters.cpp)
     void UpdateParameters(int n) noexcept;
+    // The update of a chunk whose inputs the manager's facts show standing
+    // as the last chunk took them, without the full comparison: false
+    // (nothing done) where the full update must look. Audio thread.
+    bool UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept;
+    // What a chunk's update does once it knows whether its inputs stand.
+    // This, ChunkLevels and UpdateEnvelopeParameters are inline, defined in
+    // the parameters' file, their one user.
+    inline void UpdateChunkValues(int n, Engine* engine, const Pad* pad, bool same, bool plays) noexcept;
+    // The envelopes' peak levels over the chunk, their one-level marks taken.
+    inline void ChunkLevels(int n, float& amp, float& free) noexcept;
+    // The bits the chunk's values read of the given columns that differ from
+    // the last kept, which the columns' bits now replace.
+    uint32_t KeptModulationMoved(uint32_t columns) noexcept;
     // The modulation vectors for the chunk; returns the columns of the
     // computed vector that may differ from the last chunk's (0: all made
     // from the same inputs). Audio thread.
@@ -317,7 +330,7 @@ private:
     // set.
     void UpdatePitchParameters(Engine* engine, const Pad* pad) noexcept;
     void UpdateFilterParameters(int n) noexcept;
-    void UpdateEnvelopeParameters(bool same) noexcept;
+    inline void UpdateEnvelopeParameters(bool same) noexcept;
     void UpdateMixParameters() noexcept;
     // The region at a note's first block, a loop's points at each of its
     // chunks (the caller asks for no other).

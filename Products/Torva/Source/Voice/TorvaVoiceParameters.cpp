@@ -153,13 +153,14 @@ bool TorvaVoice::LoopsNow() const noexcept
 void TorvaVoice::UpdateParameters(int n) noexcept
 {
     if (m_preview || !m_layer || !m_delegate) return;
+    const ChunkFacts* facts = m_facts;
+    if (facts && n > 0 && UpdateSteadyChunk(n, *facts)) return;
     // The set-up call comes after the note's step is made; the first block
     // takes it again, should a note ever start without that call.
     if (n < 0 || m_firstBlock) TakeNoteValues();
     // As the sub-block's start found it: only this thread writes it.
     const int playbackMode = m_layerFront.playbackMode;
     IVoiceDelegate::ChunkModel model;
-    const ChunkFacts* facts = m_facts;
     if (facts && facts->engine == m_engine && facts->pad == m_pad)
     {
         model.engine = facts->engineObject;
@@ -187,6 +188,54 @@ void TorvaVoice::UpdateParameters(int n) noexcept
     m_chunkPad = pad;
     m_chunkOwnersKnown = true;
     const bool same = SameChunkInputs(n, engine, pad, model.masterPitch, movedColumns, playbackMode);
+    const bool plays = m_owner && (facts ? facts->plays : m_owner->IsVoiceComputedToPlay(this));
+    UpdateChunkValues(n, engine, pad, same, plays);
+}
+
+bool TorvaVoice::UpdateSteadyChunk(int n, const ChunkFacts& facts) noexcept
+{
+    // What SameChunkInputs would find standing, asked of the facts as they
+    // are: the owners, no edit anywhere since, the rows' write count, the
+    // rounding, master pitch, mode and where the values go. A note's first
+    // block and a count or rounding the voice must ask for itself are the
+    // full update's.
+    const ChunkInputs& last = m_chunkInputs;
+    const int playbackMode = m_layerFront.playbackMode;
+    if (m_firstBlock || !m_chunkInputsKnown || !m_modComputedKnown || !m_modulationKeepKnown ||
+        facts.engine != m_engine || facts.pad != m_pad || !facts.modGeneration || facts.rounding < 0)
+        return false;
+    const uint32_t generation = LoadRelaxed(*facts.modGeneration);
+    const PadState* reportsTo = m_closesLayer ? facts.padState : nullptr;
+    if (generation == 0u || generation != m_modGeneration || facts.rounding != m_modComputedMode ||
+        facts.rounding != last.rounding || std::bit_cast<uint32_t>(facts.masterPitch) != last.masterPitch ||
+        playbackMode != last.playbackMode || m_layerFrontEdit != last.latestEdit || m_layer.get() != last.owners[0] ||
+        facts.engineObject != last.owners[1] || facts.padObject != last.owners[2] || reportsTo != last.reportsTo)
+        return false;
+    if ((reportsTo && facts.engineState ? facts.engineState->GetPadStateResets() : 0u) != last.padStateResets)
+        return false;
+    // From here on as the full update goes with these inputs: the vector's
+    // own columns alone may move, and only they are looked at.
+    m_engineState = facts.engineState;
+    m_padState = facts.padState;
+    m_chunkMode = facts.rounding;
+    float amp, free;
+    ChunkLevels(n, amp, free);
+    const uint32_t moved = UpdateOwnColumns(amp, free);
+    if (playbackMode == Layer::Looping) UpdateSamplePlaybackPoints();
+    Engine* engine = facts.engineObject;
+    m_chunkEngine = engine;
+    m_chunkPad = facts.padObject;
+    m_chunkOwnersKnown = true;
+    const bool same = moved == 0u || KeptModulationMoved(moved) == 0u;
+    UpdateChunkValues(n, engine, facts.padObject, same, m_owner && facts.plays);
+    return true;
+}
+
+// Inline in both updates: a call each chunk costs more than the steady
+// chunk's own work.
+__attribute__((always_inline)) inline void TorvaVoice::UpdateChunkValues(int n, Engine* engine, const Pad* pad,
+                                                                         bool same, bool plays) noexcept
+{
     // Steady, the voice closed the layer last chunk too and the state was not
     // reset since (the inputs hold both), so its values are where it left
     // them; or it does not close it, and reports nothing.
@@ -215,7 +264,6 @@ void TorvaVoice::UpdateParameters(int n) noexcept
         if (m_firstBlock) m_playback.InitPlaybackPosition();
     }
 
-    const bool plays = m_owner && (facts ? facts->plays : m_owner->IsVoiceComputedToPlay(this));
     m_outputGain = plays ? static_cast<float>(m_velocity) * kInverse127 : 0.0f;
     // Before the envelopes, which scale their times by the factor set here.
     if (m_usesTimeStretch) UpdateTimestretchParameters();
@@ -276,20 +324,10 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
         for (int c = 0; c < kSources; ++c) m_modulationKeep[c] = (columns >> c & 1u) != 0u ? ~0u : 0x80000000u;
         m_modulationKeepKnown = true;
     }
-    uint32_t changed = 0;
     // A column the vector did not move keeps the bits the last chunk kept of
     // it, under the same keep: only the moved ones are looked at, all of
     // them when anything else differs.
-    for (uint32_t columns = differs ? kAllColumns : movedColumns; columns != 0u; columns &= columns - 1u)
-    {
-        const int c = std::countr_zero(columns);
-        const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
-        // A zero depth's product is a signed zero, or not a number for an
-        // infinite or undefined value, whose bits are then kept whole.
-        const uint32_t keep = m_modulationKeep[c] | ((bits & 0x7f800000u) == 0x7f800000u ? ~0u : 0u);
-        changed |= (bits & keep) ^ m_keptModulation[c];
-        m_keptModulation[c] = bits & keep;
-    }
+    const uint32_t changed = KeptModulationMoved(differs ? kAllColumns : movedColumns);
     const auto masterPitch = std::bit_cast<uint32_t>(masterPitchValue);
     const int rounding = m_chunkMode;
     // Only a reset of the pad states writes over a closing voice's values;
@@ -307,6 +345,22 @@ bool TorvaVoice::SameChunkInputs(int n, const Engine* engine, const Pad* pad, fl
     return !differs;
 }
 
+uint32_t TorvaVoice::KeptModulationMoved(uint32_t columns) noexcept
+{
+    uint32_t changed = 0;
+    for (; columns != 0u; columns &= columns - 1u)
+    {
+        const int c = std::countr_zero(columns);
+        const auto bits = std::bit_cast<uint32_t>(m_modComputed[c]);
+        // A zero depth's product is a signed zero, or not a number for an
+        // infinite or undefined value, whose bits are then kept whole.
+        const uint32_t keep = m_modulationKeep[c] | ((bits & 0x7f800000u) == 0x7f800000u ? ~0u : 0u);
+        changed |= (bits & keep) ^ m_keptModulation[c];
+        m_keptModulation[c] = bits & keep;
+    }
+    return changed;
+}
+
 int TorvaVoice::ChunkRounding() noexcept
 {
     return RoundingMode();
@@ -317,7 +371,7 @@ uint32_t TorvaVoice::UpdateQuellix(int n) noexcept
     return UpdateQuellix(n, m_delegate ? m_delegate->GetModGeneration() : 0u);
 }
 
-uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
+__attribute__((always_inline)) inline void TorvaVoice::ChunkLevels(int n, float& amp, float& free) noexcept
 {
     // The amplitude mark is taken whether read or not: a mark left standing
     // would speak for a block the length-bound envelope writes. The free
@@ -325,7 +379,8 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
     // its note-on clears the mark: its line is left alone otherwise.
     const bool ampOneLevel = m_ampEnvelope.TakeOneLevel();
     const bool freeOneLevel = m_freeEnvelopeNeeded && m_freeEnvelope.TakeOneLevel();
-    float amp = 0.0f, free = 0.0f;
+    amp = 0.0f;
+    free = 0.0f;
     if (n > 0 && m_buffers[2] && m_buffers[3])
     {
         float low = 0.0f;
@@ -341,6 +396,12 @@ uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
                 VFoundation::VAccelerate::MinMax(m_buffers[3], low, free, static_cast<uint64_t>(n));
         }
     }
+}
+
+uint32_t TorvaVoice::UpdateQuellix(int n, uint32_t generation) noexcept
+{
+    float amp, free;
+    ChunkLevels(n, amp, free);
     const ChunkFacts* facts = m_facts;
     m_chunkMode = facts && facts->rounding >= 0 ? facts->rounding : RoundingMode();
     // The precompute is a function of its inputs' bits and the rounding:
@@ -564,7 +625,7 @@ void TorvaVoice::UpdateFilterParameters(int n) noexcept
     Report(Layer::FilterDrive, drive);
 }
 
-void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
+__attribute__((always_inline)) inline void TorvaVoice::UpdateEnvelopeParameters(bool same) noexcept
 {
     float timeScale = 1.0f;
     if (m_usesTimeStretch)

@@ -24,6 +24,7 @@ void VoicePlaybackInfo::Clear() noexcept
     m_increment = 1.0;
     m_baseRatio = 1.0;
     m_incrementBaseRatio = 1.0;
+    m_ratioApplied = true;
     m_reversed = false;
     m_mono = true;
     m_channelData[0] = m_channelData[1] = nullptr;
@@ -48,6 +49,7 @@ void VoicePlaybackInfo::Init(const AudioFile* file, const AudioFileMarkers& regi
         if (m_channelData[0]) m_frameCount = buffer->GetLengthInSampleFrames();
         m_stride = std::max(buffer->GetSampleInterleaveStepForChan(0), 1u);
         m_baseRatio = static_cast<double>(file->GetSampleRate()) / m_outputSampleRate;
+        m_ratioApplied = m_baseRatio == m_incrementBaseRatio;
     }
     if (m_frameCount == 0) m_channelData[0] = m_channelData[1] = nullptr;
     // A region past the end of a shorter file is read only as far as the file goes.
@@ -100,6 +102,7 @@ void VoicePlaybackInfo::SetPitchOffset(double semitones) noexcept
 {
     m_pitchOffset = semitones;
     m_incrementBaseRatio = m_baseRatio;
+    m_ratioApplied = m_baseRatio == m_incrementBaseRatio;
     m_increment = std::exp2(semitones / 12.0) * m_baseRatio;
 }
 

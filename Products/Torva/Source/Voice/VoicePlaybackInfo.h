@@ -19,7 +19,6 @@ public:
     static constexpr unsigned kMinimumCrossfade = 8;
 
     VoicePlaybackInfo() noexcept { Clear(); }
-    virtual ~VoicePlaybackInfo() = default;
 
     // Set-up: the output rate.
     void SetSampleRate(float rate) noexcept { m_outputSampleRate = rate > 0.0f ? static_cast<double>(rate) : 1.0; }
@@ -41,7 +40,7 @@ public:
     void InitPitchOffset(double semitones) noexcept
     {
         // Most chunks keep their pitch: inline, and the power only on a change.
-        if (semitones == m_pitchOffset && m_baseRatio == m_incrementBaseRatio) return;
+        if (semitones == m_pitchOffset && m_ratioApplied) return;
         SetPitchOffset(semitones);
     }
     // One step on, kept inside the file. Audio thread.
@@ -55,33 +54,42 @@ public:
     // The crossfade exponent of a curve value. Any thread.
     static float CurveExponent(float k) noexcept;
 
-    // In double precision and divided, not multiplied by a rounded period:
-    // a file at the output's own rate then reads at exactly 1.
-    double m_outputSampleRate = 44100.0;
-    int m_regionLength;
-    int m_loopLength;
-    unsigned m_frameCount;
-    unsigned m_regionStart;
-    unsigned m_regionLastFrame;
-    int m_loopStart;
-    int m_loopEnd;
-    unsigned m_crossfadeLength;
-    float m_crossfadeCurve;
-    bool m_inLoop;
-    bool m_crossfading;
-    bool m_reversed;
-    bool m_mono;
-    double m_pitchOffset;
+    // What a plain chunk reads and writes, on the first two lines (the voice
+    // starts the info on a line of its own); the rest is read at set-up, on
+    // a change of pitch or file, and by the read's frame-by-frame checks.
     double m_position;
     double m_increment;
-    double m_baseRatio;
+    double m_pitchOffset;
     const float* m_channelData[2];
     // Samples from one frame to the next: the channel count of an
     // interleaved buffer, else 1.
     unsigned m_stride;
     float m_previousFrameValues[2];
+    int m_regionLength;
+    unsigned m_frameCount;
+    bool m_inLoop;
+    bool m_crossfading;
+    bool m_reversed;
+    bool m_mono;
     // The plain runs' lengths, kept by the read's length check.
     mutable VoiceSampleRead::RunMemo m_runs;
+    unsigned m_regionStart;
+    unsigned m_regionLastFrame;
+    int m_loopStart;
+    int m_loopEnd;
+    unsigned m_crossfadeLength;
+
+private:
+    // m_baseRatio == m_incrementBaseRatio, kept with each write of either:
+    // a chunk's pitch check reads no further line.
+    bool m_ratioApplied;
+
+public:
+    float m_crossfadeCurve;
+    int m_loopLength;
+    // In double precision and divided, not multiplied by a rounded period:
+    // a file at the output's own rate then reads at exactly 1.
+    double m_outputSampleRate = 44100.0;
 
 private:
     // The power taken anew. Audio thread.
@@ -105,6 +113,8 @@ private:
         if (m_position > m_maxPosition) m_position = m_maxPosition;
     }
 
+    // The file's rate over the output's.
+    double m_baseRatio;
     double m_maxPosition;
     // The base ratio the increment was computed with.
     double m_incrementBaseRatio;
