@@ -670,6 +670,15 @@ void VoiceManager::NotifyEditorOfVoicePosition() noexcept
     if (m_previewVoice->GetVoiceState() != TorvaVoice::kFree) m_previewVoice->NotifyEditorOfVoicePosition();
 }
 
+void VoiceManager::ShowPosition(const TorvaVoice& voice) noexcept
+{
+    if (!m_group.positionsShown || voice.GetVoiceState() == TorvaVoice::kFree || !voice.GetLayer() ||
+        !IsTheNewestVoiceForPadAndLayer(&voice))
+        return;
+    SetCurrentEngineAndPadPlaybackPosition(voice.GetPad(), voice.GetLayerIndex(), voice.GetPlaybackInfo().m_position,
+                                           voice.ShownBuffer());
+}
+
 void VoiceManager::SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, double position, void* buffer) noexcept
 {
     if (static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
@@ -880,13 +889,11 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         if (layerStarts) PlanLayer(i);
         padStarts = closesPad;
         layerStarts = closesLayer;
-        voice->SetClosesItsLayer(closesLayer);
-        if (m_layerDirect)
-            voice->SetDirectOutput(m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
-        else
-            voice->SetDirectOutput(nullptr, nullptr, false);
         m_group.plays = (entry.plan & kPlays) != 0;
-        voice->HandChunkFacts(&m_group);
+        if (m_layerDirect)
+            voice->TakeHandOff(&m_group, closesLayer, m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
+        else
+            voice->TakeHandOff(&m_group, closesLayer, nullptr, nullptr, false);
         voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);
         bool layerHandedOver = false;
@@ -918,6 +925,7 @@ void VoiceManager::LookUpGroup(int e, int p) noexcept
         m_group.engineObject = m_delegate->GetEnginePtr(e);
         m_group.engineState = m_delegate->GetEngineStatePtr(e);
         m_group.padsMetered = m_metering && m_delegate->IsPadMetered(static_cast<unsigned>(e));
+        m_group.positionsShown = m_delegate->IsEngineTheCurrentEngine(e);
     }
     if (p != m_group.pad)
     {
@@ -1239,7 +1247,7 @@ void VoiceManager::PassLayerThrough(TorvaVoice* voice, unsigned start, unsigned 
 void VoiceManager::PassPadThrough(TorvaVoice* voice, int bus, unsigned start, unsigned n, float** outputs) noexcept
 {
     m_padBusWritten = false;
-    if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
+    ShowPosition(*voice);
     if (EngineState* state = m_group.engineState)
     {
         const int p = voice->GetPad();
@@ -1365,7 +1373,7 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
     // The pad bus is clear after this stage (or was never written).
     m_padBusWritten = false;
     const unsigned n = end - start;
-    if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
+    ShowPosition(*voice);
     const int e = voice->GetEngine();
     const int p = voice->GetPad();
     Pad* pad = m_group.padObject;
