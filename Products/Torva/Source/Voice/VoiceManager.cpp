@@ -672,9 +672,10 @@ void VoiceManager::NotifyEditorOfVoicePosition() noexcept
 
 void VoiceManager::ShowPosition(const TorvaVoice& voice) noexcept
 {
-    if (!m_group.positionsShown || voice.GetVoiceState() == TorvaVoice::kFree || !voice.GetLayer() ||
-        !IsTheNewestVoiceForPadAndLayer(&voice))
-        return;
+    if (!m_group.positionsShown || voice.GetVoiceState() == TorvaVoice::kFree || !voice.GetLayer()) return;
+    // The walk renders the voice at m_current: its neighbour's entry answers.
+    const bool current = m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == &voice;
+    if (!(current ? CurrentIsNewest() : IsTheNewestVoiceForPadAndLayer(&voice))) return;
     SetCurrentEngineAndPadPlaybackPosition(voice.GetPad(), voice.GetLayerIndex(), voice.GetPlaybackInfo().m_position,
                                            voice.ShownBuffer());
 }
@@ -773,18 +774,20 @@ bool VoiceManager::PlayTableAllows(int engine, int pad, int layer) const noexcep
            m_playTable[PlayTableIndex(engine, pad, layer)];
 }
 
+bool VoiceManager::CurrentIsNewest() const noexcept
+{
+    const std::size_t next = m_current + 1;
+    if (next == m_sortedVoices.size() || !m_sortedVoices[next]) return true;
+    const Entry& a = m_entries[m_current];
+    const Entry& b = m_entries[next];
+    return a.engine != b.engine || a.pad != b.pad || a.layerIndex != b.layerIndex;
+}
+
 bool VoiceManager::IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept
 {
     // The list holds a voice once: the entry being rendered is the one a
     // search finds, and the walk's entries tell its neighbour's indices.
-    if (m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice)
-    {
-        const std::size_t next = m_current + 1;
-        if (next == m_sortedVoices.size() || !m_sortedVoices[next]) return true;
-        const Entry& a = m_entries[m_current];
-        const Entry& b = m_entries[next];
-        return a.engine != b.engine || a.pad != b.pad || a.layerIndex != b.layerIndex;
-    }
+    if (m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice) return CurrentIsNewest();
     const auto it = std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
     if (it == m_sortedVoices.end()) return false;
     const auto next = it + 1;

@@ -341,6 +341,9 @@ private:
     // layer's newest voice (the walk's entries tell): no call through the
     // voice's delegates.
     void ShowPosition(const TorvaVoice& voice) noexcept;
+    // The walk's entry m_current is its layer's newest voice (the list keeps
+    // a layer's voices adjacent, the newest last).
+    bool CurrentIsNewest() const noexcept;
     static int PlayTableIndex(int engine, int pad, int layer) noexcept;
     std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
     static constexpr unsigned kAllStretchOptions = 3;
