@@ -261,6 +261,23 @@ TEST_F(BindingMapTests, LookupsByPrototypeGraphAndController)
             EXPECT_EQ(found.GetMessagePrototype(), m_map->GetHostBindings(c.expected)[0]->GetMessagePrototype());
         }
     }
+    // The lookup reads only slots known to hold a binding: what it knows
+    // follows removals, a clear and an add into a slot that was empty.
+    {
+        VObjectRef<Message> volume = VFoundation::VObjectRefCast<Message>(VMessaging::TMessage<6, 3>::NewTyped());
+        volume->SetMessageType(e_setEngineParameter);
+        volume->SetMessageIndex(0, 1);
+        Binding found;
+        m_map->RemoveBinding(param3);
+        EXPECT_EQ(m_map->GetIndexOfHostBindingWithMatchingPrototype(volume.get(), found), 11u);
+        m_map->RemoveAllBindings();
+        EXPECT_EQ(m_map->GetIndexOfHostBindingWithMatchingPrototype(volume.get(), found), BindingMap::kNotFound);
+        BindingRef again = MakeBinding("Engine", "Volume", e_setEngineParameter, {1});
+        m_map->AddHostBinding(90, again);
+        EXPECT_EQ(m_map->GetIndexOfHostBindingWithMatchingPrototype(volume.get(), found), 90u);
+        m_map->RemoveBinding(again);
+        EXPECT_EQ(m_map->GetIndexOfHostBindingWithMatchingPrototype(volume.get(), found), BindingMap::kNotFound);
+    }
 
     // Graph bindings: the first added wins when two name the same graph.
     BindingRef first = Graph("Tune", 1, 2, 3, 9);

@@ -44,4 +44,29 @@ TEST(VoiceList, PushesOncePopsTheLastAndRemovesKeepingOrderWithoutAllocating)
     }
 }
 
+// A kill or cut pass walks a copy of the playing list: the copy keeps the
+// order, replaces what the scratch list held, and is cut at its capacity
+// rather than grown on the audio thread.
+TEST(VoiceList, ACopyKeepsTheOrderAndStaysWithinItsCapacityWithoutAllocating)
+{
+    alignas(8) std::array<unsigned char, 8> storage {};
+    auto voice = [&](int i) { return reinterpret_cast<TorvaVoice*>(storage.data() + i); };
+    VoiceList playing(6), scratch(4);
+    for (int i : {5, 1, 3, 0, 4}) playing.PushVoiceToIdentifierSlot(voice(i));
+    scratch.PushVoiceToIdentifierSlot(voice(7));
+    {
+        TorvaTest::ScopedRealtimeCheck check("the voice list copy");
+        scratch.CopyOf(playing);
+    }
+    EXPECT_EQ(scratch.GetVoices(), (std::vector<TorvaVoice*> {voice(5), voice(1), voice(3), voice(0)}));
+    EXPECT_EQ(scratch.GetVoices().capacity(), 4u);
+    playing.RemoveVoice(voice(1));
+    playing.RemoveVoice(voice(3));
+    {
+        TorvaTest::ScopedRealtimeCheck check("the voice list copy");
+        scratch.CopyOf(playing);
+    }
+    EXPECT_EQ(scratch.GetVoices(), (std::vector<TorvaVoice*> {voice(5), voice(0), voice(4)}));
+}
+
 } // namespace

@@ -840,6 +840,52 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
         // Pad 1's meter rose in each block (the editor's tick clears the
         // meters at its own pace, so the test reads and clears them itself).
         std::vector<bool> padMetered;
+        // Blocks whose shown play positions were not what the list tells
+        // afresh, and how many positions were looked at.
+        std::vector<size_t> wrongPositions;
+        size_t positionsSeen = 0;
+    };
+    // What the editor is shown after a block, found afresh from the list:
+    // while engine 0 was current, each pad's closing voice's position for its
+    // layer (unless a voice of the pad ended: a stop clears its slot and the
+    // pad's closing voice may have been another), and
+    // otherwise every slot as the block before left it.
+    struct PositionCheck
+    {
+        bool shown = false;
+        std::vector<const TorvaVoice*> listed;
+        std::array<std::array<double, 2>, 3> last = {};
+    };
+    const auto checkPositions = [&](Heard& heard, PositionCheck& check) {
+        const std::vector<TorvaVoice*>& listed = Voices().GetSortedVoices();
+        bool wrong = false;
+        std::array<std::array<double, 2>, 3> now = {};
+        for (size_t pad = 0; pad < 3; ++pad)
+            for (size_t layer = 0; layer < 2; ++layer)
+            {
+                void* buffer = nullptr;
+                now[pad][layer] = Voices().GetCurrentEngineAndPadVoicePlaybackPosition(
+                    static_cast<int>(pad), static_cast<int>(layer), buffer);
+                if (!check.shown && now[pad][layer] != check.last[pad][layer]) wrong = true;
+            }
+        for (size_t i = 0; check.shown && i < listed.size(); ++i)
+        {
+            const TorvaVoice& voice = *listed[i];
+            if (i + 1 < listed.size() && listed[i + 1]->IsSamePad(voice)) continue;
+            const bool ended = std::any_of(check.listed.begin(), check.listed.end(), [&](const TorvaVoice* before) {
+                return std::find(listed.begin(), listed.end(), before) == listed.end() &&
+                       before->GetPad() == voice.GetPad();
+            });
+            if (ended) continue;
+            ++heard.positionsSeen;
+            const auto pad = static_cast<size_t>(voice.GetPad()), layer = static_cast<size_t>(voice.GetLayerIndex());
+            if (pad >= 3 || layer >= 2 || now[pad][layer] != voice.GetPlaybackInfo().m_position) wrong = true;
+        }
+        if (wrong) heard.wrongPositions.push_back(heard.voices.size());
+        check.listed.assign(listed.begin(), listed.end());
+        check.last = now;
+        // The next block renders under the selection the edits left.
+        check.shown = T().IsEngineTheCurrentEngine(0);
     };
     // Metered: engine 0 is the current engine, whose pads are metered and so
     // never pass through; otherwise engine 1 is, and pads pass through too.
@@ -970,10 +1016,13 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                     });
         };
         Heard heard;
+        PositionCheck positions;
+        positions.shown = T().IsEngineTheCurrentEngine(0);
         std::vector<AtBlocks::Edit> edits;
         if (level != Level::kNone) edits = {{kEditAt, [&] { edit(false); }}, {kUndoAt, [&] { edit(true); }}};
         AtBlocks guard(std::move(edits), [&] {
             heard.voices.push_back(Voices().GetSortedVoices().size());
+            checkPositions(heard, positions);
             EngineState& state = engine.GetEngineState();
             heard.padMetered.push_back(state.GetPadLevel(0, 1) > 0.0f || state.GetPadLevel(1, 1) > 0.0f);
             state.ClearLevels();
@@ -987,6 +1036,8 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
     };
     const auto same = [](const Heard& a, const Heard& b) {
         EXPECT_EQ(a.voices, b.voices) << "the voices ended in other blocks";
+        EXPECT_EQ(a.wrongPositions, std::vector<size_t>{}) << "stale play positions shown after these blocks";
+        EXPECT_EQ(b.wrongPositions, std::vector<size_t>{}) << "stale play positions shown after these blocks";
         EXPECT_EQ(a.padMetered, b.padMetered) << "the pad was metered in other blocks";
         ASSERT_EQ(a.result.channels.size(), b.result.channels.size());
         for (size_t c = 0; c < a.result.channels.size(); ++c)
@@ -1023,7 +1074,10 @@ TEST_F(VoiceRender, EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus)
                 const Heard passed = render(level, kind, true, metered);
                 same(passed, render(level, kind, false, metered));
                 if (kind == Kind::kMetered)
+                {
                     EXPECT_NE(passed.padMetered, plain.padMetered) << "the pad was never metered";
+                    EXPECT_GT(passed.positionsSeen, 0u) << "no position was shown while the engine was current";
+                }
                 else
                     EXPECT_NE(passed.result.channels, plain.result.channels) << "the edit was not heard";
             }

@@ -87,6 +87,9 @@ bool BindingMap::IsGraphBinding(const Binding& binding) noexcept
 
 void BindingMap::MarkChanged(unsigned slot) noexcept
 {
+    // Every change of a slot's bindings comes through here.
+    if (slot >= kNumControllerSlots && slot < kNumSlots)
+        m_hostFilled.set(slot - kNumControllerSlots, !m_slots[slot].bindings.empty());
     if (slot >= kNumSlots || m_changed.test(slot)) return;
     m_changed.set(slot);
     m_changedSlots[m_changedCount++] = static_cast<uint16_t>(slot);
@@ -337,9 +340,11 @@ unsigned BindingMap::GetIndexOfHostBindingWithMatchingPrototype(const Binding& b
 
 unsigned BindingMap::GetIndexOfHostBindingWithMatchingPrototype(const Message* message, Binding& found) noexcept
 {
-    if (!message) return kNotFound;
+    // Every note passes here: with no host binding no slot is read.
+    if (!message || m_hostFilled.none()) return kNotFound;
     for (unsigned i = 0; i < kNumHostParameters; ++i)
     {
+        if (!m_hostFilled.test(i)) continue;
         for (const BindingRef& candidate : m_slots[HostSlot(i)].bindings)
         {
             const Message* prototype = candidate ? candidate->GetMessagePrototype() : nullptr;

@@ -223,6 +223,8 @@ private:
     uint64_t m_nextOutputOrder = 1;
     BindingSnapshot m_snapshot;
     std::bitset<kNumSlots> m_changed;
+    // The host parameters with a binding in their slot (audio thread).
+    std::bitset<kNumHostParameters> m_hostFilled;
     std::array<uint16_t, kNumSlots> m_changedSlots{};
     unsigned m_changedCount = 0;
 };

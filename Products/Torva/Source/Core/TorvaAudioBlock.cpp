@@ -1103,15 +1103,15 @@ void Torva::ProcessMasterChannel(float** channels, unsigned start, unsigned leng
     if (!m_masterChannel) return;
     // Nothing reached its input or its pair of outputs yet in this block
     // and no effect: it would write +0 scaled by its gain over the +0
-    // already there, and raise no meter. Only its ramp settles. The
-    // reference is taken only for the work below.
-    if (MasterChannel* idle = m_masterChannel.get(); !m_busesWritten && IdleEditsNow().quietMaster)
+    // already there, and raise no meter. Only its ramp settles. The channel
+    // is made with the instrument and never replaced: no reference is taken.
+    MasterChannel* master = m_masterChannel.get();
+    if (!m_busesWritten && IdleEditsNow().quietMaster)
     {
-        idle->ResetLastPan();
-        idle->ResetLastGain();
+        master->ResetLastPan();
+        master->ResetLastGain();
         return;
     }
-    const VFoundation::VObjectRef<MasterChannel> master = m_masterChannel;
     EffectChain& chain = master->GetEffectChain();
     m_busesWritten = true;
     m_buffersWritten |= kMixWork;

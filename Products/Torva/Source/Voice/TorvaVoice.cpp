@@ -807,21 +807,22 @@ void TorvaVoice::NotifyEditorOfVoiceStart() noexcept
     port->PostMessageToEditor(message);
 }
 
+void* TorvaVoice::ShownBuffer() const noexcept
+{
+    // Not even a shown position reads the file while its buffer is the one
+    // last found: most voices' files are cold lines.
+    if (m_bufferSeenFile && m_bufferSeenGeneration == AudioFile::BufferGeneration())
+        return const_cast<void*>(m_bufferSeen);
+    return m_audioFile ? m_audioFile->GetAudioBuffer().get() : nullptr;
+}
+
 void TorvaVoice::NotifyEditorOfVoicePosition() noexcept
 {
     if (!m_owner || !m_delegate || m_metronome) return;
-    // The file is read only for a position that is shown, and not even then
-    // while its buffer is the one last found: most voices' files are cold
-    // lines.
-    const auto buffer = [this]() noexcept -> void* {
-        if (m_bufferSeenFile && m_bufferSeenGeneration == AudioFile::BufferGeneration())
-            return const_cast<void*>(m_bufferSeen);
-        return m_audioFile ? m_audioFile->GetAudioBuffer().get() : nullptr;
-    };
     if (m_preview)
-        m_owner->SetPreviewVoicePlaybackPosition(m_playback.m_position, buffer());
+        m_owner->SetPreviewVoicePlaybackPosition(m_playback.m_position, ShownBuffer());
     else if (m_layer && m_delegate->IsEngineTheCurrentEngine(m_engine) && m_owner->IsTheNewestVoiceForPadAndLayer(this))
-        m_owner->SetCurrentEngineAndPadPlaybackPosition(m_pad, m_layerIndex, m_playback.m_position, buffer());
+        m_owner->SetCurrentEngineAndPadPlaybackPosition(m_pad, m_layerIndex, m_playback.m_position, ShownBuffer());
 }
 
 void TorvaVoice::NotifyEditorOfVoiceStopped() noexcept

@@ -115,6 +115,9 @@ public:
     void NotifyEditorOfVoiceStart() noexcept;
     void NotifyEditorOfVoicePosition() noexcept;
     void NotifyEditorOfVoiceStopped() noexcept;
+    // The buffer the shown play position is drawn over (the file is read
+    // only when its buffer may have changed). Audio thread.
+    void* ShownBuffer() const noexcept;
 
     // Whether this voice is cut by `other`, a new voice whose layer has the
     // cut mode otherMode, under this voice's own layer's cut mode. Audio thread.
@@ -148,6 +151,15 @@ public:
         m_directOutput[1] = right;
         m_keepDirectPeaks = keepPeaks;
         m_directPeaks[0] = m_directPeaks[1] = 0.0f;
+    }
+    // The manager's one hand-off before each Process: the sub-block's facts,
+    // the layer-closing flag and the direct pair as the three calls above
+    // set them (HandChunkFacts(nullptr) after Process). Audio thread.
+    void TakeHandOff(const ChunkFacts* facts, bool closesLayer, float* left, float* right, bool keepPeaks) noexcept
+    {
+        m_facts = facts;
+        m_closesLayer = closesLayer;
+        SetDirectOutput(left, right, keepPeaks);
     }
     // The largest magnitude added into the channel since then. Audio thread.
     float GetDirectPeak(int channel) const noexcept { return m_directPeaks[channel & 1]; }

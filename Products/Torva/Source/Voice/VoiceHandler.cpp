@@ -36,8 +36,7 @@ void VoiceHandler::NoteOff(const Engine* engine, unsigned engineIndex, unsigned 
 void VoiceHandler::KillAllVoices() noexcept
 {
     if (!m_delegate) return;
-    m_scratch.Clear();
-    for (TorvaVoice* voice : m_playing.GetVoices()) m_scratch.PushVoiceToIdentifierSlot(voice);
+    m_scratch.CopyOf(m_playing);
     for (TorvaVoice* voice : m_scratch.GetVoices()) m_delegate->KillVoice(voice);
 }
 
@@ -83,8 +82,7 @@ void VoiceHandler::CutSamples(TorvaVoice* newVoice, const Layer* layer) noexcept
 {
     if (!m_delegate || !newVoice || !layer) return;
     const int newMode = layer->GetLayerCutMode();
-    m_scratch.Clear();
-    for (TorvaVoice* voice : m_playing.GetVoices()) m_scratch.PushVoiceToIdentifierSlot(voice);
+    m_scratch.CopyOf(m_playing);
     for (TorvaVoice* voice : m_scratch.GetVoices())
     {
         const TorvaVoice::VoiceState state = voice->GetVoiceState();

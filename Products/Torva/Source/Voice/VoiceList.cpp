@@ -18,6 +18,12 @@ bool VoiceList::PushVoiceToIdentifierSlot(TorvaVoice* voice) noexcept
     return true;
 }
 
+void VoiceList::CopyOf(const VoiceList& other) noexcept
+{
+    const std::size_t n = std::min(other.m_voices.size(), m_voices.capacity());
+    m_voices.assign(other.m_voices.begin(), other.m_voices.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 TorvaVoice* VoiceList::PopVoice() noexcept
 {
     if (m_voices.empty()) return nullptr;

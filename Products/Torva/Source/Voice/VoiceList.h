@@ -25,6 +25,10 @@ public:
     // Audio thread.
     bool Contains(const TorvaVoice* voice) const noexcept;
     void Clear() noexcept { m_voices.clear(); }
+    // Takes the other list's voices in its order: a list holds each voice
+    // once, so nothing is searched. Never allocates while the other holds no
+    // more than this one's capacity (a longer list is cut there). Audio thread.
+    void CopyOf(const VoiceList& other) noexcept;
     std::size_t Size() const noexcept { return m_voices.size(); }
     std::size_t Capacity() const noexcept { return m_capacity; }
     const std::vector<TorvaVoice*>& GetVoices() const noexcept { return m_voices; }

@@ -688,6 +688,16 @@ void VoiceManager::NotifyEditorOfVoicePosition() noexcept
     if (m_previewVoice->GetVoiceState() != TorvaVoice::kFree) m_previewVoice->NotifyEditorOfVoicePosition();
 }
 
+void VoiceManager::ShowPosition(const TorvaVoice& voice) noexcept
+{
+    if (!m_group.positionsShown || voice.GetVoiceState() == TorvaVoice::kFree || !voice.GetLayer()) return;
+    // The walk renders the voice at m_current: its neighbour's entry answers.
+    const bool current = m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == &voice;
+    if (!(current ? CurrentIsNewest() : IsTheNewestVoiceForPadAndLayer(&voice))) return;
+    SetCurrentEngineAndPadPlaybackPosition(voice.GetPad(), voice.GetLayerIndex(), voice.GetPlaybackInfo().m_position,
+                                           voice.ShownBuffer());
+}
+
 void VoiceManager::SetCurrentEngineAndPadPlaybackPosition(int pad, int layer, double position, void* buffer) noexcept
 {
     if (static_cast<unsigned>(pad) >= static_cast<unsigned>(kPads) ||
@@ -782,18 +792,20 @@ bool VoiceManager::PlayTableAllows(int engine, int pad, int layer) const noexcep
            m_playTable[PlayTableIndex(engine, pad, layer)];
 }
 
+bool VoiceManager::CurrentIsNewest() const noexcept
+{
+    const std::size_t next = m_current + 1;
+    if (next == m_sortedVoices.size() || !m_sortedVoices[next]) return true;
+    const Entry& a = m_entries[m_current];
+    const Entry& b = m_entries[next];
+    return a.engine != b.engine || a.pad != b.pad || a.layerIndex != b.layerIndex;
+}
+
 bool VoiceManager::IsTheNewestVoiceForPadAndLayer(const TorvaVoice* voice) const noexcept
 {
     // The list holds a voice once: the entry being rendered is the one a
     // search finds, and the walk's entries tell its neighbour's indices.
-    if (m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice)
-    {
-        const std::size_t next = m_current + 1;
-        if (next == m_sortedVoices.size() || !m_sortedVoices[next]) return true;
-        const Entry& a = m_entries[m_current];
-        const Entry& b = m_entries[next];
-        return a.engine != b.engine || a.pad != b.pad || a.layerIndex != b.layerIndex;
-    }
+    if (m_current < m_sortedVoices.size() && m_sortedVoices[m_current] == voice) return CurrentIsNewest();
     const auto it = std::find(m_sortedVoices.begin(), m_sortedVoices.end(), voice);
     if (it == m_sortedVoices.end()) return false;
     const auto next = it + 1;
@@ -899,13 +911,11 @@ void VoiceManager::ProcessAllVoices(unsigned start, unsigned end, float** output
         if (layerStarts) PlanLayer(i);
         padStarts = closesPad;
         layerStarts = closesLayer;
-        voice->SetClosesItsLayer(closesLayer);
-        if (m_layerDirect)
-            voice->SetDirectOutput(m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
-        else
-            voice->SetDirectOutput(nullptr, nullptr, false);
         m_group.plays = (entry.plan & kPlays) != 0;
-        voice->HandChunkFacts(&m_group);
+        if (m_layerDirect)
+            voice->TakeHandOff(&m_group, closesLayer, m_buffers[m_padTarget], m_buffers[m_padTarget + 1], m_layerPeaks);
+        else
+            voice->TakeHandOff(&m_group, closesLayer, nullptr, nullptr, false);
         voice->Process(s, e, outputs);
         voice->HandChunkFacts(nullptr);
         bool layerHandedOver = false;
@@ -937,6 +947,7 @@ void VoiceManager::LookUpGroup(int e, int p) noexcept
         m_group.engineObject = m_delegate->GetEnginePtr(e);
         m_group.engineState = m_delegate->GetEngineStatePtr(e);
         m_group.padsMetered = m_metering && m_delegate->IsPadMetered(static_cast<unsigned>(e));
+        m_group.positionsShown = m_delegate->IsEngineTheCurrentEngine(e);
     }
     if (p != m_group.pad)
     {
@@ -1265,7 +1276,7 @@ void VoiceManager::PassLayerThrough(TorvaVoice* voice, unsigned start, unsigned 
 void VoiceManager::PassPadThrough(TorvaVoice* voice, int bus, unsigned start, unsigned n, float** outputs) noexcept
 {
     m_padBusWritten = false;
-    if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
+    ShowPosition(*voice);
     if (EngineState* state = m_group.engineState)
     {
         const int p = voice->GetPad();
@@ -1391,7 +1402,7 @@ bool VoiceManager::ProcessPadFX(TorvaVoice* voice, int bus, bool closesEngine, u
     // The pad bus is clear after this stage (or was never written).
     m_padBusWritten = false;
     const unsigned n = end - start;
-    if (voice->GetVoiceState() != TorvaVoice::kFree) voice->NotifyEditorOfVoicePosition();
+    ShowPosition(*voice);
     const int e = voice->GetEngine();
     const int p = voice->GetPad();
     Pad* pad = m_group.padObject;

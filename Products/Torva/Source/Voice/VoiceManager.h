@@ -341,6 +341,14 @@ private:
     bool IsPassedThroughQuiet(const TorvaVoice& voice, bool peaks, int bus, unsigned start,
                               unsigned n) const noexcept;
     void ClearBus(int first, unsigned start, unsigned n) noexcept;
+    // A pad's closing voice shows its layer's play position to the editor
+    // when its engine is the current one (asked once a group) and it is its
+    // layer's newest voice (the walk's entries tell): no call through the
+    // voice's delegates.
+    void ShowPosition(const TorvaVoice& voice) noexcept;
+    // The walk's entry m_current is its layer's newest voice (the list keeps
+    // a layer's voices adjacent, the newest last).
+    bool CurrentIsNewest() const noexcept;
     static int PlayTableIndex(int engine, int pad, int layer) noexcept;
     std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
     static constexpr unsigned kAllStretchOptions = 3;
@@ -461,6 +469,8 @@ private:
         const float* modCompute = nullptr;
         bool padsMetered = false;
         bool layersMetered = false;
+        // The engine is the current one: its layers' positions are shown.
+        bool positionsShown = false;
     };
     Group m_group;
     bool m_preFade[4] = {};
