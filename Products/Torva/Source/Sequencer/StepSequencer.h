@@ -68,9 +68,9 @@ private:
                    unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
                    double pitch, bool live, double shift, int solo) noexcept;
     // What Process reads once for all engines: the transport, its tempo and
-    // rate (as bits) and whether steps have a length at them, the
-    // sub-block's length, the engine the editor shows, the pre-roll and the
-    // count of edits to what the engines' views keep.
+    // rate (as bits), whether both are above zero (no engine runs
+    // otherwise), the sub-block's length, the engine the editor shows, the
+    // pre-roll and the count of edits to what the engines' views keep.
     struct Call
     {
         const TimeInfo* time;
