@@ -210,6 +210,44 @@ TEST(Pad, AutoVelocitySplitAndCross)
     EXPECT_FALSE(shots.IsOneShotPad());
 }
 
+// An engine resets its pads' cycles only while some pad is in round robin
+// reset: every way a pad's mode is written (set, copied, exchanged, loaded,
+// reset, the pad's end) keeps that count, or a wrap would skip a pad.
+TEST(Pad, TheRoundRobinResetCountFollowsEveryWriteOfTheMode)
+{
+    const int base = Pad::GetRoundRobinResetPads();
+    const auto count = [&] { return Pad::GetRoundRobinResetPads() - base; };
+    {
+        Pad a(0, 0, nullptr, nullptr), b(0, 1, nullptr, nullptr), c(0, 2, nullptr, nullptr);
+        a.SetLayerMode(Pad::kRoundRobinReset);
+        a.SetLayerMode(Pad::kRoundRobinReset);
+        EXPECT_EQ(count(), 1) << "set twice";
+        b.CopyFrom(a, false);
+        EXPECT_EQ(count(), 2) << "copied";
+        c.SwapWith(b, false);
+        EXPECT_EQ(c.GetLayerMode(), Pad::kRoundRobinReset);
+        EXPECT_EQ(count(), 2) << "exchanged";
+        c.CopyFrom(Pad(0, 3, nullptr, nullptr), false);
+        EXPECT_EQ(count(), 1) << "copied over";
+        SerializationNode node("Pad", "Pad3", 2);
+        node.SetAttribute(SString("PadMode"), "Round robin reset");
+        b.Serialize(node, VFoundation::ISerializable::kSerializeRestore);
+        EXPECT_EQ(count(), 2) << "loaded";
+        a.SetLayerMode(Pad::kRoundRobin);
+        EXPECT_EQ(count(), 1) << "set to another mode";
+        {
+            Pad d(0, 4, nullptr, nullptr);
+            d.CopyFrom(b, false);
+            EXPECT_EQ(count(), 2);
+        }
+        EXPECT_EQ(count(), 1) << "a pad's end";
+        b.ResetState(false);
+        EXPECT_EQ(count(), 0) << "reset";
+        c.SetLayerMode(Pad::kRoundRobinReset);
+    }
+    EXPECT_EQ(count(), 0) << "every pad's end";
+}
+
 TEST(Pad, DamagedNodesGiveDefaults)
 {
     struct Case

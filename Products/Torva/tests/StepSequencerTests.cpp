@@ -999,10 +999,12 @@ TEST_F(StepSequencerTest, TheShownStepsFollowATrackLengthChangedWhilePlaying)
 }
 
 // What the sequencer keeps from call to call (the step time, the pattern's
-// settings, the tracks' rows, the Shift range at each place, the first
-// candidate's place) against a sequencer made anew every sub-block, through
-// the edits that must change it while a pattern plays: the notes, their
-// offsets and the shown steps match sub-block by sub-block, and the kept
+// settings, the tracks' rows, the Shift range and on tracks at each place,
+// the first candidate's place, the engine's view: its state, pattern,
+// multiplier and swing depth, and whether its pads' graphs are clear)
+// against a sequencer made anew every sub-block, through the edits that must
+// change it while a pattern plays: the notes, their offsets, the shown steps
+// and pad 0's recorded graph match sub-block by sub-block, and the kept
 // sequencer's calls stay real-time safe. Track 5's step 3 starts a quarter
 // step early, so a place's range is off the grid before the edits.
 TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
@@ -1024,12 +1026,18 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
         kSwing,
         kTransportJumped,
         kMultiplierMoved,
+        kPatternSlotsSwapped,
+        kStateHandedOver,
+        kGraphRecordedAfterAWrap,
+        kGraphCopiedInAfterAWrap,
     };
     const Road roads[] = {Road::kPatternSwitched, Road::kStepCount,          Road::kTempoMoved,
                           Road::kStepEdited,      Road::kPowerOffAndOn,      Road::kResync,
                           Road::kRecording,       Road::kSuppressedAndReleased, Road::kResolution,
                           Road::kPatternsSwapped, Road::kShiftMoved,         Road::kShiftBackOnTheGrid,
-                          Road::kSwing,           Road::kTransportJumped,    Road::kMultiplierMoved};
+                          Road::kSwing,           Road::kTransportJumped,    Road::kMultiplierMoved,
+                          Road::kPatternSlotsSwapped, Road::kStateHandedOver, Road::kGraphRecordedAfterAWrap,
+                          Road::kGraphCopiedInAfterAWrap};
     constexpr long kSamples = 3 * 16 * 6000;
     constexpr long kChangeAt = 2550 * 32;
     constexpr long kBackAt = 3400 * 32;
@@ -1048,6 +1056,11 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
     swing.SetStepValue(0, 0.0);
     swing.SetStepValue(1, 0.5);
     m_torva->GetEngine(0)->SetSwingTemplate(swing);
+    Engine& engine = *m_torva->GetEngine(0);
+    Engine& neighbour = *m_torva->GetEngine(1);
+    // A pad state holding a recorded Pan, copied over pad 0's.
+    VFoundation::VObjectRef<PadState> recorded = VFoundation::MakeRef<PadState>();
+    recorded->SetGraphRecordLastCC(Step::Pan, 100);
     const auto play = [&](Road road, bool fresh, std::vector<int>& shown) {
         StepPattern& pattern = SetUpEngine(0, StepPattern::Sixteenth, 16);
         m_time->SetRecording(false);
@@ -1080,6 +1093,13 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
                 other.GetTrackPtr(t)->GetStep(s)->RevertGraphsToDefault();
             }
         for (int s = 0; s < 12; s += 3) other.GetTrackPtr(0)->GetStep(s)->SetStepOn();
+        // The state engine 0 takes over plays pattern 1 from its start.
+        State(1).SetCurrentPattern(1);
+        State(1).SetPatternPower(false);
+        State(1).SetGateEnabled(true);
+        State(1).SetLastPlayPosition(-1.0);
+        State(1).SetProcessOffset(0.0);
+        State(0).ClearGraphRecordLastCC(-1);
         m_sequencer = std::make_unique<StepSequencer>(m_torva);
         std::vector<Seen> seen;
         seen.reserve(4096);
@@ -1108,11 +1128,22 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
                     m_torva->GetEngine(0)->SetTempoNumerator(3);
                     m_torva->GetEngine(0)->SetTempoDenominator(2);
                     break;
+                case Road::kPatternSlotsSwapped: engine.SwapPatterns(0, 1); break;
+                case Road::kStateHandedOver:
+                    State(1).SetPatternPower(true);
+                    engine.ExchangeEngineState(neighbour);
+                    neighbour.ShowOwnState();
+                    break;
+                case Road::kGraphRecordedAfterAWrap:
+                case Road::kGraphCopiedInAfterAWrap: break;
                 }
             if (start == kBackAt)
             {
                 if (road == Road::kPowerOffAndOn) State(0).SetPatternPower(true);
                 if (road == Road::kSuppressedAndReleased) State(0).SetPadSuppressed(0, 0);
+                // Past the first wrap: the next must clear it again.
+                if (road == Road::kGraphRecordedAfterAWrap) State(0).SetGraphRecordLastCC(0, Step::Pan, 90);
+                if (road == Road::kGraphCopiedInAfterAWrap) State(0).GetPadState(0).CopyFrom(*recorded);
             }
             if (fresh) m_sequencer = std::make_unique<StepSequencer>(m_torva);
             // The tempo moves the song position on from where it was.
@@ -1136,7 +1167,19 @@ TEST_F(StepSequencerTest, EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer)
             shown.push_back(State(0).GetCurrentLimitedStep());
             shown.push_back(State(0).GetCurrentStep(0));
             shown.push_back(State(0).GetIndexOfRecordingStep());
+            int32_t graphs[Step::kNumberOfGraphItems];
+            State(0).GetPadState(0).GetGraphRecordLastCC(graphs);
+            shown.push_back(graphs[Step::Pan]);
+            shown.push_back(State(0).GetPadState(0).IsGraphRecordLastCCDirty() ? 1 : 0);
         }
+        if (road == Road::kPatternSlotsSwapped) engine.SwapPatterns(0, 1);
+        if (road == Road::kStateHandedOver)
+        {
+            engine.ExchangeEngineState(neighbour);
+            neighbour.ShowOwnState();
+        }
+        State(1).SetPatternPower(false);
+        State(1).SetCurrentPattern(0);
         State(0).SetCurrentPattern(0);
         m_torva->GetEngine(0)->SetSwingTemplateDepth(0.0f);
         m_torva->GetEngine(0)->SetTempoNumerator(1);
@@ -1174,6 +1217,39 @@ TEST_F(StepSequencerTest, TheEditorReadsTheCurrentStepsBesideTheAudioThread)
     editor.join();
     EXPECT_EQ(onsets.size(), 40u);
     EXPECT_GT(seen, 0);
+}
+
+// What the sequencer keeps under counts that any thread moves: a loader
+// thread builds, edits and drops engines, pads and pad states elsewhere,
+// moving the engine, round robin and graph counts throughout, while the
+// audio thread plays; a step starts every step, on its sample.
+TEST_F(StepSequencerTest, CountsMovedOnAnotherThreadLeaveWhatPlaysAlone)
+{
+    AllOn(0);
+    TrackOf(0).SetTrackLength(5);
+    auto spare = std::make_unique<Engine>(7, nullptr, nullptr);
+    std::atomic<bool> done{false};
+    long rounds = 0;
+    std::thread loader([&] {
+        do
+        {
+            const auto k = static_cast<unsigned>(rounds);
+            spare->SetTempoNumerator(k % 16 + 1);
+            spare->SetSwingTemplateDepth(static_cast<float>(k % 4) * 0.25f);
+            spare->SetPadMode(k % 2 ? Engine::Chromatic : Engine::Normal);
+            Pad pad(7, 0, nullptr, nullptr);
+            pad.SetLayerMode(Pad::kRoundRobinReset);
+            VFoundation::VObjectRef<PadState> state = VFoundation::MakeRef<PadState>();
+            state->SetGraphRecordLastCC(Step::Pan, static_cast<int32_t>(k % 128));
+            ++rounds;
+        } while (!done.load(std::memory_order_acquire));
+    });
+    const std::vector<Onset> onsets = Run(40 * 6000, 512);
+    done.store(true, std::memory_order_release);
+    loader.join();
+    ASSERT_EQ(onsets.size(), 40u);
+    for (size_t i = 0; i < onsets.size(); ++i) EXPECT_NEAR(onsets[i].sample, static_cast<double>(i) * 6000.0, 1e-6) << i;
+    EXPECT_GT(rounds, 0);
 }
 
 } // namespace

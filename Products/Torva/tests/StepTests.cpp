@@ -350,7 +350,9 @@ TEST(Step, OnCountMovesWhenATrackStepComesOn)
 }
 
 // The recorded-step message carries its own step, off and at its defaults,
-// and a pooled one is taken and filled on the audio thread without allocating.
+// and a pooled one is taken and filled on the audio thread without allocating
+// and without moving the counts the walk keeps its extents under (a note
+// played while the transport runs fills one).
 TEST(Step, RecordMessagesCarryAResetStepFromThePool)
 {
     VFoundation::VObjectRef<VFoundation::VObject> made = StepRecordMessage::New();
@@ -369,10 +371,15 @@ TEST(Step, RecordMessagesCarryAResetStepFromThePool)
         pooled = port.GetMessage(StepRecordMessage::TheClass());
         ASSERT_TRUE(pooled);
         Step& step = static_cast<StepRecordMessage&>(*pooled).GetStep();
+        const uint32_t on = Step::GetOnRevision(), shift = Step::GetShiftRevision();
         step.Initialize();
         step.SetStepOn();
         step.SetGraphStatus(Step::Volume, 0.8f);
+        step.SetGraphStatus(Step::Shift, 0.3f);
+        message.GetStep().CopyFrom(step, false);
         EXPECT_TRUE(step.IsStepOn());
+        EXPECT_EQ(Step::GetOnRevision(), on);
+        EXPECT_EQ(Step::GetShiftRevision(), shift);
     }
 }
 

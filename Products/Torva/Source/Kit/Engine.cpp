@@ -194,6 +194,7 @@ Engine::Engine(unsigned index, ILayerSerializationDelegate* delegate, VDSP::Song
     ShowOwnState();
     for (unsigned i = 0; i < kNumberOfPads; ++i) m_pads[i] = VFoundation::MakeRef<Pad>(index, i, delegate, songInfo);
     for (unsigned i = 0; i < kNumberOfPatterns; ++i) m_patterns[i] = VFoundation::MakeRef<StepPattern>(this, i);
+    SequencingMoved();
     GetEffectChain().SetIdentity(static_cast<int>(index), EffectChain::kNoIndex, EffectChain::kNoIndex);
     ResetState(true);
     LoadDefaultSwingTemplate();
@@ -243,6 +244,7 @@ void Engine::SwapPattern(unsigned i, VObjectRef<StepPattern>& incoming, VObjectR
     outgoing = std::move(m_patterns[i]);
     m_patterns[i] = std::move(incoming);
     if (m_patterns[i]) m_patterns[i]->Initialize(this, i, false);
+    SequencingMoved();
 }
 
 void Engine::SwapPads(unsigned a, unsigned b) noexcept
@@ -261,6 +263,7 @@ void Engine::SwapPatterns(unsigned a, unsigned b) noexcept
     const bool aDefault = m_patterns[a] && m_patterns[a]->IsNameDefault();
     const bool bDefault = m_patterns[b] && m_patterns[b]->IsNameDefault();
     std::swap(m_patterns[a], m_patterns[b]);
+    SequencingMoved();
     if (m_patterns[a]) m_patterns[a]->Initialize(this, a, false);
     if (m_patterns[b]) m_patterns[b]->Initialize(this, b, false);
     if (bDefault) m_patterns[a]->SetNameOfPatternToDefault();
@@ -327,12 +330,14 @@ void Engine::ClonePad(unsigned source, CloneDirection direction)
 void Engine::SetTempoNumerator(unsigned numerator) noexcept
 {
     if (numerator >= 1 && numerator <= Defines::kEngineMaxTempoModifier) m_tempoNumerator.store(numerator, kRelaxed);
+    SequencingMoved();
 }
 
 void Engine::SetTempoDenominator(unsigned denominator) noexcept
 {
     if (denominator >= 1 && denominator <= Defines::kEngineMaxTempoModifier)
         m_tempoDenominator.store(denominator, kRelaxed);
+    SequencingMoved();
 }
 
 double Engine::GetTempoMultiplierFloat() const noexcept
@@ -344,6 +349,7 @@ double Engine::GetTempoMultiplierFloat() const noexcept
 void Engine::SetSwingTemplateDepth(float depth) noexcept
 {
     if (depth >= 0.0f && depth <= 1.0f) m_swingDepth.store(depth, kRelaxed);
+    SequencingMoved();
 }
 
 // ---- Parameters
@@ -522,6 +528,7 @@ void Engine::Panic() noexcept
 
 void Engine::ResetLastPlayedLayer() noexcept
 {
+    if (Pad::GetRoundRobinResetPads() == 0) return;
     for (auto& pad : m_pads) pad->ResetLastPlayedLayer();
 }
 
@@ -546,6 +553,7 @@ void Engine::CopyAudioPartsFrom(const Engine& other, bool allocate, bool copyEff
     m_tempoNumerator.store(other.GetTempoNumerator(), kRelaxed);
     m_tempoDenominator.store(other.GetTempoDenominator(), kRelaxed);
     m_swingDepth.store(other.GetSwingTemplateDepth(), kRelaxed);
+    SequencingMoved();
     m_swingTemplate = other.m_swingTemplate;
     m_name = other.m_name;
     if (copyEffectChain) GetEffectChain().CopyFrom(other.GetEffectChain(), allocate);
@@ -570,6 +578,7 @@ void Engine::CopyPatternPartsFrom(const Engine& other, bool allocate)
         // (undo snapshots, loads into copies) must not unlock its patterns.
         if (source && m_patterns[i]) m_patterns[i]->CopyLockFrom(*source);
     }
+    SequencingMoved();
     m_state->SetPatternPower(other.m_state->IsPatternPowerOn());
 }
 
@@ -595,6 +604,7 @@ void Engine::SwapWith(Engine& other, bool allocate)
     m_tempoNumerator.store(other.m_tempoNumerator.exchange(GetTempoNumerator(), kRelaxed), kRelaxed);
     m_tempoDenominator.store(other.m_tempoDenominator.exchange(GetTempoDenominator(), kRelaxed), kRelaxed);
     m_swingDepth.store(other.m_swingDepth.exchange(GetSwingTemplateDepth(), kRelaxed), kRelaxed);
+    SequencingMoved();
     const SwingTemplate swing(m_swingTemplate);
     m_swingTemplate = other.m_swingTemplate;
     other.m_swingTemplate = swing;
@@ -694,6 +704,7 @@ void Engine::Serialize(SerializationNode& node, VFoundation::ESerializationMode 
             const auto inRange = [](uint32_t v) { return v >= 1 && v <= Defines::kEngineMaxTempoModifier; };
             m_tempoNumerator.store(inRange(numerator) ? numerator : 1, kRelaxed);
             m_tempoDenominator.store(inRange(denominator) ? denominator : 1, kRelaxed);
+            SequencingMoved();
         }
         if (done()) return;
     }
@@ -738,7 +749,11 @@ void Engine::Serialize(SerializationNode& node, VFoundation::ESerializationMode 
             }
             else
             {
-                if (!m_patterns[i]) m_patterns[i] = VFoundation::MakeRef<StepPattern>(this, i);
+                if (!m_patterns[i])
+                {
+                    m_patterns[i] = VFoundation::MakeRef<StepPattern>(this, i);
+                    SequencingMoved();
+                }
                 if (!node.RestoreChildNode(SString(name), *m_patterns[i])) m_patterns[i]->ResetState(true);
             }
             if (done()) return;

@@ -106,7 +106,11 @@ public:
         std::swap(m_state, other.m_state);
         ShowOwnState();
     }
-    void ShowOwnState() noexcept { m_shownState.store(m_state.get(), std::memory_order_release); }
+    void ShowOwnState() noexcept
+    {
+        m_shownState.store(m_state.get(), std::memory_order_release);
+        SequencingMoved();
+    }
     const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
     const VFoundation::VFixedString<64>& GetKitName() const noexcept { return m_kitName; }
     // At most 63 characters. Audio thread.
@@ -145,7 +149,11 @@ public:
 
     PadMode GetPadMode() const noexcept { return static_cast<PadMode>(m_padMode.load(std::memory_order_relaxed)); }
     // Audio thread.
-    void SetPadMode(PadMode mode) noexcept { m_padMode.store(mode, std::memory_order_relaxed); }
+    void SetPadMode(PadMode mode) noexcept
+    {
+        m_padMode.store(mode, std::memory_order_relaxed);
+        SequencingMoved();
+    }
     PadMode GetPreviousPadMode() const noexcept
     {
         return static_cast<PadMode>(m_previousPadMode.load(std::memory_order_relaxed));
@@ -164,6 +172,12 @@ public:
     const SwingTemplate& GetSwingTemplate() const noexcept { return m_swingTemplate; }
     // Editor thread before the engine is shared, or through a message.
     void SetSwingTemplate(const SwingTemplate& swing) { m_swingTemplate = swing; }
+    // Moves on after every write, in any engine, of what the step sequencer
+    // reads of an engine each sub-block: the shown state, the pattern slots,
+    // the tempo fraction, the swing depth and the pad mode. A reader that saw
+    // the same number twice may keep what it read of them (an engine made
+    // anew moves it too). Any thread.
+    static uint32_t GetSequencingRevision() noexcept { return s_sequencingRevision.load(std::memory_order_acquire); }
 
     // ---- Parameters (audio thread; editor panels read)
 
@@ -245,6 +259,9 @@ private:
     ParameterRows::AlignedRow m_parameters[kNumberOfEngineParameters];
     std::atomic<uint32_t> m_editGeneration{ParameterRows::NextEditGeneration()};
     void Edited() noexcept { m_editGeneration.store(ParameterRows::NextEditGeneration(), std::memory_order_release); }
+    // After the writes it covers, so a reader that sees the count sees them.
+    static void SequencingMoved() noexcept { s_sequencingRevision.fetch_add(1, std::memory_order_release); }
+    static inline std::atomic<uint32_t> s_sequencingRevision{0};
     std::atomic<float> m_parameterDisplay[kNumberOfEngineParameters];
     std::atomic<float> m_auxDisplay[AuxSendingObject::kNumberOfAuxSends];
 };

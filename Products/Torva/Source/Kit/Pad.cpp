@@ -101,7 +101,18 @@ Pad::Pad(unsigned engineIndex, unsigned padIndex, ILayerSerializationDelegate* d
     UpdateSongInfo(songInfo);
 }
 
-Pad::~Pad() = default;
+Pad::~Pad()
+{
+    if (m_layerMode.load(kRelaxed) == kRoundRobinReset) s_roundRobinResetPads.fetch_sub(1, std::memory_order_release);
+}
+
+int Pad::ExchangeLayerMode(int mode) noexcept
+{
+    const int old = m_layerMode.exchange(mode, kRelaxed);
+    if (const int change = (mode == kRoundRobinReset ? 1 : 0) - (old == kRoundRobinReset ? 1 : 0); change != 0)
+        s_roundRobinResetPads.fetch_add(change, std::memory_order_release);
+    return old;
+}
 
 void Pad::Initialize(unsigned engineIndex, unsigned padIndex) noexcept
 {
@@ -190,7 +201,7 @@ Pad::EPadLayerMode Pad::GetLayerMode() const noexcept
 
 void Pad::SetLayerMode(EPadLayerMode mode) noexcept
 {
-    if (mode >= kAllLayers && mode < kNumberOfLayerModes) m_layerMode.store(mode, kRelaxed);
+    if (mode >= kAllLayers && mode < kNumberOfLayerModes) ExchangeLayerMode(mode);
 }
 
 unsigned Pad::GetLayers(unsigned velocity, VObjectRef<Layer>* out, int forcedSlot, bool fallback) noexcept
@@ -529,7 +540,7 @@ void Pad::Serialize(SerializationNode& node, VFoundation::ESerializationMode mod
     if (node.GetAttributeAsStringIfExists(modeName, text))
         for (int m = 0; m < kNumberOfLayerModes; ++m)
             if (text.StdString() == kLayerModeNames[m]) layerMode = m;
-    m_layerMode.store(layerMode, kRelaxed);
+    ExchangeLayerMode(layerMode);
 
     bool named = false;
     if (node.GetChildWithClassAndInstanceName(fixedString, padName))
@@ -564,7 +575,7 @@ void Pad::CopyFrom(const Pad& other, bool allocate)
     if (&other == this) return;
     CopyMixingPartsFrom(*this, other, allocate);
     m_links.store(other.m_links.load(kRelaxed), kRelaxed);
-    m_layerMode.store(other.m_layerMode.load(kRelaxed), kRelaxed);
+    ExchangeLayerMode(other.m_layerMode.load(kRelaxed));
     m_lastPlayedLayer.store(other.m_lastPlayedLayer.load(kRelaxed), kRelaxed);
     m_colour = other.m_colour;
     if (other.IsNameDefault())
@@ -593,7 +604,7 @@ void Pad::SwapWith(Pad& other, bool allocate)
     if (&other == this) return;
     SwapMixingPartsWith(*this, other, allocate);
     m_links.store(other.m_links.exchange(m_links.load(kRelaxed), kRelaxed), kRelaxed);
-    m_layerMode.store(other.m_layerMode.exchange(m_layerMode.load(kRelaxed), kRelaxed), kRelaxed);
+    ExchangeLayerMode(other.ExchangeLayerMode(m_layerMode.load(kRelaxed)));
     m_lastPlayedLayer.store(other.m_lastPlayedLayer.exchange(m_lastPlayedLayer.load(kRelaxed), kRelaxed), kRelaxed);
     std::swap(m_colour, other.m_colour);
 
@@ -634,7 +645,7 @@ void Pad::SwapWith(Pad& other, bool allocate)
 
 void Pad::ResetState(bool allocate)
 {
-    m_layerMode.store(kAllLayers, kRelaxed);
+    ExchangeLayerMode(kAllLayers);
     m_lastPlayedLayer.store(-1, kRelaxed);
     GetEffectChain().ResetState(allocate);
     m_links.store(0, kRelaxed);

@@ -102,6 +102,9 @@ public:
     unsigned GetLayers(unsigned velocity, VFoundation::VObjectRef<Layer>* out, int forcedSlot, bool fallback) noexcept;
     // Round robin reset only: the cycle starts over. Audio thread.
     void ResetLastPlayedLayer() noexcept;
+    // The pads anywhere in round robin reset: while there are none, a reset
+    // of every pad's cycle has nothing to do. Any thread.
+    static int GetRoundRobinResetPads() noexcept { return s_roundRobinResetPads.load(std::memory_order_acquire); }
     int GetLastPlayedLayer() const noexcept { return m_lastPlayedLayer.load(std::memory_order_relaxed); }
     // Audio thread.
     EPadLayerMode GetLayerMode() const noexcept;
@@ -178,6 +181,9 @@ private:
     void ResetParameters() noexcept;
     bool HasValidLayer(unsigned slot) const noexcept;
     int ValidLayerSlots(unsigned* slots) const noexcept;
+    // Every write of the layer mode: gives the one replaced and keeps the
+    // count of round robin reset pads.
+    int ExchangeLayerMode(int mode) noexcept;
 
     ILayerSerializationDelegate* m_delegate;
     VDSP::SongInfo* m_songInfo;
@@ -195,4 +201,5 @@ private:
     VCtrl::SColour m_colour;
     static_assert(kNumberOfPads == 64, "one bit a pad");
     std::atomic<uint64_t> m_links{0};
+    static inline std::atomic<int> s_roundRobinResetPads{0};
 };

@@ -108,6 +108,7 @@ void PadState::CopyFrom(const PadState& other)
     m_layerSelection.Store(other.m_layerSelection.Load());
     SetBrowserLocationText(other.GetBrowserLocation().CString());
     for (int g = 0; g < kNumberOfGraphs; ++g) Copy(m_graphRecord[g], other.m_graphRecord[g]);
+    GraphRecordMoved();
     std::copy(std::begin(other.m_waveViews), std::end(other.m_waveViews), std::begin(m_waveViews));
     for (int c = 0; c < 2; ++c) Copy(m_level[c], other.m_level[c]);
 }
@@ -133,6 +134,7 @@ void PadState::SwapWith(PadState& other)
     SetBrowserLocationText(other.GetBrowserLocation().CString());
     other.SetBrowserLocationText(location.CString());
     for (int g = 0; g < kNumberOfGraphs; ++g) Exchange(m_graphRecord[g], other.m_graphRecord[g]);
+    GraphRecordMoved();
     std::swap_ranges(std::begin(m_waveViews), std::end(m_waveViews), std::begin(other.m_waveViews));
     for (int c = 0; c < 2; ++c) Exchange(m_level[c], other.m_level[c]);
 }
@@ -225,6 +227,7 @@ void PadState::SetGraphRecordLastCC(int graph, int32_t value) noexcept
     bool dirty = false;
     for (const auto& entry : m_graphRecord) dirty = dirty || entry.load(kRelaxed) != -1;
     m_graphRecordDirty.store(dirty, kRelaxed);
+    GraphRecordMoved();
 }
 
 void PadState::GetGraphRecordLastCC(int32_t* out) const noexcept

@@ -147,6 +147,14 @@ public:
     void GetGraphRecordLastCC(int32_t* out) const noexcept;
     bool IsGraphRecordLastCCDirty() const noexcept { return m_graphRecordDirty.load(std::memory_order_relaxed); }
     void ClearGraphRecordLastCC() noexcept;
+    // Moves on after every write that may leave a graph value other than -1
+    // (a set, a copy, an exchange), in any pad state: a reader that cleared
+    // every pad of an engine and sees the same number again knows they all
+    // still hold -1 and are not dirty. Any thread.
+    static uint32_t GetGraphRecordRevision() noexcept
+    {
+        return s_graphRecordRevision.load(std::memory_order_acquire);
+    }
 
     // Layer 0 .. 7 and parameter or aux within its table, unchecked; -1.0 means none.
     // Inline: the voices and the layer stage write them every sub-block.
@@ -182,6 +190,8 @@ public:
 
 private:
     void SetBrowserLocationText(const char* text);
+    static void GraphRecordMoved() noexcept { s_graphRecordRevision.fetch_add(1, std::memory_order_release); }
+    static inline std::atomic<uint32_t> s_graphRecordRevision{0};
 
     std::atomic<bool> m_noteOn;
     std::atomic<uint32_t> m_lastVelocity;

@@ -90,11 +90,38 @@ void StepSequencer::Process(double, double length, int, int) noexcept
     // The slots that hear the notes are read at the call's first note.
     m_inProcess = true;
     m_slotsKnown = false;
-    // What every engine asks of the instance, once for the call.
-    const Call call{time, length, m_delegate->GetCurrentEngineIndex(), m_delegate->IsInPreroll()};
+    // What every engine asks of the instance, once for the call; the count
+    // before the engines it covers.
+    const double tempo = time->GetTempo();
+    const float rate = time->GetSampleRate();
+    const Call call{time,
+                    length,
+                    std::bit_cast<uint64_t>(tempo),
+                    std::bit_cast<uint32_t>(rate),
+                    Engine::GetSequencingRevision(),
+                    m_delegate->GetCurrentEngineIndex(),
+                    !(tempo <= 0.0 || rate <= 0.0f),
+                    m_delegate->IsInPreroll()};
     for (unsigned engine = 0; engine < kNumberOfEngines; ++engine) ProcessEngine(engine, call);
     m_inProcess = false;
     m_slotsKnown = false;
+}
+
+void StepSequencer::See(EngineView& view, Engine* owner, uint32_t revision) noexcept
+{
+    EngineState* state = &owner->GetEngineState();
+    if (state != view.state) view.cleared = false;
+    view.owner = owner;
+    view.state = state;
+    view.revision = revision;
+    const unsigned numerator = owner->GetTempoNumerator();
+    const unsigned denominator = owner->GetTempoDenominator();
+    view.multiplier = denominator == 0 ? 1.0 : static_cast<double>(numerator) / denominator;
+    view.depth = owner->GetSwingTemplateDepth();
+    view.padMode = owner->GetPadMode();
+    // The slots may hold other patterns.
+    view.patternIndex = kNoPatternIndex;
+    view.known = true;
 }
 
 void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
@@ -103,31 +130,23 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
     Engine* owner = m_delegate->GetEnginePtr(e);
     const TimeInfo* time = call.time;
     const double length = call.length;
-    if (!owner || time->GetTempo() <= 0.0 || time->GetSampleRate() <= 0.0f) return;
-    // The engine's own state and pattern, as the delegate gives them, without
-    // two more calls that look the engine up again.
-    EngineState* state = &owner->GetEngineState();
-    const int32_t patternIndex = state->GetCurrentPattern();
-    const StepPattern* pattern =
-        patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
-            ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
-            : nullptr;
-
-    // The engine's multiplier divided again only when its fraction moved.
-    Multiplier& kept = m_multipliers[engine];
-    const unsigned numerator = owner->GetTempoNumerator();
-    const unsigned denominator = owner->GetTempoDenominator();
-    if (kept.numerator != numerator || kept.denominator != denominator)
+    if (!owner || !call.timed) return;
+    EngineView& view = m_kept[engine].view;
+    if (!view.known || view.owner != owner || view.revision != call.engines) See(view, owner, call.engines);
+    EngineState* state = view.state;
+    if (const int32_t patternIndex = state->GetCurrentPattern(); patternIndex != view.patternIndex)
     {
-        kept.value = denominator == 0 ? 1.0 : static_cast<double>(numerator) / denominator;
-        kept.numerator = numerator;
-        kept.denominator = denominator;
+        view.pattern = patternIndex >= 0 && patternIndex < static_cast<int32_t>(Engine::kNumberOfPatterns)
+                           ? owner->GetPatternPtr(static_cast<unsigned>(patternIndex))
+                           : nullptr;
+        view.patternIndex = patternIndex;
     }
-    const double multiplier = kept.value;
+    const StepPattern* pattern = view.pattern;
+    const double multiplier = view.multiplier;
     // Every engine of every sub-block divides the same values unless the
     // tempo, rate, multiplier or length changed.
-    const auto rate = std::bit_cast<uint32_t>(time->GetSampleRate());
-    const auto tempo = std::bit_cast<uint64_t>(time->GetTempo());
+    const uint32_t rate = call.rate;
+    const uint64_t tempo = call.tempo;
     const auto times = std::bit_cast<uint64_t>(multiplier);
     const auto span = std::bit_cast<uint64_t>(length);
     StepTime& known = m_stepTime;
@@ -194,7 +213,7 @@ void StepSequencer::ProcessEngine(unsigned engine, const Call& call) noexcept
         state->SetProcessOffset(mode == StepPattern::Trigger || mode == StepPattern::Shot ? -w : 0.0);
         state->SetNeedsResync(false);
     }
-    ReadAndPlayStep(engine, current, owner, state, time, pattern, a16, w, t1);
+    ReadAndPlayStep(engine, current, view, time, a16, w, t1);
     state->SetLastPlayPosition(t1);
 }
 
@@ -203,6 +222,7 @@ void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noe
     static_assert(StepPattern::kMaxTracks == kNumberOfTracks);
     static_assert(kMaxPlaces == StepPattern::kMaxNumberOfSteps);
     static_assert(offsetof(ShiftExtent, lowest) == 64, "a quiet sub-block reads the first line alone");
+    static_assert(offsetof(Kept, extent) == 64, "the view and the extent's first line share a pair of lines");
     // The counts before what they guard: an edit after them moves them again.
     const uint32_t settings = StepPattern::GetSettingsRevision();
     const uint32_t layout = Track::GetLayoutRevision();
@@ -236,7 +256,7 @@ void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noe
     const bool placed = n <= kMaxPlaces;
     if (placed) std::fill_n(extent.places, n, Place{});
     double lowest = 0.0, highest = 0.0;
-    bool anyShort = false;
+    uint64_t shortTracks = 0;
     uint64_t walked = 0;
     for (unsigned i = 0; i < kNumberOfTracks; ++i)
     {
@@ -246,7 +266,7 @@ void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noe
                           static_cast<int64_t>(track->GetTrackLength())}
                     : Row{nullptr, 0, 0};
         const bool isShort = row.length > 0 && row.length < n;
-        anyShort |= isShort;
+        if (isShort) shortTracks |= uint64_t{1} << i;
         bool anyOn = false;
         for (int64_t k = 0; k < row.allocated; ++k)
         {
@@ -263,14 +283,16 @@ void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noe
                 // The grid too: a Shift put back on it moves no count.
                 place.lowest = std::min(place.lowest, std::min(shift, 0.5f));
                 place.highest = std::max(place.highest, std::max(shift, 0.5f));
+                place.on |= uint64_t{1} << i;
             }
         }
         if (anyOn || isShort) walked |= uint64_t{1} << i;
     }
     extent.lowest = lowest;
     extent.highest = highest;
-    extent.anyShort = anyShort;
-    extent.placed = placed && !anyShort;
+    extent.shortTracks = shortTracks;
+    extent.anyShort = shortTracks != 0;
+    extent.placed = placed && shortTracks == 0;
     extent.walked = walked;
     extent.steps = steps;
     extent.revision = revision;
@@ -279,13 +301,15 @@ void StepSequencer::Refresh(ShiftExtent& extent, const StepPattern* pattern) noe
     extent.known = true;
 }
 
-void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner, EngineState* state,
-                                    const TimeInfo* time, const StepPattern* pattern, double a16, double w,
-                                    double t1) noexcept
+void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, EngineView& view, const TimeInfo* time,
+                                    double a16, double w, double t1) noexcept
 {
     const int e = static_cast<int>(engine);
-    const int32_t patternIndex = state->GetCurrentPattern();
-    ShiftExtent& extent = m_extents[engine];
+    Engine* owner = view.owner;
+    EngineState* state = view.state;
+    const StepPattern* pattern = view.pattern;
+    const int32_t patternIndex = view.patternIndex;
+    ShiftExtent& extent = m_kept[engine].extent;
     // What the call keeps of the pattern holds while the pattern and every
     // count it came from stay: a sub-block where nothing moved reads the
     // extent's first line, not the pattern.
@@ -311,8 +335,8 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
     // Only the walk over the tracks reads these.
     const SwingTemplate& swing = owner->GetSwingTemplate();
     const unsigned swingSteps = bookkeepingOnly ? 1u : std::max(1u, swing.GetNumberOfSteps());
-    const double depth = bookkeepingOnly ? 0.0 : owner->GetSwingTemplateDepth();
-    const bool erase = !bookkeepingOnly && owner->GetPadMode() == Engine::Normal && state->IsNoteEraseEnabled();
+    const double depth = bookkeepingOnly ? 0.0 : view.depth;
+    const bool erase = !bookkeepingOnly && view.padMode == Engine::Normal && state->IsNoteEraseEnabled();
     const bool gate = !bookkeepingOnly && state->IsGateEnabled();
     bool wrapped = false;
     int solo = kSoloUnknown;
@@ -347,20 +371,31 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
                         port->PostMessageToEditor(MessageType::e_updatePatternCycled,
                                                   {e, -1, -1, patternIndex, -1, previous}, {});
                 owner->ResetLastPlayedLayer();
-                for (unsigned pad = 0; pad < kNumberOfTracks; ++pad) state->GetPadState(pad).ClearGraphRecordLastCC();
+                // Not 64 pads' graphs (six lines each) while they all still
+                // hold what the last wrap left.
+                if (const uint32_t records = PadState::GetGraphRecordRevision();
+                    !view.cleared || view.clearedAt != records)
+                {
+                    for (unsigned pad = 0; pad < kNumberOfTracks; ++pad)
+                        state->GetPadState(pad).ClearGraphRecordLastCC();
+                    view.cleared = true;
+                    view.clearedAt = records;
+                }
                 wrapped = true;
             }
             state->SetCurrentLimitedStep(static_cast<int32_t>(l));
             state->SetIndexOfRecordingStep(static_cast<int32_t>(l));
+            // Only a short track may show another step: its kept row, not
+            // the 64 tracks' lines or rows a step.
+            const uint64_t shortTracks = pattern && anyShort ? extent.shortTracks : 0;
             for (int i = 0; i < kNumberOfTracks; ++i)
             {
-                const Track* track = tracks[i];
-                // The kept row, not the track: 64 tracks' lines a step.
-                const int64_t length = track ? rows[i].length : 0;
                 int64_t shown = l;
-                if (track && length > 0 && length < n &&
-                    (state->IsTrackLooping(i) || (u >= length && l >= length)))
-                    shown = u % length;
+                if (shortTracks >> i & 1)
+                {
+                    const int64_t length = rows[i].length;
+                    if (state->IsTrackLooping(i) || (u >= length && l >= length)) shown = u % length;
+                }
                 state->SetCurrentStep(static_cast<int32_t>(shown), i);
             }
         }
@@ -388,21 +423,25 @@ void StepSequencer::ReadAndPlayStep(unsigned engine, bool current, Engine* owner
             (grid + extent.highest < x0 - kOnTheBound || grid + extent.lowest >= x1 - kOnTheBound))
         {
             if (anyShort && c >= behind && static_cast<double>(c) < x1)
-                for (unsigned i = 0; i < kNumberOfTracks; ++i)
+                for (uint64_t rest = extent.shortTracks; rest != 0; rest &= rest - 1)
                 {
+                    const int i = std::countr_zero(rest);
                     const int64_t length = rows[i].length;
-                    if (tracks[i] && length > 0 && length < n && u >= length && l >= length)
-                        state->SetTrackLooping(true, static_cast<int>(i));
+                    if (u >= length && l >= length) state->SetTrackLooping(true, i);
                 }
             continue;
         }
-        // Nor does any step on at this place: nothing to do here at all.
-        if (!recordControllers && !erasable && extent.placed)
+        if (!recordControllers && extent.placed)
         {
+            // Nor does any step on at this place: nothing to do here at all.
             const Place& place = extent.places[l];
-            if (!(place.lowest <= place.highest) || grid + (place.highest * 2.0 - 1.0) < x0 - kOnTheBound ||
-                grid + (place.lowest * 2.0 - 1.0) >= x1 - kOnTheBound)
+            if (!erasable &&
+                (!(place.lowest <= place.highest) || grid + (place.highest * 2.0 - 1.0) < x0 - kOnTheBound ||
+                 grid + (place.lowest * 2.0 - 1.0) >= x1 - kOnTheBound))
                 continue;
+            // Every track plays or erases only its step at this place: only
+            // those with it on are visited.
+            visit &= place.on;
         }
         for (; visit != 0; visit &= visit - 1)
         {

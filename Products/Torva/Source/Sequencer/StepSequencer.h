@@ -67,21 +67,54 @@ private:
     void PlayNotes(const Step& note, const Track* track, const Pad* owner, int32_t patternIndex, int step,
                    unsigned pad, unsigned engine, double samplesPerStep, double offset, unsigned velocity,
                    double pitch, bool live, double shift, int solo) noexcept;
-    // What Process reads once for all engines: the transport, the
-    // sub-block's length, the engine the editor shows and the pre-roll.
+    // What Process reads once for all engines: the transport, its tempo and
+    // rate (as bits), whether both are above zero (no engine runs
+    // otherwise), the sub-block's length, the engine the editor shows, the
+    // pre-roll and the count of edits to what the engines' views keep.
     struct Call
     {
         const TimeInfo* time;
         double length;
+        uint64_t tempo;
+        uint32_t rate;
+        uint32_t engines;
         int currentEngine;
+        bool timed;
         bool preroll;
     };
     // Audio thread, as the two below.
     void ProcessEngine(unsigned engine, const Call& call) noexcept;
+    static constexpr int32_t kNoPatternIndex = INT32_MIN;
+    // What ProcessEngine reads of an engine, kept while the engine in the
+    // slot and the count of engine edits stay, so a sub-block reads this
+    // line and the engine's state, not three lines of the engine: its shown
+    // state, its tempo multiplier (the engine's own division), the swing
+    // depth and pad mode the walk reads, and the pattern at the state's
+    // index, read again when the index moves.
+    struct EngineView
+    {
+        Engine* owner = nullptr;
+        EngineState* state = nullptr;
+        const StepPattern* pattern = nullptr;
+        double multiplier = 1.0;
+        uint32_t revision = 0;
+        int32_t patternIndex = kNoPatternIndex;
+        float depth = 0.0f;
+        int padMode = 0;
+        bool known = false;
+        // Every pad of this state held -1 in every graph when the graph
+        // count stood here, so a wrap while it stays clears nothing.
+        bool cleared = false;
+        uint32_t clearedAt = 0;
+    };
+    // Reads the view anew when the engine in the slot or the count moved.
+    // Audio thread.
+    static void See(EngineView& view, Engine* owner, uint32_t revision) noexcept;
+
     // The engine's objects as ProcessEngine found them, all present;
     // current: the editor shows this engine.
-    void ReadAndPlayStep(unsigned engine, bool current, Engine* owner, EngineState* state, const TimeInfo* time,
-                         const StepPattern* pattern, double a16, double w, double t1) noexcept;
+    void ReadAndPlayStep(unsigned engine, bool current, EngineView& view, const TimeInfo* time, double a16, double w,
+                         double t1) noexcept;
 
     // What the step walk needs of each track, read once per call.
     struct Row
@@ -91,11 +124,13 @@ private:
         int64_t length;
     };
     // The range of Shift values of the steps on at one place of the pattern,
-    // the grid's 0.5 among them; empty while no step is on there.
+    // the grid's 0.5 among them, and the tracks with a step on there; empty
+    // while no step is on there.
     struct Place
     {
         float lowest = std::numeric_limits<float>::infinity();
         float highest = -std::numeric_limits<float>::infinity();
+        uint64_t on = 0;
     };
     static constexpr int64_t kNoCandidate = INT64_MIN;
     // The pattern an engine last played, its settings, its tracks, what the
@@ -129,9 +164,11 @@ private:
         // The tracks the walk has something to do on unless it records: one
         // with a step on (to play or erase) or a short one (its own loop).
         uint64_t walked = 0;
-        // Past the first line: only the walk reads on.
+        // Past the first line: only the walk reads on, and the shown steps
+        // of the short tracks (those shorter than the pattern).
         double lowest = 0.0;
         double highest = 0.0;
+        uint64_t shortTracks = 0;
         Track* tracks[kNumberOfTracks] = {};
         Row rows[kNumberOfTracks] = {};
         Place places[kMaxPlaces];
@@ -160,19 +197,17 @@ private:
         Modulator* modulator;
     };
 
-    // An engine's tempo multiplier, for the fraction it came from; the
-    // engine's own division gives the same double (no fraction matches
-    // before the first call).
-    struct Multiplier
+    // What the sequencer keeps of each engine: the view and the front of
+    // the extent on two neighbouring lines, all a sub-block where nothing is
+    // due reads of its own.
+    struct alignas(128) Kept
     {
-        unsigned numerator = ~0u;
-        unsigned denominator = ~0u;
-        double value = 1.0;
+        alignas(64) EngineView view;
+        ShiftExtent extent;
     };
 
     IStepSequencerDelegate* m_delegate = nullptr;
     StepTime m_stepTime;
-    Multiplier m_multipliers[kNumberOfEngines];
     // Within Process (from its first note on): the global modulator slots
     // in use, in order.
     bool m_inProcess = false;
@@ -181,5 +216,5 @@ private:
     Slot m_slots[kNumberOfSlots] = {};
     VFoundation::Randomiser m_randomiser;
     // Last: each engine's places make it long.
-    ShiftExtent m_extents[kNumberOfEngines];
+    Kept m_kept[kNumberOfEngines];
 };
