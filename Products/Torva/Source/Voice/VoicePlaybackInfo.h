@@ -82,6 +82,14 @@ public:
     float m_previousFrameValues[2];
     // The plain runs' lengths, kept by the read's length check.
     mutable VoiceSampleRead::RunMemo m_runs;
+    // The file the channel data came from, its verdicts on the frames
+    // (AudioFile::GetCopyableFrames) and the files' buffer generation they
+    // were asked at: while it stands they hold. Audio thread.
+    const AudioFile* m_file;
+    const uint64_t* m_copyableFrames;
+    uint32_t m_copyableGeneration;
+    // The verdicts asked of the file again at this generation. Audio thread.
+    void SeeCopyableFrames(uint32_t generation) noexcept;
 
 private:
     // The power taken anew. Audio thread.
