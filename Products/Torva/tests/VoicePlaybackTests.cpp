@@ -862,84 +862,86 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
     for (const Case& c : cases)
         for (bool peaks : {false, true})
             for (bool judged : {false, true})
-        {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(peaks ? "peaks" : "no peaks");
-            SCOPED_TRACE(judged ? "given the verdicts" : "looking itself");
-            std::vector<float> a(kFrames), b(kFrames), pairs;
-            for (int i = 0; i < kFrames; ++i)
             {
-                const float x = std::sin(0.05f * static_cast<float>(i));
-                a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? -0.0f : x;
-                b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(peaks ? "peaks" : "no peaks");
+                SCOPED_TRACE(judged ? "given the verdicts" : "looking itself");
+                std::vector<float> a(kFrames), b(kFrames), pairs;
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    const float x = std::sin(0.05f * static_cast<float>(i));
+                    a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? -0.0f : x;
+                    b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
+                }
+                if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    pairs.push_back(a[static_cast<size_t>(i)]);
+                    pairs.push_back(b[static_cast<size_t>(i)]);
+                }
+                const bool stereo = c.layout != 1;
+                VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, 0.1f, -0.2f};
+                if (c.layout == 2) start = {pairs.data(), pairs.data() + 1, 2, c.position, c.increment, 0.1f, -0.2f};
+                if (c.odd == static_cast<int>(c.position) - 1)
+                    (c.inRight ? start.previous1 : start.previous0) = c.value;
+                std::vector<uint64_t> verdicts(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kFrames)));
+                VoiceSampleRead::JudgeFrames(start.channel0, start.channel1, start.stride, kFrames, stereo,
+                                             verdicts.data());
+                VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+                // Stored by the scalar loop, then mixed as the voice's output stage does.
+                std::vector<float> want = bus;
+                float wantPeaks[2] = {0.05f, 0.0f};
+                VoiceSampleRead::Run stored = start;
+                float left[64], right[64];
+                const int64_t storedLast =
+                    VoiceSampleRead::ReadRunScalar(stored, stereo, c.reversed, left, right, c.count);
+                float* wl = want.data() + 3;
+                float* wr = c.oneBus ? wl : want.data() + 67;
+                for (unsigned i = 0; i < c.count; ++i)
+                {
+                    const float xl = left[i] * amp[i] * 0.7f;
+                    const float xr = (stereo ? right[i] : left[i]) * amp[i] * 0.7f;
+                    wl[i] = wl[i] + xl;
+                    wr[i] = wr[i] + xr;
+                    wantPeaks[0] = std::max(wantPeaks[0], std::fabs(xl));
+                    wantPeaks[1] = std::max(wantPeaks[1], std::fabs(xr));
+                }
+                std::vector<float> got = bus;
+                float gotPeaks[2] = {0.05f, 0.0f};
+                VoiceSampleRead::Run mixed = start;
+                float* gl = got.data() + 3;
+                const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
+                                               peaks ? gotPeaks : nullptr};
+                // And the stored run mixed by the voice's own mix.
+                std::vector<float> after = bus;
+                float afterPeaks[2] = {0.05f, 0.0f};
+                float* al = after.data() + 3;
+                const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
+                                                 peaks ? afterPeaks : nullptr};
+                int64_t mixedLast;
+                {
+                    TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead mixed runs");
+                    mixedLast = VoiceSampleRead::ReadRunVector(mixed, stereo, c.reversed, mix, c.count,
+                                                               judged ? verdicts.data() : nullptr);
+                    VoiceSampleRead::MixInto(stage, left, stereo ? right : nullptr, c.count);
+                }
+                EXPECT_EQ(std::memcmp(after.data(), want.data(), after.size() * sizeof(float)), 0);
+                if (peaks) { EXPECT_EQ(std::memcmp(afterPeaks, wantPeaks, sizeof(afterPeaks)), 0); }
+                EXPECT_EQ(mixedLast, storedLast);
+                EXPECT_EQ(mixed.position, stored.position);
+                EXPECT_EQ(std::memcmp(&mixed.previous0, &stored.previous0, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(&mixed.previous1, &stored.previous1, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+                if (peaks)
+                {
+                    EXPECT_EQ(std::memcmp(gotPeaks, wantPeaks, sizeof(gotPeaks)), 0);
+                    EXPECT_GT(gotPeaks[0], 0.05f);
+                }
+                else
+                {
+                    EXPECT_EQ(gotPeaks[0], 0.05f);
+                }
             }
-            if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
-            for (int i = 0; i < kFrames; ++i)
-            {
-                pairs.push_back(a[static_cast<size_t>(i)]);
-                pairs.push_back(b[static_cast<size_t>(i)]);
-            }
-            const bool stereo = c.layout != 1;
-            VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, 0.1f, -0.2f};
-            if (c.layout == 2) start = {pairs.data(), pairs.data() + 1, 2, c.position, c.increment, 0.1f, -0.2f};
-            if (c.odd == static_cast<int>(c.position) - 1) (c.inRight ? start.previous1 : start.previous0) = c.value;
-            std::vector<uint64_t> verdicts(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kFrames)));
-            VoiceSampleRead::JudgeFrames(start.channel0, start.channel1, start.stride, kFrames, stereo,
-                                         verdicts.data());
-            VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
-            // Stored by the scalar loop, then mixed as the voice's output stage does.
-            std::vector<float> want = bus;
-            float wantPeaks[2] = {0.05f, 0.0f};
-            VoiceSampleRead::Run stored = start;
-            float left[64], right[64];
-            const int64_t storedLast = VoiceSampleRead::ReadRunScalar(stored, stereo, c.reversed, left, right, c.count);
-            float* wl = want.data() + 3;
-            float* wr = c.oneBus ? wl : want.data() + 67;
-            for (unsigned i = 0; i < c.count; ++i)
-            {
-                const float xl = left[i] * amp[i] * 0.7f;
-                const float xr = (stereo ? right[i] : left[i]) * amp[i] * 0.7f;
-                wl[i] = wl[i] + xl;
-                wr[i] = wr[i] + xr;
-                wantPeaks[0] = std::max(wantPeaks[0], std::fabs(xl));
-                wantPeaks[1] = std::max(wantPeaks[1], std::fabs(xr));
-            }
-            std::vector<float> got = bus;
-            float gotPeaks[2] = {0.05f, 0.0f};
-            VoiceSampleRead::Run mixed = start;
-            float* gl = got.data() + 3;
-            const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
-                                           peaks ? gotPeaks : nullptr};
-            // And the stored run mixed by the voice's own mix.
-            std::vector<float> after = bus;
-            float afterPeaks[2] = {0.05f, 0.0f};
-            float* al = after.data() + 3;
-            const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
-                                             peaks ? afterPeaks : nullptr};
-            int64_t mixedLast;
-            {
-                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead mixed runs");
-                mixedLast = VoiceSampleRead::ReadRunVector(mixed, stereo, c.reversed, mix, c.count,
-                                                           judged ? verdicts.data() : nullptr);
-                VoiceSampleRead::MixInto(stage, left, stereo ? right : nullptr, c.count);
-            }
-            EXPECT_EQ(std::memcmp(after.data(), want.data(), after.size() * sizeof(float)), 0);
-            if (peaks) { EXPECT_EQ(std::memcmp(afterPeaks, wantPeaks, sizeof(afterPeaks)), 0); }
-            EXPECT_EQ(mixedLast, storedLast);
-            EXPECT_EQ(mixed.position, stored.position);
-            EXPECT_EQ(std::memcmp(&mixed.previous0, &stored.previous0, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(&mixed.previous1, &stored.previous1, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
-            if (peaks)
-            {
-                EXPECT_EQ(std::memcmp(gotPeaks, wantPeaks, sizeof(gotPeaks)), 0);
-                EXPECT_GT(gotPeaks[0], 0.05f);
-            }
-            else
-            {
-                EXPECT_EQ(gotPeaks[0], 0.05f);
-            }
-        }
 }
 
 // The 8-lane pitched runs against the scalar run (the reference read's bits)
@@ -1713,7 +1715,8 @@ TEST_F(VoicePlayback, EveryWriterOfAFilesFramesLeavesThePlainReadJudgingTheFrame
 {
     constexpr int kFrames = 4000;
     std::vector<float> clean(kFrames), wild;
-    for (int i = 0; i < kFrames; ++i) clean[static_cast<size_t>(i)] = 0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i));
+    for (int i = 0; i < kFrames; ++i)
+        clean[static_cast<size_t>(i)] = 0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i));
     wild = clean;
     for (int i = 1000; i < 1010; ++i) wild[static_cast<size_t>(i)] = i % 2 ? -0.0f : 0.0f;
     for (int i = 1200; i < 1210; ++i) wild[static_cast<size_t>(i)] = 1e-40f;
