@@ -742,12 +742,58 @@ TEST(VoiceSampleReadKernels, UnpitchedRunsGiveTheScalarBits)
         }
 }
 
+// The verdicts a file makes on its frames as they are set: a frame may be
+// copied when it is a normal number no larger than 2^100 in each channel
+// read; zeros of either sign, denormals, anything larger, infinities and
+// NaN may not, nor may the bits past the last frame, whatever the words
+// held before. Mono, planes, pairs and a wider interleave; a count that
+// ends inside a block of four and inside a word.
+TEST(VoiceSampleReadKernels, FrameVerdictsCopyOnlyNormalFramesUpToTwoToTheHundred)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0x1p-126f, std::nextafter(0x1p-126f, 0.0f), 0.0f, -0.0f, 0x1p100f,
+                            std::nextafter(0x1p100f, inf), -0x1p100f, inf, -inf, nan, 1.0f, -0.3f, -1e-40f,
+                            -0x1p-126f, 3e38f, 0.5f, 0.25f};
+    constexpr int kValues = static_cast<int>(sizeof values / sizeof values[0]);
+    constexpr int kFrames = 70;
+    struct Case
+    {
+        const char* name;
+        int slots; // interleaved slots a frame; 0: two planes
+        bool stereo;
+    };
+    const Case cases[] = {{"mono", 1, false}, {"planes", 0, true}, {"pair", 2, true}, {"three slots", 3, true}};
+    const auto copyable = [](float x) { return std::isnormal(x) && std::fabs(x) <= 0x1p100f; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Channel 1 walks the table at another pace, so every pair of values meets.
+        const auto value = [&](int channel, int f) { return values[(channel == 0 ? f : 5 * f + 3) % kValues]; };
+        const int slots = std::max(c.slots, 1);
+        std::vector<float> data, plane;
+        for (int f = 0; f < kFrames; ++f)
+            for (int k = 0; k < slots; ++k) data.push_back(value(k == 1 ? 1 : 0, f));
+        for (int f = 0; f < kFrames; ++f) plane.push_back(value(1, f));
+        const float* channel1 = c.slots == 0 ? plane.data() : data.data() + (slots > 1 ? 1 : 0);
+        std::vector<uint64_t> bits(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kFrames)), ~uint64_t{0});
+        VoiceSampleRead::JudgeFrames(data.data(), channel1, slots, kFrames, c.stereo, bits.data());
+        const auto bit = [&](int f) { return (bits[static_cast<size_t>(f) / 64] >> (f % 64) & 1) != 0; };
+        for (int f = 0; f < kFrames; ++f)
+            EXPECT_EQ(bit(f), copyable(value(0, f)) && (!c.stereo || copyable(value(1, f)))) << "frame " << f;
+        for (int f = kFrames; f < static_cast<int>(bits.size()) * 64; ++f) ASSERT_FALSE(bit(f)) << "frame " << f;
+    }
+}
+
 // A run mixed straight into the bus, and a stored one by the voice's mix,
 // against the scalar run stored and mixed by hand: each sample's
 // (x * amp) * gain added, a mono run into both channels, a bus whose two
 // channels are one, the peaks of the adds; every kernel (copy, pitched,
 // reversed, pairs, planes), and a huge frame, infinity or NaN wherever a
-// block's sums read it, which must keep that block from the copy.
+// block's sums read it, which must keep that block from the copy, whether
+// the run looks at its frames itself or is given the file's verdicts on
+// them (which say nothing of the previous values, and must reach the two
+// frames after the run).
 TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAfter)
 {
     constexpr int kFrames = 300;
@@ -763,11 +809,22 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
         int odd = -1; // frame holding the value below, or -1
         float value = 3e38f;
         bool inRight = false; // the value in channel 1 rather than 0
+        bool clean = false;   // no zero in channel 0: the verdicts let every frame be copied
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
         {"mono unpitched", 1, 20.0, 1.0, false, 32, false},
+        {"clean pair unpitched", 2, 21.0, 1.0, false, 32, false, -1, 0.0f, false, true},
+        {"clean planes huge in the first block", 0, 22.0, 1.0, false, 32, false, 22, 3e38f, false, true},
+        {"clean pair NaN right in the last block", 2, 22.0, 1.0, false, 32, false, 53, nan, true, true},
+        {"clean pair NaN just after", 2, 22.0, 1.0, false, 32, false, 54, nan, false, true},
+        {"clean planes NaN right two after", 0, 22.0, 1.0, false, 32, false, 55, nan, true, true},
+        {"clean mono infinity two after", 1, 22.0, 1.0, false, 32, false, 55, inf, false, true},
+        {"clean pair zero two after", 2, 22.0, 1.0, false, 32, false, 55, -0.0f, false, true},
+        {"clean pair infinity right just before", 2, 22.0, 1.0, false, 32, false, 21, -inf, true, true},
+        {"clean mono huge after the rest", 1, 21.0, 1.0, false, 29, false, 51, -3e38f, false, true},
+        {"clean pair denormal in a block", 2, 22.0, 1.0, false, 32, false, 40, 1e-40f, false, true},
         {"pair unpitched odd", 2, 21.0, 1.0, false, 29, false},
         {"planes unpitched", 0, 22.0, 1.0, false, 32, false},
         {"pair unpitched past a huge frame", 2, 20.0, 1.0, false, 32, false, 37},
@@ -794,84 +851,97 @@ TEST(VoiceSampleReadKernels, RunsMixedIntoTheBusGiveTheBitsOfTheStoredRunMixedAf
         {"planes pitched reversed", 0, 250.5, 1.5, true, 32, false},
         {"pair into one bus channel", 2, 20.0, 1.0, false, 32, true},
         {"mono pitched into one bus channel", 1, 20.7, 0.8, false, 13, true},
+        // The two frames after the run are the file's last.
+        {"clean planes unpitched to the file's end", 0, kFrames - 34.0, 1.0, false, 32, false, -1, 0.0f, false, true},
+        {"clean mono to a NaN as the file's last", 1, kFrames - 34.0, 1.0, false, 32, false, kFrames - 1, nan, false,
+         true},
     };
     std::vector<float> amp(64), bus(128);
     for (size_t i = 0; i < amp.size(); ++i) amp[i] = 0.3f + 0.01f * static_cast<float>(i);
     for (size_t i = 0; i < bus.size(); ++i) bus[i] = std::cos(0.3f * static_cast<float>(i)) * 0.1f;
     for (const Case& c : cases)
         for (bool peaks : {false, true})
-        {
-            SCOPED_TRACE(c.name);
-            SCOPED_TRACE(peaks ? "peaks" : "no peaks");
-            std::vector<float> a(kFrames), b(kFrames), pairs;
-            for (int i = 0; i < kFrames; ++i)
+            for (bool judged : {false, true})
             {
-                a[static_cast<size_t>(i)] = i % 7 == 0 ? -0.0f : std::sin(0.05f * static_cast<float>(i));
-                b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(peaks ? "peaks" : "no peaks");
+                SCOPED_TRACE(judged ? "given the verdicts" : "looking itself");
+                std::vector<float> a(kFrames), b(kFrames), pairs;
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    const float x = std::sin(0.05f * static_cast<float>(i));
+                    a[static_cast<size_t>(i)] = c.clean ? 0.5f + 0.25f * x : i % 7 == 0 ? -0.0f : x;
+                    b[static_cast<size_t>(i)] = std::cos(0.09f * static_cast<float>(i));
+                }
+                if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
+                for (int i = 0; i < kFrames; ++i)
+                {
+                    pairs.push_back(a[static_cast<size_t>(i)]);
+                    pairs.push_back(b[static_cast<size_t>(i)]);
+                }
+                const bool stereo = c.layout != 1;
+                VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, 0.1f, -0.2f};
+                if (c.layout == 2) start = {pairs.data(), pairs.data() + 1, 2, c.position, c.increment, 0.1f, -0.2f};
+                if (c.odd == static_cast<int>(c.position) - 1)
+                    (c.inRight ? start.previous1 : start.previous0) = c.value;
+                std::vector<uint64_t> verdicts(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(kFrames)));
+                VoiceSampleRead::JudgeFrames(start.channel0, start.channel1, start.stride, kFrames, stereo,
+                                             verdicts.data());
+                VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+                // Stored by the scalar loop, then mixed as the voice's output stage does.
+                std::vector<float> want = bus;
+                float wantPeaks[2] = {0.05f, 0.0f};
+                VoiceSampleRead::Run stored = start;
+                float left[64], right[64];
+                const int64_t storedLast =
+                    VoiceSampleRead::ReadRunScalar(stored, stereo, c.reversed, left, right, c.count);
+                float* wl = want.data() + 3;
+                float* wr = c.oneBus ? wl : want.data() + 67;
+                for (unsigned i = 0; i < c.count; ++i)
+                {
+                    const float xl = left[i] * amp[i] * 0.7f;
+                    const float xr = (stereo ? right[i] : left[i]) * amp[i] * 0.7f;
+                    wl[i] = wl[i] + xl;
+                    wr[i] = wr[i] + xr;
+                    wantPeaks[0] = std::max(wantPeaks[0], std::fabs(xl));
+                    wantPeaks[1] = std::max(wantPeaks[1], std::fabs(xr));
+                }
+                std::vector<float> got = bus;
+                float gotPeaks[2] = {0.05f, 0.0f};
+                VoiceSampleRead::Run mixed = start;
+                float* gl = got.data() + 3;
+                const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
+                                               peaks ? gotPeaks : nullptr};
+                // And the stored run mixed by the voice's own mix.
+                std::vector<float> after = bus;
+                float afterPeaks[2] = {0.05f, 0.0f};
+                float* al = after.data() + 3;
+                const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
+                                                 peaks ? afterPeaks : nullptr};
+                int64_t mixedLast;
+                {
+                    TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead mixed runs");
+                    mixedLast = VoiceSampleRead::ReadRunVector(mixed, stereo, c.reversed, mix, c.count,
+                                                               judged ? verdicts.data() : nullptr);
+                    VoiceSampleRead::MixInto(stage, left, stereo ? right : nullptr, c.count);
+                }
+                EXPECT_EQ(std::memcmp(after.data(), want.data(), after.size() * sizeof(float)), 0);
+                if (peaks) { EXPECT_EQ(std::memcmp(afterPeaks, wantPeaks, sizeof(afterPeaks)), 0); }
+                EXPECT_EQ(mixedLast, storedLast);
+                EXPECT_EQ(mixed.position, stored.position);
+                EXPECT_EQ(std::memcmp(&mixed.previous0, &stored.previous0, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(&mixed.previous1, &stored.previous1, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
+                if (peaks)
+                {
+                    EXPECT_EQ(std::memcmp(gotPeaks, wantPeaks, sizeof(gotPeaks)), 0);
+                    EXPECT_GT(gotPeaks[0], 0.05f);
+                }
+                else
+                {
+                    EXPECT_EQ(gotPeaks[0], 0.05f);
+                }
             }
-            if (c.odd >= 0) (c.inRight ? b : a)[static_cast<size_t>(c.odd)] = c.value;
-            for (int i = 0; i < kFrames; ++i)
-            {
-                pairs.push_back(a[static_cast<size_t>(i)]);
-                pairs.push_back(b[static_cast<size_t>(i)]);
-            }
-            const bool stereo = c.layout != 1;
-            VoiceSampleRead::Run start{a.data(), b.data(), 1, c.position, c.increment, 0.1f, -0.2f};
-            if (c.layout == 2) start = {pairs.data(), pairs.data() + 1, 2, c.position, c.increment, 0.1f, -0.2f};
-            if (c.odd == static_cast<int>(c.position) - 1) (c.inRight ? start.previous1 : start.previous0) = c.value;
-            VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
-            // Stored by the scalar loop, then mixed as the voice's output stage does.
-            std::vector<float> want = bus;
-            float wantPeaks[2] = {0.05f, 0.0f};
-            VoiceSampleRead::Run stored = start;
-            float left[64], right[64];
-            const int64_t storedLast = VoiceSampleRead::ReadRunScalar(stored, stereo, c.reversed, left, right, c.count);
-            float* wl = want.data() + 3;
-            float* wr = c.oneBus ? wl : want.data() + 67;
-            for (unsigned i = 0; i < c.count; ++i)
-            {
-                const float xl = left[i] * amp[i] * 0.7f;
-                const float xr = (stereo ? right[i] : left[i]) * amp[i] * 0.7f;
-                wl[i] = wl[i] + xl;
-                wr[i] = wr[i] + xr;
-                wantPeaks[0] = std::max(wantPeaks[0], std::fabs(xl));
-                wantPeaks[1] = std::max(wantPeaks[1], std::fabs(xr));
-            }
-            std::vector<float> got = bus;
-            float gotPeaks[2] = {0.05f, 0.0f};
-            VoiceSampleRead::Run mixed = start;
-            float* gl = got.data() + 3;
-            const VoiceSampleRead::Mix mix{amp.data(), 0.7f, gl, c.oneBus ? gl : got.data() + 67,
-                                           peaks ? gotPeaks : nullptr};
-            // And the stored run mixed by the voice's own mix.
-            std::vector<float> after = bus;
-            float afterPeaks[2] = {0.05f, 0.0f};
-            float* al = after.data() + 3;
-            const VoiceSampleRead::Mix stage{amp.data(), 0.7f, al, c.oneBus ? al : after.data() + 67,
-                                             peaks ? afterPeaks : nullptr};
-            int64_t mixedLast;
-            {
-                TorvaTest::ScopedRealtimeCheck check("VoiceSampleRead mixed runs");
-                mixedLast = VoiceSampleRead::ReadRunVector(mixed, stereo, c.reversed, mix, c.count);
-                VoiceSampleRead::MixInto(stage, left, stereo ? right : nullptr, c.count);
-            }
-            EXPECT_EQ(std::memcmp(after.data(), want.data(), after.size() * sizeof(float)), 0);
-            if (peaks) { EXPECT_EQ(std::memcmp(afterPeaks, wantPeaks, sizeof(afterPeaks)), 0); }
-            EXPECT_EQ(mixedLast, storedLast);
-            EXPECT_EQ(mixed.position, stored.position);
-            EXPECT_EQ(std::memcmp(&mixed.previous0, &stored.previous0, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(&mixed.previous1, &stored.previous1, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(float)), 0);
-            if (peaks)
-            {
-                EXPECT_EQ(std::memcmp(gotPeaks, wantPeaks, sizeof(gotPeaks)), 0);
-                EXPECT_GT(gotPeaks[0], 0.05f);
-            }
-            else
-            {
-                EXPECT_EQ(gotPeaks[0], 0.05f);
-            }
-        }
 }
 
 // The 8-lane pitched runs against the scalar run (the reference read's bits)
@@ -1667,6 +1737,134 @@ TEST_F(VoicePlayback, SamplesSetOnAnotherThreadLeaveAPlayingNoteAsItWas)
         ASSERT_EQ(left.size(), alone.size());
         EXPECT_EQ(std::memcmp(left.data(), alone.data(), left.size() * sizeof(float)), 0);
     }
+}
+
+// The plain read takes the verdicts its file made on the frames as they
+// were set, and must never hold ones for other frames: through every
+// writer of a file's frames (a load, a buffer set in place, a source given,
+// an exchange with another read), before a note or under a playing one that
+// reads on in the frames it had, a note's bits are the reference read's
+// over zeros, denormals and huge frames, and the file keeps verdicts for
+// the buffer it holds.
+TEST_F(VoicePlayback, EveryWriterOfAFilesFramesLeavesThePlainReadJudgingTheFramesItReads)
+{
+    constexpr int kFrames = 4000;
+    std::vector<float> clean(kFrames), wild;
+    for (int i = 0; i < kFrames; ++i)
+        clean[static_cast<size_t>(i)] = 0.3f + 0.2f * std::sin(0.05f * static_cast<float>(i));
+    wild = clean;
+    for (int i = 1000; i < 1010; ++i) wild[static_cast<size_t>(i)] = i % 2 ? -0.0f : 0.0f;
+    for (int i = 1200; i < 1210; ++i) wild[static_cast<size_t>(i)] = 1e-40f;
+    // Not infinity or NaN: the reference read and the vector read agree on
+    // the value around them, not on the sign of the NaN they give.
+    wild[1500] = 3e38f;
+    wild[2100] = -3e38f;
+    enum class Writer
+    {
+        kLoaded,
+        kSetBefore,
+        kSourceBefore,
+        kExchangedBefore,
+        kExchangedUnder,
+        kSetUnder,
+        kClearedAndSetUnder,
+    };
+    const struct
+    {
+        const char* name;
+        Writer writer;
+    } cases[] = {
+        {"loaded", Writer::kLoaded},
+        {"buffer set before the note", Writer::kSetBefore},
+        {"source given before the note", Writer::kSourceBefore},
+        {"exchanged before the note", Writer::kExchangedBefore},
+        {"exchanged under the note", Writer::kExchangedUnder},
+        {"buffer set under the note", Writer::kSetUnder},
+        {"cleared and set again under the note", Writer::kClearedAndSetUnder},
+    };
+    VDSP::ScopedAudioFloatingPoint floatingPoint(FE_DOWNWARD);
+    for (int channels : {1, 2})
+    {
+        const std::string cleanPath = MakeFloatWav("writers-clean.wav", clean, channels);
+        const std::string wildPath = MakeFloatWav("writers-wild.wav", wild, channels);
+        // Uncached: each case changes its own reads.
+        const auto read = [&](const std::string& path) {
+            VFoundation::VObjectRef<AudioFile> file =
+                m_layerDelegate.m_manager.LoadSample(VFoundation::SString(path.c_str()), false, false);
+            EXPECT_TRUE(file && file->HasAudioBuffer());
+            return file;
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(channels);
+            std::vector<float> out[2][2];
+            for (int k = 0; k < 2; ++k)
+            {
+                VoiceSampleRead::SelectKernel(k == 0 ? VoiceSampleRead::Kernel::kReference
+                                                     : VoiceSampleRead::Kernel::kVector);
+                NewLayer();
+                NewVoice();
+                const bool under = c.writer >= Writer::kExchangedUnder;
+                const VFoundation::VObjectRef<AudioFile> held =
+                    read(c.writer == Writer::kLoaded || under ? wildPath : cleanPath);
+                GetLayer().SetAudioFile(held, true);
+                GetLayer().GetStartEndMarkers().Initialize(0, kFrames);
+                FlatEnvelope();
+                // Whatever the change leaves behind stays alive, as the cache keeps it.
+                const VFoundation::VObjectRef<AudioFile> other = read(under ? cleanPath : wildPath);
+                const VFoundation::VObjectRef<VAudio::VAudioBuffer> kept = held->GetAudioBuffer();
+                const auto change = [&] {
+                    switch (c.writer)
+                    {
+                    case Writer::kLoaded: break;
+                    case Writer::kSetBefore:
+                    case Writer::kSetUnder: held->SetAudioBuffer(other->GetAudioBuffer()); break;
+                    case Writer::kSourceBefore:
+                    {
+                        auto sound = VFoundation::MakeRef<VAudio::VSound>();
+                        sound->SetAudioBuffer(other->GetAudioBuffer());
+                        held->SetSource(VFoundation::SString(wildPath.c_str()), sound);
+                        break;
+                    }
+                    case Writer::kExchangedBefore:
+                    case Writer::kExchangedUnder: held->Swap(*other); break;
+                    case Writer::kClearedAndSetUnder:
+                        held->SetAudioBuffer({});
+                        held->SetAudioBuffer(kept);
+                        break;
+                    }
+                };
+                if (!under) change();
+                Start();
+                Render(640);
+                out[k][0] = m_left;
+                out[k][1] = m_right;
+                if (under) change();
+                RenderUntilEnd(2 * kFrames);
+                EXPECT_EQ(m_voice->GetVoiceState(), TorvaVoice::kKilled);
+                for (int side = 0; side < 2; ++side)
+                    out[k][side].insert(out[k][side].end(), (side ? m_right : m_left).begin(),
+                                        (side ? m_right : m_left).end());
+                const VAudio::VAudioBuffer* now = held->GetAudioBuffer().get();
+                ASSERT_TRUE(now);
+                EXPECT_NE(held->GetCopyableFrames(now->ChanDataAsFloat32s(0), now->GetLengthInSampleFrames()),
+                          nullptr);
+                if (under && c.writer != Writer::kClearedAndSetUnder)
+                {
+                    EXPECT_EQ(held->GetCopyableFrames(kept->ChanDataAsFloat32s(0), kFrames), nullptr);
+                }
+            }
+            for (int side = 0; side < 2; ++side)
+            {
+                ASSERT_EQ(out[1][side].size(), out[0][side].size());
+                EXPECT_GT(out[0][side].size(), static_cast<size_t>(kFrames - 64));
+                EXPECT_EQ(std::memcmp(out[1][side].data(), out[0][side].data(), out[0][side].size() * sizeof(float)),
+                          0);
+            }
+        }
+    }
+    VoiceSampleRead::SelectKernel(VoiceSampleRead::Kernel::kVector);
 }
 
 // A file at the output's own rate reads every frame as it is: the ratio is

@@ -4,11 +4,13 @@
 
 #include "VAccelerate.h"
 #include "VData.h"
+#include "VoiceSampleRead.h"
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -68,8 +70,37 @@ void AudioFile::SetFileName(const SString& path)
 void AudioFile::SetAudioBuffer(VObjectRef<VAudio::VAudioBuffer> buffer)
 {
     m_buffer = std::move(buffer);
+    JudgeFrames();
     BufferChanged();
     m_fileMarkers.Initialize(0, GetNumberOfFrames());
+}
+
+void AudioFile::JudgeFrames() noexcept
+{
+    m_judgedChannel = nullptr;
+    m_judgedFrames = 0;
+    m_copyableFrames.clear();
+    // The frames as the voices read them (VoicePlaybackInfo::Init).
+    VAudio::VAudioBuffer* buffer = m_buffer.get();
+    const float* channel0 = buffer ? buffer->MutableChanDataAsFloat32s(0) : nullptr;
+    const uint32_t frames = channel0 ? buffer->GetLengthInSampleFrames() : 0;
+    if (frames == 0) return;
+    const bool stereo = buffer->GetChannelCount() >= 2 && buffer->MutableChanDataAsFloat32s(1);
+    const float* channel1 = stereo ? buffer->MutableChanDataAsFloat32s(1) : channel0;
+    const int64_t stride = std::max(buffer->GetSampleInterleaveStepForChan(0), 1u);
+    try
+    {
+        m_copyableFrames.resize(static_cast<size_t>(VoiceSampleRead::FrameVerdictWords(frames)));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without them every read looks at its frames itself.
+        m_copyableFrames = {};
+        return;
+    }
+    VoiceSampleRead::JudgeFrames(channel0, channel1, stride, frames, stereo, m_copyableFrames.data());
+    m_judgedChannel = channel0;
+    m_judgedFrames = frames;
 }
 
 void AudioFile::SetSource(const SString& path, const VObjectRef<VAudio::VSound>& sound)
@@ -112,6 +143,9 @@ void AudioFile::Swap(AudioFile& other) noexcept
 {
     if (&other == this) return;
     std::swap(m_buffer, other.m_buffer);
+    m_copyableFrames.swap(other.m_copyableFrames);
+    std::swap(m_judgedChannel, other.m_judgedChannel);
+    std::swap(m_judgedFrames, other.m_judgedFrames);
     BufferChanged();
     m_fileMarkers.SwapWith(other.m_fileMarkers);
     m_region.SwapWith(other.m_region);

@@ -4,7 +4,9 @@
 // file markers, its loudest sample and when its file last changed. Filled by
 // one thread before the audio-file manager publishes it; afterwards its
 // samples are read by the audio thread through the layers that hold it, and
-// only `Swap` changes them, while the manager holds the audio thread.
+// only `Swap` changes them, while the manager holds the audio thread. A
+// writer of samples in place sets the buffer again, so that the verdicts on
+// its frames are made anew.
 
 #include "AudioFileMarkers.h"
 #include "SString.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class SliceAnalysis;
 
@@ -48,6 +51,15 @@ public:
     // found its file's buffer at one value need not look at the file again
     // (a cold line a chunk) until it moves. Any thread.
     static uint32_t BufferGeneration() noexcept { return s_bufferGeneration.load(std::memory_order_acquire); }
+    // Which frames the voices' plain read may copy as stored
+    // (VoiceSampleRead::JudgeFrames), judged as the buffer was set; null
+    // unless channel0 and frames are the buffer's as judged then. Audio
+    // thread, as it reads the samples.
+    const uint64_t* GetCopyableFrames(const float* channel0, uint32_t frames) const noexcept
+    {
+        return channel0 && channel0 == m_judgedChannel && frames == m_judgedFrames ? m_copyableFrames.data()
+                                                                                 : nullptr;
+    }
 
     // Sets path, name and identity; nothing else.
     void SetFileName(const VFoundation::SString& path);
@@ -110,9 +122,16 @@ public:
 
 private:
     static void BufferChanged() noexcept { s_bufferGeneration.fetch_add(1, std::memory_order_acq_rel); }
+    // The verdicts on the buffer's frames, or none (no buffer, not float,
+    // no memory for them).
+    void JudgeFrames() noexcept;
 
     static inline std::atomic<uint32_t> s_bufferGeneration{0};
     VFoundation::VObjectRef<VAudio::VAudioBuffer> m_buffer;
+    // Exchanged with the buffer: 1 bit a frame.
+    std::vector<uint64_t> m_copyableFrames;
+    const float* m_judgedChannel = nullptr;
+    uint32_t m_judgedFrames = 0;
     VFoundation::SString m_path;
     VFoundation::SString m_name;
     VFoundation::VFixedString<64> m_identity;

@@ -633,7 +633,10 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
                            p.m_increment, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
     const VoiceSampleRead::Mix mix{amp, OutputGain(), destination[0] + offset, destination[1] + offset,
                                    m_keepDirectPeaks ? m_directPeaks : nullptr};
-    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n);
+    // The file's verdicts on its frames, asked again once a buffer changed anywhere.
+    const uint32_t generation = AudioFile::BufferGeneration();
+    if (generation != p.m_copyableGeneration) p.SeeCopyableFrames(generation);
+    const int64_t lastFrame = VoiceSampleRead::ReadRunVector(r, !p.m_mono, p.m_reversed, mix, n, p.m_copyableFrames);
     p.m_position = r.position;
     p.m_previousFrameValues[0] = r.previous0;
     p.m_previousFrameValues[1] = r.previous1;

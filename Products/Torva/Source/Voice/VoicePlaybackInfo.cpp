@@ -31,11 +31,16 @@ void VoicePlaybackInfo::Clear() noexcept
     m_stride = 1;
     m_previousFrameValues[0] = m_previousFrameValues[1] = 0.0f;
     m_maxPosition = 0.0;
+    m_file = nullptr;
+    m_copyableFrames = nullptr;
+    m_copyableGeneration = AudioFile::BufferGeneration();
 }
 
 void VoicePlaybackInfo::Init(const AudioFile* file, const AudioFileMarkers& region,
                              const AudioFileMarkers& loop) noexcept
 {
+    // Before the buffer is read: a change after it moves the generation.
+    const uint32_t generation = AudioFile::BufferGeneration();
     m_channelData[0] = m_channelData[1] = nullptr;
     m_frameCount = 0;
     m_mono = true;
@@ -52,6 +57,8 @@ void VoicePlaybackInfo::Init(const AudioFile* file, const AudioFileMarkers& regi
         m_ratioApplied = m_baseRatio == m_incrementBaseRatio;
     }
     if (m_frameCount == 0) m_channelData[0] = m_channelData[1] = nullptr;
+    m_file = file;
+    SeeCopyableFrames(generation);
     // A region past the end of a shorter file is read only as far as the file goes.
     const unsigned end = std::min(region.GetEndSample(), m_frameCount);
     m_regionStart = std::min(region.GetStartSample(), end > 0 ? end - 1 : 0u);
@@ -60,6 +67,12 @@ void VoicePlaybackInfo::Init(const AudioFile* file, const AudioFileMarkers& regi
     m_maxPosition = m_frameCount > 0 ? static_cast<double>(m_frameCount - 1) : 0.0;
     UpdateLoopPositions(loop);
     Limit();
+}
+
+void VoicePlaybackInfo::SeeCopyableFrames(uint32_t generation) noexcept
+{
+    m_copyableGeneration = generation;
+    m_copyableFrames = m_file ? m_file->GetCopyableFrames(m_channelData[0], m_frameCount) : nullptr;
 }
 
 void VoicePlaybackInfo::UpdateLoopPositions(const AudioFileMarkers& loop) noexcept

@@ -54,6 +54,9 @@ public:
     // The crossfade exponent of a curve value. Any thread.
     static float CurveExponent(float k) noexcept;
 
+    // The verdicts asked of the file again at this generation. Audio thread.
+    void SeeCopyableFrames(uint32_t generation) noexcept;
+
     // What a plain chunk reads and writes, on the first two lines (the voice
     // starts the info on a line of its own); the rest is read at set-up, on
     // a change of pitch or file, and by the read's frame-by-frame checks.
@@ -73,6 +76,12 @@ public:
     bool m_mono;
     // The plain runs' lengths, kept by the read's length check.
     mutable VoiceSampleRead::RunMemo m_runs;
+    // The file the channel data came from, its verdicts on the frames
+    // (AudioFile::GetCopyableFrames) and the files' buffer generation they
+    // were asked at: while it stands they hold. Audio thread.
+    const AudioFile* m_file;
+    const uint64_t* m_copyableFrames;
+    uint32_t m_copyableGeneration;
     unsigned m_regionStart;
     unsigned m_regionLastFrame;
     int m_loopStart;

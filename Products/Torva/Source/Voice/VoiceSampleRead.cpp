@@ -8,14 +8,13 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <immintrin.h>
 
 namespace VoiceSampleRead {
 
 namespace {
-
-std::atomic<int> s_kernel{static_cast<int>(Kernel::kVector)};
 
 // The position one output sample after another: the frame under it and the
 // fraction past it, then one step on (back when reversed).
@@ -338,28 +337,53 @@ enum class Layout
     kStrided,
 };
 
-// The frames f .. f+3 of each channel as stored (z0 left alone when mono).
+// A run's frames in one layout, held by value: the bus's stores may alias
+// anything in memory, and a loop reading the pointers through the run would
+// load them again after each store.
 template <bool Stereo, Layout L>
-inline void Frames(const Run& run, int64_t f, __m128& y0, __m128& z0) noexcept
+struct Laid
 {
-    const float* d0 = run.channel0;
-    const float* d1 = run.channel1;
-    if constexpr (L == Layout::kPairs)
+    const float* d0;
+    const float* d1;
+    int64_t stride;
+
+    // The frames f .. f+3 of each channel as stored (z0 left alone when mono).
+    void Frames(int64_t f, __m128& y0, __m128& z0) const noexcept
     {
-        const __m128 a = _mm_loadu_ps(d0 + 2 * f);
-        const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
-        y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-        z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        if constexpr (L == Layout::kPairs)
+        {
+            const __m128 a = _mm_loadu_ps(d0 + 2 * f);
+            const __m128 b = _mm_loadu_ps(d0 + 2 * f + 4);
+            y0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            z0 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        }
+        else if constexpr (L == Layout::kAdjacent)
+        {
+            y0 = _mm_loadu_ps(d0 + f);
+            if constexpr (Stereo) z0 = _mm_loadu_ps(d1 + f);
+        }
+        else
+        {
+            y0 = Gather(d0, f, stride);
+            if constexpr (Stereo) z0 = Gather(d1, f, stride);
+        }
     }
-    else if constexpr (L == Layout::kAdjacent)
+};
+
+// Whether bits from .. to-1 are all set: one unaligned load of the bytes
+// holding up to 57 of them (the verdicts' last word spares its reach).
+inline bool AllSet(const uint64_t* bits, int64_t from, int64_t to) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(bits);
+    for (;;)
     {
-        y0 = _mm_loadu_ps(d0 + f);
-        if constexpr (Stereo) z0 = _mm_loadu_ps(d1 + f);
-    }
-    else
-    {
-        y0 = Gather(d0, f, run.stride);
-        if constexpr (Stereo) z0 = Gather(d1, f, run.stride);
+        const int64_t span = std::min<int64_t>(to - from, 56);
+        uint64_t word;
+        std::memcpy(&word, bytes + (from >> 3), sizeof word);
+        const uint64_t need = (uint64_t{1} << span) - 1;
+        if (((word >> (from & 7)) & need) != need) return false;
+        from += span;
+        if (from >= to) return true;
     }
 }
 
@@ -394,34 +418,45 @@ inline bool EdgesTame(const Run& run, int64_t rest, int64_t after) noexcept
 }
 
 template <bool Stereo, Layout L, class Sink>
-[[gnu::always_inline]] inline int64_t UnpitchedLaidOut(Run& run, Sink& sink, unsigned count) noexcept
+[[gnu::always_inline]] inline int64_t UnpitchedLaidOut(Run& run, Sink& given, unsigned count,
+                                                       const uint64_t* copyable) noexcept
 {
     const unsigned blocks = count & ~3u;
-    if (blocks == 0) return Scalar<Stereo, false>(run, sink, 0, count);
-    const float* d0 = run.channel0;
-    const float* d1 = run.channel1;
-    const int64_t s = run.stride;
+    if (blocks == 0) return Scalar<Stereo, false>(run, given, 0, count);
+    const Laid<Stereo, L> laid{run.channel0, run.channel1, run.stride};
     const auto first = static_cast<int64_t>(run.position);
     const int64_t after = first + static_cast<int64_t>(count);
-    if (!EdgesTame<Stereo, L>(run, first + blocks, after)) return Vector<Stereo, false>(run, sink, 0, count);
-    // An add cannot be taken back: the frames are looked over first.
-    __m128i copyable = _mm_set1_epi32(-1);
-    __m128i wild = _mm_setzero_si128();
-    for (unsigned i = 0; i < blocks; i += 4)
+    // Frames judged when the file was loaded: every frame the run reads
+    // copyable, the two after included, spares the look; the previous
+    // values are the run's own.
+    bool copy = copyable && Tame(run.previous0) && (!Stereo || Tame(run.previous1)) &&
+                AllSet(copyable, first, after + 2);
+    if (!copy)
     {
-        __m128 y0, z0;
-        Frames<Stereo, L>(run, first + i, y0, z0);
-        Judge(y0, copyable, wild);
-        if constexpr (Stereo) Judge(z0, copyable, wild);
+        if (!EdgesTame<Stereo, L>(run, first + blocks, after)) return Vector<Stereo, false>(run, given, 0, count);
+        // An add cannot be taken back: the frames are looked over first.
+        __m128i copyableLanes = _mm_set1_epi32(-1);
+        __m128i wild = _mm_setzero_si128();
+        for (unsigned i = 0; i < blocks; i += 4)
+        {
+            __m128 y0, z0;
+            laid.Frames(first + i, y0, z0);
+            Judge(y0, copyableLanes, wild);
+            if constexpr (Stereo) Judge(z0, copyableLanes, wild);
+        }
+        if (_mm_movemask_ps(_mm_castsi128_ps(wild)) != 0) return Vector<Stereo, false>(run, given, 0, count);
+        copy = _mm_movemask_ps(_mm_castsi128_ps(copyableLanes)) == 0xF;
     }
-    if (_mm_movemask_ps(_mm_castsi128_ps(wild)) != 0) return Vector<Stereo, false>(run, sink, 0, count);
-    if (_mm_movemask_ps(_mm_castsi128_ps(copyable)) == 0xF)
+    // A copy of the sink no call sees: its pointers, gains and peaks stay
+    // in registers across the blocks.
+    Sink sink = given;
+    if (copy)
     {
         // Nearly every run: a copy throughout.
         for (unsigned i = 0; i < blocks; i += 4)
         {
             __m128 y0, z0;
-            Frames<Stereo, L>(run, first + i, y0, z0);
+            laid.Frames(first + i, y0, z0);
             sink.Left(i, y0);
             if constexpr (Stereo) sink.Right(i, z0);
         }
@@ -430,6 +465,7 @@ template <bool Stereo, Layout L, class Sink>
     {
         // The zero the cursor's subtraction gives: -0 when rounding down.
         const __m128 t = _mm_set1_ps(static_cast<float>(run.position - static_cast<double>(first)));
+        const int64_t s = laid.stride;
         const auto lanes = [&](const float* d, int64_t f, __m128 y0, float previous) noexcept {
             if (Copyable(y0)) return y0;
             return HermiteLanes(PreviousLanes(y0, previous), y0, Gather(d, f + 1, s), Gather(d, f + 2, s), t);
@@ -443,33 +479,35 @@ template <bool Stereo, Layout L, class Sink>
         {
             const int64_t f = first + i;
             __m128 y0, z0;
-            Frames<Stereo, L>(run, f, y0, z0);
-            sink.Left(i, lanes(d0, f, y0, previous0));
+            laid.Frames(f, y0, z0);
+            sink.Left(i, lanes(laid.d0, f, y0, previous0));
             previous0 = lastLane(y0);
             if constexpr (Stereo)
             {
-                sink.Right(i, lanes(d1, f, z0, previous1));
+                sink.Right(i, lanes(laid.d1, f, z0, previous1));
                 previous1 = lastLane(z0);
             }
         }
     }
+    given = sink;
     const int64_t last = first + blocks - 1;
-    run.previous0 = d0[last * s];
-    if constexpr (Stereo) run.previous1 = d1[last * s];
+    run.previous0 = laid.d0[last * laid.stride];
+    if constexpr (Stereo) run.previous1 = laid.d1[last * laid.stride];
     run.position += static_cast<double>(blocks);
-    if (blocks < count) return Scalar<Stereo, false>(run, sink, blocks, count);
+    if (blocks < count) return Scalar<Stereo, false>(run, given, blocks, count);
     return after - 1;
 }
 
 // Inlined all the way into the reader that owns the sink (as is Read), which
 // keeps the sink's peaks and gains in registers across the blocks.
 template <bool Stereo, class Sink>
-[[gnu::always_inline]] inline int64_t Unpitched(Run& run, Sink& sink, unsigned count) noexcept
+[[gnu::always_inline]] inline int64_t Unpitched(Run& run, Sink& sink, unsigned count,
+                                                const uint64_t* copyable) noexcept
 {
     if (Stereo && run.stride == 2 && run.channel1 == run.channel0 + 1)
-        return UnpitchedLaidOut<Stereo, Layout::kPairs>(run, sink, count);
-    if (run.stride == 1) return UnpitchedLaidOut<Stereo, Layout::kAdjacent>(run, sink, count);
-    return UnpitchedLaidOut<Stereo, Layout::kStrided>(run, sink, count);
+        return UnpitchedLaidOut<Stereo, Layout::kPairs>(run, sink, count, copyable);
+    if (run.stride == 1) return UnpitchedLaidOut<Stereo, Layout::kAdjacent>(run, sink, count, copyable);
+    return UnpitchedLaidOut<Stereo, Layout::kStrided>(run, sink, count, copyable);
 }
 
 // The kernel for the run's direction and pitch: whole positions at step 1
@@ -490,17 +528,18 @@ inline bool InEightLanes(const Run& run, bool reversed, unsigned count) noexcept
 }
 
 template <bool Stereo, class Sink>
-[[gnu::always_inline]] inline int64_t Read(Run& run, bool reversed, Sink& sink, unsigned count) noexcept
+[[gnu::always_inline]] inline int64_t Read(Run& run, bool reversed, Sink& sink, unsigned count,
+                                           const uint64_t* copyable = nullptr) noexcept
 {
-    if (Copies(run, reversed)) return Unpitched<Stereo>(run, sink, count);
+    if (Copies(run, reversed)) return Unpitched<Stereo>(run, sink, count, copyable);
     return reversed ? Vector<Stereo, true>(run, sink, 0, count) : Vector<Stereo, false>(run, sink, 0, count);
 }
 
 template <bool Mono, bool Peaks>
-int64_t ReadInto(Run& run, bool reversed, const Mix& mix, unsigned count) noexcept
+int64_t ReadInto(Run& run, bool reversed, const Mix& mix, unsigned count, const uint64_t* copyable) noexcept
 {
     Add<Mono, Peaks> sink{mix.amp, mix.gain, mix.left, mix.right, mix.peaks};
-    const int64_t last = Read<!Mono>(run, reversed, sink, count);
+    const int64_t last = Read<!Mono>(run, reversed, sink, count, copyable);
     sink.Finish();
     return last;
 }
@@ -525,6 +564,24 @@ void MixStored(const Mix& mix, const float* left, const float* right, unsigned c
 
 } // namespace
 
+void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, int64_t frames, bool stereo,
+                 uint64_t* bits) noexcept
+{
+    std::fill(bits, bits + FrameVerdictWords(frames), uint64_t{0});
+    const auto lanes = [=](const float* d, int64_t f) noexcept {
+        // Past the last frame: a lane that cannot be copied.
+        const auto at = [=](int64_t k) noexcept { return k < frames ? d[k * stride] : 0.0f; };
+        return CopyableLanes(Magnitude(_mm_setr_ps(at(f), at(f + 1), at(f + 2), at(f + 3))));
+    };
+    for (int64_t f = 0; f < frames; f += 4)
+    {
+        __m128i judged = lanes(channel0, f);
+        if (stereo) judged = _mm_and_si128(judged, lanes(channel1, f));
+        const auto four = static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(judged)));
+        bits[f >> 6] |= four << (f & 63);
+    }
+}
+
 void MixInto(const Mix& mix, const float* left, const float* right, unsigned count) noexcept
 {
     if (mix.peaks)
@@ -534,12 +591,7 @@ void MixInto(const Mix& mix, const float* left, const float* right, unsigned cou
 
 void SelectKernel(Kernel kernel) noexcept
 {
-    s_kernel.store(static_cast<int>(kernel), std::memory_order_relaxed);
-}
-
-Kernel SelectedKernel() noexcept
-{
-    return static_cast<Kernel>(s_kernel.load(std::memory_order_relaxed));
+    s_selectedKernel.store(static_cast<int>(kernel), std::memory_order_relaxed);
 }
 
 int64_t ReadRunScalar(Run& run, bool stereo, bool reversed, float* left, float* right, unsigned count) noexcept
@@ -643,7 +695,8 @@ int64_t ReadRunVector(Run& run, bool stereo, bool reversed, float* left, float* 
     return stereo ? Read<true>(run, reversed, sink, count) : Read<false>(run, reversed, sink, count);
 }
 
-int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& given, unsigned count) noexcept
+int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& given, unsigned count,
+                      const uint64_t* copyable) noexcept
 {
     Mix mix = given;
     if (InEightLanes(run, reversed, count))
@@ -657,10 +710,10 @@ int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& given, un
         count -= done;
     }
     if (mix.peaks)
-        return stereo ? ReadInto<false, true>(run, reversed, mix, count)
-                      : ReadInto<true, true>(run, reversed, mix, count);
-    return stereo ? ReadInto<false, false>(run, reversed, mix, count)
-                  : ReadInto<true, false>(run, reversed, mix, count);
+        return stereo ? ReadInto<false, true>(run, reversed, mix, count, copyable)
+                      : ReadInto<true, true>(run, reversed, mix, count, copyable);
+    return stereo ? ReadInto<false, false>(run, reversed, mix, count, copyable)
+                  : ReadInto<true, false>(run, reversed, mix, count, copyable);
 }
 
 } // namespace VoiceSampleRead

@@ -3,6 +3,7 @@
 // forward index wrap and the runs of plain reads between a voice's loop
 // points, fades and region end. Audio thread.
 
+#include <atomic>
 #include <cstdint>
 
 namespace VoiceSampleRead {
@@ -38,7 +39,12 @@ enum class Kernel : int
 // The one switch tests and benchmarks flip; the vector runs by default.
 // Set-up only: not while a voice renders.
 void SelectKernel(Kernel kernel) noexcept;
-Kernel SelectedKernel() noexcept;
+inline std::atomic<int> s_selectedKernel{static_cast<int>(Kernel::kVector)};
+// Inline: every plain chunk asks. Audio thread.
+inline Kernel SelectedKernel() noexcept
+{
+    return static_cast<Kernel>(s_selectedKernel.load(std::memory_order_relaxed));
+}
 
 // The vector kernel reads pitched runs 8 lanes at a time where the
 // accelerated kernels' switch (VFoundation::VAccelerate) selects AVX, else
@@ -80,8 +86,23 @@ struct Mix
 // The 4-lane run with each sample x added as (x * amp[i]) * gain into the
 // bus, and the peaks raised to each |(x * amp[i]) * gain|: the bits of the
 // run stored and mixed after it, a channel's left added before its right.
-// Audio thread.
-int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsigned count) noexcept;
+// copyable, when known, holds the verdicts of JudgeFrames on the run's
+// frames as they are now (the same channels read). Audio thread.
+int64_t ReadRunVector(Run& run, bool stereo, bool reversed, const Mix& mix, unsigned count,
+                      const uint64_t* copyable = nullptr) noexcept;
+
+// A plain copy takes each frame it reads as stored only after looking at
+// it: a zero, a denormal, a value beyond 2^100 or not a number asks for the
+// full sum. The look, made once a file's frames are set: one bit a frame,
+// frame f at bit f % 64 of word f / 64, set when the frame (in channel 1
+// too when stereo) may be copied. bits holds FrameVerdictWords(frames)
+// words, the last spare for the read's loads. Any thread.
+inline int64_t FrameVerdictWords(int64_t frames) noexcept
+{
+    return frames / 64 + 2;
+}
+void JudgeFrames(const float* channel0, const float* channel1, int64_t stride, int64_t frames, bool stereo,
+                 uint64_t* bits) noexcept;
 
 // Samples already read mixed into the bus the same way: right null for a
 // mono read into both channels. Audio thread.
