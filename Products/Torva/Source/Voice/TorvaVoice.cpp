@@ -627,8 +627,21 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     if (m_layer && (m_rowFilterActive || !m_mixNeutral)) return false;
     float* destination[2];
     if (!OutputDestinations(outputs, destination)) return false;
-    const ReadRules rules = CurrentReadRules();
-    if (PlainRunLength(rules, n) < n) return false;
+    // Nearly every chunk: a voice that neither loops nor previews, read
+    // forward, has one bound (the fade before its region's end) and leaves
+    // nothing for the run's end to settle.
+    const bool steady = !m_preview && !(m_layer && m_layerFront.playbackMode == Layer::Looping) && !p.m_reversed;
+    ReadRules rules;
+    if (steady)
+    {
+        const int64_t last = p.m_regionLastFrame;
+        if (p.m_runs.Forward(p.m_position, p.m_increment, std::min(last - 2, last - kCutTime - 1), n) < n) return false;
+    }
+    else
+    {
+        rules = CurrentReadRules();
+        if (PlainRunLength(rules, n) < n) return false;
+    }
     VoiceSampleRead::Run r{p.m_channelData[0], p.m_channelData[1], static_cast<int64_t>(p.m_stride), p.m_position,
                            p.m_increment, p.m_previousFrameValues[0], p.m_previousFrameValues[1]};
     const VoiceSampleRead::Mix mix{amp, OutputGain(), destination[0] + offset, destination[1] + offset,
@@ -641,7 +654,7 @@ bool TorvaVoice::MixPlainChunk(unsigned offset, unsigned n, float** outputs) noe
     p.m_previousFrameValues[0] = r.previous0;
     p.m_previousFrameValues[1] = r.previous1;
     if (!rules.crossfade) p.m_crossfading = false;
-    EndPlainRun(rules, lastFrame);
+    if (!steady) EndPlainRun(rules, lastFrame);
     // The run just read brought in the lines its last frames sit on.
     if (m_state == kPlaying)
         VoiceSampleRead::PrefetchAfterRun(r, !p.m_mono, p.m_reversed, std::max(n, static_cast<unsigned>(kDSPBlockSize)),

@@ -372,9 +372,17 @@ struct Laid
 
 // Whether bits from .. to-1 are all set: one unaligned load of the bytes
 // holding up to 57 of them (the verdicts' last word spares its reach).
-inline bool AllSet(const uint64_t* bits, int64_t from, int64_t to) noexcept
+[[gnu::always_inline]] inline bool AllSet(const uint64_t* bits, int64_t from, int64_t to) noexcept
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(bits);
+    // A chunk's run and its two after fit one load: no loop, no call.
+    if (to - from <= 56)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes + (from >> 3), sizeof word);
+        const uint64_t need = (uint64_t{1} << (to - from)) - 1;
+        return ((word >> (from & 7)) & need) == need;
+    }
     for (;;)
     {
         const int64_t span = std::min<int64_t>(to - from, 56);
