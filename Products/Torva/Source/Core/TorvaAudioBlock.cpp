@@ -134,10 +134,10 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
 
-// ZeroEach over the outputs of `look` alone.
-void ZeroLooked(float* const* buffers, uint64_t look, unsigned n) noexcept
+// ZeroEach over the outputs of `look` alone; out of line, so a host block's
+// road stays as it was.
+__attribute__((noinline)) void ZeroLooked(float* const* buffers, uint64_t look, unsigned n) noexcept
 {
-    if (look == ~uint64_t{0}) return ZeroEach(buffers, Torva::kNumOutputs, n);
     float* looked[Torva::kNumOutputs] = {};
     int count = 0;
     for (; look != 0; look &= look - 1) looked[count++] = buffers[std::countr_zero(look)];
@@ -413,7 +413,10 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     }
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
-    if (channels) ZeroLooked(channels, look, frames);
+    if (channels && look == ~uint64_t{0})
+        ZeroEach(channels, kNumOutputs, frames);
+    else if (channels)
+        ZeroLooked(channels, look, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
     // a silenced one another thread holds the model (an export renders from
     // the bindings, a restore replaces them), and the export's own blocks
