@@ -1058,11 +1058,6 @@ private:
     // block did (OutputsWritten).
     uint64_t m_outputsMarked = 0;
     std::atomic<uint64_t> m_outputsWritten{~uint64_t{0}};
-    // The table of the last block when it was a non-host one, and its
-    // frames: but for those of m_outputsMarked its outputs held +0 over them
-    // at its end. 0 frames after any other block.
-    float* m_keptTable[kNumOutputs] = {};
-    unsigned m_keptFrames = 0;
     // The leading frames of the master's work buffers (15 .. 20) known +0.
     unsigned m_masterWorkZeroFrames = 0;
     // The running block's rounding is downward (as every normal block's is).
@@ -1151,4 +1146,10 @@ private:
     MixerSurvey m_mixerSurvey;
     // The aux buses' held output peaks, raised by the audio block.
     std::atomic<float> m_auxOutputLevels[kNumGlobalAux][2] = {};
+    // Last, away from the block's hot members, which keep their places.
+    // The table of the last block when it was a non-host one, and its
+    // frames: but for those of m_outputsMarked its outputs held +0 over them
+    // at its end. 0 frames after any other block.
+    float* m_keptTable[kNumOutputs] = {};
+    unsigned m_keptFrames = 0;
 };
