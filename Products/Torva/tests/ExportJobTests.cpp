@@ -4,16 +4,21 @@
 // road with a host thread that keeps calling processReplacing.
 #include "ExportJob.h"
 #include "FloatingPointRounding.h"
+#include "Layer.h"
+#include "Pad.h"
 #include "SongSequencer.h"
 #include "StepPattern.h"
 #include "SoxProbe.h"
 #include "TorvaAudioBlockFixture.h"
+#include "Track.h"
+#include "VoicePlaybackTestSupport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -79,6 +84,7 @@ public:
 protected:
     void RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept override
     {
+        m_writesOutputs = static_cast<bool>(script);
         ExportJob::RenderBlock(inputs, outputs, frames);
         floatingPointSeen |= _mm_getcsr();
         if (script) script(outputs, m_position, frames);
@@ -663,6 +669,109 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenIsNamedAsTheCause)
               "allow writing to it and try again");
     EXPECT_FALSE(fs::exists(folder + "/x.wav"));
     fs::permissions(folder, P::owner_all, fs::perm_options::add);
+}
+
+// The export's own blocks look only at the outputs the block before wrote,
+// while it hands the same untouched table: a routing that moves, a shorter
+// block, or another table that holds leftovers must still leave every output
+// +0 but for the pair that sounds.
+TEST_F(ExportTest, TheOwnBlocksLeaveEveryOutputRightAcrossRoutingAndTableChanges)
+{
+    m_torva->GetVoiceManager()->SetProbe(nullptr);
+    std::vector<float> frames(22050, 0.5f);
+    static const std::string path = VoicePlaybackTest::MakeFloatWav("export-kept.wav", frames, 1, 44100);
+    VFoundation::VObjectRef<AudioFile> file =
+        m_torva->GetAudioFileManager()->LoadSample(SString(path.c_str()), true, false);
+    ASSERT_TRUE(file && file->HasAudioBuffer());
+    auto layer = VFoundation::MakeRef<Layer>(0, 0, 0, static_cast<ILayerSerializationDelegate*>(m_torva),
+                                             m_torva->GetSongInfo());
+    layer->SetAudioFile(file, true);
+    VFoundation::VObjectRef<Layer> out;
+    m_torva->GetPadPtr(0, 0)->SwapLayer(0, layer, out);
+    Pattern(0, 16, StepPattern::Sixteenth);
+    StepPattern& pattern = *m_torva->GetPatternPtr(0, State(0).GetCurrentPattern());
+    pattern.AllocateAllTracks(16);
+    for (int k = 0; k < 16; ++k) pattern.GetTrackPtr(0)->GetStep(k)->SetStepOn();
+
+    // Two tables of the job's own; a switch to one fills it with leftovers
+    // first, which the instrument must not trust.
+    constexpr unsigned kMost = 256;
+    std::vector<float> stores[2] = {std::vector<float>(64 * kMost, 0.0f), std::vector<float>(64 * kMost, 0.0f)};
+    float* tables[2][64];
+    for (int t = 0; t < 2; ++t)
+        for (int c = 0; c < 64; ++c) tables[t][c] = stores[t].data() + c * kMost;
+    std::vector<float> inputStore(2 * kMost, 0.0f);
+    float* inputs[2] = {inputStore.data(), inputStore.data() + kMost};
+    const auto sub3 = static_cast<AO::EAudioOutputs>(AO::kSubOutput1 + 2);
+    struct Row
+    {
+        const char* what;
+        unsigned frames;
+        int table;
+        AO::EAudioOutputs where;
+    };
+    const Row rows[] = {
+        {"the first block", 256, 0, AO::kMaster},
+        {"the same table", 256, 0, AO::kMaster},
+        {"moved to a sub output", 256, 0, sub3},
+        {"there again", 256, 0, sub3},
+        {"back, in a shorter block", 128, 0, AO::kMaster},
+        {"a longer block after it", 256, 0, AO::kMaster},
+        {"another table with leftovers", 256, 1, AO::kMaster},
+        {"to the sub output on it", 256, 1, sub3},
+        {"the first table again, with leftovers", 256, 0, sub3},
+        {"back on it", 256, 0, AO::kMaster},
+    };
+    StartHost();
+    ExportJob job;
+    Bind(job);
+    ASSERT_TRUE(job.AcquireProcessThread());
+    m_torva->PreExportSaveState(false, 0);
+    // Each row's blocks span a sixteenth, so a hit sounds in one of them.
+    constexpr int kBlocksPerRow = 24;
+    int last = -1;
+    for (const Row& row : rows)
+    {
+        if (row.table != last && last >= 0) std::fill(stores[row.table].begin(), stores[row.table].end(), 0.75f);
+        m_torva->GetEngine(0)->SetOutputLocation(row.where);
+        unsigned left = 64, right = 64;
+        AO::GetChannelsForOutputLocation(row.where, left, right);
+        float heard[2] = {};
+        for (int b = 0; b < kBlocksPerRow; ++b)
+        {
+            {
+                ScopedRealtimeCheck check("the export's own block");
+                m_torva->Process(inputs, tables[row.table], row.frames, false, last >= 0);
+            }
+            last = row.table;
+            const uint64_t written = m_torva->OutputsWritten();
+            for (unsigned c = 0; c < 64; ++c)
+            {
+                const float* samples = tables[row.table][c];
+                float peak = 0.0f;
+                bool positiveZero = true;
+                for (unsigned f = 0; f < row.frames; ++f)
+                {
+                    peak = std::max(peak, std::fabs(samples[f]));
+                    positiveZero = positiveZero && std::bit_cast<uint32_t>(samples[f]) == 0;
+                }
+                if (c == left || c == right)
+                    heard[c == right] = std::max(heard[c == right], peak);
+                else
+                    EXPECT_EQ(peak, 0.0f) << row.what << ", block " << b << ": output " << c << " is silent";
+                if (!(written >> c & 1))
+                {
+                    EXPECT_TRUE(positiveZero) << row.what << ", block " << b << ": unwritten output " << c
+                                              << " holds +0";
+                }
+            }
+        }
+        EXPECT_GT(heard[0], 0.1f) << row.what << ": output " << left << " sounds";
+        EXPECT_GT(heard[1], 0.1f) << row.what << ": output " << right << " sounds";
+    }
+    m_torva->PostExportRestoreState();
+    job.ReleaseProcessThread();
+    StopHost();
 }
 
 TEST_F(ExportTest, TheRenderLoopAllocatesAndLocksNothingUnderTheDenormalGuard)

@@ -256,9 +256,12 @@ public:
     void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
     void process(float** inputs, float** outputs, int32_t sampleFrames) noexcept override;
     // The guarded block body. hostCall false is the export's render, which
-    // ignores the bypass and synth-thread-locked flags. Audio thread, or the
-    // export's thread with the audio side locked out.
-    void Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept;
+    // ignores the bypass and synth-thread-locked flags. outputsKept: the
+    // caller hands the table of its own last non-host block, and nothing
+    // wrote into those buffers since; the block then looks only at the
+    // outputs that block wrote. Audio thread, or the export's thread with the
+    // audio side locked out.
+    void Process(float** inputs, float** outputs, unsigned frames, bool hostCall, bool outputsKept = false) noexcept;
     // Main thread; the host calls them while it does not process.
     void suspend() override;
     void resume() override;
@@ -790,7 +793,9 @@ private:
     // parameter changes for the next one that does; one that does not own the
     // block (another thread holds the synth lock) only clears the host's
     // outputs and raises the input peaks, writing nothing the owner reads.
-    void PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput, bool ownsBlock) noexcept;
+    // An owner's block looks only at the outputs of `look`.
+    void PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput, bool ownsBlock,
+                    uint64_t look = ~uint64_t{0}) noexcept;
     // The MIDI-received flag and the host's parameter changes into the bindings.
     void TakeHostInput() noexcept;
     // The input meters raised from the inputs' first frames; whether they all
@@ -835,7 +840,7 @@ private:
     void PostProcess(float** inputs, float** channels, unsigned frames) noexcept;
     // Under the block's floating-point scope, which it turns to downward
     // rounding at the transport step.
-    void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall,
+    void RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall, bool outputsKept,
                   VDSP::ScopedAudioFloatingPoint& floatingPoint) noexcept;
     void ResumeBlock() noexcept;
     void ComputeBarStart(const VstTimeInfo* record) noexcept;
@@ -1141,4 +1146,10 @@ private:
     MixerSurvey m_mixerSurvey;
     // The aux buses' held output peaks, raised by the audio block.
     std::atomic<float> m_auxOutputLevels[kNumGlobalAux][2] = {};
+    // Last, away from the block's hot members, which keep their places.
+    // The table of the last block when it was a non-host one, and its
+    // frames: but for those of m_outputsMarked its outputs held +0 over them
+    // at its end. 0 frames after any other block.
+    float* m_keptTable[kNumOutputs] = {};
+    unsigned m_keptFrames = 0;
 };

@@ -134,6 +134,16 @@ void ZeroEach(float* const* buffers, int count, unsigned n) noexcept
         if (buffers[c] && !IsPositiveZero(buffers[c], n)) Zero(buffers[c], n);
 }
 
+// ZeroEach over the outputs of `look` alone; out of line, so a host block's
+// road stays as it was.
+__attribute__((noinline)) void ZeroLooked(float* const* buffers, uint64_t look, unsigned n) noexcept
+{
+    float* looked[Torva::kNumOutputs] = {};
+    int count = 0;
+    for (; look != 0; look &= look - 1) looked[count++] = buffers[std::countr_zero(look)];
+    ZeroEach(looked, count, n);
+}
+
 // The same bits, as memcmp would find, without the call.
 bool SameBits(const float* a, const float* b, unsigned n) noexcept
 {
@@ -276,7 +286,7 @@ void Torva::UnlockSynth() noexcept
 
 // --- the block
 
-void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall) noexcept
+void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostCall, bool outputsKept) noexcept
 {
     // Denormals flushed for the whole block; the caller's rounding until the
     // transport step.
@@ -308,12 +318,19 @@ void Torva::Process(float** inputs, float** outputs, unsigned frames, bool hostC
     // holder posts: a thread locked out clears outputs and returns.
     const VMessaging::UnloggedThreads::HolderScope unlogged(m_messagePort ? &m_messagePort->unloggedThreads : nullptr,
                                                             VFoundation::VThread::GetCurrentThreadID());
-    RunBlock(inputs, outputs, frames, hostCall, floatingPoint);
+    RunBlock(inputs, outputs, frames, hostCall, outputsKept, floatingPoint);
 }
 
-void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall,
+void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool hostCall, bool outputsKept,
                      VDSP::ScopedAudioFloatingPoint& floatingPoint) noexcept
 {
+    // The caller's own table, untouched since this instance's last block
+    // cleared it: what that block did not write still holds +0.
+    uint64_t look = ~uint64_t{0};
+    if (outputsKept && !hostCall && outputs && frames <= m_keptFrames && !(inputs && inputs[0] == outputs[0]) &&
+        std::equal(outputs, outputs + kNumOutputs, m_keptTable))
+        look = m_outputsMarked;
+    m_keptFrames = 0;
     m_blockTakesHostInput = hostCall;
     if (m_buffersZeroFrames < frames)
     {
@@ -337,7 +354,7 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
         std::memcpy(m_channelTable, outputs, sizeof(float*) * kNumOutputs);
     else
         std::fill_n(m_channelTable, kNumOutputs, nullptr);
-    PreProcess(inputs, m_channelTable, frames, hostCall, true);
+    PreProcess(inputs, m_channelTable, frames, hostCall, true, look);
     if (m_engineLevelsClearRequested.load(std::memory_order_relaxed)) ClearEngineLevels();
     // Here, not in PreProcess: a locked-out host block runs that beside the
     // export's render.
@@ -369,10 +386,15 @@ void Torva::RunBlock(float** inputs, float** outputs, unsigned frames, bool host
     m_buffersDirty = m_buffersWritten;
     if (m_voiceManager) m_outputsMarked |= m_voiceManager->TakeOutputsWritten();
     m_outputsWritten.store(m_outputsMarked, std::memory_order_relaxed);
+    if (!hostCall && outputs)
+    {
+        std::copy_n(outputs, kNumOutputs, m_keptTable);
+        m_keptFrames = frames;
+    }
 }
 
-void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput,
-                       bool ownsBlock) noexcept
+void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool takesHostInput, bool ownsBlock,
+                       uint64_t look) noexcept
 {
     m_watchdogTickCount.store(0, std::memory_order_relaxed);
     m_lastProcessTime.store(WallClockSeconds(), std::memory_order_relaxed);
@@ -391,7 +413,10 @@ void Torva::PreProcess(float** inputs, float** channels, unsigned frames, bool t
     }
     if (inPlace)
         for (int c = 0; c < kNumInputs; ++c) Copy(m_buffers[29 + c], inputs[c], frames);
-    if (channels) ZeroEach(channels, kNumOutputs, frames);
+    if (channels && look == ~uint64_t{0})
+        ZeroEach(channels, kNumOutputs, frames);
+    else if (channels)
+        ZeroLooked(channels, look, frames);
     // The host's MIDI and parameter changes wait for a normal host block: in
     // a silenced one another thread holds the model (an export renders from
     // the bindings, a restore replaces them), and the export's own blocks

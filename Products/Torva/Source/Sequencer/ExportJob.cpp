@@ -346,13 +346,15 @@ void ExportJob::DeallocateIO()
     m_chunkStore = {};
     std::fill(std::begin(m_inputs), std::end(m_inputs), nullptr);
     std::fill(std::begin(m_outputChannels), std::end(m_outputChannels), nullptr);
+    m_outputsHanded = false;
     for (int fd : m_spools) ::close(fd);
     m_spools.clear();
 }
 
 void ExportJob::RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept
 {
-    m_torva->Process(inputs, outputs, frames, false);
+    m_torva->Process(inputs, outputs, frames, false, m_outputsHanded && !m_writesOutputs);
+    m_outputsHanded = true;
 }
 
 bool ExportJob::Process(unsigned total, unsigned blockSize)
@@ -377,7 +379,6 @@ bool ExportJob::RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rend
     const auto total = static_cast<unsigned>(GetTotalLength());
     const float step = total > 0 ? static_cast<float>(blockSize) / static_cast<float>(total) : 1.0f;
     const size_t files = m_spools.size();
-    std::fill(m_chunkStore.begin(), m_chunkStore.end(), 0.0f);
     unsigned position = 0;
     unsigned remaining = frames;
     rendered = 0;
@@ -418,12 +419,28 @@ bool ExportJob::RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rend
             float* intoRight = intoLeft + m_chunkFrames;
             const float* fromLeft = m_outputChannels[left];
             const float* fromRight = m_outputChannels[right];
-            for (unsigned f = 0; f < n; ++f)
-            {
-                intoLeft[f] += fromLeft[f];
-                intoRight[f] += fromRight[f];
-            }
+            // A file's first output is added to +0, as into a cleared chunk:
+            // the same bits, without clearing it first. A file no output
+            // reaches is never written and keeps the +0 it was allocated with.
+            if (!m_mixdown || i == 0)
+                for (unsigned f = 0; f < n; ++f)
+                {
+                    intoLeft[f] = 0.0f + fromLeft[f];
+                    intoRight[f] = 0.0f + fromRight[f];
+                }
+            else
+                for (unsigned f = 0; f < n; ++f)
+                {
+                    intoLeft[f] += fromLeft[f];
+                    intoRight[f] += fromRight[f];
+                }
         }
+        // Measured while the block's frames are at hand: the peak and the
+        // count come out the same however the frames are split.
+        for (size_t file = 0; file < files; ++file)
+            for (size_t c = 0; c < 2; ++c)
+                MeasurePeak(m_chunkStore.data() + (2 * file + c) * m_chunkFrames + position, n, m_peaks[file],
+                            m_clipCounts[file]);
         if (m_framesToTail > 0) m_framesToTail -= static_cast<int>(n);
         position += n;
         m_progress.store(m_progress.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);
@@ -437,19 +454,12 @@ bool ExportJob::SpoolRendered(unsigned frames)
 {
     if (m_spooled + static_cast<uint64_t>(frames) > m_spoolFrames) return Fail("The export is too long");
     for (size_t i = 0; i < m_spools.size(); ++i)
-    {
-        float peak = m_peaks[i];
-        uint32_t clips = 0;
         for (unsigned c = 0; c < 2; ++c)
         {
             const float* samples = m_chunkStore.data() + (2 * i + c) * m_chunkFrames;
-            MeasurePeak(samples, frames, peak, clips);
             const off_t at = static_cast<off_t>((static_cast<uint64_t>(c) * m_spoolFrames + m_spooled) * sizeof(float));
             if (!WriteAll(m_spools[i], samples, frames, at)) return Fail(kSaveFailedText);
         }
-        m_peaks[i] = peak;
-        m_clipCounts[i] += clips;
-    }
     m_spooled += frames;
     return true;
 }

@@ -78,10 +78,11 @@ public:
     bool Process(unsigned total, unsigned blockSize);
     // The block loop of Process alone, with the state saved: the whole
     // blocks of the next `frames` frames that fit into the render buffers,
-    // `rendered` frames in all. Allocates and locks nothing. Job thread, with
-    // the audio side locked out.
+    // `rendered` frames in all, each file's peak and clips measured on the
+    // way. Allocates and locks nothing. Job thread, with the audio side
+    // locked out.
     bool RenderBlocks(unsigned frames, unsigned blockSize, unsigned& rendered) noexcept;
-    // The render buffers' first frames to the spools, measured on the way.
+    // The render buffers' first frames to the spools.
     bool SpoolRendered(unsigned frames);
     // Raises peak to the largest magnitude among the samples and adds to
     // clips those above 1; a NaN is passed over. Any thread.
@@ -108,6 +109,9 @@ protected:
     // One block of the main object's processing into the 64 outputs. Job
     // thread.
     virtual void RenderBlock(float** inputs, float** outputs, unsigned frames) noexcept;
+    // Set by a job that writes into the outputs between the instrument's
+    // blocks: each block then looks at all of them again.
+    bool m_writesOutputs = false;
 
 private:
     bool Fail(const char* text);
@@ -146,6 +150,8 @@ private:
     std::vector<float> m_outputStore;
     float* m_inputs[2] = {};
     float* m_outputChannels[64] = {};
+    // The instrument had them last block, and nothing here wrote them since.
+    bool m_outputsHanded = false;
     unsigned m_chunkFrames = 0;
     std::vector<float> m_chunkStore;
     // One spool file per output file: its left channel's frames, then its
