@@ -296,7 +296,7 @@ private:
     // The envelopes' peak levels over the chunk, their one-level marks taken.
     inline void ChunkLevels(int n, float& amp, float& free) noexcept;
     // The bits the chunk's values read of the given columns that differ from
-    // the last kept, which the columns' bits now replace.
+    // the last kept, which the columns' bits now replace. Audio thread.
     uint32_t KeptModulationMoved(uint32_t columns) noexcept;
     // The modulation vectors for the chunk; returns the columns of the
     // computed vector that may differ from the last chunk's (0: all made

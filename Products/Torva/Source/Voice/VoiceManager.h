@@ -344,10 +344,10 @@ private:
     // A pad's closing voice shows its layer's play position to the editor
     // when its engine is the current one (asked once a group) and it is its
     // layer's newest voice (the walk's entries tell): no call through the
-    // voice's delegates.
+    // voice's delegates. Audio thread.
     void ShowPosition(const TorvaVoice& voice) noexcept;
     // The walk's entry m_current is its layer's newest voice (the list keeps
-    // a layer's voices adjacent, the newest last).
+    // a layer's voices adjacent, the newest last). Audio thread.
     bool CurrentIsNewest() const noexcept;
     static int PlayTableIndex(int engine, int pad, int layer) noexcept;
     std::atomic<uint8_t>& LayerCount(const TorvaVoice* voice) noexcept;
