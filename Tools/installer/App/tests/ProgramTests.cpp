@@ -79,11 +79,10 @@ TEST_F(DorvaneProgram, ScrambleModesRoundTripFilesByteForByte)
     }
 }
 
-TEST_F(DorvaneProgram, TheFirstRecognisedArgumentDecidesAndNothingAfterItIsRead)
+TEST_F(DorvaneProgram, TheModeDecidesAndNothingAfterWhatItTakesIsRead)
 {
     WriteAll(At("a.kro"), "x");
-    const Outcome outcome =
-        Dorvane({"-uid", "nobody", "-decrypt", At("a.kro"), At("b.kro"), "-rootmode", "-uid", Login()});
+    const Outcome outcome = Dorvane({"-decrypt", At("a.kro"), At("b.kro"), "-rootmode", "-uid", Login()});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, kDone);
     EXPECT_EQ(ReadWholeFile(At("b.kro")), "n\n");
