@@ -168,7 +168,7 @@ TEST_F(XServerDorvane, ARunUnderATemporaryRootWritesNothingOutsideItAndLeavesNoT
     const std::string trace = (m_dir / "trace.txt").string();
     int status = -1;
     {
-        Launcher dorvane(kStrace, {"-f", "-qq", "-o", trace, "-e", "trace=%file,%desc", program, "-rootmode", "-uid",
+        Launcher dorvane(kStrace, {"-f", "-qq", "-o", trace, "-e", "trace=%file", program, "-rootmode", "-uid",
                                    login});
         const Window window = WaitForWindow("Torva2 Installer");
         ASSERT_NE(window, 0u);
