@@ -921,6 +921,14 @@ TEST_F(Pages, OneWheelNotchMovesTheLicenceByAFewLinesAndTheEndIsReached)
     drive.Wheel(over, 1.0f);
     drive.Wheel(over, 1.0f);
     EXPECT_EQ(top(), 0) << "and back to the start";
+    // Over the bar itself as well, once it has heard a notch.
+    const TPoint<int> onBar = RootDriver::CentreOf(*box->GetVerticalScrollBar());
+    drive.Wheel(onBar, -1.0f);
+    const int before = top();
+    drive.Wheel(onBar, -1.0f);
+    EXPECT_NEAR(top() - before, step, step / 2);
+    drive.Wheel(onBar, 1.0f);
+    drive.Wheel(onBar, 1.0f);
     // 120 lines are read through in well under a hundred notches.
     const int hidden = box->GetScrollingControl()->Height() - box->GetScrollView()->Height();
     for (int notch = 0; notch < 60 && top() < hidden; ++notch) drive.Wheel(over, -1.0f);
