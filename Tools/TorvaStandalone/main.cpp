@@ -1,8 +1,8 @@
 // torva2-standalone: runs the instrument as an application. It loads the
 // bundle (beside this program, or the one --bundle names), calls its three
 // standalone entries in order and unloads it. Exit status 0 after a clean
-// run; 2 when the bundle cannot be loaded or lacks the entries; 1 when the
-// instrument cannot start.
+// run; 2 for an unknown argument or when the bundle cannot be loaded or lacks
+// the entries; 1 when the instrument cannot start.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -54,12 +54,27 @@ int main(int argc, char** argv)
     std::string named;
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--bundle") == 0 && i + 1 < argc) named = argv[++i];
+        if (std::strcmp(argv[i], "--bundle") == 0)
+        {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "torva2-standalone: --bundle needs a path\n");
+                return 2;
+            }
+            named = argv[++i];
+        }
         else if (std::strncmp(argv[i], "--bundle=", 9) == 0) named = argv[i] + 9;
-        else if (std::strcmp(argv[i], "--help") == 0)
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
         {
             std::printf("usage: %s [--bundle <Torva2.vst>]\n", argv[0]);
             return 0;
+        }
+        else
+        {
+            // Named before anything loads: a mistyped option never goes unseen.
+            std::fprintf(stderr, "torva2-standalone: unknown argument \"%s\"\nusage: %s [--bundle <Torva2.vst>]\n",
+                         argv[i], argv[0]);
+            return 2;
         }
     }
     const std::string binary = FindBinary(named);

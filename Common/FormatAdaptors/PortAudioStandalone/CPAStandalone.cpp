@@ -110,6 +110,13 @@ bool CPAStandalone::Start()
     RegisterMenuHandlers();
     OpenPluginEditor();
     WindowSized(m_window->GetContentSize(), m_window.get());
+    if (m_devices.empty())
+    {
+        // The instrument draws its first frame before the alert holds the
+        // loop: the window behind it is never left black.
+        ApplicationRunLoop::RunEventLoopForPeriod(kFirstLoopSeconds);
+        VCtrl::FileDialog::AlertBox(kNoSoundDriverAlert);
+    }
     InstallQuitAndAboutHandlers();
     InstallDefaultOSAppHelpHandler();
     SendAnalytics(m_previousCleanShutdown);

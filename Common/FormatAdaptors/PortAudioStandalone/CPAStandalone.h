@@ -209,6 +209,13 @@ public:
     // Where the window goes from the saved position and the visible frame.
     static VCtrl::TPoint<int> PlaceWindow(int savedX, int savedY, const VCtrl::TRect<int>& visibleFrame, int editorWidth,
                                    int editorHeight);
+    // Where a window of that size goes to stand centred over the owner's
+    // frame, pulled into the visible frame (an empty frame pulls nothing).
+    static VCtrl::TPoint<int> CentreOver(const VCtrl::TRect<int>& owner, int width, int height,
+                                         const VCtrl::TRect<int>& visibleFrame);
+    // The instrument's window as it stands now, its menu bar included; all 0
+    // without one.
+    VCtrl::TRect<int> PluginWindowFrame() const;
     VCtrl::VWindow* GetPluginWindow() const override { return m_window.get(); }
     Vst2Standalone::CPluginWrapperLite* GetWrapper() const { return m_wrapper.get(); }
     // The X window the editor sits in (below the menu bar), 0 without one.

@@ -5,7 +5,6 @@
 
 #include "Application.h"
 #include "CocoaConvert.h"
-#include "FileDialog.h"
 #include "Torva2_MenuCallbackHandler.h"
 #include "Torva2_MenuHandler.h"
 #include "VAppMenu.h"
@@ -59,8 +58,6 @@ void CPAStandalone::SetupMenuBar()
 
     if (m_window && m_window->ShowMainMenuBar() && m_window->GetMenuBar())
         m_window->GetMenuBar()->SetMenuHandler(m_menuHandler.get());
-
-    if (m_devices.empty()) VCtrl::FileDialog::AlertBox(kNoSoundDriverAlert);
 }
 
 void CPAStandalone::UpdatePluginMenus()

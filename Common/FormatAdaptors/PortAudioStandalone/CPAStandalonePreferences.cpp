@@ -4,6 +4,7 @@
 
 #include "AudioOptionsWindow.h"
 #include "MIDIOptionsWindow.h"
+#include "StandaloneScreen.h"
 
 namespace {
 
@@ -17,7 +18,17 @@ void Show(CPAStandalone& shell, VFoundation::VObjectRef<Window>& held, const cha
     shell.SubmitUsageHit(hit, "-", -1);
     // Held across the showing: a failed start inside it may ask again.
     const VFoundation::VObjectRef<Window> window = held;
-    if (window->InitialiseWindow(window->Attributes(), false)) window->ShowModalVWindow(shell.GetPluginWindow());
+    // Centred over the instrument's window at every opening: the window was
+    // made at the screen's corner, and the user may have moved either since.
+    VCtrl::VWindowAttributes attributes = window->Attributes();
+    const VCtrl::TPoint<int> at = CPAStandalone::CentreOver(shell.PluginWindowFrame(), attributes.m_rect.width,
+                                                            attributes.m_rect.height, StandaloneScreen::VisibleFrame());
+    attributes.m_rect.x = at.x;
+    attributes.m_rect.y = at.y;
+    const bool made = window->IsCreated();
+    if (!window->InitialiseWindow(attributes, false)) return;
+    if (made) window->SetOrigin(at.x, at.y);
+    window->ShowModalVWindow(shell.GetPluginWindow());
 }
 
 template <class Window>

@@ -11,6 +11,7 @@
 #include "VendorCallRecords.h"
 #include "VAppMenuBar.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 
 namespace {
@@ -101,6 +102,29 @@ VCtrl::TPoint<int> CPAStandalone::PlaceWindow(int savedX, int savedY, const VCtr
     if (x < 0) x = 0;
     if (y < frame.y) y = frame.y;
     return {x, y};
+}
+
+VCtrl::TPoint<int> CPAStandalone::CentreOver(const VCtrl::TRect<int>& owner, int width, int height,
+                                             const VCtrl::TRect<int>& frame)
+{
+    int x = owner.x + (owner.width - width) / 2;
+    int y = owner.y + (owner.height - height) / 2;
+    if (frame.width > 0 && frame.height > 0)
+    {
+        x = std::max(frame.x, std::min(x, frame.x + frame.width - width));
+        y = std::max(frame.y, std::min(y, frame.y + frame.height - height));
+    }
+    return {x, y};
+}
+
+VCtrl::TRect<int> CPAStandalone::PluginWindowFrame() const
+{
+    if (!m_window || !m_window->IsCreated()) return {};
+    m_window->UpdateSizeAndPosition();
+    const VCtrl::TPoint<int> origin = m_window->GetOrigin();
+    const VCtrl::TSize<int> content = m_window->GetContentSize();
+    const int bar = m_window->GetMenuBar() ? m_window->GetMenuBar()->Height() : 0;
+    return {origin.x, origin.y, content.width, content.height + bar};
 }
 
 // The editor's host: the window's plain content. (A root control of the

@@ -68,6 +68,13 @@ bool Editor::Initialize()
     root->Connect(&m_statusLabel, SString(kStatusLabelName), kControlID, nullptr);
     if (root->Connect(&m_versionLabel, SString(kVersionLabelName), kControlID, nullptr) && m_flinder)
         m_versionLabel->SetValue(VString(m_flinder->GetVersionString(true, true)));
+    // Without the library a typed name would go nowhere: say why and take the
+    // box away. The tick never writes the label while not attached.
+    if (!m_flinder || !m_flinder->IsConnectedToCDVL())
+    {
+        if (m_nameBox) m_nameBox->SetEnabled(false);
+        if (m_statusLabel) m_statusLabel->SetValue(VString(kNoLibraryText));
+    }
     m_lastCount = -1;
     m_initialized = true;
     return true;

@@ -25,6 +25,8 @@ public:
     static constexpr const char* kNameBoxName = "Name";
     static constexpr const char* kStatusLabelName = "Status";
     static constexpr const char* kVersionLabelName = "Version";
+    // The status label's text while the exchange library is missing.
+    static constexpr const char* kNoLibraryText = "Exchange library missing";
 
     // Attaches itself to the plug-in; the flag and the number are not used.
     explicit Editor(Flinder* flinder, bool flag = false, int number = 0);

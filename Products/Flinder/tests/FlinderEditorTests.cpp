@@ -268,7 +268,7 @@ TEST_F(SenderEditor, TheStatusFollowsTheConnectionCountAndIsWrittenOnlyWhenItCha
     EXPECT_EQ(Text(status), "mark");
 }
 
-TEST_F(SenderEditor, WithoutTheLibraryTheNameIsEmptyTheStatusStaysEmptyAndTheVersionShows)
+TEST_F(SenderEditor, WithoutTheLibraryTheStatusSaysSoAndTheNameBoxTakesNoName)
 {
     Flinder& sender = MakeSender(false);
     ASSERT_FALSE(sender.IsConnectedToCDVL());
@@ -276,16 +276,18 @@ TEST_F(SenderEditor, WithoutTheLibraryTheNameIsEmptyTheStatusStaysEmptyAndTheVer
     VCtrl::TestSupport::RootDriver& drive = Open(editor);
     drive.Pump(3);
     EXPECT_EQ(Text(editor.GetNameBox()), "");
-    EXPECT_EQ(Text(editor.GetStatusLabel()), "");
+    EXPECT_EQ(Text(editor.GetStatusLabel()), Editor::kNoLibraryText) << "the tick leaves it standing";
     EXPECT_EQ(Text(editor.GetVersionLabel()), sender.GetVersionString(true, true).StdString());
-    // A committed text reaches no library and changes nothing.
+    // A name typed here would never be saved: the box takes no edit at all.
+    EXPECT_FALSE(editor.GetNameBox()->IsEnabled());
     drive.ClickOn(*editor.GetNameBox());
-    VCtrl::Torva2_TextField* field = VCtrl::Torva2_TextField::EditingIn(editor.GetRootControl()->GetHostView());
-    ASSERT_NE(field, nullptr);
-    VCtrl::TestSupport::FieldDriver keys(*field);
-    keys.Type("Kick");
-    keys.Press(XK_Return, 0, "\r");
-    EXPECT_EQ(Text(editor.GetNameBox()), "Kick");
+    EXPECT_EQ(VCtrl::Torva2_TextField::EditingIn(editor.GetRootControl()->GetHostView()), nullptr);
+    EXPECT_FALSE(editor.GetNameBox()->IsEditing());
+    // Kept across a close and an open.
+    editor.close();
+    Open(editor).Pump(3);
+    EXPECT_FALSE(editor.GetNameBox()->IsEnabled());
+    EXPECT_EQ(Text(editor.GetStatusLabel()), Editor::kNoLibraryText);
 }
 
 TEST_F(SenderEditor, ACommittedNameRenamesTheProducerAndANameAnotherSenderHasGivesWayToTheHeldOne)

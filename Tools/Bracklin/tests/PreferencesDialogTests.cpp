@@ -94,7 +94,6 @@ TEST_F(Preferences, BrowseStoresOnlyAConfirmedFolderAndTypedTextIsNotStored)
     const auto calls = dialogs.Calls(ScriptedDialogs::Kind::ChooseDirectory);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].text, "Please choose a download location");
-    EXPECT_EQ(calls[0].startFolder, start);
     EXPECT_TRUE(calls[1].canCreateFolders);
     EXPECT_EQ(dialog.GetDownloadLoc()->GetText().StdString(), chosen);
     EXPECT_EQ(Stored("DownloadLocation"), chosen) << "written at once";
@@ -103,6 +102,43 @@ TEST_F(Preferences, BrowseStoresOnlyAConfirmedFolderAndTypedTextIsNotStored)
     m_drive->ClickOn(*dialog.GetDoneButton());
     Ticks(20);
     EXPECT_EQ(Stored("DownloadLocation"), chosen);
+}
+
+TEST_F(Preferences, TheChooserOpensAtTheLocationOrTheFolderItWillBeMadeInNeverInDocuments)
+{
+    const std::string downloads = Paths::GetDownloadsPath().StdString(); // not made before a download
+    ASSERT_FALSE(fs::exists(downloads));
+    fs::create_directories(fs::path(downloads).parent_path());
+    fs::create_directories(Home() + "/Kits/Acoustic");
+    fs::create_directories(Home() + "/Documents");
+    struct Case
+    {
+        const char* stored; // null: the default location
+        std::string opens;
+    } cases[] = {
+        {nullptr, fs::path(downloads).parent_path().string()},
+        {"/KITS", Home() + "/Kits/Acoustic"},
+        {"/KITS/Later/Deeper", Home() + "/Kits/Acoustic"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored ? c.stored : "default");
+        if (c.stored)
+        {
+            std::string stored = c.stored;
+            stored.replace(0, 5, Home() + "/Kits/Acoustic");
+            Bracklin::Settings().WriteStringForKey("DownloadLocation", stored.c_str());
+        }
+        ScriptedDialogs dialogs;
+        PreferencesDialog& dialog = Show();
+        m_drive->ClickOn(*dialog.GetBrowseButton());
+        const auto calls = dialogs.Calls(ScriptedDialogs::Kind::ChooseDirectory);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].folder, c.opens) << "the folder the chooser shows";
+        EXPECT_NE(calls[0].folder, Home() + "/Documents");
+        m_root->RemoveChild(m_dialog.get());
+    }
+    EXPECT_FALSE(fs::exists(downloads)) << "opening the chooser makes no folder";
 }
 
 TEST_F(Preferences, TheBetaBoxReadsTrueOrYesInAnyCaseAndStoresTrueOrFalse)

@@ -12,6 +12,7 @@
 #include "CtrlTableView.h"
 #include "CtrlTableViewPanel.h"
 #include "FileDialog.h"
+#include "GraphicsContext.h"
 #include "VDiskInfo.h"
 #include "VImage.h"
 #include "ZIRRuntimeTable.h"
@@ -49,6 +50,10 @@ const Ctrl::AxisResizeInfo kFillBelowStrip[4] = {
     {Ctrl::FixedNear, 30}, {Ctrl::FixedNear, 0}, {Ctrl::FixedNear, 0}, {Ctrl::FixedNear, 0}};
 const Ctrl::AxisResizeInfo kTopRightCorner[4] = {
     {Ctrl::FixedNear, 5}, {Ctrl::FixedFar, 125}, {Ctrl::None, 0}, {Ctrl::FixedNear, 5}};
+// The memory figure takes the strip from the buttons to the search box: a
+// figure in gigabytes is wider than any fixed box the buttons leave.
+const Ctrl::AxisResizeInfo kMemoryStrip[4] = {
+    {Ctrl::FixedNear, 5}, {Ctrl::FixedNear, 235}, {Ctrl::None, 0}, {Ctrl::FixedNear, 135}};
 
 TRect<int> RightOf(const TRect<int>& left, int width) { return {left.x + left.width + 10, left.y, width, left.height}; }
 
@@ -123,6 +128,9 @@ CtrlZIRRuntimeObjectPanel::CtrlZIRRuntimeObjectPanel(VClass* cls)
     m_exportButton = MakeButton("Export cache", RightOf(m_hideZeroButton->GetRect(), 100), this, true);
     m_exportButton->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent&) { ExportCache(); });
     m_memoryLabel = MakeChild<CtrlLabel>(RightOf(m_exportButton->GetRect(), 100), this);
+    m_memoryLabel->SetStyleAttribute(CtrlStyle::enumTextHorizontalAlign,
+                                     static_cast<unsigned char>(GraphicsContext::kAlignLeft));
+    m_memoryLabel->SetAxisResizeModes(kMemoryStrip);
     m_memoryLabel->SetValue(VFoundation::VString("App mem: "));
 }
 

@@ -252,6 +252,26 @@ TEST(RuntimeObjectPage, HeaderClicksSortEveryColumnBothWays)
     }
 }
 
+TEST(RuntimeObjectPage, TheMemoryFigureFitsBetweenTheButtonsAndTheSearchBoxAtEveryWidth)
+{
+    ObjectPage t;
+    CtrlLabel* label = t.page->GetMemoryLabel();
+    label->SetValue(VFoundation::VString("App mem: 1023.99GB"));
+    const TSize<int> text = VCtrl::GraphicsContext::MeasureStringSize(
+        label->StringValue(), *CtrlStyle::GetFont(label, CtrlStyle::font));
+    for (int width : {700, 850, 1400})
+    {
+        SCOPED_TRACE(width);
+        t.page->SetRect(0, 0, width, 400);
+        const TRect<int> at = label->GetRect();
+        EXPECT_EQ(at.x, 235) << "beside Export cache";
+        EXPECT_LE(at.x + at.width + 10, t.page->GetSearchBox()->GetRect().x);
+        EXPECT_GE(at.width, text.width) << "the whole figure is shown, read from its start";
+        EXPECT_EQ(CtrlStyle::GetHorizontalTextAlignment(label, VCtrl::GraphicsContext::kAlignHCenter),
+                  VCtrl::GraphicsContext::kAlignLeft);
+    }
+}
+
 TEST(RuntimeObjectPage, ColumnTextsAndCuts)
 {
     ObjectPage t;

@@ -281,6 +281,46 @@ TEST_F(XServerLauncher, ShowsTheEditorUnderTheMenuBarAndEndsCleanlyByEachRoad)
     }
 }
 
+TEST_F(XServerLauncher, WithoutASoundDeviceTheAlertComesOverTheDrawnEditor)
+{
+    // No device of the test's own: the start finds none and says so.
+    std::ofstream(std::string(std::getenv("HOME")) + "/.asoundrc") << "\n";
+    Launcher launcher;
+    Window alert = 0;
+    ASSERT_TRUE(WaitFor([&] { return (alert = LauncherProbe::FindWindow(D(), "ALERT!")) != 0; }, 60.0))
+        << "no alert";
+    const Window window = LauncherProbe::FindWindow(D(), "Torva2");
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Behind the alert the editor has drawn: the content below the bar is
+    // not the bare window's black.
+    XWindowAttributes attributes {};
+    ASSERT_TRUE(XGetWindowAttributes(D(), window, &attributes));
+    cairo_surface_t* shot = TorvaTest::Screenshot(D(), window, attributes.width, attributes.height);
+    ASSERT_NE(shot, nullptr);
+    cairo_surface_flush(shot);
+    const int stride = cairo_image_surface_get_stride(shot);
+    const unsigned char* data = cairo_image_surface_get_data(shot);
+    long black = 0, all = 0;
+    for (int y = VAppMenuBar::kBarHeight; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x, ++all)
+            black += (*reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xFFFFFFu) == 0;
+    cairo_surface_destroy(shot);
+    ASSERT_GT(all, 0);
+    EXPECT_LT(black * 2, all) << black << " of " << all << " pixels black";
+
+    // OK lets the start go on; the program then quits as usual.
+    LauncherProbe::WaitFor([&] {
+        if (LauncherProbe::FindWindow(D(), "ALERT!") == 0) return true;
+        Client().Tap(XK_Return);
+        Client().Sync();
+        return false;
+    }, 30.0, 500000);
+    EXPECT_EQ(LauncherProbe::FindWindow(D(), "ALERT!"), 0u);
+    kill(launcher.Pid(), SIGTERM);
+    EXPECT_EQ(launcher.Wait(30.0), 0);
+}
+
 TEST_F(XServerLauncher, AKilledRunIsReportedOnceByTheNextStart)
 {
     TestTools::LoopbackServer server;

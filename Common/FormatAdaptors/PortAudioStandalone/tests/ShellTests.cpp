@@ -10,6 +10,7 @@
 #include "FileDialog.h"
 #include "MIDIOptionsWindow.h"
 #include "ScriptedDialogs.h"
+#include "StandaloneScreen.h"
 #include "Torva2_MenuCallbackHandler.h"
 #include "Torva2_MenuHandler.h"
 #include "VAppMenu.h"
@@ -153,9 +154,30 @@ protected:
     std::unique_ptr<CPAStandalone> m_shell;
 };
 
+// Hears each alert as it comes up, while the start that raised it waits.
+class AlertWatch : public ScriptedDialogs
+{
+public:
+    void ShowAlert(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) override
+    {
+        if (onAlert) onAlert();
+        ScriptedDialogs::ShowAlert(title, text, buttons);
+    }
+    std::function<void()> onAlert;
+};
+
 TEST_F(XServerShell, StartsWithTheEditorInItsTitledWindowUnderTheMenusOfTheRequests)
 {
+    // The alert of an empty device list comes over the editor, not over an
+    // empty window.
+    AlertWatch watch;
+    bool editorOpenAtAlert = false;
+    watch.onAlert = [&] {
+        for (int i = 0; i < Log()->dispatchCount; ++i) editorOpenAtAlert |= Log()->dispatches[i].opcode == effEditOpen;
+    };
     ASSERT_TRUE(Start());
+    EXPECT_TRUE(editorOpenAtAlert);
+    EXPECT_EQ(watch.Calls(ScriptedDialogs::Kind::Alert).size(), 1u);
     VCtrl::VWindow* window = m_shell->GetPluginWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Title(), "Torva2");
@@ -191,7 +213,7 @@ TEST_F(XServerShell, StartsWithTheEditorInItsTitledWindowUnderTheMenusOfTheReque
     const std::vector<intptr_t> expected = {FourCC("pnew"), FourCC("pwms"), FourCC("pmgr"), FourCC("pmrv"),
                                             FourCC("pnew"), FourCC("pwos"), FourCC("pnew"), FourCC("pwsc")};
     EXPECT_EQ(codes, expected);
-    const auto alerts = m_dialogs.Calls(ScriptedDialogs::Kind::Alert);
+    const auto alerts = watch.Calls(ScriptedDialogs::Kind::Alert);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].text, CPAStandalone::kNoSoundDriverAlert);
 }
@@ -276,6 +298,68 @@ TEST_F(XServerShell, EachPreferencesCommandShowsItsOneWindowModallyAndSendsItsHi
     // The shut-down releases a window still held.
     m_shell->WindowCommand(CPAStandalone::kMIDIPreferencesCommand, plugin);
     m_shell.reset();
+}
+
+TEST(ShellPlacement, APreferencesWindowStandsCentredOverTheOwnerAndInsideTheVisibleFrame)
+{
+    const TRect<int> screen(0, 24, 1920, 1056);
+    struct Case
+    {
+        const char* name;
+        TRect<int> owner, frame;
+        TPoint<int> at;
+    } cases[] = {
+        {"in the middle", {400, 200, 600, 420}, screen, {540, 110}},
+        {"owner near the right edge", {1700, 300, 600, 420}, screen, {1600, 210}},
+        {"owner above the frame", {100, 0, 300, 200}, screen, {90, 24}},
+        {"no frame known", {1700, 0, 600, 200}, {}, {1840, -200}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TPoint<int> at = CPAStandalone::CentreOver(c.owner, 320, 600, c.frame);
+        EXPECT_EQ(at.x, c.at.x);
+        EXPECT_EQ(at.y, c.at.y);
+    }
+}
+
+TEST_F(XServerShell, ThePreferencesWindowsOpenCentredOverTheInstrumentsWindowWhereverItIs)
+{
+    ASSERT_TRUE(Start());
+    VCtrl::VWindow* plugin = m_shell->GetPluginWindow();
+    struct Case
+    {
+        int command;
+        std::function<VCtrl::VWindow*()> held;
+    } cases[] = {
+        {CPAStandalone::kAudioPreferencesCommand,
+         [&] { return static_cast<VCtrl::VWindow*>(m_shell->GetAudioPreferencesWindow()); }},
+        {CPAStandalone::kMIDIPreferencesCommand,
+         [&] { return static_cast<VCtrl::VWindow*>(m_shell->GetMIDIPreferencesWindow()); }},
+    };
+    for (const Case& c : cases)
+    {
+        // The first opening and one after the instrument's window moved.
+        for (const TPoint<int>& place : {TPoint<int>(30, 40), TPoint<int>(260, 120)})
+        {
+            SCOPED_TRACE(place.x);
+            plugin->SetOrigin(place.x, place.y);
+            TorvaTest::PumpUntil([&] { return plugin->GetOrigin().x == place.x; }, 2.0);
+            const TRect<int> frame = m_shell->PluginWindowFrame();
+            ASSERT_EQ(frame.x, place.x);
+            m_shell->WindowCommand(c.command, plugin);
+            VCtrl::VWindow* window = c.held();
+            ASSERT_NE(window, nullptr);
+            const TSize<int> size = window->GetContentSize();
+            const TPoint<int> expected = CPAStandalone::CentreOver(frame, size.width, size.height,
+                                                                   StandaloneScreen::VisibleFrame());
+            TorvaTest::PumpUntil([&] { return window->GetOrigin().x == expected.x; }, 2.0);
+            EXPECT_EQ(window->GetOrigin().x, expected.x);
+            EXPECT_EQ(window->GetOrigin().y, expected.y);
+            EXPECT_NE(window->GetOrigin().x, 0) << "not at the screen's corner";
+            EXPECT_TRUE(window->GetWindowDelegate()->WindowClosed(window));
+        }
+    }
 }
 
 TEST_F(XServerShell, TheInstrumentTitlesMarksAndSizesTheWindow)

@@ -4,6 +4,7 @@
 #include "CtrlEvent.h"
 #include "DownloadManager.h"
 #include "FileDialog.h"
+#include "FooterPanel.h"
 #include "GUIHelper.h"
 #include "Paths.h"
 #include "VRegistry.h"
@@ -67,7 +68,10 @@ void PreferencesDialog::LoadSkin()
 
 void PreferencesDialog::Browse()
 {
-    const SString start = m_downloadLoc ? m_downloadLoc->GetText() : Paths::GetDownloadsPath();
+    // The location is made only by the first download: until then the
+    // chooser opens at the folder it will be made in, not in Documents.
+    const SString start =
+        FooterPanel::NearestExistingFolder(m_downloadLoc ? m_downloadLoc->GetText() : Paths::GetDownloadsPath());
     SString chosen;
     if (!VCtrl::FileDialog::RunChooseDirectoryDialog(SString(), start,
                                                      SString(GUIHelper::Translate("Please choose a download location")),

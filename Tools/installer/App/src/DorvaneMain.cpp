@@ -23,7 +23,8 @@ enum class Mode
     kRootMode,
 };
 
-// The first recognised argument decides; nothing after what it takes is read.
+// The first argument names the mode (none: the relaunch); nothing after
+// what the mode takes is read.
 Mode ModeOf(int argc, char** argv, int& at)
 {
     for (at = 1; at < argc; ++at)
@@ -33,6 +34,35 @@ Mode ModeOf(int argc, char** argv, int& at)
         if (std::strcmp(argv[at], "-rootmode") == 0) return Mode::kRootMode;
     }
     return Mode::kRelaunch;
+}
+
+constexpr const char kUsage[] =
+    "usage: Dorvane                      ask for administrator rights and run the installer\n"
+    "       Dorvane -encrypt SOURCE DEST  write the scrambled form of an install script\n"
+    "       Dorvane -decrypt SOURCE DEST  write the plain form of a scrambled script\n"
+    "       Dorvane --help                show this text\n"
+    "(-rootmode -uid USER is the raised run the installer starts itself.)\n";
+
+// Before anything starts: --help prints the usage, a word before the mode
+// is named and refused. -1 lets the run go on.
+int CheckArguments(int argc, char** argv)
+{
+    for (int at = 1; at < argc; ++at)
+    {
+        const char* word = argv[at];
+        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0)
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        // The mode takes what follows it.
+        if (std::strcmp(word, "-encrypt") == 0 || std::strcmp(word, "-decrypt") == 0 ||
+            std::strcmp(word, "-rootmode") == 0)
+            return -1;
+        std::fprintf(stderr, "Dorvane: unknown argument \"%s\"\n%s", word, kUsage);
+        return 2;
+    }
+    return -1;
 }
 
 int Scramble(bool scramble, int argc, char** argv, int at)
@@ -78,6 +108,7 @@ int RunMode(Mode mode, int argc, char** argv, int at, CInstallerRunContext& cont
 
 int main(int argc, char** argv)
 {
+    if (const int answered = CheckArguments(argc, argv); answered >= 0) return answered;
     StartUpApplication();
     RegisterApplicationBundle();
     Application::SetModuleAndManufacturer("KRO", "Vendrasil");

@@ -1,6 +1,7 @@
 #include "InstallerApp.h"
 
 #include "Application.h"
+#include "ApplicationFolders.h"
 #include "CocoaConvertX11.h"
 #include "FileDialog.h"
 #include "ICocoaMenuCallbackHandler.h"
@@ -12,6 +13,7 @@
 #include "InstallerUI.h"
 #include "PlatformBundle.h"
 #include "PlatformElevation.h"
+#include "PlatformFolders.h"
 #include "PlatformUsers.h"
 #include "Torva2_MenuCallbackHandler.h"
 #include "VCtrlLibrary.h"
@@ -128,6 +130,20 @@ void ShutDownApplication()
 
 void RegisterApplicationBundle()
 {
+    // The foundation makes the user's support folder with the bundle's
+    // identity; under an install root it is named there and not made, so a
+    // run writes nothing outside the root.
+    const std::string root = Platform::InstallRoot(Platform::SystemFolderFacts());
+    if (!root.empty())
+    {
+        SString support(Platform::UnderInstallRoot(
+                            Platform::SystemFolderFacts(),
+                            VFoundation::ApplicationFolders::GetUserApplicationSupportFolder().StdString())
+                            .c_str());
+        support.AppendPathComponent("Vendrasil");
+        support.AppendPathComponent("Dorvane");
+        Application::SetModuleGlobalString(Application::kGlobalStringUserSupportPath, support.CString());
+    }
     Application::SetModuleBundleRef(Platform::BundleOfThisModule());
     Application::SetApplicationFilename("Dorvane");
 }
@@ -152,7 +168,14 @@ bool ElevateAndRelaunch(const SString& executableName)
         Platform::RunElevated(tool, {"-rootmode", "-uid", login.StdString()});
     if (!run.started)
     {
-        AlertWithStatus(kCreateAuthorisationAlert, run.error);
+        // A bare errno would leave the user guessing which program to install.
+        if (run.error == ENOENT)
+            VCtrl::FileDialog::AlertBox(
+                SString::WithFormat<1024>(kElevatorMissingAlert, Platform::ElevatorProgram().c_str(),
+                                          Platform::kElevatorProgramSetting)
+                    .CString());
+        else
+            AlertWithStatus(kCreateAuthorisationAlert, run.error);
         return false;
     }
     if (run.exitStatus == Platform::kElevationDismissed) return false;

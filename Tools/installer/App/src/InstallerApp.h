@@ -51,6 +51,10 @@ int RunReportingErrors(const std::function<int()>& run);
 const char* SupportEmailAddress();
 
 constexpr const char kCreateAuthorisationAlert[] = "Failed to create the authorisation with status %d";
+// The elevator program's path, then the setting that names another.
+constexpr const char kElevatorMissingAlert[] =
+    "The program that asks for administrator rights, %s, is missing. Install it (it comes with polkit), or name "
+    "another in %s, and start again.";
 constexpr const char kCopyAuthorisationAlert[] = "Failed to copy the authorisation with status %d";
 constexpr const char kUserMismatchAlert[] = "The user name given does not match the user who started the installer";
 constexpr const char kParseFailureAlert[] =

@@ -79,11 +79,10 @@ TEST_F(DorvaneProgram, ScrambleModesRoundTripFilesByteForByte)
     }
 }
 
-TEST_F(DorvaneProgram, TheFirstRecognisedArgumentDecidesAndNothingAfterItIsRead)
+TEST_F(DorvaneProgram, TheModeDecidesAndNothingAfterWhatItTakesIsRead)
 {
     WriteAll(At("a.kro"), "x");
-    const Outcome outcome =
-        Dorvane({"-uid", "nobody", "-decrypt", At("a.kro"), At("b.kro"), "-rootmode", "-uid", Login()});
+    const Outcome outcome = Dorvane({"-decrypt", At("a.kro"), At("b.kro"), "-rootmode", "-uid", Login()});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, kDone);
     EXPECT_EQ(ReadWholeFile(At("b.kro")), "n\n");
@@ -189,13 +188,14 @@ TEST_F(DorvaneRelaunch, AToolOthersMayReplaceOrAnElevatorThatCannotStartRaisesNo
         const char* name;
         fs::path writable; // given group write, then taken back
         std::string elevator;
-        const char* alert;
+        std::string alert;
     };
     const Case cases[] = {
         {"group-writable tool", tool, m_elevator, "Failed to create the authorisation with status 1"},
         {"others may write its folder", tool.parent_path(), m_elevator,
          "Failed to create the authorisation with status 1"},
-        {"no elevator", {}, At("no-such-elevator"), "Failed to create the authorisation with status 2"},
+        {"no elevator", {}, At("no-such-elevator"),
+         "The program that asks for administrator rights, " + At("no-such-elevator") + ", is missing."},
     };
     for (const Case& c : cases)
     {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using VFoundation::SString;
@@ -163,9 +164,16 @@ CInstallScriptParser::CInstallScriptParser(const char* userName)
 }
 
 CInstallScriptParser::CInstallScriptParser(const char* userName, const InstallerFolders::IFacts& facts)
+    : m_installRoot(VFoundation::Platform::InstallRoot(facts.Process()))
 {
+    // Under an install root the temporary folder may not be there yet; what
+    // the run makes for itself goes again at its end.
+    const std::string tempBase = m_installRoot + InstallerFolders::kTemporaryFolder;
+    struct stat existing {};
+    const bool baseExisted = stat(tempBase.c_str(), &existing) == 0;
     const InstallerFolders::FolderMap folders = InstallerFolders::MakeFolderMap(facts, userName);
     m_runFolder = folders.temp.StdString();
+    if (!baseExisted && m_runFolder != tempBase) m_madeTempBase = tempBase;
     DefineBuiltInVariables(folders, userName);
 }
 
@@ -173,6 +181,14 @@ CInstallScriptParser::~CInstallScriptParser()
 {
     // Only an empty run folder goes: what a script left in it may still be used.
     if (!m_runFolder.empty()) rmdir(m_runFolder.c_str());
+    if (!m_madeTempBase.empty()) rmdir(m_madeTempBase.c_str());
+}
+
+std::string CInstallScriptParser::UnderInstallRoot(const std::string& path) const
+{
+    if (m_installRoot.empty() || path.empty() || path.front() != '/') return path;
+    if (path == m_installRoot || path.compare(0, m_installRoot.size() + 1, m_installRoot + "/") == 0) return path;
+    return m_installRoot + path;
 }
 
 void CInstallScriptParser::DefineBuiltInVariables(const InstallerFolders::FolderMap& folders, const char* userName)
@@ -316,6 +332,8 @@ size_t CInstallScriptParser::ReadGlobalSetup(const Lines& lines, size_t header)
                 used = Trimmed(second);
             }
             ExpandVariables(used, true);
+            // The log and the uninstall record stay inside a test's root.
+            if (name == "APPLICATION_LOGPATH") used = SString(UnderInstallRoot(used.StdString()).c_str());
             AddVariable(name, used);
         }
     }

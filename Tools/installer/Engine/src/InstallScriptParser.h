@@ -91,7 +91,13 @@ private:
     // Reference replacement alone; true when the text settled.
     bool ReplaceReferences(std::string& text) const;
 
+    // An absolute path moved below the install root, like the built-in
+    // folders; unchanged without a root or when it is below it already.
+    std::string UnderInstallRoot(const std::string& path) const;
+
     std::string m_runFolder; // TEMP_FOLDER as made, removed at the end when empty
+    std::string m_madeTempBase; // the folder made to hold it, removed too when empty
+    std::string m_installRoot;
 };
 
 // The parser's model as text, one entry a line: what kro_run prints and the

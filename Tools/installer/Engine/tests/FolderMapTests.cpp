@@ -145,6 +145,84 @@ TEST(FolderMap, TheRunFolderGoesOnlyWhenEmpty)
     EXPECT_TRUE(fs::exists(usedFolder + "/left"));
 }
 
+// A root of its own for one test, the shared one back afterwards.
+class OwnRoot
+{
+public:
+    OwnRoot() : m_shared(InstallRoot()), m_root(TestTools::TempPath("own-root-" + std::to_string(++s_count)))
+    {
+        fs::remove_all(m_root);
+        fs::create_directories(m_root);
+        setenv("VENDRASIL_INSTALL_ROOT", m_root.c_str(), 1);
+    }
+    ~OwnRoot()
+    {
+        setenv("VENDRASIL_INSTALL_ROOT", m_shared.c_str(), 1);
+        fs::remove_all(m_root);
+    }
+    const std::string& Path() const { return m_root; }
+
+private:
+    static inline int s_count = 0;
+    std::string m_shared, m_root;
+};
+
+TEST(FolderMap, TheTemporaryFolderARunMadeInAFreshRootGoesWithItsRunFolder)
+{
+    OwnRoot root;
+    const std::string tmp = root.Path() + "/tmp";
+    {
+        const CInstallScriptParser parser("tester");
+        EXPECT_TRUE(fs::is_directory(tmp));
+    }
+    EXPECT_FALSE(fs::exists(tmp)) << "nothing of the run is left in the root";
+
+    // What a script left there stays, and so does the folder holding it.
+    std::string used;
+    {
+        const CInstallScriptParser parser("tester");
+        used = parser.FindVariable("TEMP_FOLDER")->value.StdString();
+        TestTools::WriteText(used + "/left", "x");
+    }
+    EXPECT_TRUE(fs::exists(used + "/left"));
+    // A folder that was there before is never the run's to remove.
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    {
+        const CInstallScriptParser parser("tester");
+    }
+    EXPECT_TRUE(fs::is_directory(tmp));
+}
+
+TEST(FolderMap, TheLogFolderMovesBelowTheRootLikeTheBuiltInFolders)
+{
+    OwnRoot root;
+    const std::string r = root.Path();
+    struct Case
+    {
+        const char* value;
+        std::string folder;
+    } cases[] = {
+        {"/var/log/Torva2", r + "/var/log/Torva2"},
+        {"unused, /Library/Logs/Vendrasil", r + "/Library/Logs/Vendrasil"},
+        {"x, $USER_APP_SUPPORT$/Logs", r + "/home/tester/.local/share/Logs"},
+        {"/KEEP/var/log/Torva2", r + "/var/log/Torva2"}, // below the root already
+        {"Logs/relative", "Logs/relative"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        std::string value = c.value;
+        if (value.rfind("/KEEP", 0) == 0) value.replace(0, 5, r);
+        const std::string script = EngineTests::WriteScript(
+            "logpath.kro", "{Dorvane}\n{Variables}\n{GlobalSetup}\nAPPLICATION_NAME, Torva2\nAPPLICATION_LOGPATH, " +
+                               value + "\n{Pages}\nWelcome, hello\n");
+        CInstallScriptParser parser("tester");
+        ASSERT_TRUE(parser.Load(script));
+        EXPECT_EQ(parser.FindVariable("APPLICATION_LOGPATH")->value.StdString(), c.folder);
+    }
+}
+
 class BundleFacts : public InstallerFolders::IFacts
 {
 public:

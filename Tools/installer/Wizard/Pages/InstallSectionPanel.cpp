@@ -129,8 +129,8 @@ void CInstallSectionPanel::BuildRows()
         auto host = VFoundation::MakeRef<VCtrl::CtrlCellHost>();
         m_checkColumn->AddChild(host.get());
         host->SetID(static_cast<int>(i));
+        // Bordered: an unticked box is only its outline on the row.
         auto box = NewCheckBox();
-        box->SetStyleAttribute(CtrlStyle::optDrawBorder, false);
         box->SetRect(0, 0, 10, 10);
         const Ctrl::AxisResizeInfo margins {Ctrl::FixedNear, 2.0f};
         host->SetHostedControl(box.get(), {margins, margins, margins, margins});

@@ -3,6 +3,7 @@
 #include "ButtonRenderers.h"
 #include "CtrlMultiLineLabel.h"
 #include "CtrlScrollBar.h"
+#include "CtrlScrollView.h"
 #include "FileDialog.h"
 #include "GraphicsContext.h"
 #include "InstallerStyleSheet.h"
@@ -64,6 +65,23 @@ void CInstallerStagePage::ConfigureTextList(VCtrl::CtrlListBox& box)
     box.SetStyleAttribute(CtrlStyle::enumTextVerticalAlign,
                           static_cast<unsigned char>(VCtrl::GraphicsContext::kAlignTop));
     StyleScrollBars(box);
+    // The bar moves its knob a pixel a notch, which over a long document is a
+    // pixel or two of text: the step is set in knob pixels for a few lines of
+    // text. The text hears the wheel before the bar moves; the bar hears it
+    // after, for the next notch over the bar itself.
+    VCtrl::CtrlListBox* list = &box;
+    const auto keepStep = [list](const VCtrl::CtrlEvent&) {
+        VCtrl::CtrlScrollBar* bar = list->GetVerticalScrollBar();
+        const Ctrl* content = list->GetScrollingControl();
+        if (!bar || !content || !list->GetScrollView()) return;
+        const int hidden = content->Height() - list->GetScrollView()->Height();
+        const int travel = bar->Height() - bar->GetKnobRect().height;
+        if (hidden <= 0 || travel <= 0) return;
+        const int lines = kWheelLines * static_cast<int>(list->GetLabel()->GetLineHeight());
+        bar->SetWheelDelta(std::max(1, (lines * travel + hidden / 2) / hidden));
+    };
+    if (Ctrl* text = box.GetScrollingControl()) text->SetListener(VCtrl::CtrlEvent::eMouseWheel, keepStep);
+    if (VCtrl::CtrlScrollBar* bar = box.GetVerticalScrollBar()) bar->SetListener(VCtrl::CtrlEvent::eMouseWheel, keepStep);
 }
 
 void CInstallerStagePage::StyleScrollBars(VCtrl::CtrlScrollContainer& container)

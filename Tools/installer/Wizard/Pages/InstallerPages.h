@@ -36,6 +36,8 @@ public:
     bool Shown() override { return true; }
     bool CanGoNext() override { return true; }
     VFoundation::SString GetStageTitle() override { return VFoundation::SString(m_stageTitle); }
+    // Lines of text one wheel notch moves a page's text list by.
+    static constexpr int kWheelLines = 3;
 
     // One edge of a child: its mode and value as the toolkit's resize modes
     // read them.

@@ -13,6 +13,7 @@
 #include "InstallerPages.h"
 #include "InstallerStyleSheet.h"
 #include "OffscreenGraphicsContext.h"
+#include "CtrlScrollView.h"
 #include "RootDriver.h"
 #include "ScriptedDialogs.h"
 #include "VCtrlLibrary.h"
@@ -31,6 +32,7 @@
 
 namespace fs = std::filesystem;
 using VCtrl::ScriptedDialogs;
+using VCtrl::TPoint;
 using VCtrl::TRect;
 using VCtrl::TestSupport::RootDriver;
 using VFoundation::SString;
@@ -898,6 +900,61 @@ void ExpectGolden(VCtrl::Ctrl& page, const char* name)
     const auto picture = Render(page);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_WIZARD_GOLDEN_DIR, name));
+}
+
+TEST_F(Pages, OneWheelNotchMovesTheLicenceByAFewLinesAndTheEndIsReached)
+{
+    std::string terms;
+    for (int i = 1; i <= 120; ++i) terms += "Clause " + std::to_string(i) + ": the kits are yours to play.\n";
+    Write(m_dir / "licence.txt", terms);
+    auto page = Make<CLicenceViewPanel>(Dir("licence.txt"));
+    VCtrl::CtrlListBox* box = page->GetTextBox();
+    const auto top = [&] { return -box->GetScrollView()->GetBackingRect().y; };
+    ASSERT_EQ(top(), 0);
+    RootDriver drive(*m_root);
+    const TPoint<int> over = RootDriver::CentreOf(*box);
+    const int step = CInstallerStagePage::kWheelLines * static_cast<int>(box->GetLabel()->GetLineHeight());
+    drive.Wheel(over, -1.0f);
+    EXPECT_NEAR(top(), step, step / 2) << "one notch, about three lines";
+    drive.Wheel(over, -1.0f);
+    EXPECT_NEAR(top(), 2 * step, step);
+    drive.Wheel(over, 1.0f);
+    drive.Wheel(over, 1.0f);
+    EXPECT_EQ(top(), 0) << "and back to the start";
+    // Over the bar itself as well, once it has heard a notch.
+    const TPoint<int> onBar = RootDriver::CentreOf(*box->GetVerticalScrollBar());
+    drive.Wheel(onBar, -1.0f);
+    const int before = top();
+    drive.Wheel(onBar, -1.0f);
+    EXPECT_NEAR(top() - before, step, step / 2);
+    drive.Wheel(onBar, 1.0f);
+    drive.Wheel(onBar, 1.0f);
+    // 120 lines are read through in well under a hundred notches.
+    const int hidden = box->GetScrollingControl()->Height() - box->GetScrollView()->Height();
+    for (int notch = 0; notch < 60 && top() < hidden; ++notch) drive.Wheel(over, -1.0f);
+    EXPECT_EQ(top(), hidden);
+}
+
+TEST_F(Pages, AnUntickedComponentShowsItsBox)
+{
+    AddSection("Acoustic kits", 700, true);
+    AddSection("Electronic kits", 120, true);
+    m_parser.sections[1]->selected = false;
+    auto page = Make<CInstallSectionPanel>("");
+    const auto picture = Render(*page);
+    ASSERT_TRUE(picture);
+    for (size_t row : {size_t(0), size_t(1)})
+    {
+        SCOPED_TRACE(row);
+        VCtrl::CtrlButton* box = page->GetCheckBox(row);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->BoolValue(), row == 0);
+        // The box's outline differs from the row it stands on, ticked or not.
+        const TRect<int> at = box->AbsoluteRect();
+        const uint32_t outline = picture->GetPixel(unsigned(at.x), unsigned(at.y + at.height / 2));
+        const uint32_t rowColour = picture->GetPixel(unsigned(at.x + at.width + 3), unsigned(at.y + at.height / 2));
+        EXPECT_NE(outline, rowColour) << std::hex << outline;
+    }
 }
 
 TEST_F(ProgressPage, GoldenPicturesOfThePages)

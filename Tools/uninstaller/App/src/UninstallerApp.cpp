@@ -132,7 +132,7 @@ bool FindUninstallRecord(SString& path)
     if (Take(PathFromPathFile(), path)) return true;
     if (Take(ScanProductFolder(folder, product), path)) return true;
 
-    VCtrl::FileDialog::AlertBox(kRecordNotFoundAlert);
+    VCtrl::FileDialog::AlertBox(SString::WithFormat<2047>(kRecordNotFoundAlert, product.CString()).CString());
     SString chosen;
     if (!VCtrl::FileDialog::RunOpenFileDialog(
             kRecordDialogTitle, folder,

@@ -28,11 +28,12 @@ int RunUninstaller(const VFoundation::SString& userName);
 
 constexpr const char kRecordFileSuffix[] = "_uninstaller.tuv";
 constexpr const char kRecordTraceLine[] = "Trying to find uninstaller script on path %s\n";
+// The product's name takes the place of %s: the user looks for that file.
 constexpr const char kRecordNotFoundAlert[] =
     "Failed to find the uninstall script.\nIt is normally located in the directory you chose to install the main "
-    "application to.\nIt has the file name PRODUCT_NAME_uninstaller.tuv.\nPlease select this file to continue the "
+    "application to.\nIt has the file name %s_uninstaller.tuv.\nPlease select this file to continue the "
     "process";
-constexpr const char kRecordDialogTitle[] = "Please choose the install script";
+constexpr const char kRecordDialogTitle[] = "Please choose the uninstall script";
 constexpr const char kRecordFilterDescription[] = "Vendrasil uninstall script files";
 constexpr const char kRecordNeededAlert[] =
     "This application needs an uninstall script (*.tuv) to run. Please try again later";

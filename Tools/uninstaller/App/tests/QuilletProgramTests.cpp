@@ -88,7 +88,7 @@ TEST_F(QuilletProgram, TheRaisedModeNeverAsksAgainAndEndsWithMinusOneWithoutARec
         {"no record anywhere", {"-rootmode", "-uid", Login()},
          "Cannot continue without the uninstall script. Please try again later."},
         {"no user name", {"-rootmode", "-uid"}, "-rootmode needs a user name"},
-        {"a record that does not load", {"x", "-rootmode", "ignored", Login()},
+        {"a record that does not load", {"-rootmode", "ignored", Login()},
          "Caught unknown exception in main function. Cannot continue operation"},
     };
     for (const Case& c : cases)
@@ -101,6 +101,83 @@ TEST_F(QuilletProgram, TheRaisedModeNeverAsksAgainAndEndsWithMinusOneWithoutARec
         EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
         EXPECT_FALSE(fs::exists(At("record.txt"))) << "asked for rights again";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Each real program of the companions, asked for its usage and given a word
+// it does not know: it answers and ends before it starts anything (no
+// elevator run, nothing written in its home, its data folders or the root).
+TEST(EveryProgram, AnswersHelpAndRefusesAnUnknownArgumentBeforeItStartsAnything)
+{
+    const fs::path dir = TorvaTest::MakeScratchFolder("every-program");
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    const std::string elevator = (dir / "elevator.sh").string();
+    WriteAll(elevator, "#!/bin/sh\ntouch \"$RECORD\"\nexit 0\n");
+    fs::permissions(elevator, fs::perms::owner_all);
+    const DorvaneTest::Environment environment = {
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"XDG_STATE_HOME", (home / "state").string()},
+        {"XDG_CACHE_HOME", (home / "cache").string()},
+        {"XDG_RUNTIME_DIR", std::nullopt},
+        {"DISPLAY", std::nullopt},
+        {"PKEXEC_UID", std::nullopt},
+        {"SUDO_UID", std::nullopt},
+        {"VENDRASIL_INSTALL_ROOT", (dir / "root").string()},
+        {"VENDRASIL_ELEVATOR_PROGRAM", elevator},
+        {"RECORD", (dir / "elevated").string()},
+    };
+    struct Program
+    {
+        const char* name;
+        std::string path;
+    } programs[] = {
+        {"Bracklin", BRACKLIN_PROGRAM},
+        {"Dorvane", DORVANE_PROGRAM},
+        {"Quillet", QUILLET_PROGRAM},
+        {"torva2-standalone", TORVA2_LAUNCHER},
+    };
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        bool help;
+        const char* named; // the argument an error names
+    } cases[] = {
+        {{"--help"}, true, nullptr},
+        {{"-h"}, true, nullptr},
+        {{"--frobnicate"}, false, "--frobnicate"},
+        {{"-x", "--help"}, false, "-x"},
+    };
+    for (const Program& program : programs)
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(program.name) + " " + c.arguments.front());
+            const Outcome outcome = DorvaneTest::Run(program.path, c.arguments, environment, dir);
+            if (c.help)
+            {
+                EXPECT_EQ(outcome.status, 0) << outcome.err;
+                EXPECT_EQ(outcome.out.rfind("usage: ", 0), 0u) << outcome.out;
+                EXPECT_NE(outcome.out.find(program.name), std::string::npos) << outcome.out;
+                EXPECT_EQ(outcome.err, "");
+            }
+            else
+            {
+                EXPECT_NE(outcome.status, 0);
+                EXPECT_NE(outcome.status, -1) << "it ran to an end";
+                EXPECT_NE(outcome.err.find(std::string("unknown argument \"") + c.named + "\""), std::string::npos)
+                    << outcome.err;
+                EXPECT_EQ(outcome.out, "");
+            }
+            EXPECT_FALSE(fs::exists(dir / "elevated")) << "the elevator ran";
+            EXPECT_FALSE(fs::exists(dir / "root")) << "the install root was touched";
+            EXPECT_TRUE(fs::is_empty(home)) << "something was written in the home";
+        }
+    fs::remove_all(dir);
 }
 
 } // namespace

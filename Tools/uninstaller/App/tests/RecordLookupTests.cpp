@@ -2,6 +2,10 @@
 // places in turn, the order between them, the names the scan passes over,
 // and a record the trust check refuses.
 #include "Application.h"
+#include "CtrlRoot.h"
+#include "FileDialogPanels.h"
+#include "GoldenImage.h"
+#include "HeadlessHostView.h"
 #include "InstallerEngineLibrary.h"
 #include "ScratchFiles.h"
 #include "ScriptedDialogs.h"
@@ -158,11 +162,13 @@ TEST_F(RecordLookup, TheDialogIsTheLastResortWithItsTextsAndFilter)
     EXPECT_FALSE(FindUninstallRecord(found));
     const auto alerts = dialogs.Calls(ScriptedDialogs::Kind::Alert);
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0].text, kRecordNotFoundAlert);
+    EXPECT_NE(alerts[0].text.find("It has the file name Torva2_uninstaller.tuv.\n"), std::string::npos)
+        << alerts[0].text;
+    EXPECT_EQ(alerts[0].text.find("PRODUCT_NAME"), std::string::npos);
     EXPECT_EQ(alerts[1].text, kRecordNeededAlert);
     const auto opens = dialogs.Calls(ScriptedDialogs::Kind::OpenFile);
     ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0].title, kRecordDialogTitle);
+    EXPECT_EQ(opens[0].title, "Please choose the uninstall script");
     EXPECT_EQ(opens[0].startFolder, m_product.string());
     ASSERT_EQ(opens[0].filters.size(), 1u);
     EXPECT_EQ(opens[0].filters[0].label.StdString(), kRecordFilterDescription);
@@ -172,6 +178,70 @@ TEST_F(RecordLookup, TheDialogIsTheLastResortWithItsTextsAndFilter)
     dialogs.QueuePath((m_dir / "missing.tuv").string());
     EXPECT_FALSE(FindUninstallRecord(found));
     EXPECT_EQ(dialogs.Calls(ScriptedDialogs::Kind::Alert).size(), 1u);
+}
+
+// Answers as the scripted dialogs do and draws every alert and file dialog
+// as the drawn dialogs show them, each compared with its golden picture.
+class PictureDialogs : public ScriptedDialogs
+{
+public:
+    std::vector<std::string> goldens; // taken in order, one per dialog
+
+    void ShowAlert(const char* title, const char* text, const std::vector<SString>& buttons) override
+    {
+        ScriptedDialogs::ShowAlert(title, text, buttons);
+        Draw(VCtrl::AlertPanel::SizeFor(SString(text)), [&](VCtrl::CtrlRoot& root) {
+            auto panel = VFoundation::MakeRef<VCtrl::AlertPanel>();
+            panel->Build(root, SString(title), SString(text), buttons);
+            return VFoundation::VObjectRef<VCtrl::Ctrl>(panel.get());
+        });
+    }
+    bool RunFilePanel(const VCtrl::FileDialog::PanelRequest& request, std::vector<SString>& chosen) override
+    {
+        Draw(VCtrl::FileBrowserPanel::PreferredSize(), [&](VCtrl::CtrlRoot& root) {
+            auto panel = VFoundation::MakeRef<VCtrl::FileBrowserPanel>();
+            panel->Build(root, request);
+            return VFoundation::VObjectRef<VCtrl::Ctrl>(panel.get());
+        });
+        return ScriptedDialogs::RunFilePanel(request, chosen);
+    }
+
+private:
+    void Draw(const VCtrl::TSize<int>& size,
+              const std::function<VFoundation::VObjectRef<VCtrl::Ctrl>(VCtrl::CtrlRoot&)>& build)
+    {
+        ASSERT_FALSE(goldens.empty()) << "a dialog more than expected";
+        VCtrl::TestSupport::HeadlessHostView host;
+        int parent = 0;
+        auto root = VFoundation::MakeRef<VCtrl::CtrlRoot>(nullptr, VCtrl::TRect<int>(0, 0, 1, 1), nullptr);
+        root->InitializeWithNSView(&parent, VCtrl::TRect<int>(0, 0, size.width, size.height));
+        root->SetRectAndResizeParent(0, 0, size.width, size.height);
+        const auto keep = build(*root);
+        host.DisplayAll();
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*host.GetImage(), TORVA_UNINSTALLER_GOLDEN_DIR,
+                                                      goldens.front().c_str()));
+        goldens.erase(goldens.begin());
+        root->Uninitialize();
+    }
+};
+
+TEST_F(RecordLookup, GoldenPicturesOfTheNotFoundAlertAndTheRecordChooser)
+{
+    // A fixed place, so the chooser's path bar reads the same everywhere.
+    const fs::path fixed = "/tmp/QuilletRecordPictures";
+    fs::remove_all(fixed);
+    const fs::path product = fixed / "Vendrasil/Torva2";
+    fs::create_directories(product / "Torva2 Uninstaller.app/Contents/Resources");
+    fs::create_directories(product / "Kits");
+    TorvaTest::WriteWholeFile(product / "Torva2_uninstaller.tux", "x");
+    Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath,
+                                       (product / "Torva2 Uninstaller.app/Contents/x86_64-linux/Quillet").c_str());
+    PictureDialogs dialogs;
+    dialogs.goldens = {"record-not-found-alert.png", "record-chooser.png", "record-needed-alert.png"};
+    SString found;
+    EXPECT_FALSE(FindUninstallRecord(found));
+    EXPECT_TRUE(dialogs.goldens.empty()) << "dialogs not shown: " << dialogs.goldens.size();
+    fs::remove_all(fixed);
 }
 
 TEST_F(RecordLookup, NoRecordOrAnUntrustedOneEndsTheRunWithNothingRemoved)
