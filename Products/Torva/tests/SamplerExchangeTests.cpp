@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +121,117 @@ TEST_F(SamplerExchange, ListsTheSendersConnectsToOneAndRecordsExactlyItsAudio)
     TickUntilTaken();
     EXPECT_EQ(SourceNames(), (std::vector<std::string>{"Kick", "Flinder 2"}));
     for (VST2TestHost& host : hosts) host.Stop();
+}
+
+// The sampler's state as a file keeps it: through the XML text and back.
+VFoundation::SerializationNode SavedSampler(Sampler& sampler)
+{
+    VFoundation::SerializationNode node(SString("Sampler"), SString(""), 1);
+    sampler.Serialize(node, VFoundation::ISerializable::kSerializeStore);
+    std::string text;
+    EXPECT_TRUE(VFoundation::VXMLFile::SaveToText(node, text));
+    VFoundation::SerializationNode read(SString("Sampler"), SString(""), 1);
+    EXPECT_TRUE(VFoundation::VXMLFile::LoadFromText(text.data(), text.size(), read));
+    return read;
+}
+
+TEST_F(SamplerExchange, TheChosenSenderIsSavedByNameAndReconnectedWheneverItAppears)
+{
+    VST2TestHost other;
+    auto snare = std::make_unique<VST2TestHost>();
+    for (VST2TestHost* host : {&other, snare.get()})
+    {
+        std::string error;
+        ASSERT_TRUE(host->Load(FLINDER2_BINARY, &error)) << error;
+        ASSERT_NE(host->Instantiate(), nullptr);
+        host->Start(44100.0f, 64);
+    }
+    ASSERT_GT(snare->SetChunk(NamedChunk("Snare top"), false), 0);
+    TickUntilTaken();
+    const std::vector<std::string> names = SourceNames();
+    const auto at = std::find(names.begin(), names.end(), "Snare top");
+    ASSERT_NE(at, names.end());
+    const int index = static_cast<int>(at - names.begin());
+    const auto connectedName = [&]() -> std::string {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        sampler->UpdateCDVLSources();
+        const int i = sampler->IndexOfProducer(sampler->GetCDVLConnectedSource());
+        return i < 0 ? std::string() : sampler->GetCDVLSourceNames()[static_cast<size_t>(i)].CString();
+    };
+    const auto status = [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        return std::string(sampler->GetCDVLSourceStatus().CString());
+    };
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        ASSERT_TRUE(sampler->ConnectToCDVLSource(index));
+    }
+    std::thread([&] { RunSender(*snare, 64, 1.0f); }).join();
+    TickUntilTaken();
+    ASSERT_EQ(connectedName(), "Snare top");
+    EXPECT_EQ(sampler->GetRecordSourceType(), SD::kSourceCDVL);
+    EXPECT_EQ(status(), "");
+
+    VFoundation::SerializationNode saved = SavedSampler(*sampler);
+    SString text;
+    ASSERT_TRUE(saved.GetAttributeAsStringIfExists(SString("recordsource"), text));
+    EXPECT_EQ(text.StdString(), "CDVL");
+    ASSERT_TRUE(saved.GetAttributeAsStringIfExists(SString("recordsourcename"), text));
+    EXPECT_EQ(text.StdString(), "Snare top");
+
+    // The sender goes: the sampler waits for its name.
+    snare->Stop();
+    snare.reset();
+    TickUntilTaken();
+    EXPECT_EQ(connectedName(), "");
+    EXPECT_EQ(status(), "Waiting for the exchange source \"Snare top\"");
+
+    // The saved state is loaded while no such sender exists...
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        ASSERT_TRUE(sampler->DisconnectFromCDVLSource());
+        sampler->Serialize(saved, VFoundation::ISerializable::kSerializeRestore);
+    }
+    TickUntilTaken();
+    EXPECT_EQ(status(), "Waiting for the exchange source \"Snare top\"");
+    EXPECT_EQ(SavedSampler(*sampler).GetAttributeAsString(SString("recordsourcename")).StdString(), "Snare top")
+        << "saved again while waiting, the name stays";
+
+    // ...and one appears under that name: the sampler connects to it.
+    VST2TestHost again;
+    std::string error;
+    ASSERT_TRUE(again.Load(FLINDER2_BINARY, &error)) << error;
+    ASSERT_NE(again.Instantiate(), nullptr);
+    again.Start(44100.0f, 64);
+    TickUntilTaken();
+    EXPECT_EQ(connectedName(), "") << "another name is not connected to";
+    ASSERT_GT(again.SetChunk(NamedChunk("Snare top"), false), 0);
+    TickUntilTaken();
+    std::thread([&] { RunSender(again, 64, 1.0f); }).join();
+    TickUntilTaken();
+    EXPECT_EQ(connectedName(), "Snare top");
+    EXPECT_EQ(sampler->GetRecordSourceType(), SD::kSourceCDVL);
+    EXPECT_EQ(status(), "");
+    again.Stop();
+    other.Stop();
+}
+
+TEST_F(SamplerExchange, AnExchangeSourceSavedWithoutANameSaysSoAndKeepsItsText)
+{
+    VFoundation::SerializationNode old(SString("Sampler"), SString(""), 2);
+    old.SetAttribute(SString("recordsource"), SString("CDVL"));
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+        sampler->Serialize(old, VFoundation::ISerializable::kSerializeRestore);
+        EXPECT_EQ(std::string(sampler->GetCDVLSourceStatus().CString()),
+                  "The saved exchange source has no name: choose the source to record from");
+    }
+    EXPECT_EQ(sampler->GetRecordSource(), Sampler::kRecordSourceExternal);
+    SString text;
+    VFoundation::SerializationNode saved = SavedSampler(*sampler);
+    ASSERT_TRUE(saved.GetAttributeAsStringIfExists(SString("recordsource"), text));
+    EXPECT_EQ(text.StdString(), "CDVL");
+    EXPECT_FALSE(saved.HasAttributeNamed(SString("recordsourcename")));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "CtrlRoot.h"
 #include "CtrlToolTip.h"
 #include "DeveloperDialog.h"
+#include "DownloadManager.h"
 #include "DownloadsPanel.h"
 #include "FooterPanel.h"
 #include "GUIHelper.h"
@@ -56,6 +57,13 @@ constexpr const char kAppMenuTitle[] = "Bracklin";
 // The language has no text for the menus only this platform adds.
 constexpr const char kWindowMenuTitle[] = "Window";
 constexpr const char kPackageExtension[] = ".qvfdownload";
+
+// The downloads wait for the connection check and the login to answer.
+void HoldDownloads(bool held)
+{
+    if (Bracklin::Exists())
+        if (DownloadManager* manager = Bracklin::GetBracklin()->GetDownloadManager()) manager->SetJobsHeld(held);
+}
 
 bool IsOnline()
 {
@@ -283,6 +291,7 @@ void BracklinWindow::WindowOpened(VCtrl::VWindow*)
     OpenLicensePanel();
     RemoveAnyVisibleDialog();
     SetMenuStatusForMenusNotSupportedByDialogs(false);
+    HoldDownloads(true);
     m_connectionDialog->ShowDialog();
 
     LayOut(root->Width(), root->Height());
@@ -384,9 +393,13 @@ void BracklinWindow::HandleControlEvent(const VCtrl::CtrlEvent& event)
             RemoveAnyVisibleDialog();
             SetMenuStatusForMenusNotSupportedByDialogs(false);
             if (m_loginDialog) m_loginDialog->ShowDialog();
+            else HoldDownloads(false);
         }
         else
+        {
+            HoldDownloads(false);
             ScanSystem();
+        }
     }
     else if (sender == m_messageDialog.get())
     {
@@ -395,6 +408,7 @@ void BracklinWindow::HandleControlEvent(const VCtrl::CtrlEvent& event)
     }
     else if (sender == m_loginDialog.get())
     {
+        HoldDownloads(false);
         UpdateStatus();
         ScanSystem();
     }

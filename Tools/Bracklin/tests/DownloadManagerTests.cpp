@@ -6,6 +6,8 @@
 #include "DownloadFileAggregate.h"
 #include "DownloadManager.h"
 #include "DownloadNames.h"
+#include "DownloadPanel.h"
+#include "FileDownloader.h"
 #include "DownloadsFixture.h"
 #include "GUIHelper.h"
 #include "HistoryDialog.h"
@@ -250,7 +252,7 @@ TEST_F(OneServer, AFileWhoseSizeQueryFailsIsTriedFourTimesAndAgainOnlyAfterARest
     EXPECT_EQ(CountRequests("/bad1.wav") + CountRequests("/bad2.wav"), 16u);
 }
 
-TEST_F(Downloads, APausedPackageGetsNoJobAndItsRunningJobWaitsUntilResumed)
+TEST_F(Downloads, APausedPackageGetsNoJobFreesItsServersAndResumesWhereItStopped)
 {
     const size_t size = 4u << 20;
     m_server.AddReply(FileReply(10));
@@ -260,10 +262,11 @@ TEST_F(Downloads, APausedPackageGetsNoJobAndItsRunningJobWaitsUntilResumed)
     auto kit = StartPackage(WritePackage("Kit", package));
     Manager().UpdateJobs();
     ASSERT_TRUE(WaitFor([&] { return !kit->GetRunningDownloadsStatus(true).empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !PartFiles(m_folder + "/Kit").empty(); }));
     kit->ChangePauseState();
     ASSERT_TRUE(kit->IsPaused());
     EXPECT_TRUE(kit->GetRunningDownloadsStatus(false).empty());
-    EXPECT_EQ(kit->GetRunningDownloadsStatus(true).size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return kit->GetRunningDownloadsStatus(true).empty(); }, 2.0));
     for (int i = 0; i < 50; ++i)
     {
         Manager().UpdateJobs();
@@ -271,11 +274,17 @@ TEST_F(Downloads, APausedPackageGetsNoJobAndItsRunningJobWaitsUntilResumed)
     }
     EXPECT_EQ(CountRequests("/small.wav"), 0u) << "a paused package gets no job";
     EXPECT_EQ(kit->GetNumberOfCompletedDownloads(), 0u);
+    EXPECT_EQ(kit->GetNumberOfPendingDownloads(), 2u);
+    for (size_t i = 0; i < Manager().GetServerCount(); ++i) EXPECT_EQ(Manager().GetServer(i).CountJobs(), 0u);
 
     kit->ChangePauseState();
     EXPECT_FALSE(kit->IsPaused());
     ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->AreAllDownloadsComplete(); }, 60.0));
     EXPECT_EQ(ReadAll(m_folder + "/Kit/big.wav"), Generated(size));
+    size_t ranged = 0;
+    for (const auto& request : m_server.Requests())
+        if (request.path == "/big.wav" && request.method == "GET" && !request.Header("Range").empty()) ++ranged;
+    EXPECT_EQ(ranged, 1u) << "the resumed transfer continues its part file";
 }
 
 TEST_F(Downloads, MarkForDeletionRemovesTheDownloadWithOrWithoutItsData)
@@ -308,36 +317,98 @@ TEST_F(Downloads, MarkForDeletionRemovesTheDownloadWithOrWithoutItsData)
     }
 }
 
-TEST_F(Downloads, TheSecondPackageWaitsWhileTheFirstRunsAndIsServedOnceTheFirstIsStalled)
+// A file that sends its first 1,000 bytes and then nothing, on a server of
+// its own (a stalled answer holds the loopback server's one thread).
+class Stall
 {
-    m_server.AddReply(FileReply(10));
-    m_server.SetReplyForPath("/slow.wav", Trickle(40000, 2000, 50));
-    LoopbackServer::Reply missing;
-    missing.status = 404;
-    m_server.SetReplyForPath("/bad.wav", missing);
-    Package first;
-    first.folderName = "First";
-    first.files = {{"bad.wav"}, {"slow.wav"}};
-    Package second;
-    second.folderName = "Second";
-    second.files = {{"b.wav"}};
-    auto one = StartPackage(WritePackage("First", first));
-    auto two = StartPackage(WritePackage("Second", second));
+public:
+    Stall()
+    {
+        LoopbackServer::Reply reply = FileReply(100000);
+        reply.stallAfterBytes = 1000;
+        m_server.SetReplyForPath("/stuck.wav", reply);
+    }
+    std::string URL() const { return m_server.URL(""); }
+    size_t GETs() const
+    {
+        size_t n = 0;
+        for (const auto& request : m_server.Requests())
+            if (request.method == "GET") ++n;
+        return n;
+    }
+    std::vector<LoopbackServer::Request> Requests() const { return m_server.Requests(); }
 
-    bool sawRunning = false;
+private:
+    LoopbackServer m_server;
+};
+
+TEST_F(Downloads, AStalledFileHoldsBackNeitherASecondPackageNorItsOwnFiles)
+{
+    Stall stall;
+    Package stuck;
+    stuck.webLocation = stall.URL();
+    stuck.folderName = "Stuck";
+    stuck.files = {{"stuck.wav"}};
+    auto first = StartPackage(WritePackage("Stuck", stuck));
     ASSERT_TRUE(TickUntil(Manager(), [&] {
-        if (!one->GetRunningDownloadsStatus(true).empty() || !one->AreAllDownloadJobsFinished())
-        {
-            sawRunning = true;
-            EXPECT_EQ(CountRequests("/b.wav"), 0u) << "served while the first package still runs";
-        }
-        return one->IsStalled();
-    }, 30.0));
-    EXPECT_TRUE(sawRunning);
-    EXPECT_EQ(one->GetNumberOfCompletedDownloads(), 1u);
-    // The first only waits for a restart now: the second is served.
-    ASSERT_TRUE(TickUntil(Manager(), [&] { return two->AreAllDownloadsComplete(); }));
-    EXPECT_EQ(ReadAll(m_folder + "/Second/b.wav"), Generated(10));
+        return stall.GETs() == 1 && fs::exists(m_folder + "/Stuck") && !first->GetRunningDownloadsStatus(true).empty();
+    }));
+
+    // Chosen while the first stalls: it starts within a second.
+    m_server.SetReplyForPath("/update.wav", FileReply(20000));
+    Package update;
+    update.folderName = "Update";
+    update.files = {{"update.wav"}};
+    const auto chosen = std::chrono::steady_clock::now();
+    auto second = StartPackage(WritePackage("Update", update));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return CountRequests("/update.wav", "GET") > 0; }, 1.0))
+        << "the second package waits behind the stalled one";
+    EXPECT_LT(std::chrono::steady_clock::now() - chosen, std::chrono::seconds(1));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return second->AreAllDownloadsComplete(); }));
+    EXPECT_EQ(ReadAll(m_folder + "/Update/update.wav"), Generated(20000));
+    EXPECT_FALSE(first->AreAllDownloadsComplete());
+    EXPECT_EQ(stall.GETs(), 1u);
+}
+
+TEST_F(OneServer, APausedStallGivesItsPlaceBackAndResumesFromItsPartFile)
+{
+    Stall stall;
+    Package stuck;
+    stuck.webLocation = stall.URL();
+    stuck.folderName = "Stuck";
+    stuck.files = {{"stuck.wav"}};
+    auto first = StartPackage(WritePackage("Stuck", stuck));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return !PartFiles(m_folder + "/Stuck").empty(); }));
+    m_server.SetReplyForPath("/update.wav", FileReply(20000));
+    Package update;
+    update.folderName = "Update";
+    update.files = {{"update.wav"}};
+    auto second = StartPackage(WritePackage("Update", update));
+    for (int i = 0; i < 50; ++i)
+    {
+        Manager().UpdateJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(CountRequests("/update.wav"), 0u) << "the one server is the stall's";
+
+    first->ChangePauseState();
+    const auto paused = std::chrono::steady_clock::now();
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return CountRequests("/update.wav", "GET") > 0; }, 1.0))
+        << "the paused stall kept its place";
+    EXPECT_LT(std::chrono::steady_clock::now() - paused, std::chrono::seconds(1));
+    EXPECT_TRUE(first->GetRunningDownloadsStatus(true).empty());
+    EXPECT_EQ(first->GetNumberOfPendingDownloads(), 1u);
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return second->AreAllDownloadsComplete(); }));
+    for (int i = 0; i < 50; ++i) Manager().UpdateJobs();
+    EXPECT_EQ(stall.GETs(), 1u) << "a paused package gets no job";
+    EXPECT_EQ(first->GetNumberOfAbortedDownloads(), 0u) << "a pause is no failed attempt";
+
+    first->ChangePauseState();
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return stall.GETs() == 2; }));
+    const auto requests = stall.Requests();
+    ASSERT_FALSE(requests.back().Header("Range").empty());
+    EXPECT_EQ(requests.back().Header("Range")[0], "bytes=1000-") << "resumed from its part file";
+    EXPECT_EQ(first->GetNumberOfAbortedDownloads(), 0u);
 }
 
 TEST_F(Downloads, AURLDownloadWithAndWithoutAFileName)
@@ -381,33 +452,42 @@ TEST_F(Downloads, AURLDownloadWithAndWithoutAFileName)
     }
 }
 
-TEST_F(Downloads, AURLDownloadOfAPackageFileStartsThatPackage)
+TEST_F(Downloads, AURLDownloadOfAPackageFileIsOpenedAsThatPackageAndItsFilesAreFetchedAndVerified)
 {
+    // Served with their sizes and SHA-256, as the run button wants them.
+    const std::string sample = Home() + "/sample.bin";
+    WriteAll(sample, Generated(900));
+    const std::string sha = VInternet::FileDownloader::SHA256OfFile(SString(sample.c_str()));
     Package remote;
     remote.webLocation = m_server.URL("/content");
     remote.folderName = "Remote";
-    remote.files = {{"r1.wav"}, {"r2.wav"}};
+    remote.exePath = "r2.wav";
+    remote.files = {{"r1.wav", "", "900", sha}, {"r2.wav", "", "900", sha}};
     const std::string text = ReadAll(DownloadsTest::WritePackage(Home() + "/served/Remote.qvfdownload", remote));
     LoopbackServer::Reply packageReply;
     packageReply.body = text;
     m_server.SetReplyForPath("/tickets/Remote.qvfdownload", packageReply);
     m_server.AddReply(FileReply(900));
 
+    // Nothing but the manager's ticks: no row, no stopwatch.
     const std::string url = m_server.URL("/tickets/Remote.qvfdownload");
     Manager().StartNewDownloads(SString(url.c_str()), SString(m_folder.c_str()), SString());
     auto ticket = Manager().GetDownloadsWithPID(SString(url.c_str()));
     ASSERT_TRUE(dynamic_cast<DownloadFileAggregate*>(ticket.get())) << "a URL is fetched as one file";
-    ASSERT_TRUE(TickUntil(Manager(), [&] { return ticket->AreAllDownloadsComplete(); }));
-    EXPECT_EQ(ReadAll(ticket->GetExecutablePath().StdString()), text);
-
-    // As the downloads panel does with a finished ticket.
-    auto package = StartPackage(ticket->GetExecutablePath().StdString());
-    ASSERT_TRUE(package);
+    const std::string fetched = ticket->GetExecutablePath().StdString();
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return !Manager().GetDownloadsWithPID(SString(url.c_str())); }));
+    EXPECT_FALSE(ticket->DeletesDataOnRemoval());
+    EXPECT_EQ(ReadAll(fetched), text);
+    auto package = Manager().GetDownloadsWithPID(SString(fetched.c_str()));
+    ASSERT_TRUE(package) << "the fetched file is opened as a package";
     EXPECT_FALSE(dynamic_cast<DownloadFileAggregate*>(package.get()));
     EXPECT_EQ(package->GetJobCount(), 2u);
     ASSERT_TRUE(TickUntil(Manager(), [&] { return package->AreAllDownloadsComplete(); }));
+    EXPECT_EQ(ReadAll(m_folder + "/Remote/r1.wav"), Generated(900));
     EXPECT_EQ(ReadAll(m_folder + "/Remote/r2.wav"), Generated(900));
     EXPECT_EQ(CountRequests("/content/r1.wav", "GET"), 1u);
+    EXPECT_EQ(DownloadPanel::VerifyForRun(*package), "") << "the package's run would start its installer";
+    EXPECT_EQ(Manager().GetDownloadCount(), 1u) << "opened once";
 }
 
 TEST_F(Downloads, ARestartResumesThePackageAndTheURLDownloadFromTheirPartFiles)
@@ -468,6 +548,127 @@ TEST_F(Downloads, ARestartResumesThePackageAndTheURLDownloadFromTheirPartFiles)
     for (size_t i = before; i < requests.size(); ++i)
         if (requests[i].method == "GET" && !requests[i].Header("Range").empty()) ++ranged;
     EXPECT_EQ(ranged, 2u) << "both resumed from their part files";
+}
+
+TEST_F(Downloads, FilesThatFailTheirTriesStayFailedAcrossARestartUntilRetried)
+{
+    // A 404 and a file whose bytes differ from its SHA-256, beside a good one.
+    const std::string sample = Home() + "/sample.bin";
+    WriteAll(sample, Generated(800));
+    const std::string sha = VInternet::FileDownloader::SHA256OfFile(SString(sample.c_str()));
+    m_server.AddReply(FileReply(800));
+    LoopbackServer::Reply missing;
+    missing.status = 404;
+    m_server.SetReplyForPath("/gone.wav", missing);
+    LoopbackServer::Reply corrupt = FileReply(800);
+    corrupt.flipByteAt = 400;
+    m_server.SetReplyForPath("/corrupt.wav", corrupt);
+    Package package;
+    package.files = {{"gone.wav"}, {"corrupt.wav", "", "800", sha}, {"good.wav", "", "800", sha}};
+    auto kit = StartPackage(WritePackage("Kit", package));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->IsStalled(); }, 30.0));
+    const auto gets = [&](const char* path) {
+        return CountRequests(path, "GET") + (std::string(path) == "/gone.wav" ? CountRequests(path, "HEAD") : 0);
+    };
+    EXPECT_EQ(CountRequests("/corrupt.wav", "GET"), DownloadAggregate::kAttempts);
+    EXPECT_GE(gets("/gone.wav"), size_t(DownloadAggregate::kAttempts));
+    const size_t goneTries = m_server.Requests().size() - CountRequests("/corrupt.wav") - CountRequests("/good.wav");
+    EXPECT_EQ(kit->GetNumberOfAbortedDownloads(), 2u);
+    const std::string failedBefore = kit->GetListOfFailedDownloads();
+    // Saved beside the package at the next tick.
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return fs::exists(RunningFile("Kit.qvfdownload.state")); }));
+    struct stat facts{};
+    ASSERT_EQ(::stat(RunningFile("Kit.qvfdownload.state").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0600u);
+    kit = nullptr;
+    Stop();
+
+    const auto failedFileRequests = [&] { return m_server.CountRequests() - CountRequests("/good.wav"); };
+    const size_t before = failedFileRequests();
+    Start();
+    Manager().LoadJobs();
+    kit = Manager().GetDownloadsWithPID(SString(RunningFile("Kit.qvfdownload").c_str()));
+    ASSERT_TRUE(kit);
+    EXPECT_TRUE(kit->AreThereAbortedDownloads()) << "shown with errors";
+    EXPECT_EQ(kit->GetNumberOfAbortedDownloads(), 2u);
+    EXPECT_EQ(kit->GetListOfFailedDownloads(), failedBefore) << "the same files, the same reasons";
+    // The good file, on disk already, is only checked.
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->IsStalled(); }));
+    for (int i = 0; i < 50; ++i)
+    {
+        Manager().UpdateJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(failedFileRequests(), before) << "a failed file is not tried at the next start";
+    EXPECT_EQ(kit->GetNumberOfCompletedDownloads(), 1u);
+    EXPECT_TRUE(fs::exists(RunningFile("Kit.qvfdownload.state")));
+
+    // The user's retry tries them again, each its number of times.
+    const size_t beforeRetry = m_server.CountRequests();
+    kit->RestartFailedDownloads();
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return m_server.CountRequests() > beforeRetry; }));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->IsStalled(); }, 30.0));
+    EXPECT_EQ(CountRequests("/corrupt.wav", "GET"), 2 * DownloadAggregate::kAttempts);
+    EXPECT_EQ(m_server.Requests().size() - CountRequests("/corrupt.wav") - CountRequests("/good.wav"), 2 * goneTries);
+}
+
+TEST_F(Downloads, APausedPackageIsStillPausedAfterARestart)
+{
+    const size_t size = 400000;
+    m_server.SetReplyForPath("/song.wav", Trickle(size, 2000, 20));
+    Package package;
+    package.files = {{"song.wav"}};
+    auto kit = StartPackage(WritePackage("Kit", package));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return !PartFiles(m_folder + "/Kit").empty(); }));
+    kit->ChangePauseState();
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->GetRunningDownloadsStatus(true).empty(); }));
+    kit = nullptr;
+    Stop();
+
+    m_server.SetReplyForPath("/song.wav", FileReply(size));
+    const size_t before = m_server.CountRequests();
+    Start();
+    Manager().LoadJobs();
+    kit = Manager().GetDownloadsWithPID(SString(RunningFile("Kit.qvfdownload").c_str()));
+    ASSERT_TRUE(kit);
+    EXPECT_TRUE(kit->IsPaused());
+    for (int i = 0; i < 50; ++i)
+    {
+        Manager().UpdateJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(m_server.CountRequests(), before) << "nothing runs while paused";
+    EXPECT_NE(LogText().find("Keeping the download"), std::string::npos);
+
+    // Paused again after one more start, and resumed only by the user.
+    kit = nullptr;
+    Stop();
+    Start();
+    Manager().LoadJobs();
+    kit = Manager().GetDownloadsWithPID(SString(RunningFile("Kit.qvfdownload").c_str()));
+    ASSERT_TRUE(kit && kit->IsPaused());
+    kit->ChangePauseState();
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->AreAllDownloadsComplete(); }));
+    EXPECT_EQ(ReadAll(m_folder + "/Kit/song.wav"), Generated(size));
+    EXPECT_TRUE(TickUntil(Manager(), [&] { return !fs::exists(RunningFile("Kit.qvfdownload.state")); }))
+        << "a complete download keeps no pause";
+}
+
+TEST_F(Downloads, HeldDownloadsHandOutNothingUntilReleased)
+{
+    m_server.AddReply(FileReply(100));
+    Manager().SetJobsHeld(true);
+    Package package;
+    package.files = {{"a.wav"}};
+    auto kit = StartPackage(WritePackage("Kit", package));
+    for (int i = 0; i < 50; ++i)
+    {
+        Manager().UpdateJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(m_server.CountRequests(), 0u);
+    Manager().SetJobsHeld(false);
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return kit->AreAllDownloadsComplete(); }));
 }
 
 TEST(DownloadServers, ConcurrentDownloadsGivesOneToFourServers)

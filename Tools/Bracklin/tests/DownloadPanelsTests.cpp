@@ -429,6 +429,33 @@ TEST_F(DownloadsPage, AFetchedPackageFileStartsThroughThePackageRoadAndItsRowGoe
     EXPECT_EQ(DownloadsTest::ListedDownloads().size(), 2u) << "started once";
 }
 
+TEST_F(DownloadsPage, RunOnAFetchedPackageFileOpensItAsThePackage)
+{
+    Package package;
+    package.webLocation = m_server.URL("");
+    package.description = "Run kit";
+    package.files = {{"b.wav"}};
+    const std::string written = DownloadsTest::WritePackage(Home() + "/made/RunKit.qvfdownload", package);
+    LoopbackServer::Reply reply = FileReply(0);
+    reply.body = ReadAll(written);
+    m_server.SetReplyForPath("/RunKit.qvfdownload", reply);
+    m_server.SetReplyForPath("/b.wav", Stalled(100));
+    const std::string url = m_server.URL("/RunKit.qvfdownload");
+    Manager().StartNewDownloads(SString(url.c_str()), SString(m_folder.c_str()), SString());
+    auto file = Manager().GetDownloadsWithPID(SString(url.c_str()));
+    ASSERT_TRUE(file);
+    // Handed out once, then no tick of the manager sees it finish.
+    Manager().UpdateJobs();
+    ASSERT_TRUE(DownloadsTest::WaitFor([&] { return file->AreAllDownloadsComplete(); }));
+    ASSERT_EQ(DownloadsTest::ListedDownloads().size(), 1u);
+    Row(file.get()).HandlePauseButtonEvent();
+    EXPECT_TRUE(file->IsMarkedForDeletion());
+    const auto listed = DownloadsTest::ListedDownloads();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(Manager().GetDownloadsWithPID(listed[1].source)->GetDescription().StdString(), "Run kit");
+    EXPECT_TRUE(m_started.empty()) << "the package file itself is never run";
+}
+
 TEST_F(DownloadsPage, RetryWritesThePrivateErrorListAndAsksFirst)
 {
     m_server.SetReplyForPath("/bad.wav", Missing());

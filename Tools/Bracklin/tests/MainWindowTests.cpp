@@ -11,6 +11,7 @@
 #include "CStaticTimer.h"
 #include "ConnectionDialog.h"
 #include "CtrlEvent.h"
+#include "DownloadManager.h"
 #include "FooterPanel.h"
 #include "HistoryDialog.h"
 #include "InstalledProductsPanel.h"
@@ -231,6 +232,38 @@ TEST_F(MainWindow, EachFinishedDialogLeadsWhereItsSenderSays)
     Finish(window.GetFooter(), -1);
     EXPECT_EQ(ShownDialog(), "");
     EXPECT_EQ(Page(), "downloads");
+}
+
+TEST_F(MainWindow, DownloadsWaitForTheConnectionCheckAndTheLogin)
+{
+    DownloadManager& downloads = *Bracklin::GetBracklin()->GetDownloadManager();
+    struct Row
+    {
+        bool online;
+        int connection;   // the check's result
+        bool login;       // the login dialog ends afterwards
+        bool heldAfterCheck;
+    };
+    const Row rows[] = {
+        {true, -1, true, true},   // online, the login follows
+        {true, 1, false, false},  // online without a login
+        {false, -1, false, false}, // working offline
+    };
+    BracklinWindow& window = Open();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.online) + " " + std::to_string(row.connection));
+        Settle();
+        window.WindowOpened(nullptr);
+        EXPECT_TRUE(downloads.AreJobsHeld()) << "while the check runs";
+        SetOnline(row.online);
+        Finish(window.GetConnectionDialog(), row.connection);
+        EXPECT_EQ(downloads.AreJobsHeld(), row.heldAfterCheck);
+        if (!row.login) continue;
+        EXPECT_TRUE(Showing(window.GetLoginDialog()));
+        Finish(window.GetLoginDialog(), 0);
+        EXPECT_FALSE(downloads.AreJobsHeld()) << "the login answered";
+    }
 }
 
 TEST_F(MainWindow, DialogsHiddenWithoutNotificationRouteNothing)

@@ -1,8 +1,30 @@
 #include "FileUploadJob.h"
 
+#include "PlatformHTTP.h"
 #include "VFileManager.h"
 
 namespace VInternet {
+
+namespace {
+
+// An upload address as the log and the trace show it: never its user name
+// and password.
+std::string AddressForLog(const VFoundation::SString& url)
+{
+    VFoundation::Platform::HTTPTransportPolicy policy;
+    if (policy.Parse(url.StdString())) return policy.URLWithoutUserInfo();
+    // Not an address the transfer takes: drop whatever stands before an "@"
+    // in its authority all the same.
+    std::string text = url.StdString();
+    const size_t scheme = text.find("://");
+    const size_t from = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t end = text.find_first_of("/?#", from);
+    const size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at != std::string::npos && at >= from) text.erase(from, at + 1 - from);
+    return text;
+}
+
+} // namespace
 
 using VFoundation::VCriticalSection;
 using VFoundation::VCriticalSectionScopeTmpl;
@@ -110,7 +132,7 @@ bool MultiFileUploadJob::DoJob()
         }
         if (upload->DoJob())
         {
-            m_log.AddLogString(entry.localPath.StdString() + " uploaded to " + entry.url.StdString(), true, false);
+            m_log.AddLogString(entry.localPath.StdString() + " uploaded to " + AddressForLog(entry.url), true, false);
             const VFoundation::SString response =
                 "Response: " + upload->GetUploader().GetTruncatedResponse(512, 0).StdString();
             m_log.AddLogString(response, true, false);
@@ -119,7 +141,7 @@ bool MultiFileUploadJob::DoJob()
         else
         {
             ++m_failures;
-            m_log.AddLogString(entry.localPath.StdString() + " failed to upload to " + entry.url.StdString(), true,
+            m_log.AddLogString(entry.localPath.StdString() + " failed to upload to " + AddressForLog(entry.url), true,
                                true);
             VFoundation::JobLog::Lines lines;
             upload->GetLog().GetLogStrings(lines, VFoundation::JobLog::kLogTypeAll, true);

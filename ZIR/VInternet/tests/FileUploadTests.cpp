@@ -285,6 +285,39 @@ TEST(FileUpload, CredentialsInAnHTTPAddressAreRefused)
     EXPECT_EQ(AllText(job->GetLog()).find("secret@"), std::string::npos);
 }
 
+TEST(FileUpload, AListsLogNamesTheUploadAddressWithoutItsCredentials)
+{
+    TestTools::HTTPSServer https;
+    ASSERT_TRUE(https.IsRunning());
+    VFoundation::Platform::SetHTTPTestCAFile(https.CAFile());
+    LoopbackServer plain;
+    const std::string sent = MakeFile("sent.log", 10);
+    const std::string refused = MakeFile("refused.log", 10);
+    const std::string port = std::to_string(https.Port());
+    auto job = VFoundation::MakeRef<MultiFileUploadJob>();
+    // Sent over https; refused over http, where credentials never go.
+    job->AddUpload({sent.c_str(), ("https://ann:hunter2@127.0.0.1:" + port + "/u").c_str(), (sent + ".sent").c_str()});
+    job->AddUpload({refused.c_str(),
+                    ("http://ann:hunter2@127.0.0.1:" + std::to_string(plain.Port()) + "/u?k=1").c_str(),
+                    (refused + ".sent").c_str()});
+    CurlClient::TransferConfig config;
+    config.verbose = true;
+    job->SetTransferConfig(config);
+    EXPECT_FALSE(job->DoJob());
+    VFoundation::Platform::SetHTTPTestCAFile("");
+    EXPECT_EQ(job->CountFailures(), 1);
+    EXPECT_TRUE(HasLine(job->GetLog(), sent + " uploaded to https://127.0.0.1:" + port + "/u", false))
+        << AllText(job->GetLog());
+    EXPECT_TRUE(HasLine(job->GetLog(),
+                        refused + " failed to upload to http://127.0.0.1:" + std::to_string(plain.Port()) + "/u?k=1",
+                        true))
+        << AllText(job->GetLog());
+    const std::string log = AllText(job->GetLog());
+    EXPECT_EQ(log.find("hunter2"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ann:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ann@"), std::string::npos) << log;
+}
+
 TEST(FileUpload, TheVerboseTraceShowsHeaderNamesButNoSecretAndNoBody)
 {
     TestTools::HTTPSServer https;

@@ -92,6 +92,9 @@ public:
     virtual bool ResyncToCDVLSource() = 0;
     virtual const VFoundation::SString& GetDeferredCDVLSourceConnectName() const = 0;
     virtual bool ConnectDeferredCDVLSource() = 0;
+    // What the sampler's status says of the exchange source: empty, the name
+    // it waits for, or that a restored source had no name.
+    virtual VFoundation::SString GetCDVLSourceStatus() const = 0;
     virtual ProducerHandle GetCDVLConnectedSource() const noexcept = 0;
     virtual int32_t GetRecordSource() const noexcept = 0;
     virtual RecordSourceType GetRecordSourceType() const noexcept = 0;

@@ -41,6 +41,8 @@ constexpr const char kBarsName[] = "recbars";
 constexpr const char kBeatsName[] = "recbeats";
 constexpr const char kExternalText[] = "External";
 constexpr const char kCDVLText[] = "CDVL";
+// The producer a "CDVL" source connects to, by name; older readers skip it.
+constexpr const char kRecordSourceNameName[] = "recordsourcename";
 constexpr unsigned kNodeVersion = 2;
 constexpr float kMaxRecordSeconds = 3600.0f;
 
@@ -427,10 +429,57 @@ uint32_t Sampler::GetNumFadeOutFrames() const noexcept
     return static_cast<uint32_t>(GetSampleRate() * 0.005f);
 }
 
+bool Sampler::ConnectToCDVLSource(int index)
+{
+    if (ConnectToProducerByIndex(index) != kOK) return false;
+    m_cdvlSourceName = GetProducerNames()[static_cast<size_t>(index)];
+    m_cdvlNameMissing = false;
+    SetDeferredProducerName(SString());
+    return true;
+}
+
 bool Sampler::DisconnectFromCDVLSource()
 {
+    // Let go on purpose: nothing to wait for.
+    m_cdvlSourceName = SString();
+    SetDeferredProducerName(SString());
     const int code = DisconnectFromProducer();
     return code == kOK || code == kNotConnectedToProducer || code == kNotConnectedToLibrary;
+}
+
+SString Sampler::GetCDVLSourceStatus() const
+{
+    if (!GetDeferredProducerName().IsEmpty())
+        return SString(("Waiting for the exchange source \"" + GetDeferredProducerName().StdString() + "\"").c_str());
+    if (m_cdvlNameMissing) return SString("The saved exchange source has no name: choose the source to record from");
+    return SString();
+}
+
+void Sampler::FollowCDVLConnection(bool connectionChanged)
+{
+    if (ProducerHandle connected = GetConnectedProducer())
+    {
+        int index = IndexOfProducer(connected);
+        if (index < 0)
+        {
+            UpdateProducerList();
+            index = IndexOfProducer(connected);
+        }
+        if (index < 0) return;
+        m_cdvlSourceName = GetProducerNames()[static_cast<size_t>(index)];
+        m_cdvlNameMissing = false;
+        SetDeferredProducerName(SString());
+        if (connectionChanged)
+        {
+            SetRecordSource(kRecordSourceFirstCDVL + index);
+            PostStateNotice();
+        }
+        return;
+    }
+    // The chosen producer went away: it is waited for by its name.
+    if (GetRecordSourceType() == kSourceCDVL && !m_cdvlSourceName.IsEmpty() && GetDeferredProducerName().IsEmpty())
+        SetDeferredProducerName(m_cdvlSourceName);
+    if (!GetDeferredProducerName().IsEmpty()) ConnectDeferredProducer();
 }
 
 ISamplerEditorDelegate::RecordSourceType Sampler::GetRecordSourceType() const noexcept
@@ -477,16 +526,14 @@ void Sampler::Callback(int code)
     if (!m_torva) return;
     if (code == kProducersChanged)
     {
+        // A renamed, a new or a returning producer: its name may be the one waited for.
+        if (GetConnectedProducer()) UpdateProducerList();
+        FollowCDVLConnection(false);
         PostNotice(MT::e_samplerCDVLProducersChanged, {VValue(1)});
     }
     else if (code == kConnectionChanged)
     {
-        const int index = IndexOfProducer(GetConnectedProducer());
-        if (index >= 0)
-        {
-            SetRecordSource(kRecordSourceFirstCDVL + index);
-            PostStateNotice();
-        }
+        FollowCDVLConnection(true);
         PostNotice(MT::e_samplerCDVLConnectionChanged, {VValue(0)});
     }
 }
@@ -502,11 +549,19 @@ void Sampler::Serialize(SerializationNode& node, VFoundation::ESerializationMode
         SString sourceText;
         if (source == kRecordSourceExternal)
             sourceText = SString(kExternalText);
-        else if (GetRecordSourceType() == kSourceCDVL)
+        // A source still waited for is kept as it was restored.
+        const SString& waitingFor = GetDeferredProducerName();
+        const bool cdvl = GetRecordSourceType() == kSourceCDVL ||
+                          (source == kRecordSourceExternal && (!waitingFor.IsEmpty() || m_cdvlNameMissing));
+        if (cdvl)
             sourceText = SString(kCDVLText);
+        else if (source == kRecordSourceExternal)
+            sourceText = SString(kExternalText);
         else
             sourceText = AudioOutputs::GetNameOfOutputLocation(static_cast<AudioOutputs::EAudioOutputs>(source), false);
         node.SetAttribute(SString(kRecordSourceName), sourceText);
+        const SString& producerName = waitingFor.IsEmpty() ? m_cdvlSourceName : waitingFor;
+        if (cdvl && !producerName.IsEmpty()) node.SetAttribute(SString(kRecordSourceNameName), producerName);
         node.SetAttribute(SString(kInputGainName), GetInputGain01());
         node.SetAttribute(SString(kOutputGainName), GetOutputGain01());
         node.SetAttribute(SString(kStartThresholdName), GetStartThreshold02());
@@ -538,6 +593,15 @@ void Sampler::Serialize(SerializationNode& node, VFoundation::ESerializationMode
             }
         }
         SetRecordSource(source);
+        // Reconnected by name once that producer is there (at once when it is).
+        SString producerName;
+        const bool cdvl = sourceText == kCDVLText;
+        if (cdvl) node.GetAttributeAsStringIfExists(SString(kRecordSourceNameName), producerName);
+        m_cdvlSourceName = producerName;
+        m_cdvlNameMissing = cdvl && producerName.IsEmpty();
+        SetDeferredProducerName(producerName);
+        if (!producerName.IsEmpty()) ConnectDeferredProducer();
+        PostNotice(MT::e_samplerCDVLConnectionChanged, {VValue(0)});
     }
     const auto restoreFloat = [&node](const char* name, std::atomic<float>& field) {
         if (node.HasAttributeNamed(SString(name))) field.store(node.GetAttribute<float>(SString(name)), kRelaxed);

@@ -134,8 +134,14 @@ public:
     void UpdateCDVLSources() override { UpdateProducerList(); }
     const std::vector<VFoundation::SString>& GetCDVLSourceNames() const override { return GetProducerNames(); }
     const std::vector<ProducerHandle>& GetCDVLSources() const override { return GetProducers(); }
-    bool ConnectToCDVLSource(int index) override { return ConnectToProducerByIndex(index) == kOK; }
+    // A source chosen by the user is remembered by its producer's name: the
+    // state keeps it and the sampler connects to it again whenever that
+    // producer appears (after a reload, or when it left and came back).
+    bool ConnectToCDVLSource(int index) override;
     bool DisconnectFromCDVLSource() override;
+    // Empty while nothing is amiss; else what the sampler waits for, or that
+    // a restored exchange source came without a name. Editor thread.
+    VFoundation::SString GetCDVLSourceStatus() const override;
     bool ResyncToCDVLSource() override { return ReconnectToProducer() == kOK; }
     const VFoundation::SString& GetDeferredCDVLSourceConnectName() const override { return GetDeferredProducerName(); }
     bool ConnectDeferredCDVLSource() override { return ConnectDeferredProducer() == kOK; }
@@ -193,6 +199,11 @@ private:
     void PostNotice(uint32_t type, std::initializer_list<VFoundation::VValue> values) noexcept;
     void PostStateNotice() noexcept;
     void PostError(int code) noexcept;
+    // After a library notice: the record source follows the connected
+    // producer, a lost one is waited for by name, and a remembered name is
+    // connected to once its producer is there; only a new connection moves
+    // the record source. Editor side.
+    void FollowCDVLConnection(bool connectionChanged);
     void HandleSamplerMessage(uint32_t type, VMessaging::Message& message) noexcept;
 
     Torva* m_torva = nullptr;
@@ -239,4 +250,8 @@ private:
     std::unique_ptr<float[]> m_work[2];
     std::unique_ptr<float[]> m_pull[2];
     std::unique_ptr<float[]> m_preRoll[2];
+    // Editor side: the chosen producer's name, and whether a restored
+    // exchange source had none.
+    VFoundation::SString m_cdvlSourceName;
+    bool m_cdvlNameMissing = false;
 };

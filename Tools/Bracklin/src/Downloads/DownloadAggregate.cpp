@@ -114,7 +114,7 @@ void DownloadAggregate::JobStarted(VFoundation::VJobServer*, VFoundation::VJob* 
         m_running.push_back(VObjectRef<DownloadJob>(download));
         // A job queued just before a pause or a removal must not run on.
         if (m_markedForDeletion.load()) download->AbortJobWithoutRetrying();
-        else if (m_paused.load()) download->RequestPause(true);
+        else if (m_paused.load()) download->StopForPause();
     }
     m_checkingExistingFiles.store(found);
 }
@@ -156,7 +156,16 @@ void DownloadAggregate::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* 
     if (!download) return;
     Scope lock(m_lock);
     RemoveFromRunning(download);
-    if (download->GetAttemptCount() < kAttempts)
+    const uint32_t attempts = download->GetAttemptCount();
+    if (download->TakeStoppedForPause() && attempts != 0xFFFFFFFFu)
+    {
+        // Stopped by a pause, not failed: first again once resumed.
+        download->SetAttemptCount(attempts > 0 ? attempts - 1 : 0);
+        download->ClearAbort();
+        download->RequestPause(false);
+        m_pending.push_front(VObjectRef<DownloadJob>(download));
+    }
+    else if (attempts < kAttempts)
     {
         download->ClearAbort();
         m_pending.push_back(VObjectRef<DownloadJob>(download));
@@ -182,6 +191,57 @@ bool DownloadAggregate::IsStalled() const
     Scope lock(m_lock);
     return m_completed.size() < m_jobCount && m_pending.empty() && !m_failed.empty() &&
            m_completed.size() + m_failed.size() == m_jobCount;
+}
+
+unsigned DownloadAggregate::GetNumberOfActiveDownloads() const
+{
+    Scope lock(m_lock);
+    const size_t settled = m_pending.size() + m_completed.size() + m_failed.size();
+    return settled < m_jobCount ? static_cast<unsigned>(m_jobCount - settled) : 0u;
+}
+
+std::string DownloadAggregate::SavedStateText() const
+{
+    std::string text = m_paused.load() ? "paused\n" : "";
+    Scope lock(m_lock);
+    for (const VObjectRef<DownloadJob>& job : m_failed)
+    {
+        std::string why = job->GetFailureText();
+        for (char& c : why)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        text += "failed " + job->GetURL().StdString() + "\t" + why + "\n";
+    }
+    return text;
+}
+
+void DownloadAggregate::RestoreSavedState(const std::string& text)
+{
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line == "paused")
+        {
+            m_paused.store(true);
+            continue;
+        }
+        if (line.compare(0, 7, "failed ") != 0) continue;
+        const size_t tab = line.find('\t', 7);
+        const std::string url = line.substr(7, tab == std::string::npos ? std::string::npos : tab - 7);
+        Scope lock(m_lock);
+        auto found = std::find_if(m_pending.begin(), m_pending.end(), [&url](const VObjectRef<DownloadJob>& job) {
+            return job->GetURL().StdString() == url;
+        });
+        if (found == m_pending.end()) continue;
+        VObjectRef<DownloadJob> job = *found;
+        m_pending.erase(found);
+        job->SetAttemptCount(kAttempts);
+        job->SetSavedFailureText(tab == std::string::npos ? std::string() : line.substr(tab + 1));
+        m_failed.push_back(job);
+    }
 }
 
 bool DownloadAggregate::AreThereAbortedDownloads() const
@@ -213,7 +273,7 @@ std::string DownloadAggregate::GetListOfFailedDownloads() const
     Scope lock(m_lock);
     std::string text;
     for (const VObjectRef<DownloadJob>& job : m_failed)
-        text += job->GetURL().StdString() + " -> " + job->GetDownloader().GetErrorText() + "\n";
+        text += job->GetURL().StdString() + " -> " + job->GetFailureText() + "\n";
     return text;
 }
 
@@ -245,8 +305,9 @@ void DownloadAggregate::ChangePauseState()
 {
     const bool paused = !m_paused.load();
     m_paused.store(paused);
+    if (!paused) return;
     Scope lock(m_lock);
-    for (const VObjectRef<DownloadJob>& job : m_running) job->RequestPause(paused);
+    for (const VObjectRef<DownloadJob>& job : m_running) job->StopForPause();
 }
 
 void DownloadAggregate::RestartFailedDownloads()
@@ -260,6 +321,7 @@ void DownloadAggregate::RestartFailedDownloads()
             m_failed.pop_back();
             job->DeleteFile();
             job->SetAttemptCount(0);
+            job->SetSavedFailureText(std::string());
             job->ClearAbort();
             job->RequestPause(false);
             m_pending.push_back(job);

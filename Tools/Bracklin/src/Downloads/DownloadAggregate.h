@@ -63,6 +63,8 @@ public:
     unsigned GetNumberOfAbortedDownloads() const;
     unsigned GetNumberOfCompletedDownloads() const;
     unsigned GetNumberOfPendingDownloads() const;
+    // Jobs handed to a server and not yet reported finished.
+    unsigned GetNumberOfActiveDownloads() const;
     // "URL -> error\n" for each failed job, in the order they failed.
     std::string GetListOfFailedDownloads() const;
     // The running jobs' progress records; none while marked for deletion or,
@@ -72,6 +74,10 @@ public:
     // Main thread. Running jobs are aborted without retry; the manager
     // removes the download once no job is queued or running.
     void MarkForDeletion(bool deleteData);
+    // A pause stops the running transfers (their part files stay) and puts
+    // them back at the front of the pending list without counting the
+    // attempt, so the servers are free for other downloads; a resume lets
+    // the manager hand them out again.
     void ChangePauseState();
     // The failed files go back to pending, last failed first, each with its
     // destination deleted and a fresh attempt count; ends unpaused.
@@ -93,6 +99,14 @@ public:
     bool IsPaused() const { return m_paused.load(); }
     bool IsMarkedForDeletion() const { return m_markedForDeletion.load(); }
     bool DeletesDataOnRemoval() const { return m_deleteDataOnRemoval.load(); }
+
+    // What the next start needs beside the package: the pause and the files
+    // given up on. One line "paused" when paused, then "failed URL<TAB>why"
+    // per failed file; empty when neither. Main thread.
+    std::string SavedStateText() const;
+    // Main thread, before any job is handed out: the state a saved text
+    // describes. A failed file stays failed until RestartFailedDownloads.
+    void RestoreSavedState(const std::string& text);
 
     // Drops the jobs of a download the manager has taken off its list (the
     // object itself may still be told of a job a server is releasing).

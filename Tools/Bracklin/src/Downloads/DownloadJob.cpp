@@ -36,3 +36,15 @@ void DownloadJob::RequestPause(bool pause)
     m_paused.store(true);
     m_downloader.Pause(true);
 }
+
+void DownloadJob::StopForPause()
+{
+    m_stoppedForPause.store(true);
+    AbortJob();
+}
+
+std::string DownloadJob::GetFailureText()
+{
+    const std::string text = m_downloader.GetErrorText();
+    return text.empty() ? m_savedFailure : text;
+}

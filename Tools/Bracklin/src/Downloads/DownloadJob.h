@@ -6,6 +6,7 @@
 #include "SString.h"
 
 #include <atomic>
+#include <string>
 
 class DownloadJob : public VInternet::FileDownloadJob
 {
@@ -35,7 +36,20 @@ public:
     void SetFoundOnDisk(bool found) { m_foundOnDisk.store(found); }
     bool WasFoundOnDisk() const { return m_foundOnDisk.load(); }
 
+    // Any thread: ends the running transfer so its server is free while the
+    // download is paused; the part file stays and the attempt is not
+    // counted. TakeStoppedForPause tells the delegate which abort this was.
+    void StopForPause();
+    bool TakeStoppedForPause() { return m_stoppedForPause.exchange(false); }
+
+    // Why the file failed: the transfer's last error, or the reason saved
+    // with a failed file of an earlier run. Not while the job runs.
+    std::string GetFailureText();
+    void SetSavedFailureText(const std::string& text) { m_savedFailure = text; }
+
 private:
     VFoundation::SString m_downloadSource;
     std::atomic<bool> m_foundOnDisk{false};
+    std::atomic<bool> m_stoppedForPause{false};
+    std::string m_savedFailure;
 };

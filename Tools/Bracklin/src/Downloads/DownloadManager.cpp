@@ -113,6 +113,21 @@ void Trash(const SString& path)
     VFileManager::RemoveFileAtPath(path, true);
 }
 
+SString StatePath(const SString& savedCopy)
+{
+    return SString((savedCopy.StdString() + "." + DownloadManager::kSavedStateExtension).c_str());
+}
+
+// The state saved beside a copy; the file goes.
+std::string TakeSavedState(const SString& savedCopy)
+{
+    const SString path = StatePath(savedCopy);
+    std::string text;
+    if (!ReadSmallFile(path, 1024 * 1024, text)) return std::string();
+    ::unlink(path.CString());
+    return text;
+}
+
 } // namespace
 
 DownloadManager::DownloadManager()
@@ -175,8 +190,21 @@ void DownloadManager::Retire(size_t index)
 {
     VObjectRef<DownloadAggregate> download = m_downloads[index];
     m_downloads.erase(m_downloads.begin() + static_cast<std::ptrdiff_t>(index));
+    std::erase_if(m_savedStates, [&download](const auto& saved) { return saved.first == download.get(); });
     download->ReleaseJobs();
     m_retired.push_back(download);
+}
+
+bool DownloadManager::OpenFetchedPackage(DownloadAggregate& download)
+{
+    if (!dynamic_cast<DownloadFileAggregate*>(&download) || download.IsMarkedForDeletion() ||
+        !download.AreAllDownloadsComplete() || Lower(Extension(download.GetExecutablePath())) != kPackageExtension)
+        return false;
+    // Kept: the list grows below.
+    const SString path = download.GetExecutablePath();
+    StartNewDownloads(path, Paths::GetDownloadsPath(), SString());
+    download.MarkForDeletion(false);
+    return true;
 }
 
 void DownloadManager::UpdateJobs()
@@ -195,24 +223,52 @@ void DownloadManager::UpdateJobs()
         }
         Retire(i);
     }
-    if (m_downloads.empty()) return;
-    VFoundation::VJobServer* free = nullptr;
-    for (const VObjectRef<VFoundation::VJobServer>& server : m_servers)
-        if (server->CountPendingJobs() == 0)
+    // Whenever it completed: a package that arrived between two looks of
+    // the panel is opened all the same.
+    for (size_t i = 0; i < m_downloads.size(); ++i)
+    {
+        VObjectRef<DownloadAggregate> download = m_downloads[i];
+        OpenFetchedPackage(*download);
+    }
+    bool changed = false;
+    for (const VObjectRef<DownloadAggregate>& download : m_downloads)
+    {
+        if (!download->HasPackageBytes()) continue;
+        const auto saved = std::find_if(m_savedStates.begin(), m_savedStates.end(),
+                                        [&download](const auto& entry) { return entry.first == download.get(); });
+        // A complete download keeps no state.
+        const std::string text = download->AreAllDownloadsComplete() ? std::string() : download->SavedStateText();
+        if (saved == m_savedStates.end() ? !text.empty() : saved->second != text)
         {
-            free = server.get();
+            changed = true;
             break;
         }
-    if (!free) return;
+    }
+    if (changed) SaveJobs();
+    if (m_downloads.empty() || m_held) return;
+    VFoundation::VJobServer* idle = nullptr;
+    for (const VObjectRef<VFoundation::VJobServer>& server : m_servers)
+        if (server->CountJobs() == 0)
+        {
+            idle = server.get();
+            break;
+        }
+    if (!idle) return;
+    DownloadAggregate* chosen = nullptr;
+    unsigned fewest = 0;
     for (const VObjectRef<DownloadAggregate>& download : m_downloads)
     {
         if (download->IsPaused() || download->IsMarkedForDeletion() || download->AreAllDownloadsComplete()) continue;
-        // A download with only failed files left waits for a restart; it
-        // must not hold back the ones after it.
-        if (download->IsStalled()) continue;
-        download->AddJobToServer(*free);
-        return;
+        // Running files or failed ones waiting for a retry hold back no other download.
+        if (download->GetNumberOfPendingDownloads() == 0) continue;
+        const unsigned active = download->GetNumberOfActiveDownloads();
+        if (!chosen || active < fewest)
+        {
+            chosen = download.get();
+            fewest = active;
+        }
     }
+    if (chosen) chosen->AddJobToServer(*idle);
 }
 
 std::string DownloadManager::SavedCopyName(const DownloadAggregate& download)
@@ -238,10 +294,22 @@ void DownloadManager::SaveJobs()
     if (!VFileManager::DirectoryExistsAtPath(folder))
         VFileManager::CreateFullDirectoryAtPathWithAttributes(folder, kPrivateFolderMode);
     ::chmod(folder.CString(), kPrivateFolderMode);
+    m_savedStates.clear();
     for (const VObjectRef<DownloadAggregate>& download : m_downloads)
     {
-        if (!download->HasPackageBytes() || download->AreAllDownloadsComplete()) continue;
-        WritePrivateFile(Joined(folder, SavedCopyName(*download)), download->GetPackageBytes());
+        if (!download->HasPackageBytes()) continue;
+        const SString copy = Joined(folder, SavedCopyName(*download));
+        if (download->AreAllDownloadsComplete())
+        {
+            ::unlink(StatePath(copy).CString());
+            continue;
+        }
+        WritePrivateFile(copy, download->GetPackageBytes());
+        const std::string state = download->SavedStateText();
+        const SString statePath = StatePath(copy);
+        if (state.empty()) ::unlink(statePath.CString());
+        else WritePrivateFile(statePath, state);
+        m_savedStates.emplace_back(download.get(), state);
     }
 }
 
@@ -249,6 +317,7 @@ void DownloadManager::DeleteDownloadSourceFile(const DownloadAggregate& download
 {
     const SString path = Joined(Paths::GetRunningDownloadsPath(), SavedCopyName(download));
     if (VFileManager::FileExistsAtPath(path)) Trash(path);
+    ::unlink(StatePath(path).CString());
 }
 
 void DownloadManager::LoadJobs()
@@ -260,7 +329,10 @@ void DownloadManager::LoadJobs()
     for (const SString& path : saved)
     {
         if (Lower(Extension(path)) != kPackageExtension) continue;
+        // Read first: the start saves the copies anew.
+        const std::string state = TakeSavedState(path);
         StartNewDownloads(path, downloads, SString());
+        RestoreState(path, state);
         Trash(path);
     }
     for (const SString& path : saved)
@@ -274,13 +346,31 @@ void DownloadManager::LoadJobs()
             for (std::string line; std::getline(in, line);) lines.push_back(line);
             const std::string url = lines.empty() ? std::string() : lines[0];
             const std::string name = lines.size() > 2 ? lines[2] : std::string();
-            if (!url.empty()) StartNewDownloads(SString(url.c_str()), downloads, SString(name.c_str()));
+            if (!url.empty())
+            {
+                const std::string state = TakeSavedState(path);
+                StartNewDownloads(SString(url.c_str()), downloads, SString(name.c_str()));
+                RestoreState(SString(url.c_str()), state);
+            }
         }
         Trash(path);
     }
+    // The states were read with their copies; any left belong to nothing.
+    for (const SString& path : saved)
+        if (Extension(path) == kSavedStateExtension) ::unlink(path.CString());
     LoadScrapedURLs();
     // The last copy moved to the Trash above is written anew.
     SaveJobs();
+}
+
+void DownloadManager::RestoreState(const SString& source, const std::string& text)
+{
+    if (text.empty()) return;
+    if (VObjectRef<DownloadAggregate> download = GetDownloadsWithPID(source))
+    {
+        download->RestoreSavedState(text);
+        if (download->IsPaused()) Log("Keeping the download " + DownloadNames::Printable(source.StdString()) + " paused");
+    }
 }
 
 void DownloadManager::LoadScrapedURLs()

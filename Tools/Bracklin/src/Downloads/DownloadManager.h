@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DownloadManager
@@ -42,8 +43,21 @@ public:
     void StartNewDownloads(const VFoundation::SString& source, const VFoundation::SString& folder,
                            const VFoundation::SString& fileName);
     // Every tick of the downloads panel: drops the downloads marked for
-    // deletion whose jobs are done, then hands out at most one job.
+    // deletion whose jobs are done, opens the package files fetched by URL,
+    // saves again when a pause or a failure changed, then hands out at most
+    // one job: to an idle server only (a job queued behind a stalled
+    // transfer would wait for it), from the active download with a pending
+    // job and the fewest jobs under way, so a new download starts at once
+    // beside a busy one.
     void UpdateJobs();
+    // While held, UpdateJobs hands out nothing (the window holds the
+    // downloads until the connection check and the login have answered).
+    void SetJobsHeld(bool held) { m_held = held; }
+    bool AreJobsHeld() const { return m_held; }
+    // A finished download by URL of a package file is that package: it is
+    // opened as one (into the download location) and its own entry goes.
+    // False when the download is no such file or not complete.
+    bool OpenFetchedPackage(DownloadAggregate& download);
     void SaveJobs();
     std::vector<VFoundation::SString> GetAvailablePIDs() const;
     // The average completion (0 to 1) of the downloads with these sources,
@@ -55,6 +69,8 @@ public:
     static void DeleteDownloadSourceFile(const DownloadAggregate& download);
     // The name of the download's saved copy in the running-downloads folder.
     static std::string SavedCopyName(const DownloadAggregate& download);
+    // Beside the saved copy: its pause and its failed files.
+    static constexpr const char kSavedStateExtension[] = "state";
 
     size_t GetServerCount() const { return m_servers.size(); }
     VFoundation::VJobServer& GetServer(size_t i) const { return *m_servers[i]; }
@@ -62,6 +78,9 @@ public:
 
 private:
     void LoadScrapedURLs();
+    // The pause and the failed files saved beside a copy, given to the
+    // download the copy started.
+    void RestoreState(const VFoundation::SString& source, const std::string& text);
     // The list is emptied into m_retired: a server may still be releasing a
     // job of a removed download, so it lives until the servers stop.
     void Retire(size_t index);
@@ -69,4 +88,7 @@ private:
     std::vector<VFoundation::VObjectRef<DownloadAggregate>> m_downloads;
     std::vector<VFoundation::VObjectRef<VFoundation::VJobServer>> m_servers;
     std::vector<VFoundation::VObjectRef<DownloadAggregate>> m_retired;
+    // The saved-state texts as last written, by download.
+    std::vector<std::pair<const DownloadAggregate*, std::string>> m_savedStates;
+    bool m_held = false;
 };

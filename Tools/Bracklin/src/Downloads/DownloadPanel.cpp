@@ -206,7 +206,6 @@ void DownloadPanel::ATC_Tick()
     const char* tip = "Run";
     bool reveal = false;
     bool enabled = true;
-    const bool wasSampling = m_sampling;
 
     if (aggregate.IsMarkedForDeletion())
     {
@@ -224,13 +223,7 @@ void DownloadPanel::ATC_Tick()
         StopSample();
         // A package file fetched by URL is itself a package: it starts through
         // the manager's package road, and this row goes.
-        auto* single = dynamic_cast<DownloadFileAggregate*>(&aggregate);
-        if (single && wasSampling && HasExtension(aggregate.GetExecutablePath(), "qvfdownload") && Bracklin::Exists())
-        {
-            Bracklin::GetBracklin()->GetDownloadManager()->StartNewDownloads(aggregate.GetExecutablePath(),
-                                                                              Paths::GetDownloadsPath(), SString());
-            aggregate.MarkForDeletion(false);
-        }
+        if (Bracklin::Exists()) Bracklin::GetBracklin()->GetDownloadManager()->OpenFetchedPackage(aggregate);
     }
     else if (aggregate.AreThereAbortedDownloads())
     {
@@ -375,7 +368,12 @@ void DownloadPanel::RunInstaller()
 {
     const SString path = m_aggregate->GetExecutablePath();
     if (path.IsEmpty() || !VFoundation::VFileManager::ExistsAtPath(path)) return Reveal();
-    if (HasExtension(path, "qvfdownload")) return;
+    if (HasExtension(path, "qvfdownload"))
+    {
+        // The package's own row then runs its installer.
+        if (Bracklin::Exists()) Bracklin::GetBracklin()->GetDownloadManager()->OpenFetchedPackage(*m_aggregate);
+        return;
+    }
     const std::string why = VerifyForRun(*m_aggregate);
     if (!why.empty())
     {

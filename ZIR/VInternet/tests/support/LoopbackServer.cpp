@@ -261,6 +261,20 @@ void LoopbackServer::HandleConnection(int socket)
     }
     size_t length = body.size();
     if (reply.closeAfterBytes >= 0) length = std::min(length, static_cast<size_t>(reply.closeAfterBytes));
+    if (reply.stallAfterBytes >= 0)
+    {
+        length = std::min(length, static_cast<size_t>(reply.stallAfterBytes));
+        if (!SendAll(socket, body.data(), length)) return;
+        while (!Stopping())
+        {
+            pollfd ready{socket, POLLIN, 0};
+            if (::poll(&ready, 1, 10) <= 0) continue;
+            char byte = 0;
+            if (::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return; // hung up
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return;
+    }
     const size_t piece = reply.trickleChunk > 0 ? reply.trickleChunk : length;
     for (size_t sent = 0; sent < length && !Stopping(); sent += piece)
     {

@@ -53,6 +53,9 @@ public:
         size_t trickleChunk = 0;     // > 0: the body goes this many bytes at a time...
         int tricklePauseMs = 0;      // ...with this pause between the pieces
         bool stallAfterHeaders = false; // headers, then nothing until stopped
+        // >= 0: this many body bytes, then nothing until the client hangs up
+        // (the next request is served then) or the server stops.
+        long stallAfterBytes = -1;
         long flipByteAt = -1; // >= 0: this byte of the whole body goes out inverted
     };
 
