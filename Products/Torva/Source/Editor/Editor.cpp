@@ -350,6 +350,7 @@ bool Editor::CreateControls(RootControl& root)
         for (VCtrl::Ctrl* panel : {static_cast<VCtrl::Ctrl*>(c.browser.get()), static_cast<VCtrl::Ctrl*>(c.quellixPanel.get())})
         {
             panel->SetRect(page);
+            panel->SetBoundsResizeMode(3); // a page fills its tab panel at every window size
             c.utilityTabPanel->AddPanel(panel);
         }
     }
@@ -407,6 +408,7 @@ bool Editor::CreateControls(RootControl& root)
         for (VCtrl::Ctrl* panel : EditorPages())
         {
             panel->SetRect(page);
+            panel->SetBoundsResizeMode(3);
             c.editorTabPanel->AddPanel(panel);
         }
     }
