@@ -495,27 +495,41 @@ protected:
 
 TEST_F(EditorWindowSize, StartsAtTheStoredSizeKeepsItUnscaledAndAnswersTheScaledRect)
 {
-    Options::WriteString(SString("LastEditorSize"), SString("1500,900"));
+    Options::WriteString(SString("LastEditorSize"), SString("1800,1050"));
     Options::WriteInteger(SString("LastEditorScaleFactor"), 150);
     Torva* torva = MakeInstrument();
     Editor* editor = torva->GetEditor();
-    EXPECT_EQ(Rect(), TSize<int>(1500, 900)) << "before the first open: window pixels as stored";
+    EXPECT_EQ(Rect(), TSize<int>(1800, 1050)) << "before the first open: window pixels as stored";
     Open();
     RootControl* root = editor->GetRoot();
     EXPECT_FLOAT_EQ(root->GetScalingFactor(), 1.5f);
-    EXPECT_EQ(root->GetSize(), TSize<int>(1000, 600));
-    EXPECT_EQ(editor->GetSize(), TSize<int>(1000, 600));
-    EXPECT_EQ(Rect(), TSize<int>(1500, 900)) << "the first window is the stored one";
+    EXPECT_EQ(root->GetSize(), TSize<int>(1200, 700));
+    EXPECT_EQ(editor->GetSize(), TSize<int>(1200, 700));
+    EXPECT_EQ(Rect(), TSize<int>(1800, 1050)) << "the first window is the stored one";
     EXPECT_EQ(Options::ReadString(SString("LastEditorResolution"), SString("none")).StdString(), "none")
         << "no display, no screen";
     Close();
     Open();
-    EXPECT_EQ(root->GetSize(), TSize<int>(1000, 600));
+    EXPECT_EQ(root->GetSize(), TSize<int>(1200, 700));
     EXPECT_EQ(editor->GetMinimumWindowSize(), TSize<int>(1725, 975));
     EXPECT_EQ(editor->GetDefaultWindowSize(), TSize<int>(2100, 1275));
     ASSERT_NE(root->GetWindowSizer(), nullptr);
     EXPECT_EQ(root->GetWindowSizer()->GetMinDimension(), TSize<int>(1725, 975));
     EXPECT_EQ(editor->GetToolTip()->GetShowDelay(), Editor::kEditorToolTipDelay);
+    Close();
+}
+
+// A size stored before the scale grew is smaller than the minimum at the new
+// scale: the window opens at that minimum, so the layout has its room.
+TEST_F(EditorWindowSize, AStoredSizeBelowTheScaledMinimumOpensAtTheMinimum)
+{
+    Options::WriteString(SString("LastEditorSize"), SString("1500,900"));
+    Options::WriteInteger(SString("LastEditorScaleFactor"), 150);
+    Torva* torva = MakeInstrument();
+    EXPECT_EQ(Rect(), TSize<int>(1725, 975));
+    Open();
+    EXPECT_EQ(torva->GetEditor()->GetRoot()->GetSize(), TSize<int>(1150, 650));
+    EXPECT_EQ(Rect(), TSize<int>(1725, 975));
     Close();
 }
 

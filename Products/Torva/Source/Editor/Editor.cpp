@@ -628,6 +628,11 @@ void Editor::ComputeStartupSize()
     if (screen.width > 0 && screen.height > 0)
         WriteSize(OptionKeys::kOptionKeyLastEditorResolution, screen.width, screen.height);
     m_size = StartupSize(stored, resolution, screen, ignoreStored);
+    // A size stored at a smaller scale would leave the layout less room than
+    // its minimum: the window opens at least as large as the grip allows.
+    const TSize<int> minimum = Scaled({kMinimumWidth, kMinimumHeight}, ReadScalingFactor());
+    m_size.width = std::max(m_size.width, minimum.width);
+    m_size.height = std::max(m_size.height, minimum.height);
 }
 
 float Editor::ReadScalingFactor()
