@@ -8,6 +8,7 @@
 
 #include "CtrlButton.h"
 #include "CtrlButtonGroup.h"
+#include "CtrlLabel.h"
 #include "CtrlPanel.h"
 #include "CtrlScrollView.h"
 #include "CtrlTabPanel.h"
@@ -215,6 +216,15 @@ TEST_F(EditorLayout, EveryControlIsWholeAndThePagesFillTheWindowAtEverySize)
 TEST_F(EditorLayout, MinimumAndDoubleSizeGolden)
 {
     Open();
+    // Names as a loaded preset shows them, to see the share they keep.
+    const std::pair<const char*, const char*> names[] = {{"PresetLabel", "Sunday Morning Breaks"},
+                                                         {"KitLabel", "Dusty Tape Kit"}};
+    for (const auto& [name, text] : names)
+    {
+        auto* label = dynamic_cast<VCtrl::CtrlLabel*>(Named(name));
+        ASSERT_NE(label, nullptr) << name;
+        label->SetValue(VFoundation::VString(text));
+    }
     const std::vector<uint32_t> first = Render(1400, 850);
     m_torva->sizeWindow(1150, 650);
     Render(1150, 650, "editor-minimum.png");
