@@ -519,6 +519,25 @@ TEST_F(EditorWindowSize, StartsAtTheStoredSizeKeepsItUnscaledAndAnswersTheScaled
     Close();
 }
 
+// The scale changed while the window is open (the preferences' road): the
+// grip holds the minimum of the new scale, so the layout never gets less room.
+TEST_F(EditorWindowSize, TheGripHoldsTheMinimumOfAScaleChangedWhileOpen)
+{
+    Torva* torva = MakeInstrument();
+    Open();
+    RootControl* root = torva->GetEditor()->GetRoot();
+    root->SetScalingFactor(1.5f);
+    VCtrl::CtrlWindowSizer* sizer = root->GetWindowSizer();
+    ASSERT_NE(sizer, nullptr);
+    EXPECT_EQ(sizer->GetMinDimension(), TSize<int>(1725, 975));
+    m_host.ClearCalls();
+    auto wanted = VFoundation::MakeRef<VCtrl::VSize>(TSize<int>(1200, 700));
+    sizer->NotifyListeners(VCtrl::CtrlEvent::eValueChanged, VFoundation::SValue(wanted.get()), 0);
+    EXPECT_EQ(SizeRequests(), (std::vector<TSize<int>>{{1725, 975}}));
+    EXPECT_EQ(root->GetSize(), TSize<int>(1150, 650));
+    Close();
+}
+
 // A size stored before the scale grew is smaller than the minimum at the new
 // scale: the window opens at that minimum, so the layout has its room.
 TEST_F(EditorWindowSize, AStoredSizeBelowTheScaledMinimumOpensAtTheMinimum)

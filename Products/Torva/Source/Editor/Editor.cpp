@@ -746,9 +746,11 @@ void Editor::ConnectSizing(RootControl& root, float scale)
         const TSize<int> minimum = Scaled({kMinimumWidth, kMinimumHeight}, scale);
         sizer->SetMinDimension(minimum);
         sizer->SetListener(CtrlEvent::eMouseLButtonDown, [&root](const CtrlEvent&) { root.SetIsLiveResizing(true); });
-        sizer->SetListener(CtrlEvent::eValueChanged, [this, minimum](const CtrlEvent& event) {
+        sizer->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& event) {
             const auto* wanted = dynamic_cast<const VCtrl::VSize*>(event.GetUserValue().ValueAsObject());
             if (!wanted || !m_torva) return;
+            // At the scale in force now: the preferences may have changed it since the open.
+            const TSize<int> minimum = GetMinimumWindowSize();
             m_torva->sizeWindow(std::max(wanted->width, minimum.width), std::max(wanted->height, minimum.height));
         });
         sizer->SetListener(CtrlEvent::eMouseLButtonUp, [&root](const CtrlEvent&) {
@@ -819,11 +821,11 @@ void Editor::RemovePopupMenus()
 
 void Editor::ScalingFactorChanged()
 {
-    if (m_torva)
-    {
-        const TSize<int> minimum = GetMinimumWindowSize();
-        m_torva->SendMinWindowSizeChangedNotification(minimum.width, minimum.height);
-    }
+    const TSize<int> minimum = GetMinimumWindowSize();
+    if (m_torva) m_torva->SendMinWindowSizeChangedNotification(minimum.width, minimum.height);
+    // The grip holds the layout's minimum in window pixels of the new scale.
+    if (RootControl* root = GetRoot())
+        if (VCtrl::CtrlWindowSizer* sizer = root->GetWindowSizer()) sizer->SetMinDimension(minimum);
     if (HeaderBar* header = GetHeaderBar()) header->UIScaleChanged();
 }
 
