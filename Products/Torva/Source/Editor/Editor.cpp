@@ -699,7 +699,7 @@ bool Editor::open(void* systemWindow)
             if (auto style = VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("TooltipStyle"))) tooltip->SetStyle(style);
         }
         root->GetOptionMenu(true, true, true, VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("MenuStyle")));
-        ConnectSizing(*root, root->GetScalingFactor());
+        ConnectSizing(*root);
         for (VCtrl::CtrlSplitterPanel* splitter : DescendantsOf<VCtrl::CtrlSplitterPanel>(root)) splitter->ReadStateFromRegistry();
         root->LayoutChildrenUsingAutoSizing();
         root->Invalidate();
@@ -734,7 +734,7 @@ bool Editor::open(void* systemWindow)
     return true;
 }
 
-void Editor::ConnectSizing(RootControl& root, float scale)
+void Editor::ConnectSizing(RootControl& root)
 {
     using VCtrl::CtrlEvent;
     root.RemoveListener(CtrlEvent::eRectChanged);
@@ -743,8 +743,10 @@ void Editor::ConnectSizing(RootControl& root, float scale)
     if (!m_resizableWindow) root.SetHasWindowSizer(true);
     if (VCtrl::CtrlWindowSizer* sizer = root.GetWindowSizer())
     {
-        const TSize<int> minimum = Scaled({kMinimumWidth, kMinimumHeight}, scale);
-        sizer->SetMinDimension(minimum);
+        // The grip weighs the root's own size against its minimum, so the
+        // minimum goes in the root's units; the request below is in window
+        // pixels and meets the scaled one.
+        sizer->SetMinDimension({kMinimumWidth, kMinimumHeight});
         sizer->SetListener(CtrlEvent::eMouseLButtonDown, [&root](const CtrlEvent&) { root.SetIsLiveResizing(true); });
         sizer->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& event) {
             const auto* wanted = dynamic_cast<const VCtrl::VSize*>(event.GetUserValue().ValueAsObject());
@@ -821,11 +823,11 @@ void Editor::RemovePopupMenus()
 
 void Editor::ScalingFactorChanged()
 {
-    const TSize<int> minimum = GetMinimumWindowSize();
-    if (m_torva) m_torva->SendMinWindowSizeChangedNotification(minimum.width, minimum.height);
-    // The grip holds the layout's minimum in window pixels of the new scale.
-    if (RootControl* root = GetRoot())
-        if (VCtrl::CtrlWindowSizer* sizer = root->GetWindowSizer()) sizer->SetMinDimension(minimum);
+    if (m_torva)
+    {
+        const TSize<int> minimum = GetMinimumWindowSize();
+        m_torva->SendMinWindowSizeChangedNotification(minimum.width, minimum.height);
+    }
     if (HeaderBar* header = GetHeaderBar()) header->UIScaleChanged();
 }
 
