@@ -16,6 +16,7 @@
 #include "CtrlToolTip.h"
 #include "CtrlWindowSizer.h"
 #include "Options.h"
+#include "VMouse.h"
 #include "VMouseCursor.h"
 #include "VRect.h"
 #include "Editor.h"
@@ -495,33 +496,88 @@ protected:
 
 TEST_F(EditorWindowSize, StartsAtTheStoredSizeKeepsItUnscaledAndAnswersTheScaledRect)
 {
-    Options::WriteString(SString("LastEditorSize"), SString("1500,900"));
+    Options::WriteString(SString("LastEditorSize"), SString("1800,1050"));
     Options::WriteInteger(SString("LastEditorScaleFactor"), 150);
     Torva* torva = MakeInstrument();
     Editor* editor = torva->GetEditor();
-    EXPECT_EQ(Rect(), TSize<int>(1500, 900)) << "before the first open: window pixels as stored";
+    EXPECT_EQ(Rect(), TSize<int>(1800, 1050)) << "before the first open: window pixels as stored";
     Open();
     RootControl* root = editor->GetRoot();
     EXPECT_FLOAT_EQ(root->GetScalingFactor(), 1.5f);
-    EXPECT_EQ(root->GetSize(), TSize<int>(1000, 600));
-    EXPECT_EQ(editor->GetSize(), TSize<int>(1000, 600));
-    EXPECT_EQ(Rect(), TSize<int>(1500, 900)) << "the first window is the stored one";
+    EXPECT_EQ(root->GetSize(), TSize<int>(1200, 700));
+    EXPECT_EQ(editor->GetSize(), TSize<int>(1200, 700));
+    EXPECT_EQ(Rect(), TSize<int>(1800, 1050)) << "the first window is the stored one";
     EXPECT_EQ(Options::ReadString(SString("LastEditorResolution"), SString("none")).StdString(), "none")
         << "no display, no screen";
     Close();
     Open();
-    EXPECT_EQ(root->GetSize(), TSize<int>(1000, 600));
+    EXPECT_EQ(root->GetSize(), TSize<int>(1200, 700));
     EXPECT_EQ(editor->GetMinimumWindowSize(), TSize<int>(1725, 975));
     EXPECT_EQ(editor->GetDefaultWindowSize(), TSize<int>(2100, 1275));
     ASSERT_NE(root->GetWindowSizer(), nullptr);
-    EXPECT_EQ(root->GetWindowSizer()->GetMinDimension(), TSize<int>(1725, 975));
+    EXPECT_EQ(root->GetWindowSizer()->GetMinDimension(), TSize<int>(1150, 650)) << "in the root's own units";
     EXPECT_EQ(editor->GetToolTip()->GetShowDelay(), Editor::kEditorToolTipDelay);
+    Close();
+}
+
+// At a larger scale the grip weighs the root's own size against the minimum
+// in the same units, so it shrinks the window down to the minimum of the
+// scale in force, also after a scale change while the window is open.
+TEST_F(EditorWindowSize, AtALargerScaleTheGripShrinksTheWindowToTheScaledMinimum)
+{
+    Options::WriteString(SString("LastEditorSize"), SString("1800,1050"));
+    Torva* torva = MakeInstrument();
+    Open();
+    RootControl* root = torva->GetEditor()->GetRoot();
+    // The preferences' road: the scale grows with the window open.
+    root->SetScalingFactor(1.5f);
+    torva->sizeWindow(1800, 1050);
+    ASSERT_EQ(root->GetSize(), TSize<int>(1200, 700));
+    VCtrl::CtrlWindowSizer* sizer = root->GetWindowSizer();
+    ASSERT_NE(sizer, nullptr);
+    m_host.ClearCalls();
+    const auto pointerAt = [](int x, int y) {
+        const VCtrl::TPoint<int> pointer(x, y);
+        VCtrl::VMouse::SetTestPosition(&pointer);
+    };
+    pointerAt(1000, 600);
+    sizer->OnMouseLButtonDown({5, 5}, 0);
+    pointerAt(980, 590);
+    sizer->OnMouseMove({5, 5}, 0);
+    pointerAt(900, 585);
+    sizer->OnMouseMove({5, 5}, 0);
+    sizer->OnMouseLButtonUp({5, 5}, 0);
+    VCtrl::VMouse::SetTestPosition(nullptr);
+    // 20 and 10 root pixels in, in window pixels at 1.5; then the width is
+    // held above its minimum while the height still follows.
+    EXPECT_EQ(SizeRequests(), (std::vector<TSize<int>>{{1770, 1035}, {1770, 1027}}));
+    EXPECT_EQ(root->GetSize(), TSize<int>(1180, 685));
+    // A request below the minimum, as a host's own grip may send it.
+    auto wanted = VFoundation::MakeRef<VCtrl::VSize>(TSize<int>(1200, 700));
+    sizer->NotifyListeners(VCtrl::CtrlEvent::eValueChanged, VFoundation::SValue(wanted.get()), 0);
+    EXPECT_EQ(SizeRequests().back(), TSize<int>(1725, 975));
+    EXPECT_EQ(root->GetSize(), TSize<int>(1150, 650));
+    Close();
+}
+
+// A size stored before the scale grew is smaller than the minimum at the new
+// scale: the window opens at that minimum, so the layout has its room.
+TEST_F(EditorWindowSize, AStoredSizeBelowTheScaledMinimumOpensAtTheMinimum)
+{
+    Options::WriteString(SString("LastEditorSize"), SString("1500,900"));
+    Options::WriteInteger(SString("LastEditorScaleFactor"), 150);
+    Torva* torva = MakeInstrument();
+    EXPECT_EQ(Rect(), TSize<int>(1725, 975));
+    Open();
+    EXPECT_EQ(torva->GetEditor()->GetRoot()->GetSize(), TSize<int>(1150, 650));
+    EXPECT_EQ(Rect(), TSize<int>(1725, 975));
     Close();
 }
 
 TEST_F(EditorWindowSize, ShiftAndOptionAtCreationIgnoreTheStoredSize)
 {
     Options::WriteString(SString("LastEditorSize"), SString("1300,800"));
+    Options::WriteInteger(SString("LastEditorScaleFactor"), 100);
     VCtrl::CtrlRoot::SetKeyModifierHook(&ShiftAndOption);
     MakeInstrument();
     EXPECT_EQ(Rect(), TSize<int>(1400, 850));

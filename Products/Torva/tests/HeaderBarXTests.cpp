@@ -33,7 +33,7 @@ struct Box
 constexpr Box kHeader{0, 0, 1400, 60};
 constexpr Box kPlay{306, 18, 36, 24};
 constexpr Box kLearn{652, 18, 48, 24};
-constexpr Box kMIDIIndi{1180, 30, 14, 14};
+constexpr Box kMIDIIndi{1346, 2, 14, 14};
 
 class XServerHeaderBar : public TorvaTest::XServerTest
 {

@@ -350,6 +350,7 @@ bool Editor::CreateControls(RootControl& root)
         for (VCtrl::Ctrl* panel : {static_cast<VCtrl::Ctrl*>(c.browser.get()), static_cast<VCtrl::Ctrl*>(c.quellixPanel.get())})
         {
             panel->SetRect(page);
+            panel->SetBoundsResizeMode(3); // a page fills its tab panel at every window size
             c.utilityTabPanel->AddPanel(panel);
         }
     }
@@ -407,6 +408,7 @@ bool Editor::CreateControls(RootControl& root)
         for (VCtrl::Ctrl* panel : EditorPages())
         {
             panel->SetRect(page);
+            panel->SetBoundsResizeMode(3);
             c.editorTabPanel->AddPanel(panel);
         }
     }
@@ -626,6 +628,11 @@ void Editor::ComputeStartupSize()
     if (screen.width > 0 && screen.height > 0)
         WriteSize(OptionKeys::kOptionKeyLastEditorResolution, screen.width, screen.height);
     m_size = StartupSize(stored, resolution, screen, ignoreStored);
+    // A size stored at a smaller scale would leave the layout less room than
+    // its minimum: the window opens at least as large as the grip allows.
+    const TSize<int> minimum = Scaled({kMinimumWidth, kMinimumHeight}, ReadScalingFactor());
+    m_size.width = std::max(m_size.width, minimum.width);
+    m_size.height = std::max(m_size.height, minimum.height);
 }
 
 float Editor::ReadScalingFactor()
@@ -692,7 +699,7 @@ bool Editor::open(void* systemWindow)
             if (auto style = VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("TooltipStyle"))) tooltip->SetStyle(style);
         }
         root->GetOptionMenu(true, true, true, VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("MenuStyle")));
-        ConnectSizing(*root, root->GetScalingFactor());
+        ConnectSizing(*root);
         for (VCtrl::CtrlSplitterPanel* splitter : DescendantsOf<VCtrl::CtrlSplitterPanel>(root)) splitter->ReadStateFromRegistry();
         root->LayoutChildrenUsingAutoSizing();
         root->Invalidate();
@@ -727,7 +734,7 @@ bool Editor::open(void* systemWindow)
     return true;
 }
 
-void Editor::ConnectSizing(RootControl& root, float scale)
+void Editor::ConnectSizing(RootControl& root)
 {
     using VCtrl::CtrlEvent;
     root.RemoveListener(CtrlEvent::eRectChanged);
@@ -736,12 +743,16 @@ void Editor::ConnectSizing(RootControl& root, float scale)
     if (!m_resizableWindow) root.SetHasWindowSizer(true);
     if (VCtrl::CtrlWindowSizer* sizer = root.GetWindowSizer())
     {
-        const TSize<int> minimum = Scaled({kMinimumWidth, kMinimumHeight}, scale);
-        sizer->SetMinDimension(minimum);
+        // The grip weighs the root's own size against its minimum, so the
+        // minimum goes in the root's units; the request below is in window
+        // pixels and meets the scaled one.
+        sizer->SetMinDimension({kMinimumWidth, kMinimumHeight});
         sizer->SetListener(CtrlEvent::eMouseLButtonDown, [&root](const CtrlEvent&) { root.SetIsLiveResizing(true); });
-        sizer->SetListener(CtrlEvent::eValueChanged, [this, minimum](const CtrlEvent& event) {
+        sizer->SetListener(CtrlEvent::eValueChanged, [this](const CtrlEvent& event) {
             const auto* wanted = dynamic_cast<const VCtrl::VSize*>(event.GetUserValue().ValueAsObject());
             if (!wanted || !m_torva) return;
+            // At the scale in force now: the preferences may have changed it since the open.
+            const TSize<int> minimum = GetMinimumWindowSize();
             m_torva->sizeWindow(std::max(wanted->width, minimum.width), std::max(wanted->height, minimum.height));
         });
         sizer->SetListener(CtrlEvent::eMouseLButtonUp, [&root](const CtrlEvent&) {

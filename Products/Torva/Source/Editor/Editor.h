@@ -230,7 +230,7 @@ private:
     VCtrl::TSize<int> m_size;
     void ComputeStartupSize();
     // The window sizer's and the root's handlers, set anew at every open.
-    void ConnectSizing(RootControl& root, float scale);
+    void ConnectSizing(RootControl& root);
     void AnnounceParameters();
     // The pack's cursors, the arrow shown, the modulation knobs' three.
     void LoadCursors();
