@@ -178,13 +178,13 @@ TEST_F(ShellLook, EveryShippedButtonAndMenuStyleReadsAtLeastFourAndAHalfToOne)
     EXPECT_GE(Contrast(menu->GetTextColour(true, true), top), kLegible) << "the highlighted row's top";
 }
 
-// The header with the pointer on PLAY, then with UNDO held down: both labels
+// The header with the pointer on PLAY, then with STOP held down: both labels
 // stay, in the sheet's colours, and read at 4.5:1.
 TEST_F(ShellLook, HeaderButtonsHoveredAndHeldDownKeepTheirLabelsGolden)
 {
     VCtrl::TestSupport::RootDriver drive(Root());
     VCtrl::CtrlButton* play = Button("PlayButton");
-    VCtrl::CtrlButton* undo = Button("UndoButton");
+    VCtrl::CtrlButton* undo = Button("PanicButton");
     ASSERT_TRUE(play && undo);
     const TRect<int> playRect = play->AbsRect();
     const TRect<int> undoRect = undo->AbsRect();
@@ -200,7 +200,7 @@ TEST_F(ShellLook, HeaderButtonsHoveredAndHeldDownKeepTheirLabelsGolden)
     ASSERT_TRUE(undo->BoolValue()) << "held down";
     VObjectRef<VCtrl::VImage> pressed = Header();
     ASSERT_TRUE(pressed);
-    EXPECT_GE(LabelContrast(*pressed, undoRect), kLegible) << "UNDO held down";
+    EXPECT_GE(LabelContrast(*pressed, undoRect), kLegible) << "STOP held down";
     drive.Release({middle.x, 400});
 
     const TRect<int> strip(296, 10, 520, 40);
