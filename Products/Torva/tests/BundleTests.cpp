@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -341,21 +343,39 @@ TEST_F(Bundle, UnloadAndReloadRestartCleanly)
     const std::string real = std::filesystem::canonical(kBinary).string();
     // The bundle is built from the same library start as this program.
     int rows = 0, unbuilt = 0, toolkitUnbuilt = 0;
+    std::vector<std::string> built;
     const Torva2Startup::StartupClass* classes = Torva2Startup::StartupClasses(rows);
     for (int i = 0; i < rows; ++i)
-        if (!classes[i].theClass) ++unbuilt;
+        if (!classes[i].theClass)
+            ++unbuilt;
+        else
+            built.emplace_back(classes[i].name);
     // The toolkit's start traces its own classes not built yet.
     const VCtrl::LibraryClassEntry* toolkit = VCtrl::LibraryClasses(rows);
     for (int i = 0; i < rows; ++i)
-        if (!toolkit[i].theClass) ++toolkitUnbuilt;
+        if (!toolkit[i].theClass)
+            ++toolkitUnbuilt;
+        else
+            built.emplace_back(toolkit[i].name);
+    EXPECT_EQ(toolkitUnbuilt, 0) << "every toolkit class is built";
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
         TorvaTest::StderrCapture capture;
         Load(kBinary, TorvaTest::VST2TestHost::Unloading::kUnmap);
-        EXPECT_EQ(CountLines(capture.Finish(), traced), (unbuilt > 0 ? 1 : 0) + (toolkitUnbuilt > 0 ? 1 : 0))
+        const std::string trace = capture.Finish();
+        EXPECT_EQ(CountLines(trace, traced), (unbuilt > 0 ? 1 : 0) + (toolkitUnbuilt > 0 ? 1 : 0))
             << "the library start runs on every load, with one line each for the instrument's and the toolkit's "
                "classes not built";
+        // A built class never reads as failed, by name or by count.
+        for (const std::string& name : built)
+            EXPECT_EQ(trace.find(name + traced), std::string::npos) << name << "\n" << trace;
+        EXPECT_EQ(trace.find("toolkit classes (not built yet)"), std::string::npos) << trace;
+        if (unbuilt > 0)
+        {
+            EXPECT_NE(trace.find(std::to_string(unbuilt) + " classes (not built yet)" + traced), std::string::npos)
+                << trace;
+        }
         ASSERT_NE(m_host.Instantiate(), nullptr);
         m_host.Start(44100.0f, 512);
         m_host.ProcessReplacing(512);

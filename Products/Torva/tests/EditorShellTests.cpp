@@ -6,6 +6,7 @@
 #include "TorvaTestSupport.h"
 
 #include "Binding.h"
+#include "BindingMap.h"
 #include "Browser.h"
 #include "BrowserController.h"
 #include "CtrlButton.h"
@@ -731,6 +732,37 @@ TEST_F(EditorOpening, TheFirstOpenAnnouncesAndPostsOnceOverTenReopens)
         CloseInstrument();
         m_torva = nullptr;
     }
+}
+
+// The announce tells the host each parameter's current value: a bound
+// parameter the host left at 0.7 announces 0.7, its neighbours their own.
+TEST_F(EditorOpening, TheFirstOpenAnnouncesEachParametersCurrentValue)
+{
+    Make("VST2TestHost");
+    VFoundation::VObjectRef<Binding> gain = Binding::NewTyped();
+    gain->SetPath("Master");
+    gain->SetName("Gain");
+    auto prototype = VMessaging::TMessage<6, 3>::NewTyped();
+    prototype->SetMessageType(MessageType::e_setMasterChannelGain);
+    gain->SetMessagePrototype(VFoundation::VObjectRefCast<VMessaging::Message>(prototype));
+    m_torva->GetBindingMap()->AddHostBinding(3, gain);
+    AEffect* effect = m_host.Effect();
+    effect->setParameter(effect, 3, 0.7f);
+    effect->setParameter(effect, 9, 0.25f);
+    m_host.ClearCalls();
+    m_host.Dispatch(effEditOpen, 0, 0, &m_window);
+    std::map<int, float> announced;
+    for (int i = 0; i < m_host.CallCount(); ++i)
+        if (m_host.CallAt(i).opcode == audioMasterAutomate) announced[m_host.CallAt(i).index] = m_host.CallAt(i).opt;
+    ASSERT_EQ(announced.size(), 128u);
+    EXPECT_FLOAT_EQ(announced[3], 0.7f) << "the bound parameter";
+    EXPECT_FLOAT_EQ(announced[9], 0.25f);
+    EXPECT_FLOAT_EQ(announced[4], 0.0f);
+    for (const auto& [index, value] : announced) EXPECT_FLOAT_EQ(value, m_torva->getParameter(index)) << index;
+    m_host.Dispatch(effEditClose);
+    Forget();
+    CloseInstrument();
+    m_torva = nullptr;
 }
 
 TEST_F(EditorOpening, TabButtonsBindToTheirPagesTheCursorsLoadAndOnlyOneHeaderBarAnswers)

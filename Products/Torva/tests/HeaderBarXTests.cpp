@@ -1,7 +1,8 @@
 // The header bar in a host's X window, through the real plug-in in the
 // dlopen host: its picture, the learn overlay, Play lit only by the audio
-// side's answer, the MIDI light from the audio thread, and the error look
-// of audio that stopped coming.
+// side's answer, the MIDI light from the audio thread, the error look of
+// audio that stopped coming, and a pointer that leaves the window from a
+// button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,8 +52,9 @@ protected:
         if (m_open) m_host.Dispatch(effEditClose);
         if (m_host.IsLoaded()) m_host.Close();
     }
-    // The editor in a window of the test's own, once the header is painted.
-    void Open()
+    // The editor in a window of the test's own, once the header is painted;
+    // the pointer waits at the given place of the screen.
+    void Open(int pointerX = kHeader.w / 2, int pointerY = 400)
     {
         ERect* rect = nullptr;
         m_host.Dispatch(effEditGetRect, 0, 0, &rect);
@@ -61,7 +63,7 @@ protected:
         m_client = std::make_unique<TorvaTest::XTestClient>();
         Display* display = m_client->GetDisplay();
         // Away from the header, so nothing shows its hover look.
-        m_client->MoveTo(kHeader.w / 2, 400);
+        m_client->MoveTo(pointerX, pointerY);
         const Window parent = m_client->MakeWindow(0, 0, width, height);
         m_width = std::min(width, DisplayWidth(display, DefaultScreen(display)));
         m_height = std::min(height, DisplayHeight(display, DefaultScreen(display)));
@@ -151,6 +153,43 @@ protected:
     int m_width = 0, m_height = 0;
     bool m_open = false;
 };
+
+// The pointer goes straight from a hovered button out of the window: the
+// button loses its hover look and its tooltip goes, and a window closed and
+// opened again under a lit button shows neither.
+TEST_F(XServerHeaderBar, APointerThatLeavesTheWindowFromAHoveredButtonLeavesNoHighlightOrTooltip)
+{
+    Open();
+    ASSERT_FALSE(HasFatalFailure());
+    // Where the tooltip of Play shows, centred below it.
+    const Box below{kPlay.x - 16, kPlay.y + kPlay.h + 2, kPlay.w + 32, 12};
+    const std::vector<uint32_t> restPlay = Area(kPlay);
+    const std::vector<uint32_t> restBelow = Area(below);
+    const auto hover = [&] {
+        m_client->MoveTo(kPlay.x + kPlay.w / 2, kPlay.y + kPlay.h / 2);
+        ASSERT_TRUE(Until([&] { return Area(kPlay) != restPlay; })) << "the hover look";
+        ASSERT_TRUE(Until([&] { return Area(below) != restBelow; })) << "the tooltip";
+    };
+    hover();
+    ASSERT_FALSE(HasFatalFailure());
+    // Below the window's bottom edge in one move: no move inside comes first.
+    m_client->MoveTo(kPlay.x + kPlay.w / 2, 1100);
+    EXPECT_TRUE(Until([&] { return Area(kPlay) == restPlay && Area(below) == restBelow; }))
+        << "hover look and tooltip gone";
+    EXPECT_TRUE(Keeps(kPlay, restPlay, std::chrono::milliseconds(500), false));
+    EXPECT_TRUE(Keeps(below, restBelow, std::chrono::milliseconds(100), false)) << "no tooltip comes back";
+
+    // Closed while lit, opened again with the pointer outside the window.
+    hover();
+    ASSERT_FALSE(HasFatalFailure());
+    m_host.Dispatch(effEditClose);
+    m_open = false;
+    Open(kPlay.x + kPlay.w / 2, 1100);
+    ASSERT_FALSE(HasFatalFailure());
+    Idle(std::chrono::milliseconds(300));
+    EXPECT_EQ(Area(kPlay), restPlay) << "the new window shows Play at rest";
+    EXPECT_EQ(Area(below), restBelow) << "and no tooltip";
+}
 
 TEST_F(XServerHeaderBar, TheLearnButtonShowsAndHidesTheLearnOverlayOnScreen)
 {

@@ -663,15 +663,21 @@ TEST_F(MappingPage, ColumnsShareWideRoomAndNoticesWaitForAModalEditInTheTable)
     BindFour();
     using C = MIDIMapPanel;
     const auto width = [this](C::Column c) { return m_panel->GetColumn(c)->Width(); };
-    m_panel->SetRect(0, 0, 600, 371);
-    EXPECT_EQ(width(C::kLocaleColumn), 170) << "below the threshold the widths stay";
-    EXPECT_EQ(width(C::kPathColumn), 170);
-    m_panel->SetRect(0, 0, 1400, 371);
     VCtrl::CtrlTableView* table = m_panel->GetTableView();
-    int rest = table->Width() - 350;
-    if (table->GetVerticalScrollBar()) rest -= table->GetVerticalScrollBar()->Width();
-    ASSERT_GE(rest, MIDIMapPanel::kFitThreshold);
-    for (const C::Column c : {C::kLocaleColumn, C::kPathColumn, C::kNameColumn}) EXPECT_EQ(width(c), rest / 3);
+    const auto fitted = [&] {
+        int rest = table->Width() - 350;
+        if (table->GetVerticalScrollBar()) rest -= table->GetVerticalScrollBar()->Width();
+        EXPECT_GE(rest, MIDIMapPanel::kFitThreshold);
+        return rest / 3;
+    };
+    // The page as it first shows has run the fit: no band at the right.
+    for (const C::Column c : {C::kLocaleColumn, C::kPathColumn, C::kNameColumn}) EXPECT_EQ(width(c), fitted());
+    const int shown = width(C::kLocaleColumn);
+    m_panel->SetRect(0, 0, 600, 371);
+    EXPECT_EQ(width(C::kLocaleColumn), shown) << "below the threshold the widths stay";
+    EXPECT_EQ(width(C::kPathColumn), shown);
+    m_panel->SetRect(0, 0, 1400, 371);
+    for (const C::Column c : {C::kLocaleColumn, C::kPathColumn, C::kNameColumn}) EXPECT_EQ(width(c), fitted());
     EXPECT_EQ(width(C::kClearColumn), 40);
 
     // A stepper held modal by the root: the notice is ignored.

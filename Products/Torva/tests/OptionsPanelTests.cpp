@@ -839,4 +839,21 @@ TEST_F(Preferences, PreferencesGolden)
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_GOLDEN_DIR, "preferences.png"));
 }
 
+// A popup of the preferences open, the pointer on its second row: the rows in
+// the menu sheet's light text, the highlighted one dark on the accent.
+TEST_F(Preferences, APopupOpenOverThePreferencesGolden)
+{
+    Options::WriteString(SString(OptionKeys::kOptionKeyMetronomeSounds), SString("Woodblock"));
+    Show();
+    PathBox().SetText(SString("/home/musician/Documents/Vendrasil/Torva2"));
+    m_drive->ClickOn(Popup("UIScaling"));
+    VObjectRef<VCtrl::CtrlOptionMenu> menu = m_root->GetOptionMenu(false, false, false, {});
+    ASSERT_TRUE(menu && menu->IsOpen());
+    ASSERT_GT(menu->Count(), 2u);
+    menu->ItemBecameTarget(menu->GetItem(1));
+    const VObjectRef<VCtrl::VImage> image = TorvaTest::DrawRoot(*m_root, m_root->Width(), m_root->Height());
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, TORVA_GOLDEN_DIR, "preferences-popup.png"));
+}
+
 } // namespace

@@ -78,9 +78,12 @@ TEST_F(LibraryStart, FirstStartOpensTheDomainAndRunsTheLibraryStart)
     for (size_t at = messages.find("failed to startup"); at != std::string::npos;
          at = messages.find("failed to startup", at + 1))
         ++lines;
-    // The toolkit's start adds its own one line.
-    EXPECT_NE(messages.find("toolkit classes (not built yet) failed to startup\n"), std::string::npos) << messages;
-    EXPECT_EQ(lines, 2u) << messages;
+    // The toolkit's classes are all built: no line of its own, and no line
+    // names a built class.
+    EXPECT_EQ(messages.find("toolkit classes"), std::string::npos) << messages;
+    EXPECT_EQ(lines, 1u) << messages;
+    EXPECT_NE(classes[44].theClass, nullptr) << classes[44].name;
+    EXPECT_STREQ(classes[44].name, "HeaderBar");
 
     // The registry is sorted before the audio library adds its own records.
     const int classCount = static_cast<int>(VFoundation::VClass::ClassesCount());

@@ -9,6 +9,7 @@
 
 #include "BracklinDialog.h"
 #include "CStaticTimer.h"
+#include "CtrlOptionMenu.h"
 #include "ConnectionDialog.h"
 #include "CtrlEvent.h"
 #include "DownloadManager.h"
@@ -29,7 +30,9 @@
 #include "VURL.h"
 #include "WebEndpoints.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <thread>
 
@@ -174,6 +177,30 @@ TEST_F(MainWindow, OpeningBuildsTheContentAndStartsTheConnectionCheck)
     EXPECT_EQ(window.GetFooter(), footer);
     EXPECT_EQ(window.GetLoginDialog(), login);
     EXPECT_EQ(ShownDialog(), "connection");
+}
+
+// The window's menus read at 4.5:1 or better: the rows on the fill and the
+// highlighted row on the accent.
+TEST_F(MainWindow, TheMenusRowsReadOnTheirFillAndOnTheHighlight)
+{
+    Open();
+    VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> menu = m_root->GetOptionMenu(true, false, false, {});
+    ASSERT_TRUE(menu);
+    const auto luminance = [](const VCtrl::SColour& c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
+    };
+    const auto contrast = [&](const VCtrl::SColour& a, const VCtrl::SColour& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const VCtrl::SColour fill =
+        VCtrl::CtrlStyle::GetColour(menu.get(), VCtrl::CtrlStyle::colFill, VCtrl::SColour(255, 255, 255, 255));
+    EXPECT_GE(contrast(menu->GetTextColour(false, true), fill), 4.5);
+    EXPECT_GE(contrast(menu->GetTextColour(true, true), menu->GetHighlightColour()), 4.5);
 }
 
 TEST_F(MainWindow, EachFinishedDialogLeadsWhereItsSenderSays)

@@ -114,9 +114,16 @@ void CtrlButton::DrawBackground(GraphicsContext& context)
     SColour fill = style ? style->GetColourAttribute(on ? CtrlStyle::colAltFill : CtrlStyle::colFill) : SColour();
     SColour border = style ? style->GetColourAttribute(on ? CtrlStyle::colAltBorder : CtrlStyle::colBorder) : SColour();
     if (m_inside) {
-        fill.Lighten(0.7f);
-        const float alpha = fill.fAlpha();
-        if (alpha < 1.0f) fill.fSetAlpha(alpha + 0.2f * alpha);
+        // A style that names a highlight keeps its label legible: the off
+        // state takes it, the on state (also a press) keeps its own colours.
+        // Lightening alone can bring a fill to the colour of its label.
+        if (style && style->SetsAttribute(CtrlStyle::colFillHighlight)) {
+            if (!on) fill = style->GetColourAttribute(CtrlStyle::colFillHighlight);
+        } else {
+            fill.Lighten(0.7f);
+            const float alpha = fill.fAlpha();
+            if (alpha < 1.0f) fill.fSetAlpha(alpha + 0.2f * alpha);
+        }
         border.Darken(0.4f);
     }
     DrawDefaultFill(context, fill, border, true);

@@ -455,9 +455,12 @@ bool CtrlOptionMenu::OnKeyUp(int, int) { return false; }
 
 // --- The rows' delegate -------------------------------------------------------------------
 
-SColour CtrlOptionMenu::GetTextColour(bool, bool enabled)
+SColour CtrlOptionMenu::GetTextColour(bool highlighted, bool enabled)
 {
-    SColour colour(VColour::StandardControlText());
+    // A sheet that darkens the fill must be able to lighten the text, or
+    // the rows vanish into it.
+    SColour colour = CtrlStyle::GetColour(this, highlighted ? CtrlStyle::colAltText : CtrlStyle::colText,
+                                          SColour(VColour::StandardControlText()));
     if (!enabled) colour.iSetAlpha(128);
     return colour;
 }

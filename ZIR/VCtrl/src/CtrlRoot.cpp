@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "CStaticTimer.h"
 #include "CocoaConvert.h"
+#include "CtrlKeepAlive.h"
 #include "GraphicsContextQuartz.h"
 #include "GraphicsContextScopes.h"
 #include "OffscreenGraphicsContext.h"
@@ -87,6 +88,15 @@ void CtrlRoot::Initialize(void* parentView, int x, int y, int width, int height)
 void CtrlRoot::Uninitialize()
 {
     DropPopupEditBoxes();
+    // The window goes and the pointer with it: a control lit under it must
+    // not come back lit in the next window.
+    if (Ctrl* previous = GetHoverCtrl(); previous && previous != this)
+    {
+        const KeepAlive keepOld(previous);
+        SetHoverCtrl(nullptr);
+        previous->OnMouseExited();
+    }
+    HideToolTipIfAny();
     if (m_hostView)
     {
         CocoaConvert::DestroyNSView(m_hostView);

@@ -163,6 +163,10 @@ public:
 
     // --- Input, in root coordinates before the offset is taken off.
     bool OnMouseMove(const TPoint<int>& point, int modifiers) override;
+    // The pointer left the window: the control under it is told it left and
+    // the tooltip goes, or both would stay until the pointer came back. A
+    // control that holds the pointer (a drag) keeps it.
+    bool OnMouseExited() override;
     bool OnMouseLButtonDown(const TPoint<int>& point, int modifiers) override;
     bool OnMouseLButtonUp(const TPoint<int>& point, int modifiers) override;
     bool OnMouseLButtonDblClick(const TPoint<int>& point, int modifiers) override;

@@ -183,6 +183,21 @@ bool CtrlRoot::OnMouseMove(const TPoint<int>& point, int modifiers)
     return false;
 }
 
+bool CtrlRoot::OnMouseExited()
+{
+    const KeepAlive keep(this);
+    HideToolTipIfAny();
+    const bool holding = m_modal && m_modal.get() != this;
+    Ctrl* previous = GetHoverCtrl();
+    if (!holding && previous && previous != this)
+    {
+        const KeepAlive keepOld(previous);
+        SetHoverCtrl(nullptr);
+        previous->OnMouseExited();
+    }
+    return Ctrl::OnMouseExited();
+}
+
 // An open edit ends before any control sees a press elsewhere, so a box
 // taking the shared field never drops another box's typed text.
 bool CtrlRoot::PressGoesToPopupEditBoxes(const TPoint<int>& p, int modifiers)

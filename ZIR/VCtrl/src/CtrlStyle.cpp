@@ -321,6 +321,12 @@ bool CtrlStyle::HasAttribute(unsigned index) const
     return FindAttribute(index) != nullptr;
 }
 
+bool CtrlStyle::SetsAttribute(unsigned index) const
+{
+    const CtrlStyleAttribute* found = FindAttribute(index);
+    return found && !(ms_applicationStyle && found == ms_applicationStyle->GetOwnAttribute(index));
+}
+
 int CtrlStyle::GetIntAttribute(unsigned index) const { return Lookup(index, &CtrlStyleAttribute::GetIntAttribute); }
 unsigned char CtrlStyle::GetEnumAttribute(unsigned index) const
 {

@@ -105,6 +105,9 @@ public:
     // parent's that holds it (recursively, null parents skipped), else the
     // class default of this style. No getter checks the type it finds.
     bool HasAttribute(unsigned index) const;
+    // Whether the style or a parent sets the index: the application style's
+    // defaults, which every sheet style inherits, do not count.
+    bool SetsAttribute(unsigned index) const;
     int GetIntAttribute(unsigned index) const;
     unsigned char GetEnumAttribute(unsigned index) const;
     bool GetBoolAttribute(unsigned index) const;

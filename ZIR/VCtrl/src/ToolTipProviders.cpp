@@ -122,7 +122,7 @@ const double ToolTipDBUnityProvider::ms_mappedLimit = std::exp(-50.0);
 
 void ToolTipDBUnityProvider::GetToolTipText(const VString& prefix, float x, VString& out)
 {
-    const double level = static_cast<double>(x) > ms_mappedLimit ? 20.0 * std::log(static_cast<double>(x)) : -1000.0;
+    const double level = static_cast<double>(x) > ms_mappedLimit ? 20.0 * std::log10(static_cast<double>(x)) : -1000.0;
     if (level < -100.0)
         out = SString::WithFormat<kTextBytes>("%s-oodB", prefix.CString());
     else

@@ -79,8 +79,8 @@ public:
     void GetToolTipText(const CToolTipProviderRequest& request, VFoundation::VString& text, TRect<int>& rect) override;
 };
 
-// A level mapped by a natural exponential, read back as 20 ln(x) dB; at or
-// below e^-50 (exactly -1000 dB) it shows as "-oo".
+// A linear gain (1 unity) in decibels, 20 log10(x): 2 reads 6.02dB. At or
+// below e^-50, and anything under -100 dB, shows as "-oo".
 class ToolTipDBUnityProvider
 {
 public:

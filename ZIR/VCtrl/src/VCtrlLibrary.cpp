@@ -155,7 +155,7 @@ constexpr LibraryClassEntry kClasses[] = {
     {"CtrlQuellixSlider", &CtrlQuellixSlider::TheClass},
     {"CtrlValueBox", &CtrlValueBox::TheClass},
     {"CtrlValueStepper", &CtrlValueStepper::TheClass},
-    {"CtrlZIRRuntimePanel", nullptr},
+    {"CtrlZIRRuntimePanel", &CtrlZIRRuntimePanel::TheClass},
     {"CtrlWindowSizer", &CtrlWindowSizer::TheClass},
     {"GraphicsRenderer", &GraphicsRenderer::TheClass},
     {"CachedGraphicsRenderer", &CachedGraphicsRenderer::TheClass},

@@ -165,6 +165,49 @@ TEST_F(Button, FillBorderAndTextFollowTheStateAndThePointer)
     }
 }
 
+// A style that names a highlight: the pointer over an off button shows it, an
+// on button (also one held down) keeps its on colours, so lightening never
+// brings a fill to its label's colour.
+TEST_F(Button, AHighlightTheStyleNamesIsTheHoverFillAndAnOnButtonKeepsItsOwn)
+{
+    m_button->SetStyleAttribute(CtrlStyle::optDrawBorder, true);
+    m_button->SetStyleAttribute(CtrlStyle::colFill, SColour(59, 64, 72, 255));
+    m_button->SetStyleAttribute(CtrlStyle::colAltFill, SColour(240, 160, 32, 255));
+    m_button->SetStyleAttribute(CtrlStyle::colFillHighlight, SColour(74, 80, 90, 255));
+    m_button->SetStyleAttribute(CtrlStyle::colBorder, SColour(100, 100, 200, 255));
+    m_button->SetStyleAttribute(CtrlStyle::colAltBorder, SColour(200, 100, 100, 255));
+    m_button->SetText(SString("M"));
+    struct Case
+    {
+        bool on, inside;
+        std::string fill, border;
+    };
+    const Case cases[] = {
+        {false, false, "rgba(59,64,72,255)", "rgba(100,100,200,255)"},
+        {false, true, "rgba(74,80,90,255)", "rgba(71,71,142,255)"},
+        {true, false, "rgba(240,160,32,255)", "rgba(200,100,100,255)"},
+        {true, true, "rgba(240,160,32,255)", "rgba(142,71,71,255)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "on " << c.on << " inside " << c.inside);
+        m_button->SetValue(c.on);
+        if (c.inside)
+            m_button->OnMouseEntered();
+        else
+            m_button->OnMouseExited();
+        RecordingGraphicsContext context;
+        m_button->Draw(context);
+        ASSERT_FALSE(context.GetLog().empty());
+        EXPECT_EQ(context.GetLog()[0], "DrawRectSolid(0, 0, 60, 20) " + c.fill);
+        EXPECT_EQ(context.GetLog()[1], "DrawRect(0.5, 0.5, 59, 19) " + c.border + " w=1 s=0");
+    }
+    // The application style's default highlight, which every style inherits,
+    // is not a highlight the style names.
+    EXPECT_FALSE(CtrlStyle::GetApplicationStyle()->SetsAttribute(CtrlStyle::colFillHighlight));
+    EXPECT_TRUE(m_button->GetEffectiveStyle()->SetsAttribute(CtrlStyle::colFillHighlight));
+}
+
 TEST_F(Button, LayerNamesEncodeTheStateAndAnUnchangedStateIsNotDrawnAgain)
 {
     EXPECT_TRUE(m_button->GetLayerStateInfo().empty()) << "no cache name: drawn directly";

@@ -122,11 +122,9 @@ TEST(ToolkitLibrary, StartUpRegistersTheBuiltClassesWithTheirParentsAndTracesThe
     }
     int count = 0;
     const VCtrl::LibraryClassEntry* table = VCtrl::LibraryClasses(count);
-    // Classes of the table not built yet are one line naming their count.
-    int unbuilt = 0;
-    for (int i = 0; i < count; ++i) unbuilt += table[i].theClass ? 0 : 1;
-    ASSERT_GT(unbuilt, 0);
-    EXPECT_EQ(trace, std::to_string(unbuilt) + " toolkit classes (not built yet) failed to startup\n");
+    // Every class of the table is built: its start traces nothing.
+    for (int i = 0; i < count; ++i) EXPECT_NE(table[i].theClass, nullptr) << table[i].name;
+    EXPECT_EQ(trace, "");
     EXPECT_EQ(count, 88);
     EXPECT_STREQ(table[0].name, "VColour");
     EXPECT_STREQ(table[6].name, "Ctrl");

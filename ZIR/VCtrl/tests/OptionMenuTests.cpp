@@ -833,6 +833,31 @@ TEST_F(OptionMenus, EachClassIsMadeByNameFromASkinAndWrittenBack)
     EXPECT_FLOAT_EQ(classStyle->GetFloatAttribute(VCtrl::CtrlStyle::realShadowOpacity), 0.85f);
 }
 
+// A sheet with a dark fill lightens the rows: the style's text colour, the
+// alternate one on the highlighted row, half alpha for a disabled row; a
+// menu without a style keeps the standard text.
+TEST_F(OptionMenus, RowsTakeTheStylesTextColoursElseTheStandardOne)
+{
+    auto plain = VFoundation::MakeRef<CtrlOptionMenu>();
+    const SColour ink(VColour::StandardControlText());
+    EXPECT_EQ(plain->GetTextColour(false, true), ink);
+    EXPECT_EQ(plain->GetTextColour(true, true), ink);
+    EXPECT_EQ(plain->GetTextColour(false, false).iAlpha(), 128);
+
+    auto styled = VFoundation::MakeRef<CtrlOptionMenu>();
+    styled->SetStyleAttribute(VCtrl::CtrlStyle::colText, SColour(228, 231, 235, 255));
+    styled->SetStyleAttribute(VCtrl::CtrlStyle::colAltText, SColour(18, 20, 23, 255));
+    struct Case
+    {
+        bool highlighted, enabled;
+        SColour expected;
+    };
+    for (const Case& c : {Case{false, true, SColour(228, 231, 235, 255)}, Case{true, true, SColour(18, 20, 23, 255)},
+                          Case{false, false, SColour(228, 231, 235, 128)}, Case{true, false, SColour(18, 20, 23, 128)}})
+        EXPECT_EQ(styled->GetTextColour(c.highlighted, c.enabled), c.expected)
+            << "highlighted " << c.highlighted << " enabled " << c.enabled;
+}
+
 TEST_F(OptionMenus, TheBlockImageIsDrawnOnceAndShared)
 {
     auto menu = VFoundation::MakeRef<CtrlOptionMenu>();

@@ -492,10 +492,12 @@ TEST(ToolTipProviders, TheStaticTextsUseTheCallersPrefixUnchanged)
     EXPECT_DOUBLE_EQ(VCtrl::ToolTipDBUnityProvider::ms_mappedLimit, 1.9287498479639178e-22);
     EXPECT_EQ(unity(1.0f), "Out 0.00dB");
     EXPECT_EQ(unity(0.0f), "Out -oodB");
-    EXPECT_EQ(unity(2.0f), "Out 13.86dB") << "the natural logarithm";
-    EXPECT_EQ(unity(0.5f), "Out -13.86dB");
+    EXPECT_EQ(unity(2.0f), "Out 6.02dB") << "decibels of a gain: 20 log10";
+    EXPECT_EQ(unity(0.5f), "Out -6.02dB");
+    EXPECT_EQ(unity(10.0f), "Out 20.00dB");
+    EXPECT_EQ(unity(1e-3f), "Out -60.00dB");
     EXPECT_EQ(unity(-1.0f), "Out -oodB");
-    EXPECT_EQ(unity(1e-3f), "Out -oodB") << "20 ln(0.001) is below -100";
+    EXPECT_EQ(unity(1e-6f), "Out -oodB") << "-120 dB is below -100";
     EXPECT_EQ(pan(0.5f), "Pan C");
     EXPECT_EQ(pan(0.25f), "Pan  50% L");
     EXPECT_EQ(pan(0.75f), "Pan  50% R");

@@ -5,6 +5,7 @@
 #include "Convertor.h"
 #include "DSPUtility.h"
 #include "EffectChain.h"
+#include "HeaderBar.h"
 #include "Editor.h"
 #include "AboutPanel.h"
 #include "ColoursPanel.h"
@@ -104,7 +105,7 @@ const StartupClass kStartupClasses[] = {
     {"PadSelectionButton", nullptr},
     {"LayerPanel", nullptr},
     {"PadInspector", &PadInspector::TheClass},
-    {"HeaderBar", nullptr},
+    {"HeaderBar", &HeaderBar::TheClass},
     {"BrowserSourceList", nullptr},
     {"BrowserPane", nullptr},
     {"BrowserHeader", nullptr},

@@ -105,6 +105,8 @@ void HeaderBar::ConnectControls()
     Connect(&m_presetLabel, SString("PresetLabel"), 0, nullptr);
     Connect(&m_kitLabel, SString("KitLabel"), 0, nullptr);
     Connect(&m_masterVU, SString("MasterVU"), 0, nullptr);
+    // The base layer is drawn once per size; the level over it every tick.
+    if (m_masterVU) m_masterVU->SetDrawingCacheUID(SString("MasterVU"));
     Connect(&m_memoryUsageBox, SString("MemoryUsageBox"), 0, nullptr);
     Connect(&m_midiIndi, SString("MIDIIndi"), 0, nullptr);
     Connect(&m_voiceIndi, SString("VoiceIndi"), 0, nullptr);

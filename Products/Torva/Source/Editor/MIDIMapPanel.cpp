@@ -288,6 +288,11 @@ void MIDIMapPanel::LoadSkin()
     SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent& event) {
         if (event.GetSender() == this) FitColumns();
     });
+    // A page given the skin's own size sees no change of size: the fit runs
+    // once now, and again whenever the table itself is resized.
+    if (m_tableView)
+        m_tableView->SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) { FitColumns(); });
+    FitColumns();
 }
 
 VCtrl::CtrlButton* MIDIMapPanel::GetButton(const char* name) const
@@ -393,6 +398,10 @@ void MIDIMapPanel::MakeColumns()
     }
     m_tableView->SetAllowsMultiRowSelection(false);
     m_tableView->SetSortDelegate(this);
+    // Forty pixels hold the title or the sort mark, not both; the rows keep
+    // their order whichever mark a title shows, so the narrow two show titles.
+    for (const Column c : {kClearColumn, kFocusColumn})
+        if (auto cell = m_tableView->GetTableHeader()->GetCellWithColumn(m_columns[c])) cell->SetSortDelegate(nullptr);
     const VObjectRef<VCtrl::CtrlStyle> invisible = VCtrl::CtrlStyle::GetInvisibleStyle();
     if (auto style = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewStyle")))
         m_tableView->GetTableViewPanel()->SetStyle(style);

@@ -70,6 +70,12 @@ VCtrl::Ctrl::LayerStateInfo TorvaLogo::GetLayerStateInfo() const
     return {{SString(description.StdString() + kBaseLayerSuffix), all}, {SString(), all}};
 }
 
+void TorvaLogo::Draw(GraphicsContext& context)
+{
+    DrawLayer(context, 0);
+    DrawLayer(context, 1);
+}
+
 void TorvaLogo::DrawLayer(GraphicsContext& context, int layer)
 {
     if (layer == 0)

@@ -22,6 +22,9 @@ public:
     explicit TorvaLogo(VFoundation::VClass* cls = nullptr);
     ~TorvaLogo() override;
 
+    // Both layers, base first: the control draws under any renderer, not
+    // only under the cached one that asks for its layers.
+    void Draw(VCtrl::GraphicsContext& context) override;
     // Layer 0 the base, layer 1 the level.
     void DrawLayer(VCtrl::GraphicsContext& context, int layer) override;
     // With a cache name: the base cached per size and style, the level drawn
