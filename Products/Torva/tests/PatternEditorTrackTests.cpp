@@ -917,3 +917,42 @@ TEST_F(StepRow, GoldenPatternRow)
 }
 
 } // namespace
+
+namespace {
+
+// The bench's menu readers on the root's shared menu: what each row shows,
+// and a row chosen by a real click where it is drawn.
+TEST_F(StepRow, TheBenchReadsAMenuAndChoosesARowByAClick)
+{
+    VObjectRef<VCtrl::CtrlOptionMenu> menu = Root().GetOptionMenu(true, true, true, nullptr);
+    ASSERT_TRUE(menu);
+    std::vector<std::string> chosen;
+    menu->AddItem(SString("Clear"), [&](const CtrlEvent&) { chosen.push_back("Clear"); }, true, nullptr);
+    menu->AddItem(SString("Paste"), [&](const CtrlEvent&) { chosen.push_back("Paste"); }, false, nullptr);
+    menu->AddCheckItem(true, SString("Lock"), [&](const CtrlEvent&) { chosen.push_back("Lock"); }, true);
+    auto sub = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
+    sub->AddItem(SString("Euclid 3/8"), [&](const CtrlEvent&) { chosen.push_back("Euclid"); }, true, nullptr);
+    menu->AddSubMenu(SString("Templates"), sub, true, nullptr);
+    menu->Appear(TPoint<int>(400, 300), &Root(), 0);
+    Settle();
+    ASSERT_TRUE(OpenMenu());
+    EXPECT_EQ(Titles(*menu), (std::vector<std::string>{"Clear", "Paste", "Lock", "Templates"}));
+    const std::vector<MenuRow> rows = Rows(*menu);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(rows[0].enabled);
+    EXPECT_FALSE(rows[1].enabled);
+    EXPECT_TRUE(rows[2].checked);
+    EXPECT_FALSE(rows[0].checked);
+    EXPECT_TRUE(rows[3].submenu);
+    ASSERT_NE(SubmenuNamed(*menu, "Templates"), nullptr);
+    EXPECT_EQ(Titles(*SubmenuNamed(*menu, "Templates")), (std::vector<std::string>{"Euclid 3/8"}));
+
+    ChooseByText("Paste");
+    EXPECT_TRUE(chosen.empty()) << "a disabled row does nothing";
+    ChooseByText("Lock");
+    Settle();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"Lock"}));
+    EXPECT_FALSE(OpenMenu()) << "the menu closed";
+}
+
+} // namespace
