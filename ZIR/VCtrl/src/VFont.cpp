@@ -140,6 +140,36 @@ Resolved ResolveWithSubstitute(const char* name)
     return result;
 }
 
+// A list "A, B" names a family and those that draw what it lacks, in order:
+// the first family answers for the font, and Pango draws from the drawing
+// family of each (so a text family can be followed by an icon font).
+Resolved ResolveList(const char* names)
+{
+    if (!std::strchr(names, ',')) return ResolveWithSubstitute(names);
+    Resolved first;
+    std::string families;
+    bool any = false;
+    std::string text(names);
+    for (size_t start = 0; start <= text.size();)
+    {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(start, end - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        start = end + 1;
+        if (name.empty()) continue;
+        const Resolved part = ResolveWithSubstitute(name.c_str());
+        if (!any) first = part;
+        any = true;
+        if (part.drawingFamily.empty()) continue;
+        if (!families.empty()) families += ",";
+        families += part.drawingFamily;
+    }
+    first.drawingFamily = families;
+    return first;
+}
+
 bool IsUTF8(const SString& text)
 {
     int characters = 0, width = 0;
@@ -192,7 +222,7 @@ VFont::~VFont()
 bool VFont::LoadFont(const SString& fontName, int size, bool bold)
 {
     ReleaseFont();
-    const Resolved resolved = ResolveWithSubstitute(fontName.CString());
+    const Resolved resolved = ResolveList(fontName.CString());
     m_postScriptName = resolved.found ? SString(resolved.postScriptName.c_str()) : fontName;
     m_fontName = fontName;
     m_size = size;

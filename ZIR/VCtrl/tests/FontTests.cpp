@@ -83,6 +83,34 @@ TEST(VFont, TahomaAndMenloDrawInTheirDejaVuSubstitutes)
               VCtrl::GraphicsContext::MeasureStringSize(SString("WWWW"), tahoma).width);
 }
 
+
+// A style's font may name a text family followed by the families that draw
+// what it lacks: Pango gets every drawing family, in order.
+TEST(VFont, AFamilyListDrawsFromEachFamilyInTurn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* drawing;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Tahoma, DejaVu Sans Mono", "DejaVu Sans,DejaVu Sans Mono", false}, // the first answers
+        {"DejaVu Serif,Menlo", "DejaVu Serif,DejaVu Sans Mono", true},
+        {" DejaVu Sans , , DejaVu Serif ", "DejaVu Sans,DejaVu Serif", true}, // blanks and empty entries dropped
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VFont font(SString(c.name), 12, false);
+        EXPECT_EQ(font.GetFontName(), SString(c.name)) << "the name as stored";
+        EXPECT_EQ(font.IsFound(), c.found);
+        EXPECT_EQ(font.GetDrawingFamily(), SString(c.drawing));
+        ASSERT_NE(font.GetPlatformFont(), nullptr);
+        EXPECT_STREQ(pango_font_description_get_family(font.GetPlatformFont()), c.drawing);
+        EXPECT_GT(VCtrl::GraphicsContext::MeasureStringSize(SString("Wi"), font).width, 0);
+    }
+}
 TEST(VFont, LoadingNewAndCopying)
 {
     VFont font;

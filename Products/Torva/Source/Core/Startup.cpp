@@ -20,7 +20,11 @@
 #include "MixerPanel.h"
 #include "PadInspector.h"
 #include "PadMixerPanel.h"
+#include "PatternEditor.h"
 #include "PatternEditorBackingPanel.h"
+#include "PatternEditorTrack.h"
+#include "PatternEditorTrackMarkerRenderer.h"
+#include "PatternEditorTrackStyle.h"
 #include "PatternPanel.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
@@ -115,7 +119,7 @@ const StartupClass kStartupClasses[] = {
     {"BrowserFileList", nullptr},
     {"EditorPad", nullptr},
     {"WaveDisplayStyle", nullptr},
-    {"PatternEditorTrackStyle", nullptr},
+    {"PatternEditorTrackStyle", &PatternEditorTrackStyle::TheClass},
     {"PatternEditorBackingPanelStyle", nullptr},
     {"EditorSongTrackBodyPanel", nullptr},
     {"EditorSongTrackScrollPanel", nullptr},
@@ -177,6 +181,9 @@ void Start()
     RegisterOrTrace("ExportPanel", &ExportPanel::TheClass);
     // The editor's pages outside the table above.
     RegisterOrTrace("PatternEditorBackingPanel", &PatternEditorBackingPanel::TheClass);
+    RegisterOrTrace("PatternEditorTrack", &PatternEditorTrack::TheClass);
+    RegisterOrTrace("PatternEditorTrackMarkerRenderer", &PatternEditorTrackMarkerRenderer::TheClass);
+    RegisterOrTrace("PatternEditorDragInfo", &PatternEditor::PatternEditorDragInfo::TheClass);
     RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);
     RegisterOrTrace("EditorSongPanel", &EditorSongPanel::TheClass);
     RegisterOrTrace("MixerPanel", &MixerPanel::TheClass);

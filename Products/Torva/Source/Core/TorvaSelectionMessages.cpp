@@ -315,9 +315,12 @@ void Torva::HandleHostAutomationMessage(Message* message) noexcept
     // A binding's own message: the host already knows.
     if (!message->IsMemberOfClass(VMessaging::TMessage<6, 3>::TheClass()) || message->IsAutomationMessage()) return;
     if (!m_bindingMap) return;
-    // Host bindings are stored with the pad in index 5 as well.
+    // Host bindings are stored with the pad in index 5 as well; the message
+    // gets its own index back for the handlers after this one.
+    const int32_t index5 = message->GetMessageIndex(5);
     message->SetMessageIndex(5, message->GetMessageIndex(1));
     const unsigned parameter = m_bindingMap->GetIndexOfHostBindingWithMatchingPrototype(message, m_scratchBinding);
+    message->SetMessageIndex(5, index5);
     if (parameter >= static_cast<unsigned>(kNumParameters)) return;
     // The normalised value, read from the message with the binding's own reader.
     const Binding::Getter read = m_scratchBinding.GetGetter();

@@ -106,7 +106,7 @@ std::vector<std::string> Load(const std::string& path, VFoundation::VObjectRef<V
 
 bool IsProductSkin(const std::string& path)
 {
-    return path.find("/Products/") != std::string::npos && path.ends_with(".skin");
+    return path.find("/Products/") != std::string::npos && (path.ends_with(".skin") || path.ends_with(".stylesheet"));
 }
 
 std::vector<std::string> CheckFile(const std::string& path)

@@ -28,8 +28,9 @@ const std::vector<Entry>& Table();
 // folders are left out.
 std::vector<std::string> RepositorySkinFiles(const std::string& root);
 
-// A product's own skins name the product's classes: its test program, where
-// they are registered, lints them.
+// A product's own skins and style sheets name the product's classes (a
+// style class of its own, say): its test program, where they are
+// registered, lints them.
 bool IsProductSkin(const std::string& path);
 
 // The problems of one file read as a skin, or a ".stylesheet" file read by

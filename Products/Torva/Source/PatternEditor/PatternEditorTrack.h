@@ -1,0 +1,167 @@
+#pragma once
+// One row of the step grid: the steps of one track (track n belongs to pad n)
+// of the current engine's current pattern, the playing step, the shading past
+// the track's length and the handle that sets that length. The row keeps no
+// copy of the steps: it holds the live pattern and track and reads them
+// without locks as it draws; every change leaves as a message to the audio
+// side. The step editor owns the rows, lays them out and hands them one
+// shared list of step rectangles. Made in code, never from a skin. Editor
+// thread.
+
+#include "Ctrl.h"
+#include "CtrlButton.h"
+#include "CtrlEvent.h"
+#include "EditorDelegateUser.h"
+#include "ICtrlListener.h"
+#include "ILearnDelegate.h"
+#include "PatternEditor.h"
+#include "Step.h"
+
+#include <memory>
+#include <vector>
+
+class Binding;
+class Pad;
+class StepPattern;
+class Track;
+
+class PatternEditorTrack : public VCtrl::Ctrl,
+                           public VCtrl::ICtrlListener,
+                           public EditorDelegateUser,
+                           public ILearnDelegate
+{
+public:
+    V_DECLARE_CLASS(PatternEditorTrack)
+
+    enum ToolType : int
+    {
+        Pen = 0,
+        Delete = 1,
+        Selection = 2,
+        Multi = 3,
+    };
+    // One rectangle per step, in step order, in the row's coordinates.
+    using StepAreas = std::shared_ptr<std::vector<VCtrl::GraphicsRect>>;
+
+    // cls: a subclass's record (null: this class's). Takes the style
+    // "TrackStyle" and makes the handle.
+    PatternEditorTrack(unsigned int track, VFoundation::VClass* cls = nullptr);
+    ~PatternEditorTrack() override;
+
+    // The row's own context-menu events; the menu comes with the step edits.
+    void HandleControlEvent(const VCtrl::CtrlEvent& event) override;
+    // Resets the press state to idle and redraws.
+    virtual void SetTool(ToolType tool);
+    // Redraws area[first] or the box over area[first] .. area[last]; the
+    // whole row when the pair is out of range or reversed.
+    virtual void InvalidateSpecifiedSteps(int first, int last);
+    // Also registers the handle for learn with the delegate's learning
+    // controller (asking for its binding at once).
+    void SetDelegate(IEditorDelegate* delegate) override;
+    // The handle's "Track length" binding; nothing for another control.
+    void GetBindingForControl(VCtrl::Ctrl* control, VFoundation::VObjectRef<Binding>& binding) override;
+    // One step in r; a step that is off draws nothing.
+    virtual void DrawStep(VCtrl::GraphicsContext& context, const VCtrl::GraphicsRect& r, const Step& step,
+                          bool dimmed);
+
+    bool Init(int id, const VCtrl::TRect<int>& rect, VCtrl::Ctrl* parent,
+              VCtrl::ICtrlListener* listener = nullptr) override;
+    // Only inside the context's update rectangle.
+    void Draw(VCtrl::GraphicsContext& context) override;
+    // The handle leaves the learn registry; its binding stays.
+    void AboutToBeDisconnectedFromRoot() override;
+
+    unsigned int GetTrackIndex() const { return m_trackIndex; }
+    // Takes the new track's references and binds the handle to it again.
+    void SetTrackIndex(unsigned int track);
+    // The current engine's current pattern and its track of this row; both
+    // stay as they were without a delegate.
+    void UpdatePatternAndTrackRefs();
+    const VFoundation::VObjectRef<StepPattern>& GetPattern() const { return m_pattern; }
+    const VFoundation::VObjectRef<Track>& GetTrack() const { return m_track; }
+
+    // Keeps the shared list and places the handle at the track's end. With
+    // no list (or no handle) the model references are dropped.
+    void SetStepAreas(StepAreas areas);
+    const StepAreas& GetStepAreas() const { return m_areas; }
+    // Refreshes the references, then puts the handle at the track's end.
+    void UpdateDragArrowPosition();
+
+    // The playing step, taken modulo the areas; redraws the old and the new
+    // column only. Called on every editor tick.
+    void SetCurrentStep(unsigned int step);
+    int GetCurrentStep() const { return m_currentStep; }
+
+    // The first area whose x <= p.x <= x + width (y ignored), else -1.
+    int GetIndexOfStepFromPoint(const VCtrl::TPoint<int>& p) const;
+    bool IsLastStepInDurationChain(unsigned int step) const;
+    // The track or its pattern is locked.
+    bool IsTrackLocked() const;
+
+    ToolType GetTool() const { return m_tool; }
+    float GetVelocity() const { return m_velocity; }
+    void SetVelocity(float velocity) { m_velocity = velocity; }
+    int GetDragEditItem() const { return m_dragEditItem; }
+    // The step-graph item drawn over the steps; redraws.
+    void SetDragEditItem(int item);
+    bool GetDrawDurations() const { return m_drawDurations; }
+    void SetDrawDurations(bool draw);
+    bool GetRightClickMode() const { return m_rightClickMode; }
+
+    VCtrl::CtrlButton* GetHandle() const { return m_handle.get(); }
+    const VCtrl::CtrlEvent& GetDragEvent() const { return m_dragEvent; }
+    PatternEditor::PatternEditorDragInfo* GetDragInfo() const { return m_dragInfo.get(); }
+
+    void DrawNormalStepInArea(VCtrl::GraphicsContext& context, const VCtrl::GraphicsRect& r, float velocity,
+                              bool dimmed, bool selected);
+    void DrawGraphOverStep(VCtrl::GraphicsContext& context, const VCtrl::GraphicsRect& r, const Step& step);
+
+    // Half away from zero, as every pixel position taken from the areas.
+    static int Round(float value);
+
+protected:
+    VFoundation::VObjectRef<Pad> GetPad() const;
+
+private:
+    void DrawLockCover(VCtrl::GraphicsContext& context);
+    // The pad tint behind the steps: a faint wash of the pad's colour.
+    void DrawTint(VCtrl::GraphicsContext& context, const VCtrl::SColour& padColour);
+    bool IsDimmed() const;
+    void DrawPageFrame(VCtrl::GraphicsContext& context);
+
+    // The handle's four listeners.
+    void HandlePressed();
+    void HandleMoved(const VCtrl::CtrlEvent& event);
+    void HandleReleased(const VCtrl::CtrlEvent& event);
+    void HandleReset(const VCtrl::CtrlEvent& event);
+    // Every row beside this one (this one too), by class.
+    std::vector<PatternEditorTrack*> Siblings() const;
+    void MoveHandleTo(int x);
+    void MoveHandles(int x, bool siblings);
+    // e_setTrackLength for this track, or with allTracks for each of the 64.
+    void PostTrackLength(int length, int value, bool allTracks);
+    int EndOfLastArea() const;
+    void RegisterHandleForLearn();
+    void UnregisterHandleForLearn();
+
+    VFoundation::VObjectRef<VCtrl::CtrlButton> m_handle;
+    VCtrl::CtrlEvent m_dragEvent;
+    VFoundation::VObjectRef<PatternEditor::PatternEditorDragInfo> m_dragInfo;
+    unsigned int m_trackIndex;
+    StepAreas m_areas;
+    int m_currentStep = 0;
+    ToolType m_tool = Multi;
+    int m_dragEditItem = Step::Volume;
+    bool m_drawDurations = true;
+    bool m_leftButtonDown = false;
+    bool m_rightButtonDown = false;
+    bool m_menuOpen = false;
+    bool m_selectionDrag = false;
+    bool m_rightClickMode = false;
+    int m_editStep = -1;
+    VCtrl::TPoint<int> m_pressPoint;
+    float m_velocity = 1.0f;
+    VFoundation::VObjectRef<StepPattern> m_pattern;
+    VFoundation::VObjectRef<Track> m_track;
+    bool m_learnRegistered = false;
+};
