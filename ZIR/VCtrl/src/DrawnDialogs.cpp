@@ -3,6 +3,7 @@
 #include "CStaticTimer.h"
 #include "CocoaConvertX11.h"
 #include "FileDialogPanels.h"
+#include "InWindowDialogs.h"
 #include "VAppMenu.h"
 #include "VWindow.h"
 #include "VWindowDelegate.h"
@@ -271,6 +272,23 @@ bool DrawnDialogs::RunFilePanel(const FileDialog::PanelRequest& request, std::ve
         if (confirmed) chosen = panel->Chosen();
     });
     return confirmed && !chosen.empty();
+}
+
+void DrawnDialogs::AskQuestionThen(Ctrl* owner, const char* title, const char* text,
+                                   const std::vector<SString>& buttons, Answered done)
+{
+    if (FileDialog::OwnsProcess())
+        IDialogBackend::AskQuestionThen(owner, title, text, buttons, std::move(done));
+    else
+        InWindowDialogs::ShowBox(owner, title, text, buttons, std::move(done));
+}
+
+void DrawnDialogs::RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done)
+{
+    if (FileDialog::OwnsProcess())
+        IDialogBackend::RunFilePanelThen(owner, request, std::move(done));
+    else
+        InWindowDialogs::ShowFilePanel(owner, request, std::move(done));
 }
 
 } // namespace VCtrl
