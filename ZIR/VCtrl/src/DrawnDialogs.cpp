@@ -291,4 +291,15 @@ void DrawnDialogs::RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest&
         InWindowDialogs::ShowFilePanel(owner, request, std::move(done));
 }
 
+void DrawnDialogs::ShowAlertThen(Ctrl* owner, const char* title, const char* text, const std::vector<SString>& buttons,
+                                 std::function<void()> done)
+{
+    if (FileDialog::OwnsProcess())
+        IDialogBackend::ShowAlertThen(owner, title, text, buttons, std::move(done));
+    else
+        InWindowDialogs::ShowBox(owner, title, text, buttons, [done = std::move(done)](int) {
+            if (done) done();
+        });
+}
+
 } // namespace VCtrl

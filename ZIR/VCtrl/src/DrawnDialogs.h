@@ -43,6 +43,8 @@ public:
     void AskQuestionThen(Ctrl* owner, const char* title, const char* text,
                          const std::vector<VFoundation::SString>& buttons, Answered done) override;
     void RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done) override;
+    void ShowAlertThen(Ctrl* owner, const char* title, const char* text,
+                       const std::vector<VFoundation::SString>& buttons, std::function<void()> done) override;
 
     // Runs the calls handed over from other threads (editor thread only).
     void ATC_Tick() override;

@@ -222,6 +222,8 @@ public:
     virtual void AskQuestionThen(Ctrl* owner, const char* title, const char* text,
                                  const std::vector<VFoundation::SString>& buttons, Answered done);
     virtual void RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done);
+    virtual void ShowAlertThen(Ctrl* owner, const char* title, const char* text,
+                               const std::vector<VFoundation::SString>& buttons, std::function<void()> done);
 };
 
 } // namespace VCtrl

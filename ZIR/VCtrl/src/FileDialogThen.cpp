@@ -155,6 +155,13 @@ void IDialogBackend::AskQuestionThen(Ctrl*, const char* title, const char* text,
     if (done) done(answer);
 }
 
+void IDialogBackend::ShowAlertThen(Ctrl*, const char* title, const char* text, const std::vector<SString>& buttons,
+                                   std::function<void()> done)
+{
+    ShowAlert(title, text, buttons);
+    if (done) done();
+}
+
 void IDialogBackend::RunFilePanelThen(Ctrl*, const FileDialog::PanelRequest& request, PanelAnswered done)
 {
     std::vector<SString> chosen;
@@ -175,9 +182,15 @@ bool FileDialog::OwnsProcess()
 
 void FileDialog::AlertBox(Ctrl* owner, const char* text, std::function<void()> done)
 {
-    Ask(owner, kAlertTitle, text, {"OK"}, [done = std::move(done)](int) {
+    if (!text) text = "";
+    IDialogBackend* backend = GetBackend();
+    if (!backend)
+    {
+        WriteUnshownText(text);
         if (done) done();
-    });
+        return;
+    }
+    backend->ShowAlertThen(owner, kAlertTitle, text, {SString("OK")}, std::move(done));
 }
 
 void FileDialog::DialogYesNo(Ctrl* owner, const char* text, Answered done)

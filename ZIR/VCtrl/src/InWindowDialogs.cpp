@@ -169,6 +169,14 @@ void InWindowDialogs::RunFilePanelThen(Ctrl* owner, const FileDialog::PanelReque
     ShowFilePanel(owner, request, std::move(done));
 }
 
+void InWindowDialogs::ShowAlertThen(Ctrl* owner, const char* title, const char* text,
+                                    const std::vector<SString>& buttons, std::function<void()> done)
+{
+    ShowBox(owner, title, text, buttons, [done = std::move(done)](int) {
+        if (done) done();
+    });
+}
+
 void InWindowDialogs::ShowBox(Ctrl* owner, const char* title, const char* text, const std::vector<SString>& buttons,
                               Answered done)
 {

@@ -35,6 +35,8 @@ public:
     void AskQuestionThen(Ctrl* owner, const char* title, const char* text,
                          const std::vector<VFoundation::SString>& buttons, Answered done) override;
     void RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done) override;
+    void ShowAlertThen(Ctrl* owner, const char* title, const char* text,
+                       const std::vector<VFoundation::SString>& buttons, std::function<void()> done) override;
 
     // The overlays themselves. An owner without a root answers at once as
     // nobody there (the cancelling button, a cancel).
