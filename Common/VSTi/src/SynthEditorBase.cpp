@@ -40,6 +40,7 @@ SynthEditorBase::~SynthEditorBase()
     if (m_root)
     {
         VCtrl::InWindowDialogs::CloseAll(m_root.get());
+        VCtrl::InWindowDialogs::WindowClosed(m_root.get());
         m_root->SetToolTip(nullptr);
         m_root->RemoveAllChildren();
     }
@@ -75,6 +76,7 @@ bool SynthEditorBase::open(void* systemWindow)
         const int w = static_cast<int>(std::ceil(static_cast<float>(m_root->Width()) * s));
         const int h = static_cast<int>(std::ceil(static_cast<float>(m_root->Height()) * s));
         m_root->InitializeWithNSView(systemWindow, TRect<int>(0, 0, w, h));
+        VCtrl::InWindowDialogs::WindowOpened(m_root.get());
     }
     return opened;
 }
@@ -87,6 +89,7 @@ void SynthEditorBase::close()
         VCtrl::CStaticTimer::PassLock passLock;
         // A dialog open in the window goes with it, its answer never given.
         VCtrl::InWindowDialogs::CloseAll(m_root.get());
+        VCtrl::InWindowDialogs::WindowClosed(m_root.get());
         // The root leaves its host view; the editor's tree goes with the window
         // unless it is kept for the next open.
         m_root->Uninitialize();

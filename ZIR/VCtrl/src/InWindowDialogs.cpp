@@ -6,7 +6,9 @@
 #include "GraphicsContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace VCtrl {
 
@@ -242,6 +244,40 @@ size_t InWindowDialogs::OpenCount(const CtrlRoot* root)
     return static_cast<size_t>(std::count_if(Overlays().begin(), Overlays().end(), [root](const auto& overlay) {
         return overlay->layer->GetRoot() == root;
     }));
+}
+
+namespace {
+std::vector<VObjectRef<CtrlRoot>>& WindowRoots()
+{
+    static std::vector<VObjectRef<CtrlRoot>> roots; // their thread
+    return roots;
+}
+std::atomic<std::thread::id> g_windowThread{};
+std::atomic<size_t> g_windowCount{0};
+} // namespace
+
+void InWindowDialogs::WindowOpened(CtrlRoot* root)
+{
+    if (!root) return;
+    WindowClosed(root);
+    WindowRoots().emplace_back(root);
+    g_windowThread.store(std::this_thread::get_id());
+    g_windowCount.store(WindowRoots().size());
+}
+
+void InWindowDialogs::WindowClosed(CtrlRoot* root)
+{
+    if (g_windowCount.load() == 0 || g_windowThread.load() != std::this_thread::get_id()) return;
+    auto& roots = WindowRoots();
+    roots.erase(std::remove_if(roots.begin(), roots.end(), [root](const auto& r) { return r.get() == root; }),
+                roots.end());
+    g_windowCount.store(roots.size());
+}
+
+CtrlRoot* InWindowDialogs::AlertRoot()
+{
+    if (g_windowCount.load() == 0 || g_windowThread.load() != std::this_thread::get_id()) return nullptr;
+    return WindowRoots().empty() ? nullptr : WindowRoots().back().get();
 }
 
 Ctrl* InWindowDialogs::Frontmost(const CtrlRoot* root)

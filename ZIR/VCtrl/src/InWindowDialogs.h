@@ -50,6 +50,14 @@ public:
     static size_t OpenCount(const CtrlRoot* root);
     static Ctrl* Frontmost(const CtrlRoot* root);
 
+    // The editor windows open in a host (most recent last): an alert that no
+    // control owns, raised on their thread, shows in the newest of them
+    // instead of a window of its own. A window that closes leaves the list.
+    static void WindowOpened(CtrlRoot* root);
+    static void WindowClosed(CtrlRoot* root);
+    // The root such an alert goes to: null off that thread or with none open.
+    static CtrlRoot* AlertRoot();
+
 private:
     IDialogBackend* m_previous;
 };

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using VCtrl::AlertPanel;
@@ -246,6 +247,27 @@ TEST_F(InWindowDialog, AnOwnerOutsideAnyWindowIsAnsweredAtOnceAsNobodyThere)
                                   [&](bool ok, const SString&) { confirmed = ok; });
     EXPECT_EQ(confirmed, false);
     EXPECT_EQ(InWindowDialogs::OpenCount(m_root.get()), 0u);
+}
+
+TEST_F(InWindowDialog, AnAlertNobodyOwnsShowsInTheOpenEditorWindowAndHoldsNothing)
+{
+    InWindowDialogs::WindowOpened(m_root.get());
+    FileDialog::AlertBox("The exchange library is missing.");
+    ASSERT_TRUE(Box()) << "returned with the alert shown over the window";
+    // Another thread's alert never touches the window's tree.
+    std::thread([] { EXPECT_EQ(InWindowDialogs::AlertRoot(), nullptr); }).join();
+    m_drive->ClickOn(*Box()->Button(0));
+    EXPECT_EQ(InWindowDialogs::OpenCount(m_root.get()), 0u);
+
+    // A program that owns its process keeps its alerts in windows of their own.
+    FileDialog::SetOwnsProcess(true);
+    FileDialog::AlertBox("Modal here.");
+    FileDialog::SetOwnsProcess(false);
+    EXPECT_EQ(InWindowDialogs::OpenCount(m_root.get()), 0u);
+    InWindowDialogs::WindowClosed(m_root.get());
+    FileDialog::AlertBox("No window is open.");
+    EXPECT_EQ(InWindowDialogs::OpenCount(m_root.get()), 0u);
+    EXPECT_EQ(InWindowDialogs::AlertRoot(), nullptr);
 }
 
 TEST_F(InWindowDialog, AMenuIsGoneBeforeTheActionOfItsRowRuns)
