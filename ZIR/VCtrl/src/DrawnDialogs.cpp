@@ -2,6 +2,7 @@
 
 #include "CStaticTimer.h"
 #include "CocoaConvertX11.h"
+#include "CtrlRoot.h"
 #include "FileDialogPanels.h"
 #include "InWindowDialogs.h"
 #include "VAppMenu.h"
@@ -247,7 +248,28 @@ int DrawnDialogs::RunBox(const char* title, const char* text, const std::vector<
 
 void DrawnDialogs::ShowAlert(const char* title, const char* text, const std::vector<SString>& buttons)
 {
-    RunBox(title ? title : "", text ? text : "", buttons);
+    if (!title) title = "";
+    if (!text) text = "";
+    if (!FileDialog::OwnsProcess())
+    {
+        // Inside a host an alert needs no answer: a job thread's goes to the
+        // editor's window too, and waits only for it to be shown there.
+        bool shown = false;
+        const bool ran = OnEditorThread([&] {
+            if (CtrlRoot* root = InWindowDialogs::AlertRoot())
+            {
+                InWindowDialogs::ShowBox(root, title, text, buttons, {});
+                shown = true;
+            }
+        });
+        if (shown) return;
+        if (!ran)
+        {
+            FileDialog::WriteUnshownText(text);
+            return;
+        }
+    }
+    RunBox(title, text, buttons);
 }
 
 int DrawnDialogs::AskQuestion(const char* title, const char* text, const std::vector<SString>& buttons)

@@ -8,7 +8,9 @@
 // editor thread, and the caller waits for the answer there; when no editor
 // view is open to answer it, the call answers as without a display.
 // The completion forms show in the owner's window (InWindowDialogs) unless
-// the program owns its process: then they run modally here too.
+// the program owns its process: then they run modally here too. Inside a
+// host, an alert (from any thread) shows in the open editor's window and
+// holds nobody; without one it is modal as before.
 
 #include "CAutoTimerCallback.h"
 #include "FileDialog.h"
