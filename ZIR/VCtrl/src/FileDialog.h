@@ -178,6 +178,8 @@ public:
     static void DialogYesNo(Ctrl* owner, const char* text, Answered done);
     // 1 for "OK", 0 for "Cancel".
     static void ConfirmationDialog(Ctrl* owner, const char* text, Answered done);
+    // kSave, kCancel or kDontSave.
+    static void DialogSaveDontCancel(Ctrl* owner, const char* text, Answered done);
     static void RunOpenFileDialog(Ctrl* owner, const VFoundation::SString& title,
                                   const VFoundation::SString& startFolder, const std::vector<FileFilter>& filters,
                                   const VFoundation::SString& proposedName, PathChosen done);

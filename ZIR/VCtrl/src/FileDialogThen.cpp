@@ -207,6 +207,13 @@ void FileDialog::ConfirmationDialog(Ctrl* owner, const char* text, Answered done
     });
 }
 
+void FileDialog::DialogSaveDontCancel(Ctrl* owner, const char* text, Answered done)
+{
+    Ask(owner, kSaveChangesTitle, text, {"Save", "Cancel", "Don't Save"}, [done = std::move(done)](int button) {
+        if (done) done(button == 0 ? kSave : button == 1 ? kCancel : kDontSave);
+    });
+}
+
 void FileDialog::RunOpenFileDialog(Ctrl* owner, const SString& title, const SString& startFolder,
                                    const std::vector<FileFilter>& filters, const SString& proposedName,
                                    PathChosen done)

@@ -144,8 +144,9 @@ public:
     // question, the allocation manager before a new preset). Editor thread.
     bool SavePreset(bool saveAs);
     // The file menu's preset save: the dialog in the editor's window, the
-    // instrument marked saved once the file is written.
-    void SavePresetThen(bool saveAs);
+    // instrument marked saved once the file is written; done hears whether
+    // it was.
+    void SavePresetThen(bool saveAs, std::function<void(bool saved)> done = {});
     // A loaded file moves its kind's location; an engine outside 0..7 means
     // the current one. Editor thread.
     void UpdatePath(const VFoundation::VString& path, int engine) override;

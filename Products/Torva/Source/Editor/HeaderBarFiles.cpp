@@ -516,14 +516,20 @@ bool HeaderBar::SavePreset(bool saveAs)
     return true;
 }
 
-void HeaderBar::SavePresetThen(bool saveAs)
+void HeaderBar::SavePresetThen(bool saveAs, std::function<void(bool saved)> done)
 {
     ISerializationDelegate* writer = m_torva;
-    if (!writer) return;
+    if (!writer)
+    {
+        if (done) done(false);
+        return;
+    }
     SaveThen(SString(Ext::kPreset), SString("Torva preset files"), m_presetPath,
              [writer](const SString& path) { return writer->SerializeCurrentState(path); }, saveAs,
-             [this](bool saved, bool cancelled) {
-                 if (saved && !cancelled && m_torva) m_torva->DidSave();
+             [this, done = std::move(done)](bool saved, bool cancelled) {
+                 const bool written = saved && !cancelled && m_torva;
+                 if (written) m_torva->DidSave();
+                 if (done) done(written);
              });
 }
 
