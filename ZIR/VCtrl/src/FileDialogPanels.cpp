@@ -197,6 +197,8 @@ void AlertPanel::Draw(GraphicsContext& context)
 
 bool AlertPanel::OnKeyDown(int key, int)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     if (m_answer >= 0 || !m_takesKeys) return false;
     if (key == kKeyReturn) Press(0);
     else if (key == kKeyEscape) Press(CancelIndex());
@@ -206,9 +208,15 @@ bool AlertPanel::OnKeyDown(int key, int)
 
 void AlertPanel::HandleControlEvent(const CtrlEvent& event)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     if (event.GetEventID() != CtrlEvent::eValueChanged || m_answer >= 0) return;
     for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (event.GetSender() == m_buttons[i].get()) Press(static_cast<int>(i));
+        if (event.GetSender() == m_buttons[i].get())
+        {
+            Press(static_cast<int>(i));
+            return;
+        }
 }
 
 // --- Listing a folder
@@ -293,6 +301,8 @@ void FileListView::Draw(GraphicsContext& context)
 
 bool FileListView::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(&m_owner);
     const int row = RowAt(point);
     if (row >= 0) m_owner.SelectRow(static_cast<size_t>(row), modifiers);
     return true;
@@ -300,6 +310,8 @@ bool FileListView::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
 
 bool FileListView::OnMouseLButtonDblClick(const TPoint<int>& point, int)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(&m_owner);
     const int row = RowAt(point);
     if (row >= 0) m_owner.ActivateRow(static_cast<size_t>(row));
     return true;
@@ -378,6 +390,8 @@ std::string FileNameField::CurrentText() const
 
 void FileNameField::HandleControlEvent(const CtrlEvent& event)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(&m_owner);
     if (!m_editing) return;
     if (event.GetEventID() == CtrlEvent::eValueChanged)
     {
@@ -515,6 +529,8 @@ void FileBrowserPanel::BuildPathBar()
 
 bool FileBrowserPanel::OnMouseLButtonDown(const TPoint<int>& point, int)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     for (const PathSegment& segment : m_pathSegments)
         if (point.x >= segment.rect.x && point.x < segment.rect.x + segment.rect.width && point.y >= segment.rect.y &&
             point.y < segment.rect.y + segment.rect.height)
@@ -687,6 +703,8 @@ void FileBrowserPanel::Draw(GraphicsContext& context)
 
 bool FileBrowserPanel::OnKeyDown(int key, int)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     if (m_state || !m_takesKeys) return false;
     if (key == kKeyReturn) Confirm();
     else if (key == kKeyEscape) Cancel();
@@ -696,6 +714,8 @@ bool FileBrowserPanel::OnKeyDown(int key, int)
 
 void FileBrowserPanel::HandleControlEvent(const CtrlEvent& event)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     if (event.GetEventID() != CtrlEvent::eValueChanged || m_state) return;
     const Ctrl* sender = event.GetSender();
     if (sender == m_confirm.get()) return Confirm();

@@ -234,7 +234,12 @@ void InWindowDialogs::CloseAll(CtrlRoot* root)
         Remove(overlay.get());
         overlay->finish = nullptr;
         if (auto* box = dynamic_cast<AlertPanel*>(overlay->panel.get())) box->SetAnsweredHook({});
-        if (auto* browser = dynamic_cast<FileBrowserPanel*>(overlay->panel.get())) browser->SetAnsweredHook({});
+        if (auto* browser = dynamic_cast<FileBrowserPanel*>(overlay->panel.get()))
+        {
+            browser->SetAnsweredHook({});
+            // The root's edit box stays with the root: it leaves the field now.
+            if (FileNameField* field = browser->NameField()) field->EndEditing();
+        }
         TakeAway(*overlay);
     }
 }
