@@ -89,7 +89,10 @@ bool CPAStandalone::Start()
 
     ResetTimeInfo(m_timeInfo);
 
-    // The event loop and the host views come from the X layer.
+    // The event loop and the host views come from the X layer. The shell
+    // owns its process: the editor's dialogs run modally, in windows of
+    // their own, with no host left waiting.
+    VCtrl::FileDialog::SetOwnsProcess(true);
     VCtrl::CocoaConvertX11::Install();
     VCtrl::VAppMenu::ResetMainMenu();
 

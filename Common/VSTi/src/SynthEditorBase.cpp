@@ -3,6 +3,7 @@
 #include "AudioEffectX.h"
 #include "CStaticTimer.h"
 #include "CocoaConvertX11.h"
+#include "InWindowDialogs.h"
 #include "PlatformHooks.h"
 
 #include <algorithm>
@@ -38,6 +39,8 @@ SynthEditorBase::~SynthEditorBase()
     m_tooltip.reset();
     if (m_root)
     {
+        VCtrl::InWindowDialogs::CloseAll(m_root.get());
+        VCtrl::InWindowDialogs::WindowClosed(m_root.get());
         m_root->SetToolTip(nullptr);
         m_root->RemoveAllChildren();
     }
@@ -73,6 +76,7 @@ bool SynthEditorBase::open(void* systemWindow)
         const int w = static_cast<int>(std::ceil(static_cast<float>(m_root->Width()) * s));
         const int h = static_cast<int>(std::ceil(static_cast<float>(m_root->Height()) * s));
         m_root->InitializeWithNSView(systemWindow, TRect<int>(0, 0, w, h));
+        VCtrl::InWindowDialogs::WindowOpened(m_root.get());
     }
     return opened;
 }
@@ -83,6 +87,9 @@ void SynthEditorBase::close()
     if (m_root)
     {
         VCtrl::CStaticTimer::PassLock passLock;
+        // A dialog open in the window goes with it, its answer never given.
+        VCtrl::InWindowDialogs::CloseAll(m_root.get());
+        VCtrl::InWindowDialogs::WindowClosed(m_root.get());
         // The root leaves its host view; the editor's tree goes with the window
         // unless it is kept for the next open.
         m_root->Uninitialize();

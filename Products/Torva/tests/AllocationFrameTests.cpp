@@ -231,7 +231,12 @@ TEST_F(HubFrame, ACompletedLoadWithoutAnObjectTellsTheHeaderBarItsPath)
 
 TEST_F(HubFrame, UnsavedChangesAreOfferedForSavingBeforeANewPreset)
 {
-    EXPECT_TRUE(Hub().SavePresetBeforeLoadingNew()) << "nothing to save";
+    const auto goesOn = [this] {
+        bool goOn = false;
+        Hub().SavePresetBeforeLoadingNew([&goOn] { goOn = true; });
+        return goOn;
+    };
+    EXPECT_TRUE(goesOn()) << "nothing to save";
     EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Question).empty());
     const std::string saved = TestTools::TempPath("Saved.torva");
     const struct
@@ -253,7 +258,7 @@ TEST_F(HubFrame, UnsavedChangesAreOfferedForSavingBeforeANewPreset)
         m_dialogs.ClearCalls();
         m_dialogs.QueueAnswer(row.button);
         if (row.path) m_dialogs.QueuePath(row.path);
-        EXPECT_EQ(Hub().SavePresetBeforeLoadingNew(), row.goOn) << row.name;
+        EXPECT_EQ(goesOn(), row.goOn) << row.name;
         const auto questions = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Question);
         ASSERT_EQ(questions.size(), 1u) << row.name;
         EXPECT_EQ(questions[0].title, "Save changes?");

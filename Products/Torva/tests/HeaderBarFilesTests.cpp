@@ -16,8 +16,10 @@
 #include "Defines.h"
 #include "Editor.h"
 #include "Engine.h"
+#include "FileDialogPanels.h"
 #include "GoldenImage.h"
 #include "HeaderBar.h"
+#include "InWindowDialogs.h"
 #include "OffscreenGraphicsContext.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -680,6 +682,110 @@ TEST_F(Mappings, AnAudioThreadThatNeverLocksGetsTheAlertAfterSixChecksAndNothing
 }
 
 // ---- picture
+
+// Inside the editor's window: the row's menu is gone before the dialog
+// shows, the call has returned with nothing loaded, and only the answer
+// loads the chosen preset (a cancel loads nothing).
+TEST_F(FileMenu, OpenPresetShowsInTheEditorsWindowAndOnlyTheAnswerLoads)
+{
+    m_dialogs.QueuePath(Doc("Night.torva"));
+    ASSERT_TRUE(Bar().SavePreset(false));
+    ASSERT_TRUE(Settle());
+    fs::copy_file(Doc("Night.torva"), Doc("Dawn.torva"));
+    ASSERT_EQ(Label("PresetLabel"), "Night");
+    VCtrl::InWindowDialogs inWindow; // in front of the scripted answers
+    for (bool choose : {false, true})
+    {
+        SCOPED_TRACE(choose ? "chosen" : "cancelled");
+        CtrlOptionMenu* menu = ClickFileButton();
+        ASSERT_NE(menu, nullptr);
+        CtrlOptionMenuItem* row = Row(menu, "Open Preset");
+        ASSERT_NE(row, nullptr);
+        VCtrl::TestSupport::RootDriver drive(Root());
+        drive.MoveTo(*row);
+        drive.ClickOn(*row);
+        EXPECT_EQ(OpenMenu(), nullptr) << "the menu went before the dialog came";
+        auto* browser = dynamic_cast<VCtrl::FileBrowserPanel*>(VCtrl::InWindowDialogs::Frontmost(&Root()));
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->Folder(), fs::weakly_canonical(m_documents).string());
+        size_t dawn = browser->Entries().size();
+        for (size_t i = 0; i < browser->Entries().size(); ++i)
+            if (browser->Entries()[i].name == "Dawn.torva") dawn = i;
+        ASSERT_LT(dawn, browser->Entries().size());
+        for (int i = 0; i < 5; ++i) Tick();
+        EXPECT_EQ(Label("PresetLabel"), "Night") << "nothing loads before the answer";
+        if (choose)
+        {
+            browser->SelectRow(dawn, 0);
+            drive.ClickOn(*browser->ConfirmButton());
+        }
+        else
+            drive.ClickOn(*browser->CancelButton());
+        EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&Root()), 0u);
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Label("PresetLabel"), choose ? "Dawn" : "Night");
+    }
+    EXPECT_TRUE(m_dialogs.Calls(Dialogs::Kind::OpenFile).empty()) << "no modal dialog was asked";
+}
+
+// Closing the editor with a dialog open takes the dialog away and drops its
+// completion: the choice it would have made never arrives, and the editor
+// opens again without it (the address sanitiser sees the rest).
+TEST_F(FileMenu, ClosingTheEditorWithADialogOpenDropsItUnanswered)
+{
+    m_dialogs.QueuePath(Doc("Night.torva"));
+    ASSERT_TRUE(Bar().SavePreset(false));
+    ASSERT_TRUE(Settle());
+    VCtrl::InWindowDialogs inWindow;
+    for (const std::vector<std::string>& path :
+         std::vector<std::vector<std::string>>{{"Open Preset"}, {"Save Preset As..."}, {"Open others...", "Open Mappings"}})
+    {
+        SCOPED_TRACE(path.back());
+        Choose(path);
+        VCtrl::CtrlRoot* root = &Root();
+        ASSERT_EQ(VCtrl::InWindowDialogs::OpenCount(root), 1u);
+        const VObjectRef<VCtrl::Ctrl> panel(VCtrl::InWindowDialogs::Frontmost(root));
+        m_host.Dispatch(effEditClose);
+        EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(root), 0u);
+        EXPECT_EQ(panel->GetParent(), nullptr);
+        // An answer given to the panel that was open reaches nobody.
+        if (auto* browser = dynamic_cast<VCtrl::FileBrowserPanel*>(panel.get())) browser->Cancel();
+        int window = 0;
+        m_host.Dispatch(effEditOpen, 0, 0, &window);
+        EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&Root()), 0u);
+        EXPECT_EQ(Label("PresetLabel"), "Night");
+    }
+}
+
+// The open dialog over the editor, as a musician sees it.
+TEST_F(FileMenu, OpenPresetDialogGolden)
+{
+    // A folder of a fixed name: the path bar shows it.
+    const std::string folder = "/tmp/torva-open-preset-dialog";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/Live sets");
+    for (const char* name : {"Dawn.torva", "Night.torva", "Broken Beat.torva", "notes.txt"})
+        std::ofstream(folder + "/" + name) << "x";
+    Options::WriteString(SString(OptionKeys::kOptionKeyGlobalLocalPath), SString(folder.c_str()));
+    Bar().SetupDialogPaths();
+    VCtrl::InWindowDialogs inWindow;
+    Choose({"Open Preset"});
+    ASSERT_EQ(VCtrl::InWindowDialogs::OpenCount(&Root()), 1u);
+    auto* browser = dynamic_cast<VCtrl::FileBrowserPanel*>(VCtrl::InWindowDialogs::Frontmost(&Root()));
+    ASSERT_NE(browser, nullptr);
+    browser->SelectRow(2, 0);
+    const int width = Root().Width(), height = Root().Height();
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0));
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, width, height});
+    g.SetLocalUpdateRect({0, 0, width, height});
+    Root().Draw(g);
+    ASSERT_TRUE(offscreen.StopDrawing());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "editor-open-preset-dialog.png"));
+    VCtrl::InWindowDialogs::CloseAll(&Root());
+    fs::remove_all(folder);
+}
 
 TEST_F(FileMenu, FileMenuGolden)
 {

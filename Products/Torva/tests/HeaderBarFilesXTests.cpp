@@ -1,15 +1,14 @@
 // "Save Preset" from the file menu of the real plug-in in the dlopen host's X
-// window: the drawn save dialog takes a name typed with XTest and the preset
-// lands in the documents folder, where a second instance loads it.
+// window: the save dialog, drawn in the editor's window, takes a name typed
+// with XTest and the preset lands in the documents folder, where a second
+// instance loads it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,18 +31,6 @@ class XServerFileMenu : public TorvaTest::XServerTest
 {
 };
 
-std::set<Window> TopLevels(Display* display)
-{
-    const std::vector<Window> all = ChildWindows(display, DefaultRootWindow(display));
-    return {all.begin(), all.end()};
-}
-
-bool IsShown(Display* display, Window window)
-{
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
 TEST_F(XServerFileMenu, SavePresetThroughTheDrawnDialogWritesAPresetASecondInstanceLoads)
 {
     // With no setting the documents root is the user's Documents folder's.
@@ -61,64 +48,52 @@ TEST_F(XServerFileMenu, SavePresetThroughTheDrawnDialogWritesAPresetASecondInsta
     host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
     ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
     for (int i = 0; i < 20; ++i) host.Dispatch(effEditIdle);
-    const std::set<Window> before = TopLevels(client.GetDisplay());
-
-    // The dialog runs inside the host's idle call; the typing comes from
-    // here, another thread with its own connection.
-    std::atomic<bool> typed{false};
-    std::thread actor([&] {
-        TorvaTest::XTestClient keys;
-        Window dialog = 0;
-        const bool shown = WaitFor(
-            [&] {
-                for (Window w : TopLevels(keys.GetDisplay()))
-                    if (!before.count(w) && IsShown(keys.GetDisplay(), w)) dialog = w;
-                return dialog != 0;
-            },
-            keys);
-        if (!shown) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(keys.GetDisplay(), dialog, keys.Root(), 4, 4, &x, &y, &child);
-        keys.MoveTo(x, y);
-        keys.Sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        // The proposed name out, the typed one in.
-        for (int i = 0; i < 20; ++i) keys.Tap(XK_BackSpace);
-        for (KeySym key : {XK_n, XK_i, XK_g, XK_h, XK_t}) keys.Tap(key);
-        keys.Sync();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        keys.Tap(XK_Return);
-        keys.Sync();
-        typed = true;
-    });
+    const auto idle = [&](int passes) {
+        for (int i = 0; i < passes; ++i)
+        {
+            host.Dispatch(effEditIdle);
+            client.Sync();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
 
     // The file button, then "Save Preset" (the fifth row below the divider
     // of a menu without recent presets).
     client.MoveTo(1254 + 17, 18 + 12);
     client.Click(1);
     client.Sync();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            host.Dispatch(effEditIdle);
-            return TopLevels(client.GetDisplay()).size() >= before.size();
-        },
-        client));
-    for (int i = 0; i < 10; ++i) host.Dispatch(effEditIdle);
+    idle(10);
     client.MoveTo(1300, 156);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    client.Sync();
+    idle(5);
     client.Click(1);
+    client.Sync();
+    // The dialog is drawn in the editor's window (no window of its own),
+    // its name field editing: the keys go to the window under the pointer.
+    const int panelX = (rect->right - rect->left - 560) / 2, panelY = (rect->bottom - rect->top - 420) / 2;
+    const bool shown = WaitFor(
+        [&] {
+            idle(1);
+            const std::vector<uint32_t> face = TorvaTest::Area(client.GetDisplay(), parent, rect->right - rect->left,
+                                                               rect->bottom - rect->top, panelX + 540, panelY + 6, 1, 1);
+            return !face.empty() && face[0] == 0xECECEC;
+        },
+        client);
+    ASSERT_TRUE(shown) << "the save dialog shows in the editor's window";
+    // The proposed name out, the typed one in.
+    for (int i = 0; i < 20; ++i) client.Tap(XK_BackSpace);
+    for (KeySym key : {XK_n, XK_i, XK_g, XK_h, XK_t}) client.Tap(key);
+    client.Sync();
+    idle(10);
+    client.Tap(XK_Return);
     client.Sync();
     const std::string saved = documents + "/night.torva";
     const bool written = WaitFor(
         [&] {
-            host.Dispatch(effEditIdle);
-            return typed.load() && fs::exists(saved);
+            idle(1);
+            return fs::exists(saved);
         },
         client);
-    actor.join();
-    EXPECT_TRUE(typed.load()) << "the save dialog showed";
     ASSERT_TRUE(written) << "nothing at " << saved;
     host.Dispatch(effEditClose);
     host.Close();

@@ -534,8 +534,10 @@ void CtrlOptionMenu::ItemWasSelected(CtrlOptionMenuItem* item)
     const KeepAlive keep(this);
     const KeepAlive keepPanel(panel);
     const KeepAlive keepItem(item);
-    if (item) item->FireEvent();
+    // The menu is gone before the action runs: an action that opens a
+    // dialog must not leave the menu drawn under it.
     panel->RemoveFocusedCtrlFromRoot();
+    if (item) item->FireEvent();
 }
 
 void CtrlOptionMenu::ATC_Tick()

@@ -2,7 +2,9 @@
 
 #include "CStaticTimer.h"
 #include "CocoaConvertX11.h"
+#include "CtrlRoot.h"
 #include "FileDialogPanels.h"
+#include "InWindowDialogs.h"
 #include "VAppMenu.h"
 #include "VWindow.h"
 #include "VWindowDelegate.h"
@@ -246,7 +248,28 @@ int DrawnDialogs::RunBox(const char* title, const char* text, const std::vector<
 
 void DrawnDialogs::ShowAlert(const char* title, const char* text, const std::vector<SString>& buttons)
 {
-    RunBox(title ? title : "", text ? text : "", buttons);
+    if (!title) title = "";
+    if (!text) text = "";
+    if (!FileDialog::OwnsProcess())
+    {
+        // Inside a host an alert needs no answer: a job thread's goes to the
+        // editor's window too, and waits only for it to be shown there.
+        bool shown = false;
+        const bool ran = OnEditorThread([&] {
+            if (CtrlRoot* root = InWindowDialogs::AlertRoot())
+            {
+                InWindowDialogs::ShowBox(root, title, text, buttons, {});
+                shown = true;
+            }
+        });
+        if (shown) return;
+        if (!ran)
+        {
+            FileDialog::WriteUnshownText(text);
+            return;
+        }
+    }
+    RunBox(title, text, buttons);
 }
 
 int DrawnDialogs::AskQuestion(const char* title, const char* text, const std::vector<SString>& buttons)
@@ -271,6 +294,34 @@ bool DrawnDialogs::RunFilePanel(const FileDialog::PanelRequest& request, std::ve
         if (confirmed) chosen = panel->Chosen();
     });
     return confirmed && !chosen.empty();
+}
+
+void DrawnDialogs::AskQuestionThen(Ctrl* owner, const char* title, const char* text,
+                                   const std::vector<SString>& buttons, Answered done)
+{
+    if (FileDialog::OwnsProcess())
+        IDialogBackend::AskQuestionThen(owner, title, text, buttons, std::move(done));
+    else
+        InWindowDialogs::ShowBox(owner, title, text, buttons, std::move(done));
+}
+
+void DrawnDialogs::RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done)
+{
+    if (FileDialog::OwnsProcess())
+        IDialogBackend::RunFilePanelThen(owner, request, std::move(done));
+    else
+        InWindowDialogs::ShowFilePanel(owner, request, std::move(done));
+}
+
+void DrawnDialogs::ShowAlertThen(Ctrl* owner, const char* title, const char* text, const std::vector<SString>& buttons,
+                                 std::function<void()> done)
+{
+    if (FileDialog::OwnsProcess())
+        IDialogBackend::ShowAlertThen(owner, title, text, buttons, std::move(done));
+    else
+        InWindowDialogs::ShowBox(owner, title, text, buttons, [done = std::move(done)](int) {
+            if (done) done();
+        });
 }
 
 } // namespace VCtrl

@@ -7,6 +7,10 @@
 // around the file dialogs. A call from another thread is handed to the
 // editor thread, and the caller waits for the answer there; when no editor
 // view is open to answer it, the call answers as without a display.
+// The completion forms show in the owner's window (InWindowDialogs) unless
+// the program owns its process: then they run modally here too. Inside a
+// host, an alert (from any thread) shows in the open editor's window and
+// holds nobody; without one it is modal as before.
 
 #include "CAutoTimerCallback.h"
 #include "FileDialog.h"
@@ -38,6 +42,11 @@ public:
     void ShowAlert(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) override;
     int AskQuestion(const char* title, const char* text, const std::vector<VFoundation::SString>& buttons) override;
     bool RunFilePanel(const FileDialog::PanelRequest& request, std::vector<VFoundation::SString>& chosen) override;
+    void AskQuestionThen(Ctrl* owner, const char* title, const char* text,
+                         const std::vector<VFoundation::SString>& buttons, Answered done) override;
+    void RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done) override;
+    void ShowAlertThen(Ctrl* owner, const char* title, const char* text,
+                       const std::vector<VFoundation::SString>& buttons, std::function<void()> done) override;
 
     // Runs the calls handed over from other threads (editor thread only).
     void ATC_Tick() override;

@@ -1,6 +1,8 @@
 #include "FileDialog.h"
 
 #include "ApplicationFolders.h"
+#include "CtrlRoot.h"
+#include "InWindowDialogs.h"
 #include "PlatformProcess.h"
 #include "PlatformUsers.h"
 #include "VLog.h"
@@ -178,6 +180,14 @@ IDialogBackend* FileDialog::GetBackend()
 void FileDialog::AlertBox(const char* text)
 {
     if (!text) text = "";
+    // Inside a host, an alert nobody owns shows in the editor's window and
+    // holds nothing.
+    if (!OwnsProcess())
+        if (CtrlRoot* root = InWindowDialogs::AlertRoot())
+        {
+            AlertBox(root, text);
+            return;
+        }
     if (IDialogBackend* backend = GetBackend())
         backend->ShowAlert(kAlertTitle, text, {SString("OK")});
     else

@@ -8,14 +8,24 @@
 // window nobody sees), questions answer their safe choice ("No", "Cancel")
 // and the file dialogs are cancelled. Editor and job threads: the drawn
 // backend hands a job thread's call to the editor thread.
+//
+// The forms with an owner and a completion are the editor's: inside a
+// plug-in the host's idle call must never wait on the user, so they show the
+// dialog as an overlay in the owner's window and return at once; the answer
+// arrives through the completion. A program that owns its process (the
+// standalone) says so once, and then the same calls run modally and complete
+// before they return. The owner is held until the answer; closing the window
+// (InWindowDialogs::CloseAll) drops the dialog and its completion unrun.
 
 #include "SString.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace VCtrl {
 
+class Ctrl;
 class IDialogBackend;
 
 class FileDialog
@@ -158,6 +168,38 @@ public:
     static void OpenFileOnPath(const VFoundation::SString& path,
                                const VFoundation::SString& forUser = VFoundation::SString());
 
+    // --- The completion forms (editor thread). owner: the control whose
+    // window shows the dialog and whose object the completion belongs to.
+    using Answered = std::function<void(int button)>;
+    // confirmed false: cancelled (the path is then empty).
+    using PathChosen = std::function<void(bool confirmed, const VFoundation::SString& path)>;
+    static void AlertBox(Ctrl* owner, const char* text, std::function<void()> done = {});
+    // kYes or kNo.
+    static void DialogYesNo(Ctrl* owner, const char* text, Answered done);
+    // 1 for "OK", 0 for "Cancel".
+    static void ConfirmationDialog(Ctrl* owner, const char* text, Answered done);
+    // kSave, kCancel or kDontSave.
+    static void DialogSaveDontCancel(Ctrl* owner, const char* text, Answered done);
+    static void RunOpenFileDialog(Ctrl* owner, const VFoundation::SString& title,
+                                  const VFoundation::SString& startFolder, const std::vector<FileFilter>& filters,
+                                  const VFoundation::SString& proposedName, PathChosen done);
+    // As the blocking form, the overwrite question and the reopened dialog
+    // included.
+    static void RunSaveFileDialogWithForcedExtension(Ctrl* owner, const VFoundation::SString& title,
+                                                     const VFoundation::SString& startFolder,
+                                                     const std::vector<FileFilter>& filters,
+                                                     const VFoundation::SString& proposedName,
+                                                     const VFoundation::SString& extension, PathChosen done);
+    static void RunChooseDirectoryDialog(Ctrl* owner, const VFoundation::SString& title,
+                                         const VFoundation::SString& startFolder, const VFoundation::SString& message,
+                                         const VFoundation::SString& proposedName, bool canCreateFolders,
+                                         PathChosen done);
+
+    // The program owns its process and its event loop (the standalone): the
+    // completion forms run modally. Off (the plug-in) by default.
+    static void SetOwnsProcess(bool owns);
+    static bool OwnsProcess();
+
     // Installs the backend (null: none); returns the previous one.
     static IDialogBackend* SetBackend(IDialogBackend* backend);
     static IDialogBackend* GetBackend();
@@ -174,6 +216,16 @@ public:
     // A file dialog; true with the chosen paths (one but for kOpenFiles)
     // when the user confirmed.
     virtual bool RunFilePanel(const FileDialog::PanelRequest& request, std::vector<VFoundation::SString>& chosen) = 0;
+
+    // The completion forms; by default the blocking call, then the
+    // completion (so a test's backend answers them from its queues).
+    using Answered = FileDialog::Answered;
+    using PanelAnswered = std::function<void(bool confirmed, const std::vector<VFoundation::SString>& chosen)>;
+    virtual void AskQuestionThen(Ctrl* owner, const char* title, const char* text,
+                                 const std::vector<VFoundation::SString>& buttons, Answered done);
+    virtual void RunFilePanelThen(Ctrl* owner, const FileDialog::PanelRequest& request, PanelAnswered done);
+    virtual void ShowAlertThen(Ctrl* owner, const char* title, const char* text,
+                               const std::vector<VFoundation::SString>& buttons, std::function<void()> done);
 };
 
 } // namespace VCtrl

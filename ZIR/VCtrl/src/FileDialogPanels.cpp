@@ -1,6 +1,7 @@
 #include "FileDialogPanels.h"
 
 #include "CtrlEvent.h"
+#include "CtrlKeepAlive.h"
 #include "CtrlPopupEditBox.h"
 #include "CtrlRoot.h"
 #include "GraphicsContext.h"
@@ -136,10 +137,16 @@ TSize<int> AlertPanel::SizeFor(const SString& text)
 
 void AlertPanel::Press(int index)
 {
-    if (m_answer < 0 && index >= 0 && index < static_cast<int>(m_labels.size())) m_answer = index;
+    if (m_answer >= 0 || index < 0 || index >= static_cast<int>(m_labels.size())) return;
+    m_answer = index;
+    // The hook may take the panel out of the tree: it is held while it runs.
+    const KeepAlive keep(this);
+    std::function<void()> answered;
+    answered.swap(m_answered);
+    if (answered) answered();
 }
 
-void AlertPanel::Build(CtrlRoot& root, const SString& heading, const SString& text,
+void AlertPanel::Build(Ctrl& parent, const SString& heading, const SString& text,
                        const std::vector<SString>& buttons)
 {
     m_font = MakeFont(false);
@@ -148,7 +155,7 @@ void AlertPanel::Build(CtrlRoot& root, const SString& heading, const SString& te
     m_labels = buttons;
     m_lines = Wrap(text.StdString(), kWidth - 2 * kMargin, *m_font);
     m_height = AlertHeight(m_lines.size());
-    Init(0, {0, 0, kWidth, m_height}, &root);
+    Init(0, {0, 0, kWidth, m_height}, &parent);
     int right = kWidth - kMargin;
     const int top = m_height - kMargin - kButtonHeight;
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -160,7 +167,7 @@ void AlertPanel::Build(CtrlRoot& root, const SString& heading, const SString& te
         m_buttons.push_back(button);
         right -= width + 10;
     }
-    root.AddKeyEventControl(this);
+    if (CtrlRoot* root = GetRoot()) root->AddKeyEventControl(this);
 }
 
 int AlertPanel::CancelIndex() const
@@ -190,7 +197,9 @@ void AlertPanel::Draw(GraphicsContext& context)
 
 bool AlertPanel::OnKeyDown(int key, int)
 {
-    if (m_answer >= 0) return false;
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
+    if (m_answer >= 0 || !m_takesKeys) return false;
     if (key == kKeyReturn) Press(0);
     else if (key == kKeyEscape) Press(CancelIndex());
     else return false;
@@ -199,9 +208,15 @@ bool AlertPanel::OnKeyDown(int key, int)
 
 void AlertPanel::HandleControlEvent(const CtrlEvent& event)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     if (event.GetEventID() != CtrlEvent::eValueChanged || m_answer >= 0) return;
     for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (event.GetSender() == m_buttons[i].get()) Press(static_cast<int>(i));
+        if (event.GetSender() == m_buttons[i].get())
+        {
+            Press(static_cast<int>(i));
+            return;
+        }
 }
 
 // --- Listing a folder
@@ -286,6 +301,8 @@ void FileListView::Draw(GraphicsContext& context)
 
 bool FileListView::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(&m_owner);
     const int row = RowAt(point);
     if (row >= 0) m_owner.SelectRow(static_cast<size_t>(row), modifiers);
     return true;
@@ -293,6 +310,8 @@ bool FileListView::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
 
 bool FileListView::OnMouseLButtonDblClick(const TPoint<int>& point, int)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(&m_owner);
     const int row = RowAt(point);
     if (row >= 0) m_owner.ActivateRow(static_cast<size_t>(row));
     return true;
@@ -371,6 +390,8 @@ std::string FileNameField::CurrentText() const
 
 void FileNameField::HandleControlEvent(const CtrlEvent& event)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(&m_owner);
     if (!m_editing) return;
     if (event.GetEventID() == CtrlEvent::eValueChanged)
     {
@@ -403,7 +424,7 @@ FileBrowserPanel::~FileBrowserPanel()
         if (button) button->RemoveListener(this);
 }
 
-void FileBrowserPanel::Build(CtrlRoot& root, const FileDialog::PanelRequest& request)
+void FileBrowserPanel::Build(Ctrl& parent, const FileDialog::PanelRequest& request)
 {
     m_font = MakeFont(false);
     m_bold = MakeFont(true);
@@ -413,7 +434,7 @@ void FileBrowserPanel::Build(CtrlRoot& root, const FileDialog::PanelRequest& req
     m_name = request.mode == Mode::kOpenFiles || request.mode == Mode::kChooseFolder
                  ? std::string()
                  : request.suggestedName.StdString();
-    Init(0, {0, 0, kWidth, kHeight}, &root);
+    Init(0, {0, 0, kWidth, kHeight}, &parent);
     m_list = VFoundation::MakeRef<FileListView>(*this);
     m_list->Init(0, {kMargin, kListTop, kWidth - 2 * kMargin, 252}, this);
     m_list->SetName(SString("list"));
@@ -441,7 +462,7 @@ void FileBrowserPanel::Build(CtrlRoot& root, const FileDialog::PanelRequest& req
     m_confirm = AddButton(*this, {kWidth - kMargin - 90, kButtonTop, 90, kButtonHeight}, confirm, this);
     m_confirm->SetDefault(true);
     m_cancel = AddButton(*this, {kWidth - kMargin - 190, kButtonTop, 90, kButtonHeight}, "Cancel", this);
-    root.AddKeyEventControl(this);
+    if (CtrlRoot* root = GetRoot()) root->AddKeyEventControl(this);
     OpenFolder(m_request.folder.StdString());
     // The suggested name, when it is an entry here, is selected.
     for (size_t row = 0; row < m_entries.size() && !m_name.empty(); ++row)
@@ -508,6 +529,8 @@ void FileBrowserPanel::BuildPathBar()
 
 bool FileBrowserPanel::OnMouseLButtonDown(const TPoint<int>& point, int)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     for (const PathSegment& segment : m_pathSegments)
         if (point.x >= segment.rect.x && point.x < segment.rect.x + segment.rect.width && point.y >= segment.rect.y &&
             point.y < segment.rect.y + segment.rect.height)
@@ -649,8 +672,13 @@ void FileBrowserPanel::Cancel()
 
 void FileBrowserPanel::Finish(int state)
 {
+    if (m_state != 0) return;
     if (m_nameField) m_nameField->EndEditing();
     m_state = state;
+    const KeepAlive keep(this);
+    std::function<void()> answered;
+    answered.swap(m_answered);
+    if (answered) answered();
 }
 
 void FileBrowserPanel::Draw(GraphicsContext& context)
@@ -675,7 +703,9 @@ void FileBrowserPanel::Draw(GraphicsContext& context)
 
 bool FileBrowserPanel::OnKeyDown(int key, int)
 {
-    if (m_state) return false;
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
+    if (m_state || !m_takesKeys) return false;
     if (key == kKeyReturn) Confirm();
     else if (key == kKeyEscape) Cancel();
     else return false;
@@ -684,6 +714,8 @@ bool FileBrowserPanel::OnKeyDown(int key, int)
 
 void FileBrowserPanel::HandleControlEvent(const CtrlEvent& event)
 {
+    // An answer may take the dialog away: it is held until this returns.
+    const KeepAlive keep(this);
     if (event.GetEventID() != CtrlEvent::eValueChanged || m_state) return;
     const Ctrl* sender = event.GetSender();
     if (sender == m_confirm.get()) return Confirm();

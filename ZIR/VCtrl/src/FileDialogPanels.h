@@ -2,14 +2,16 @@
 // The drawn dialogs' content, built in code from toolkit controls so no skin
 // has to be found at run time: the alert and question box, and the file
 // browser of the open, save and folder dialogs. Each is a control that fills
-// its root and records its answer; the window around it and the loop that
-// waits for the answer are DrawnDialogs'. Editor thread.
+// its parent (a dialog window's root or an overlay in the editor's window)
+// and records its answer; the window or overlay around it is DrawnDialogs'
+// or InWindowDialogs'. Editor thread.
 
 #include "CtrlButton.h"
 #include "FileDialog.h"
 #include "ICtrlListener.h"
 #include "VFont.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ public:
     ~AlertPanel() override;
     // Adds the controls under the root and sizes the panel; PreferredSize
     // is the size the window takes.
-    void Build(CtrlRoot& root, const VFoundation::SString& heading, const VFoundation::SString& text,
+    void Build(Ctrl& parent, const VFoundation::SString& heading, const VFoundation::SString& text,
                const std::vector<VFoundation::SString>& buttons);
     TSize<int> PreferredSize() const { return {kWidth, m_height}; }
     // The size a box with the text takes.
@@ -51,6 +53,10 @@ public:
     int Answer() const { return m_answer; }
     // As a press of the button (the first press counts).
     void Press(int index);
+    // Runs once, when the panel is answered.
+    void SetAnsweredHook(std::function<void()> hook) { m_answered = std::move(hook); }
+    // A box under a newer one leaves the keys to it.
+    void SetTakesKeys(bool takes) { m_takesKeys = takes; }
     // "Cancel", else "No", else the last button.
     int CancelIndex() const;
     DialogButton* Button(size_t index) const;
@@ -68,6 +74,8 @@ private:
     std::vector<VObjectRef<DialogButton>> m_buttons;
     int m_height = 0;
     int m_answer = -1;
+    bool m_takesKeys = true;
+    std::function<void()> m_answered;
 };
 
 // One folder's entries as the file browser lists them: folders first, then
@@ -140,7 +148,10 @@ public:
 
     FileBrowserPanel() = default;
     ~FileBrowserPanel() override;
-    void Build(CtrlRoot& root, const FileDialog::PanelRequest& request);
+    void Build(Ctrl& parent, const FileDialog::PanelRequest& request);
+    // Runs once, when the panel is confirmed or cancelled.
+    void SetAnsweredHook(std::function<void()> hook) { m_answered = std::move(hook); }
+    void SetTakesKeys(bool takes) { m_takesKeys = takes; }
     static TSize<int> PreferredSize() { return {kWidth, kHeight}; }
 
     // 0 while open, 1 confirmed (Chosen holds the paths), 2 cancelled.
@@ -206,6 +217,8 @@ private:
     std::vector<std::string> m_allowedTypes;
     bool m_allowsAllTypes = true;
     int m_state = 0;
+    bool m_takesKeys = true;
+    std::function<void()> m_answered;
     std::vector<VFoundation::SString> m_chosen;
     std::vector<PathSegment> m_pathSegments;
     VObjectRef<FileListView> m_list;

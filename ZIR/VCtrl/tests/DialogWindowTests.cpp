@@ -9,6 +9,7 @@
 #include "CtrlRoot.h"
 #include "DrawnDialogs.h"
 #include "FileDialogPanels.h"
+#include "InWindowDialogs.h"
 #include "VAppMenu.h"
 #include "VCtrlLibrary.h"
 #include "VWindow.h"
@@ -378,6 +379,24 @@ TEST_F(XServerDialogs, AQuestionFromAJobIsAnsweredOnTheEditorThreadWhileTheJobWa
     job.join();
     EXPECT_TRUE(asked);
     EXPECT_EQ(answer, FileDialog::kYes);
+}
+
+TEST_F(XServerDialogs, InsideAHostAJobsAlertShowsInTheEditorsWindowAndTheJobGoesOn)
+{
+    VFoundation::VObjectRef<VCtrl::CtrlRoot> root = VFoundation::MakeRef<VCtrl::CtrlRoot>(nullptr, TRect<int>(0, 0, 700, 500), nullptr);
+    VCtrl::InWindowDialogs::WindowOpened(root.get());
+    std::atomic<bool> done{false};
+    std::thread job([&] {
+        FileDialog::AlertBox("The sample could not be read.");
+        done = true;
+    });
+    EXPECT_TRUE(TorvaTest::PumpUntil([&] { return done.load(); }, 10.0, [] { CocoaConvertX11::Shared().Idle(); }));
+    job.join();
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(root.get()), 1u) << "shown over the editor";
+    EXPECT_EQ(VCtrl::DrawnDialogs::ShowingWindow(), nullptr) << "no window of its own";
+    VCtrl::InWindowDialogs::CloseAll(root.get());
+    VCtrl::InWindowDialogs::WindowClosed(root.get());
+    root->Uninitialize();
 }
 
 } // namespace

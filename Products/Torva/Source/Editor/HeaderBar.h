@@ -133,10 +133,20 @@ public:
     // Editor thread.
     bool Save(const VFoundation::SString& extension, const VFoundation::SString& filterDescription,
               DialogPath& location, const SaveFunction& save, bool saveAs, bool* cancelled = nullptr);
+    // The same with the dialog in the editor's window: returns at once, done
+    // hears (written, cancelled) once the user has answered.
+    using SaveDone = std::function<void(bool saved, bool cancelled)>;
+    void SaveThen(const VFoundation::SString& extension, const VFoundation::SString& filterDescription,
+                  DialogPath& location, const SaveFunction& save, bool saveAs, SaveDone done);
     // The whole state as a preset; true only when it was written, and then
-    // the instrument counts as saved. Editor thread (also the standalone
-    // shell's save question and the allocation manager before a new preset).
+    // the instrument counts as saved. Its dialog is modal: for callers that
+    // need the answer before they go on (the standalone shell's save
+    // question, the allocation manager before a new preset). Editor thread.
     bool SavePreset(bool saveAs);
+    // The file menu's preset save: the dialog in the editor's window, the
+    // instrument marked saved once the file is written; done hears whether
+    // it was.
+    void SavePresetThen(bool saveAs, std::function<void(bool saved)> done = {});
     // A loaded file moves its kind's location; an engine outside 0..7 means
     // the current one. Editor thread.
     void UpdatePath(const VFoundation::VString& path, int engine) override;
@@ -144,6 +154,9 @@ public:
     // Editor thread.
     void OpenMappings();
     void SaveMappings();
+    // What the dialogs' answers do: load the chosen file.
+    void LoadChosen(const VFoundation::SString& chosen, DialogPath& location);
+    void LoadMappings(const VFoundation::SString& chosen);
     const DialogPath& GetPresetDialogPath() const { return m_presetPath; }
     const DialogPath& GetMappingDialogPath() const { return m_mappingPath; }
     const DialogPath& GetVexoDialogPath() const { return m_vexoPath; }
@@ -200,10 +213,14 @@ public:
     // The root's shared menu, built and hung below the button.
     void ShowToolsMenu();
     void ShowHelpMenu();
-    // The three ask first; No changes nothing.
+    // The three ask first, in the editor's window; No changes nothing.
     void ResetTorva();
     void SaveDefaultPreset();
     void ClearDefaultPreset();
+    // What a yes to them does.
+    void ResetTorvaAnswered();
+    void WriteDefaultPreset();
+    void TrashDefaultPreset();
     void FindMissingFiles();
     void ExportAsAudio();
     // The address in the setting key, opened only when it is a web address;
@@ -326,6 +343,14 @@ private:
     size_t EngineOrCurrent(int engine) const;
     PathInfo& CurrentEnginePaths() { return m_enginePaths[EngineOrCurrent(-1)]; }
     void ProposeName(const VFoundation::SString& extension, VFoundation::SString& name) const;
+    // True with the remembered file when a save may go there unasked; else
+    // false with the name the dialog proposes.
+    bool PlainSavePath(const VFoundation::SString& extension, const DialogPath& location, bool saveAs,
+                       VFoundation::SString& path) const;
+    // Writes, alerts on failure (in the window or modally), moves the
+    // location and the labels on success.
+    bool WriteSaved(const VFoundation::SString& extension, DialogPath& location, const SaveFunction& save,
+                    const VFoundation::SString& path, bool inWindow);
     void ShowPresetName(const VFoundation::SString& fileName);
     void ShowKitFileName(const VFoundation::SString& fileName);
     bool HoldAudioSide();

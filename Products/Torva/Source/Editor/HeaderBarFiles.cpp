@@ -344,16 +344,16 @@ bool HeaderBar::HandleFileCommand(uint32_t type)
         {
             ISerializationDelegate* writer = m_torva;
             if (writer)
-                Save(SString(save.extension), SString(save.description), CurrentEnginePaths().*save.location,
-                     [writer, write = save.write](const SString& path) { return (writer->*write)(path); },
-                     save.saveAs);
+                SaveThen(SString(save.extension), SString(save.description), CurrentEnginePaths().*save.location,
+                         [writer, write = save.write](const SString& path) { return (writer->*write)(path); },
+                         save.saveAs, {});
             return true;
         }
 
     switch (type)
     {
-    case MT::e_updateSavePreset: SavePreset(false); return true;
-    case MT::e_updateSavePresetAs: SavePreset(true); return true;
+    case MT::e_updateSavePreset: SavePresetThen(false); return true;
+    case MT::e_updateSavePresetAs: SavePresetThen(true); return true;
     case MT::e_updateOpenBindings: OpenMappings(); return true;
     case MT::e_updateSaveBindings: SaveMappings(); return true;
     default: return false;
@@ -365,11 +365,18 @@ bool HeaderBar::HandleFileCommand(uint32_t type)
 void HeaderBar::Load(const SString& extension, const SString& filterDescription, const SString& noun,
                      DialogPath& location)
 {
-    SString chosen;
     const SString title(("Please choose the " + noun.StdString() + " to load").c_str());
-    if (!FileDialog::RunOpenFileDialog(title, location.folder,
-                                       FileDialog::FileFilter::GetSingleFilters(extension, filterDescription), chosen))
-        return;
+    // The dialog shows in the editor's window and answers later; the
+    // location is one of this bar's, which the dialog holds.
+    FileDialog::RunOpenFileDialog(this, title, location.folder,
+                                  FileDialog::FileFilter::GetSingleFilters(extension, filterDescription), SString(),
+                                  [this, &location](bool confirmed, const SString& chosen) {
+                                      if (confirmed) LoadChosen(chosen, location);
+                                  });
+}
+
+void HeaderBar::LoadChosen(const SString& chosen, DialogPath& location)
+{
     location.fileName = chosen.GetLastPathComponent();
     location.folder = chosen.GetDirectoryComponent();
     AllocationManager* hub = m_delegate ? m_delegate->GetAllocationManager() : nullptr;
@@ -414,8 +421,7 @@ void HeaderBar::ProposeName(const SString& extension, SString& name) const
     }
 }
 
-bool HeaderBar::Save(const SString& extension, const SString& filterDescription, DialogPath& location,
-                     const SaveFunction& save, bool saveAs, bool* cancelled)
+bool HeaderBar::PlainSavePath(const SString& extension, const DialogPath& location, bool saveAs, SString& path) const
 {
     const SString folder = location.folder;
     SString name = location.fileName;
@@ -424,26 +430,27 @@ bool HeaderBar::Save(const SString& extension, const SString& filterDescription,
     // in the new format: such a name always goes through the dialog.
     const bool ownKind = Is(name.GetPathExtension(), extension.CString());
     bool isFolder = false;
-    SString path;
     if (!saveAs && !location.firstUse && ownKind &&
         VFoundation::VFileManager::FileExistsAtPath(Join(folder, name), &isFolder) && !isFolder)
-        path = Join(folder, name);
-    else
     {
-        path = name;
-        if (!ownKind && !name.GetPathExtension().IsEmpty() && name == location.fileName)
-            path = Named(name.CopyWithPathExtensionDeleted().CString(), extension.CString());
-        if (!FileDialog::RunSaveFileDialogWithForcedExtension(SString(kSaveTitle), folder,
-                                                              SaveFilters(extension, filterDescription), path,
-                                                              extension))
-        {
-            if (cancelled) *cancelled = true;
-            return false;
-        }
+        path = Join(folder, name);
+        return true;
     }
+    path = name;
+    if (!ownKind && !name.GetPathExtension().IsEmpty() && name == location.fileName)
+        path = Named(name.CopyWithPathExtensionDeleted().CString(), extension.CString());
+    return false;
+}
+
+bool HeaderBar::WriteSaved(const SString& extension, DialogPath& location, const SaveFunction& save,
+                           const SString& path, bool inWindow)
+{
     if (!save || !save(path))
     {
-        FileDialog::AlertBox(kSaveFailedText);
+        if (inWindow)
+            FileDialog::AlertBox(this, kSaveFailedText);
+        else
+            FileDialog::AlertBox(kSaveFailedText);
         return false;
     }
     Take(location, path);
@@ -464,6 +471,38 @@ bool HeaderBar::Save(const SString& extension, const SString& filterDescription,
     return true;
 }
 
+bool HeaderBar::Save(const SString& extension, const SString& filterDescription, DialogPath& location,
+                     const SaveFunction& save, bool saveAs, bool* cancelled)
+{
+    SString path;
+    if (!PlainSavePath(extension, location, saveAs, path) &&
+        !FileDialog::RunSaveFileDialogWithForcedExtension(SString(kSaveTitle), location.folder,
+                                                          SaveFilters(extension, filterDescription), path, extension))
+    {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+    return WriteSaved(extension, location, save, path, false);
+}
+
+void HeaderBar::SaveThen(const SString& extension, const SString& filterDescription, DialogPath& location,
+                         const SaveFunction& save, bool saveAs, SaveDone done)
+{
+    SString path;
+    if (PlainSavePath(extension, location, saveAs, path))
+    {
+        const bool saved = WriteSaved(extension, location, save, path, true);
+        if (done) done(saved, false);
+        return;
+    }
+    FileDialog::RunSaveFileDialogWithForcedExtension(
+        this, SString(kSaveTitle), location.folder, SaveFilters(extension, filterDescription), path, extension,
+        [this, extension, &location, save, done = std::move(done)](bool confirmed, const SString& chosen) {
+            const bool saved = confirmed && WriteSaved(extension, location, save, chosen, true);
+            if (done) done(saved, !confirmed);
+        });
+}
+
 bool HeaderBar::SavePreset(bool saveAs)
 {
     ISerializationDelegate* writer = m_torva;
@@ -477,44 +516,66 @@ bool HeaderBar::SavePreset(bool saveAs)
     return true;
 }
 
+void HeaderBar::SavePresetThen(bool saveAs, std::function<void(bool saved)> done)
+{
+    ISerializationDelegate* writer = m_torva;
+    if (!writer)
+    {
+        if (done) done(false);
+        return;
+    }
+    SaveThen(SString(Ext::kPreset), SString("Torva preset files"), m_presetPath,
+             [writer](const SString& path) { return writer->SerializeCurrentState(path); }, saveAs,
+             [this, done = std::move(done)](bool saved, bool cancelled) {
+                 const bool written = saved && !cancelled && m_torva;
+                 if (written) m_torva->DidSave();
+                 if (done) done(written);
+             });
+}
+
 // --- mappings
 
 void HeaderBar::SaveMappings()
 {
     if (!m_torva) return;
-    SString path = m_mappingPath.fileName;
-    if (!FileDialog::RunSaveFileDialogWithForcedExtension(SString(kSaveTitle), m_mappingPath.folder,
-                                                          SaveFilters(SString(Ext::kBinding),
-                                                                      SString("Torva mapping File")),
-                                                          path, SString(Ext::kBinding)))
-        return;
-    if (!m_torva->SerializeBindingMap(path, false))
-    {
-        FileDialog::AlertBox(kSaveFailedText);
-        return;
-    }
-    Take(m_mappingPath, path);
-    AnalyticsHelper::SubmitHit("data.save", "mappings", -1);
+    FileDialog::RunSaveFileDialogWithForcedExtension(
+        this, SString(kSaveTitle), m_mappingPath.folder,
+        SaveFilters(SString(Ext::kBinding), SString("Torva mapping File")), m_mappingPath.fileName,
+        SString(Ext::kBinding), [this](bool confirmed, const SString& path) {
+            if (!confirmed || !m_torva) return;
+            if (!m_torva->SerializeBindingMap(path, false))
+            {
+                FileDialog::AlertBox(this, kSaveFailedText);
+                return;
+            }
+            Take(m_mappingPath, path);
+            AnalyticsHelper::SubmitHit("data.save", "mappings", -1);
+        });
 }
 
 void HeaderBar::OpenMappings()
 {
-    SString chosen;
-    if (!FileDialog::RunOpenFileDialog(SString("Please choose the mapping file to load"), m_mappingPath.folder,
-                                       SingleFilter(Ext::kBinding, "Torva mapping files"), chosen))
-        return;
+    FileDialog::RunOpenFileDialog(this, SString("Please choose the mapping file to load"), m_mappingPath.folder,
+                                  SingleFilter(Ext::kBinding, "Torva mapping files"), SString(),
+                                  [this](bool confirmed, const SString& chosen) {
+                                      if (confirmed) LoadMappings(chosen);
+                                  });
+}
+
+void HeaderBar::LoadMappings(const SString& chosen)
+{
     IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr;
     if (!m_torva || !port) return;
     // The alerts wait for the user: shown only once the audio side is back.
     if (!HoldAudioSide())
     {
-        FileDialog::AlertBox(kNoSynthControlText);
+        FileDialog::AlertBox(this, kNoSynthControlText);
         return;
     }
     const bool loaded = m_torva->SerializeBindingMap(chosen, true);
     ReleaseAudioSide(true);
     port->PostGlobalMessageToEditor(MessageType::e_updateBindingChanged, {});
-    if (!loaded) FileDialog::AlertBox(kMappingLoadFailedText);
+    if (!loaded) FileDialog::AlertBox(this, kMappingLoadFailedText);
     m_mappingPath.fileName = chosen.GetLastPathComponent();
     m_mappingPath.folder = chosen.GetDirectoryComponent();
     AnalyticsHelper::SubmitHit("data.open", "mappings", -1);

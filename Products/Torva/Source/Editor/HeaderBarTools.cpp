@@ -59,9 +59,12 @@ bool DefaultPresetExists()
     return !path.IsEmpty() && VFoundation::VFileManager::FileExistsAtPath(path);
 }
 
-bool Asked(const char* question)
+// The question in the bar's window; a yes runs the action later.
+void AskThen(VCtrl::Ctrl* owner, const char* question, std::function<void()> yes)
 {
-    return VCtrl::FileDialog::DialogYesNo(question) == VCtrl::FileDialog::kYes;
+    VCtrl::FileDialog::DialogYesNo(owner, question, [yes = std::move(yes)](int answer) {
+        if (answer == VCtrl::FileDialog::kYes) yes();
+    });
 }
 
 // Puts an option back however the block it guards is left.
@@ -179,7 +182,13 @@ void HeaderBar::BuildHelpMenu(CtrlOptionMenu& menu)
 
 void HeaderBar::ResetTorva()
 {
-    if (!m_torva || !Asked(kResetQuestion)) return;
+    if (!m_torva) return;
+    AskThen(this, kResetQuestion, [this] { ResetTorvaAnswered(); });
+}
+
+void HeaderBar::ResetTorvaAnswered()
+{
+    if (!m_torva) return;
     const SString preset = Paths::GetDefaultPresetPath();
     AllocationManager* allocation = m_torva->GetAllocationManager();
     if (allocation && DefaultPresetExists())
@@ -223,21 +232,35 @@ void HeaderBar::ResetTorva()
 void HeaderBar::SaveDefaultPreset()
 {
     if (!m_torva) return;
-    if (DefaultPresetExists() && !Asked(kOverwriteDefaultQuestion)) return;
+    if (DefaultPresetExists())
+        AskThen(this, kOverwriteDefaultQuestion, [this] { WriteDefaultPreset(); });
+    else
+        WriteDefaultPreset();
+}
+
+void HeaderBar::WriteDefaultPreset()
+{
+    if (!m_torva) return;
     {
         const RestoredOption samples(OptionKeys::kOptionKeySaveSamplesWithChunks);
         Options::WriteBoolean(SString(OptionKeys::kOptionKeySaveSamplesWithChunks), true);
         const SString path = Paths::GetDefaultPresetPath();
         const bool saved = m_defaultPresetWriter ? m_defaultPresetWriter(path) : m_torva->SerializeCurrentState(path);
-        if (!saved) VCtrl::FileDialog::AlertBox(kSaveFailedAlert);
+        if (!saved) VCtrl::FileDialog::AlertBox(this, kSaveFailedAlert);
     }
     AnalyticsHelper::SubmitHit("data.save-as-default-preset", "-", -1);
 }
 
 void HeaderBar::ClearDefaultPreset()
 {
-    if (!DefaultPresetExists() || !Asked(kClearDefaultQuestion)) return;
+    if (!DefaultPresetExists()) return;
+    AskThen(this, kClearDefaultQuestion, [this] { TrashDefaultPreset(); });
+}
+
+void HeaderBar::TrashDefaultPreset()
+{
     // Into the trash, never deleted for good.
+    if (!DefaultPresetExists()) return;
     if (!VFoundation::VFileManager::RemoveFileAtPath(Paths::GetDefaultPresetPath(), true)) return;
     AnalyticsHelper::SubmitHit("data.clear-default-preset", "-", -1);
 }

@@ -645,9 +645,12 @@ void MIDIMapPanel::HandleControlEvent(const CtrlEvent& event)
     }
     else if (sender == m_clear.get())
     {
-        if (VCtrl::FileDialog::DialogYesNo(kClearQuestion) != VCtrl::FileDialog::kYes) return;
-        m_delegate->SendMessageToSynth(MessageType::e_removeAllBindings, -1, -1, -1, -1, -1, -1, SValue(0), SValue(0),
-                                       SValue(0));
+        // Answered in the editor's window; the delegate is asked for again then.
+        VCtrl::FileDialog::DialogYesNo(this, kClearQuestion, [this](int answer) {
+            if (answer != VCtrl::FileDialog::kYes || !m_delegate) return;
+            m_delegate->SendMessageToSynth(MessageType::e_removeAllBindings, -1, -1, -1, -1, -1, -1, SValue(0),
+                                           SValue(0), SValue(0));
+        });
     }
     else if (sender == m_select.get())
     {

@@ -11,6 +11,7 @@
 #include "Defines.h"
 #include "FileDialog.h"
 #include "IEditorDelegate.h"
+#include "InWindowDialogs.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "Pad.h"
@@ -560,10 +561,24 @@ void MenuConstructor::SaveLayerSample(const VObjectRef<Layer>& layer)
     SString path = file->GetPath().IsEmpty() ? file->GetNameOfFile() : file->GetPath().GetLastPathComponent();
     if (!file->GetPath().IsEmpty()) path.DeletePathExtension();
     path.AppendPathExtension(Defines::kFileExtensionWave);
-    if (!VCtrl::FileDialog::RunSaveFileDialogWithForcedExtension(SString("Please select the location to save to"),
-                                                                 Paths::GetUserLocalDocumentsPath(), filters, path,
-                                                                 SString(Defines::kFileExtensionWave)))
+    // In the editor's window inside a host; the layer is held until the answer.
+    VCtrl::FileDialog::RunSaveFileDialogWithForcedExtension(
+        VCtrl::InWindowDialogs::AlertRoot(), SString("Please select the location to save to"),
+        Paths::GetUserLocalDocumentsPath(), filters, path, SString(Defines::kFileExtensionWave),
+        [layer](bool confirmed, const SString& chosen) {
+            if (confirmed) WriteLayerSample(layer, chosen);
+        });
+}
+
+void MenuConstructor::WriteLayerSample(const VObjectRef<Layer>& layer, const SString& path)
+{
+    const VObjectRef<AudioFile> file = layer ? layer->GetAudioFile() : VObjectRef<AudioFile>();
+    const VObjectRef<VAudio::VAudioBuffer> source = file ? file->GetAudioBuffer() : VObjectRef<VAudio::VAudioBuffer>();
+    if (!source)
+    {
+        Alert(SString("Could not save, because the audio file doesnt have any buffers"));
         return;
+    }
     VObjectRef<VAudio::VAudioBuffer> copy = FloatCopy(*source);
     if (!copy)
     {

@@ -44,6 +44,8 @@ public:
     // The sample of a layer as it plays: the save dialog, then a 24-bit WAV
     // of the layer's region. Each failure shows its alert.
     static void SaveLayerSample(const VFoundation::VObjectRef<Layer>& layer);
+    // The region of the layer's sample as a 24-bit file at the path.
+    static void WriteLayerSample(const VFoundation::VObjectRef<Layer>& layer, const VFoundation::SString& path);
     // The pad's new name: blank becomes "Pad <n>", longer than 63 is cut.
     static VFoundation::SString PadNameFromTyped(const VFoundation::SString& typed, unsigned pad);
 };

@@ -301,15 +301,26 @@ void OptionsPanel::StoreUndoStages()
     if (value == stored) return;
     if (value <= 0)
     {
-        FileDialog::AlertBox(SString::WithFormat<96>(kUndoMinimumAlert, kMinUndoStages).CString());
-        value = kMinUndoStages;
+        FileDialog::AlertBox(this, SString::WithFormat<96>(kUndoMinimumAlert, kMinUndoStages).CString());
+        TakeUndoStages(kMinUndoStages);
+        return;
     }
-    else if (value > kUndoStagesWarning && FileDialog::DialogYesNo(kUndoMemoryQuestion) != FileDialog::kYes)
+    if (value > kUndoStagesWarning)
     {
-        // The minimum, not the previous count: the musician sees it in the
-        // stepper and hears of the restart.
-        value = kMinUndoStages;
+        // Answered in the editor's window. A no takes the minimum, not the
+        // previous count: the musician sees it in the stepper and hears of
+        // the restart.
+        FileDialog::DialogYesNo(this, kUndoMemoryQuestion, [this, value](int answer) {
+            TakeUndoStages(answer == FileDialog::kYes ? value : kMinUndoStages);
+        });
+        return;
     }
+    TakeUndoStages(value);
+}
+
+void OptionsPanel::TakeUndoStages(int value)
+{
+    if (!m_undoStagesStepper) return;
     const int previous = m_undoStages;
     m_undoStages = value;
     m_undoStagesStepper->SetValue(value);
@@ -355,7 +366,7 @@ void OptionsPanel::RestartNotice()
 {
     if (m_restartNoticeShown) return;
     m_restartNoticeShown = true;
-    FileDialog::AlertBox(kRestartNotice);
+    FileDialog::AlertBox(this, kRestartNotice);
 }
 
 // --- the interface scale
@@ -398,11 +409,12 @@ void OptionsPanel::AskToKeepScale(float oldFactor, int oldWidth, int oldHeight)
     // Paused before asking: the question's modal loop runs the tick, which
     // must not ask a second time inside the first.
     m_scaleKeepCallback.Stop();
-    const bool keep = FileDialog::DialogYesNo(kKeepScaleQuestion) == FileDialog::kYes;
-    m_pendingScaleFactor = -1.0f;
-    if (keep) return;
-    ApplyScale(oldFactor, oldWidth, oldHeight);
-    SelectScalePercent(PercentOf(oldFactor));
+    FileDialog::DialogYesNo(this, kKeepScaleQuestion, [this, oldFactor, oldWidth, oldHeight](int answer) {
+        m_pendingScaleFactor = -1.0f;
+        if (answer == FileDialog::kYes) return;
+        ApplyScale(oldFactor, oldWidth, oldHeight);
+        SelectScalePercent(PercentOf(oldFactor));
+    });
 }
 
 void OptionsPanel::SelectScalePercent(int percent)
@@ -467,19 +479,21 @@ void OptionsPanel::DocumentsPathTyped()
 
 void OptionsPanel::BrowseForDocuments()
 {
-    SString chosen;
-    if (!FileDialog::RunChooseDirectoryDialog(SString("Documents Folder"), Paths::GetUserLocalDocumentsPath(),
-                                              SString(kChooseFolderMessage), chosen, true) ||
-        chosen.IsEmpty())
-        return;
-    StoreDocuments(chosen);
+    // Over the preferences, in the editor's window; the answer comes later.
+    FileDialog::RunChooseDirectoryDialog(this, SString("Documents Folder"), Paths::GetUserLocalDocumentsPath(),
+                                         SString(kChooseFolderMessage), SString(), true,
+                                         [this](bool confirmed, const SString& chosen) {
+                                             if (confirmed && !chosen.IsEmpty()) StoreDocuments(chosen);
+                                         });
 }
 
 void OptionsPanel::ResetDocuments()
 {
     const SString folder = Paths::GetDefaultUserDocumentsFolder();
     const SString question = SString::WithFormat<1024>(kResetPathQuestion, folder.CString());
-    if (FileDialog::DialogYesNo(question.CString()) == FileDialog::kYes) StoreDocuments(folder);
+    FileDialog::DialogYesNo(this, question.CString(), [this, folder](int answer) {
+        if (answer == FileDialog::kYes) StoreDocuments(folder);
+    });
 }
 
 void OptionsPanel::StoreDocuments(const SString& folder)

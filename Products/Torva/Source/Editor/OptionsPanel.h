@@ -92,6 +92,8 @@ private:
     void SlideOut();
 
     void StoreUndoStages();
+    // The stepper and the stored count take the value.
+    void TakeUndoStages(int value);
     void StoreRemoveBehaviour();
     void StoreShadingMode();
     void StoreMetronome();

@@ -445,19 +445,35 @@ void AllocationManager::StandardProgress(LoadingData& data, float jobProgress)
 
 // --- the save question
 
-bool AllocationManager::SavePresetBeforeLoadingNew()
+void AllocationManager::SavePresetBeforeLoadingNew(std::function<void()> goOn)
 {
-    if (!m_torva || !m_torva->NeedsSave()) return true;
-    const int answer = VCtrl::FileDialog::DialogSaveDontCancel(kSaveQuestionText);
-    if (answer == VCtrl::FileDialog::kDontSave) return true;
-    if (answer == VCtrl::FileDialog::kCancel) return false;
+    if (!m_torva || !m_torva->NeedsSave())
+    {
+        goOn();
+        return;
+    }
     Editor* editor = m_torva->GetEditor();
     VCtrl::CtrlRoot* root = editor ? editor->GetRootControl() : nullptr;
-    if (!root) return true;
-    std::vector<VObjectRef<VCtrl::Ctrl>> bars;
-    root->GetChildrenWithClass(HeaderBar::TheClass(), bars, true);
-    if (bars.size() != 1) return true;
-    return static_cast<HeaderBar*>(bars.front().get())->SavePreset(true);
+    HeaderBar* bar = nullptr;
+    if (root)
+    {
+        std::vector<VObjectRef<VCtrl::Ctrl>> bars;
+        root->GetChildrenWithClass(HeaderBar::TheClass(), bars, true);
+        if (bars.size() == 1) bar = static_cast<HeaderBar*>(bars.front().get());
+    }
+    // Asked in the editor's window; the load goes on only once answered (a
+    // window closed meanwhile loads nothing).
+    VCtrl::FileDialog::DialogSaveDontCancel(bar, kSaveQuestionText, [bar, goOn = std::move(goOn)](int answer) {
+        if (answer == VCtrl::FileDialog::kCancel) return;
+        if (answer == VCtrl::FileDialog::kDontSave || !bar)
+        {
+            goOn();
+            return;
+        }
+        bar->SavePresetThen(true, [goOn](bool saved) {
+            if (saved) goOn();
+        });
+    });
 }
 
 // --- dispatch by file kind

@@ -217,9 +217,13 @@ public:
     // e_notifyFileLoadProgress with the path and the progress, when the pool
     // has a message. Editor thread.
     void SendNotificationMessage(const VFoundation::SString& path, float progress);
-    // Asks to save unsaved changes before a new preset: false when the user
-    // cancelled. Editor thread.
-    bool SavePresetBeforeLoadingNew();
+    // Asks to save unsaved changes before a new preset, in the editor's
+    // window; goOn runs once the load may go on (at once with nothing to
+    // save), never after a cancel. Editor thread.
+    void SavePresetBeforeLoadingNew(std::function<void()> goOn);
+    // The preset loads, once the question allows them.
+    void QueuePresetLoad(const VFoundation::VString& path);
+    void QueueVexoPresetLoad(const VFoundation::VString& path);
     bool GetClearLayersOnLoad() const { return m_clearLayersOnLoad.load(); }
 
     // --- loaders (editor thread)

@@ -119,7 +119,13 @@ void AllocationManager::DeferToEditor(std::function<void()> call)
 void AllocationManager::DoLoadPresetOnPath(const VString& path)
 {
     RecordContentLoad(FileTypes::kLoadPreset, -1, -1, -1);
-    if (!GetMessagePort() || !SavePresetBeforeLoadingNew()) return;
+    if (!GetMessagePort()) return;
+    SavePresetBeforeLoadingNew([this, path] { QueuePresetLoad(path); });
+}
+
+void AllocationManager::QueuePresetLoad(const VString& path)
+{
+    if (!GetMessagePort()) return;
     ShowPresetPanel();
     auto job = MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
                                            std::atomic<bool>& a) { return PresetBody(d, p, a); },
@@ -225,7 +231,13 @@ bool AllocationManager::PresetBody(LoadingData& d, std::atomic<float>& p, std::a
 void AllocationManager::DoLoadVexoPresetOnPath(const VString& path)
 {
     RecordContentLoad(FileTypes::kLoadVexoPreset, -1, -1, -1);
-    if (!GetMessagePort() || !SavePresetBeforeLoadingNew()) return;
+    if (!GetMessagePort()) return;
+    SavePresetBeforeLoadingNew([this, path] { QueueVexoPresetLoad(path); });
+}
+
+void AllocationManager::QueueVexoPresetLoad(const VString& path)
+{
+    if (!GetMessagePort()) return;
     ShowPresetPanel();
     auto job = MakeJob<LoadingData>([this](LoadingData& d, std::atomic<float>& p,
                                            std::atomic<bool>& a) { return VexoPresetBody(d, p, a); },

@@ -247,13 +247,12 @@ void ExportPanel::HandleMessage(VMessaging::Message* message)
     Refresh();
 }
 
-SString ExportPanel::PromptForPath(SString& folder)
+void ExportPanel::PromptForPath(PathChosen done)
 {
-    folder = SString();
-    if (!m_delegate) return SString();
+    if (!m_delegate) return;
     const int engine = m_delegate->GetCurrentEngineIndex();
     const StepPattern* pattern = m_delegate->GetPattern(engine, m_delegate->GetCurrentPatternOfCurrentEngineIndex());
-    if (!pattern) return SString();
+    if (!pattern) return;
 
     const int source = m_source ? Clamped(m_source->IntValue()) : kAllEnginePatterns;
     const int type = m_outputType ? Clamped(m_outputType->IntValue()) : kStereoMixdown;
@@ -273,24 +272,33 @@ SString ExportPanel::PromptForPath(SString& folder)
 
     Editor* editor = dynamic_cast<Editor*>(m_delegate->GetSynthEditorBase());
     const SString start = editor ? editor->GetLastSaveLocation(true) : SString();
+    // The dialogs answer later, in the editor's window; the editor is asked
+    // for again then (closing it drops the dialog unanswered).
+    const auto lastSaveLocation = [this](const SString& chosen) {
+        if (Editor* now = m_delegate ? dynamic_cast<Editor*>(m_delegate->GetSynthEditorBase()) : nullptr)
+            now->UpdateLastSaveLocation(chosen);
+    };
     if (type == kAllAssignedOutputs)
     {
-        SString chosen;
-        if (!FileDialog::RunChooseDirectoryDialog(SString(kFolderTitle), start, SString(kFolderMessage), chosen, true))
-            return SString();
-        if (editor) editor->UpdateLastSaveLocation(chosen);
-        folder = chosen;
-        return SString(chosen).AppendPathComponent(SString(prefix));
+        FileDialog::RunChooseDirectoryDialog(
+            this, SString(kFolderTitle), start, SString(kFolderMessage), SString(), true,
+            [lastSaveLocation, prefix, done = std::move(done)](bool confirmed, const SString& chosen) {
+                if (!confirmed) return;
+                lastSaveLocation(chosen);
+                done(SString(chosen).AppendPathComponent(SString(prefix)), chosen);
+            });
+        return;
     }
     std::vector<FileDialog::FileFilter> filters = FileDialog::FileFilter::GetSingleFilters(SString("wav"),
                                                                                            SString("Torva sample files"));
     filters.push_back(FileDialog::FileFilter::GetAllFilesFilter());
-    SString path(prefix + suffix + ".wav");
-    if (!FileDialog::RunSaveFileDialogWithForcedExtension(SString(kSaveTitle), start, filters, path, SString("wav")))
-        return SString();
-    if (editor) editor->UpdateLastSaveLocation(path);
-    folder = path.GetDirectoryComponent();
-    return path;
+    FileDialog::RunSaveFileDialogWithForcedExtension(
+        this, SString(kSaveTitle), start, filters, SString(prefix + suffix + ".wav"), SString("wav"),
+        [lastSaveLocation, done = std::move(done)](bool confirmed, const SString& path) {
+            if (!confirmed) return;
+            lastSaveLocation(path);
+            done(path, path.GetDirectoryComponent());
+        });
 }
 
 void ExportPanel::PromptAndStartJob()
@@ -314,10 +322,16 @@ void ExportPanel::PromptAndStartJob()
     const bool song = source == kSong;
     const int engine = source == kCurrentEnginePattern ? m_delegate->GetCurrentEngineIndex() : ExportJob::kAllEngines;
 
-    SString folder;
-    const SString answer = PromptForPath(folder);
-    if (answer.IsEmpty()) return;
+    PromptForPath([this, outputs, mixdown, song, engine](const SString& answer, const SString& folder) {
+        StartJob(answer, folder, outputs, mixdown, song, engine);
+    });
+}
 
+void ExportPanel::StartJob(const SString& answer, const SString& folder,
+                           const std::vector<AudioOutputs::EAudioOutputs>& outputs, bool mixdown, bool song,
+                           int engine)
+{
+    if (answer.IsEmpty() || m_running || !m_torva || !m_delegate) return;
     std::vector<SString> names;
     for (AudioOutputs::EAudioOutputs location : outputs)
         names.push_back(AudioOutputs::GetNameOfOutputLocation(location, false));
@@ -325,7 +339,7 @@ void ExportPanel::PromptAndStartJob()
     for (const SString& path : paths)
         if (!ExportFileNames::IsDirectlyInside(path, folder))
         {
-            FileDialog::AlertBox(kOutsideFolderText);
+            FileDialog::AlertBox(this, kOutsideFolderText);
             return;
         }
 
@@ -343,7 +357,7 @@ void ExportPanel::PromptAndStartJob()
     if (!m_job->InitializeMultiExport(song, outputs, paths, mixdown, engine))
     {
         m_job.reset();
-        FileDialog::AlertBox(kInitFailedText);
+        FileDialog::AlertBox(this, kInitFailedText);
         return;
     }
     m_job->SetNormalizeMode(static_cast<ExportJob::NormalizeMode>(m_normalizeMode));
@@ -356,7 +370,7 @@ void ExportPanel::PromptAndStartJob()
     if (!m_server->AddJobBlocking(m_job, true))
     {
         m_running = false;
-        FileDialog::AlertBox(kInitFailedText);
+        FileDialog::AlertBox(this, kInitFailedText);
     }
 }
 
@@ -373,7 +387,7 @@ void ExportPanel::JobAborted(VFoundation::VJobServer*, VFoundation::VJob*)
 void ExportPanel::ShowError()
 {
     const std::string text = std::string(kErrorText) + m_job->GetErrorText().StdString();
-    FileDialog::AlertBox(text.c_str());
+    FileDialog::AlertBox(this, text.c_str());
 }
 
 void ExportPanel::ATC_Tick()
@@ -416,8 +430,12 @@ void ExportPanel::ATC_Tick()
             SString::WithFormat<512>(kClippedFormat, 100.0 * static_cast<double>(clipped) / static_cast<double>(total),
                                 static_cast<long long>(clipped), static_cast<long long>(total),
                                 20.0 * std::log10(static_cast<double>(peak)));
-        const bool normalize = FileDialog::DialogYesNo(question.CString()) == FileDialog::kYes;
-        if (!m_job->CompleteExportAfterPrompt(normalize)) ShowError();
+        // Answered in the editor's window; the dialog closes after it.
+        FileDialog::DialogYesNo(this, question.CString(), [this](int answer) {
+            if (m_job && !m_job->CompleteExportAfterPrompt(answer == FileDialog::kYes)) ShowError();
+            Close();
+        });
+        return;
     }
     Close();
 }

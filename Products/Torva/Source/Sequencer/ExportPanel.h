@@ -17,6 +17,7 @@
 #include "VJob.h"
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace VCtrl {
@@ -77,9 +78,14 @@ public:
     // The start button: asks for the destination and queues the export. A
     // start while one runs is ignored.
     void PromptAndStartJob();
-    // The destination, empty when cancelled; folder receives the folder the
-    // user chose.
-    VFoundation::SString PromptForPath(VFoundation::SString& folder);
+    // The destination dialog, in the editor's window; done hears the path
+    // the files are named from and the folder they must stay in. Nothing
+    // on a cancel.
+    using PathChosen = std::function<void(const VFoundation::SString& path, const VFoundation::SString& folder)>;
+    void PromptForPath(PathChosen done);
+    // Queues the export to the chosen destination.
+    void StartJob(const VFoundation::SString& answer, const VFoundation::SString& folder,
+                  const std::vector<AudioOutputs::EAudioOutputs>& outputs, bool mixdown, bool song, int engine);
     // The cancel button: aborts the running export, else closes the dialog.
     void Cancel();
 
