@@ -208,7 +208,7 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
     VObjectRef<BrowserController> browser = BrowserController::NewTyped();
     browser->SetMessagePort(torva->GetMessagePort());
     browser->NavigateToLastRegistryLocation();
-    EXPECT_EQ(browser->GetCallCount("SetMessagePort"), 1);
+    EXPECT_EQ(browser->GetMessagePort(), torva->GetMessagePort());
     EXPECT_EQ(browser->GetCallCount("NavigateToLastRegistryLocation"), 1);
 }
 
