@@ -11,11 +11,14 @@
 #include "Paths.h"
 #include "PlatformVolumes.h"
 #include "ScratchFiles.h"
+#include "StderrCapture.h"
+#include "TorvaTestSupport.h"
 #include "VDiskInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -289,7 +292,10 @@ TEST_F(BrowserEdits, RemovingDeletesOnlyTheBrowsersOwnFiles)
         controller->GetBrowserObjectsOfType(after, SString(category));
         EXPECT_EQ(after.Count(), 0u) << "the entry goes in any case: " << c.what;
         EXPECT_EQ(!fs::exists(fs::symlink_status(c.path)), c.deleted) << c.what;
-        if (!c.survivor.empty()) EXPECT_TRUE(fs::exists(c.survivor)) << c.what;
+        if (!c.survivor.empty())
+        {
+            EXPECT_TRUE(fs::exists(c.survivor)) << c.what;
+        }
     }
     EXPECT_EQ(ReadWholeFile(victim), "keep me");
 }
@@ -319,6 +325,42 @@ TEST_F(BrowserEdits, SliceableFoldersAndTheEntryTests)
     EXPECT_EQ(controller->GetSearchController(), nullptr);
     EXPECT_EQ(controller->DisplayTypeToString(IBrowserDelegate::kViewSampleFolders).StdString(), "Sample Folders");
     EXPECT_EQ(controller->DisplayTypeToString(IBrowserDelegate::kNumberOfViewTypes).StdString(), "");
+}
+
+// The instrument's own files, saved by its writers: no folders, so neither
+// packs nor favourites; as saved searches (any existing path) they are listed.
+class BrowserInstrumentFiles : public TorvaTest::InstrumentTest
+{
+};
+
+TEST_F(BrowserInstrumentFiles, OwnFilesAreNoFoldersButExistingPaths)
+{
+    Torva* torva = MakeInstrument();
+    ASSERT_NE(torva, nullptr);
+    fs::remove_all(Env("XDG_DATA_HOME") + "/Vendrasil/Torva2/System");
+    BrowserTestTree tree("ownfiles");
+    const std::vector<std::string> files = tree.InstrumentFiles(*torva, "Mine");
+    VFoundation::VObjectArrayTmpl<VFoundation::VString> paths;
+    for (const std::string& file : files) paths.AddObjectTyped(VFoundation::VString::NewString(file.c_str()));
+    auto controller = BrowserController::NewTyped();
+    TorvaTest::StderrCapture capture;
+    EXPECT_TRUE(controller->AddItemsToBrowserObjectArrays(SString("Content"), paths));
+    EXPECT_TRUE(controller->AddItemsToBrowserObjectArrays(SString("Favourites"), paths));
+    EXPECT_TRUE(controller->AddItemsToBrowserObjectArrays(SString("Searches"), paths));
+    const std::string trace = capture.Finish();
+    for (const std::string& file : files)
+    {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        EXPECT_NE(trace.find(file + "\nPath is being ignored"), std::string::npos) << file;
+    }
+    List packs, favourites, searches;
+    controller->GetContentPackBrowserObjects(packs);
+    controller->GetFavouriteBrowserObjects(favourites);
+    controller->GetSearchBrowserObjects(searches);
+    EXPECT_EQ(packs.Count(), 0u);
+    EXPECT_EQ(favourites.Count(), 0u);
+    ASSERT_EQ(searches.Count(), files.size());
+    EXPECT_EQ(searches[0]->GetName().StdString(), "Bank") << "named without the extension, sorted";
 }
 
 TEST(BrowserNames, SafeFileNameOverHostileNames)

@@ -124,11 +124,15 @@ TEST_F(BrowserDatabases, AFirstStartWritesTheFourFilesAtDestruction)
 }
 
 // Compares a written database with its golden file, the tree's root written
-// as @ROOT@; TORVA_UPDATE_GOLDENS writes the golden instead.
+// as @ROOT@ and the data folder as @DATA@; TORVA_UPDATE_GOLDENS writes the golden instead.
 void ExpectGoldenDatabase(const char* name, const std::string& root)
 {
     std::string text = ReadWholeFile(SystemFile(name));
-    for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "@ROOT@");
+    const auto replace = [&text](const std::string& from, const char* to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) text.replace(at, from.size(), to);
+    };
+    replace(root, "@ROOT@");
+    replace(Env("XDG_DATA_HOME"), "@DATA@");
     const std::string golden = std::string(TORVA_GOLDEN_DIR) + "/browser-" + name;
     if (!Env("TORVA_UPDATE_GOLDENS").empty())
     {
@@ -279,7 +283,10 @@ TEST_F(BrowserDatabases, ADatabaseThatDoesNotLoadIsMovedAsideNotEmptied)
             const std::string trace = capture.Finish();
             EXPECT_NE(trace.find("aside to " + path + ".bak"), std::string::npos) << name << ", " << c.what << trace;
             EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << name << ", " << c.what;
-            if (!c.fifo) EXPECT_EQ(ReadWholeFile(path + ".bak"), c.bytes) << name << ", " << c.what;
+            if (!c.fifo)
+            {
+                EXPECT_EQ(ReadWholeFile(path + ".bak"), c.bytes) << name << ", " << c.what;
+            }
             controller = nullptr;
             EXPECT_TRUE(fs::exists(path + ".bak")) << "the save leaves the kept file alone";
             chmod((path + ".bak").c_str(), 0600);
@@ -386,7 +393,10 @@ TEST_F(BrowserDatabases, InstallListsAreReadOnceWithinTheirBounds)
         EXPECT_EQ(Paths(packs), expected) << k.what;
         EXPECT_EQ(LastPath().StdString(), k.lastPath) << k.what;
         EXPECT_EQ(controller->GetCallCount("NavigateToPath"), k.navigations) << k.what;
-        if (!k.lastPath.empty()) EXPECT_EQ(controller->GetCurrentPath().StdString(), k.lastPath);
+        if (!k.lastPath.empty())
+        {
+            EXPECT_EQ(controller->GetCurrentPath().StdString(), k.lastPath);
+        }
         EXPECT_EQ(fs::exists(ours), k.kept && k.ours != "-") << k.what;
         EXPECT_FALSE(fs::exists(previous) && !k.kept) << k.what;
         for (const auto& entry : packs) EXPECT_EQ(entry->GetIconString().StdString(), BrowserController::kGlyphContentPack);
@@ -511,7 +521,7 @@ TEST_F(BrowserDatabases, DrivesFromTheMountListWithTheirGlyphs)
            "40 28 8:17 / " + tree.At("Samples\\040Disk") + " rw - ext4 /dev/fake9 rw\n"
            "41 28 11:0 / " + disc + " ro - udf /dev/sr0 ro\n"
            "42 28 0:50 / " + share + " rw - nfs4 server:/export rw\n"
-           "43 28 0:51 / " + smb + " rw - cifs //server/music rw\n"
+           "43 28 0:51 / " + tree.At("Music\\040Share") + " rw - cifs //server/music rw\n"
            "44 28 0:52 / " + shm + " rw - tmpfs tmpfs rw\n"
            "45 28 0:53 / /proc rw - proc proc rw\n");
     auto controller = BrowserController::NewTyped();

@@ -3,6 +3,8 @@
 #include "SerializationNode.h"
 #include "VFileManager.h"
 
+#include <string>
+
 using VFoundation::ESerializationMode;
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -74,10 +76,12 @@ void BrowserObject::SetName(const SString& name)
         m_name = name;
         return;
     }
-    SString derived = m_path.GetLastPathComponent();
-    if (derived.HasPathExtension() && !VFileManager::DirectoryExistsAtPath(m_path)) derived.DeletePathExtension();
-    if (derived.IsEmpty()) derived = m_path;
-    m_name = derived;
+    std::string derived = m_path.GetLastPathComponent().StdString();
+    // An extension follows a last "." that is not the final character.
+    const size_t dot = derived.find_last_of('.');
+    if (dot != std::string::npos && dot + 1 < derived.size() && !VFileManager::DirectoryExistsAtPath(m_path))
+        derived.erase(dot);
+    m_name = derived.empty() ? SString(m_path) : SString(derived);
 }
 
 void BrowserObject::SetIconString(const SString& iconString, VCtrl::VFont* iconFont)
