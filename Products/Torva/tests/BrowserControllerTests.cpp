@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -170,6 +171,30 @@ TEST_F(BrowserEdits, EachCategoryWritesItsFileAndTellsItsObservers)
     EXPECT_TRUE(controller->IsFolderInFavourites(probe));
     probe.filename = SString(other + "/");
     EXPECT_FALSE(controller->IsFolderInFavourites(probe)) << "byte for byte";
+}
+
+TEST_F(BrowserEdits, ALargeTreeIsAddedInOneCallSortedAndToldOnce)
+{
+    BrowserTestTree tree("large");
+    std::vector<std::string> folders = tree.ManyFolders("Packs", 300, true);
+    std::reverse(folders.begin(), folders.end());
+    {
+        auto controller = BrowserController::NewTyped();
+        std::vector<std::string> log;
+        Observer observer(log, "o");
+        controller->RegisterChangeDelegate(&observer);
+        EXPECT_TRUE(controller->AddItemsToBrowserObjectArrays(SString("Content"), Strings(folders)));
+        EXPECT_EQ(log, (std::vector<std::string>{"o:ContentPacks"}));
+    }
+    auto controller = BrowserController::NewTyped();
+    List packs;
+    controller->GetContentPackBrowserObjects(packs);
+    ASSERT_EQ(packs.Count(), 300u);
+    for (size_t i = 1; i < packs.Count(); ++i)
+        EXPECT_LT(packs[i - 1]->GetName().StdString(), packs[i]->GetName().StdString());
+    auto* last = static_cast<ContentPackBrowserObject*>(packs[299].get());
+    EXPECT_EQ(last->GetContentTag().StdString(), "Tag299");
+    EXPECT_TRUE(last->GetImage());
 }
 
 TEST_F(BrowserEdits, RemoveRecolourAndRename)
