@@ -63,7 +63,7 @@ bool HasEntryWithPath(const VFoundation::VObjectArrayTmpl<BrowserObject>& list, 
 
 // Reads an install list when it is safe to: a regular file (no link
 // followed) of this user within the size bound. False, and a trace line, when
-// it is refused; `opened` tells whether there was a file to refuse.
+// it is refused; `present` tells whether there was anything at the path.
 bool ReadInstallList(const std::string& path, std::string& text, bool& present)
 {
     present = false;
