@@ -14,6 +14,7 @@
 #include "StderrCapture.h"
 #include "TorvaTestSupport.h"
 #include "VDiskInfo.h"
+#include "VRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +351,71 @@ TEST_F(BrowserEdits, SliceableFoldersAndTheEntryTests)
     EXPECT_EQ(controller->GetSearchController(), nullptr);
     EXPECT_EQ(controller->DisplayTypeToString(IBrowserDelegate::kViewSampleFolders).StdString(), "Sample Folders");
     EXPECT_EQ(controller->DisplayTypeToString(IBrowserDelegate::kNumberOfViewTypes).StdString(), "");
+}
+
+// The display switches and the last location live in the preference store:
+// read when the controller is built, written when it goes, never in between.
+TEST_F(BrowserEdits, DisplaySwitchesAndLastLocationPersistAcrossControllers)
+{
+    VFoundation::VRegistry store{SString(Defines::kRegistryRoot)};
+    const std::vector<std::string> keys = {
+        "ShowAudio",    "ShowPresets",  "ShowEngines",      "ShowKits",              "ShowPads",
+        "ShowPatterns", "ShowPattern_Bank", "ShowMIDI",     "ShowVexo_Kit",          "ShowVexo_Pattern",
+        "ShowVexo_Pattern_Bank", "ShowVexo_Presets", "ShowFolders", "ShowSample_Folders"};
+    const SString lastPathKey(OptionKeys::kOptionKeyBrowserLastPath);
+    const auto stored = [&](const std::string& key) {
+        return store.ReadStringForKey(SString(key), SString("<absent>")).StdString();
+    };
+    const auto switches = [](BrowserController& controller) {
+        bool flags[IBrowserDelegate::kNumberOfViewTypes] = {};
+        controller.GetDisplayFilteringOptions(flags);
+        return std::vector<bool>(std::begin(flags), std::end(flags));
+    };
+    for (const std::string& key : keys) store.DeletePreferenceValue(SString(key));
+    store.WriteStringForKey(lastPathKey, SString("/no/such/folder"));
+
+    // First start: every switch on; going away writes each as "True" and,
+    // with nothing shown, keeps the remembered location.
+    ASSERT_EQ(keys.size(), static_cast<size_t>(IBrowserDelegate::kNumberOfViewTypes));
+    {
+        auto controller = BrowserController::NewTyped();
+        EXPECT_EQ(switches(*controller), std::vector<bool>(keys.size(), true));
+    }
+    for (const std::string& key : keys) EXPECT_EQ(stored(key), "True") << key;
+    EXPECT_EQ(stored(OptionKeys::kOptionKeyBrowserLastPath), "/no/such/folder");
+
+    // Changes stay in memory until destruction; a second controller reads them back.
+    BrowserTestTree tree("settings");
+    const std::string shown = tree.Folder("Shown");
+    std::vector<bool> chosen(keys.size());
+    for (size_t i = 0; i < chosen.size(); ++i) chosen[i] = i % 3 != 0;
+    {
+        auto controller = BrowserController::NewTyped();
+        bool flags[IBrowserDelegate::kNumberOfViewTypes];
+        std::copy(chosen.begin(), chosen.end(), flags);
+        controller->SetDisplayFilteringOptions(flags);
+        controller->NavigateToPath(SString(shown), false);
+        EXPECT_EQ(stored("ShowAudio"), "True") << "written only at destruction";
+        store.WriteStringForKey(lastPathKey, SString("/elsewhere"));
+    }
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(stored(keys[i]), chosen[i] ? "True" : "False") << keys[i];
+    EXPECT_EQ(stored(OptionKeys::kOptionKeyBrowserLastPath), shown);
+    EXPECT_EQ(switches(*BrowserController::NewTyped()), chosen);
+
+    // Hand-edited values follow the store's boolean rule: its six true texts
+    // turn a switch on, anything else (garbage, empty) turns it off.
+    const struct
+    {
+        const char* text;
+        bool on;
+    } cases[] = {{"True", true}, {"true", true}, {"Yes", true}, {"yes", true}, {"1", true}, {"y", true},
+                 {"False", false}, {"0", false}, {"TRUE", false}, {"maybe", false}, {"", false}, {" True", false}};
+    for (const auto& c : cases)
+    {
+        store.WriteStringForKey(SString("ShowMIDI"), SString(c.text));
+        EXPECT_EQ(switches(*BrowserController::NewTyped())[IBrowserDelegate::kViewMIDI], c.on) << '"' << c.text << '"';
+        EXPECT_EQ(stored("ShowMIDI"), c.on ? "True" : "False") << "rewritten in the stored form";
+    }
 }
 
 // The instrument's own files, saved by its writers: no folders, so neither

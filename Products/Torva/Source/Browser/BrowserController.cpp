@@ -22,6 +22,23 @@ using VFoundation::VFileManager;
 using VFoundation::VLog;
 using VFoundation::VObjectRef;
 
+namespace {
+
+constexpr const char* kViewTypeNames[IBrowserDelegate::kNumberOfViewTypes] = {
+    "Audio",    "Presets",      "Engines",           "Kits",         "Pads",    "Patterns",      "Pattern Bank",
+    "MIDI",     "Vexo Kit",     "Vexo Pattern",      "Vexo Pattern Bank",      "Vexo Presets",  "Folders",
+    "Sample Folders"};
+
+// "Show" and the switch's name, spaces made "_".
+SString DisplaySwitchKey(int index)
+{
+    std::string key = std::string("Show") + kViewTypeNames[index];
+    std::replace(key.begin(), key.end(), ' ', '_');
+    return SString(key);
+}
+
+} // namespace
+
 V_IMPLEMENT_CLASS(BrowserController, VFoundation::VObject)
 
 BrowserController::BrowserController() : VObject(TheClass())
@@ -36,6 +53,7 @@ BrowserController::BrowserController() : VObject(TheClass())
     LoadFavourites();
     LoadSearches();
     LoadShortlists();
+    ReadDisplaySwitches();
 }
 
 BrowserController::~BrowserController()
@@ -44,6 +62,32 @@ BrowserController::~BrowserController()
     SaveFavourites();
     SaveSearches();
     SaveShortlists();
+    WriteDisplaySwitches();
+    WriteLastLocation();
+}
+
+// ---- Settings: read once at construction, written once at destruction
+
+void BrowserController::ReadDisplaySwitches()
+{
+    for (int index = 0; index < kNumberOfViewTypes; ++index)
+        m_displaySwitches[index] = Options::ReadBoolean(DisplaySwitchKey(index), true);
+}
+
+void BrowserController::WriteDisplaySwitches() const
+{
+    for (int index = 0; index < kNumberOfViewTypes; ++index)
+        Options::WriteBoolean(DisplaySwitchKey(index), m_displaySwitches[index]);
+}
+
+void BrowserController::WriteLastLocation() const
+{
+    // Nothing was ever shown: the remembered folder stays for the next start.
+    if (m_currentPath.IsEmpty()) return;
+    const SString location = m_currentPath == Defines::kPathNavigatorNoPath
+                                 ? VFoundation::ApplicationFolders::GetUserDocumentsFolder()
+                                 : SString(m_currentPath);
+    Options::WriteString(SString(OptionKeys::kOptionKeyBrowserLastPath), location);
 }
 
 // ---- Observers
@@ -309,12 +353,8 @@ void BrowserController::SetDisplayFilteringOptions(const bool* flags)
 
 SString BrowserController::DisplayTypeToString(EBrowserViewTypes type)
 {
-    static const char* const kNames[kNumberOfViewTypes] = {
-        "Audio",     "Presets",      "Engines",           "Kits",         "Pads",    "Patterns",
-        "Pattern Bank", "MIDI",      "Vexo Kit",          "Vexo Pattern", "Vexo Pattern Bank",
-        "Vexo Presets", "Folders",   "Sample Folders"};
     if (type < 0 || type >= kNumberOfViewTypes) return {};
-    return SString(kNames[type]);
+    return SString(kViewTypeNames[type]);
 }
 
 int32_t BrowserController::GetPreviewOutputLocation()

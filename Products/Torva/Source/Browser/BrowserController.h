@@ -185,6 +185,9 @@ private:
     VFoundation::VObjectRef<BrowserObject> MakeEntry(bool contentPack, const char* glyph,
                                                      const VFoundation::SString& path) const;
     Change ChangeOf(const BrowserObjectArray& list) const;
+    void ReadDisplaySwitches();
+    void WriteDisplaySwitches() const;
+    void WriteLastLocation() const;
     void Notify(Change change);
     bool SaveListOf(const BrowserObjectArray& list);
     // The first entry equal to `entry` in favourites, searches, shortlists
