@@ -5,6 +5,7 @@
 
 #include "TorvaTestSupport.h"
 
+#include "AllocationManager.h"
 #include "Binding.h"
 #include "BindingMap.h"
 #include "Browser.h"
@@ -210,7 +211,7 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
     VObjectRef<BrowserController> browser = BrowserController::NewTyped();
     browser->SetMessagePort(torva->GetMessagePort());
     browser->NavigateToLastRegistryLocation();
-    EXPECT_EQ(browser->GetCallCount("SetMessagePort"), 1);
+    EXPECT_EQ(browser->GetMessagePort(), torva->GetMessagePort());
     EXPECT_EQ(browser->GetCallCount("NavigateToLastRegistryLocation"), 1);
 }
 
@@ -353,7 +354,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.songPanel->m_memoryManagerDelegate, static_cast<IMemoryManagerDelegate*>(m_torva));
     EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
     EXPECT_EQ(c.browserController->GetCallCount("NavigateToLastRegistryLocation"), 1);
-    EXPECT_EQ(c.browserController->GetCallCount("SetMessagePort"), 1);
+    EXPECT_EQ(c.browserController->GetMessagePort(), m_torva->GetMessagePort());
+    EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
     // are the header bar's fourteen controls.
     EXPECT_EQ(root->GetLearnableCount(), 9 + 14);

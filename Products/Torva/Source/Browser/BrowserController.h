@@ -1,56 +1,223 @@
 #pragma once
-// What the browser page shows and where it is. Stand-in: it keeps the
-// objects it is given and a current path, and counts its calls (see
-// STANDINS.md). Editor thread.
+// The model behind every browser panel, the pad editor and the slicer page:
+// the six category lists (content packs, places, drives, favourites, saved
+// searches, shortlists) with the four databases that keep them, the install
+// lists an installer leaves behind, the observers, and the edits and tests of
+// entries. Panels see it as IBrowserDelegate. Navigation, searches,
+// shortlists and the hand-off to the allocation manager are stand-ins so far
+// (see STANDINS.md). Editor thread only; it takes no locks.
 
+#include "BrowserObject.h"
+#include "ContentPackBrowserObject.h"
 #include "EditorDelegateUser.h"
-#include "Message.h"
-#include "MessagePort.h"
+#include "IBrowserChangeDelegate.h"
+#include "IBrowserDelegate.h"
 #include "SString.h"
 #include "StubCalls.h"
+#include "VDiskInfo.h"
 #include "VObject.h"
 
-class AllocationManager;
+#include <vector>
+
 class AudioFileManager;
 
-class BrowserController : public VFoundation::VObject, public EditorDelegateUser
+class BrowserController : public IBrowserDelegate,
+                          public VFoundation::VObject,
+                          public EditorDelegateUser,
+                          public VFoundation::VDiskInfoDelegate
 {
 public:
     V_DECLARE_CLASS(BrowserController)
-    using Port = VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>;
 
+    // The browser icon font's glyphs (UTF-8 of one private-use character each).
+    static constexpr const char kGlyphLocalDocuments[] = "\xEE\xA4\x80";  // U+E900
+    static constexpr const char kGlyphRemovableDrive[] = "\xEE\xA4\x81";  // U+E901
+    static constexpr const char kGlyphLocalDrive[] = "\xEE\xA4\x82";      // U+E902
+    static constexpr const char kGlyphFavouriteFolder[] = "\xEE\xA4\x83"; // U+E903
+    static constexpr const char kGlyphDesktop[] = "\xEE\xA4\x84";         // U+E904
+    static constexpr const char kGlyphOpticalDrive[] = "\xEE\xA4\x85";    // U+E905
+    static constexpr const char kGlyphShortlist[] = "\xEE\xA4\x86";       // U+E906
+    static constexpr const char kGlyphNetworkDrive[] = "\xEE\xA4\x87";    // U+E907
+    static constexpr const char kGlyphSavedSearch[] = "\xEE\xA4\x95";     // U+E915
+    static constexpr const char kGlyphContentPack[] = "\xEE\xA4\x9A";     // U+E91A
+
+    static constexpr const char kInstallListName[] = "InstallPaths.install";
+    // Install lists are another program's files: bounds on what is read.
+    static constexpr unsigned long kMaximumInstallListBytes = 64 * 1024;
+    static constexpr unsigned kMaximumInstallListLines = 1000;
+    // The previous version's preference domain and the default that marks its
+    // documents setting as absent.
+    static constexpr const char kPreviousRegistryRoot[] = "com.Vendrasil.Torva";
+    static constexpr const char kPreviousDocumentsDefault[] = "DOES-NOT-EXIST";
+
+    // Makes the icon font, loads the databases (with the install lists) and
+    // scans places and drives.
     BrowserController();
+    // Writes the four databases.
     ~BrowserController() override;
+    BrowserController(const BrowserController&) = delete;
+    BrowserController& operator=(const BrowserController&) = delete;
 
-    void SetDelegate(IEditorDelegate* delegate) override
-    {
-        EditorDelegateUser::SetDelegate(delegate);
-        m_calls.Count("SetDelegate");
-    }
-    void SetAudioFileManager(AudioFileManager* files)
-    {
-        m_audioFiles = files;
-        m_calls.Count("SetAudioFileManager");
-    }
-    void SetMessagePort(Port* port)
-    {
-        m_port = port;
-        m_calls.Count("SetMessagePort");
-    }
-    void SetAllocationManager(AllocationManager* allocation)
-    {
-        m_allocation = allocation;
-        m_calls.Count("SetAllocationManager");
-    }
-    void NavigateToLastRegistryLocation() { m_calls.Count("NavigateToLastRegistryLocation"); }
-    const VFoundation::SString& GetCurrentPath() const { return m_currentPath; }
-    void RefreshCurrentPath() { m_calls.Count("RefreshCurrentPath"); }
+    // Filled in by the editor shell; none is owned.
+    void SetDelegate(IEditorDelegate* delegate) override { EditorDelegateUser::SetDelegate(delegate); }
+    void SetAudioFileManager(AudioFileManager* files) { m_audioFiles = files; }
+    AudioFileManager* GetAudioFileManager() const { return m_audioFiles; }
+    void SetMessagePort(Port* port) { m_port = port; }
+    void SetAllocationManager(IAllocationManager* allocation) { m_allocation = allocation; }
+
+    // ---- Category lists and databases
+    bool GetContentPackBrowserObjects(BrowserObjectArray& list) override;
+    bool GetPlacesBrowserObjects(BrowserObjectArray& list) override;
+    bool GetDriveBrowserObjects(BrowserObjectArray& list) override;
+    bool GetFavouriteBrowserObjects(BrowserObjectArray& list) override;
+    bool GetSearchBrowserObjects(BrowserObjectArray& list) override;
+    bool GetShorlistBrowserObjects(BrowserObjectArray& list) override;
+    bool GetBrowserObjectsOfType(BrowserObjectArray& list, const VFoundation::SString& category) override;
+    bool AddItemsToBrowserObjectArrays(const VFoundation::SString& category, const PathArray& paths) override;
+    bool AddItemsToBrowserObjectArrays(const VFoundation::SString& category, const FileInfoArray& items) override;
+
+    // A file that exists but does not load is moved aside to "<path>.bak"
+    // and the list starts empty, so the next save cannot replace the
+    // user's entries with nothing.
+    bool LoadDatabase(BrowserObjectArray& list, const VFoundation::SString& arrayName,
+                      const VFoundation::SString& description, const VFoundation::SString& path,
+                      const VFoundation::SString& alternativeClass);
+    bool SaveDatabase(BrowserObjectArray& list, const VFoundation::SString& arrayName,
+                      const VFoundation::SString& description, const VFoundation::SString& path);
+    bool LoadContent();
+    bool LoadFavourites();
+    bool LoadSearches();
+    bool LoadShortlists();
+    bool SaveContent();
+    bool SaveFavourites();
+    bool SaveSearches();
+    bool SaveShortlists();
+    // Reads and deletes one install list. Only a regular file of this user,
+    // not a link, of at most kMaximumInstallListBytes and
+    // kMaximumInstallListLines is read; each line is taken as it stands and
+    // must be an absolute path of an existing folder.
+    void ReadInstallPacksOnPath(const VFoundation::SString& path);
+    void ScanForPlaces();
+    void ScanForDisks();
+    void UpdateIconStrings(BrowserObjectArray& list, const VFoundation::SString& glyph);
+    // Sorts by name in byte order and tells the list's observers.
+    void SortDatabaseAndNotifyDelegates(BrowserObjectArray& list);
+    // The glyph of a drive kind; empty for a kind that is not supported.
+    static VFoundation::SString GlyphForDriveKind(int32_t kind);
+
+    // ---- Entry edits and tests
+    bool RemoveItemsFromBrowserObjectArrays(const BrowserObject& entry) override;
+    void SetColourOfBrowserObject(const BrowserObject& entry, const VCtrl::VColour& colour) override;
+    void SetNameOfBrowserObject(const BrowserObject& entry, const VFoundation::SString& name) override;
+    bool IsFileTypeSupported(const VFoundation::VFileInfo& item) override;
+    VFoundation::SString GetFileIconString(const VFoundation::VFileInfo& item) override;
+    VFoundation::VObjectRef<VCtrl::VFont> GetIconFont() override;
+    VFoundation::SString GetFileTypeDescription(const VFoundation::VFileInfo& item) override;
+    bool IsFolderInFavourites(const VFoundation::VFileInfo& item) override;
+    bool IsFolderSliceable(const VFoundation::SString& path) override;
+    // The browser's own icon font, handed to the entries.
+    const VFoundation::VObjectRef<VCtrl::VFont>& GetBrowserIconFont() const { return m_iconFont; }
+
+    // ---- Shortlists (stand-ins)
+    VFoundation::SString CreateNewShortlist() override;
+    VFoundation::SString CreateNewShortlist(const VFoundation::SString& name) override;
+    void AddToShortlist(const FileInfoArray& items, const VFoundation::SString& name) override;
+    void RemoveFromShortlist(const FileInfoArray& items, const VFoundation::SString& name) override;
+    VFoundation::VObjectRef<FileInfoArray> GetShortlistContents(const VFoundation::SString& name) override;
+    void ExportShortlist(const VFoundation::SString& name, bool addToFavourites) override;
+
+    // ---- Observers: told in registration order from a copy of the list;
+    // one unregistered meanwhile is not told.
+    int RegisterChangeDelegate(IBrowserChangeDelegate* observer) override;
+    void UnRegisterChangeDelegate(IBrowserChangeDelegate* observer) override;
+
+    // ---- Navigation (least forms so far)
+    void NavigateToLastRegistryLocation() override { m_calls.Count("NavigateToLastRegistryLocation"); }
+    void RefreshCurrentPath() override { m_calls.Count("RefreshCurrentPath"); }
+    // The folder, else the Documents folder, becomes the current path and
+    // the last location.
+    void NavigateToPath(const VFoundation::SString& path, bool flag) override;
+    void NavigateToParentOfPath() override {}
+    const FileInfoArray& GetCurrentPathData() override { return m_currentItems; }
+    const VFoundation::VString& GetCurrentPath() const override { return m_currentPath; }
+    VFoundation::SString GetPreviousLocation() override { return {}; }
+    VFoundation::SString GetNextLocation() override { return {}; }
+    void MoveToNextLocation() override {}
+    void MoveToPreviousLocation() override {}
+    bool HasNextLocations() override { return false; }
+    bool HasPreviousLocations() override { return false; }
+    void SetSearchFilter(const VFoundation::SString&) override {}
+    const VFoundation::VString& GetSearchFilter() override { return m_searchFilter; }
+    void DisplaySearchResults(const VFoundation::SString&) override {}
+    void DisplaySearchResults(const VFoundation::VObjectRef<FileInfoArray>&) override {}
+    void DisplayShortlist(const VFoundation::SString&) override {}
+    BrowserSearchController* GetSearchController() override { return nullptr; }
+    void GetDisplayFilteringOptions(bool* flags) override;
+    void SetDisplayFilteringOptions(const bool* flags) override;
+    VFoundation::SString DisplayTypeToString(EBrowserViewTypes type) override;
+
+    // ---- Preview, load and drop (stand-ins)
+    void HandleFileClick(const VFoundation::VFileInfo&, bool, bool) override {}
+    void HandleLoadRequest(const VFoundation::VFileInfo&, int) override {}
+    void HandleLoadRequest(const std::vector<FileTarget>&) override {}
+    void HandleDragAndDrop(const VFoundation::VFileInfo&, int, int, int) override {}
+    Port* GetMessagePort() override { return m_port; }
+    // Master (1) without an editor delegate.
+    int32_t GetPreviewOutputLocation() override;
+    bool IsDragAndDropPermitted() override { return false; }
+    IAllocationManager* GetAllocationManager() override { return m_allocation; }
+
+    void VolumesChanged() override;
+
     int GetCallCount(const char* operation) const { return m_calls.Get(operation); }
 
 private:
+    enum class Change
+    {
+        kNone,
+        kContentPacks,
+        kFavourites,
+        kSearches,
+        kShortlists,
+    };
+
+    // The new entry's kind, glyph and font set up for the path.
+    VFoundation::VObjectRef<BrowserObject> MakeEntry(bool contentPack, const char* glyph,
+                                                     const VFoundation::SString& path) const;
+    Change ChangeOf(const BrowserObjectArray& list) const;
+    void ReadDisplaySwitches();
+    void WriteDisplaySwitches() const;
+    void WriteLastLocation() const;
+    void Notify(Change change);
+    bool SaveListOf(const BrowserObjectArray& list);
+    // The first entry equal to `entry` in favourites, searches, shortlists
+    // and content packs; null when none is.
+    BrowserObject* FindEntry(const BrowserObject& entry, BrowserObjectArray*& holder);
+    // Deletes a saved search's or shortlist's file only when the path, links
+    // not followed, names a file directly inside `folder` with `extension`.
+    static void DeleteConfinedFile(const VFoundation::SString& path, const VFoundation::SString& folder,
+                                   const char* extension);
+
     StubCalls m_calls;
     AudioFileManager* m_audioFiles = nullptr;
     Port* m_port = nullptr;
-    AllocationManager* m_allocation = nullptr;
-    VFoundation::SString m_currentPath;
+    IAllocationManager* m_allocation = nullptr;
+
+    BrowserObjectArray m_contentPacks;
+    BrowserObjectArray m_places;
+    BrowserObjectArray m_drives;
+    BrowserObjectArray m_favourites;
+    BrowserObjectArray m_searches;
+    BrowserObjectArray m_shortlists;
+    VFoundation::VObjectRef<VCtrl::VFont> m_iconFont;
+
+    std::vector<IBrowserChangeDelegate*> m_observers;
+    // Databases whose unreadable file could not be moved aside: never
+    // written over.
+    std::vector<VFoundation::SString> m_unsavableDatabases;
+
+    VFoundation::VString m_currentPath;
+    FileInfoArray m_currentItems;
+    VFoundation::VString m_searchFilter;
+    bool m_displaySwitches[kNumberOfViewTypes];
 };

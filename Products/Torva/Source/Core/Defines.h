@@ -39,6 +39,21 @@ inline constexpr const char kFileExtensionTruncated[] = "truncated";
 // A file "Torva.noslice" in a folder keeps its audio files from the slicer.
 inline constexpr const char kFileExtensionNoSlice[] = "noslice";
 inline constexpr const char kNoSliceMarkerName[] = "Torva";
+// The browser's pseudo paths: no folder, search results, a shortlist (its
+// name follows).
+inline constexpr const char kPathNavigatorNoPath[] = "No-Path";
+inline constexpr const char kPathSearchPath[] = "Search-Path";
+inline constexpr const char kPathShortlistPath[] = "Shortlist-Path";
+// The browser's source-list categories.
+inline constexpr const char kBrowserSourceListCategoryContent[] = "Content";
+inline constexpr const char kBrowserSourceListCategoryPlaces[] = "Places";
+inline constexpr const char kBrowserSourceListCategoryDrives[] = "Drives";
+inline constexpr const char kBrowserSourceListCategoryFavourites[] = "Favourites";
+inline constexpr const char kBrowserSourceListCategorySearches[] = "Searches";
+inline constexpr const char kBrowserSourceListCategoryShortlists[] = "Shortlists";
+// A shortlist's file and a saved search's file.
+inline constexpr const char kFileExtensionShortlist[] = "shortlist";
+inline constexpr const char kFileExtensionSearchCache[] = "searchcache";
 // The slicer's starting sensitivity and number of equal slices.
 inline constexpr float kDefaultSliceSensitivity = 0.75f;
 inline constexpr float kDefaultChops = 16.0f;

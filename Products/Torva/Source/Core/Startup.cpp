@@ -11,6 +11,9 @@
 #include "ColoursPanel.h"
 #include "Browser.h"
 #include "BrowserController.h"
+#include "BrowserDragList.h"
+#include "BrowserObject.h"
+#include "ContentPackBrowserObject.h"
 #include "EditorEngineSelectors.h"
 #include "EditorPads.h"
 #include "EditorScenePanel.h"
@@ -75,7 +78,7 @@ const StartupClass kStartupClasses[] = {
     {"WaveDisplayChannel", nullptr},
     {"WaveDisplayZoomSlider", nullptr},
     {"Binding", &Binding::TheClass},
-    {"ContentPackBrowserObject", nullptr},
+    {"ContentPackBrowserObject", &ContentPackBrowserObject::TheClass},
     {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
     {"VelocitySplitEditor", nullptr},
     {"LayerSelectionButton", nullptr},
@@ -192,6 +195,8 @@ void Start()
     RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);
     RegisterOrTrace("BrowserController", &BrowserController::TheClass);
+    RegisterOrTrace("BrowserObject", &BrowserObject::TheClass);
+    RegisterOrTrace("BrowserDragList", &BrowserDragList::TheClass);
     // The about and colour-scheme dialogs.
     RegisterOrTrace("AboutPanel", &AboutPanel::TheClass);
     RegisterOrTrace("ColoursPanel", &ColoursPanel::TheClass);
