@@ -2,7 +2,7 @@
 // their 64 pads (512 layers, no samples, each away from its defaults): preset save and load, getChunk,
 // and setChunk with how long it keeps the audio side silent. And a large
 // project through the host chunk: every engine's 24 patterns with 16 tracks
-// of 256 steps, all on, the largest such state the reader takes back.
+// of 256 steps, all on.
 #include "ISynthInfo.h"
 #include "Layer.h"
 #include "Pad.h"
@@ -145,8 +145,8 @@ void BM_SetChunk(benchmark::State& state)
 }
 BENCHMARK(BM_SetChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 8 engines x 24 patterns x 16 tracks x 256 steps, every step on; the step
-// graphs set as far as the chunk stays within the reader's caps.
+// 8 engines x 24 patterns x 16 tracks x 256 steps, every step on with two
+// graphs set: some 80 MB, past the size cap of ordinary files.
 class LargeProject
 {
 public:
@@ -166,6 +166,7 @@ public:
                         Step* step = m_torva->GetTrackPtr(e, p, t)->GetStep(s);
                         step->SetStepOn();
                         step->SetGraphStatus(Step::Volume, 0.25f + 0.001f * static_cast<float>(s));
+                        step->SetGraphStatus(Step::Pan, 0.75f - 0.001f * static_cast<float>(t));
                     }
             }
     }
