@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace VFoundation {
 
@@ -25,6 +26,31 @@ namespace {
 std::atomic<uint64_t> g_errorCount{0};
 XErrorHandler g_previousHandler = nullptr;
 Display* g_display = nullptr;
+// Set by Xlib's exit handler when the server went away under g_display.
+std::atomic<bool> g_connectionLost{false};
+// Connections the server dropped. Never closed: windows made on them may
+// still hold them, and every call on them does nothing. Kept reachable.
+std::vector<Display*>* g_lostDisplays = nullptr;
+
+XIOErrorHandler g_previousIOHandler = nullptr;
+
+// Xlib calls both where its defaults would exit(): a plug-in must never end
+// its host. For our connection the I/O error handler returns, and the exit
+// handler marks the connection lost; the editor thread drops it on its next
+// use, and the audio and the state go on. The host's own connections keep
+// the handler they had.
+int NoteIOError(Display* display)
+{
+    if (display == g_display) return 0;
+    if (g_lostDisplays && std::find(g_lostDisplays->begin(), g_lostDisplays->end(), display) != g_lostDisplays->end())
+        return 0;
+    return g_previousIOHandler ? g_previousIOHandler(display) : 0;
+}
+
+void ConnectionLost(Display* display, void*)
+{
+    if (display == g_display) g_connectionLost.store(true);
+}
 
 int NoteError(Display* display, XErrorEvent* error)
 {
@@ -72,6 +98,8 @@ struct Connection
         // behind in the host.
         const XErrorHandler current = XSetErrorHandler(g_previousHandler);
         if (current != &NoteError) XSetErrorHandler(current);
+        const XIOErrorHandler currentIO = XSetIOErrorHandler(g_previousIOHandler);
+        if (currentIO != &NoteIOError) XSetIOErrorHandler(currentIO);
     }
 };
 
@@ -179,14 +207,63 @@ std::vector<long> LongsProperty(Display* display, Window window, Atom property, 
 
 Display* OpenedDisplay()
 {
-    return g_display;
+    return g_connectionLost.load() ? nullptr : g_display;
 }
+
+bool IsConnectionLost(Display* display)
+{
+    if (!display) return false;
+    if (display == g_display) return g_connectionLost.load();
+    return g_lostDisplays && std::find(g_lostDisplays->begin(), g_lostDisplays->end(), display) != g_lostDisplays->end();
+}
+
+namespace {
+
+// The windows of a connection being dropped that have not been told yet.
+std::unordered_map<unsigned long, EventHandler*>* g_retiring = nullptr;
+
+// Drops the lost connection and tells every window made on it that it is
+// gone, as the server would on a destroy; the next use opens a new one. A
+// window its owner takes away meanwhile is not told.
+void RetireLostConnection()
+{
+    Connection& connection = TheConnection();
+    if (!g_lostDisplays) g_lostDisplays = new std::vector<Display*>;
+    Display* lost = g_display;
+    g_lostDisplays->push_back(lost);
+    std::unordered_map<unsigned long, EventHandler*> retiring;
+    retiring.swap(connection.handlers);
+    connection.atoms = Atoms{};
+    connection.lastTime = CurrentTime;
+    g_display = nullptr;
+    g_connectionLost.store(false);
+    std::vector<unsigned long> windows;
+    for (const auto& entry : retiring) windows.push_back(entry.first);
+    g_retiring = &retiring;
+    for (const unsigned long window : windows)
+    {
+        const auto found = retiring.find(window);
+        if (found == retiring.end()) continue;
+        EventHandler* handler = found->second;
+        retiring.erase(found);
+        XEvent event{};
+        event.xdestroywindow.type = DestroyNotify;
+        event.xdestroywindow.display = lost;
+        event.xdestroywindow.event = window;
+        event.xdestroywindow.window = window;
+        handler->HandleEvent(event);
+    }
+    g_retiring = nullptr;
+}
+
+} // namespace
 
 Display* SharedDisplay()
 {
     // Instances made on several threads at once ask for it together.
     static std::recursive_mutex opening;
     const std::lock_guard<std::recursive_mutex> lock(opening);
+    if (g_display && g_connectionLost.load()) RetireLostConnection();
     if (g_display) return g_display;
     // A failed open is tried again once $DISPLAY names another server, or a
     // second later: a server may come up after the first ask, and an
@@ -208,7 +285,12 @@ Display* SharedDisplay()
     g_openFailed = false;
     Connection& connection = TheConnection();
     g_display = display;
-    g_previousHandler = XSetErrorHandler(&NoteError);
+    // Once per process: a new connection after a lost one finds ours installed.
+    if (const XErrorHandler previous = XSetErrorHandler(&NoteError); previous != &NoteError)
+        g_previousHandler = previous;
+    if (const XIOErrorHandler previous = XSetIOErrorHandler(&NoteIOError); previous != &NoteIOError)
+        g_previousIOHandler = previous;
+    XSetIOErrorExitHandler(display, &ConnectionLost, nullptr);
     connection.atoms = InternAtoms(display);
     connection.doubleClickMs = ReadDoubleClickMs(display, connection.atoms);
     return display;
@@ -231,8 +313,15 @@ void RegisterWindow(unsigned long window, EventHandler* handler)
     TheConnection().handlers[window] = handler;
 }
 
-void UnregisterWindow(unsigned long window)
+void UnregisterWindow(unsigned long window, Display* display)
 {
+    // A dropped connection's windows are no longer registered (the id may
+    // name a window of the new one), unless they are still being told.
+    if (display && display != g_display)
+    {
+        if (g_retiring) g_retiring->erase(window);
+        return;
+    }
     if (g_display) TheConnection().handlers.erase(window);
 }
 

@@ -21,6 +21,11 @@ namespace X11 {
 Display* SharedDisplay();
 // The connection when it is open already; never opens it.
 Display* OpenedDisplay();
+// True for a connection the server dropped (the server went away): the
+// windows made on it are gone, every call on it does nothing, and the next
+// SharedDisplay opens a new one. Each window of ours registered on it was
+// handed a DestroyNotify when it was dropped. Editor thread.
+bool IsConnectionLost(Display* display);
 
 // Receives the events of the windows it registered.
 class EventHandler
@@ -30,7 +35,8 @@ public:
     virtual void HandleEvent(XEvent& event) = 0;
 };
 void RegisterWindow(unsigned long window, EventHandler* handler);
-void UnregisterWindow(unsigned long window);
+// display: the connection the window was made on, when the caller knows it.
+void UnregisterWindow(unsigned long window, Display* display = nullptr);
 
 // Hands one event to the handler of its window; events of windows not ours
 // are dropped.

@@ -47,7 +47,9 @@ public:
 
     bool Ready()
     {
-        if (m_window) return true;
+        // A window on a connection the server dropped is gone with it.
+        if (m_window && !IsConnectionLost(m_display)) return true;
+        m_window = 0;
         m_display = SharedDisplay();
         if (!m_display) return false;
         XSetWindowAttributes attributes{};

@@ -103,7 +103,7 @@ std::unique_ptr<View> View::Create(unsigned long parent, int width, int height, 
 View::~View()
 {
     m_dragSource.reset();
-    if (m_window) UnregisterWindow(m_window), ForgetInputWindow(m_window);
+    if (m_window) UnregisterWindow(m_window, m_display), ForgetInputWindow(m_window);
     ReleaseBuffer();
     if (m_gc) XFreeGC(m_display, static_cast<GC>(m_gc));
     if (m_window && !m_destroyed)

@@ -106,7 +106,7 @@ std::unique_ptr<TopLevelWindow> TopLevelWindow::Create(const PixelRect& rect, co
 TopLevelWindow::~TopLevelWindow()
 {
     if (!m_window) return;
-    UnregisterWindow(m_window);
+    UnregisterWindow(m_window, m_display);
     ErrorTrap trap;
     XDestroyWindow(m_display, m_window);
     XFlush(m_display);

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_set>
+
+#include "Reclamation.h"
 
 namespace Conduvel2 {
 
@@ -20,16 +23,38 @@ std::mutex& AttachMutex()
     return s_mutex;
 }
 
-// Every producer and consumer ever made, for as long as the process runs:
-// another side's audio thread may hold one after its owner destroyed it and
-// after the registry itself has gone. Kept reachable, never freed.
+// Every producer and consumer not yet freed, for as long as the process runs:
+// one the registry still lists outlives the registry itself (another side's
+// audio thread may hold it), and one it destroyed waits here until no audio
+// thread can. Kept reachable, so that nothing looks leaked.
+struct Kept
+{
+    std::mutex mutex;
+    std::unordered_set<const void*> objects;
+    struct Retired
+    {
+        Producer* producer = nullptr;
+        Consumer* consumer = nullptr;
+        uint64_t epoch = 0;
+        // 0: sections that may have seen it are open; 1: unreachable, freed
+        // once the sections open when that was found have ended.
+        int stage = 0;
+    };
+    std::vector<Retired> retired;
+};
+
+Kept& TheKept()
+{
+    static auto* s_kept = new Kept;
+    return *s_kept;
+}
+
 template <class T>
 T* KeepForTheProcess(T* object)
 {
-    static std::mutex s_mutex;
-    static auto* s_kept = new std::vector<const void*>;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    s_kept->push_back(object);
+    Kept& kept = TheKept();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    kept.objects.insert(object);
     return object;
 }
 
@@ -68,8 +93,9 @@ void Conduvel::Detach()
         return;
     if (registry->m_attachCount.fetch_sub(1) - 1 <= 0)
     {
-        // The producers and consumers stay: another side's audio thread may
-        // still hold them.
+        // The producers and consumers it still lists stay: another side's
+        // audio thread may still hold them. The destroyed ones go if they can.
+        registry->Reclaim();
         g_registry.store(nullptr);
         delete registry;
     }
@@ -128,6 +154,7 @@ Consumer* Conduvel::CreateConsumer(Callback callback, void* user)
     auto* consumer = KeepForTheProcess(new Consumer(NextNumber(m_consumers, kConsumerPrefix), callback, user));
     m_consumers.push_back(consumer);
     CallCallbacks(kConsumersChanged);
+    Reclaim();
     return consumer;
 }
 
@@ -138,6 +165,7 @@ Producer* Conduvel::CreateProducer(Callback callback, void* user)
         KeepForTheProcess(new Producer(NextNumber(m_producers, kProducerPrefix), m_blockSize, callback, user));
     m_producers.push_back(producer);
     CallCallbacks(kProducersChanged);
+    Reclaim();
     return producer;
 }
 
@@ -148,8 +176,8 @@ void Conduvel::DestroyConsumer(Consumer* consumer)
         auto found = std::find(m_consumers.begin(), m_consumers.end(), consumer);
         if (found == m_consumers.end())
             return;
-        // Free its place at its producer; the consumer itself stays in
-        // memory, as that producer's audio thread may still hold it.
+        // Free its place at its producer; the consumer itself is freed later,
+        // once no audio thread can hold it.
         consumer->MarkDestroyed();
         Producer* producer = consumer->GetProducer();
         if (producer && IsProducerValid(producer))
@@ -158,8 +186,12 @@ void Conduvel::DestroyConsumer(Consumer* consumer)
         CallCallbacks(kConsumersChanged);
     }
     // Outside the lock: a producer inside the consumer's callback may be
-    // calling into the registry.
+    // calling into the registry. Retired only afterwards, so that no pass
+    // frees it while this waits.
     consumer->ForgetOwner();
+    Scope scope(m_lock);
+    Retire(nullptr, consumer);
+    Reclaim();
 }
 
 void Conduvel::DestroyProducer(Producer* producer)
@@ -167,6 +199,10 @@ void Conduvel::DestroyProducer(Producer* producer)
     if (!producer)
         return;
     Scope scope(m_lock);
+    // Found first: a handle destroyed before may already be freed.
+    auto found = std::find(m_producers.begin(), m_producers.end(), producer);
+    if (found == m_producers.end())
+        return;
     const int32_t count = producer->CountConsumers();
     for (int32_t i = 0; i < count; ++i)
     {
@@ -176,11 +212,79 @@ void Conduvel::DestroyProducer(Producer* producer)
         if (consumer && consumer->GetProducer() == producer)
             consumer->SetProducer(nullptr);
     }
-    auto found = std::find(m_producers.begin(), m_producers.end(), producer);
-    if (found == m_producers.end())
-        return;
     m_producers.erase(found);
     CallCallbacks(kProducersChanged);
+    Retire(producer, nullptr);
+    Reclaim();
+}
+
+void Conduvel::Retire(Producer* producer, Consumer* consumer)
+{
+    Kept& kept = TheKept();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    kept.retired.push_back({producer, consumer, Reclamation::CurrentEpoch(), 0});
+}
+
+void Conduvel::Reclaim()
+{
+    Scope scope(m_lock);
+    Kept& kept = TheKept();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    if (kept.retired.empty())
+        return;
+    Reclamation::TryAdvance();
+    Reclamation::TryAdvance();
+    // A retired producer may still be named by consumers (its audio thread
+    // may have connected one as it was destroyed) and a retired consumer by
+    // any producer's list or requests, the retired ones' too.
+    const auto namesConsumer = [&](const Consumer* consumer) {
+        for (const Producer* producer : m_producers)
+            if (producer->References(consumer))
+                return true;
+        for (const Kept::Retired& other : kept.retired)
+            if (other.producer && other.producer->References(consumer))
+                return true;
+        return false;
+    };
+    const auto forgetProducer = [&](const Producer* producer) {
+        for (Consumer* consumer : m_consumers)
+            consumer->ForgetProducer(producer);
+        for (const Kept::Retired& other : kept.retired)
+            if (other.consumer)
+                other.consumer->ForgetProducer(producer);
+    };
+    for (Kept::Retired& item : kept.retired)
+    {
+        if (item.stage != 0 || !Reclamation::HasPassed(item.epoch))
+            continue;
+        if (item.producer)
+            forgetProducer(item.producer);
+        else if (namesConsumer(item.consumer))
+            continue;
+        item.stage = 1;
+        item.epoch = Reclamation::CurrentEpoch();
+    }
+    std::vector<Kept::Retired> waiting;
+    waiting.reserve(kept.retired.size());
+    for (const Kept::Retired& item : kept.retired)
+    {
+        if (item.stage == 0 || !Reclamation::HasPassed(item.epoch))
+        {
+            waiting.push_back(item);
+            continue;
+        }
+        kept.objects.erase(item.producer ? static_cast<const void*>(item.producer) : item.consumer);
+        delete item.producer;
+        delete item.consumer;
+    }
+    kept.retired.swap(waiting);
+}
+
+size_t Conduvel::CountRetired()
+{
+    Kept& kept = TheKept();
+    std::lock_guard<std::mutex> guard(kept.mutex);
+    return kept.retired.size();
 }
 
 void Conduvel::SetBlockSize(uint32_t blockSize)

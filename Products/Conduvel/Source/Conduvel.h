@@ -29,6 +29,8 @@ public:
     // The rest: main thread, any number of threads, under the lock.
     Consumer* CreateConsumer(Callback callback, void* user);
     Producer* CreateProducer(Callback callback, void* user);
+    // Out of the lists at once, freed by a later pass once no audio thread
+    // can hold it. A handle not (or no longer) registered is ignored.
     void DestroyConsumer(Consumer* consumer);
     void DestroyProducer(Producer* producer);
     void SetBlockSize(uint32_t blockSize);
@@ -48,6 +50,12 @@ public:
     void CallCallbacks(int32_t code);
 
     uint32_t GetBlockSize();
+
+    // Frees what was destroyed and no audio thread can hold any more; the
+    // rest waits for a later pass. Create and destroy run it too. Main thread.
+    void Reclaim();
+    // Destroyed objects not yet freed, in the whole process.
+    static size_t CountRetired();
     int32_t GetAttachCount() const noexcept { return m_attachCount.load(); }
 
 private:
@@ -56,6 +64,9 @@ private:
     // One more than the largest number after the prefix (0 when none).
     template <class List>
     static int32_t NextNumber(const List& list, const char* prefix);
+
+    // Hands a destroyed object to the passes. Under the lock.
+    void Retire(Producer* producer, Consumer* consumer);
 
     std::atomic<int32_t> m_attachCount{0};
     VFoundation::VObjectRef<VFoundation::VCriticalSection> m_lock;

@@ -1,6 +1,7 @@
 #include "Consumer.h"
 
 #include "Producer.h"
+#include "Reclamation.h"
 
 #include <chrono>
 #include <cstdio>
@@ -93,6 +94,7 @@ void Consumer::Detach(uint16_t producerTag) noexcept
 
 int32_t Consumer::Pull(float* left, float* right, int32_t frames) noexcept
 {
+    const Reclamation::AudioSection section;
     if (frames <= 0 || !left || !right)
         return 0;
     if (frames > kRingFrames)

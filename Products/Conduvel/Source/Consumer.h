@@ -60,6 +60,12 @@ public:
     Producer* GetProducer() const noexcept { return m_producer.load(std::memory_order_acquire); }
     // The producer applying a request, or the registry destroying it.
     void SetProducer(Producer* producer) noexcept { m_producer.store(producer, std::memory_order_release); }
+    // Forgets the producer only when it is that one. The registry, freeing it.
+    void ForgetProducer(const Producer* producer) noexcept
+    {
+        Producer* expected = const_cast<Producer*>(producer);
+        m_producer.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    }
 
     // Snapshots of the state word. Any thread.
     int32_t GetAvailable() const noexcept;

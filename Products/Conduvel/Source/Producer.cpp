@@ -1,5 +1,7 @@
 #include "Producer.h"
 
+#include "Reclamation.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -29,15 +31,27 @@ Consumer* Producer::ConsumerAt(int32_t index) const noexcept
     return m_consumers[static_cast<size_t>(index)].load(std::memory_order_acquire);
 }
 
+bool Producer::References(const Consumer* consumer) const noexcept
+{
+    for (const auto& slot : m_consumers)
+        if (slot.load(std::memory_order_acquire) == consumer)
+            return true;
+    for (int32_t i = 0; i < kRequestRecords; ++i)
+        if (m_records[i].consumer.load(std::memory_order_acquire) == consumer)
+            return true;
+    return false;
+}
+
 bool Producer::PushConnectionRequest(bool connect, Consumer* consumer) noexcept
 {
     ConnectionRequest* record = m_requestPool.Pop();
     if (!record)
         return false;
     record->connect = connect;
-    record->consumer = consumer;
+    record->consumer.store(consumer, std::memory_order_release);
     if (m_requestQueue.Push(record))
         return true;
+    record->consumer.store(nullptr, std::memory_order_release);
     m_requestPool.Push(record);
     return false;
 }
@@ -69,7 +83,7 @@ void Producer::Remove(const Consumer* consumer) noexcept
 
 void Producer::Apply(const ConnectionRequest& request) noexcept
 {
-    Consumer* consumer = request.consumer;
+    Consumer* consumer = request.consumer.load(std::memory_order_acquire);
     if (request.connect && consumer->IsDestroyed())
         return; // its owner has gone: nobody to connect or to tell
     if (request.connect)
@@ -109,8 +123,10 @@ void Producer::ProcessConnectionRequests() noexcept
 {
     while (ConnectionRequest* request = m_requestQueue.Pop())
     {
-        if (request->consumer)
+        if (request->consumer.load(std::memory_order_acquire))
             Apply(*request);
+        // Only now may the registry find the consumer unnamed here.
+        request->consumer.store(nullptr, std::memory_order_release);
         m_requestPool.Push(request);
     }
     // Destroyed consumers give their places back, even when no disconnect
@@ -134,6 +150,7 @@ void Producer::ProcessConnectionRequests() noexcept
 
 void Producer::Push(const float* left, const float* right, int32_t frames) noexcept
 {
+    const Reclamation::AudioSection section;
     ProcessConnectionRequests();
     const int32_t count = m_consumerCount.load(std::memory_order_relaxed);
     if (count == 0 || frames <= 0 || frames > kRingFrames || !left || !right)
@@ -178,6 +195,7 @@ void Producer::ResetConsumers(int32_t position) noexcept
 
 void Producer::ResyncConsumers() noexcept
 {
+    const Reclamation::AudioSection section;
     // The write position stays: moving it back would overwrite the frames
     // a consumer may be copying at this moment.
     ResetConsumers(m_writePosition.load(std::memory_order_relaxed));

@@ -20,7 +20,9 @@ public:
     struct ConnectionRequest
     {
         bool connect = false; // false: disconnect
-        Consumer* consumer = nullptr;
+        // Set while queued and until the request has been applied, so that
+        // the registry can tell a consumer some request still names.
+        std::atomic<Consumer*> consumer{nullptr};
     };
 
     static constexpr int32_t kMaxConsumers = 16;
@@ -59,6 +61,10 @@ public:
     // always valid. Any thread.
     int32_t CountConsumers() const noexcept { return m_consumerCount.load(std::memory_order_acquire); }
     Consumer* ConsumerAt(int32_t index) const noexcept;
+    // Whether the consumer list or a request not yet applied names the
+    // consumer. Any thread; exact only once the consumer can no longer be
+    // connected (destroyed, and every push since then over).
+    bool References(const Consumer* consumer) const noexcept;
 
     int32_t GetWritePosition() const noexcept { return m_writePosition.load(std::memory_order_relaxed); }
     uint16_t Tag() const noexcept { return m_tag; }

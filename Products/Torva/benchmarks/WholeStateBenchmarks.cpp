@@ -1,9 +1,14 @@
 // The whole state of an instance whose 8 engines hold one layer on each of
 // their 64 pads (512 layers, no samples, each away from its defaults): preset save and load, getChunk,
-// and setChunk with how long it keeps the audio side silent.
+// and setChunk with how long it keeps the audio side silent. And a large
+// project through the host chunk: every engine's 24 patterns with 16 tracks
+// of 256 steps, all on.
 #include "ISynthInfo.h"
 #include "Layer.h"
 #include "Pad.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "Track.h"
 #include "SynthInfo.h"
 #include "Torva.h"
 
@@ -139,5 +144,73 @@ void BM_SetChunk(benchmark::State& state)
     state.counters["held_ms_max"] = held.load();
 }
 BENCHMARK(BM_SetChunk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 8 engines x 24 patterns x 16 tracks x 256 steps, every step on with two
+// graphs set: some 80 MB, past the size cap of ordinary files.
+class LargeProject
+{
+public:
+    LargeProject()
+    {
+        InitializeSynthInfo();
+        ISynthInfo::Get()->InitializeSynth(2400);
+        m_effect = ISynthInfo::Get()->NewSynth(&Host)->getAeffect();
+        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_effect->object));
+        for (int e = 0; e < Torva::kNumEngines; ++e)
+            for (int p = 0; p < 24; ++p)
+            {
+                m_torva->GetPattern(e, p)->AllocateAllTracks(256);
+                for (int t = 0; t < 16; ++t)
+                    for (unsigned s = 0; s < 256; ++s)
+                    {
+                        Step* step = m_torva->GetTrackPtr(e, p, t)->GetStep(s);
+                        step->SetStepOn();
+                        step->SetGraphStatus(Step::Volume, 0.25f + 0.001f * static_cast<float>(s));
+                        step->SetGraphStatus(Step::Pan, 0.75f - 0.001f * static_cast<float>(t));
+                    }
+            }
+    }
+    Torva& Instrument() { return *m_torva; }
+    static LargeProject& Shared()
+    {
+        static LargeProject* project = new LargeProject;
+        return *project;
+    }
+
+private:
+    AEffect* m_effect = nullptr;
+    Torva* m_torva = nullptr;
+};
+
+void BM_LargeProjectGetChunk(benchmark::State& state)
+{
+    Torva& torva = LargeProject::Shared().Instrument();
+    int32_t size = 0;
+    for (auto _ : state)
+    {
+        void* data = nullptr;
+        size = torva.getChunk(&data, false);
+        benchmark::DoNotOptimize(data);
+    }
+    state.counters["bytes"] = size;
+}
+BENCHMARK(BM_LargeProjectGetChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_LargeProjectSetChunk(benchmark::State& state)
+{
+    Torva& torva = LargeProject::Shared().Instrument();
+    void* data = nullptr;
+    const int32_t size = torva.getChunk(&data, false);
+    const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
+    for (auto _ : state)
+    {
+        if (torva.setChunk(const_cast<char*>(chunk.data()), size, false) != size) state.SkipWithError("restore failed");
+        state.PauseTiming();
+        torva.GetMessagePort()->ProcessEditorMessages();
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = size;
+}
+BENCHMARK(BM_LargeProjectSetChunk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

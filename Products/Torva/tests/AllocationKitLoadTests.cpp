@@ -571,22 +571,29 @@ TEST_F(KitLoads, EachLoaderRefusesAFileWithoutItsKindsContent)
     };
     const std::string empty = At("Empty.xml");
     std::ofstream(empty) << "<?xml version=\"1.0\" ?>\n<root/>\n";
-    const std::string serialize = "Failed to serialize (couldnt open the file?)";
+    ASSERT_TRUE(m_torva->SerializeCurrentState(SString(At("Saved.torvapreset"))));
+    // Each alert says what the file holds and what the load wanted.
     const struct
     {
         const char* what;
         std::string from;
         std::string as;
         int pad;
+        const char* reason;
     } rows[] = {
-        {"empty tree as an engine", "Empty.xml", "E1.torvaengine", -1},
-        {"pattern as an engine", "Saved.torvapattern", "E2.torvaengine", -1},
-        {"kit as an engine", "Saved.torvakit", "E3.torvaengine", -1},
-        {"empty tree as a kit", "Empty.xml", "K1.torvakit", -1},
-        {"engine as a kit", "Saved.torvaengine", "K2.torvakit", -1},
-        {"pattern as a kit", "Saved.torvapattern", "K3.torvakit", -1},
-        {"empty tree as a pad", "Empty.xml", "P1.torvapad", 2},
-        {"kit as a pad", "Saved.torvakit", "P2.torvapad", 2},
+        {"empty tree as an engine", "Empty.xml", "E1.torvaengine", -1,
+         "This file holds nothing this instrument can load, not an engine."},
+        {"pattern as an engine", "Saved.torvapattern", "E2.torvaengine", -1, "This file holds a pattern, not an engine."},
+        {"kit as an engine", "Saved.torvakit", "E3.torvaengine", -1, "This file holds a kit, not an engine."},
+        {"preset as an engine", "Saved.torvapreset", "E4.torvaengine", -1, "This file holds a preset, not an engine."},
+        {"empty tree as a kit", "Empty.xml", "K1.torvakit", -1,
+         "This file holds nothing this instrument can load, not a kit."},
+        {"engine as a kit", "Saved.torvaengine", "K2.torvakit", -1, "This file holds an engine, not a kit."},
+        {"pattern as a kit", "Saved.torvapattern", "K3.torvakit", -1, "This file holds a pattern, not a kit."},
+        {"empty tree as a pad", "Empty.xml", "P1.torvapad", 2,
+         "This file holds nothing this instrument can load, not a pad."},
+        {"kit as a pad", "Saved.torvakit", "P2.torvapad", 2, "This file holds a kit, not a pad."},
+        {"engine as a pad", "Saved.torvaengine", "P3.torvapad", 2, "This file holds an engine, not a pad."},
     };
     // No block runs: the model is read between the loads, and the hub drains
     // for itself.
@@ -600,7 +607,7 @@ TEST_F(KitLoads, EachLoaderRefusesAFileWithoutItsKindsContent)
         Hub().DoLoadFile(VString(path.c_str()), kTarget, row.pad, -1, -1, false, true, false, false);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(Alerts(), std::vector<std::string>{"Failed to load " + std::string(row.as) +
-                                                     "\nThe reason for the failure was:\n" + serialize});
+                                                     "\nThe reason for the failure was:\n" + row.reason});
         EXPECT_EQ(EngineXml(kTarget), before);
     }
     for (const uint32_t type : {MT::e_loadKit, MT::e_loadEngine, MT::e_setPad})

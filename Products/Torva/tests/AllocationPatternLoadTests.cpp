@@ -416,6 +416,45 @@ TEST_F(PatternLoads, FilesThatCannotBeReadShowTheirReasonAndChangeNothing)
     EXPECT_FALSE(SawComplete());
 }
 
+// A bank load of a well-formed file of another kind changes nothing and says
+// what the file is and what was wanted.
+TEST_F(PatternLoads, ABankLoadOfAnotherKindOfFileSaysWhatTheFileIs)
+{
+    const struct
+    {
+        std::string path;
+        std::string reason;
+    } files[] = {
+        {WriteRoot("Kit.torvabank", "<Pad name=\"Pad0\" />\n<Pad name=\"Pad1\" />\n"),
+         "This file holds a kit, not a pattern bank."},
+        {WriteRoot("Pattern.torvabank", "<StepPattern name=\"StepPattern\" />\n"),
+         "This file holds a pattern, not a pattern bank."},
+        {WriteRoot("Empty.torvabank", ""), "This file holds nothing this instrument can load, not a pattern bank."},
+        {WriteRoot("Kit.V24", "<CPad name=\"Pad0\" />\n"), "This file holds an older kit, not an older pattern bank."},
+        {WriteRoot("Show.V24", "<CScene name=\"Scene0\" />\n"),
+         "This file holds an older preset, not an older pattern bank."},
+    };
+    StepPattern* before[24];
+    for (int slot = 0; slot < 24; ++slot) before[slot] = PatternAt(5, slot);
+    StartAudio();
+    Forget();
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.path);
+        const size_t alerts = Alerts().size();
+        Load(file.path, 5, -1);
+        ASSERT_TRUE(Settle());
+        ASSERT_EQ(Alerts().size(), alerts + 1);
+        EXPECT_EQ(Alerts().back(), "Failed to load " + fs::path(file.path).filename().string() +
+                                       "\nThe reason for the failure was:\n" + file.reason);
+    }
+    EXPECT_EQ(m_torva->Count(MT::e_setPattern), 0);
+    for (int slot = 0; slot < 24; ++slot) EXPECT_EQ(PatternAt(5, slot), before[slot]) << slot;
+    EXPECT_EQ(UndoSteps(), 0);
+    EXPECT_TRUE(Hits().empty());
+    EXPECT_FALSE(SawComplete());
+}
+
 TEST_F(PatternLoads, AMIDILoadStoppedByTheNextLoadEndsWithoutAnAlert)
 {
     // Long enough that the next load arrives while it is read.

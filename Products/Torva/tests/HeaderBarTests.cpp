@@ -232,9 +232,12 @@ TEST_F(HeaderBarTest, NoticeTableShowsWhatTheAudioSideSays)
     VCtrl::ScriptedDialogs dialogs;
     Notify(MessageType::e_displayErrorMessage, {VValue(StepStorage::kRefusedEditError)});
     Notify(MessageType::e_displayErrorMessage, {VValue(1)});
+    // So is a state too large for the host's project.
+    Notify(MessageType::e_displayErrorMessage, {VValue(Torva::kStateTooLargeError)});
     using Kind = VCtrl::ScriptedDialogs::Kind;
-    ASSERT_EQ(dialogs.Calls(Kind::Alert).size(), 1u);
+    ASSERT_EQ(dialogs.Calls(Kind::Alert).size(), 2u);
     EXPECT_EQ(dialogs.Calls(Kind::Alert)[0].text, HeaderBar::kStepEditRefusedAlert);
+    EXPECT_EQ(dialogs.Calls(Kind::Alert)[1].text, HeaderBar::kStateTooLargeAlert);
 }
 
 // A notice never moves a control under the mouse or under an open edit.

@@ -442,6 +442,123 @@ TEST_F(WholeState, DamagedInputChangesNothing)
     EXPECT_EQ(Chunk(*m_torva), before);
 }
 
+// Hundreds of elements of thousands of attributes, up to the reader's size
+// cap: refused within a quarter second, the state untouched.
+TEST_F(WholeState, AttributeFloodsUpToTheSizeCapAreRefusedAtOnce)
+{
+    ChangeEverything(*m_torva);
+    m_torva->DidSave();
+    const std::string before = Chunk(*m_torva);
+    std::string element = "<Engine";
+    for (int i = 0; i < 4000; ++i)
+    {
+        element += ' ';
+        element += static_cast<char>('a' + i / 400);
+        element += std::to_string(i % 400);
+        element += "=\"\"";
+    }
+    element += "/>";
+    for (const int elements : {200, 1900})
+    {
+        std::string flood = "<root version=\"3000\">";
+        flood.reserve(element.size() * static_cast<size_t>(elements) + 32);
+        for (int i = 0; i < elements; ++i) flood += element;
+        flood += "</root>";
+        ASSERT_LE(flood.size(), VFoundation::VXMLFile::GetMaximumFileSize());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(m_torva->setChunk(flood.data(), static_cast<int32_t>(flood.size()), false), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << elements;
+        EXPECT_EQ(Chunk(*m_torva), before);
+        EXPECT_FALSE(m_torva->NeedsSave());
+    }
+}
+
+// A large project, past the size cap of ordinary files (some 80 MB): 24
+// patterns of 16 tracks of 256 steps, all on and with two graphs set, on
+// every engine, round-trips through the host chunk.
+TEST_F(WholeState, ALargeProjectRoundTripsThroughTheChunkByteForByte)
+{
+    ChangeEverything(*m_torva);
+    for (int e = 0; e < Torva::kNumEngines; ++e)
+        for (int p = 0; p < 24; ++p)
+        {
+            m_torva->GetPattern(e, p)->AllocateAllTracks(256);
+            for (int t = 0; t < 16; ++t)
+                for (unsigned s = 0; s < 256; ++s)
+                {
+                    Step* step = m_torva->GetTrackPtr(e, p, t)->GetStep(s);
+                    step->SetStepOn();
+                    step->SetGraphStatus(Step::Volume, 0.25f + 0.001f * static_cast<float>(s));
+                    step->SetGraphStatus(Step::Pan, 0.75f - 0.001f * static_cast<float>(t));
+                }
+        }
+    const std::string first = Chunk(*m_torva);
+    ASSERT_GT(first.size(), VFoundation::VXMLFile::kDefaultMaximumFileSize);
+    TorvaTest::VST2TestHost other;
+    Torva* restored = Adopt(other);
+    ASSERT_EQ(restored->setChunk(const_cast<char*>(first.data()), static_cast<int32_t>(first.size()), false),
+              static_cast<int32_t>(first.size()));
+    EXPECT_TRUE(Chunk(*restored) == first);
+    const Track* track = restored->GetTrackPtr(7, 23, 15);
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->GetStep(255)->IsStepOn());
+    other.Close();
+}
+
+// A state a load would refuse never reaches the host as an empty chunk: the
+// host keeps the last whole chunk, or failing that the state without its step
+// patterns, and the editor is told.
+TEST_F(WholeState, AStateTooLargeForTheReaderIsNeverAnEmptyChunk)
+{
+    ChangeEverything(*m_torva);
+    for (int p = 0; p < 4; ++p)
+    {
+        m_torva->GetPattern(0, p)->AllocateAllTracks(64);
+        for (int t = 0; t < 16; ++t)
+            for (unsigned s = 0; s < 64; ++s)
+            {
+                Step* step = m_torva->GetTrackPtr(0, p, t)->GetStep(s);
+                step->SetStepOn();
+                step->SetGraphStatus(Step::Volume, 0.25f);
+            }
+    }
+    const std::string whole = Chunk(*m_torva);
+    SerializationNode node;
+    ASSERT_TRUE(VFoundation::VXMLFile::LoadFromText(whole.data(), whole.size(), node));
+    for (size_t i = 0; i < node.GetChildCount(); ++i)
+    {
+        SerializationNode* engine = node.GetChildAtIndex(i);
+        if (!engine || engine->GetClassName() != SString("Engine")) continue;
+        for (size_t j = engine->GetChildCount(); j-- > 0;)
+            if (engine->GetChildAtIndex(j) && engine->GetChildAtIndex(j)->GetClassName() == SString("StepPattern"))
+                engine->children.erase(engine->children.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    std::string withoutPatterns;
+    ASSERT_TRUE(VFoundation::VXMLFile::SaveToText(node, withoutPatterns));
+    ASSERT_LT(withoutPatterns.size() * 2, whole.size());
+
+    // Over the cap after a whole chunk: the host keeps that one.
+    VFoundation::VXMLFile::SetMaximumFileSize(withoutPatterns.size() + 16);
+    m_torva->GetEngine(1)->SetName(VFoundation::VFixedString<64>("Renamed later"));
+    EXPECT_EQ(Chunk(*m_torva), whole);
+
+    // After a damaged chunk there is no whole one: the state without its
+    // patterns, which a load takes back.
+    const std::string damaged = "<root version=\"3000\">";
+    EXPECT_EQ(m_torva->setChunk(const_cast<char*>(damaged.data()), static_cast<int32_t>(damaged.size()), false), 0);
+    const std::string kept = Chunk(*m_torva);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.find("StepPattern"), std::string::npos);
+    EXPECT_NE(kept.find("Renamed later"), std::string::npos);
+    VFoundation::VXMLFile::SetMaximumFileSize(VFoundation::VXMLFile::kDefaultMaximumFileSize);
+    TorvaTest::VST2TestHost other;
+    Torva* restored = Adopt(other);
+    ASSERT_EQ(restored->setChunk(const_cast<char*>(kept.data()), static_cast<int32_t>(kept.size()), false),
+              static_cast<int32_t>(kept.size()));
+    EXPECT_STREQ(restored->GetEngine(1)->GetName().CString(), "Renamed later");
+    other.Close();
+}
+
 TEST_F(WholeState, ARestoreBesideTheAudioThreadIsSilentAndWhole)
 {
     // Two states told apart by every engine's name.

@@ -24,7 +24,8 @@ std::atomic<uint64_t> s_maximumElementCount{VXMLFile::kDefaultMaximumElementCoun
 
 XMLReading::Limits ReadingLimits()
 {
-    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount(), VXMLFile::kMaximumAttributesPerElement};
+    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount(), VXMLFile::kMaximumAttributesPerElement,
+            VXMLFile::kMaximumAttributePairs, VXMLFile::kLinearAttributes};
 }
 
 // One trace line per refused document, in the words of each cap.
@@ -40,8 +41,11 @@ bool ReportRefusal(XMLReading::Measure measure, const char* path)
                     static_cast<unsigned long long>(VXMLFile::GetMaximumElementCount()));
         return true;
     case XMLReading::Measure::kTooManyAttributes:
-        VLog::Trace("VXMLFile: \"%s\" has an element with more than %llu attributes, not read\n", path,
-                    static_cast<unsigned long long>(VXMLFile::kMaximumAttributesPerElement));
+        VLog::Trace("VXMLFile: \"%s\" has an element with more than %llu attributes, or more than %llu pairs of "
+                    "attributes on its elements of over %llu, not read\n",
+                    path, static_cast<unsigned long long>(VXMLFile::kMaximumAttributesPerElement),
+                    static_cast<unsigned long long>(VXMLFile::kMaximumAttributePairs),
+                    static_cast<unsigned long long>(VXMLFile::kLinearAttributes));
         return true;
     case XMLReading::Measure::kMalformed:
         VLog::Trace("VXMLFile: \"%s\" has a declaration with a quoted '>', not read\n", path);
@@ -428,16 +432,45 @@ bool VXMLFileIOTinyXml::ReadText(const char*& text) const
 // ---------------------------------------------------------------------------
 // Files
 
+namespace {
+
+// The caps of the innermost ScopedCaps of this thread; 0 without one.
+thread_local uint64_t t_scopedFileSize = 0;
+thread_local uint64_t t_scopedElementCount = 0;
+
+} // namespace
+
+VXMLFile::ScopedCaps::ScopedCaps(uint64_t bytes, uint64_t elements)
+    : m_previousBytes(t_scopedFileSize), m_previousElements(t_scopedElementCount)
+{
+    t_scopedFileSize = bytes;
+    t_scopedElementCount = elements;
+}
+
+VXMLFile::ScopedCaps::~ScopedCaps()
+{
+    t_scopedFileSize = m_previousBytes;
+    t_scopedElementCount = m_previousElements;
+}
+
 void VXMLFile::SetMaximumFileSize(uint64_t bytes) { s_maximumFileSize.store(bytes, std::memory_order_relaxed); }
 
-uint64_t VXMLFile::GetMaximumFileSize() { return s_maximumFileSize.load(std::memory_order_relaxed); }
+uint64_t VXMLFile::GetMaximumFileSize()
+{
+    const uint64_t process = s_maximumFileSize.load(std::memory_order_relaxed);
+    return t_scopedFileSize != 0 && process == kDefaultMaximumFileSize ? t_scopedFileSize : process;
+}
 
 void VXMLFile::SetMaximumElementCount(uint64_t elements)
 {
     s_maximumElementCount.store(elements, std::memory_order_relaxed);
 }
 
-uint64_t VXMLFile::GetMaximumElementCount() { return s_maximumElementCount.load(std::memory_order_relaxed); }
+uint64_t VXMLFile::GetMaximumElementCount()
+{
+    const uint64_t process = s_maximumElementCount.load(std::memory_order_relaxed);
+    return t_scopedElementCount != 0 && process == kDefaultMaximumElementCount ? t_scopedElementCount : process;
+}
 
 bool VXMLFile::Load(const SString& path, SerializationNode& root)
 {

@@ -88,10 +88,16 @@ public:
     // Every element costs a node: a small file of many tiny elements would
     // otherwise take gigabytes.
     static constexpr uint64_t kDefaultMaximumElementCount = 1000000;
-    // TinyXML checks each attribute against the element's earlier ones, so
-    // tens of thousands on one element take seconds; the largest element
-    // our files hold has under two thousand.
+    // TinyXML checks each attribute against the element's earlier ones (a
+    // walk of a list, about 8 ns a pair): tens of thousands on one element
+    // take seconds, and so do hundreds of elements of thousands each. One
+    // element holds at most kMaximumAttributesPerElement; the elements with
+    // more than kLinearAttributes (a step, the widest element a file holds
+    // many of, has 94) hold at most kMaximumAttributePairs pairs between them
+    // in one document, about 130 ms of TinyXML's comparing.
     static constexpr uint64_t kMaximumAttributesPerElement = 4096;
+    static constexpr uint64_t kLinearAttributes = 128;
+    static constexpr uint64_t kMaximumAttributePairs = 16000000;
 
     // False, with the node as it was, when the file cannot be read, is no
     // XML, has no root element of the node's class name, breaks a cap or
@@ -115,6 +121,23 @@ public:
     static bool ReadAttributes(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
     static bool ReadChildren(VXMLFileIOTinyXml& cursor, SerializationNode& node, bool keepVersion);
     static bool WriteChild(VXMLFileIOTinyXml& cursor, SerializationNode& node);
+
+    // Caps of this thread's loads and saves while it lives, in place of the
+    // process's defaults, for a kind of file that is far larger than the rest
+    // (an instrument's whole state). A process-wide cap set away from its
+    // default (a test's) still holds. Nests.
+    class ScopedCaps
+    {
+    public:
+        ScopedCaps(uint64_t bytes, uint64_t elements);
+        ~ScopedCaps();
+        ScopedCaps(const ScopedCaps&) = delete;
+        ScopedCaps& operator=(const ScopedCaps&) = delete;
+
+    private:
+        uint64_t m_previousBytes;
+        uint64_t m_previousElements;
+    };
 
     // Larger files are refused before they are read (bytes).
     static void SetMaximumFileSize(uint64_t bytes);

@@ -62,6 +62,7 @@ public:
     {
         int depth = 0;
         uint64_t elements = 0;
+        uint64_t pairs = 0;
         while (m_p && m_p < m_end)
         {
             const char* open = static_cast<const char*>(std::memchr(m_p, '<', static_cast<size_t>(m_end - m_p)));
@@ -105,6 +106,11 @@ public:
                 uint64_t equals = 0;
                 m_p = TagEnd(p + 1, &equals);
                 if (equals > limits.maximumAttributes) return Measure::kTooManyAttributes;
+                if (equals > limits.linearAttributes)
+                {
+                    pairs += equals * (equals - 1) / 2;
+                    if (pairs > limits.maximumAttributePairs) return Measure::kTooManyAttributes;
+                }
                 if (m_p && m_p[-2] != '/' && ++depth > limits.maximumDepth) return Measure::kTooDeep;
             }
             else

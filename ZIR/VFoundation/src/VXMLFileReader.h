@@ -16,6 +16,10 @@ struct Limits
     int maximumDepth;
     uint64_t maximumElements;
     uint64_t maximumAttributes; // on one element
+    // The pairs of attributes TinyXML compares on the elements holding more
+    // than linearAttributes, summed over the document.
+    uint64_t maximumAttributePairs;
+    uint64_t linearAttributes;
 };
 
 // The whole file in one buffer: cut at the first NUL, every CR LF and lone CR
@@ -57,9 +61,10 @@ enum class Measure
 
 // Bounds of the nesting depth, element count and attributes on one element a
 // TinyXML parse of the text would reach, found from where tags begin and end
-// (an attribute needs an '=' outside quotes). TinyXML recurses once per
-// level, builds every element and compares each attribute with the earlier
-// ones, so all three are checked before it parses. The
+// (an attribute needs an '=' outside quotes), and the attribute pairs of the
+// document's wide elements. TinyXML recurses once per level, builds every
+// element and compares each attribute with the element's earlier ones, so
+// all of them are checked before it parses. The
 // bounds may exceed what TinyXML reaches in broken documents, never fall
 // short of it; a declaration with a quoted '>' is kMalformed.
 Measure MeasureDocument(const char* text, size_t length, const Limits& limits);

@@ -140,7 +140,8 @@ bool ReferenceSave(const std::string& path, SerializationNode& root)
 
 XMLReading::Limits DefaultLimits()
 {
-    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount(), VXMLFile::kMaximumAttributesPerElement};
+    return {VXMLFile::kMaximumDepth, VXMLFile::GetMaximumElementCount(), VXMLFile::kMaximumAttributesPerElement,
+            VXMLFile::kMaximumAttributePairs, VXMLFile::kLinearAttributes};
 }
 
 XMLReading::Measure MeasureFile(const std::string& path)
@@ -379,7 +380,13 @@ TEST_F(XMLReaderTest, CapsBoundWhatTinyXmlReaches)
         {"most attributes on one element", attributes(4096, "1"), M::kOk},
         {"one attribute more", attributes(4097, "1"), M::kTooManyAttributes},
         {"'=' inside values does not count", attributes(4096, "a=b=c"), M::kOk},
-        {"attributes of sibling elements do not add up", "<r>" + repeat(attributes(3000, "1"), 3) + "</r>", M::kOk},
+        {"three wide siblings stay within the document's pairs", "<r>" + repeat(attributes(3000, "1"), 3) + "</r>",
+         M::kOk},
+        {"the pairs of wide siblings add up", "<r>" + repeat(attributes(3000, "1"), 4) + "</r>",
+         M::kTooManyAttributes},
+        {"narrow elements add no pairs", "<r>" + repeat(attributes(128, "1"), 3000) + "</r>", M::kOk},
+        {"one attribute more on each makes them wide", "<r>" + repeat(attributes(129, "1"), 3000) + "</r>",
+         M::kTooManyAttributes},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MeasureFile(Write(c.text)), c.expected) << c.what;
@@ -410,6 +417,56 @@ TEST_F(XMLReaderTest, AnElementWithTensOfThousandsOfAttributesIsRefusedAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start,
               std::chrono::milliseconds(100) * TorvaTest::kSanitizerTimeScale);
     EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
+}
+
+// Hundreds of elements of thousands of attributes each, up to the size cap:
+// one rule for files and memory, and an answer within a quarter second where
+// TinyXML alone would take minutes.
+TEST_F(XMLReaderTest, ElementsOfThousandsOfAttributesUpToTheSizeCapAreRefusedAtOnce)
+{
+    // Three-character names, empty values: 1,900 elements of 4,000 stay
+    // below the 64 MiB cap.
+    std::string element = "<Engine";
+    const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int i = 0; i < 4000; ++i)
+    {
+        element += ' ';
+        element += static_cast<char>('a' + i / (62 * 62) % 26);
+        element += digits[i / 62 % 62];
+        element += digits[i % 62];
+        element += "=\"\"";
+    }
+    element += "/>\n";
+    for (const int elements : {200, 1900})
+    {
+        std::string text = "<root>\n";
+        text.reserve(element.size() * static_cast<size_t>(elements) + 32);
+        for (int i = 0; i < elements; ++i) text += element;
+        text += "</root>\n";
+        ASSERT_LE(text.size(), VXMLFile::GetMaximumFileSize()) << elements;
+        const std::string path = Write(text);
+        SerializationNode root("root", "keep", 5);
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(VXMLFile::LoadFromText(text.data(), text.size(), root)) << elements;
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale)
+            << elements << " as text";
+        start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(VXMLFile::Load(SString(path), root)) << elements;
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale)
+            << elements << " as a file";
+        EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
+        std::filesystem::remove(path);
+    }
+    // Within the pairs a document may hold, TinyXML reads it in time too.
+    std::string two = "<root>\n" + element + element + "</root>\n";
+    SerializationNode root("root", "", 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(VXMLFile::LoadFromText(two.data(), two.size(), root));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale);
+    ASSERT_EQ(root.GetChildCount(), 2u);
+    EXPECT_EQ(root.GetChildAtIndex(1)->GetAttributes().size(), 4000u);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -151,6 +151,8 @@ public:
     // Blocking GET and POST of the address as given. The status is left alone.
     bool DownloadData(const VFoundation::SString& url, CurlCallback write);
     bool DownloadData(const VFoundation::SString& url, const VFoundation::SString& body, CurlCallback write);
+    // The status and last result of a blocking request: completed, or the failure's status.
+    bool FinishBlockingRequest(CURLcode result);
     // Before a request: whose abort-requested flag also ends its downloads.
     void SetAbortingJob(const VFoundation::VJob* job) { m_abortingJob = job; }
     // Before a request: a whole-request limit for downloads, 0 for none.

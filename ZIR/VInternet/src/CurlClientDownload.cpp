@@ -264,21 +264,41 @@ void CurlClient::FinalizeMultiBlockOperation()
 
 bool CurlClient::DownloadData(const SString& url, CurlCallback write)
 {
+    m_status.store(kStatusRunning);
     if (!ReplaceEasyHandle()) return false;
-    if (!SetupCurlForDownload(url, write)) return false;
-    return curl_easy_perform(m_easyHandle) == CURLE_OK;
+    if (!SetupCurlForDownload(url, write))
+    {
+        m_status.store(kStatusCurlError);
+        return false;
+    }
+    return FinishBlockingRequest(curl_easy_perform(m_easyHandle));
 }
 
 bool CurlClient::DownloadData(const SString& url, const SString& body, CurlCallback write)
 {
+    m_status.store(kStatusRunning);
     if (!ReplaceEasyHandle()) return false;
     if (!SetupCurlForDownload(url, write) || !SetupCurlForPost(body))
     {
         if (m_easyHandle) curl_easy_cleanup(m_easyHandle);
         m_easyHandle = nullptr;
+        m_status.store(kStatusCurlError);
         return false;
     }
-    return curl_easy_perform(m_easyHandle) == CURLE_OK;
+    return FinishBlockingRequest(curl_easy_perform(m_easyHandle));
+}
+
+bool CurlClient::FinishBlockingRequest(CURLcode result)
+{
+    m_lastTransferResult = result;
+    // A refused handshake or any other failure must not read as idle.
+    if (TestAndLogCurlFailure(result))
+    {
+        if (ShouldAbortTransfer()) m_status.store(kStatusAborted);
+        return false;
+    }
+    m_status.store(kStatusCompleted);
+    return true;
 }
 
 } // namespace VInternet

@@ -131,17 +131,23 @@ FileDownloader::~FileDownloader()
     CloseTempFileIfOpen();
 }
 
-FileDownloader::CheckResult FileDownloader::CheckFile(const SString& path, const FileChecks& checks, uint64_t* length)
+FileDownloader::CheckResult FileDownloader::CheckFile(const SString& path, const FileChecks& checks, uint64_t* length,
+                                                     const char** differing)
 {
     uint64_t n = 0;
     uint32_t crc = 0;
     std::string sha;
     if (!ReadChecks(path, !checks.sha256.empty(), n, crc, sha)) return CheckResult::kUnreadable;
     if (length) *length = n;
-    if (checks.hasSize && n != checks.size) return CheckResult::kDiffers;
-    if (checks.hasCRC && crc != checks.crc) return CheckResult::kDiffers;
-    if (!checks.sha256.empty() && sha != checks.sha256) return CheckResult::kDiffers;
-    return CheckResult::kMatches;
+    const char* failed = nullptr;
+    if (checks.hasSize && n != checks.size)
+        failed = "size";
+    else if (checks.hasCRC && crc != checks.crc)
+        failed = "CRC";
+    else if (!checks.sha256.empty() && sha != checks.sha256)
+        failed = "SHA-256";
+    if (differing) *differing = failed;
+    return failed ? CheckResult::kDiffers : CheckResult::kMatches;
 }
 
 std::string FileDownloader::SHA256OfFile(const SString& path)
@@ -407,7 +413,8 @@ bool FileDownloader::FinishPartFile(const FileChecks* checks)
 {
     if (checks && checks->Any())
     {
-        const CheckResult result = CheckFile(m_partPath, *checks);
+        const char* differing = "CRC";
+        const CheckResult result = CheckFile(m_partPath, *checks, nullptr, &differing);
         if (result == CheckResult::kUnreadable)
         {
             LogSString(SString("Failed to read data for CRC check --> ") + m_destinationPath);
@@ -417,7 +424,7 @@ bool FileDownloader::FinishPartFile(const FileChecks* checks)
         if (result == CheckResult::kDiffers)
         {
             // Nothing unverified stays behind: the retry fetches it anew.
-            LogSString(SString("CRC did not match the expected CRC --> ") + m_destinationPath);
+            LogSString(SString(differing) + " did not match the expected " + differing + " --> " + m_destinationPath);
             RemoveIfPresent(m_partPath);
             RemoveIfPresent(m_destinationPath);
             SetStatus(kStatusCRCMismatch);

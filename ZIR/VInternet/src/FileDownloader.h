@@ -103,9 +103,10 @@ public:
     bool IsCRCCorrect(const VFoundation::VString& path, uint32_t expectedCRC);
     bool IsFileCorrect(const VFoundation::SString& path, const FileChecks& checks);
     // Reads the file in kCheckReadSize pieces; the size, CRC-32 and SHA-256
-    // are compared as far as checks holds them.
+    // are compared as far as checks holds them. On kDiffers, differing names
+    // the first check that failed ("size", "CRC" or "SHA-256").
     static CheckResult CheckFile(const VFoundation::SString& path, const FileChecks& checks,
-                                 uint64_t* length = nullptr);
+                                 uint64_t* length = nullptr, const char** differing = nullptr);
     // 64 lower-case hex digits, empty when the file cannot be read.
     static std::string SHA256OfFile(const VFoundation::SString& path);
 

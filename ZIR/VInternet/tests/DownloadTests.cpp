@@ -344,10 +344,17 @@ TEST(DataDownloader, HTTPSPassesOnlyWithTheTrustedAuthority)
     TestTools::HTTPSServer server;
     ASSERT_TRUE(server.IsRunning()) << "openssl or the Python https server did not start";
     DataDownloader downloader;
+    EXPECT_EQ(downloader.GetStatus(), CurlClient::kStatusIdle);
     EXPECT_FALSE(downloader.DownloadData(server.URL("/plain").c_str()));
     EXPECT_EQ(downloader.GetReceivedData().Length(), 0u);
+    // The refused handshake is a failure the caller can see, not an idle downloader.
+    EXPECT_EQ(downloader.GetStatus(), CurlClient::kStatusCurlError);
+    EXPECT_NE(downloader.GetLastTransferResult(), CURLE_OK);
+    EXPECT_FALSE(downloader.DownloadData(server.URL("/plain").c_str(), "ab"));
+    EXPECT_EQ(downloader.GetStatus(), CurlClient::kStatusCurlError);
     VFoundation::Platform::SetHTTPTestCAFile(server.CAFile());
     EXPECT_TRUE(downloader.DownloadData(server.URL("/plain").c_str()));
+    EXPECT_EQ(downloader.GetStatus(), CurlClient::kStatusCompleted);
     EXPECT_EQ(downloader.GetReceivedText().StdString().rfind("method GET\npath /plain\n", 0), 0u);
     ASSERT_TRUE(downloader.DownloadData(server.URL("/echo").c_str(), "ab"));
     EXPECT_NE(downloader.GetReceivedText().StdString().find("body 6162"), std::string::npos);

@@ -70,6 +70,19 @@ public:
         m_checkCRC = true;
     }
     int Status() { return GetDownloader().GetStatus(); }
+    void SetLogger(CurlClient::ILogger* logger) { GetDownloader().SetLogger(logger); }
+};
+
+struct LinesLogger : CurlClient::ILogger
+{
+    void LogString(const char* text) override { lines.emplace_back(text); }
+    bool Has(const std::string& start) const
+    {
+        for (const std::string& line : lines)
+            if (line.rfind(start, 0) == 0) return true;
+        return false;
+    }
+    std::vector<std::string> lines;
 };
 
 FileChecks AllChecks(const std::string& bytes)
@@ -348,8 +361,15 @@ TEST_F(FileDownloadTest, ACorruptedByteFailsTheCheckAndTheRetryFetchesItAnew)
         s.AddReply(flipped);
         s.AddReply(Whole());
         TestDownloadJob job(s.URL("/Kit.zip"), m_destination, one);
+        LinesLogger logger;
+        job.SetLogger(&logger);
         EXPECT_FALSE(job.DoJob()) << which;
         EXPECT_EQ(job.Status(), CurlClient::kStatusCRCMismatch) << which;
+        // The log names the check that failed.
+        EXPECT_TRUE(logger.Has(which == 1 ? "SHA-256 did not match the expected SHA-256 --> "
+                                          : "CRC did not match the expected CRC --> "))
+            << which;
+        job.SetLogger(nullptr);
         EXPECT_FALSE(fs::exists(m_destination)) << which;
         EXPECT_TRUE(PartFiles(m_destination.parent_path()).empty()) << which;
         ASSERT_TRUE(job.DoJob()) << which;

@@ -753,8 +753,12 @@ public:
     // Main thread or the loading job, never the audio thread; one operation
     // of an instance at a time (they share the settings record).
     static constexpr unsigned kWholeStateVersion = 3000;
-    // The chunk stays valid until the next get-chunk or close.
+    // The chunk stays valid until the next get-chunk or close. A state the
+    // reader's caps refuse never reaches the host as an empty chunk: the host
+    // gets the last whole chunk, or failing that the state without its step
+    // patterns, and the editor tells the musician (kStateTooLargeError).
     int32_t getChunk(void** data, bool isPreset) override;
+    static constexpr int kStateTooLargeError = 7;
     int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
     // The whole state to (restore false) or from a preset file. A restore
     // keeps nothing of the old state; callers other than setChunk keep the
@@ -928,8 +932,10 @@ private:
     SerializeDataState m_serializeDataState;
     // Serialises the users of the settings record.
     std::recursive_mutex m_serializeMutex;
-    // The last chunk handed to or taken from the host.
+    // The last chunk handed to or taken from the host, and whether it holds
+    // a whole state (one made here, or one a restore took).
     std::string m_chunk;
+    bool m_chunkHoldsState = false;
     // The whole-state steps (Core/TorvaWholeState.cpp).
     bool RestoreWholeState(VFoundation::SerializationNode& root, bool isChunk, bool clearBindingsLock);
     bool SaveTree(VFoundation::SerializationNode& root, const VFoundation::SString& path);

@@ -19,6 +19,7 @@
 #include "Paths.h"
 #include "Sampler.h"
 #include "SerializationNode.h"
+#include "StepPattern.h"
 #include "VFileManager.h"
 #include "VLog.h"
 #include "VPath.h"
@@ -38,6 +39,23 @@ using VFoundation::SString;
 namespace {
 
 constexpr char kRestoreOutputs[] = "RestoreOutputs";
+
+// The reader's caps for the whole state, for its saves and loads alike. Each
+// step of each track of each pattern of each engine the model can hold is an
+// element; tracks, patterns, pads, layers and the rest are far fewer, within
+// the margin. A VST 2 chunk's size is 32 bits: no larger state reaches a host,
+// which is what holds the bytes. The model's very largest state (every step
+// graph of every step set) would take some 29 GB; what does not fit is never
+// handed over empty (getChunk).
+constexpr uint64_t kStateSteps = uint64_t{Torva::kNumEngines} * Engine::kNumberOfPatterns * StepPattern::kMaxTracks *
+                                 StepPattern::kMaxNumberOfSteps;
+constexpr uint64_t kStateElements = kStateSteps + (uint64_t{1} << 20);
+constexpr uint64_t kStateBytes = INT32_MAX;
+
+struct WholeStateCaps : VFoundation::VXMLFile::ScopedCaps
+{
+    WholeStateCaps() : ScopedCaps(kStateBytes, kStateElements) {}
+};
 constexpr char kChunkFileName[] = "LastHostChunk";
 
 SString Indexed(const char* format, int i)
@@ -129,6 +147,7 @@ bool Torva::SaveTree(SerializationNode& root, const SString& path)
 
 bool Torva::Serialize(const SString& path, bool restore, bool isChunk)
 {
+    const WholeStateCaps caps;
     // A restore holds the editor mutex first, as every host call does.
     std::unique_lock<std::recursive_mutex> editor(m_editorMutex, std::defer_lock);
     if (restore) editor.lock();
@@ -202,14 +221,42 @@ bool Torva::RestoreWholeState(SerializationNode& root, bool isChunk, bool clearB
 int32_t Torva::getChunk(void** data, bool)
 {
     if (!data) return 0;
+    const WholeStateCaps caps;
     std::lock_guard<std::recursive_mutex> lock(m_serializeMutex);
     SerializationNode root(SString("root"), SString(""), 1);
     m_serializeDataState.Initialize(ChunkPath(), true, true);
     SerializeToData(root);
     root.RemoveDefaultAttributes(true);
     std::string text;
-    if (!VFoundation::VXMLFile::SaveToText(root, text) || text.size() > static_cast<size_t>(INT32_MAX)) return 0;
-    m_chunk = std::move(text);
+    const auto fits = [](const std::string& made) { return made.size() <= static_cast<size_t>(INT32_MAX); };
+    if (VFoundation::VXMLFile::SaveToText(root, text) && fits(text))
+    {
+        m_chunk = std::move(text);
+        m_chunkHoldsState = true;
+        *data = m_chunk.data();
+        return static_cast<int32_t>(m_chunk.size());
+    }
+    // Too large for the reader to take back. The host must not store an
+    // empty instrument: it keeps the last whole chunk, or the state without
+    // its step patterns, and the musician is told.
+    VFoundation::VLog::Trace("Torva::getChunk, the state is larger than a load would read\n");
+    if (m_messagePort) m_messagePort->PostGlobalMessageToEditor(MessageType::e_displayErrorMessage, {kStateTooLargeError});
+    if (!m_chunkHoldsState)
+    {
+        for (size_t i = 0; i < root.GetChildCount(); ++i)
+        {
+            SerializationNode* engine = root.GetChildAtIndex(i);
+            if (!engine || engine->GetClassName() != SString("Engine")) continue;
+            for (size_t j = engine->GetChildCount(); j-- > 0;)
+                if (const SerializationNode* child = engine->GetChildAtIndex(j);
+                    child && child->GetClassName() == SString("StepPattern"))
+                    engine->children.erase(engine->children.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+        text.clear();
+        if (!VFoundation::VXMLFile::SaveToText(root, text) || !fits(text)) return 0;
+        m_chunk = std::move(text);
+        m_chunkHoldsState = true;
+    }
     *data = m_chunk.data();
     return static_cast<int32_t>(m_chunk.size());
 }
@@ -217,6 +264,7 @@ int32_t Torva::getChunk(void** data, bool)
 int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
 {
     if (!data || byteSize <= 0) return 0;
+    const WholeStateCaps caps;
     // A content load that reads the engines this replaces stops, and the
     // model lock below waits until its body is gone.
     if (m_allocationManager) m_allocationManager->StopRunningContentLoad();
@@ -225,6 +273,7 @@ int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
     // A copy first: the host may hand back the buffer of our last getChunk.
     std::string bytes(static_cast<const char*>(data), static_cast<size_t>(byteSize));
     m_chunk = std::move(bytes);
+    m_chunkHoldsState = false;
     // Parsed before the audio is held, so a damaged chunk costs no silence.
     SerializationNode root(SString("root"), SString(""), 1);
     if (!VFoundation::VXMLFile::LoadFromText(m_chunk.data(), m_chunk.size(), root)) return 0;
@@ -239,6 +288,7 @@ int32_t Torva::setChunk(void* data, int32_t byteSize, bool)
     SetSynthThreadLocked(false);
     UnlockSynth();
     GiveBackHoldToken();
+    m_chunkHoldsState = restored;
     return restored ? byteSize : 0;
 }
 

@@ -542,6 +542,7 @@ void HeaderBar::HandleMessage(VMessaging::Message* message)
     case MessageType::e_songStateChanged: SongStateChanged(true); break;
     case MessageType::e_displayErrorMessage:
         if (value(0).ValueAsInt() == StepStorage::kRefusedEditError) VCtrl::FileDialog::AlertBox(this, kStepEditRefusedAlert);
+        if (value(0).ValueAsInt() == Torva::kStateTooLargeError) VCtrl::FileDialog::AlertBox(this, kStateTooLargeAlert);
         break;
     default: break;
     }

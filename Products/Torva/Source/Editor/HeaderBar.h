@@ -207,6 +207,10 @@ public:
     static constexpr const char kStepEditRefusedAlert[] =
         "Not enough memory was ready for that pattern edit, so it was not applied in full. Please make the edit "
         "again.";
+    static constexpr const char kStateTooLargeAlert[] =
+        "This instrument's state is too large for the host's project to hold, so the host keeps its last state "
+        "that fit (or the state without its patterns). Clear patterns or steps you do not use, then save the "
+        "project again.";
     // The rows, read from the options and the instrument as they are now.
     void BuildToolsMenu(VCtrl::CtrlOptionMenu& menu);
     void BuildHelpMenu(VCtrl::CtrlOptionMenu& menu);

@@ -1,5 +1,6 @@
 #include "VexoFileImporter.h"
 
+#include "ContentFileKinds.h"
 #include "Convertor.h"
 #include "Engine.h"
 #include "ILayerSerializationDelegate.h"
@@ -100,6 +101,15 @@ bool VexoFileImporter::ConvertVexoPatternBank(const SString& path,
     SerializationNode root;
     if (!LoadPreset(path, root, error)) return false;
     root.BuildNameNodeMap();
+    bool holdsPatterns = false;
+    for (int n = 0; n < kNumberOfBankPatterns && !holdsPatterns; ++n)
+        holdsPatterns = root.GetChildWithInstanceName(SString(Indexed("Pattern%d", n).c_str())) != nullptr;
+    // Another kind of file changes nothing, and says what it is.
+    if (!holdsPatterns)
+    {
+        error = ContentFileKinds::WrongKind(root, "an older pattern bank").StdString();
+        return false;
+    }
     for (int n = 0; n < kNumberOfBankPatterns; ++n)
     {
         const std::string name = Indexed("Pattern%d", n);

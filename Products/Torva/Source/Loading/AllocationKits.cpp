@@ -4,6 +4,7 @@
 #include "AllocationManager.h"
 
 #include "AnalyticsHelper.h"
+#include "ContentFileKinds.h"
 #include "AudioFileManager.h"
 #include "CombLines.h"
 #include "Engine.h"
@@ -144,7 +145,7 @@ bool AllocationManager::EngineLoadBody(LoadingData& d, std::atomic<float>& p, st
     d.simulatedProgress = true;
     if (!m_torva->SerializeEngineFiletoEngine(d.path, *fresh))
     {
-        d.errorText = SString(kSerializeError);
+        d.errorText = ContentFileKinds::WrongKind(d.path, "an engine", kSerializeError);
         return false;
     }
     if (a) return true;
@@ -195,7 +196,7 @@ bool AllocationManager::KitLoadBody(LoadingData& d, std::atomic<float>& p, std::
     if (a) return true;
     if (!m_torva->SerializeKitFileToEngine(d.path, *fresh, p, a))
     {
-        d.errorText = SString(kSerializeError);
+        d.errorText = ContentFileKinds::WrongKind(d.path, "a kit", kSerializeError);
         return false;
     }
     if (!CarryPadLocks(*current, *fresh, &a)) return true;
@@ -234,7 +235,7 @@ bool AllocationManager::PadLoadBody(LoadingData& d, std::atomic<float>& p, std::
     d.simulatedProgress = true;
     if (!m_torva->SerializePadFileToPad(d.path, *fresh))
     {
-        d.errorText = SString(kSerializeError);
+        d.errorText = ContentFileKinds::WrongKind(d.path, "a pad", kSerializeError);
         return false;
     }
     d.simulatedProgress = false;

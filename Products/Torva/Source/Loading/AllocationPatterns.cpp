@@ -4,6 +4,7 @@
 #include "AllocationManager.h"
 
 #include "AnalyticsHelper.h"
+#include "ContentFileKinds.h"
 #include "Engine.h"
 #include "FileTypes.h"
 #include "LockCarryOver.h"
@@ -185,11 +186,20 @@ bool AllocationManager::PatternBankBody(LoadingData& d, std::atomic<float>& p, s
     };
     Entry plan[Engine::kNumberOfPatterns];
     int count = 0;
+    bool holdsPatterns = false;
     for (unsigned i = 0; i < Engine::kNumberOfPatterns; ++i)
     {
         plan[i].name = SString::WithFormat<32>(kBankChildFormat, static_cast<int>(i));
-        plan[i].load = !locked(i) && root.HasChildWithInstanceName(plan[i].name);
+        const bool inFile = root.HasChildWithInstanceName(plan[i].name);
+        holdsPatterns = holdsPatterns || inFile;
+        plan[i].load = !locked(i) && inFile;
         count += plan[i].load ? 1 : 0;
+    }
+    // Another kind of file changes nothing, and says what it is.
+    if (!holdsPatterns)
+    {
+        d.errorText = ContentFileKinds::WrongKind(root, "a pattern bank");
+        return false;
     }
     if (count == 0)
     {

@@ -1,5 +1,6 @@
 #include "ChangeOwnerInstruction.h"
 
+#include "FileInstructionHelpers.h"
 #include "InstructionSupport.h"
 #include "VException.h"
 #include "VFileManager.h"
@@ -28,19 +29,10 @@ CChangeOwnerInstruction::~CChangeOwnerInstruction() = default;
 bool CChangeOwnerInstruction::Execute()
 {
     AddProgress(1);
-    const std::string path = ExpandPath(m_parser, m_path);
+    std::string path = m_path;
     const std::string owner = ExpandText(m_parser, m_owner);
-    if (!IsPlainAbsolutePath(path))
-    {
-        WriteRow(m_log, Format("ChangeOwner. Path %s is not a plain absolute path", path.c_str()), false);
-        return false;
-    }
     // Giving away "/" or a whole system folder would hand the machine to the user.
-    if (IsProtectedPath(m_parser, path))
-    {
-        WriteRow(m_log, Format("ChangeOwner. Refusing to change the folder %s itself", path.c_str()), false);
-        return false;
-    }
+    if (!FileInstructionHelpers::PreparePath(*this, "ChangeOwner", path, true)) return false;
     if (!ExistsNoFollow(path))
     {
         WriteRow(m_log, Format("ChangeOwner. Source file %s doesnt exist", path.c_str()), false);

@@ -69,12 +69,12 @@ bool CCopyDirectoryInstruction::ExpandAndCheck()
 {
     if (!m_expanded)
     {
-        m_source = ExpandPath(m_parser, m_source);
-        m_destination = ExpandPath(m_parser, m_destination);
+        m_pathProblem = PreparePathArgument(m_parser, m_source, PathUse::Read);
+        if (m_pathProblem.empty()) m_pathProblem = PreparePathArgument(m_parser, m_destination, PathUse::Change);
         if (!m_owner.empty()) m_owner = ExpandText(m_parser, m_owner);
         m_expanded = true;
     }
-    return IsPlainAbsolutePath(m_source) && IsPlainAbsolutePath(m_destination);
+    return m_pathProblem.empty();
 }
 
 void CCopyDirectoryInstruction::LoadIncludeList()
@@ -238,7 +238,7 @@ bool CCopyDirectoryInstruction::Execute()
 {
     if (!ExpandAndCheck())
     {
-        CheckPaths(m_log, "CopyDirectory", {&m_source, &m_destination});
+        WriteRow(m_log, "CopyDirectory. " + m_pathProblem, false);
         return false;
     }
     if (!IsRealFolder(m_source))

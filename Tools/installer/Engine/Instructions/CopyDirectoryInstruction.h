@@ -61,6 +61,8 @@ protected:
 
 private:
     bool m_expanded = false;
+    // Why a path was refused, for the row Execute writes; empty when both may be used.
+    std::string m_pathProblem;
     // Any file lost in the walk.
     bool m_fileFailed = false;
 

@@ -33,10 +33,9 @@ CCopyFileInstruction::~CCopyFileInstruction() = default;
 bool CCopyFileInstruction::Execute()
 {
     AddProgress(1);
-    m_source = ExpandPath(m_parser, m_source);
-    m_destination = ExpandPath(m_parser, m_destination);
+    if (!CheckPaths(*this, "CopyFile", {{&m_source, PathUse::Read}, {&m_destination, PathUse::Change}}))
+        return false;
     if (!m_owner.empty()) m_owner = ExpandText(m_parser, m_owner);
-    if (!CheckPaths(m_log, "CopyFile", {&m_source, &m_destination})) return false;
 
     if (!ExistsNoFollow(m_source))
     {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,16 +31,18 @@ inline bool ChangeOwner(const std::string& path, const std::string& owner, bool 
     return VFoundation::VFileManager::ChangeOwnerAtPath(path.c_str(), owner.c_str(), recursive);
 }
 
-// The paths must be absolute and plain once expanded: a wrong variable must
-// not send a copy somewhere relative to the installer's working folder.
-inline bool CheckPaths(const VFoundation::VObjectRef<CInstallLog>& log, const char* name,
-                       std::initializer_list<const std::string*> paths)
+// Expands each path argument in place and applies the path rules (see
+// PreparePathArgument); false after the failure row of the first refused one.
+inline bool CheckPaths(const IInstallerInstruction& instruction, const char* name,
+                       std::initializer_list<std::pair<std::string*, InstructionSupport::PathUse>> paths,
+                       bool refuseProtected = false)
 {
-    for (const std::string* path : paths)
+    for (const auto& [path, use] : paths)
     {
-        if (InstructionSupport::IsPlainAbsolutePath(*path)) continue;
-        InstructionSupport::WriteRow(
-            log, InstructionSupport::Format("%s. Path %s is not a plain absolute path", name, path->c_str()), false);
+        const std::string problem =
+            InstructionSupport::PreparePathArgument(instruction.GetParser(), *path, use, refuseProtected);
+        if (problem.empty()) continue;
+        InstructionSupport::WriteRow(instruction.GetLog(), std::string(name) + ". " + problem, false);
         return false;
     }
     return true;
@@ -62,24 +65,12 @@ inline std::string FirstOrWhole(const std::string& text, size_t& count)
     return parts[0];
 }
 
-// Expands the path and applies the path rules; false after a failure row.
+// Expands the path the instruction changes and applies the path rules; false
+// after a failure row.
 inline bool PreparePath(const IInstallerInstruction& instruction, const char* name, std::string& path,
                         bool refuseProtected)
 {
-    using namespace InstructionSupport;
-    path = ExpandPath(instruction.GetParser(), path);
-    if (!IsPlainAbsolutePath(path))
-    {
-        WriteRow(instruction.GetLog(), Format("%s. Path %s is not a plain absolute path", name, path.c_str()), false);
-        return false;
-    }
-    if (refuseProtected && IsProtectedPath(instruction.GetParser(), path))
-    {
-        WriteRow(instruction.GetLog(), Format("%s. Refusing to change the folder %s itself", name, path.c_str()),
-                 false);
-        return false;
-    }
-    return true;
+    return CheckPaths(instruction, name, {{&path, InstructionSupport::PathUse::Change}}, refuseProtected);
 }
 
 inline bool ToTrash(const std::string& path)

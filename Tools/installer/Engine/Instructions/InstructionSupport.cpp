@@ -2,6 +2,7 @@
 
 #include "InstallScriptModel.h"
 #include "InstallScriptParser.h"
+#include "PlatformFolders.h"
 #include "VFileManager.h"
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -198,7 +201,71 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
+std::string RealPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The folders that exist resolved through their links, the missing ones and
+// the last component appended as written. Empty when a folder cannot be
+// resolved (a dangling link).
+std::string ResolveFolders(const std::string& path)
+{
+    const std::string plain = WithoutTrailingSlashes(path);
+    if (plain == "/") return plain;
+    const size_t slash = plain.find_last_of('/');
+    const std::string leaf = plain.substr(slash + 1);
+    std::string existing = Parent(plain);
+    // The missing folders, innermost first.
+    std::vector<std::string> missing;
+    while (existing != "/" && !ExistsNoFollow(existing))
+    {
+        missing.push_back(existing.substr(existing.find_last_of('/') + 1));
+        existing = Parent(existing);
+    }
+    std::string resolved = RealPath(existing);
+    if (resolved.empty()) return {};
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name) resolved = Join(resolved, *name);
+    return Join(resolved, leaf);
+}
+
+bool IsBelow(const std::string& path, const std::string& folder)
+{
+    return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                              (folder.back() == '/' || path[folder.size()] == '/'));
+}
+
 } // namespace
+
+std::string PreparePathArgument(const CInstallScriptParser* parser, std::string& path, PathUse use,
+                                bool refuseProtected)
+{
+    if (parser)
+    {
+        const std::string empty = parser->EmptyVariableIn(path);
+        if (!empty.empty()) return Format("Path %s uses the empty variable %s", path.c_str(), empty.c_str());
+    }
+    path = ExpandPath(parser, path);
+    if (!IsPlainAbsolutePath(path)) return Format("Path %s is not a plain absolute path", path.c_str());
+    if (refuseProtected && IsProtectedPath(parser, path))
+        return Format("Refusing to change the folder %s itself", path.c_str());
+    if (use == PathUse::Read) return {};
+    const std::string resolved = ResolveFolders(path);
+    if (resolved.empty()) return Format("Path %s leads through a broken link", path.c_str());
+    if (refuseProtected && IsProtectedPath(parser, resolved))
+        return Format("Refusing to change the folder %s itself", resolved.c_str());
+    const std::string root = VFoundation::Platform::InstallRoot(VFoundation::Platform::SystemFolderFacts());
+    if (!root.empty())
+    {
+        const std::string realRoot = RealPath(root);
+        if (!IsBelow(resolved, realRoot.empty() ? root : realRoot))
+            return Format("Path %s leads to %s outside the install root %s", path.c_str(), resolved.c_str(),
+                          root.c_str());
+    }
+    path = resolved;
+    return {};
+}
 
 bool IsProtectedPath(const CInstallScriptParser* parser, const std::string& path)
 {

@@ -33,6 +33,23 @@ std::string ExpandText(const CInstallScriptParser* parser, const std::string& te
 
 // Absolute, with no "." or ".." component.
 bool IsPlainAbsolutePath(const std::string& path);
+
+enum class PathUse
+{
+    Read,
+    Change
+};
+
+// Expands a path argument in place and applies the path rules: it may name
+// no variable that is empty, and must be absolute and plain once expanded. A
+// path the instruction changes has the links of its existing folders resolved
+// once (the last component is kept: a link there is replaced or refused, never
+// followed), and under an install root it must stay below the root;
+// refuseProtected also refuses "/" and the folder map's own folders (see
+// IsProtectedPath). Returns the failure row's text after "<name>. ", empty
+// when the path may be used.
+std::string PreparePathArgument(const CInstallScriptParser* parser, std::string& path, PathUse use,
+                                bool refuseProtected = false);
 // "/" or one of the built-in folders of the folder map itself.
 bool IsProtectedPath(const CInstallScriptParser* parser, const std::string& path);
 

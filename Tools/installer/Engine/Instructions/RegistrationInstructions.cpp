@@ -3,6 +3,7 @@
 #include "BundleVersion.h"
 #include "InstallScriptModel.h"
 #include "InstallScriptParser.h"
+#include "FileInstructionHelpers.h"
 #include "InstructionSupport.h"
 #include "RegistryInstructions.h"
 #include "VDate.h"
@@ -71,15 +72,9 @@ CInstallRexDLLInstruction::~CInstallRexDLLInstruction() = default;
 bool CInstallRexDLLInstruction::Execute()
 {
     m_progress.store(1, std::memory_order_relaxed);
-    m_source = ExpandPath(m_parser, m_source);
-    m_destination = ExpandPath(m_parser, m_destination);
-    for (const std::string* path : {&m_source, &m_destination})
-    {
-        if (IsPlainAbsolutePath(*path)) continue;
-        WriteRow(m_log, Format("CInstallRexDLLInstruction. Path %s is not a plain absolute path", path->c_str()),
-                 false);
+    if (!FileInstructionHelpers::CheckPaths(*this, "CInstallRexDLLInstruction",
+                                            {{&m_source, PathUse::Read}, {&m_destination, PathUse::Change}}))
         return false;
-    }
     if (!ExistsNoFollow(m_source))
     {
         WriteRow(m_log, Format("CInstallRexDLLInstruction. Source file %s doesnt exist", m_source.c_str()), false);

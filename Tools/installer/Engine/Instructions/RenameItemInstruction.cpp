@@ -1,5 +1,6 @@
 #include "RenameItemInstruction.h"
 
+#include "FileInstructionHelpers.h"
 #include "InstructionSupport.h"
 #include "VException.h"
 #include "VFileManager.h"
@@ -26,14 +27,11 @@ CRenameItemInstruction::~CRenameItemInstruction() = default;
 bool CRenameItemInstruction::Execute()
 {
     AddProgress(1);
-    const std::string source = ExpandPath(m_parser, m_source);
-    const std::string destination = ExpandPath(m_parser, m_destination);
-    for (const std::string* path : {&source, &destination})
-    {
-        if (IsPlainAbsolutePath(*path)) continue;
-        WriteRow(m_log, Format("RenameItem. Path %s is not a plain absolute path", path->c_str()), false);
+    std::string source = m_source;
+    std::string destination = m_destination;
+    if (!FileInstructionHelpers::CheckPaths(*this, "RenameItem",
+                                            {{&source, PathUse::Change}, {&destination, PathUse::Change}}))
         return false;
-    }
     // A link at the source is renamed itself, never its target.
     if (!ExistsNoFollow(source))
     {

@@ -1,5 +1,6 @@
 #include "WriteFileInstruction.h"
 
+#include "FileInstructionHelpers.h"
 #include "InstructionSupport.h"
 #include "VException.h"
 #include "VFileManager.h"
@@ -84,7 +85,12 @@ CWriteFileInstruction::~CWriteFileInstruction() = default;
 bool CWriteFileInstruction::Execute()
 {
     if (!m_parser) throw VFoundation::VException(1, this, "Parser is NULL. Cannot continue without the parser");
-    const std::string path = ExpandPath(m_parser, m_path);
+    std::string path = m_path;
+    if (!FileInstructionHelpers::CheckPaths(*this, "WriteFile", {{&path, PathUse::Change}}))
+    {
+        AddProgress(1);
+        return false;
+    }
     const std::string text = ExpandText(m_parser, m_text);
     const std::string folder = VFoundation::VPath::GetDirectoryComponent(path.c_str()).StdString();
     if (!folder.empty() && !VFoundation::VFileManager::DirectoryExistsAtPath(folder.c_str()) &&

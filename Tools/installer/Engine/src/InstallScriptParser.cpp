@@ -7,6 +7,7 @@
 #include "VPath.h"
 #include "VStringTokenizer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -504,6 +505,30 @@ bool CInstallScriptParser::ReplaceReferences(std::string& text) const
         if (!referenceLeft) return true;
     }
     return false;
+}
+
+std::string CInstallScriptParser::EmptyVariableIn(const std::string& text) const
+{
+    // Each variable is looked into once, so a chain or a cycle ends.
+    std::vector<const CInstallerVariable*> seen;
+    std::vector<std::string> pending{text};
+    while (!pending.empty())
+    {
+        const std::string item = std::move(pending.back());
+        pending.pop_back();
+        if (item.find('$') == std::string::npos) continue;
+        for (const VObjectRef<CInstallerVariable>& variable : variables)
+        {
+            const std::string name = variable->name.StdString();
+            if (FindReference(item, name, 0) == std::string::npos) continue;
+            const std::string value = variable->value.StdString();
+            if (value.find_first_not_of(" \t\r\n") == std::string::npos) return name;
+            if (std::find(seen.begin(), seen.end(), variable.get()) != seen.end()) continue;
+            seen.push_back(variable.get());
+            pending.push_back(value);
+        }
+    }
+    return {};
 }
 
 void CInstallScriptParser::ExpandVariables(SString& text, bool hostSeparators) const

@@ -62,6 +62,10 @@ public:
     // and "$newline$" by a line feed. A text that does not settle within the
     // limits throws std::runtime_error("Variable expansion did not settle: ...").
     void ExpandVariables(VFoundation::SString& text, bool hostSeparators) const;
+    // The name of a variable the text refers to, directly or through other
+    // variables, whose value is blank; empty when there is none. A path built
+    // on an empty variable would land somewhere the script never meant.
+    std::string EmptyVariableIn(const std::string& text) const;
 
     VFoundation::VObjectArrayTmpl<CInstallerVariable> variables;
     VFoundation::VObjectArrayTmpl<CInstallerPage> pages;

@@ -1,0 +1,185 @@
+// The X server going away under an open editor, through the real plug-in in
+// the dlopen host: the host process lives on, plays a block, saves its chunk,
+// and opens the editor again once a new server is there. The scenario runs
+// in a process of its own, on servers of its own, which it kills.
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+#include "VST2Interface.h"
+#include "VST2TestHost.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: the X headers define None.
+#include "HostWindowProbe.h"
+#include "XServerTest.h"
+
+extern char** environ;
+
+namespace {
+
+using TorvaTest::ChildWindows;
+using TorvaTest::WaitFor;
+
+// An Xvfb of this test's own on a free display; $DISPLAY names it.
+class OwnXvfb
+{
+public:
+    OwnXvfb()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
+                                              "tcp", "-screen", "0", "1920x1200x24", "-noreset"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (spawned == 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd descriptor{fds[0], POLLIN, 0};
+            if (poll(&descriptor, 1, 200) <= 0) continue;
+            char buffer[32];
+            const ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            number.append(buffer, static_cast<size_t>(got));
+        }
+        close(fds[0]);
+        if (spawned != 0) m_pid = -1;
+        if (number.find('\n') == std::string::npos)
+        {
+            Kill();
+            return;
+        }
+        number.resize(number.find('\n'));
+        m_name = ":" + number;
+        setenv("DISPLAY", m_name.c_str(), 1);
+    }
+    ~OwnXvfb() { Kill(); }
+    bool Running() const { return !m_name.empty(); }
+    // The server ends at once, as a crashed or closed X session does.
+    void Kill()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// The test's own connection must outlive its server too: Xlib's default
+// I/O error handler, and its exit handler, would end the process.
+int QuietIOError(Display*)
+{
+    return 0;
+}
+void KeepGoing(Display*, void*) {}
+
+// Opens the editor in a new host window on the current $DISPLAY and waits
+// for our child window there.
+bool OpenEditor(TorvaTest::VST2TestHost& host, TorvaTest::XTestClient& client)
+{
+    const Window parent = client.MakeWindow(0, 0, 1400, 850);
+    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+    return WaitFor(
+        [&] {
+            host.Dispatch(effEditIdle);
+            return ChildWindows(client.GetDisplay(), parent).size() == 1;
+        },
+        client);
+}
+
+} // namespace
+
+// The child half of the next test: run by it as a process of its own.
+TEST(XServerLostDisplayChild, TheHostLivesOnAndTheEditorOpensOnANewServer)
+{
+    const char* report = std::getenv("TORVA_LOST_DISPLAY_REPORT");
+    if (!report) GTEST_SKIP() << "run by XServerLostDisplay.TheHostProcessOutlivesItsXServer";
+    std::ofstream out(report);
+    // The server of this process's other tests is not ours to kill.
+    OwnXvfb first;
+    ASSERT_TRUE(first.Running());
+    TorvaTest::VST2TestHost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_NE(host.Instantiate(), nullptr);
+    host.Start(44100.0f, 256);
+    {
+        TorvaTest::XTestClient client;
+        XSetIOErrorHandler(&QuietIOError);
+        XSetIOErrorExitHandler(client.GetDisplay(), &KeepGoing, nullptr);
+        ASSERT_TRUE(OpenEditor(host, client));
+        out << "opened|";
+        out.flush();
+        first.Kill();
+        // The editor's idle meets the dead connection.
+        for (int i = 0; i < 5; ++i) host.Dispatch(effEditIdle);
+        out << "idled|";
+        out.flush();
+        host.ProcessReplacing(256);
+        out << "played|";
+        const std::vector<unsigned char> chunk = host.GetChunk(false);
+        EXPECT_FALSE(chunk.empty());
+        out << (chunk.empty() ? "no chunk|" : "saved|");
+        host.Dispatch(effEditClose);
+        out << "closed|";
+        out.flush();
+    }
+    OwnXvfb second;
+    ASSERT_TRUE(second.Running());
+    // It may have the dead one's number: a connect that failed there is
+    // tried again a second later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    {
+        TorvaTest::XTestClient client;
+        ASSERT_TRUE(OpenEditor(host, client));
+        out << "reopened|";
+        host.Dispatch(effEditClose);
+    }
+    host.ProcessReplacing(256);
+    host.Stop();
+    host.Close();
+    out << "done";
+}
+
+TEST(XServerLostDisplay, TheHostProcessOutlivesItsXServer)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    const std::string report = TestTools::TempPath("lost-display.txt");
+    std::remove(report.c_str());
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    setenv("TORVA_LOST_DISPLAY_REPORT", report.c_str(), 1);
+    const int status =
+        TestTools::Run({self, "--gtest_filter=XServerLostDisplayChild.TheHostLivesOnAndTheEditorOpensOnANewServer"});
+    unsetenv("TORVA_LOST_DISPLAY_REPORT");
+    EXPECT_EQ(status, 0) << "the host process ended: " << TestTools::ReadText(report);
+    EXPECT_EQ(TestTools::ReadText(report), "opened|idled|played|saved|closed|reopened|done");
+}
