@@ -87,8 +87,10 @@ void BM_SixtyFourRowsAdvanceOneStep(benchmark::State& state)
             for (const auto& row : bench.rows) row->SetCurrentStep(step);
             allocations += counter.Allocations();
         }
-        // What the host view draws: each dirtied rectangle once.
-        const std::vector<TRect<int>> dirty = root.GetInvalidRects();
+        // What the host view draws: the dirtied rectangles, touching ones
+        // joined, each once.
+        std::vector<TRect<int>> dirty = root.GetInvalidRects();
+        VCtrl::CtrlRoot::MergeTouchingRects(dirty);
         for (const TRect<int>& r : dirty)
         {
             g.SetAbsoluteUpdateRect(r);

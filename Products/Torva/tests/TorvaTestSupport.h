@@ -82,14 +82,25 @@ public:
     explicit TestBundle(BuiltResources) : TestBundle()
     {
 #ifdef TORVA_PACK_FOLDER
-        // An earlier bundle of the same process left its link behind.
+        // A bundle that never ended (a crashed test) may have left one.
         const std::string link = m_contents + "/Resources/Resources";
         std::error_code stale;
         fs::remove(link, stale);
         fs::create_symlink(TORVA_PACK_FOLDER, link);
+        m_packLink = link;
 #endif
     }
-    ~TestBundle() { Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, ""); }
+    ~TestBundle()
+    {
+        // Left behind, the link would let a later bundle of the process
+        // write into the build's pack.
+        if (!m_packLink.empty())
+        {
+            std::error_code ignored;
+            fs::remove(m_packLink, ignored);
+        }
+        Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, "");
+    }
     std::string Metronomes() const { return m_contents + "/Resources/Metronomes"; }
     // Bar.wav and Beat.wav made by sox in the named folder.
     void MakeClicks(const std::string& name) const
@@ -104,6 +115,7 @@ public:
 
 private:
     std::string m_contents;
+    std::string m_packLink;
 };
 
 class InstrumentTest : public ::testing::Test

@@ -224,6 +224,38 @@ void CtrlRoot::Invalidate(int x, int y, int width, int height, Ctrl*)
     m_invalidRects.push_back(r);
 }
 
+void CtrlRoot::MergeTouchingRects(std::vector<TRect<int>>& rects)
+{
+    std::erase_if(rects, [](const TRect<int>& r) { return r.IsEmpty(); });
+    const auto covers = [](const TRect<int>& a, const TRect<int>& b) {
+        return a.x <= b.x && a.y <= b.y && a.x + a.width >= b.x + b.width && a.y + a.height >= b.y + b.height;
+    };
+    const auto joinable = [&covers](const TRect<int>& a, const TRect<int>& b) {
+        if (covers(a, b) || covers(b, a)) return true;
+        if (a.x == b.x && a.width == b.width) return a.y <= b.y + b.height && b.y <= a.y + a.height;
+        if (a.y == b.y && a.height == b.height) return a.x <= b.x + b.width && b.x <= a.x + a.width;
+        return false;
+    };
+    // A union may join a rectangle passed over before: repeat until none
+    // joins. The lists are short; a column of rows folds in one sweep.
+    for (bool joined = true; joined;)
+    {
+        joined = false;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size();)
+            {
+                if (!joinable(rects[i], rects[j]))
+                {
+                    ++j;
+                    continue;
+                }
+                rects[i] = UnionOfRects(rects[i], rects[j]);
+                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                joined = true;
+            }
+    }
+}
+
 TRect<int> CtrlRoot::TakeInvalidRect()
 {
     TRect<int> all;

@@ -102,6 +102,12 @@ public:
     static GraphicsRect HostRectForRootRect(const TRect<int>& rect, float scale, int rootHeight);
     // Left and top the least, right and bottom the greatest; sizes at least 0.
     static TRect<int> UnionOfRects(const TRect<int>& a, const TRect<int>& b);
+    // A host view's list to draw, shortened: two rectangles become their
+    // union where it covers nothing else (one inside the other, or the same
+    // columns touching or overlapping vertically, or the same rows
+    // horizontally), so a column dirtied row by row is one draw. Empty ones
+    // go. The picture is the same; the root's own list is left as it is.
+    static void MergeTouchingRects(std::vector<TRect<int>>& rects);
 
     // --- Drawing: the host view's draw is BeginDrawing, a Draw per dirty
     // rectangle with the context's update rectangles set, then EndDrawing.

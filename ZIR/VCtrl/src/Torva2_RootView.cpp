@@ -136,7 +136,8 @@ bool Torva2_RootView::PaintDamage()
         dirty.width = right - dirty.x;
         dirty.height = top - dirty.y;
     }
-    const std::vector<TRect<int>> kept = KeptRects(rects);
+    std::vector<TRect<int>> kept = KeptRects(rects);
+    CtrlRoot::MergeTouchingRects(kept);
     if (kept.empty()) return false;
 
     cairo_surface_t* buffer = m_window->BackBuffer();

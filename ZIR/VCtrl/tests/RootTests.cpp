@@ -126,6 +126,37 @@ TEST_F(Root, TheYUpConversionOfARectangle)
     }
 }
 
+TEST_F(Root, AHostViewDrawsTouchingRectanglesAsOneOnlyWhereTheUnionCoversNothingElse)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<TRect<int>> in;
+        std::vector<TRect<int>> drawn;
+    };
+    std::vector<TRect<int>> column;
+    for (int row = 0; row < 64; ++row) column.push_back({40, row * 12, 20, 12});
+    const Case cases[] = {
+        {"a column dirtied row by row", column, {{40, 0, 20, 768}}},
+        {"rows of one height side by side", {{0, 0, 10, 5}, {10, 0, 10, 5}, {25, 0, 5, 5}}, {{0, 0, 20, 5}, {25, 0, 5, 5}}},
+        {"overlapping pieces of a column", {{0, 0, 10, 8}, {0, 5, 10, 8}}, {{0, 0, 10, 13}}},
+        {"one inside another", {{2, 2, 3, 3}, {0, 0, 10, 10}}, {{0, 0, 10, 10}}},
+        {"a gap between pieces", {{0, 0, 10, 5}, {0, 6, 10, 5}}, {{0, 0, 10, 5}, {0, 6, 10, 5}}},
+        {"touching corners or other widths stay apart", {{0, 0, 10, 5}, {10, 5, 10, 5}, {0, 5, 8, 5}},
+         {{0, 0, 10, 5}, {10, 5, 10, 5}, {0, 5, 8, 5}}},
+        {"a union that joins one passed over", {{0, 10, 10, 10}, {0, 0, 20, 10}, {10, 10, 10, 10}},
+         {{0, 0, 20, 20}}},
+        {"empty ones go", {{0, 0, 0, 5}, {3, 3, 4, 0}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<TRect<int>> rects = c.in;
+        CtrlRoot::MergeTouchingRects(rects);
+        EXPECT_EQ(rects, c.drawn);
+    }
+}
+
 TEST_F(Root, TheTickSendsEachRectangleAtWholeScalesAndOneUnionAtFractionalOnes)
 {
     CtrlRoot& whole = Make(1.0f);

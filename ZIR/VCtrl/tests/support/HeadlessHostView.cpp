@@ -1,6 +1,7 @@
 #include "HeadlessHostView.h"
 
 #include "Ctrl.h"
+#include "CtrlRoot.h"
 #include "GraphicsContext.h"
 
 #include <cairo.h>
@@ -59,6 +60,7 @@ bool HeadlessHostView::Display()
     std::vector<TRect<int>> rects;
     for (const GraphicsRect& r : host)
         rects.push_back(RootRectForHostRect(r, root.GetScalingFactor(), root.GetSize()));
+    CtrlRoot::MergeTouchingRects(rects);
     DrawRects(root, rects);
     return true;
 }
