@@ -104,7 +104,7 @@ protected:
         ASSERT_FALSE(PadOf(track).IsOneShotPad());
     }
 
-    // The grid on the pattern page with a row per spec, stacked from the
+    // The grid on the pattern page with a row per entry, stacked from the
     // top; `areas` steps `stepWidth` apart (0: the pattern's step count).
     void LayOutRows(const std::vector<RowSpec>& rows, float stepWidth = 20.0f, unsigned areas = 0)
     {
@@ -119,31 +119,31 @@ protected:
         m_grid->SetBoundsResizeMode(3);
         const unsigned count = areas ? areas : Pattern().GetNumberOfSteps();
         int tallest = 0;
-        for (const RowSpec& spec : rows) tallest = std::max(tallest, spec.height);
+        for (const RowSpec& want : rows) tallest = std::max(tallest, want.height);
         m_areas = std::make_shared<std::vector<VCtrl::GraphicsRect>>();
         for (unsigned i = 0; i < count; ++i)
             m_areas->emplace_back(static_cast<float>(i) * stepWidth, 0.0f, stepWidth, static_cast<float>(tallest));
         const int width = static_cast<int>(std::ceil(static_cast<float>(count) * stepWidth)) + 12;
         int y = 0;
-        for (const RowSpec& spec : rows)
+        for (const RowSpec& want : rows)
         {
             // Each row its own list when heights differ: an area is as tall as its row.
             PatternEditorTrack::StepAreas areasOfRow = m_areas;
-            if (spec.height != tallest)
+            if (want.height != tallest)
             {
                 areasOfRow = std::make_shared<std::vector<VCtrl::GraphicsRect>>(*m_areas);
-                for (VCtrl::GraphicsRect& area : *areasOfRow) area.height = static_cast<float>(spec.height);
+                for (VCtrl::GraphicsRect& area : *areasOfRow) area.height = static_cast<float>(want.height);
             }
-            auto row = VFoundation::MakeRef<PatternEditorTrack>(spec.track);
+            auto row = VFoundation::MakeRef<PatternEditorTrack>(want.track);
             row->SetTool(PatternEditorTrack::Multi);
             row->SetDelegate(m_torva);
-            row->SetTrackIndex(spec.track);
+            row->SetTrackIndex(want.track);
             row->SetEnabled(true);
             row->UpdatePatternAndTrackRefs();
-            row->Init(static_cast<int>(spec.track), VCtrl::TRect<int>(0, y, width, spec.height), m_grid.get());
+            row->Init(static_cast<int>(want.track), VCtrl::TRect<int>(0, y, width, want.height), m_grid.get());
             row->SetStepAreas(areasOfRow);
             m_rows.push_back(row);
-            y += spec.height;
+            y += want.height;
         }
     }
     void RemoveRows()
