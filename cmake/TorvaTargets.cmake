@@ -123,3 +123,8 @@ function(torva_add_fuzzer target library)
     target_link_libraries(${target} PRIVATE ${library} torva_warnings)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# Programs the build runs to make its content start the toolkit, whose fonts
+# bring up fontconfig; under the leak checker they take the tests' suppressions
+# of what that library keeps.
+set(TORVA_GENERATOR_ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
