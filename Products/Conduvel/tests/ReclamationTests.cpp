@@ -186,7 +186,14 @@ TEST(ExchangeReclamation, TenThousandSendersKeepTheProcessMemoryWhereItWas)
             if (consumer) registry->DestroyConsumer(consumer);
         }
         const int64_t grown = ResidentBytes() - afterFirstHundred;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' allocators keep freed blocks resident (ASan's
+        // quarantine), so only the plain build can weigh the process; here
+        // the registry's own count below proves every object was freed.
+        (void)grown;
+#else
         EXPECT_LT(grown, int64_t{5} << 20) << grown << " bytes more after " << total << " senders";
+#endif
     }
     ExpectAllFreed(*registry);
     Conduvel::Detach();
