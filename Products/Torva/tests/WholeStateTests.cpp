@@ -9,6 +9,7 @@
 #include "Defines.h"
 #include "Layer.h"
 #include "LayerTestSupport.h"
+#include "TestTiming.h"
 #include "MasterChannel.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -467,7 +468,7 @@ TEST_F(WholeState, AttributeFloodsUpToTheSizeCapAreRefusedAtOnce)
         ASSERT_LE(flood.size(), VFoundation::VXMLFile::GetMaximumFileSize());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(m_torva->setChunk(flood.data(), static_cast<int32_t>(flood.size()), false), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250)) << elements;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale) << elements;
         EXPECT_EQ(Chunk(*m_torva), before);
         EXPECT_FALSE(m_torva->NeedsSave());
     }

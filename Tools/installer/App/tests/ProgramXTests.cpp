@@ -195,6 +195,8 @@ TEST_F(XServerDorvane, ARunUnderATemporaryRootWritesNothingOutsideItAndLeavesNoT
     {
         // The terminal and the null device are no files of anybody's.
         if (path == "/dev/null" || path == "/dev/tty" || path.rfind("/dev/pts/", 0) == 0) continue;
+        // The thread checker's runtime keeps a file of its own in the temporary folder.
+        if (path.find("/tsan.") != std::string::npos) continue;
         if (path.rfind(root.string() + "/", 0) == 0 || path == root.string()) continue;
         outside.push_back(path);
     }
