@@ -411,17 +411,18 @@ TEST_F(XMLReaderTest, AnElementWithTensOfThousandsOfAttributesIsRefusedAtOnce)
     for (int i = 0; i < 30000; ++i) text += " p" + std::to_string(i) + "=\"0.5\"";
     text += "/>\n</root>\n";
     SerializationNode root("root", "keep", 5);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TorvaTest::ThreadCpuClock::now();
     EXPECT_FALSE(VXMLFile::LoadFromText(text.data(), text.size(), root));
     EXPECT_FALSE(VXMLFile::Load(SString(Write(text)), root));
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
+    EXPECT_LT(TorvaTest::ThreadCpuClock::now() - start,
               std::chrono::milliseconds(100) * TorvaTest::kSanitizerTimeScale);
     EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
 }
 
 // Hundreds of elements of thousands of attributes each, up to the size cap:
 // one rule for files and memory, and an answer within a quarter second where
-// TinyXML alone would take minutes.
+// TinyXML alone would take minutes. Processor time, so a loaded machine
+// running other tests beside this one does not count against it.
 TEST_F(XMLReaderTest, ElementsOfThousandsOfAttributesUpToTheSizeCapAreRefusedAtOnce)
 {
     // Three-character names, empty values: 1,900 elements of 4,000 stay
@@ -446,14 +447,14 @@ TEST_F(XMLReaderTest, ElementsOfThousandsOfAttributesUpToTheSizeCapAreRefusedAtO
         ASSERT_LE(text.size(), VXMLFile::GetMaximumFileSize()) << elements;
         const std::string path = Write(text);
         SerializationNode root("root", "keep", 5);
-        auto start = std::chrono::steady_clock::now();
+        auto start = TorvaTest::ThreadCpuClock::now();
         EXPECT_FALSE(VXMLFile::LoadFromText(text.data(), text.size(), root)) << elements;
-        EXPECT_LT(std::chrono::steady_clock::now() - start,
+        EXPECT_LT(TorvaTest::ThreadCpuClock::now() - start,
                   std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale)
             << elements << " as text";
-        start = std::chrono::steady_clock::now();
+        start = TorvaTest::ThreadCpuClock::now();
         EXPECT_FALSE(VXMLFile::Load(SString(path), root)) << elements;
-        EXPECT_LT(std::chrono::steady_clock::now() - start,
+        EXPECT_LT(TorvaTest::ThreadCpuClock::now() - start,
                   std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale)
             << elements << " as a file";
         EXPECT_EQ(Dump(root), Dump(SerializationNode("root", "keep", 5)));
@@ -462,9 +463,9 @@ TEST_F(XMLReaderTest, ElementsOfThousandsOfAttributesUpToTheSizeCapAreRefusedAtO
     // Within the pairs a document may hold, TinyXML reads it in time too.
     std::string two = "<root>\n" + element + element + "</root>\n";
     SerializationNode root("root", "", 1);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = TorvaTest::ThreadCpuClock::now();
     EXPECT_TRUE(VXMLFile::LoadFromText(two.data(), two.size(), root));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale);
+    EXPECT_LT(TorvaTest::ThreadCpuClock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale);
     ASSERT_EQ(root.GetChildCount(), 2u);
     EXPECT_EQ(root.GetChildAtIndex(1)->GetAttributes().size(), 4000u);
 }
