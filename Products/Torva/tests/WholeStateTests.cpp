@@ -444,7 +444,7 @@ TEST_F(WholeState, DamagedInputChangesNothing)
 }
 
 // Hundreds of elements of thousands of attributes, up to the reader's size
-// cap: refused within a quarter second, the state untouched.
+// cap: refused within a quarter second of processor time, the state untouched.
 TEST_F(WholeState, AttributeFloodsUpToTheSizeCapAreRefusedAtOnce)
 {
     ChangeEverything(*m_torva);
@@ -466,9 +466,9 @@ TEST_F(WholeState, AttributeFloodsUpToTheSizeCapAreRefusedAtOnce)
         for (int i = 0; i < elements; ++i) flood += element;
         flood += "</root>";
         ASSERT_LE(flood.size(), VFoundation::VXMLFile::GetMaximumFileSize());
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = TorvaTest::ThreadCpuClock::now();
         EXPECT_EQ(m_torva->setChunk(flood.data(), static_cast<int32_t>(flood.size()), false), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale) << elements;
+        EXPECT_LT(TorvaTest::ThreadCpuClock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale) << elements;
         EXPECT_EQ(Chunk(*m_torva), before);
         EXPECT_FALSE(m_torva->NeedsSave());
     }

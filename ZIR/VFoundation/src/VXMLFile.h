@@ -94,10 +94,11 @@ public:
     // element holds at most kMaximumAttributesPerElement; the elements with
     // more than kLinearAttributes (a step, the widest element a file holds
     // many of, has 94) hold at most kMaximumAttributePairs pairs between them
-    // in one document, about 130 ms of TinyXML's comparing.
+    // in one document: those of one element at the cap, about 70 ms of
+    // TinyXML's comparing.
     static constexpr uint64_t kMaximumAttributesPerElement = 4096;
     static constexpr uint64_t kLinearAttributes = 128;
-    static constexpr uint64_t kMaximumAttributePairs = 16000000;
+    static constexpr uint64_t kMaximumAttributePairs = kMaximumAttributesPerElement * (kMaximumAttributesPerElement - 1) / 2;
 
     // False, with the node as it was, when the file cannot be read, is no
     // XML, has no root element of the node's class name, breaks a cap or

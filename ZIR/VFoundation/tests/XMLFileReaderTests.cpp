@@ -380,9 +380,9 @@ TEST_F(XMLReaderTest, CapsBoundWhatTinyXmlReaches)
         {"most attributes on one element", attributes(4096, "1"), M::kOk},
         {"one attribute more", attributes(4097, "1"), M::kTooManyAttributes},
         {"'=' inside values does not count", attributes(4096, "a=b=c"), M::kOk},
-        {"three wide siblings stay within the document's pairs", "<r>" + repeat(attributes(3000, "1"), 3) + "</r>",
+        {"four wide siblings stay within the document's pairs", "<r>" + repeat(attributes(2000, "1"), 4) + "</r>",
          M::kOk},
-        {"the pairs of wide siblings add up", "<r>" + repeat(attributes(3000, "1"), 4) + "</r>",
+        {"the pairs of wide siblings add up", "<r>" + repeat(attributes(2000, "1"), 5) + "</r>",
          M::kTooManyAttributes},
         {"narrow elements add no pairs", "<r>" + repeat(attributes(128, "1"), 3000) + "</r>", M::kOk},
         {"one attribute more on each makes them wide", "<r>" + repeat(attributes(129, "1"), 3000) + "</r>",
@@ -461,13 +461,13 @@ TEST_F(XMLReaderTest, ElementsOfThousandsOfAttributesUpToTheSizeCapAreRefusedAtO
         std::filesystem::remove(path);
     }
     // Within the pairs a document may hold, TinyXML reads it in time too.
-    std::string two = "<root>\n" + element + element + "</root>\n";
+    std::string one = "<root>\n" + element + "</root>\n";
     SerializationNode root("root", "", 1);
     const auto start = TorvaTest::ThreadCpuClock::now();
-    EXPECT_TRUE(VXMLFile::LoadFromText(two.data(), two.size(), root));
+    EXPECT_TRUE(VXMLFile::LoadFromText(one.data(), one.size(), root));
     EXPECT_LT(TorvaTest::ThreadCpuClock::now() - start, std::chrono::milliseconds(250) * TorvaTest::kSanitizerTimeScale);
-    ASSERT_EQ(root.GetChildCount(), 2u);
-    EXPECT_EQ(root.GetChildAtIndex(1)->GetAttributes().size(), 4000u);
+    ASSERT_EQ(root.GetChildCount(), 1u);
+    EXPECT_EQ(root.GetChildAtIndex(0)->GetAttributes().size(), 4000u);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
