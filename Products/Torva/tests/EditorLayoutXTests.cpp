@@ -12,12 +12,11 @@
 #include <vector>
 
 // Last: the X headers define None.
-#include "HostWindowProbe.h"
+#include "HostedEditor.h"
 #include "XServerTest.h"
 
 namespace {
 
-using TorvaTest::ChildWindows;
 using TorvaTest::WaitFor;
 
 class XServerEditorLayout : public TorvaTest::XServerTest
@@ -97,15 +96,14 @@ TEST_F(XServerEditorLayout, DraggingTheGripToTheMinimumShowsTheHelpButtonWhole)
     std::string error;
     ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
     ASSERT_NE(host.Instantiate(), nullptr);
-    const auto [width, height] = EditorSize(host);
-    ASSERT_EQ(width, 1400);
-    ASSERT_EQ(height, 850);
     TorvaTest::XTestClient client;
     Display* display = client.GetDisplay();
-    const Window parent = client.MakeWindow(0, 0, width, height);
-    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(WaitFor([&] { return ChildWindows(display, parent).size() == 1; }, client));
-    const Window child = ChildWindows(display, parent).front();
+    const TorvaTest::HostedEditor editor = TorvaTest::OpenEditorWindow(host, client);
+    const int width = editor.width, height = editor.height;
+    ASSERT_EQ(width, 1400);
+    ASSERT_EQ(height, 850);
+    ASSERT_NE(editor.child, 0u);
+    const Window child = editor.child;
     const auto idle = [&](int passes) {
         for (int i = 0; i < passes; ++i)
         {

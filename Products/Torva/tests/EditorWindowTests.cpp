@@ -13,7 +13,7 @@
 #include "VST2Interface.h"
 
 // Last: the X headers define None.
-#include "HostWindowProbe.h"
+#include "HostedEditor.h"
 #include "XServerTest.h"
 
 namespace {
@@ -221,14 +221,13 @@ TEST_F(XServerEditorWindow, TheWindowOnScreenMatchesTheHeadlessRender)
     std::string error;
     ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
     ASSERT_NE(host.Instantiate(), nullptr);
-    const auto [width, height] = EditorSize(host);
+    TorvaTest::XTestClient client;
+    const TorvaTest::HostedEditor editor = TorvaTest::OpenEditorWindow(host, client);
+    const int width = editor.width, height = editor.height;
     ASSERT_EQ(width, 1400);
     ASSERT_EQ(height, 850);
-    TorvaTest::XTestClient client;
-    const Window parent = client.MakeWindow(0, 0, width, height);
-    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
-    const Window child = ChildWindows(client.GetDisplay(), parent).front();
+    ASSERT_NE(editor.child, 0u);
+    const Window child = editor.child;
 
     cairo_surface_t* golden = cairo_image_surface_create_from_png(TORVA_GOLDEN_DIR "/editor-first-open.png");
     ASSERT_EQ(cairo_surface_status(golden), CAIRO_STATUS_SUCCESS) << "run scripts/update-goldens";

@@ -17,13 +17,12 @@
 #include "VST2TestHost.h"
 
 // Last: the X headers define None.
-#include "HostWindowProbe.h"
+#include "HostedEditor.h"
 #include "XServerTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using TorvaTest::ChildWindows;
 using TorvaTest::WaitFor;
 
 class XServerFileDialog : public TorvaTest::XServerTest
@@ -72,15 +71,12 @@ TEST_F(XServerFileDialog, OpenPresetDrawsTheDialogInTheWindowWithoutHoldingTheId
     chunk.insert(time + std::strlen(kTimeInfo), " Metro=\"true\"");
     std::ofstream(documents + "/night.torva", std::ios::binary) << chunk;
 
-    ERect* rect = nullptr;
-    host.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     TorvaTest::XTestClient client;
     Display* display = client.GetDisplay();
-    const Window parent = client.MakeWindow(0, 0, width, height);
-    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(WaitFor([&] { return ChildWindows(display, parent).size() == 1; }, client));
+    const TorvaTest::HostedEditor editor = TorvaTest::OpenEditorWindow(host, client);
+    ASSERT_NE(editor.child, 0u);
+    const int width = editor.width, height = editor.height;
+    const Window parent = editor.parent;
     for (int i = 0; i < 20; ++i) host.Dispatch(effEditIdle);
     const auto idleAndSync = [&](int passes) {
         for (int i = 0; i < passes; ++i)

@@ -15,13 +15,12 @@
 #include "VST2Interface.h"
 
 // Last: the X headers define None.
-#include "HostWindowProbe.h"
+#include "HostedEditor.h"
 #include "XServerTest.h"
 
 namespace {
 
 using TorvaTest::Area;
-using TorvaTest::ChildWindows;
 using TorvaTest::WaitFor;
 
 class XServerHeaderUndo : public TorvaTest::XServerTest
@@ -43,17 +42,13 @@ TEST_F(XServerHeaderUndo, AMasterLevelDragThenUndoShowsTheNoticeAndTheSliderRetu
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    ERect* rect = nullptr;
-    host.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     TorvaTest::XTestClient client;
-    const Window parent = client.MakeWindow(0, 0, width, height);
+    const TorvaTest::HostedEditor editor = TorvaTest::OpenEditorWindow(host, client);
+    ASSERT_NE(editor.child, 0u);
+    const int width = editor.width, height = editor.height;
     const int seenWidth = std::min(width, DisplayWidth(client.GetDisplay(), DefaultScreen(client.GetDisplay())));
     const int seenHeight = std::min(height, DisplayHeight(client.GetDisplay(), DefaultScreen(client.GetDisplay())));
-    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(WaitFor([&] { return ChildWindows(client.GetDisplay(), parent).size() == 1; }, client));
-    const Window child = ChildWindows(client.GetDisplay(), parent).front();
+    const Window child = editor.child;
     const auto idleUntil = [&](auto done) {
         return WaitFor(
             [&] {

@@ -8,16 +8,11 @@
 #include "VST2Interface.h"
 #include "VST2TestHost.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -27,70 +22,19 @@
 #include "HostWindowProbe.h"
 #include "XServerTest.h"
 
-extern char** environ;
-
 namespace {
 
 using TorvaTest::ChildWindows;
 using TorvaTest::WaitFor;
 
 // An Xvfb of this test's own on a free display; $DISPLAY names it.
-class OwnXvfb
+class OwnXvfb : public TorvaTest::XvfbProcess
 {
 public:
     OwnXvfb()
     {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        std::vector<std::string> arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten",
-                                              "tcp", "-screen", "0", "1920x1200x24", "-noreset"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (spawned == 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        {
-            pollfd descriptor{fds[0], POLLIN, 0};
-            if (poll(&descriptor, 1, 200) <= 0) continue;
-            char buffer[32];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<size_t>(got));
-        }
-        close(fds[0]);
-        if (spawned != 0) m_pid = -1;
-        if (number.find('\n') == std::string::npos)
-        {
-            Kill();
-            return;
-        }
-        number.resize(number.find('\n'));
-        m_name = ":" + number;
-        setenv("DISPLAY", m_name.c_str(), 1);
+        if (Running()) setenv("DISPLAY", DisplayName().c_str(), 1);
     }
-    ~OwnXvfb() { Kill(); }
-    bool Running() const { return !m_name.empty(); }
-    // The server ends at once, as a crashed or closed X session does.
-    void Kill()
-    {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
 };
 
 // The test's own connection must outlive its server too: Xlib's default
@@ -171,7 +115,7 @@ TEST(XServerLostDisplayChild, TheHostLivesOnAndTheEditorOpensOnANewServer)
 
 TEST(XServerLostDisplay, TheHostProcessOutlivesItsXServer)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+    if (!TorvaTest::XvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
     const std::string report = TestTools::TempPath("lost-display.txt");
     std::remove(report.c_str());
     char self[4096] = {};

@@ -54,13 +54,12 @@ int QuietErrors(Display*, XErrorEvent*)
 
 } // namespace
 
-XvfbServer& XvfbServer::Shared()
+bool XvfbInstalled()
 {
-    static XvfbServer server;
-    return server;
+    return !FindXvfb().empty();
 }
 
-XvfbServer::XvfbServer()
+XvfbProcess::XvfbProcess()
 {
     const std::string program = FindXvfb();
     if (program.empty())
@@ -117,15 +116,35 @@ XvfbServer::XvfbServer()
         return;
     }
     number.resize(number.find('\n'));
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    m_displayName = ":" + number;
     m_pid = pid;
 }
 
-XvfbServer::~XvfbServer()
+XvfbProcess::~XvfbProcess()
 {
     if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
     waitpid(m_pid, nullptr, 0);
+}
+
+void XvfbProcess::Kill()
+{
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    m_displayName.clear();
+}
+
+XvfbServer& XvfbServer::Shared()
+{
+    static XvfbServer server;
+    return server;
+}
+
+XvfbServer::XvfbServer()
+{
+    if (m_process.Running()) setenv("DISPLAY", m_process.DisplayName().c_str(), 1);
 }
 
 XTestClient::XTestClient()

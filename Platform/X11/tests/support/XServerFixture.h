@@ -14,22 +14,47 @@
 
 namespace TorvaTest {
 
+// True when an Xvfb program is on $PATH or in /usr/bin or /usr/local/bin.
+bool XvfbInstalled();
+
+// One Xvfb process on a free display it picks itself, local connections
+// only, its output discarded; ended and reaped with the object.
+class XvfbProcess
+{
+public:
+    XvfbProcess();
+    ~XvfbProcess();
+    XvfbProcess(const XvfbProcess&) = delete;
+    XvfbProcess& operator=(const XvfbProcess&) = delete;
+
+    bool Running() const { return m_pid > 0; }
+    bool NotInstalled() const { return m_notInstalled; }
+    const std::string& Problem() const { return m_problem; }
+    // ":N" while it runs.
+    const std::string& DisplayName() const { return m_displayName; }
+    // The server ends at once, as a crashed or closed X session does.
+    void Kill();
+
+private:
+    pid_t m_pid = -1;
+    bool m_notInstalled = false;
+    std::string m_problem;
+    std::string m_displayName;
+};
+
 class XvfbServer
 {
 public:
     // Started on first use; $DISPLAY names it from then on.
     static XvfbServer& Shared();
-    ~XvfbServer();
 
-    bool Running() const { return m_pid > 0; }
-    bool NotInstalled() const { return m_notInstalled; }
-    const std::string& Problem() const { return m_problem; }
+    bool Running() const { return m_process.Running(); }
+    bool NotInstalled() const { return m_process.NotInstalled(); }
+    const std::string& Problem() const { return m_process.Problem(); }
 
 private:
     XvfbServer();
-    pid_t m_pid = -1;
-    bool m_notInstalled = false;
-    std::string m_problem;
+    XvfbProcess m_process;
 };
 
 // A connection of the test's own: it plays the user and the other programs.

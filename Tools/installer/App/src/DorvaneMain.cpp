@@ -4,6 +4,7 @@
 #include "FileDialog.h"
 #include "InstallerApp.h"
 #include "ScriptScrambler.h"
+#include "VCommandLine.h"
 #include "VException.h"
 #include "VHostArchitecture.h"
 
@@ -43,27 +44,9 @@ constexpr const char kUsage[] =
     "       Dorvane --help                show this text\n"
     "(-rootmode -uid USER is the raised run the installer starts itself.)\n";
 
-// Before anything starts: --help prints the usage, a word before the mode
-// is named and refused. -1 lets the run go on.
-int CheckArguments(int argc, char** argv)
-{
-    for (int at = 1; at < argc; ++at)
-    {
-        const char* word = argv[at];
-        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0)
-        {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        // The mode takes what follows it.
-        if (std::strcmp(word, "-encrypt") == 0 || std::strcmp(word, "-decrypt") == 0 ||
-            std::strcmp(word, "-rootmode") == 0)
-            return -1;
-        std::fprintf(stderr, "Dorvane: unknown argument \"%s\"\n%s", word, kUsage);
-        return 2;
-    }
-    return -1;
-}
+// A word before the mode is refused; the mode takes what follows it.
+constexpr const char* kModes[] = {"-encrypt", "-decrypt", "-rootmode"};
+constexpr VFoundation::CommandLineRules kRules{.program = "Dorvane", .usage = kUsage, .modes = kModes};
 
 int Scramble(bool scramble, int argc, char** argv, int at)
 {
@@ -108,7 +91,7 @@ int RunMode(Mode mode, int argc, char** argv, int at, CInstallerRunContext& cont
 
 int main(int argc, char** argv)
 {
-    if (const int answered = CheckArguments(argc, argv); answered >= 0) return answered;
+    if (const int answered = VFoundation::CheckCommandLine(argc, argv, kRules); answered >= 0) return answered;
     StartUpApplication();
     RegisterApplicationBundle();
     Application::SetModuleAndManufacturer("KRO", "Vendrasil");

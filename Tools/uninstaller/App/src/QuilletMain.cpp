@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "InstallerApp.h"
 #include "UninstallerApp.h"
+#include "VCommandLine.h"
 #include "VHostArchitecture.h"
 #include "VImage.h"
 
@@ -16,24 +17,9 @@ constexpr const char kUsage[] =
     "       Quillet --help    show this text\n"
     "(-rootmode -uid USER is the raised run the uninstaller starts itself.)\n";
 
-// Before anything starts: --help prints the usage, a word before the raised
-// mode is named and refused. -1 lets the run go on.
-int CheckArguments(int argc, char** argv)
-{
-    for (int at = 1; at < argc; ++at)
-    {
-        const char* word = argv[at];
-        if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0)
-        {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(word, "-rootmode") == 0) return -1;
-        std::fprintf(stderr, "Quillet: unknown argument \"%s\"\n%s", word, kUsage);
-        return 2;
-    }
-    return -1;
-}
+// A word before the raised mode is refused.
+constexpr const char* kModes[] = {"-rootmode"};
+constexpr VFoundation::CommandLineRules kRules{.program = "Quillet", .usage = kUsage, .modes = kModes};
 
 int RunArguments(int argc, char** argv)
 {
@@ -59,7 +45,7 @@ int RunArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const int answered = CheckArguments(argc, argv); answered >= 0) return answered;
+    if (const int answered = VFoundation::CheckCommandLine(argc, argv, kRules); answered >= 0) return answered;
     StartUpApplication();
     RegisterApplicationBundle();
     Application::SetModuleAndManufacturer("TUV", "Vendrasil");
