@@ -28,7 +28,9 @@
 #include <mutex>
 #include <string>
 #include <sys/mount.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -314,6 +316,46 @@ TEST_F(BrowserSearch, BadSoundsAndLoopsEndTheSearchWithoutMatches)
     // length; hidden entries are never found.
     EXPECT_EQ(Relative(*job, tree.At("bad")),
               lockedReadable ? std::vector<std::string>{"Locked/Inside.wav"} : std::vector<std::string>{});
+}
+
+// The walk as a user without rights to the locked folder sees it: the
+// super-user reads every folder, so the scan runs in a child process that
+// has given its rights up, and hands its matches back through a pipe.
+TEST_F(BrowserSearch, AnUnreadableFolderAddsNothingButIsStillTested)
+{
+    BrowserTestTree tree("search-locked");
+    WalkTree walk(tree);
+    auto job = BrowserSearchJob::NewTyped();
+    job->SetLocations(Places({walk.root}, true));
+    job->SetOptions(Criteria({{"File name", "Contains", "lock"}}));
+    const std::string testRoot = std::getenv("TORVA_TEST_ROOT");
+    struct stat rootStatus {};
+    ASSERT_EQ(stat(testRoot.c_str(), &rootStatus), 0);
+    chmod(testRoot.c_str(), rootStatus.st_mode | S_IXOTH); // others may pass through to the tree
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                               setresuid(65534, 65534, 65534) != 0))
+            _exit(2);
+        job->DoJob();
+        std::string found;
+        for (const std::string& path : Relative(*job, walk.root)) found += path + "\n";
+        _exit(write(pipeEnds[1], found.data(), found.size()) == static_cast<ssize_t>(found.size()) ? 0 : 3);
+    }
+    close(pipeEnds[1]);
+    std::string found;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) found.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(testRoot.c_str(), rootStatus.st_mode);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(found, "Locked\n") << "the folder matches; nothing inside it is seen";
 }
 
 TEST_F(BrowserSearch, AFolderReachedAgainThroughABindMountIsNotEntered)
