@@ -5,7 +5,6 @@
 #include "SerializationNode.h"
 #include "VSound.h"
 
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -55,18 +54,27 @@ std::string_view NameOf(const VFileInfo& entry)
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// ASCII letters only, as the case-insensitive compares elsewhere; no locale
+// call per character, since every entry of a search passes here.
+constexpr char Folded(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool EqualIgnoringCase(char a, char b)
 {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return Folded(a) == Folded(b);
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view term)
 {
     if (term.empty()) return true;
     if (term.size() > text.size()) return false;
+    const char first = Folded(term[0]);
     for (size_t start = 0; start + term.size() <= text.size(); ++start)
     {
-        size_t i = 0;
+        if (Folded(text[start]) != first) continue;
+        size_t i = 1;
         while (i < term.size() && EqualIgnoringCase(text[start + i], term[i])) ++i;
         if (i == term.size()) return true;
     }
