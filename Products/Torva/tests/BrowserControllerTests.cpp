@@ -4,6 +4,7 @@
 
 #include "BrowserController.h"
 #include "BrowserNames.h"
+#include "BrowserSearchController.h"
 #include "BrowserTestTree.h"
 #include "Defines.h"
 #include "OptionKeys.h"
@@ -348,7 +349,8 @@ TEST_F(BrowserEdits, SliceableFoldersAndTheEntryTests)
     EXPECT_FALSE(controller->IsFileTypeSupported(hidden));
     EXPECT_EQ(controller->GetFileTypeDescription(folder).StdString(), "Folder");
     EXPECT_EQ(controller->GetPreviewOutputLocation(), 1) << "Master without an editor delegate";
-    EXPECT_EQ(controller->GetSearchController(), nullptr);
+    ASSERT_NE(controller->GetSearchController(), nullptr);
+    EXPECT_EQ(controller->GetSearchController()->GetJobServer(), nullptr) << "no search thread until a search";
     EXPECT_EQ(controller->DisplayTypeToString(IBrowserDelegate::kViewSampleFolders).StdString(), "Sample Folders");
     EXPECT_EQ(controller->DisplayTypeToString(IBrowserDelegate::kNumberOfViewTypes).StdString(), "");
 }

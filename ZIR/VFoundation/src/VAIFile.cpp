@@ -311,10 +311,12 @@ bool VAIFile::Open(const char* path, uint32_t newMode)
     }
     if (newMode & kAIFileRead)
     {
-        m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so a FIFO or device named like a sound cannot hang
+        // the open; anything but a regular file is then refused.
+        m_fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info;
-        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0)
-            m_length = S_ISREG(info.st_mode) ? int64_t(info.st_size) : 0;
+        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
+            m_length = int64_t(info.st_size);
         else if (m_fd >= 0)
         {
             ::close(m_fd);

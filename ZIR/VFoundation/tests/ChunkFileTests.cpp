@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VFoundation;
 
@@ -195,6 +197,26 @@ TEST(ChunkFile, OpenAndCloseFailures)
     EXPECT_FALSE(file.Close());
     EXPECT_EQ(file.lastError, kAIFileErrNotOpen);
     EXPECT_EQ(file.GetPos(), -1);
+}
+
+// A FIFO, a folder or a device named like a sound is refused at once: a
+// blocking open of a FIFO with no writer would never return.
+TEST(ChunkFile, ReadingRefusesAnythingButARegularFile)
+{
+    const std::string fifo = TempPath("pipe.wav"), folder = TempPath("folder.wav");
+    ::unlink(fifo.c_str());
+    ::rmdir(folder.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const std::string& path : {fifo, folder, std::string("/dev/null")})
+    {
+        VAIFile file;
+        EXPECT_FALSE(file.Open(path.c_str(), kAIFileRead)) << path;
+        EXPECT_EQ(file.lastError, kAIFileErrOpen) << path;
+        EXPECT_FALSE(file.IsOpen()) << path;
+    }
+    ::unlink(fifo.c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST(ChunkFile, TruncatedHeaderIsRefused)

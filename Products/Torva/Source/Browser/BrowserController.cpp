@@ -41,7 +41,7 @@ SString DisplaySwitchKey(int index)
 
 V_IMPLEMENT_CLASS(BrowserController, VFoundation::VObject)
 
-BrowserController::BrowserController() : VObject(TheClass())
+BrowserController::BrowserController() : VObject(TheClass()), m_searchController(BrowserSearchController::NewTyped())
 {
     std::fill(std::begin(m_displaySwitches), std::end(m_displaySwitches), true);
     // The content-pack file names its entries' class: it must be known.
@@ -58,6 +58,8 @@ BrowserController::BrowserController() : VObject(TheClass())
 
 BrowserController::~BrowserController()
 {
+    // No search may report to a panel while the rest goes.
+    m_searchController.reset();
     SaveContent();
     SaveFavourites();
     SaveSearches();

@@ -3,11 +3,13 @@
 // the six category lists (content packs, places, drives, favourites, saved
 // searches, shortlists) with the four databases that keep them, the install
 // lists an installer leaves behind, the observers, and the edits and tests of
-// entries. Panels see it as IBrowserDelegate. Navigation, searches,
-// shortlists and the hand-off to the allocation manager are stand-ins so far
-// (see STANDINS.md). Editor thread only; it takes no locks.
+// entries, and the search controller. Panels see it as IBrowserDelegate.
+// Navigation, showing search results, shortlists and the hand-off to the
+// allocation manager are stand-ins so far (see STANDINS.md). Editor thread
+// only; it takes no locks.
 
 #include "BrowserObject.h"
+#include "BrowserSearchController.h"
 #include "ContentPackBrowserObject.h"
 #include "EditorDelegateUser.h"
 #include "IBrowserChangeDelegate.h"
@@ -50,10 +52,11 @@ public:
     static constexpr const char kPreviousRegistryRoot[] = "com.Vendrasil.Torva";
     static constexpr const char kPreviousDocumentsDefault[] = "DOES-NOT-EXIST";
 
-    // Makes the icon font, loads the databases (with the install lists) and
-    // scans places and drives.
+    // Makes the search controller first (navigating away aborts through
+    // it), then the icon font, loads the databases (with the install lists)
+    // and scans places and drives.
     BrowserController();
-    // Writes the four databases.
+    // Stops the searches first, then writes the four databases.
     ~BrowserController() override;
     BrowserController(const BrowserController&) = delete;
     BrowserController& operator=(const BrowserController&) = delete;
@@ -151,7 +154,7 @@ public:
     void DisplaySearchResults(const VFoundation::SString&) override {}
     void DisplaySearchResults(const VFoundation::VObjectRef<FileInfoArray>&) override {}
     void DisplayShortlist(const VFoundation::SString&) override {}
-    BrowserSearchController* GetSearchController() override { return nullptr; }
+    BrowserSearchController* GetSearchController() override { return m_searchController.get(); }
     void GetDisplayFilteringOptions(bool* flags) override;
     void SetDisplayFilteringOptions(const bool* flags) override;
     VFoundation::SString DisplayTypeToString(EBrowserViewTypes type) override;
@@ -199,6 +202,7 @@ private:
                                    const char* extension);
 
     StubCalls m_calls;
+    VFoundation::VObjectRef<BrowserSearchController> m_searchController;
     AudioFileManager* m_audioFiles = nullptr;
     Port* m_port = nullptr;
     IAllocationManager* m_allocation = nullptr;

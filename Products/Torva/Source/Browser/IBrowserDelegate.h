@@ -103,7 +103,7 @@ public:
     virtual void DisplaySearchResults(const VFoundation::SString& savedSearchPath) = 0;
     virtual void DisplaySearchResults(const VFoundation::VObjectRef<FileInfoArray>& results) = 0;
     virtual void DisplayShortlist(const VFoundation::SString& name) = 0;
-    // Null until searches exist.
+    // The browser controller always has one.
     virtual BrowserSearchController* GetSearchController() = 0;
     // Both do nothing without an array of kNumberOfViewTypes flags.
     virtual void GetDisplayFilteringOptions(bool* flags) = 0;

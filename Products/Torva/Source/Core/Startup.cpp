@@ -13,6 +13,8 @@
 #include "BrowserController.h"
 #include "BrowserDragList.h"
 #include "BrowserObject.h"
+#include "BrowserSearchController.h"
+#include "BrowserSearchPane.h"
 #include "ContentPackBrowserObject.h"
 #include "EditorEngineSelectors.h"
 #include "EditorPads.h"
@@ -116,8 +118,8 @@ const StartupClass kStartupClasses[] = {
     {"BrowserSourceList", nullptr},
     {"BrowserPane", nullptr},
     {"BrowserHeader", nullptr},
-    {"BrowserSearchPane", nullptr},
-    {"BrowserSearchController", nullptr},
+    {"BrowserSearchPane", &BrowserSearchPane::TheClass},
+    {"BrowserSearchController", &BrowserSearchController::TheClass},
     {"BrowserPathNavigator", nullptr},
     {"BrowserFileList", nullptr},
     {"EditorPad", nullptr},
@@ -197,6 +199,10 @@ void Start()
     RegisterOrTrace("BrowserController", &BrowserController::TheClass);
     RegisterOrTrace("BrowserObject", &BrowserObject::TheClass);
     RegisterOrTrace("BrowserDragList", &BrowserDragList::TheClass);
+    RegisterOrTrace("BrowserSearchOptions", &BrowserSearchOptions::TheClass);
+    RegisterOrTrace("BrowserSearchLocations", &BrowserSearchLocations::TheClass);
+    RegisterOrTrace("BrowserSearchObject", &BrowserSearchObject::TheClass);
+    RegisterOrTrace("BrowserSearchJob", &BrowserSearchJob::TheClass);
     // The about and colour-scheme dialogs.
     RegisterOrTrace("AboutPanel", &AboutPanel::TheClass);
     RegisterOrTrace("ColoursPanel", &ColoursPanel::TheClass);
