@@ -12,11 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -144,6 +146,38 @@ void RunScan(benchmark::State& state, Options::ESearchTypes type, const char* su
 }
 
 void BM_SearchFileNameContains(benchmark::State& state) { RunScan(state, Options::kSearchTypeFileName, "Contains", "kick"); }
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::atol(line.c_str() + length + 1);
+    return 0;
+}
+
+// The most the first "File name" search with one match in ten adds to the
+// process while it runs and holds its matches: the peak mark is reset first.
+// Only the first counts (later ones reuse the blocks it freed); the trees
+// were just written, so the listing is warm all the same. Run it alone.
+void BM_SearchFileNamePeakMemory(benchmark::State& state)
+{
+    const Trees& trees = MadeTrees();
+    double growth = 0;
+    for (auto _ : state)
+    {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKilobytes("VmRSS");
+        auto job = Job(trees.entries, Options::kSearchTypeFileName, "Contains", "kick");
+        job->DoJob();
+        growth = std::max(growth, static_cast<double>(StatusKilobytes("VmHWM") - before) / 1024.0);
+        benchmark::DoNotOptimize(job->GetSearch().MatchedItems->Count());
+    }
+    state.counters["peak_growth_MB"] = growth;
+}
+
 void BM_SearchFileSize(benchmark::State& state) { RunScan(state, Options::kSearchTypeFileSize, "Less than (Mb)", "0.0000001"); }
 void BM_SearchFileType(benchmark::State& state) { RunScan(state, Options::kSearchTypeFileType, "Folder", ""); }
 
@@ -270,6 +304,7 @@ void BM_SearchLoad100000Matches(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SearchFileNameContains)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFileNamePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SearchFileSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchFileType)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchListingOnly)->Unit(benchmark::kMillisecond);
