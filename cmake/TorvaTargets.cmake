@@ -71,6 +71,14 @@ function(torva_add_library name)
     endif()
 endfunction()
 
+# Bundles ship stripped in the optimised builds; the sanitizers and Debug keep
+# their debug information in place.
+if(TORVA_SPLIT_DEBUG AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    set(TORVA_BUNDLE_SPLIT_DEBUG ON)
+else()
+    set(TORVA_BUNDLE_SPLIT_DEBUG OFF)
+endif()
+
 # torva_add_bundle(<target> DIRECTORY <bundle> EXPORTS <version script>
 #                  [OUTPUT_NAME <name>] [PLIST <Info.plist.in>] [SOURCES <files...>]
 #                  [LINK <libs...>] [WHOLE_LAST <archive>] [UNDEFINED <symbols...>]):
@@ -107,6 +115,19 @@ function(torva_add_bundle target)
     endif()
     if(ARG_PLIST)
         configure_file(${ARG_PLIST} ${ARG_DIRECTORY}/Contents/Info.plist @ONLY)
+    endif()
+    # A host's scanner maps the whole binary on every scan, debug sections
+    # and all: the bundle keeps its code and symbol table, the debug
+    # information goes to build/debug/<target>.so.debug, found by gdb and perf
+    # through the debug link (gdb: set debug-file-directory, or add-symbol-file).
+    if(TORVA_BUNDLE_SPLIT_DEBUG)
+        set(debug_file ${CMAKE_BINARY_DIR}/debug/${target}.so.debug)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debug
+            COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug_file}
+            COMMAND ${CMAKE_OBJCOPY} --strip-debug --remove-section=.gnu_debuglink
+                --add-gnu-debuglink=${debug_file} $<TARGET_FILE:${target}>
+            VERBATIM)
     endif()
 endfunction()
 

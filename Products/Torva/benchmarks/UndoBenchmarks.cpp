@@ -1,10 +1,13 @@
 // What an undo snapshot of a whole engine costs: the copy every engine-level
 // edit makes (all 64 pads with 8 layers each, 24 patterns with every track of
-// 64 steps), and the memory the undo stack holds with 19 of them.
+// 64 steps), first whole, then after the last snapshot with the patterns it
+// shares, and the memory the undo stack holds with 19 of them.
 #include "Engine.h"
 #include "Layer.h"
 #include "Pad.h"
+#include "Step.h"
 #include "StepPattern.h"
+#include "Track.h"
 #include "VFoundationLibrary.h"
 
 #include <benchmark/benchmark.h>
@@ -47,27 +50,63 @@ std::unique_ptr<Engine> MakeFullEngine(bool patterns)
     return engine;
 }
 
-// The allocator's engine snapshot: a new engine and a copy of the live one.
-VObjectRef<Engine> Snapshot(const Engine& live)
+// The allocator's engine snapshot: a new engine and a copy of the live one,
+// sharing the patterns of the last snapshot (in `kept`) that stand unchanged.
+VObjectRef<Engine> Snapshot(const Engine& live, Engine::SnapshotPatterns* kept)
 {
     auto copy = MakeRef<Engine>(live.GetIndex(), nullptr, nullptr);
-    copy->CopyFrom(live, true);
+    copy->CopyForSnapshotFrom(live, kept);
+    if (kept) copy->KeepSnapshotPatterns(*kept);
     return copy;
 }
 
+// One step of pattern 0 turned on or off: the edit between two snapshots.
+void EditOneStep(Engine& live, unsigned round)
+{
+    Track* track = live.GetPatternPtr(0)->GetTrackPtr(round % StepPattern::kMaxTracks);
+    Step* step = track ? track->GetStep(0) : nullptr;
+    if (!step) return;
+    if (step->IsStepOn())
+        step->SetStepOff();
+    else
+        step->SetStepOn();
+}
+
+// The first snapshot: everything copied.
 void BM_UndoEngineSnapshot(benchmark::State& state)
 {
     const std::unique_ptr<Engine> live = MakeFullEngine(state.range(0) != 0);
     for (auto _ : state)
     {
-        VObjectRef<Engine> copy = Snapshot(*live);
+        VObjectRef<Engine> copy = Snapshot(*live, nullptr);
         benchmark::DoNotOptimize(copy.get());
     }
 }
 // 0: pads and layers only; 1: the whole engine.
 BENCHMARK(BM_UndoEngineSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The heap the 19 snapshots a full undo stack keeps (the default of 20 steps).
+// A snapshot after the last one and a step edit: one pattern copied, the
+// other 23 compared and shared.
+void BM_UndoEngineSnapshotAfterAStepEdit(benchmark::State& state)
+{
+    const std::unique_ptr<Engine> live = MakeFullEngine(true);
+    Engine::SnapshotPatterns kept;
+    VObjectRef<Engine> last = Snapshot(*live, &kept);
+    unsigned round = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        EditOneStep(*live, round++);
+        last = nullptr;
+        state.ResumeTiming();
+        last = Snapshot(*live, &kept);
+        benchmark::DoNotOptimize(last.get());
+    }
+}
+BENCHMARK(BM_UndoEngineSnapshotAfterAStepEdit)->Unit(benchmark::kMillisecond);
+
+// The heap the 19 snapshots a full undo stack keeps (the default of 20
+// steps), a step edited between each two.
 void BM_UndoStackOfEngineSnapshots(benchmark::State& state)
 {
     const std::unique_ptr<Engine> live = MakeFullEngine(state.range(0) != 0);
@@ -76,7 +115,12 @@ void BM_UndoStackOfEngineSnapshots(benchmark::State& state)
     {
         const size_t before = mallinfo2().uordblks;
         std::vector<VObjectRef<Engine>> stack;
-        for (int i = 0; i < 19; ++i) stack.push_back(Snapshot(*live));
+        Engine::SnapshotPatterns kept;
+        for (unsigned i = 0; i < 19; ++i)
+        {
+            EditOneStep(*live, i);
+            stack.push_back(Snapshot(*live, &kept));
+        }
         megabytes = static_cast<double>(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(stack.data());
     }

@@ -116,6 +116,22 @@ TEST(BundleBinary, ModuleInitialiserRunsLast)
     EXPECT_EQ(lastEntry, initialiser) << std::hex << "last entry " << lastEntry << ", initialiser " << initialiser;
 }
 
+// A host's scanner maps the whole binary: it ships without its debug
+// sections, which sit in the file its debug link names, beside the build.
+TEST(BundleBinary, ShipsStrippedWithItsDebugInformationLinked)
+{
+    if (!TORVA2_SPLIT_DEBUG) GTEST_SKIP() << "this build keeps the debug information in the bundle";
+    const std::string sections = ToolOutput({"/usr/bin/readelf", "-S", "-W", kBinary}, "bundle-sections.txt");
+    EXPECT_EQ(sections.find(".debug_info"), std::string::npos);
+    EXPECT_NE(sections.find(".symtab"), std::string::npos) << "profiles still name the functions";
+    EXPECT_LE(std::filesystem::file_size(kBinary), 15u * 1024 * 1024);
+    const std::string link = ToolOutput({"/usr/bin/readelf", "-p", ".gnu_debuglink", kBinary}, "bundle-debuglink.txt");
+    EXPECT_NE(link.find("Torva2.so.debug"), std::string::npos) << link;
+    ASSERT_TRUE(std::filesystem::exists(TORVA2_DEBUG_FILE));
+    const std::string debug = ToolOutput({"/usr/bin/readelf", "-S", "-W", TORVA2_DEBUG_FILE}, "debug-sections.txt");
+    EXPECT_NE(debug.find(".debug_info"), std::string::npos);
+}
+
 TEST_F(Bundle, TheFirstHostCallIsTheVersionQuestion)
 {
     Load();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <functional>
 #include <thread>
 
@@ -243,6 +244,69 @@ TEST(Track, CopiesAndSwaps)
     EXPECT_EQ(fx.GetStep(1)->GetGraphStatus(Step::Fx1Param2), 0.3f);
     EXPECT_EQ(fx.GetStep(1)->GetGraphStatus(Step::Fx3Mix), 0.1f);
     EXPECT_EQ(fx.GetStep(1)->GetGraphStatus(Step::Fx1Mix), 1.0f);
+}
+
+// Undo snapshots copy-construct their tracks: the copy must hold what a new
+// track resized by a copy holds, item for item and bit for bit.
+TEST(Track, TheConstructedCopyHoldsWhatTheResizingCopyHolds)
+{
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const std::vector<std::function<void(Track&)>> sources = {
+        [](Track&) {},
+        [](Track& t) {
+            t.GetStep(0)->SetStepOn();
+            t.GetStep(3)->SetGraphStatus(Step::Pan, 0.1f);        // a block item
+            t.GetStep(3)->SetGraphStatus(Step::Shift, 0.25f);     // an inline item
+            t.GetStep(5)->SetGraphStatus(Step::Fx6Param6, 0.7f);
+            t.GetStep(6)->SetTied();
+            t.GetStep(7)->SetEditorSelected(true);
+        },
+        [](Track& t) {
+            t.SetNumberOfSteps(5); // fewer in use than allocated
+            t.SetTrackLength(3);
+            t.SetGain(0.25f);
+            t.SetPan(0.9f);
+            t.SetMuteStatus(true);
+            t.SetSoloStatus(true);
+            t.SetRandomisationAmount(0.8f, Step::Volume);
+            t.Lock();
+        },
+    };
+    for (size_t row = 0; row < sources.size(); ++row)
+    {
+        SCOPED_TRACE(row);
+        Track source(8);
+        sources[row](source);
+        Track resized(16);
+        resized.CopyFrom(source, true);
+        const Track constructed(source);
+        EXPECT_EQ(constructed.GetNumberOfAllocatedSteps(), resized.GetNumberOfAllocatedSteps());
+        EXPECT_EQ(constructed.GetNumberOfSteps(), resized.GetNumberOfSteps());
+        EXPECT_EQ(constructed.GetTrackLength(), resized.GetTrackLength());
+        EXPECT_EQ(bits(constructed.GetGain()), bits(resized.GetGain()));
+        EXPECT_EQ(bits(constructed.GetPan()), bits(resized.GetPan()));
+        EXPECT_EQ(constructed.IsMuted(), resized.IsMuted());
+        EXPECT_EQ(constructed.IsSoloed(), resized.IsSoloed());
+        EXPECT_EQ(constructed.GetEffectiveMuteStatus(), resized.GetEffectiveMuteStatus());
+        EXPECT_EQ(constructed.IsObjectLocked(), resized.IsObjectLocked());
+        for (int item = 0; item < Step::kNumberOfStepGraphItems; ++item)
+        {
+            const auto graph = static_cast<Step::StepGraphItems>(item);
+            EXPECT_EQ(bits(constructed.GetRandomisationAmount(graph)), bits(resized.GetRandomisationAmount(graph)));
+            for (unsigned i = 0; i < resized.GetNumberOfAllocatedSteps(); ++i)
+                EXPECT_EQ(bits(constructed.GetStep(static_cast<int>(i))->GetGraphStatus(graph)),
+                          bits(resized.GetStep(static_cast<int>(i))->GetGraphStatus(graph)))
+                    << "step " << i << " item " << item;
+        }
+        for (unsigned i = 0; i < resized.GetNumberOfAllocatedSteps(); ++i)
+        {
+            const Step& a = *constructed.GetStep(static_cast<int>(i));
+            const Step& b = *resized.GetStep(static_cast<int>(i));
+            EXPECT_EQ(a.IsStepOn(), b.IsStepOn());
+            EXPECT_EQ(a.IsEditorSelected(), b.IsEditorSelected());
+            EXPECT_EQ(a.HoldsStorage(), b.HoldsStorage());
+        }
+    }
 }
 
 TEST(Track, SavedFormThroughARealFile)

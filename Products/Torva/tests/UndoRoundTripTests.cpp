@@ -3,6 +3,7 @@
 // the checkpoint handshake, with the model stored equal before and after each
 // trip; what each snapshot kind posts; the slice-analysis kind put back on the
 // editor side; and the pools after thousands of entries.
+#include "AllocationUndoObject.h"
 #include "AudioFile.h"
 #include "AudioFileManager.h"
 #include "Effect.h"
@@ -11,6 +12,7 @@
 #include "Modulator.h"
 #include "SliceAnalysis.h"
 #include "StepPattern.h"
+#include "Track.h"
 #include "UndoTestSupport.h"
 
 #include <atomic>
@@ -82,6 +84,57 @@ TEST_F(UndoRoadTest, AnEngineSnapshotPutsBackTheWholeEngine)
     Undo();
     EXPECT_EQ(EngineXml(1), before);
     EXPECT_EQ(EngineXml(2), untouched);
+}
+
+// Snapshots of an engine share the patterns the edits between them left
+// alone and copy the one an edit moved; an engine put back owns its
+// patterns, so an edit after the undo leaves the older snapshot as it was.
+TEST_F(UndoRoadTest, EngineSnapshotsShareTheUnchangedPatternsAndAnUndoneEngineOwnsItsOwn)
+{
+    Engine& first = *m_torva->GetEngine(1);
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        auto full = VFoundation::MakeRef<StepPattern>(first.GetPatternPtr(i), &first, i, 16);
+        VObjectRef<StepPattern> old;
+        first.SwapPattern(i, full, old);
+    }
+    const auto step = [this](unsigned pattern, unsigned track) {
+        return m_torva->GetEngine(1)->GetPatternPtr(pattern)->GetTrackPtr(track)->GetStep(2);
+    };
+    const auto snapshot = [this] {
+        return static_cast<Engine*>(static_cast<AllocationUndoObject&>(*Top()).GetObject().get());
+    };
+    step(0, 3)->SetStepOn();
+    const std::string before = EngineXml(1);
+    ASSERT_TRUE(Allocator().CreateEngineUndo(SString("First"), 1));
+    const Engine* a = snapshot();
+    step(1, 5)->SetStepOn();
+    const std::string middle = EngineXml(1);
+    ASSERT_TRUE(Allocator().CreateEngineUndo(SString("Second"), 1));
+    const Engine* b = snapshot();
+    ASSERT_NE(a, b);
+    EXPECT_EQ(b->GetPatternPtr(0), a->GetPatternPtr(0));
+    EXPECT_NE(b->GetPatternPtr(1), a->GetPatternPtr(1));
+    for (unsigned i = 2; i < Engine::kNumberOfPatterns; ++i) EXPECT_EQ(b->GetPatternPtr(i), a->GetPatternPtr(i)) << i;
+    for (unsigned i = 0; i < Engine::kNumberOfPatterns; ++i)
+        EXPECT_NE(a->GetPatternPtr(i), m_torva->GetEngine(1)->GetPatternPtr(i)) << i;
+    step(0, 3)->SetStepOff();
+
+    Undo();
+    ASSERT_EQ(EngineXml(1), middle);
+    const Engine& restored = *m_torva->GetEngine(1);
+    for (unsigned i = 0; i < Engine::kNumberOfPatterns; ++i)
+    {
+        EXPECT_NE(restored.GetPatternPtr(i), a->GetPatternPtr(i)) << i;
+        EXPECT_EQ(restored.GetPatternPtr(i)->GetEngine(), &restored) << i;
+    }
+    // An edit of the engine put back, then the older snapshot.
+    step(0, 4)->SetStepOn();
+    const std::string edited = EngineXml(1);
+    Undo();
+    EXPECT_EQ(EngineXml(1), before);
+    Redo();
+    EXPECT_EQ(EngineXml(1), edited);
 }
 
 TEST_F(UndoRoadTest, AnEditOverSeveralEnginesPutsBackEachOneItMoved)

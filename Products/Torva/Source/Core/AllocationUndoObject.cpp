@@ -66,7 +66,12 @@ void AllocationUndoObject::Process()
     VFoundation::VObject* object = m_object.get();
     int modulatorSlot = -1;
     if (object->IsKindOfClass(Engine::TheClass()))
+    {
+        // The live engine's patterns are its own: later snapshots may share
+        // this one's.
+        static_cast<Engine*>(object)->UnsharePatterns();
         message->SetMessageType(MT::e_pasteEngine);
+    }
     else if (object->IsKindOfClass(Pad::TheClass()))
         message->SetMessageType(MT::e_setPad);
     else if (object->IsKindOfClass(Layer::TheClass()))

@@ -125,7 +125,10 @@ void UndoAllocator::GetEngineChangeUndoRef(VObjectRef<UndoObject>& entry, const 
     const Engine* live = m_torva ? m_torva->GetEngine(engine) : nullptr;
     if (!live) return;
     auto copy = MakeRef<Engine>(static_cast<unsigned>(engine), m_torva, m_torva->GetSongInfo());
-    copy->CopyFrom(*live, true);
+    static_assert(sizeof m_snapshotPatterns / sizeof m_snapshotPatterns[0] == Torva::kNumEngines);
+    const bool kept = engine >= 0 && engine < Torva::kNumEngines;
+    copy->CopyForSnapshotFrom(*live, kept ? &m_snapshotPatterns[engine] : nullptr);
+    if (kept) copy->KeepSnapshotPatterns(m_snapshotPatterns[engine]);
     entry = Snapshot(description, copy, engine, -1, -1, -1);
 }
 

@@ -139,4 +139,8 @@ private:
     IUndoManager* m_manager;
     Torva* m_torva;
     IEditorDelegate* m_delegate;
+    // Each engine's last snapshot's patterns: the next snapshot shares those
+    // the edits between left as they were (a snapshot that goes live copies
+    // what it shares first).
+    Engine::SnapshotPatterns m_snapshotPatterns[8];
 };

@@ -561,10 +561,22 @@ void Engine::CopyAudioPartsFrom(const Engine& other, bool allocate, bool copyEff
 
 void Engine::CopyPatternPartsFrom(const Engine& other, bool allocate)
 {
+    CopyPatternsFrom(other, allocate, nullptr);
+}
+
+void Engine::CopyPatternsFrom(const Engine& other, bool allocate, const SnapshotPatterns* shared)
+{
     if (&other == this) return;
     for (unsigned i = 0; i < kNumberOfPatterns; ++i)
     {
         const StepPattern* source = other.m_patterns[i].get();
+        const VObjectRef<StepPattern>* kept = shared ? &(*shared)[i] : nullptr;
+        if (source && kept && *kept && (*kept)->HoldsTheSameAs(*source))
+        {
+            // The lock too: nothing writes to a shared pattern.
+            m_patterns[i] = *kept;
+            continue;
+        }
         if (source && m_patterns[i])
             m_patterns[i]->CopyFrom(*source, allocate);
         else if (m_patterns[i])
@@ -591,6 +603,39 @@ void Engine::CopyFrom(const Engine& other, bool allocate)
     SetPadMode(other.GetPadMode());
     for (int p = 0; p < kNumberOfEngineParameters; ++p) m_parameters[p].CopyFrom(other.m_parameters[p]);
     Edited();
+}
+
+void Engine::CopyForSnapshotFrom(const Engine& other, const SnapshotPatterns* previous)
+{
+    if (&other == this) return;
+    CopyAudioPartsFrom(other, true, true);
+    CopyPatternsFrom(other, true, previous);
+    m_state->CopyFrom(*other.m_state);
+    SetPadMode(other.GetPadMode());
+    for (int p = 0; p < kNumberOfEngineParameters; ++p) m_parameters[p].CopyFrom(other.m_parameters[p]);
+    Edited();
+}
+
+void Engine::KeepSnapshotPatterns(SnapshotPatterns& out) const
+{
+    for (unsigned i = 0; i < kNumberOfPatterns; ++i) out[i] = m_patterns[i];
+}
+
+void Engine::UnsharePatterns()
+{
+    for (unsigned i = 0; i < kNumberOfPatterns; ++i)
+    {
+        VObjectRef<StepPattern>& pattern = m_patterns[i];
+        if (!pattern) continue;
+        if (pattern->RetainCount() > 1)
+        {
+            auto own = VFoundation::MakeRef<StepPattern>(this, i);
+            own->CopyFrom(*pattern, true);
+            own->CopyLockFrom(*pattern);
+            pattern = own;
+        }
+        pattern->Initialize(this, i, false);
+    }
 }
 
 void Engine::SwapWith(Engine& other, bool allocate)

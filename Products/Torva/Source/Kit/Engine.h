@@ -20,6 +20,7 @@
 #include "SwingTemplate.h"
 #include "VFixedString.h"
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -86,6 +87,17 @@ public:
     virtual void CopyAudioPartsFrom(const Engine& other, bool allocate, bool copyEffectChain);
     virtual void CopyPatternPartsFrom(const Engine& other, bool allocate);
     void CopyFrom(const Engine& other, bool allocate) override;
+    // The patterns of the last undo snapshot of an engine, kept by the undo
+    // allocator so the next one shares what it would copy unchanged.
+    using SnapshotPatterns = std::array<VFoundation::VObjectRef<StepPattern>, kNumberOfPatterns>;
+    // An undo snapshot of other: what CopyFrom(other, true) gives, except that
+    // a pattern of other that holds what `previous` holds in its slot is that
+    // object itself, shared and never written while shared.
+    void CopyForSnapshotFrom(const Engine& other, const SnapshotPatterns* previous);
+    void KeepSnapshotPatterns(SnapshotPatterns& out) const;
+    // Before a snapshot goes live: a pattern another holder shares is
+    // replaced by a copy of its own, and every pattern points at this engine.
+    void UnsharePatterns();
     void SwapWith(Engine& other, bool allocate) override;
     // ResetState(false) runs on the audio thread.
     void ResetState(bool allocate) override;
@@ -240,6 +252,7 @@ private:
 
     void LoadDefaultSwingTemplate();
     void ResetParameters() noexcept;
+    void CopyPatternsFrom(const Engine& other, bool allocate, const SnapshotPatterns* shared);
     void CloneTo(unsigned source, unsigned target, int semitoneShift);
 
     VDSP::SongInfo* m_songInfo;

@@ -400,8 +400,16 @@ bool Step::HasGraphData(StepGraphItems item) const noexcept
 
 void Step::RevertGraphsToDefault() noexcept
 {
-    for (int item = 0; item < kItems; ++item)
-        if (InlineSlot(item) >= 0) Store(item, kItemInfo[static_cast<size_t>(item)].defaultValue);
+    // Every new track's steps come through here: six stores, not a walk of
+    // all 93 items.
+    static constexpr auto inlineDefaults = [] {
+        std::array<float, kInlineItems> defaults{};
+        for (int item = 0; item < kItems; ++item)
+            if (InlineSlot(item) >= 0)
+                defaults[static_cast<size_t>(InlineSlot(item))] = kItemInfo[static_cast<size_t>(item)].defaultValue;
+        return defaults;
+    }();
+    for (int slot = 0; slot < kInlineItems; ++slot) StoreRelaxed(m_inline[slot], inlineDefaults[static_cast<size_t>(slot)]);
     if (float* block = m_extra.load(std::memory_order_acquire))
         for (int item = 0; item < kItems; ++item) StoreRelaxed(block[item], kItemInfo[static_cast<size_t>(item)].defaultValue);
 }
@@ -477,6 +485,24 @@ void Step::CopyFrom(const Step& other, bool) noexcept
     CopyStoredFrom(other);
     NoteShift(Load(Shift));
     NoteOn();
+}
+
+bool Step::HoldsTheSameAs(const Step& other) const noexcept
+{
+    if (LoadRelaxed(m_on) != LoadRelaxed(other.m_on) || LoadRelaxed(m_selected) != LoadRelaxed(other.m_selected))
+        return false;
+    for (int slot = 0; slot < kInlineItems; ++slot)
+        if (!SameBits(LoadRelaxed(m_inline[slot]), LoadRelaxed(other.m_inline[slot]))) return false;
+    const float* mine = m_extra.load(std::memory_order_acquire);
+    const float* theirs = other.m_extra.load(std::memory_order_acquire);
+    if (mine == theirs) return true;
+    for (int item = 0; item < kItems; ++item)
+    {
+        const float fallback = kItemInfo[static_cast<size_t>(item)].defaultValue;
+        if (!SameBits(mine ? LoadRelaxed(mine[item]) : fallback, theirs ? LoadRelaxed(theirs[item]) : fallback))
+            return false;
+    }
+    return true;
 }
 
 void Step::SwapWith(Step& other, bool) noexcept

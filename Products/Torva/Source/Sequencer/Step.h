@@ -212,6 +212,10 @@ public:
     // themselves. Audio thread.
     void CopyFrom(const Step& other, bool allocate) noexcept override;
     void SwapWith(Step& other, bool allocate) noexcept override;
+    // Whether a copy of other would hold what this step holds: on, selection
+    // and every value bit for bit (an absent block reads as its defaults).
+    // Any thread.
+    bool HoldsTheSameAs(const Step& other) const noexcept;
     void ResetState(bool allocate) noexcept override;
 
     // "State" always, then each item off its default by more than 1e-6 under

@@ -159,8 +159,15 @@ StepPattern::StepPattern(StepPattern* source, Engine* engine, unsigned slot, uns
     const unsigned sourceSteps = source->GetNumberOfSteps();
     for (unsigned t = 0; t < kMaxTracks; ++t)
     {
-        if (!m_tracks[t]) m_tracks[t] = VFoundation::MakeRef<Track>(steps);
-        if (const Track* from = source->GetTrackPtr(t)) m_tracks[t]->CopyFromNoSizeChange(*from);
+        const Track* from = source->GetTrackPtr(t);
+        // A track of the new length whole: copied as it stands.
+        if (!m_tracks[t] && from && from->GetNumberOfAllocatedSteps() == steps && from->GetNumberOfSteps() == steps)
+            m_tracks[t] = VFoundation::MakeRef<Track>(*from);
+        else
+        {
+            if (!m_tracks[t]) m_tracks[t] = VFoundation::MakeRef<Track>(steps);
+            if (from) m_tracks[t]->CopyFromNoSizeChange(*from);
+        }
         const unsigned length = m_tracks[t]->GetTrackLength();
         if (length > steps || length >= sourceSteps) m_tracks[t]->SetTrackLength(steps);
     }
@@ -491,12 +498,35 @@ void StepPattern::CopyFrom(const StepPattern& source, bool resize)
             continue;
         }
         if (!m_tracks[t])
-            m_tracks[t] = VFoundation::MakeRef<Track>(n);
-        else if (oldSteps < n || m_tracks[t]->GetNumberOfSteps() < n)
-            m_tracks[t]->AllocateSteps(n);
+        {
+            m_tracks[t] = VFoundation::MakeRef<Track>(*from);
+            continue;
+        }
+        if (oldSteps < n || m_tracks[t]->GetNumberOfSteps() < n) m_tracks[t]->AllocateSteps(n);
         m_tracks[t]->CopyFrom(*from, true);
     }
     SlotsMayHaveChanged();
+}
+
+bool StepPattern::HoldsTheSameAs(const StepPattern& other) const noexcept
+{
+    if (&other == this) return true;
+    if (GetNumberOfSteps() != other.GetNumberOfSteps() || GetResolution() != other.GetResolution() ||
+        GetSyncMode() != other.GetSyncMode() || IsMonoModeActive() != other.IsMonoModeActive() ||
+        !(m_name == other.m_name.CString()) || IsObjectLocked() != other.IsObjectLocked())
+        return false;
+    for (unsigned t = 0; t < kMaxTracks; ++t)
+    {
+        const Track* mine = m_tracks[t].get();
+        const Track* theirs = other.m_tracks[t].get();
+        if (!mine || !theirs)
+        {
+            if (mine != theirs) return false;
+            continue;
+        }
+        if (!mine->HoldsTheSameAs(*theirs)) return false;
+    }
+    return true;
 }
 
 void StepPattern::CopyStateFrom(const StepPattern& source) noexcept

@@ -234,6 +234,9 @@ public:
     void CopyFrom(const StepPattern& source, bool resize) override;
     // Settings, name and the common tracks' state; no steps. Audio thread.
     void CopyStateFrom(const StepPattern& source) noexcept;
+    // Whether an engine's copy of other (CopyFrom with resize, and the lock)
+    // would leave this pattern as it is. Any thread.
+    bool HoldsTheSameAs(const StepPattern& other) const noexcept;
     // Settings, name and the common tracks' contents. Audio thread.
     void SwapWith(StepPattern& other, bool resize) noexcept override;
     // Defaults; only the pattern in slot 0 asks its tracks to use 16 steps.

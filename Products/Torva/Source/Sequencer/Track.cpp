@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,23 @@ Track::Track(unsigned numberOfSteps)
 {
     SetGain(1.0f);
     std::fill_n(m_randomisation, kItems, kNoRandomisation);
+    LayoutChanged();
+}
+
+Track::Track(const Track& other)
+    : VObject(TheClass())
+    , LockableObject()
+    , MixableObject()
+    , ICopyableObject<Track>()
+    , m_numberOfSteps(other.GetNumberOfSteps())
+    , m_trackLength(other.GetTrackLength())
+    , m_steps(other.m_steps)
+{
+    SetGain(1.0f);
+    std::fill_n(m_randomisation, kItems, kNoRandomisation);
+    CopyMixFrom(other);
+    CopyLockFrom(other);
+    CopyStateFrom(other);
     LayoutChanged();
 }
 
@@ -349,6 +367,24 @@ void Track::CopyFromNoSizeChange(const Track& other) noexcept
     std::copy_n(other.m_steps.begin(), CopiedWithoutResize(other), m_steps.begin());
     m_trackLength.store(other.GetTrackLength(), kRelaxed);
     LayoutChanged();
+}
+
+bool Track::HoldsTheSameAs(const Track& other) const noexcept
+{
+    const auto same = [](float a, float b) noexcept { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+    if (&other == this) return true;
+    if (!same(GetGain(), other.GetGain()) || !same(GetPan(), other.GetPan()) || IsMuted() != other.IsMuted() ||
+        IsSoloed() != other.IsSoloed() || GetEffectiveMuteStatus() != other.GetEffectiveMuteStatus() ||
+        IsObjectLocked() != other.IsObjectLocked())
+        return false;
+    if (GetNumberOfSteps() != other.GetNumberOfSteps() || GetTrackLength() != other.GetTrackLength() ||
+        m_steps.size() != other.m_steps.size())
+        return false;
+    for (int item = 0; item < kItems; ++item)
+        if (!same(LoadRelaxed(m_randomisation[item]), LoadRelaxed(other.m_randomisation[item]))) return false;
+    for (size_t i = 0; i < m_steps.size(); ++i)
+        if (!m_steps[i].HoldsTheSameAs(other.m_steps[i])) return false;
+    return true;
 }
 
 void Track::SwapWith(Track& other, bool) noexcept

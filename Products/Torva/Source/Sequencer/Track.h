@@ -27,6 +27,10 @@ public:
 
     // n default steps, all in use; gain 1, amounts 0.5, unlocked.
     explicit Track(unsigned numberOfSteps = kDefaultNumberOfSteps);
+    // What Track(n) followed by CopyFrom(other, true) gives, the steps
+    // copy-constructed rather than made default and then overwritten (undo
+    // snapshots make a hundred thousand). Allocates: not on the audio thread.
+    Track(const Track& other);
     ~Track() override;
 
     // Audio thread.
@@ -93,6 +97,10 @@ public:
     // Mix state, lock, amounts, length and the first min(own, source's)
     // steps in use; the number of steps stays. Audio thread.
     void CopyFromNoSizeChange(const Track& other) noexcept;
+    // Whether CopyFrom(other, true) would leave this track as it is: mix
+    // state, lock, amounts, counts, length and every allocated step. Any
+    // thread.
+    bool HoldsTheSameAs(const Track& other) const noexcept;
     // Exchanges the step storage itself, no step copies. Audio thread.
     void SwapWith(Track& other, bool allocate) noexcept override;
     // Mix state (gain 0.7937005), lock, steps and amounts to their defaults;
