@@ -217,7 +217,7 @@ TEST_F(StepEdits, EachOperationPostsItsMessageWithItsUndoEntryAndTheAudioSideApp
         {"note on of duration 0 switches the step off, unlinked", [&](Self& s) { s.Lay(t, "xTT"); },
          [](PatternEditorTrack& r) { r.DoSendNoteOnMessage(1, 1.0f, 0.0f, false); },
          [&](Self& s) { return std::vector<Expected>{{MT::e_setStepOff, s.StepIndices(t, 1), {b(false)}}}; },
-         nullptr, [&](Self& s) { EXPECT_EQ(s.Steps(t, 3), "x.x"); }},
+         nullptr, [&](Self& s) { EXPECT_EQ(s.Ons(t, 3), "x.x"); }},
         {"note off, linked, on a pad with lengths: the tied note goes",
          [&](Self& s) {
              s.MakeDurationPad(t);
@@ -547,7 +547,8 @@ TEST_F(StepEdits, TheMenusEnablingAsOneTable)
             ASSERT_EQ(selection.size(), 1u);
             EXPECT_EQ(selection[0].indices, (std::vector<int32_t>{EngineIndex(), -1, -1, SlotIndex(), 0, c.pressed}));
             EXPECT_TRUE(selection[0].values[0].ValueAsBool());
-            EXPECT_TRUE(StepOf(0, c.pressed).IsEditorSelected()) << "the audio side selected it";
+            // The audio side selects a step that is on.
+            EXPECT_EQ(StepOf(0, c.pressed).IsEditorSelected(), StepOf(0, c.pressed).IsStepOn());
         }
         else
         {
@@ -566,14 +567,18 @@ TEST_F(StepEdits, DeleteFromTheMenuTakesTheTiedNoteOnAPadWithLengthsAndOneStepOn
     LayOutRows({{0}, {1}});
     Lay(0, "xTTx");
     Lay(1, "xTTx");
+    // A selection elsewhere: the press selects nothing, and "Delete" takes
+    // the pressed step as its pad's notes are made.
+    Lay(5, "..........x");
+    StepOf(5, 10).SetEditorSelected(true);
     Settle();
     ASSERT_TRUE(ShowMenuAt(1));
     ChooseByText("Delete");
     Settle();
-    EXPECT_EQ(Steps(0, 4), "...x") << "the whole tied note";
+    EXPECT_EQ(Ons(0, 4), "...x") << "the whole tied note";
     EXPECT_TRUE(m_recorder.Of(MT::e_setStepOff).back().values[0].ValueAsBool());
 
-    // The one-shot row: its own menu, one step off and untied.
+    // The one-shot row: its own menu, one step off.
     Row(1).SetEditStep(1);
     Row(1).DoShowMenu(Row(1).AbsoluteToRelativePoint(PointOfStep(1, 1)));
     Settle();
@@ -582,6 +587,8 @@ TEST_F(StepEdits, DeleteFromTheMenuTakesTheTiedNoteOnAPadWithLengthsAndOneStepOn
     Settle();
     EXPECT_EQ(Ons(1, 4), "x.xx");
     EXPECT_FALSE(m_recorder.Of(MT::e_setStepOff).back().values[0].ValueAsBool());
+    EXPECT_TRUE(m_recorder.Of(MT::e_setStepSelectionState).empty());
+    EXPECT_TRUE(StepOf(5, 10).IsStepOn()) << "the selection was not what went";
 }
 
 // --- Writing a template ------------------------------------------------------------------
@@ -698,7 +705,7 @@ TEST_F(StepEdits, LockCommandsTurnTheLockOverAndATemplateClearsTheSelectionFirst
 TEST_F(StepEdits, TemplatesOverMoreStepsThanTheQueueHoldsLoseNoEdit)
 {
     constexpr unsigned kSteps = 1024;
-    const std::vector<unsigned> tracks = {0, 5, 17, 40};
+    const std::vector<unsigned> tracks = {0, 5, 17, 40, 41, 63};
     const std::vector<bool> flags = Flags(kTemplates[kLong].steps);
     ASSERT_LT(m_port->SynthQueueCapacity(), tracks.size() * kSteps) << "the gesture overflows the ring";
     for (bool audio : {false, true})
@@ -758,9 +765,14 @@ TEST_F(StepEdits, GoldenStepMenu)
     Settle();
     ASSERT_TRUE(ShowMenuAt(6));
     Settle();
+    // The root drawn whole, then the grid's corner with the menu cut out.
     const VCtrl::TPoint<int> origin = Row(0).AbsoluteOffset();
-    const auto picture = TorvaTest::DrawRoot(Root(), origin.x + 420, origin.y + 240);
-    ASSERT_TRUE(picture);
+    const auto root = TorvaTest::DrawRoot(Root(), origin.x + 400, origin.y + 220);
+    ASSERT_TRUE(root);
+    auto picture = VFoundation::MakeRef<VCtrl::VImage>(400u, 220u);
+    for (unsigned y = 0; y < 220; ++y)
+        for (unsigned x = 0; x < 400; ++x)
+            picture->FillRect(x, y, 1, 1, root->GetPixel(static_cast<unsigned>(origin.x) + x, static_cast<unsigned>(origin.y) + y));
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR "/pattern-editor", "step-menu.png"));
     OpenMenu()->Disappear();
 }

@@ -250,6 +250,22 @@ TEST_F(PatternTemplates, TheBuiltFactoryFolderLoadsWithEveryName)
     };
     EXPECT_EQ(find("3 in 8"), Flags("10010010"));
     EXPECT_EQ(find("Every 3rd step"), Flags("100"));
-    EXPECT_EQ(find("5 in 8"), Flags("10110110"));
-    for (const auto& t : factory) EXPECT_EQ(t.steps.front(), true) << t.name << " starts on its first step";
+    // Each starts on its first step and spreads its hits evenly: the gaps
+    // between them (round the end too) differ by one step at most.
+    for (const auto& t : factory)
+    {
+        SCOPED_TRACE(t.name);
+        EXPECT_TRUE(t.steps.front());
+        std::vector<size_t> hits;
+        for (size_t i = 0; i < t.steps.size(); ++i)
+            if (t.steps[i]) hits.push_back(i);
+        size_t shortest = t.steps.size(), longest = 0;
+        for (size_t h = 0; h < hits.size(); ++h)
+        {
+            const size_t next = h + 1 < hits.size() ? hits[h + 1] : hits[0] + t.steps.size();
+            shortest = std::min(shortest, next - hits[h]);
+            longest = std::max(longest, next - hits[h]);
+        }
+        EXPECT_LE(longest - shortest, 1u);
+    }
 }

@@ -74,7 +74,8 @@ bool PatternEditMessages::SendFilled(IEditorDelegate* delegate, const std::funct
     for (;;)
     {
         VFoundation::VObjectRef<Message> message = port->GetMessage(cls);
-        if (message)
+        const bool pooled = static_cast<bool>(message);
+        if (pooled)
         {
             fill(*message);
             type = message->GetMessageType();
@@ -92,7 +93,15 @@ bool PatternEditMessages::SendFilled(IEditorDelegate* delegate, const std::funct
             waiting = true;
             until = Clock::now() + Patience();
         }
-        ApplyPendingEditsIfIdle(delegate);
+        const bool handled = ApplyPendingEditsIfIdle(delegate);
+        // The audio side answers each edit with a notice drawn from the same
+        // pool; they wait in the editor queue for this thread's drain. Handed
+        // to their handlers now, they give their messages back.
+        if (!pooled && handled)
+        {
+            port->ProcessEditorMessages();
+            port->ReleaseDisposedMessages();
+        }
         if (Clock::now() >= until)
         {
             // One last try after the wait's own drain.
