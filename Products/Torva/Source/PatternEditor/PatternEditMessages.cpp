@@ -99,7 +99,10 @@ bool PatternEditMessages::SendFilled(IEditorDelegate* delegate, const std::funct
         // to their handlers now, they give their messages back.
         if (!pooled && handled)
         {
-            port->ProcessEditorMessages();
+            if (Torva* torva = delegate->GetTorva())
+                torva->ProcessEditorSide();
+            else
+                port->ProcessEditorMessages();
             port->ReleaseDisposedMessages();
         }
         if (Clock::now() >= until)

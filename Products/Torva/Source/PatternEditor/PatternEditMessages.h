@@ -3,9 +3,10 @@
 // thousands of step messages, more than the to-synth ring and the message
 // pool hold; none of them may be lost. When the pool or the ring refuses a
 // post, the edits posted so far are applied first (by the audio thread, or
-// by the instrument's fallback drain when the host runs no blocks) and the
-// post is tried again; a post that still fails after 50 ms is traced as an
-// error. Editor thread.
+// by the instrument's fallback drain when the host runs no blocks), the
+// notices they raised are handed to the editor side (they hold messages of
+// the same pool), and the post is tried again; a post that still fails
+// after 50 ms is traced as an error. Editor thread.
 
 #include "IEditorDelegate.h"
 #include "Message.h"
