@@ -1,8 +1,10 @@
 // The step row's edits on the instrument made in process: a template
-// written over 1024 steps while a host thread plays blocks (the time to
-// queue every message, and how many blocks pass before the audio side has
-// applied them), and the previews of the whole factory set drawn.
+// written over 1024 steps while a host thread plays blocks (the whole write
+// with its undo snapshot, and how many blocks pass before the audio side
+// has applied it; then its 1024 messages alone), and the previews of the
+// whole factory set drawn.
 #include "Editor.h"
+#include "Engine.h"
 #include "InsertablePattern.h"
 #include "InsertablePatterns.h"
 #include "MessagePort.h"
@@ -121,6 +123,33 @@ void BM_TemplateOver1024StepsWithAudioRunning(benchmark::State& state)
     state.counters["blocks_to_apply_worst"] = benchmark::Counter(static_cast<double>(worst));
 }
 BENCHMARK(BM_TemplateOver1024StepsWithAudioRunning)->Unit(benchmark::kMillisecond);
+
+// The same 1024 messages without the undo entry's snapshot of the whole
+// pattern: the queueing alone.
+void BM_TemplateMessagesOver1024StepsWithAudioRunning(benchmark::State& state)
+{
+    EditBench& bench = EditBench::Shared();
+    IEditorDelegate::Port& port = *bench.Instrument().GetMessagePort();
+    PatternEditorTrack& row = bench.Row();
+    unsigned which = 0;
+    for (auto _ : state)
+    {
+        which ^= 1u;
+        for (unsigned i = 0; i < kSteps; ++i)
+        {
+            if ((i & 1u) == which)
+                row.DoSendNoteOnMessage(i, 1.0f, 1.0f, false);
+            else
+                row.DoSendNoteOffMessage(i, false);
+        }
+        state.PauseTiming();
+        const uint64_t posted = port.SynthMessagesPosted();
+        while (!port.HasSynthSideHandled(posted)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        bench.Instrument().RunEditorTick();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TemplateMessagesOver1024StepsWithAudioRunning)->Unit(benchmark::kMillisecond);
 
 // The previews of every factory template, drawn afresh each time (the list
 // draws them once a process).
