@@ -861,7 +861,9 @@ void PatternEditorTrack::HandleControlEvent(const CtrlEvent& event)
         PatternEditMessages::Send(m_delegate, MessageType::e_lockTrack, {engine, t, -1, slot, t},
                                   VFoundation::SValue(!(m_track && m_track->IsObjectLocked())));
         return;
-    case kUnlockAllTracks: PatternEditMessages::Send(m_delegate, MessageType::e_unlockAllTracks, {engine, -1, -1, slot}); return;
+    case kUnlockAllTracks:
+        PatternEditMessages::Send(m_delegate, MessageType::e_unlockAllTracks, {engine, -1, -1, slot});
+        return;
     case kLockTrackAndPad: DoSendLockMessage(true); return;
     case kInsertTemplate:
         if (argument.ValueAsInt() >= 0) InsertEuclidPattern(static_cast<unsigned>(argument.ValueAsInt()), -1, -1);
