@@ -21,6 +21,7 @@
 #include "OffscreenGraphicsContext.h"
 #include "RootPicture.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -750,6 +751,40 @@ TEST_F(StepEdits, TemplatesOverMoreStepsThanTheQueueHoldsLoseNoEdit)
         }
         m_recorder.seen.clear();
     }
+}
+
+// With the audio side locked out nothing drains: the road waits its 50 ms,
+// reports the post it could not make, and loses nothing it took.
+TEST_F(StepEdits, APostTheAudioSideCannotTakeFailsAfterItsPatience)
+{
+    FreshPattern(1024);
+    LayOutRows({{2}}, 1.0f);
+    Settle();
+    TakeDrained();
+    ASSERT_TRUE(m_torva->TryLockSynth());
+    int sent = 0;
+    bool refused = false;
+    std::chrono::steady_clock::duration refusal{};
+    for (int i = 0; i < 8000 && !refused; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        if (PatternEditMessages::Send(m_torva, MT::e_setStepOn, {EngineIndex(), 2, -1, SlotIndex(), 2, i % 1024}, SValue(1.0f), SValue(1.0f),
+                                      SValue(false)))
+        {
+            ++sent;
+            continue;
+        }
+        refused = true;
+        refusal = std::chrono::steady_clock::now() - start;
+    }
+    m_torva->UnlockSynth();
+    ASSERT_TRUE(refused) << "the queue and the pool are finite";
+    EXPECT_GE(refusal, std::chrono::milliseconds(50));
+    EXPECT_LT(refusal, std::chrono::milliseconds(1000));
+    Settle();
+    EXPECT_EQ(static_cast<int>(m_recorder.Of(MT::e_setStepOn).size()), sent) << "every post it took was applied";
+    EXPECT_TRUE(PatternEditMessages::Send(m_torva, MT::e_setStepOn, {EngineIndex(), 2, -1, SlotIndex(), 2, 0}, SValue(1.0f)))
+        << "the road is open again";
 }
 
 // --- The golden menu ---------------------------------------------------------------------------

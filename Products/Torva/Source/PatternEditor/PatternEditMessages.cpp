@@ -63,12 +63,17 @@ bool PatternEditMessages::ApplyPendingEditsIfIdle(IEditorDelegate* delegate)
 bool PatternEditMessages::SendFilled(IEditorDelegate* delegate, const std::function<void(Message&)>& fill,
                                      const std::function<void()>& taken)
 {
+    return SendThrough(delegate, fill, taken, MessageType::e_noMessage);
+}
+
+bool PatternEditMessages::SendThrough(IEditorDelegate* delegate, const std::function<void(Message&)>& fill,
+                                      const std::function<void()>& taken, uint32_t type)
+{
     if (!delegate) return false;
     IEditorDelegate::Port* port = delegate->GetMessagePort();
     if (!port) return false;
     VFoundation::VClass* const cls = VMessaging::TMessage<6, 3>::TheClass();
     bool first = true;
-    uint32_t type = 0;
     Clock::time_point until{};
     bool waiting = false;
     for (;;)
@@ -126,8 +131,8 @@ bool PatternEditMessages::Send(IEditorDelegate* delegate, uint32_t type, std::in
                                const VFoundation::SValue& value2, const std::function<void()>& taken)
 {
     // The list lives only for this call, as the fill does.
-    return SendFilled(
-        delegate, [&](Message& message) { Fill(message, type, indices, value0, value1, value2); }, taken);
+    return SendThrough(
+        delegate, [&](Message& message) { Fill(message, type, indices, value0, value1, value2); }, taken, type);
 }
 
 bool PatternEditMessages::SendToEditor(IEditorDelegate* delegate, uint32_t type, std::initializer_list<int32_t> indices,

@@ -53,4 +53,8 @@ public:
 
 private:
     PatternEditMessages() = delete;
+    // `type` names the message in the trace of a post that failed before
+    // any message was filled.
+    static bool SendThrough(IEditorDelegate* delegate, const std::function<void(Message&)>& fill,
+                            const std::function<void()>& taken, uint32_t type);
 };
