@@ -1,9 +1,14 @@
 // Pattern templates: template files written by Python's xml.etree into a
 // bundle of the test's own, the catalogue built from them once, the preview
-// images, and a saved template read back by Python.
+// images probed pixel by pixel, copies sharing their preview, a saved
+// template read back by Python, and the factory set the build writes.
 #include "Application.h"
+#include "FactoryTemplates.h"
 #include "InsertablePatterns.h"
 #include "ToolRunner.h"
+#include "VColour.h"
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -90,36 +95,99 @@ TEST_F(PatternTemplates, GoodFilesLoadInFolderOrderOnce)
     EXPECT_EQ(InsertablePatterns::GetNumberOfInsertablePatterns(), 3u);
 }
 
+// The border colour as the preview's 32-bit pixels hold it (opaque, so
+// premultiplying changes nothing).
+uint32_t BorderPixel()
+{
+    const VCtrl::SColour c(VCtrl::VColour::StandardControlBorder());
+    return 0xFF000000u | static_cast<uint32_t>(c.iRed()) << 16 | static_cast<uint32_t>(c.iGreen()) << 8 |
+           static_cast<uint32_t>(c.iBlue());
+}
+
 TEST_F(PatternTemplates, ImagesAreDrawnOnlyOnRequest)
 {
-    Write({"A:1001", "B:0110111"});
+    Write({"A:101", "B:0110111"});
     ASSERT_EQ(InsertablePatterns::GetNumberOfInsertablePatterns(), 2u);
     EXPECT_FALSE(InsertablePatterns::GetImageAtIndex(0));
     InsertablePatterns::GenerateImages();
     EXPECT_FALSE(InsertablePatterns::GetImageAtIndex(2));
-
     for (unsigned index : {0u, 1u})
     {
         SCOPED_TRACE(index);
         const std::vector<bool>& flags = InsertablePatterns::GetPatternAtIndex(index);
         VFoundation::VObjectRef<VCtrl::VImage> image = InsertablePatterns::GetImageAtIndex(index);
         ASSERT_TRUE(image);
-        ASSERT_EQ(image->GetWidth(), 11u * flags.size());
-        ASSERT_EQ(image->GetHeight(), 8u);
-        for (unsigned step = 0; step < flags.size(); ++step)
-        {
-            unsigned lit = 0;
-            for (unsigned y = 0; y < 8; ++y)
-                for (unsigned x = 11 * step; x < 11 * step + 11; ++x) lit += image->GetPixel(x, y) != 0;
-            // A box inside its cell, one pixel in from each side, or nothing.
-            EXPECT_EQ(lit, flags[step] ? 9u * 6u : 0u) << step;
-            EXPECT_EQ(image->GetPixel(11 * step, 4), 0u);
-        }
+        EXPECT_EQ(image->GetWidth(), 11u * flags.size());
+        EXPECT_EQ(image->GetHeight(), 8u);
     }
     // A second request keeps the images drawn.
     VCtrl::VImage* first = InsertablePatterns::GetImageAtIndex(0).get();
     InsertablePatterns::GenerateImages();
     EXPECT_EQ(InsertablePatterns::GetImageAtIndex(0).get(), first);
+}
+
+TEST_F(PatternTemplates, ThePreviewOutlinesEachCellAndFillsTheOnesThatAreOn)
+{
+    InsertablePattern pattern;
+    pattern.SetSteps(Flags("101"));
+    pattern.GenerateImage();
+    const VFoundation::VObjectRef<VCtrl::VImage> image = pattern.GetImage();
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->GetWidth(), 33u);
+    ASSERT_EQ(image->GetHeight(), 8u);
+    const uint32_t border = BorderPixel();
+    struct Probe
+    {
+        unsigned x, y;
+        uint32_t pixel;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {0, 0, border, "the first cell's corner"},      {0, 4, border, "its left edge"},
+        {5, 0, border, "its top edge"},                 {5, 7, border, "its bottom edge"},
+        {10, 4, border, "the edge the first two share"}, {20, 4, border, "the edge the last two share"},
+        {30, 4, border, "the last cell's right edge"},   {1, 1, 0u, "between the edge and the box"},
+        {2, 2, border, "the first box's corner"},        {8, 5, border, "its far corner"},
+        {9, 4, 0u, "past the box"},                      {2, 6, 0u, "below the box"},
+        {15, 4, 0u, "inside the off cell"},              {25, 4, border, "inside the third box"},
+        {31, 4, 0u, "beyond the last cell"},             {32, 0, 0u, "the strip's spare end"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(image->GetPixel(p.x, p.y), p.pixel) << p.what << " at " << p.x << "," << p.y;
+
+    InsertablePattern empty;
+    empty.GenerateImage();
+    ASSERT_TRUE(empty.GetImage());
+    EXPECT_EQ(empty.GetImage()->GetWidth(), 0u);
+}
+
+TEST_F(PatternTemplates, CopiesShareThePreviewAndNewByNameIsEmpty)
+{
+    InsertablePattern source;
+    source.SetName(VFoundation::VFixedString<64>("Three"));
+    source.SetSteps(Flags("101"));
+    source.GenerateImage();
+    const InsertablePattern copy(source);
+    EXPECT_STREQ(copy.GetName().CString(), "Three");
+    EXPECT_EQ(copy.GetSteps(), Flags("101"));
+    EXPECT_EQ(copy.GetImage().get(), source.GetImage().get()) << "shared, not drawn again";
+
+    InsertablePattern assigned;
+    assigned.SetSteps(Flags("1"));
+    assigned = source;
+    EXPECT_EQ(assigned.GetSteps(), Flags("101"));
+    EXPECT_EQ(assigned.GetImage().get(), source.GetImage().get());
+    InsertablePattern& self = assigned;
+    assigned = self;
+    EXPECT_EQ(assigned.GetSteps(), Flags("101"));
+    EXPECT_EQ(assigned.GetImage().get(), source.GetImage().get());
+
+    VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName("InsertablePattern");
+    ASSERT_NE(cls, nullptr);
+    const auto made = VFoundation::VObjectRefCast<InsertablePattern>(cls->NewInstance());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->GetSteps().empty());
+    EXPECT_STREQ(made->GetName().CString(), "");
+    EXPECT_FALSE(made->GetImage());
 }
 
 TEST_F(PatternTemplates, AMissingFolderGivesNoTemplates)
@@ -156,4 +224,48 @@ open(sys.argv[2], 'w').write(node.get('version') + ' ' + name + ' ' + flags)
                                    {saved, out}),
               0);
     EXPECT_EQ(TestTools::ReadText(out), "2 Long 1001");
+}
+
+// The set the build writes into the bundle, read through the list as the
+// instrument reads it.
+TEST_F(PatternTemplates, TheBuiltFactoryFolderLoadsWithEveryName)
+{
+    fs::remove_all(m_folder);
+    fs::create_directory_symlink(TORVA_TEMPLATE_FOLDER, m_folder);
+    const std::vector<FactoryTemplates::Template> factory = FactoryTemplates::All();
+    ASSERT_EQ(InsertablePatterns::GetNumberOfInsertablePatterns(), factory.size());
+    std::set<std::vector<bool>> distinct;
+    for (unsigned i = 0; i < factory.size(); ++i)
+    {
+        SCOPED_TRACE(factory[i].name);
+        EXPECT_EQ(InsertablePatterns::GetPatternAtIndex(i), factory[i].steps);
+        distinct.insert(factory[i].steps);
+    }
+    EXPECT_EQ(distinct.size(), factory.size()) << "no two alike";
+    for (const char* name : {"Every 2nd step", "Every 3rd step", "Every 4th step", "3 in 8", "5 in 8", "5 in 12",
+                             "7 in 16", "2 in 3"})
+        EXPECT_TRUE(std::any_of(factory.begin(), factory.end(), [&](const auto& t) { return t.name == name; })) << name;
+    const auto find = [&](const char* name) {
+        return std::find_if(factory.begin(), factory.end(), [&](const auto& t) { return t.name == name; })->steps;
+    };
+    EXPECT_EQ(find("3 in 8"), Flags("10010010"));
+    EXPECT_EQ(find("Every 3rd step"), Flags("100"));
+    // Each starts on its first step and spreads its hits evenly: the gaps
+    // between them (round the end too) differ by one step at most.
+    for (const auto& t : factory)
+    {
+        SCOPED_TRACE(t.name);
+        EXPECT_TRUE(t.steps.front());
+        std::vector<size_t> hits;
+        for (size_t i = 0; i < t.steps.size(); ++i)
+            if (t.steps[i]) hits.push_back(i);
+        size_t shortest = t.steps.size(), longest = 0;
+        for (size_t h = 0; h < hits.size(); ++h)
+        {
+            const size_t next = h + 1 < hits.size() ? hits[h + 1] : hits[0] + t.steps.size();
+            shortest = std::min(shortest, next - hits[h]);
+            longest = std::max(longest, next - hits[h]);
+        }
+        EXPECT_LE(longest - shortest, 1u);
+    }
 }

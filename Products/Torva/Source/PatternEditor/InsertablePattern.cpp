@@ -1,6 +1,9 @@
 #include "InsertablePattern.h"
 
+#include "GraphicsContext.h"
+#include "OffscreenGraphicsContext.h"
 #include "SerializationNode.h"
+#include "VColour.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +25,20 @@ VFoundation::SString ElementName(unsigned index)
 
 InsertablePattern::InsertablePattern() : SelfSerializableObject(TheClass()) {}
 
+InsertablePattern::InsertablePattern(const InsertablePattern& other)
+    : SelfSerializableObject(other), m_name(other.m_name), m_steps(other.m_steps), m_image(other.m_image)
+{
+}
+
+InsertablePattern& InsertablePattern::operator=(const InsertablePattern& other)
+{
+    if (this == &other) return *this;
+    m_name = other.m_name;
+    m_steps = other.m_steps;
+    m_image = other.m_image;
+    return *this;
+}
+
 InsertablePattern::~InsertablePattern() = default;
 
 void InsertablePattern::SetSteps(const std::vector<bool>& steps)
@@ -34,10 +51,27 @@ void InsertablePattern::GenerateImage()
 {
     if (m_image) return;
     const auto n = static_cast<unsigned>(m_steps.size());
-    m_image = VFoundation::MakeRef<VCtrl::VImage>(n * kImageStepWidth, kImageHeight);
-    // One pixel of space round each box keeps neighbouring hits apart.
+    if (n == 0)
+    {
+        m_image = VFoundation::MakeRef<VCtrl::VImage>(0u, kImageHeight);
+        return;
+    }
+    const unsigned width = n * kImageStepWidth;
+    VCtrl::OffscreenGraphicsContext offscreen;
+    if (!offscreen.StartDrawing(width, kImageHeight, 1.0f, 0, 0)) return;
+    VCtrl::GraphicsContext& context = *offscreen.GetGraphicsContext();
+    const VCtrl::TRect<int> all(0, 0, static_cast<int>(width), static_cast<int>(kImageHeight));
+    context.SetAbsoluteUpdateRect(all);
+    context.SetLocalUpdateRect(all);
+    const VCtrl::SColour colour(VCtrl::VColour::StandardControlBorder());
     for (unsigned i = 0; i < n; ++i)
-        if (m_steps[i]) m_image->FillRect(i * kImageStepWidth + 1, 1, kImageStepWidth - 2, kImageHeight - 2, kBoxColour);
+    {
+        const int x = static_cast<int>(i * kImageCellPitch);
+        context.DrawRect(x, 0, static_cast<int>(kImageStepWidth), static_cast<int>(kImageHeight), colour, 1.0f,
+                         VCtrl::GraphicsContext::kLineStyleSolid);
+        if (m_steps[i]) context.DrawRectSolid(x + 2, 2, 7, 4, colour);
+    }
+    if (offscreen.StopDrawing()) m_image = offscreen.GetImage();
 }
 
 void InsertablePattern::Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode)

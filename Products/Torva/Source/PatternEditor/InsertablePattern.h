@@ -1,7 +1,7 @@
 #pragma once
 // A pattern template: a name and up to 128 step flags that the pattern
 // editor inserts into one track, with a preview strip drawn on request.
-// Editor thread.
+// Copies share the preview. Editor thread.
 
 #include "SelfSerializableObject.h"
 #include "VFixedString.h"
@@ -15,12 +15,16 @@ public:
     V_DECLARE_CLASS(InsertablePattern)
 
     static constexpr unsigned kMaxSteps = 128;
-    // The preview: this many pixels per step across, this many down.
+    // The preview: this many pixels per step across, this many down; the
+    // cells stand kImageCellPitch apart, so neighbours share an edge.
     static constexpr unsigned kImageStepWidth = 11;
+    static constexpr unsigned kImageCellPitch = 10;
     static constexpr unsigned kImageHeight = 8;
-    static constexpr uint32_t kBoxColour = 0xFFFFFFFFu;
 
     InsertablePattern();
+    // The name and the steps are copied, the preview is shared.
+    InsertablePattern(const InsertablePattern& other);
+    InsertablePattern& operator=(const InsertablePattern& other);
     ~InsertablePattern() override;
 
     const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
@@ -30,7 +34,9 @@ public:
     void SetSteps(const std::vector<bool>& steps);
     // Empty until GenerateImage.
     const VFoundation::VObjectRef<VCtrl::VImage>& GetImage() const noexcept { return m_image; }
-    // Draws the preview once: a filled box in each on step's cell.
+    // Draws the preview once, in the standard control border colour: an
+    // outlined cell per step and a filled box inside each on step's cell.
+    // Needs the graphics system; an empty template gets an empty image.
     void GenerateImage();
 
     // Version 2: child "PatternName", "Element0", "Element1", ... "true"

@@ -2,6 +2,8 @@
 
 #include "Binding.h"
 #include "Convertor.h"
+#include "Clipboard.h"
+#include "CtrlOptionMenu.h"
 #include "CtrlRoot.h"
 #include "CtrlStyle.h"
 #include "Engine.h"
@@ -9,16 +11,19 @@
 #include "GraphicsContext.h"
 #include "IEditorDelegate.h"
 #include "ILearningController.h"
+#include "InsertablePatterns.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Pad.h"
+#include "PatternEditMessages.h"
 #include "PatternEditorTrackMarkerRenderer.h"
 #include "PatternEditorTrackStyle.h"
 #include "StepPattern.h"
 #include "TimeInfo.h"
 #include "Track.h"
+#include "UndoAllocator.h"
 #include "VColour.h"
 
 #include <algorithm>
@@ -102,8 +107,6 @@ PatternEditorTrack::~PatternEditorTrack()
     UnregisterHandleForLearn();
     if (m_handle) m_handle->RemoveAllListeners();
 }
-
-void PatternEditorTrack::HandleControlEvent(const CtrlEvent&) {}
 
 bool PatternEditorTrack::Init(int id, const TRect<int>& rect, VCtrl::Ctrl* parent, VCtrl::ICtrlListener* listener)
 {
@@ -673,8 +676,8 @@ void PatternEditorTrack::PostTrackLength(int length, int value, bool allTracks)
     const int first = allTracks ? 0 : static_cast<int>(m_trackIndex);
     const int end = allTracks ? kAllTracks : first + 1;
     for (int t = first; t < end; ++t)
-        m_delegate->SendMessageToSynth(MessageType::e_setTrackLength, engine, t, -1, slot, t, length,
-                                       VFoundation::SValue(value), VFoundation::SValue(), VFoundation::SValue());
+        PatternEditMessages::Send(m_delegate, MessageType::e_setTrackLength, {engine, t, -1, slot, t, length},
+                                  VFoundation::SValue(value));
 }
 
 void PatternEditorTrack::GetBindingForControl(VCtrl::Ctrl* control, VObjectRef<Binding>& binding)
@@ -691,4 +694,238 @@ void PatternEditorTrack::GetBindingForControl(VCtrl::Ctrl* control, VObjectRef<B
                                             &Binding::GetValueFromValue0, 0.0f, 1.0f, true);
     if (VMessaging::Message* prototype = binding->GetMessagePrototype())
         prototype->SetMessageIndicies({engine, track, -1, slot, track});
+}
+
+// --- Edits -----------------------------------------------------------------------------
+
+bool PatternEditorTrack::RecordPatternUndo(const char* name)
+{
+    // The snapshot must hold the edits still on their way, or undoing this
+    // entry would also take back the gesture before it.
+    PatternEditMessages::ApplyPendingEditsIfIdle(m_delegate);
+    UndoAllocator* undo = m_delegate->GetUndoAllocator();
+    return undo && undo->CreatePatternUndo(SString(name), m_delegate->GetCurrentEngineIndex(),
+                                           m_delegate->GetCurrentPatternOfCurrentEngineIndex());
+}
+
+bool PatternEditorTrack::SendStep(uint32_t type, int track, int step, const VFoundation::SValue& value0,
+                                  const VFoundation::SValue& value1, const VFoundation::SValue& value2)
+{
+    if (!m_delegate) return false;
+    return PatternEditMessages::Send(m_delegate, type,
+                                     {m_delegate->GetCurrentEngineIndex(), track, -1,
+                                      m_delegate->GetCurrentPatternOfCurrentEngineIndex(), track, step},
+                                     value0, value1, value2);
+}
+
+bool PatternEditorTrack::SendTrack(uint32_t type, const char* undo)
+{
+    if (!m_delegate) return false;
+    const int t = static_cast<int>(m_trackIndex);
+    return PatternEditMessages::Send(
+        m_delegate, type,
+        {m_delegate->GetCurrentEngineIndex(), t, -1, m_delegate->GetCurrentPatternOfCurrentEngineIndex(), t, -1}, {},
+        {}, {}, [this, undo] {
+            if (undo) RecordPatternUndo(undo);
+        });
+}
+
+void PatternEditorTrack::DoSendNoteOnMessage(unsigned int step, float velocity, float duration, bool tie, int track)
+{
+    if (!m_delegate || !m_delegate->GetMessagePort() || !m_pattern) return;
+    const bool own = track == -1 || track == static_cast<int>(m_trackIndex);
+    if (own && m_track)
+    {
+        const Step* present = m_track->GetStep(static_cast<int>(step));
+        if (present && present->IsStepOn() && present->GetGraphStatus(Step::Duration) == duration) return;
+    }
+    if (duration == 0.0f)
+    {
+        // The note's own track: a target track's step is the one to go.
+        DoSendNoteOffMessage(step, false, track);
+        return;
+    }
+    const int t = track == -1 ? static_cast<int>(m_trackIndex) : track;
+    const float volume = m_dragEditItem != Step::Volume ? 1.0f : velocity;
+    SendStep(MessageType::e_setStepOn, t, static_cast<int>(step), VFoundation::SValue(volume),
+             VFoundation::SValue(duration), VFoundation::SValue(tie));
+}
+
+void PatternEditorTrack::DoSendNoteOffMessage(unsigned int step, bool linked, int track)
+{
+    const int t = track == -1 ? static_cast<int>(m_trackIndex) : track;
+    SendStep(MessageType::e_setStepOff, t, static_cast<int>(step), VFoundation::SValue(linked));
+}
+
+void PatternEditorTrack::DoSendVelocitySetMessage(unsigned int step, float value)
+{
+    const float v = std::clamp(value, 0.0f, 1.0f);
+    const int t = static_cast<int>(m_trackIndex);
+    if (m_dragEditItem == Step::Volume)
+        SendStep(MessageType::e_setStepVelocity, t, static_cast<int>(step), VFoundation::SValue(v));
+    else
+        SendStep(MessageType::e_setStepGraphState, t, static_cast<int>(step), VFoundation::SValue(m_dragEditItem),
+                 VFoundation::SValue(v), VFoundation::SValue(true));
+}
+
+void PatternEditorTrack::DoSendClearMessage(bool wholePattern)
+{
+    SendTrack(wholePattern ? MessageType::e_clearPattern : MessageType::e_clearTrack, "Clear track");
+}
+
+void PatternEditorTrack::DoSendQuantizeMessage(bool velocity)
+{
+    SendTrack(velocity ? MessageType::e_quantizeTrackVelocity : MessageType::e_quantizeTrackTiming,
+              velocity ? "Quantizing patterns' velocity" : "Quantizing patterns' timing");
+}
+
+void PatternEditorTrack::DoSendPatternQuantizeMessage(bool velocity)
+{
+    SendTrack(velocity ? MessageType::e_quantizePatternVelocity : MessageType::e_quantizePatternTiming,
+              velocity ? "Quantizing patterns' velocity" : "Quantizing patterns' timing");
+}
+
+void PatternEditorTrack::DoSendLockMessage(bool alsoPad)
+{
+    if (!m_delegate) return;
+    const int engine = m_delegate->GetCurrentEngineIndex();
+    const int t = static_cast<int>(m_trackIndex);
+    // The audio side reads a missing value as "unlock": each lock is
+    // turned over from its own state instead.
+    const bool trackLocked = m_track && m_track->IsObjectLocked();
+    PatternEditMessages::Send(m_delegate, MessageType::e_lockTrack,
+                              {engine, t, -1, m_delegate->GetCurrentPatternOfCurrentEngineIndex(), t},
+                              VFoundation::SValue(!trackLocked));
+    if (!alsoPad) return;
+    const VObjectRef<Pad> pad = GetPad();
+    const bool padLocked = pad && pad->IsObjectLocked();
+    PatternEditMessages::Send(m_delegate, MessageType::e_lockPad, {engine, t}, VFoundation::SValue(!padLocked));
+}
+
+void PatternEditorTrack::InsertEuclidPattern(unsigned int index, int first, int last)
+{
+    if (!m_delegate || !m_delegate->GetMessagePort()) return;
+    RecordPatternUndo("Inserted pattern");
+    if (!m_pattern) return;
+    const int count = static_cast<int>(m_track ? m_track->GetNumberOfSteps() : m_pattern->GetNumberOfSteps());
+    const int start = first != -1 ? first : (m_editStep != -1 ? m_editStep : 0);
+    const int end = last != -1 ? last + 1 : count;
+    if (index >= InsertablePatterns::GetNumberOfInsertablePatterns()) return;
+    const std::vector<bool> elements = InsertablePatterns::GetPatternAtIndex(index);
+    if (elements.empty() || start < 0) return;
+    if (m_pattern->AreStepsSelectedInTheEditor())
+        PatternEditMessages::Send(m_delegate, MessageType::e_clearPatternSelections,
+                                  {m_delegate->GetCurrentEngineIndex(), -1, -1,
+                                   m_delegate->GetCurrentPatternOfCurrentEngineIndex()});
+    size_t j = 0;
+    for (int i = start; i < end; ++i)
+    {
+        if (elements[j])
+        {
+            const Step* step = m_track ? m_track->GetStep(i) : nullptr;
+            const float volume = step ? step->GetGraphStatus(Step::Volume) : 1.0f;
+            DoSendNoteOnMessage(static_cast<unsigned>(i), volume, 1.0f, false, -1);
+        }
+        else
+        {
+            DoSendNoteOffMessage(static_cast<unsigned>(i), false, -1);
+        }
+        if (++j == elements.size()) j = 0;
+    }
+}
+
+void PatternEditorTrack::HandleControlEvent(const CtrlEvent& event)
+{
+    if (event.GetEventID() != CtrlEvent::eCustom) return;
+    const VFoundation::SValue& id = event.GetUserID();
+    if (id.GetValueType() != VFoundation::SValue::kValueInt) return;
+    const VFoundation::SValue& argument = event.GetUserValue();
+    const int command = id.ValueAsInt();
+    switch (command)
+    {
+    case kCopy:
+    case kCut:
+    case kPasteAtStep:
+    case kDuplicate:
+    case kTool:
+    case kDragEditItem: NotifyListeners(event); return;
+    default: break;
+    }
+    if (!m_delegate) return;
+    const int engine = m_delegate->GetCurrentEngineIndex();
+    const int slot = m_delegate->GetCurrentPatternOfCurrentEngineIndex();
+    const int t = static_cast<int>(m_trackIndex);
+    switch (command)
+    {
+    case kLockTrack:
+        PatternEditMessages::Send(m_delegate, MessageType::e_lockTrack, {engine, t, -1, slot, t},
+                                  VFoundation::SValue(!(m_track && m_track->IsObjectLocked())));
+        return;
+    case kUnlockAllTracks:
+        PatternEditMessages::Send(m_delegate, MessageType::e_unlockAllTracks, {engine, -1, -1, slot});
+        return;
+    case kLockTrackAndPad: DoSendLockMessage(true); return;
+    case kInsertTemplate:
+        if (argument.ValueAsInt() >= 0) InsertEuclidPattern(static_cast<unsigned>(argument.ValueAsInt()), -1, -1);
+        return;
+    case kClearTrack: DoSendClearMessage(false); return;
+    case kClearPattern: DoSendClearMessage(true); return;
+    case kQuantizeTrackTiming: DoSendQuantizeMessage(false); return;
+    case kResetTrackVelocity: DoSendQuantizeMessage(true); return;
+    case kQuantizePatternTiming: DoSendPatternQuantizeMessage(false); return;
+    case kResetPatternVelocity: DoSendPatternQuantizeMessage(true); return;
+    case kExtractGroove:
+        PatternEditMessages::SendToEditor(m_delegate, MessageType::e_extractGrooveFromPattern, {engine, -1, -1, slot});
+        return;
+    case kDeleteStep:
+    {
+        if (argument.ValueAsInt() < 0) return;
+        const VObjectRef<Pad> pad = GetPad();
+        DoSendNoteOffMessage(static_cast<unsigned>(argument.ValueAsInt()), pad && !pad->IsOneShotPad(), -1);
+        return;
+    }
+    case kSelectPad: PatternEditMessages::Send(m_delegate, MessageType::e_selectPad, {engine, t}); return;
+    default: return;
+    }
+}
+
+void PatternEditorTrack::DoShowMenu(const TPoint<int>& point)
+{
+    VCtrl::CtrlRoot* root = GetRoot();
+    if (!root || !m_delegate) return;
+    const VObjectRef<VCtrl::CtrlOptionMenu> menu = root->GetOptionMenu(true, true, true, nullptr);
+    if (!menu) return;
+    // Taken before the press selects its step: the menu offers what was
+    // selected when the user pressed.
+    const bool selected = m_pattern && m_pattern->AreStepsSelectedInTheEditor();
+    const bool empty = m_pattern && m_pattern->IsEmpty(false);
+    const bool locked = IsTrackLocked();
+    Clipboard* clipboard = m_delegate->GetClipboard();
+    const bool pasteable = clipboard && clipboard->HasPasteablePattern() &&
+                           clipboard->GetPattern()->AreStepsSelectedInTheEditor();
+    const Step* pressed = m_track && m_editStep >= 0 ? m_track->GetStep(m_editStep) : nullptr;
+    const bool pressedOn = pressed && pressed->IsStepOn();
+
+    if (m_editStep != -1 && pressed && !pressed->IsEditorSelected() && !selected)
+        PatternEditMessages::Send(m_delegate, MessageType::e_setStepSelectionState,
+                                  {m_delegate->GetCurrentEngineIndex(), -1, -1,
+                                   m_delegate->GetCurrentPatternOfCurrentEngineIndex(), static_cast<int>(m_trackIndex),
+                                   m_editStep},
+                                  VFoundation::SValue(true), VFoundation::SValue(0), VFoundation::SValue(0));
+
+    const auto item = [this, &menu](const char* title, int id, const VFoundation::SValue& value, bool enabled) {
+        menu->AddItem(SString(title), CtrlEvent(this, VFoundation::SValue(id), value, this), enabled, nullptr);
+    };
+    item("Cut", kCut, VFoundation::SValue(0), selected && !locked);
+    item("Copy", kCopy, VFoundation::SValue(0), selected);
+    item("Paste", kPasteAtStep, VFoundation::SValue(m_editStep), pasteable && !locked);
+    item(selected ? "Duplicate selected steps" : "Duplicate pattern", kDuplicate, VFoundation::SValue(0),
+         !empty && !locked);
+    menu->AddDivider();
+    item("Delete", kDeleteStep, VFoundation::SValue(m_editStep),
+         m_editStep != -1 && !locked && (selected || pressedOn));
+    menu->AddDivider();
+    item("Quantize track timing", kQuantizeTrackTiming, VFoundation::SValue(), !locked);
+    item("Reset track velocity", kResetTrackVelocity, VFoundation::SValue(), !locked);
+    menu->Appear(point, this, 0);
 }

@@ -48,7 +48,35 @@ public:
     PatternEditorTrack(unsigned int track, VFoundation::VClass* cls = nullptr);
     ~PatternEditorTrack() override;
 
-    // The row's own context-menu events; the menu comes with the step edits.
+    // The user ids of the row's custom events (event id 0x4000000): the step
+    // editor's own commands, passed on unchanged to the row's listeners,
+    // and the row's commands, carried out here. The user value is the
+    // argument.
+    enum Command : int
+    {
+        kCopy = 0,
+        kCut = 1,
+        kPasteAtStep = 2, // int: the step
+        kDuplicate = 3,
+        kTool = 7,
+        kDragEditItem = 10,
+        kLockTrack = 9000,      // the track's lock turned over
+        kUnlockAllTracks = 9001,
+        kLockTrackAndPad = 9002, // each turned over from its own state
+        kInsertTemplate = 9003,  // int: the template's index
+        kClearTrack = 9004,
+        kClearPattern = 9005,
+        kQuantizeTrackTiming = 9006,
+        kResetTrackVelocity = 9007,
+        kQuantizePatternTiming = 9008,
+        kResetPatternVelocity = 9009,
+        kExtractGroove = 9010, // to the editor side, not the audio thread
+        kDeleteStep = 9011,    // int: the step; a whole tied note on a pad with lengths
+        kSelectPad = 9012,
+    };
+
+    // Custom events only; any other event and any user id outside Command
+    // change nothing.
     void HandleControlEvent(const VCtrl::CtrlEvent& event) override;
     // Resets the press state to idle and redraws.
     virtual void SetTool(ToolType tool);
@@ -119,6 +147,43 @@ public:
     // Half away from zero, as every pixel position taken from the areas.
     static int Round(float value);
 
+    // --- Edits. Each leaves as messages of the current engine's current
+    // pattern slot through PatternEditMessages, so none is lost on a busy
+    // queue. Nothing happens without a delegate or a message port. Only the
+    // clear, quantise and template operations record an undo entry, and
+    // only once their first message was had. Editor thread.
+
+    // Switches a step on: track -1 is this row's. Nothing when the step of
+    // this row is on already with that duration (whatever the velocity); a
+    // duration of 0 switches the step off instead. The velocity is the
+    // step's Volume only while the drag-edit item is Volume, else 1.
+    void DoSendNoteOnMessage(unsigned int step, float velocity, float duration, bool tie, int track = -1);
+    // linked: the steps tied to it go too. A step selected in the editor
+    // takes the whole selection with it (on the audio side).
+    void DoSendNoteOffMessage(unsigned int step, bool linked, int track = -1);
+    // The drag-edit item of the step, value clamped to 0..1.
+    void DoSendVelocitySetMessage(unsigned int step, float value);
+    void DoSendClearMessage(bool wholePattern);
+    void DoSendQuantizeMessage(bool velocity);
+    void DoSendPatternQuantizeMessage(bool velocity);
+    // Turns the track's lock over, and with alsoPad the pad's, each from its
+    // own present state.
+    void DoSendLockMessage(bool alsoPad);
+    // Template `index` repeated over steps first..last; first -1 starts at
+    // the edit step (else 0), last -1 runs to the track's end. A step that
+    // is on keeps its Volume. A selection in the pattern is cleared first,
+    // or an off element on a selected step would take the whole selection.
+    void InsertEuclidPattern(unsigned int index, int first, int last);
+    // The step context menu at point (row coordinates), in the root's shared
+    // menu; its choices come back to HandleControlEvent. A press on an
+    // unselected step while nothing is selected selects that step (the
+    // items are enabled from the state before).
+    void DoShowMenu(const VCtrl::TPoint<int>& point);
+
+    // The step the last press fell on, -1 for none; the mouse editing sets it.
+    int GetEditStep() const { return m_editStep; }
+    void SetEditStep(int step) { m_editStep = step; }
+
 protected:
     VFoundation::VObjectRef<Pad> GetPad() const;
 
@@ -141,6 +206,12 @@ private:
     // e_setTrackLength for this track, or with allTracks for each of the 64.
     void PostTrackLength(int length, int value, bool allTracks);
     int EndOfLastArea() const;
+    // Whether the message could be sent; `undo` names the pattern undo entry
+    // recorded once its message was had (nullptr: none).
+    bool SendStep(uint32_t type, int track, int step, const VFoundation::SValue& value0,
+                  const VFoundation::SValue& value1 = {}, const VFoundation::SValue& value2 = {});
+    bool SendTrack(uint32_t type, const char* undo);
+    bool RecordPatternUndo(const char* name);
     void RegisterHandleForLearn();
     void UnregisterHandleForLearn();
 
