@@ -31,11 +31,11 @@
 #include "TorvaTestSupport.h"
 
 #include "CtrlOptionMenu.h"
-#include "GoldenImage.h"
 #include "CtrlOptionMenuItem.h"
 #include "CtrlOptionMenuSliderItem.h"
 #include "CtrlLabel.h"
 #include "Editor.h"
+#include "GoldenImage.h"
 #include "HeadlessHostView.h"
 #include "Message.h"
 #include "RootControl.h"
