@@ -14,6 +14,16 @@
 //     Drive().Drag(PointOfStep(0, 3), PointOfStep(0, 9));
 //     Settle();
 //     EXPECT_EQ(m_recorder.Of(MessageType::e_setTrackLength).size(), 1u);
+//
+// The song, scene, pad and layer pages are shown as the shell shows them
+// (OpenSongPage and the rest); points come from named controls (At), the
+// model is compared through its stored form (PadForm and the rest), pools
+// can be emptied for the failure paths (HoldPool, HoldSongTracks) and the
+// root drawn against a golden picture (Snapshot).
+//
+//     Drive().Click(At("MuteButton"));
+//     Settle();
+//     EXPECT_EQ(UndoTop(), "Changed Mute on E 1 P 1");
 
 #include <gtest/gtest.h>
 
@@ -25,6 +35,7 @@
 #include "CtrlOptionMenuSliderItem.h"
 #include "CtrlLabel.h"
 #include "Editor.h"
+#include "GoldenImage.h"
 #include "HeadlessHostView.h"
 #include "Message.h"
 #include "RootControl.h"
@@ -43,6 +54,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+class EditorPads;
+class EditorScenePanel;
+class EditorSongPanel;
+class PadInspector;
 
 namespace TorvaTest {
 
@@ -118,6 +134,8 @@ protected:
     }
     void Close()
     {
+        ReleasePools();
+        ReleaseSongTracks();
         m_drive.reset();
         StopAudio();
         StopGatedAudio();
@@ -160,6 +178,8 @@ protected:
             Block();
         m_torva->RunEditorTick();
         if (m_drive) m_drive->Tick();
+        // The tick topped the pool up again.
+        if (m_holdingSongTracks) TakeSongTracks();
     }
     // The host's free-running audio thread (InstrumentTest's), known to
     // Settle, which then waits for it instead of running a block.
@@ -319,6 +339,69 @@ protected:
         Drive().Click(RootDriver::CentreOf(*item));
     }
 
+    // --- the song, scene, pad and layer pages, as the shell made them
+    // Shown through the page's message (the shell's own road), then one
+    // Settle; null when the shell has no such page.
+    EditorSongPanel* OpenSongPage();
+    EditorScenePanel* OpenScenesPage();
+    // The pad panel and the pad and layer page share the main panel; they
+    // show while the slicer is closed.
+    EditorPads* OpenPadPage();
+    PadInspector* OpenLayerPage();
+    // The page the editor's tab panel shows now.
+    VCtrl::Ctrl* VisibleEditorPage() const;
+
+    // A point inside the named descendant of the root (depth first), at the
+    // fractions of its width and height, in root coordinates; a missing
+    // control fails the test and answers (-1, -1).
+    VCtrl::TPoint<int> At(const char* name, float fx = 0.5f, float fy = 0.5f);
+    // Modifier bits (CtrlEvent::kShift, kControl, kOption, kCommand) sent with
+    // the following events and told to the root.
+    RootDriver& Hold(int modifiers) { return Drive().Hold(modifiers); }
+    // The driver's clock: Tick passes whole periods of the root's tick,
+    // AdvanceClock moves the clock on without ticking.
+    void Tick(int passes = 1) { Drive().Tick(passes); }
+    void AdvanceClock(double ms)
+    {
+        Drive();
+        RootDriver::AdvanceClock(ms);
+    }
+
+    // The newest undo entry's description; empty when there is none.
+    std::string UndoTop() const;
+
+    // The stored form of a part of the model, to compare before and after
+    // an edit and its undo. Empty when the object does not exist.
+    std::string PadForm(int engine, int pad) const;
+    std::string LayerForm(int engine, int pad, int layer) const;
+    std::string SongTrackForm(unsigned track) const;
+    std::string SceneForm(unsigned scene) const;
+
+    // Every free message of the class is taken and kept until ReleasePools
+    // (or the end of the test), so a page finds its pool empty.
+    size_t HoldPool(const VFoundation::VClass* cls);
+    void ReleasePools();
+    // Every pooled song track is taken, and taken again after each Settle
+    // (the tick tops the pool up), until ReleaseSongTracks.
+    size_t HoldSongTracks();
+    void ReleaseSongTracks();
+
+    // Files dragged in from the desktop, as the X layer hands them to the
+    // root's drag mapper with the held modifiers: the first `paths.size()`
+    // strings name files, any `texts` follow. DragFilesOver enters and
+    // moves; DropFiles also drops (answering the mapper's own answer: true
+    // while something was dragged) and ends the drag; DragFilesAway leaves.
+    void DragFilesOver(const VCtrl::TPoint<int>& at, const std::vector<std::string>& paths,
+                       const std::vector<std::string>& texts = {});
+    bool DropFiles(const VCtrl::TPoint<int>& at, const std::vector<std::string>& paths,
+                   const std::vector<std::string>& texts = {});
+    void DragFilesAway(const VCtrl::TPoint<int>& at);
+
+    // The whole root drawn as the host view draws it, against
+    // goldens/<folder>/<name> (in tests named "...Golden..." so that
+    // scripts/update-goldens remakes them).
+    ::testing::AssertionResult Snapshot(const std::string& name, const std::string& folder = "song-editor");
+
     std::optional<TestBundle> m_bundle;
     Torva* m_torva = nullptr;
     Editor* m_editor = nullptr;
@@ -328,6 +411,11 @@ protected:
     int m_window = 0;
 
 private:
+    void TakeSongTracks();
+
+    std::vector<VFoundation::VObjectRef<VMessaging::Message>> m_heldMessages;
+    std::vector<VFoundation::VObjectRef<VFoundation::VObject>> m_heldSongTracks;
+    bool m_holdingSongTracks = false;
     std::optional<VCtrl::TestSupport::HeadlessHostView> m_view;
     std::unique_ptr<RootDriver> m_drive;
     bool m_hostAudio = false;

@@ -792,11 +792,17 @@ TEST_F(ContextMenus, RenamingThroughTheFieldEditorKeepsANameBlanksGiveTheDefault
     auto pad = VCtrl::CtrlPanel::NewTyped();
     pad->Init(0, VCtrl::TRect<int>(101, 51, 61, 41), root);
     const std::string longName(80, 'k');
+    // A two-byte letter across the 63-byte limit goes whole, never in half.
+    const std::string split = std::string(62, 'k') + "\xC3\xA9t";
     const struct
     {
         std::string typed;
         std::string name;
-    } rows[] = {{"Big Kick", "Big Kick"}, {"   ", "Pad 12"}, {"", "Pad 12"}, {longName, longName.substr(0, 63)}};
+    } rows[] = {{"Big Kick", "Big Kick"},
+                {"   ", "Pad 12"},
+                {"", "Pad 12"},
+                {longName, longName.substr(0, 63)},
+                {split, std::string(62, 'k')}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.typed);

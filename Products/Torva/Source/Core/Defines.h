@@ -12,6 +12,10 @@ inline constexpr const char kRegistryRoot[] = "com.Vendrasil.Torva2";
 // The characters of the VST unique ID.
 inline constexpr const char kUniqueIdString[] = "QvT2";
 
+// The alert shown when an undo entry cannot be built or added.
+inline constexpr const char kUndoFailureText[] =
+    "Failure in Undo/Redo system.  Please save your work as a new file and restart.";
+
 // The long name of output location 1.
 inline constexpr const char kMasterBussName[] = "Master";
 

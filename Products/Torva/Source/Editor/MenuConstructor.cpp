@@ -9,6 +9,7 @@
 #include "CtrlPopupEditBox.h"
 #include "CtrlRoot.h"
 #include "Defines.h"
+#include "EditorText.h"
 #include "FileDialog.h"
 #include "IEditorDelegate.h"
 #include "InWindowDialogs.h"
@@ -536,7 +537,7 @@ void MenuConstructor::ClonePad(unsigned e, unsigned p, IEditorDelegate* d, Engin
 SString MenuConstructor::PadNameFromTyped(const SString& typed, unsigned pad)
 {
     if (typed.IsStringAllWhiteSpace()) return SString::WithFormat<256>("Pad %d", N(pad));
-    return SString(Name(typed).CString());
+    return EditorText::CutToBytes(typed);
 }
 
 void MenuConstructor::SaveLayerSample(const VObjectRef<Layer>& layer)

@@ -1,0 +1,311 @@
+// What the song, scene, pad and layer pages rely on of the rest of the
+// instrument and not yet pinned by the owners' own tests, on the real
+// instrument: each row names the folder that owns the behaviour.
+
+#include "EditorPageBench.h"
+
+#include "Binding.h"
+#include "Defines.h"
+#include "EditorText.h"
+#include "IRedoProvider.h"
+#include "Engine.h"
+#include "MessageType.h"
+#include "MultiMessageUndoObject.h"
+#include "Pad.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "Track.h"
+#include "UndoManager.h"
+#include "VFixedString.h"
+
+#include <functional>
+#include <string>
+
+namespace TorvaTest {
+namespace {
+
+namespace MT = MessageType;
+using Main = VMessaging::TMessage<6, 3>;
+using VFoundation::SString;
+using VFoundation::SValue;
+using VFoundation::VObjectRef;
+
+// A page's redo provider: the inverse of a multi-message entry of pad mutes
+// is the same pads at their present state.
+class MuteRedoProvider : public IRedoProvider
+{
+public:
+    explicit MuteRedoProvider(Torva& torva) : m_torva(torva) {}
+    VObjectRef<UndoObject> GetRedoObject(const UndoObject& entry) override
+    {
+        ++asked;
+        lastAskedFor = entry.GetDescription().StdString();
+        const auto* multi = dynamic_cast<const MultiMessageUndoObject*>(&entry);
+        if (!multi) return {};
+        auto inverse = MultiMessageUndoObject::NewTyped();
+        inverse->SetDescription(entry.GetDescription());
+        inverse->SetRedoProvider(this);
+        for (int32_t i = 0; i < multi->GetNumberOfMessages(); ++i)
+        {
+            const VObjectRef<VMessaging::Message> was = multi->GetMessage(i);
+            if (!was) continue;
+            VObjectRef<VMessaging::Message> now = m_torva.GetMessagePort()->GetAllocatableMessage(Main::TheClass());
+            now->SetMessageType(was->GetMessageType());
+            now->SetMessageIndicies({was->GetMessageIndex(0), was->GetMessageIndex(1)});
+            now->SetMessageValues(
+                {m_torva.GetPadPtr(was->GetMessageIndex(0), was->GetMessageIndex(1))->IsMuted()});
+            inverse->AddMessage(now);
+        }
+        return VFoundation::VObjectRefCast<UndoObject>(inverse);
+    }
+
+    int asked = 0;
+    std::string lastAskedFor;
+
+private:
+    Torva& m_torva;
+};
+
+class NeighbourServices : public EditorPageBench
+{
+protected:
+    bool Muted(int engine, int pad) const { return m_torva->GetPadPtr(engine, pad)->IsMuted(); }
+    // Posted as a page posts, applied by the audio side, the notices drained.
+    void Post(uint32_t type, std::initializer_list<int32_t> indices, std::initializer_list<VFoundation::VValue> values)
+    {
+        ASSERT_TRUE(m_port->PostMessageToSynth(type, indices, values));
+        Settle();
+    }
+
+    void ModifiersReachEveryEditorHandler()
+    {
+        NoticeRecorder other;
+        m_port->RegisterHandler(Main::TheClass(), &other, m_port->EditorHandlers());
+        const struct
+        {
+            bool layers, pads;
+        } rows[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(std::to_string(row.layers) + " " + std::to_string(row.pads));
+            m_notices.notices.Clear();
+            other.notices.Clear();
+            Post(MT::e_setModifiers, {}, {row.layers, row.pads});
+            bool layers = !row.layers, pads = !row.pads;
+            static_cast<const IEditorDelegate*>(m_torva)->GetModifiers(layers, pads);
+            EXPECT_EQ(layers, row.layers);
+            EXPECT_EQ(pads, row.pads);
+            for (const NoticeRecorder* handler : {&m_notices, &other})
+            {
+                ASSERT_EQ(handler->notices.CountOf(MT::e_updateModifiers), 1) << "every editor handler hears it";
+                const SeenMessage& seen = *handler->notices.Find(MT::e_updateModifiers);
+                EXPECT_EQ(seen.value[0], row.layers ? 1.0 : 0.0);
+                EXPECT_EQ(seen.value[1], row.pads ? 1.0 : 0.0);
+                EXPECT_EQ(seen.value[2], 0.0);
+            }
+        }
+        if (auto* list = m_port->EditorHandlers().Find(Main::TheClass()))
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&other));
+    }
+
+    // In the x0x mode a press edits step `pad` of the current pad's track:
+    // off, then half volume, then full, then off again; without value 2 the
+    // pad stays silent.
+    void PlaySoundStepsAStepInTheXoxMode()
+    {
+        const int engine = 1;
+        Post(MT::e_selectEngine, {engine}, {});
+        Post(MT::e_setEngineMode, {engine}, {static_cast<int>(Engine::x0x)});
+        ASSERT_EQ(m_torva->GetEngine(engine)->GetPadMode(), Engine::x0x);
+        const unsigned slot = static_cast<unsigned>(m_torva->GetCurrentPatternOfCurrentEngineIndex());
+        auto pattern = VFoundation::MakeRef<StepPattern>();
+        pattern->AllocateAllTracks(16);
+        VObjectRef<StepPattern> old;
+        m_torva->GetEngine(engine)->SwapPattern(slot, pattern, old);
+        const unsigned track = static_cast<unsigned>(m_torva->GetCurrentPadOfCurrentEngineIndex());
+        Step& step = *m_torva->GetEngine(engine)->GetPatternPtr(slot)->GetTrackPtr(track)->GetStep(5);
+        const struct
+        {
+            bool on;
+            float volume;
+        } after[] = {{true, 0.5f}, {true, 1.0f}, {false, 1.0f}, {true, 0.5f}};
+        for (const auto& want : after)
+        {
+            Post(MT::e_playSound, {engine, 5}, {100, 0.0f, false});
+            Settle(); // the step edit the press posted
+            EXPECT_EQ(step.IsStepOn(), want.on);
+            if (want.on)
+            {
+                EXPECT_FLOAT_EQ(step.GetGraphStatus(Step::Volume), want.volume);
+            }
+        }
+        EXPECT_FALSE(m_torva->GetEngineState(engine)->IsNoteOn(static_cast<int>(track))) << "a silent press";
+        Post(MT::e_setEngineMode, {engine}, {static_cast<int>(Engine::Normal)});
+    }
+
+    // An entry of several messages with a page as its redo provider, on the
+    // real manager: undo asks the provider first and posts every message in
+    // order; redo fires the provider's inverse.
+    void MultiMessageEntryWithARedoProvider()
+    {
+        MuteRedoProvider provider(*m_torva);
+        auto entry = MultiMessageUndoObject::NewTyped();
+        entry->SetDescription(SString("Muted pads 3 and 6"));
+        entry->SetRedoProvider(&provider);
+        entry->SetTag(2);
+        for (int pad : {2, 5})
+        {
+            VObjectRef<VMessaging::Message> message = m_port->GetAllocatableMessage(Main::TheClass());
+            message->SetMessageType(MT::e_mutePad);
+            message->SetMessageIndicies({0, pad});
+            message->SetMessageValues({false});
+            entry->AddMessage(message);
+        }
+        ASSERT_TRUE(m_torva->GetUndoManager()->AddUndoObject(VFoundation::VObjectRefCast<UndoObject>(entry)));
+        Post(MT::e_mutePad, {0, 2}, {true});
+        Post(MT::e_mutePad, {0, 5}, {true});
+        EXPECT_EQ(UndoTop(), "Muted pads 3 and 6");
+        m_recorder.seen.clear();
+
+        Undo();
+        EXPECT_EQ(provider.asked, 1);
+        EXPECT_EQ(provider.lastAskedFor, "Muted pads 3 and 6");
+        const std::vector<PostedMessage> posted = m_recorder.Of(MT::e_mutePad);
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted[0].indices[1], 2) << "in the order added";
+        EXPECT_EQ(posted[1].indices[1], 5);
+        EXPECT_FALSE(Muted(0, 2));
+        EXPECT_FALSE(Muted(0, 5));
+        ASSERT_EQ(m_torva->GetUndoManager()->GetNumRedoSteps(), 1);
+        EXPECT_EQ(m_torva->GetUndoManager()->GetRedoDescription(0).StdString(), "Muted pads 3 and 6");
+
+        Redo();
+        EXPECT_TRUE(Muted(0, 2));
+        EXPECT_TRUE(Muted(0, 5));
+        EXPECT_EQ(provider.asked, 2) << "the inverse names the provider too";
+        EXPECT_EQ(UndoTop(), "Muted pads 3 and 6");
+    }
+
+    // With the main class's pool held: the pooled forms answer nothing and
+    // post nothing; the allocating form still makes a message of its own
+    // (the foundation's rule), and the pool comes back whole.
+    void AnEmptyPoolAnswersNothingAndPostsNothing()
+    {
+        const int32_t pooled = m_port->Pool(Main::TheClass())->availableCount.load();
+        m_recorder.seen.clear();
+        ASSERT_GT(HoldPool(Main::TheClass()), 0u);
+        EXPECT_FALSE(m_port->GetMessage(Main::TheClass()));
+        EXPECT_FALSE(m_port->PostMessageToSynth(MT::e_mutePad, {0, 9}, {true}));
+        EXPECT_FALSE(m_port->PostGlobalMessageToSynth(MT::e_setModifiers, {true, false}));
+        Settle();
+        EXPECT_TRUE(m_recorder.Of(MT::e_mutePad).empty());
+        EXPECT_TRUE(m_recorder.Of(MT::e_setModifiers).empty());
+        EXPECT_FALSE(Muted(0, 9));
+        EXPECT_TRUE(m_port->GetAllocatableMessage(Main::TheClass())) << "made, not pooled";
+        ReleasePools();
+        EXPECT_EQ(m_port->Pool(Main::TheClass())->availableCount.load(), pooled);
+        Post(MT::e_mutePad, {0, 9}, {true});
+        EXPECT_TRUE(Muted(0, 9));
+    }
+};
+
+TEST_F(NeighbourServices, TheContractRowsNotPinnedByTheirOwners)
+{
+    const struct Row
+    {
+        const char* what;
+        const char* owner;
+        std::function<void()> check;
+    } rows[] = {
+        {"e_setModifiers sets both scope flags, GetModifiers reads them, 324 reaches every editor handler",
+         "Source/Core (Torva)", [this] { ModifiersReachEveryEditorHandler(); }},
+        {"e_playSound in the x0x mode steps a step through its three states, silently",
+         "Source/Core (Torva), Source/Sequencer", [this] { PlaySoundStepsAStepInTheXoxMode(); }},
+        {"MultiMessageUndoObject with a redo provider on the real UndoManager", "Source/Core (UndoManager)",
+         [this] { MultiMessageEntryWithARedoProvider(); }},
+        {"an empty pool answers an empty reference and nothing is posted", "ZIR/VMessaging (TMessagePort)",
+         [this] { AnEmptyPoolAnswersNothingAndPostsNothing(); }},
+        {"Defines::kUndoFailureText", "Source/Core (Defines)",
+         [] {
+             EXPECT_STREQ(Defines::kUndoFailureText,
+                          "Failure in Undo/Redo system.  Please save your work as a new file and restart.");
+         }},
+        {"Binding::NewTyped defaults", "Source/ControlMapping (Binding)",
+         [] {
+             const VObjectRef<Binding> binding = Binding::NewTyped();
+             EXPECT_STREQ(binding->GetPath().CString(), "None");
+             EXPECT_STREQ(binding->GetName().CString(), "Unbound");
+             EXPECT_EQ(binding->GetBindingType(), Binding::kContinuous);
+             EXPECT_EQ(binding->GetMin(), 0.0f);
+             EXPECT_EQ(binding->GetMax(), 1.0f);
+             EXPECT_TRUE(binding->IsMIDI());
+             EXPECT_TRUE(binding->IsEnterTargetMode());
+             EXPECT_TRUE(binding->GetNeedsIterp());
+             EXPECT_FALSE(binding->IsEditorOnly());
+             EXPECT_EQ(binding->GetStuffer(), nullptr);
+             EXPECT_EQ(binding->GetGetter(), nullptr);
+             // An empty prototype of the main class, ready for a page to fill.
+             ASSERT_NE(binding->GetMessagePrototype(), nullptr);
+             EXPECT_TRUE(binding->GetMessagePrototype()->IsKindOfClass(Main::TheClass()));
+             EXPECT_EQ(binding->GetMessagePrototype()->GetMessageType(), 0u);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.what) + " [" + row.owner + "]");
+        row.check();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Names are cut at the last code-point boundary at or below 63 bytes, so the
+// fixed string of 64 keeps all of what it is given.
+TEST(EditorText, CutToBytesKeepsWholeCodePointsWithinTheLimit)
+{
+    const std::string a62(62, 'a');
+    const std::string a61(61, 'a');
+    const std::string a60(60, 'a');
+    const struct
+    {
+        const char* what;
+        std::string text;
+        std::string cut;
+    } rows[] = {
+        {"empty", "", ""},
+        {"short ASCII", "Kick", "Kick"},
+        {"63 ASCII bytes fit", std::string(63, 'k'), std::string(63, 'k')},
+        {"ASCII past the limit", std::string(80, 'k'), std::string(63, 'k')},
+        {"2-byte letter across the limit", a62 + "\xC3\xA9" "x", a62},
+        {"2-byte letter ending at the limit", a61 + "\xC3\xA9" "x", a61 + "\xC3\xA9"},
+        {"3-byte sign across the limit", a61 + "\xE2\x82\xAC", a61},
+        {"3-byte sign after 62 bytes", a62 + "\xE2\x82\xAC", a62},
+        {"3-byte sign ending at the limit", a60 + "\xE2\x82\xAC" "x", a60 + "\xE2\x82\xAC"},
+        {"4-byte symbol across the limit", a60 + "\xF0\x9F\xA5\x81", a60},
+        {"4-byte symbol after 62 bytes", a62 + "\xF0\x9F\xA5\x81", a62},
+        {"4-byte symbols throughout", [] {
+             std::string drums;
+             for (int i = 0; i < 20; ++i) drums += "\xF0\x9F\xA5\x81";
+             return drums;
+         }(),
+         [] {
+             std::string drums;
+             for (int i = 0; i < 15; ++i) drums += "\xF0\x9F\xA5\x81";
+             return drums;
+         }()},
+        {"a run of stray continuation bytes is no UTF-8: cut at the limit", a60 + std::string(8, '\x80'),
+         a60 + std::string(3, '\x80')},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const SString cut = EditorText::CutToBytes(SString(row.text));
+        EXPECT_EQ(cut.StdString(), row.cut);
+        EXPECT_LE(cut.GetLength(), EditorText::kNameBytes);
+        EXPECT_EQ(std::string(VFoundation::VFixedString<64>(cut).CString()), row.cut) << "kept whole";
+    }
+    EXPECT_EQ(EditorText::CutToBytes(SString(a62 + "\xC3\xA9"), 10).StdString(), std::string(10, 'a'));
+    EXPECT_EQ(EditorText::CutToBytes(SString("\xC3\xA9"), 1).StdString(), "") << "nothing whole fits";
+}
+
+} // namespace
+} // namespace TorvaTest
