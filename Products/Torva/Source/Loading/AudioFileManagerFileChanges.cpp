@@ -86,8 +86,8 @@ void AudioFileManager::ResetModificationDateForFile(const SString& path)
 
 struct AudioFileManager::FileChangeScan : std::enable_shared_from_this<FileChangeScan>
 {
-    // A file as its question named it. It is found again by object and
-    // path: one unloaded meanwhile (or another in its place) is left alone.
+    // A file as its question named it, found again by object and path: a
+    // file unloaded meanwhile is left alone.
     struct Entry
     {
         const AudioFile* file;
