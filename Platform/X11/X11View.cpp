@@ -353,6 +353,9 @@ void View::Handle(XEvent& event)
     case EnterNotify:
     case LeaveNotify:
         if (event.xcrossing.mode != NotifyNormal) break;
+        // Into or back from a child window of ours (an edit box's): the
+        // pointer never left the view.
+        if (event.xcrossing.detail == NotifyInferior) break;
         out.kind = event.type == EnterNotify ? ViewEvent::Kind::kEntered : ViewEvent::Kind::kExited;
         out.x = event.xcrossing.x;
         out.y = event.xcrossing.y;

@@ -375,6 +375,51 @@ TEST_F(XServerView, PointerAndKeysArriveAsTheToolkitsRecords)
 
 // An earlier ask before any server was up (a cursor, the pointer) must not
 // keep the process without a display once one is there.
+// A child window of the view (an edit box's) is still the view: the pointer
+// moving into it and back is no leave and no entry, while leaving the whole
+// view, straight from the child too, is.
+TEST_F(XServerView, APointerInAChildWindowOfTheViewHasNotLeftIt)
+{
+    RecordingListener listener;
+    std::unique_ptr<View> view = MakeView(&listener);
+    ASSERT_TRUE(view);
+    Display* shared = SharedDisplay();
+    // At (50, 50) of the view, which sits at (10, 20): (60, 70) to (160, 150) on screen.
+    const Window child = XCreateSimpleWindow(shared, Window(view->WindowId()), 50, 50, 100, 80, 0, 0, 0);
+    XMapWindow(shared, child);
+    XSync(shared, False);
+    const auto crossings = [&] {
+        std::string text;
+        for (const ViewEvent& event : listener.events)
+            if (event.kind == ViewEvent::Kind::kEntered || event.kind == ViewEvent::Kind::kExited)
+                text += event.kind == ViewEvent::Kind::kEntered ? "in " : "out ";
+        return text;
+    };
+    const auto settle = [] { PumpUntil([] { return false; }, 0.3); };
+    m_client->MoveTo(30, 40);
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has(ViewEvent::Kind::kMove); }, 5.0));
+    settle();
+    listener.events.clear();
+
+    m_client->MoveTo(100, 100); // into the child
+    settle();
+    m_client->MoveTo(30, 40); // back
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has(ViewEvent::Kind::kMove); }, 5.0));
+    settle();
+    EXPECT_EQ(crossings(), "");
+
+    m_client->MoveTo(100, 100);
+    settle();
+    m_client->MoveTo(380, 280); // out of the view from the child
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has(ViewEvent::Kind::kExited); }, 5.0));
+    m_client->MoveTo(100, 100); // straight into the child from outside
+    ASSERT_TRUE(PumpUntil([&] { return listener.Has(ViewEvent::Kind::kEntered); }, 5.0));
+    settle();
+    EXPECT_EQ(crossings(), "out in ");
+    XDestroyWindow(shared, child);
+    XSync(shared, False);
+}
+
 TEST_F(XServerView, AFailedOpenIsTriedAgainOnceTheDisplayNamesAServer)
 {
     if (OpenedDisplay()) GTEST_SKIP() << "the connection is open already in this process";

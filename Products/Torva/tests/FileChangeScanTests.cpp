@@ -2,12 +2,19 @@
 // tests move with utimensat and scripted answers for every branch: what is
 // reported, the reload in place under the hold (and without it), failed
 // reloads, truncated REX copies, the sampler's take, removed files located
-// anew, unloaded or kept, the message pool running dry, the date reset, the
-// cache lock held through a question, and the editor's scan tick.
+// anew, unloaded or kept, the message pool running dry, the date reset; the
+// questions as overlays in the editor's window, which hold no lock while
+// open, take their files as they are at the answer and go with the window;
+// the modal form holding the cache through a question; and the editor's
+// scan tick.
 #include "Editor.h"
 #include "FileDialog.h"
+#include "FileDialogPanels.h"
+#include "InWindowDialogs.h"
 #include "MissingFileTestSupport.h"
 #include "REXTestSupport.h"
+#include "RootControl.h"
+#include "RootDriver.h"
 #include "ScriptedDialogs.h"
 #include "StderrCapture.h"
 #include "UndoAllocator.h"
@@ -16,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <future>
 
 using namespace MissingFileTest;
 
@@ -69,7 +77,37 @@ protected:
     }
     std::vector<Handled> Replacements() { return m_torva->Of({MT::e_audioReplaced}); }
 
+    RootControl& EditorRoot() const { return *m_torva->GetEditor()->GetRoot(); }
+    // A scan as the editor starts one inside a host: its questions through
+    // completions in the editor's window.
+    void StartScan()
+    {
+        Manager().ScanForFileChanges(&EditorRoot(), [this] { ++m_ends; });
+    }
+    // The same with the scripted answers, which answer each completion at
+    // once: the scan has ended when the call returns.
+    void ScanNow()
+    {
+        const int before = m_ends;
+        StartScan();
+        EXPECT_EQ(m_ends, before + 1) << "the scan ended, once";
+    }
+    // The open question's box in the editor's window, and its answer.
+    VCtrl::AlertPanel* OpenQuestion() const
+    {
+        return dynamic_cast<VCtrl::AlertPanel*>(VCtrl::InWindowDialogs::Frontmost(&EditorRoot()));
+    }
+    void Answer(int button)
+    {
+        VCtrl::AlertPanel* box = OpenQuestion();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->Button(static_cast<size_t>(button)), nullptr);
+        VCtrl::TestSupport::RootDriver drive(EditorRoot());
+        ASSERT_TRUE(drive.ClickOn(*box->Button(static_cast<size_t>(button))));
+    }
+
     ScriptedDialogs m_dialogs;
+    int m_ends = 0;
 };
 
 TEST_F(Scan, AnEqualDateIsQuietALaterOneIsAskedAndADeclinedChangeWaitsForTheNextChange)
@@ -78,19 +116,19 @@ TEST_F(Scan, AnEqualDateIsQuietALaterOneIsAskedAndADeclinedChangeWaitsForTheNext
     const std::string b = Wav("Kit/B.wav", 500);
     VObjectRef<AudioFile> first = Load(a), second = Load(b);
     SetTime(a, first->GetModificationDate());
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty()) << "the same second";
 
     SetTime(a, first->GetModificationDate() + 1);
-    Manager().ScanForFileChanges(); // no answer queued: No
+    ScanNow(); // no answer queued: No
     EXPECT_EQ(Questions(), std::vector<std::string>{kChanged + a + "\n" + kReload});
     EXPECT_GE(first->GetModificationDate(), Now() - 1) << "declined: dated now";
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty()) << "not asked again";
 
     SetTime(a, Now() + 5);
     SetTime(b, Now() + 5);
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_EQ(Questions(), std::vector<std::string>{kChanged + a + "\nPlus 1 others\n" + kReload});
     EXPECT_TRUE(Replacements().empty());
 }
@@ -106,7 +144,7 @@ TEST_F(Scan, YesReloadsInPlaceWhileTheAudioSideIsHeldAndEveryLayerFollows)
     TakeEditor();
     m_dialogs.QueueAnswer(FileDialog::kYes);
     StartAudio();
-    Manager().ScanForFileChanges();
+    ScanNow();
     StopAudio();
 
     EXPECT_EQ(file->GetNumberOfFrames(), 1000u);
@@ -134,7 +172,7 @@ TEST_F(Scan, YesReloadsInPlaceWhileTheAudioSideIsHeldAndEveryLayerFollows)
     ASSERT_FALSE(editor.totals.empty());
     EXPECT_EQ(editor.totals.back(), static_cast<double>(after));
     Questions();
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty()) << "the reloaded file is dated now";
 }
 
@@ -145,7 +183,7 @@ TEST_F(Scan, WithoutTheAudioSideTheAlertIsShownAndTheChangeCountsAsDeclined)
     Overwrite(path, 1000);
     m_dialogs.QueueAnswer(FileDialog::kYes);
     const auto started = std::chrono::steady_clock::now();
-    Manager().ScanForFileChanges(); // no audio block runs
+    ScanNow(); // no audio block runs
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(6 * 125));
     const auto alerts = m_dialogs.Calls(ScriptedDialogs::Kind::Alert);
     ASSERT_EQ(alerts.size(), 1u);
@@ -154,7 +192,7 @@ TEST_F(Scan, WithoutTheAudioSideTheAlertIsShownAndTheChangeCountsAsDeclined)
     ExpectReleased();
     EXPECT_EQ(TakeEditor().Count(MT::e_removeDialog), 1);
     Questions();
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty());
 }
 
@@ -168,7 +206,7 @@ TEST_F(Scan, AFailedReloadKeepsTheSamplesAndIsOfferedAgain)
     m_dialogs.QueueAnswer(FileDialog::kYes);
     StartAudio();
     TorvaTest::StderrCapture capture;
-    Manager().ScanForFileChanges();
+    ScanNow();
     const std::string trace = capture.Finish();
     StopAudio();
     EXPECT_NE(trace.find("Failed to reload file on path " + path + "\n"), std::string::npos) << trace;
@@ -177,7 +215,7 @@ TEST_F(Scan, AFailedReloadKeepsTheSamplesAndIsOfferedAgain)
     EXPECT_TRUE(Replacements().empty());
     ExpectReleased();
     Questions();
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_EQ(Questions().size(), 1u) << "asked again";
 }
 
@@ -194,7 +232,7 @@ TEST_F(Scan, ATruncatedCopyIsComparedWithItsLoopAndReloadedAsOne)
     SetTime(loop, copy->GetModificationDate() + 1);
     m_dialogs.QueueAnswer(FileDialog::kYes);
     StartAudio();
-    Manager().ScanForFileChanges();
+    ScanNow();
     StopAudio();
 
     EXPECT_EQ(Questions(), std::vector<std::string>{kChanged + loop + "\n" + kReload}) << "the loop's own path";
@@ -208,7 +246,7 @@ TEST_F(Scan, TheSamplersTakeInMemoryIsNeverReported)
 {
     VObjectRef<AudioFile> take = Load(Wav("Take.wav", 300));
     take->SetFileName(SString("InMemorySamplerFile.sampler")); // as the sampler names its unsaved take
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty());
     EXPECT_EQ(Manager().GetNumberOfCachedFiles(), 1u);
 }
@@ -230,7 +268,7 @@ TEST_F(Scan, NoClearsTheUndoHistoryUnloadsTheFilesAndDropsThemAfterThePause)
     TakeEditor();
     StartAudio();
     const auto started = std::chrono::steady_clock::now();
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
     StopAudio();
 
@@ -265,7 +303,7 @@ TEST_F(Scan, AReplacementGivesTheCachedFileItsPathNameAndIdentityAndEveryLayerPl
     m_dialogs.QueuePath(broken); // refused: asked again
     m_dialogs.QueuePath(moved);
     StartAudio();
-    Manager().ScanForFileChanges();
+    ScanNow();
     StopAudio();
 
     const auto opens = m_dialogs.Calls(ScriptedDialogs::Kind::OpenFile);
@@ -289,7 +327,7 @@ TEST_F(Scan, AReplacementGivesTheCachedFileItsPathNameAndIdentityAndEveryLayerPl
     EXPECT_EQ(Manager().GetMemoryUsage(), 800 * 2 * 4);
     ExpectReleased();
     m_dialogs.ClearCalls();
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty()) << "found where it now is";
 }
 
@@ -306,7 +344,7 @@ TEST_F(Scan, CancellingAsksToBeSureAndAConfirmedCancelUnloadsTheFileOnceNothingH
     m_dialogs.QueueAnswer(FileDialog::kNo);  // not sure: asked for the file again
     m_dialogs.QueuePath("");
     m_dialogs.QueueAnswer(FileDialog::kYes); // sure
-    Manager().ScanForFileChanges();
+    ScanNow();
 
     EXPECT_EQ(m_dialogs.Calls(ScriptedDialogs::Kind::OpenFile).size(), 2u);
     const std::string sure = "Are you sure you want to cancel? This will cause\n" + a + "\nto be unloaded";
@@ -337,7 +375,7 @@ TEST_F(Scan, WithoutAPooledMessageNothingIsSwappedAndTheScanEnds)
     const int64_t before = Manager().GetMemoryUsage();
     m_dialogs.QueueAnswer(FileDialog::kYes);
     StartAudio();
-    Manager().ScanForFileChanges();
+    ScanNow();
     StopAudio();
 
     EXPECT_EQ(Questions().size(), 1u) << "the removed file waits";
@@ -363,7 +401,7 @@ TEST_F(Scan, WithoutAPooledMessageTheRemovedFilesAreLeftAsTheyAre)
     m_dialogs.QueuePath(moved);
     m_dialogs.QueuePath(moved); // would be offered for B
     StartAudio();
-    Manager().ScanForFileChanges();
+    ScanNow();
     StopAudio();
 
     EXPECT_EQ(m_dialogs.Calls(ScriptedDialogs::Kind::OpenFile).size(), 1u) << "B is not asked for";
@@ -382,7 +420,7 @@ TEST_F(Scan, ADateResetKeepsOurOwnWriteFromBeingReported)
     ASSERT_EQ(file->GetModificationDate(), Now() - 100);
     Wav("Kit/Take.wav", 700); // the sampler writes over it, dated now
     Manager().ResetModificationDateForFile(SString(path.c_str()));
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty());
 }
 
@@ -396,17 +434,19 @@ TEST_F(Scan, OurOwnWriteStampedAheadOfTheClockIsNotReported)
     Wav("Kit/Take.wav", 700);
     SetTime(path, Now() + 3);
     Manager().ResetModificationDateForFile(SString(path.c_str()));
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty()) << "our own write";
 
     SetTime(path, Now() + 6);
-    Manager().ScanForFileChanges(); // no answer queued: No
+    ScanNow(); // no answer queued: No
     EXPECT_EQ(Questions().size(), 1u);
-    Manager().ScanForFileChanges();
+    ScanNow();
     EXPECT_TRUE(Questions().empty()) << "declined: not asked again";
 }
 
-TEST_F(Scan, WhileAQuestionIsOpenALoadOnAnotherThreadWaitsForTheAnswer)
+// Modal (no owner, or a program that owns its process): the cache stays the
+// scan's until the answer.
+TEST_F(Scan, AModalQuestionKeepsALoadOnAnotherThreadWaitingForTheAnswer)
 {
     const std::string path = Wav("Kit/Take.wav", 500);
     VObjectRef<AudioFile> file = Load(path);
@@ -435,6 +475,154 @@ TEST_F(Scan, WhileAQuestionIsOpenALoadOnAnotherThreadWaitsForTheAnswer)
     scan.join();
     job.join();
     EXPECT_TRUE(loaded.load());
+}
+
+// --- inside a host: the questions as overlays in the editor's window
+
+// The call returns with the question open. Meanwhile a job thread loads a
+// file and another program changes a second cached one: the load is not held
+// up, and Yes reloads the file the question named and nothing else; the
+// other change is asked about at the next scan.
+TEST_F(Scan, AQuestionInTheWindowHoldsNoLockAndItsAnswerReloadsOnlyTheFilesItNamed)
+{
+    const std::string named = Wav("Kit/Named.wav", 2000);
+    const std::string later = Wav("Kit/Later.wav", 2000);
+    VObjectRef<AudioFile> file = Load(named), other = Load(later);
+    Overwrite(named, 1000);
+    const std::string loose = Wav("Kit/Loose.wav", 300);
+    VCtrl::InWindowDialogs inWindow; // in front of the scripted answers
+    StartAudio();
+    StartScan();
+    EXPECT_EQ(m_ends, 0) << "the call returned with the question open";
+    ASSERT_EQ(VCtrl::InWindowDialogs::OpenCount(&EditorRoot()), 1u);
+    EXPECT_TRUE(Manager().IsScanOpen());
+
+    auto job = std::async(std::launch::async, [&] {
+        const bool loaded = static_cast<bool>(Manager().LoadSample(SString(loose.c_str())));
+        Overwrite(later, 500);
+        return loaded;
+    });
+    ASSERT_EQ(job.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the load waited on the question";
+    EXPECT_TRUE(job.get());
+    EXPECT_EQ(file->GetNumberOfFrames(), 2000u) << "nothing reloads before the answer";
+    StartScan();
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&EditorRoot()), 1u) << "no second scan while one is open";
+    EXPECT_EQ(m_ends, 1) << "the refused one ended at once";
+
+    Answer(FileDialog::kYes);
+    StopAudio();
+    EXPECT_EQ(m_ends, 2);
+    EXPECT_FALSE(Manager().IsScanOpen());
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&EditorRoot()), 0u);
+    EXPECT_EQ(file->GetNumberOfFrames(), 1000u);
+    EXPECT_EQ(other->GetNumberOfFrames(), 2000u) << "not named by the question";
+    const std::vector<Handled> replaced = Replacements();
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].object, file.get());
+    EXPECT_TRUE(replaced[0].held);
+    ExpectReleased();
+    EXPECT_TRUE(m_dialogs.Calls().empty()) << "nothing modal was asked";
+
+    StartScan();
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&EditorRoot()), 1u) << "the other change, now";
+    Answer(FileDialog::kNo);
+    EXPECT_EQ(m_ends, 3);
+    EXPECT_EQ(other->GetNumberOfFrames(), 2000u);
+}
+
+// An answer takes its files as they are when it is given: a changed file
+// unloaded meanwhile, or written by us meanwhile (its date reset), is not
+// reloaded and the audio side is never held; a removed file that has come
+// back is not unloaded, nor is the undo history cleared.
+TEST_F(Scan, AnAnswerTakesItsFilesAsTheyAreWhenItIsGiven)
+{
+    VCtrl::InWindowDialogs inWindow;
+    const auto open = [&] { return VCtrl::InWindowDialogs::OpenCount(&EditorRoot()); };
+    StartAudio();
+    {
+        SCOPED_TRACE("changed, then unloaded");
+        const std::string path = Wav("Kit/Unloaded.wav", 500);
+        VObjectRef<AudioFile> file = Load(path);
+        Overwrite(path, 300);
+        StartScan();
+        ASSERT_EQ(open(), 1u);
+        file = {};
+        Manager().UnloadSingleRefSamples();
+        ASSERT_FALSE(Manager().IsFileAtPathLoaded(SString(path.c_str())));
+        Answer(FileDialog::kYes);
+        EXPECT_EQ(open(), 0u);
+    }
+    {
+        SCOPED_TRACE("changed, then our own write");
+        const std::string path = Wav("Kit/Ours.wav", 500);
+        VObjectRef<AudioFile> file = Load(path);
+        Overwrite(path, 300);
+        StartScan();
+        ASSERT_EQ(open(), 1u);
+        Manager().ResetModificationDateForFile(SString(path.c_str()));
+        Answer(FileDialog::kYes);
+        EXPECT_EQ(file->GetNumberOfFrames(), 500u);
+    }
+    EXPECT_TRUE(m_torva->Of({MT::e_lockSynthThread}).empty()) << "nothing to reload: the audio side was not held";
+    EXPECT_TRUE(Replacements().empty());
+    {
+        SCOPED_TRACE("removed, then back");
+        const std::string path = Wav("Kit/Back.wav", 500);
+        VObjectRef<AudioFile> file = Load(path);
+        PutLayer(0, 0, 0, file);
+        m_torva->GetUndoAllocator()->CreatePadUndo(SString("Loaded Back"), 0, 0);
+        fs::rename(path, path + ".away");
+        StartScan();
+        ASSERT_EQ(open(), 1u);
+        fs::rename(path + ".away", path);
+        Answer(FileDialog::kNo);
+        EXPECT_TRUE(Manager().IsFileAtPathLoaded(SString(path.c_str())));
+        EXPECT_EQ(m_torva->GetUndoManager()->GetNumUndoSteps(), 1);
+        EXPECT_TRUE(m_torva->Of({MT::e_deallocateSpecifiedSample}).empty());
+    }
+    StopAudio();
+    EXPECT_EQ(m_ends, 3);
+    EXPECT_FALSE(Manager().IsScanOpen());
+}
+
+// Locating a removed file through the window: the open dialog is an overlay
+// too, a refused file brings it back, and the chosen one takes the cached
+// file's place while the audio side is held.
+TEST_F(Scan, ARemovedFileIsLocatedThroughTheOverlaysOneAfterTheOther)
+{
+    const std::string a = Wav("Kit/A.wav", 500);
+    VObjectRef<AudioFile> file = Load(a);
+    fs::remove(a);
+    // Beside it, where the dialog opens.
+    const std::string moved = Wav("Kit/Renamed.wav", 800);
+    const std::string broken = InTree("Kit/Broken.wav");
+    TestTools::WriteText(broken, "not a sound");
+    VCtrl::InWindowDialogs inWindow;
+    StartAudio();
+    StartScan();
+    Answer(FileDialog::kYes);
+    for (const std::string& chosen : {broken, moved})
+    {
+        SCOPED_TRACE(chosen);
+        auto* browser = dynamic_cast<VCtrl::FileBrowserPanel*>(VCtrl::InWindowDialogs::Frontmost(&EditorRoot()));
+        ASSERT_NE(browser, nullptr) << "the open dialog in the window";
+        EXPECT_EQ(m_ends, 0);
+        size_t row = browser->Entries().size();
+        for (size_t i = 0; i < browser->Entries().size(); ++i)
+            if (browser->Entries()[i].name == fs::path(chosen).filename().string()) row = i;
+        ASSERT_LT(row, browser->Entries().size());
+        browser->SelectRow(row, 0);
+        VCtrl::TestSupport::RootDriver drive(EditorRoot());
+        drive.ClickOn(*browser->ConfirmButton());
+    }
+    StopAudio();
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&EditorRoot()), 0u);
+    EXPECT_EQ(file->GetPath().StdString(), moved);
+    EXPECT_EQ(file->GetNumberOfFrames(), 800u);
+    ASSERT_EQ(Replacements().size(), 1u);
+    EXPECT_TRUE(Replacements()[0].held);
+    ExpectReleased();
 }
 
 // --- the editor's scan tick
@@ -474,6 +662,47 @@ TEST_F(Scan, TheEditorScansTenSecondsApartHoweverLongAQuestionStaysOpenAndThenUn
     SetTime(path, Now() + 50);
     EXPECT_EQ(tickAt(115.0), 1u) << "the question's hundred seconds do not count";
     EXPECT_EQ(tickAt(121.0), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// Through the editor's tick inside a host: the tick returns with the
+// question open and starts no second scan however long it stays; closing the
+// window takes the question away unanswered (the file keeps its date), no
+// scan runs while the window is closed, and the first tick after the next
+// open asks again.
+TEST_F(Scan, TheEditorsQuestionGoesWithTheWindowAndComesBackAfterTheNextOpen)
+{
+    const std::string path = Wav("Kit/Take.wav", 500);
+    VObjectRef<AudioFile> file = Load(path);
+    const int64_t date = file->GetModificationDate();
+    SetTime(path, date + 1);
+    VCtrl::InWindowDialogs inWindow;
+    Editor& editor = *m_torva->GetEditor();
+    g_clock = 0.0;
+    editor.SetScanClock(&TestClock);
+    const auto tickAt = [&](double seconds) {
+        g_clock = seconds;
+        editor.ATC_Tick_After_Messages();
+        return VCtrl::InWindowDialogs::OpenCount(&EditorRoot());
+    };
+    EXPECT_EQ(tickAt(10.5), 1u) << "the tick returned with the question open";
+    EXPECT_EQ(tickAt(100.0), 1u) << "no second scan while it is open";
+    m_host.Dispatch(effEditClose);
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(&EditorRoot()), 0u);
+    EXPECT_FALSE(Manager().IsScanOpen());
+    EXPECT_EQ(file->GetModificationDate(), date) << "unanswered";
+    EXPECT_EQ(tickAt(200.0), 0u);
+    EXPECT_EQ(tickAt(300.0), 0u) << "nobody could answer while the window is closed";
+    int window = 0;
+    m_host.Dispatch(effEditOpen, 0, 0, &window);
+    EXPECT_EQ(tickAt(301.0), 1u) << "asked again";
+    Answer(FileDialog::kNo);
+    EXPECT_GE(file->GetModificationDate(), Now() - 1) << "declined: dated now";
+    EXPECT_EQ(tickAt(310.0), 0u) << "the period runs from the answer";
+    EXPECT_TRUE(m_dialogs.Calls().empty()) << "nothing modal was asked";
 }
 
 } // namespace

@@ -1,18 +1,30 @@
-// The file menu's open dialog of the real plug-in in the dlopen host's X
-// window, driven with XTest only: the menu is gone in the dialog's first
-// frame, the dialog is drawn inside the editor's window while the host's idle
-// call keeps returning at once, and the preset chosen in it (saved by the
-// test beforehand) becomes the instrument's state.
+// The drawn dialogs of the real plug-in in the dlopen host's X window,
+// driven with XTest only. The file menu's open dialog: the menu is gone in
+// the dialog's first frame, the dialog is drawn inside the editor's window
+// while the host's idle call keeps returning at once, and the preset chosen
+// in it (saved by the test beforehand) becomes the instrument's state. The
+// file-change scan's question: drawn in the window while the idle call
+// keeps returning, and its Yes reloads the sample another program rewrote.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+#include "ToolRunner.h"
 #include "VST2Interface.h"
 #include "VST2TestHost.h"
 
@@ -173,6 +185,148 @@ TEST_F(XServerFileDialog, OpenPresetDrawsTheDialogInTheWindowWithoutHoldingTheId
     EXPECT_TRUE(loaded) << "the chosen preset is the instrument's state";
     EXPECT_FALSE(dialogShown());
     host.Dispatch(effEditClose);
+    host.Close();
+}
+
+// A sample on a pad, rewritten by another program while the editor is open:
+// within the scan's period the question is drawn over the window, the idle
+// call keeps returning at once while it is open, and Yes reloads the
+// sample in place, which the layer's markers clipped to the new length
+// show in the saved state.
+TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingTheIdleCallAndYesReloadsIt)
+{
+    const std::string sample = std::string(std::getenv("HOME")) + "/Kick.wav";
+    const auto write = [&](int frames) {
+        return TestTools::Run({"/usr/bin/sox", "-r", "44100", "-c", "1", "-n", "-b", "16", sample, "synth",
+                               std::to_string(frames) + "s", "sine", "110"}) == 0;
+    };
+    ASSERT_TRUE(write(4000));
+    TorvaTest::VST2TestHost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(TORVA2_BINARY, &error)) << error;
+    ASSERT_NE(host.Instantiate(), nullptr);
+    host.Start(44100.0f, 512);
+    // The reload holds the audio side: the host's audio thread plays on.
+    struct Audio
+    {
+        explicit Audio(TorvaTest::VST2TestHost& host)
+            : thread([this, &host] {
+                  while (playing.load())
+                  {
+                      host.ProcessReplacing(512);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                  }
+              })
+        {
+        }
+        ~Audio()
+        {
+            playing = false;
+            thread.join();
+        }
+        std::atomic<bool> playing{true};
+        std::thread thread;
+    };
+    auto audio = std::make_unique<Audio>(host);
+
+    // The first pad's layer plays the sample.
+    const std::string state = "<root version=\"3000\" CurrentEngine=\"0\">\n"
+                              " <AudioFileManager name=\"FileManager\" version=\"2\" NumberOfSamples=\"1\">\n"
+                              "  <VString name=\"AudioFile0Path\" string=\"" + sample + "\" />\n"
+                              " </AudioFileManager>\n <Engine name=\"Engine0\" version=\"3000\">\n"
+                              "  <Pad name=\"Pad0\" version=\"2\">\n"
+                              "   <Layer name=\"Layer0\" version=\"3300\" AudioFileName=\"" + sample + "\" />\n"
+                              "  </Pad>\n </Engine>\n</root>\n";
+    ASSERT_EQ(host.SetChunk({state.begin(), state.end()}, false), static_cast<intptr_t>(state.size()));
+    // The layer's end marker as the saved state has it.
+    const auto endSample = [&] {
+        const std::string saved = ChunkText(host);
+        const size_t at = saved.find("AudioFileName=\"" + sample + "\"");
+        const size_t markers = at == std::string::npos ? at : saved.find("name=\"StartEndMarkers\"", at);
+        const size_t end = markers == std::string::npos ? markers : saved.find("EndSample=\"", markers);
+        return end == std::string::npos ? std::string("(none)") : saved.substr(end, saved.find('"', end + 11) - end + 1);
+    };
+    ASSERT_EQ(endSample(), "EndSample=\"4000\"");
+
+    ERect* rect = nullptr;
+    host.Dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    TorvaTest::XTestClient client;
+    Display* display = client.GetDisplay();
+    const Window parent = client.MakeWindow(0, 0, width, height);
+    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+    ASSERT_TRUE(WaitFor([&] { return ChildWindows(display, parent).size() == 1; }, client));
+    const auto idleAndSync = [&](int passes) {
+        for (int i = 0; i < passes; ++i)
+        {
+            host.Dispatch(effEditIdle);
+            client.Sync();
+        }
+    };
+    idleAndSync(20);
+    // A corner the question's dimming covers and its box does not.
+    constexpr int kAreaX = 20, kAreaY = 300, kAreaW = 40, kAreaH = 40;
+    const std::vector<uint32_t> bare = TorvaTest::Area(display, parent, width, height, kAreaX, kAreaY, kAreaW, kAreaH);
+    const auto dimmed = [&] {
+        const std::vector<uint32_t> area =
+            TorvaTest::Area(display, parent, width, height, kAreaX, kAreaY, kAreaW, kAreaH);
+        for (size_t i = 0; i < bare.size(); ++i)
+            if (!Near(area[i], Dimmed(bare[i]), 4)) return false;
+        return true;
+    };
+
+    // Another program writes a shorter take, dated later.
+    ASSERT_TRUE(write(2000));
+    const timespec later[2] = {{std::time(nullptr) + 5, 0}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, sample.c_str(), later, 0), 0);
+    const auto until = [&](const std::function<bool()>& done, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > end) return false;
+            idleAndSync(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    ASSERT_TRUE(until(dimmed, 30)) << "the question is drawn over the window within the scan's period";
+
+    double slowest = 0.0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        host.Dispatch(effEditIdle);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                                        .count());
+        client.Sync();
+    }
+    EXPECT_LT(slowest, 50.0) << "effEditIdle took " << slowest << " ms with the question open";
+    EXPECT_TRUE(dimmed()) << "the question stays until answered";
+    EXPECT_EQ(endSample(), "EndSample=\"4000\"") << "nothing reloads before the answer";
+
+    // Yes, the default button, drawn blue in the box's lower right.
+    const std::vector<uint32_t> window = TorvaTest::Area(display, parent, width, height, 0, 0, width, height);
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (Near(window[static_cast<size_t>(y * width + x)], 0x3478F6, 8))
+            {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left) << "the default button is drawn";
+    EXPECT_GT(left, width / 2) << "right of the window's middle";
+    client.MoveTo((left + right) / 2, (top + bottom) / 2);
+    client.Sync();
+    idleAndSync(3);
+    client.Click(1);
+    client.Sync();
+    EXPECT_TRUE(until([&] { return endSample() == "EndSample=\"2000\""; }, 10)) << endSample();
+    EXPECT_TRUE(until([&] { return !dimmed(); }, 5)) << "the question has gone";
+    host.Dispatch(effEditClose);
+    audio.reset();
+    host.Stop();
     host.Close();
 }
 

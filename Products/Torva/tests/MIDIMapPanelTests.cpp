@@ -18,6 +18,7 @@
 #include "CtrlPopupButton.h"
 #include "CtrlScrollBar.h"
 #include "CtrlScrollView.h"
+#include "CtrlStyle.h"
 #include "CtrlTableHeader.h"
 #include "CtrlTableView.h"
 #include "CtrlValueStepper.h"
@@ -791,6 +792,14 @@ TEST_F(BindingPopup, MenusBindTheSelectedLeafAndAGroupClickClearsTheSelection)
     VCtrl::CtrlOptionMenu* channel1 = menu->GetItem(0)->GetSubMenu();
     ASSERT_EQ(channel1->Count(), 128u);
     EXPECT_EQ(channel1->GetItem(0)->StringValue().StdString(), "CC 1");
+    // The channels' menus read as the shipped menu style has it, as the menu does.
+    const auto shipped = VCtrl::CtrlStyle::FindStyleWithName(SString("MenuStyle"));
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(menu->GetEffectiveStyle().get(), shipped.get());
+    EXPECT_EQ(channel1->GetTextColour(false, true), menu->GetTextColour(false, true));
+    EXPECT_EQ(channel1->GetTextColour(true, true), menu->GetTextColour(true, true));
+    EXPECT_EQ(VCtrl::CtrlStyle::GetColour(channel1, VCtrl::CtrlStyle::colFill, {}),
+              VCtrl::CtrlStyle::GetColour(menu.get(), VCtrl::CtrlStyle::colFill, {}));
     channel1->GetItem(0)->FireEvent();
     menu->Disappear();
     auto live = Applied();

@@ -10,6 +10,7 @@
 #include "CtrlOptionMenu.h"
 #include "CtrlOptionMenuItem.h"
 #include "CtrlPanel.h"
+#include "CtrlStyle.h"
 #include "CtrlToolTip.h"
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
@@ -316,6 +317,17 @@ TEST_F(RootLearn, TheLearnMenuListsChannelsControllersAndParametersAndBinds)
     ASSERT_EQ(channel2->Count(), 128u);
     EXPECT_EQ(channel2->GetItem(0)->StringValue().StdString(), "CC 0");
     EXPECT_EQ(channel2->GetItem(127)->StringValue().StdString(), "CC 127");
+    // Every level reads as the shipped menu style has it (text at 4.5:1).
+    const auto shipped = VCtrl::CtrlStyle::FindStyleWithName(VFoundation::SString("MenuStyle"));
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(menu->GetEffectiveStyle().get(), shipped.get());
+    for (VCtrl::CtrlOptionMenu* level : {midi, host, channel2})
+    {
+        EXPECT_EQ(level->GetTextColour(false, true), menu->GetTextColour(false, true));
+        EXPECT_EQ(level->GetTextColour(true, true), menu->GetTextColour(true, true));
+        EXPECT_EQ(VCtrl::CtrlStyle::GetColour(level, VCtrl::CtrlStyle::colFill, {}),
+                  VCtrl::CtrlStyle::GetColour(menu.get(), VCtrl::CtrlStyle::colFill, {}));
+    }
     ASSERT_EQ(host->Count(), 128u);
     EXPECT_EQ(host->GetItem(0)->StringValue().StdString(), "Param 1");
     EXPECT_EQ(host->GetItem(127)->StringValue().StdString(), "Param 128");

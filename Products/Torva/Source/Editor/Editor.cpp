@@ -38,6 +38,7 @@
 #include "VScreen.h"
 #include "AudioFileManager.h"
 #include "CStaticTimer.h"
+#include "FileDialog.h"
 #include "HeaderBar.h"
 #include "LifecycleTrace.h"
 #include "MemoryManager.h"
@@ -203,11 +204,35 @@ void Editor::ATC_Tick_After_Messages()
         m_torva->RunEditorAfterMessages();
     }
     AudioFileManager* files = m_audioFiles.load();
-    if (!files || m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
+    if (!files) return;
+    if (m_scanInProgress)
+    {
+        // The stopwatch stands still while a question is open.
+        if (files->IsScanOpen()) return;
+        // Its question went with the window, unanswered: the period starts again.
+        m_scanInProgress = false;
+        m_scanStarted = m_scanClock();
+    }
+    if (m_scanClock() - m_scanStarted <= kScanPeriodSeconds) return;
+    // Inside a host the questions show in the editor's window, on the thread
+    // that drives it: none while the window is closed (nobody could answer)
+    // nor from a housekeeping pass that overlaps an open.
+    RootControl* root = GetRoot();
+    if (!VCtrl::FileDialog::OwnsProcess() &&
+        (!IsWindowOpen() || !root || std::this_thread::get_id() != m_windowThread.load()))
+        return;
     Note("ScanForFileChanges");
-    files->ScanForFileChanges();
-    files->UnloadSingleRefSamples();
+    m_scanInProgress = true;
+    files->ScanForFileChanges(root, [this] { ScanEnded(); });
+}
+
+void Editor::ScanEnded()
+{
+    if (!m_torva) return;
+    std::lock_guard<std::recursive_mutex> lock(m_torva->EditorMutex());
+    if (AudioFileManager* files = m_audioFiles.load()) files->UnloadSingleRefSamples();
     m_scanStarted = m_scanClock();
+    m_scanInProgress = false;
 }
 
 void Editor::ATC_Complete()
@@ -678,6 +703,7 @@ bool Editor::open(void* systemWindow)
         GetLastLoadLocation();
     }
     ::Application::SetAppWindow(systemWindow);
+    m_windowThread.store(std::this_thread::get_id());
     RootControl* root = GetRoot();
     if (root)
     {

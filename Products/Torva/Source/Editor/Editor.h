@@ -136,8 +136,10 @@ public:
     // After the editor queue: the panels' ticks, the pools refilled, the
     // disposed messages released, the watchdog, and a file-change scan once
     // more than kScanPeriodSeconds have passed on the scan stopwatch, which
-    // stands still while the scan and its questions run. Both take the
-    // instrument's editor mutex. Editor side.
+    // stands still while the scan and its questions run. Inside a host the
+    // scan's questions are overlays in the window: the tick returns with one
+    // open, starts no second scan meanwhile, and starts none while the
+    // window is closed. Both take the instrument's editor mutex. Editor side.
     void ATC_Tick_After_Messages();
     // Once after every pass: the meters start afresh.
     void ATC_Complete() override;
@@ -225,6 +227,13 @@ private:
     std::atomic<AudioFileManager*> m_audioFiles{nullptr};
     Clock m_scanClock;
     double m_scanStarted; // the stopwatch's start on m_scanClock
+    // A scan has started and not ended (its question may be open in the
+    // window). Under the instrument's editor mutex.
+    bool m_scanInProgress = false;
+    // The thread of the last open: the host's, which drives the window.
+    std::atomic<std::thread::id> m_windowThread{};
+    // The scan's end: the unload, and the stopwatch started again.
+    void ScanEnded();
     std::atomic<bool> m_shutDown{false};
     bool m_resizableWindow = false;
     VCtrl::TSize<int> m_size;

@@ -926,7 +926,8 @@ void MIDIMapPanel::ShowMIDIBindMenu(const CtrlEvent& event)
     if (!menu) return;
     for (int c = 0; c < static_cast<int>(BindingMap::kNumChannels); ++c)
     {
-        auto channel = VCtrl::CtrlOptionMenu::NewTyped();
+        // In the shipped menu style, as the menu itself.
+        auto channel = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
         for (int k = 1; k <= static_cast<int>(BindingMap::kNumControllers); ++k)
             channel->AddItem(Numbered("CC %d", k), [this, c, k](const CtrlEvent&) { BindSelectedToMIDICC(c, k - 1); }, true,
                              nullptr);

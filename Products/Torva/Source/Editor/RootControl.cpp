@@ -463,16 +463,17 @@ void RootControl::ShowLearnMenu(const TPoint<int>& point, Ctrl* control)
     const VObjectRef<VCtrl::CtrlOptionMenu> menu = GetOptionMenu(true, true, true, {});
     if (!menu) return;
     const VObjectRef<Ctrl> held(control);
-    auto midi = VCtrl::CtrlOptionMenu::NewTyped();
+    // The sub menus read in the shipped menu style, as the menu does.
+    auto midi = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
     for (int c = 0; c < static_cast<int>(BindingMap::kNumChannels); ++c)
     {
-        auto channel = VCtrl::CtrlOptionMenu::NewTyped();
+        auto channel = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
         for (int n = 0; n < static_cast<int>(BindingMap::kNumControllers); ++n)
             channel->AddItem(Numbered("CC %d", n), [this, held, c, n](const CtrlEvent&) { BindToMIDICC(held.get(), c, n); },
                              true, nullptr);
         midi->AddSubMenu(Numbered("Channel %d", c + 1), channel, true, nullptr);
     }
-    auto host = VCtrl::CtrlOptionMenu::NewTyped();
+    auto host = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
     for (int p = 0; p < static_cast<int>(BindingMap::kNumHostParameters); ++p)
         host->AddItem(Numbered("Param %d", p + 1), [this, held, p](const CtrlEvent&) { BindToHost(held.get(), p); }, true,
                       nullptr);

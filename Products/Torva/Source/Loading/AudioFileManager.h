@@ -23,10 +23,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class Torva;
+namespace VCtrl {
+class Ctrl;
+}
 
 class SliceAnalysis;
 
@@ -148,8 +153,18 @@ public:
 
     // Looks at the file behind every cached file: a newer date on disk is
     // offered for reloading in place, a file gone for locating or unloading.
-    // Holds the cache lock throughout, its questions included. Editor thread.
-    void ScanForFileChanges();
+    // With an owner inside a plug-in every question is an overlay in the
+    // owner's window and the call returns at once: the cache lock is taken
+    // for each answer, never while a question waits, and an answer is applied
+    // only to the files it named that are still cached and still changed or
+    // gone. Without an owner, or in a program that owns its process, the
+    // questions are modal and the lock is held throughout. done runs once
+    // the scan has ended; never when its question goes with the window, and
+    // the files then keep their dates, so the next scan asks again. A scan
+    // asked for while one is open ends at once. Editor thread.
+    void ScanForFileChanges(VCtrl::Ctrl* owner = nullptr, std::function<void()> done = {});
+    // A scan's question is open. Editor thread.
+    bool IsScanOpen() const;
     // Dates the cached files of that path now, so that a write of our own
     // is not reported as a change. Editor thread.
     void ResetModificationDateForFile(const VFoundation::SString& path);
@@ -176,11 +191,9 @@ private:
     // The holder's release: unlock, remove the dialog, drain, token back.
     void ReleaseSynthThread(Port& port);
 
-    // The scan's steps (AudioFileManagerFileChanges.cpp), all under m_lock.
+    // One scan, question by question (AudioFileManagerFileChanges.cpp).
+    struct FileChangeScan;
     using FileList = std::vector<VFoundation::VObjectRef<AudioFile>>;
-    // False when the scan ends here.
-    bool HandleChangedFiles(const FileList& changed, Port* port);
-    void HandleRemovedFiles(const FileList& removed, Port* port);
     // Reads the file at path into a new file, with its peak; empty on failure.
     VFoundation::VObjectRef<AudioFile> ReadForReplacement(const VFoundation::SString& path);
     // Swaps fresh into cached while the audio side is held and posts
@@ -201,4 +214,6 @@ private:
     std::string m_lastError;
     std::vector<AudioFileLoadRequest> m_requests;
     std::vector<VFoundation::SString> m_unresolvedPaths;
+    // The scan whose question is open. Editor thread.
+    std::weak_ptr<FileChangeScan> m_openScan;
 };
