@@ -33,10 +33,12 @@
 #include "PatternPanel.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
+#include "SamplerSlider.h"
 #include "SlicePanel.h"
 #include "Engine.h"
 #include "ExportJob.h"
 #include "ExportPanel.h"
+#include "FlashingButton.h"
 #include "FileTypes.h"
 #include "ImportPanel.h"
 #include "ISoundIO.h"
@@ -50,6 +52,7 @@
 #include "StepPattern.h"
 #include "Torva.h"
 #include "Track.h"
+#include "TimedKnob.h"
 #include "TorvaLogo.h"
 #include "UndoDisplay.h"
 #include "VAccelerate.h"
@@ -92,14 +95,14 @@ const StartupClass kStartupClasses[] = {
     {"EffectPanel", nullptr},
     {"EffectChainPanel", nullptr},
     {"EffectChain", &EffectChain::TheClass},
-    {"FlashingButton", nullptr},
+    {"FlashingButton", &FlashingButton::TheClass},
     {"MIDIMapPanel", &MIDIMapPanel::TheClass},
     {"PatternSelector", nullptr},
     {"PatternSelectors", nullptr},
     {"PatternConvertor", nullptr},
     {"PatternPanel", &PatternPanel::TheClass},
     {"PatternEditorToolBar", nullptr},
-    {"TimedKnob", nullptr},
+    {"TimedKnob", &TimedKnob::TheClass},
     {"PatternEditorGraphControls", nullptr},
     {"PatternEditorTrackControls", nullptr},
     {"PatternEditor", nullptr},
@@ -129,7 +132,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorSongTrackBodyPanel", nullptr},
     {"EditorSongTrackScrollPanel", nullptr},
     {"SlicePoint", nullptr},
-    {"SamplerSlider", nullptr},
+    {"SamplerSlider", &SamplerSlider::TheClass},
     {"QuellixButtonPanel", &QuellixButtonPanel::TheClass},
     {"TorvaLogo", &TorvaLogo::TheClass},
     {"EffectEQPlot", nullptr},
