@@ -248,15 +248,12 @@ TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingThe
     };
     ASSERT_EQ(endSample(), "EndSample=\"4000\"");
 
-    ERect* rect = nullptr;
-    host.Dispatch(effEditGetRect, 0, 0, &rect);
-    ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     TorvaTest::XTestClient client;
     Display* display = client.GetDisplay();
-    const Window parent = client.MakeWindow(0, 0, width, height);
-    host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
-    ASSERT_TRUE(WaitFor([&] { return ChildWindows(display, parent).size() == 1; }, client));
+    const TorvaTest::HostedEditor editor = TorvaTest::OpenEditorWindow(host, client);
+    ASSERT_NE(editor.child, 0u);
+    const int width = editor.width, height = editor.height;
+    const Window parent = editor.parent;
     const auto idleAndSync = [&](int passes) {
         for (int i = 0; i < passes; ++i)
         {
