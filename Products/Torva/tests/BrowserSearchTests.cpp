@@ -25,6 +25,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/mount.h>
@@ -62,6 +64,9 @@ public:
 
     // Asked, during each report, whether the controller is searching.
     BrowserSearchController* controller = nullptr;
+    // Run on the reporting thread at each completion, before it is noted;
+    // set before the search starts.
+    std::function<void()> duringCompletion;
 
     void SearchCompleted(VObjectRef<BrowserSearchJob>& job) override { Note(true, job); }
     void SearchAborted(VObjectRef<BrowserSearchJob>& job) override { Note(false, job); }
@@ -80,6 +85,7 @@ public:
 private:
     void Note(bool completed, VObjectRef<BrowserSearchJob>& job)
     {
+        if (completed && duringCompletion) duringCompletion();
         const bool searching = controller && controller->IsSearching();
         std::lock_guard<std::mutex> lock(m_mutex);
         m_outcomes.push_back({completed, job, std::this_thread::get_id(), Clock::now(), searching});
@@ -610,10 +616,21 @@ TEST_F(BrowserSearch, SavingDuringAScanIsRefusedAndASavedSearchJoinsTheSearches)
         controller->AbortSearch();
         ASSERT_TRUE(recorder.WaitFor(1));
 
+        // Saved while the end is being reported, as the page saves once it
+        // hears of it: the matches are whole by then.
+        std::promise<void> reporting, answered;
+        std::future<void> saved = answered.get_future();
+        recorder.duringCompletion = [&] {
+            reporting.set_value();
+            saved.wait();
+        };
+        std::future<void> inReport = reporting.get_future();
         controller->StartSearch(Places({tree.At("small")}, true), Criteria({{"File name", "Contains", "kick"}}), false,
                                 &recorder);
-        ASSERT_TRUE(recorder.WaitFor(2));
+        ASSERT_EQ(inReport.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         const std::string path = controller->SaveLastSearch().StdString();
+        answered.set_value();
+        ASSERT_TRUE(recorder.WaitFor(2));
         EXPECT_EQ(path, Paths::GetSearchesPath().StdString() + "/kick.searchcache");
         EXPECT_EQ(observer.searches, 1);
         IBrowserDelegate::BrowserObjectArray searches;

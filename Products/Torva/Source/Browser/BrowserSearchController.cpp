@@ -103,6 +103,7 @@ void BrowserSearchController::Queue(const VObjectRef<BrowserSearchJob>& job, IBr
     StartServer();
     job->SetRequester(delegate);
     job->SetInFlight(true);
+    job->SetGathering(true);
     {
         // One step, so that the end of a job replaced here is never taken
         // for the end of this one.
@@ -147,6 +148,7 @@ void BrowserSearchController::ReportEnd(VJob* job, bool completed)
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_closing) target = ended == m_lastJob ? m_searchDelegate : ended->GetRequester();
     }
+    ended->SetGathering(false);
     if (target)
     {
         if (completed)
@@ -184,7 +186,7 @@ SString BrowserSearchController::SaveLastSearch()
     const std::string base = BrowserNames::SafeFileName(job->GetSearch().GetCurrentSearchTerm()).StdString();
     const std::string extension = std::string(".") + BrowserSearchObject::kFileExtension;
     // Its matches are still being gathered on the search thread.
-    if (job->IsInFlight())
+    if (job->IsGathering())
     {
         AlertSaveFailed(SString(FittedName(base, "")));
         return {};

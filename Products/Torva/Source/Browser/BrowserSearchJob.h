@@ -65,6 +65,10 @@ public:
     IBrowserSearchDelegate* GetRequester() const noexcept { return m_requester.load(); }
     void SetInFlight(bool inFlight) noexcept { m_inFlight.store(inFlight); }
     bool IsInFlight() const noexcept { return m_inFlight.load(); }
+    // Whether the scan may still add matches: false from the moment its end
+    // is about to be reported, so a save asked from that report is taken.
+    void SetGathering(bool gathering) noexcept { m_gathering.store(gathering); }
+    bool IsGathering() const noexcept { return m_gathering.load(); }
 
 private:
     BrowserSearchObject m_search;
@@ -73,4 +77,5 @@ private:
     std::atomic<bool> m_aborted{false};
     std::atomic<IBrowserSearchDelegate*> m_requester{nullptr};
     std::atomic<bool> m_inFlight{false};
+    std::atomic<bool> m_gathering{false};
 };
