@@ -15,6 +15,7 @@
 #include "ScratchFiles.h"
 #include "ScriptedDialogs.h"
 #include "VAudioLibrary.h"
+#include "TestTiming.h"
 #include "VDiskInfo.h"
 
 #include <gtest/gtest.h>
@@ -390,15 +391,17 @@ TEST_F(BrowserSearch, AbortEndsALargeScanAtOnce)
     BrowserTestTree tree("search-abort");
     const std::string root = ManyFiles(tree, "many", 100, 200);
     Recorder recorder;
-    m_controller->StartSearch(Places({root}, true), Criteria({{"Audio length", "Greater than (sec)", "1"}}), false,
-                              &recorder);
+    // The same tree fifty times over: a scan of a million entries, which no
+    // pause of a loaded machine lets finish before the abort is asked.
+    m_controller->StartSearch(Places(std::vector<std::string>(50, root), true),
+                              Criteria({{"Audio length", "Greater than (sec)", "1"}}), false, &recorder);
     WaitUntilRunning();
     const auto asked = Clock::now();
     m_controller->AbortSearch();
     ASSERT_TRUE(recorder.WaitFor(1));
     const auto outcome = recorder.Outcomes()[0];
     EXPECT_FALSE(outcome.completed);
-    EXPECT_LE(outcome.when - asked, std::chrono::milliseconds(50));
+    EXPECT_LE(outcome.when - asked, std::chrono::milliseconds(50) * TorvaTest::kSanitizerTimeScale);
     EXPECT_EQ(outcome.job, m_controller->GetLastJob());
     EXPECT_TRUE(SearchingEnds());
 }

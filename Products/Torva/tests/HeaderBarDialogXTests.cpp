@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "TestTiming.h"
 #include "ToolRunner.h"
 #include "VST2Interface.h"
 #include "VST2TestHost.h"
@@ -160,7 +161,7 @@ TEST_F(XServerFileDialog, OpenPresetDrawsTheDialogInTheWindowWithoutHoldingTheId
                                         .count());
         client.Sync();
     }
-    EXPECT_LT(slowest, 50.0) << "effEditIdle took " << slowest << " ms with the dialog open";
+    EXPECT_LT(slowest, 50.0 * TorvaTest::kSanitizerTimeScale) << "effEditIdle took " << slowest << " ms with the dialog open";
     EXPECT_TRUE(dialogShown()) << "the dialog stays until answered";
     EXPECT_EQ(ChunkText(host).find("Metro=\"true\""), std::string::npos);
 
@@ -298,7 +299,7 @@ TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingThe
                                         .count());
         client.Sync();
     }
-    EXPECT_LT(slowest, 50.0) << "effEditIdle took " << slowest << " ms with the question open";
+    EXPECT_LT(slowest, 50.0 * TorvaTest::kSanitizerTimeScale) << "effEditIdle took " << slowest << " ms with the question open";
     EXPECT_TRUE(dimmed()) << "the question stays until answered";
     EXPECT_EQ(endSample(), "EndSample=\"4000\"") << "nothing reloads before the answer";
 
