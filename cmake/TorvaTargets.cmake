@@ -6,6 +6,7 @@ set(TORVA_LONG_TESTS
     "AudioBlock.TenThousandVariedBlocksNeitherAllocateNorLock"
     "SequencerRender.EveryStepSoundsOnItsOwnSampleAtEveryResolutionTempoAndBlockSize"
     "VoiceRender.StartsStealsCutsAndEndsAllocateNothingAtAnyBlockSize"
+    "VoiceRender.EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus"
     "GrooveRender.EveryBlockSizeRendersThePinnedSamples"
     "DemoRender.TheSongRendersTheSameTwiceAudibleUnclippedAndAsLongAsTheSong"
     "MuteSolo.EditorReadsBesideTheAudioThread")
