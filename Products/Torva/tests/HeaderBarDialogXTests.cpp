@@ -36,6 +36,22 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The slowest of `passes` idle calls, in milliseconds, the display synced
+// after each as a host's loop would.
+double SlowestIdleCall(TorvaTest::VST2TestHost& host, TorvaTest::XTestClient& client, int passes)
+{
+    double slowest = 0.0;
+    for (int i = 0; i < passes; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        host.Dispatch(effEditIdle);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                                        .count());
+        client.Sync();
+    }
+    return slowest;
+}
 using TorvaTest::WaitFor;
 
 class XServerFileDialog : public TorvaTest::XServerTest
@@ -152,15 +168,7 @@ TEST_F(XServerFileDialog, OpenPresetDrawsTheDialogInTheWindowWithoutHoldingTheId
     EXPECT_EQ(off, 0u) << "pixels of the menu still drawn in the dialog's first frame";
 
     // The host's idle call returns at once while the dialog is open.
-    double slowest = 0.0;
-    for (int i = 0; i < 40; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        host.Dispatch(effEditIdle);
-        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                                        .count());
-        client.Sync();
-    }
+    const double slowest = SlowestIdleCall(host, client, 40);
     EXPECT_LT(slowest, 50.0 * TorvaTest::kSanitizerTimeScale) << "effEditIdle took " << slowest << " ms with the dialog open";
     EXPECT_TRUE(dialogShown()) << "the dialog stays until answered";
     EXPECT_EQ(ChunkText(host).find("Metro=\"true\""), std::string::npos);
@@ -290,15 +298,7 @@ TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingThe
     };
     ASSERT_TRUE(until(dimmed, 30)) << "the question is drawn over the window within the scan's period";
 
-    double slowest = 0.0;
-    for (int i = 0; i < 40; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        host.Dispatch(effEditIdle);
-        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                                        .count());
-        client.Sync();
-    }
+    const double slowest = SlowestIdleCall(host, client, 40);
     EXPECT_LT(slowest, 50.0 * TorvaTest::kSanitizerTimeScale) << "effEditIdle took " << slowest << " ms with the question open";
     EXPECT_TRUE(dimmed()) << "the question stays until answered";
     EXPECT_EQ(endSample(), "EndSample=\"4000\"") << "nothing reloads before the answer";
