@@ -2,10 +2,9 @@
 // draw with its base cached at 50 x 50, the undo notice's tick and its
 // Display, and opening the edit box over a slider.
 #include "ConversionFunctions.h"
-#include "CtrlRoot.h"
 #include "CtrlSlider.h"
-#include "FakeHostView.h"
 #include "OffscreenGraphicsContext.h"
+#include "HeadlessRoot.h"
 #include "QuietStart.h"
 #include "TorvaLogo.h"
 #include "UndoDisplay.h"
@@ -18,34 +17,11 @@ using VCtrl::TRect;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-struct Scaling : VCtrl::CtrlRoot::IScalingFactorDelegate
-{
-    void ScalingFactorChanged() override {}
-};
-
-// The library started once, and a 400 x 300 root on a host view of no screen.
-struct PieceBench
-{
-    PieceBench()
-    {
-        TorvaBench::UsePrivateFolders("/tmp/torva-pieces-bench");
-        TorvaBench::Quietly([] {
-            TorvaBench::StartLibrary();
-            return 0;
-        });
-        root = VFoundation::MakeRef<VCtrl::CtrlRoot>(&scaling, TRect<int>(0, 0, 1, 1), nullptr);
-        root->InitializeWithNSView(&parentView, TRect<int>(0, 0, 400, 300));
-        root->SetRectAndResizeParent(0, 0, 400, 300);
-    }
-    VCtrl::TestSupport::FakeHostView view;
-    Scaling scaling;
-    int parentView = 0;
-    VObjectRef<VCtrl::CtrlRoot> root;
-};
+using PieceBench = TorvaBench::HeadlessRoot;
 
 PieceBench& Bench()
 {
-    static PieceBench bench;
+    static PieceBench bench("/tmp/torva-pieces-bench");
     return bench;
 }
 

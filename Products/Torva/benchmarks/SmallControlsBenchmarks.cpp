@@ -2,9 +2,8 @@
 // button's tick, and a whole timer pass with and without 100 stopped ones
 // (stopped buttons are not in the pass, so the two should match).
 #include "CStaticTimer.h"
-#include "CtrlRoot.h"
-#include "FakeHostView.h"
 #include "FlashingButton.h"
+#include "HeadlessRoot.h"
 #include "QuietStart.h"
 
 #include <benchmark/benchmark.h>
@@ -17,33 +16,11 @@ using VCtrl::TRect;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-struct Scaling : VCtrl::CtrlRoot::IScalingFactorDelegate
-{
-    void ScalingFactorChanged() override {}
-};
-
-struct ControlsBench
-{
-    ControlsBench()
-    {
-        TorvaBench::UsePrivateFolders("/tmp/torva-small-controls-bench");
-        TorvaBench::Quietly([] {
-            TorvaBench::StartLibrary();
-            return 0;
-        });
-        root = VFoundation::MakeRef<VCtrl::CtrlRoot>(&scaling, TRect<int>(0, 0, 1, 1), nullptr);
-        root->InitializeWithNSView(&parentView, TRect<int>(0, 0, 400, 300));
-        root->SetRectAndResizeParent(0, 0, 400, 300);
-    }
-    VCtrl::TestSupport::FakeHostView view;
-    Scaling scaling;
-    int parentView = 0;
-    VObjectRef<VCtrl::CtrlRoot> root;
-};
+using ControlsBench = TorvaBench::HeadlessRoot;
 
 ControlsBench& Bench()
 {
-    static ControlsBench bench;
+    static ControlsBench bench("/tmp/torva-small-controls-bench");
     return bench;
 }
 
