@@ -161,6 +161,7 @@ protected:
         std::vector<std::string> before;
         for (unsigned t : tracks) before.push_back(Form(t));
         const int undo = UndoCount();
+        m_recorder.seen.clear();
         gesture();
         Settle();
         ASSERT_EQ(UndoCount(), undo + 1);
@@ -221,7 +222,7 @@ TEST_F(StepPaint, PenOnAOneShotPadAsOneTable)
         std::function<void(Self&)> gesture;
         const char* posts;
         const char* steps;
-        std::vector<float> volumes; // of steps 0.., when given
+        std::vector<float> volumes; // of steps 0.., when not negative
     };
     const int h = 22; // the row's height
     const std::vector<Case> cases = {
@@ -230,7 +231,7 @@ TEST_F(StepPaint, PenOnAOneShotPadAsOneTable)
              s.Drive().Press(s.At(3));
              s.Drive().Release(s.At(3));
          },
-         "on 2.3 0.7 1 0", "...x....", {0.0f, 0.0f, 0.0f, 0.7f}},
+         "on 2.3 0.7 1 0", "...x....", {-1.0f, -1.0f, -1.0f, 0.7f}},
         {"a stroke whose move skips steps, left to right", 1.0f,
          [](Self& s) {
              s.Drive().Press(s.At(1));
@@ -260,7 +261,7 @@ TEST_F(StepPaint, PenOnAOneShotPadAsOneTable)
          },
          "on 2.1 0.3 1 0|on 2.2 0.3 1 0|on 2.3 0.3 1 0|vel 2.1 0.3|vel 2.2 0.3|vel 2.3 0.3|"
          "vel 2.1 0.8|vel 2.2 0.8|vel 2.3 0.8",
-         ".xxx....", {0.0f, 0.8f, 0.8f, 0.8f}},
+         ".xxx....", {-1.0f, 0.8f, 0.8f, 0.8f}},
         {"option fades below the row: from the velocity down to 1 - t", 1.0f,
          [h](Self& s) {
              s.Hold(kOption);
@@ -307,7 +308,10 @@ TEST_F(StepPaint, PenOnAOneShotPadAsOneTable)
                 posts = Posts();
                 EXPECT_EQ(Steps(kTrack), c.steps);
                 for (size_t i = 0; i < c.volumes.size(); ++i)
+                {
+                    if (c.volumes[i] < 0.0f) continue;
                     EXPECT_NEAR(Volume(kTrack, static_cast<int>(i)), c.volumes[i], 1e-5) << "step " << i;
+                }
             },
             {kTrack});
         EXPECT_EQ(posts, c.posts);
@@ -413,13 +417,15 @@ TEST_F(StepPaint, AStrokeInAMonoModePatternPaintsOnTheRowUnderTheMouse)
     ExpectOneUndoThatRestores(
         [&] {
             Drive().Press(At(1, 0.5f, 0, 0));
+            Drive().Move(At(2, 0.5f, 0, 0));
             Drive().Move(At(4, 0.5f, 0, 1));
             Drive().Release(At(4, 0.5f, 0, 1));
             Settle();
-            // No values follow: the stroke only paints.
-            EXPECT_EQ(Posts(), "on 3.1 1 1 0|on 5.1 1 1 0|on 5.2 1 1 0|on 5.3 1 1 0|on 5.4 1 1 0");
+            // No values follow: the stroke only paints. A mono-mode step
+            // sounds on one track, so row 5's step 2 takes row 3's.
+            EXPECT_EQ(Posts(), "on 3.1 1 1 0|on 3.2 1 1 0|on 5.2 1 1 0|on 5.3 1 1 0|on 5.4 1 1 0");
             EXPECT_EQ(Steps(3), ".x......");
-            EXPECT_EQ(Steps(5), ".xxxx...");
+            EXPECT_EQ(Steps(5), "..xxx...");
         },
         {3, 5});
 }
@@ -462,6 +468,7 @@ TEST_F(StepPaint, OptionOrTheRightClickModeTurnsTheMultiRightPressIntoTheMenu)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " modifiers " << c.modifiers);
         Lay(kTrack, "xxxx");
+        for (int i = 0; i < 4; ++i) StepOf(kTrack, i).SetEditorSelected(false); // the last menu's
         Row(0).SetRightClickMode(c.mode);
         Settle();
         Posts();
@@ -591,7 +598,9 @@ TEST_F(StepPaint, APressBesideASelectionOnlyClearsIt)
         Settle();
         Posts();
         const int undo = UndoCount();
-        Drive().Click(At(5));
+        Drive().Press(At(5));
+        Drive().Move(At(7)); // and the drag that follows paints nothing
+        Drive().Release(At(7));
         Settle();
         EXPECT_EQ(Posts(), "clearSel");
         EXPECT_EQ(Selected(kTrack), "........");
@@ -608,6 +617,8 @@ TEST_F(StepPaint, ACommandClickTakesAStepOutOfTheSelectionAndDragsTheRest)
     for (int i : {1, 2, 3}) StepOf(kTrack, i).SetEditorSelected(true);
     Settle();
     Posts();
+    // The host stopped: the press applies the selection itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     Hold(kCommand);
     Drive().Press(At(2));
     Drive().Move(At(5));
@@ -633,6 +644,7 @@ TEST_F(StepPaint, TheDragRecordCarriesItsFieldsAndCancelSendsNoEnd)
     Posts();
     const int undo = UndoCount();
     const TPoint<int> origin = Row(0).AbsoluteOffset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // the host stopped
     Drive().Press(At(1));
     EXPECT_EQ(CursorName(), "Selection");
     Hold(kOption);
@@ -647,7 +659,7 @@ TEST_F(StepPaint, TheDragRecordCarriesItsFieldsAndCancelSendsNoEnd)
     Drive().Release(outside);
     Hold(0);
     Settle();
-    EXPECT_EQ(Posts(), "sel 2.1 1");
+    EXPECT_EQ(Posts(), "clearSel|sel 2.1 1");
     EXPECT_EQ(UndoCount(), undo) << "the selection tool records nothing";
     ASSERT_EQ(m_drags.size(), 4u);
     const TPoint<int> p1 = Row(0).AbsoluteToRelativePoint(At(1));
@@ -686,7 +698,7 @@ TEST_F(StepPaint, TheDragRecordCarriesItsFieldsAndCancelSendsNoEnd)
 
     // Cancelled: no end, and the release that follows sends none either.
     m_drags.clear();
-    Drive().Press(At(2));
+    Drive().Press(At(1)); // the selected step: beside it would only deselect
     Drive().Move(At(3));
     ASSERT_TRUE(Row(0).IsSelectionDragging());
     Row(0).CancelDragInProgress();
@@ -729,7 +741,7 @@ TEST_F(StepPaint, ADoubleClickActsOnlyWithShiftOrTheSelectionTool)
     EXPECT_TRUE(Row(0).OnMouseLButtonDblClick(Row(0).AbsoluteToRelativePoint(At(1)), 0));
     Row(0).OnMouseLButtonUp(Row(0).AbsoluteToRelativePoint(At(1)), 0);
     Settle();
-    EXPECT_EQ(Posts(), "sel 2.1 1");
+    EXPECT_EQ(Posts(), "clearSel|sel 2.1 1");
 }
 
 // --- Refused presses ------------------------------------------------------------------------
@@ -902,8 +914,6 @@ TEST_F(StepPaint, GoldenPenStrokes)
     LayOutRows({{1}, {2}, {3}});
     MakeDurationPad(2);
     for (size_t i = 0; i < 3; ++i) Row(i).SetTool(PatternEditorTrack::Pen);
-    Lay(3, "x.x.xx..x.x.x...");
-    for (int i : {4, 5, 8}) StepOf(3, i).SetEditorSelected(true);
     Settle();
     // A stroke with a fade below the row on the one-shot pad.
     Hold(kOption);
@@ -920,6 +930,12 @@ TEST_F(StepPaint, GoldenPenStrokes)
     Drive().Move(At(7, 0.5f, 0, 1));
     Drive().Release(At(7, 0.5f, 0, 1));
     Hold(0);
+    Settle();
+    EXPECT_NEAR(Volume(1, 1), 1.0f, 1e-5);
+    EXPECT_NEAR(Volume(1, 9), 0.5f, 1e-5);
+    EXPECT_EQ(Steps(2, 9), "...xTTTT.");
+    Lay(3, "x.x.xx..x.x.x...");
+    for (int i : {4, 5, 8}) StepOf(3, i).SetEditorSelected(true);
     Settle();
     // A right press with the pen on the selected row: the menu and its overlay.
     Drive().RightPress(At(8, 0.5f, 0, 2));

@@ -655,6 +655,7 @@ void PatternEditorTrack::HandleReleased(const CtrlEvent& event)
 
 void PatternEditorTrack::HandleReset(const CtrlEvent& event)
 {
+    m_handleTookRightPress = true;
     if (!m_areas || m_areas->empty()) return;
     const bool all = (event.GetModifiers() & CtrlEvent::kShift) != 0;
     MoveHandles(EndOfLastArea(), all);

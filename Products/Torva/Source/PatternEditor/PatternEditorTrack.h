@@ -262,6 +262,7 @@ private:
     // The track index of the row under the point (in this row's
     // coordinates) among the parent's children, else -1.
     int TrackUnderPoint(const VCtrl::TPoint<int>& point) const;
+    bool IsOverHandle(const VCtrl::TPoint<int>& point) const;
     void PostClearSelections();
     void NotifyDrag(int notice, const VCtrl::TPoint<int>& point, int modifiers, bool started);
     void ResetPressState();
@@ -323,6 +324,9 @@ private:
     VCtrl::TPoint<int> m_currentPoint;
     SentValues m_lastSent;
     std::vector<StrokeStep> m_stroke;
+    bool m_handleTookRightPress = false;
+    bool m_deleteStarted = false; // a delete drag has deleted on m_deleteTarget
+    int m_deleteTarget = -1;
     float m_velocity = 1.0f;
     VFoundation::VObjectRef<StepPattern> m_pattern;
     VFoundation::VObjectRef<Track> m_track;

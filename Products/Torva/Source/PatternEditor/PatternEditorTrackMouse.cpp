@@ -85,6 +85,7 @@ void PatternEditorTrack::ResetPressState()
     m_pressPoint = TPoint<int>(-1, -1);
     m_lastSent = {};
     m_stroke.clear();
+    m_deleteStarted = false;
 }
 
 void PatternEditorTrack::StrokeNoteOn(int step, float duration, bool tie)
@@ -120,8 +121,17 @@ void PatternEditorTrack::StrokeNoteOff(int step)
 
 // --- Presses -------------------------------------------------------------------------
 
+bool PatternEditorTrack::IsOverHandle(const TPoint<int>& point) const
+{
+    if (!m_handle || !m_handle->IsVisible()) return false;
+    const VCtrl::TRect<int>& r = m_handle->GetRect();
+    return point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height;
+}
+
 bool PatternEditorTrack::OnMouseLButtonDown(const TPoint<int>& point, int modifiers)
 {
+    // The handle's presses are its own, even those it leaves unhandled.
+    if (IsOverHandle(point)) return false;
     if (!m_pattern) UpdatePatternAndTrackRefs();
     if (!m_areas || m_areas->empty()) return false;
     if (IsTrackLocked()) return true;
@@ -133,6 +143,7 @@ bool PatternEditorTrack::OnMouseLButtonDown(const TPoint<int>& point, int modifi
     m_leftButtonDown = s != -1;
     m_patternInserted = false;
     m_lastSent = {};
+    m_deleteStarted = false;
     m_stroke.assign(m_areas->size(), StrokeStep{});
     if (s == -1) return true;
     m_pressPoint = point;
@@ -144,8 +155,12 @@ bool PatternEditorTrack::OnMouseLButtonDown(const TPoint<int>& point, int modifi
     if (m_pattern && m_pattern->AreStepsSelectedInTheEditor() && m_track &&
         !(step && step->IsStepOn() && step->IsEditorSelected()) && !shift)
     {
-        // A press beside the selection only deselects.
+        // A press beside the selection only deselects: the drag that
+        // follows paints nothing either (it would have no undo entry).
         PostClearSelections();
+        m_leftButtonDown = false;
+        m_editStep = -1;
+        ResignModal();
         return true;
     }
 
@@ -487,9 +502,20 @@ void PatternEditorTrack::DoDeleteMove(const TPoint<int>& point, int /*modifiers*
         return;
     }
     const int target = TrackUnderPoint(point);
-    const int from = m_previousDragStep == -1 ? s : std::min(m_previousDragStep, s);
-    const int to = std::max(m_previousDragStep, s);
+    const int previous = m_previousDragStep;
+    int from = previous == -1 ? s : std::min(previous, s);
+    int to = std::max(previous, s);
+    if (m_deleteStarted && target == m_deleteTarget && previous != -1)
+    {
+        // The drag deleted the previous step on this row already: a mouse
+        // held still deletes nothing more.
+        if (s == previous) return;
+        from = s < previous ? s : previous + 1;
+        to = s < previous ? previous - 1 : s;
+    }
     for (int i = from; i <= to; ++i) DoSendNoteOffMessage(static_cast<unsigned>(i), true, target);
+    m_deleteStarted = true;
+    m_deleteTarget = target;
     m_previousDragStep = s;
 }
 
@@ -510,12 +536,20 @@ bool PatternEditorTrack::OnMouseLButtonUp(const TPoint<int>& point, int modifier
 
 bool PatternEditorTrack::OnMouseRButtonDown(const TPoint<int>& point, int modifiers)
 {
-    if (!m_areas || m_areas->empty()) return false;
+    // The handle's reset: the handle declines the press it acted on (and
+    // has moved away from under it), so it comes on to this row.
+    if (m_handleTookRightPress)
+    {
+        m_handleTookRightPress = false;
+        return false;
+    }
+    if (!m_areas || m_areas->empty() || (!m_leftButtonDown && IsOverHandle(point))) return false;
     if (!m_leftButtonDown)
     {
         const int s = GetIndexOfStepFromPoint(point);
         m_editStep = s;
         m_previousDragStep = s;
+        m_deleteStarted = false;
         m_rightButtonDown = s != -1;
         m_pressPoint = point;
         m_currentPoint = point;
