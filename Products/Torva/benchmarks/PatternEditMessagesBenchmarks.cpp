@@ -191,7 +191,8 @@ void BM_PenMoveAcross64Steps(benchmark::State& state)
     state.counters["messages"] = perIteration(posted);
     state.counters["posted_held_still"] = perIteration(still);
 }
-BENCHMARK(BM_PenMoveAcross64Steps)->Unit(benchmark::kMicrosecond);
+// Each pass waits for the audio side untimed: a fixed count keeps the run short.
+BENCHMARK(BM_PenMoveAcross64Steps)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // A move with no button held over the row: the hit test
 // and the choice of cursor.

@@ -318,6 +318,33 @@ TEST_F(StepPaint, PenOnAOneShotPadAsOneTable)
     }
 }
 
+// The value notice (id 6) goes with each plain value drag; a fade sends none
+// and leaves the row's velocity and reference point alone. Reverse is set by
+// the half of the row the mouse is in.
+TEST_F(StepPaint, ValueNoticesFollowPlainDragsOnlyAndReverseGoesByTheRowsHalves)
+{
+    ListenToRow();
+    Hold(kOption);
+    Drive().Press(At(0));
+    Drive().Move(At(4));
+    Drive().Move({At(4).x, RowTop() + 22 + 3 * 22});
+    Drive().Release({At(4).x, RowTop() + 22 + 3 * 22});
+    Hold(0);
+    Settle();
+    EXPECT_EQ(m_values, (std::vector<float>{1.0f}));
+    EXPECT_FLOAT_EQ(Row(0).GetVelocity(), 1.0f);
+
+    m_values.clear();
+    Row(0).SetDragEditItem(Step::Reverse);
+    Drive().Press(At(6));
+    Drive().Move(At(8, 0.5f, -6));  // the upper half
+    Drive().Move(At(8, 0.5f, 6));   // the lower half
+    Drive().Release(At(8, 0.5f, 6));
+    Settle();
+    EXPECT_EQ(m_values, (std::vector<float>{1.0f, 0.0f}));
+    for (int i = 6; i <= 8; ++i) EXPECT_FLOAT_EQ(StepOf(kTrack, i).GetGraphStatus(Step::Reverse), 0.0f) << i;
+}
+
 // --- A pad with lengths ----------------------------------------------------------------------
 
 TEST_F(StepPaint, ATiedNoteDrawnRightShrunkBackAndExtendedLeftOfItsFirstStep)
