@@ -5,7 +5,8 @@
 //   TorvaMakeCursors <folder>
 //
 // Every cursor is a white shape with a black outline, so it shows on dark and
-// light panels alike. Later panels add their cursors to the table.
+// light panels alike. Each cursor has its own drawing; later panels add
+// theirs to the table.
 #include "GraphicsContext.h"
 #include "GraphicsContextQuartz.h"
 #include "SColour.h"
@@ -50,19 +51,151 @@ void DrawDot(GraphicsContext& context, float x)
     context.DrawEllipse(dot, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
 }
 
+// A closed white shape with the black outline.
+void Shape(GraphicsContext& context, std::vector<GraphicsPoint> points)
+{
+    points.push_back(points.front());
+    context.DrawPolyLineSolid(points, kFill);
+    context.DrawPolyLine(points, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
+}
+
+void DrawQuellixBoth(GraphicsContext& context)
+{
+    DrawDoubleArrow(context);
+    DrawDot(context, 3.0f);
+    DrawDot(context, 21.0f);
+}
+
+void DrawQuellixPrimary(GraphicsContext& context)
+{
+    DrawDoubleArrow(context);
+    DrawDot(context, 3.0f);
+}
+
+void DrawQuellixSecondary(GraphicsContext& context)
+{
+    DrawDoubleArrow(context);
+    DrawDot(context, 21.0f);
+}
+
+// A pen leaning right, its tip at the bottom left (the hot spot).
+void DrawPenShape(GraphicsContext& context)
+{
+    Shape(context, {{1.5f, 22.5f}, {3.0f, 16.5f}, {16.5f, 3.0f}, {21.0f, 7.5f}, {7.5f, 21.0f}});
+    context.DrawLine(GraphicsPoint(3.0f, 16.5f), GraphicsPoint(7.5f, 21.0f), kOutline, 1.0f,
+                     GraphicsContext::kLineStyleSolid);
+    context.DrawLine(GraphicsPoint(14.0f, 5.5f), GraphicsPoint(18.5f, 10.0f), kOutline, 1.0f,
+                     GraphicsContext::kLineStyleSolid);
+}
+
+void DrawPen(GraphicsContext& context) { DrawPenShape(context); }
+
+// A plus at the top left: the pen that also selects and deletes.
+void DrawPlus(GraphicsContext& context, float cx, float cy)
+{
+    Shape(context, {{cx - 1.5f, cy - 4.5f},
+                    {cx + 1.5f, cy - 4.5f},
+                    {cx + 1.5f, cy - 1.5f},
+                    {cx + 4.5f, cy - 1.5f},
+                    {cx + 4.5f, cy + 1.5f},
+                    {cx + 1.5f, cy + 1.5f},
+                    {cx + 1.5f, cy + 4.5f},
+                    {cx - 1.5f, cy + 4.5f},
+                    {cx - 1.5f, cy + 1.5f},
+                    {cx - 4.5f, cy + 1.5f},
+                    {cx - 4.5f, cy - 1.5f},
+                    {cx - 1.5f, cy - 1.5f}});
+}
+
+void DrawMulti(GraphicsContext& context)
+{
+    DrawPenShape(context);
+    DrawPlus(context, 6.0f, 6.0f);
+}
+
+// An eraser block on its edge, its rubbing corner at the bottom left.
+void DrawDelete(GraphicsContext& context)
+{
+    Shape(context, {{2.5f, 17.5f}, {14.5f, 5.5f}, {21.5f, 12.5f}, {9.5f, 23.5f}});
+    // The band between the rubber and the sleeve.
+    Shape(context, {{2.5f, 17.5f}, {7.5f, 12.5f}, {14.0f, 19.0f}, {9.5f, 23.5f}});
+    context.DrawLine(GraphicsPoint(9.5f, 23.5f), GraphicsPoint(21.5f, 23.5f), kOutline, 1.0f,
+                     GraphicsContext::kLineStyleSolid);
+}
+
+// The arrow, tip at the top left, beside a dashed marquee.
+void DrawArrowShape(GraphicsContext& context)
+{
+    Shape(context, {{1.5f, 1.5f}, {1.5f, 16.5f}, {5.5f, 12.5f}, {8.5f, 18.5f}, {10.5f, 17.5f}, {7.5f, 11.5f},
+                    {12.5f, 11.5f}});
+}
+
+void DrawSelection(GraphicsContext& context)
+{
+    DrawArrowShape(context);
+    context.DrawRect(VCtrl::GraphicsRect(11.5f, 13.5f, 10.0f, 8.0f), kOutline, 1.0f, GraphicsContext::kLineStyleDashed);
+}
+
+// A no-entry sign centred on its hot spot.
+void DrawNotAllowed(GraphicsContext& context)
+{
+    const VCtrl::GraphicsRect ring(2.5f, 2.5f, 19.0f, 19.0f);
+    context.DrawEllipseSolid(ring, kFill);
+    context.DrawEllipse(ring, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
+    const VCtrl::GraphicsRect hole(5.5f, 5.5f, 13.0f, 13.0f);
+    context.DrawEllipse(hole, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
+    context.DrawLine(GraphicsPoint(7.0f, 17.0f), GraphicsPoint(17.0f, 7.0f), kOutline, 3.0f,
+                     GraphicsContext::kLineStyleSolid);
+}
+
+// A thin bar with an arrow pointing right: the end of a note moves.
+void DrawResizeRightThin(GraphicsContext& context)
+{
+    Shape(context, {{10.5f, 3.5f}, {13.5f, 3.5f}, {13.5f, 20.5f}, {10.5f, 20.5f}});
+    Shape(context, {{14.5f, 10.5f}, {18.5f, 10.5f}, {18.5f, 7.5f}, {23.0f, 12.0f}, {18.5f, 16.5f}, {18.5f, 13.5f},
+                    {14.5f, 13.5f}});
+}
+
+// An open hand, palm down, seen from above.
+void DrawHandShape(GraphicsContext& context)
+{
+    Shape(context, {{6.5f, 10.5f},  {6.5f, 4.5f},   {8.5f, 3.5f},   {9.5f, 4.5f},   {9.5f, 2.5f},   {11.5f, 1.5f},
+                    {13.5f, 2.5f},  {13.5f, 3.5f},  {15.5f, 2.5f},  {17.5f, 3.5f},  {17.5f, 5.5f},  {19.5f, 5.5f},
+                    {20.5f, 7.0f},  {20.5f, 15.5f}, {17.5f, 21.5f}, {9.5f, 21.5f},  {3.5f, 15.5f},  {2.5f, 12.5f},
+                    {3.5f, 11.0f},  {5.0f, 11.0f}});
+    for (const float x : {9.5f, 13.5f, 17.5f})
+        context.DrawLine(GraphicsPoint(x, 4.5f), GraphicsPoint(x, 11.5f), kOutline, 1.0f,
+                         GraphicsContext::kLineStyleSolid);
+}
+
+void DrawDrag(GraphicsContext& context) { DrawHandShape(context); }
+
+void DrawDragCopy(GraphicsContext& context)
+{
+    DrawHandShape(context);
+    DrawPlus(context, 18.0f, 18.0f);
+}
+
 struct Cursor
 {
     const char* name;
     int hotX;
     int hotY;
-    bool left;
-    bool right;
+    void (*draw)(GraphicsContext&);
 };
 
 const Cursor kCursors[] = {
-    {"QuellixBoth", 12, 12, true, true},
-    {"QuellixPrimary", 12, 12, true, false},
-    {"QuellixSecondary", 12, 12, false, true},
+    {"QuellixBoth", 12, 12, &DrawQuellixBoth},
+    {"QuellixPrimary", 12, 12, &DrawQuellixPrimary},
+    {"QuellixSecondary", 12, 12, &DrawQuellixSecondary},
+    {"Pen", 2, 22, &DrawPen},
+    {"Delete", 3, 18, &DrawDelete},
+    {"Selection", 2, 2, &DrawSelection},
+    {"Multi", 2, 22, &DrawMulti},
+    {"NotAllowed", 12, 12, &DrawNotAllowed},
+    {"ResizeRightThin", 12, 12, &DrawResizeRightThin},
+    {"Drag", 12, 12, &DrawDrag},
+    {"DragCopy", 12, 12, &DrawDragCopy},
 };
 
 bool WriteCursor(const Cursor& cursor, const std::string& path)
@@ -72,9 +205,7 @@ bool WriteCursor(const Cursor& cursor, const std::string& path)
     {
         VCtrl::GraphicsContextQuartz context;
         context.Initialize(cr, nullptr, VCtrl::TSize<int>(kSize, kSize), 1.0f);
-        DrawDoubleArrow(context);
-        if (cursor.left) DrawDot(context, 3.0f);
-        if (cursor.right) DrawDot(context, 21.0f);
+        cursor.draw(context);
         context.Uninitialize();
     }
     cairo_surface_flush(surface);

@@ -2,7 +2,7 @@
 // written over 1024 steps while a host thread plays blocks (the whole write
 // with its undo snapshot, and how many blocks pass before the audio side
 // has applied it; then its 1024 messages alone), and the previews of the
-// whole factory set drawn.
+// whole factory set drawn; a pen move across 64 steps and a hover move.
 #include "Editor.h"
 #include "Engine.h"
 #include "InsertablePattern.h"
@@ -150,6 +150,65 @@ void BM_TemplateMessagesOver1024StepsWithAudioRunning(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TemplateMessagesOver1024StepsWithAudioRunning)->Unit(benchmark::kMillisecond);
+
+// One pen move from step 0 across 64 steps of a one-shot pad: the 64 step
+// messages and the value messages of the painted range, timed alone; then
+// the same move again, which must post nothing (counted).
+void BM_PenMoveAcross64Steps(benchmark::State& state)
+{
+    EditBench& bench = EditBench::Shared();
+    IEditorDelegate::Port& port = *bench.Instrument().GetMessagePort();
+    PatternEditorTrack& row = bench.Row();
+    row.SetTool(PatternEditorTrack::Pen);
+    const VCtrl::TPoint<int> from(0, 6);
+    const VCtrl::TPoint<int> to(64, 6);
+    uint64_t posted = 0;
+    uint64_t still = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        row.DoSendClearMessage(false);
+        uint64_t mark = port.SynthMessagesPosted();
+        while (!port.HasSynthSideHandled(mark)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        row.OnMouseLButtonDown(from, 0);
+        mark = port.SynthMessagesPosted();
+        state.ResumeTiming();
+        row.OnMouseMove(to, 0);
+        state.PauseTiming();
+        posted += port.SynthMessagesPosted() - mark;
+        mark = port.SynthMessagesPosted();
+        row.OnMouseMove(to, 0);
+        still += port.SynthMessagesPosted() - mark;
+        row.OnMouseLButtonUp(to, 0);
+        mark = port.SynthMessagesPosted();
+        while (!port.HasSynthSideHandled(mark)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        bench.Instrument().RunEditorTick();
+        state.ResumeTiming();
+    }
+    const auto perIteration = [&state](uint64_t n) {
+        return benchmark::Counter(static_cast<double>(n) / static_cast<double>(state.iterations()));
+    };
+    state.counters["messages"] = perIteration(posted);
+    state.counters["posted_held_still"] = perIteration(still);
+}
+// Each pass waits for the audio side untimed: a fixed count keeps the run short.
+BENCHMARK(BM_PenMoveAcross64Steps)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+// A move with no button held over the row: the hit test
+// and the choice of cursor.
+void BM_HoverMove(benchmark::State& state)
+{
+    EditBench& bench = EditBench::Shared();
+    PatternEditorTrack& row = bench.Row();
+    row.SetTool(PatternEditorTrack::Multi);
+    int x = 0;
+    for (auto _ : state)
+    {
+        row.OnMouseMove(VCtrl::TPoint<int>(x, 6), 0);
+        x = (x + 37) % static_cast<int>(kSteps);
+    }
+}
+BENCHMARK(BM_HoverMove)->Unit(benchmark::kMicrosecond);
 
 // The previews of every factory template, drawn afresh each time (the list
 // draws them once a process).

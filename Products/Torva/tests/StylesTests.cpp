@@ -357,6 +357,8 @@ TEST_F(ResourcePack, TheBuiltBundleHoldsEveryFileOfThePack)
     std::set<std::string> expected = {"Styles/Torva2.style/Vendrasil-Torva2-Icons.ttf", "Cursors/Cursors.hotspots",
                                       "Cursors/QuellixBoth.png", "Cursors/QuellixPrimary.png",
                                       "Cursors/QuellixSecondary.png"};
+    for (const char* name : {"Pen", "Delete", "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag", "DragCopy"})
+        expected.insert(std::string("Cursors/") + name + ".png");
     for (const auto& entry : fs::recursive_directory_iterator(TORVA_PACK_SOURCE))
         if (entry.is_regular_file() && entry.path().filename() != "named-resources.tsv")
             expected.insert(fs::relative(entry.path(), TORVA_PACK_SOURCE).string());
@@ -540,11 +542,11 @@ std::vector<Hotspot> ReadHotspots(const std::string& path)
     return spots;
 }
 
-TEST_F(ResourcePack, LoadCursorsGivesTheQuellixCursorsWithTheHotspotsOfTheFile)
+TEST_F(ResourcePack, LoadCursorsGivesTheQuellixAndPatternCursorsWithTheHotspotsOfTheFile)
 {
     const SString folder = Paths::GetResourcePath().AppendPathComponent("Cursors");
     const std::vector<Hotspot> spots = ReadHotspots(folder.StdString() + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 3u);
+    ASSERT_EQ(spots.size(), 11u);
     EXPECT_TRUE(VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots")));
     for (const Hotspot& spot : spots)
     {
@@ -558,25 +560,22 @@ TEST_F(ResourcePack, LoadCursorsGivesTheQuellixCursorsWithTheHotspotsOfTheFile)
     EXPECT_EQ(VCtrl::VMouseCursor::GetMouseCursor(SString("Cursors")), nullptr);
 }
 
-TEST_F(ResourcePack, CursorsGolden)
+// Each cursor four times its size on light and dark, the hot spot marked by
+// a red cross.
+VObjectRef<VCtrl::VImage> PictureOfCursors(const std::string& folder, const std::vector<Hotspot>& spots)
 {
-    const std::string folder = std::string(TORVA_PACK_FOLDER) + "/Cursors";
-    const std::vector<Hotspot> spots = ReadHotspots(folder + "/Cursors.hotspots");
-    std::vector<std::string> names;
-    for (const Hotspot& spot : spots) names.push_back(spot.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"QuellixBoth", "QuellixPrimary", "QuellixSecondary"}));
-
-    // Each cursor four times its size on light and dark, the hot spot marked
-    // by a red cross.
     constexpr int kZoom = 4;
     constexpr int kCell = 24 * kZoom + 16;
     VCtrl::OffscreenGraphicsContext offscreen;
-    ASSERT_TRUE(offscreen.StartDrawing(kCell * static_cast<unsigned>(spots.size()), 2 * kCell, 1.0f, 0, 0));
+    if (!offscreen.StartDrawing(kCell * static_cast<unsigned>(spots.size()), 2 * kCell, 1.0f, 0, 0)) return {};
     auto& g = *offscreen.GetGraphicsContext();
     for (size_t i = 0; i < spots.size(); ++i)
     {
         VObjectRef<VCtrl::VImage> image = VCtrl::VImage::LoadImage(SString((folder + "/" + spots[i].name + ".png").c_str()));
-        ASSERT_TRUE(image) << spots[i].name;
+        EXPECT_TRUE(image) << spots[i].name;
+        if (!image) return {};
+        EXPECT_EQ(image->GetWidth(), 24u) << spots[i].name;
+        EXPECT_EQ(image->GetHeight(), 24u) << spots[i].name;
         for (int row = 0; row < 2; ++row)
         {
             const int x = static_cast<int>(i) * kCell, y = row * kCell;
@@ -601,8 +600,36 @@ TEST_F(ResourcePack, CursorsGolden)
                        VCtrl::GraphicsContext::kLineStyleSolid);
         }
     }
-    ASSERT_TRUE(offscreen.StopDrawing());
-    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR, "cursors.png"));
+    return offscreen.StopDrawing() ? offscreen.GetImage() : VObjectRef<VCtrl::VImage>();
+}
+
+TEST_F(ResourcePack, CursorsGolden)
+{
+    const std::string folder = std::string(TORVA_PACK_FOLDER) + "/Cursors";
+    std::vector<Hotspot> spots = ReadHotspots(folder + "/Cursors.hotspots");
+    std::vector<std::string> names;
+    for (const Hotspot& spot : spots) names.push_back(spot.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"QuellixBoth", "QuellixPrimary", "QuellixSecondary", "Pen", "Delete",
+                                               "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag",
+                                               "DragCopy"}));
+    ASSERT_GE(spots.size(), 3u);
+    spots.resize(3);
+    VObjectRef<VCtrl::VImage> picture = PictureOfCursors(folder, spots);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR, "cursors.png"));
+}
+
+// The step row's eight cursors: pen, eraser, marquee arrow, pen with a plus,
+// no entry, the thin resize bar and the two hands.
+TEST_F(ResourcePack, PatternCursorsGolden)
+{
+    const std::string folder = std::string(TORVA_PACK_FOLDER) + "/Cursors";
+    std::vector<Hotspot> spots = ReadHotspots(folder + "/Cursors.hotspots");
+    ASSERT_EQ(spots.size(), 11u);
+    spots.erase(spots.begin(), spots.begin() + 3);
+    VObjectRef<VCtrl::VImage> picture = PictureOfCursors(folder, spots);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/pattern-editor", "pattern-cursors.png"));
 }
 
 } // namespace

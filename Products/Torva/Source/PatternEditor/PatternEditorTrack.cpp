@@ -116,11 +116,10 @@ bool PatternEditorTrack::Init(int id, const TRect<int>& rect, VCtrl::Ctrl* paren
 void PatternEditorTrack::SetTool(ToolType tool)
 {
     m_tool = tool;
-    m_leftButtonDown = false;
+    ResetPressState();
     m_rightButtonDown = false;
-    m_editStep = -1;
-    m_pressPoint = TPoint<int>(-1, -1);
     m_selectionDrag = false;
+    ResignModal();
     Invalidate();
 }
 
@@ -656,6 +655,7 @@ void PatternEditorTrack::HandleReleased(const CtrlEvent& event)
 
 void PatternEditorTrack::HandleReset(const CtrlEvent& event)
 {
+    m_handleTookRightPress = true;
     if (!m_areas || m_areas->empty()) return;
     const bool all = (event.GetModifiers() & CtrlEvent::kShift) != 0;
     MoveHandles(EndOfLastArea(), all);
@@ -745,6 +745,11 @@ void PatternEditorTrack::DoSendNoteOnMessage(unsigned int step, float velocity, 
         DoSendNoteOffMessage(step, false, track);
         return;
     }
+    PostNoteOn(step, velocity, duration, tie, track);
+}
+
+void PatternEditorTrack::PostNoteOn(unsigned int step, float velocity, float duration, bool tie, int track)
+{
     const int t = track == -1 ? static_cast<int>(m_trackIndex) : track;
     const float volume = m_dragEditItem != Step::Volume ? 1.0f : velocity;
     SendStep(MessageType::e_setStepOn, t, static_cast<int>(step), VFoundation::SValue(volume),

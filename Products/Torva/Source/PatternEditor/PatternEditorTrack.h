@@ -184,8 +184,53 @@ public:
     int GetEditStep() const { return m_editStep; }
     void SetEditStep(int step) { m_editStep = step; }
 
+    // --- Mouse editing. Every change is one of the edits above; a press
+    // that changes the pattern records one "Changed pattern" entry first,
+    // so one undo takes back the whole gesture. Editor thread.
+
+    // User ids of the row's own notices to its listeners.
+    enum Notice : int
+    {
+        kValueChanged = 6, // float: the value a vertical drag just set
+        kDragStart = 11,   // the drag record
+        kDragMove = 12,
+        kDragEnd = 13,
+    };
+
+    bool OnMouseLButtonDown(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseLButtonUp(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseRButtonDown(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseRButtonUp(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseMove(const VCtrl::TPoint<int>& point, int modifiers) override;
+    // Only with shift or the Selection tool, then as a press.
+    bool OnMouseLButtonDblClick(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseEntered() override;
+    bool OnMouseExited() override;
+    // Never consumed here: handed to the scroll view that scrolls the editor.
+    bool OnMouseWheel(const VCtrl::TPoint<int>& point, float delta, int modifiers) override;
+
+    // The tool's cursor, whatever lies under the pointer.
+    virtual void SetCursorFromTool(int modifiers);
+    // The cursor that says what a press at the point would do.
+    virtual void SetCursorFromToolOnMouseMove(const VCtrl::TPoint<int>& point, int modifiers);
+    // Drops a selection drag without its end notice (a preset loads).
+    void CancelDragInProgress();
+
+    bool GetExtendFlag() const { return m_extend; }
+    void SetRightClickMode(bool on) { m_rightClickMode = on; }
+    bool IsSelectionDragging() const { return m_selectionDrag; }
+
 protected:
     VFoundation::VObjectRef<Pad> GetPad() const;
+
+    bool DoSelectionDown(const VCtrl::TPoint<int>& point, int modifiers);
+    bool DoBrushDown(const VCtrl::TPoint<int>& point, int modifiers);
+    bool DoMultiDown(const VCtrl::TPoint<int>& point, int modifiers, bool leftButton);
+    void DoBrushMove(const VCtrl::TPoint<int>& point, int modifiers);
+    void DoSelectionMove(const VCtrl::TPoint<int>& point, int modifiers);
+    void DoDeleteMove(const VCtrl::TPoint<int>& point, int modifiers);
+    void DoSetVelocity(const VCtrl::TPoint<int>& point, int step, int start, int end, bool fade);
+    void DoSetVelocityNoFade(const VCtrl::TPoint<int>& point, int step, int start, int end);
 
 private:
     void DrawLockCover(VCtrl::GraphicsContext& context);
@@ -214,6 +259,44 @@ private:
     bool RecordPatternUndo(const char* name);
     void RegisterHandleForLearn();
     void UnregisterHandleForLearn();
+    // The track index of the row under the point (in this row's
+    // coordinates) among the parent's children, else -1.
+    int TrackUnderPoint(const VCtrl::TPoint<int>& point) const;
+    bool IsOverHandle(const VCtrl::TPoint<int>& point) const;
+    void PostClearSelections();
+    void NotifyDrag(int notice, const VCtrl::TPoint<int>& point, int modifiers, bool started);
+    void ResetPressState();
+    // A stroke's own step edits on this row. The model lags behind what the
+    // stroke posted, so a step it switched off and on again within one move
+    // must go out again whatever the model still shows; and what the stroke
+    // posted last is not posted again, so a mouse held still posts nothing.
+    void StrokeNoteOn(int step, float duration, bool tie);
+    void StrokeNoteOff(int step);
+    // e_setStepOn as asked, without looking at the model.
+    void PostNoteOn(unsigned int step, float velocity, float duration, bool tie, int track);
+    struct StrokeStep
+    {
+        enum State : int8_t
+        {
+            kUnknown,
+            kOn,
+            kOff,
+        };
+        State state = kUnknown;
+        float duration = 0.0f;
+        bool tie = false;
+    };
+
+    // The values a stroke's vertical drag sent last (a fade keyed by its
+    // far end and side): the same again sends nothing.
+    struct SentValues
+    {
+        bool fade = false;
+        int lo = -1;
+        int hi = -1;
+        float value = -2.0f;
+        bool operator==(const SentValues&) const = default;
+    };
 
     VFoundation::VObjectRef<VCtrl::CtrlButton> m_handle;
     VCtrl::CtrlEvent m_dragEvent;
@@ -229,8 +312,21 @@ private:
     bool m_menuOpen = false;
     bool m_selectionDrag = false;
     bool m_rightClickMode = false;
+    bool m_durationCapable = false;
+    bool m_extend = true;
+    bool m_patternInserted = false;
     int m_editStep = -1;
+    int m_previousDragStep = -1;
+    int m_brushStart = -1;
+    int m_brushEnd = -1;
+    int m_templateCursor = -1;
     VCtrl::TPoint<int> m_pressPoint;
+    VCtrl::TPoint<int> m_currentPoint;
+    SentValues m_lastSent;
+    std::vector<StrokeStep> m_stroke;
+    bool m_handleTookRightPress = false;
+    bool m_deleteStarted = false; // a delete drag has deleted on m_deleteTarget
+    int m_deleteTarget = -1;
     float m_velocity = 1.0f;
     VFoundation::VObjectRef<StepPattern> m_pattern;
     VFoundation::VObjectRef<Track> m_track;
