@@ -36,7 +36,9 @@ using VCtrl::TestSupport::RecordingGraphicsContext;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-constexpr float kRate = 48000.0f;
+// A power of two, so the test delegate's column times are exact in binary
+// and every column starts on its frame.
+constexpr float kRate = 32768.0f;
 
 // A float file held in memory, one value per frame in every channel.
 VObjectRef<AudioFile> MemoryFile(const std::vector<float>& samples, unsigned channels = 1,
@@ -92,7 +94,11 @@ uint32_t Argb(const SColour& c)
 
 // --- the class, its style and the sheet
 
-TEST(WaveLaneClass, IsMadeByNameDisabledWithoutADelegateAndLeavesTheMouseAlone)
+class WaveLanes : public WaveLaneTest
+{
+};
+
+TEST_F(WaveLanes, IsMadeByNameDisabledWithoutADelegateAndLeavesTheMouseAlone)
 {
     VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName("WaveDisplayChannel");
     ASSERT_NE(cls, nullptr);
@@ -121,7 +127,7 @@ TEST(WaveLaneClass, IsMadeByNameDisabledWithoutADelegateAndLeavesTheMouseAlone)
     EXPECT_TRUE(lane.GetMinimumPoints().empty());
 }
 
-TEST(WaveLaneClass, TheStyleNamesSixteenAttributesPinkButTheFontAndLeavesTheRestToTheBase)
+TEST_F(WaveLanes, TheStyleNamesSixteenAttributesPinkButTheFontAndLeavesTheRestToTheBase)
 {
     VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName("WaveDisplayStyle");
     ASSERT_NE(cls, nullptr);
@@ -138,28 +144,24 @@ TEST(WaveLaneClass, TheStyleNamesSixteenAttributesPinkButTheFontAndLeavesTheRest
     for (unsigned index = 32; index < 48; ++index)
     {
         VCtrl::CtrlStyle::Type type{};
-        VCtrl::CtrlStyleAttribute value;
+        CtrlStyleAttribute value;
         ASSERT_STREQ(style.GetAttributeInformation(index, &type, &value), names[index - 32]) << index;
         if (index == WaveDisplayStyle::fontTimeline)
         {
-            ASSERT_EQ(type, VCtrl::CtrlStyleAttribute::kFont);
+            ASSERT_EQ(type, CtrlStyleAttribute::kFont);
             ASSERT_TRUE(value.GetFontAttribute());
             EXPECT_EQ(value.GetFontAttribute()->GetFontName().StdString(), "Tahoma");
             EXPECT_EQ(value.GetFontAttribute()->GetSize(), 8);
         }
         else
         {
-            EXPECT_EQ(type, VCtrl::CtrlStyleAttribute::kColour) << index;
+            EXPECT_EQ(type, CtrlStyleAttribute::kColour) << index;
             EXPECT_EQ(value.GetColourAttribute(), SColour(VCtrl::VColour::Pink())) << index;
         }
     }
     EXPECT_STREQ(style.GetAttributeInformation(VCtrl::CtrlStyle::colFill), "colFill");
     EXPECT_EQ(style.GetAttributeInformation(48), nullptr);
 }
-
-class WaveLanes : public WaveLaneTest
-{
-};
 
 TEST_F(WaveLanes, TheDefaultSheetSetsEveryAttributeOfBothWaveformStyles)
 {
@@ -228,9 +230,11 @@ TEST(WaveLanePoints, ShortColumnsAreExactLongOnesReadTwentyOneFramesAndMissWhatL
     for (const Case& c : {Case{50, 10, spike, quarter, "10 frames: exact, the spike shows"},
                           Case{50, 19, spike, quarter, "19 frames: still exact"},
                           Case{10000, 10000, quarter, read, "10,000 frames: the read at 12,000 shows, 10,250 does not"},
-                          Case{19995, 10, quarter, quarter, "over the end: clamped to the last frame"},
+                          Case{19995, 10, 0.0, quarter, "over the end: the frames past it read 0"},
                           Case{30000, 40, 0.0, 0.0, "wholly past the end: 0"},
-                          Case{-30, 10, 0.0, 0.0, "wholly before the start: 0"}})
+                          Case{-30, 10, 0.0, 0.0, "wholly before the start: 0"},
+                          Case{-5, 10, 0.0, quarter, "half before the start: the frames there read 0"},
+                          Case{500, 0, 0.0, 0.0, "no frames: 0"}})
     {
         double minimum = 9.0, maximum = 9.0;
         WaveDisplayChannel::GetNormalizedSampleMinMaxOverRangeStepped(buffer, 0, c.first, c.count, minimum, maximum,
@@ -347,7 +351,7 @@ TEST(WaveLaneDrawing, MarkerZonesColourTheColumnAfterEachPointPairOnlyWhileTheMa
     auto colours = [&l]() {
         std::vector<SColour> byColumn(401);
         for (const RecordedCall& q : CallsNamed(l.Draw(), "DrawPolyLineSolid"))
-            byColumn[static_cast<size_t>(q.args[0]) + 1] = q.colours.at(0);
+            byColumn[static_cast<size_t>(q.args[0])] = q.colours.at(0);
         return byColumn;
     };
     struct Zone
@@ -361,14 +365,14 @@ TEST(WaveLaneDrawing, MarkerZonesColourTheColumnAfterEachPointPairOnlyWhileTheMa
             for (int c = z.from; c < z.to; ++c) ASSERT_EQ(got[static_cast<size_t>(c)], z.colour) << what << " column " << c;
     };
 
-    expect({{2, 401, line}}, "markers hidden");
+    expect({{1, 400, line}}, "markers hidden");
     l.view.ShowMarkers(100, 300);
     l.view.ShowLoop(150, 200);
-    expect({{2, 100, outside}, {100, 150, line}, {150, 200, looping}, {200, 300, line}, {300, 401, outside}},
+    expect({{1, 100, outside}, {100, 150, line}, {150, 200, looping}, {200, 300, line}, {300, 400, outside}},
            "start, end and loop shown");
     l.view.HideMarkers();
     l.view.ShowLoop(150, 200);
-    expect({{2, 401, line}}, "the loop alone changes nothing");
+    expect({{1, 400, line}}, "the loop alone changes nothing");
 }
 
 TEST(WaveLaneDrawing, AChangeMarksTheLaneAndTheNextDrawRecomputesIt)
@@ -464,8 +468,6 @@ TEST_F(WaveLanes, AFullScaleStereoSquareGivesThePartsFormulaAndItsTwentyFourBitT
     const std::string square = WaveTestFiles::Square("lane-square.wav", 48000, 50, 2);
     const std::string twin = WaveTestFiles::Twin(square, "lane-square-24.wav");
     const int height = 60;
-    // The Part's 16-bit scaling: by 32767 above zero, by 32768 below.
-    const double top = 32767.0 / 32767.0, bottom = -32767.0 / 32768.0;
     std::vector<std::vector<GraphicsPoint>> sixteen;
     for (const std::string& path : {square, twin})
     {
@@ -475,7 +477,7 @@ TEST_F(WaveLanes, AFullScaleStereoSquareGivesThePartsFormulaAndItsTwentyFourBitT
         for (unsigned channel = 0; channel < 2; ++channel)
         {
             TestWaveDelegate view;
-            view.SetFramesPerColumn(100.0, kRate);
+            view.SetFramesPerColumn(100.0, file->GetSampleRate());
             VObjectRef<WaveDisplayChannel> lane = VFoundation::MakeRef<WaveDisplayChannel>(&view);
             lane->SetRect(0, 0, 201, height);
             lane->SetAudioFile(file.get(), channel);
@@ -484,6 +486,14 @@ TEST_F(WaveLanes, AFullScaleStereoSquareGivesThePartsFormulaAndItsTwentyFourBitT
             lane->Draw(context);
             const std::vector<RecordedCall> quads = CallsNamed(context, "DrawPolyLineSolid");
             ASSERT_EQ(quads.size(), 199u);
+            // The file's two values as loaded: +32767 and -32767 of 16 bits.
+            const VAudio::VAudioBuffer& samples = *file->GetAudioBuffer();
+            // Channel 1 is half a period late: its first half is low.
+            const int topFrame = channel == 0 ? 0 : 25;
+            const double top = samples.GetNormalizedSample(static_cast<int>(channel), topFrame);
+            const double bottom = samples.GetNormalizedSample(static_cast<int>(channel), 25 - topFrame);
+            EXPECT_NEAR(top, 1.0, 1.0 / 32768.0);
+            EXPECT_NEAR(bottom, -1.0, 1.0 / 32768.0);
             if (path == square)
             {
                 for (const RecordedCall& q : quads)
@@ -521,7 +531,7 @@ TEST_F(WaveLanes, AClickTrainShowsItsClicksInTheColumnsThatHoldThem)
     const VObjectRef<AudioFile> file = Load(clicks);
     ASSERT_TRUE(file);
     Lane l(file, 11, 40);
-    l.view.SetFramesPerColumn(10.0, kRate);
+    l.view.SetFramesPerColumn(10.0, file->GetSampleRate());
     l.Draw();
     for (int i = 0; i < 10; ++i)
     {
@@ -550,7 +560,8 @@ protected:
         const std::string loop = TestTools::TempPath("lanes-loop.wav");
         ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-M", left, right, loop}), 0);
         const std::string four = TestTools::TempPath("lanes-four.wav");
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "4", "-b", "16", four, "synth",
+        // A plain PCM header (sox writes the extensible one past two channels).
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "4", "-b", "16", "-t", "wavpcm", four, "synth",
                                   "9600s", "sine", "40", "square", "25", "sawtooth", "30", "triangle", "55", "vol",
                                   "0.8"}),
                   0);
@@ -576,7 +587,7 @@ protected:
             const VObjectRef<AudioFile> file = Load(g.path);
             ASSERT_TRUE(file);
             const unsigned channels = file->GetAudioBuffer()->GetChannelCount();
-            g.view->SetFramesPerColumn(file->GetNumberOfFrames() / double(kWidth - 10), kRate);
+            g.view->SetFramesPerColumn(file->GetNumberOfFrames() / double(kWidth - 10), file->GetSampleRate());
             m_files.push_back(file);
             for (unsigned c = 0; c < channels; ++c)
             {

@@ -111,6 +111,8 @@ inline std::string Sines(const std::string& name, int frames, const std::vector<
                                           std::to_string(frequencies.size()),
                                           "-b",
                                           std::to_string(bits),
+                                          "-t",
+                                          "wavpcm",
                                           path,
                                           "synth",
                                           std::to_string(frames) + "s"};
@@ -138,11 +140,11 @@ inline std::string DrumHit(const std::string& name, int frames, double frequency
 }
 
 // The same samples at another depth (sox converts; 24-bit keeps every
-// 16-bit value exactly).
+// 16-bit value exactly), with the plain PCM header the loader reads.
 inline std::string Twin(const std::string& source, const std::string& name, int bits = 24)
 {
     const std::string path = TestTools::TempPath(name);
-    EXPECT_EQ(TestTools::Run({"/usr/bin/sox", source, "-b", std::to_string(bits), path}), 0) << path;
+    EXPECT_EQ(TestTools::Run({"/usr/bin/sox", source, "-b", std::to_string(bits), "-t", "wavpcm", path}), 0) << path;
     return path;
 }
 

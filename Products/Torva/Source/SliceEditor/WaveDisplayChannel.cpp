@@ -156,7 +156,17 @@ void WaveDisplayChannel::GetNormalizedSampleMinMaxOverRangeStepped(const VAudio:
     maximum = 0.0;
     if (count < steps)
     {
+        // An empty range, or one wholly outside the buffer, reads 0: the
+        // buffer's exact read would answer the nearest frame instead.
+        const int64_t end = static_cast<int64_t>(first) + count;
+        if (count <= 0 || end <= 0 || first >= length) return;
         buffer->GetNormalizedSampleMinMaxOverRange(channel, first, count, minimum, maximum);
+        // The buffer's read skips the frames outside it; they read 0.
+        if (first < 0 || end > length)
+        {
+            minimum = std::min(minimum, 0.0);
+            maximum = std::max(maximum, 0.0);
+        }
         return;
     }
     // The step in single precision as the spacing is defined; the position

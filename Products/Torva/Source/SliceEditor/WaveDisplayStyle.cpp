@@ -15,7 +15,7 @@ const char* WaveDisplayStyle::GetAttributeInformation(unsigned index, Type* type
         "colTimelineText",  "colTimelineMarkers", "fontTimeline",    "colStartMarker",
         "colEndMarker",     "colLoopStartMarker", "colLoopEndMarker", "colPlaybackMarker",
         "colCenterLine",    "colEnvelopeBack",    "colEnvelopeLine", "colEnvelopeGrab"};
-    static_assert(sizeof kKeys / sizeof kKeys[0] == kEnd - kNumBaseAttributes);
+    static_assert(sizeof kKeys / sizeof kKeys[0] == unsigned(kEnd) - unsigned(kNumBaseAttributes));
     if (index < kNumBaseAttributes || index >= kEnd) return CtrlStyle::GetAttributeInformation(index, type, defaultValue);
     if (index == fontTimeline)
     {
