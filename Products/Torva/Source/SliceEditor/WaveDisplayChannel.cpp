@@ -175,9 +175,20 @@ void WaveDisplayChannel::GetNormalizedSampleMinMaxOverRangeStepped(const VAudio:
     const double step = static_cast<double>(static_cast<float>(count) / static_cast<float>(steps));
     double pos = static_cast<double>(std::max(first, 0));
     bool firstRead = true;
+    // The loaded files' layout (planar 32-bit float) is read in place; any
+    // other goes through the buffer's normalised read.
+    const bool planarFloat = channel >= 0 && static_cast<unsigned>(channel) < buffer->GetChannelCount() &&
+                             buffer->GetFormat() == VAudio::VAudioBuffer::kAudioFormatFloat &&
+                             buffer->GetBitDepth() == 32 &&
+                             buffer->GetSampleInterleaveStepForChan(static_cast<unsigned>(channel)) == 1;
+    const float* data = planarFloat ? buffer->ChanDataAsFloat32s(static_cast<unsigned>(channel)) : nullptr;
+    const int64_t channelFrames =
+        data ? static_cast<int64_t>(buffer->GetLengthInSampleFramesForChan(static_cast<unsigned>(channel))) : 0;
     while (pos <= static_cast<double>(last))
     {
-        const double s = buffer->GetNormalizedSample(channel, static_cast<int>(pos));
+        const int64_t frame = static_cast<int64_t>(pos);
+        const double s = data ? (frame < channelFrames ? static_cast<double>(data[frame]) : 0.0)
+                              : buffer->GetNormalizedSample(channel, static_cast<int>(pos));
         if (firstRead)
         {
             minimum = s;
