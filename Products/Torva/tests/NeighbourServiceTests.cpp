@@ -17,6 +17,9 @@
 #include "Track.h"
 #include "UndoManager.h"
 #include "VFixedString.h"
+#include "MultiSelection.h"
+#include "VColour.h"
+#include "VImage.h"
 #include "SoxProbe.h"
 #include "ToolRunner.h"
 #include "VAudioBuffer.h"
@@ -379,6 +382,44 @@ TEST_F(NeighbourServices, TheWaveformPagesContractRows)
              EXPECT_EQ(TestTools::SoxFrames(path), 2000);
              EXPECT_NEAR(TestTools::SoxPeak(path), 0.75, 1e-6);
              EXPECT_NE(TestTools::Capture({"/usr/bin/soxi", "-b", path}).find("24"), std::string::npos);
+         }},
+        {"MultiSelection: a click, a Command toggle and a Shift range, as the pair a page posts",
+         "ZIR/VCtrl (MultiSelection)",
+         [] {
+             VCtrl::MultiSelection selection;
+             selection.Select(2);
+             EXPECT_EQ(selection.GetAsSelection(), (VCtrl::MultiSelection::Compact{2, 0b100ul}));
+             selection.SelectToggle(5);
+             EXPECT_EQ(selection.GetAsSelection(), (VCtrl::MultiSelection::Compact{2, 0b100100ul}));
+             selection.SelectToggle(2);
+             EXPECT_EQ(selection.GetAnchor(), -1) << "toggling the anchor out leaves none";
+             selection.SelectToggle(1);
+             EXPECT_EQ(selection.GetAnchor(), 1) << "with none, the toggled index becomes it";
+             selection.SelectContiguous(4);
+             EXPECT_EQ(selection.GetAsSelection(), (VCtrl::MultiSelection::Compact{1, 0b11110ul}));
+             const VCtrl::MultiSelection rebuilt(VCtrl::MultiSelection::Compact{3, 0b1011ul});
+             EXPECT_EQ(rebuilt.GetAsSelection(), (VCtrl::MultiSelection::Compact{3, 0b1011ul}));
+         }},
+        {"RemoveCachedImageIfExists drops that layer image, and an absent one is no fault", "ZIR/VCtrl (CtrlRoot)",
+         [this] {
+             const SString handle("WaveDisplayc0_300x60/memory/a.wav");
+             Root().SetCachedImage(handle, VFoundation::MakeRef<VCtrl::VImage>());
+             ASSERT_TRUE(Root().GetCachedImagesForHandles({{handle, {0, 0, 300, 60}}}).at(0));
+             Root().RemoveCachedImageIfExists(handle);
+             EXPECT_FALSE(Root().GetCachedImagesForHandles({{handle, {0, 0, 300, 60}}}).at(0));
+             Root().RemoveCachedImageIfExists(handle);
+         }},
+        {"an attribute the style does not set answers the caller's fallback", "ZIR/VCtrl (CtrlStyle)",
+         [] {
+             VObjectRef<WaveDisplayChannel> lane = VFoundation::MakeRef<WaveDisplayChannel>();
+             lane->SetStyle(VFoundation::MakeRef<WaveDisplayStyle>());
+             EXPECT_EQ(VCtrl::CtrlStyle::GetColour(lane.get(), WaveDisplayStyle::colTimelineBackground,
+                                                   VCtrl::SColour(VCtrl::VColour::Purple())),
+                       VCtrl::SColour(VCtrl::VColour::Purple()));
+             lane->SetStyleAttribute(WaveDisplayStyle::colTimelineBackground, VCtrl::SColour(1, 2, 3, 255));
+             EXPECT_EQ(VCtrl::CtrlStyle::GetColour(lane.get(), WaveDisplayStyle::colTimelineBackground,
+                                                   VCtrl::SColour(VCtrl::VColour::Purple())),
+                       VCtrl::SColour(1, 2, 3, 255));
          }},
         {"key names in the instrument's mode and key frequencies", "ZIR/VMusic (VMIDIConvert)",
          [] {
