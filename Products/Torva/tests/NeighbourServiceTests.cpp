@@ -17,6 +17,22 @@
 #include "Track.h"
 #include "UndoManager.h"
 #include "VFixedString.h"
+#include "MultiSelection.h"
+#include "VColour.h"
+#include "VImage.h"
+#include "SoxProbe.h"
+#include "ToolRunner.h"
+#include "VAudioBuffer.h"
+#include "VDate.h"
+#include "VMidiFile.h"
+#include "VObjectArray.h"
+#include "VObjectWrapper.h"
+#include "VRange.h"
+#include "VSound.h"
+#include "VStopWatch.h"
+#include "VStringTokenizer.h"
+#include "WaveDisplayChannel.h"
+#include "WaveDisplayStyle.h"
 
 #include <functional>
 #include <string>
@@ -248,6 +264,170 @@ TEST_F(NeighbourServices, TheContractRowsNotPinnedByTheirOwners)
              ASSERT_NE(binding->GetMessagePrototype(), nullptr);
              EXPECT_TRUE(binding->GetMessagePrototype()->IsKindOfClass(Main::TheClass()));
              EXPECT_EQ(binding->GetMessagePrototype()->GetMessageType(), 0u);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.what) + " [" + row.owner + "]");
+        row.check();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// What the waveform, slicer, sampler and mixer pages rely on of the
+// foundation and the audio data, on the real instrument.
+TEST_F(NeighbourServices, TheWaveformPagesContractRows)
+{
+    using Selection = VFoundation::VObjectWrapper<std::pair<int, unsigned long>>;
+    using VFoundation::VRange;
+    const struct Row
+    {
+        const char* what;
+        const char* owner;
+        std::function<void()> check;
+    } rows[] = {
+        {"the lane's class and its array's class by name", "Source/SliceEditor, ZIR/VFoundation (VObjectArray)",
+         [] {
+             VFoundation::VClass* lane = VFoundation::VClass::ClassForClassName("WaveDisplayChannel");
+             ASSERT_EQ(lane, WaveDisplayChannel::TheClass());
+             EXPECT_STREQ(lane->Parent()->Name(), "Ctrl");
+             EXPECT_STREQ(VFoundation::VObjectArrayTmpl<WaveDisplayChannel>::TheClass()->Name(),
+                          "VObjectArray_WaveDisplayChannel");
+             EXPECT_EQ(VFoundation::VClass::ClassForClassName("WaveDisplayStyle"), WaveDisplayStyle::TheClass());
+         }},
+        {"ConvertFromCamelCase splits the class names the pages show", "ZIR/VFoundation (VStringTokenizer)",
+         [] {
+             EXPECT_EQ(VFoundation::VStringTokenizer::ConvertFromCamelCase("WaveDisplayChannel"),
+                       "Wave Display Channel");
+             EXPECT_EQ(VFoundation::VStringTokenizer::ConvertFromCamelCase("ADEnvelope"), "AD Envelope");
+         }},
+        {"VDate::NowAsString and VStopWatch follow their test clocks", "ZIR/VFoundation (VDate, VStopWatch)",
+         [] {
+             const char* tz = std::getenv("TZ");
+             const std::string saved = tz ? tz : "";
+             setenv("TZ", "UTC0", 1);
+             tzset();
+             VFoundation::VDate::SetTestClock([] { return int64_t(1700000000); });
+             EXPECT_STREQ(VFoundation::VDate::NowAsString("%Y-%m-%d").CString(), "2023-11-14");
+             EXPECT_STREQ(VFoundation::VDate::NowAsString("%H-%M-%S").CString(), "22-13-20");
+             VFoundation::VDate::SetTestClock(nullptr);
+             if (tz)
+                 setenv("TZ", saved.c_str(), 1);
+             else
+                 unsetenv("TZ");
+             tzset();
+             static std::atomic<uint64_t> ns{5'000'000'000ull};
+             VFoundation::VStopWatch::SetTestClock([] { return ns.load(); });
+             VFoundation::VStopWatch watch(true);
+             ns += 1'500'000'000ull;
+             EXPECT_DOUBLE_EQ(watch.GetElapsedTime(), 1.5);
+             VFoundation::VStopWatch::SetTestClock(nullptr);
+         }},
+        {"a selection pair travels wrapped in a posted message, is applied, and the message goes back to its pool",
+         "ZIR/VFoundation (VObjectWrapper), ZIR/VMessaging, Source/Core (Torva)",
+         [this] {
+             const int32_t pooled = m_port->Pool(Main::TheClass())->availableCount.load();
+             VObjectRef<Selection> selection = Selection::NewTyped();
+             selection->value = {3, 0b1011ul};
+             ASSERT_TRUE(m_port->PostGlobalMessageToSynth(MT::e_setEngineSelections, {selection.get()}));
+             EXPECT_EQ(selection->RetainCount(), 2) << "the message holds it on the way";
+             Settle();
+             const SelectionPair applied = m_torva->GetEngineSelections();
+             EXPECT_EQ(applied.anchor, 3);
+             EXPECT_EQ(applied.items, 0b1011u);
+             EXPECT_EQ(m_port->Pool(Main::TheClass())->availableCount.load(), pooled) << "the message is back";
+             EXPECT_EQ(selection->RetainCount(), 1) << "nothing but ours holds the wrapper now";
+         }},
+        {"16-bit samples scale by 32767 above zero and 32768 below; min and max clamp to the buffer",
+         "ZIR/VAudio (VAudioBuffer)",
+         [] {
+             VAudio::VAudioBuffer buffer;
+             ASSERT_TRUE(buffer.Init(VAudio::VAudioBuffer::kAudioFormatInt, 1, 4, 48000.0f, 16, false, 0, true));
+             int16_t* data = buffer.MutableChanDataAsInt16s(0);
+             data[0] = 32767;
+             data[1] = -32768;
+             data[2] = 16384;
+             data[3] = -1;
+             EXPECT_NEAR(buffer.GetNormalizedSample(0, 0), 1.0, 1e-7);
+             EXPECT_EQ(buffer.GetNormalizedSample(0, 1), -1.0);
+             EXPECT_NEAR(buffer.GetNormalizedSample(0, 3), -1.0 / 32768.0, 1e-9);
+             EXPECT_EQ(buffer.GetNormalizedSample(0, 4), 0.0) << "past the end";
+             EXPECT_EQ(buffer.GetNormalizedSample(1, 0), 0.0) << "no such channel";
+             double lo = 9, hi = 9;
+             buffer.GetNormalizedSampleMinMaxOverRange(0, 2, 100, lo, hi);
+             EXPECT_NEAR(lo, -1.0 / 32768.0, 1e-9);
+             EXPECT_NEAR(hi, 16384.0 / 32767.0, 1e-7);
+             buffer.GetNormalizedSampleMinMaxOverRange(0, 0, 2, lo, hi);
+             EXPECT_NEAR(lo, -1.0, 1e-9);
+             EXPECT_NEAR(hi, 1.0, 1e-7);
+         }},
+        {"a 24-bit write is read back by sox; the S-curve fade ends at 0; crop, scale and peak",
+         "ZIR/VAudio (VAudioBuffer, VSound)",
+         [] {
+             VObjectRef<VAudio::VAudioBuffer> buffer = VFoundation::MakeRef<VAudio::VAudioBuffer>();
+             ASSERT_TRUE(buffer->Init(VAudio::VAudioBuffer::kAudioFormatFloat, 1, 4800, 48000.0f, 32, false, 0, true));
+             for (int i = 0; i < 4800; ++i) buffer->SetNormalizedSample(0, i, i % 2 ? -0.5 : 0.5);
+             buffer->ScaleSampleFramesInRange(VRange(0, 4800), 1.5);
+             EXPECT_FLOAT_EQ(buffer->GetPeakSample(), 0.75f);
+             ASSERT_TRUE(buffer->FadeOutSampleFramesSCurve(VRange(2400, 2400)));
+             EXPECT_NEAR(buffer->GetNormalizedSample(0, 4799), 0.0, 1e-3) << "the fade ends at silence";
+             EXPECT_FLOAT_EQ(static_cast<float>(buffer->GetNormalizedSample(0, 100)), 0.75f);
+             ASSERT_TRUE(buffer->CropSampleFramesToRange(VRange(100, 2000)));
+             EXPECT_EQ(buffer->GetLengthInSampleFrames(), 2000u);
+             EXPECT_FLOAT_EQ(static_cast<float>(buffer->GetNormalizedSample(0, 0)), 0.75f);
+             const std::string path = TestTools::TempPath("contract-24.wav");
+             VFoundation::VObjectRef<VAudio::VSound> sound = VFoundation::MakeRef<VAudio::VSound>();
+             sound->SetAudioBuffer(buffer);
+             ASSERT_TRUE(sound->SaveToFile(path.c_str(), VAudio::VAudioBuffer::kAudioFormatInt, 24));
+             EXPECT_EQ(TestTools::SoxFrames(path), 2000);
+             EXPECT_NEAR(TestTools::SoxPeak(path), 0.75, 1e-6);
+             EXPECT_NE(TestTools::Capture({"/usr/bin/soxi", "-b", path}).find("24"), std::string::npos);
+         }},
+        {"MultiSelection: a click, a Command toggle and a Shift range, as the pair a page posts",
+         "ZIR/VCtrl (MultiSelection)",
+         [] {
+             VCtrl::MultiSelection selection;
+             selection.Select(2);
+             EXPECT_EQ(selection.GetAsSelection(), (VCtrl::MultiSelection::Compact{2, 0b100ul}));
+             selection.SelectToggle(5);
+             EXPECT_EQ(selection.GetAsSelection(), (VCtrl::MultiSelection::Compact{2, 0b100100ul}));
+             selection.SelectToggle(2);
+             EXPECT_EQ(selection.GetAnchor(), -1) << "toggling the anchor out leaves none";
+             selection.SelectToggle(1);
+             EXPECT_EQ(selection.GetAnchor(), 1) << "with none, the toggled index becomes it";
+             selection.SelectContiguous(4);
+             EXPECT_EQ(selection.GetAsSelection(), (VCtrl::MultiSelection::Compact{1, 0b11110ul}));
+             const VCtrl::MultiSelection rebuilt(VCtrl::MultiSelection::Compact{3, 0b1011ul});
+             EXPECT_EQ(rebuilt.GetAsSelection(), (VCtrl::MultiSelection::Compact{3, 0b1011ul}));
+         }},
+        {"RemoveCachedImageIfExists drops that layer image, and an absent one is no fault", "ZIR/VCtrl (CtrlRoot)",
+         [this] {
+             const SString handle("WaveDisplayc0_300x60/memory/a.wav");
+             Root().SetCachedImage(handle, VFoundation::MakeRef<VCtrl::VImage>());
+             ASSERT_TRUE(Root().GetCachedImagesForHandles({{handle, {0, 0, 300, 60}}}).at(0));
+             Root().RemoveCachedImageIfExists(handle);
+             EXPECT_FALSE(Root().GetCachedImagesForHandles({{handle, {0, 0, 300, 60}}}).at(0));
+             Root().RemoveCachedImageIfExists(handle);
+         }},
+        {"an attribute the style does not set answers the caller's fallback", "ZIR/VCtrl (CtrlStyle)",
+         [] {
+             VObjectRef<WaveDisplayChannel> lane = VFoundation::MakeRef<WaveDisplayChannel>();
+             lane->SetStyle(VFoundation::MakeRef<WaveDisplayStyle>());
+             EXPECT_EQ(VCtrl::CtrlStyle::GetColour(lane.get(), WaveDisplayStyle::colTimelineBackground,
+                                                   VCtrl::SColour(VCtrl::VColour::Purple())),
+                       VCtrl::SColour(VCtrl::VColour::Purple()));
+             lane->SetStyleAttribute(WaveDisplayStyle::colTimelineBackground, VCtrl::SColour(1, 2, 3, 255));
+             EXPECT_EQ(VCtrl::CtrlStyle::GetColour(lane.get(), WaveDisplayStyle::colTimelineBackground,
+                                                   VCtrl::SColour(VCtrl::VColour::Purple())),
+                       VCtrl::SColour(1, 2, 3, 255));
+         }},
+        {"key names in the instrument's mode and key frequencies", "ZIR/VMusic (VMIDIConvert)",
+         [] {
+             char name[8];
+             VMusic::VMIDIConvert::IntToKeyName(60, name, sizeof name);
+             EXPECT_STREQ(name, "C 3") << "middle C is C3 in the instrument's default mode";
+             EXPECT_FLOAT_EQ(VMusic::VMIDIConvert::MIDIKeyToFrequency(69), 440.0f);
+             EXPECT_FLOAT_EQ(VMusic::VMIDIConvert::MIDIKeyToFrequency(57), 220.0f);
          }},
     };
     for (const Row& row : rows)

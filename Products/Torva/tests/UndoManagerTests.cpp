@@ -262,6 +262,38 @@ TEST_F(UndoManagerTest, AnEntryWithoutRedoProviderFiresAndLeavesTheOtherStackAlo
     EXPECT_EQ(m_manager->GetNumUndoSteps(), 1);
 }
 
+// A strip in the editor's tree records entries that live in the instrument;
+// destroyed first, it is forgotten: its entries still undo, once, and give
+// no redo entry (a freed provider called here would be a use after free
+// under ASan). Entries of other providers keep theirs.
+TEST_F(UndoManagerTest, AForgottenRedoProviderIsNeverCalledAndItsEntriesStillUndo)
+{
+    struct Strip : IRedoProvider
+    {
+        explicit Strip(IRedoProvider& test) : owner(test) {}
+        VObjectRef<UndoObject> GetRedoObject(const UndoObject& entry) override { return owner.GetRedoObject(entry); }
+        IRedoProvider& owner;
+    };
+    Edit(1, "Kept");
+    auto* strip = new Strip(*this);
+    Edit(2, "Strip 1", strip);
+    Edit(3, "Strip 2", strip);
+    m_manager->ForgetRedoProvider(strip);
+    m_manager->ForgetRedoProvider(nullptr);
+    delete strip;
+
+    Undo();
+    EXPECT_EQ(m_model, 2);
+    EXPECT_FALSE(m_manager->CanRedo()) << "no redo from a forgotten provider";
+    Undo();
+    EXPECT_EQ(m_model, 1);
+    EXPECT_FALSE(m_manager->CanRedo());
+    EXPECT_EQ(m_manager->GetNumUndoSteps(), 1);
+    Undo();
+    EXPECT_EQ(m_model, 0);
+    EXPECT_TRUE(m_manager->CanRedo()) << "the other provider's entry keeps its redo";
+}
+
 TEST_F(UndoManagerTest, DescriptionsCountFromTheNewestAndThePeekDoesNotPop)
 {
     Edit(1, "First");

@@ -189,6 +189,18 @@ bool CtrlStyleAttribute::Restore(SerializationNode& node, const SString& key, EC
             SetAttribute(found->second);
             return true;
         }
+        // A font attribute of a subclass may name a registered font under
+        // its own key, as a sheet names colours.
+        if (key != SString(kNamedFontKey) && node.GetAttributeAsStringIfExists(key, name) && !name.IsEmpty() &&
+            VFont::ms_namedObjects)
+        {
+            const auto found = VFont::ms_namedObjects->find(name);
+            if (found != VFont::ms_namedObjects->end() && found->second)
+            {
+                SetAttribute(found->second);
+                return true;
+            }
+        }
         SerializationNode* child = node.GetChildWithClassAndInstanceName(SString("VFont"), key);
         if (!child) return false;
         VObjectRef<VFont> font = VFont::NewTyped();

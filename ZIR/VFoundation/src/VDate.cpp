@@ -1,5 +1,6 @@
 #include "VDate.h"
 
+#include <atomic>
 #include <ctime>
 #include <iterator>
 #include <locale>
@@ -9,6 +10,15 @@
 namespace VFoundation {
 
 V_IMPLEMENT_CLASS(VDate, VObject)
+
+namespace {
+std::atomic<VDate::TestClock> s_testClock{nullptr};
+}
+
+void VDate::SetTestClock(TestClock clock)
+{
+    s_testClock.store(clock, std::memory_order_relaxed);
+}
 
 VDate::VDate() : VDate(static_cast<VClass*>(nullptr)) {}
 
@@ -26,6 +36,11 @@ VDate::~VDate() = default;
 
 int64_t VDate::CurrentSeconds()
 {
+    if (const TestClock clock = s_testClock.load(std::memory_order_relaxed))
+    {
+        const int64_t t = clock();
+        return t < 0 ? 0 : t;
+    }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return now.tv_sec < 0 ? 0 : static_cast<int64_t>(now.tv_sec);
@@ -76,6 +91,7 @@ VDate VDate::DaysSinceEpoch()
 
 int64_t VDate::CurrentEpochTimeInMs()
 {
+    if (s_testClock.load(std::memory_order_relaxed)) return CurrentSeconds() * 1000;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;

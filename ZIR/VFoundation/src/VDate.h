@@ -42,6 +42,13 @@ public:
     static VDate DaysSinceEpoch();
     static int64_t CurrentEpochTimeInMs();
 
+    // Tests only: a clock in seconds since the epoch that the current time
+    // (Now, NowAsString, the current-time constructors and
+    // CurrentEpochTimeInMs) reads in place of the system's (null puts it
+    // back), so names made from the date and time are exact. Pin TZ too.
+    using TestClock = int64_t (*)();
+    static void SetTestClock(TestClock clock);
+
 private:
     static int64_t CurrentSeconds();
 

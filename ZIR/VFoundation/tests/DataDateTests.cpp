@@ -261,6 +261,26 @@ TEST_F(DateTest, FormatsInLocalTime)
     EXPECT_STREQ(VDate::NowAsString(VDate::DateFormat).CString(), expected);
 }
 
+// The current time follows a test's clock while one is set and the system's
+// again after, in the pinned zone.
+TEST_F(DateTest, TheCurrentTimeFollowsATestClockWhileOneIsSet)
+{
+    UseTimeZone("CET-1");
+    static int64_t now = 1700000000;
+    VDate::SetTestClock([] { return now; });
+    EXPECT_EQ(VDate::Now().Seconds(), 1700000000);
+    EXPECT_EQ(VDate().Seconds(), 1700000000);
+    EXPECT_STREQ(VDate::NowAsString("%Y-%m-%d").CString(), "2023-11-14");
+    EXPECT_STREQ(VDate::NowAsString("%H-%M-%S").CString(), "23-13-20");
+    EXPECT_EQ(VDate::CurrentEpochTimeInMs(), 1700000000000);
+    now += 60 * 60;
+    EXPECT_STREQ(VDate::NowAsString("%Y-%m-%d %H-%M-%S").CString(), "2023-11-15 00-13-20");
+    now = -5;
+    EXPECT_EQ(VDate::Now().Seconds(), 0) << "before the epoch is the epoch";
+    VDate::SetTestClock(nullptr);
+    EXPECT_NEAR(static_cast<double>(VDate::Now().Seconds()), static_cast<double>(std::time(nullptr)), 2.0);
+}
+
 // ---------------------------------------------------------------------------
 // Ranges
 

@@ -194,6 +194,25 @@ public:
         pendingEditorHandlerRemovals.emplace_back(cls, handler);
     }
 
+    // Editor thread (the thread that drains the editor queue). The handler
+    // gets no further message of the class from the moment of the call, also
+    // when called from a handler inside a (nested) drain: there its slot is
+    // emptied at once (the drains skip empty slots) and the list is
+    // compacted when the outermost drain ends. A handler that is being
+    // destroyed calls it, so nothing reaches it afterwards.
+    void UnregisterHandler(const VClass* cls, IMessageHandler* handler)
+    {
+        HandlerList* list = editorHandlers.Find(cls);
+        if (!list || !handler) return;
+        if (editorDrainDepth == 0)
+        {
+            std::erase(*list, handler);
+            return;
+        }
+        std::replace(list->begin(), list->end(), handler, static_cast<IMessageHandler*>(nullptr));
+        pendingEditorHandlerRemovals.emplace_back(cls, nullptr);
+    }
+
     // --- taking messages
 
     // A pooled message, or empty when the class has none left. Audio thread

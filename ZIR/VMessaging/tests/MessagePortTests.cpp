@@ -233,6 +233,52 @@ TEST(MessagePort, AHandlerThatDrainsAgainFromInside)
     EXPECT_EQ(seen.size(), 9u);
 }
 
+// A page that unregisters and is destroyed from inside a handler (a nested
+// drain, as a closing page's own notice can cause) gets nothing more: not
+// the rest of the inner drain, not the rest of the outer walk. Freed
+// handlers make any later call a use after free under ASan.
+TEST(MessagePort, AnUnregisteredHandlerIsNeverReachedAgainEvenInsideADrain)
+{
+    Port port(16);
+    port.editorMessagingEnabled = true;
+    struct Named : IMessageHandler
+    {
+        std::function<void(Message*)> on;
+        void HandleMessage(Message* message) override { on(message); }
+    };
+    std::vector<std::pair<char, uint32_t>> seen;
+    auto* page = new Named;
+    page->on = [&](Message* m) { seen.emplace_back('p', m->GetMessageType()); };
+    Named closer, after;
+    after.on = [&](Message* m) { seen.emplace_back('a', m->GetMessageType()); };
+    closer.on = [&](Message* m) {
+        seen.emplace_back('c', m->GetMessageType());
+        if (m->GetMessageType() != 1) return;
+        port.ProcessEditorMessages(); // nested: 2 and 3 reach the page
+        port.UnregisterHandler(MainMessage::TheClass(), page);
+        delete page;
+        page = nullptr;
+        ASSERT_TRUE(port.PostMessageToEditor(4, {}, {}));
+        port.ProcessEditorMessages(); // nested again, after the removal
+    };
+    port.RegisterHandler(MainMessage::TheClass(), &closer, port.EditorHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), page, port.EditorHandlers());
+    port.RegisterHandler(MainMessage::TheClass(), &after, port.EditorHandlers());
+    for (uint32_t type : {1u, 2u, 3u}) ASSERT_TRUE(port.PostMessageToEditor(type, {}, {}));
+    port.ProcessEditorMessages();
+    const std::vector<std::pair<char, uint32_t>> expected{{'c', 1}, {'c', 2}, {'p', 2}, {'a', 2}, {'c', 3},
+                                                          {'p', 3}, {'a', 3}, {'c', 4}, {'a', 4}, {'a', 1}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(port.EditorHandlers().Find(MainMessage::TheClass())->size(), 2u) << "compacted after the outer drain";
+
+    // Outside a drain the handler leaves the list at once; unknown ones and
+    // classes are no fault.
+    port.UnregisterHandler(MainMessage::TheClass(), &after);
+    port.UnregisterHandler(MainMessage::TheClass(), &after);
+    port.UnregisterHandler(nullptr, &after);
+    EXPECT_EQ(port.EditorHandlers().Find(MainMessage::TheClass())->size(), 1u);
+}
+
 TEST(MessagePort, FlushToOneHandler)
 {
     Port port(4);

@@ -29,6 +29,9 @@ public:
     virtual void DoClear() = 0;
     // DoClear, and every entry still held in the stacks' storage goes too.
     virtual void DoForceClear() = 0;
+    // The provider is being destroyed: every entry that names it keeps its
+    // undo and yields no redo entry when fired.
+    virtual void ForgetRedoProvider(IRedoProvider* provider) = 0;
     // Remembers the present number of undo entries.
     virtual void DoAddClearMarker() = 0;
     // Drops the undo entries recorded since the marker; then no marker.

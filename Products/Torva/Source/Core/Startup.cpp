@@ -35,6 +35,8 @@
 #include "QuellixPanel.h"
 #include "SamplerSlider.h"
 #include "SlicePanel.h"
+#include "WaveDisplayChannel.h"
+#include "WaveDisplayStyle.h"
 #include "Engine.h"
 #include "ExportJob.h"
 #include "ExportPanel.h"
@@ -80,7 +82,7 @@ const StartupClass kStartupClasses[] = {
     {"StepPattern", &StepPattern::TheClass},
     {"Track", &Track::TheClass},
     {"WaveDisplay", nullptr},
-    {"WaveDisplayChannel", nullptr},
+    {"WaveDisplayChannel", &WaveDisplayChannel::TheClass},
     {"WaveDisplayZoomSlider", nullptr},
     {"Binding", &Binding::TheClass},
     {"ContentPackBrowserObject", &ContentPackBrowserObject::TheClass},
@@ -126,7 +128,7 @@ const StartupClass kStartupClasses[] = {
     {"BrowserPathNavigator", nullptr},
     {"BrowserFileList", nullptr},
     {"EditorPad", nullptr},
-    {"WaveDisplayStyle", nullptr},
+    {"WaveDisplayStyle", &WaveDisplayStyle::TheClass},
     {"PatternEditorTrackStyle", &PatternEditorTrackStyle::TheClass},
     {"PatternEditorBackingPanelStyle", nullptr},
     {"EditorSongTrackBodyPanel", nullptr},

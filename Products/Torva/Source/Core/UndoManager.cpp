@@ -196,6 +196,16 @@ void UndoManager::DoClear()
     Drop(m_redo, 0);
 }
 
+void UndoManager::ForgetRedoProvider(IRedoProvider* provider)
+{
+    if (!provider) return;
+    Lock lock(m_mutex);
+    // Every slot, also those above the count that a push may not overwrite.
+    for (Stack* stack : {&m_undo, &m_redo})
+        for (const VObjectRef<UndoObject>& entry : stack->slots)
+            if (entry && entry->GetRedoProvider() == provider) entry->SetRedoProvider(nullptr);
+}
+
 void UndoManager::DoForceClear()
 {
     Lock lock(m_mutex);

@@ -60,6 +60,7 @@ public:
     void DoClearToKindOfClass(const VFoundation::VClass* cls) override;
     void DoClear() override;
     void DoForceClear() override;
+    void ForgetRedoProvider(IRedoProvider* provider) override;
     void DoAddClearMarker() override;
     void DoClearToMarker() override;
     void DoUndo() override;
