@@ -107,39 +107,32 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls)
         << "<!-- " << file << ": written at build time from the effect catalogue. -->\n"
         << "<root>\n"
         << " <CtrlPanel name=\"FXParameters\" rect=\"0, 0, " << width << ", " << height
-        << "\" style=\"InvisibleStyle\" ARLeft=\"FNear 0\" ARRight=\"FFar 0\" ARTop=\"FNear 0\" ARBottom=\"FFar 0\">\n";
+        << "\" style=\"InvisibleStyle\">\n";
     for (int row = 0; row < rows; ++row)
     {
         const int first = row * kPerRow;
         const int last = std::min(count, first + kPerRow);
         const int top = kGap + row * rowHeight;
-        // Both boxes of a row slice the same width, so a name sits under its control.
-        out << "  <CtrlLayoutBox name=\"ControlRow" << row + 1 << "\" rect=\"0, " << top << ", " << width << ", "
-            << kControlHeight << "\" style=\"InvisibleStyle\" optIsVertical=\"false\" intIntraSpacing=\"" << kGap
-            << "\" ARLeft=\"FNear 0\" ARRight=\"FFar 0\">\n";
+        // A row of controls, the names in the row beneath, cell by cell.
+        out << "  <CtrlPanel name=\"ControlRow" << row + 1 << "\" rect=\"0, " << top << ", " << width << ", "
+            << kControlHeight << "\" style=\"InvisibleStyle\">\n";
         for (int i = first; i < last; ++i)
         {
             const Control& c = controls[static_cast<size_t>(i)];
             out << "   <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
-                << "\" rect=\"0, 0, " << kCellWidth << ", " << kControlHeight << "\"";
+                << "\" rect=\"" << (i - first) * kCellWidth << ", 0, " << kCellWidth - kGap << ", " << kControlHeight << "\"";
             if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
             if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
             out << "/>\n";
         }
-        for (int i = last; i < first + kPerRow; ++i)
-            out << "   <Ctrl name=\"Spacer" << i + 1 << "\" rect=\"0, 0, " << kCellWidth << ", " << kControlHeight
-                << "\" style=\"InvisibleStyle\"/>\n";
-        out << "  </CtrlLayoutBox>\n";
-        out << "  <CtrlLayoutBox name=\"NameRow" << row + 1 << "\" rect=\"0, " << top + kControlHeight << ", " << width
-            << ", " << kLabelHeight << "\" style=\"InvisibleStyle\" optIsVertical=\"false\" intIntraSpacing=\"" << kGap
-            << "\" ARLeft=\"FNear 0\" ARRight=\"FFar 0\">\n";
-        for (int i = first; i < first + kPerRow; ++i)
-        {
-            const std::string text = i < last ? Escaped(controls[static_cast<size_t>(i)].name) : "";
-            out << "   <CtrlLabel name=\"Name" << i + 1 << "\" text=\"" << text << "\" rect=\"0, 0, " << kCellWidth
-                << ", " << kLabelHeight << "\" style=\"EffectLabelStyle\"/>\n";
-        }
-        out << "  </CtrlLayoutBox>\n";
+        out << "  </CtrlPanel>\n";
+        out << "  <CtrlPanel name=\"NameRow" << row + 1 << "\" rect=\"0, " << top + kControlHeight << ", " << width
+            << ", " << kLabelHeight << "\" style=\"InvisibleStyle\">\n";
+        for (int i = first; i < last; ++i)
+            out << "   <CtrlLabel name=\"Name" << i + 1 << "\" text=\"" << Escaped(controls[static_cast<size_t>(i)].name)
+                << "\" rect=\"" << (i - first) * kCellWidth << ", 0, " << kCellWidth - kGap << ", " << kLabelHeight
+                << "\" style=\"EffectLabelStyle\"/>\n";
+        out << "  </CtrlPanel>\n";
     }
     out << " </CtrlPanel>\n</root>\n";
     return out.str();
