@@ -119,8 +119,13 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls)
         for (int i = first; i < last; ++i)
         {
             const Control& c = controls[static_cast<size_t>(i)];
+            // A knob is square: its disc and ring are told apart by a round inner rect.
+            const bool knob = c.className == "CtrlQuellixKnob";
+            const int cellX = (i - first) * kCellWidth;
+            const int x = knob ? cellX + (kCellWidth - kGap - kControlHeight) / 2 : cellX;
+            const int w = knob ? kControlHeight : kCellWidth - kGap;
             out << "   <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
-                << "\" rect=\"" << (i - first) * kCellWidth << ", 0, " << kCellWidth - kGap << ", " << kControlHeight << "\"";
+                << "\" rect=\"" << x << ", 0, " << w << ", " << kControlHeight << "\"";
             if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
             if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
             out << "/>\n";

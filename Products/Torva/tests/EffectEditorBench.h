@@ -153,13 +153,11 @@ protected:
     VCtrl::Ctrl* Control(int index) const { return m_panel ? m_panel->GetBoundControl(index) : nullptr; }
     VCtrl::CtrlQuellixKnob* Knob(int index) const { return dynamic_cast<VCtrl::CtrlQuellixKnob*>(Control(index)); }
     VCtrl::TPoint<int> KnobCentre(int index) const { return RootDriver::CentreOf(*Control(index)); }
-    // A point on the knob's outer ring, above its inner disc.
+    // A point on the knob's outer ring, right of its inner disc.
     VCtrl::TPoint<int> RingPoint(int index) const
     {
-        VCtrl::CtrlQuellixKnob* knob = Knob(index);
-        const VCtrl::TRect<int> abs = knob->AbsRect();
-        const VCtrl::TRect<int>& inner = knob->GetNormalRect();
-        return {abs.x + inner.x + inner.width / 2, abs.y + inner.y - 2};
+        const VCtrl::TPoint<int> centre = KnobCentre(index);
+        return {centre.x + Knob(index)->GetNormalRect().width / 2 + 3, centre.y};
     }
 
     // The e_setFXParameter messages the audio side drained, in order.

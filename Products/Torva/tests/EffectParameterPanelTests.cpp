@@ -9,12 +9,16 @@
 #include "CtrlButton.h"
 #include "CtrlPopupButton.h"
 #include "CtrlQuellixKnob.h"
+#include "FieldDriver.h"
+#include "Torva2_EditBox.h"
 #include "Options.h"
 #include "SkinLint.h"
 
 #include <cmath>
 #include <filesystem>
 #include <set>
+
+#include <X11/keysym.h>
 
 namespace TorvaTest {
 namespace {
@@ -178,8 +182,13 @@ TEST_F(EffectParameterPanelTest, WithASlotSourceTheRingDragsTheDepthAndTheDiscDr
     SelectSource(Defines::Slot3);
     ASSERT_TRUE(Knob(kFeedback)->IsDrawingSecondary());
     const float base = Base(kFeedback);
+    ASSERT_EQ(Drive().Under(RingPoint(kFeedback)), Control(kFeedback));
+    ASSERT_EQ(Knob(kFeedback)->GetDragMode(TPoint<int>(RingPoint(kFeedback).x - Knob(kFeedback)->AbsRect().x, RingPoint(kFeedback).y - Knob(kFeedback)->AbsRect().y), 0),
+              QuellixBase::eDragSecondary)
+        << RingPoint(kFeedback).x << " normal " << Knob(kFeedback)->GetNormalRect().x << ","
+        << Knob(kFeedback)->GetNormalRect().width << " abs " << Knob(kFeedback)->AbsRect().x;
 
-    Drive().Drag(RingPoint(kFeedback), Shifted(RingPoint(kFeedback), -15));
+    Drive().Drag(RingPoint(kFeedback), Shifted(RingPoint(kFeedback), -40));
     Settle();
     std::vector<PostedMessage> posts = EffectPosts();
     ASSERT_FALSE(posts.empty());
@@ -191,6 +200,7 @@ TEST_F(EffectParameterPanelTest, WithASlotSourceTheRingDragsTheDepthAndTheDiscDr
     EXPECT_FLOAT_EQ(Depth(kFeedback, Defines::Slot3), 0.0f) << "undone in the source's column";
 
     m_recorder.seen.clear();
+    AdvanceClock(1000.0); // a new gesture, no double click
     Drive().Drag(KnobCentre(kFeedback), Shifted(KnobCentre(kFeedback), -15));
     Settle();
     posts = EffectPosts();
@@ -247,13 +257,34 @@ TEST_F(EffectParameterPanelTest, DoubleClickResetsByTheSettingOrOpensTypedEntry)
     EXPECT_FLOAT_EQ(Base(kFeedback), reset);
 
     ModulateSlot(Defines::ActualParameter, kFeedback, 0.9f);
+    m_panel->UpdateToMatchEffect(GetSlotEffectRef(), true, -1);
     ASSERT_TRUE(Options::WriteBoolean(VFoundation::SString("DoubleClickResets"), false));
+    // Taken before the edit: taking the root's box drops an edit's listeners.
+    auto& field = *static_cast<VCtrl::Torva2_TextField*>(Root().GetFieldEditor()->GetPlatformField());
+    const int undos = UndoCount();
     Drive().DoubleClick(KnobCentre(kFeedback));
+    ASSERT_TRUE(Options::WriteBoolean(VFoundation::SString("DoubleClickResets"), true));
+    ASSERT_FALSE(field.IsHidden()) << "typed entry opened instead of a reset";
     Settle();
     EXPECT_FLOAT_EQ(Base(kFeedback), 0.9f) << "no reset";
-    VCtrl::CtrlPopupEditBox* box = Root().GetPopupEditBox(false);
-    ASSERT_NE(box, nullptr);
-    EXPECT_NE(box->GetParent(), nullptr) << "the field editor is open over the knob";
+    m_recorder.seen.clear();
+
+    // The effect's own text of a value comes back as that value.
+    VFoundation::SString typed;
+    GetSlotEffect()->GetStringParameter(kFeedback, typed, 0.4f);
+    const float expected = GetSlotEffect()->StringToValue01(kFeedback, typed.CString());
+    VCtrl::TestSupport::FieldDriver keys(field);
+    keys.Tap(XK_a, VCtrl::CtrlEvent::kCommand, "a");
+    keys.Type(typed.StdString());
+    keys.Tap(XK_Return, 0, "\r");
+    EXPECT_TRUE(field.IsHidden());
+    Settle();
+    const std::vector<PostedMessage> posts = EffectPosts();
+    ASSERT_FALSE(posts.empty()) << typed.CString();
+    EXPECT_EQ(Column(posts.back()), 0);
+    EXPECT_NEAR(Value(posts.back()), expected, 1e-4f);
+    EXPECT_NEAR(Base(kFeedback), expected, 1e-4f);
+    EXPECT_LE(UndoCount(), undos + 2) << "only the presses of the double click record";
     ASSERT_TRUE(Options::WriteBoolean(VFoundation::SString("DoubleClickResets"), true));
 }
 
