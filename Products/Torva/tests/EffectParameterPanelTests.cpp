@@ -12,6 +12,8 @@
 #include "FieldDriver.h"
 #include "Torva2_EditBox.h"
 #include "Options.h"
+#include "GoldenImage.h"
+#include "OffscreenGraphicsContext.h"
 #include "SkinLint.h"
 
 #include <cmath>
@@ -455,6 +457,55 @@ TEST_F(EffectParameterPanelTest, IdentifiersByChainKind)
         EXPECT_EQ(panel.GetStringIdentifier(true, false).StdString(), row.separated);
         EXPECT_EQ(panel.GetStringIdentifier(false, true).StdString(), std::string(row.plain) + "\n");
     }
+}
+
+} // namespace
+} // namespace TorvaTest
+
+namespace TorvaTest {
+namespace {
+
+// The panel alone, drawn as the root would draw it at that scale.
+VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale)
+{
+    VCtrl::OffscreenGraphicsContext offscreen;
+    const int w = panel.Width();
+    const int h = panel.Height();
+    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
+                                scale, 0, 0))
+        return {};
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, w, h});
+    g.SetLocalUpdateRect({0, 0, w, h});
+    panel.Draw(g);
+    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+}
+
+TEST_F(EffectParameterPanelTest, GoldenPanelsAtRestModulatedAndWithAnOption)
+{
+    SetSlot(kLayerChain, kSlot, Effect::kDelay);
+    m_panel->SetRect(0, 0, 504, 76);
+    for (float scale : {1.0f, 2.0f})
+    {
+        VFoundation::VObjectRef<VCtrl::VImage> picture = DrawPanel(*m_panel, scale);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(
+            *picture, TORVA_GOLDEN_DIR, scale == 1.0f ? "effect-parameter-panel.png" : "effect-parameter-panel@2x.png"));
+    }
+    ModulateSlot(Defines::Slot1, kFeedback, 0.3f);
+    ModulateSlot(Defines::Slot1, 3, -0.25f);
+    SelectSource(Defines::Slot1);
+    m_panel->ATC_Tick();
+    m_panel->QuellixSourceEntered(Defines::Slot1);
+    VFoundation::VObjectRef<VCtrl::VImage> modulated = DrawPanel(*m_panel, 1.0f);
+    ASSERT_TRUE(modulated);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*modulated, TORVA_GOLDEN_DIR, "effect-parameter-panel-modulated.png"));
+
+    SetSlot(kLayerChain, kSlot, Effect::kEnhancer);
+    m_panel->SetRect(0, 0, 504, 76);
+    VFoundation::VObjectRef<VCtrl::VImage> option = DrawPanel(*m_panel, 1.0f);
+    ASSERT_TRUE(option);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*option, TORVA_GOLDEN_DIR, "effect-parameter-panel-option.png"));
 }
 
 } // namespace
