@@ -117,6 +117,18 @@ enum QuellixSources : int
 };
 static_assert(Slot16 == 20 && Transport == 28);
 
+// The kind of chain an effect editor shows; the chain is addressed by
+// engine, pad and layer, the indices a kind does not use being -1 (an aux
+// bus chain has engine -4 and the bus as pad, the master chain engine -3).
+enum GUIEffectType : unsigned
+{
+    kLayerEffectChain = 0,
+    kPadEffectChain,
+    kEngineEffectChain,
+    kAuxBusEffectChain,
+    kMasterEffectChain,
+};
+
 // The short names the editor shows: "Src", "A-En", "F-En", "Vel", "Rnd",
 // "S 1" .. "S 16", "M 1" .. "M 4", "Mod", "Pch", "Press", "Tprt".
 extern const char* const kShortQuellixNames[kNumberOfQuellixSources];

@@ -33,6 +33,7 @@
 #include "PatternPanel.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
+#include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SlicePanel.h"
 #include "WaveDisplayChannel.h"
@@ -200,6 +201,7 @@ void Start()
     RegisterOrTrace("PadMixerPanel", &PadMixerPanel::TheClass);
     RegisterOrTrace("LayerMixerPanel", &LayerMixerPanel::TheClass);
     RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
+    RegisterOrTrace("EffectParameterPanel", &EffectParameterPanel::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);
     RegisterOrTrace("BrowserController", &BrowserController::TheClass);
     RegisterOrTrace("BrowserObject", &BrowserObject::TheClass);

@@ -1,0 +1,192 @@
+#pragma once
+// The editor-page bench with what effect editors need besides: a real effect
+// put into a real chain through the instrument's own e_setEffect handler,
+// one parameter panel hosted on the root at a slot identity (until the chain
+// editor hosts its own) that hears the audio side's answers as the slot
+// editor will, and the tap widened to the four-index messages the effect
+// panels post.
+//
+//     SetSlot({Defines::kLayerEffectChain, 0, 0, 0}, 2, Effect::kDelay);
+//     Drive().Drag(KnobCentre(1), RingPoint(1));
+//     Settle();
+//     EXPECT_EQ(EffectPosts().size(), 1u);
+
+#include "EditorPageBench.h"
+
+#include "CtrlQuellixKnob.h"
+#include "Effect.h"
+#include "EffectChain.h"
+#include "EffectParameterPanel.h"
+#include "EffectSkinTable.h"
+#include "Layer.h"
+#include "MessageType.h"
+
+#include <memory>
+
+namespace TorvaTest {
+
+struct SlotIdentity
+{
+    Defines::GUIEffectType kind;
+    int engine;
+    int pad;
+    int layer;
+};
+
+class EffectEditorBench : public EditorPageBench, public VMessaging::IMessageHandler
+{
+protected:
+    using EffectMessage = VMessaging::TMessage<4, 4>;
+
+    void Opened() override
+    {
+        EditorPageBench::Opened();
+        IEditorDelegate::Port* port = m_torva->GetMessagePort();
+        port->RegisterHandler(EffectMessage::TheClass(), &m_recorder, port->SynthHandlers());
+        port->RegisterHandler(Message::TheClass(), this, port->EditorHandlers());
+    }
+    void TearDown() override
+    {
+        DropPanel();
+        if (m_torva)
+        {
+            IEditorDelegate::Port* port = m_torva->GetMessagePort();
+            if (auto* list = port->SynthHandlers().Find(EffectMessage::TheClass())) std::erase(*list, &m_recorder);
+            if (auto* list = port->EditorHandlers().Find(Message::TheClass()))
+                std::erase(*list, static_cast<VMessaging::IMessageHandler*>(this));
+        }
+        EditorPageBench::TearDown();
+    }
+
+    // A fresh effect of the type (its default preset loaded) into the slot
+    // through e_setEffect; then the panel of its type is hosted for it.
+    Effect* SetSlot(const SlotIdentity& identity, unsigned slot, Effect::EEffectType type)
+    {
+        m_identity = identity;
+        m_slot = slot;
+        // A layer chain needs its layer; an empty one is seated first, through the handler.
+        if (identity.kind == Defines::kLayerEffectChain && !m_torva->GetLayerPtr(identity.engine, identity.pad, identity.layer))
+        {
+            VFoundation::VObjectRef<Layer> layer =
+                VFoundation::MakeRef<Layer>(identity.engine, identity.pad, identity.layer, m_torva, nullptr);
+            EXPECT_TRUE(m_torva->SendMessageToSynth(MessageType::e_setLayer, identity.engine, identity.pad,
+                                                    identity.layer, -1, -1, -1, VFoundation::SValue(layer.get()), {},
+                                                    {}));
+            Settle();
+        }
+        VFoundation::VObjectRef<Effect> effect = VFoundation::MakeRef<Effect>(m_torva->GetSongInfo());
+        effect->SetEffect(type, m_torva->GetSongInfo(), true);
+        EXPECT_TRUE(m_torva->SendMessageToSynth(MessageType::e_setEffect, identity.engine, identity.pad,
+                                                identity.layer, -1, -1, -1, VFoundation::SValue(static_cast<int>(slot)),
+                                                VFoundation::SValue(effect.get()), {}));
+        Settle();
+        if (!GetSlotEffect()) ADD_FAILURE() << "the slot holds no effect after e_setEffect";
+        HostPanel(type);
+        m_recorder.seen.clear();
+        return GetSlotEffect();
+    }
+    Effect* GetSlotEffect() const
+    {
+        return m_torva->GetEffect(m_identity.engine, m_identity.pad, m_identity.layer, static_cast<int>(m_slot)).get();
+    }
+    VFoundation::VObjectRef<EffectChain> GetSlotChain() const
+    {
+        return m_torva->GetEffectChain(m_identity.engine, m_identity.pad, m_identity.layer);
+    }
+
+    // The panel as the slot editor sets it up, on the root at (20, 120).
+    void HostPanel(Effect::EEffectType type)
+    {
+        DropPanel();
+        m_panel = VFoundation::MakeRef<EffectParameterPanel>(VFoundation::SString(EffectSkinTable::Get(type).skin),
+                                                              static_cast<unsigned>(type));
+        m_panel->SetIdentity(m_identity.kind, m_identity.engine, m_identity.pad, m_identity.layer, m_slot);
+        m_panel->SetDelegate(m_torva);
+        m_panel->SetID(666);
+        m_panel->SetRect(20, 120, 504, 148);
+        Root().AddChild(m_panel.get());
+        // Over the pages, as the slot editor's body is where it shows.
+        m_panel->SetZOrder(30000);
+        Root().SortChildrenByZOrder(false);
+        m_panel->UpdateToMatchEffect(m_torva->GetEffect(m_identity.engine, m_identity.pad, m_identity.layer,
+                                                        static_cast<int>(m_slot)),
+                                     false, -1);
+        m_panel->SetQuellixSource(m_source);
+        m_panel->RebindControls();
+    }
+    void DropPanel()
+    {
+        if (!m_panel) return;
+        m_panel->RemoveBoundControls();
+        if (m_panel->GetParent()) m_panel->GetParent()->RemoveChild(m_panel.get());
+        m_panel.reset();
+    }
+    // The current source, as the source buttons make it: the panel shows it
+    // and reloads its depths.
+    void SelectSource(Defines::QuellixSources source)
+    {
+        m_source = source;
+        if (!m_panel) return;
+        m_panel->SetQuellixSource(source);
+        m_panel->UpdateToMatchEffect(GetSlotEffectRef(), false, -1);
+    }
+    VFoundation::VObjectRef<Effect> GetSlotEffectRef() const
+    {
+        return m_torva->GetEffect(m_identity.engine, m_identity.pad, m_identity.layer, static_cast<int>(m_slot));
+    }
+    // A depth of the source on the parameter, set through the handler as the
+    // panel would set it.
+    void ModulateSlot(Defines::QuellixSources source, unsigned parameter, float depth)
+    {
+        IEditorDelegate::Port* port = m_torva->GetMessagePort();
+        VFoundation::VObjectRef<VMessaging::Message> message = port->GetAllocatableMessage(EffectMessage::TheClass());
+        ASSERT_TRUE(message);
+        message->SetMessageType(MessageType::e_setFXParameter);
+        message->SetMessageIndicies({m_identity.engine, m_identity.pad, m_identity.layer, static_cast<int32_t>(m_slot)});
+        message->SetMessageValues({VFoundation::VValue(static_cast<int>(parameter)),
+                                   VFoundation::VValue(static_cast<int>(source)), VFoundation::VValue(depth)});
+        ASSERT_TRUE(port->PostMessageToSynth(message));
+        Settle();
+        m_recorder.seen.clear();
+    }
+
+    VCtrl::Ctrl* Control(int index) const { return m_panel ? m_panel->GetBoundControl(index) : nullptr; }
+    VCtrl::CtrlQuellixKnob* Knob(int index) const { return dynamic_cast<VCtrl::CtrlQuellixKnob*>(Control(index)); }
+    VCtrl::TPoint<int> KnobCentre(int index) const { return RootDriver::CentreOf(*Control(index)); }
+    // A point on the knob's outer ring, right of its inner disc.
+    VCtrl::TPoint<int> RingPoint(int index) const
+    {
+        const VCtrl::TPoint<int> centre = KnobCentre(index);
+        return {centre.x + Knob(index)->GetNormalRect().width / 2 + 3, centre.y};
+    }
+
+    // The e_setFXParameter messages the audio side drained, in order.
+    std::vector<PostedMessage> EffectPosts() const { return m_recorder.Of(MessageType::e_setFXParameter); }
+    static int Parameter(const PostedMessage& p) { return p.values.at(0).ValueAsInt(); }
+    static int Column(const PostedMessage& p) { return p.values.at(1).ValueAsInt(); }
+    static float Value(const PostedMessage& p) { return p.values.at(2).ValueAsFloat(); }
+
+    // The slot editor's part: the audio side's answer refreshes the panel.
+    void HandleMessage(VMessaging::Message* message) override
+    {
+        if (message->GetMessageType() == MessageType::e_highlightQuellixSource)
+            m_highlights.push_back(message->GetMessageValue(0).ValueAsInt());
+        if (!m_panel || message->GetMessageType() != MessageType::e_updateEffectParameter) return;
+        if (message->GetMessageIndex(0) != m_identity.engine || message->GetMessageIndex(1) != m_identity.pad ||
+            message->GetMessageIndex(2) != m_identity.layer ||
+            message->GetMessageIndex(3) != static_cast<int32_t>(m_slot))
+            return;
+        const int which = message->GetMessageValue(0).ValueAsInt();
+        ++m_answers;
+        m_panel->UpdateToMatchEffect(GetSlotEffectRef(), true, which >= 0 && which < 501 ? which : -1);
+    }
+
+    SlotIdentity m_identity{Defines::kLayerEffectChain, 0, 0, 0};
+    unsigned m_slot = 0;
+    Defines::QuellixSources m_source = Defines::ActualParameter;
+    VFoundation::VObjectRef<EffectParameterPanel> m_panel;
+    int m_answers = 0;
+    std::vector<int> m_highlights;
+};
+
+} // namespace TorvaTest

@@ -1,0 +1,206 @@
+// Writes the parameter-panel skin of every effect type that has one, from
+// the effect catalogue itself: "Control1".."ControlN" (N the type's
+// parameter count, at most 12) of the class each parameter needs, in one
+// row of knobs or two, with the parameter names beneath. Written at build
+// time, so a skin can never disagree with the catalogue.
+//
+//     fx_skin_maker <resource folder>/Effects/FX
+
+#include "Effect.h"
+#include "EffectSkinTable.h"
+#include "SongInfo.h"
+#include "Startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxControls = 12;
+constexpr int kPerRow = 6;
+constexpr int kCellWidth = 84;
+constexpr int kControlHeight = 52;
+constexpr int kLabelHeight = 16;
+constexpr int kGap = 4;
+
+struct Stream
+{
+    Stream()
+    {
+        setter.SetSongInfo(&info);
+        setter.Initialize(1, 1, 512, 384000);
+        setter.SetOversample(1);
+        setter.SetSampleRate(44100.0f);
+        setter.SetBlockLengthMax(512);
+        setter.SetBlockLength(512);
+        setter.SetBpm(120);
+        setter.SetTimeSig(4, 4);
+        setter.SetVoiceCount(1);
+        setter.SetTune(440);
+    }
+    VDSP::SongInfo info;
+    VDSP::SongInfoSetter setter;
+};
+
+// The instrument's start-up, without its lines on the classes not built yet.
+void StartQuietly()
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    Torva2Startup::Start();
+    std::fflush(stderr);
+    if (saved >= 0) dup2(saved, STDERR_FILENO);
+    if (null >= 0) close(null);
+    if (saved >= 0) close(saved);
+}
+
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+struct Control
+{
+    std::string className;
+    std::string name;
+};
+
+// Knobs keep their class's style (its modulation colours); menus and
+// switches look like the editor's other buttons.
+const char* StyleFor(const std::string& className)
+{
+    return className == "CtrlQuellixKnob" ? nullptr : "TabButtonStyle";
+}
+
+std::string Skin(const std::string& file, const std::vector<Control>& controls)
+{
+    const int count = static_cast<int>(controls.size());
+    const int rows = count > kPerRow ? 2 : 1;
+    const int width = kPerRow * kCellWidth;
+    const int rowHeight = kControlHeight + kLabelHeight + kGap;
+    const int height = rows * rowHeight + kGap;
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<!-- " << file << ": written at build time from the effect catalogue. -->\n"
+        << "<root>\n"
+        << " <CtrlPanel name=\"FXParameters\" rect=\"0, 0, " << width << ", " << height
+        << "\" style=\"InvisibleStyle\">\n";
+    for (int row = 0; row < rows; ++row)
+    {
+        const int first = row * kPerRow;
+        const int last = std::min(count, first + kPerRow);
+        const int top = kGap + row * rowHeight;
+        // A row of controls, the names in the row beneath, cell by cell.
+        out << "  <CtrlPanel name=\"ControlRow" << row + 1 << "\" rect=\"0, " << top << ", " << width << ", "
+            << kControlHeight << "\" style=\"InvisibleStyle\">\n";
+        for (int i = first; i < last; ++i)
+        {
+            const Control& c = controls[static_cast<size_t>(i)];
+            // A knob is square: its disc and ring are told apart by a round inner rect.
+            const bool knob = c.className == "CtrlQuellixKnob";
+            const int cellX = (i - first) * kCellWidth;
+            const int x = knob ? cellX + (kCellWidth - kGap - kControlHeight) / 2 : cellX;
+            const int w = knob ? kControlHeight : kCellWidth - kGap;
+            out << "   <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
+                << "\" rect=\"" << x << ", 0, " << w << ", " << kControlHeight << "\"";
+            if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
+            if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
+            out << "/>\n";
+        }
+        out << "  </CtrlPanel>\n";
+        out << "  <CtrlPanel name=\"NameRow" << row + 1 << "\" rect=\"0, " << top + kControlHeight << ", " << width
+            << ", " << kLabelHeight << "\" style=\"InvisibleStyle\">\n";
+        for (int i = first; i < last; ++i)
+            out << "   <CtrlLabel name=\"Name" << i + 1 << "\" text=\"" << Escaped(controls[static_cast<size_t>(i)].name)
+                << "\" rect=\"" << (i - first) * kCellWidth << ", 0, " << kCellWidth - kGap << ", " << kLabelHeight
+                << "\" style=\"EffectLabelStyle\"/>\n";
+        out << "  </CtrlPanel>\n";
+    }
+    out << " </CtrlPanel>\n</root>\n";
+    return out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    StartQuietly();
+    Stream stream;
+    const std::filesystem::path folder(argv[1]);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+    {
+        std::fprintf(stderr, "cannot make %s\n", folder.string().c_str());
+        return 1;
+    }
+
+    // Types sharing one file must agree on every control they have.
+    std::map<std::string, std::vector<Control>> skins;
+    for (int t = 1; t < Effect::kNumberOfEffectTypes; ++t)
+    {
+        const EffectSkinTable::Entry& entry = EffectSkinTable::Get(t);
+        if (entry.kind != EffectSkinTable::EditorKind::kParameterPanel) continue;
+        const auto type = static_cast<Effect::EEffectType>(t);
+        Effect effect(&stream.info);
+        effect.SetEffect(type, &stream.info, false);
+        std::vector<Control>& controls = skins[entry.skin];
+        const int count = std::min(kMaxControls, Effect::GetNumberOfParametersForEffect(type));
+        for (int i = 0; i < count; ++i)
+        {
+            const Control control{EffectSkinTable::ControlClass(effect, i), Effect::GetParameterNameForEffect(type, i)};
+            if (static_cast<size_t>(i) < controls.size())
+            {
+                if (controls[static_cast<size_t>(i)].className != control.className)
+                {
+                    std::fprintf(stderr, "%s: control %d is a %s for one type and a %s for %s\n", entry.skin, i + 1,
+                                 controls[static_cast<size_t>(i)].className.c_str(), control.className.c_str(),
+                                 Effect::EffectTypeToString(type));
+                    return 1;
+                }
+                continue;
+            }
+            controls.push_back(control);
+        }
+    }
+    for (const auto& [file, controls] : skins)
+    {
+        const std::filesystem::path path = folder / file;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << Skin(file, controls);
+        if (!out)
+        {
+            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
