@@ -377,7 +377,10 @@ TEST_F(DownloadsPage, TheSpeedLineSamplesThePackageFolderOnTheRowsClock)
         << "no growth";
 
     // A pause stops the stopwatch: the next downloading tick samples at once.
+    // The paused job stays listed until its thread has let go; waiting for
+    // that keeps its record from passing for the resumed download's.
     kit->ChangePauseState();
+    ASSERT_TRUE(TickUntil([&] { return kit->GetRunningDownloadsStatus(true).empty(); }));
     row.ATC_Tick();
     kit->ChangePauseState();
     ASSERT_TRUE(TickUntil([&] { return !kit->GetRunningDownloadsStatus(false).empty(); }));
