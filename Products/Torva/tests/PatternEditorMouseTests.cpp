@@ -968,7 +968,7 @@ TEST_F(StepPaint, GoldenPenStrokes)
     Drive().RightPress(At(8, 0.5f, 0, 2));
     Settle();
     EXPECT_TRUE(OpenMenu());
-    auto picture = PictureOfGrid(1.0f, 16 * 20 + 12, 3 * 22);
+    auto picture = PictureOfRootOverGrid(16 * 20 + 12, 3 * 22 + 200);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR "/pattern-editor", "pen-strokes.png"));
     Drive().RightRelease(At(8, 0.5f, 0, 2));

@@ -13,6 +13,7 @@
 //     Settle();
 
 #include "EditorPageBench.h"
+#include "RootPicture.h"
 #include "KitTestSupport.h"
 
 #include "CtrlPanel.h"
@@ -29,6 +30,7 @@
 #include "Track.h"
 #include "VColour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -180,6 +182,20 @@ protected:
         g.SetAbsoluteUpdateRect({0, 0, width, height});
         g.SetLocalUpdateRect({0, 0, width, height});
         m_grid->Draw(g);
+        return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+    }
+
+    // The root drawn over the grid's corner, so menus and overlays that open
+    // over the rows show with them.
+    VFoundation::VObjectRef<VCtrl::VImage> PictureOfRootOverGrid(int width, int height) const
+    {
+        const VCtrl::TRect<int> at = m_grid->AbsoluteRect();
+        const VFoundation::VObjectRef<VCtrl::VImage> whole =
+            DrawRoot(Root(), std::max(Root().Width(), at.x + width), std::max(Root().Height(), at.y + height));
+        VCtrl::OffscreenGraphicsContext offscreen;
+        if (!whole || !offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), 1.0f, 0, 0))
+            return {};
+        offscreen.GetGraphicsContext()->DrawImage(*whole, {0, 0}, {width, height}, {at.x, at.y}, {width, height});
         return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
     }
 
