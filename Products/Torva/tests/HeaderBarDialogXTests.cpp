@@ -4,7 +4,8 @@
 // while the host's idle call keeps returning at once, and the preset chosen
 // in it (saved by the test beforehand) becomes the instrument's state. The
 // file-change scan's question: drawn in the window while the idle call
-// keeps returning, and its Yes reloads the sample another program rewrote.
+// keeps returning, and Return, once a click has given the window the
+// keyboard, answers Yes and reloads the sample another program rewrote.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,6 +33,8 @@
 // Last: the X headers define None.
 #include "HostedEditor.h"
 #include "XServerTest.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -202,7 +205,7 @@ TEST_F(XServerFileDialog, OpenPresetDrawsTheDialogInTheWindowWithoutHoldingTheId
 // call keeps returning at once while it is open, and Yes reloads the
 // sample in place, which the layer's markers clipped to the new length
 // show in the saved state.
-TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingTheIdleCallAndYesReloadsIt)
+TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingTheIdleCallAndReturnAnswersYes)
 {
     const std::string sample = std::string(std::getenv("HOME")) + "/Kick.wav";
     const auto write = [&](int frames) {
@@ -315,10 +318,17 @@ TEST_F(XServerFileDialog, AChangedSampleIsAskedAboutInTheWindowWithoutHoldingThe
             }
     ASSERT_GT(right, left) << "the default button is drawn";
     EXPECT_GT(left, width / 2) << "right of the window's middle";
-    client.MoveTo((left + right) / 2, (top + bottom) / 2);
+    // A click beside the box gives the window the keyboard and answers
+    // nothing; Return then presses the default button.
+    client.MoveTo(kAreaX + kAreaW / 2, kAreaY + kAreaH / 2);
     client.Sync();
     idleAndSync(3);
     client.Click(1);
+    client.Sync();
+    idleAndSync(10);
+    EXPECT_TRUE(dimmed()) << "a click beside the box leaves the question open";
+    EXPECT_EQ(endSample(), "EndSample=\"4000\"");
+    client.Tap(XK_Return);
     client.Sync();
     EXPECT_TRUE(until([&] { return endSample() == "EndSample=\"2000\""; }, 10)) << endSample();
     EXPECT_TRUE(until([&] { return !dimmed(); }, 5)) << "the question has gone";

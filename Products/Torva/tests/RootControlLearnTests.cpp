@@ -19,6 +19,7 @@
 #include "ILearnDelegate.h"
 #include "MessageType.h"
 #include "RecordingGraphicsContext.h"
+#include "InWindowDialogs.h"
 #include "RootControl.h"
 #include "RootPicture.h"
 #include "RootDriver.h"
@@ -48,6 +49,7 @@ using VFoundation::SString;
 using VFoundation::VObjectRef;
 
 constexpr int kEscape = 27;
+constexpr int kReturn = 13;
 constexpr int kDown = 40;
 
 // Answers, for every control, a metronome-level binding named after the
@@ -443,6 +445,31 @@ TEST_F(RootLearn, KeysGoToAnOpenMenuFirstThenTheAcceleratorAndUnknownKeysGoBack)
     ASSERT_TRUE(Menu()->IsOpen());
     EXPECT_TRUE(m_root->OnKeyDown(kEscape, 0));
     EXPECT_FALSE(Menu()->IsOpen());
+}
+
+// A question in the window is modal for the keys: Return gives its default
+// button, Escape its cancelling one, and no command runs behind it.
+TEST_F(RootLearn, AQuestionInTheWindowTakesReturnAndEscapeAndHoldsBackTheAccelerator)
+{
+    RootDriver drive(*m_root);
+    std::vector<int> answers;
+    const auto ask = [&] {
+        VCtrl::InWindowDialogs::ShowBox(m_controls[0].get(), "Sample changed", "Reload the file?",
+                                       {SString("Yes"), SString("No")}, [&](int button) { answers.push_back(button); });
+        return VCtrl::InWindowDialogs::OpenCount(m_root) == 1;
+    };
+    ASSERT_TRUE(ask());
+    EXPECT_FALSE(drive.KeyDown(kDown)) << "no key command runs behind the question";
+    EXPECT_FALSE(drive.KeyUp(kDown));
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(drive.KeyDown(kReturn));
+    EXPECT_EQ(answers, std::vector<int>{0});
+    EXPECT_EQ(VCtrl::InWindowDialogs::OpenCount(m_root), 0u);
+
+    ASSERT_TRUE(ask());
+    EXPECT_TRUE(drive.KeyDown(kEscape));
+    EXPECT_EQ(answers, (std::vector<int>{0, 1}));
+    EXPECT_TRUE(drive.KeyDown(kDown)) << "with the question gone the key commands run again";
 }
 
 // --- the overlay

@@ -11,6 +11,7 @@
 #include "GraphicsContextQuartz.h"
 #include "GraphicsContextScopes.h"
 #include "IEditorDelegate.h"
+#include "InWindowDialogs.h"
 #include "ILearnDelegate.h"
 #include "KeyboardAccelerator.h"
 #include "MessageType.h"
@@ -550,14 +551,26 @@ bool RootControl::OnKeyDown(int key, int modifiers)
     const KeepAlive keep(this);
     if (VCtrl::CtrlOptionMenu* menu = OpenMenuOf(*this))
         if (menu->OnKeyDown(key, modifiers)) return true;
+    // A dialog in the window is modal: Return and Escape answer it, and no
+    // command runs behind it.
+    if (VCtrl::Ctrl* dialog = VCtrl::InWindowDialogs::Frontmost(this))
+    {
+        const KeepAlive keepDialog(dialog);
+        return dialog->OnKeyDown(key, modifiers);
+    }
     return m_torva && m_torva->GetKeyboardAccelerator().KeyTriggered(key, modifiers);
 }
 
 bool RootControl::OnKeyUp(int key, int modifiers)
 {
     const KeepAlive keep(this);
-    VCtrl::CtrlOptionMenu* menu = OpenMenuOf(*this);
-    return menu && menu->OnKeyUp(key, modifiers);
+    if (VCtrl::CtrlOptionMenu* menu = OpenMenuOf(*this)) return menu->OnKeyUp(key, modifiers);
+    if (VCtrl::Ctrl* dialog = VCtrl::InWindowDialogs::Frontmost(this))
+    {
+        const KeepAlive keepDialog(dialog);
+        return dialog->OnKeyUp(key, modifiers);
+    }
+    return false;
 }
 
 // --- drawing
