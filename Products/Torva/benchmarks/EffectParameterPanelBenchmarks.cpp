@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -106,7 +107,7 @@ BENCHMARK(BM_EffectPanelTickTwelveKnobs)->Unit(benchmark::kMicrosecond);
 
 // One mouse move of a drag held on the Delay's feedback knob, from the
 // root's event to the message in the audio side's queue (the queue is
-// drained outside the timing).
+// drained after each move, outside the time taken).
 void BM_EffectPanelDragToPost(benchmark::State& state)
 {
     SetMasterSlot(Effect::kDelay);
@@ -132,10 +133,12 @@ void BM_EffectPanelDragToPost(benchmark::State& state)
     {
         // Up and down by a pixel: every move changes the value.
         ++step;
-        drive.Move({centre.x, centre.y - (step % 40 < 20 ? step % 20 : 20 - step % 20) - 1});
-        state.PauseTiming();
+        const VCtrl::TPoint<int> to{centre.x, centre.y - (step % 40 < 20 ? step % 20 : 20 - step % 20) - 1};
+        // Timed by hand: the harness's pause and resume would cost more than the move.
+        const auto start = std::chrono::steady_clock::now();
+        drive.Move(to);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         torva.ProcessMessages();
-        state.ResumeTiming();
     }
     const uint64_t posted = torva.GetMessagePort()->SynthMessagesPosted() - before;
     state.counters["posts_per_move"] =
@@ -145,6 +148,6 @@ void BM_EffectPanelDragToPost(benchmark::State& state)
     editor.Root().RemoveChild(panel.get());
     panel->SetDelegate(nullptr);
 }
-BENCHMARK(BM_EffectPanelDragToPost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectPanelDragToPost)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -737,6 +737,13 @@ TEST_F(EffectParameterPanelTest, GoldenPanelsAtRestModulatedAndWithAnOption)
     VFoundation::VObjectRef<VCtrl::VImage> option = DrawPanel(*m_panel, 1.0f);
     ASSERT_TRUE(option);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*option, TORVA_GOLDEN_DIR, "effect-parameter-panel-option.png"));
+
+    // Two rows in a wide, tall slot: the cells spread, the knobs keep their size.
+    SetSlot(kLayerChain, kSlot, Effect::kMaul);
+    m_panel->SetRect(0, 0, 1000, 210);
+    VFoundation::VObjectRef<VCtrl::VImage> wide = DrawPanel(*m_panel, 1.0f);
+    ASSERT_TRUE(wide);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*wide, TORVA_GOLDEN_DIR, "effect-parameter-panel-wide.png"));
 }
 
 } // namespace
