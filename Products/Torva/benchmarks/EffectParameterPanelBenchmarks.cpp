@@ -123,6 +123,10 @@ void BM_EffectPanelDragToPost(benchmark::State& state)
         state.SkipWithError("no feedback knob");
         return;
     }
+    // From the middle of the range: no move of the drag meets an end and stops posting.
+    panel->DoSendEffectFloatMessageChange(0.5f, 1, 0);
+    torva.ProcessMessages();
+    panel->UpdateToMatchEffect(torva.GetEffect(kMaster, -1, -1, static_cast<int>(kSlot)), true, -1);
     VCtrl::TestSupport::RootDriver drive(editor.Root());
     const VCtrl::TPoint<int> centre = VCtrl::TestSupport::RootDriver::CentreOf(*knob);
     drive.Move(centre);
@@ -133,7 +137,7 @@ void BM_EffectPanelDragToPost(benchmark::State& state)
     {
         // Up and down by a pixel: every move changes the value.
         ++step;
-        const VCtrl::TPoint<int> to{centre.x, centre.y - (step % 40 < 20 ? step % 20 : 20 - step % 20) - 1};
+        const VCtrl::TPoint<int> to{centre.x, centre.y - (step % 10 < 5 ? step % 5 : 5 - step % 5) - 1};
         // Timed by hand: the harness's pause and resume would cost more than the move.
         const auto start = std::chrono::steady_clock::now();
         drive.Move(to);
