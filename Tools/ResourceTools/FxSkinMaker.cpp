@@ -95,51 +95,72 @@ const char* StyleFor(const std::string& className)
     return className == "CtrlQuellixKnob" ? nullptr : "TabButtonStyle";
 }
 
+// Every edge at a fixed distance of 0 from the parent's same edge: the
+// control fills its parent, whatever size the parent takes.
+constexpr const char* kFill = " ARTop=\"FNear 0\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\"";
+
 std::string Skin(const std::string& file, const std::vector<Control>& controls)
 {
     const int count = static_cast<int>(controls.size());
     const int rows = count > kPerRow ? 2 : 1;
+    // One row spreads its controls over the whole width; two rows keep six
+    // cells each so the second row's controls stand under the first's.
+    const int cells = rows == 1 ? std::max(count, 1) : kPerRow;
     const int width = kPerRow * kCellWidth;
-    const int rowHeight = kControlHeight + kLabelHeight + kGap;
-    const int height = rows * rowHeight + kGap;
+    const int rowHeight = kControlHeight + kLabelHeight;
+    const int height = rows * (rowHeight + kGap) + kGap;
+    const int cellWidth = (width - (cells - 1) * kGap) / cells;
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<!-- " << file << ": written at build time from the effect catalogue. -->\n"
         << "<root>\n"
-        << " <CtrlPanel name=\"FXParameters\" rect=\"0, 0, " << width << ", " << height
-        << "\" style=\"InvisibleStyle\">\n";
+        // The rows share the panel's height and each row's cells its width:
+        // the boxes lay them out again whenever the panel's size changes.
+        << " <CtrlLayoutBox name=\"FXParameters\" rect=\"0, 0, " << width << ", " << height
+        << "\" style=\"InvisibleStyle\" optIsVertical=\"true\" intIntraSpacing=\"" << kGap << "\" intTopSpacing=\""
+        << kGap << "\" intBottomSpacing=\"" << kGap << "\" intLeftSpacing=\"0\" intRightSpacing=\"0\"" << kFill << ">\n";
     for (int row = 0; row < rows; ++row)
     {
         const int first = row * kPerRow;
         const int last = std::min(count, first + kPerRow);
-        const int top = kGap + row * rowHeight;
-        // A row of controls, the names in the row beneath, cell by cell.
-        out << "  <CtrlPanel name=\"ControlRow" << row + 1 << "\" rect=\"0, " << top << ", " << width << ", "
-            << kControlHeight << "\" style=\"InvisibleStyle\">\n";
-        for (int i = first; i < last; ++i)
+        out << "  <CtrlLayoutBox name=\"ControlRow" << row + 1 << "\" rect=\"0, " << kGap + row * (rowHeight + kGap)
+            << ", " << width << ", " << rowHeight << "\" style=\"InvisibleStyle\" optIsVertical=\"false\" intIntraSpacing=\""
+            << kGap << "\" intTopSpacing=\"0\" intBottomSpacing=\"0\" intLeftSpacing=\"0\" intRightSpacing=\"0\">\n";
+        for (int i = first; i < first + cells; ++i)
         {
-            const Control& c = controls[static_cast<size_t>(i)];
-            // A knob is square: its disc and ring are told apart by a round inner rect.
-            const bool knob = c.className == "CtrlQuellixKnob";
-            const int cellX = (i - first) * kCellWidth;
-            const int x = knob ? cellX + (kCellWidth - kGap - kControlHeight) / 2 : cellX;
-            const int w = knob ? kControlHeight : kCellWidth - kGap;
-            out << "   <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
-                << "\" rect=\"" << x << ", 0, " << w << ", " << kControlHeight << "\"";
-            if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
-            if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
-            out << "/>\n";
+            // A cell: the control centred in the space above its name.
+            out << "   <CtrlPanel name=\"Cell" << i + 1 << "\" rect=\"0, 0, " << cellWidth << ", " << rowHeight
+                << "\" style=\"InvisibleStyle\">\n";
+            if (i < last)
+            {
+                const Control& c = controls[static_cast<size_t>(i)];
+                out << "    <CtrlPanel name=\"ControlArea" << i + 1 << "\" rect=\"0, 0, " << cellWidth << ", "
+                    << kControlHeight << "\" style=\"InvisibleStyle\" ARTop=\"FNear 0\" ARLeft=\"FNear 0\" ARBottom=\"FNear "
+                    << kLabelHeight << "\" ARRight=\"FNear 0\">\n";
+                // A knob is square (its disc and ring are told apart by a
+                // round inner rect) and keeps its size, centred; a menu or a
+                // switch takes the cell's width.
+                const bool knob = c.className == "CtrlQuellixKnob";
+                const int x = knob ? (cellWidth - kControlHeight) / 2 : 0;
+                const int w = knob ? kControlHeight : cellWidth;
+                out << "     <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
+                    << "\" rect=\"" << x << ", 0, " << w << ", " << kControlHeight << "\"";
+                if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
+                if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
+                out << " ARTop=\"Center 0\" ARBottom=\"Center 0\"";
+                out << (knob ? " ARLeft=\"Center 0\" ARRight=\"Center 0\"" : " ARLeft=\"FNear 0\" ARRight=\"FNear 0\"");
+                out << "/>\n";
+                out << "    </CtrlPanel>\n";
+                out << "    <CtrlLabel name=\"Name" << i + 1 << "\" text=\"" << Escaped(c.name) << "\" rect=\"0, "
+                    << kControlHeight << ", " << cellWidth << ", " << kLabelHeight
+                    << "\" style=\"EffectLabelStyle\" ARTop=\"FFar " << kLabelHeight
+                    << "\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\"/>\n";
+            }
+            out << "   </CtrlPanel>\n";
         }
-        out << "  </CtrlPanel>\n";
-        out << "  <CtrlPanel name=\"NameRow" << row + 1 << "\" rect=\"0, " << top + kControlHeight << ", " << width
-            << ", " << kLabelHeight << "\" style=\"InvisibleStyle\">\n";
-        for (int i = first; i < last; ++i)
-            out << "   <CtrlLabel name=\"Name" << i + 1 << "\" text=\"" << Escaped(controls[static_cast<size_t>(i)].name)
-                << "\" rect=\"" << (i - first) * kCellWidth << ", 0, " << kCellWidth - kGap << ", " << kLabelHeight
-                << "\" style=\"EffectLabelStyle\"/>\n";
-        out << "  </CtrlPanel>\n";
+        out << "  </CtrlLayoutBox>\n";
     }
-    out << " </CtrlPanel>\n</root>\n";
+    out << " </CtrlLayoutBox>\n</root>\n";
     return out.str();
 }
 

@@ -5,6 +5,7 @@
 #include "EffectEditorBench.h"
 
 #include "Binding.h"
+#include "BindingMap.h"
 #include "CToolTipProviderRequest.h"
 #include "CtrlButton.h"
 #include "CtrlPopupButton.h"
@@ -16,9 +17,11 @@
 #include "OffscreenGraphicsContext.h"
 #include "SkinLint.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include <X11/keysym.h>
 
@@ -419,6 +422,141 @@ TEST_F(EffectParameterPanelTest, TheTickShowsTheLivePositionTheAudioSideComputed
     StopAudio();
 }
 
+// A macro is a real source the audio thread sums into the master chain's
+// slot every block: the ring's position is the value it computed, at every
+// tick, while the blocks run on the host's thread (and TSan watches both).
+TEST_F(EffectParameterPanelTest, TheTickFollowsAMacroDrivingTheParameterWhileBlocksRun)
+{
+    constexpr SlotIdentity kMaster{Defines::kMasterEffectChain, -3, -1, -1};
+    SetSlot(kMaster, kSlot, Effect::kDelay);
+    ModulateSlot(Defines::ActualParameter, kFeedback, 0.2f);
+    ModulateSlot(Defines::Macro1, kFeedback, 0.5f);
+    IEditorDelegate::Port* port = m_torva->GetMessagePort();
+    StartAudio();
+    for (float macro : {0.6f, 0.2f, 1.0f})
+    {
+        SCOPED_TRACE(macro);
+        ASSERT_TRUE(port->PostMessageToSynth(MessageType::e_setMacroValue, {0}, {macro}));
+        WaitForAudioSide();
+        const float expected = 0.2f + 0.5f * macro;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        float live = -1.0f;
+        // Ticks as the editor runs them while the audio thread moves on.
+        while (std::chrono::steady_clock::now() < until)
+        {
+            live = GetSlotChain()->GetQuellixValue(static_cast<int>(kSlot), kFeedback);
+            m_panel->ATC_Tick();
+            if (std::fabs(live - expected) < 1e-4f) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_NEAR(live, expected, 1e-4f) << "the block summed the macro's depth";
+        m_panel->ATC_Tick();
+        EXPECT_NEAR(Knob(kFeedback)->GetModulationPosition(), expected, 1e-4f) << "within one tick";
+        EXPECT_FLOAT_EQ(Knob(kFeedback)->FloatValue(), 0.2f) << "the base stays";
+    }
+    StopAudio();
+}
+
+// The audio thread flips a source between unipolar and bipolar while the
+// editor shows that source: the panel reads the atomic flag, never the gain
+// row the handler rewrites (TSan sees both threads).
+TEST_F(EffectParameterPanelTest, TheRingsPolarityFollowsTheSourceWhileTheAudioThreadChangesIt)
+{
+    SetSlot(kLayerChain, kSlot, Effect::kDelay);
+    IEditorDelegate::Port* port = m_torva->GetMessagePort();
+    StartAudio();
+    for (int round = 0; round < 30; ++round)
+    {
+        const bool unipolar = round % 2 == 1;
+        ASSERT_TRUE(port->PostMessageToSynth(MessageType::e_setModulationSourcePolarMode, {0},
+                                             {static_cast<int>(Defines::Slot1), unipolar}));
+        // Shown again and again while the audio thread handles the change.
+        for (int k = 0; k < 50; ++k) m_panel->SetQuellixSource(Defines::Slot1);
+        WaitForAudioSide();
+        m_panel->SetQuellixSource(Defines::Slot1);
+        EXPECT_EQ(Knob(kFeedback)->IsPolar(), !unipolar) << "round " << round;
+    }
+    StopAudio();
+}
+
+// Through the real learning controller: learn mode on, the knob clicked,
+// a controller moved on channel 3; the binding map learns it, and the next
+// move posts the panel's prototype with the value, which sets the model.
+TEST_F(EffectParameterPanelTest, LearningAKnobThroughTheRootThenAControllerMoveSetsTheParameter)
+{
+    SetSlot(kLayerChain, kSlot, Effect::kDelay);
+    m_torva->GetBindingMap()->RemoveAllBindings();
+    ASSERT_TRUE(Root().IsLearnable(Knob(kFeedback))) << "the panel registered its controls";
+    ASSERT_TRUE(Root().IsLearnable(Control(kSync)));
+    const float before = Base(kFeedback);
+    const int undos = UndoCount();
+    Root().SetMIDILearnState(true);
+    Drive().Click(KnobCentre(kFeedback));
+    EXPECT_EQ(Root().GetLearnTarget(), Knob(kFeedback));
+    Settle();
+    ASSERT_TRUE(m_torva->HasPendingLearnBinding()) << "the learn request reached the audio side";
+    const auto move = [this](unsigned char value) {
+        m_host.ClearEvents();
+        m_host.AddMidiEvent(0, 0xB2, 21, value);
+        m_host.SendEvents();
+        Settle();
+    };
+    move(10);
+    EXPECT_FALSE(m_torva->HasPendingLearnBinding());
+    ASSERT_EQ(m_torva->GetBindingMap()->GetAllCCBindingsFor(2, 21).size(), 1u) << "bound to channel 3, CC 21";
+    Root().SetMIDILearnState(false);
+    EXPECT_EQ(UndoCount(), undos) << "a learn click is no edit";
+    m_recorder.seen.clear();
+
+    move(100);
+    // A smoothed binding may take a few blocks to arrive.
+    for (int i = 0; i < 20 && std::fabs(Base(kFeedback) - 100.0f / 127.0f) > 1e-3f; ++i) Settle();
+    const std::vector<PostedMessage> posts = EffectPosts();
+    ASSERT_FALSE(posts.empty()) << "the map posted the prototype";
+    for (const PostedMessage& post : posts)
+    {
+        EXPECT_EQ(post.indices, (std::vector<int32_t>{0, 0, 0, static_cast<int32_t>(kSlot)}));
+        EXPECT_EQ(Parameter(post), kFeedback);
+        EXPECT_EQ(Column(post), 0);
+    }
+    EXPECT_NE(Base(kFeedback), before);
+    EXPECT_NEAR(Base(kFeedback), 100.0f / 127.0f, 1e-3f);
+    EXPECT_NEAR(Knob(kFeedback)->FloatValue(), 100.0f / 127.0f, 1e-3f) << "the answer refreshed the knob";
+}
+
+// "Edit" opens the field on the knob; the effect's own text of a value,
+// typed and entered, posts that value in the base column and records no
+// undo (only a press of the knob does).
+TEST_F(EffectParameterPanelTest, TheEditItemTakesATypedValueAndRecordsNoUndo)
+{
+    SetSlot(kLayerChain, kSlot, Effect::kDelay);
+    constexpr int kTime = 0;
+    auto& field = *static_cast<VCtrl::Torva2_TextField*>(Root().GetFieldEditor()->GetPlatformField());
+    const int undos = UndoCount();
+    Drive().RightClick(KnobCentre(kTime));
+    VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> menu = OpenMenu();
+    ASSERT_TRUE(menu);
+    Choose(ItemNamed(*menu, "Edit"));
+    ASSERT_FALSE(field.IsHidden()) << "the field opened";
+    VFoundation::SString typed;
+    GetSlotEffect()->GetStringParameter(kTime, typed, 0.3f);
+    const float expected = GetSlotEffect()->StringToValue01(kTime, typed.CString());
+    VCtrl::TestSupport::FieldDriver keys(field);
+    keys.Tap(XK_a, VCtrl::CtrlEvent::kCommand, "a");
+    keys.Type(typed.StdString());
+    keys.Tap(XK_Return, 0, "\r");
+    EXPECT_TRUE(field.IsHidden());
+    Settle();
+    const std::vector<PostedMessage> posts = EffectPosts();
+    ASSERT_EQ(posts.size(), 1u) << typed.CString();
+    EXPECT_EQ(Parameter(posts[0]), kTime);
+    EXPECT_EQ(Column(posts[0]), 0);
+    EXPECT_NEAR(Value(posts[0]), expected, 1e-4f);
+    EXPECT_NEAR(Base(kTime), expected, 1e-4f);
+    EXPECT_NEAR(Knob(kTime)->FloatValue(), expected, 1e-4f);
+    EXPECT_EQ(UndoCount(), undos);
+}
+
 TEST_F(EffectParameterPanelTest, AnEditWithoutAPooledMessageIsDroppedAndTheNextRefreshShowsTheModel)
 {
     SetSlot(kLayerChain, kSlot, Effect::kDelay);
@@ -432,6 +570,99 @@ TEST_F(EffectParameterPanelTest, AnEditWithoutAPooledMessageIsDroppedAndTheNextR
     EXPECT_FLOAT_EQ(Base(kFeedback), before);
     m_panel->UpdateToMatchEffect(GetSlotEffectRef(), false, -1);
     EXPECT_FLOAT_EQ(Knob(kFeedback)->FloatValue(), before);
+}
+
+// --- layout at every editor size -----------------------------------------------
+
+// The slot's body follows the window as the chain editor will place it:
+// right of the utility column, over the lower part of the page.
+void FollowTheWindow(VCtrl::Ctrl& panel)
+{
+    panel.SetAxisResizeMode(VCtrl::Ctrl::Top, VCtrl::Ctrl::FixedNear, 420.0f);
+    panel.SetAxisResizeMode(VCtrl::Ctrl::Left, VCtrl::Ctrl::FixedNear, 380.0f);
+    panel.SetAxisResizeMode(VCtrl::Ctrl::AxisResizeEdge::Bottom, VCtrl::Ctrl::FixedNear, 20.0f);
+    panel.SetAxisResizeMode(VCtrl::Ctrl::AxisResizeEdge::Right, VCtrl::Ctrl::FixedNear, 20.0f);
+}
+
+bool Inside(const VCtrl::TRect<int>& inner, const VCtrl::TRect<int>& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() && inner.Bottom() <= outer.Bottom();
+}
+
+std::string Describe(const VCtrl::TRect<int>& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+// Every control and its name inside the panel, none over another; knobs
+// square and centred over their names; the cells and rows spread over the
+// whole panel, not left at the skin's size.
+void ExpectFillsItsSlot(const EffectParameterPanel& panel)
+{
+    const VCtrl::TRect<int> slot = panel.AbsRect();
+    const int count = panel.GetBoundControlCount();
+    std::vector<VCtrl::TRect<int>> taken;
+    int right = slot.x;
+    int bottom = slot.y;
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE("Control" + std::to_string(i + 1));
+        VCtrl::Ctrl* control = panel.GetBoundControl(i);
+        ASSERT_NE(control, nullptr);
+        VCtrl::Ctrl* name = panel.GetChildWithName(VFoundation::SString("Name" + std::to_string(i + 1)), true);
+        ASSERT_NE(name, nullptr);
+        const VCtrl::TRect<int> c = control->AbsRect();
+        const VCtrl::TRect<int> n = name->AbsRect();
+        EXPECT_FALSE(c.IsEmpty()) << Describe(c);
+        EXPECT_EQ(n.height, 16) << Describe(n);
+        EXPECT_TRUE(Inside(c, slot)) << Describe(c) << " in " << Describe(slot);
+        EXPECT_TRUE(Inside(n, slot)) << Describe(n) << " in " << Describe(slot);
+        EXPECT_LE(c.Bottom(), n.y) << "the name stands under its control";
+        if (dynamic_cast<CtrlQuellixKnob*>(control))
+        {
+            EXPECT_EQ(c.Size(), VCtrl::TSize<int>(52, 52)) << "a knob stays square";
+            EXPECT_LE(std::abs((c.x + c.width / 2) - (n.x + n.width / 2)), 1) << "centred over its name";
+        }
+        for (const VCtrl::TRect<int>& other : taken)
+        {
+            EXPECT_TRUE(c.Intersection(other).IsEmpty()) << Describe(c) << " over " << Describe(other);
+            EXPECT_TRUE(n.Intersection(other).IsEmpty()) << Describe(n) << " over " << Describe(other);
+        }
+        taken.push_back(c);
+        taken.push_back(n);
+        right = std::max(right, n.Right());
+        bottom = std::max(bottom, n.Bottom());
+    }
+    // Six cells to a row, a slice's remainder and the margins left over.
+    const int cells = count > 6 ? 6 : std::max(count, 1);
+    EXPECT_GE(right, slot.Right() - cells) << "the cells spread over the width";
+    EXPECT_GE(bottom, slot.Bottom() - 4 - 2) << "the rows spread over the height";
+}
+
+TEST_F(EffectParameterPanelTest, EveryPanelFillsItsSlotAtEveryEditorSize)
+{
+    const VCtrl::TSize<int> sizes[] = {{1150, 650}, {1400, 850}, {1777, 1001}, {2800, 1700}, {1151, 651}};
+    // Two rows, one full row with a switch, a short row with an option, one control.
+    for (Effect::EEffectType type : {Effect::kMaul, Effect::kDelay, Effect::kEnhancer, Effect::kGain})
+    {
+        SCOPED_TRACE(Effect::EffectTypeToString(type));
+        SetSlot(kLayerChain, kSlot, type);
+        // Built (skin loaded) before it had a rect: the boxes lay out from the first one.
+        FollowTheWindow(*m_panel);
+        for (const VCtrl::TSize<int>& size : sizes)
+        {
+            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+            m_torva->sizeWindow(size.width, size.height);
+            ASSERT_EQ(m_panel->GetRect(), VCtrl::TRect<int>(380, 420, size.width - 400, size.height - 440));
+            ExpectFillsItsSlot(*m_panel);
+        }
+    }
+    // Another type's skin loaded into the placed panel fills it at once.
+    m_torva->sizeWindow(2800, 1700);
+    m_panel->LoadSkin(VFoundation::SString(EffectSkinTable::Get(Effect::kDelay).skin),
+                      static_cast<unsigned>(Effect::GetNumberOfParametersForEffect(Effect::kDelay)), Effect::kDelay);
+    ExpectFillsItsSlot(*m_panel);
+    m_torva->sizeWindow(1400, 850);
 }
 
 TEST_F(EffectParameterPanelTest, IdentifiersByChainKind)
@@ -506,6 +737,13 @@ TEST_F(EffectParameterPanelTest, GoldenPanelsAtRestModulatedAndWithAnOption)
     VFoundation::VObjectRef<VCtrl::VImage> option = DrawPanel(*m_panel, 1.0f);
     ASSERT_TRUE(option);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*option, TORVA_GOLDEN_DIR, "effect-parameter-panel-option.png"));
+
+    // Two rows in a wide, tall slot: the cells spread, the knobs keep their size.
+    SetSlot(kLayerChain, kSlot, Effect::kMaul);
+    m_panel->SetRect(0, 0, 1000, 210);
+    VFoundation::VObjectRef<VCtrl::VImage> wide = DrawPanel(*m_panel, 1.0f);
+    ASSERT_TRUE(wide);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*wide, TORVA_GOLDEN_DIR, "effect-parameter-panel-wide.png"));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "Paths.h"
 #include "SColour.h"
 #include "ToolTipProviders.h"
+#include "Torva.h"
 #include "UndoAllocator.h"
 #include "VLog.h"
 
@@ -88,6 +89,10 @@ void EffectParameterPanel::LoadSkin(const VString& skinName, unsigned parameterC
         path.AppendPathComponent("FX");
         path.AppendPathComponent(skinName);
         InitializeSkinFromXMLDefinitionFileNamed(VString(path), true, true, true, true);
+        // The skin's controls follow the panel through their resize modes:
+        // lay them out for the rect the panel already has (a type change
+        // reloads into a placed panel; a new one gets its rect later).
+        if (Width() > 0 || Height() > 0) LayoutChildrenUsingAutoSizing();
     }
     m_converters.clear();
     for (int i = 0; i < kMaxControls && i < m_parameterCount; ++i) BindControl(i);
@@ -410,9 +415,11 @@ bool EffectParameterPanel::CanModulateChain(Defines::QuellixSources source) cons
 void EffectParameterPanel::SetQuellixSource(Defines::QuellixSources source)
 {
     m_source = source;
-    IQuellixHost* host = m_delegate ? m_delegate->GetTorvaAsQuellixHost() : nullptr;
-    const float* gains = host ? host->GetModGain() : nullptr;
-    const bool unipolar = gains && source > 0 && source < Defines::kNumberOfQuellixSources && gains[source] == 1.0f;
+    // The polarity flag, not the gain row: the audio thread rewrites the row
+    // while it handles a polarity change, the flag is atomic.
+    Torva* torva = m_delegate ? m_delegate->GetTorva() : nullptr;
+    const bool unipolar =
+        torva && source > 0 && source < Defines::kNumberOfQuellixSources && torva->GetModulationPolarity(source);
     for (Ctrl* control : m_controls)
         if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control))
         {
