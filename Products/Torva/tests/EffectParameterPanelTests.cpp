@@ -16,6 +16,7 @@
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
 #include "SkinLint.h"
+#include "Styles.h"
 
 #include <chrono>
 #include <cmath>
@@ -696,7 +697,8 @@ TEST_F(EffectParameterPanelTest, IdentifiersByChainKind)
 namespace TorvaTest {
 namespace {
 
-// The panel alone, drawn as the root would draw it at that scale.
+// The panel alone, drawn as the root would draw it at that scale, over the
+// effect page's own ground (the panel itself is transparent).
 VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale)
 {
     VCtrl::OffscreenGraphicsContext offscreen;
@@ -708,6 +710,7 @@ VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
     g.SetAbsoluteUpdateRect({0, 0, w, h});
     g.SetLocalUpdateRect({0, 0, w, h});
+    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(VFoundation::SString("PanelDark")));
     panel.Draw(g);
     return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
 }
