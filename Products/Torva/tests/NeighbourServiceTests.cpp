@@ -439,19 +439,21 @@ TEST_F(NeighbourServices, TheWaveformPagesContractRows)
                  menu->Appear(VCtrl::TPoint<int>(20, 20), &Root(), 0);
              };
              build();
-             ASSERT_TRUE(OpenMenu());
+             // Not through OpenMenu(): every GetOptionMenu call drops the menu's listeners.
+             ASSERT_TRUE(menu->IsOpen());
              EXPECT_EQ(Rows(*menu), (std::vector<MenuRow>{{"Snap To Zero Crossings", true, true, false, false},
                                                           {"Show Slices", false, false, false, false}}));
              // A press outside the menu closes it and tells the menu.
-             Drive().Click(VCtrl::TPoint<int>(Root().Width() - 4, Root().Height() - 4));
+             Drive().Click(VCtrl::TPoint<int>(Root().Width() / 2, Root().Height() / 2));
              EXPECT_FALSE(menu->IsOpen());
              EXPECT_EQ(focusOut, 1);
              EXPECT_EQ(chosen, 0);
              // Taken again, it is emptied and its listeners are gone.
              ASSERT_EQ(Root().GetOptionMenu(true, true, true, nullptr).get(), menu.get());
              EXPECT_EQ(menu->Count(), 0u);
+             EXPECT_FALSE(menu->GetListenerForEvent(VCtrl::CtrlEvent::eFocusLost));
              build();
-             ChooseByText("Snap To Zero Crossings");
+             Drive().Click(RootDriver::CentreOf(*ItemNamed(*menu, "Snap To Zero Crossings")));
              EXPECT_EQ(chosen, 1);
              EXPECT_FALSE(menu->IsOpen());
              EXPECT_EQ(focusOut, 1) << "a choice closes the menu without a focus-out";

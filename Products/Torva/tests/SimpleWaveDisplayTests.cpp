@@ -7,6 +7,7 @@
 #include "CtrlStyle.h"
 #include "RecordingGraphicsContext.h"
 #include "SimpleWaveDisplay.h"
+#include "SoxProbe.h"
 #include "ToolRunner.h"
 #include "VAudioBuffer.h"
 #include "VColour.h"
@@ -31,11 +32,11 @@ using VFoundation::SString;
 using VFoundation::VObjectRef;
 
 // A plucked hit by sox at that rate and channel count (the channels differ:
-// a pitch apart), with the plain PCM header the loader reads.
+// a pitch apart), with the plain PCM header the loader reads; repeatable.
 std::string SoxHit(const std::string& name, int rate, int channels, int frames)
 {
     const std::string path = TestTools::TempPath(name);
-    std::vector<std::string> arguments = {"/usr/bin/sox", "-n", "-r", std::to_string(rate), "-c",
+    std::vector<std::string> arguments = {"/usr/bin/sox", "-R", "-n", "-r", std::to_string(rate), "-c",
                                           std::to_string(channels), "-b", "16", "-t", "wavpcm", path, "synth",
                                           std::to_string(frames) + "s"};
     for (int c = 0; c < channels; ++c)
@@ -114,8 +115,12 @@ TEST_F(SimpleWaveDisplays, OneLanePerChannelKeyedByTheDisplayAndKeptForTheSameFi
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const VObjectRef<AudioFile> file = Load(SoxHit(c.name, c.rate, c.channels, c.rate / 2));
+        const std::string path = SoxHit(c.name, c.rate, c.channels, c.rate / 2);
+        const VObjectRef<AudioFile> file = Load(path);
         ASSERT_TRUE(file);
+        // Sox's own count (its synth does not always make the frames asked for).
+        const long frames = TestTools::SoxFrames(path);
+        ASSERT_EQ(static_cast<long>(file->GetNumberOfFrames()), frames);
         display->SetAudioFile(file);
         EXPECT_EQ(display->GetAudioFile().get(), file.get());
         const std::vector<WaveDisplayChannel*> lanes = Lanes(*display);
@@ -145,7 +150,7 @@ TEST_F(SimpleWaveDisplays, OneLanePerChannelKeyedByTheDisplayAndKeptForTheSameFi
         double duration = -1.0;
         ASSERT_TRUE(display->GetDurationAndStartPosition(start, duration));
         EXPECT_EQ(start, 0.0);
-        EXPECT_DOUBLE_EQ(duration, 0.5);
+        EXPECT_DOUBLE_EQ(duration, static_cast<double>(frames) / c.rate);
         // x -> time -> x is exact over the whole width; time -> x -> time
         // stays within the pixel the time falls in.
         const double pixel = duration / (width - 2);

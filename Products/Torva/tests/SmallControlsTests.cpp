@@ -9,6 +9,7 @@
 #include "CtrlPanel.h"
 #include "FlashingButton.h"
 #include "GoldenImage.h"
+#include "GraphicsRenderer.h"
 #include "ICtrlListener.h"
 #include "PitchToolTipProviders.h"
 #include "RecordingGraphicsContext.h"
@@ -424,14 +425,16 @@ TEST_F(SmallControls, StripOfSmallControlsGolden)
     Child<SamplerSlider>("Slider").SetValue(0.3f);
     Child<TimedKnob>("Knob").SetValue(0.8f);
     // A stereo drum hit by sox (the channels a pitch apart), shown as the
-    // zoom bar shows its overview.
+    // zoom bar shows its overview: a cache key, the plain renderer, the
+    // sheet's overview style.
     const std::string hit = TestTools::TempPath("small-controls-hit.wav");
-    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "wavpcm", hit,
+    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "wavpcm", hit,
                               "synth", "24000s", "pluck", "98", "pluck", "147", "fade", "q", "0", "-0", "18000s"}),
               0);
     VObjectRef<SimpleWaveDisplay> wave = SimpleWaveDisplay::NewTyped();
     wave->Init(0, TRect<int>(10, 100, 340, 60), m_strip);
     wave->SetDrawingCacheUID(SString("SmallWave"));
+    wave->SetRenderer(VObjectRef<VCtrl::GraphicsRenderer>(VCtrl::GraphicsRenderer::DefaultRenderer()));
     const VObjectRef<VCtrl::CtrlStyle> style =
         VCtrl::CtrlStyle::FindStyleWithName(SString("WaveDisplayZoomSliderWaveStyle"));
     ASSERT_TRUE(style);

@@ -555,14 +555,15 @@ protected:
         const std::string hit = WaveTestFiles::DrumHit("lanes-hit.wav", 9600);
         const std::string left = WaveTestFiles::DrumHit("lanes-left.wav", 24000, 82.0);
         const std::string right = TestTools::TempPath("lanes-right.wav");
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", "-b", "16", right, "synth",
+        // Repeatable (-R): sox dithers its 16-bit writes at random otherwise.
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "1", "-b", "16", right, "synth",
                                   "24000s", "sine", "180", "tremolo", "6", "90", "vol", "0.8"}),
                   0);
         const std::string loop = TestTools::TempPath("lanes-loop.wav");
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-M", left, right, loop}), 0);
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-M", left, right, loop}), 0);
         const std::string four = TestTools::TempPath("lanes-four.wav");
         // A plain PCM header (sox writes the extensible one past two channels).
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "4", "-b", "16", "-t", "wavpcm", four, "synth",
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "4", "-b", "16", "-t", "wavpcm", four, "synth",
                                   "9600s", "sine", "40", "square", "25", "sawtooth", "30", "triangle", "55", "vol",
                                   "0.8"}),
                   0);
