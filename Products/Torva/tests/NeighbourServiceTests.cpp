@@ -20,6 +20,7 @@
 #include "MultiSelection.h"
 #include "VColour.h"
 #include "VImage.h"
+#include "VMouseCursor.h"
 #include "SoxProbe.h"
 #include "ToolRunner.h"
 #include "VAudioBuffer.h"
@@ -420,6 +421,93 @@ TEST_F(NeighbourServices, TheWaveformPagesContractRows)
              EXPECT_EQ(VCtrl::CtrlStyle::GetColour(lane.get(), WaveDisplayStyle::colTimelineBackground,
                                                    VCtrl::SColour(VCtrl::VColour::Purple())),
                        VCtrl::SColour(1, 2, 3, 255));
+         }},
+        {"the root's shared option menu: check items, a chosen row's handler, focus-out on a press outside",
+         "ZIR/VCtrl (CtrlRoot, CtrlOptionMenu, CtrlFocusPanel)",
+         [this] {
+             const VObjectRef<VCtrl::CtrlOptionMenu> menu = Root().GetOptionMenu(true, true, true, nullptr);
+             ASSERT_TRUE(menu);
+             EXPECT_EQ(Root().GetOptionMenu(true, true, true, nullptr).get(), menu.get()) << "one, owned by the root";
+             int chosen = 0;
+             int focusOut = 0;
+             const auto build = [&] {
+                 menu->AddCheckItem(true, SString("Snap To Zero Crossings"), [&](const VCtrl::CtrlEvent&) { ++chosen; },
+                                    true);
+                 menu->AddCheckItem(false, SString("Show Slices"), [&](const VCtrl::CtrlEvent&) { chosen += 10; },
+                                    false);
+                 menu->SetListener(VCtrl::CtrlEvent::eFocusLost, [&](const VCtrl::CtrlEvent&) { ++focusOut; });
+                 menu->Appear(VCtrl::TPoint<int>(20, 20), &Root(), 0);
+             };
+             build();
+             // Not through OpenMenu(): every GetOptionMenu call drops the menu's listeners.
+             ASSERT_TRUE(menu->IsOpen());
+             EXPECT_EQ(Rows(*menu), (std::vector<MenuRow>{{"Snap To Zero Crossings", true, true, false, false},
+                                                          {"Show Slices", false, false, false, false}}));
+             // A press outside the menu closes it and tells the menu.
+             Drive().Click(VCtrl::TPoint<int>(Root().Width() / 2, Root().Height() / 2));
+             EXPECT_FALSE(menu->IsOpen());
+             EXPECT_EQ(focusOut, 1);
+             EXPECT_EQ(chosen, 0);
+             // Taken again, it is emptied and its listeners are gone.
+             ASSERT_EQ(Root().GetOptionMenu(true, true, true, nullptr).get(), menu.get());
+             EXPECT_EQ(menu->Count(), 0u);
+             EXPECT_FALSE(menu->GetListenerForEvent(VCtrl::CtrlEvent::eFocusLost));
+             build();
+             Drive().Click(RootDriver::CentreOf(*ItemNamed(*menu, "Snap To Zero Crossings")));
+             EXPECT_EQ(chosen, 1);
+             EXPECT_FALSE(menu->IsOpen());
+             EXPECT_EQ(focusOut, 1) << "a choice closes the menu without a focus-out";
+             Root().GetOptionMenu(false, true, true, nullptr);
+         }},
+        {"named cursors from the pack with their hot spots, and cursors made from an image",
+         "ZIR/VCtrl (VMouseCursor), Resources/Cursors",
+         [] {
+             struct Factory : VCtrl::VMouseCursor::IPlatformCursorFactory
+             {
+                 using PlatformCursor = VCtrl::VMouseCursor::PlatformCursor;
+                 PlatformCursor MakeSystemCursor(VCtrl::VMouseCursor::eCursorType, const char*) override { return 7; }
+                 PlatformCursor MakeImageCursor(const VCtrl::VImage& image, int x, int y) override
+                 {
+                     made.push_back({int(image.GetWidth()), int(image.GetHeight()), x, y});
+                     return 9;
+                 }
+                 void FreeCursor(PlatformCursor) override {}
+                 std::vector<std::vector<int>> made;
+             } factory;
+             // The editor loaded the pack's cursors when it opened.
+             const struct
+             {
+                 const char* name;
+                 int x, y;
+             } named[] = {{"Pen", 2, 22}, {"Delete", 3, 18}, {"Selection", 2, 2}};
+             for (const auto& n : named)
+             {
+                 VCtrl::VMouseCursor* cursor = VCtrl::VMouseCursor::GetMouseCursor(SString(n.name));
+                 ASSERT_NE(cursor, nullptr) << n.name;
+                 EXPECT_EQ(cursor->GetHotspotX(), n.x) << n.name;
+                 EXPECT_EQ(cursor->GetHotspotY(), n.y) << n.name;
+                 EXPECT_EQ(VCtrl::VMouseCursor::GetMouseCursorName(cursor).StdString(), n.name);
+             }
+             EXPECT_EQ(VCtrl::VMouseCursor::GetMouseCursor(SString("pen")), nullptr) << "exact names only";
+             VCtrl::VMouseCursor* arrow = VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor);
+             VCtrl::VMouseCursor* resize = VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kLeftRightCursor);
+             ASSERT_NE(arrow, nullptr);
+             ASSERT_NE(resize, nullptr);
+             EXPECT_NE(arrow, resize);
+             EXPECT_EQ(VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kLeftRightCursor), resize);
+
+             VCtrl::VMouseCursor::SetPlatformCursorFactory(&factory);
+             VObjectRef<VCtrl::VImage> image = VFoundation::MakeRef<VCtrl::VImage>(24u, 16u);
+             ASSERT_FALSE(image->IsEmpty());
+             const VObjectRef<VCtrl::VMouseCursor> drag = VCtrl::VMouseCursor::CursorFromImage(image.get(), 5, 6);
+             VCtrl::VMouseCursor::ForgetPlatformCursorFactory(&factory);
+             ASSERT_TRUE(drag);
+             EXPECT_EQ(drag->GetHotspotX(), 5);
+             EXPECT_EQ(drag->GetHotspotY(), 6);
+             EXPECT_EQ(factory.made, (std::vector<std::vector<int>>{{24, 16, 5, 6}})) << "the image's pixels, the hot spot";
+             EXPECT_EQ(drag->GetPlatformCursor(), 9u);
+             EXPECT_TRUE(VCtrl::VMouseCursor::GetMouseCursorName(drag.get()).IsEmpty()) << "not pooled";
+             EXPECT_FALSE(VCtrl::VMouseCursor::CursorFromImage(nullptr, 0, 0));
          }},
         {"key names in the instrument's mode and key frequencies", "ZIR/VMusic (VMIDIConvert)",
          [] {

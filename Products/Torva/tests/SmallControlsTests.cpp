@@ -1,21 +1,25 @@
 // The shared small controls on an off-screen root, loaded from a test skin
 // by their class names and driven with the root driver's clock and passes:
 // the flashing button's pulse and its layer keys, the timed knob's return,
-// the sampler slider's triangle and the pitch tooltip texts.
-#include "HeadlessRootTestSupport.h"
+// the sampler slider's triangle and the pitch tooltip texts; the plain
+// waveform joins them in the strip's picture.
+#include "SliceEditorTestSupport.h"
 
 #include "CtrlEvent.h"
 #include "CtrlPanel.h"
 #include "FlashingButton.h"
 #include "GoldenImage.h"
+#include "GraphicsRenderer.h"
 #include "ICtrlListener.h"
 #include "PitchToolTipProviders.h"
 #include "RecordingGraphicsContext.h"
 #include "RootDriver.h"
 #include "SamplerSlider.h"
+#include "SimpleWaveDisplay.h"
 #include "SkinLint.h"
 #include "SkinPanel.h"
 #include "TimedKnob.h"
+#include "WaveDisplayStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +34,7 @@ void Detach(VCtrl::Ctrl& control)
     if (VCtrl::Ctrl* parent = control.GetParent()) parent->RemoveChild(&control);
 }
 
-using TorvaTest::HeadlessRootTest;
+using TorvaTest::WaveLaneTest;
 using VCtrl::TPoint;
 using VCtrl::TRect;
 using VCtrl::TestSupport::RootDriver;
@@ -58,18 +62,19 @@ public:
     int wheels = 0;
 };
 
-class SmallControls : public HeadlessRootTest
+// On the real sheet, whose overview style the plain waveform takes.
+class SmallControls : public WaveLaneTest
 {
 protected:
     void SetUp() override
     {
-        HeadlessRootTest::SetUp();
-        VCtrl::CtrlRoot& root = MakeRoot(360, 100);
+        WaveLaneTest::SetUp();
+        VCtrl::CtrlRoot& root = MakeRoot(360, 170);
         m_panel = VCtrl::TestSupport::LoadSkinPanel(std::string(TORVA_SOURCE_ROOT) + "/" + kSkin);
         ASSERT_TRUE(m_panel);
         // The skin's top panel becomes the loaded panel itself.
         m_strip = m_panel.get();
-        m_panel->Init(0, TRect<int>(0, 0, 360, 100), &root);
+        m_panel->Init(0, TRect<int>(0, 0, 360, 170), &root);
         m_drive = std::make_unique<RootDriver>(root);
     }
     void TearDown() override
@@ -77,7 +82,7 @@ protected:
         m_drive.reset();
         if (m_panel && m_panel->GetParent()) m_panel->GetParent()->RemoveChild(m_panel.get());
         m_panel = nullptr;
-        HeadlessRootTest::TearDown();
+        WaveLaneTest::TearDown();
     }
     template <class T>
     T& Child(const char* name)
@@ -419,10 +424,37 @@ TEST_F(SmallControls, StripOfSmallControlsGolden)
     EXPECT_EQ(Child<FlashingButton>("Flash1").GetFlashAlpha(), 120);
     Child<SamplerSlider>("Slider").SetValue(0.3f);
     Child<TimedKnob>("Knob").SetValue(0.8f);
+    // A stereo drum hit by sox (the channels a pitch apart), shown as the
+    // zoom bar shows its overview: a cache key, the plain renderer, the
+    // sheet's overview style.
+    const std::string hit = TestTools::TempPath("small-controls-hit.wav");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "wavpcm", hit,
+                              "synth", "24000s", "pluck", "98", "pluck", "147", "fade", "q", "0", "-0", "18000s"}),
+              0);
+    VObjectRef<SimpleWaveDisplay> wave = SimpleWaveDisplay::NewTyped();
+    wave->Init(0, TRect<int>(10, 100, 340, 60), m_strip);
+    wave->SetDrawingCacheUID(SString("SmallWave"));
+    wave->SetRenderer(VObjectRef<VCtrl::GraphicsRenderer>(VCtrl::GraphicsRenderer::DefaultRenderer()));
+    const VObjectRef<VCtrl::CtrlStyle> style =
+        VCtrl::CtrlStyle::FindStyleWithName(SString("WaveDisplayZoomSliderWaveStyle"));
+    ASSERT_TRUE(style);
+    wave->SetStyle(style);
+    wave->SetStyleAttribute(VCtrl::CtrlStyle::enumDisabledDrawMode, static_cast<unsigned char>(0));
+    wave->SetAudioFile(Load(hit));
+    ASSERT_NE(wave->GetChildAtIndex(1), nullptr) << "two lanes";
     const VObjectRef<VCtrl::VImage> image = Picture();
     ASSERT_TRUE(image);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, std::string(TORVA_GOLDEN_DIR) + "/pad-editor",
                                                   "small-controls.png"));
+    // The lanes are drawn in the sheet's full line colour, not dimmed.
+    const VCtrl::SColour line =
+        VCtrl::CtrlStyle::GetColour(wave->GetChildAtIndex(0), WaveDisplayStyle::colLine, VCtrl::VColour::Pink());
+    const uint32_t rgb = (uint32_t(line.iRed()) << 16) | (uint32_t(line.iGreen()) << 8) | uint32_t(line.iBlue());
+    int full = 0;
+    for (unsigned y = 100; y < 160; ++y)
+        for (unsigned x = 10; x < 350; ++x)
+            if ((image->GetPixel(x, y) & 0xFFFFFFu) == rgb) ++full;
+    EXPECT_GT(full, 200);
 }
 
 } // namespace

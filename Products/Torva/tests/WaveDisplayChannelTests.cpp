@@ -9,6 +9,7 @@
 #include "CtrlPanel.h"
 #include "CtrlStyle.h"
 #include "GoldenImage.h"
+#include "GraphicsRenderer.h"
 #include "OffscreenGraphicsContext.h"
 #include "RecordingGraphicsContext.h"
 #include "VAudioBuffer.h"
@@ -554,14 +555,15 @@ protected:
         const std::string hit = WaveTestFiles::DrumHit("lanes-hit.wav", 9600);
         const std::string left = WaveTestFiles::DrumHit("lanes-left.wav", 24000, 82.0);
         const std::string right = TestTools::TempPath("lanes-right.wav");
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "1", "-b", "16", right, "synth",
+        // Repeatable (-R): sox dithers its 16-bit writes at random otherwise.
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "1", "-b", "16", right, "synth",
                                   "24000s", "sine", "180", "tremolo", "6", "90", "vol", "0.8"}),
                   0);
         const std::string loop = TestTools::TempPath("lanes-loop.wav");
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-M", left, right, loop}), 0);
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-M", left, right, loop}), 0);
         const std::string four = TestTools::TempPath("lanes-four.wav");
         // A plain PCM header (sox writes the extensible one past two channels).
-        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", "48000", "-c", "4", "-b", "16", "-t", "wavpcm", four, "synth",
+        ASSERT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "4", "-b", "16", "-t", "wavpcm", four, "synth",
                                   "9600s", "sine", "40", "square", "25", "sawtooth", "30", "triangle", "55", "vol",
                                   "0.8"}),
                   0);
@@ -602,9 +604,29 @@ protected:
             y += 6;
         }
     }
+    // No screen of more than one pixel a point unless a test says so: the
+    // lanes then come from cached images made at the root's scale.
+    void SetUp() override
+    {
+        WaveLanes::SetUp();
+        UseHighResolutionScreen(false);
+    }
+    void TearDown() override
+    {
+        VCtrl::CachedGraphicsRenderer::SetScreenScaleQuery(nullptr);
+        VCtrl::CachedGraphicsRenderer::ResetScreenScaleCheck();
+        WaveLanes::TearDown();
+    }
+    static void UseHighResolutionScreen(bool high)
+    {
+        VCtrl::CachedGraphicsRenderer::SetScreenScaleQuery([high]() -> std::optional<bool> { return high; });
+        VCtrl::CachedGraphicsRenderer::ResetScreenScaleCheck();
+    }
+    // Through the root, as the editor changes its scale: the cached images
+    // of the old scale go with it.
     VObjectRef<VCtrl::VImage> PictureAt(float scale)
     {
-        m_scaling.SetScalingFactor(scale);
+        m_root->SetScalingFactor(scale);
         VCtrl::OffscreenGraphicsContext offscreen;
         if (!offscreen.StartDrawing(kWidth, kHeight, scale, 0, 0)) return {};
         m_root->Ctrl::Draw(*offscreen.GetGraphicsContext());
@@ -639,6 +661,40 @@ TEST_F(WaveLanePicture, ThreeFilesAtScalesOneAndTwoGolden)
                 if ((image->GetPixel(x, y) & 0xFFFFFFu) == pink) ++pinkPixels;
         EXPECT_EQ(pinkPixels, 0) << name;
     }
+}
+
+TEST_F(WaveLanePicture, AtScaleTwoEveryLaneIsDrawnAtTwiceItsPixelsCachedOrDirect)
+{
+    Build();
+    // No high-resolution screen: each lane's cached image is made at the
+    // root's scale, twice the lane's size in pixels.
+    ASSERT_TRUE(PictureAt(2.0f));
+    for (const VObjectRef<WaveDisplayChannel>& lane : m_lanes)
+    {
+        const std::vector<VObjectRef<VCtrl::VImage>> images = m_root->GetCachedImagesForHandles(lane->GetLayerStateInfo());
+        ASSERT_EQ(images.size(), 1u);
+        ASSERT_TRUE(images[0]);
+        EXPECT_EQ(images[0]->GetWidth(), 2u * static_cast<unsigned>(lane->Width()));
+        EXPECT_EQ(images[0]->GetHeight(), 2u * static_cast<unsigned>(lane->Height()));
+    }
+
+    // On a high-resolution screen the lanes ask for it and are drawn straight
+    // into the root's context, nothing cached, to the same picture.
+    UseHighResolutionScreen(true);
+    PictureAt(1.0f);
+    const VObjectRef<VCtrl::VImage> direct = PictureAt(2.0f);
+    ASSERT_TRUE(direct);
+    EXPECT_TRUE(m_root->GetAllCachedImages().empty());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*direct, TORVA_GOLDEN_DIR, "wave-lanes@2x.png"));
+
+    // In sampling mode a lane does not ask for it: cached again, still at 2.
+    m_lanes[0]->SetSamplingMode(true);
+    ASSERT_TRUE(PictureAt(2.0f));
+    const std::vector<VObjectRef<VCtrl::VImage>> sampled =
+        m_root->GetCachedImagesForHandles(m_lanes[0]->GetLayerStateInfo());
+    ASSERT_TRUE(sampled[0]);
+    EXPECT_EQ(sampled[0]->GetWidth(), 2u * static_cast<unsigned>(m_lanes[0]->Width()));
+    EXPECT_EQ(m_root->GetAllCachedImages().size(), 1u) << "the other lanes still draw direct";
 }
 
 } // namespace

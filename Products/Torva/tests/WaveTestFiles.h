@@ -104,6 +104,7 @@ inline std::string Sines(const std::string& name, int frames, const std::vector<
 {
     const std::string path = TestTools::TempPath(name);
     std::vector<std::string> arguments = {"/usr/bin/sox",
+                                          "-R",
                                           "-n",
                                           "-r",
                                           std::to_string(kRate),
@@ -127,11 +128,13 @@ inline std::string Sines(const std::string& name, int frames, const std::vector<
     return path;
 }
 
-// A decaying hit by sox: a pluck of the frequency, mono.
+// A decaying hit by sox: a pluck of the frequency, mono. Repeatable (-R):
+// the pluck starts from noise and the 16-bit write is dithered, both of
+// which otherwise differ on every run.
 inline std::string DrumHit(const std::string& name, int frames, double frequency = 110.0, int bits = 16)
 {
     const std::string path = TestTools::TempPath(name);
-    EXPECT_EQ(TestTools::Run({"/usr/bin/sox", "-n", "-r", std::to_string(kRate), "-c", "1", "-b",
+    EXPECT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", std::to_string(kRate), "-c", "1", "-b",
                               std::to_string(bits), path, "synth", std::to_string(frames) + "s", "pluck",
                               std::to_string(frequency), "fade", "q", "0", "-0", std::to_string(frames * 3 / 4) + "s"}),
               0)

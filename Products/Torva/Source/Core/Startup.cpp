@@ -35,6 +35,7 @@
 #include "QuellixPanel.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
+#include "SimpleWaveDisplay.h"
 #include "SlicePanel.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
@@ -202,6 +203,8 @@ void Start()
     RegisterOrTrace("LayerMixerPanel", &LayerMixerPanel::TheClass);
     RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
     RegisterOrTrace("EffectParameterPanel", &EffectParameterPanel::TheClass);
+    // Made in code (the zoom bar's overview), outside the table.
+    RegisterOrTrace("SimpleWaveDisplay", &SimpleWaveDisplay::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);
     RegisterOrTrace("BrowserController", &BrowserController::TheClass);
     RegisterOrTrace("BrowserObject", &BrowserObject::TheClass);

@@ -74,6 +74,13 @@ void WaveDisplayChannel::SetSamplingMode(bool sampling)
     MarkForRecompute();
 }
 
+void WaveDisplayChannel::SetHideCenterLine(bool hide)
+{
+    if (hide == m_hideCenterLine) return;
+    m_hideCenterLine = hide;
+    ClearCachedImages();
+}
+
 void WaveDisplayChannel::SetRect(int x, int y, int width, int height)
 {
     Ctrl::SetRect(x, y, width, height);

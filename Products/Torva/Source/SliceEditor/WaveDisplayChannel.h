@@ -41,6 +41,10 @@ public:
     virtual void UpdateDisplay();
     // One mirrored sample per column, drawn at normal resolution.
     virtual void SetSamplingMode(bool sampling);
+    // The plain overview leaves the centre line out; the editor's lanes
+    // always draw it.
+    void SetHideCenterLine(bool hide);
+    bool IsCenterLineHidden() const { return m_hideCenterLine; }
 
     using Ctrl::SetRect;
     // Empties the points (their storage stays) for the next draw to
@@ -93,7 +97,6 @@ private:
     std::vector<VCtrl::GraphicsPoint> m_maximumPoints;
     int m_pointCount = 0;
     bool m_needsRecompute = true;
-    // Nothing in the editor sets it: the centre line is always drawn.
     bool m_hideCenterLine = false;
     bool m_highResolution = true;
     // One column's quadrilateral, reused so a redraw allocates nothing.
