@@ -56,6 +56,8 @@
 #include "Torva.h"
 #include "Track.h"
 #include "TimedKnob.h"
+#include "VelocitySplitEditor.h"
+#include "VelocitySplitPanel.h"
 #include "TorvaLogo.h"
 #include "UndoDisplay.h"
 #include "VAccelerate.h"
@@ -88,7 +90,7 @@ const StartupClass kStartupClasses[] = {
     {"Binding", &Binding::TheClass},
     {"ContentPackBrowserObject", &ContentPackBrowserObject::TheClass},
     {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
-    {"VelocitySplitEditor", nullptr},
+    {"VelocitySplitEditor", &VelocitySplitEditor::TheClass},
     {"LayerSelectionButton", nullptr},
     {"LayerWaveDisplay", nullptr},
     {"EditorMixerEngineChannel", nullptr},
@@ -116,7 +118,7 @@ const StartupClass kStartupClasses[] = {
     {"SlicePanelPatternDisplay", nullptr},
     {"SliceWaveEditor", nullptr},
     {"QuellixDisplayPanel", nullptr},
-    {"VelocitySplitPanel", nullptr},
+    {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
     {"PadSelectionButton", nullptr},
     {"LayerPanel", nullptr},
     {"PadInspector", &PadInspector::TheClass},
