@@ -320,7 +320,8 @@ TEST_F(VelocitySplitPanelTest, TheKnobRecordsAtThePressPostsEachChangeAndUndoes)
     const TPoint<int> centre = RootDriver::CentreOf(*knob);
     Drive().Press(centre);
     EXPECT_EQ(UndoCount(), undos + 1);
-    EXPECT_EQ(UndoTop(), "Changed V2A on E 1 P 1");
+    // The allocator's own name of the parameter.
+    EXPECT_EQ(UndoTop(), "Changed V2 A on E 1 P 1");
     Drive().Move({centre.x, centre.y + 30});
     Drive().Move({centre.x, centre.y + 60});
     Drive().Release({centre.x, centre.y + 60});
@@ -452,7 +453,6 @@ TEST_F(VelocitySplitPanelTest, ThePopupChangesTheModeUndoablyAndTheLinksChangeTh
     // Pad 2 current: its own button is disabled; button 5 links pad 4.
     Post(MT::e_selectPad, {kEngine, 2}, {});
     ASSERT_EQ(m_torva->GetCurrentPadOfCurrentEngineIndex(), 2);
-    Post(MT::e_updatePadSelectionChanged, {kEngine}, {});
     EXPECT_FALSE(m_panel->GetLinkButton(2)->IsEnabled());
     EXPECT_TRUE(m_panel->GetLinkButton(0)->IsEnabled());
     m_recorder.seen.clear();
@@ -590,9 +590,10 @@ TEST_F(VelocitySplitPanelTest, TheSkinHoldsEveryControlThePanelConnects)
 
 TEST_F(VelocitySplitPanelTest, GoldenThreeLayersWithCrossfadesAHoveredAndAGrabbedHandleAndLinks)
 {
-    Post(MT::e_autoVelocityCross, {kEngine, 0}, {SValue(0.25f)});
     for (int n : {3, 7, 12, 40}) Post(MT::e_setPadLinkage, {kEngine, 0}, {SValue(n), SValue(true)});
-    Post(MT::e_updatePad, {kEngine, 0}, {});
+    // Its answer, e_updatePad, refreshes the whole panel, the links too.
+    Post(MT::e_autoVelocityCross, {kEngine, 0}, {SValue(0.25f)});
+    ASSERT_TRUE(m_panel->GetLinkButton(7)->BoolValue());
     Drive().Move(OnHandle(0, VelocitySplitEditor::kHighFade));
     ASSERT_EQ(m_panel->GetEditor(0)->GetHoveredHandle(), VelocitySplitEditor::kHighFade);
     Drive().Press(OnHandle(1, VelocitySplitEditor::kLowest));
