@@ -57,6 +57,8 @@
 #include "Torva.h"
 #include "Track.h"
 #include "TimedKnob.h"
+#include "VelocitySplitEditor.h"
+#include "VelocitySplitPanel.h"
 #include "TorvaLogo.h"
 #include "UndoDisplay.h"
 #include "VAccelerate.h"
@@ -89,7 +91,7 @@ const StartupClass kStartupClasses[] = {
     {"Binding", &Binding::TheClass},
     {"ContentPackBrowserObject", &ContentPackBrowserObject::TheClass},
     {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
-    {"VelocitySplitEditor", nullptr},
+    {"VelocitySplitEditor", &VelocitySplitEditor::TheClass},
     {"LayerSelectionButton", nullptr},
     {"LayerWaveDisplay", nullptr},
     {"EditorMixerEngineChannel", nullptr},
@@ -117,7 +119,7 @@ const StartupClass kStartupClasses[] = {
     {"SlicePanelPatternDisplay", nullptr},
     {"SliceWaveEditor", nullptr},
     {"QuellixDisplayPanel", nullptr},
-    {"VelocitySplitPanel", nullptr},
+    {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
     {"PadSelectionButton", nullptr},
     {"LayerPanel", nullptr},
     {"PadInspector", &PadInspector::TheClass},
