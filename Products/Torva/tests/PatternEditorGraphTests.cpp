@@ -21,6 +21,7 @@
 #include "PatternEditorTrackStyle.h"
 #include "PitchToolTipProviders.h"
 #include "RecordingGraphicsContext.h"
+#include "RootPicture.h"
 #include "StateVariableFilter.h"
 #include "SH101Filter.h"
 #include "MS20Filter.h"
@@ -180,7 +181,9 @@ TEST(GraphShapes, RandomiseDrawsAFreshValueInTheUnitRangeForEveryStep)
         EXPECT_GE(first[i].second, 0.0f);
         EXPECT_LT(first[i].second, 1.0f);
         EXPECT_EQ(first[i].second, again[i].second) << "the test seed source fixes the sequence";
-        if (i) EXPECT_NE(first[i].second, first[i - 1].second) << i;
+        if (i) {
+            EXPECT_NE(first[i].second, first[i - 1].second) << i;
+        }
         distinct.insert(first[i].second);
     }
     EXPECT_GT(distinct.size(), 60u);
@@ -278,10 +281,13 @@ protected:
         m_recorder.seen.clear();
         return out;
     }
+public:
     float Value(int step, Step::StepGraphItems item = Step::Volume, unsigned track = kTrack) const
     {
         return StepOf(track, step).GetGraphStatus(item);
     }
+
+protected:
     void SetValues(Step::StepGraphItems item, const std::vector<float>& values, unsigned track = kTrack) const
     {
         for (size_t i = 0; i < values.size(); ++i) StepOf(track, static_cast<int>(i)).SetGraphStatus(item, values[i]);
@@ -330,7 +336,7 @@ TEST_F(GraphLane, TheClassIsKnownByNameAfterTheTableAndTheLaneStartsAsTheStepEdi
     EXPECT_FALSE(lane->IsLineMode());
     EXPECT_EQ(lane->GetTool(), PatternEditorTrack::Multi);
     EXPECT_EQ(lane->GetHandle(), nullptr) << "no length handle";
-    EXPECT_EQ(lane->GetNumberOfChildren(), 0u);
+    EXPECT_TRUE(lane->Children().empty());
     EXPECT_FALSE(lane->GetDrawDurations());
     EXPECT_EQ(lane->GetToolTipProvider(), lane);
     int count = 0;
@@ -340,7 +346,7 @@ TEST_F(GraphLane, TheClassIsKnownByNameAfterTheTableAndTheLaneStartsAsTheStepEdi
     const auto style = VCtrl::CtrlStyle::FindStyleWithName(SString("GraphStyle"));
     ASSERT_TRUE(style);
     EXPECT_TRUE(style->IsMemberOfClass(Style::TheClass()));
-    EXPECT_EQ(Lane().GetStyle(), style.get());
+    EXPECT_EQ(Lane().GetStyle(), style);
     const SColour pink(VCtrl::VColour::Pink());
     EXPECT_NE(style->GetColourAttribute(Style::colStep), pink);
     EXPECT_NE(style->GetColourAttribute(Style::colDivider), pink);
@@ -432,7 +438,9 @@ TEST_F(GraphLane, EachStyleDrawsItsMarkExactly)
         float alpha = -1.0f;
         Lane().DrawStepGraph(context, area, s, c.item, true);
         EXPECT_EQ(Marks(context, &alpha), c.marks);
-        if (!c.marks.empty()) EXPECT_FLOAT_EQ(alpha, step.fAlpha());
+        if (!c.marks.empty()) {
+            EXPECT_FLOAT_EQ(alpha, step.fAlpha());
+        }
         if (c.item == Step::Reverse && !c.marks.empty())
         {
             // An arrow pointing left: d = R(20 / 6) = 3.
@@ -447,7 +455,9 @@ TEST_F(GraphLane, EachStyleDrawsItsMarkExactly)
         RecordingGraphicsContext faint{VCtrl::TestSupport::FixedWidthTextMeasure()};
         Lane().DrawStepGraph(faint, area, s, c.item, true);
         EXPECT_EQ(Marks(faint, &alpha), c.marks);
-        if (!c.marks.empty()) EXPECT_NEAR(alpha, 0.125f, 1e-3);
+        if (!c.marks.empty()) {
+            EXPECT_NEAR(alpha, 0.125f, 1e-3);
+        }
         RecordingGraphicsContext none{VCtrl::TestSupport::FixedWidthTextMeasure()};
         Lane().DrawStepGraph(none, area, s, c.item, false);
         EXPECT_TRUE(Marks(none).empty());
@@ -496,9 +506,9 @@ TEST_F(GraphLane, TheCentreLineTheLinePreviewAndADimmedLane)
     EXPECT_EQ(LinesOf(Lane()).back().rfind("DrawRounded", 0), 0u) << "the preview goes with the release";
 
     // A muted track's lane shows no marks.
-    TrackOf(kTrack).SetMuted(true);
+    TrackOf(kTrack).SetMuteStatus(true);
     EXPECT_TRUE(LinesOf(Lane()).empty());
-    TrackOf(kTrack).SetMuted(false);
+    TrackOf(kTrack).SetMuteStatus(false);
 }
 
 // --- Gestures -------------------------------------------------------------------------------
@@ -1087,9 +1097,9 @@ TEST_F(GraphToolTip, TheTextTheStepAndTheAnchorAndItsFailures)
     Lane().GetToolTipText(VCtrl::CToolTipProviderRequest(VObjectRef<VCtrl::Ctrl>(&Lane()), mouse, 0, 0), text, rect);
     EXPECT_EQ(rect, TRect<int>(200 - Lane().X() - Lane().Width() / 2, 0, 80, 20));
     // A muted track's lane still says its values.
-    TrackOf(kTrack).SetMuted(true);
+    TrackOf(kTrack).SetMuteStatus(true);
     EXPECT_EQ(ToolTip(3), "Velocity: step 4 to 127");
-    TrackOf(kTrack).SetMuted(false);
+    TrackOf(kTrack).SetMuteStatus(false);
     // No hover step: nothing.
     Drive().Move({Lane().AbsoluteOffset().x + 16 * 20 + 8, Lane().AbsoluteOffset().y + 5});
     EXPECT_EQ(Lane().GetHoverStep(), -1);
@@ -1126,16 +1136,16 @@ TEST_F(GraphToolTip, AnEffectParameterSaysItsEffectiveSetting)
 TEST_F(GraphToolTip, TheFilterTextsWithOneAndWithSeveralValidLayers)
 {
     Pad& pad = PadOf(kTrack);
-    Layer& first = TorvaTest::KitTest::AddLayer(pad, 0);
+    Layer& first = KitTest::AddLayer(pad, 0);
     first.SetLayerParameter(Layer::FilterAlgorithm, 0.0f, Defines::ActualParameter); // SH-101: 22 modes
-    Layer& empty = TorvaTest::KitTest::AddLayer(pad, 3, false);
+    Layer& empty = KitTest::AddLayer(pad, 3, false);
     empty.SetLayerParameter(Layer::FilterAlgorithm, 2.0f / 3.0f, Defines::ActualParameter); // MS-20
     ASSERT_EQ(pad.GetNumberOfLayersWithValidAudioFiles(), 1u);
     const float value = 0.3f; // SH-101 k = 6, MS-20 k = 1
     const std::string sh = SH101Filter::ToString(SH101Filter::FilterMode(5));
     const std::string ms = MS20Filter::ToString(MS20Filter::FilterMode(0));
     EXPECT_EQ(TextOf(Step::FilterAlgorithm, value), sh + "\nLayer 4:" + ms);
-    Layer& second = TorvaTest::KitTest::AddLayer(pad, 5);
+    Layer& second = KitTest::AddLayer(pad, 5);
     second.SetLayerParameter(Layer::FilterAlgorithm, 1.0f, Defines::ActualParameter); // the shaper: k = 0
     ASSERT_EQ(pad.GetNumberOfLayersWithValidAudioFiles(), 2u);
     EXPECT_EQ(TextOf(Step::FilterAlgorithm, value), ":\nLayer 1:" + sh + "\nLayer 4:" + ms + "\nLayer 6:As layer setup");
