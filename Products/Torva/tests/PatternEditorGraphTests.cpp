@@ -1201,7 +1201,8 @@ TEST_F(GraphLane, GoldenLanes)
     SetValues(Step::Pan, {0.5f, 0.7f, 0.9f, 1.0f, 0.9f, 0.7f, 0.5f, 0.3f, 0.1f, 0.0f, 0.1f, 0.3f, 0.5f, 0.6f, 0.4f, 0.5f});
     SetValues(Step::Reverse, {1, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, 0, 0});
     SetValues(Step::Link, {0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0});
-    SetValues(Step::Repeats, {0, 0.15f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 1.0f, 0, 0.3f, 0, 0.6f, 0, 0.9f, 0, 0.45f});
+    // Repeats other than 0 clear Link: the two lanes take turns.
+    SetValues(Step::Repeats, {0.15f, 0, 0, 0.45f, 0.6f, 0, 0.9f, 1.0f, 0.3f, 0, 0, 0, 0.75f, 0.6f, 0, 0.45f});
     SetValues(Step::Octave, {0.5f, 0.625f, 0.75f, 0.875f, 1.0f, 0.5f, 0.375f, 0.25f, 0.125f, 0.0f, 0.3125f, 0.5f,
                              0.6875f, 0.5f, 0.4375f, 0.5f});
     Lay(kTrack + 1, "xxxxxxxxxxxxxxxx");
@@ -1227,15 +1228,17 @@ TEST_F(GraphMenu, GoldenLaneMenu)
     ASSERT_TRUE(menu);
     VCtrl::CtrlOptionMenu* insert = SubmenuNamed(*menu, "Insert");
     ASSERT_NE(insert, nullptr);
-    Drive().Move(RootDriver::CentreOf(*ItemNamed(*menu, "Insert")));
-    Tick(20);
+    menu->SetTargetItem(ItemNamed(*menu, "Insert"));
+    ASSERT_EQ(menu->GetOpenSubMenu(), insert);
     Settle();
     const TPoint<int> origin = Lane().AbsoluteOffset();
-    const auto root = TorvaTest::DrawRoot(Root(), origin.x + 520, origin.y + 400);
+    const int width = 560;
+    const int height = std::min(600, Root().Height() - origin.y);
+    const auto root = TorvaTest::DrawRoot(Root(), origin.x + width, origin.y + height);
     ASSERT_TRUE(root);
-    auto picture = VFoundation::MakeRef<VCtrl::VImage>(520u, 400u);
-    for (unsigned y = 0; y < 400; ++y)
-        for (unsigned x = 0; x < 520; ++x)
+    auto picture = VFoundation::MakeRef<VCtrl::VImage>(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    for (unsigned y = 0; y < static_cast<unsigned>(height); ++y)
+        for (unsigned x = 0; x < static_cast<unsigned>(width); ++x)
             picture->FillRect(x, y, 1, 1,
                               root->GetPixel(static_cast<unsigned>(origin.x) + x, static_cast<unsigned>(origin.y) + y));
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR "/pattern-editor", "lane-menu.png"));
