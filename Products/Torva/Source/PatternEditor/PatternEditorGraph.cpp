@@ -570,8 +570,11 @@ void PatternEditorGraph::DoShowMenu(const TPoint<int>& point)
         PatternEditMessages::Send(m_delegate, MessageType::e_setStepSelectionState,
                                   {engine, -1, -1, slot, static_cast<int>(m_trackIndex), m_editStep}, SValue(true),
                                   SValue(0), SValue(0));
-        // Applied before the menu reads the selection, also with the host stopped.
-        PatternEditMessages::ApplyPendingEditsIfIdle(m_delegate);
+        // Applied before the menu reads the selection, also with the host
+        // stopped. A host that stopped just now is only taken as idle once
+        // the first wait has run out: the second wait drains at once.
+        if (!PatternEditMessages::ApplyPendingEditsIfIdle(m_delegate))
+            PatternEditMessages::ApplyPendingEditsIfIdle(m_delegate);
     }
     Clipboard* clipboard = m_delegate->GetClipboard();
     const bool pasteable = clipboard && clipboard->HasPasteablePattern() && clipboard->GetPattern() &&
