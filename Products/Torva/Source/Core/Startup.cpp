@@ -27,6 +27,7 @@
 #include "PadMixerPanel.h"
 #include "PatternEditor.h"
 #include "PatternEditorBackingPanel.h"
+#include "PatternEditorGraph.h"
 #include "PatternEditorTrack.h"
 #include "PatternEditorTrackMarkerRenderer.h"
 #include "PatternEditorTrackStyle.h"
@@ -196,6 +197,7 @@ void Start()
     // The editor's pages outside the table above.
     RegisterOrTrace("PatternEditorBackingPanel", &PatternEditorBackingPanel::TheClass);
     RegisterOrTrace("PatternEditorTrack", &PatternEditorTrack::TheClass);
+    RegisterOrTrace("PatternEditorGraph", &PatternEditorGraph::TheClass);
     RegisterOrTrace("PatternEditorTrackMarkerRenderer", &PatternEditorTrackMarkerRenderer::TheClass);
     RegisterOrTrace("PatternEditorDragInfo", &PatternEditor::PatternEditorDragInfo::TheClass);
     RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);

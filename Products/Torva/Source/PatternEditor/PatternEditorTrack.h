@@ -331,4 +331,6 @@ private:
     VFoundation::VObjectRef<StepPattern> m_pattern;
     VFoundation::VObjectRef<Track> m_track;
     bool m_learnRegistered = false;
+    // The automation lane reuses the row's press state, areas and handle.
+    friend class PatternEditorGraph;
 };
