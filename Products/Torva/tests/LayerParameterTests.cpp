@@ -59,7 +59,7 @@ TEST(LayerParameters, SetterClampsAndTheModulationFlag)
     const float* row = layer.GetLayerParameterAndItsModulation(Layer::Octave);
     layer.SetLayerParameter(Layer::Octave, 0.75f, Defines::ActualParameter);
     EXPECT_EQ(row[0], 0.75f);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(row) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(row) % 32, 0u); // the AVX sum's vectors
 }
 
 TEST(LayerParameters, EffectiveValueIsLimitedOnlyWhenModulated)

@@ -94,16 +94,6 @@ uint32_t LatestEditGeneration() noexcept
 
 namespace ParameterRows {
 
-AlignedRow::AlignedRow() : m_cells(VFoundation::VAccelerate::AllocateAlignedMemory(kColumns))
-{
-    if (!m_cells) throw std::bad_alloc();
-}
-
-AlignedRow::~AlignedRow()
-{
-    VFoundation::VAccelerate::DeallocateAlignedMemory(m_cells);
-}
-
 void AlignedRow::CopyFrom(const AlignedRow& other) noexcept
 {
     if (&other == this) return;

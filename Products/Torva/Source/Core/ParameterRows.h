@@ -54,12 +54,14 @@ struct Range
     float step;
 };
 
-// An aligned row of 29 floats for the vector routines, freed with its owner.
-class AlignedRow
+// An aligned row of 29 floats for the vector routines, held in its owner:
+// it never moves while the owner lives, and a snapshot of a layer takes one
+// allocation for its 42 rows, not 42 of four times their size.
+class alignas(32) AlignedRow
 {
 public:
-    AlignedRow();
-    ~AlignedRow();
+    AlignedRow() = default;
+    ~AlignedRow() = default;
     AlignedRow(const AlignedRow&) = delete;
     AlignedRow& operator=(const AlignedRow&) = delete;
     float* Data() noexcept { return m_cells; }
@@ -81,8 +83,9 @@ public:
     float Sum(const float* factors) const noexcept;
 
 private:
-    float* m_cells;
+    float m_cells[kColumns]{};
     std::atomic<bool> m_hasDepth{false};
 };
+static_assert(sizeof(AlignedRow) == 128, "a row is four vectors of eight floats");
 
 } // namespace ParameterRows
