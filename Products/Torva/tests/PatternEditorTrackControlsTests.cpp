@@ -90,6 +90,7 @@ TEST_F(TrackHeader, ASkinLackingOptionalControlsGivesAHeaderWithoutThem)
         ASSERT_EQ(text.find(missing), std::string::npos);
         VFoundation::SerializationNode node(SString("root"));
         ASSERT_TRUE(VFoundation::VXMLFile::LoadFromText(text.data(), text.size(), node));
+        m_recorder.seen.clear();
         auto header = MakeHeader(2, node);
         EXPECT_EQ(header->GetChildWithName(SString(missing), true), nullptr);
         EXPECT_NE(header->GetLevelKnob(), nullptr);
@@ -104,8 +105,10 @@ TEST_F(TrackHeader, ASkinLackingOptionalControlsGivesAHeaderWithoutThem)
         header->SendMuteMessage();
         header->SendSoloMessage();
         Settle();
-        EXPECT_TRUE(m_recorder.Of(MT::e_setTrackMuteStatus).empty());
-        EXPECT_TRUE(m_recorder.Of(MT::e_setTrackSoloStatus).empty());
+        const std::string which = missing;
+        EXPECT_EQ(m_recorder.Of(MT::e_setTrackMuteStatus).empty(), which == "MuteButton");
+        EXPECT_EQ(m_recorder.Of(MT::e_setTrackSoloStatus).empty(), which == "SoloButton");
+        if (which == "SelectArea") { EXPECT_TRUE(header->GetNameLabel() == nullptr); }
     }
 }
 
@@ -255,17 +258,18 @@ TEST_F(TrackHeader, AtNineteenPixelsTheKnobShowsTheLevelButIgnoresTheMouse)
     ASSERT_TRUE(m_torva->SendMessageToSynth(MT::e_setPadParameter, EngineIndex(), 4, -1, -1, -1, -1, SValue(0.3f),
                                             SValue(0), SValue(0)));
     Settle();
+    m_recorder.seen.clear();
     VCtrl::CtrlKnob& knob = *Header(4).GetLevelKnob();
     EXPECT_FLOAT_EQ(knob.FloatValue(), 0.3f);
     const int before = UndoCount();
-    Drive().Drag(RootDriver::CentreOf(knob), RootDriver::CentreOf(knob) + VCtrl::TPoint<int>(0, -30));
+    Drive().Drag(RootDriver::CentreOf(knob), VCtrl::TPoint<int>(RootDriver::CentreOf(knob).x, RootDriver::CentreOf(knob).y - 30));
     Settle();
     EXPECT_FLOAT_EQ(knob.FloatValue(), 0.3f);
     EXPECT_EQ(UndoCount(), before);
     EXPECT_TRUE(m_recorder.Of(MT::e_setPadParameter).empty());
     // Made 20 px tall, it takes the mouse again.
     Header(4).SetRect(Header(4).X(), Header(4).Y(), Header(4).Width(), 20);
-    Drive().Drag(RootDriver::CentreOf(knob), RootDriver::CentreOf(knob) + VCtrl::TPoint<int>(0, -30));
+    Drive().Drag(RootDriver::CentreOf(knob), VCtrl::TPoint<int>(RootDriver::CentreOf(knob).x, RootDriver::CentreOf(knob).y - 30));
     Settle();
     EXPECT_FALSE(m_recorder.Of(MT::e_setPadParameter).empty());
     EXPECT_EQ(UndoCount(), before + 1);
@@ -359,13 +363,15 @@ TEST_F(TrackHeader, AnswersTheNoticesOfItsTable)
         SCOPED_TRACE(testing::Message() << "case " << n);
         const std::string name = "Renamed " + std::to_string(++n);
         PadOf(1).SetName(name.c_str());
-        TrackOf(1).SetMuteStatus(n % 2 == 1);
+        const bool mute = !Header(1).GetMuteButton()->BoolValue();
+        TrackOf(1).SetMuteStatus(mute);
         auto message = Message::NewTyped();
         message->SetMessageType(c.type);
-        message->SetMessageIndicies({c.indices.begin(), c.indices.end()});
+        message->SetMessageIndicies({-1, -1, -1, -1, -1, -1});
+        for (size_t i = 0; i < c.indices.size(); ++i) message->SetMessageIndex(static_cast<unsigned>(i), c.indices[i]);
         Header(1).HandleMessage(message.get());
         EXPECT_EQ(NameOf(Header(1)) == name, c.full);
-        EXPECT_EQ(Header(1).GetMuteButton()->BoolValue() == (n % 2 == 1), c.full);
+        EXPECT_EQ(Header(1).GetMuteButton()->BoolValue() == mute, c.full);
     }
 
     // The pad selection changes only the highlight.
@@ -400,7 +406,7 @@ TEST_F(TrackHeader, LaysOutAtEveryRowHeightAndColumnWidth)
                 EXPECT_LE(r.Right(), width);
                 EXPECT_LE(r.Bottom(), height);
                 EXPECT_GE(r.height, height - 2);
-                if (i > 0) EXPECT_LE(row[i - 1]->GetRect().Right(), r.x) << "no overlap";
+                if (i > 0) { EXPECT_LE(row[i - 1]->GetRect().Right(), r.x) << "no overlap"; }
             }
             EXPECT_GE(h.GetNameLabel()->Width(), width - 90);
             EXPECT_GE(h.GetMuteButton()->Width(), 14);

@@ -12,7 +12,13 @@
 #include "LayerTestSupport.h"
 #include "MenuConstructor.h"
 #include "MessageType.h"
+#include "Paths.h"
 #include "VColour.h"
+
+#include <filesystem>
+
+// The factory templates the build wrote.
+#define TORVA2_BUNDLE_TEMPLATES TORVA_BUILD_FOLDER "/Torva2.vst/Contents/Resources/Pattern Templates"
 
 namespace TorvaTest {
 namespace {
@@ -81,6 +87,16 @@ protected:
         }
         return s;
     }
+    // The factory templates, in the bench's bundle, read afresh.
+    static void UseFactoryTemplates()
+    {
+        const std::string folder = Paths::GetPatternTemplatePath().CString();
+        std::filesystem::copy(TORVA2_BUNDLE_TEMPLATES, folder,
+                              std::filesystem::copy_options::overwrite_existing |
+                                  std::filesystem::copy_options::recursive);
+        InsertablePatterns::UninitializeClass();
+        InsertablePatterns::BuildPatternList();
+    }
     std::string m_sine;
 };
 
@@ -89,62 +105,62 @@ TEST_F(TrackMenu, EnablingAndLabelsFollowLocksSelectionClipboardAndSamples)
     struct Case
     {
         const char* what;
-        std::function<void(TrackMenu&)> arrange;
+        std::function<void()> arrange;
         std::string enabled; // one letter per entry of kEntries: 'y' or 'n'
         const char* lockLabel;
         const char* combinedLabel;
     };
     const std::vector<Case> cases = {
-        {"plain", [](TrackMenu&) {}, "nynynnyynyyyyyyy", "Lock track", "Lock track and pad"},
+        {"plain", [this] {}, "nynynnyynyyyyyyy", "Lock track", "Lock track and pad"},
         {"steps selected",
-         [](TrackMenu& t) {
-             t.Lay(1, "x.x.");
-             t.StepOf(1, 0).SetEditorSelected(true);
+         [this] {
+             Lay(1, "x.x.");
+             StepOf(1, 0).SetEditorSelected(true);
          },
          "yyyynnyynyyyyyyy", "Lock track", "Lock track and pad"},
         {"track locked, steps selected",
-         [](TrackMenu& t) {
-             t.Lay(1, "x.x.");
-             t.StepOf(1, 0).SetEditorSelected(true);
-             t.TrackOf(1).SetLockState(true);
+         [this] {
+             Lay(1, "x.x.");
+             StepOf(1, 0).SetEditorSelected(true);
+             TrackOf(1).SetLockState(true);
          },
          "nnynnnnnnyyyyyyy", "Unlock track", "Unlock track and lock pad"},
-        {"pad locked", [](TrackMenu& t) { t.PadOf(1).SetLockState(true); }, "nnnynnyynyyyyyyy", "Lock track",
+        {"pad locked", [this] { PadOf(1).SetLockState(true); }, "nnnynnyynyyyyyyy", "Lock track",
          "Lock track and unlock pad"},
         {"both locked",
-         [](TrackMenu& t) {
-             t.PadOf(1).SetLockState(true);
-             t.TrackOf(1).SetLockState(true);
+         [this] {
+             PadOf(1).SetLockState(true);
+             TrackOf(1).SetLockState(true);
          },
          "nnnnnnnnnyyyyyyy", "Unlock track", "Unlock track and pad"},
-        {"pad with a sample", [](TrackMenu& t) { t.LoadSample(1); }, "nynynnyyyyyyyyyy", "Lock track",
+        {"pad with a sample", [this] { LoadSample(1); }, "nynynnyyyyyyyyyy", "Lock track",
          "Lock track and pad"},
         {"locked pad with a sample",
-         [](TrackMenu& t) {
-             t.LoadSample(1);
-             t.PadOf(1).SetLockState(true);
+         [this] {
+             LoadSample(1);
+             PadOf(1).SetLockState(true);
          },
          "nnnynnyynyyyyyyy", "Lock track", "Lock track and unlock pad"},
         {"clipboard holds a selection",
-         [](TrackMenu& t) {
-             t.Lay(2, "x...");
-             t.StepOf(2, 0).SetEditorSelected(true);
-             ASSERT_TRUE(t.m_torva->GetClipboard()->CopyPattern(t.m_torva, t.EngineIndex(), t.SlotIndex()));
-             t.StepOf(2, 0).SetEditorSelected(false);
+         [this] {
+             Lay(2, "x...");
+             StepOf(2, 0).SetEditorSelected(true);
+             ASSERT_TRUE(m_torva->GetClipboard()->CopyPattern(m_torva, EngineIndex(), SlotIndex()));
+             StepOf(2, 0).SetEditorSelected(false);
          },
          "nynyynyynyyyyyyy", "Lock track", "Lock track and pad"},
-        {"clipboard holds a pad and a track",
-         [](TrackMenu& t) {
-             ASSERT_TRUE(t.m_torva->GetClipboard()->CopyPad(t.m_torva, t.EngineIndex(), 2));
-             ASSERT_TRUE(t.m_torva->GetClipboard()->CopyTrack(t.m_torva, t.EngineIndex(), t.SlotIndex(), 2));
-         },
-         "nynynyyynyyyyyyy", "Lock track", "Lock track and pad"},
         {"empty track slot",
-         [](TrackMenu& t) {
+         [this] {
              VFoundation::VObjectRef<Track> none, old;
-             t.Pattern().SetTrack(none, 1, old);
+             Pattern().SetTrack(none, 1, old);
          },
          "nnnnnnnnnyyyyyyy", "Lock track", "Lock track and pad"},
+        {"clipboard holds a pad and a track",
+         [this] {
+             ASSERT_TRUE(m_torva->GetClipboard()->CopyPad(m_torva, EngineIndex(), 2));
+             ASSERT_TRUE(m_torva->GetClipboard()->CopyTrack(m_torva, EngineIndex(), SlotIndex(), 2));
+         },
+         "nynynyyynyyyyyyy", "Lock track", "Lock track and pad"},
     };
     for (const Case& c : cases)
     {
@@ -153,7 +169,7 @@ TEST_F(TrackMenu, EnablingAndLabelsFollowLocksSelectionClipboardAndSamples)
         for (unsigned t = 0; t < 4; ++t) PadOf(t).SetLockState(false);
         VFoundation::VObjectRef<Layer> none, old;
         PadOf(1).SwapLayer(0, none, old);
-        c.arrange(*this);
+        c.arrange();
         const auto menu = Open(1);
         ASSERT_TRUE(menu);
         const std::vector<MenuRow> rows = Entries(*menu);
@@ -211,7 +227,7 @@ TEST_F(TrackMenu, ClearSelectAndLockEntriesPostTheirMessagesAndUndo)
         }
         EXPECT_EQ(posted, c.posts);
         EXPECT_EQ(UndoCount(), before + (c.undo.empty() ? 0 : 1));
-        if (!c.undo.empty()) EXPECT_EQ(UndoTop(), c.undo);
+        if (!c.undo.empty()) { EXPECT_EQ(UndoTop(), c.undo); }
         if (c.entry == "Clear track")
         {
             EXPECT_EQ(Steps(2, 8), "........");
@@ -225,10 +241,16 @@ TEST_F(TrackMenu, ClearSelectAndLockEntriesPostTheirMessagesAndUndo)
             Undo();
             EXPECT_EQ(Steps(3, 4), "xxxx");
         }
-        if (c.entry == "Select tracks' pad") EXPECT_EQ(m_torva->GetCurrentPadOfCurrentEngineIndex(), 2);
-        if (c.entry == "Lock all tracks") EXPECT_TRUE(TrackOf(40).IsObjectLocked());
-        if (c.entry == "Lock track") EXPECT_TRUE(TrackOf(2).IsObjectLocked() && !TrackOf(3).IsObjectLocked());
-        if (c.entry == "Lock track and pad") EXPECT_TRUE(TrackOf(2).IsObjectLocked() && PadOf(2).IsObjectLocked());
+        if (c.entry == "Select tracks' pad")
+        {
+            EXPECT_EQ(m_torva->GetCurrentPadOfCurrentEngineIndex(), 2);
+        }
+        if (c.entry == "Lock all tracks") { EXPECT_TRUE(TrackOf(40).IsObjectLocked()); }
+        if (c.entry == "Lock track")
+        {
+            EXPECT_TRUE(TrackOf(2).IsObjectLocked() && !TrackOf(3).IsObjectLocked());
+        }
+        if (c.entry == "Lock track and pad") { EXPECT_TRUE(TrackOf(2).IsObjectLocked() && PadOf(2).IsObjectLocked()); }
     }
 }
 
@@ -391,6 +413,7 @@ TEST_F(TrackMenu, PasteNeverGrowsAPatternOfTheLongestLength)
 
 TEST_F(TrackMenu, InsertWritesTheTemplateAlongTheWholeTrack)
 {
+    UseFactoryTemplates();
     ASSERT_GT(InsertablePatterns::GetNumberOfInsertablePatterns(), 1u);
     const unsigned index = 1;
     const std::vector<bool> elements = InsertablePatterns::GetPatternAtIndex(index);
@@ -416,12 +439,17 @@ TEST_F(TrackMenu, InsertWritesTheTemplateAlongTheWholeTrack)
     for (int s = 0; s < 16; ++s) expected += elements[static_cast<size_t>(s) % elements.size()] ? 'x' : '.';
     EXPECT_EQ(Steps(2, 16), expected);
     for (int s = 0; s < 16; ++s)
-        if (StepOf(2, s).IsStepOn()) EXPECT_FLOAT_EQ(StepOf(2, s).GetGraphStatus(Step::Volume), 1.0f) << s;
+    {
+        if (StepOf(2, s).IsStepOn()) { EXPECT_FLOAT_EQ(StepOf(2, s).GetGraphStatus(Step::Volume), 1.0f) << s; }
+    }
     EXPECT_EQ(Steps(5, 4), "xxxx") << "the other track's steps stay on";
     const auto on = m_recorder.Of(MT::e_setStepOn);
     const auto off = m_recorder.Of(MT::e_setStepOff);
     EXPECT_EQ(on.size() + off.size(), 16u) << "every step is written";
-    if (!on.empty()) EXPECT_EQ(on[0].indices, (std::vector<int32_t>{EngineIndex(), 2, -1, SlotIndex(), 2, on[0].indices[5]}));
+    if (!on.empty())
+    {
+        EXPECT_EQ(on[0].indices, (std::vector<int32_t>{EngineIndex(), 2, -1, SlotIndex(), 2, on[0].indices[5]}));
+    }
     Undo();
     EXPECT_EQ(Steps(2, 16), "xxxxxxxxxxxxxxxx");
 
@@ -482,6 +510,7 @@ TEST_F(TrackMenu, PasteOfASelectionWithoutNotesAlertsAndChangesNothing)
 
 TEST_F(TrackMenu, GoldenTrackMenu)
 {
+    UseFactoryTemplates();
     PostForTrack(MT::e_lockTrack, 1, SValue(true));
     Lay(1, "x.x.");
     StepOf(1, 0).SetEditorSelected(true);

@@ -208,7 +208,9 @@ void PatternEditorTrackControls::SendSoloMessage()
 {
     if (!m_delegate || !m_soloButton) return;
     const VCtrl::CtrlRoot* root = GetRoot();
-    const int modifiers = root ? root->GetModifiers() : 0;
+    // The keys held now, or with the press that switched the button (a host
+    // that tells no keys still tells them with the mouse).
+    const int modifiers = root ? root->GetModifiers() | root->GetMouseDownModifiers() : 0;
     const int engine = m_delegate->GetCurrentEngineIndex();
     const int pattern = m_delegate->GetCurrentPatternOfCurrentEngineIndex();
     const int t = static_cast<int>(m_trackIndex);
