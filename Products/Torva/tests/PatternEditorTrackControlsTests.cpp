@@ -420,6 +420,9 @@ TEST_F(TrackHeader, LaysOutAtEveryRowHeightAndColumnWidth)
         EXPECT_EQ(Header(1).GetLevelKnob()->GetRect().Right(), 159) << w;
         EXPECT_EQ(Header(0).GetHighlightPanel()->Height(), 12);
     }
+    // The size is kept in the settings: back to the one the pictures expect.
+    m_torva->sizeWindow(1400, 850);
+    Settle();
 }
 
 double Luminance(const VCtrl::SColour& c)
