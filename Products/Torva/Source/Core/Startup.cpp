@@ -48,6 +48,7 @@
 #include "ImportPanel.h"
 #include "ISoundIO.h"
 #include "InsertablePatterns.h"
+#include "PatternEditorTrackControls.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
@@ -111,7 +112,7 @@ const StartupClass kStartupClasses[] = {
     {"PatternEditorToolBar", nullptr},
     {"TimedKnob", &TimedKnob::TheClass},
     {"PatternEditorGraphControls", nullptr},
-    {"PatternEditorTrackControls", nullptr},
+    {"PatternEditorTrackControls", &PatternEditorTrackControls::TheClass},
     {"PatternEditor", nullptr},
     {"InsertablePatterns", &InsertablePatterns::TheClass},
     {"EditorPads", &EditorPads::TheClass},
