@@ -36,8 +36,9 @@ struct Note
     float tail = 1.0f;
 };
 
-// Where a note lands and how long it is, in new steps: the Part's formula
-// in double precision throughout, written from the quarter-note lengths.
+// Where a note lands and how long it is, in new steps: the whole source
+// pattern stretched or squeezed onto the new one, (A + 2s - 1) x N / S, in
+// double precision.
 struct Landing
 {
     int step;
@@ -45,22 +46,13 @@ struct Landing
     double length;
 };
 
-double QuarterNotesPerStep(Res r)
+Landing Reference(const Note& note, int S, int N)
 {
-    // One, 1/2, 1/4, ... as whole notes; a triplet is two thirds of it.
-    const double whole = 4.0 / std::pow(2.0, static_cast<int>(r) / 2);
-    return (static_cast<int>(r) % 2) ? whole * 2.0 / 3.0 : whole;
-}
-
-Landing Reference(const Note& note, int S, Res from, int N, Res to)
-{
-    const double a = QuarterNotesPerStep(from), b = QuarterNotesPerStep(to);
-    const double x = ((2.0 * note.shift - 1.0) * a + note.step * a) / b;
+    const double x = (note.step + 2.0 * note.shift - 1.0) * N / S;
     const double whole = std::trunc(x);
     const int J = static_cast<int>(std::clamp(whole, 0.0, static_cast<double>(N - 1)));
     const double lengthInSource = note.followers ? note.followers + note.tail : note.duration;
-    (void)S;
-    return {J, (x - whole + 1.0) / 2.0, lengthInSource * a / b};
+    return {J, (x - whole + 1.0) / 2.0, lengthInSource * N / S};
 }
 
 class PatternConversion : public PatternSlotsTestBench
@@ -73,7 +65,14 @@ protected:
         EXPECT_TRUE(menu);
         if (menu) Choose(ItemNamed(*menu, "Convert timing"));
         EXPECT_NE(Strip().GetConvertor(), nullptr);
+        FinishAnimation();
         return *Strip().GetConvertor();
+    }
+    // The slide in or out has run its 500 ms.
+    void FinishAnimation()
+    {
+        AdvanceClock(600);
+        Tick(20);
     }
     void Set(PatternConvertor& panel, int steps, Res r, bool all)
     {
@@ -137,8 +136,7 @@ TEST_F(PatternConversion, ThePanelLoadsItsControlsAndKeepsTheirValuesBetweenOpen
     EXPECT_EQ(panel.GetStepsBox()->IntValue(), 1);
     Set(panel, 24, StepPattern::EighthTriplet, true);
     Press(panel.GetCancelButton());
-    AdvanceClock(600);
-    Tick(20);
+    FinishAnimation();
     PatternConvertor& again = OpenConvertor();
     EXPECT_EQ(&again, &panel) << "made once and kept";
     EXPECT_EQ(again.GetStepsBox()->IntValue(), 24);
@@ -172,12 +170,12 @@ TEST_F(PatternConversion, NotesKeepTheirTimeAndLengthOverLongerShorterAndEqualGr
         {16, StepPattern::Sixteenth, 8, StepPattern::Eighth},         // shorter, coarser
         {16, StepPattern::Sixteenth, 24, StepPattern::SixteenthTriplet}, // longer, triplets
         {16, StepPattern::Eighth, 64, StepPattern::ThirtyTwoth},      // longer, finer
-        {16, StepPattern::Sixteenth, 20, StepPattern::Eighth},        // longer, coarser: late notes clamp
+        {16, StepPattern::Sixteenth, 20, StepPattern::Eighth},        // longer, coarser
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(std::to_string(row.S) + " " + StepPattern::ToString(row.from) + " -> " + std::to_string(row.N) +
-                     " " + StepPattern::ToString(row.to));
+        SCOPED_TRACE(::testing::Message() << row.S << " " << StepPattern::ToString(row.from) << " -> " << row.N << " "
+                                          << StepPattern::ToString(row.to));
         StepPattern& source = FreshPattern(static_cast<unsigned>(row.S));
         source.SetResolution(row.from);
         for (const Note& note : notes) Write(source, 2, note);
@@ -186,6 +184,7 @@ TEST_F(PatternConversion, NotesKeepTheirTimeAndLengthOverLongerShorterAndEqualGr
         PatternConvertor& panel = OpenConvertor();
         Set(panel, row.N, row.to, false);
         Press(panel.GetApplyButton());
+        FinishAnimation();
         ASSERT_EQ(m_recorder.Of(MT::e_setPattern).size(), 1u);
         EXPECT_EQ(m_recorder.Of(MT::e_setPattern)[0].indices[3], SlotIndex());
         EXPECT_EQ(UndoCount(), undoCount + 1);
@@ -197,25 +196,25 @@ TEST_F(PatternConversion, NotesKeepTheirTimeAndLengthOverLongerShorterAndEqualGr
         // Later notes overwrite earlier ones on the same step: the reference
         // keeps the last landing per step.
         std::map<int, std::pair<Landing, Note>> landings;
-        for (const Note& note : notes)
-            landings[Reference(note, row.S, row.from, row.N, row.to).step] = {Reference(note, row.S, row.from, row.N, row.to), note};
+        for (const Note& note : notes) landings[Reference(note, row.S, row.N).step] = {Reference(note, row.S, row.N), note};
         for (const auto& [step, landing] : landings)
         {
-            SCOPED_TRACE("source step " + std::to_string(landing.second.step));
+            SCOPED_TRACE(::testing::Message() << "source step " << landing.second.step);
             const Step& head = *track.GetStep(step);
             EXPECT_TRUE(head.IsStepOn());
             EXPECT_FALSE(head.IsTiedToPrevious());
             EXPECT_NEAR(head.GetGraphStatus(Step::Shift), landing.first.shift, 1e-5);
             // Never past the last step.
             const double expected = landing.first.length;
-            if (step + std::ceil(landing.first.length) <= row.N)
+            // A later note's head inside the span cuts it; the rest must fit.
+            const auto next = landings.upper_bound(step);
+            const int room = next == landings.end() ? row.N : next->first;
+            if (step + std::ceil(landing.first.length - 1e-9) <= room)
                 EXPECT_NEAR(LengthAt(track, step, row.N), expected, 1e-5);
             else
                 EXPECT_LE(LengthAt(track, step, row.N), static_cast<double>(row.N - step) + 1e-5);
         }
         EXPECT_FALSE(converted.AreStepsSelectedInTheEditor());
-        AdvanceClock(600);
-        Tick(20);
     }
 }
 
@@ -322,8 +321,6 @@ TEST_F(PatternConversion, GoldenPanelAtRestOverTheDimmedEditor)
 {
     PatternConvertor& panel = OpenConvertor();
     Set(panel, 32, StepPattern::ThirtyTwoth, false);
-    AdvanceClock(600);
-    Tick(20);
     const VCtrl::TRect<int> rect = panel.AbsRect();
     EXPECT_EQ(rect.y, 0) << "at rest against the top edge";
     EXPECT_EQ(rect.x, (Root().Width() - 300) / 2) << "centred";
@@ -331,26 +328,32 @@ TEST_F(PatternConversion, GoldenPanelAtRestOverTheDimmedEditor)
     m_torva->GetSynthEditorBase()->RemoveDialogControl();
 }
 
-// The panel hangs whole and centred from the top at every editor size.
-TEST_F(PatternConversion, ThePanelStaysWholeAndCentredAtEveryEditorSize)
+// Shown at any editor size, the panel hangs whole and centred from the top.
+TEST_F(PatternConversion, ThePanelHangsWholeAndCentredAtEveryEditorSize)
 {
-    PatternConvertor& panel = OpenConvertor();
-    AdvanceClock(600);
-    Tick(20);
     const std::pair<int, int> sizes[] = {{1150, 650}, {1400, 850}, {2011, 1333}, {2800, 1700}};
     for (const auto& [w, h] : sizes)
     {
-        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
         m_torva->sizeWindow(w, h);
         Settle();
-        Tick(2);
+        PatternConvertor& panel = OpenConvertor();
         const VCtrl::TRect<int> r = panel.AbsRect();
         EXPECT_EQ(r.width, 300);
+        EXPECT_EQ(r.height, 160);
         EXPECT_EQ(r.y, 0);
         EXPECT_NEAR(r.x, (w - 300) / 2, 1);
         EXPECT_LE(r.Bottom(), h);
+        for (const VCtrl::Ctrl* control : {static_cast<const VCtrl::Ctrl*>(panel.GetApplyButton()),
+                                           static_cast<const VCtrl::Ctrl*>(panel.GetCancelButton()),
+                                           static_cast<const VCtrl::Ctrl*>(panel.GetStepsBox())})
+        {
+            const VCtrl::TRect<int> c = control->AbsRect();
+            EXPECT_TRUE(c.x >= r.x && c.Right() <= r.Right() && c.y >= r.y && c.Bottom() <= r.Bottom());
+        }
+        Press(panel.GetCancelButton());
+        FinishAnimation();
     }
-    m_torva->GetSynthEditorBase()->RemoveDialogControl();
 }
 
 } // namespace

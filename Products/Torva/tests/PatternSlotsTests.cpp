@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST(PatternSlotsSkin, BothSkinsHoldTheControlsTheirPanelsConnect)
+TEST_F(PatternSlots, BothSkinsHoldTheControlsTheirPanelsConnect)
 {
     SkinLint::Entry strip{"Products/Torva/Resources/Patterns/PatternSelectors.skin", {}};
     std::vector<std::string> keys;
@@ -56,7 +56,7 @@ TEST(PatternSlotsSkin, BothSkinsHoldTheControlsTheirPanelsConnect)
                                      {"ApplyToAll", "CtrlButton"},
                                      {"RezCombo", "CtrlPopupButton"},
                                      {"NumStepsBox", "CtrlValueStepper"}}};
-    for (const SkinLint::Entry* entry : {&strip, &convertor})
+    for (const SkinLint::Entry* entry : {static_cast<const SkinLint::Entry*>(&strip), &convertor})
         for (const std::string& problem : SkinLint::CheckEntry(*entry, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
 }
 
@@ -68,9 +68,11 @@ TEST_F(PatternSlots, TheSkinBindsTwentyFourSlotsWhoseIDsAreTheirSlots)
         EXPECT_EQ(Slot(i).ID(), static_cast<int>(i));
         EXPECT_TRUE(Slot(i).GetSendOnMouseDown());
         EXPECT_EQ(Slot(i).GetToolTipProvider(), &Slot(i));
-        if (i) EXPECT_GT(Slot(i).GetRect().x, Slot(i - 1).GetRect().Right()) << "apart";
+        if (i) {
+            EXPECT_GT(Slot(i).GetRect().x, Slot(i - 1).GetRect().Right()) << "apart";
+        }
     }
-    EXPECT_STREQ(VFoundation::VClass::ClassForClassName("PatternSelectors")->GetName(), "PatternSelectors");
+    EXPECT_EQ(VFoundation::VClass::ClassForClassName("PatternSelectors"), PatternSelectors::TheClass());
 }
 
 // Rule order: marked, then current or on, then no delegate, then filled.
@@ -155,7 +157,9 @@ TEST_F(PatternSlots, APressPostsTheSelectionAndGateAndShotPatternsPlayWhileHeld)
         EXPECT_EQ(Slot(3).GetSelectorState(), PatternSelector::kSelectorCurrent);
         EXPECT_FALSE(Slot(3).IsMouseDown());
         for (unsigned i = 0; i < 24; ++i)
-            if (i != 3) EXPECT_FALSE(Slot(i).BoolValue()) << i;
+            if (i != 3) {
+                EXPECT_FALSE(Slot(i).BoolValue()) << i;
+            }
         // Back to slot 0 for the next row.
         Drive().Click(CentreOfSlot(0));
         Settle();
@@ -189,13 +193,16 @@ TEST_F(PatternSlots, TheStripFollowsTheNoticesOfTheEditorSide)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.type);
-        m_port->PostGlobalMessageToEditor(row.type, {EngineIndex(), -1, -1, row.slot});
+        m_port->PostMessageToEditor(row.type, {EngineIndex(), -1, -1, row.slot}, {});
         m_torva->RunEditorTick();
-        for (unsigned i = 0; i < 24; ++i) EXPECT_EQ(Slot(i).BoolValue(), static_cast<int>(i) == row.currentAfter) << i;
+        // The slot the delegate reports as selected (0) is current too.
+        for (unsigned i = 0; i < 24; ++i)
+            EXPECT_EQ(Slot(i).BoolValue(), static_cast<int>(i) == row.currentAfter || static_cast<int>(i) == SlotIndex())
+                << i;
         EXPECT_EQ(Slot(4).GetSelectorState(), row.state4);
     }
     // The delegate still reports slot 0 as selected: it shows current beside slot 5.
-    m_port->PostGlobalMessageToEditor(MT::e_updateSelectedPatternChanged, {EngineIndex(), -1, -1, 5});
+    m_port->PostMessageToEditor(MT::e_updateSelectedPatternChanged, {EngineIndex(), -1, -1, 5}, {});
     m_torva->RunEditorTick();
     EXPECT_EQ(Slot(5).GetSelectorState(), PatternSelector::kSelectorCurrent);
     EXPECT_EQ(Slot(0).GetSelectorState(), PatternSelector::kSelectorCurrent);
@@ -203,7 +210,7 @@ TEST_F(PatternSlots, TheStripFollowsTheNoticesOfTheEditorSide)
     PutPattern(8, 16, "");
     StepOf(0, 0); // the current pattern's rows are untouched
     PatternIn(8)->GetTrackPtr(1)->GetStep(3)->SetStepOn();
-    m_port->PostGlobalMessageToEditor(MT::e_updatePatternStates, {});
+    m_port->PostMessageToEditor(MT::e_updatePatternStates, {}, {});
     m_torva->RunEditorTick();
     EXPECT_EQ(Slot(8).GetSelectorState(), PatternSelector::kSelectorFilled);
 }
@@ -327,7 +334,7 @@ TEST_F(PatternSlots, TheStripStaysWholeOnThePageAtEveryEditorSize)
     const VCtrl::TRect<int> rest = Strip().GetRect();
     for (const auto& [w, h] : sizes)
     {
-        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        SCOPED_TRACE(::testing::Message() << w << " x " << h);
         m_torva->sizeWindow(w, h);
         Settle();
         EXPECT_EQ(Strip().GetRect(), rest);

@@ -50,6 +50,9 @@ void PatternConvertor::LoadSkin()
     Connect(&m_resolution, SString("RezCombo"), 0, nullptr);
     Connect(&m_steps, SString("NumStepsBox"), 0, nullptr);
     Connect(&m_applyToAll, SString("ApplyToAll"), 0, nullptr);
+    // Cancel and Apply act on each click; they stay off.
+    for (VCtrl::CtrlButton* button : {m_cancel, m_apply})
+        if (button) button->SetIsMomentary(true);
     if (m_resolution)
     {
         m_resolution->RemoveAllItems();

@@ -53,6 +53,13 @@ PatternSelector::~PatternSelector()
     SetTicking(false);
 }
 
+void PatternSelector::Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode)
+{
+    CtrlButton::Serialize(node, mode);
+    SendOnMouseDown(true);
+    if (GetDrawingCacheUID().IsEmpty()) SetDrawingCacheUID(SString(kCacheUID));
+}
+
 // --- state and light --------------------------------------------------------------
 
 void PatternSelector::SetSelectorState(ESelectorState state)

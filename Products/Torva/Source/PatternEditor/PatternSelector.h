@@ -43,6 +43,10 @@ public:
     explicit PatternSelector(VFoundation::VClass* cls = nullptr);
     ~PatternSelector() override;
 
+    // A skin never turns the press report or the light cache off: the slot
+    // switches on the press and shares its light images.
+    void Serialize(VFoundation::SerializationNode& node, VFoundation::ESerializationMode mode) override;
+
     // Stores the state, sets the on-value to (state == current) and redraws
     // only when either changed.
     void SetSelectorState(ESelectorState state);

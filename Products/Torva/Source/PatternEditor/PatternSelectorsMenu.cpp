@@ -131,8 +131,9 @@ void PatternSelectors::DoShowRightClickMenu(unsigned slot, const VCtrl::TPoint<i
     menu->AddItem(SString("Export as audio (stops playback)..."), act([] {}),
                   s == m_delegate->GetCurrentPatternOfCurrentEngineIndex(), nullptr);
 
-    menu->SetListener(CtrlEvent::eFocusLost, [this](const CtrlEvent&) { ClearMark(); });
     menu->Appear(point, button, 0);
+    // After Appear: opening drops the shared menu's earlier handlers.
+    menu->SetListener(CtrlEvent::eFocusLost, [this](const CtrlEvent&) { ClearMark(); });
     m_markedSlot = s;
     UpdateStyles();
     Invalidate();
