@@ -32,6 +32,9 @@
 #include "PatternEditorTrackMarkerRenderer.h"
 #include "PatternEditorTrackStyle.h"
 #include "PatternPanel.h"
+#include "PatternConvertor.h"
+#include "PatternSelector.h"
+#include "PatternSelectors.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
 #include "EffectParameterPanel.h"
@@ -105,9 +108,9 @@ const StartupClass kStartupClasses[] = {
     {"EffectChain", &EffectChain::TheClass},
     {"FlashingButton", &FlashingButton::TheClass},
     {"MIDIMapPanel", &MIDIMapPanel::TheClass},
-    {"PatternSelector", nullptr},
-    {"PatternSelectors", nullptr},
-    {"PatternConvertor", nullptr},
+    {"PatternSelector", &PatternSelector::TheClass},
+    {"PatternSelectors", &PatternSelectors::TheClass},
+    {"PatternConvertor", &PatternConvertor::TheClass},
     {"PatternPanel", &PatternPanel::TheClass},
     {"PatternEditorToolBar", nullptr},
     {"TimedKnob", &TimedKnob::TheClass},
