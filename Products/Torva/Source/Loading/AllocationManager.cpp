@@ -426,6 +426,9 @@ void AllocationManager::StandardCompletion(LoadingData& data)
 
 void AllocationManager::StandardFailure(LoadingData& data)
 {
+    // A failed or killed load has ended too: its row must not keep a bar.
+    data.progress = 1.5f;
+    if (!data.path.IsEmpty()) SendNotificationMessage(data.path, 1.5f);
     if (data.errorText.IsEmpty()) return;
     const SString text = SString::WithFormat<4096>(kFailureFormat, data.path.GetLastPathComponent().CString(),
                                                    data.errorText.CString());
