@@ -23,16 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using TorvaTest::BrowserTestTree;
 using TorvaTest::RecordingAllocationManager;
+using Recorder = RecordingAllocationManager;
 using Call = RecordingAllocationManager::Call;
 using Calls = std::vector<Call>;
-
-void PrintTo(const Call& call, std::ostream* out)
-{
-    *out << call.what << "(" << call.path << ", e" << call.engine << " p" << call.pad << " l" << call.layer << " pat"
-         << call.pattern << (call.preview ? " preview" : "") << (call.kill ? " kill" : "")
-         << (call.asOneSample ? " one" : "") << (call.slice ? " slice" : "") << (call.loop ? " loop" : "") << " m"
-         << call.markerStart << "-" << call.markerEnd << " files" << call.files.size() << ")";
-}
 
 VFoundation::VFileInfo Info(const std::string& path)
 {
@@ -130,14 +123,14 @@ TEST_F(BrowserHandOff, ClickDecisionTable)
                 Calls expected;
                 if (!item.ignored && item.isPreset)
                 {
-                    expected.push_back(Call::Load(item.path, engine, -1, -1, pattern0, false, true));
+                    expected.push_back(Recorder::Load(item.path, engine, -1, -1, pattern0, false, true));
                 }
                 else if (!item.ignored)
                 {
                     const bool autoLoad = autoAllocate || (autoSlice && item.audio && item.inSliceable);
-                    if (preview && !autoLoad) expected.push_back(Call::Preview(item.path));
+                    if (preview && !autoLoad) expected.push_back(Recorder::Preview(item.path));
                     if (autoLoad || load)
-                        expected.push_back(Call::Load(item.path, engine, pad, firstFree ? 3 : 5, pattern0, preview, true));
+                        expected.push_back(Recorder::Load(item.path, engine, pad, firstFree ? 3 : 5, pattern0, preview, true));
                 }
                 EXPECT_EQ(Take(), expected) << item.kind << " auto-allocate " << autoAllocate << " auto-slice "
                                             << autoSlice << " preview " << preview << " load " << load
@@ -152,11 +145,11 @@ TEST_F(BrowserHandOff, ClickDecisionTable)
     m_recorder.previewPlayback = false;
     Fill(1, 6, 8);
     m_controller->HandleFileClick(Info(marked), true, false);
-    EXPECT_EQ(Take(), Calls{Call::Load(marked, 1, 6, 5, pattern0, false, true)});
+    EXPECT_EQ(Take(), Calls{Recorder::Load(marked, 1, 6, 5, pattern0, false, true)});
     m_torva->GetEngineState(1)->GetPadState(6).SetLayerSelection({-1, 0});
     const int current = m_torva->GetCurrentLayerOfCurrentPadOfCurrentEngineIndex();
     m_controller->HandleFileClick(Info(marked), true, false);
-    EXPECT_EQ(Take(), Calls{Call::Load(marked, 1, 6, current < 0 ? 0 : current, pattern0, false, true)});
+    EXPECT_EQ(Take(), Calls{Recorder::Load(marked, 1, 6, current < 0 ? 0 : current, pattern0, false, true)});
 }
 
 TEST_F(BrowserHandOff, LoadRequestsTakeTheCurrentEngine)
@@ -174,8 +167,8 @@ TEST_F(BrowserHandOff, LoadRequestsTakeTheCurrentEngine)
     m_controller->HandleLoadRequest(Info(snare), 7); // full: that pad's selected layer
     m_controller->HandleLoadRequest(Info(pattern), 4);
     m_controller->HandleLoadRequest(Info(tree.Folder("Sub.wav")), 4);
-    EXPECT_EQ(Take(), (Calls{Call::Load(kick, 2, 4, 2, pattern0, false, true),
-                             Call::Load(snare, 2, 7, 3, pattern0, false, true)}));
+    EXPECT_EQ(Take(), (Calls{Recorder::Load(kick, 2, 4, 2, pattern0, false, true),
+                             Recorder::Load(snare, 2, 7, 3, pattern0, false, true)}));
 
     // The list: every engine becomes the current one, earlier loads cancelled.
     const std::vector<IAllocationManager::FileTarget> list = {{SString(kick), 0u, 1u, 2u}, {SString(snare), 9u, 3u, 0u}};
@@ -206,11 +199,11 @@ TEST_F(BrowserHandOff, DropsByLayerCode)
         Calls expected;
         size_t alerts;
     } rows[] = {
-        {"code 9: layer 0 whatever it holds", 0, 1, 9, {Call::Load(kick, 0, 1, 0, 1, false, false)}, 0},
-        {"code 10 on the drop's engine", 3, 2, 10, {Call::Load(kick, 3, 2, 2, 2, false, false)}, 0},
+        {"code 9: layer 0 whatever it holds", 0, 1, 9, {Recorder::Load(kick, 0, 1, 0, 1, false, false)}, 0},
+        {"code 10 on the drop's engine", 3, 2, 10, {Recorder::Load(kick, 3, 2, 2, 2, false, false)}, 0},
         {"code 10 on the drop's full pad", 3, 5, 10, {}, 1},
         {"code 10 on the current engine's full pad", 0, 1, 10, {}, 1},
-        {"any other code as the layer", 3, 5, 4, {Call::Load(kick, 3, 5, 4, 5, false, false)}, 0},
+        {"any other code as the layer", 3, 5, 4, {Recorder::Load(kick, 3, 5, 4, 5, false, false)}, 0},
         {"a missing pad", 3, 64, 10, {}, 1},
     };
     for (const auto& row : rows)
@@ -220,11 +213,14 @@ TEST_F(BrowserHandOff, DropsByLayerCode)
         EXPECT_EQ(Take(), row.expected) << row.what;
         const auto alerts = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
         ASSERT_EQ(alerts.size(), row.alerts) << row.what;
-        if (row.alerts) EXPECT_EQ(alerts[0].text, "No available layers on selected pad!") << row.what;
+        if (row.alerts)
+        {
+            EXPECT_EQ(alerts[0].text, "No available layers on selected pad!") << row.what;
+        }
     }
     // A pattern file goes into the slot of its index.
     m_controller->HandleDragAndDrop(Info(pattern), 2, 5, 9);
-    EXPECT_EQ(Take(), Calls{Call::Load(pattern, 2, 5, 0, 5, false, false)});
+    EXPECT_EQ(Take(), Calls{Recorder::Load(pattern, 2, 5, 0, 5, false, false)});
     // A folder, or any drop while auto-allocate is on, does nothing.
     m_controller->HandleDragAndDrop(Info(tree.Folder("Sub")), 0, 1, 9);
     m_recorder.autoAllocate = true;
@@ -295,7 +291,7 @@ TEST_F(BrowserLoads, AClickFillsTheFirstFreeLayerOfTheCurrentPad)
     ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 1) == second; }, 10.0));
     EXPECT_EQ(LayerPath(0, 3, 0), first);
     EXPECT_TRUE(m_torva->GetLayerPtr(0, 3, 1)->IsWaveformValid());
-    EXPECT_EQ(m_torva->GetLayerPtr(0, 3, 1)->GetAudioFilePtr()->GetLengthInFrames(), 400u);
+    EXPECT_EQ(m_torva->GetLayerPtr(0, 3, 1)->GetAudioFilePtr()->GetNumberOfFrames(), 400u);
     EXPECT_TRUE(Ended(second));
 }
 

@@ -6,6 +6,7 @@
 #include "IAllocationManager.h"
 #include "RecentItemList.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ public:
         call.path = path;
         call.engine = engine, call.pad = pad, call.layer = layer, call.pattern = pattern;
         call.preview = preview, call.kill = kill, call.asOneSample = asOneSample, call.slice = slice;
+        return call;
+    }
+    static Call Named(const char* what)
+    {
+        Call call;
+        call.what = what;
         return call;
     }
     static Call Preview(const std::string& path)
@@ -75,12 +82,12 @@ public:
     }
     void DoPreviewAudioFile(VFoundation::VObjectRef<AudioFile>, bool, const AudioFileMarkers&) override
     {
-        calls.push_back({"previewAudio"});
+        calls.push_back(Named("previewAudio"));
     }
     void DoPreviewAudioFile(VFoundation::VObjectRef<AudioFile>, const AudioFileMarkers&, bool,
                             const AudioFileMarkers&, bool) override
     {
-        calls.push_back({"previewAudio"});
+        calls.push_back(Named("previewAudio"));
     }
     void DoLoadFile(const VFoundation::VString& path, int engine, int pad, int layer, int pattern, bool preview,
                     bool kill, bool asOneSample, bool slice) override
@@ -98,12 +105,12 @@ public:
     void DoAllocateAudioFile(VFoundation::VObjectRef<AudioFile>, const AudioFileMarkers&, int, int, int, bool, bool,
                              bool, bool) override
     {
-        calls.push_back({"allocate"});
+        calls.push_back(Named("allocate"));
     }
     void DoAllocateLoop(VFoundation::VObjectRef<AudioFile>, VFoundation::VObjectRef<StepPattern>&,
                         const SPadLayout&, VFoundation::VObjectRef<SliceAnalysis>, int, int) override
     {
-        calls.push_back({"allocateLoop"});
+        calls.push_back(Named("allocateLoop"));
     }
     VFoundation::VObjectRef<StepPattern> DoAllocatePattern(unsigned, unsigned, unsigned) override { return {}; }
     const VCtrl::RecentItemList<VFoundation::SString, 5>& GetRecentPresetList() const override { return m_recent; }
@@ -112,5 +119,14 @@ public:
 private:
     VCtrl::RecentItemList<VFoundation::SString, 5> m_recent;
 };
+
+// Read in a failed comparison.
+inline void PrintTo(const RecordingAllocationManager::Call& call, std::ostream* out)
+{
+    *out << call.what << "(" << call.path << ", e" << call.engine << " p" << call.pad << " l" << call.layer << " pat"
+         << call.pattern << (call.preview ? " preview" : "") << (call.kill ? " kill" : "")
+         << (call.asOneSample ? " one" : "") << (call.slice ? " slice" : "") << (call.loop ? " loop" : "") << " m"
+         << call.markerStart << "-" << call.markerEnd << " files" << call.files.size() << ")";
+}
 
 } // namespace TorvaTest

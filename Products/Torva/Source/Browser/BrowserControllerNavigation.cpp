@@ -207,6 +207,8 @@ void BrowserController::NavigateToParentOfPath()
 
 void BrowserController::RefreshCurrentPath()
 {
+    // Nothing shown yet: nothing to rebuild.
+    if (m_currentPath.IsEmpty()) return;
     if (m_currentPath == Defines::kPathNavigatorNoPath)
     {
         if (m_searchController) m_searchController->RepeatLastSearch();
