@@ -262,6 +262,8 @@ protected:
     {
         BrowserHandOff::SetUp();
         m_controller->SetAllocationManager(&Hub());
+        // Sounds go onto layers, not sliced over the pads.
+        Hub().SetAutoSliceMode(false);
     }
     std::string LayerPath(int engine, int pad, int layer)
     {
@@ -288,7 +290,8 @@ TEST_F(BrowserLoads, AClickFillsTheFirstFreeLayerOfTheCurrentPad)
     ASSERT_TRUE(Settle());
     m_controller->HandleFileClick(Info(second), true, false);
     ASSERT_TRUE(Settle());
-    ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 1) == second; }, 10.0));
+    ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 1) == second; }, 10.0))
+        << LayerPath(0, 3, 0) << " | " << LayerPath(0, 3, 1) << " | " << LayerPath(0, 0, 0);
     EXPECT_EQ(LayerPath(0, 3, 0), first);
     EXPECT_TRUE(m_torva->GetLayerPtr(0, 3, 1)->IsWaveformValid());
     EXPECT_EQ(m_torva->GetLayerPtr(0, 3, 1)->GetAudioFilePtr()->GetNumberOfFrames(), 400u);

@@ -238,8 +238,9 @@ TEST_F(BrowserNavigation, EachDisplaySwitchHidesItsKindAlone)
     flags[IBrowserDelegate::kViewFolders] = false;
     flags[IBrowserDelegate::kViewSampleFolders] = false;
     controller->SetDisplayFilteringOptions(flags);
-    EXPECT_EQ(std::count(Names(*controller).begin(), Names(*controller).end(), "Sub"), 0);
-    EXPECT_EQ(Names(*controller).size(), files.size() - 1);
+    const Strings noFolders = Names(*controller);
+    EXPECT_EQ(std::count(noFolders.begin(), noFolders.end(), "Sub"), 0);
+    EXPECT_EQ(noFolders.size(), files.size() - 1);
 
     // Search results are hidden by the switches but not filtered by the word.
     controller->SetSearchFilter(SString("zzz"));
@@ -270,18 +271,21 @@ TEST_F(BrowserNavigation, FailuresLogAndTellNobody)
     Observer observer(log);
     controller->RegisterChangeDelegate(&observer);
 
-    // An unreadable folder: the Part's line, empty items, nobody told.
-    TorvaTest::StderrCapture capture;
-    controller->NavigateToPath(SString(locked), false);
-    const std::string trace = capture.Finish();
+    // An unreadable folder: the Part's line, empty items, nobody told (root
+    // reads every folder, so only another user can see it).
+    if (getuid() != 0)
+    {
+        TorvaTest::StderrCapture capture;
+        controller->NavigateToPath(SString(locked), false);
+        const std::string trace = capture.Finish();
+        EXPECT_NE(trace.find("GetCurrentPathContents, Failed to aquire directory contents for path " + locked),
+                  std::string::npos)
+            << trace;
+        EXPECT_EQ(controller->GetCurrentPath().StdString(), locked);
+        EXPECT_EQ(controller->GetCurrentPathData().Count(), 0u);
+        EXPECT_TRUE(log.empty());
+    }
     chmod(locked.c_str(), 0755);
-    if (access(locked.c_str(), R_OK) == 0 && getuid() == 0) GTEST_SKIP() << "root reads every folder";
-    EXPECT_NE(trace.find("GetCurrentPathContents, Failed to aquire directory contents for path " + locked),
-              std::string::npos)
-        << trace;
-    EXPECT_EQ(controller->GetCurrentPath().StdString(), locked);
-    EXPECT_EQ(controller->GetCurrentPathData().Count(), 0u);
-    EXPECT_TRUE(log.empty());
 
     // A folder that vanished shows Documents.
     fs::remove(gone);

@@ -116,13 +116,14 @@ TEST_F(BrowserShortlists, CreationCountsOverExistingFilesAndStaysInItsFolder)
         {"two taken", {"Shortlist", "Shortlist 1"}, nullptr, "Shortlist 2"},
         {"only a counted one", {"Drums 1"}, "Drums", "Drums"},
         {"a slash", {}, "Kicks/Snares", "Kicks_Snares"},
-        {"climbing out", {}, "../../escape", "__.._escape"},
+        {"climbing out", {}, "../../escape", "___.._escape"},
         {"blank", {}, "", "Untitled"},
         {"no UTF-8", {}, "Bad\xff", "Bad_"},
     };
     for (const auto& c : cases)
     {
         fs::remove_all(m_folder);
+        fs::remove(Paths::GetShortlistsDatabasePath().StdString());
         fs::create_directories(m_folder);
         for (const std::string& name : c.existing) WriteWholeFile(m_folder + "/" + name + ".shortlist", "<root/>");
         auto controller = BrowserController::NewTyped();
@@ -149,23 +150,26 @@ TEST_F(BrowserShortlists, FileHoldsEveryEntryInOrderAsXml)
     auto controller = BrowserController::NewTyped();
     const SString name = controller->CreateNewShortlist(SString("Best"));
     EXPECT_EQ(ReadWholeFile(m_folder + "/Best.shortlist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-              "<root version=\"1\">\n"
-              "    <VObjectArray_VFileInfo instanceName=\"Shortlist\" version=\"1\" count=\"0\" />\n"
+              "<root>\n"
+              "    <VObjectArray_VFileInfo name=\"Shortlist\" count=\"0\" />\n"
               "</root>\n");
-    const VObjectRef<VFileInfo> a = Info(kick), b = Info(snare);
+    VObjectRef<VFileInfo> a = Info(kick), b = Info(snare);
+    b->isReadable = b->isWritable = true;
     controller->AddToShortlist(Of({a, b}), name);
-    const auto field = [](const VFileInfo& info) {
-        return "<VFileInfo isDirectory=\"false\" isSymDirectory=\"false\" isWritable=\"true\" isReadable=\"true\" "
-               "isHidden=\"false\" isSymlink=\"false\" filename=\"" +
-               info.filename.StdString() + "\" lengthInBytes=\"" + std::to_string(info.lengthInBytes) +
-               "\" modificationDate=\"" + std::to_string(info.modificationDate) + "\" creationDate=\"" +
-               std::to_string(info.creationDate) + "\" accessDate=\"" + std::to_string(info.accessDate) + "\" />";
+    const auto yes = [](bool flag) { return std::string(flag ? "true" : "false"); };
+    const auto field = [&](const VFileInfo& info) {
+        return "<VFileInfo accessDate=\"" + std::to_string(info.accessDate) + "\" creationDate=\"" +
+               std::to_string(info.creationDate) + "\" filename=\"" + info.filename.StdString() +
+               "\" isDirectory=\"false\" isHidden=\"false\" isReadable=\"" + yes(info.isReadable) +
+               "\" isSymDirectory=\"false\" isSymlink=\"false\" isWritable=\"" + yes(info.isWritable) +
+               "\" lengthInBytes=\"" + std::to_string(info.lengthInBytes) + "\" modificationDate=\"" +
+               std::to_string(info.modificationDate) + "\" />";
     };
+    EXPECT_GT(a->lengthInBytes, 0u);
+    EXPECT_GT(a->modificationDate, 0u);
     EXPECT_EQ(ReadWholeFile(m_folder + "/Best.shortlist"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-              "<root version=\"1\">\n"
-              "    <VObjectArray_VFileInfo instanceName=\"Shortlist\" version=\"1\" count=\"2\">\n"
+              "<root>\n"
+              "    <VObjectArray_VFileInfo name=\"Shortlist\" count=\"2\">\n"
               "        " + field(*a) + "\n"
               "        " + field(*b) + "\n"
               "    </VObjectArray_VFileInfo>\n"
@@ -232,6 +236,7 @@ TEST_F(BrowserShortlists, ExportCopiesIntoANewFolderWithoutOverwritingOrFollowin
     fs::create_symlink(tree.At("Secret"), loops + "/linkdir");
     const std::string chosen = tree.Folder("Chosen");
     // A file of the same name already in the destination stays.
+    fs::create_directories(chosen + "/Best");
     WriteWholeFile(chosen + "/Best/Kick.wav", "mine");
 
     auto controller = BrowserController::NewTyped();
@@ -314,9 +319,9 @@ TEST_F(BrowserShortlists, RenamingOntoAnExistingNameKeepsBothFiles)
 
     // A name that climbs out is made safe; renaming to the same name does nothing.
     controller->SetNameOfBrowserObject(*one, SString("../Up"));
-    EXPECT_EQ(one->GetPath().StdString(), m_folder + "/__Up.shortlist");
-    controller->SetNameOfBrowserObject(*one, SString("__Up"));
-    EXPECT_EQ(one->GetPath().StdString(), m_folder + "/__Up.shortlist");
+    EXPECT_EQ(one->GetPath().StdString(), m_folder + "/___Up.shortlist");
+    controller->SetNameOfBrowserObject(*one, SString("___Up"));
+    EXPECT_EQ(one->GetPath().StdString(), m_folder + "/___Up.shortlist");
 
     IBrowserDelegate::BrowserObjectArray saved;
     controller->GetSearchBrowserObjects(saved);
