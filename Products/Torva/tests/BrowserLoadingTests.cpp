@@ -288,6 +288,8 @@ TEST_F(BrowserLoads, AClickFillsTheFirstFreeLayerOfTheCurrentPad)
     Hub().SetPreviewPlaybackState(false);
     m_controller->HandleFileClick(Info(first), true, false);
     ASSERT_TRUE(Settle());
+    // On the layer before the next click asks for the first free one.
+    ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 0) == first; }, 10.0));
     m_controller->HandleFileClick(Info(second), true, false);
     ASSERT_TRUE(Settle());
     ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 1) == second; }, 10.0))
