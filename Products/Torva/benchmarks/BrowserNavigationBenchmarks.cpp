@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +60,7 @@ void BM_BrowserNavigateTo10000FilesWithAFilter(benchmark::State& state)
     controller->RegisterChangeDelegate(&observer);
     controller->SetSearchFilter(SString("kick"));
     bool flags[IBrowserDelegate::kNumberOfViewTypes];
-    controller->GetDisplayFilteringOptions(flags);
+    std::fill(std::begin(flags), std::end(flags), true);
     flags[IBrowserDelegate::kViewMIDI] = false; // the switches pass too
     controller->SetDisplayFilteringOptions(flags);
     for (auto _ : state)
@@ -84,8 +85,9 @@ void BM_BrowserDisplay100000SearchResults(benchmark::State& state)
         info->filename = SString("/Samples/Folder " + std::to_string(i / 100) + "/Hit " + std::to_string(i) + kinds[i % 5]);
         results->AddObjectTyped(info);
     }
+    // Not the stored switches: the other benchmark leaves its own behind.
     bool flags[IBrowserDelegate::kNumberOfViewTypes];
-    controller->GetDisplayFilteringOptions(flags);
+    std::fill(std::begin(flags), std::end(flags), true);
     flags[IBrowserDelegate::kViewKits] = false;
     controller->SetDisplayFilteringOptions(flags);
     for (auto _ : state)
