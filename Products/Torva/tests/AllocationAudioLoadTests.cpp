@@ -161,7 +161,7 @@ TEST_F(AudioLoads, FailuresShowTheirReasonAndNamesTheFile)
     EXPECT_EQ(alerts[1].text.rfind("Failed to load Broken.wav\nThe reason for the failure was:\n", 0), 0u)
         << alerts[1].text;
     EXPECT_GT(alerts[1].text.size(), std::string("Failed to load Broken.wav\nThe reason for the failure was:\n").size());
-    EXPECT_FALSE(SawComplete());
+    EXPECT_TRUE(SawComplete()) << "a failed or stopped load still ends its row";
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(AudioLoads, CancelInTheWaitDialogStopsTheLoadSilently)
     dialog->NotifyListeners(VCtrl::CtrlEvent::eValueChanged);
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(EditorBase().IsDialogControlVisible());
-    EXPECT_FALSE(SawComplete());
+    EXPECT_TRUE(SawComplete()) << "a failed or stopped load still ends its row";
     EXPECT_TRUE(Alerts().empty());
     EXPECT_EQ(m_torva->Count(MT::e_setLayer), 0);
 }

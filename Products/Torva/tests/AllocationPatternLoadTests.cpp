@@ -413,7 +413,7 @@ TEST_F(PatternLoads, FilesThatCannotBeReadShowTheirReasonAndChangeNothing)
     EXPECT_EQ(UndoSteps(), 0);
     EXPECT_TRUE(Hits().empty());
     EXPECT_TRUE(Song().IsActive()) << "a failed load leaves the song playing";
-    EXPECT_FALSE(SawComplete());
+    EXPECT_TRUE(SawComplete()) << "a failed load still ends its row";
 }
 
 // A bank load of a well-formed file of another kind changes nothing and says
@@ -452,7 +452,7 @@ TEST_F(PatternLoads, ABankLoadOfAnotherKindOfFileSaysWhatTheFileIs)
     for (int slot = 0; slot < 24; ++slot) EXPECT_EQ(PatternAt(5, slot), before[slot]) << slot;
     EXPECT_EQ(UndoSteps(), 0);
     EXPECT_TRUE(Hits().empty());
-    EXPECT_FALSE(SawComplete());
+    EXPECT_TRUE(SawComplete()) << "a failed load still ends its row";
 }
 
 TEST_F(PatternLoads, AMIDILoadStoppedByTheNextLoadEndsWithoutAnAlert)

@@ -372,8 +372,12 @@ TEST_F(PresetLoads, ALoadStartedDuringTheRestoreLetsThePresetLandSilently)
     EXPECT_EQ(UndoSteps(), 0);
     ExpectAudioReleased();
     EXPECT_EQ(AlertTexts().size(), 1u) << "only the second load's own failure";
+    // The failed second load still ends its row.
+    bool missingEnded = false;
     for (const Notice& notice : m_editor.notices)
-        EXPECT_FALSE(notice.type == MT::e_notifyFileLoadProgress && notice.value == 1.5f) << notice.path;
+        missingEnded |= notice.type == MT::e_notifyFileLoadProgress && notice.value == 1.5f &&
+                        notice.path == TestTools::TempPath("Drops/Missing.wav");
+    EXPECT_TRUE(missingEnded);
     EXPECT_EQ(HubRecent(), std::vector<std::string>{path}) << "the preset is loaded all the same";
     EXPECT_FALSE(EditorBase().IsDialogControlVisible());
 }

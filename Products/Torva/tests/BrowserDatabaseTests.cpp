@@ -392,7 +392,10 @@ TEST_F(BrowserDatabases, InstallListsAreReadOnceWithinTheirBounds)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Paths(packs), expected) << k.what;
         EXPECT_EQ(LastPath().StdString(), k.lastPath) << k.what;
-        EXPECT_EQ(controller->GetCallCount("NavigateToPath"), k.navigations) << k.what;
+        // Every navigation but the last left its folder in the history.
+        const int navigations = static_cast<int>(controller->GetBackHistory().size()) +
+                                (controller->GetCurrentPath().IsEmpty() ? 0 : 1);
+        EXPECT_EQ(navigations, k.navigations) << k.what;
         if (!k.lastPath.empty())
         {
             EXPECT_EQ(controller->GetCurrentPath().StdString(), k.lastPath);

@@ -212,7 +212,8 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
     browser->SetMessagePort(torva->GetMessagePort());
     browser->NavigateToLastRegistryLocation();
     EXPECT_EQ(browser->GetMessagePort(), torva->GetMessagePort());
-    EXPECT_EQ(browser->GetCallCount("NavigateToLastRegistryLocation"), 1);
+    EXPECT_FALSE(browser->GetCurrentPath().IsEmpty());
+    EXPECT_TRUE(browser->GetBackHistory().empty());
 }
 
 TEST_F(EditorShell, TheSlicePageLeavesItsParentWhenItsSlideOutEnds)
@@ -353,7 +354,9 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.scenePanel->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());
     EXPECT_EQ(c.songPanel->m_memoryManagerDelegate, static_cast<IMemoryManagerDelegate*>(m_torva));
     EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
-    EXPECT_EQ(c.browserController->GetCallCount("NavigateToLastRegistryLocation"), 1);
+    // Shown once: a second navigation would have put the first in the history.
+    EXPECT_FALSE(c.browserController->GetCurrentPath().IsEmpty());
+    EXPECT_TRUE(c.browserController->GetBackHistory().empty());
     EXPECT_EQ(c.browserController->GetMessagePort(), m_torva->GetMessagePort());
     EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
@@ -377,7 +380,9 @@ TEST_F(EditorFirstOpen, TenReopensKeepOneOfEveryPage)
     EXPECT_EQ(PatternPanel::TheClass()->ExistingCount(), patterns);
     EXPECT_EQ(SlicePanel::TheClass()->ExistingCount(), slices);
     EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
-    EXPECT_EQ(c.browserController->GetCallCount("NavigateToLastRegistryLocation"), 1);
+    // Shown once: a second navigation would have put the first in the history.
+    EXPECT_FALSE(c.browserController->GetCurrentPath().IsEmpty());
+    EXPECT_TRUE(c.browserController->GetBackHistory().empty());
 }
 
 TEST_F(EditorFirstOpen, PageMessagesShowTheirPagesAndMoveTheTabButtons)

@@ -123,6 +123,8 @@ void BrowserController::Notify(Change change)
         case Change::kFavourites: observer->FavouritesDidChange(); break;
         case Change::kSearches: observer->SearchesDidChange(); break;
         case Change::kShortlists: observer->ShortlistsDidChange(); break;
+        case Change::kPath: observer->BrowserPathDidChange(); break;
+        case Change::kSearchFilter: observer->SearchFilterDidChange(); break;
         case Change::kNone: break;
         }
     }
@@ -145,7 +147,9 @@ bool BrowserController::SaveListOf(const BrowserObjectArray& list)
     case Change::kFavourites: return SaveFavourites();
     case Change::kSearches: return SaveSearches();
     case Change::kShortlists: return SaveShortlists();
-    case Change::kNone: break;
+    case Change::kNone:
+    case Change::kPath:
+    case Change::kSearchFilter: break;
     }
     return true;
 }
@@ -251,8 +255,19 @@ void BrowserController::SetNameOfBrowserObject(const BrowserObject& entry, const
     BrowserObjectArray* holder = nullptr;
     BrowserObject* found = FindEntry(entry, holder);
     if (!found) return;
-    // Shortlist and saved-search files keep their names until their renaming exists.
-    found->SetName(name);
+    // A shortlist or saved search is found by its name: the entry takes the
+    // name its file ended with (made safe, or counted on a clash).
+    SString finalName = name;
+    const bool blank = name.StdString().find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!blank && (holder == &m_shortlists || holder == &m_searches))
+    {
+        const SString moved = holder == &m_shortlists ? ChangeShortlistName(name, found->GetName())
+                                                      : ChangeSearchName(name, found->GetName());
+        found->SetPath(moved);
+        found->ConfirmPath();
+        finalName = moved.GetLastPathComponent().CopyWithPathExtensionDeleted();
+    }
+    found->SetName(finalName);
     SaveListOf(*holder);
     SortDatabaseAndNotifyDelegates(*holder);
 }
@@ -297,49 +312,7 @@ bool BrowserController::IsFolderSliceable(const SString& path)
     return !VFileManager::FileExistsAtPath(marker);
 }
 
-// ---- Shortlists: stand-ins until shortlists are built
-
-SString BrowserController::CreateNewShortlist()
-{
-    m_calls.Count("CreateNewShortlist");
-    return {};
-}
-
-SString BrowserController::CreateNewShortlist(const SString&)
-{
-    m_calls.Count("CreateNewShortlist");
-    return {};
-}
-
-void BrowserController::AddToShortlist(const FileInfoArray&, const SString&)
-{
-    m_calls.Count("AddToShortlist");
-}
-
-void BrowserController::RemoveFromShortlist(const FileInfoArray&, const SString&)
-{
-    m_calls.Count("RemoveFromShortlist");
-}
-
-VObjectRef<BrowserController::FileInfoArray> BrowserController::GetShortlistContents(const SString&)
-{
-    return FileInfoArray::NewTyped();
-}
-
-void BrowserController::ExportShortlist(const SString&, bool)
-{
-    m_calls.Count("ExportShortlist");
-}
-
-// ---- Navigation
-
-void BrowserController::NavigateToPath(const SString& path, bool)
-{
-    m_calls.Count("NavigateToPath");
-    m_currentPath = VFileManager::DirectoryExistsAtPath(path) ? path
-                                                               : VFoundation::ApplicationFolders::GetUserDocumentsFolder();
-    Options::WriteString(SString(OptionKeys::kOptionKeyBrowserLastPath), m_currentPath);
-}
+// ---- Display switches
 
 void BrowserController::GetDisplayFilteringOptions(bool* flags)
 {
@@ -351,6 +324,7 @@ void BrowserController::SetDisplayFilteringOptions(const bool* flags)
 {
     if (!flags) return;
     std::copy(flags, flags + kNumberOfViewTypes, std::begin(m_displaySwitches));
+    RefreshCurrentPath();
 }
 
 SString BrowserController::DisplayTypeToString(EBrowserViewTypes type)

@@ -4,9 +4,11 @@
 // searches, shortlists) with the four databases that keep them, the install
 // lists an installer leaves behind, the observers, and the edits and tests of
 // entries, and the search controller. Panels see it as IBrowserDelegate.
-// Navigation, showing search results, shortlists and the hand-off to the
-// allocation manager are stand-ins so far (see STANDINS.md). Editor thread
-// only; it takes no locks.
+// Navigation with its history, filter and display switches, the shortlist
+// files, and the hand-off of clicked, requested and dropped files to the
+// allocation manager live in BrowserControllerNavigation.cpp,
+// BrowserControllerShortlists.cpp and BrowserControllerLoading.cpp. Editor
+// thread only; it takes no locks.
 
 #include "BrowserObject.h"
 #include "BrowserSearchController.h"
@@ -15,7 +17,6 @@
 #include "IBrowserChangeDelegate.h"
 #include "IBrowserDelegate.h"
 #include "SString.h"
-#include "StubCalls.h"
 #include "VDiskInfo.h"
 #include "VObject.h"
 
@@ -121,58 +122,77 @@ public:
     // The browser's own icon font, handed to the entries.
     const VFoundation::VObjectRef<VCtrl::VFont>& GetBrowserIconFont() const { return m_iconFont; }
 
-    // ---- Shortlists (stand-ins)
+    // ---- Shortlists. Names from outside (typed, renamed, a dropped file's)
+    // become one safe file name in the shortlists folder; a file is never
+    // replaced: a taken name gets the next free " %d" counter.
+    static constexpr int kMaximumNameTries = 10000;
+    // Export copies no deeper than this below a listed folder.
+    static constexpr int kMaximumExportDepth = 32;
+    static constexpr const char kExportPrompt[] = "Please choose a location to export to";
+    static constexpr const char kExportButton[] = "Export";
     VFoundation::SString CreateNewShortlist() override;
     VFoundation::SString CreateNewShortlist(const VFoundation::SString& name) override;
     void AddToShortlist(const FileInfoArray& items, const VFoundation::SString& name) override;
     void RemoveFromShortlist(const FileInfoArray& items, const VFoundation::SString& name) override;
     VFoundation::VObjectRef<FileInfoArray> GetShortlistContents(const VFoundation::SString& name) override;
     void ExportShortlist(const VFoundation::SString& name, bool addToFavourites) override;
+    // Move the named file to the new name in its folder and return the path
+    // it now has (the old one when the move failed).
+    VFoundation::SString ChangeShortlistName(const VFoundation::SString& newName, const VFoundation::SString& oldName);
+    VFoundation::SString ChangeSearchName(const VFoundation::SString& newName, const VFoundation::SString& oldName);
+    // The shortlist file of that name (made safe) in the shortlists folder.
+    static VFoundation::SString ShortlistPathFor(const VFoundation::SString& name);
 
     // ---- Observers: told in registration order from a copy of the list;
     // one unregistered meanwhile is not told.
     int RegisterChangeDelegate(IBrowserChangeDelegate* observer) override;
     void UnRegisterChangeDelegate(IBrowserChangeDelegate* observer) override;
 
-    // ---- Navigation (least forms so far)
-    void NavigateToLastRegistryLocation() override { m_calls.Count("NavigateToLastRegistryLocation"); }
-    void RefreshCurrentPath() override { m_calls.Count("RefreshCurrentPath"); }
-    // The folder, else the Documents folder, becomes the current path and
-    // the last location.
+    // ---- Navigation. Pseudo paths ("No-Path", "Search-Path",
+    // "Shortlist-Path<name>") never enter the history.
+    static constexpr const char kListingFailedLine[] = "%s, Failed to aquire directory contents for path %s\n";
+    static bool IsPseudoPath(const VFoundation::SString& path);
+    void NavigateToLastRegistryLocation() override;
+    void RefreshCurrentPath() override;
+    // Aborts a running search; a path that is no folder shows Documents.
     void NavigateToPath(const VFoundation::SString& path, bool flag) override;
-    void NavigateToParentOfPath() override {}
+    void NavigateToParentOfPath() override;
     const FileInfoArray& GetCurrentPathData() override { return m_currentItems; }
     const VFoundation::VString& GetCurrentPath() const override { return m_currentPath; }
-    VFoundation::SString GetPreviousLocation() override { return {}; }
-    VFoundation::SString GetNextLocation() override { return {}; }
-    void MoveToNextLocation() override {}
-    void MoveToPreviousLocation() override {}
-    bool HasNextLocations() override { return false; }
-    bool HasPreviousLocations() override { return false; }
-    void SetSearchFilter(const VFoundation::SString&) override {}
+    VFoundation::SString GetPreviousLocation() override;
+    VFoundation::SString GetNextLocation() override;
+    void MoveToNextLocation() override;
+    void MoveToPreviousLocation() override;
+    bool HasNextLocations() override { return !m_forwardHistory.empty(); }
+    bool HasPreviousLocations() override { return !m_backHistory.empty(); }
+    void SetSearchFilter(const VFoundation::SString& text) override;
     const VFoundation::VString& GetSearchFilter() override { return m_searchFilter; }
-    void DisplaySearchResults(const VFoundation::SString&) override {}
-    void DisplaySearchResults(const VFoundation::VObjectRef<FileInfoArray>&) override {}
-    void DisplayShortlist(const VFoundation::SString&) override {}
+    void DisplaySearchResults(const VFoundation::SString& savedSearchPath) override;
+    void DisplaySearchResults(const VFoundation::VObjectRef<FileInfoArray>& results) override;
+    void DisplayShortlist(const VFoundation::SString& name) override;
+    const std::vector<VFoundation::SString>& GetBackHistory() const { return m_backHistory; }
+    const std::vector<VFoundation::SString>& GetForwardHistory() const { return m_forwardHistory; }
     BrowserSearchController* GetSearchController() override { return m_searchController.get(); }
     void GetDisplayFilteringOptions(bool* flags) override;
     void SetDisplayFilteringOptions(const bool* flags) override;
     VFoundation::SString DisplayTypeToString(EBrowserViewTypes type) override;
 
-    // ---- Preview, load and drop (stand-ins)
-    void HandleFileClick(const VFoundation::VFileInfo&, bool, bool) override {}
-    void HandleLoadRequest(const VFoundation::VFileInfo&, int) override {}
-    void HandleLoadRequest(const std::vector<FileTarget>&) override {}
-    void HandleDragAndDrop(const VFoundation::VFileInfo&, int, int, int) override {}
+    // ---- Preview, load and drop: decided here, done by the allocation
+    // manager; nothing without it or without an editor delegate.
+    static constexpr const char kNoFreeLayerAlert[] = "No available layers on selected pad!";
+    static constexpr int kLayerCodeFirstLayer = 9;
+    static constexpr int kLayerCodeFirstFreeLayer = 10;
+    void HandleFileClick(const VFoundation::VFileInfo& item, bool useFirstFreeLayer, bool load) override;
+    void HandleLoadRequest(const VFoundation::VFileInfo& item, int pad) override;
+    void HandleLoadRequest(const std::vector<FileTarget>& requests) override;
+    void HandleDragAndDrop(const VFoundation::VFileInfo& item, int engine, int index, int layerCode) override;
     Port* GetMessagePort() override { return m_port; }
     // Master (1) without an editor delegate.
     int32_t GetPreviewOutputLocation() override;
-    bool IsDragAndDropPermitted() override { return false; }
+    bool IsDragAndDropPermitted() override;
     IAllocationManager* GetAllocationManager() override { return m_allocation; }
 
     void VolumesChanged() override;
-
-    int GetCallCount(const char* operation) const { return m_calls.Get(operation); }
 
 private:
     enum class Change
@@ -182,6 +202,8 @@ private:
         kFavourites,
         kSearches,
         kShortlists,
+        kPath,
+        kSearchFilter,
     };
 
     // The new entry's kind, glyph and font set up for the path.
@@ -191,6 +213,24 @@ private:
     void ReadDisplaySwitches();
     void WriteDisplaySwitches() const;
     void WriteLastLocation() const;
+    // Navigation steps.
+    void RecordCurrentPath(std::vector<VFoundation::SString>& history) const;
+    void ShowPath(const VFoundation::SString& path);
+    // False, with the log line and no notice, when the folder cannot be listed.
+    bool ListCurrentItems();
+    void HideByDisplaySwitches();
+    // The items, in listing order, that a pass collected.
+    void RemoveCollected(const std::vector<VFoundation::VFileInfo*>& removals);
+    void DisplayShortlistItems(const VFoundation::SString& name, bool record);
+    void ShowItems(const VFoundation::SString& pseudoPath, const VFoundation::VObjectRef<FileInfoArray>& items);
+    // Hand-off helpers: -1 when the pad is missing or full.
+    int FirstFreeLayer(int engine, int pad) const;
+    int SelectedLayer(int engine, int pad) const;
+    // Shortlist files.
+    static bool WriteShortlistFile(const VFoundation::SString& path, const FileInfoArray& items);
+    static bool ReadShortlistFile(const VFoundation::SString& path, FileInfoArray& items);
+    VFoundation::SString RenameConfined(const VFoundation::SString& newName, const VFoundation::SString& oldName,
+                                        const VFoundation::SString& folder, const char* extension);
     void Notify(Change change);
     bool SaveListOf(const BrowserObjectArray& list);
     // The first entry equal to `entry` in favourites, searches, shortlists
@@ -201,7 +241,6 @@ private:
     static void DeleteConfinedFile(const VFoundation::SString& path, const VFoundation::SString& folder,
                                    const char* extension);
 
-    StubCalls m_calls;
     VFoundation::VObjectRef<BrowserSearchController> m_searchController;
     AudioFileManager* m_audioFiles = nullptr;
     Port* m_port = nullptr;
@@ -223,5 +262,7 @@ private:
     VFoundation::VString m_currentPath;
     FileInfoArray m_currentItems;
     VFoundation::VString m_searchFilter;
+    std::vector<VFoundation::SString> m_backHistory;
+    std::vector<VFoundation::SString> m_forwardHistory;
     bool m_displaySwitches[kNumberOfViewTypes];
 };

@@ -311,7 +311,12 @@ AllocationManager::MakeJob<AllocationManager::MultipleFileLoadingData>(MultipleF
 void AllocationManager::SetupJobCallbacks(LoadingData& data)
 {
     data.completedCallback = [this](LoadingData& d) { StandardCompletion(d); };
-    data.failedCallback = [this](LoadingData& d) { StandardFailure(d); };
+    data.failedCallback = [this](LoadingData& d) {
+        // A failed or killed load has ended too: its row must not keep a bar.
+        d.progress = 1.5f;
+        if (!d.path.IsEmpty()) SendNotificationMessage(d.path, 1.5f);
+        StandardFailure(d);
+    };
     data.progressCallback = [this](LoadingData& d, float p) { StandardProgress(d, p); };
 }
 

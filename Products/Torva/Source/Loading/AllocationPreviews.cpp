@@ -27,6 +27,8 @@ void AllocationManager::DoPreviewFile(const VString& path, bool loop, const Audi
                                     LoadingData(path, loop, loopRegion));
     job->data.completedCallback = [this](LoadingData& d) { PreviewCompletion(d); };
     job->data.progressCallback = [](LoadingData&, float) {};
+    // A preview shows no progress, so its end is not announced either.
+    job->data.failedCallback = [this](LoadingData& d) { StandardFailure(d); };
     // A new preview replaces the earlier ones only: a kit or a list of files
     // still loading is left alone.
     std::erase_if(m_previewJobs, [](const VObjectRef<VJob>& earlier) {
