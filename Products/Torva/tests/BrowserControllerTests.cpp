@@ -5,6 +5,7 @@
 #include "BrowserController.h"
 #include "BrowserNames.h"
 #include "BrowserSearchController.h"
+#include "BrowserTestHome.h"
 #include "BrowserTestTree.h"
 #include "Defines.h"
 #include "OptionKeys.h"
@@ -31,16 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using TorvaTest::BrowserTestTree;
+using TorvaTest::Env;
 using TorvaTest::ReadWholeFile;
 using TorvaTest::WriteWholeFile;
 using VFoundation::SString;
 using List = VFoundation::VObjectArrayTmpl<BrowserObject>;
-
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // Writes down every notice, by observer, in the order they arrive.
 struct Observer : IBrowserChangeDelegate
@@ -63,22 +59,10 @@ struct Observer : IBrowserChangeDelegate
     std::function<void()> onFavourites;
 };
 
-class BrowserEdits : public testing::Test
+class BrowserEdits : public TorvaTest::BrowserHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        fs::remove_all(Env("XDG_DATA_HOME") + "/Vendrasil");
-        Options::WriteString(SString(OptionKeys::kOptionKeyInstallThisPack), SString());
-        const std::string mounts = Env("TORVA_TEST_ROOT") + "/edits-mountinfo";
-        WriteWholeFile(mounts, "28 1 254:0 / / rw - ext4 /dev/vda1 rw\n");
-        VFoundation::Platform::SetMountInfoPath(mounts);
-    }
-    void TearDown() override
-    {
-        VFoundation::Platform::SetMountInfoPath("");
-        VFoundation::VDiskInfo::UninitializeClass();
-    }
+    BrowserEdits() : BrowserHomeTest("edits-mountinfo") {}
     static VFoundation::VObjectArrayTmpl<VFoundation::VString> Strings(const std::vector<std::string>& texts)
     {
         VFoundation::VObjectArrayTmpl<VFoundation::VString> strings;

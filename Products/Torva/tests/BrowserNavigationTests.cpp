@@ -4,6 +4,7 @@
 
 #include "ApplicationFolders.h"
 #include "BrowserController.h"
+#include "BrowserTestHome.h"
 #include "BrowserTestTree.h"
 #include "Defines.h"
 #include "OptionKeys.h"
@@ -28,45 +29,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using TorvaTest::BrowserTestTree;
+using Observer = TorvaTest::BrowserChangeLog;
 using VFoundation::SString;
 using Strings = std::vector<std::string>;
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-struct Observer : IBrowserChangeDelegate
-{
-    explicit Observer(Strings& log) : log(log) {}
-    void BrowserPathDidChange() override { log.push_back("Path"); }
-    void CurrentShortlistDidChange() override { log.push_back("CurrentShortlist"); }
-    void ContentPacksDidChange() override { log.push_back("ContentPacks"); }
-    void FavouritesDidChange() override { log.push_back("Favourites"); }
-    void SearchesDidChange() override { log.push_back("Searches"); }
-    void ShortlistsDidChange() override { log.push_back("Shortlists"); }
-    void SearchFilterDidChange() override { log.push_back("SearchFilter"); }
-    Strings& log;
-};
-
-class BrowserNavigation : public testing::Test
+class BrowserNavigation : public TorvaTest::BrowserHomeTest
 {
 protected:
+    BrowserNavigation() : BrowserHomeTest("navigation-mountinfo") {}
     void SetUp() override
     {
-        fs::remove_all(Env("XDG_DATA_HOME") + "/Vendrasil");
-        Options::WriteString(SString(OptionKeys::kOptionKeyInstallThisPack), SString());
+        BrowserHomeTest::SetUp();
         Options::WriteString(SString(OptionKeys::kOptionKeyBrowserLastPath), SString());
-        const std::string mounts = Env("TORVA_TEST_ROOT") + "/navigation-mountinfo";
-        TorvaTest::WriteWholeFile(mounts, "28 1 254:0 / / rw - ext4 /dev/vda1 rw\n");
-        VFoundation::Platform::SetMountInfoPath(mounts);
         fs::create_directories(Documents());
-    }
-    void TearDown() override
-    {
-        VFoundation::Platform::SetMountInfoPath("");
-        VFoundation::VDiskInfo::UninitializeClass();
     }
     static std::string Documents() { return VFoundation::ApplicationFolders::GetUserDocumentsFolder().StdString(); }
     static Strings Names(BrowserController& controller)
