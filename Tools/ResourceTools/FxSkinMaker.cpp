@@ -8,8 +8,7 @@
 
 #include "Effect.h"
 #include "EffectSkinTable.h"
-#include "SongInfo.h"
-#include "Startup.h"
+#include "ToolStartup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,9 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr int kMaxControls = 12;
@@ -31,39 +27,6 @@ constexpr int kCellWidth = 84;
 constexpr int kControlHeight = 52;
 constexpr int kLabelHeight = 16;
 constexpr int kGap = 4;
-
-struct Stream
-{
-    Stream()
-    {
-        setter.SetSongInfo(&info);
-        setter.Initialize(1, 1, 512, 384000);
-        setter.SetOversample(1);
-        setter.SetSampleRate(44100.0f);
-        setter.SetBlockLengthMax(512);
-        setter.SetBlockLength(512);
-        setter.SetBpm(120);
-        setter.SetTimeSig(4, 4);
-        setter.SetVoiceCount(1);
-        setter.SetTune(440);
-    }
-    VDSP::SongInfo info;
-    VDSP::SongInfoSetter setter;
-};
-
-// The instrument's start-up, without its lines on the classes not built yet.
-void StartQuietly()
-{
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO);
-    Torva2Startup::Start();
-    std::fflush(stderr);
-    if (saved >= 0) dup2(saved, STDERR_FILENO);
-    if (null >= 0) close(null);
-    if (saved >= 0) close(saved);
-}
 
 std::string Escaped(const std::string& text)
 {
@@ -173,8 +136,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
-    StartQuietly();
-    Stream stream;
+    TorvaTools::StartQuietly();
+    TorvaTools::ToolStream stream;
     const std::filesystem::path folder(argv[1]);
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -10,8 +10,7 @@
 
 #include "Effect.h"
 #include "EffectChain.h"
-#include "SongInfo.h"
-#include "Startup.h"
+#include "ToolStartup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,32 +22,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 using VFoundation::MakeRef;
 using VFoundation::SString;
-
-struct Stream
-{
-    Stream()
-    {
-        setter.SetSongInfo(&info);
-        setter.Initialize(1, 1, 512, 384000);
-        setter.SetOversample(1);
-        setter.SetSampleRate(44100.0f);
-        setter.SetBlockLengthMax(512);
-        setter.SetBlockLength(512);
-        setter.SetBpm(120);
-        setter.SetTimeSig(4, 4);
-        setter.SetVoiceCount(1);
-        setter.SetTune(440);
-    }
-    VDSP::SongInfo info;
-    VDSP::SongInfoSetter setter;
-};
 
 std::vector<std::string> SplitTabs(const std::string& line)
 {
@@ -106,26 +83,12 @@ bool Save(const SelfSerializableObject& object, const std::filesystem::path& pat
     return true;
 }
 
-// The instrument's start-up, without its lines on the classes not built yet.
-void StartQuietly()
-{
-    std::fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDERR_FILENO);
-    Torva2Startup::Start();
-    std::fflush(stderr);
-    if (saved >= 0) dup2(saved, STDERR_FILENO);
-    if (null >= 0) close(null);
-    if (saved >= 0) close(saved);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    StartQuietly();
-    Stream stream;
+    TorvaTools::StartQuietly();
+    TorvaTools::ToolStream stream;
     if (argc == 3 && std::string(argv[1]) == "--texts") return ShowTexts(argv[2], &stream.info);
     if (argc != 3)
     {

@@ -11,16 +11,13 @@
 #include "EffectBenchmarkFixture.h"
 #include "EffectChain.h"
 #include "SongInfo.h"
-#include "Startup.h"
+#include "ToolStartup.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <mutex>
 #include <random>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,16 +28,7 @@ void StartOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Quietly: the start lists the classes not built yet.
-        std::fflush(stderr);
-        const int saved = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDERR_FILENO);
-        Torva2Startup::Start();
-        std::fflush(stderr);
-        if (saved >= 0) dup2(saved, STDERR_FILENO);
-        if (null >= 0) close(null);
-        if (saved >= 0) close(saved);
+        TorvaTools::StartQuietly();
         // The factory presets of the built bundle.
         Application::SetModuleGlobalString(Application::kGlobalStringApplicationPath, TORVA2_BINARY);
     });
