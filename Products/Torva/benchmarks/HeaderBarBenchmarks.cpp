@@ -4,12 +4,11 @@
 #include "CtrlButton.h"
 #include "Editor.h"
 #include "HeaderBar.h"
+#include "HostedInstrument.h"
 #include "MessagePort.h"
 #include "MessageType.h"
-#include "QuietStart.h"
 #include "TorvaLogo.h"
 #include "Torva.h"
-#include "VST2TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,23 +18,11 @@ namespace {
 
 using VFoundation::VValue;
 
-class HeaderBench
+class HeaderBench : public TorvaBench::HostedInstrument
 {
 public:
-    HeaderBench()
+    HeaderBench() : HostedInstrument("header")
     {
-        TorvaBench::UsePrivateFolders("/tmp/torva-header-bench");
-        TorvaBench::UseBuiltResourcePack("/tmp/torva-header-bundle");
-        TorvaBench::Quietly([this] {
-            TorvaBench::StartLibrary();
-            m_host.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
-            return 0;
-        });
-        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object));
-        // With a window the housekeeping thread rests: only this thread
-        // reaches the header.
-        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
-        m_host.Start(44100.0f, 512);
         Block();
     }
     static HeaderBench& Shared()
@@ -44,17 +31,12 @@ public:
         return *bench;
     }
     HeaderBar& Header() { return *m_torva->GetEditor()->GetHeaderBar(); }
-    Torva& Instrument() { return *m_torva; }
     // One audio block, then the editor's drain.
     void Block()
     {
         m_host.ProcessReplacing(512);
         m_torva->RunEditorTick();
     }
-private:
-    TorvaTest::VST2TestHost m_host;
-    Torva* m_torva = nullptr;
-    int m_window = 0;
 };
 
 void BM_HeaderTickIdle(benchmark::State& state)

@@ -5,15 +5,14 @@
 // whole factory set drawn; a pen move across 64 steps and a hover move.
 #include "Editor.h"
 #include "Engine.h"
+#include "HostedInstrument.h"
 #include "InsertablePattern.h"
 #include "InsertablePatterns.h"
 #include "MessagePort.h"
 #include "Paths.h"
 #include "PatternEditorTrack.h"
-#include "QuietStart.h"
 #include "StepPattern.h"
 #include "Torva.h"
-#include "VST2TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,21 +30,11 @@ using VFoundation::VObjectRef;
 
 constexpr unsigned kSteps = 1024;
 
-class EditBench
+class EditBench : public TorvaBench::HostedInstrument
 {
 public:
-    EditBench()
+    EditBench() : HostedInstrument("edit")
     {
-        TorvaBench::UsePrivateFolders("/tmp/torva-edit-bench");
-        TorvaBench::UseBuiltResourcePack("/tmp/torva-edit-bundle");
-        TorvaBench::Quietly([this] {
-            TorvaBench::StartLibrary();
-            m_host.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
-            return 0;
-        });
-        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object));
-        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
-        m_host.Start(44100.0f, 512);
         // Two templates that turn every step over: each write sends 1024.
         const std::string folder = Paths::GetPatternTemplatePath().StdString();
         for (const auto& [file, steps] : {std::pair{"a", std::vector<bool>{true, false}}, {"b", {false, true}}})
@@ -80,14 +69,10 @@ public:
         static EditBench* bench = new EditBench; // kept: the library starts once
         return *bench;
     }
-    Torva& Instrument() { return *m_torva; }
     PatternEditorTrack& Row() { return *m_row; }
     uint64_t Blocks() const { return m_blocks.load(); }
 
 private:
-    TorvaTest::VST2TestHost m_host;
-    Torva* m_torva = nullptr;
-    int m_window = 0;
     PatternEditorTrack::StepAreas m_areas;
     VObjectRef<PatternEditorTrack> m_row;
     std::thread m_audio;

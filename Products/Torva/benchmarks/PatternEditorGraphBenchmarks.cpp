@@ -4,17 +4,16 @@
 // tooltip text, the filter text of a pad with 8 layers among them.
 #include "AudioFile.h"
 #include "Engine.h"
+#include "HostedInstrument.h"
 #include "Layer.h"
 #include "MessagePort.h"
 #include "OffscreenGraphicsContext.h"
 #include "Pad.h"
 #include "PatternEditorGraph.h"
-#include "QuietStart.h"
 #include "StepPattern.h"
 #include "Torva.h"
 #include "Track.h"
 #include "VSound.h"
-#include "VST2TestHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,21 +30,11 @@ using VFoundation::VObjectRef;
 constexpr unsigned kSteps = 1024;
 constexpr unsigned kTrack = 3;
 
-class LaneBench
+class LaneBench : public TorvaBench::HostedInstrument
 {
 public:
-    LaneBench()
+    LaneBench() : HostedInstrument("lane")
     {
-        TorvaBench::UsePrivateFolders("/tmp/torva-lane-bench");
-        TorvaBench::UseBuiltResourcePack("/tmp/torva-lane-bundle");
-        TorvaBench::Quietly([this] {
-            TorvaBench::StartLibrary();
-            m_host.Adopt(ISynthInfo::Get()->NewSynth(TorvaTest::VST2TestHost::Callback())->getAeffect());
-            return 0;
-        });
-        m_torva = static_cast<Torva*>(static_cast<AudioEffectX*>(m_host.Effect()->object));
-        m_host.Dispatch(effEditOpen, 0, 0, &m_window);
-        m_host.Start(44100.0f, 512);
         auto fresh = VFoundation::MakeRef<StepPattern>();
         fresh->AllocateAllTracks(kSteps);
         for (unsigned s = 0; s < kSteps; s += 2) fresh->GetTrackPtr(kTrack)->GetStep(static_cast<int>(s))->SetStepOn();
@@ -80,7 +69,6 @@ public:
         static LaneBench* bench = new LaneBench; // kept: the library starts once
         return *bench;
     }
-    Torva& Instrument() { return *m_torva; }
     // A lane of `steps` steps `width` px apart, 40 px high.
     VObjectRef<PatternEditorGraph> MakeLane(unsigned steps, float width, Step::StepGraphItems item)
     {
@@ -102,9 +90,6 @@ public:
     }
 
 private:
-    TorvaTest::VST2TestHost m_host;
-    Torva* m_torva = nullptr;
-    int m_window = 0;
     std::thread m_audio;
     std::atomic<bool> m_stop{false};
 };
