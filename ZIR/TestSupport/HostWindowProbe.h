@@ -4,6 +4,7 @@
 // syncs with the server while a plug-in's connection catches up. Include it
 // after gtest (the X headers define None).
 
+#include "TestTiming.h"
 #include "XServerFixture.h"
 
 #include <X11/Xlib.h>
@@ -59,10 +60,12 @@ inline std::vector<uint32_t> Area(Display* display, Window window, int width, in
     return pixels;
 }
 
-// Answers done's last answer, asked until true or five seconds have passed.
+// Answers done's last answer, asked until true or five seconds have passed
+// (ten times that under the sanitizers, where opening an editor or loading a
+// preset on a busy machine can take longer).
 inline bool WaitFor(const std::function<bool()>& done, XTestClient& client)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5 * kSanitizerTimeScale);
     while (std::chrono::steady_clock::now() < end)
     {
         client.Sync();
