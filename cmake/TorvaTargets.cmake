@@ -9,7 +9,8 @@ set(TORVA_LONG_TESTS
     "VoiceRender.EditsMidNoteSoundAsWithEveryStageWorkedThroughItsBus"
     "GrooveRender.EveryBlockSizeRendersThePinnedSamples"
     "DemoRender.TheSongRendersTheSameTwiceAudibleUnclippedAndAsLongAsTheSong"
-    "MuteSolo.EditorReadsBesideTheAudioThread")
+    "MuteSolo.EditorReadsBesideTheAudioThread"
+    "StepSequencerTest.EditsWhilePlayingAreHeardAndShownAsByAFreshSequencer")
 
 # Test suites that need an X server: their names begin with XServer.
 set(TORVA_X_TESTS "XServer*")

@@ -265,6 +265,15 @@ protected:
         // Sounds go onto layers, not sliced over the pads.
         Hub().SetAutoSliceMode(false);
     }
+    // The model is read from this thread while the audio thread runs only
+    // after the audio side has handled what was posted (a load's own message
+    // is waited for by its count, which is stored after the handling).
+    bool CaughtUp()
+    {
+        Torva::Port* port = m_torva->GetMessagePort();
+        const uint64_t posted = port->SynthMessagesPosted();
+        return TickUntil([&] { return port->HasSynthSideHandled(posted); }, 10.0);
+    }
     std::string LayerPath(int engine, int pad, int layer)
     {
         const Layer* found = m_torva->GetLayerPtr(engine, pad, layer);
@@ -286,14 +295,16 @@ TEST_F(BrowserLoads, AClickFillsTheFirstFreeLayerOfTheCurrentPad)
     StartAudio();
     Hub().SetAutoAllocateState(true);
     Hub().SetPreviewPlaybackState(false);
+    const int placed = m_torva->Count(MT::e_setLayer);
     m_controller->HandleFileClick(Info(first), true, false);
     ASSERT_TRUE(Settle());
+    ASSERT_TRUE(WaitForSynth(MT::e_setLayer, placed + 1));
     // On the layer before the next click asks for the first free one.
-    ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 0) == first; }, 10.0));
+    ASSERT_EQ(LayerPath(0, 3, 0), first);
     m_controller->HandleFileClick(Info(second), true, false);
     ASSERT_TRUE(Settle());
-    ASSERT_TRUE(TickUntil([&] { return LayerPath(0, 3, 1) == second; }, 10.0))
-        << LayerPath(0, 3, 0) << " | " << LayerPath(0, 3, 1) << " | " << LayerPath(0, 0, 0);
+    ASSERT_TRUE(WaitForSynth(MT::e_setLayer, placed + 2));
+    ASSERT_EQ(LayerPath(0, 3, 1), second) << LayerPath(0, 3, 0) << " | " << LayerPath(0, 0, 0);
     EXPECT_EQ(LayerPath(0, 3, 0), first);
     EXPECT_TRUE(m_torva->GetLayerPtr(0, 3, 1)->IsWaveformValid());
     EXPECT_EQ(m_torva->GetLayerPtr(0, 3, 1)->GetAudioFilePtr()->GetNumberOfFrames(), 400u);
@@ -310,15 +321,18 @@ TEST_F(BrowserLoads, DropsFillPatternSlotsAndFreePadsOfTheirEngine)
     StartAudio();
     Hub().SetAutoAllocateState(false);
     StepPattern* before = m_torva->GetPattern(0, 5);
+    const int patterns = m_torva->Count(MT::e_setPattern), placed = m_torva->Count(MT::e_setLayer);
     m_controller->HandleDragAndDrop(Info(pattern), 0, 5, 9);
     ASSERT_TRUE(Settle());
-    ASSERT_TRUE(TickUntil([&] { return m_torva->GetPattern(0, 5) != before; }, 10.0));
+    ASSERT_TRUE(WaitForSynth(MT::e_setPattern, patterns + 1));
+    ASSERT_NE(m_torva->GetPattern(0, 5), before);
 
     m_controller->HandleDragAndDrop(Info(kick), 1, 0, 10); // engine 1's full pad
     EXPECT_EQ(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).size(), 1u);
     m_controller->HandleDragAndDrop(Info(kick), 1, 2, 10); // its free pad
     ASSERT_TRUE(Settle());
-    ASSERT_TRUE(TickUntil([&] { return LayerPath(1, 2, 0) == kick; }, 10.0));
+    ASSERT_TRUE(WaitForSynth(MT::e_setLayer, placed + 1));
+    ASSERT_EQ(LayerPath(1, 2, 0), kick);
     EXPECT_EQ(LayerPath(0, 2, 0), "") << "not the current engine's pad";
 }
 
@@ -341,6 +355,7 @@ TEST_F(BrowserLoads, EachBadFileEndsWithAnAlertAndLeavesTheLoaderFree)
     Hub().SetAutoAllocateState(true);
     Hub().SetPreviewPlaybackState(false);
     const std::string padName = PadName(0, 0);
+    const int placed = m_torva->Count(MT::e_setLayer);
     int layers = 0;
     for (const std::string& path : clicked)
     {
@@ -353,6 +368,7 @@ TEST_F(BrowserLoads, EachBadFileEndsWithAnAlertAndLeavesTheLoaderFree)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::duration<double>(5.0 * TorvaTest::kSanitizerTimeScale))
             << name;
         ASSERT_TRUE(Settle()) << name;
+        ASSERT_TRUE(CaughtUp()) << name;
         const auto alerts = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
         ASSERT_EQ(alerts.size(), 1u) << name;
         EXPECT_NE(alerts[0].text.find(name), std::string::npos) << alerts[0].text;
@@ -362,7 +378,8 @@ TEST_F(BrowserLoads, EachBadFileEndsWithAnAlertAndLeavesTheLoaderFree)
         // A good file loads right after it.
         m_controller->HandleFileClick(Info(good), true, false);
         ASSERT_TRUE(Settle()) << name;
-        EXPECT_TRUE(TickUntil([&] { return LayerPath(0, 4, layers) == good; }, 10.0)) << name;
+        ASSERT_TRUE(WaitForSynth(MT::e_setLayer, placed + layers + 1)) << name;
+        EXPECT_EQ(LayerPath(0, 4, layers), good) << name;
         ++layers;
     }
 }
