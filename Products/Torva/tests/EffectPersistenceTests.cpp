@@ -6,6 +6,7 @@
 #include "Effect.h"
 #include "EffectChain.h"
 #include "EffectFactoryTestSupport.h"
+#include "ScopedLocale.h"
 #include "ScopedRealtimeCheck.h"
 #include "SerializationNode.h"
 #include "VXMLFile.h"
@@ -48,27 +49,6 @@ SerializationNode Stored(VFoundation::VObject& object)
     node.RemoveDefaultAttributes(true);
     return node;
 }
-
-class ScopedGermanLocale
-{
-public:
-    ScopedGermanLocale()
-    {
-        m_old = std::setlocale(LC_ALL, nullptr);
-        m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-        if (m_ok) std::locale::global(std::locale("de_DE.UTF-8"));
-    }
-    ~ScopedGermanLocale()
-    {
-        std::setlocale(LC_ALL, m_old.c_str());
-        std::locale::global(std::locale::classic());
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    std::string m_old;
-    bool m_ok = false;
-};
 
 class EffectPersistence : public ::testing::Test
 {

@@ -22,6 +22,7 @@
 #include "PitchToolTipProviders.h"
 #include "RecordingGraphicsContext.h"
 #include "RootPicture.h"
+#include "ScopedLocale.h"
 #include "StateVariableFilter.h"
 #include "SH101Filter.h"
 #include "MS20Filter.h"
@@ -211,7 +212,7 @@ TEST(GraphShapes, TheNameMapRoundTrips)
 class GraphLane : public TorvaTest::PatternEditorTestBench
 {
 protected:
-    struct LaneSpec
+    struct LaneLayout
     {
         unsigned track;
         Step::StepGraphItems item;
@@ -235,26 +236,26 @@ protected:
 
     // Lanes stacked down the grid as the step editor makes them, sharing
     // one list of areas per height.
-    void MakeLanes(const std::vector<LaneSpec>& lanes, unsigned steps = 16, float stepWidth = kStepWidth)
+    void MakeLanes(const std::vector<LaneLayout>& lanes, unsigned steps = 16, float stepWidth = kStepWidth)
     {
         for (const auto& lane : m_lanes) Grid().RemoveChild(lane.get());
         m_lanes.clear();
         int y = 0;
-        for (const LaneSpec& spec : lanes)
+        for (const LaneLayout& wanted : lanes)
         {
             auto areas = std::make_shared<std::vector<GraphicsRect>>();
             for (unsigned i = 0; i < steps; ++i)
-                areas->emplace_back(static_cast<float>(i) * stepWidth, 0.0f, stepWidth, static_cast<float>(spec.height));
-            auto lane = VFoundation::MakeRef<Graph>(spec.track);
+                areas->emplace_back(static_cast<float>(i) * stepWidth, 0.0f, stepWidth, static_cast<float>(wanted.height));
+            auto lane = VFoundation::MakeRef<Graph>(wanted.track);
             lane->SetDelegate(m_torva);
-            lane->SetTrackIndex(spec.track);
+            lane->SetTrackIndex(wanted.track);
             lane->SetEnabled(true);
-            lane->SetGraphItem(spec.item);
+            lane->SetGraphItem(wanted.item);
             lane->Init(100 + static_cast<int>(m_lanes.size()),
-                       TRect<int>(0, y, static_cast<int>(std::ceil(steps * stepWidth)) + 12, spec.height), &Grid());
+                       TRect<int>(0, y, static_cast<int>(std::ceil(steps * stepWidth)) + 12, wanted.height), &Grid());
             lane->SetStepAreas(areas);
             m_lanes.push_back(lane);
-            y += spec.height;
+            y += wanted.height;
         }
     }
     Graph& Lane(size_t i = 0) const { return *m_lanes.at(i); }
@@ -1157,30 +1158,9 @@ TEST_F(GraphToolTip, TheFilterTextsWithOneAndWithSeveralValidLayers)
     EXPECT_EQ(ToolTip(0).rfind(Step::ToString(Step::Volume) + ": step 1 to ", 0), 0u);
 }
 
-class ScopedGermanLocale
-{
-public:
-    ScopedGermanLocale()
-    {
-        m_old = std::setlocale(LC_ALL, nullptr);
-        m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-        if (m_ok) std::locale::global(std::locale("de_DE.UTF-8"));
-    }
-    ~ScopedGermanLocale()
-    {
-        std::setlocale(LC_ALL, m_old.c_str());
-        std::locale::global(std::locale::classic());
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    std::string m_old;
-    bool m_ok = false;
-};
-
 TEST_F(GraphToolTip, TheSameTextsUnderACommaLocale)
 {
-    ScopedGermanLocale german;
+    TorvaTest::ScopedGermanLocale german;
     if (!german.Ok()) GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
     ExpectTheTable();
     MakeLanes({{kTrack, Step::Shift}});
