@@ -50,7 +50,7 @@ void PatternEditorTimeline::Draw(GraphicsContext& context)
             const int x = PatternEditorBackingPanel::Round(a.x);
             context.DrawLine(x, u.y, x, u.y + u.height + 1, tick, 1.0f, GraphicsContext::kLineStyleSolid);
             context.DrawText(GraphicsRect(a.x + 2.0f, a.y, static_cast<float>(kNumberWidth), static_cast<float>(Height())),
-                             SString::WithFormat("%d", static_cast<int>(i + 1)), text, font, GraphicsContext::kAlignLeft,
+                             SString::WithFormat<16>("%d", static_cast<int>(i + 1)), text, font, GraphicsContext::kAlignLeft,
                              GraphicsContext::kAlignVCenter);
         }
         if (i + 1 == count)
