@@ -27,6 +27,9 @@
 #include "PadMixerPanel.h"
 #include "PatternEditor.h"
 #include "PatternEditorBackingPanel.h"
+#include "PatternEditorBackingPanelStyle.h"
+#include "PatternEditorPanel.h"
+#include "PatternEditorTimeline.h"
 #include "PatternEditorGraph.h"
 #include "PatternEditorTrack.h"
 #include "PatternEditorTrackMarkerRenderer.h"
@@ -119,7 +122,7 @@ const StartupClass kStartupClasses[] = {
     {"PatternEditor", nullptr},
     {"InsertablePatterns", &InsertablePatterns::TheClass},
     {"EditorPads", &EditorPads::TheClass},
-    {"PatternEditorPanel", nullptr},
+    {"PatternEditorPanel", &PatternEditorPanel::TheClass},
     {"SlicePanel", &SlicePanel::TheClass},
     {"SlicePanelPatternDisplay", nullptr},
     {"SliceWaveEditor", nullptr},
@@ -139,7 +142,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorPad", nullptr},
     {"WaveDisplayStyle", &WaveDisplayStyle::TheClass},
     {"PatternEditorTrackStyle", &PatternEditorTrackStyle::TheClass},
-    {"PatternEditorBackingPanelStyle", nullptr},
+    {"PatternEditorBackingPanelStyle", &PatternEditorBackingPanelStyle::TheClass},
     {"EditorSongTrackBodyPanel", nullptr},
     {"EditorSongTrackScrollPanel", nullptr},
     {"SlicePoint", nullptr},
@@ -200,6 +203,7 @@ void Start()
     RegisterOrTrace("ExportPanel", &ExportPanel::TheClass);
     // The editor's pages outside the table above.
     RegisterOrTrace("PatternEditorBackingPanel", &PatternEditorBackingPanel::TheClass);
+    RegisterOrTrace("PatternEditorTimeline", &PatternEditorTimeline::TheClass);
     RegisterOrTrace("PatternEditorTrack", &PatternEditorTrack::TheClass);
     RegisterOrTrace("PatternEditorGraph", &PatternEditorGraph::TheClass);
     RegisterOrTrace("PatternEditorTrackMarkerRenderer", &PatternEditorTrackMarkerRenderer::TheClass);
