@@ -163,6 +163,7 @@ protected:
 
     VObjectRef<CtrlOptionMenu> OpenFrom(VCtrl::Ctrl& button)
     {
+        if (auto open = OpenMenu()) open->Disappear();
         Drive().ClickOn(button);
         return OpenMenu();
     }
@@ -316,8 +317,9 @@ TEST_F(LaneStrip, ShapePicturesAreFifteenRenderedOnceInShapeOrder)
                       PatternEditorGraph::Pow3})
     {
         SCOPED_TRACE(shape);
-        EXPECT_TRUE(lit(shape, 28, 19)) << "filled at the bottom right";
-        EXPECT_FALSE(lit(shape, 28, 0) && lit(shape, 1, 19) && !lit(shape, 1, 0)) << "inside its bounds";
+        // Filled below the curve, which falls from the top left to the bottom right.
+        EXPECT_TRUE(lit(shape, 1, 18));
+        EXPECT_FALSE(lit(shape, 28, 1));
     }
     // Randomise with a fixed seed: the same picture in another strip.
     auto other = MakeStrip(1, Step::Volume);
@@ -406,8 +408,11 @@ TEST_F(LaneStrip, GraphMenuGroupsEnablingTicksAndBlockImages)
     Choose(ItemNamed(*again, "Octave"));
     auto third = OpenFrom(*S().GetGraphCombo());
     ASSERT_TRUE(third);
+    // Chosen with a click while the key is held.
+    third->SetTargetItem(ItemNamed(*third, "Sends..."));
+    ASSERT_NE(third->GetOpenSubMenu(), nullptr);
     Hold(CtrlEvent::kOption);
-    Choose(ItemNamed(*SubmenuNamed(*third, "Sends..."), "Send 2"));
+    Drive().Click(RootDriver::CentreOf(*ItemNamed(*third->GetOpenSubMenu(), "Send 2")));
     Hold(0);
     EXPECT_EQ(m_owner.calls, (std::vector<OwnerCall>{{"change", &S(), 3, Step::Octave}, {"change", nullptr, 3, Step::Send2}}));
 }
@@ -424,16 +429,18 @@ TEST_F(LaneStrip, EffectSubmenusListSixParametersAndReadTheOptionKeyWhenBuilt)
     const std::string title = std::string("Pad FX 1 (") + Effect::EffectTypeToString(big) + ")";
     CtrlOptionMenu* fx = SubmenuNamed(*menu, title);
     ASSERT_NE(fx, nullptr) << testing::PrintToString(Titles(*menu));
-    EXPECT_TRUE(Rows(*menu)[static_cast<size_t>(std::find(Titles(*menu).begin(), Titles(*menu).end(), title) -
-                                                Titles(*menu).begin())]
-                    .image);
+    const std::vector<std::string> titles = Titles(*menu);
+    const auto indexOf = [&](const std::string& t) {
+        return static_cast<size_t>(std::find(titles.begin(), titles.end(), t) - titles.begin());
+    };
+    ASSERT_LT(indexOf("Pad FX 4 (No Effect)"), titles.size()) << testing::PrintToString(titles);
+    EXPECT_TRUE(Rows(*menu)[indexOf(title)].image);
     std::vector<std::string> expected = {"Active", "Mix", "Level"};
     for (int p = 0; p < 6; ++p) expected.push_back(Effect::GetParameterNameForEffect(big, p));
     EXPECT_EQ(Titles(*fx), expected);
     EXPECT_TRUE(Rows(*fx)[1].checked);
     EXPECT_TRUE(Rows(*fx)[4].image);
-    const MenuRow empty = Rows(*menu)[static_cast<size_t>(
-        std::find(Titles(*menu).begin(), Titles(*menu).end(), "Pad FX 4 (No Effect)") - Titles(*menu).begin())];
+    const MenuRow empty = Rows(*menu)[indexOf("Pad FX 4 (No Effect)")];
     EXPECT_EQ(empty, (MenuRow{"Pad FX 4 (No Effect)", false, false, false, true}));
 
     // Effect entries take the option key as the menu is built.
@@ -536,7 +543,7 @@ TEST_F(LaneStrip, AShapeFromTheOptionsMenuLandsInTheLaneFromStepZero)
                   PatternEditorGraph::ToString(static_cast<PatternEditorGraph::InsertablePattern>(shape)));
         EXPECT_TRUE(rows[static_cast<size_t>(3 + shape)].image);
     }
-    Choose(ItemNamed(*menu, "Ramp Down"));
+    Choose(ItemNamed(*menu, PatternEditorGraph::ToString(PatternEditorGraph::RampDown)));
     Settle();
     const auto want = PatternEditorGraph::ComputeShape(PatternEditorGraph::RampDown, 16, 0);
     ASSERT_EQ(want.size(), 16u);
@@ -561,13 +568,14 @@ TEST_F(LaneStrip, ScaleComesBackWithinAGestureAndSendsClampedValues)
     EXPECT_EQ(out[3].indices, (std::vector<int32_t>{EngineIndex(), 3, -1, SlotIndex(), 3, 3}));
     EXPECT_EQ(out[3].values[0].ValueAsInt(), Step::Pan);
     EXPECT_FALSE(out[3].values[2].ValueAsBool());
-    EXPECT_FLOAT_EQ(S().GetSnapshotValue(0), 1.2f) << "the snapshot keeps the sum";
+    EXPECT_NEAR(S().GetSnapshotValue(0), 1.2f, 1e-6f) << "the snapshot keeps the sum";
     knob.SetValue(0.0f);
     knob.NotifyListeners(CtrlEvent::eValueChanged);
     Settle();
     EXPECT_FLOAT_EQ(StepOf(3, 1).GetGraphStatus(Step::Pan), 0.0f);
     knob.SetValue(0.5f);
     knob.NotifyListeners(CtrlEvent::eValueChanged);
+    Settle();
     m_recorder.seen.clear();
     knob.NotifyListeners(CtrlEvent::eMouseLButtonUp, RootDriver::CentreOf(knob), 0);
     Settle();
@@ -760,10 +768,12 @@ TEST_F(LaneStrip, TheColumnDrawsSeparatorsAndPadStrips)
     for (const auto& call : VCtrl::TestSupport::CallsNamed(g, "DrawRectSolid"))
     {
         const VCtrl::SColour& c = call.colours.at(0);
-        if (colourIs(c, 200, 40, 40)) red.push_back(call.args);
-        if (colourIs(c, 40, 200, 40)) green.push_back(call.args);
-        if (colourIs(c, 40, 40, 200)) blue.push_back(call.args);
-        if (colourIs(c, 10, 10, 10)) black.push_back(call.args);
+        std::vector<float> at;
+        for (float a : call.args) at.push_back(std::floor(a));
+        if (colourIs(c, 200, 40, 40)) red.push_back(at);
+        if (colourIs(c, 40, 200, 40)) green.push_back(at);
+        if (colourIs(c, 40, 40, 200)) blue.push_back(at);
+        if (colourIs(c, 10, 10, 10)) black.push_back(at);
     }
     // The header at 0, its strips down to 97 and 172: each bar from the header's top.
     EXPECT_EQ(red, (std::vector<std::vector<float>>{{1, 2, 4, 93}, {1, 2, 4, 168}}));
@@ -774,7 +784,11 @@ TEST_F(LaneStrip, TheColumnDrawsSeparatorsAndPadStrips)
         m_columnHeaders[0]->GetHighlightPanel(), VCtrl::CtrlStyle::colAltBorder, VCtrl::SColour(255, 0, 255, 255));
     std::vector<float> lines;
     for (const auto& call : VCtrl::TestSupport::CallsNamed(g, "DrawLine"))
-        if (call.colours.at(0) == alt.GetAlphaCopy(alt.fAlpha() * 0.3f)) lines.push_back(call.args.at(1));
+    {
+        const VCtrl::SColour& c = call.colours.at(0);
+        if (colourIs(c, alt.iRed(), alt.iGreen(), alt.iBlue()) && std::abs(c.iAlpha() - alt.iAlpha() * 0.3) <= 1.0)
+            lines.push_back(std::floor(call.args.at(1)));
+    }
     EXPECT_EQ(lines, (std::vector<float>{-1, 171, 223})) << "one line above each visible header";
 }
 

@@ -296,7 +296,7 @@ void PatternEditorGraphControls::AddItemsTo(CtrlOptionMenu& root, std::array<VOb
             else
                 menu.AddCheckItem(true, title, [this, chosen](const CtrlEvent& e) {
                     const VCtrl::CtrlRoot* r = GetRoot();
-                    const int keys = e.GetModifiers() | (r ? r->GetModifiers() : 0);
+                    const int keys = e.GetModifiers() | (r ? r->GetModifiers() | r->GetMouseDownModifiers() : 0);
                     if (m_trackDelegate)
                         m_trackDelegate->DoChangeVisibleTrackAutomation((keys & CtrlEvent::kOption) ? nullptr : this,
                                                                         m_trackIndex, chosen);
@@ -312,7 +312,7 @@ void PatternEditorGraphControls::AddItemsTo(CtrlOptionMenu& root, std::array<VOb
             action = [this, chosen](const CtrlEvent& e) {
                 // The option key is read as the entry is chosen.
                 const VCtrl::CtrlRoot* r = GetRoot();
-                const int keys = e.GetModifiers() | (r ? r->GetModifiers() : 0);
+                const int keys = e.GetModifiers() | (r ? r->GetModifiers() | r->GetMouseDownModifiers() : 0);
                 if (m_trackDelegate)
                     m_trackDelegate->DoChangeVisibleTrackAutomation((keys & CtrlEvent::kOption) ? nullptr : this,
                                                                     m_trackIndex, chosen);
