@@ -807,7 +807,9 @@ TEST_F(LaneStrip, GoldenLaneStrips)
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
     g.SetAbsoluteUpdateRect({0, 0, 160, height});
     g.SetLocalUpdateRect({0, 0, 160, height});
-    m_page->Draw(g);
+    // The column as its parent draws it: through its renderer, over the page.
+    g.DrawRectSolid(0, 0, 160, height, Named("PanelDarkest"));
+    m_page->GetRenderer()->Draw(g, m_page.get());
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR "/pattern-editor",
                                                   "lane-strips.png"));
@@ -830,7 +832,9 @@ TEST_F(LaneStrip, GoldenHeaderColumn)
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
     g.SetAbsoluteUpdateRect({0, 0, 160, height});
     g.SetLocalUpdateRect({0, 0, 160, height});
-    m_page->Draw(g);
+    // The column as its parent draws it: through its renderer, over the page.
+    g.DrawRectSolid(0, 0, 160, height, Named("PanelDarkest"));
+    m_page->GetRenderer()->Draw(g, m_page.get());
     ASSERT_TRUE(offscreen.StopDrawing());
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR "/pattern-editor",
                                                   "header-column.png"));
