@@ -862,3 +862,51 @@ TEST_F(LaneStrip, GoldenGraphMenu)
 
 } // namespace
 } // namespace TorvaTest
+
+namespace TorvaTest {
+namespace {
+
+double Luminance(const VCtrl::SColour& c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
+}
+double Contrast(const VCtrl::SColour& a, const VCtrl::SColour& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The captions on the strip's ground, the buttons' text at rest, lit and
+// held, and the learn button: 4.5:1 or better.
+TEST_F(LaneStrip, TextStaysLegibleInEveryState)
+{
+    const auto colour = [](const VCtrl::Ctrl& c, unsigned attribute) {
+        return VCtrl::CtrlStyle::GetColour(&c, attribute, VCtrl::SColour(255, 0, 255, 255));
+    };
+    const VCtrl::Ctrl* caption = S().GetChildWithName(SString("ScaleCaption"), true);
+    ASSERT_NE(caption, nullptr);
+    for (const char* ground : {"TrackSelectedStyle", "TrackNotSelectedStyle"})
+    {
+        const auto style = VCtrl::CtrlStyle::FindStyleWithName(SString(ground));
+        ASSERT_TRUE(style) << ground;
+        EXPECT_GE(Contrast(colour(*caption, VCtrl::CtrlStyle::colText), style->GetColourAttribute(VCtrl::CtrlStyle::colFill)),
+                  4.5)
+            << ground;
+    }
+    for (const VCtrl::CtrlButton* b : {S().GetGraphCombo(), S().GetOptionsButton(), S().GetAddButton()})
+    {
+        SCOPED_TRACE(b->GetName().StdString());
+        EXPECT_GE(Contrast(colour(*b, VCtrl::CtrlStyle::colText), colour(*b, VCtrl::CtrlStyle::colFill)), 4.5);
+        EXPECT_GE(Contrast(colour(*b, VCtrl::CtrlStyle::colText), colour(*b, VCtrl::CtrlStyle::colFillHighlight)), 4.5);
+        EXPECT_GE(Contrast(colour(*b, VCtrl::CtrlStyle::colAltText), colour(*b, VCtrl::CtrlStyle::colAltFill)), 4.5);
+    }
+    const VCtrl::CtrlButton& learn = *S().GetLearnButton();
+    EXPECT_GE(Contrast(colour(learn, VCtrl::CtrlStyle::colText), colour(learn, VCtrl::CtrlStyle::colFill)), 4.5);
+}
+
+} // namespace
+} // namespace TorvaTest
