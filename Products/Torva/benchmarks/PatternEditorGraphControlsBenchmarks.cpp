@@ -76,6 +76,8 @@ void BM_ScaleOverTenTwentyFourSteps(benchmark::State& state)
     Column bench(1024);
     auto strip = bench.Add(0);
     IEditorDelegate* delegate = &TorvaBench::HeadlessEditor::Shared().Instrument();
+    IEditorDelegate::Port* port = delegate->GetMessagePort();
+    const uint64_t first = port->SynthMessagesPosted();
     float v = 0.5f;
     for (auto _ : state)
     {
@@ -87,6 +89,9 @@ void BM_ScaleOverTenTwentyFourSteps(benchmark::State& state)
         TorvaBench::HeadlessEditor::Shared().Instrument().ProcessEditorSide();
         state.ResumeTiming();
     }
+    // Messages per change: 1024 when every step went out.
+    state.counters["posted"] = static_cast<double>(port->SynthMessagesPosted() - first) /
+                               static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScaleOverTenTwentyFourSteps)->Unit(benchmark::kMillisecond);
 
