@@ -31,6 +31,7 @@
 #include "PatternEditorPanel.h"
 #include "PatternEditorTimeline.h"
 #include "PatternEditorGraph.h"
+#include "PatternEditorGraphControls.h"
 #include "PatternEditorTrack.h"
 #include "PatternEditorTrackMarkerRenderer.h"
 #include "PatternEditorTrackStyle.h"
@@ -55,6 +56,7 @@
 #include "ISoundIO.h"
 #include "InsertablePatterns.h"
 #include "PatternEditorTrackControls.h"
+#include "TrackControlsRenderer.h"
 #include "Layer.h"
 #include "MessageType.h"
 #include "OptionKeys.h"
@@ -117,7 +119,7 @@ const StartupClass kStartupClasses[] = {
     {"PatternPanel", &PatternPanel::TheClass},
     {"PatternEditorToolBar", nullptr},
     {"TimedKnob", &TimedKnob::TheClass},
-    {"PatternEditorGraphControls", nullptr},
+    {"PatternEditorGraphControls", &PatternEditorGraphControls::TheClass},
     {"PatternEditorTrackControls", &PatternEditorTrackControls::TheClass},
     {"PatternEditor", nullptr},
     {"InsertablePatterns", &InsertablePatterns::TheClass},
@@ -207,6 +209,7 @@ void Start()
     RegisterOrTrace("PatternEditorTrack", &PatternEditorTrack::TheClass);
     RegisterOrTrace("PatternEditorGraph", &PatternEditorGraph::TheClass);
     RegisterOrTrace("PatternEditorTrackMarkerRenderer", &PatternEditorTrackMarkerRenderer::TheClass);
+    RegisterOrTrace("TrackControlsRenderer", &TrackControlsRenderer::TheClass);
     RegisterOrTrace("PatternEditorDragInfo", &PatternEditor::PatternEditorDragInfo::TheClass);
     RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);
     RegisterOrTrace("EditorSongPanel", &EditorSongPanel::TheClass);
