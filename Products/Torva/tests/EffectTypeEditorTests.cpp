@@ -308,7 +308,7 @@ TEST_F(EffectTypeEditorTest, AResizedPlotRebuildsOnTheNextTickAndMovesItsGridAtO
     EXPECT_TRUE(Display()->GetValueCurves().empty()) << "dropped with the old size";
     EXPECT_TRUE(plot->GetLines().empty());
     ASSERT_EQ(plot->GetGrid().size(), 25u);
-    EXPECT_LE(std::abs(plot->GetGrid()[10] - GridX(200, after)), 1) << "the grid at once";
+    EXPECT_LE(std::abs(plot->GetGrid()[8] - GridX(200, after)), 1) << "the grid at once";
     Display()->ATC_Tick();
     ASSERT_EQ(Display()->GetPointCurves().size(), 2u);
     EXPECT_EQ(Display()->GetPointCurves()[0].size(), static_cast<size_t>(after) + 2);
@@ -367,8 +367,8 @@ TEST_F(EffectTypeEditorTest, ThePlotDrawsItsGridThenEachCurvesFillThenItsStroke)
                                                        {static_cast<float>(width + 1), 120}, {0, 120}};
         plot.AddLine(points, red, blue, 2.0f); // solid: one fill colour
         plot.AddLine(points, red, 1.0f);       // no fill
-        plot.AddLine(points, blue, red, 3.0f);
-        plot.AddLine(points, red, blue, 2.0f);
+        plot.AddLine(points, blue, red, 3.0f); // solid again
+        plot.AddLine(points, red, blue, 2.0f); // a ramp, below
         VCtrl::CtrlPolyPlot::PolyData& ramp = const_cast<VCtrl::CtrlPolyPlot::PolyData&>(plot.GetLines()[3]);
         ramp.fillBottom = VCtrl::SColour(0, 0, 0, 0);
         VCtrl::TestSupport::RecordingGraphicsContext context;
@@ -381,16 +381,17 @@ TEST_F(EffectTypeEditorTest, ThePlotDrawsItsGridThenEachCurvesFillThenItsStroke)
         {
             SCOPED_TRACE(hertz[i]);
             ASSERT_GE(lines[i].args.size(), 4u);
-            EXPECT_LE(std::abs(lines[i].args[0] - GridX(hertz[i], width)), 1.0f);
+            // Whole-pixel lines are drawn through pixel centres (+0.5).
+            EXPECT_LE(std::abs(std::floor(lines[i].args[0]) - GridX(hertz[i], width)), 1.0f);
             EXPECT_EQ(lines[i].args[0], lines[i].args[2]) << "vertical";
-            EXPECT_EQ(lines[i].args[1], 0.0f);
-            EXPECT_EQ(lines[i].args[3], 120.0f);
+            EXPECT_EQ(std::floor(lines[i].args[1]), 0.0f) << "from the top";
+            EXPECT_EQ(std::floor(lines[i].args[3]), 120.0f) << "to the bottom";
             ASSERT_FALSE(lines[i].colours.empty());
             EXPECT_EQ(lines[i].colours[0], text);
         }
         EXPECT_LE(std::abs(plot.GetGrid()[8] - width / 3), 1) << "200 Hz a third across";
         EXPECT_LE(std::abs(plot.GetGrid()[17] - 2 * width / 3), 1) << "2 kHz two thirds across";
-        // After the grid: solid fill + stroke, stroke, ramp + stroke, ramp + stroke.
+        // After the grid: solid fill + stroke, stroke, solid fill + stroke, ramp + stroke.
         std::vector<std::string> order;
         bool gridDone = false;
         int gridSeen = 0;
@@ -406,10 +407,10 @@ TEST_F(EffectTypeEditorTest, ThePlotDrawsItsGridThenEachCurvesFillThenItsStroke)
             if (gridDone && call.name.rfind("DrawPolyLine", 0) == 0) order.push_back(call.name);
         }
         EXPECT_EQ(order, (std::vector<std::string>{"DrawPolyLineSolid", "DrawPolyLine", "DrawPolyLine",
-                                                   "DrawPolyLineLinearFill", "DrawPolyLine", "DrawPolyLineLinearFill",
+                                                   "DrawPolyLineSolid", "DrawPolyLine", "DrawPolyLineLinearFill",
                                                    "DrawPolyLine"}));
         const auto ramps = VCtrl::TestSupport::CallsNamed(context, "DrawPolyLineLinearFill");
-        ASSERT_EQ(ramps.size(), 2u);
+        ASSERT_EQ(ramps.size(), 1u);
         EXPECT_NE(ramps[0].ToString().find(std::to_string(width / 2)), std::string::npos) << ramps[0].ToString();
     }
 }
