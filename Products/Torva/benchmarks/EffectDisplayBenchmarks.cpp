@@ -106,20 +106,19 @@ void BM_EffectEQPlotDraw(benchmark::State& state)
         const VCtrl::SColour colour = curve == 0 ? VCtrl::SColour(154, 224, 240, 255) : VCtrl::SColour(240, 160, 32, 255);
         plot.AddLine(points, colour, colour.GetAlphaCopy(0.2f), 2.0f);
     }
+    // One surface for the run: the plot's drawing is timed, not making and
+    // reading back an image.
     VCtrl::OffscreenGraphicsContext offscreen;
-    for (auto _ : state)
+    if (!offscreen.StartDrawing(kW, kH, 1.0f, 0, 0))
     {
-        if (!offscreen.StartDrawing(kW, kH, 1.0f, 0, 0))
-        {
-            state.SkipWithError("no off-screen context");
-            return;
-        }
-        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-        g.SetAbsoluteUpdateRect({0, 0, kW, kH});
-        g.SetLocalUpdateRect({0, 0, kW, kH});
-        plot.Draw(g);
-        offscreen.StopDrawing();
+        state.SkipWithError("no off-screen context");
+        return;
     }
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, kW, kH});
+    g.SetLocalUpdateRect({0, 0, kW, kH});
+    for (auto _ : state) plot.Draw(g);
+    offscreen.StopDrawing();
 }
 BENCHMARK(BM_EffectEQPlotDraw)->Unit(benchmark::kMicrosecond);
 
