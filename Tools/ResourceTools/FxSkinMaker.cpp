@@ -62,7 +62,17 @@ const char* StyleFor(const std::string& className)
 // control fills its parent, whatever size the parent takes.
 constexpr const char* kFill = " ARTop=\"FNear 0\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\"";
 
-std::string Skin(const std::string& file, const std::vector<Control>& controls)
+// What a display or dynamics skin puts beside the rows of controls: a plot
+// above them or a meter to their right, and names given to some labels.
+struct Extra
+{
+    int above = 0;  // height of the plot above the rows
+    int right = 0;  // width of the meter right of the rows
+    std::string element; // the plot or meter, without its rect
+    std::map<int, std::string> labelNames; // control index -> label name
+};
+
+std::string Skin(const std::string& file, const std::vector<Control>& controls, const Extra& extra = {})
 {
     const int count = static_cast<int>(controls.size());
     const int rows = count > kPerRow ? 2 : 1;
@@ -72,6 +82,8 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls)
     const int width = kPerRow * kCellWidth;
     const int rowHeight = kControlHeight + kLabelHeight;
     const int height = rows * (rowHeight + kGap) + kGap;
+    const int outerWidth = width + extra.right;
+    const int outerHeight = height + extra.above;
     const int cellWidth = (width - (cells - 1) * kGap) / cells;
     std::ostringstream out;
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -79,9 +91,29 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls)
         << "<root>\n"
         // The rows share the panel's height and each row's cells its width:
         // the boxes lay them out again whenever the panel's size changes.
-        << " <CtrlLayoutBox name=\"FXParameters\" rect=\"0, 0, " << width << ", " << height
+        ;
+    if (extra.above > 0 || extra.right > 0)
+    {
+        // The plot takes what the rows leave above them; the meter keeps its
+        // width at the right. The rows keep their height at the bottom.
+        out << " <CtrlPanel name=\"FXBody\" rect=\"0, 0, " << outerWidth << ", " << outerHeight
+            << "\" style=\"InvisibleStyle\"" << kFill << ">\n";
+        if (extra.above > 0)
+            out << "  " << extra.element << " rect=\"" << kGap << ", " << kGap << ", " << width - 2 * kGap << ", "
+                << extra.above - kGap << "\" ARTop=\"FNear " << kGap << "\" ARLeft=\"FNear " << kGap
+                << "\" ARBottom=\"FNear " << height << "\" ARRight=\"FNear " << kGap << "\"/>\n";
+        if (extra.right > 0)
+            out << "  " << extra.element << " rect=\"" << width << ", " << kGap << ", " << extra.right - kGap << ", "
+                << height - 2 * kGap << "\" ARTop=\"FNear " << kGap << "\" ARLeft=\"FFar " << extra.right - kGap
+                << "\" ARBottom=\"FNear " << kGap << "\" ARRight=\"FNear " << kGap << "\"/>\n";
+    }
+    const std::string boxEdges =
+        extra.above > 0 ? " ARTop=\"FFar " + std::to_string(height) + "\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\""
+        : extra.right > 0 ? " ARTop=\"FNear 0\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear " + std::to_string(extra.right) + "\""
+                          : std::string(kFill);
+    out << " <CtrlLayoutBox name=\"FXParameters\" rect=\"0, " << extra.above << ", " << width << ", " << height
         << "\" style=\"InvisibleStyle\" optIsVertical=\"true\" intIntraSpacing=\"" << kGap << "\" intTopSpacing=\""
-        << kGap << "\" intBottomSpacing=\"" << kGap << "\" intLeftSpacing=\"0\" intRightSpacing=\"0\"" << kFill << ">\n";
+        << kGap << "\" intBottomSpacing=\"" << kGap << "\" intLeftSpacing=\"0\" intRightSpacing=\"0\"" << boxEdges << ">\n";
     for (int row = 0; row < rows; ++row)
     {
         const int first = row * kPerRow;
@@ -114,7 +146,10 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls)
                 out << (knob ? " ARLeft=\"Center 0\" ARRight=\"Center 0\"" : " ARLeft=\"FNear 0\" ARRight=\"FNear 0\"");
                 out << "/>\n";
                 out << "    </CtrlPanel>\n";
-                out << "    <CtrlLabel name=\"Name" << i + 1 << "\" text=\"" << Escaped(c.name) << "\" rect=\"0, "
+                const auto named = extra.labelNames.find(i);
+                const std::string labelName =
+                    named != extra.labelNames.end() ? named->second : "Name" + std::to_string(i + 1);
+                out << "    <CtrlLabel name=\"" << labelName << "\" text=\"" << Escaped(c.name) << "\" rect=\"0, "
                     << kControlHeight << ", " << cellWidth << ", " << kLabelHeight
                     << "\" style=\"EffectLabelStyle\" ARTop=\"FFar " << kLabelHeight
                     << "\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\"/>\n";
@@ -123,10 +158,69 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls)
         }
         out << "  </CtrlLayoutBox>\n";
     }
-    out << " </CtrlLayoutBox>\n</root>\n";
+    out << " </CtrlLayoutBox>\n";
+    if (extra.above > 0 || extra.right > 0) out << " </CtrlPanel>\n";
+    out << "</root>\n";
     return out.str();
 }
 
+
+// The controls of a type's parameters, in order (at most twelve).
+std::vector<Control> ControlsOf(Effect::EEffectType type, VDSP::SongInfo* info)
+{
+    Effect effect(info);
+    effect.SetEffect(type, info, false);
+    std::vector<Control> controls;
+    const int count = std::min(kMaxControls, Effect::GetNumberOfParametersForEffect(type));
+    for (int i = 0; i < count; ++i)
+        controls.push_back({EffectSkinTable::ControlClass(effect, i), Effect::GetParameterNameForEffect(type, i)});
+    return controls;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+    return static_cast<bool>(out);
+}
+
+constexpr int kDisplayHeight = 124;
+constexpr int kMeterWidth = 96;
+constexpr int kVariEQGain = 3;
+
+// The curve displays' skins (a response plot above the controls) and the
+// dynamics editors' (a meter right of them), one file per type.
+bool WriteEditorSkins(const std::filesystem::path& folder, VDSP::SongInfo* info)
+{
+    for (int t = 1; t < Effect::kNumberOfEffectTypes; ++t)
+    {
+        const EffectSkinTable::Entry& entry = EffectSkinTable::Get(t);
+        const auto type = static_cast<Effect::EEffectType>(t);
+        Extra extra;
+        std::string file;
+        if (entry.kind == EffectSkinTable::EditorKind::kCurveDisplay || (entry.kind == EffectSkinTable::EditorKind::kCustom && entry.curves > 0))
+        {
+            file = entry.kind == EffectSkinTable::EditorKind::kCurveDisplay ? entry.skin : entry.ownSkin;
+            extra.above = kDisplayHeight;
+            extra.element = "<EffectEQPlot name=\"Display\" style=\"EffectDisplayStyle\"";
+            // The Vari-EQ's gain label redraws with the mode that hides the gain.
+            if (type == Effect::kVariEQ) extra.labelNames[kVariEQGain] = "VarLab";
+        }
+        else if (entry.kind == EffectSkinTable::EditorKind::kCustom)
+        {
+            file = entry.ownSkin;
+            extra.right = kMeterWidth;
+            // The editor moves the needle itself: no decay of the meter's own.
+            extra.element = "<CtrlMeter name=\"VUMeter\" style=\"EffectMeterStyle\" realMin=\"0\" realMax=\"1\" "
+                            "realDecayScale=\"0\" realDecayTarget=\"1\" textUnits=\"GR\"";
+        }
+        else
+            continue;
+        if (!WriteFile(folder / file, Skin(file, ControlsOf(type, info), extra))) return false;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,5 +280,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return WriteEditorSkins(folder, &stream.info) ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The editor-page bench with what effect editors need besides: a real effect
 // put into a real chain through the instrument's own e_setEffect handler,
-// one parameter panel hosted on the root at a slot identity (until the chain
+// the type's editor (the slot editor's factory) hosted on the root at a slot identity (until the chain
 // editor hosts its own) that hears the audio side's answers as the slot
 // editor will, and the tap widened to the four-index messages the effect
 // panels post.
@@ -16,12 +16,20 @@
 #include "CtrlQuellixKnob.h"
 #include "Effect.h"
 #include "EffectChain.h"
+#include "EffectPanel.h"
 #include "EffectParameterPanel.h"
 #include "EffectSkinTable.h"
 #include "Layer.h"
 #include "MessageType.h"
 
+#include "GoldenImage.h"
+#include "OffscreenGraphicsContext.h"
+#include "Styles.h"
+
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace TorvaTest {
 
@@ -32,6 +40,93 @@ struct SlotIdentity
     int pad;
     int layer;
 };
+
+// --- layout and pictures of effect editors
+
+// The slot's body follows the window as the chain editor will place it:
+// right of the utility column, over the lower part of the page.
+inline void FollowTheWindow(VCtrl::Ctrl& panel)
+{
+    panel.SetAxisResizeMode(VCtrl::Ctrl::Top, VCtrl::Ctrl::FixedNear, 420.0f);
+    panel.SetAxisResizeMode(VCtrl::Ctrl::Left, VCtrl::Ctrl::FixedNear, 380.0f);
+    panel.SetAxisResizeMode(VCtrl::Ctrl::AxisResizeEdge::Bottom, VCtrl::Ctrl::FixedNear, 20.0f);
+    panel.SetAxisResizeMode(VCtrl::Ctrl::AxisResizeEdge::Right, VCtrl::Ctrl::FixedNear, 20.0f);
+}
+
+inline bool Inside(const VCtrl::TRect<int>& inner, const VCtrl::TRect<int>& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() && inner.Bottom() <= outer.Bottom();
+}
+
+inline std::string Describe(const VCtrl::TRect<int>& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+}
+
+// Every control and its name inside the panel, none over another; knobs
+// square and centred over their names; the cells and rows spread over the
+// whole panel, not left at the skin's size.
+inline void ExpectFillsItsSlot(const EffectParameterPanel& panel, int rightInset = 0)
+{
+    const VCtrl::TRect<int> slot = panel.AbsRect();
+    const int count = panel.GetBoundControlCount();
+    std::vector<VCtrl::TRect<int>> taken;
+    int right = slot.x;
+    int bottom = slot.y;
+    for (int i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE("Control" + std::to_string(i + 1));
+        VCtrl::Ctrl* control = panel.GetBoundControl(i);
+        ASSERT_NE(control, nullptr);
+        VCtrl::Ctrl* name = panel.GetChildWithName(VFoundation::SString("Name" + std::to_string(i + 1)), true);
+        // The Vari-EQ's gain label has a name of its own.
+        if (!name) name = panel.GetChildWithName(VFoundation::SString("VarLab"), true);
+        ASSERT_NE(name, nullptr);
+        const VCtrl::TRect<int> c = control->AbsRect();
+        const VCtrl::TRect<int> n = name->AbsRect();
+        EXPECT_FALSE(c.IsEmpty()) << Describe(c);
+        EXPECT_EQ(n.height, 16) << Describe(n);
+        EXPECT_TRUE(Inside(c, slot)) << Describe(c) << " in " << Describe(slot);
+        EXPECT_TRUE(Inside(n, slot)) << Describe(n) << " in " << Describe(slot);
+        EXPECT_LE(c.Bottom(), n.y) << "the name stands under its control";
+        if (dynamic_cast<VCtrl::CtrlQuellixKnob*>(control))
+        {
+            EXPECT_EQ(c.Size(), VCtrl::TSize<int>(52, 52)) << "a knob stays square";
+            EXPECT_LE(std::abs((c.x + c.width / 2) - (n.x + n.width / 2)), 1) << "centred over its name";
+        }
+        for (const VCtrl::TRect<int>& other : taken)
+        {
+            EXPECT_TRUE(c.Intersection(other).IsEmpty()) << Describe(c) << " over " << Describe(other);
+            EXPECT_TRUE(n.Intersection(other).IsEmpty()) << Describe(n) << " over " << Describe(other);
+        }
+        taken.push_back(c);
+        taken.push_back(n);
+        right = std::max(right, n.Right());
+        bottom = std::max(bottom, n.Bottom());
+    }
+    // Six cells to a row, a slice's remainder and the margins left over.
+    const int cells = count > 6 ? 6 : std::max(count, 1);
+    EXPECT_GE(right, slot.Right() - rightInset - cells) << "the cells spread over the width";
+    EXPECT_GE(bottom, slot.Bottom() - 4 - 2) << "the rows spread over the height";
+}
+
+// The panel alone, drawn as the root would draw it at that scale, over the
+// effect page's own ground (the panel itself is transparent).
+inline VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale)
+{
+    VCtrl::OffscreenGraphicsContext offscreen;
+    const int w = panel.Width();
+    const int h = panel.Height();
+    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
+                                scale, 0, 0))
+        return {};
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, w, h});
+    g.SetLocalUpdateRect({0, 0, w, h});
+    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(VFoundation::SString("PanelDark")));
+    panel.Draw(g);
+    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+}
 
 class EffectEditorBench : public EditorPageBench, public VMessaging::IMessageHandler
 {
@@ -62,6 +157,14 @@ protected:
     // through e_setEffect; then the panel of its type is hosted for it.
     Effect* SetSlot(const SlotIdentity& identity, unsigned slot, Effect::EEffectType type)
     {
+        VFoundation::VObjectRef<Effect> effect = VFoundation::MakeRef<Effect>(m_torva->GetSongInfo());
+        effect->SetEffect(type, m_torva->GetSongInfo(), true);
+        return SetSlotEffect(identity, slot, effect);
+    }
+    // An effect made by the test (probe nodes, say) into the slot the same way.
+    Effect* SetSlotEffect(const SlotIdentity& identity, unsigned slot, const VFoundation::VObjectRef<Effect>& effect)
+    {
+        const Effect::EEffectType type = effect->GetEffectType();
         m_identity = identity;
         m_slot = slot;
         // A layer chain needs its layer; an empty one is seated first, through the handler.
@@ -74,8 +177,6 @@ protected:
                                                     {}));
             Settle();
         }
-        VFoundation::VObjectRef<Effect> effect = VFoundation::MakeRef<Effect>(m_torva->GetSongInfo());
-        effect->SetEffect(type, m_torva->GetSongInfo(), true);
         EXPECT_TRUE(m_torva->SendMessageToSynth(MessageType::e_setEffect, identity.engine, identity.pad,
                                                 identity.layer, -1, -1, -1, VFoundation::SValue(static_cast<int>(slot)),
                                                 VFoundation::SValue(effect.get()), {}));
@@ -94,16 +195,18 @@ protected:
         return m_torva->GetEffectChain(m_identity.engine, m_identity.pad, m_identity.layer);
     }
 
-    // The panel as the slot editor sets it up, on the root at (20, 120).
+    // The panel of the type's editor (the slot editor's factory) as the slot
+    // editor sets it up, on the root at (20, 120): a curve display taller, a
+    // dynamics editor wider for its meter.
     void HostPanel(Effect::EEffectType type)
     {
         DropPanel();
-        m_panel = VFoundation::MakeRef<EffectParameterPanel>(VFoundation::SString(EffectSkinTable::Get(type).skin),
-                                                              static_cast<unsigned>(type));
+        m_panel = EffectPanel::GetEffectPanel(static_cast<unsigned>(type));
+        if (!m_panel) return;
         m_panel->SetIdentity(m_identity.kind, m_identity.engine, m_identity.pad, m_identity.layer, m_slot);
         m_panel->SetDelegate(m_torva);
         m_panel->SetID(666);
-        m_panel->SetRect(20, 120, 504, 148);
+        m_panel->SetRect(20, 120, HostWidth(type), HostHeight(type));
         Root().AddChild(m_panel.get());
         // Over the pages, as the slot editor's body is where it shows.
         m_panel->SetZOrder(30000);
@@ -113,6 +216,16 @@ protected:
                                      false, -1);
         m_panel->SetQuellixSource(m_source);
         m_panel->RebindControls();
+    }
+    static int HostWidth(Effect::EEffectType type)
+    {
+        const EffectSkinTable::Entry& entry = EffectSkinTable::Get(type);
+        return entry.kind == EffectSkinTable::EditorKind::kCustom && entry.curves == 0 ? 600 : 504;
+    }
+    static int HostHeight(Effect::EEffectType type)
+    {
+        const EffectSkinTable::Entry& entry = EffectSkinTable::Get(type);
+        return entry.kind == EffectSkinTable::EditorKind::kCurveDisplay || entry.curves > 0 ? 272 : 148;
     }
     void DropPanel()
     {

@@ -115,7 +115,7 @@ TEST_F(EffectParameterPanelTest, EveryGeneratedSkinBindsTheCataloguesControlsOfT
     EXPECT_EQ(files.size(), 33u) << "one file per entry, the six modelled filters sharing one";
     size_t written = 0;
     for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(TORVA_FX_SKIN_FOLDER)) ++written;
-    EXPECT_EQ(written, 33u);
+    EXPECT_EQ(written, 42u) << "with the displays' and the custom editors' skins";
 }
 
 TEST_F(EffectParameterPanelTest, ControlKindsFollowTheCatalogueAndASkinWithoutAControlLeavesItUnbound)
@@ -575,71 +575,6 @@ TEST_F(EffectParameterPanelTest, AnEditWithoutAPooledMessageIsDroppedAndTheNextR
 
 // --- layout at every editor size -----------------------------------------------
 
-// The slot's body follows the window as the chain editor will place it:
-// right of the utility column, over the lower part of the page.
-void FollowTheWindow(VCtrl::Ctrl& panel)
-{
-    panel.SetAxisResizeMode(VCtrl::Ctrl::Top, VCtrl::Ctrl::FixedNear, 420.0f);
-    panel.SetAxisResizeMode(VCtrl::Ctrl::Left, VCtrl::Ctrl::FixedNear, 380.0f);
-    panel.SetAxisResizeMode(VCtrl::Ctrl::AxisResizeEdge::Bottom, VCtrl::Ctrl::FixedNear, 20.0f);
-    panel.SetAxisResizeMode(VCtrl::Ctrl::AxisResizeEdge::Right, VCtrl::Ctrl::FixedNear, 20.0f);
-}
-
-bool Inside(const VCtrl::TRect<int>& inner, const VCtrl::TRect<int>& outer)
-{
-    return inner.x >= outer.x && inner.y >= outer.y && inner.Right() <= outer.Right() && inner.Bottom() <= outer.Bottom();
-}
-
-std::string Describe(const VCtrl::TRect<int>& r)
-{
-    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
-}
-
-// Every control and its name inside the panel, none over another; knobs
-// square and centred over their names; the cells and rows spread over the
-// whole panel, not left at the skin's size.
-void ExpectFillsItsSlot(const EffectParameterPanel& panel)
-{
-    const VCtrl::TRect<int> slot = panel.AbsRect();
-    const int count = panel.GetBoundControlCount();
-    std::vector<VCtrl::TRect<int>> taken;
-    int right = slot.x;
-    int bottom = slot.y;
-    for (int i = 0; i < count; ++i)
-    {
-        SCOPED_TRACE("Control" + std::to_string(i + 1));
-        VCtrl::Ctrl* control = panel.GetBoundControl(i);
-        ASSERT_NE(control, nullptr);
-        VCtrl::Ctrl* name = panel.GetChildWithName(VFoundation::SString("Name" + std::to_string(i + 1)), true);
-        ASSERT_NE(name, nullptr);
-        const VCtrl::TRect<int> c = control->AbsRect();
-        const VCtrl::TRect<int> n = name->AbsRect();
-        EXPECT_FALSE(c.IsEmpty()) << Describe(c);
-        EXPECT_EQ(n.height, 16) << Describe(n);
-        EXPECT_TRUE(Inside(c, slot)) << Describe(c) << " in " << Describe(slot);
-        EXPECT_TRUE(Inside(n, slot)) << Describe(n) << " in " << Describe(slot);
-        EXPECT_LE(c.Bottom(), n.y) << "the name stands under its control";
-        if (dynamic_cast<CtrlQuellixKnob*>(control))
-        {
-            EXPECT_EQ(c.Size(), VCtrl::TSize<int>(52, 52)) << "a knob stays square";
-            EXPECT_LE(std::abs((c.x + c.width / 2) - (n.x + n.width / 2)), 1) << "centred over its name";
-        }
-        for (const VCtrl::TRect<int>& other : taken)
-        {
-            EXPECT_TRUE(c.Intersection(other).IsEmpty()) << Describe(c) << " over " << Describe(other);
-            EXPECT_TRUE(n.Intersection(other).IsEmpty()) << Describe(n) << " over " << Describe(other);
-        }
-        taken.push_back(c);
-        taken.push_back(n);
-        right = std::max(right, n.Right());
-        bottom = std::max(bottom, n.Bottom());
-    }
-    // Six cells to a row, a slice's remainder and the margins left over.
-    const int cells = count > 6 ? 6 : std::max(count, 1);
-    EXPECT_GE(right, slot.Right() - cells) << "the cells spread over the width";
-    EXPECT_GE(bottom, slot.Bottom() - 4 - 2) << "the rows spread over the height";
-}
-
 TEST_F(EffectParameterPanelTest, EveryPanelFillsItsSlotAtEveryEditorSize)
 {
     const VCtrl::TSize<int> sizes[] = {{1150, 650}, {1400, 850}, {1777, 1001}, {2800, 1700}, {1151, 651}};
@@ -696,24 +631,6 @@ TEST_F(EffectParameterPanelTest, IdentifiersByChainKind)
 
 namespace TorvaTest {
 namespace {
-
-// The panel alone, drawn as the root would draw it at that scale, over the
-// effect page's own ground (the panel itself is transparent).
-VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale)
-{
-    VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = panel.Width();
-    const int h = panel.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
-                                scale, 0, 0))
-        return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, w, h});
-    g.SetLocalUpdateRect({0, 0, w, h});
-    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(VFoundation::SString("PanelDark")));
-    panel.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
-}
 
 TEST_F(EffectParameterPanelTest, GoldenPanelsAtRestModulatedAndWithAnOption)
 {

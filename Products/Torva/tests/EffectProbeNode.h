@@ -3,7 +3,8 @@
 // (range 0 .. 2, so a value in units differs from its normalised value)
 // record every normalised value set on them, in order; its audio path
 // multiplies by a fixed gain (1 passes through). Stereo, or mono for the
-// types built from two mono nodes. The class record is in EffectSlotTests.cpp.
+// types built from two mono nodes. One control output (a meter) whose value
+// a test sets. The class record is in EffectSlotTests.cpp.
 
 #include "DSPTestSupport.h"
 #include "Effect.h"
@@ -47,6 +48,17 @@ public:
         void Reset() override { ++GetNode()->resets; }
         void ProcessBuffer(VDSP::SongInfo* info) override;
     };
+
+    // The first control output of the first voice, as the audio side would
+    // write a meter; false before the node has a voice.
+    bool SetMeter(float value)
+    {
+        VDSPVoice* voice = GetVoiceCount() > 0 ? GetVoice(0) : nullptr;
+        float* out = voice && voice->GetControlOutCount() > 0 ? voice->GetControlOutPtr(0) : nullptr;
+        if (!out) return false;
+        *out = value;
+        return true;
+    }
 
     // Set before InitializePorts.
     int channels = 2;

@@ -63,6 +63,7 @@ void VEffectProbe::InitializePorts()
                                                        "P12", "P13", "P14", "P15", "P16", "P17"};
     for (int i = 0; i < kControlInputs; ++i)
         AddPort(i, VObjectRef<VDSP::VDSPPortControlIn>(MakeRef<RecordingControlIn>(kNames[i], &log, i)));
+    AddPort(0, MakeRef<VDSP::VDSPPortControlOut>("Meter", false));
     AddPort(0, MakeRef<VDSP::VDSPPortAudioIn>("InL", false));
     AddPort(0, MakeRef<VDSP::VDSPPortAudioOut>("OutL", false));
     if (channels == 2)

@@ -41,6 +41,10 @@
 #include "PatternSelectors.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
+#include "EditorEffectDynamics.h"
+#include "EditorEffectVariEQ.h"
+#include "EffectDisplayPanel.h"
+#include "EffectEQPlot.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
@@ -151,7 +155,7 @@ const StartupClass kStartupClasses[] = {
     {"SamplerSlider", &SamplerSlider::TheClass},
     {"QuellixButtonPanel", &QuellixButtonPanel::TheClass},
     {"TorvaLogo", &TorvaLogo::TheClass},
-    {"EffectEQPlot", nullptr},
+    {"EffectEQPlot", &EffectEQPlot::TheClass},
     {"UndoDisplay", &UndoDisplay::TheClass},
     {"ImportPanel", &ImportPanel::TheClass},
     {"OptionsPanel", &OptionsPanel::TheClass},
@@ -218,6 +222,12 @@ void Start()
     RegisterOrTrace("LayerMixerPanel", &LayerMixerPanel::TheClass);
     RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
     RegisterOrTrace("EffectParameterPanel", &EffectParameterPanel::TheClass);
+    RegisterOrTrace("EffectDisplayPanel", &EffectDisplayPanel::TheClass);
+    RegisterOrTrace("EditorEffectVariEQ", &EditorEffectVariEQ::TheClass);
+    RegisterOrTrace("EditorEffectChannelComp", &EditorEffectChannelComp::TheClass);
+    RegisterOrTrace("EditorEffectBusComp", &EditorEffectBusComp::TheClass);
+    RegisterOrTrace("EditorEffectVCAComp", &EditorEffectVCAComp::TheClass);
+    RegisterOrTrace("EditorEffectLimiter", &EditorEffectLimiter::TheClass);
     // Made in code (the zoom bar's overview), outside the table.
     RegisterOrTrace("SimpleWaveDisplay", &SimpleWaveDisplay::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);

@@ -73,6 +73,7 @@ public:
     Defines::QuellixSources GetQuellixSource() const { return m_source; }
     bool NeedsRefresh() const { return m_refresh; }
     void ClearRefresh() { m_refresh = false; }
+    void SetNeedsRefresh() { m_refresh = true; }
     // Whether the source reaches this chain (sources 1..4 act per voice).
     bool CanModulateChain(Defines::QuellixSources source) const;
 

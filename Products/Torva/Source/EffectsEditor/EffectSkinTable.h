@@ -18,25 +18,28 @@ enum class EditorKind
 struct Entry
 {
     EditorKind kind;
-    const char* skin; // "" for none
+    const char* skin;            // "" for none
+    unsigned curves = 0;         // a curve display's curve count (its display parameter)
+    const char* editor = nullptr; // a custom editor's class name
+    const char* ownSkin = "";    // the file a custom editor loads itself
 };
 
 inline constexpr Entry kEntries[Effect::kNumberOfEffectTypes] = {
     {EditorKind::kNone, ""},
     {EditorKind::kParameterPanel, "Gain.skin"},
     {EditorKind::kParameterPanel, "StereoWidth.skin"},
-    {EditorKind::kCurveDisplay, "ParaEQ.skin"},
-    {EditorKind::kCurveDisplay, "DJEQ.skin"},
-    {EditorKind::kCustom, ""},
-    {EditorKind::kCurveDisplay, "HILO.skin"},
+    {EditorKind::kCurveDisplay, "ParaEQ.skin", 2},
+    {EditorKind::kCurveDisplay, "DJEQ.skin", 3},
+    {EditorKind::kCustom, "", 1, "EditorEffectVariEQ", "VariEQ.skin"},
+    {EditorKind::kCurveDisplay, "HILO.skin", 2},
     {EditorKind::kParameterPanel, "Enhancer.skin"},
-    {EditorKind::kCustom, ""},
-    {EditorKind::kCustom, ""},
-    {EditorKind::kCustom, "VCAComp.skin"},
+    {EditorKind::kCustom, "", 0, "EditorEffectChannelComp", "ChanComp.skin"},
+    {EditorKind::kCustom, "", 0, "EditorEffectBusComp", "BusComp.skin"},
+    {EditorKind::kCustom, "VCAComp.skin", 0, "EditorEffectVCAComp", "VCAComp.skin"},
     {EditorKind::kParameterPanel, "NoiseGate.skin"},
     {EditorKind::kParameterPanel, "EnvShaper.skin"},
     {EditorKind::kParameterPanel, "DrumDynamics.skin"},
-    {EditorKind::kCustom, ""},
+    {EditorKind::kCustom, "", 0, "EditorEffectLimiter", "Limiter.skin"},
     {EditorKind::kParameterPanel, "Delay.skin"},
     {EditorKind::kParameterPanel, "Flanger.skin"},
     {EditorKind::kParameterPanel, "Chorus.skin"},
@@ -50,7 +53,7 @@ inline constexpr Entry kEntries[Effect::kNumberOfEffectTypes] = {
     {EditorKind::kParameterPanel, "Shifter.skin"},
     {EditorKind::kParameterPanel, "Ostra.skin"},
     {EditorKind::kParameterPanel, "PhaseMod.skin"},
-    {EditorKind::kCurveDisplay, "Filter.skin"},
+    {EditorKind::kCurveDisplay, "Filter.skin", 2},
     {EditorKind::kParameterPanel, "ModFilter.skin"},
     {EditorKind::kParameterPanel, "Comb.skin"},
     {EditorKind::kParameterPanel, "ModelFilter.skin"},
