@@ -350,7 +350,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
     EXPECT_EQ(c.padsPanel->GetCallCount("SetBrowserDelegate"), 1);
     EXPECT_EQ(c.padsPanel->GetBrowserDelegate(), c.browserController.get());
-    EXPECT_EQ(c.scenePanel->GetCallCount("SetEditorDelegate"), 1);
+    EXPECT_EQ(c.scenePanel->GetEditorDelegate(), c.scenePanel->GetDelegate());
+    EXPECT_NE(c.scenePanel->GetEditorDelegate(), nullptr);
     EXPECT_EQ(c.scenePanel->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());
     EXPECT_EQ(c.songPanel->m_memoryManagerDelegate, static_cast<IMemoryManagerDelegate*>(m_torva));
     EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
@@ -360,8 +361,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.browserController->GetMessagePort(), m_torva->GetMessagePort());
     EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
-    // are the header bar's fourteen controls.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14);
+    // are the header bar's fourteen controls and the scenes page's three.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 
