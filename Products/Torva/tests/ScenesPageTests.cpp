@@ -76,6 +76,12 @@ protected:
         Drive().ClickOn(*(Slot(k).*button)());
         Settle();
     }
+    // On the slot's own ground, beside its children.
+    static VCtrl::TPoint<int> Ground(const EditorScene& slot)
+    {
+        const VCtrl::TPoint<int> o = slot.AbsoluteOffset();
+        return {o.x + 2, o.y + slot.Height() / 2};
+    }
     bool Used(unsigned scene) const { return m_manager->GetScene(scene).IsUsed(); }
 
     EditorScenePanel* m_page = nullptr;
@@ -235,12 +241,12 @@ TEST_F(ScenesPageTest, SelectionsAndBankButtonsMoveTheBaseTheSceneManagerKeeps)
         {"select 40 from 0", -1, 40, 28, 2},
         {"select 3 from 28", -1, 3, 0, 0},
         {"select 95", -1, 95, 80, 5},
-        {"bank 1", 1, 95, 16, 5},
+        {"bank 1", 1, 95, 16, 1},
         {"select 30 inside", -1, 30, 16, 1},
         {"select 33 past the end", -1, 33, 20, 2},
-        {"bank 5", 5, 33, 80, 2},
+        {"bank 5", 5, 33, 80, 5},
         {"select 81 inside", -1, 81, 80, 5},
-        {"bank 0", 0, 81, 0, 5},
+        {"bank 0", 0, 81, 0, 0},
         {"select 16", -1, 16, 4, 1},
     };
     for (const Case& c : cases)
@@ -339,7 +345,7 @@ TEST_F(ScenesPageTest, APressSendsTheTriggerWithThePressAndAgainWithTheRelease)
 {
     m_recorder.seen.clear();
     EditorScene& slot = Slot(5);
-    const VCtrl::TPoint<int> onGround = VCtrl::TestSupport::RootDriver::CentreOf(*slot.GetNameLabel());
+    const VCtrl::TPoint<int> onGround = Ground(slot);
     Drive().Press(onGround);
     Drive().Release(onGround);
     Settle();
@@ -348,14 +354,14 @@ TEST_F(ScenesPageTest, APressSendsTheTriggerWithThePressAndAgainWithTheRelease)
     EXPECT_EQ(triggers[0].values[0].ValueAsInt(), 5);
     EXPECT_TRUE(triggers[0].values[1].ValueAsBool());
     EXPECT_FALSE(triggers[1].values[1].ValueAsBool());
-    EXPECT_EQ(m_page->GetSelectedScene(), 0u) << "a trigger alone does not select";
+    EXPECT_EQ(m_page->GetSelectedScene(), 5u) << "the manager's answer to the played scene selects it";
 }
 
 TEST_F(ScenesPageTest, TheSlotMenuReachesThePageWithItsSceneAndPasteWaitsForACopy)
 {
     PlayPatterns();
     ClickSlotButton(3, &EditorScene::GetSnapshotButton);
-    Drive().RightClickOn(*Slot(3).GetNameLabel());
+    Drive().RightClick(Ground(Slot(3)));
     auto menu = OpenMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(Rows(*menu), (std::vector<MenuRow>{{"Cut", true}, {"Copy", true}, {"Paste", false}}));
@@ -363,7 +369,7 @@ TEST_F(ScenesPageTest, TheSlotMenuReachesThePageWithItsSceneAndPasteWaitsForACop
     ChooseByText("Copy");
     Settle();
     EXPECT_TRUE(m_page->IsSceneCopied());
-    Drive().RightClickOn(*Slot(11).GetNameLabel());
+    Drive().RightClick(Ground(Slot(11)));
     menu = OpenMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(ItemNamed(*menu, "Paste")->IsEnabled());
@@ -568,9 +574,12 @@ TEST_F(ScenesPageTest, LaysOutInsideThePageAtEveryEditorSize)
         }
         EXPECT_LT(m_page->GetTriggerPrevButton()->AbsoluteOffset().x + m_page->GetTriggerPrevButton()->Width(),
                   m_page->GetTriggerNextButton()->AbsoluteOffset().x + 1);
-        EXPECT_LE(m_page->GetSelectors()->AbsoluteOffset().x + m_page->GetSelectors()->Width(),
+        EXPECT_LE(m_page->GetBankButtons()->AbsoluteOffset().x + m_page->GetBankButtons()->Width(),
                   m_page->GetTriggerPrevButton()->AbsoluteOffset().x)
-            << "the pattern slots do not run under the buttons";
+            << "the banks do not run under the buttons";
+        EXPECT_LE(m_page->GetScenesMatrix()->AbsoluteOffset().x + m_page->GetScenesMatrix()->Width(),
+                  m_page->GetNameTextBox()->AbsoluteOffset().x)
+            << "the slots keep left of the details";
     }
     m_torva->sizeWindow(1400, 850);
     Settle();
@@ -587,8 +596,20 @@ TEST_F(ScenesPageTest, GoldenABankWithUsedEmptyAndSelectedScenesACuedMarkAndTheD
     Settle();
     SelectScene(3);
     Notify(MT::e_sceneChangeCued, 6);
-    Notify(MT::e_sceneChangeActivated, 1);
     EXPECT_TRUE(Snapshot("scenes-page.png"));
+}
+
+TEST_F(ScenesPageTest, GoldenTheThreeSlotStatesAndBothMarks)
+{
+    PlayPatterns();
+    for (unsigned s : {0u, 2u})
+        m_port->PostMessageToSynth(MT::e_sceneSnapshot, {-1, -1, -1, -1, -1, -1}, {SValue(static_cast<int>(s))});
+    m_port->PostMessageToSynth(MT::e_sceneSetName, {-1, -1, -1, -1, -1, -1}, {SValue(2), SValue(SString("Drop"))});
+    Settle();
+    SelectScene(1);
+    Notify(MT::e_sceneChangeCued, 2);
+    Notify(MT::e_sceneChangeActivated, 0);
+    EXPECT_TRUE(Snapshot("scene-slots.png"));
 }
 
 } // namespace

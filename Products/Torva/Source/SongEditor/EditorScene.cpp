@@ -11,6 +11,7 @@
 #include "VMidiFile.h"
 
 #include <algorithm>
+#include <utility>
 
 V_IMPLEMENT_CLASS_RECORD(EditorScene, VCtrl::CtrlPanel, "EditorScene")
 V_IMPLEMENT_CLASS_NO_FACTORY(EditorScene)
@@ -43,7 +44,6 @@ const StateStyles& StylesFor(bool selected, bool used)
     return selected ? kSelected : used ? kUsed : kEmpty;
 }
 
-// Each look is found once and held while the process lives.
 CtrlStyle::StyleRef Look(const char* name)
 {
     return CtrlStyle::FindStyleWithName(SString(name));
@@ -55,6 +55,9 @@ EditorScene::EditorScene(EditorScenePanel* page) : CtrlPanel(TheClass()), CAutoT
 {
     // The style's drop shadow is part of what a change repaints.
     SetDrawShadow(true);
+    for (auto [looks, names] : {std::pair{&m_selectedLooks, &kSelected}, std::pair{&m_usedLooks, &kUsed},
+                                std::pair{&m_emptyLooks, &kEmpty}})
+        *looks = {Look(names->slot), Look(names->button), Look(names->name)};
     SString skin = Paths::GetResourcePath();
     if (!skin.IsEmpty())
     {
@@ -72,7 +75,7 @@ EditorScene::EditorScene(EditorScenePanel* page) : CtrlPanel(TheClass()), CAutoT
         m_activityLabel->SetEnabled(false);
         m_activityLabel->SetVisible(false);
     }
-    Invalidate();
+    FlushStyles();
     ATC_Pause();
     UpdateState();
     StartTimerCallbacks();
@@ -140,26 +143,28 @@ void EditorScene::UpdateState()
     Invalidate();
 }
 
+const EditorScene::Looks& EditorScene::LooksFor() const
+{
+    return m_selected ? m_selectedLooks : m_used ? m_usedLooks : m_emptyLooks;
+}
+
 CtrlStyle::StyleRef EditorScene::SlotStyle() const
 {
-    static const CtrlStyle::StyleRef selected = Look(kSelected.slot);
-    static const CtrlStyle::StyleRef used = Look(kUsed.slot);
-    static const CtrlStyle::StyleRef empty = Look(kEmpty.slot);
-    return m_selected ? selected : m_used ? used : empty;
+    return LooksFor().slot;
 }
 
 void EditorScene::FlushStyles()
 {
     const StateStyles& names = StylesFor(m_selected, m_used);
-    if (CtrlStyle::StyleRef style = SlotStyle()) SetStyle(style);
-    const CtrlStyle::StyleRef button = Look(names.button);
+    const Looks& looks = LooksFor();
+    if (looks.slot) SetStyle(looks.slot);
     for (VCtrl::CtrlButton* b : {m_snapshot, m_clear})
     {
         if (!b) continue;
-        if (button) b->SetStyle(button);
+        if (looks.button) b->SetStyle(looks.button);
         b->SetDrawingCacheUID(SString(names.buttonCache));
     }
-    if (const CtrlStyle::StyleRef label = Look(names.name); label && m_nameLabel) m_nameLabel->SetStyle(label);
+    if (looks.name && m_nameLabel) m_nameLabel->SetStyle(looks.name);
     Invalidate();
 }
 

@@ -88,6 +88,15 @@ private:
     void SetActivityColour();
     VCtrl::CtrlStyle::StyleRef SlotStyle() const;
 
+    // The looks of each state, found once and held while the slot lives.
+    struct Looks
+    {
+        VCtrl::CtrlStyle::StyleRef slot;
+        VCtrl::CtrlStyle::StyleRef button;
+        VCtrl::CtrlStyle::StyleRef name;
+    };
+    const Looks& LooksFor() const;
+
     EditorScenePanel* m_page;
     unsigned m_sceneID = kNoScene;
     bool m_selected = false;
@@ -96,6 +105,9 @@ private:
     Activity m_activity = Activity::kNone;
     float m_alpha = 0.0f;
     VCtrl::CtrlStyle::StyleRef m_activityStyle;
+    Looks m_selectedLooks;
+    Looks m_usedLooks;
+    Looks m_emptyLooks;
     VCtrl::CtrlButton* m_snapshot = nullptr;
     VCtrl::CtrlButton* m_clear = nullptr;
     VCtrl::CtrlButton* m_select = nullptr;
