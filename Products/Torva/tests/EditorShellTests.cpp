@@ -168,7 +168,7 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
         VFoundation::VClass* (*theClass)();
     };
     const Row rows[] = {
-        {"PatternPanel", &PatternPanel::TheClass},       {"EditorScenePanel", &EditorScenePanel::TheClass},
+        {"PatternPanel", &PatternPanel::TheClass},
         {"EditorSongPanel", &EditorSongPanel::TheClass}, {"EditorPads", &EditorPads::TheClass},
         {"PadInspector", &PadInspector::TheClass},       {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
         {"SlicePanel", &SlicePanel::TheClass},           {"MixerPanel", &MixerPanel::TheClass},
@@ -195,6 +195,15 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
             }
         }
         EXPECT_EQ(cls->ExistingCount(), before);
+    }
+    // The scenes page and its slots are registered, but only the shell and
+    // the page make them.
+    for (const char* name : {"EditorScenePanel", "EditorScene"})
+    {
+        VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName(name);
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_STREQ(cls->Parent()->Name(), "CtrlPanel");
+        EXPECT_FALSE(cls->NewInstance()) << name;
     }
 
     VObjectRef<EditorSongPanel> song = EditorSongPanel::NewTyped();
