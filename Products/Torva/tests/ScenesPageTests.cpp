@@ -26,6 +26,7 @@
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 #include "StepPattern.h"
+#include "VFixedString.h"
 #include "VMidiFile.h"
 
 #include <cmath>
@@ -174,6 +175,21 @@ TEST_F(ScenesPageTest, EveryEditRecordsItsUndoEntryBeforeTheSceneManagerApplies)
     EXPECT_TRUE(Used(2));
     Redo();
     EXPECT_FALSE(Used(0));
+}
+
+TEST_F(ScenesPageTest, ALongNameIsCutOnACharacterBoundaryBeforeItIsSent)
+{
+    // 62 ASCII bytes, then a three-byte character across the 63-byte limit.
+    const std::string typed = std::string(62, 'a') + "\xE2\x96\xB6" + "tail";
+    m_page->GetNameTextBox()->SetValue(VString(SString(typed.c_str())));
+    m_page->HandleControlEvent(VCtrl::CtrlEvent(m_page->GetNameTextBox(), VCtrl::CtrlEvent::eValueChanged));
+    Settle();
+    const auto sent = m_recorder.Of(MT::e_sceneSetName);
+    ASSERT_EQ(sent.size(), 1u);
+    SString text;
+    sent[0].values[1].ValueAsString(text);
+    EXPECT_EQ(text.StdString(), std::string(62, 'a')) << "the character is dropped whole";
+    EXPECT_EQ(std::string(m_manager->GetScene(0).GetName().CString()), std::string(62, 'a'));
 }
 
 TEST_F(ScenesPageTest, TwoAllScenesEntriesInARowBothRecordAndBothUndo)
@@ -447,6 +463,12 @@ TEST_F(ScenesPageTest, TheDetailsTableShowsTheSelectedScenesPatternsAndPower)
                   std::to_string(entry.GetPattern() + 1) + ": " + pattern->GetNameOfPattern().CString());
         EXPECT_EQ(m_page->GetDetailsText(2, row).StdString(), entry.IsPatternPowerOn() ? "On" : "Off");
     }
+    // A pattern renamed on the pattern page: its update refreshes the table.
+    const int first = static_cast<int>(scene.GetEngine(0)->GetPattern());
+    auto renamed = VFoundation::MakeRef<VFoundation::VFixedString<64>>(SString("Break"));
+    m_port->PostMessageToSynth(MT::e_setPatternName, {0, -1, -1, first, -1, -1}, {SValue(renamed.get())});
+    Settle();
+    EXPECT_EQ(m_page->GetDetailsText(1, 0).StdString(), std::to_string(first + 1) + ": Break");
     // A scene whose pattern is missing.
     Scene missing(scene);
     missing.GetEngine(0)->SetPattern(200);
