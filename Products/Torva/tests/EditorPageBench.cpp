@@ -416,7 +416,7 @@ TEST_F(EditorPageBench, EachPageIsShownAsTheShellMadeIt)
     EXPECT_EQ(song->GetSongEditorDelegate(), m_torva->GetSongEditorDelegate());
     EditorScenePanel* scenes = OpenScenesPage();
     ASSERT_NE(scenes, nullptr);
-    EXPECT_EQ(scenes->GetCallCount("PostMessagingInitialized"), 1);
+    EXPECT_EQ(scenes->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());
     EXPECT_NE(VisibleEditorPage(), static_cast<VCtrl::Ctrl*>(song));
     EditorPads* pads = OpenPadPage();
     ASSERT_NE(pads, nullptr);

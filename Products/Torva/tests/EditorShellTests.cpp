@@ -168,7 +168,7 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
         VFoundation::VClass* (*theClass)();
     };
     const Row rows[] = {
-        {"PatternPanel", &PatternPanel::TheClass},       {"EditorScenePanel", &EditorScenePanel::TheClass},
+        {"PatternPanel", &PatternPanel::TheClass},
         {"EditorSongPanel", &EditorSongPanel::TheClass}, {"EditorPads", &EditorPads::TheClass},
         {"PadInspector", &PadInspector::TheClass},       {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
         {"SlicePanel", &SlicePanel::TheClass},           {"MixerPanel", &MixerPanel::TheClass},
@@ -195,6 +195,15 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
             }
         }
         EXPECT_EQ(cls->ExistingCount(), before);
+    }
+    // The scenes page and its slots are registered, but only the shell and
+    // the page make them.
+    for (const char* name : {"EditorScenePanel", "EditorScene"})
+    {
+        VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName(name);
+        ASSERT_NE(cls, nullptr) << name;
+        EXPECT_STREQ(cls->Parent()->Name(), "CtrlPanel");
+        EXPECT_FALSE(cls->NewInstance()) << name;
     }
 
     VObjectRef<EditorSongPanel> song = EditorSongPanel::NewTyped();
@@ -350,7 +359,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
     EXPECT_EQ(c.padsPanel->GetCallCount("SetBrowserDelegate"), 1);
     EXPECT_EQ(c.padsPanel->GetBrowserDelegate(), c.browserController.get());
-    EXPECT_EQ(c.scenePanel->GetCallCount("SetEditorDelegate"), 1);
+    EXPECT_EQ(c.scenePanel->GetEditorDelegate(), c.scenePanel->GetDelegate());
+    EXPECT_NE(c.scenePanel->GetEditorDelegate(), nullptr);
     EXPECT_EQ(c.scenePanel->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());
     EXPECT_EQ(c.songPanel->m_memoryManagerDelegate, static_cast<IMemoryManagerDelegate*>(m_torva));
     EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
@@ -360,8 +370,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.browserController->GetMessagePort(), m_torva->GetMessagePort());
     EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
-    // are the header bar's fourteen controls.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14);
+    // are the header bar's fourteen controls and the scenes page's three.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 

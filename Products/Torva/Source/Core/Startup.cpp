@@ -18,6 +18,7 @@
 #include "ContentPackBrowserObject.h"
 #include "EditorEngineSelectors.h"
 #include "EditorPads.h"
+#include "EditorScene.h"
 #include "EditorScenePanel.h"
 #include "EditorSongPanel.h"
 #include "LayerMixerPanel.h"
@@ -216,6 +217,7 @@ void Start()
     RegisterOrTrace("TrackControlsRenderer", &TrackControlsRenderer::TheClass);
     RegisterOrTrace("PatternEditorDragInfo", &PatternEditor::PatternEditorDragInfo::TheClass);
     RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);
+    RegisterOrTrace("EditorScene", &EditorScene::TheClass);
     RegisterOrTrace("EditorSongPanel", &EditorSongPanel::TheClass);
     RegisterOrTrace("MixerPanel", &MixerPanel::TheClass);
     RegisterOrTrace("PadMixerPanel", &PadMixerPanel::TheClass);

@@ -262,7 +262,11 @@ void Torva::SetupManagers()
     m_messagePort->RegisterMessageOfType(StepRecordMessage::TheClass(), 128);
     m_messagePort->RegisterMessageOfType(PlaybackMessage::TheClass(), 128);
     m_messagePort->RegisterMessageOfType(ReplaceSongMessage::TheClass(), 8);
-    m_messagePort->RegisterMessageOfType(SceneUpdateMessage::TheClass(), 128);
+    // An all-scenes undo entry holds 96 while it stays in the history: room
+    // for every entry the default depth keeps, plus one being built.
+    m_messagePort->RegisterMessageOfType(SceneUpdateMessage::TheClass(),
+                                         static_cast<int>(SceneManager::kNumScenes) *
+                                             (UndoManager::kDefaultMaxUndoSteps + 2));
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<1, 4>::TheClass(), -1);
     m_messagePort->RegisterMessageOfType(VMessaging::TMessage<4, 4>::TheClass(), -1);
 

@@ -417,7 +417,7 @@ bool Editor::CreateControls(RootControl& root)
     }
     c.patternPanel = PatternPanel::NewTyped();
     c.patternPanel->SetDelegate(delegate);
-    c.scenePanel = EditorScenePanel::NewTyped();
+    c.scenePanel = VFoundation::MakeRef<EditorScenePanel>();
     c.scenePanel->SetDelegate(delegate);
     c.scenePanel->SetEditorDelegate(delegate);
     c.scenePanel->SetSceneEditorDelegate(m_torva->GetSceneEditorDelegate());
