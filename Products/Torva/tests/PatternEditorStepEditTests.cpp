@@ -706,7 +706,7 @@ TEST_F(StepEdits, LockCommandsTurnTheLockOverAndATemplateClearsTheSelectionFirst
 TEST_F(StepEdits, TemplatesOverMoreStepsThanTheQueueHoldsLoseNoEdit)
 {
     constexpr unsigned kSteps = 1024;
-    const std::vector<unsigned> tracks = {0, 5, 17, 40, 41, 63};
+    const std::vector<unsigned> tracks = {0, 5, 17, 29, 40, 41, 52, 63};
     const std::vector<bool> flags = Flags(kTemplates[kLong].steps);
     ASSERT_LT(m_port->SynthQueueCapacity(), tracks.size() * kSteps) << "the gesture overflows the ring";
     for (bool audio : {false, true})

@@ -147,7 +147,7 @@ TEST_F(InstrumentLifecycle, PortPoolsAndHandlersAreThoseOfTheSetUp)
         {VMessaging::TMessage<6, 3>::TheClass(), 1024}, {AudioFileAllocationMessage::TheClass(), 128},
         {DeallocationMessage::TheClass(), 256},         {StepRecordMessage::TheClass(), 128},
         {PlaybackMessage::TheClass(), 128},             {ReplaceSongMessage::TheClass(), 8},
-        {SceneUpdateMessage::TheClass(), 128},          {VMessaging::TMessage<1, 4>::TheClass(), 1024},
+        {SceneUpdateMessage::TheClass(), SceneManager::kNumScenes * (UndoManager::kDefaultMaxUndoSteps + 2)},          {VMessaging::TMessage<1, 4>::TheClass(), 1024},
         {VMessaging::TMessage<4, 4>::TheClass(), 1024},
     };
     unsigned long total = 0;
