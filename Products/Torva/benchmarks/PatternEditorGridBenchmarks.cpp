@@ -31,14 +31,15 @@ constexpr int kHeight = 1000;
 // panel on the root.
 struct GridBench
 {
-    GridBench()
+    explicit GridBench(bool stepsOn = true)
     {
         TorvaBench::HeadlessEditor& editor = TorvaBench::HeadlessEditor::Shared();
         Torva& torva = editor.Instrument();
         auto pattern = VFoundation::MakeRef<StepPattern>();
         pattern->AllocateAllTracks(kSteps);
         for (unsigned t = 0; t < 64; ++t)
-            for (unsigned s = 0; s < kSteps; ++s) pattern->GetTrackPtr(t)->GetStep(static_cast<int>(s))->SetStepOn();
+            for (unsigned s = 0; s < kSteps; ++s)
+                if (stepsOn) pattern->GetTrackPtr(t)->GetStep(static_cast<int>(s))->SetStepOn();
         VObjectRef<StepPattern> old;
         torva.GetEngine(torva.GetCurrentEngineIndex())
             ->SwapPattern(static_cast<unsigned>(torva.GetCurrentPatternOfCurrentEngineIndex()), pattern, old);
@@ -48,6 +49,14 @@ struct GridBench
         for (unsigned i = 0; i < kSteps; ++i)
             areas->emplace_back(static_cast<float>(i) * stepWidth, 0.0f, stepWidth, static_cast<float>(height));
         RootControl& root = editor.Root();
+        // In the editor only the pattern page's own panel lies under the
+        // grid; here the whole shell would, so its pages step aside.
+        for (const VObjectRef<VCtrl::Ctrl>& ref : root.Children())
+            if (VCtrl::Ctrl* child = ref.get(); child->IsVisible())
+            {
+                child->SetVisibleFlag(false);
+                hidden.push_back(child);
+            }
         panel = PatternEditorPanel::NewTyped();
         panel->SetDelegate(&torva);
         panel->Init(0, TRect<int>(0, 0, kWidth, kHeight), &root);
@@ -65,7 +74,9 @@ struct GridBench
     ~GridBench()
     {
         if (panel->GetParent()) panel->GetParent()->RemoveChild(panel.get());
+        for (VCtrl::Ctrl* child : hidden) child->SetVisibleFlag(true);
     }
+    std::vector<VCtrl::Ctrl*> hidden;
     PatternEditorBackingPanel::StepAreas areas;
     VObjectRef<PatternEditorPanel> panel;
     std::vector<VObjectRef<PatternEditorTrack>> rows;
@@ -91,7 +102,7 @@ BENCHMARK(BM_GridFirstDrawOfItsLayers)->Unit(benchmark::kMillisecond);
 // Target: 0.2 ms, with no background or grid drawn again.
 void BM_GridPositionAdvance(benchmark::State& state)
 {
-    GridBench bench;
+    GridBench bench(state.range(0) != 0);
     RootControl& root = TorvaBench::HeadlessEditor::Shared().Root();
     VCtrl::OffscreenGraphicsContext offscreen;
     offscreen.StartDrawing(static_cast<unsigned>(root.Width()), static_cast<unsigned>(root.Height()), 1.0f, 0, 0);
@@ -122,7 +133,9 @@ void BM_GridPositionAdvance(benchmark::State& state)
     state.counters["background_redraws"] = static_cast<double>(bench.panel->GetBackgroundDrawCount() - background);
     state.counters["grid_redraws"] = static_cast<double>(bench.panel->GetGridDrawCount() - grid);
 }
-BENCHMARK(BM_GridPositionAdvance)->Unit(benchmark::kMillisecond);
+// Argument 1: every step on, so each row draws its two steps in the
+// column again; 0: empty rows, the grid's own share.
+BENCHMARK(BM_GridPositionAdvance)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Target: 2 ms a move. The band swings between all 64 columns and 63 of
 // them: each move changes one column of 64 tracks.
