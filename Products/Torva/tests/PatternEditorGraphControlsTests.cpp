@@ -4,6 +4,7 @@
 // landing in a real lane, the three reshaping knobs over a gesture, the
 // variance knob's undo, redo and double click, learn mode and its binding,
 // the column's separators and pad strips, and the pictures.
+#include "ColourContrast.h"
 #include "PatternEditorTrackControlsBench.h"
 
 #include "Binding.h"
@@ -866,19 +867,7 @@ TEST_F(LaneStrip, GoldenGraphMenu)
 namespace TorvaTest {
 namespace {
 
-double Luminance(const VCtrl::SColour& c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
-}
-double Contrast(const VCtrl::SColour& a, const VCtrl::SColour& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using VCtrl::TestSupport::Contrast;
 
 // The captions on the strip's ground, the buttons' text at rest, lit and
 // held, and the learn button: 4.5:1 or better.

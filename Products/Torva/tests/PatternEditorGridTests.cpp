@@ -6,6 +6,7 @@
 // the shading mode and the resolution, every editor size, and the goldens.
 #include <gtest/gtest.h>
 
+#include "ColourContrast.h"
 #include "PatternEditorTestBench.h"
 
 #include "CtrlRoot.h"
@@ -805,30 +806,16 @@ TEST_F(Grid, LaysOutAtEveryEditorSizeWithLegibleText)
     Settle();
 
     // The ruler's numbers on its ground, the overlay's text on the veiled grid.
-    const auto luminance = [](const SColour& c) {
-        const auto channel = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
-    };
-    const auto contrast = [&](const SColour& a, const SColour& b) {
-        const double la = luminance(a), lb = luminance(b);
-        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-    };
-    const auto over = [](const SColour& top, const SColour& under) {
-        const float a = top.fAlpha();
-        const auto mix = [a](int t, int u) { return static_cast<int>(std::lround(t * a + u * (1.0f - a))); };
-        return SColour(mix(top.iRed(), under.iRed()), mix(top.iGreen(), under.iGreen()), mix(top.iBlue(), under.iBlue()), 255);
-    };
+    using VCtrl::TestSupport::Contrast;
+    using VCtrl::TestSupport::Over;
     const SColour pink(VColour::Pink());
-    EXPECT_GE(contrast(CtrlStyle::GetColour(m_ruler.get(), CtrlStyle::colText, pink),
+    EXPECT_GE(Contrast(CtrlStyle::GetColour(m_ruler.get(), CtrlStyle::colText, pink),
                        CtrlStyle::GetColour(m_ruler.get(), CtrlStyle::colFill, pink)),
-              4.5);
+              VCtrl::TestSupport::kLegibleContrast);
     const SColour ground = Colour(CtrlStyle::colFill);
-    for (const SColour& under : {ground, over(Colour(CtrlStyle::colAltFill).GetAlphaCopy(0.5f), ground)})
-        EXPECT_GE(contrast(Colour(CtrlStyle::colText), over(Colour(Style::colPowerOverlay).GetAlphaCopy(0.3f), under)),
-                  4.5);
+    for (const SColour& under : {ground, Over(Colour(CtrlStyle::colAltFill).GetAlphaCopy(0.5f), ground)})
+        EXPECT_GE(Contrast(Colour(CtrlStyle::colText), Over(Colour(Style::colPowerOverlay).GetAlphaCopy(0.3f), under)),
+                  VCtrl::TestSupport::kLegibleContrast);
 }
 
 // --- Goldens ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // undo and redo, the exclusive solo, the level knob's drag, the name's click
 // and double click, the automate switch, the notices it answers, its layout
 // at every row height and width, legibility, and its golden picture.
+#include "ColourContrast.h"
 #include "PatternEditorTrackControlsBench.h"
 
 #include "CtrlStyle.h"
@@ -425,19 +426,7 @@ TEST_F(TrackHeader, LaysOutAtEveryRowHeightAndColumnWidth)
     Settle();
 }
 
-double Luminance(const VCtrl::SColour& c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
-}
-double Contrast(const VCtrl::SColour& a, const VCtrl::SColour& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using VCtrl::TestSupport::Contrast;
 
 // The name on both grounds, and the switches' letters at rest, lit, held
 // and on: 4.5:1 or better.

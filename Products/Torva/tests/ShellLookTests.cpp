@@ -2,6 +2,7 @@
 // sheet keeps its text at 4.5:1 in each state, the header's buttons hovered
 // and held down, the logo meter drawn in the header at rest and lit, and the
 // disabled tempo box drawn as disabled.
+#include "ColourContrast.h"
 #include "HeaderBarFixture.h"
 
 #include "CtrlButton.h"
@@ -34,24 +35,8 @@ using VCtrl::TRect;
 using VFoundation::SString;
 using VFoundation::VObjectRef;
 
-constexpr double kLegible = 4.5;
-
-// Relative luminance and contrast as the web's accessibility guidelines
-// define them.
-double Luminance(const SColour& c)
-{
-    const auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.iRed()) + 0.7152 * channel(c.iGreen()) + 0.0722 * channel(c.iBlue());
-}
-
-double Contrast(const SColour& a, const SColour& b)
-{
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+constexpr double kLegible = VCtrl::TestSupport::kLegibleContrast;
+using VCtrl::TestSupport::Contrast;
 
 SColour Opaque(SColour c)
 {
