@@ -3,7 +3,10 @@
 // the editor pieces' benchmarks put their controls on it.
 #include "CtrlRoot.h"
 #include "FakeHostView.h"
+#include "GraphicsContext.h"
 #include "QuietStart.h"
+
+#include <vector>
 
 namespace TorvaBench {
 
@@ -34,5 +37,20 @@ private:
 public:
     VFoundation::VObjectRef<VCtrl::CtrlRoot> root;
 };
+
+// What the host view draws after a change: the dirtied rectangles,
+// touching ones joined, each once; then nothing is left dirty.
+inline void DrawDirtied(VCtrl::CtrlRoot& root, VCtrl::GraphicsContext& g)
+{
+    std::vector<VCtrl::TRect<int>> dirty = root.GetInvalidRects();
+    VCtrl::CtrlRoot::MergeTouchingRects(dirty);
+    for (const VCtrl::TRect<int>& r : dirty)
+    {
+        g.SetAbsoluteUpdateRect(r);
+        g.SetLocalUpdateRect(r);
+        root.Draw(g);
+    }
+    root.TakeInvalidRect();
+}
 
 } // namespace TorvaBench

@@ -5,6 +5,7 @@
 // selections that change.
 #include "Engine.h"
 #include "HeadlessEditor.h"
+#include "HeadlessRoot.h"
 #include "OffscreenGraphicsContext.h"
 #include "PatternEditorPanel.h"
 #include "PatternEditorTrack.h"
@@ -119,15 +120,7 @@ void BM_GridPositionAdvance(benchmark::State& state)
     {
         step = (step + 1) % static_cast<int>(kSteps);
         bench.panel->SetCurrentStep(step, true);
-        std::vector<TRect<int>> dirty = root.GetInvalidRects();
-        VCtrl::CtrlRoot::MergeTouchingRects(dirty);
-        for (const TRect<int>& r : dirty)
-        {
-            g.SetAbsoluteUpdateRect(r);
-            g.SetLocalUpdateRect(r);
-            root.Draw(g);
-        }
-        root.TakeInvalidRect();
+        TorvaBench::DrawDirtied(root, g);
     }
     offscreen.StopDrawing();
     state.counters["background_redraws"] = static_cast<double>(bench.panel->GetBackgroundDrawCount() - background);

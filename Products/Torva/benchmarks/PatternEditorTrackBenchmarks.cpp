@@ -6,6 +6,7 @@
 #include "CtrlPanel.h"
 #include "Engine.h"
 #include "HeadlessEditor.h"
+#include "HeadlessRoot.h"
 #include "OffscreenGraphicsContext.h"
 #include "PatternEditorTrack.h"
 #include "StepPattern.h"
@@ -87,17 +88,7 @@ void BM_SixtyFourRowsAdvanceOneStep(benchmark::State& state)
             for (const auto& row : bench.rows) row->SetCurrentStep(step);
             allocations += counter.Allocations();
         }
-        // What the host view draws: the dirtied rectangles, touching ones
-        // joined, each once.
-        std::vector<TRect<int>> dirty = root.GetInvalidRects();
-        VCtrl::CtrlRoot::MergeTouchingRects(dirty);
-        for (const TRect<int>& r : dirty)
-        {
-            g.SetAbsoluteUpdateRect(r);
-            g.SetLocalUpdateRect(r);
-            root.Draw(g);
-        }
-        root.TakeInvalidRect();
+        TorvaBench::DrawDirtied(root, g);
     }
     offscreen.StopDrawing();
     state.counters["allocs_per_advance"] =
