@@ -69,6 +69,20 @@ public:
 class LaneStrip : public TrackHeaderBench
 {
 protected:
+    // The column as its parent draws it: through its renderer, over the page.
+    VObjectRef<VCtrl::VImage> DrawColumn(float scale)
+    {
+        const int height = m_page->Height();
+        VCtrl::OffscreenGraphicsContext offscreen;
+        EXPECT_TRUE(offscreen.StartDrawing(160, static_cast<unsigned>(height), scale, 0, 0));
+        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+        g.SetAbsoluteUpdateRect({0, 0, 160, height});
+        g.SetLocalUpdateRect({0, 0, 160, height});
+        g.DrawRectSolid(0, 0, 160, height, Named("PanelDarkest"));
+        m_page->GetRenderer()->Draw(g, m_page.get());
+        EXPECT_TRUE(offscreen.StopDrawing());
+        return offscreen.GetImage();
+    }
     struct Part
     {
         unsigned track;
@@ -802,18 +816,9 @@ TEST_F(LaneStrip, GoldenLaneStrips)
     m_columnHeaders[1]->SetAutomationOpen(true);
     S(0).RemoveAddButton();
     S(2).UpdateMidiState(true);
-    const int height = m_page->Height();
-    VCtrl::OffscreenGraphicsContext offscreen;
-    ASSERT_TRUE(offscreen.StartDrawing(160, static_cast<unsigned>(height), 1.0f, 0, 0));
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, 160, height});
-    g.SetLocalUpdateRect({0, 0, 160, height});
-    // The column as its parent draws it: through its renderer, over the page.
-    g.DrawRectSolid(0, 0, 160, height, Named("PanelDarkest"));
-    m_page->GetRenderer()->Draw(g, m_page.get());
-    ASSERT_TRUE(offscreen.StopDrawing());
-    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR "/pattern-editor",
-                                                  "lane-strips.png"));
+    for (float scale : {1.0f, 2.0f})
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*DrawColumn(scale), TORVA_GOLDEN_DIR "/pattern-editor",
+                                                      scale == 1.0f ? "lane-strips.png" : "lane-strips@2x.png"));
 }
 
 TEST_F(LaneStrip, GoldenHeaderColumn)
@@ -827,17 +832,7 @@ TEST_F(LaneStrip, GoldenHeaderColumn)
     }
     LayOut({{0, -1, 22}, {1, -1, 22}, {1, Step::Volume}, {2, -1, 17}, {3, -1, 22}});
     m_columnHeaders[1]->SetAutomationOpen(true);
-    const int height = m_page->Height();
-    VCtrl::OffscreenGraphicsContext offscreen;
-    ASSERT_TRUE(offscreen.StartDrawing(160, static_cast<unsigned>(height), 1.0f, 0, 0));
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, 160, height});
-    g.SetLocalUpdateRect({0, 0, 160, height});
-    // The column as its parent draws it: through its renderer, over the page.
-    g.DrawRectSolid(0, 0, 160, height, Named("PanelDarkest"));
-    m_page->GetRenderer()->Draw(g, m_page.get());
-    ASSERT_TRUE(offscreen.StopDrawing());
-    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), TORVA_GOLDEN_DIR "/pattern-editor",
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*DrawColumn(1.0f), TORVA_GOLDEN_DIR "/pattern-editor",
                                                   "header-column.png"));
 }
 
