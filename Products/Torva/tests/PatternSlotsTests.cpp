@@ -315,6 +315,9 @@ TEST_F(PatternSlots, GoldenStripWithEmptyFilledCurrentMarkedLockedAndHighlighted
     const VObjectRef<VCtrl::VImage> picture = PictureOfStrip(1.0f);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR, "slot-strip.png"));
+    const VObjectRef<VCtrl::VImage> twice = PictureOfStrip(2.0f);
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*twice, TORVA_GOLDEN_DIR, "slot-strip@2x.png"));
     // The lock glyph: the locked slot differs from a filled one beside it.
     const VCtrl::TRect<int> a = Slot(8).GetRect(), b = Slot(9).GetRect();
     int differing = 0;

@@ -236,12 +236,12 @@ TEST_F(VelocitySplitEditorTest, TheTooltipInEachStateAndTheHoveredHandle)
 }
 
 // A panel drawn as the root would draw it, its children with it.
-VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel)
+VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale = 1.0f)
 {
     VCtrl::OffscreenGraphicsContext offscreen;
     const int w = panel.Width();
     const int h = panel.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), 1.0f, 0, 0)) return {};
+    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0)) return {};
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
     g.SetAbsoluteUpdateRect({0, 0, w, h});
     g.SetLocalUpdateRect({0, 0, w, h});
@@ -266,10 +266,14 @@ TEST_F(VelocitySplitEditorTest, GoldenEnabledAndDisabled)
     ASSERT_EQ(on.GetHoveredHandle(), 1);
     Drive().Press(Point(on, static_cast<int>(on.GetHandleX(3)) + 3, kHeight - 3));
     ASSERT_EQ(on.GetGrabbedHandle(), 3);
-    const VObjectRef<VCtrl::VImage> picture = DrawPanel(*ground);
-    ASSERT_TRUE(picture);
-    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/pad-editor",
-                                                  "velocity-split-editor.png"));
+    for (float scale : {1.0f, 2.0f})
+    {
+        const VObjectRef<VCtrl::VImage> picture = DrawPanel(*ground, scale);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/pad-editor",
+                                                      scale == 1.0f ? "velocity-split-editor.png"
+                                                                    : "velocity-split-editor@2x.png"));
+    }
     Drive().Release(Point(on, static_cast<int>(on.GetHandleX(3)) + 3, kHeight - 3));
     Root().RemoveChild(ground.get());
 }
