@@ -272,7 +272,8 @@ protected:
     // --- the root's shared menu
     VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> OpenMenu() const
     {
-        VFoundation::VObjectRef<VCtrl::CtrlOptionMenu> menu = Root().GetOptionMenu(false, false, false, nullptr);
+        // Peeked, not fetched: fetching drops the listeners its opener set.
+        const VFoundation::VObjectRef<VCtrl::CtrlOptionMenu>& menu = Root().PeekOptionMenu();
         return menu && menu->IsOpen() ? menu : VFoundation::VObjectRef<VCtrl::CtrlOptionMenu>();
     }
     static std::vector<std::string> Titles(const VCtrl::CtrlOptionMenu& menu)

@@ -146,6 +146,9 @@ public:
     VObjectRef<CtrlOptionMenu> GetOptionMenu(bool create, bool dismiss, bool removeItems,
                                              const VObjectRef<CtrlStyle>& style);
     bool OptionMenuIsVisible() const;
+    // The shared menu as it is, listeners and items untouched (null until
+    // first made): for looking at an open menu without taking it over.
+    const VObjectRef<CtrlOptionMenu>& PeekOptionMenu() const { return m_optionMenu; }
     // Made on demand; every call removes the box's listeners.
     CtrlPopupEditBox* GetPopupEditBox(bool password);
     CtrlPopupEditBox* GetFieldEditor() { return GetPopupEditBox(false); }
