@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -55,14 +56,14 @@ struct RecordingListener : VCtrl::ICtrlListener
     std::vector<int> events;
 };
 
-// A stereo loop whose channels differ: plucked hits a fifth apart, four
-// per channel, offset. Repeatable (-R), plain PCM header.
+// A stereo drum loop by sox: four decaying plucked hits, the channels a
+// fifth apart, near full scale. Repeatable (-R), plain PCM header.
 std::string StereoLoop(const std::string& name)
 {
     const std::string path = TestTools::TempPath(name);
     EXPECT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "wavpcm", path,
-                              "synth", "12000s", "pluck", "98", "pluck", "147", "fade", "q", "0", "-0", "9000s",
-                              "repeat", "3"}),
+                              "synth", "12000s", "pluck", "98", "pluck", "147", "fade", "q", "0", "-0", "11800s",
+                              "gain", "-n", "-1", "repeat", "3"}),
               0);
     return path;
 }
@@ -222,6 +223,7 @@ TEST_F(ZoomSliders, EveryGestureThroughTheRootTellsItsEventsAndMovesTheHandleWit
         {"double-click beside the handle", kDouble, {150, 10}, {kUp, kChanged, kUp}, 0, 220, 0, kAny, true, false},
         {"wheel at the whole file", kWheelDown, {150, 10}, {kChanged}, 0, 220, 0, kAny, true, false},
     };
+    bool changed = false;
     for (const Step& s : steps)
     {
         SCOPED_TRACE(s.what);
@@ -238,14 +240,18 @@ TEST_F(ZoomSliders, EveryGestureThroughTheRootTellsItsEventsAndMovesTheHandleWit
         }
         EXPECT_EQ(m_listener.Take(), s.events);
         EXPECT_EQ(slider.GetHandleRect(), TRect<int>(s.x, 0, s.width, 20));
-        EXPECT_FLOAT_EQ(slider.GetStart(), static_cast<float>(s.x) / 220.0f);
-        EXPECT_FLOAT_EQ(slider.GetVisibleSize(), static_cast<float>(s.width) / 220.0f);
+        // Until the first change the values are the ones set from outside.
+        changed = changed || std::find(s.events.begin(), s.events.end(), kChanged) != s.events.end();
+        EXPECT_FLOAT_EQ(slider.GetStart(), changed ? static_cast<float>(s.x) / 220.0f : 0.25f);
+        EXPECT_FLOAT_EQ(slider.GetVisibleSize(), changed ? static_cast<float>(s.width) / 220.0f : 0.5f);
         EXPECT_EQ(slider.GetDragZone(), s.zone);
         EXPECT_EQ(slider.IsModal(), s.modal);
         EXPECT_EQ(VCtrl::VMouse::IsCursorShown(), s.shown);
         if (s.cursor != kAny)
+        {
             EXPECT_EQ(VCtrl::VMouse::GetCursor(),
                       VMouseCursor::SystemCursor(static_cast<VMouseCursor::eCursorType>(s.cursor)));
+        }
     }
 }
 
@@ -399,7 +405,7 @@ protected:
         m_file = Load(StereoLoop("zoom-picture-loop.wav"));
         ASSERT_TRUE(m_file);
         int y = 8;
-        for (const auto [start, size] : {std::pair{0.0f, 1.0f}, std::pair{0.3f, 0.25f}})
+        for (const auto& [start, size] : {std::pair{0.0f, 1.0f}, std::pair{0.3f, 0.25f}})
         {
             VObjectRef<WaveDisplayZoomSlider> slider = WaveDisplayZoomSlider::NewTyped();
             slider->SetStyle(handle);

@@ -8,6 +8,7 @@
 #include "VMouse.h"
 #include "VMouseCursor.h"
 #include "WaveDisplayZoomSlider.h"
+#include "X11Display.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,14 @@ protected:
         });
     }
 
+    // What the server shows once our connection's cursor requests reached it.
+    TorvaTest::ShownCursor ShownNow()
+    {
+        VFoundation::Platform::X11::DrainEvents();
+        m_client->Sync();
+        return TorvaTest::ReadShownCursor(m_client->GetDisplay());
+    }
+
     VObjectRef<WaveDisplayZoomSlider> m_slider;
 };
 
@@ -63,19 +72,22 @@ TEST_F(XServerZoomSlider, ADragOfTheHandleHidesThePointerAndTheReleaseShowsItAga
                                       VCtrl::CtrlEvent::eValueChanged);
     const int y = 412;
 
-    // Over the left edge: the left-right cursor, as the server shows it.
+    // Over the handle, then over its left edge: the server shows the
+    // left-right cursor in place of the arrow.
     m_client->MoveTo(300 + 200, y);
-    ASSERT_TRUE(Pump([&] {
-        return VCtrl::VMouse::GetCursor() == VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor);
-    }));
-    const TorvaTest::ShownCursor arrow = TorvaTest::ReadShownCursor(m_client->GetDisplay());
+    ASSERT_TRUE(Pump([&] { return root->GetHoverCtrl() == m_slider.get(); }));
+    ASSERT_EQ(VCtrl::VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
+    const TorvaTest::ShownCursor arrow = ShownNow();
     m_client->MoveTo(300 + 95, y);
     ASSERT_TRUE(Pump([&] {
         return VCtrl::VMouse::GetCursor() == VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kLeftRightCursor);
     }));
-    const TorvaTest::ShownCursor edge = TorvaTest::ReadShownCursor(m_client->GetDisplay());
-    ASSERT_GT(edge.width, 0);
-    EXPECT_NE(edge.pixels, arrow.pixels) << "the edge's cursor is not the arrow";
+    TorvaTest::ShownCursor edge;
+    EXPECT_TRUE(Pump([&] {
+        edge = ShownNow();
+        return edge.width > 0 && edge.pixels != arrow.pixels;
+    })) << "the edge's cursor is not the arrow: serials " << arrow.serial << " and " << edge.serial << ", sizes "
+        << arrow.width << " and " << edge.width;
     EXPECT_TRUE(VCtrl::VMouse::IsCursorShown());
 
     // Press in the centre, drag 40 pixels right, release.
