@@ -82,6 +82,7 @@ void BM_ZoomSliderCentreDragMove(benchmark::State& state)
     const int y = kHeight / 2;
     const int x = b.slider->GetHandleRect().x + b.slider->GetHandleRect().width / 2;
     drive.Press({x, y});
+    const long changesBefore = b.changes;
     int step = 1;
     for (auto _ : state)
     {
@@ -89,7 +90,9 @@ void BM_ZoomSliderCentreDragMove(benchmark::State& state)
         step = -step;
     }
     drive.Release({x, y});
-    benchmark::DoNotOptimize(b.changes);
+    // One change told per move: the drag really moved the handle.
+    state.counters["changes per move"] =
+        static_cast<double>(b.changes - changesBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ZoomSliderCentreDragMove)->Unit(benchmark::kMicrosecond);
 

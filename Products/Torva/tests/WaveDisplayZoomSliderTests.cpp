@@ -133,6 +133,7 @@ TEST_F(ZoomSliders, TheHandleIsPlacedFromOutsideWithTheTwentyPixelAllowance)
         {"the minimum pulls the start back", 220, 0.25f, 0.875f, 0.125f, 0.75f, 0.25f, 150, 70},
         {"wider track", 420, 0.0f, 0.25f, 0.5f, 0.25f, 0.5f, 100, 220},
         {"narrower than the allowance", 10, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0, 15},
+        {"not a number shows the whole file", 220, 0.0f, std::nanf(""), std::nanf(""), 0.0f, 1.0f, 0, 220},
     };
     for (const Case& c : cases)
     {

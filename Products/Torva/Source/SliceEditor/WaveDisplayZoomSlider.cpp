@@ -9,7 +9,7 @@
 #include "VMouseCursor.h"
 
 #include <algorithm>
-#include <mutex>
+#include <cmath>
 #include <random>
 
 using VCtrl::CtrlEvent;
@@ -52,11 +52,9 @@ WaveDisplayZoomSlider::~WaveDisplayZoomSlider() = default;
 SString WaveDisplayZoomSlider::MakeCacheKey()
 {
     static constexpr char kCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    static std::mutex s_mutex;
     static std::mt19937 s_generator{std::random_device{}()};
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kCharacters)) - 2);
     std::string key(kCacheKeyLength, '0');
-    const std::lock_guard<std::mutex> lock(s_mutex);
     for (char& c : key) c = kCharacters[pick(s_generator)];
     return SString(key);
 }
@@ -77,12 +75,13 @@ void WaveDisplayZoomSlider::UpdateToMatchStartPercentageAndSize(float start, flo
 
 void WaveDisplayZoomSlider::PlaceHandle(float start, float size)
 {
+    // NaN passes every clamp: a value that is not a number shows the whole file.
+    if (std::isnan(size)) size = 1.0f;
+    if (std::isnan(start)) start = 0.0f;
+    if (std::isnan(m_minimumSize)) m_minimumSize = 0.0f;
     m_minimumSize = Clamp01(m_minimumSize);
     m_visibleSize = std::max(Clamp01(size), m_minimumSize);
     m_start = std::clamp(start, 0.0f, 1.0f - m_visibleSize);
-    // NaN fails every comparison above; it must not reach the handle.
-    if (!(m_visibleSize == m_visibleSize)) m_visibleSize = 1.0f;
-    if (!(m_start == m_start)) m_start = 0.0f;
     const int span = m_trackRect.width - kMinHandleWidth;
     m_handleRect.width = std::max(0, static_cast<int>(m_visibleSize * static_cast<float>(span)) + kMinHandleWidth);
     m_handleRect.x = static_cast<int>(m_start * static_cast<float>(span)) + m_trackRect.x;

@@ -68,7 +68,7 @@ public:
     void Draw(VCtrl::GraphicsContext& context) override;
 
     // Eight characters from 0-9, a-z, A-Z, uniformly, from one generator per
-    // process seeded once from the system's random device.
+    // process seeded once from the system's random device. Editor thread.
     static VFoundation::SString MakeCacheKey();
 
 private:
