@@ -52,6 +52,7 @@
 #include "SlicePanel.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
+#include "WaveDisplayZoomSlider.h"
 #include "Engine.h"
 #include "ExportJob.h"
 #include "ExportPanel.h"
@@ -102,7 +103,7 @@ const StartupClass kStartupClasses[] = {
     {"Track", &Track::TheClass},
     {"WaveDisplay", nullptr},
     {"WaveDisplayChannel", &WaveDisplayChannel::TheClass},
-    {"WaveDisplayZoomSlider", nullptr},
+    {"WaveDisplayZoomSlider", &WaveDisplayZoomSlider::TheClass},
     {"Binding", &Binding::TheClass},
     {"ContentPackBrowserObject", &ContentPackBrowserObject::TheClass},
     {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
