@@ -13,6 +13,9 @@
 #include "CtrlStyle.h"
 #include "Effect.h"
 #include "FieldDriver.h"
+#include "GoldenImage.h"
+#include "OffscreenGraphicsContext.h"
+#include "Styles.h"
 #include "GlobalAux.h"
 #include "IQuellixHost.h"
 #include "OptionKeys.h"
@@ -121,7 +124,7 @@ TEST_F(MixerStripTest, ConnectsEveryNamedControlWithTheBaseSetUp)
 TEST_F(MixerStripTest, TheAbstractClassMakesNothingByName)
 {
     EXPECT_FALSE(EditorMixerChannel::New());
-    EXPECT_STREQ(EditorMixerChannel::TheClass()->GetName(), "EditorMixerChannel");
+    EXPECT_STREQ(EditorMixerChannel::TheClass()->Name(), "EditorMixerChannel");
 }
 
 TEST_F(MixerStripTest, ThePressOnTheStripsOwnSurfaceRaisesItsValueEvent)
@@ -310,7 +313,10 @@ TEST_F(MixerStripTest, ModulationDisplayFollowsTheSourceTheKindAndThePolarity)
         for (VCtrl::QuellixBase* control : controls)
         {
             EXPECT_EQ(control->IsDrawingSecondary(), c.shows);
-            if (c.source != 0) EXPECT_EQ(control->IsPolar(), !c.unipolar);
+            if (c.source != 0)
+            {
+                EXPECT_EQ(control->IsPolar(), !c.unipolar);
+            }
         }
     }
 
@@ -327,8 +333,14 @@ TEST_F(MixerStripTest, TooltipsShowTheSourceAndTheClampedModulatedValue)
     VCtrl::CtrlQuellixKnob* pan = strip->GetPanKnob();
     const ConversionFunctions panText = ConversionFunctions::PanConversion(SString("Pan"));
     pan->SetValue(0.5f);
-    EXPECT_EQ(ToolTip(pan), ConversionFunctions::PanConversion(SString("Pan")).GetString(0.5f, true).StdString())
-        << "source 0: the plain description";
+    // The prefix goes by the kind's answer alone; source 0 is named too.
+    const std::string base =
+        m_torva->GetTorvaAsQuellixHost()->GetQuellixSourceDisplayName(Defines::ActualParameter, false, false).StdString();
+    EXPECT_EQ(ToolTip(pan), base + " -> Pan:\n" + panText.GetString(0.5f, false).StdString());
+    strip->interacts = false;
+    EXPECT_EQ(ToolTip(pan), panText.GetString(0.5f, true).StdString()) << "no prefix: the plain description";
+    EXPECT_EQ(ToolTip(pan).rfind("Pan: ", 0), 0u);
+    strip->interacts = true;
 
     ChooseSource(Defines::Slot1);
     pan->SetValue(0.5f, VCtrl::QuellixBase::ePartPrimary);
@@ -476,7 +488,7 @@ std::map<std::string, SizePosition> SkinPlacements(const std::string& skin)
         {
             SizePosition p;
             p.name = found->GetName();
-            if (found->GetAssignedStyle()) p.styleName = found->GetAssignedStyle()->GetName();
+            if (found->GetAssignedStyle()) p.styleName = found->GetAssignedStyle()->GetObjectName();
             p.rect = found->GetRect();
             std::copy_n(found->GetAxisResizeModes(), 4, p.resize);
             out[name] = p;
@@ -530,7 +542,9 @@ TEST_F(MixerStripTest, LayoutsSwitchByHeightAndApplyOnlyOnAnIndexChange)
             ASSERT_NE(control, nullptr);
             for (int e = 0; e < 4; ++e) EXPECT_EQ(control->GetAxisResizeModes()[e], wanted.resize[e]);
             if (!wanted.styleName.IsEmpty())
+            {
                 EXPECT_EQ(control->GetAssignedStyle(), VCtrl::CtrlStyle::FindStyleWithName(wanted.styleName));
+            }
         }
     }
 
@@ -552,6 +566,80 @@ TEST_F(MixerStripTest, AStripLoadedByFileNameLeavesTheTableEmpty)
     strip->LoadSkin(SString("MixerChannel.skin"));
     EXPECT_NE(strip->GetGainSlider(), nullptr);
     EXPECT_TRUE(EditorMixerChannel::GetChannelSizes().empty());
+}
+
+
+// The strips on the mixer page's ground, drawn as the root draws at that scale.
+VFoundation::VObjectRef<VCtrl::VImage> DrawStrips(Ctrl& board, float scale)
+{
+    VCtrl::OffscreenGraphicsContext offscreen;
+    const int w = board.Width();
+    const int h = board.Height();
+    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
+                                scale, 0, 0))
+        return {};
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, w, h});
+    g.SetLocalUpdateRect({0, 0, w, h});
+    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDarkest")));
+    board.Draw(g);
+    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+}
+
+// One strip at each layout height (selected, sub-selected, plain), levels
+// showing, and a fourth at the small height showing its sends; the pan knobs
+// modulated by slot 1 with their rings.
+TEST_F(MixerStripTest, GoldenStripAtItsThreeLayoutHeights)
+{
+    auto board = VFoundation::MakeRef<VCtrl::CtrlPanel>();
+    board->SetStyleAttribute(VCtrl::CtrlStyle::optDrawBorder, false);
+    board->SetStyleAttribute(VCtrl::CtrlStyle::colFill, VCtrl::SColour(0, 0, 0, 0));
+    board->SetRect(0, 0, 4 * 90 + 6, 612);
+    Root().AddChild(board.get());
+    const int heights[4] = {260, 360, 600, 260};
+    std::vector<TestMixerChannel*> strips;
+    for (int i = 0; i < 4; ++i)
+    {
+        TestMixerChannel* strip = Strip<TestMixerChannel>("MixerChannel.skin", i, heights[i], 40, i);
+        Root().RemoveChild(strip);
+        board->AddChild(strip);
+        strip->SetRect(6 + 90 * i, 6, 84, heights[i]);
+        strip->GetGainSlider()->SetValue(0.25f + 0.18f * static_cast<float>(i));
+        strip->GetPanKnob()->SetValue(0.3f + 0.12f * static_cast<float>(i), VCtrl::QuellixBase::ePartPrimary);
+        strips.push_back(strip);
+    }
+    strips[0]->SetSelected(true, true);
+    strips[1]->SetSelected(true, false);
+    strips[2]->SetSelected(false, false);
+    strips[3]->SetSelected(false, false);
+    strips[3]->SetDisplayMode(EditorMixerChannel::kShowSends);
+    for (int i = 0; i < 4; ++i) strips[3]->GetSendKnob(i)->SetValue(0.2f * static_cast<float>(i + 1));
+    strips[1]->GetEffectIndicator(0)->SetValue(true);
+    strips[1]->GetEffectIndicator(3)->SetValue(true);
+
+    ChooseSource(Defines::Slot1);
+    for (TestMixerChannel* strip : strips)
+    {
+        strip->GetPanKnob()->SetValue(0.25f, VCtrl::QuellixBase::ePartDepth);
+        strip->GetPanKnob()->SetModulationPosition(strip->GetPanKnob()->FloatValue() + 0.15f);
+    }
+    auto* sequencer = static_cast<IStepSequencerDelegate*>(m_torva);
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        for (int e = 0; e < 4; ++e)
+            sequencer->SetEngineOutputLevel(-0.3f - 0.15f * static_cast<float>(e), 0.3f + 0.15f * static_cast<float>(e),
+                                            -0.2f, 0.2f + 0.1f * static_cast<float>(e), e);
+        for (TestMixerChannel* strip : strips) strip->ATC_Tick();
+    }
+    for (float scale : {1.0f, 2.0f})
+    {
+        VFoundation::VObjectRef<VCtrl::VImage> picture = DrawStrips(*board, scale);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR,
+                                                      scale == 1.0f ? "mixer-strip.png" : "mixer-strip@2x.png"));
+    }
+    for (TestMixerChannel* strip : strips) board->RemoveChild(strip);
+    Root().RemoveChild(board.get());
 }
 
 } // namespace

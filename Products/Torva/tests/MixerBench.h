@@ -51,9 +51,7 @@ public:
     {
         ++updates;
         if (!m_delegate) return;
-        VFoundation::VObjectRef<Engine> engine = m_delegate->GetEngine(static_cast<unsigned>(m_engine));
         if (m_nameLabel) m_nameLabel->SetValue(VFoundation::VString(VFoundation::SString::WithFormat<32>("E %d", m_engine + 1)));
-        if (!engine) return;
     }
     void GetOutputLevels(float& left, float& right) override
     {
@@ -64,7 +62,7 @@ public:
     bool CanInteractWithQuellixSource() override { return interacts; }
     void RemoveAllQuellixFromControl(VCtrl::Ctrl* control) override { removed.push_back(control); }
 
-    int Engine() const { return m_engine; }
+    int EngineIndex() const { return m_engine; }
 
     bool interacts = true;
     int updates = 0;

@@ -24,6 +24,7 @@
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Paths.h"
+#include "ToolTipProviders.h"
 #include "Torva.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ SizePosition Record(const Ctrl& control)
 {
     SizePosition placed;
     placed.name = control.GetName();
-    if (const VObjectRef<VCtrl::CtrlStyle>& style = control.GetAssignedStyle()) placed.styleName = style->GetName();
+    if (const VObjectRef<VCtrl::CtrlStyle>& style = control.GetAssignedStyle()) placed.styleName = style->GetObjectName();
     placed.rect = control.GetRect();
     std::copy_n(control.GetAxisResizeModes(), 4, placed.resize);
     return placed;
@@ -160,7 +161,7 @@ void EditorMixerChannel::ConnectControls()
         m_outputPopup->SetNumLines(5000);
         m_outputPopup->m_menuItemImageFunction = [this](unsigned, const SString& title,
                                                          VObjectRef<VCtrl::CtrlOptionMenu>& menu) {
-            std::pair<VObjectRef<VFoundation::VImage>, bool> answer{{}, true};
+            std::pair<VObjectRef<VCtrl::VImage>, bool> answer{{}, true};
             if (!m_delegate || !menu) return answer;
             std::vector<int32_t> used;
             m_delegate->GetUsedAudioOutputs(used);
