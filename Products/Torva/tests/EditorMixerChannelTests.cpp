@@ -12,6 +12,9 @@
 #include "CtrlRoot.h"
 #include "CtrlStyle.h"
 #include "Effect.h"
+#include "EffectChain.h"
+#include "GlobalAux.h"
+#include "Pad.h"
 #include "FieldDriver.h"
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
@@ -27,7 +30,9 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace TorvaTest {
 namespace {
@@ -640,6 +645,156 @@ TEST_F(MixerStripTest, GoldenStripAtItsThreeLayoutHeights)
     }
     for (TestMixerChannel* strip : strips) board->RemoveChild(strip);
     Root().RemoveChild(board.get());
+}
+
+} // namespace
+} // namespace TorvaTest
+
+// What the strips lean on of the instrument, the effect chains and the
+// toolkit, each row naming its owner; the owners' own tests pin the rest.
+namespace TorvaTest {
+namespace {
+
+class MixerContract : public MixerBench
+{
+protected:
+    Engine& E(int e) { return *m_torva->GetEngine(e); }
+    int Notices(uint32_t type) const { return m_notices.notices.CountOf(type); }
+    void Post(uint32_t type, std::vector<int32_t> indices, std::vector<SValue> values)
+    {
+        indices.resize(6, -1);
+        values.resize(3);
+        m_notices.notices.Clear();
+        m_recorder.seen.clear();
+        ASSERT_TRUE(m_torva->SendMessageToSynth(type, indices[0], indices[1], indices[2], indices[3], indices[4],
+                                                indices[5], values[0], values[1], values[2]));
+        Settle();
+    }
+};
+
+TEST_F(MixerContract, TheInstrumentRowsTheStripsPostAndHear)
+{
+    const auto gain = Engine::Gain;
+    const auto base = Defines::ActualParameter;
+    const struct Row
+    {
+        const char* what;
+        const char* owner;
+        std::function<void()> check;
+    } rows[] = {
+        {"e_setEngineParameter moves the other selected engines by the difference, clamped, with their updates",
+         "Source/Core (TorvaEngineMessages)",
+         [&] {
+             m_torva->SetEngineSelections({0, 0b100101});
+             E(0).SetParameter(gain, 0.5f, base);
+             E(2).SetParameter(gain, 0.9f, base);
+             E(5).SetParameter(gain, 0.2f, base);
+             E(1).SetParameter(gain, 0.3f, base);
+             Post(MessageType::e_setEngineParameter, {0}, {SValue(0.7f), SValue(0), SValue(0)});
+             EXPECT_FLOAT_EQ(E(0).GetParameter(gain, base), 0.7f);
+             EXPECT_FLOAT_EQ(E(2).GetParameter(gain, base), 1.0f);
+             EXPECT_FLOAT_EQ(E(5).GetParameter(gain, base), 0.4f);
+             EXPECT_FLOAT_EQ(E(1).GetParameter(gain, base), 0.3f) << "not selected";
+             EXPECT_EQ(Notices(MessageType::e_updateEngineParameter), 1);
+             EXPECT_EQ(Notices(MessageType::e_updateEngineMixer), 2);
+         }},
+        {"mute, solo and output give every selected engine the same value; an unselected engine alone",
+         "Source/Core (TorvaEngineMessages)",
+         [&] {
+             m_torva->SetEngineSelections({0, 0b101});
+             Post(MessageType::e_muteEngine, {2}, {SValue(true)});
+             EXPECT_TRUE(E(0).IsMuted());
+             EXPECT_TRUE(E(2).IsMuted());
+             EXPECT_FALSE(E(1).IsMuted());
+             Post(MessageType::e_setEngineOutput, {0}, {SValue(static_cast<int>(AudioOutputs::kSubOutput1 + 4))});
+             EXPECT_EQ(E(2).GetOutputLocation(), AudioOutputs::kSubOutput1 + 4);
+             Post(MessageType::e_muteEngine, {1}, {SValue(true)});
+             EXPECT_TRUE(E(1).IsMuted());
+             Post(MessageType::e_muteEngine, {0}, {SValue(false)});
+             EXPECT_FALSE(E(2).IsMuted());
+             EXPECT_TRUE(E(1).IsMuted()) << "outside the selection";
+         }},
+        {"the pad's no-selection output changes the addressed pad alone and answers by the selection form's type",
+         "Source/Core (TorvaPadLayerMessages)",
+         [&] {
+             Post(MessageType::e_setPadOutputNoSelection, {0, 4}, {SValue(static_cast<int>(AudioOutputs::kAux1))});
+             EXPECT_EQ(m_torva->GetPad(0, 4)->GetOutputLocation(), AudioOutputs::kAux1);
+             const auto* notice = m_notices.notices.Find(MessageType::e_updatePadSetting);
+             ASSERT_NE(notice, nullptr);
+             EXPECT_EQ(static_cast<int>(notice->value[0]), static_cast<int>(MessageType::e_setPadOutput));
+             std::vector<int32_t> used;
+             m_torva->GetUsedAudioOutputs(used);
+             EXPECT_EQ(std::find(used.begin(), used.end(), AudioOutputs::kAux1), used.end())
+                 << "the used outputs leave the buses out: no aux item is marked";
+             Post(MessageType::e_setPadOutputNoSelection, {0, 4}, {SValue(static_cast<int>(AudioOutputs::kSubOutput1 + 7))});
+             m_torva->GetUsedAudioOutputs(used);
+             EXPECT_NE(std::find(used.begin(), used.end(), AudioOutputs::kSubOutput1 + 7), used.end());
+         }},
+        {"the bus and master edits answer with their updates", "Source/Core (TorvaEffectMessages)",
+         [&] {
+             Post(MessageType::e_setGlobalAuxGain, {2}, {SValue(0.3f)});
+             EXPECT_FLOAT_EQ(m_torva->GetGlobalAux(2)->GetGain(), 0.3f);
+             ASSERT_NE(m_notices.notices.Find(MessageType::e_updateGlobalAux), nullptr);
+             EXPECT_EQ(m_notices.notices.Find(MessageType::e_updateGlobalAux)->index[0], 2);
+             Post(MessageType::e_setMasterChannelGain, {}, {SValue(0.6f)});
+             ASSERT_NE(m_notices.notices.Find(MessageType::e_updateMasterGain), nullptr);
+             EXPECT_NEAR(m_notices.notices.Find(MessageType::e_updateMasterGain)->value[0], 0.6, 1e-6);
+         }},
+        {"the polarity of a source is set by source and echoed with it", "Source/Core (TorvaModulationMessages)",
+         [&] {
+             Post(MessageType::e_setModulationSourcePolarMode, {}, {SValue(static_cast<int>(Defines::Slot2)), SValue(true)});
+             EXPECT_TRUE(m_torva->GetModulationPolarity(Defines::Slot2));
+             ASSERT_NE(m_notices.notices.Find(MessageType::e_updateModulationSourcePolarStateChanged), nullptr);
+             EXPECT_EQ(static_cast<int>(
+                           m_notices.notices.Find(MessageType::e_updateModulationSourcePolarStateChanged)->value[0]),
+                       static_cast<int>(Defines::Slot2));
+         }},
+        {"an editor-side source choice reaches the editor's handlers and never the audio side", "ZIR/VMessaging",
+         [&] {
+             m_recorder.seen.clear();
+             m_handed.clear();
+             ASSERT_TRUE(m_port->PostGlobalMessageToEditor(MessageType::e_quellixSourceChanged, {SValue(3)}));
+             Settle();
+             EXPECT_NE(std::find(m_handed.begin(), m_handed.end(), MessageType::e_quellixSourceChanged), m_handed.end());
+             EXPECT_TRUE(m_recorder.Of(MessageType::e_quellixSourceChanged).empty());
+         }},
+        {"a chain has six slots, empty ones answer no effect, and type 0 is no effect", "Source/Effects (EffectChain)",
+         [&] {
+             EXPECT_EQ(EffectChain::kNumberOfEffectSlots, 6);
+             EXPECT_EQ(static_cast<int>(Effect::kNoEffect), 0);
+             VFoundation::VObjectRef<EffectChain> chain = m_torva->GetEffectChain(3, -1, -1);
+             ASSERT_TRUE(chain);
+             for (int i = 0; i < 6; ++i) EXPECT_EQ(chain->GetEffect(i), nullptr) << i;
+             EXPECT_FALSE(m_torva->GetEffectChain(-4, 9, -1)) << "no such bus";
+         }},
+        {"the part ids, popup values without notifying and past the last, the dB texts", "ZIR/VCtrl",
+         [&] {
+             EXPECT_EQ(static_cast<int>(VCtrl::QuellixBase::ePartPrimary), 666);
+             EXPECT_EQ(static_cast<int>(VCtrl::QuellixBase::ePartDepth), 667);
+             EXPECT_EQ(static_cast<int>(VCtrl::QuellixBase::ePartBoth), 668);
+             auto popup = VFoundation::MakeRef<VCtrl::CtrlPopupButton>();
+             int heard = 0;
+             popup->SetListener(VCtrl::CtrlEvent::eValueChanged, [&heard](const VCtrl::CtrlEvent&) { ++heard; });
+             for (const char* t : {"a", "b", "c"}) popup->AddItem(SString(t));
+             popup->SetValue(1);
+             EXPECT_EQ(popup->IntValue(), 1);
+             popup->SetValue(40);
+             EXPECT_EQ(popup->IntValue(), 2);
+             EXPECT_EQ(heard, 0);
+             VFoundation::VString text;
+             VCtrl::ToolTipDBUnityProvider::GetToolTipText(VFoundation::VString("Gain: "), 1.0f, text);
+             EXPECT_EQ(text.StdString(), "Gain: 0.00dB");
+             VCtrl::ToolTipDBUnityProvider::GetToolTipText(VFoundation::VString(""), 2.0f, text);
+             EXPECT_EQ(text.StdString(), "6.02dB");
+             VCtrl::ToolTipDBUnityProvider::GetToolTipText(VFoundation::VString(""), 1e-6f, text);
+             EXPECT_EQ(text.StdString(), "-oodB") << "under -100 dB";
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.what) + " [" + row.owner + "]");
+        row.check();
+    }
 }
 
 } // namespace
