@@ -21,6 +21,7 @@
 #include "Styles.h"
 #include "GlobalAux.h"
 #include "IQuellixHost.h"
+#include "LockCounter.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Paths.h"
@@ -188,6 +189,11 @@ struct ControlCase
     float moved;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MixerStripControlTest : public MixerStripTest, public ::testing::WithParamInterface<ControlCase>
 {
 protected:
@@ -332,6 +338,36 @@ TEST_F(MixerStripTest, ModulationDisplayFollowsTheSourceTheKindAndThePolarity)
     EXPECT_FALSE(strip->GetPanKnob()->IsPolar());
 }
 
+// The bench's knob gestures and the part each reports, on a strip large
+// enough for a ring, with a slot source showing.
+TEST_F(MixerStripTest, TheBenchGesturesReportTheirParts)
+{
+    TestMixerChannel* strip = MakeStrip(600);
+    ChooseSource(Defines::Slot1);
+    VCtrl::CtrlQuellixKnob* pan = strip->GetPanKnob();
+    ASSERT_TRUE(pan->IsDrawingSecondary());
+    pan->SetValue(0.5f, VCtrl::QuellixBase::ePartPrimary);
+    ASSERT_EQ(Drive().Under(RingPoint(*pan)), pan);
+    const struct
+    {
+        const char* what;
+        std::function<void()> gesture;
+        int part;
+    } rows[] = {
+        {"ring", [&] { RingDrag(*pan); }, VCtrl::QuellixBase::ePartDepth},
+        {"disc", [&] { DiscDrag(*pan); }, VCtrl::QuellixBase::ePartBoth},
+        {"Option on the disc", [&] { OptionDiscDrag(*pan); }, VCtrl::QuellixBase::ePartPrimary},
+    };
+    for (const auto& row : rows)
+    {
+        m_valueEvents.clear();
+        row.gesture();
+        const std::vector<ValueEvent> events = ValueEventsOf(pan);
+        ASSERT_FALSE(events.empty()) << row.what;
+        EXPECT_EQ(events.back().userValue, row.part) << row.what;
+    }
+}
+
 TEST_F(MixerStripTest, TooltipsShowTheSourceAndTheClampedModulatedValue)
 {
     TestMixerChannel* strip = MakeStrip();
@@ -425,6 +461,20 @@ TEST_F(MixerStripTest, TheMeterIsFedLeftFirstOnlyWhileShown)
     strip->SetVisible(false);
     strip->ATC_Tick();
     EXPECT_EQ(strip->levelReads, 1);
+}
+
+// The strip polls what the audio side writes; it never waits on it.
+TEST_F(MixerStripTest, TickLayoutAndMessagesTakeNoLock)
+{
+    if (!TorvaTest::ScopedLockCounter::CountsLocks()) GTEST_SKIP() << "no lock counter in this build";
+    TestMixerChannel* strip = MakeStrip(260);
+    static_cast<IStepSequencerDelegate*>(m_torva)->SetEngineOutputLevel(-0.5f, 0.5f, -0.2f, 0.2f, 0);
+    TorvaTest::ScopedLockCounter locks;
+    strip->ATC_Tick();
+    strip->SetRect(40, 60, 84, 600);
+    Hand(strip, MessageType::e_updateEffectChain, {0});
+    Hand(strip, MessageType::e_quellixSourceChanged, {}, {SValue(static_cast<int>(Defines::Slot1))});
+    EXPECT_EQ(locks.Locks(), 0);
 }
 
 TEST_F(MixerStripTest, SelectionStylesAndDisplayModes)

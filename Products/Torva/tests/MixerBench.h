@@ -167,6 +167,32 @@ protected:
         return out;
     }
 
+    // Points on a modulation knob: its inner disc's centre, and its outer
+    // ring right of the disc (the depth while a source shows).
+    static VCtrl::TPoint<int> DiscPoint(const VCtrl::CtrlQuellixKnob& knob) { return RootDriver::CentreOf(knob); }
+    static VCtrl::TPoint<int> RingPoint(const VCtrl::CtrlQuellixKnob& knob)
+    {
+        const VCtrl::TPoint<int> centre = RootDriver::CentreOf(knob);
+        return {centre.x + knob.GetNormalRect().width / 2 + 2, centre.y};
+    }
+    // Upward drags: on the disc, on the ring, and on the disc with Option.
+    void DiscDrag(const VCtrl::CtrlQuellixKnob& knob, int pixels = 20)
+    {
+        const VCtrl::TPoint<int> from = DiscPoint(knob);
+        Drive().Drag(from, {from.x, from.y - pixels});
+    }
+    void RingDrag(const VCtrl::CtrlQuellixKnob& knob, int pixels = 20)
+    {
+        const VCtrl::TPoint<int> from = RingPoint(knob);
+        Drive().Drag(from, {from.x, from.y - pixels});
+    }
+    void OptionDiscDrag(const VCtrl::CtrlQuellixKnob& knob, int pixels = 20)
+    {
+        Hold(VCtrl::CtrlEvent::kOption);
+        DiscDrag(knob, pixels);
+        Hold(0);
+    }
+
     // A message of the main class handed to the strip as the mixer page
     // hands the editor side's messages on.
     void Hand(EditorMixerChannel* strip, uint32_t type, std::vector<int32_t> indices = {},
