@@ -21,6 +21,9 @@
 #include "Styles.h"
 #include "GlobalAux.h"
 #include "IQuellixHost.h"
+#include "Layer.h"
+#include "AudioFileManager.h"
+#include "WaveTestFiles.h"
 #include "LockCounter.h"
 #include "OptionKeys.h"
 #include "Options.h"
@@ -461,6 +464,38 @@ TEST_F(MixerStripTest, TheMeterIsFedLeftFirstOnlyWhileShown)
     strip->SetVisible(false);
     strip->ATC_Tick();
     EXPECT_EQ(strip->levelReads, 1);
+}
+
+// A sox tone on pad 1 of engine 1, played by a note through the host: the
+// blocks' peaks reach the meter, the louder left channel first.
+TEST_F(MixerStripTest, LevelsOfRealAudioBlocksReachTheMeter)
+{
+    TestMixerChannel* strip = MakeStrip();
+    const std::string tone = WaveTestFiles::Sines("mixer-tone.wav", 48000, {220.0, 330.0}, 0.9);
+    VFoundation::VObjectRef<AudioFile> file = m_torva->GetAudioFileManager()->LoadSample(SString(tone));
+    ASSERT_TRUE(file && file->HasAudioBuffer());
+    VFoundation::VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(0, 0, 0, m_torva, nullptr);
+    layer->SetAudioFile(file, true);
+    ASSERT_TRUE(m_torva->SendMessageToSynth(MessageType::e_setLayer, 0, 0, 0, -1, -1, -1, SValue(layer.get()), {}, {}));
+    Settle();
+    // Panned hard left: the left meter is the louder.
+    ASSERT_TRUE(m_torva->SendMessageToSynth(MessageType::e_setEngineParameter, 0, -1, -1, -1, -1, -1, SValue(0.0f),
+                                            SValue(static_cast<int>(Engine::Pan)), SValue(0)));
+    Settle();
+    m_host.ClearEvents();
+    m_host.AddMidiEvent(0, 0x90, 36, 127);
+    m_host.SendEvents();
+    // Read after each block, as the page's tick does (the editor's tick clears them).
+    float loudest[2] = {0.0f, 0.0f};
+    for (int block = 0; block < 8; ++block)
+    {
+        m_host.ProcessReplacing(512);
+        strip->ATC_Tick();
+        for (int side = 0; side < 2; ++side)
+            loudest[side] = std::max(loudest[side], strip->GetMeter()->GetChannels()[static_cast<size_t>(side)].envelope);
+    }
+    EXPECT_GT(loudest[0], 0.05f) << "the tone reached the meter";
+    EXPECT_GT(loudest[0], loudest[1]) << "left first";
 }
 
 // The strip polls what the audio side writes; it never waits on it.

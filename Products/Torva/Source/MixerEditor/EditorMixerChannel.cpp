@@ -209,10 +209,10 @@ void EditorMixerChannel::EnterConversion(Ctrl* control, ConversionFunctions conv
 
 // --- texts
 
-SString EditorMixerChannel::DescriptionFor(const SString& description) const
+SString EditorMixerChannel::DescriptionFor(const SString& description)
 {
     IQuellixHost* host = m_delegate ? m_delegate->GetTorvaAsQuellixHost() : nullptr;
-    if (!host || !const_cast<EditorMixerChannel*>(this)->CanInteractWithQuellixSource()) return description;
+    if (!host || !CanInteractWithQuellixSource()) return description;
     SString text = host->GetQuellixSourceDisplayName(m_quellixSource, false, false);
     text += " -> ";
     text += description;

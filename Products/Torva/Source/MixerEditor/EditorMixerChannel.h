@@ -128,7 +128,7 @@ protected:
     explicit EditorMixerChannel(VFoundation::VClass* cls);
 
     // The description function of the fader and pan knob.
-    VFoundation::SString DescriptionFor(const VFoundation::SString& description) const;
+    VFoundation::SString DescriptionFor(const VFoundation::SString& description);
     void ApplyLayoutForHeight();
     void EnterConversion(VCtrl::Ctrl* control, ConversionFunctions conversion, const VFoundation::SString& name);
 
