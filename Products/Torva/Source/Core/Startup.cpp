@@ -37,6 +37,9 @@
 #include "PatternSelectors.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
+#include "QuellixChildPanel.h"
+#include "QuellixDisplayPanel.h"
+#include "QuellixTriggerPanel.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
@@ -123,7 +126,7 @@ const StartupClass kStartupClasses[] = {
     {"SlicePanel", &SlicePanel::TheClass},
     {"SlicePanelPatternDisplay", nullptr},
     {"SliceWaveEditor", nullptr},
-    {"QuellixDisplayPanel", nullptr},
+    {"QuellixDisplayPanel", &QuellixDisplayPanel::TheClass},
     {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
     {"PadSelectionButton", nullptr},
     {"LayerPanel", nullptr},
@@ -211,6 +214,9 @@ void Start()
     RegisterOrTrace("LayerMixerPanel", &LayerMixerPanel::TheClass);
     RegisterOrTrace("QuellixPanel", &QuellixPanel::TheClass);
     RegisterOrTrace("EffectParameterPanel", &EffectParameterPanel::TheClass);
+    // The modulation editors' frame and its popup.
+    RegisterOrTrace("QuellixChildPanel", &QuellixChildPanel::TheClass);
+    RegisterOrTrace("QuellixTriggerPanel", &QuellixTriggerPanel::TheClass);
     // Made in code (the zoom bar's overview), outside the table.
     RegisterOrTrace("SimpleWaveDisplay", &SimpleWaveDisplay::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);
