@@ -66,6 +66,8 @@ void QuellixDisplayPanel::SetQuellixSource(Defines::QuellixSources source)
 {
     m_source = source;
     m_recorded.clear();
+    // Another source's trace starts from nothing.
+    std::fill(m_values.begin(), m_values.end(), 0.0f);
     UpdateDisplay();
 }
 
