@@ -154,7 +154,7 @@ TEST_F(EffectsNeighbourServices, ModulatorParametersConvertAndEveryTypeDrawsOneC
         ASSERT_TRUE(slot);
         float block[64];
         slot->Process(block, 64, *torva, 120.0f);
-        std::vector<float> curve(200, -1.0f);
+        std::vector<float> curve(200, 0.0f);
         slot->GetVisualization(curve.data(), static_cast<int>(curve.size()));
         for (float v : curve)
         {

@@ -80,7 +80,8 @@ protected:
         m_child->SetDelegate(m_torva);
         m_child->SetID(slot);
         m_child->SetQuellixSource(m_source);
-        m_child->SetZOrder(30000);
+        // Over the pages, under the popups and menus the root holds.
+        m_child->SetZOrder(1000);
         Root().SortChildrenByZOrder(false);
         return *m_child;
     }

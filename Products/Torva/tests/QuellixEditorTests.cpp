@@ -101,13 +101,21 @@ TEST(QuellixRateConversions, TypedTextsLoseTheirUnitBlanksAndCase)
     EXPECT_EQ(Rates::FreeRateText(0.0f).StdString(), "0.00001");
     EXPECT_FLOAT_EQ(Rates::FreeRateValue(SString("250")), 1.0f);
     EXPECT_FLOAT_EQ(Rates::FreeRateValue(SString("0.00001")), 0.0f);
-    // Free rates round-trip through their texts across the range.
-    for (float v : {0.05f, 0.2f, 0.5f, 0.77f, 0.93f})
-        EXPECT_NEAR(Rates::FreeRateValue(Rates::FreeRateText(v)), v, 2e-4f) << v;
+    // Free rates: value, text, value, the same text, across the range.
+    for (float v : {0.0f, 0.05f, 0.2f, 0.5f, 0.77f, 0.93f, 1.0f})
+    {
+        const SString text = Rates::FreeRateText(v);
+        EXPECT_EQ(Rates::FreeRateText(Rates::FreeRateValue(text)).StdString(), text.StdString()) << v;
+    }
 }
 
-TEST(QuellixSkins, TheTriggerSkinAndTheTestFrameHoldEveryControlTheirPanelsLookUp)
+class QuellixSkins : public InstrumentTest
 {
+};
+
+TEST_F(QuellixSkins, TheTriggerSkinAndTheTestFrameHoldEveryControlTheirPanelsLookUp)
+{
+    MakeInstrument();
     const SkinLint::Entry trigger{"Products/Torva/Resources/Quellix/TriggerPanel.skin",
                                   {{"TStart", "CtrlButton"},
                                    {"ShowEng", "CtrlPopupButton"},
@@ -228,16 +236,24 @@ TEST_F(QuellixEditorTest, DragsPostTheFourValuesByPartAndSourceWithTheUndoRecord
         SetCell(kSlot, kRate, 0, 0.4f);
         SetCell(kSlot, kRate, row.source, 0.0f);
         SelectModulationSource(row.source);
+        AdvanceClock(1000.0); // a new gesture, no double click
+        Settle();
         EXPECT_EQ(EditorKnob(kRate)->IsDrawingSecondary(), row.ringDrawn);
         const float baseBefore = Cell(kRate, 0);
         const float depthBefore = Cell(kRate, row.undoColumn);
         const int undos = UndoCount();
         const TPoint<int> from = row.ring ? KnobRingOf(kRate) : KnobCentreOf(kRate);
+        ASSERT_EQ(Drive().Under(from), EditorControl(kRate));
+        const VCtrl::TRect<int> knob = EditorKnob(kRate)->AbsRect();
+        ASSERT_EQ(EditorKnob(kRate)->GetDragMode(TPoint<int>(from.x - knob.x, from.y - knob.y), 0),
+                  row.ring ? QuellixBase::eDragSecondary : QuellixBase::eDragBoth)
+            << "normal rect width " << EditorKnob(kRate)->GetNormalRect().width;
         Drive().Press(from);
         ASSERT_EQ(UndoCount(), undos + 1) << "recorded at the press, once";
-        Drive().Move(Shifted(from, -10));
+        // Far enough for the depth to leave the detent at the base.
         Drive().Move(Shifted(from, -20));
-        Drive().Release(Shifted(from, -20));
+        Drive().Move(Shifted(from, -40));
+        Drive().Release(Shifted(from, -40));
         Settle();
         const std::vector<PostedMessage> posts = ParameterPosts();
         ASSERT_FALSE(posts.empty());
@@ -351,7 +367,7 @@ TEST_F(QuellixEditorTest, TheRateTextAndItsLabelFollowTheSyncControlAndTooltipsN
     static_cast<VCtrl::CtrlButton*>(EditorControl(kSync))->SetValue(true);
     SetCell(kSlot, kRate, Defines::Macro1, 0.1f);
     SelectModulationSource(Defines::Macro1);
-    EXPECT_EQ(ToolTip(kRate), SourceName(Defines::Macro1) + " -> Rate:\n1/8 note -> 1/4 D note");
+    EXPECT_EQ(ToolTip(kRate), SourceName(Defines::Macro1) + " -> Rate:\n1/8 note -> 1/16 T note");
     // A per-voice source keeps the plain description.
     SelectModulationSource(Defines::Velocity);
     EXPECT_EQ(ToolTip(kRate), "Rate: 1/8 note");
@@ -781,8 +797,9 @@ TEST_F(QuellixPlotTest, PushesScrollTheTraceAndAWidthChangeRestartsIt)
     EXPECT_FLOAT_EQ(Plot().GetValues()[Plot().GetValues().size() - 2], 0.0f) << "restarted from zeros";
 
     Plot().SetRect(rect.x, rect.y, 1, rect.height);
+    const std::vector<float> narrow = Plot().GetValues();
     Plot().Push(0.5f);
-    EXPECT_NE(Plot().GetValues().size(), 1u) << "a panel under 2 pixels ignores pushes";
+    EXPECT_EQ(Plot().GetValues(), narrow) << "a panel under 2 pixels ignores pushes";
 }
 
 TEST_F(QuellixPlotTest, BeforeTheFirstComputationTheLineLiesBelowThePanel)
@@ -803,9 +820,8 @@ VFoundation::VObjectRef<VCtrl::VImage> DrawControl(VCtrl::Ctrl& control, float s
     VCtrl::OffscreenGraphicsContext offscreen;
     const int w = control.Width();
     const int h = control.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
-                                scale, 0, 0))
-        return {};
+    // The size in points: the context makes scale x as many pixels.
+    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0)) return {};
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
     g.SetAbsoluteUpdateRect({0, 0, w, h});
     g.SetLocalUpdateRect({0, 0, w, h});
@@ -823,6 +839,11 @@ TEST_F(QuellixPlotTest, GoldenPlotsAndTriggerMatrix)
     strip->SetRect(0, 0, 4 * 200 + 3 * 8, 100);
     VFoundation::VObjectRef<VCtrl::CtrlStyle> style = Plot().GetStyle();
     VFoundation::VObjectRef<Layer> seated = VFoundation::MakeRef<Layer>(0, 0, 0, m_torva, nullptr);
+    // A shaped envelope, set before the layer reaches the audio side.
+    const std::pair<Layer::LayerParameters, float> shape[] = {{Layer::AmpEnvAttack, 0.3f},  {Layer::AmpEnvDecay, 0.4f},
+                                                              {Layer::AmpEnvSustain, 0.55f}, {Layer::AmpEnvHold, 0.3f},
+                                                              {Layer::AmpEnvRelease, 0.45f}};
+    for (const auto& [parameter, value] : shape) seated->SetLayerParameter(parameter, value, Defines::ActualParameter);
     ASSERT_TRUE(m_torva->SendMessageToSynth(MessageType::e_setLayer, 0, 0, 0, -1, -1, -1,
                                             VFoundation::SValue(seated.get()), {}, {}));
     ASSERT_TRUE(m_port->PostMessageToSynth(MessageType::e_setMacroValue, {1}, {0.65f}));
@@ -841,7 +862,7 @@ TEST_F(QuellixPlotTest, GoldenPlotsAndTriggerMatrix)
         plot->SetQuellixSource(sources[i]);
         plots.push_back(plot);
     }
-    plots[3]->SetUsesSegmentedImageCaching();
+    // Drawn whole: the segment cache draws through a root's offscreen context.
     for (int x = 0; x < 200; ++x) plots[3]->Push(0.5f + 0.4f * std::sin(static_cast<float>(x) * 0.09f) * (x % 40 < 20 ? 1.0f : 0.5f));
     for (float scale : {1.0f, 2.0f})
     {

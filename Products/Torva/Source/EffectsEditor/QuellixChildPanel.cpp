@@ -46,6 +46,8 @@ namespace {
 
 using ParameterMessage = VMessaging::TMessage<1, 4>;
 constexpr float kDepthThreshold = 1e-6f;
+// The root's option menus stand at 6000.
+constexpr int16_t kTriggerPopupZOrder = 5000;
 
 QuellixBase* AsQuellix(Ctrl* control)
 {
@@ -440,6 +442,12 @@ void QuellixChildPanel::ShowTriggerPanel()
     const Placement p = PlaceTriggerPopup(button, panel->Width(), panel->Height(), root->GetRect());
     const VCtrl::TRect<int> relative(p.rect.x - button.x, p.rect.y - button.y, p.rect.width, p.rect.height);
     panel->Appear(relative, m_triggerButton, p.anchor, p.leftOfButton ? VCtrl::Ctrl::Right : VCtrl::Ctrl::Left, 20);
+    // Over every page and panel of the editor, under the menus it opens.
+    if (Ctrl* holder = panel->GetParent(); holder && holder != root)
+    {
+        holder->SetZOrder(kTriggerPopupZOrder);
+        root->SortChildrenByZOrder(false);
+    }
 }
 
 QuellixTriggerPanel* QuellixChildPanel::GetTriggerPanel() const
