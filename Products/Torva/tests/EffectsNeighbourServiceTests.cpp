@@ -9,6 +9,9 @@
 #include "Effect.h"
 #include "EffectChain.h"
 #include "Message.h"
+#include "Envelope.h"
+#include "Layer.h"
+#include "Modulator.h"
 
 #include <clocale>
 #include <cmath>
@@ -116,6 +119,77 @@ TEST(EffectsNeighbourToolkit, PopupValueIsIndexOverItemsLessOneAndTheKnobNamesIt
     knob.SetValue(0.2f, VCtrl::QuellixBase::ePartDepth);
     EXPECT_FLOAT_EQ(knob.FloatValue(VCtrl::QuellixBase::ePartPrimary), 0.4f);
     EXPECT_FLOAT_EQ(knob.FloatValue(VCtrl::QuellixBase::ePartDepth), 0.2f);
+}
+
+// Source/Voice/Modulation: what the modulation editors bind their controls
+// to, for every type: names, counts, defaults in range, the value boxes'
+// texts read back as their values, and one cycle of the plot in 0..1.
+TEST_F(EffectsNeighbourServices, ModulatorParametersConvertAndEveryTypeDrawsOneCycleInRange)
+{
+    const int counts[] = {5, 6, 5, 5, 23, 4, 2, 3};
+    Torva* torva = MakeInstrument();
+    for (int type = 0; type < Modulator::kNumberOfModulatorTypes; ++type)
+    {
+        SCOPED_TRACE(Modulator::ToString(type));
+        ASSERT_EQ(Modulator::GetNumberOfParametersForSource(type), counts[type]);
+        for (int i = 0; i < counts[type]; ++i)
+        {
+            SCOPED_TRACE(i);
+            const VFoundation::SString name(Modulator::GetParameterName(type, i));
+            EXPECT_FALSE(name.IsEmpty());
+            const float fallback = Modulator::GetDefaultParameterValue(type, i);
+            EXPECT_GE(fallback, 0.0f);
+            EXPECT_LE(fallback, 1.0f);
+            const ConversionFunctions conversion = Modulator::GetParameterConversionFunction(type, i);
+            EXPECT_EQ(conversion.GetDescription(), name);
+            for (float value : {0.0f, 0.5f, 1.0f})
+            {
+                const VFoundation::SString text = conversion.GetString(value, false);
+                const float back = conversion.ConvertTextToValue(ConversionFunctions::EditedText(text, VFoundation::SString()));
+                EXPECT_EQ(conversion.GetString(back, false).StdString(), text.StdString());
+            }
+        }
+        // A processed slot (its last values set) draws one cycle of 200 points.
+        VFoundation::VObjectRef<Modulator> slot = Modulator::AllocateModulator(static_cast<Modulator::ModulatorType>(type));
+        ASSERT_TRUE(slot);
+        float block[64];
+        slot->Process(block, 64, *torva, 120.0f);
+        std::vector<float> curve(200, 0.0f);
+        slot->GetVisualization(curve.data(), static_cast<int>(curve.size()));
+        for (float v : curve)
+        {
+            ASSERT_GE(v, 0.0f);
+            ASSERT_LE(v, 1.0f);
+        }
+    }
+    // The LFO's cycle is one cycle: it ends where it started.
+    VFoundation::VObjectRef<Modulator> lfo = Modulator::AllocateModulator(Modulator::kLFO);
+    float block[64];
+    lfo->Process(block, 64, *torva, 120.0f);
+    std::vector<float> curve(201, 0.0f);
+    lfo->GetVisualization(curve.data(), 201);
+    EXPECT_NEAR(curve.front(), curve.back(), 0.05f);
+    EXPECT_GT(*std::max_element(curve.begin(), curve.end()) - *std::min_element(curve.begin(), curve.end()), 0.5f);
+}
+
+// Source/Voice: the envelope picture of a real layer's eight base values.
+TEST_F(EffectsNeighbourServices, TheEnvelopePictureOfALayerRisesFallsAndStaysInRange)
+{
+    Torva* torva = MakeInstrument();
+    Layer layer(0, 0, 0, torva, nullptr);
+    float parameters[8];
+    for (int i = 0; i < 8; ++i)
+        parameters[i] = layer.GetLayerParameter(static_cast<Layer::LayerParameters>(Layer::AmpEnvAttack + i),
+                                                Defines::ActualParameter);
+    std::vector<float> picture(150, 0.0f);
+    Envelope::GetVisualization(picture, 150, parameters);
+    for (float v : picture)
+    {
+        ASSERT_GE(v, 0.0f);
+        ASSERT_LE(v, 1.0f);
+    }
+    EXPECT_GT(*std::max_element(picture.begin(), picture.end()), 0.9f) << "the attack reaches the top";
+    EXPECT_LT(picture.back(), 0.1f) << "the release ends it";
 }
 
 } // namespace

@@ -567,4 +567,38 @@ TEST_F(SequencerRender, AControllerRecordedDuringPlaybackIsWrittenIntoThePlayedS
     EXPECT_EQ(onsets[8 + 4].level, onsets[8 + 2].level);
 }
 
+// The modulation editor's source buttons flash on this notice: it names the
+// slot's own source column, slot + 5, and only slots triggered by the pad.
+TEST_F(SequencerRender, ASequencedStepOnATriggeredPadPostsTheTriggeredNoticeWithTheSlotsSource)
+{
+    constexpr int kStep = 2400; // 300 BPM, sixteenths
+    Open(At(300.0, 4 * kStep, 256));
+    Pattern(0, StepPattern::Sixteenth, 4);
+    AllOn(1);
+    ImpulsePad(0, 1, 1);
+    for (int slot : {4, 9})
+    {
+        VFoundation::VObjectRef<Modulator> modulator = Modulator::AllocateModulator(Modulator::kLFO);
+        modulator->SetSampleRate(TorvaTest::kRenderRate, TorvaTest::kRenderRate, 1);
+        modulator->SetTriggerPad(0, slot == 4 ? 1 : 2, true);
+        T().SetModulator(slot, modulator);
+    }
+    struct Sources : TorvaTest::NoticeCounter
+    {
+        using NoticeCounter::NoticeCounter;
+        void HandleMessage(VMessaging::Message* message) override
+        {
+            NoticeCounter::HandleMessage(message);
+            if (message && message->GetMessageType() == MessageType::e_updateModulationSourceTriggered)
+                last.store(message->GetMessageValue(0).ValueAsInt());
+        }
+        std::atomic<int> last{-1};
+    } triggered(MessageType::e_updateModulationSourceTriggered);
+    Listen(triggered);
+    Render();
+    StopListening(triggered);
+    EXPECT_EQ(triggered.count.load(), 4) << "one per step of the triggered pad, none for slot 10's pad";
+    EXPECT_EQ(triggered.last.load(), 4 + Defines::Slot1);
+}
+
 } // namespace

@@ -46,6 +46,9 @@
 #include "EditorEffectVariEQ.h"
 #include "EffectDisplayPanel.h"
 #include "EffectEQPlot.h"
+#include "QuellixChildPanel.h"
+#include "QuellixDisplayPanel.h"
+#include "QuellixTriggerPanel.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
@@ -134,7 +137,7 @@ const StartupClass kStartupClasses[] = {
     {"SlicePanel", &SlicePanel::TheClass},
     {"SlicePanelPatternDisplay", nullptr},
     {"SliceWaveEditor", nullptr},
-    {"QuellixDisplayPanel", nullptr},
+    {"QuellixDisplayPanel", &QuellixDisplayPanel::TheClass},
     {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
     {"PadSelectionButton", nullptr},
     {"LayerPanel", nullptr},
@@ -231,6 +234,9 @@ void Start()
     RegisterOrTrace("EditorEffectBusComp", &EditorEffectBusComp::TheClass);
     RegisterOrTrace("EditorEffectVCAComp", &EditorEffectVCAComp::TheClass);
     RegisterOrTrace("EditorEffectLimiter", &EditorEffectLimiter::TheClass);
+    // The modulation editors' frame and its popup.
+    RegisterOrTrace("QuellixChildPanel", &QuellixChildPanel::TheClass);
+    RegisterOrTrace("QuellixTriggerPanel", &QuellixTriggerPanel::TheClass);
     // Made in code (the zoom bar's overview), outside the table.
     RegisterOrTrace("SimpleWaveDisplay", &SimpleWaveDisplay::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);

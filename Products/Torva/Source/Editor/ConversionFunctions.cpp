@@ -123,6 +123,11 @@ void ConversionFunctions::SetGetDescriptionFun(ValueToLabel getDescription)
     m_getDescriptionFun = std::move(getDescription);
 }
 
+VFoundation::SString ConversionFunctions::GetDescription() const
+{
+    return m_getDescriptionFun ? m_getDescriptionFun(0.0f) : m_description;
+}
+
 SString ConversionFunctions::GetString(float value, bool withDescription) const
 {
     SString text;

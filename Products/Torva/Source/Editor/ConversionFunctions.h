@@ -35,6 +35,8 @@ public:
 
     // Replaces the fixed description (panels put context in front of it).
     void SetGetDescriptionFun(ValueToLabel getDescription);
+    // The description GetString puts in front (the replaced one when set).
+    VFoundation::SString GetDescription() const;
 
     // [description ": "] value " " suffix. A description that holds ':'
     // already gets no second separator; an empty one gets none at all.

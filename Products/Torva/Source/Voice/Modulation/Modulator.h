@@ -246,6 +246,9 @@ public:
     // Any thread: the generator's frequency in Hz; free below a sync of 0.5,
     // else the tempo-sync table entry floor(50 x rate).
     static float GetFrequencyInHertz(float rate, float sync, float tempo) noexcept;
+    // Any thread: the tempo-sync table entry of a rate, floor(50 x rate)
+    // within 0..50; the editor's rate texts use the same entry.
+    static int GetSyncRateIndex(float rate) noexcept;
 
     // Editor thread: `count` points of the editor's curve from the last values.
     void GetVisualization(float* curve, int count) const;

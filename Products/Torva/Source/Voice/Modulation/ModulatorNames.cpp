@@ -212,6 +212,14 @@ const char* Modulator::ToString(BouncingBallParams value) noexcept { return s_ba
 float Modulator::GetFrequencyInHertz(float rate, float sync, float tempo) noexcept
 {
     if (sync < 0.5f) return 249.99998f * std::pow(rate, 5.0f) + 0.00001f;
-    const int entry = std::clamp(static_cast<int>(std::floor(50.0f * rate)), 0, kNumberOfDivisions - 1);
+    const int entry = GetSyncRateIndex(rate);
     return static_cast<float>(1.0 / ((4.0 / kDivisions[entry]) * (60.0 / double(tempo))));
+}
+
+int Modulator::GetSyncRateIndex(float rate) noexcept
+{
+    // Single precision on purpose: k / 50 read back in double lands on
+    // entry k - 1 for about half the entries, and the editor's texts must
+    // name the entry the audio plays.
+    return std::clamp(static_cast<int>(std::floor(50.0f * rate)), 0, kNumberOfDivisions - 1);
 }
