@@ -46,6 +46,7 @@
 #include "EditorEffectVariEQ.h"
 #include "EffectDisplayPanel.h"
 #include "EffectEQPlot.h"
+#include "EffectPanel.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
@@ -113,7 +114,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorMixerAuxChannel", nullptr},
     {"EditorMixerMasterChannel", nullptr},
     {"BrowserSearchPaneOptionItem", nullptr},
-    {"EffectPanel", nullptr},
+    {"EffectPanel", &EffectPanel::TheClass},
     {"EffectChainPanel", nullptr},
     {"EffectChain", &EffectChain::TheClass},
     {"FlashingButton", &FlashingButton::TheClass},
