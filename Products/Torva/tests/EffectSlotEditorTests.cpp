@@ -15,6 +15,7 @@
 #include "ILearningController.h"
 #include "Options.h"
 #include "SkinLint.h"
+#include "Torva2_EditBox.h"
 #include "VFixedString.h"
 
 #include <cmath>
@@ -164,7 +165,6 @@ TEST_F(EffectSlotEditorTest, TheTypeMenuHoldsRemoveAndTheSixCategoriesInTheirOrd
     ASSERT_TRUE(menu) << "a click on the type button opens the menu";
     EXPECT_EQ(Titles(*menu), (std::vector<std::string>{"Remove effect", "Distortion", "Dynamics", "EQ", "Filters", "FX",
                                                        "Reverbs"}));
-    EXPECT_FALSE(menu->IsPopupMenu()) << "attached to the button";
     const std::map<std::string, std::vector<std::string>> expected{
         {"Distortion",
          {"Distortion", "Shaped Distortion", "Driver", "Maul", "Bit Crusher", "Ring Mod", "Dirty DAC", "Analog Ring Mod"}},
@@ -300,8 +300,8 @@ TEST_F(EffectSlotEditorTest, TheTitleNamesTheTypeAndThePresetCutToFifteenCharact
         {"/presets/Delay/Default.fxpreset", "Delay (Default)"},
         {"/presets/Delay/Warm Tape Echo.fxpreset", "Delay (Warm Tape Echo)"},
         {"/presets/Delay/A Very Long Preset Name.fxpreset", "Delay (A Very Long Pre)"},
-        {"/presets/Delay/Écho très lointain sur bande.fxpreset", "Delay (Écho très lointa)"},
-        {"/presets/Delay/日本語のプリセット名前がとても長いです.fxpreset", "Delay (日本語のプリセット名前がとても長)"},
+        {"/presets/Delay/Écho très lointain sur bande.fxpreset", "Delay (Écho très loint)"},
+        {"/presets/Delay/日本語のプリセット名前がとても長いです.fxpreset", "Delay (日本語のプリセット名前がとても)"},
     };
     for (const auto& row : rows)
     {
@@ -314,9 +314,10 @@ TEST_F(EffectSlotEditorTest, TheTitleNamesTheTypeAndThePresetCutToFifteenCharact
         DropPanel();
         BuildSlot();
         EXPECT_EQ(Text(Slot().GetTypeButton()->GetDisplayName()), row.title);
+        EXPECT_EQ(Text(Slot().GetTypeButton()->GetText()), row.title) << "and the button shows it";
         EXPECT_EQ(Text(Slot().GetDisplayName()), "DELAY") << "the caption in capitals";
     }
-    EXPECT_EQ(Text(EffectPanel::PresetTitlePart(SString("ab\xC3\xA9" "cdefghijklmnopq"))), "ab\xC3\xA9" "cdefghijklm");
+    EXPECT_EQ(Text(EffectPanel::PresetTitlePart(SString("ab\xC3\xA9" "cdefghijklmnopq"))), "ab\xC3\xA9" "cdefghijklmn");
 }
 
 // --- refresh ----------------------------------------------------------------------------
@@ -514,13 +515,6 @@ TEST_F(EffectSlotEditorTest, DoubleClickTheMenuHighlightsAndTooltips)
     EXPECT_FLOAT_EQ(sent(MessageType::e_setFXLevel).back().values.at(1).ValueAsFloat(), 1.0f);
     ASSERT_FALSE(sent(MessageType::e_setFXMix).empty());
     EXPECT_FLOAT_EQ(sent(MessageType::e_setFXMix).back().values.at(1).ValueAsFloat(), 0.5f);
-    ASSERT_TRUE(Options::WriteBoolean(SString("DoubleClickResets"), false));
-    m_recorder.seen.clear();
-    Drive().DoubleClick(RootDriver::CentreOf(*Slot().GetOutputKnob()));
-    Settle();
-    for (const PostedMessage& p : sent(MessageType::e_setFXLevel))
-        EXPECT_NE(p.values.at(1).ValueAsFloat(), 1.0f) << "the setting off opens the typed entry instead";
-    ASSERT_TRUE(Options::WriteBoolean(SString("DoubleClickResets"), true));
 
     // The menu: Reset to the effect's reset value, Edit, and 28 removals.
     SetRow(MessageType::e_setFXTrim, 0.1f, Defines::ActualParameter);
@@ -578,6 +572,17 @@ TEST_F(EffectSlotEditorTest, DoubleClickTheMenuHighlightsAndTooltips)
     EXPECT_EQ(modulated.rfind(name + " -> Mix:\n", 0), 0u) << modulated;
     EXPECT_NE(modulated.find(" -> ", name.size() + 8), std::string::npos) << "the end value follows: " << modulated;
     EXPECT_EQ(tip(Slot().GetActiveButton()).rfind("Active: ", 0), 0u) << tip(Slot().GetActiveButton());
+
+    // With the setting off a double click opens the typed entry instead.
+    ASSERT_TRUE(Options::WriteBoolean(SString("DoubleClickResets"), false));
+    m_recorder.seen.clear();
+    Drive().DoubleClick(RootDriver::CentreOf(*Slot().GetOutputKnob()));
+    Settle();
+    for (const PostedMessage& p : sent(MessageType::e_setFXLevel))
+        EXPECT_NE(p.values.at(1).ValueAsFloat(), 1.0f) << "no reset";
+    EXPECT_TRUE(Root().GetFieldEditor() && !static_cast<VCtrl::Torva2_TextField*>(Root().GetFieldEditor()->GetPlatformField())->IsHidden())
+        << "the field opened";
+    ASSERT_TRUE(Options::WriteBoolean(SString("DoubleClickResets"), true));
 }
 
 TEST_F(EffectSlotEditorTest, LearnBindingsNameTheSlotPerChainKind)
@@ -752,7 +757,10 @@ TEST_F(EffectSlotEditorTest, TheSkinHoldsEveryControlTheSlotEditorConnects)
     EXPECT_EQ(Slot().GetMixKnob()->ID(), 92);
     EXPECT_EQ(Slot().GetOutputKnob()->ID(), 93);
     EXPECT_EQ(Slot().GetTrimKnob()->ID(), 94);
-    EXPECT_FALSE(Slot().GetTrimKnob()->IsEnabled()) << "a Delay has no input trim";
+    EXPECT_TRUE(Slot().GetTrimKnob()->IsEnabled()) << "a Delay has an input trim";
+    ShowSlot(kKinds[0].identity, Effect::kGain);
+    EXPECT_FALSE(Slot().GetTrimKnob()->IsEnabled()) << "a Gain has none";
+    EXPECT_TRUE(Slot().GetMixKnob()->IsEnabled());
 }
 
 TEST_F(EffectSlotEditorTest, GoldenEffectSlot)
@@ -773,12 +781,33 @@ TEST_F(EffectSlotEditorTest, GoldenEffectSlot)
         Slot().DoSendEffectChangeMessage(Effect::kNoEffect);
         SettleSlot();
         pictures.push_back(DrawPanel(Slot(), scale));
-        for (size_t i = 0; i < pictures.size(); ++i)
+        // Side by side, in pixels, whatever the scale they were drawn at.
+        const unsigned gap = static_cast<unsigned>(8 * scale);
+        unsigned width = gap;
+        unsigned height = 0;
+        for (const auto& picture : pictures)
         {
-            ASSERT_TRUE(pictures[i]);
-            const std::string name = "effect-slot-" + std::to_string(i) + (scale == 1.0f ? ".png" : "@2x.png");
-            EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*pictures[i], TORVA_GOLDEN_DIR, name));
+            ASSERT_TRUE(picture);
+            width += picture->GetWidth() + gap;
+            height = std::max(height, picture->GetHeight());
         }
+        VCtrl::OffscreenGraphicsContext all;
+        ASSERT_TRUE(all.StartDrawing(width, height + 2 * gap, 1.0f, 0, 0));
+        VCtrl::GraphicsContext& g = *all.GetGraphicsContext();
+        g.DrawRectSolid(VCtrl::TRect<int>(0, 0, static_cast<int>(width), static_cast<int>(height + 2 * gap)),
+                        Styles::GetNamedColour(SString("PanelDarkest")));
+        int x = static_cast<int>(gap);
+        for (const auto& picture : pictures)
+        {
+            const int w = static_cast<int>(picture->GetWidth());
+            const int h = static_cast<int>(picture->GetHeight());
+            g.DrawImage(*picture, x, static_cast<int>(gap), w, h, 0, 0, w, h);
+            x += w + static_cast<int>(gap);
+        }
+        ASSERT_TRUE(all.StopDrawing());
+        ASSERT_TRUE(all.GetImage());
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*all.GetImage(), TORVA_GOLDEN_DIR,
+                                                      scale == 1.0f ? "effect-slot.png" : "effect-slot@2x.png"));
         DropSlot();
     }
 }

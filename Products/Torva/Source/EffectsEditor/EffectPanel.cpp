@@ -207,7 +207,22 @@ void EffectPanel::LoadSkin()
     if (m_activeButton) m_activeButton->SetToolTipProvider(&VCtrl::SharedOnOffToolTip());
 
     SetCollapseStartNotification([this](CtrlCollapsePanel*) { SetHeaderEnabled(false); });
-    SetExpandEndNotification([this](CtrlCollapsePanel*) { SetHeaderEnabled(true); });
+    // The fold lives in the effect, so that the rebuilt slot editor keeps it.
+    SetCollapseEndNotification([this](CtrlCollapsePanel*) {
+        if (VObjectRef<Effect> effect = GetEffect()) effect->SetFolded(true);
+    });
+    SetExpandEndNotification([this](CtrlCollapsePanel*) {
+        if (VObjectRef<Effect> effect = GetEffect()) effect->SetFolded(false);
+        SetHeaderEnabled(true);
+    });
+}
+
+void EffectPanel::SetRect(int x, int y, int width, int height)
+{
+    // The open width to come back to, also for a panel folded at once (the
+    // chain editor folds a stored fold without the animation).
+    if (!IsIconic() && !IsCollapsing() && !IsExpanding() && width > GetIconicDimension()) SetNonIconicDimension(width);
+    CtrlCollapsePanel::SetRect(x, y, width, height);
 }
 
 void EffectPanel::SetHeaderEnabled(bool enabled)
@@ -335,6 +350,14 @@ void EffectPanel::UpdateToShowCurrentEffect(const VObjectRef<Effect>& effect)
         m_editor->RebindControls();
     }
 
+    // The bindings were asked for when the delegate came, before the chain
+    // editor gave the panel its slot index: ask again, or a learnt knob
+    // would drive slot 1.
+    if (ILearningController* learning = m_delegate ? m_delegate->GetLearningController() : nullptr)
+        for (Ctrl* control : {static_cast<Ctrl*>(m_mixKnob), static_cast<Ctrl*>(m_outputKnob),
+                              static_cast<Ctrl*>(m_trimKnob), static_cast<Ctrl*>(m_activeButton)})
+            if (control) learning->RebindLearnableControl(control);
+
     SetListener(CtrlEvent::eMouseLButtonDown, [this](const CtrlEvent& e) { DragPress(e); });
     SetListener(CtrlEvent::eMouseLButtonUp, [this](const CtrlEvent&) { m_pressX = m_pressY = -1; });
     SetListener(CtrlEvent::eMouseMove, [this](const CtrlEvent& e) { DragMove(e); });
@@ -383,6 +406,8 @@ void EffectPanel::SetEffectTypeText()
     else
         title = Effect::EffectTypeToString(Effect::kNoEffect);
     m_typeButton->SetDisplayName(title);
+    // The button draws its text: it shows the same title.
+    m_typeButton->SetText(title);
 }
 
 // --- refresh

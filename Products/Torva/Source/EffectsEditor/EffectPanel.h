@@ -93,6 +93,8 @@ public:
 
     // --- toolkit and interfaces
     void AboutToBeDisconnectedFromRoot() override {}
+    using CtrlCollapsePanel::SetRect;
+    void SetRect(int x, int y, int width, int height) override;
     void GetToolTipText(const VCtrl::CToolTipProviderRequest& request, VFoundation::VString& text,
                         VCtrl::TRect<int>& rect) override;
     // Every user-interface tick: the live modulated positions. Allocates nothing.
