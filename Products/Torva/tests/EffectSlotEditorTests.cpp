@@ -801,7 +801,9 @@ TEST_F(EffectSlotEditorTest, GoldenEffectSlot)
         {
             const int w = static_cast<int>(picture->GetWidth());
             const int h = static_cast<int>(picture->GetHeight());
-            g.DrawImage(*picture, x, static_cast<int>(gap), w, h, 0, 0, w, h);
+            // The source rect is in the picture's points.
+            g.DrawImage(*picture, x, static_cast<int>(gap), w, h, 0, 0, static_cast<int>(std::lround(w / scale)),
+                        static_cast<int>(std::lround(h / scale)));
             x += w + static_cast<int>(gap);
         }
         ASSERT_TRUE(all.StopDrawing());
