@@ -49,6 +49,7 @@
 #include "QuellixChildPanel.h"
 #include "QuellixDisplayPanel.h"
 #include "QuellixTriggerPanel.h"
+#include "EffectPanel.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
@@ -117,7 +118,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorMixerAuxChannel", nullptr},
     {"EditorMixerMasterChannel", nullptr},
     {"BrowserSearchPaneOptionItem", nullptr},
-    {"EffectPanel", nullptr},
+    {"EffectPanel", &EffectPanel::TheClass},
     {"EffectChainPanel", nullptr},
     {"EffectChain", &EffectChain::TheClass},
     {"FlashingButton", &FlashingButton::TheClass},
