@@ -169,6 +169,9 @@ void EditorSongPanel::LoadSkin()
     m_scrollView->SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) { ResizeTracks(); });
     for (VCtrl::CtrlButton* button : {m_partPrev, m_partNext, m_partSelect})
         if (button) button->SetVisible(false);
+    // The skin may already have the view at its final size: no rect change
+    // would come.
+    ResizeTracks();
 }
 
 void EditorSongPanel::LoadDragCursor()

@@ -286,10 +286,16 @@ void EditorSongTrackScrollPanel::DrawLoop(GraphicsContext& context, double start
 {
     const double loopStart = m_song->GetCurrentLoopStartQN();
     const double loopEnd = m_song->GetCurrentLoopEndQN();
-    if ((loopStart < start && loopEnd < start) || (loopStart >= end && loopEnd >= end)) return;
     const int xs = static_cast<int>(m_page->ConvertQNToX(loopStart));
     const int xe = static_cast<int>(m_page->ConvertQNToX(loopEnd));
     const TRect<int>& u = context.GetLocalUpdateRect();
+    // What lies outside the loop is veiled wherever the loop is.
+    const SColour outside = Own(this, SongPanelStyle::colLoopExternal, VCtrl::VColour::Grey());
+    const int left = u.x;
+    const int right = u.x + u.width;
+    if (xs >= left) context.DrawRectSolid(left, 0, std::min(right, xs) - left, Height(), outside);
+    if (right >= xe) context.DrawRectSolid(xe, 0, std::min(right, Width()) - xe, Height(), outside);
+    if ((loopStart < start && loopEnd < start) || (loopStart >= end && loopEnd >= end)) return;
     const SColour fill = m_song->IsHostLoopEnabled() ? Own(this, SongPanelStyle::colLoopHost, VCtrl::VColour::Blue())
                                                      : Own(this, SongPanelStyle::colLoopInternal, VCtrl::VColour::Red());
     context.DrawRectSolid(xs + 1, 1, xe - xs - 2, 18, fill);
@@ -298,9 +304,4 @@ void EditorSongTrackScrollPanel::DrawLoop(GraphicsContext& context, double start
     if (xe - xs - 8 >= 5)
         context.DrawLine(xs + 7, 17, xe - 6, 17, SColour(VCtrl::VColour::Black()), 1.0f,
                          GraphicsContext::kLineStyleDotted);
-    const SColour outside = Own(this, SongPanelStyle::colLoopExternal, VCtrl::VColour::Grey());
-    const int left = u.x;
-    const int right = u.x + u.width;
-    if (xs >= left) context.DrawRectSolid(left, 0, std::min(right, xs) - left, Height(), outside);
-    if (right >= xe) context.DrawRectSolid(xe, 0, std::min(right, Width()) - xe, Height(), outside);
 }
