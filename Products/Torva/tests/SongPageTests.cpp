@@ -739,12 +739,10 @@ TEST_F(SongPageTest, GoldenTheDemoSongWithASelectionTheLoopAndTheMarkers)
 {
     LoadDemo();
     m_page->SetZoomAndStartTime(16.0, 0.0, true);
-    // A selection: the first part of track 2.
-    if (!m_page->GetWorkingTrack(1).GetAllParts().empty())
-    {
-        m_page->GetWorkingTrack(1).GetAllParts()[0].SetSelectedInEditor(true);
-        m_page->UpdateSelectedFromTracks(true);
-    }
+    // A selection: the third part of track 1.
+    ASSERT_GE(m_page->GetWorkingTrack(0).GetAllParts().size(), 3u);
+    m_page->GetWorkingTrack(0).GetAllParts()[2].SetSelectedInEditor(true);
+    m_page->UpdateSelectedFromTracks(true);
     m_port->PostMessageToSynth(MT::e_songSetInternalLoopRange, {-1, -1, -1, -1, -1, -1}, {SValue(16.0), SValue(32.0)});
     m_port->PostMessageToSynth(MT::e_songSetInternalLoopActive, {-1, -1, -1, -1, -1, -1}, {SValue(true)});
     Settle();

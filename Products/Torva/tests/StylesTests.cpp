@@ -547,7 +547,7 @@ TEST_F(ResourcePack, LoadCursorsGivesTheQuellixAndPatternCursorsWithTheHotspotsO
 {
     const SString folder = Paths::GetResourcePath().AppendPathComponent("Cursors");
     const std::vector<Hotspot> spots = ReadHotspots(folder.StdString() + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 11u);
+    ASSERT_EQ(spots.size(), 15u);
     EXPECT_TRUE(VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots")));
     for (const Hotspot& spot : spots)
     {
@@ -627,8 +627,10 @@ TEST_F(ResourcePack, PatternCursorsGolden)
 {
     const std::string folder = std::string(TORVA_PACK_FOLDER) + "/Cursors";
     std::vector<Hotspot> spots = ReadHotspots(folder + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 11u);
+    ASSERT_EQ(spots.size(), 15u);
     spots.erase(spots.begin(), spots.begin() + 3);
+    // The pattern editor's eight; the song page's follow.
+    spots.resize(8);
     VObjectRef<VCtrl::VImage> picture = PictureOfCursors(folder, spots);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/pattern-editor", "pattern-cursors.png"));
