@@ -17,6 +17,7 @@
 #include "MemoryManager.h"
 #include "MessageType.h"
 #include "MultiMessageUndoObject.h"
+#include "OffscreenGraphicsContext.h"
 #include "OptionKeys.h"
 #include "PatternEditorBackingPanelStyle.h"
 #include "Options.h"
@@ -751,6 +752,38 @@ TEST_F(SongPageTest, GoldenTheDemoSongWithASelectionTheLoopAndTheMarkers)
     m_page->GetScrollPanel()->SetRubberBandRect({700, 200}, {820, 300});
     Tick();
     EXPECT_TRUE(Snapshot("song-page.png"));
+}
+
+// The ruler strip at each zoom level, one above the other: beats with their
+// snap lines at 128 pixels per quarter note, bars with beat lines at 16,
+// numbered every 8 bars with lines every 2 at 2.
+TEST_F(SongPageTest, GoldenTheRulerAtItsThreeZoomLevels)
+{
+    SetTimeSignature(4, 4);
+    SetViewSize(900, 420);
+    constexpr int kStrip = 24;
+    VCtrl::OffscreenGraphicsContext offscreen;
+    ASSERT_TRUE(offscreen.StartDrawing(900, 3 * kStrip, 1.0f, 0, 0));
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    const VObjectRef<VCtrl::CtrlStyle> page = VCtrl::CtrlStyle::FindStyleWithName(SString("SongPageStyle"));
+    ASSERT_TRUE(page);
+    g.DrawRectSolid(0, 0, 900, 3 * kStrip, page->GetColourAttribute(VCtrl::CtrlStyle::colFill));
+    const double zooms[] = {128.0, 16.0, 2.0};
+    for (int level = 0; level < 3; ++level)
+    {
+        m_page->SetZoomAndStartTime(zooms[level], 0.0, true);
+        EXPECT_EQ(m_page->GetZoomLevel(), level);
+        g.SaveState();
+        g.SetOffset(0, level * kStrip);
+        g.SetClipRect(0, 0, 900, 20);
+        g.SetLocalUpdateRect(TRect<int>(0, 0, 900, 20));
+        m_page->GetScrollPanel()->DrawGrid(g, 0.0, m_page->ConvertXToQN(900));
+        g.RestoreState();
+        g.SetOffset(0, 0);
+    }
+    ASSERT_TRUE(offscreen.StopDrawing());
+    EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), std::string(TORVA_GOLDEN_DIR) + "/song-editor",
+                                                  "song-ruler.png"));
 }
 
 } // namespace
