@@ -176,6 +176,41 @@ void DrawDragCopy(GraphicsContext& context)
     DrawPlus(context, 18.0f, 18.0f);
 }
 
+// A bar with an arrow on each named side: the edge of a song part moves.
+void DrawResizeRight(GraphicsContext& context)
+{
+    Shape(context, {{6.5f, 3.5f}, {9.5f, 3.5f}, {9.5f, 20.5f}, {6.5f, 20.5f}});
+    Shape(context, {{10.5f, 10.5f}, {15.5f, 10.5f}, {15.5f, 6.5f}, {21.5f, 12.0f}, {15.5f, 17.5f}, {15.5f, 13.5f},
+                    {10.5f, 13.5f}});
+}
+
+void DrawResizeLeft(GraphicsContext& context)
+{
+    Shape(context, {{14.5f, 3.5f}, {17.5f, 3.5f}, {17.5f, 20.5f}, {14.5f, 20.5f}});
+    Shape(context, {{13.5f, 10.5f}, {8.5f, 10.5f}, {8.5f, 6.5f}, {2.5f, 12.0f}, {8.5f, 17.5f}, {8.5f, 13.5f},
+                    {13.5f, 13.5f}});
+}
+
+// Arrows both ways about a bar: the phase of a song part moves.
+void DrawResizeBiDir(GraphicsContext& context)
+{
+    Shape(context, {{10.5f, 3.5f}, {13.5f, 3.5f}, {13.5f, 20.5f}, {10.5f, 20.5f}});
+    Shape(context, {{14.5f, 10.5f}, {17.5f, 10.5f}, {17.5f, 7.5f}, {22.0f, 12.0f}, {17.5f, 16.5f}, {17.5f, 13.5f},
+                    {14.5f, 13.5f}});
+    Shape(context, {{9.5f, 10.5f}, {6.5f, 10.5f}, {6.5f, 7.5f}, {2.0f, 12.0f}, {6.5f, 16.5f}, {6.5f, 13.5f},
+                    {9.5f, 13.5f}});
+}
+
+// An arrow at the top left pulling a part's end along: a pattern dragged to
+// the end of a song track.
+void DrawDragPatternToEnd(GraphicsContext& context)
+{
+    Shape(context, {{1.5f, 1.5f}, {1.5f, 15.5f}, {5.0f, 12.0f}, {8.0f, 18.5f}, {10.5f, 17.5f}, {7.5f, 11.0f},
+                    {12.5f, 11.0f}});
+    Shape(context, {{12.5f, 16.5f}, {18.5f, 16.5f}, {18.5f, 13.5f}, {22.5f, 18.0f}, {18.5f, 22.5f}, {18.5f, 19.5f},
+                    {12.5f, 19.5f}});
+}
+
 struct Cursor
 {
     const char* name;
@@ -196,6 +231,10 @@ const Cursor kCursors[] = {
     {"ResizeRightThin", 12, 12, &DrawResizeRightThin},
     {"Drag", 12, 12, &DrawDrag},
     {"DragCopy", 12, 12, &DrawDragCopy},
+    {"DragPatternToEnd", 1, 1, &DrawDragPatternToEnd},
+    {"ResizeRight", 12, 12, &DrawResizeRight},
+    {"ResizeLeft", 12, 12, &DrawResizeLeft},
+    {"ResizeBiDir", 12, 12, &DrawResizeBiDir},
 };
 
 bool WriteCursor(const Cursor& cursor, const std::string& path)

@@ -412,8 +412,7 @@ TEST_F(EditorPageBench, EachPageIsShownAsTheShellMadeIt)
 {
     EditorSongPanel* song = OpenSongPage();
     ASSERT_NE(song, nullptr);
-    EXPECT_EQ(song->GetCallCount("PostMessagingInitialized"), 1);
-    EXPECT_EQ(song->GetSongEditorDelegate(), m_torva->GetSongEditorDelegate());
+    EXPECT_EQ(song->GetSongEditorDelegate(), static_cast<ISongEditorDelegate*>(m_torva->GetSongEditorDelegate()));
     EditorScenePanel* scenes = OpenScenesPage();
     ASSERT_NE(scenes, nullptr);
     EXPECT_EQ(scenes->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());

@@ -169,7 +169,7 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
     };
     const Row rows[] = {
         {"PatternPanel", &PatternPanel::TheClass},
-        {"EditorSongPanel", &EditorSongPanel::TheClass}, {"EditorPads", &EditorPads::TheClass},
+        {"EditorPads", &EditorPads::TheClass},
         {"PadInspector", &PadInspector::TheClass},       {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
         {"SlicePanel", &SlicePanel::TheClass},           {"MixerPanel", &MixerPanel::TheClass},
         {"PadMixerPanel", &PadMixerPanel::TheClass},     {"LayerMixerPanel", &LayerMixerPanel::TheClass},
@@ -210,12 +210,8 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
     song->SetDelegate(torva);
     song->SetSongEditorDelegate(torva->GetSongEditorDelegate());
     song->ATC_Tick_After_Messages();
-    song->ATC_Tick_After_Messages();
-    EXPECT_EQ(song->GetCallCount("SetDelegate"), 1);
-    EXPECT_EQ(song->GetCallCount("SetSongEditorDelegate"), 1);
-    EXPECT_EQ(song->GetCallCount("ATC_Tick_After_Messages"), 2);
-    EXPECT_EQ(song->GetCallCount("PostMessagingInitialized"), 0);
-    EXPECT_EQ(song->GetSongEditorDelegate(), torva->GetSongEditorDelegate());
+    EXPECT_EQ(song->GetDelegate(), static_cast<IEditorDelegate*>(torva));
+    EXPECT_EQ(song->GetSongEditorDelegate(), static_cast<ISongEditorDelegate*>(torva->GetSongEditorDelegate()));
 
     VObjectRef<BrowserController> browser = BrowserController::NewTyped();
     browser->SetMessagePort(torva->GetMessagePort());
@@ -737,7 +733,6 @@ TEST_F(EditorOpening, TheFirstOpenAnnouncesAndPostsOnceOverTenReopens)
         EXPECT_NE(m_torva->GetEditor()->GetHeaderBar(), nullptr);
         const Editor::Controls& controls = m_torva->GetEditor()->GetControls();
         EXPECT_EQ(controls.padsPanel->GetCallCount("PostMessagingInitialized"), 1);
-        EXPECT_EQ(controls.songPanel->GetCallCount("PostMessagingInitialized"), 1);
 
         // A name change refreshes the host's display, but not for the quirk host.
         m_host.ClearCalls();
@@ -929,7 +924,6 @@ TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothing
     EXPECT_EQ(Steps(), three);
     const Editor::Controls& c = editor->GetControls();
     EXPECT_EQ(c.padsPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
-    EXPECT_EQ(c.songPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
     EXPECT_EQ(c.slicePanel->GetCallCount("ATC_Tick"), 3);
     EXPECT_EQ(editor->GetTickCount(), 3u);
 

@@ -357,7 +357,8 @@ TEST_F(ResourcePack, TheBuiltBundleHoldsEveryFileOfThePack)
     std::set<std::string> expected = {"Styles/Torva2.style/Vendrasil-Torva2-Icons.ttf", "Cursors/Cursors.hotspots",
                                       "Cursors/QuellixBoth.png", "Cursors/QuellixPrimary.png",
                                       "Cursors/QuellixSecondary.png"};
-    for (const char* name : {"Pen", "Delete", "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag", "DragCopy"})
+    for (const char* name : {"Pen", "Delete", "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag", "DragCopy",
+                             "DragPatternToEnd", "ResizeRight", "ResizeLeft", "ResizeBiDir"})
         expected.insert(std::string("Cursors/") + name + ".png");
     for (const auto& entry : fs::recursive_directory_iterator(TORVA_PACK_SOURCE))
         if (entry.is_regular_file() && entry.path().filename() != "named-resources.tsv")
@@ -546,7 +547,7 @@ TEST_F(ResourcePack, LoadCursorsGivesTheQuellixAndPatternCursorsWithTheHotspotsO
 {
     const SString folder = Paths::GetResourcePath().AppendPathComponent("Cursors");
     const std::vector<Hotspot> spots = ReadHotspots(folder.StdString() + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 11u);
+    ASSERT_EQ(spots.size(), 15u);
     EXPECT_TRUE(VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots")));
     for (const Hotspot& spot : spots)
     {
@@ -611,7 +612,8 @@ TEST_F(ResourcePack, CursorsGolden)
     for (const Hotspot& spot : spots) names.push_back(spot.name);
     EXPECT_EQ(names, (std::vector<std::string>{"QuellixBoth", "QuellixPrimary", "QuellixSecondary", "Pen", "Delete",
                                                "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag",
-                                               "DragCopy"}));
+                                               "DragCopy", "DragPatternToEnd", "ResizeRight", "ResizeLeft",
+                                               "ResizeBiDir"}));
     ASSERT_GE(spots.size(), 3u);
     spots.resize(3);
     VObjectRef<VCtrl::VImage> picture = PictureOfCursors(folder, spots);
@@ -625,8 +627,10 @@ TEST_F(ResourcePack, PatternCursorsGolden)
 {
     const std::string folder = std::string(TORVA_PACK_FOLDER) + "/Cursors";
     std::vector<Hotspot> spots = ReadHotspots(folder + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 11u);
+    ASSERT_EQ(spots.size(), 15u);
     spots.erase(spots.begin(), spots.begin() + 3);
+    // The pattern editor's eight; the song page's follow.
+    spots.resize(8);
     VObjectRef<VCtrl::VImage> picture = PictureOfCursors(folder, spots);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/pattern-editor", "pattern-cursors.png"));

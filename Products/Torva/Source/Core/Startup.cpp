@@ -21,6 +21,10 @@
 #include "EditorScene.h"
 #include "EditorScenePanel.h"
 #include "EditorSongPanel.h"
+#include "EditorSongTrackBodyPanel.h"
+#include "EditorSongTrackHeaderPanel.h"
+#include "EditorSongTrackScrollPanel.h"
+#include "EditorSongTrackTimelinePanel.h"
 #include "LayerMixerPanel.h"
 #include "MIDIMapPanel.h"
 #include "MixerPanel.h"
@@ -53,6 +57,8 @@
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
+#include "SongPanelStyle.h"
+#include "SongPartStyle.h"
 #include "SlicePanel.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
@@ -155,8 +161,8 @@ const StartupClass kStartupClasses[] = {
     {"WaveDisplayStyle", &WaveDisplayStyle::TheClass},
     {"PatternEditorTrackStyle", &PatternEditorTrackStyle::TheClass},
     {"PatternEditorBackingPanelStyle", &PatternEditorBackingPanelStyle::TheClass},
-    {"EditorSongTrackBodyPanel", nullptr},
-    {"EditorSongTrackScrollPanel", nullptr},
+    {"EditorSongTrackBodyPanel", &EditorSongTrackBodyPanel::TheClass},
+    {"EditorSongTrackScrollPanel", &EditorSongTrackScrollPanel::TheClass},
     {"SlicePoint", nullptr},
     {"SamplerSlider", &SamplerSlider::TheClass},
     {"QuellixButtonPanel", &QuellixButtonPanel::TheClass},
@@ -224,6 +230,10 @@ void Start()
     RegisterOrTrace("EditorScenePanel", &EditorScenePanel::TheClass);
     RegisterOrTrace("EditorScene", &EditorScene::TheClass);
     RegisterOrTrace("EditorSongPanel", &EditorSongPanel::TheClass);
+    RegisterOrTrace("EditorSongTrackHeaderPanel", &EditorSongTrackHeaderPanel::TheClass);
+    RegisterOrTrace("EditorSongTrackTimelinePanel", &EditorSongTrackTimelinePanel::TheClass);
+    RegisterOrTrace("SongPartStyle", &SongPartStyle::TheClass);
+    RegisterOrTrace("SongPanelStyle", &SongPanelStyle::TheClass);
     RegisterOrTrace("MixerPanel", &MixerPanel::TheClass);
     RegisterOrTrace("PadMixerPanel", &PadMixerPanel::TheClass);
     RegisterOrTrace("LayerMixerPanel", &LayerMixerPanel::TheClass);
