@@ -769,6 +769,23 @@ TEST_F(QuellixPlotTest, AShapeIsRecomputedOnlyWhenAParameterMovedAndTheMacroLine
     EXPECT_TRUE(Flat(Plot().GetValues(), 0.8f));
 }
 
+// The plot reads the source row the audio thread writes: with blocks
+// running on the host's thread, the macro line follows every new value
+// (under the thread checker, the reads and writes of the row are atomic).
+TEST_F(QuellixPlotTest, TheMacroLineFollowsWhileBlocksRunOnTheHostsThread)
+{
+    Plot().SetQuellixSource(Defines::Macro1);
+    StartAudio();
+    for (float value : {0.2f, 0.65f, 0.9f, 0.35f})
+    {
+        ASSERT_TRUE(m_port->PostMessageToSynth(MessageType::e_setMacroValue, {0}, {value}));
+        WaitForAudioSide();
+        for (int tick = 0; tick < 3; ++tick) Plot().ATC_Tick();
+        EXPECT_TRUE(Flat(Plot().GetValues(), value)) << value;
+    }
+    StopAudio();
+}
+
 TEST_F(QuellixPlotTest, PushesScrollTheTraceAndAWidthChangeRestartsIt)
 {
     InsertModulator(6, Modulator::kMaths);

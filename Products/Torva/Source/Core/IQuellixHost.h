@@ -14,7 +14,7 @@ public:
     virtual VFoundation::SString GetQuellixSourceDisplayName(int source, bool shortForm, bool withPolarity) const = 0;
     // 29 floats each in source-column order: the current source values, their
     // scales (1 unipolar, 2 bipolar) and offsets (0 unipolar, 1 bipolar).
-    // Audio thread.
+    // Audio thread; the editor reads a value only through LoadRelaxed.
     virtual const float* GetModValues() const noexcept = 0;
     virtual const float* GetModGain() const noexcept = 0;
     virtual const float* GetModSubtractor() const noexcept = 0;

@@ -14,6 +14,7 @@
 #include "MessageType.h"
 #include "Modulator.h"
 #include "PositiveZero.h"
+#include "RelaxedCell.h"
 #include "Sampler.h"
 #include "StepPattern.h"
 #include "StepStorage.h"
@@ -995,7 +996,7 @@ void Torva::SetSourceValue(int column, float value) noexcept
     const float held = std::max(m_modHeldValues[column], value);
     if (std::bit_cast<uint32_t>(m_modValues[column]) != std::bit_cast<uint32_t>(value))
     {
-        m_modValues[column] = value;
+        StoreRelaxed(m_modValues[column], value); // the editor's plots read it
         ModulationRowsWritten();
     }
     if (std::bit_cast<uint32_t>(m_modHeldValues[column]) != std::bit_cast<uint32_t>(held))

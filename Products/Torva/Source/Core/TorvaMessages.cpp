@@ -5,6 +5,7 @@
 
 #include "AudioFileAllocationMessage.h"
 #include "MessageType.h"
+#include "RelaxedCell.h"
 #include "ReplaceSongMessage.h"
 #include "Sampler.h"
 #include "StepRecordMessage.h"
@@ -212,7 +213,7 @@ void Torva::HandleMessage(Message* message) noexcept
         const float value = message->GetMessageValue(0).ValueAsFloat();
         constexpr int kFirstMacroSource = 21;
         m_macroValues[macro] = value;
-        m_modValues[kFirstMacroSource + macro] = value;
+        StoreRelaxed(m_modValues[kFirstMacroSource + macro], value);
         m_modHeldValues[kFirstMacroSource + macro] = std::max(m_modHeldValues[kFirstMacroSource + macro], value);
         ModulationRowsWritten();
         PostNoticeToEditor(MT::e_updateMacroChanged, {macro}, {value});

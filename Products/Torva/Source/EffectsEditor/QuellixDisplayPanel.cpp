@@ -7,6 +7,7 @@
 #include "Layer.h"
 #include "Modulator.h"
 #include "PadState.h"
+#include "RelaxedCell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,7 @@ void QuellixDisplayPanel::UpdateDisplay()
     case Defines::PitchWheel:
     case Defines::ChannelPress:
     case Defines::Transport:
-        std::fill(m_values.begin(), m_values.end(), host->GetModValues()[source]);
+        std::fill(m_values.begin(), m_values.end(), LoadRelaxed(host->GetModValues()[source]));
         break;
     default:
         if (IsSlot(source))
