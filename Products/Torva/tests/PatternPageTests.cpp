@@ -557,7 +557,6 @@ TEST_F(PatternPageTest, ThePenClickRedrawsExactlyThatColumnOfTheRowAndItsLanes)
     EXPECT_TRUE(StepOf(1, 5).IsStepOn());
     Tick();
     const std::vector<TRect<int>> rects = TakeRootRects();
-    for (const auto& r : rects) std::printf("rect %d %d %d %d\n", r.x, r.y, r.width, r.height);
     ASSERT_FALSE(rects.empty());
     const int left = at.x + static_cast<int>(std::floor(area.x)) - 2;
     const int right = at.x + static_cast<int>(std::ceil(area.x + area.width)) + 2;
@@ -586,17 +585,15 @@ TEST_F(PatternPageTest, ALayoutRequestWithAMenuOpenOnlyRedrawsAndAnUnchangedOneK
     EXPECT_EQ(Editor().GetLanes(1)[0], lane) << "kept";
     Tick();
     const auto kept = TorvaTest::DrawRoot(Root(), Root().Width(), Root().Height());
-    // A full rebuild (the inputs forced to differ) draws the same.
-    Editor().DoZoomOutVertical();
-    Editor().DoZoomInVertical();
+    // A full rebuild draws the same.
+    Editor().ForgetLayout();
+    Editor().SetControlAreas(true, true);
     EXPECT_GT(Editor().GetRebuildCount(), rebuilds);
     EXPECT_NE(Editor().GetLanes(1)[0], lane);
     Tick();
     const auto rebuilt = TorvaTest::DrawRoot(Root(), Root().Width(), Root().Height());
     ASSERT_TRUE(before && kept && rebuilt);
     EXPECT_TRUE(SamePixels(*kept, *rebuilt));
-    VCtrl::TestSupport::WriteImagePNG(*kept, "/tmp/kept.png");
-    VCtrl::TestSupport::WriteImagePNG(*rebuilt, "/tmp/rebuilt.png");
 
     // A lane's menu is modal: the layout waits.
     Root().SetModalCtrl(Editor().GetLanes(1)[0].get());

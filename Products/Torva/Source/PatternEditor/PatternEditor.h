@@ -151,6 +151,8 @@ public:
     int GetRebuildCount() const { return m_rebuilds; }
     int GetRelayoutCount() const { return m_relayouts; }
     size_t GetPendingLaneRemovals() const { return m_pendingRemovals.size(); }
+    // The next layout rebuilds everything, whatever changed (tests, benchmarks).
+    void ForgetLayout() { m_lastInputs = LayoutInputs(); }
 
     PatternEditorTrack* GetTrackView(unsigned track) const;
     PatternEditorTrackControls* GetTrackHeader(unsigned track) const;
