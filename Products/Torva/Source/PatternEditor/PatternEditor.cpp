@@ -257,6 +257,8 @@ void PatternEditor::SetDelegate(IEditorDelegate* delegate)
             port->RegisterHandler(MainMessage::TheClass(), header, port->EditorHandlers());
     }
     GetEngineZoomScaling();
+    // The first picture already shows the playing column the first tick would.
+    ShowPlayingSteps();
 }
 
 void PatternEditor::RegisterHeader(PatternEditorTrackControls& header)
@@ -895,7 +897,13 @@ void PatternEditor::ApplyPendingRemovals()
 void PatternEditor::ATC_Tick()
 {
     ApplyPendingRemovals();
-    if (!m_delegate || !m_stepContainer || !m_singleBacking || !IsVisible() || !GetRoot()) return;
+    if (!IsVisible() || !GetRoot()) return;
+    ShowPlayingSteps();
+}
+
+void PatternEditor::ShowPlayingSteps()
+{
+    if (!m_delegate || !m_stepContainer || !m_singleBacking) return;
     const EngineState* state = m_delegate->GetEngineState(CurrentEngine());
     if (!state) return;
     const int s0 = state->GetCurrentStep(0);

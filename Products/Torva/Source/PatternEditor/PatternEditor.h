@@ -208,6 +208,8 @@ private:
     void UpdatePadSelection();
     void ReloadLanesOpen();
     void ApplyPendingRemovals();
+    // Every row's and lane's playing step; follows while the transport runs.
+    void ShowPlayingSteps();
 
     int m_horizontalZoom = 1;
     int m_verticalZoom = kDefaultVerticalZoom;
