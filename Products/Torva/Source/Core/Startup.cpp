@@ -36,6 +36,7 @@
 #include "PatternEditorPanel.h"
 #include "PatternEditorTimeline.h"
 #include "PatternEditorGraph.h"
+#include "PatternEditor.h"
 #include "PatternEditorGraphControls.h"
 #include "PatternEditorTrack.h"
 #include "PatternEditorTrackMarkerRenderer.h"
@@ -137,7 +138,7 @@ const StartupClass kStartupClasses[] = {
     {"TimedKnob", &TimedKnob::TheClass},
     {"PatternEditorGraphControls", &PatternEditorGraphControls::TheClass},
     {"PatternEditorTrackControls", &PatternEditorTrackControls::TheClass},
-    {"PatternEditor", nullptr},
+    {"PatternEditor", &PatternEditor::TheClass},
     {"InsertablePatterns", &InsertablePatterns::TheClass},
     {"EditorPads", &EditorPads::TheClass},
     {"PatternEditorPanel", &PatternEditorPanel::TheClass},

@@ -1,17 +1,55 @@
 #pragma once
-// The multi-track step editor. For now only the record its step rows fill
-// when a drag of selected steps starts, moves and ends; the editor itself
-// grows here with the pattern page. Editor thread.
+// The multi-track step editor: one row per pad with its header at the left,
+// the lanes opened under a row, the ruler above, the single-graph view in the
+// splitter's lower pane, zoom and scroll remembered per pattern, and the
+// playing step followed on the tick. Rows and headers are cached for the
+// editor's life; lanes are rebuilt by every layout. Editor thread.
 
+#include "CAutoTimerCallback.h"
+#include "CtrlPanel.h"
+#include "EditorDelegateUser.h"
+#include "ICtrlListener.h"
+#include "Message.h"
+#include "MessagePort.h"
+#include "IPatternEditorTrackControlsDelegate.h"
+#include "GraphicsRect.h"
+#include "IEditorDelegate.h"
 #include "VObject.h"
+
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace VCtrl {
 class Ctrl;
+class CtrlAutoStackBox;
+class CtrlButton;
+class CtrlScrollBar;
+class CtrlScrollView;
+class CtrlSplitterPanel;
+} // namespace VCtrl
+namespace VFoundation {
+class SerializationNode;
 }
+class PatternEditorBackingPanel;
+class PatternEditorGraph;
+class PatternEditorGraphControls;
+class PatternEditorPanel;
+class PatternEditorTimeline;
+class PatternEditorTrack;
+class PatternEditorTrackControls;
+class StepPattern;
 
-class PatternEditor
+class PatternEditor : public VCtrl::CtrlPanel,
+                      public VCtrl::ICtrlListener,
+                      public EditorDelegateUser,
+                      public IPatternEditorTrackControlsDelegate,
+                      public VMessaging::IMessageHandler,
+                      public VCtrl::CAutoTimerCallback
 {
 public:
+    V_DECLARE_CLASS(PatternEditor)
+
     // Sent as the object of a row's custom event (user id 11 start, 12 move,
     // 13 end). Each row owns one and refills it for every notice; the editor
     // reads it only while handling the notice. Not made by class name.
@@ -36,4 +74,186 @@ public:
         int modifiers = 0; // of the last pointer event: 1 shift, 2 control, 4 option, 8 command
         bool copy = false; // option held: the steps are copied, not moved
     };
+
+    // One rectangle per step, shared by everything that shows the steps.
+    using StepAreas = std::shared_ptr<std::vector<VCtrl::GraphicsRect>>;
+
+    static constexpr int kTracks = 64;
+    static constexpr int kLaneStripHeight = 75; // the single graph and the least lane
+    static constexpr int kMaxHorizontalZoom = 20;
+    static constexpr int kMaxVerticalZoom = 10;
+    static constexpr int kDefaultVerticalZoom = 5;
+
+    // The user ids of the custom events the rows, lanes, menus and toolbar send.
+    enum Command : int
+    {
+        kCopy = 0,
+        kCut = 1,
+        kPaste = 2,
+        kDuplicate = 3,
+        kViewModeChanged = 4,
+        kInsertTemplate = 5,
+        kVelocity = 6,
+        kTool = 7,
+        kFollow = 8,
+        kScrollToStep = 9,
+        kDragEditItem = 10,
+        kDragStart = 11,
+        kDragMove = 12,
+        kDragEnd = 13,
+    };
+
+    struct Dimensions
+    {
+        int width = 0;
+        int height = 0;
+        float trackHeight = 0.0f;
+        float laneHeight = 0.0f;
+    };
+
+    PatternEditor();
+    ~PatternEditor() override;
+
+    void HandleControlEvent(const VCtrl::CtrlEvent& event) override;
+    void SetDelegate(IEditorDelegate* delegate) override;
+    void ATC_Tick() override;
+    void HandleMessage(VMessaging::Message* message) override;
+    void DoChangeVisibleTrackAutomation(VCtrl::Ctrl* sender, unsigned track, unsigned item) override;
+    void DoAddTrack(VCtrl::Ctrl* sender, unsigned track, unsigned item) override;
+    void DoRemoveTrack(VCtrl::Ctrl* sender, unsigned track, unsigned item) override;
+    void SetRect(int x, int y, int width, int height) override;
+
+    void LoadSkin();
+    void UpdateLayout(bool animated);
+    void SetControlAreas(bool keepHorizontal, bool keepVertical);
+    Dimensions ComputeTrackDimensions(int trackCount) const;
+    static int GetStepAreas(std::vector<VCtrl::GraphicsRect>& areas, float width, float height, unsigned steps);
+    void AllocateTrack(unsigned track);
+    void UpdateScrollPositionForTrack(unsigned track);
+    bool DoScrollToMakeStepVisible(int step);
+    void DoZoomInVertical();
+    void DoZoomOutVertical();
+    void DoZoomHorizontal(int delta);
+    void GetEngineZoomScaling();
+    void UpdateEngineZoomScaling();
+
+    // Shown tracks from the bottom: the first and how many (16 or 64).
+    static void ShownTracks(uint32_t visiblePads, int& first, int& count);
+
+    int GetHorizontalZoom() const { return m_horizontalZoom; }
+    int GetVerticalZoom() const { return m_verticalZoom; }
+    int GetViewMode() const { return m_viewMode; }
+    bool GetFollow() const { return m_follow; }
+    float GetLastVelocity() const { return m_lastVelocity; }
+    int GetLastCurrentTrack() const { return m_lastCurrentTrack; }
+    bool IsAutomationOpen(unsigned track) const { return track < kTracks && m_automationOpen[track]; }
+    // How many full rebuilds and how many kept-lane relayouts ran.
+    int GetRebuildCount() const { return m_rebuilds; }
+    int GetRelayoutCount() const { return m_relayouts; }
+    size_t GetPendingLaneRemovals() const { return m_pendingRemovals.size(); }
+    // The next layout rebuilds everything, whatever changed (tests, benchmarks).
+    void ForgetLayout() { m_lastInputs = LayoutInputs(); }
+
+    PatternEditorTrack* GetTrackView(unsigned track) const;
+    PatternEditorTrackControls* GetTrackHeader(unsigned track) const;
+    const std::vector<VFoundation::VObjectRef<PatternEditorGraph>>& GetLanes(unsigned track) const;
+    const std::vector<VFoundation::VObjectRef<PatternEditorGraphControls>>& GetLaneControls(unsigned track) const;
+    PatternEditorPanel* GetStepContainer() const { return m_stepContainer.get(); }
+    VCtrl::CtrlAutoStackBox* GetControlsStack() const { return m_controlsStack.get(); }
+    PatternEditorTimeline* GetTimeline() const { return m_timeline.get(); }
+    PatternEditorBackingPanel* GetSingleBacking() const { return m_singleBacking.get(); }
+    PatternEditorGraph* GetSingleGraph() const { return m_singleGraph.get(); }
+    const StepAreas& GetTrackStepAreas() const { return m_trackAreas; }
+    const StepAreas& GetLaneStepAreas() const { return m_laneAreas; }
+    VCtrl::CtrlSplitterPanel* GetSplitter() const { return m_splitter; }
+    VCtrl::CtrlScrollView* GetPatternScrollView() const { return m_patternView; }
+    VCtrl::CtrlScrollView* GetControlsScrollView() const { return m_controlsView; }
+    VCtrl::CtrlScrollView* GetTimelineView() const { return m_timelineView; }
+    VCtrl::CtrlScrollView* GetSingleScrollView() const { return m_singleView; }
+    VCtrl::CtrlScrollBar* GetHorizontalScrollBar() const { return m_hBar; }
+    VCtrl::CtrlScrollBar* GetVerticalScrollBar() const { return m_vBar; }
+    PatternEditorGraphControls* GetSingleAutoControl() const { return m_singleControls; }
+
+private:
+    struct LaneRemoval
+    {
+        unsigned track;
+        unsigned item;
+    };
+    struct LayoutInputs
+    {
+        int first = -1, count = 0;
+        unsigned steps = 0;
+        int hZoom = 0, vZoom = 0, mode = -1, width = 0, height = 0, pad = -1, engine = -1, slot = -1;
+        const StepPattern* pattern = nullptr;
+        std::array<bool, kTracks> open{};
+        std::array<std::vector<unsigned>, kTracks> lanes;
+        bool operator==(const LayoutInputs&) const = default;
+    };
+
+    void ConnectControls();
+    void UpdateZoomButtons();
+    int CurrentEngine() const;
+    int CurrentPattern() const;
+    StepPattern* CurrentPatternPtr() const;
+    std::vector<unsigned> LaneItems(unsigned track) const;
+    void ToggleLanesFromHeader(const PatternEditorTrackControls& header, bool open, int modifiers);
+    void LayOutStepContainer();
+    void ScrollViews(int x, int y, bool horizontal, bool vertical);
+    int ScrollOffsetX() const;
+    int ScrollOffsetY() const;
+    void RegisterHeader(PatternEditorTrackControls& header);
+    void OnSplitterRectChanged();
+    bool HasModalDescendant() const;
+    void UpdatePadSelection();
+    void ReloadLanesOpen();
+    void ApplyPendingRemovals();
+    // Every row's and lane's playing step; follows while the transport runs.
+    void ShowPlayingSteps();
+
+    int m_horizontalZoom = 1;
+    int m_verticalZoom = kDefaultVerticalZoom;
+    int m_viewMode = 0;
+    bool m_follow = false;
+    int m_lastCurrentTrack = -1;
+    float m_lastVelocity = 1.0f;
+    int m_rebuilds = 0;
+    int m_relayouts = 0;
+    bool m_inLayout = false;
+    std::array<bool, kTracks> m_automationOpen{};
+    std::array<VFoundation::VObjectRef<PatternEditorTrackControls>, kTracks> m_headers;
+    std::array<VFoundation::VObjectRef<PatternEditorTrack>, kTracks> m_tracks;
+    std::array<std::vector<VFoundation::VObjectRef<PatternEditorGraph>>, kTracks> m_lanes;
+    std::array<std::vector<VFoundation::VObjectRef<PatternEditorGraphControls>>, kTracks> m_laneControls;
+    std::vector<LaneRemoval> m_pendingRemovals;
+    StepAreas m_trackAreas;
+    StepAreas m_laneAreas;
+    LayoutInputs m_lastInputs;
+    Dimensions m_dimensions;
+
+    VFoundation::VObjectRef<PatternEditorPanel> m_stepContainer;
+    VFoundation::VObjectRef<VCtrl::CtrlAutoStackBox> m_controlsStack;
+    VFoundation::VObjectRef<PatternEditorTimeline> m_timeline;
+    VFoundation::VObjectRef<PatternEditorBackingPanel> m_singleBacking;
+    VFoundation::VObjectRef<PatternEditorGraph> m_singleGraph;
+
+    // Skin controls: owned by the tree.
+    VCtrl::CtrlSplitterPanel* m_splitter = nullptr;
+    VCtrl::CtrlScrollView* m_patternView = nullptr;
+    VCtrl::CtrlScrollView* m_controlsView = nullptr;
+    VCtrl::CtrlScrollView* m_timelineView = nullptr;
+    VCtrl::CtrlScrollView* m_singleView = nullptr;
+    VCtrl::CtrlScrollBar* m_hBar = nullptr;
+    VCtrl::CtrlScrollBar* m_vBar = nullptr;
+    VCtrl::CtrlButton* m_zoomInH = nullptr;
+    VCtrl::CtrlButton* m_zoomOutH = nullptr;
+    VCtrl::CtrlButton* m_zoomInV = nullptr;
+    VCtrl::CtrlButton* m_zoomOutV = nullptr;
+    VCtrl::CtrlButton* m_nextTrack = nullptr;
+    VCtrl::CtrlButton* m_previousTrack = nullptr;
+    std::array<VCtrl::CtrlButton*, 4> m_nudges{};
+    PatternEditorGraphControls* m_singleControls = nullptr;
+
+    IEditorDelegate::Port* m_registeredWith = nullptr;
+    std::vector<PatternEditorTrackControls*> m_registeredHeaders;
 };

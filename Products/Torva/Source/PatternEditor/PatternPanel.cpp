@@ -1,13 +1,42 @@
 #include "PatternPanel.h"
 
+#include "Paths.h"
+#include "PatternEditor.h"
+
+using VFoundation::SString;
+
 V_IMPLEMENT_CLASS(PatternPanel, VCtrl::CtrlPanel)
 
-PatternPanel::PatternPanel() : CtrlPanel(TheClass()) {}
+namespace {
+constexpr const char kSkinFolder[] = "Patterns";
+constexpr const char kSkinName[] = "PatternPanel.skin";
+} // namespace
+
+PatternPanel::PatternPanel() : CtrlPanel(TheClass())
+{
+    SetBoundsResizeMode(3);
+    SetStyle(VCtrl::CtrlStyle::GetInvisibleStyle());
+    LoadSkin();
+}
 
 PatternPanel::~PatternPanel() = default;
 
-void PatternPanel::Draw(VCtrl::GraphicsContext& context)
+// The resource folder may not be known yet when the shell makes the page;
+// then the skin is read when the instrument arrives.
+void PatternPanel::LoadSkin()
 {
-    CtrlPanel::Draw(context);
-    DrawPlaceholder(*this, context, "PatternPanel");
+    if (m_loaded) return;
+    SString skin = Paths::GetResourcePath();
+    if (skin.IsEmpty()) return;
+    skin.AppendPathComponent(SString(kSkinFolder));
+    skin.AppendPathComponent(SString(kSkinName));
+    m_loaded = InitializeSkinFromXMLDefinitionFileNamed(VFoundation::VString(skin), false, false, false, false);
+    Connect(&m_editor, SString("PatternEditor"), -1, nullptr);
+}
+
+void PatternPanel::SetDelegate(IEditorDelegate* delegate)
+{
+    LoadSkin();
+    EditorDelegateUser::SetDelegate(delegate);
+    if (m_editor) m_editor->SetDelegate(delegate);
 }

@@ -1,12 +1,16 @@
 #pragma once
-// The pattern page: made by the editor and given the instrument. Stand-in: it counts its calls
-// and draws its page name (see STANDINS.md). Editor thread.
+// The pattern page: one tab of the editor. It reads its skin, finds the step
+// editor (and the toolbar, once there is one) in it and hands them the
+// instrument. Editor thread.
 
 #include "CtrlPanel.h"
 #include "EditorDelegateUser.h"
-#include "StubCalls.h"
+#include "Message.h"
+#include "MessagePort.h"
 
-class PatternPanel : public VCtrl::CtrlPanel, public EditorDelegateUser
+class PatternEditor;
+
+class PatternPanel : public VCtrl::CtrlPanel, public EditorDelegateUser, public VMessaging::IMessageHandler
 {
 public:
     V_DECLARE_CLASS(PatternPanel)
@@ -14,15 +18,14 @@ public:
     PatternPanel();
     ~PatternPanel() override;
 
-    void SetDelegate(IEditorDelegate* delegate) override
-    {
-        EditorDelegateUser::SetDelegate(delegate);
-        m_calls.Count("SetDelegate");
-    }
+    void LoadSkin();
+    void SetDelegate(IEditorDelegate* delegate) override;
+    // The page registers no handler: its editor hears the port itself.
+    void HandleMessage(VMessaging::Message*) override {}
 
-    void Draw(VCtrl::GraphicsContext& context) override;
-    int GetCallCount(const char* operation) const { return m_calls.Get(operation); }
+    PatternEditor* GetEditor() const { return m_editor; }
 
 private:
-    StubCalls m_calls;
+    PatternEditor* m_editor = nullptr; // owned by the tree
+    bool m_loaded = false;
 };
