@@ -334,7 +334,8 @@ TEST_F(PadPanelTest, PressesPerModeAndModifiersPostWhatTheInstrumentThenPlays)
         m_recorder.seen.clear();
         m_notices.notices.Clear();
         const TPoint<int> at = OnTile(row.tile, 0.25f, 0.5f);
-        const float v = Tile(row.tile).VelocityForPoint(at - Tile(row.tile).AbsoluteOffset());
+        const TPoint<int> origin = Tile(row.tile).AbsoluteOffset();
+        const float v = Tile(row.tile).VelocityForPoint({at.x - origin.x, at.y - origin.y});
         Hold(row.modifiers).Press(at);
         Hold(row.modifiers).Release(at);
         Hold(0);
@@ -356,9 +357,14 @@ TEST_F(PadPanelTest, PressesPerModeAndModifiersPostWhatTheInstrumentThenPlays)
             EXPECT_EQ(Posted(MT::e_stopSound).size(), 1u) << where;
         }
         EXPECT_EQ(Posted(MT::e_setPadSelections).size(), row.selects ? 1u : 0u) << where;
-        if (row.other) EXPECT_EQ(Posted(row.other).size(), 1u) << where;
+        if (row.other)
+        {
+            EXPECT_EQ(Posted(row.other).size(), 1u) << where;
+        }
         if (row.mode == Engine::Normal && row.plays)
+        {
             EXPECT_EQ(m_notices.notices.CountOf(MT::e_voiceStarted), 1) << "the instrument played pad 6";
+        }
     }
     // Tile 3 of the mute-and-solo mode muted engine 3, tile 8 soloed engine 0.
     EXPECT_TRUE(m_torva->GetEngine(3)->IsMuted());
@@ -532,7 +538,7 @@ TEST_F(PadPanelTest, X0XTheTileOfTheCurrentStepFlashesWhileTheTransportRuns)
     std::vector<unsigned> flashed;
     for (int pass = 0; pass < 64 && flashed.size() < 3; ++pass)
     {
-        m_host.TimeInfo().ppqPosition += 0.125;
+        m_host.TimeInfo().ppqPos += 0.125;
         Settle();
         Tick();
         for (unsigned i = 0; i < 16; ++i)
