@@ -151,7 +151,8 @@ int EditorPad::PadMode() const
 int EditorPad::RootModifiers() const
 {
     const VCtrl::CtrlRoot* root = GetRoot();
-    return root ? root->GetModifiers() : 0;
+    // The keys held now or when the button went down.
+    return root ? (root->GetModifiers() | root->GetMouseDownModifiers()) & 0xF : 0;
 }
 
 EditorPads* EditorPad::Panel() const

@@ -412,7 +412,7 @@ void EditorPads::SelectPad(unsigned pad)
     VCtrl::MultiSelection selection;
     selection.SetSelectedItems(now.anchor, static_cast<unsigned long>(now.items));
     const VCtrl::CtrlRoot* root = GetRoot();
-    const int modifiers = root ? root->GetModifiers() : 0;
+    const int modifiers = root ? (root->GetModifiers() | root->GetMouseDownModifiers()) & 0xF : 0;
     if ((modifiers & CtrlEvent::kCommand) != 0)
         selection.SelectToggle(static_cast<int>(pad));
     else if ((modifiers & CtrlEvent::kShift) != 0)
@@ -493,6 +493,9 @@ void EditorPads::HandleMessage(VMessaging::Message* message)
             m_bank->NotifyListeners(CtrlEvent::eValueChanged);
         }
         ShowSelection();
+        // The chromatic captions count from the current pad, and no other
+        // update follows a new current pad.
+        if (m_appliedMode == Engine::Chromatic) ForEachPad([](EditorPad& pad) { pad.UpdatePad(); });
         UpdatePadsForX0XMode();
         break;
     }
