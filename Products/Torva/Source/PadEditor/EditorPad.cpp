@@ -414,6 +414,7 @@ void EditorPad::DoFlash()
     m_flashAlpha = kFlashAlpha;
     const VObjectRef<CtrlStyle> style = GetStyle();
     m_flashColour = style ? style->GetColourAttribute(CtrlStyle::colAltFill) : VCtrl::SColour(VCtrl::VColour::Pink());
+    m_flashColour.fSetAlpha(m_flashAlpha);
     Invalidate();
 }
 
@@ -422,6 +423,7 @@ void EditorPad::FlashIfNotAlreadyFlashing()
     if (m_flashing) return;
     DoFlash();
     m_flashAlpha = kFlashOnceAlpha;
+    m_flashColour.fSetAlpha(m_flashAlpha);
 }
 
 void EditorPad::DoFlashLoop()
