@@ -149,7 +149,13 @@ void EditorPads::LoadSkin()
             [this](const CtrlEvent&) { Post(MT::e_setFullLevelState, SValue(m_fullLevel->BoolValue())); }, &onOff, -1);
     // The overflow menu comes with the panel's menus.
     if (Connect(&m_options, SString("Options"), [](const CtrlEvent&) {}, &names, -1)) m_options->SetUserEnableState(false);
-    SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) { ApplyWidthRule(); });
+    SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) {
+        // A resize gives the splitter's growth to its first pane: the
+        // sampler page keeps its height and the matrix takes the rest.
+        if (m_splitter)
+            m_splitter->SetSplitterPosition(m_appliedMode == Engine::Sampler ? kSamplerSplit : 0, true, true, false);
+        ApplyWidthRule();
+    });
 }
 
 // --- the shell's calls
