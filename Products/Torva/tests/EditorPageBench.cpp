@@ -419,12 +419,14 @@ TEST_F(EditorPageBench, EachPageIsShownAsTheShellMadeIt)
     EXPECT_NE(VisibleEditorPage(), static_cast<VCtrl::Ctrl*>(song));
     EditorPads* pads = OpenPadPage();
     ASSERT_NE(pads, nullptr);
-    EXPECT_EQ(pads->GetCallCount("PostMessagingInitialized"), 1);
-    EXPECT_EQ(pads->GetCallCount("SetDelegate"), 1);
+    EXPECT_EQ(pads->GetSamplerPanel()->GetCallCount("PostMessagingInitialized"), 1);
+    EXPECT_EQ(pads->GetSamplerPanel()->GetCallCount("SetEditorDelegate"), 1);
     ASSERT_NE(OpenLayerPage(), nullptr);
     EXPECT_EQ(OpenLayerPage()->GetName().StdString(), "PAD/LAYERS");
     // Named points land inside their control.
-    EXPECT_EQ(Drive().Under(At("PadsPanel", 0.1f, 0.9f)), static_cast<VCtrl::Ctrl*>(pads));
+    VCtrl::Ctrl* under = Drive().Under(At("PadsPanel", 0.1f, 0.9f));
+    while (under && under != pads) under = under->GetParent();
+    EXPECT_EQ(under, static_cast<VCtrl::Ctrl*>(pads));
 }
 
 // The bench's stored forms follow the model, and the held song tracks stay

@@ -352,8 +352,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.slicePanel->GetParent(), nullptr) << "the slide adds it";
     EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, 0, 820, 395));
 
-    EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
-    EXPECT_EQ(c.padsPanel->GetCallCount("SetBrowserDelegate"), 1);
+    EXPECT_NE(c.padsPanel->GetDelegate(), nullptr);
+    EXPECT_EQ(c.padsPanel->GetSamplerPanel()->GetCallCount("SetEditorDelegate"), 1);
     EXPECT_EQ(c.padsPanel->GetBrowserDelegate(), c.browserController.get());
     EXPECT_EQ(c.scenePanel->GetEditorDelegate(), c.scenePanel->GetDelegate());
     EXPECT_NE(c.scenePanel->GetEditorDelegate(), nullptr);
@@ -366,8 +366,9 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.browserController->GetMessagePort(), m_torva->GetMessagePort());
     EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
-    // are the header bar's fourteen controls and the scenes page's three.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3);
+    // are the header bar's fourteen controls, the scenes page's three and
+    // the pad panel's six.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 
@@ -385,7 +386,7 @@ TEST_F(EditorFirstOpen, TenReopensKeepOneOfEveryPage)
     EXPECT_EQ(c.patternPanel.get(), pattern);
     EXPECT_EQ(PatternPanel::TheClass()->ExistingCount(), patterns);
     EXPECT_EQ(SlicePanel::TheClass()->ExistingCount(), slices);
-    EXPECT_EQ(c.padsPanel->GetCallCount("SetDelegate"), 1);
+    EXPECT_EQ(c.padsPanel->GetSamplerPanel()->GetCallCount("SetEditorDelegate"), 1);
     // Shown once: a second navigation would have put the first in the history.
     EXPECT_FALSE(c.browserController->GetCurrentPath().IsEmpty());
     EXPECT_TRUE(c.browserController->GetBackHistory().empty());
@@ -732,7 +733,7 @@ TEST_F(EditorOpening, TheFirstOpenAnnouncesAndPostsOnceOverTenReopens)
         EXPECT_EQ(root->Children().size(), children) << "the tree is kept, not rebuilt";
         EXPECT_NE(m_torva->GetEditor()->GetHeaderBar(), nullptr);
         const Editor::Controls& controls = m_torva->GetEditor()->GetControls();
-        EXPECT_EQ(controls.padsPanel->GetCallCount("PostMessagingInitialized"), 1);
+        EXPECT_EQ(controls.padsPanel->GetSamplerPanel()->GetCallCount("PostMessagingInitialized"), 1);
 
         // A name change refreshes the host's display, but not for the quirk host.
         m_host.ClearCalls();
@@ -923,7 +924,7 @@ TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothing
     for (int pass = 0; pass < 3; ++pass) three.insert(three.end(), one.begin(), one.end());
     EXPECT_EQ(Steps(), three);
     const Editor::Controls& c = editor->GetControls();
-    EXPECT_EQ(c.padsPanel->GetCallCount("ATC_Tick_After_Messages"), 3);
+    EXPECT_EQ(c.padsPanel->GetSamplerPanel()->GetCallCount("ATC_Tick_After_Messages"), 3);
     EXPECT_EQ(c.slicePanel->GetCallCount("ATC_Tick"), 3);
     EXPECT_EQ(editor->GetTickCount(), 3u);
 

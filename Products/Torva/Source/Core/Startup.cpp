@@ -17,6 +17,7 @@
 #include "BrowserSearchPane.h"
 #include "ContentPackBrowserObject.h"
 #include "EditorEngineSelectors.h"
+#include "EditorPad.h"
 #include "EditorPads.h"
 #include "EditorScene.h"
 #include "EditorScenePanel.h"
@@ -158,7 +159,7 @@ const StartupClass kStartupClasses[] = {
     {"BrowserSearchController", &BrowserSearchController::TheClass},
     {"BrowserPathNavigator", nullptr},
     {"BrowserFileList", nullptr},
-    {"EditorPad", nullptr},
+    {"EditorPad", &EditorPad::TheClass},
     {"WaveDisplayStyle", &WaveDisplayStyle::TheClass},
     {"PatternEditorTrackStyle", &PatternEditorTrackStyle::TheClass},
     {"PatternEditorBackingPanelStyle", &PatternEditorBackingPanelStyle::TheClass},

@@ -1,0 +1,758 @@
+// The pad panel and its tiles on the real instrument, opened headless as the
+// shell opens it: banks and the matrix, the pad modes and their controls,
+// presses per mode against what is posted and what the instrument then does,
+// drags, captions, selections, x0x steps, the pad operations with their undo,
+// the flash, and the goldens.
+
+#include "EditorPageBench.h"
+
+#include "Convertor.h"
+#include "CtrlButton.h"
+#include "CtrlButtonGroup.h"
+#include "CtrlEvent.h"
+#include "CtrlKnob.h"
+#include "CtrlLabel.h"
+#include "CtrlMatrix.h"
+#include "CtrlPopupButton.h"
+#include "CtrlSplitterPanel.h"
+#include "EditorPad.h"
+#include "EditorPads.h"
+#include "EditorSamplerPanel.h"
+#include "Engine.h"
+#include "EngineState.h"
+#include "KitTestSupport.h"
+#include "Layer.h"
+#include "MessageType.h"
+#include "Options.h"
+#include "Pad.h"
+#include "PatternEditorBackingPanel.h"
+#include "SkinLint.h"
+#include "Step.h"
+#include "StepPattern.h"
+#include "Track.h"
+#include "VColour.h"
+#include "VFixedString.h"
+#include "VObjectWrapper.h"
+
+#include <functional>
+
+#include <cmath>
+
+namespace TorvaTest {
+namespace {
+
+namespace MT = MessageType;
+using VCtrl::CtrlEvent;
+using VCtrl::TPoint;
+using VFoundation::SString;
+using VFoundation::SValue;
+using VFoundation::VObjectRef;
+using VFoundation::VValue;
+
+constexpr int kEngine = 0;
+
+class PadPanelTest : public EditorPageBench
+{
+protected:
+    void SetUp() override
+    {
+        EditorPageBench::SetUp();
+        if (HasFatalFailure()) return;
+        m_pads = OpenPadPage();
+        ASSERT_NE(m_pads, nullptr);
+        m_recorder.seen.clear();
+        m_notices.notices.Clear();
+    }
+
+    EditorPad& Tile(unsigned i) const { return *m_pads->GetPad(i); }
+    // A point of a tile at fractions of its size, in root coordinates.
+    TPoint<int> OnTile(unsigned i, float fx = 0.5f, float fy = 0.5f) const
+    {
+        const EditorPad& t = Tile(i);
+        const TPoint<int> o = t.AbsoluteOffset();
+        return {o.x + static_cast<int>(static_cast<float>(t.Width()) * fx),
+                o.y + static_cast<int>(static_cast<float>(t.Height()) * fy)};
+    }
+    void Post(uint32_t type, std::initializer_list<int32_t> indices, std::initializer_list<VValue> values = {})
+    {
+        ASSERT_TRUE(m_port->PostMessageToSynth(type, indices, values));
+        Settle();
+    }
+    void SetMode(int mode) { Post(MT::e_setEngineMode, {kEngine}, {VValue(mode)}); }
+    void SetBank(int bank) { Post(MT::e_updateNumVisiblePadsChanged, {kEngine}, {VValue(bank)}); }
+    void SeatLayer(int pad, int slot)
+    {
+        VObjectRef<Layer> layer = VFoundation::MakeRef<Layer>(kEngine, pad, slot, m_torva, nullptr);
+        layer->SetAudioFile(KitTest::MemoryAudioFile(), true);
+        Post(MT::e_setLayer, {kEngine, pad, slot}, {VValue(layer.get())});
+    }
+    void Name(int pad, const char* name)
+    {
+        Post(MT::e_setPadName, {kEngine, pad},
+             {VValue(VFoundation::MakeRef<VFoundation::VFixedString<64>>(name).get())});
+    }
+    void SelectOnly(int pad)
+    {
+        auto wrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned long>>::NewTyped();
+        wrapper->value = {pad, 1ul << pad};
+        Post(MT::e_setPadSelections, {kEngine}, {VValue(wrapper.get())});
+    }
+    std::string Caption(unsigned i) const { return Tile(i).GetNameLabel()->StringValue().StdString(); }
+    std::vector<PostedMessage> Posted(uint32_t type) const { return m_recorder.Of(type); }
+    EngineState& State() const { return *m_torva->GetEngineState(kEngine); }
+    std::vector<unsigned> ShownTiles() const
+    {
+        std::vector<unsigned> shown;
+        for (unsigned i = 0; i < EditorPads::kNumPads; ++i)
+            if (m_pads->GetPad(i) && m_pads->GetPad(i)->IsVisible()) shown.push_back(i);
+        return shown;
+    }
+    std::pair<int, unsigned long> Selection() const
+    {
+        const SelectionPair pair = m_torva->GetPadSelections(kEngine);
+        return {pair.anchor, static_cast<unsigned long>(pair.items)};
+    }
+
+    EditorPads* m_pads = nullptr;
+};
+
+// --- banks
+
+TEST_F(PadPanelTest, EachBankShowsItsTilesInItsGridOnlyAfterTheEchoAndKeepsTheTiles)
+{
+    ASSERT_NE(m_pads->GetBankSelector(), nullptr);
+    EXPECT_EQ(m_pads->GetPadSkinLoads(), 1) << "the first layout read the tile skin once";
+    std::array<EditorPad*, 16> first{};
+    for (unsigned i = 0; i < 16; ++i) first[i] = m_pads->GetPad(i);
+    const struct
+    {
+        int bank;
+        unsigned from, to, grid;
+    } rows[] = {{1, 16, 32, 4}, {2, 32, 48, 4}, {3, 48, 64, 4}, {4, 0, 64, 8}, {0, 0, 16, 4}, {4, 0, 64, 8}};
+    for (const auto& row : rows)
+    {
+        const int loadsBefore = m_pads->GetPadSkinLoads();
+        const std::vector<unsigned> before = ShownTiles();
+        Drive().ClickOn(*m_pads->GetBankSelector()->GetButtons()[static_cast<size_t>(row.bank)]);
+        // Posted, not applied: the layout waits for the instrument's echo.
+        EXPECT_EQ(ShownTiles(), before) << row.bank;
+        Settle();
+        const auto banks = Posted(MT::e_updateNumVisiblePadsChanged);
+        ASSERT_FALSE(banks.empty()) << row.bank;
+        EXPECT_EQ(banks.back().values[0].ValueAsInt(), row.bank);
+        EXPECT_EQ(banks.back().indices[0], kEngine);
+        std::vector<unsigned> expected;
+        for (unsigned i = row.from; i < row.to; ++i) expected.push_back(i);
+        EXPECT_EQ(ShownTiles(), expected) << row.bank;
+        EXPECT_EQ(m_pads->GetMatrix()->GetNumberOfRows(), row.grid);
+        EXPECT_EQ(m_pads->GetMatrix()->GetNumberOfColumns(), row.grid);
+        EXPECT_EQ(State().GetNumVisiblePads(), static_cast<uint32_t>(row.bank));
+        EXPECT_LE(m_pads->GetPadSkinLoads() - loadsBefore, 1) << "at most once per layout";
+        // The shown tiles lie in ascending pad order, row by row.
+        for (size_t k = 1; k < expected.size(); ++k)
+        {
+            const TPoint<int> a = Tile(expected[k - 1]).AbsoluteOffset();
+            const TPoint<int> b = Tile(expected[k]).AbsoluteOffset();
+            EXPECT_TRUE(b.y > a.y || (b.y == a.y && b.x > a.x)) << expected[k];
+        }
+    }
+    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(m_pads->GetPad(i), first[i]) << "tiles stay across switches";
+    EXPECT_EQ(m_pads->GetPadSkinLoads(), 4) << "only banks with new tiles read the skin (1, 2, 3 and the first)";
+    // The same bank again lays nothing out.
+    const int loads = m_pads->GetPadSkinLoads();
+    SetBank(4);
+    EXPECT_EQ(m_pads->GetPadSkinLoads(), loads);
+}
+
+TEST_F(PadPanelTest, APadSelectedElsewhereOutsideTheBankSwitchesTheBank)
+{
+    SetBank(0);
+    auto wrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned long>>::NewTyped();
+    wrapper->value = {40, 1ul << 40};
+    Post(MT::e_setPadSelections, {kEngine}, {VValue(wrapper.get())});
+    // The 386 moved the selector and posted the bank; its echo lays out.
+    EXPECT_EQ(m_pads->GetBankSelector()->IntValue(), 2);
+    Settle();
+    EXPECT_EQ(m_pads->GetShownFirst(), 32);
+    EXPECT_TRUE(Tile(40).IsSelected() && Tile(40).IsCurrent());
+    // With all 64 shown nothing switches.
+    SetBank(4);
+    wrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned long>>::NewTyped();
+    wrapper->value = {3, 1ul << 3};
+    Post(MT::e_setPadSelections, {kEngine}, {VValue(wrapper.get())});
+    Settle();
+    EXPECT_EQ(m_pads->GetBankSelector()->IntValue(), 4);
+    EXPECT_EQ(m_pads->GetShownEnd(), 64);
+}
+
+// --- pad modes
+
+TEST_F(PadPanelTest, ThePopupNamesTheSixModesInOrder)
+{
+    VCtrl::CtrlPopupButton* popup = m_pads->GetPadModePopup();
+    ASSERT_NE(popup, nullptr);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < popup->GetItemCount(); ++i) names.push_back(popup->GetItemTitle(i).StdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Normal", "Chromatic", "Velocity", "Engine M+S", "Sampler", "x0x"}));
+    EXPECT_EQ(popup->IntValue(), 0);
+}
+
+TEST_F(PadPanelTest, ControlsFollowTheModeAndTheWidthAndTheOptionsButtonShowsWhatIsHidden)
+{
+    struct Shown
+    {
+        bool erase, repeat, full, options;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [this] {
+        return Shown{m_pads->GetEraseButton()->IsVisible(),
+                     m_pads->GetRepeatButton()->IsVisible() && m_pads->GetRepeatCountButton()->IsVisible(),
+                     m_pads->GetFullLevelButton()->IsVisible() && m_pads->GetFullLevelKnob()->IsVisible(),
+                     m_pads->GetOptionsButton()->IsVisible()};
+    };
+    const int eraseEdge = m_pads->GetEraseButton()->GetRect().Right();
+    const int repeatEdge = m_pads->GetRepeatCountButton()->GetRect().Right();
+    const int knobEdge = m_pads->GetFullLevelKnob()->GetRect().Right();
+    const int height = m_pads->Height();
+    // Widths: all fit, the knob does not, only erase fits, nothing fits.
+    const int widths[] = {knobEdge + 26, knobEdge + 25, repeatEdge + 25, eraseEdge + 25};
+    const struct
+    {
+        int mode;
+        Shown byWidth[4];
+    } rows[] = {
+        {Engine::Normal, {{1, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 0, 1}, {0, 0, 0, 1}}},
+        {Engine::Chromatic, {{0, 1, 1, 0}, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}},
+        {Engine::Velocity, {{0, 1, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}},
+        {Engine::MuteAndSolo, {{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}},
+        {Engine::Sampler, {{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}},
+        {Engine::x0x, {{0, 1, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}}},
+    };
+    for (const auto& row : rows)
+    {
+        SetMode(row.mode);
+        ASSERT_EQ(m_pads->GetAppliedPadMode(), row.mode);
+        for (size_t w = 0; w < std::size(widths); ++w)
+        {
+            m_pads->SetRect(m_pads->GetRect().x, m_pads->GetRect().y, widths[w], height);
+            EXPECT_EQ(shown(), row.byWidth[w]) << "mode " << row.mode << " width " << widths[w];
+        }
+    }
+}
+
+TEST_F(PadPanelTest, TheSamplerModeOpensTheSamplerPageAndLeavingItClosesIt)
+{
+    VCtrl::CtrlSplitterPanel* splitter = m_pads->GetSplitter();
+    ASSERT_NE(splitter, nullptr);
+    EditorSamplerPanel* sampler = m_pads->GetSamplerPanel();
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(splitter->GetSplitterPosition(), 0);
+    EXPECT_FALSE(splitter->IsUserDraggable());
+    EXPECT_EQ(sampler->GetEditorDelegate(), static_cast<IEditorDelegate*>(m_torva));
+    EXPECT_EQ(sampler->GetAllocationManager(), m_torva->GetAllocationManager());
+    EXPECT_EQ(sampler->GetMemoryManagerDelegate(), static_cast<IMemoryManagerDelegate*>(m_torva));
+    EXPECT_EQ(sampler->GetSamplerDelegate(), m_torva->GetSamplerDelegate());
+    for (const char* call : {"SetAllocationManager", "SetEditorDelegate", "SetMemoryManagerDelegate",
+                             "SetSamplerDelegate", "SetWaveDisplay", "PostMessagingInitialized"})
+        EXPECT_EQ(sampler->GetCallCount(call), 1) << call;
+    EXPECT_EQ(sampler->GetWaveDisplay(), nullptr) << "the layer page has no waveform display yet";
+    SetMode(Engine::Sampler);
+    Tick(30); // the bar slides open
+    EXPECT_EQ(m_pads->GetMatrix()->GetTopSpacing(), 2u);
+    EXPECT_EQ(splitter->GetSplitterPosition(), EditorPads::kSamplerSplit);
+    SetMode(Engine::Chromatic);
+    Tick(30);
+    EXPECT_EQ(m_pads->GetMatrix()->GetTopSpacing(), 0u);
+    EXPECT_EQ(splitter->GetSplitterPosition(), 0);
+}
+
+TEST_F(PadPanelTest, ChoosingMuteAndSoloDeselectsEveryTile)
+{
+    EXPECT_TRUE(Tile(0).IsSelected());
+    m_pads->GetPadModePopup()->SetValue(Engine::MuteAndSolo);
+    m_pads->GetPadModePopup()->NotifyListeners(CtrlEvent::eValueChanged);
+    EXPECT_FALSE(Tile(0).IsSelected());
+    Settle();
+    const auto modes = Posted(MT::e_setEngineMode);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].values[0].ValueAsInt(), Engine::MuteAndSolo);
+    EXPECT_EQ(m_torva->GetEngine(kEngine)->GetPadMode(), Engine::MuteAndSolo);
+    EXPECT_EQ(m_pads->GetAppliedPadMode(), Engine::MuteAndSolo);
+}
+
+// --- playing
+
+TEST_F(PadPanelTest, ClickVelocityIsLoudestInTheCentreColumnOrAtTheTop)
+{
+    EditorPad& t = Tile(0);
+    const int w = t.Width();
+    const int h = t.Height();
+    EXPECT_FLOAT_EQ(t.VelocityForPoint({w / 2, 3}), 1.0f);
+    EXPECT_FLOAT_EQ(t.VelocityForPoint({0, 3}), 0.0f);
+    EXPECT_NEAR(t.VelocityForPoint({w / 4, 3}), static_cast<float>(w / 4) / static_cast<float>(w / 2), 1e-6);
+    EXPECT_NEAR(t.VelocityForPoint({w - 1, 3}), 1.0f - static_cast<float>(w - 1 - w / 2) / static_cast<float>(w / 2),
+                1e-6);
+    Options::WriteBoolean(SString("PadVelocityBehaviour"), true);
+    m_torva->GetMessagePort()->PostGlobalMessageToEditor(MT::e_registryOptionsChanged, {});
+    Settle();
+    EXPECT_TRUE(t.IsVelocityFromHeight());
+    EXPECT_FLOAT_EQ(t.VelocityForPoint({0, 0}), 1.0f);
+    EXPECT_FLOAT_EQ(t.VelocityForPoint({w / 2, h}), 0.0f);
+    Options::WriteBoolean(SString("PadVelocityBehaviour"), false);
+}
+
+TEST_F(PadPanelTest, PressesPerModeAndModifiersPostWhatTheInstrumentThenPlays)
+{
+    SeatLayer(0, 0);
+    SeatLayer(5, 0);
+    SetBank(4); // tile 16 shows
+    const struct
+    {
+        int mode;
+        int modifiers;
+        unsigned tile;
+        bool plays;            // an e_playSound was posted
+        int pad;               // what it names
+        int velocity;          // its velocity (-1: the click's)
+        bool flag;             // value 2
+        bool selects;          // e_setPadSelections posted
+        uint32_t other;        // another message posted (0 none)
+    } rows[] = {
+        {Engine::Normal, 0, 5, true, 5, -1, true, true, 0},
+        {Engine::Normal, CtrlEvent::kShift, 5, false, 0, 0, false, true, 0},
+        {Engine::Normal, CtrlEvent::kOption, 5, false, 0, 0, false, true, 0},
+        {Engine::Normal, CtrlEvent::kCommand, 5, false, 0, 0, false, true, 0},
+        {Engine::Chromatic, 0, 5, true, 5, -1, true, false, 0},
+        {Engine::Chromatic, CtrlEvent::kOption, 5, true, 5, -1, true, true, 0},
+        {Engine::Chromatic, CtrlEvent::kShift, 5, false, 0, 0, false, false, 0},
+        {Engine::Velocity, 0, 2, true, 0, -2, true, false, 0},
+        {Engine::MuteAndSolo, 0, 3, false, 0, 0, false, false, MT::e_muteEngine},
+        {Engine::MuteAndSolo, 0, 8, false, 0, 0, false, false, MT::e_soloEngine},
+        {Engine::MuteAndSolo, 0, 16, false, 0, 0, false, false, 0},
+        {Engine::x0x, 0, 3, true, 3, -1, false, false, 0},
+        {Engine::x0x, CtrlEvent::kOption, 3, true, 3, -1, true, false, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SetMode(row.mode);
+        SelectOnly(0);
+        m_recorder.seen.clear();
+        m_notices.notices.Clear();
+        const TPoint<int> at = OnTile(row.tile, 0.25f, 0.5f);
+        const TPoint<int> origin = Tile(row.tile).AbsoluteOffset();
+        const float v = Tile(row.tile).VelocityForPoint({at.x - origin.x, at.y - origin.y});
+        Hold(row.modifiers).Press(at);
+        Hold(row.modifiers).Release(at);
+        Hold(0);
+        Settle();
+        const std::string where = "mode " + std::to_string(row.mode) + " mods " + std::to_string(row.modifiers) +
+                                  " tile " + std::to_string(row.tile);
+        const auto plays = Posted(MT::e_playSound);
+        ASSERT_EQ(plays.size(), row.plays ? 1u : 0u) << where;
+        if (row.plays)
+        {
+            EXPECT_EQ(plays[0].indices[0], kEngine) << where;
+            EXPECT_EQ(plays[0].indices[1], row.pad) << where;
+            const int expected = row.velocity == -1 ? static_cast<int>(v * 127.0f)
+                                 : row.velocity == -2
+                                     ? static_cast<int>(Convertor::ConvertPadToVelocity(row.tile, State().GetNumVisiblePads()))
+                                     : row.velocity;
+            EXPECT_EQ(plays[0].values[0].ValueAsInt(), expected) << where;
+            EXPECT_EQ(plays[0].values[2].ValueAsBool(), row.flag) << where;
+            EXPECT_EQ(Posted(MT::e_stopSound).size(), 1u) << where;
+        }
+        EXPECT_EQ(Posted(MT::e_setPadSelections).size(), row.selects ? 1u : 0u) << where;
+        if (row.other)
+        {
+            EXPECT_EQ(Posted(row.other).size(), 1u) << where;
+        }
+        if (row.mode == Engine::Normal && row.plays)
+        {
+            EXPECT_EQ(m_notices.notices.CountOf(MT::e_voiceStarted), 1) << "the instrument played pad 6";
+        }
+    }
+    // Tile 3 of the mute-and-solo mode muted engine 3, tile 8 soloed engine 0.
+    EXPECT_TRUE(m_torva->GetEngine(3)->IsMuted());
+    EXPECT_TRUE(m_torva->GetEngine(0)->IsSoloed());
+}
+
+TEST_F(PadPanelTest, DoubleClickPlaysWithoutSelectingAndRightPressOpensThePadMenu)
+{
+    Post(MT::e_selectPad, {kEngine, 1});
+    m_recorder.seen.clear();
+    Drive().DoubleClick(OnTile(4));
+    Settle();
+    EXPECT_EQ(Posted(MT::e_playSound).size(), 2u) << "the press and the double click";
+    Hold(CtrlEvent::kShift).DoubleClick(OnTile(4));
+    Hold(0);
+    Settle();
+    EXPECT_EQ(Posted(MT::e_playSound).size(), 2u) << "shift plays nothing";
+    m_recorder.seen.clear();
+    Drive().RightPress(OnTile(6));
+    Settle();
+    ASSERT_TRUE(OpenMenu()) << "the shared pad menu";
+    EXPECT_GT(OpenMenu()->Count(), 0u);
+    OpenMenu()->Disappear();
+}
+
+TEST_F(PadPanelTest, ADragStartsOnlyInTheNormalModeAfterMoreThanTenPixelsOrLeavingTheTile)
+{
+    const struct
+    {
+        int mode;
+        int dx, dy;
+        bool starts;
+    } rows[] = {{Engine::Normal, 10, 0, false}, {Engine::Normal, 11, 0, true},  {Engine::Normal, 0, -11, true},
+                {Engine::Normal, 0, 10, false}, {Engine::Chromatic, 30, 0, false}, {Engine::x0x, 30, 30, false}};
+    for (const auto& row : rows)
+    {
+        SetMode(row.mode);
+        EditorPad& t = Tile(5);
+        const TPoint<int> at = OnTile(5);
+        Drive().Press(at);
+        Drive().Move({at.x + row.dx, at.y + row.dy});
+        EXPECT_EQ(t.IsDragging(), row.starts) << row.mode << " " << row.dx << "," << row.dy;
+        EXPECT_EQ(t.IsFlashLooping(), row.starts);
+        Drive().Release({at.x + row.dx, at.y + row.dy});
+        t.DragEnded(nullptr);
+        Settle();
+    }
+    // Leaving the tile starts one at any distance.
+    SetMode(Engine::Normal);
+    const EditorPad& t = Tile(0);
+    const TPoint<int> o = t.AbsoluteOffset();
+    Drive().Press({o.x + 2, o.y + 2});
+    Drive().Move({o.x - 2, o.y + 2});
+    EXPECT_TRUE(t.IsDragging());
+}
+
+// --- captions
+
+TEST_F(PadPanelTest, CaptionsFollowTheModeTheCurrentPadAndTheBank)
+{
+    Name(2, "Snare");
+    EXPECT_EQ(Caption(2), "Snare");
+    EXPECT_EQ(Caption(3), "4");
+    SetMode(Engine::Chromatic);
+    const struct
+    {
+        int current;
+        unsigned tile;
+        const char* caption;
+    } chromatic[] = {{0, 0, "+00 st"}, {0, 5, "+05 st"}, {5, 0, "-05 st"}, {9, 9, "+00 st"}};
+    for (const auto& row : chromatic)
+    {
+        Post(MT::e_selectPad, {kEngine, row.current});
+        EXPECT_EQ(Caption(row.tile), row.caption) << row.current << " " << row.tile;
+    }
+    SetBank(4);
+    Post(MT::e_selectPad, {kEngine, 0});
+    EXPECT_EQ(Caption(50), "+48 st") << "clamped to four octaves";
+    SetMode(Engine::Velocity);
+    EXPECT_EQ(Caption(0), "001");
+    SetBank(0);
+    EXPECT_EQ(Caption(0), "007");
+    SetMode(Engine::MuteAndSolo);
+    SetBank(0);
+    EXPECT_EQ(Caption(0), "1 Mute");
+    EXPECT_EQ(Caption(7), "8 Mute");
+    EXPECT_EQ(Caption(8), "1 Solo");
+    EXPECT_EQ(Caption(15), "8 Solo");
+    SetBank(1);
+    EXPECT_EQ(Caption(16), "");
+    SetMode(Engine::x0x);
+    EXPECT_EQ(Tile(16).GetStepLabel()->StringValue().StdString(), "S 17");
+    EXPECT_FALSE(Tile(16).GetMuteIndicator()->IsVisible());
+}
+
+// --- selection
+
+TEST_F(PadPanelTest, PlainShiftAndCommandClicksSelectAndTheLookFollowsTheEcho)
+{
+    const struct
+    {
+        int modifiers;
+        unsigned tile;
+        std::pair<int, unsigned long> selection;
+    } rows[] = {{0, 2, {2, 1ul << 2}},
+                {CtrlEvent::kShift, 5, {2, 0b111100ul}},
+                {CtrlEvent::kCommand, 9, {2, 0b1000111100ul}},
+                // A selected tile asks nothing: the command-click leaves it.
+                {CtrlEvent::kCommand, 3, {2, 0b1000111100ul}},
+                {0, 1, {1, 0b10ul}}};
+    for (const auto& row : rows)
+    {
+        const bool before = Tile(row.tile).IsSelected();
+        Hold(row.modifiers).Click(OnTile(row.tile));
+        Hold(0);
+        EXPECT_EQ(Tile(row.tile).IsSelected(), before) << "the look waits for the echo";
+        Settle();
+        EXPECT_EQ(Selection(), row.selection) << row.tile;
+        for (unsigned i = 0; i < 16; ++i)
+            EXPECT_EQ(Tile(i).IsSelected(), static_cast<int>(i) == row.selection.first || ((row.selection.second >> i) & 1))
+                << i;
+        EXPECT_TRUE(Tile(static_cast<unsigned>(row.selection.first)).IsCurrent());
+    }
+}
+
+// --- x0x
+
+TEST_F(PadPanelTest, X0XTilesEditAndShowTheStepsOfTheCurrentPadsTrack)
+{
+    Post(MT::e_selectPad, {kEngine, 0});
+    SetMode(Engine::x0x);
+    StepPattern* pattern = m_torva->GetPattern(kEngine, m_torva->GetCurrentPatternOfCurrentEngineIndex());
+    ASSERT_NE(pattern, nullptr);
+    const unsigned steps = pattern->GetNumberOfSteps();
+    SetBank(4);
+    for (unsigned i = 0; i < 64; ++i) EXPECT_EQ(Tile(i).IsEnabled(), i < steps) << i;
+    // One press cycles the step through the instrument's states.
+    std::vector<std::pair<bool, float>> seen;
+    for (int press = 0; press < 3; ++press)
+    {
+        Drive().Click(OnTile(2));
+        Settle();
+        const Track* track = pattern->GetTrackPtr(0);
+        ASSERT_NE(track, nullptr);
+        const Step* step = track->GetStep(2);
+        seen.push_back({step->IsStepOn(), step->GetGraphStatus(Step::Volume)});
+        const std::string id = Tile(2).GetDrawingCacheUID().StdString();
+        if (!step->IsStepOn() || std::fabs(step->GetGraphStatus(Step::Volume)) <= 1e-6f)
+            EXPECT_EQ(id, "padoffnsel") << press;
+        else if (step->GetGraphStatus(Step::Volume) >= 1.0f)
+            EXPECT_EQ(id, "padaccnsel") << press;
+        else
+            EXPECT_EQ(id, "padonnsel") << press;
+    }
+    EXPECT_TRUE(seen[0].first) << "the first press turns the step on";
+    EXPECT_NE(seen[0], seen[1]);
+    // The overlay shades every other group of four in the fixed mode.
+    for (unsigned i : {0u, 3u, 4u, 7u, 8u})
+        EXPECT_EQ(Tile(i).GetOverlay()->IsVisible(), (i / 4) % 2 == 1) << i;
+}
+
+TEST_F(PadPanelTest, X0XTheTileOfTheCurrentStepFlashesWhileTheTransportRuns)
+{
+    SetMode(Engine::x0x);
+    for (int i = 0; i < 10; ++i) Tile(0).ATC_Tick();
+    State().SetPatternPower(true);
+    m_host.TimeInfo().tempo = 120.0;
+    m_host.TimeInfo().flags |= kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
+    Settle();
+    ASSERT_TRUE(m_torva->IsTransportRunning());
+    // The step the sequencer reached, as the audio thread writes it.
+    for (int step : {3, 4})
+    {
+        State().SetCurrentStep(step, 0);
+        m_pads->ATC_Tick();
+        EXPECT_TRUE(Tile(static_cast<unsigned>(step)).IsFlashing()) << step;
+    }
+    m_host.TimeInfo().flags &= ~kVstTransportPlaying;
+}
+
+// --- pad operations
+
+TEST_F(PadPanelTest, CopyMoveAndSwapRecordOneEngineUndoEachAndUndoRestoresTheEngine)
+{
+    Name(0, "Kick");
+    SeatLayer(0, 0);
+    const std::string kick = PadForm(kEngine, 0);
+    const std::string empty = PadForm(kEngine, 7);
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* undo;
+    } rows[] = {
+        {"copy", [this] { Tile(0).CopyAndPastePad(0, 7, false); }, "Copying pad 1 to pad 8 on engine 1"},
+        {"move", [this] { Tile(0).CopyAndPastePad(0, 7, true); }, "Moving pad 1 to pad 8 on engine 1"},
+        {"swap", [this] { Tile(0).SwapPads(0, 7); }, "Swapping pads 1 and 8 on engine 1"},
+    };
+    for (const auto& row : rows)
+    {
+        const int undos = UndoCount();
+        row.act();
+        Settle();
+        EXPECT_EQ(UndoCount(), undos + 1) << row.what;
+        EXPECT_EQ(UndoTop(), row.undo);
+        EXPECT_EQ(Caption(7), "Kick") << row.what;
+        EXPECT_NE(PadForm(kEngine, 7), empty) << row.what;
+        Undo();
+        EXPECT_EQ(PadForm(kEngine, 0), kick) << row.what;
+        EXPECT_EQ(PadForm(kEngine, 7), empty) << row.what;
+    }
+}
+
+// --- flash
+
+TEST_F(PadPanelTest, FlashAndFlashLoopFadeByTheirSteps)
+{
+    EditorPad& t = Tile(3);
+    const auto alphas = [&t](int ticks) {
+        std::vector<float> out;
+        for (int i = 0; i < ticks; ++i)
+        {
+            t.ATC_Tick();
+            out.push_back(t.IsFlashing() ? t.GetFlashAlpha() : -1.0f);
+        }
+        return out;
+    };
+    const auto near = [](const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i] - b[i]) > 1e-4f) return false;
+        return true;
+    };
+    const SString before0 = t.GetLayerStateInfo().empty() ? SString() : t.GetLayerStateInfo()[0].first;
+    t.DoFlash();
+    EXPECT_TRUE(near(alphas(5), {0.45f, 0.25f, 0.05f, -1.0f, -1.0f})) << "a single flash lasts four ticks";
+    t.FlashIfNotAlreadyFlashing();
+    EXPECT_FLOAT_EQ(t.GetFlashAlpha(), EditorPad::kFlashOnceAlpha);
+    t.FlashIfNotAlreadyFlashing();
+    t.ATC_Tick();
+    EXPECT_NEAR(t.GetFlashAlpha(), 0.65f, 1e-4f) << "not restarted while flashing";
+    alphas(10);
+    t.DoFlashLoop();
+    const std::vector<float> loop = alphas(12);
+    EXPECT_TRUE(near(loop, {0.45f, 0.25f, 0.05f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.65f, 0.45f}));
+    t.EndFlashLoop();
+    alphas(6);
+    EXPECT_FALSE(t.IsFlashing());
+    // Only the overlay's key follows the flash.
+    t.DoFlash();
+    const auto info = t.GetLayerStateInfo();
+    ASSERT_EQ(info.size(), 3u);
+    EXPECT_EQ(info[0].first, before0);
+    EXPECT_TRUE(info[1].first.IsEmpty());
+    EXPECT_NE(info[2].first.StdString().find("fsh"), std::string::npos);
+}
+
+TEST_F(PadPanelTest, AVoiceStartFlashesItsTileExceptInTheSamplerAndX0XModes)
+{
+    SeatLayer(4, 0);
+    for (int mode : {Engine::Normal, Engine::Sampler, Engine::x0x})
+    {
+        SetMode(mode);
+        for (int i = 0; i < 10; ++i) Tile(4).ATC_Tick();
+        ASSERT_FALSE(Tile(4).IsFlashing());
+        Post(MT::e_playSound, {kEngine, 4}, {VValue(100), VValue(0.0f), VValue(true)});
+        Settle();
+        EXPECT_EQ(Tile(4).IsFlashing(), mode == Engine::Normal) << mode;
+        Post(MT::e_stopSound, {kEngine, 4}, {VValue(-1.0)});
+    }
+}
+
+// --- skins and pictures
+
+TEST_F(PadPanelTest, TheSkinsHoldEveryControlThePanelAndTheTileConnect)
+{
+    SkinLint::Entry panel{"Products/Torva/Resources/Pad Editor/PadsPanel.skin",
+                          {{"Splitter", "CtrlSplitterPanel"},
+                           {"PadsMatrix", "CtrlMatrix"},
+                           {"PadBank", "CtrlButtonGroup"},
+                           {"EraseButton", "CtrlButton"},
+                           {"RepeatButton", "CtrlButton"},
+                           {"RepeatCount", "CtrlButton"},
+                           {"PadMode", "CtrlPopupButton"},
+                           {"FullLevelKnob", "CtrlKnob"},
+                           {"FullLevelButton", "CtrlButton"},
+                           {"Options", "CtrlButton"}}};
+    for (const std::string& problem : SkinLint::CheckEntry(panel, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
+    SkinLint::Entry tile{"Products/Torva/Resources/Pad Editor/Pad.skin",
+                         {{"LI0", "CtrlButton"},
+                          {"LI1", "CtrlButton"},
+                          {"LI2", "CtrlButton"},
+                          {"LI3", "CtrlButton"},
+                          {"LI4", "CtrlButton"},
+                          {"LI5", "CtrlButton"},
+                          {"LI6", "CtrlButton"},
+                          {"LI7", "CtrlButton"},
+                          {"NameLabel", "CtrlLabel"},
+                          {"MuteIndi", "CtrlButton"},
+                          {"SoloIndi", "CtrlButton"},
+                          {"LockIndi", "CtrlButton"},
+                          {"ColourIndi", "CtrlButton"},
+                          {"StepLabel", "CtrlLabel"},
+                          {"Overlay", "CtrlPanel"}}};
+    for (const std::string& problem : SkinLint::CheckEntry(tile, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
+    for (const char* style : {"PadStyle", "PadSelectedStyle", "PadOffStyle", "PadOffSelectedStyle", "PadOnStyle",
+                              "PadOnSelectedStyle", "PadAccentStyle", "PadAccentSelectedStyle", "PadNameLabelStyle",
+                              "PadNameLabelSelectedStyle", "PadStepNameLabelStyle", "PadStepNameLabelSelectedStyle",
+                              "PadLayerIndicatorStyle", "PadLayerIndicatorSelectedStyle",
+                              "PadLayerMutedIndicatorStyle", "PadLayerSoloedIndicatorStyle",
+                              "PadLayerMutedSoloedIndicatorStyle"})
+        EXPECT_TRUE(VCtrl::CtrlStyle::FindStyleWithName(SString(style))) << style;
+}
+
+class PadPanelGolden : public PadPanelTest
+{
+protected:
+    void Dress()
+    {
+        Name(0, "Kick");
+        Name(1, "Snare");
+        Name(2, "Closed Hat");
+        Name(5, "Clap");
+        for (int slot : {0, 1, 2}) SeatLayer(0, slot);
+        SeatLayer(1, 0);
+        SeatLayer(2, 0);
+        SeatLayer(5, 0);
+        SeatLayer(5, 1);
+        SeatLayer(5, 2);
+        SeatLayer(5, 3);
+        Post(MT::e_mutePad, {kEngine, 3}, {VValue(true)});
+        Post(MT::e_soloPad, {kEngine, 2}, {VValue(true)});
+        Post(MT::e_lockPad, {kEngine, 1}, {VValue(true)});
+        Post(MT::e_setLayerMute, {kEngine, 5, 1}, {VValue(true)});
+        Post(MT::e_setLayerSolo, {kEngine, 5, 2}, {VValue(true)});
+        Post(MT::e_setLayerMute, {kEngine, 5, 3}, {VValue(true)});
+        Post(MT::e_setLayerSolo, {kEngine, 5, 3}, {VValue(true)});
+        Post(MT::e_setPadColour, {kEngine, 0}, {VValue(VFoundation::MakeRef<VCtrl::VColour>(VCtrl::SColour(220, 60, 60, 255)).get())});
+        Post(MT::e_setPadColour, {kEngine, 5}, {VValue(VFoundation::MakeRef<VCtrl::VColour>(VCtrl::SColour(60, 160, 220, 255)).get())});
+        auto wrapper = VFoundation::VObjectWrapper<std::pair<int, unsigned long>>::NewTyped();
+        wrapper->value = {5, (1ul << 5) | (1ul << 0)};
+        Post(MT::e_setPadSelections, {kEngine}, {VValue(wrapper.get())});
+    }
+};
+
+TEST_F(PadPanelGolden, GoldenABankWithNamesStatesLayersAndAFlash)
+{
+    Dress();
+    Tile(9).DoFlash();
+    EXPECT_TRUE(Snapshot("pad-matrix.png", "pad-editor"));
+}
+
+TEST_F(PadPanelGolden, GoldenAllSixtyFourPads)
+{
+    Dress();
+    SetBank(4);
+    EXPECT_TRUE(Snapshot("pad-matrix-64.png", "pad-editor"));
+}
+
+TEST_F(PadPanelGolden, GoldenTheOtherPadModes)
+{
+    Dress();
+    // Four looks side by side are four pictures in one: chromatic,
+    // velocity, engine mute and solo (engine 2 muted, engine 1 soloed) and
+    // x0x with on, accented and off steps.
+    Post(MT::e_muteEngine, {1}, {VValue(true), VValue(0), VValue(0)});
+    Post(MT::e_soloEngine, {0}, {VValue(true), VValue(0), VValue(0)});
+    for (int mode : {Engine::Chromatic, Engine::Velocity, Engine::MuteAndSolo})
+    {
+        SetMode(mode);
+        EXPECT_TRUE(Snapshot("pad-modes-" + std::to_string(mode) + ".png", "pad-editor")) << mode;
+    }
+    Post(MT::e_soloEngine, {0}, {VValue(false), VValue(0), VValue(0)});
+    Post(MT::e_muteEngine, {1}, {VValue(false), VValue(0), VValue(0)});
+    SetMode(Engine::x0x);
+    Post(MT::e_selectPad, {kEngine, 0});
+    for (unsigned tile : {0u, 4u, 6u, 9u}) Drive().Click(OnTile(tile));
+    Settle();
+    // A second press of tile 4 accents its step.
+    Drive().Click(OnTile(4));
+    Settle();
+    EXPECT_TRUE(Snapshot("pad-modes.png", "pad-editor"));
+}
+
+} // namespace
+} // namespace TorvaTest
