@@ -47,7 +47,7 @@ TEST(BrowserFileListOrder, NameComparisonIsAStrictWeakOrderOverOddNames)
     for (int i = 0; i < 400; ++i)
     {
         std::string name = stems[random() % std::size(stems)];
-        if (random() % 2) name += " " + std::to_string(random() % 130);
+        if (random() % 2) name.append(" ").append(std::to_string(random() % 130));
         if (random() % 4 == 0) name += std::to_string(random() % 10);
         const bool folder = random() % 6 == 0;
         entries.push_back(Entry(std::string(folders[random() % std::size(folders)]) + "/" + name +
@@ -70,11 +70,11 @@ TEST(BrowserFileListOrder, NameComparisonIsAStrictWeakOrderOverOddNames)
                 const auto& a = entries[random() % entries.size()];
                 const auto& b = entries[random() % entries.size()];
                 const auto& c = entries[random() % entries.size()];
-                if (less(a, b) && less(b, c)) ASSERT_TRUE(less(a, c));
-                if (less(a, b)) ASSERT_FALSE(less(b, a));
+                if (less(a, b) && less(b, c)) { ASSERT_TRUE(less(a, c)); }
+                if (less(a, b)) { ASSERT_FALSE(less(b, a)); }
                 const bool abEqual = !less(a, b) && !less(b, a);
                 const bool bcEqual = !less(b, c) && !less(c, b);
-                if (abEqual && bcEqual) ASSERT_TRUE(!less(a, c) && !less(c, a));
+                if (abEqual && bcEqual) { ASSERT_TRUE(!less(a, c) && !less(c, a)); }
             }
             // std::sort relies on it; out of range reads show under ASan.
             std::vector<VObjectRef<VFileInfo>> many;
@@ -372,7 +372,7 @@ TEST_F(BrowserFileListBench, ADragStartsPastFivePixelsAndOnlyFoldersWhileDropsAr
     ASSERT_EQ(List().GetNumberOfRows(), 2u);
     const VCtrl::TPoint<int> file = CentreOfRow(1);
     const VCtrl::TPoint<int> folder = CentreOfRow(0);
-    for (const auto [dx, dy, starts] : {std::tuple{5, 0, false}, {0, 5, false}, {6, 0, true}, {0, -6, true}})
+    for (const auto& [dx, dy, starts] : {std::tuple{5, 0, false}, {0, 5, false}, {6, 0, true}, {0, -6, true}})
     {
         Drive().Press(file);
         Drive().Move(VCtrl::TPoint<int>(file.x + dx, file.y + dy));
@@ -417,8 +417,12 @@ TEST_F(BrowserFileListBench, BadFilesAreListedUnopenedAndABrokenOneEndsInAnAlert
     Show(m_tree->At("Bad"));
     std::vector<std::string> rows = RowPaths();
     for (const std::string& path : bad)
+    {
         if (m_controller->IsFileTypeSupported(*Entry(path)))
+        {
             EXPECT_NE(std::find(rows.begin(), rows.end(), path), rows.end()) << path;
+        }
+    }
     // An unreadable folder (a file named as a folder here, root reads everything) gives an empty list.
     List().DisplayFileInfo(BrowserFileList::Entries());
     EXPECT_EQ(List().GetNumberOfRows(), 0u);

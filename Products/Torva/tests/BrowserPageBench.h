@@ -19,6 +19,7 @@
 #include "BrowserController.h"
 #include "BrowserDragList.h"
 #include "BrowserFileList.h"
+#include "AllocationManager.h"
 #include "BrowserTestTree.h"
 #include "EditorPageBench.h"
 #include "IBrowserChangeDelegate.h"
