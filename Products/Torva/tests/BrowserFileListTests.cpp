@@ -191,6 +191,54 @@ TEST_F(BrowserFileListBench, ListsSupportedEntriesInEachColumnsOrderAndRebuildsO
     EXPECT_FALSE(List().GetTypeColumn());
 }
 
+TEST_F(BrowserFileListBench, TheHeaderMenuReadsBackAndActs)
+{
+    m_tree->Wav("M/B.wav", 400);
+    m_tree->Wav("M/A.wav", 100);
+    m_tree->Text("M/A.torvakit", "<not a kit/>");
+    Show(m_tree->At("M"));
+    const auto open = [&] {
+        List().ShowHeaderMenu(CentreOfRow(0), List().GetTableView()->GetTableHeader());
+        return OpenMenu();
+    };
+    VObjectRef<VCtrl::CtrlOptionMenu> menu = open();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(Titles(*menu), (std::vector<std::string>{"View", "Sort by", "Columns"}));
+    VCtrl::CtrlOptionMenu* view = SubmenuNamed(*menu, "View");
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->Count(), 16u);
+    EXPECT_EQ(Title(*view->GetItem(0)), m_controller->DisplayTypeToString(IBrowserDelegate::kViewAudio).StdString());
+    EXPECT_EQ(Title(*view->GetItem(15)), "View all");
+    const std::vector<MenuRow> sorting = Rows(*SubmenuNamed(*menu, "Sort by"));
+    ASSERT_EQ(sorting.size(), 6u);
+    EXPECT_EQ(sorting[0], (MenuRow{"Sort by Name", true, true, false, false}));
+    EXPECT_EQ(sorting[1], (MenuRow{"Sort by Type", false, false, false, false}));
+    EXPECT_EQ(sorting[4], (MenuRow{"Sort ascending", true, true, false, false}));
+    EXPECT_EQ(sorting[5], (MenuRow{"Sort descending", true, false, false, false}));
+
+    // View: the audio switch goes off through the controller; the files go.
+    const size_t before = List().GetNumberOfRows();
+    Choose(view->GetItem(0));
+    EXPECT_LT(List().GetNumberOfRows(), before);
+    Choose(SubmenuNamed(*open(), "View")->GetItem(15)); // View all
+    EXPECT_EQ(List().GetNumberOfRows(), before);
+
+    // Sorting: "Sort descending" turns the names round.
+    const std::string first = RowPaths().front();
+    Choose(ItemNamed(*SubmenuNamed(*open(), "Sort by"), "Sort descending"));
+    EXPECT_EQ(List().GetSortDirection(), 1);
+    EXPECT_NE(RowPaths().front(), first);
+    Choose(ItemNamed(*SubmenuNamed(*open(), "Sort by"), "Sort ascending"));
+    EXPECT_EQ(RowPaths().front(), first);
+
+    // Columns: Size shown rebuilds the list with it, and sorting by it is offered.
+    Choose(ItemNamed(*SubmenuNamed(*open(), "Columns"), "Size"));
+    ASSERT_TRUE(List().GetSizeColumn());
+    EXPECT_TRUE(Rows(*SubmenuNamed(*open(), "Sort by"))[2].enabled);
+    Choose(ItemNamed(*SubmenuNamed(*open(), "Columns"), "Size"));
+    EXPECT_FALSE(List().GetSizeColumn());
+}
+
 TEST_F(BrowserFileListBench, ClicksDoubleClicksAndKeysAskTheController)
 {
     const std::string kick = m_tree->Wav("Kit/Kick.wav", 100);

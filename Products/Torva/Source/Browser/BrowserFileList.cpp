@@ -1,6 +1,7 @@
 #include "BrowserFileList.h"
 
 #include "BrowserDragList.h"
+#include "CtrlOptionMenu.h"
 #include "CtrlRoot.h"
 #include "CtrlScrollView.h"
 #include "CtrlStyle.h"
@@ -103,6 +104,70 @@ void BrowserFileList::MakeTable()
     AddChild(m_table.get());
     m_table->SetBoundsResizeMode(3);
     m_table->SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) { FitNameColumn(); });
+    if (VCtrl::CtrlTableHeader* header = m_table->GetTableHeader())
+        header->SetListener(CtrlEvent::eMouseRButtonDown,
+                            [this](const CtrlEvent& event) { ShowHeaderMenu(event.GetPoint(), event.GetSender()); });
+}
+
+void BrowserFileList::ShowHeaderMenu(const VCtrl::TPoint<int>& point, VCtrl::Ctrl* sender)
+{
+    VCtrl::CtrlRoot* root = GetRoot();
+    if (!root) return;
+    const VObjectRef<VCtrl::CtrlOptionMenu> menu = root->GetOptionMenu(true, true, true, {});
+    if (!menu) return;
+    auto view = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
+    auto sortBy = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
+    auto columns = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
+    bool flags[IBrowserDelegate::kNumberOfViewTypes] = {};
+    if (m_browserDelegate) m_browserDelegate->GetDisplayFilteringOptions(flags);
+    for (int i = 0; i < IBrowserDelegate::kNumberOfViewTypes && m_browserDelegate; ++i)
+        view->AddCheckItem(flags[i],
+                           m_browserDelegate->DisplayTypeToString(static_cast<IBrowserDelegate::EBrowserViewTypes>(i)),
+                           [this, i](const CtrlEvent&) {
+                               if (!m_browserDelegate) return;
+                               // Read again: the menu may have stayed open across a change.
+                               bool now[IBrowserDelegate::kNumberOfViewTypes] = {};
+                               m_browserDelegate->GetDisplayFilteringOptions(now);
+                               now[i] = !now[i];
+                               m_browserDelegate->SetDisplayFilteringOptions(now);
+                           },
+                           true);
+    view->AddDivider();
+    view->AddItem(SString("View all"),
+                  [this](const CtrlEvent&) {
+                      if (!m_browserDelegate) return;
+                      bool all[IBrowserDelegate::kNumberOfViewTypes];
+                      std::fill(std::begin(all), std::end(all), true);
+                      m_browserDelegate->SetDisplayFilteringOptions(all);
+                  },
+                  true, nullptr);
+    const bool byName = m_sortColumn && m_sortColumn == m_nameColumn;
+    const bool byType = m_sortColumn && m_sortColumn == m_typeColumn;
+    const bool bySize = m_sortColumn && m_sortColumn == m_sizeColumn;
+    sortBy->AddCheckItem(byName, SString("Sort by Name"),
+                         [this](const CtrlEvent&) { SortBy(kNameColumn, m_sortDirection); }, true);
+    sortBy->AddCheckItem(byType, SString("Sort by Type"),
+                         [this](const CtrlEvent&) { SortBy(kTypeColumn, m_sortDirection); },
+                         m_columnShown[kTypeColumn]);
+    sortBy->AddCheckItem(bySize, SString("Sort by Size"),
+                         [this](const CtrlEvent&) { SortBy(kSizeColumn, m_sortDirection); },
+                         m_columnShown[kSizeColumn]);
+    sortBy->AddDivider();
+    // Labelled by what each direction does: 2 runs A to Z and small to large.
+    sortBy->AddCheckItem(m_sortDirection == kSortDown, SString("Sort ascending"),
+                         [this](const CtrlEvent&) { SortBy(static_cast<ColumnIndex>(ColumnIndexOf(m_sortColumn)), kSortDown); },
+                         true);
+    sortBy->AddCheckItem(m_sortDirection == kSortUp, SString("Sort descending"),
+                         [this](const CtrlEvent&) { SortBy(static_cast<ColumnIndex>(ColumnIndexOf(m_sortColumn)), kSortUp); },
+                         true);
+    columns->AddCheckItem(m_columnShown[kTypeColumn], SString("Type"),
+                          [this](const CtrlEvent&) { ToggleColumn(kTypeColumn); }, true);
+    columns->AddCheckItem(m_columnShown[kSizeColumn], SString("Size"),
+                          [this](const CtrlEvent&) { ToggleColumn(kSizeColumn); }, true);
+    menu->AddSubMenu(SString("View"), view, true, nullptr);
+    menu->AddSubMenu(SString("Sort by"), sortBy, true, nullptr);
+    menu->AddSubMenu(SString("Columns"), columns, true, nullptr);
+    menu->Appear(point, sender, 0);
 }
 
 void BrowserFileList::FitNameColumn()

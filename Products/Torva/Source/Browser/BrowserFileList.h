@@ -121,6 +121,8 @@ public:
     // through the controller), and the sort column and direction.
     void ToggleColumn(ColumnIndex column);
     void SortBy(ColumnIndex column, int direction);
+    // The header's menu ("View", "Sort by", "Columns") at the point, in the root's option menu.
+    void ShowHeaderMenu(const VCtrl::TPoint<int>& point, VCtrl::Ctrl* sender);
     // The Size column's text: "--" for a folder.
     static VFoundation::SString SizeText(const VFoundation::VFileInfo& entry);
 
