@@ -306,7 +306,7 @@ TEST_F(BrowserFileListBench, ClicksDoubleClicksAndKeysAskTheController)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().path, kick);
     // Two selected rows never preview.
-    List().GetTableView()->AddRowToSelection(rowOf(snare));
+    List().GetTableView()->ToggleRowSelection(rowOf(snare));
     List().NotifyDelegateOfSelection(false);
     EXPECT_TRUE(Take().empty());
 }

@@ -462,7 +462,10 @@ print(' '.join('%04X' % c for c in sorted(font.getBestCmap())))
 )";
     const std::string path = TestTools::TempPath("read-browser-font.py");
     TestTools::WriteText(path, script);
-    std::istringstream out(TestTools::Capture({TORVA_SYSTEM_PYTHON3, path, TORVA_BROWSER_ICON_FONT}));
+    // Built beside the icon family, in the style's folder.
+    const std::string browserFont =
+        (fs::path(TORVA_ICON_FONT).parent_path() / "Vendrasil-Torva2-Browser.ttf").string();
+    std::istringstream out(TestTools::Capture({TORVA_SYSTEM_PYTHON3, path, browserFont}));
     std::string family, codes;
     std::getline(out, family);
     std::getline(out, codes);
