@@ -479,7 +479,8 @@ print(' '.join('%04X' % c for c in sorted(font.getBestCmap())))
     {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", code);
-        expected += (expected.empty() ? "" : " ") + std::string(hex);
+        if (!expected.empty()) expected.push_back(' ');
+        expected.append(hex);
     }
     EXPECT_EQ(codes, expected);
 
