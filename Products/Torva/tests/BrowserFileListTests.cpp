@@ -246,6 +246,7 @@ TEST_F(BrowserFileListBench, ClicksDoubleClicksAndKeysAskTheController)
     const std::string folder = m_tree->Folder("Kit/More");
     const std::vector<std::string> own = m_tree->InstrumentFiles(*m_torva, "Kit/Own");
     UseRecorder();
+    m_allocations.previewPlayback = true;
     Show(m_tree->At("Kit"));
     const std::vector<std::string> rows = RowPaths();
     ASSERT_GE(rows.size(), 4u);
@@ -255,11 +256,11 @@ TEST_F(BrowserFileListBench, ClicksDoubleClicksAndKeysAskTheController)
     const unsigned kickRow = rowOf(kick);
     ASSERT_LT(kickRow, rows.size());
 
-    // A single click on a file hands it over, unloaded.
+    // A single click on a file hands it over, unloaded: a preview.
     Drive().Click(CentreOfRow(kickRow));
     std::vector<Call> calls = Take();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].path, kick);
+    EXPECT_EQ(calls[0], RecordingAllocationManager::Preview(kick));
     EXPECT_TRUE(List().GetTableView()->IsRowSelected(kickRow));
 
     // A folder is never clicked through; its double click enters it.

@@ -147,13 +147,17 @@ void BrowserFileListItem::CheckFileExists()
 bool BrowserFileListItem::OnMouseLButtonDown(const VCtrl::TPoint<int>& point, int modifiers)
 {
     CheckFileExists();
-    return CtrlCell::OnMouseLButtonDown(point, modifiers);
+    // Handled here: the list's row handlers decide what the press does (a
+    // press that stops a preview must not reach the selection).
+    CtrlCell::OnMouseLButtonDown(point, modifiers);
+    return true;
 }
 
 bool BrowserFileListItem::OnMouseLButtonDblClick(const VCtrl::TPoint<int>& point, int modifiers)
 {
     CheckFileExists();
-    return CtrlCell::OnMouseLButtonDblClick(point, modifiers);
+    CtrlCell::OnMouseLButtonDblClick(point, modifiers);
+    return true;
 }
 
 bool BrowserFileListItem::OnMouseRButtonDown(const VCtrl::TPoint<int>& point, int modifiers)
