@@ -474,7 +474,8 @@ void BrowserFileList::RowMouseDown(const CtrlEvent& event, VCtrl::CtrlTableColum
 
 void BrowserFileList::RowMouseUp(const CtrlEvent& event, VCtrl::CtrlTableColumn* column)
 {
-    column->HandleControlEvent(event);
+    // The release of a press that stopped a preview selects nothing either.
+    if (m_mouseDown) column->HandleControlEvent(event);
     m_mouseDown = false;
     if (VCtrl::CtrlRoot* root = GetRoot(); root && root->GetModalCtrl() && IsInside(root->GetModalCtrl(), this))
         root->SetModalCtrl(nullptr);
