@@ -57,11 +57,145 @@ def lock():
     ]
 
 
+# --- the browser's glyphs: the kinds of places and files the lists show.
+
+
+def folder():
+    return [rect(80, 60, 920, 600), rect(80, 600, 420, 700)]
+
+
+def folder_with(mark):
+    """A folder with a cut-out mark, for the kinds that live in folders."""
+    return lambda: folder() + mark()
+
+
+def page(corner_cut=True):
+    """A sheet of paper with its top right corner folded off."""
+    outline = [(200, 0), (200, 780), (620, 780), (800, 600), (800, 0)] if corner_cut else rect(200, 0, 800, 780)
+    return [outline]
+
+
+def page_with(mark):
+    return lambda: page() + mark()
+
+
+def drive(slot_y=150):
+    return lambda: [rect(60, 100, 940, 500), hole(640, slot_y, 860, slot_y + 80)]
+
+
+def star():
+    import math
+    points = []
+    for i in range(10):
+        radius = 420 if i % 2 == 0 else 170
+        angle = math.pi / 2 - i * math.pi / 5
+        points.append((round(500 + radius * math.cos(angle)), round(380 + radius * math.sin(angle))))
+    return [list(reversed(points))]
+
+
+def wave_mark():
+    return [hole(280, 200, 340, 500), hole(400, 120, 460, 580), hole(520, 240, 580, 460), hole(640, 160, 700, 540)]
+
+
+def grid_mark():
+    return [hole(x, y, x + 110, y + 110) for x in (270, 445, 620) for y in (150, 325, 500) if x < 700]
+
+
+def steps_mark():
+    return [hole(270, 150, 370, 250), hole(450, 300, 550, 400), hole(630, 450, 730, 550)]
+
+
+def bank_mark():
+    return [hole(270, 150, 730, 210), hole(270, 300, 730, 360), hole(270, 450, 730, 510)]
+
+
+def dot_mark():
+    return [hole(440, 300, 560, 420)]
+
+
+def ring_mark():
+    return [hole(300, 150, 700, 550)]
+
+
+def bar_mark():
+    return [hole(300, 330, 700, 390)]
+
+
+def letter_v_mark():
+    return [hole(300, 450, 360, 560), hole(640, 450, 700, 560), hole(440, 150, 560, 300)]
+
+
+def link_mark():
+    return [hole(450, 150, 550, 450), hole(350, 350, 650, 430)]
+
+
+def desktop():
+    return [rect(60, 220, 940, 780), hole(120, 280, 880, 720), rect(420, 60, 580, 220), rect(260, 0, 740, 60)]
+
+
+def disc():
+    return [rect(120, 40, 880, 800), hole(440, 360, 560, 480)]
+
+
+def network():
+    return [rect(380, 500, 620, 780), rect(470, 250, 530, 500), rect(100, 190, 900, 250),
+            rect(100, 0, 340, 190), rect(660, 0, 900, 190)]
+
+
+def shortlist():
+    return [rect(120, 620, 200, 700), rect(280, 620, 880, 700), rect(120, 380, 200, 460), rect(280, 380, 880, 460),
+            rect(120, 140, 200, 220), rect(280, 140, 880, 220)]
+
+
+def search():
+    return [rect(120, 300, 560, 740), hole(200, 380, 480, 660), bar(520, 340, 860, 0, 60)]
+
+
+def pack():
+    return [rect(100, 0, 900, 560), hole(180, 80, 820, 480), rect(100, 600, 900, 760), rect(450, 80, 550, 760)]
+
+
+def keys():
+    return [rect(80, 80, 920, 620)] + [hole(x, 300, x + 60, 560) for x in (250, 420, 590, 760) if x < 860]
+
+
+def song():
+    return [rect(120, 100, 400, 300), rect(340, 300, 400, 760), rect(400, 660, 780, 760), rect(720, 240, 780, 660),
+            rect(500, 100, 780, 240)]
+
+
 # The glyphs of each family: code point -> (glyph name, contours).
 FAMILIES = {
     "Vendrasil-Torva2-Icons": {
         0xE915: ("lock", lock),
         0xE922: ("removeMark", remove_mark),
+    },
+    # Places first (the source list), then the file kinds the lists show.
+    "Vendrasil-Torva2-Browser": {
+        0xE900: ("localDocuments", page_with(bar_mark)),
+        0xE901: ("removableDrive", drive(300)),
+        0xE902: ("localDrive", drive()),
+        0xE903: ("folder", folder),
+        0xE904: ("desktop", desktop),
+        0xE905: ("opticalDrive", disc),
+        0xE906: ("shortlist", shortlist),
+        0xE907: ("networkDrive", network),
+        0xE908: ("patternBank", page_with(bank_mark)),
+        0xE909: ("engine", page_with(ring_mark)),
+        0xE90A: ("olderPattern", folder_with(steps_mark)),
+        0xE90B: ("olderKit", folder_with(grid_mark)),
+        0xE90C: ("kit", page_with(grid_mark)),
+        0xE90D: ("midi", keys),
+        0xE90E: ("pad", page_with(dot_mark)),
+        0xE90F: ("pattern", page_with(steps_mark)),
+        0xE912: ("olderPatternBank", folder_with(bank_mark)),
+        0xE913: ("olderSong", song),
+        0xE914: ("preset", page_with(letter_v_mark)),
+        0xE915: ("savedSearch", search),
+        0xE917: ("audio", page_with(wave_mark)),
+        0xE918: ("folderLink", folder_with(link_mark)),
+        0xE919: ("loop", star),
+        0xE91A: ("contentPack", pack),
     },
 }
 

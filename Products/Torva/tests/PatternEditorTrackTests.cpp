@@ -786,8 +786,8 @@ TEST_F(StepRow, TheStylesFontShapesTheLockAndTheMarksWithoutUnknownGlyphs)
         return count;
     };
     for (const char* text : {"\xEE\xA4\x95", "<<", ">>", "0123456789"}) EXPECT_EQ(unknown(*font, text), 0) << text;
-    // The check can fail: a code point no family of the font has.
-    EXPECT_EQ(unknown(*font, "\xEE\xA4\x80"), 1);
+    // The check can fail: a code point no family of the pack has (U+E910; the browser's glyphs start at U+E900).
+    EXPECT_EQ(unknown(*font, "\xEE\xA4\x90"), 1);
     g_object_unref(context);
 }
 

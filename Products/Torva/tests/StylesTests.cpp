@@ -354,7 +354,8 @@ TEST_F(ResourcePack, TheBuiltBundleHoldsEveryFileOfThePack)
     std::set<std::string> built;
     for (const auto& entry : fs::recursive_directory_iterator(TORVA_PACK_FOLDER))
         if (entry.is_regular_file()) built.insert(fs::relative(entry.path(), TORVA_PACK_FOLDER).string());
-    std::set<std::string> expected = {"Styles/Torva2.style/Vendrasil-Torva2-Icons.ttf", "Cursors/Cursors.hotspots",
+    std::set<std::string> expected = {"Styles/Torva2.style/Vendrasil-Torva2-Icons.ttf",
+                                      "Styles/Torva2.style/Vendrasil-Torva2-Browser.ttf", "Cursors/Cursors.hotspots",
                                       "Cursors/QuellixBoth.png", "Cursors/QuellixPrimary.png",
                                       "Cursors/QuellixSecondary.png"};
     for (const char* name : {"Pen", "Delete", "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag", "DragCopy",
@@ -395,13 +396,13 @@ print(' '.join('%04X' % c for c in sorted(font.getBestCmap())))
 }
 
 // One code point of the icon family, drawn black on white at 32 points.
-VObjectRef<VCtrl::VImage> DrawGlyph(const char* utf8)
+VObjectRef<VCtrl::VImage> DrawGlyph(const char* utf8, const char* family = "Vendrasil-Torva2-Icons")
 {
     VCtrl::OffscreenGraphicsContext offscreen;
     if (!offscreen.StartDrawing(48, 48, 1.0f, 0, 0)) return {};
     auto& g = *offscreen.GetGraphicsContext();
     g.DrawRectSolid(0, 0, 48, 48, kWhite);
-    auto font = VFoundation::MakeRef<VCtrl::VFont>(SString("Vendrasil-Torva2-Icons"), 32, false);
+    auto font = VFoundation::MakeRef<VCtrl::VFont>(SString(family), 32, false);
     g.DrawText(0, 0, 48, 48, SString(utf8), SColour(0, 0, 0, 255), font, VCtrl::GraphicsContext::kAlignHCenter,
                VCtrl::GraphicsContext::kAlignVCenter);
     offscreen.StopDrawing();
@@ -442,6 +443,62 @@ TEST_F(ResourcePack, PangoDrawsTheIconGlyphsWhereAnUnmappedCodePointDrawsTheMiss
     for (unsigned x = 0; x < 12; ++x)
         if ((remove->GetPixel(x, 24) & 0xFF) < 128) ++left;
     EXPECT_EQ(left, 0);
+}
+
+// The code point as UTF-8 (three bytes in the private use area).
+std::string Utf8(unsigned code)
+{
+    return {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
+}
+
+TEST_F(ResourcePack, TheBrowserIconFontHoldsItsTwentyFourGlyphsAndEachDrawsInk)
+{
+    const std::string script = R"(
+import sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+print(font['name'].getDebugName(1))
+print(' '.join('%04X' % c for c in sorted(font.getBestCmap())))
+)";
+    const std::string path = TestTools::TempPath("read-browser-font.py");
+    TestTools::WriteText(path, script);
+    // Built beside the icon family, in the style's folder.
+    const std::string browserFont =
+        (fs::path(TORVA_ICON_FONT).parent_path() / "Vendrasil-Torva2-Browser.ttf").string();
+    std::istringstream out(TestTools::Capture({TORVA_SYSTEM_PYTHON3, path, browserFont}));
+    std::string family, codes;
+    std::getline(out, family);
+    std::getline(out, codes);
+    EXPECT_EQ(family, "Vendrasil-Torva2-Browser");
+    // What the controller's places and the file kinds name.
+    const std::vector<unsigned> named = {0xE900, 0xE901, 0xE902, 0xE903, 0xE904, 0xE905, 0xE906, 0xE907,
+                                         0xE908, 0xE909, 0xE90A, 0xE90B, 0xE90C, 0xE90D, 0xE90E, 0xE90F,
+                                         0xE912, 0xE913, 0xE914, 0xE915, 0xE917, 0xE918, 0xE919, 0xE91A};
+    std::string expected;
+    for (unsigned code : named)
+    {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", code);
+        if (!expected.empty()) expected.push_back(' ');
+        expected.append(hex);
+    }
+    EXPECT_EQ(codes, expected);
+
+    LoadDefault();
+    const auto unmapped = DrawGlyph(Utf8(0xE910).c_str(), "Vendrasil-Torva2-Browser");
+    ASSERT_TRUE(unmapped);
+    for (unsigned code : named)
+    {
+        const auto glyph = DrawGlyph(Utf8(code).c_str(), "Vendrasil-Torva2-Browser");
+        ASSERT_TRUE(glyph);
+        EXPECT_GT(InkedPixels(*glyph), 60) << std::hex << code;
+        int differing = 0;
+        for (unsigned y = 0; y < 48; ++y)
+            for (unsigned x = 0; x < 48; ++x)
+                if (glyph->GetPixel(x, y) != unmapped->GetPixel(x, y)) ++differing;
+        EXPECT_GT(differing, 40) << std::hex << code;
+    }
 }
 
 // --- Goldens

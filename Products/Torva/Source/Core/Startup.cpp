@@ -11,6 +11,8 @@
 #include "ColoursPanel.h"
 #include "Browser.h"
 #include "BrowserController.h"
+#include "BrowserFileList.h"
+#include "BrowserFileListItem.h"
 #include "BrowserDragList.h"
 #include "BrowserObject.h"
 #include "BrowserSearchController.h"
@@ -260,6 +262,8 @@ void Start()
     RegisterOrTrace("BrowserSearchLocations", &BrowserSearchLocations::TheClass);
     RegisterOrTrace("BrowserSearchObject", &BrowserSearchObject::TheClass);
     RegisterOrTrace("BrowserSearchJob", &BrowserSearchJob::TheClass);
+    RegisterOrTrace("BrowserFileList", &BrowserFileList::TheClass);
+    RegisterOrTrace("BrowserFileListItem", &BrowserFileListItem::TheClass);
     // The about and colour-scheme dialogs.
     RegisterOrTrace("AboutPanel", &AboutPanel::TheClass);
     RegisterOrTrace("ColoursPanel", &ColoursPanel::TheClass);
