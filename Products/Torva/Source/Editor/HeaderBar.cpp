@@ -434,8 +434,10 @@ void HeaderBar::SetDelegate(IEditorDelegate* delegate)
         m_globalGain->SetValue(master->GetGain());
         m_settledGain = m_globalGain->FloatValue();
     }
-    // The undo controls show the manager's state from the first frame.
+    // The undo and song controls show their state from the first frame; the
+    // song's own notice may come only once a block has run.
     RefreshUndo(IsLearning());
+    SongStateChanged(true);
 }
 
 // --- messages
