@@ -7,6 +7,8 @@
 
 #include "EditorPageBench.h"
 
+#include "ColourContrast.h"
+#include "CtrlLabel.h"
 #include "CtrlScrollView.h"
 #include "Defines.h"
 #include "EditorSongPanel.h"
@@ -22,6 +24,7 @@
 #include "PatternEditorBackingPanelStyle.h"
 #include "Options.h"
 #include "RecordingGraphicsContext.h"
+#include "RootPicture.h"
 #include "ScriptedDialogs.h"
 #include "SkinLint.h"
 #include "SongPanelStyle.h"
@@ -30,6 +33,7 @@
 #include "StepPattern.h"
 #include "TimeInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -732,6 +736,163 @@ TEST_F(SongPageTest, TheSkinsHoldEveryControlThePageConnectsAndTheStylesTheirRan
         EXPECT_TRUE(VCtrl::CtrlStyle::FindStyleWithName(SString(name))) << name;
     EXPECT_TRUE(VCtrl::CtrlStyle::FindStyleWithName(SString("SongPartStyle"))->IsKindOfClass(SongPartStyle::TheClass()));
     EXPECT_TRUE(VCtrl::CtrlStyle::FindStyleWithName(SString("SongPanelStyle"))->IsKindOfClass(SongPanelStyle::TheClass()));
+}
+
+// --- layout and legibility ------------------------------------------------------------
+
+// The colour a pixel of a drawn picture holds (opaque here).
+VCtrl::SColour PixelAt(const VCtrl::VImage& image, int x, int y)
+{
+    const uint32_t p = image.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+    return VCtrl::SColour(static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                          static_cast<int>(p & 0xFF), 255);
+}
+
+// The best contrast inside `r` against the pixel `ground`: legible text
+// reaches 4.5 somewhere in its box.
+double BestContrast(const VCtrl::VImage& image, const TRect<int>& r, const VCtrl::SColour& ground)
+{
+    double best = 1.0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            best = std::max(best, VCtrl::TestSupport::Contrast(ground, PixelAt(image, x, y)));
+    return best;
+}
+
+bool Within(const TRect<int>& inner, const TRect<int>& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// Every shown control under `control` whole inside its parent and not
+// empty; what the track view scrolls is wider than the view by design.
+void CollectCutOff(const VCtrl::Ctrl& control, std::vector<std::string>& faults)
+{
+    if (dynamic_cast<const VCtrl::CtrlScrollView*>(&control)) return;
+    for (const auto& child : control.Children())
+    {
+        if (!child || !child->IsVisible()) continue;
+        if (!Within(child->GetRect(), TRect<int>(0, 0, control.Width(), control.Height())) || child->Width() <= 0 ||
+            child->Height() <= 0)
+            faults.push_back(std::string(child->GetName().CString()) + " in " + control.GetName().CString());
+        CollectCutOff(*child, faults);
+    }
+}
+
+// From the smallest editor to twice the default: the page fills its tab
+// panel, every control sits whole inside it, the eight rows and the ruler
+// fit the view with the heads beside them; and the text reads at 4.5:1 on
+// what is drawn under it: the track names in each look (selected, at rest,
+// previewing), the ruler's numbers, and the part labels on unselected,
+// selected and recording parts.
+TEST_F(SongPageTest, ThePageLaysOutInsideItselfAndItsTextStaysLegibleAtEveryEditorSize)
+{
+    LoadDemo();
+    using VCtrl::TestSupport::Contrast;
+    using VCtrl::TestSupport::kLegibleContrast;
+    const VObjectRef<VCtrl::CtrlStyle> parts = VCtrl::CtrlStyle::FindStyleWithName(SString("SongPartStyle"));
+    const VObjectRef<VCtrl::CtrlStyle> timeline = VCtrl::CtrlStyle::FindStyleWithName(SString("SongTimelineStyle"));
+    ASSERT_TRUE(parts);
+    ASSERT_TRUE(timeline);
+    const VCtrl::SColour text = parts->GetColourAttribute(VCtrl::CtrlStyle::colText);
+    const VCtrl::SColour altText = parts->GetColourAttribute(VCtrl::CtrlStyle::colAltText);
+    EXPECT_GE(Contrast(text, parts->GetColourAttribute(SongPartStyle::colPart)), kLegibleContrast) << "a part";
+    EXPECT_GE(Contrast(altText, parts->GetColourAttribute(SongPartStyle::colSelected)), kLegibleContrast)
+        << "a selected part";
+    EXPECT_GE(Contrast(text, parts->GetColourAttribute(SongPartStyle::colRecording)), kLegibleContrast)
+        << "a recording part";
+
+    struct Size
+    {
+        int width, height;
+    };
+    for (const Size size : {Size{1150, 650}, Size{1400, 850}, Size{2800, 1700}})
+    {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        m_torva->sizeWindow(size.width, size.height);
+        Settle();
+        ASSERT_EQ(Root().Width(), size.width);
+        const VCtrl::Ctrl* tabs = m_page->GetParent();
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(m_page->GetRect(), TRect<int>(0, 0, tabs->Width(), tabs->Height())) << "the page fills its tab";
+        std::vector<std::string> faults;
+        CollectCutOff(*m_page, faults);
+        EXPECT_TRUE(faults.empty()) << "cut off: " << ::testing::PrintToString(faults);
+
+        const VCtrl::CtrlScrollView& view = *m_page->GetScrollView();
+        const int rows = static_cast<int>(m_page->GetTrackHeight());
+        EXPECT_GE(rows, 5);
+        EXPECT_LE(EditorSongPanel::kTimelineHeight + 8 * rows, view.Height()) << "the eight rows fit the view";
+        EXPECT_GT(EditorSongPanel::kTimelineHeight + 9 * rows, view.Height()) << "and fill it";
+        EXPECT_EQ(m_page->GetScrollPanel()->Height(), EditorSongPanel::kTimelineHeight + 8 * rows);
+        for (unsigned t = 0; t < 8; ++t)
+        {
+            SCOPED_TRACE(t);
+            const EditorSongTrackHeaderPanel& head = *m_page->GetHeader(t);
+            const EditorSongTrackBodyPanel& body = *m_page->GetBody(t);
+            EXPECT_TRUE(Within(head.GetRect(), TRect<int>(0, 0, head.GetParent()->Width(), head.GetParent()->Height())));
+            EXPECT_EQ(head.AbsRect().y - view.AbsRect().y, body.GetRect().y) << "each head beside its row";
+            EXPECT_EQ(head.Height(), body.Height());
+            EXPECT_EQ(body.Width(), m_page->GetScrollPanel()->Width());
+        }
+
+        // Row 1 selected, row 3 previewing, the rest at rest; the second
+        // part of row 1 selected; a recording part on row 2.
+        m_page->SetZoomAndStartTime(16.0, 0.0, true);
+        std::vector<SongPart>& first = m_page->GetWorkingTrack(0).GetAllParts();
+        ASSERT_GE(first.size(), 2u);
+        for (SongPart& part : first) part.SetSelectedInEditor(false);
+        first[1].SetSelectedInEditor(true);
+        m_page->UpdateSelectedFromTracks(true);
+        m_page->GetHeader(2)->SetPreviewing(true);
+        Tick();
+        const VObjectRef<VCtrl::VImage> picture = DrawRoot(Root(), Root().Width(), Root().Height());
+        ASSERT_TRUE(picture);
+        m_page->GetHeader(2)->SetPreviewing(false);
+
+        for (unsigned t : {0u, 1u, 2u})
+        {
+            SCOPED_TRACE(std::string("the name of track ") + std::to_string(t + 1));
+            const VCtrl::CtrlLabel* label = m_page->GetHeader(t)->GetLabel();
+            ASSERT_NE(label, nullptr);
+            const TRect<int> r = label->AbsRect();
+            // Inside the head's border, which is two pixels wide when lifted.
+            const VCtrl::SColour ground = PixelAt(*picture, r.x + 3, r.y + 3);
+            EXPECT_GE(BestContrast(*picture, TRect<int>(r.x + 4, r.y + 4, r.width - 8, r.height - 8), ground),
+                      kLegibleContrast);
+        }
+
+        // The first bar's number at the ruler's left: its ground between
+        // the bar's line and the next beat's, above the text.
+        const TRect<int> strip = m_page->GetScrollPanel()->AbsRect();
+        const int x0 = strip.x + static_cast<int>(m_page->ConvertQNToX(0.0));
+        const VCtrl::SColour rulerGround = PixelAt(*picture, x0 + 12, strip.y + 1);
+        EXPECT_GE(Contrast(timeline->GetColourAttribute(VCtrl::CtrlStyle::colText), rulerGround), kLegibleContrast)
+            << "the ruler's numbers";
+        EXPECT_GE(BestContrast(*picture, TRect<int>(x0 + 3, strip.y + 3, 9, 10), rulerGround), kLegibleContrast)
+            << "the first bar's number as drawn";
+
+        // The label of the selected part and of the first unselected one,
+        // read on the part's own fill as drawn.
+        for (const SongPartSelection* entry :
+             {&m_page->GetSelectedParts(0).at(0), &m_page->GetUnselectedParts(0).at(0)})
+        {
+            const EditorSongTrackBodyPanel& body = *m_page->GetBody(0);
+            ASSERT_NE(entry->copy.GetLabel(), nullptr) << "the part was labelled";
+            const TRect<int> r = body.GetPartRect(&entry->copy);
+            const TRect<int> abs(body.AbsRect().x + r.x, body.AbsRect().y, r.width, body.Height());
+            if (abs.x + abs.width > view.AbsRect().x + view.Width()) continue;
+            const VCtrl::SColour ground = PixelAt(*picture, abs.x + 4, abs.y + abs.height / 2);
+            EXPECT_GE(Contrast(entry->copy.IsSelectedInEditor() ? altText : text, ground), kLegibleContrast)
+                << "a part label's colour on the part as drawn";
+            EXPECT_GE(BestContrast(*picture, TRect<int>(abs.x + 3, abs.y + 6, abs.width - 6, abs.height - 12), ground),
+                      kLegibleContrast)
+                << "a part label as drawn";
+        }
+    }
+    m_torva->sizeWindow(1400, 850);
+    Settle();
 }
 
 // --- golden ----------------------------------------------------------------------------
