@@ -162,6 +162,9 @@ TEST_F(EditorShell, TheFirstOpenGivesTheRootTheInstrument)
 TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
 {
     Torva* torva = MakeInstrument();
+    // Pages register with the port and go with it: as the host's calls do,
+    // the test holds the editor's lock, which the housekeeping drain takes.
+    std::lock_guard<std::recursive_mutex> lock(torva->EditorMutex());
     struct Row
     {
         const char* name;

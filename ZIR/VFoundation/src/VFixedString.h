@@ -6,6 +6,7 @@
 #include "SerializationNode.h"
 #include "VObject.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,30 @@ public:
 
     bool operator==(const char* text) const { return text ? std::strcmp(chars, text) == 0 : length == 0; }
     bool operator!=(const char* text) const { return !operator==(text); }
+
+    // For a text one thread rewrites while another reads it: every byte and
+    // the length go through atomic views (relaxed), so a reader meets whole
+    // bytes and a terminated text, at worst a mix of the old and new. Any
+    // thread; no allocation.
+    void StoreRelaxed(const TFixedString& from) noexcept
+    {
+        const size_t n = ::strnlen(from.chars, N - 1);
+        for (size_t i = 0; i < n; ++i) std::atomic_ref<char>(chars[i]).store(from.chars[i], std::memory_order_relaxed);
+        std::atomic_ref<char>(chars[n]).store('\0', std::memory_order_relaxed);
+        std::atomic_ref<uint64_t>(length).store(n, std::memory_order_relaxed);
+    }
+    void LoadRelaxedInto(TFixedString& to) const noexcept
+    {
+        size_t n = 0;
+        for (; n < N - 1; ++n)
+        {
+            const char c = std::atomic_ref<char>(const_cast<char&>(chars[n])).load(std::memory_order_relaxed);
+            if (c == '\0') break;
+            to.chars[n] = c;
+        }
+        to.chars[n] = '\0';
+        to.length = n;
+    }
 
 protected:
     uint64_t length = 0;

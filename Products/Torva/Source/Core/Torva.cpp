@@ -418,7 +418,13 @@ void Torva::StopEditor()
     VFoundation::VObjectRef<Editor> held(editor);
     editor->ShutdownEditor();
     editor->Release();
-    setEditor(nullptr);
+    {
+        // A pass on the housekeeping thread may still be ticking the window
+        // (its callbacks leave within a bounded wait): the editor goes only
+        // once that pass is over.
+        VCtrl::CStaticTimer::PassLock pass;
+        setEditor(nullptr);
+    }
     held.reset();
 }
 

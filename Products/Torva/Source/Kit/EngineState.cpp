@@ -33,27 +33,34 @@ void Copy(std::atomic<T>& to, const std::atomic<T>& from) noexcept
     to.store(from.load(kRelaxed), kRelaxed);
 }
 
-bool IsPad(int pad) noexcept
+// A pattern's view, field by field through atomic views: the audio thread
+// resets and copies views while the editor reads and keeps them.
+using View = EngineState::PatternScrollViewState;
+template <class A, class B, class F>
+void EachFieldPair(A& a, B& b, F&& f) noexcept
 {
-    return pad >= 0 && pad < EngineState::kNumberOfPads;
+    f(a.verticalZoom, b.verticalZoom);
+    f(a.zoom, b.zoom);
+    const auto rect = [&f](auto& ra, auto& rb) {
+        f(ra.x, rb.x);
+        f(ra.y, rb.y);
+        f(ra.width, rb.width);
+        f(ra.height, rb.height);
+    };
+    rect(a.verticalScroll, b.verticalScroll);
+    rect(a.horizontalScroll, b.horizontalScroll);
 }
-
-SString RectText(const EngineState::Rect& rect)
+View LoadView(const View& cell) noexcept
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d, %d, %d, %d", rect.x, rect.y, rect.width, rect.height);
-    return SString(text);
+    View copy;
+    EachFieldPair(copy, cell, [](int32_t& to, const int32_t& from) {
+        to = std::atomic_ref<int32_t>(const_cast<int32_t&>(from)).load(kRelaxed);
+    });
+    return copy;
 }
-
-EngineState::Rect ReadRect(const SerializationNode& node, const SString& name)
+void StoreView(View& cell, const View& value) noexcept
 {
-    EngineState::Rect rect;
-    SString text;
-    if (!node.GetAttributeAsStringIfExists(name, text)) return rect;
-    EngineState::Rect read;
-    if (std::sscanf(text.CString(), "%d , %d , %d , %d", &read.x, &read.y, &read.width, &read.height) == 4)
-        rect = read;
-    return rect;
+    EachFieldPair(cell, value, [](int32_t& to, const int32_t& from) { std::atomic_ref<int32_t>(to).store(from, kRelaxed); });
 }
 
 } // namespace
@@ -124,7 +131,7 @@ void EngineState::Initialize() noexcept
     m_noteEraseEnabled.store(false, kRelaxed);
     m_noteRepeatEnabled.store(false, kRelaxed);
     m_noteRepeatSynced.store(true, kRelaxed);
-    for (auto& view : m_viewStates) view = PatternScrollViewState();
+    for (auto& view : m_viewStates) StoreView(view, PatternScrollViewState());
     m_visiblePads.store(0, kRelaxed);
     m_padSelection.Store(kInitialPadSelection);
 }
@@ -166,7 +173,7 @@ void EngineState::CopyFrom(const EngineState& other)
     Copy(m_noteEraseEnabled, other.m_noteEraseEnabled);
     Copy(m_noteRepeatEnabled, other.m_noteRepeatEnabled);
     Copy(m_noteRepeatSynced, other.m_noteRepeatSynced);
-    std::copy(std::begin(other.m_viewStates), std::end(other.m_viewStates), std::begin(m_viewStates));
+    for (int p = 0; p < kNumberOfPatterns; ++p) StoreView(m_viewStates[p], LoadView(other.m_viewStates[p]));
     Copy(m_visiblePads, other.m_visiblePads);
     m_padSelection.Store(other.m_padSelection.Load());
 }
@@ -203,7 +210,12 @@ void EngineState::SwapWith(EngineState& other)
     Exchange(m_noteEraseEnabled, other.m_noteEraseEnabled);
     Exchange(m_noteRepeatEnabled, other.m_noteRepeatEnabled);
     Exchange(m_noteRepeatSynced, other.m_noteRepeatSynced);
-    std::swap_ranges(std::begin(m_viewStates), std::end(m_viewStates), std::begin(other.m_viewStates));
+    for (int p = 0; p < kNumberOfPatterns; ++p)
+    {
+        const PatternScrollViewState mine = LoadView(m_viewStates[p]);
+        StoreView(m_viewStates[p], LoadView(other.m_viewStates[p]));
+        StoreView(other.m_viewStates[p], mine);
+    }
     Exchange(m_visiblePads, other.m_visiblePads);
     const SelectionPair selection = m_padSelection.Load();
     m_padSelection.Store(other.m_padSelection.Load());
@@ -367,9 +379,14 @@ void EngineState::MarkSuppressed(int pad) noexcept
     m_suppressedPads.store(m_padStates[pad].GetPadSupression() > 0 ? mask | bit : mask & ~bit, kRelaxed);
 }
 
+EngineState::PatternScrollViewState EngineState::GetPatternScrollViewState(int pattern) const noexcept
+{
+    return LoadView(m_viewStates[pattern]);
+}
+
 void EngineState::SetPatternScrollViewState(const PatternScrollViewState& state, int pattern) noexcept
 {
-    if (pattern >= 0 && pattern < kNumberOfPatterns) m_viewStates[pattern] = state;
+    if (pattern >= 0 && pattern < kNumberOfPatterns) StoreView(m_viewStates[pattern], state);
 }
 
 void EngineState::SetTrackAutomationVisible(bool visible, int pad) noexcept

@@ -147,7 +147,8 @@ public:
 
     // Views. Pattern views: editor thread, a pattern above 23 ignored by the setter.
     void SetPatternScrollViewState(const PatternScrollViewState& state, int pattern) noexcept;
-    const PatternScrollViewState& GetPatternScrollViewState(int pattern) const noexcept { return m_viewStates[pattern]; }
+    // A copy read field by field (the audio thread resets views). Any thread.
+    PatternScrollViewState GetPatternScrollViewState(int pattern) const noexcept;
     void SetNumVisiblePads(uint32_t n) noexcept { m_visiblePads.store(n, std::memory_order_relaxed); }
     uint32_t GetNumVisiblePads() const noexcept { return m_visiblePads.load(std::memory_order_relaxed); }
     void SetTrackAutomationVisible(bool visible, int pad) noexcept;

@@ -136,23 +136,46 @@ bool Pad::IsNameDefault() const noexcept
 {
     char text[64];
     std::snprintf(text, sizeof text, "Pad %u", m_padIndex + 1);
-    return m_name == text;
+    return GetName() == text;
 }
 
 void Pad::SetNameToDefault() noexcept
 {
     char text[64];
     std::snprintf(text, sizeof text, "Pad %u", m_padIndex + 1);
-    m_name.SetText(text);
+    m_name.StoreRelaxed(VFoundation::TFixedString<64>(text));
 }
 
 // ---- Layers
 
+namespace {
+
+// A reference is its one pointer: the slot's pointer seen whole.
+static_assert(sizeof(VObjectRef<Layer>) == sizeof(Layer*) && std::is_standard_layout_v<VObjectRef<Layer>>);
+std::atomic_ref<Layer*> SlotCell(const VObjectRef<Layer>& slot) noexcept
+{
+    return std::atomic_ref<Layer*>(*reinterpret_cast<Layer**>(const_cast<VObjectRef<Layer>*>(&slot)));
+}
+
+} // namespace
+
+Layer* Pad::GetLayerPtr(unsigned slot) const noexcept
+{
+    return SlotCell(m_layers[slot]).load(std::memory_order_acquire);
+}
+
+void Pad::PublishLayer(unsigned slot, VObjectRef<Layer> incoming, VObjectRef<Layer>* outgoing) noexcept
+{
+    // The incoming count moves into the slot, the slot's old count out.
+    Layer* old = SlotCell(m_layers[slot]).exchange(incoming.Detach(), std::memory_order_acq_rel);
+    VObjectRef<Layer> was = VObjectRef<Layer>::Adopt(old);
+    if (outgoing) *outgoing = std::move(was);
+}
+
 void Pad::SwapLayer(unsigned slot, VObjectRef<Layer>& incoming, VObjectRef<Layer>& outgoing) noexcept
 {
-    outgoing = std::move(m_layers[slot]);
-    m_layers[slot] = std::move(incoming);
-    if (m_layers[slot]) m_layers[slot]->Initialize(m_engineIndex, m_padIndex, slot);
+    if (incoming) incoming->Initialize(m_engineIndex, m_padIndex, slot);
+    PublishLayer(slot, std::move(incoming), &outgoing);
     Edited();
 }
 
@@ -529,7 +552,7 @@ void Pad::Serialize(SerializationNode& node, VFoundation::ESerializationMode mod
         SerializationNode* child = node.GetChildWithClassAndInstanceName(SString(Layer::TheClass()->Name()), layerName);
         if (child)
         {
-            if (!m_layers[slot]) m_layers[slot] = MakeLayer(slot);
+            if (!m_layers[slot]) PublishLayer(slot, MakeLayer(slot), nullptr);
             m_layers[slot]->Serialize(*child, mode);
         }
         else if (m_layers[slot])
@@ -581,7 +604,7 @@ void Pad::CopyFrom(const Pad& other, bool allocate)
     if (other.IsNameDefault())
         SetNameToDefault();
     else
-        m_name = other.m_name;
+        m_name.StoreRelaxed(other.GetName());
     for (unsigned slot = 0; slot < kNumberOfLayers; ++slot)
     {
         const Layer* source = other.m_layers[slot].get();
@@ -591,8 +614,9 @@ void Pad::CopyFrom(const Pad& other, bool allocate)
             m_layers[slot]->ResetState(allocate);
         else if (source)
         {
-            m_layers[slot] = MakeLayer(slot);
-            m_layers[slot]->CopyFrom(*source, allocate);
+            VObjectRef<Layer> made = MakeLayer(slot);
+            made->CopyFrom(*source, allocate);
+            PublishLayer(slot, std::move(made), nullptr);
         }
     }
     for (int p = 0; p < kNumberOfPadParameters; ++p) m_parameters[p].CopyFrom(other.m_parameters[p]);
@@ -611,9 +635,9 @@ void Pad::SwapWith(Pad& other, bool allocate)
     const bool mineDefault = IsNameDefault(), otherDefault = other.IsNameDefault();
     if (!mineDefault || !otherDefault)
     {
-        const VFixedString<64> mine(m_name);
-        m_name = other.m_name;
-        other.m_name = mine;
+        const VFixedString<64> mine = GetName();
+        m_name.StoreRelaxed(other.GetName());
+        other.m_name.StoreRelaxed(mine);
         // A default name stays the default of the slot it lands in.
         if (otherDefault) SetNameToDefault();
         if (mineDefault) other.SetNameToDefault();
@@ -627,14 +651,16 @@ void Pad::SwapWith(Pad& other, bool allocate)
             mine->SwapWith(*theirs, allocate);
         else if (theirs)
         {
-            mine = MakeLayer(slot);
-            mine->SwapWith(*theirs, allocate);
+            VObjectRef<Layer> made = MakeLayer(slot);
+            made->SwapWith(*theirs, allocate);
+            PublishLayer(slot, std::move(made), nullptr);
         }
         else if (mine)
         {
             // Moved to the other pad, the mirror of the case above.
-            theirs = other.MakeLayer(slot);
-            theirs->SwapWith(*mine, allocate);
+            VObjectRef<Layer> made = other.MakeLayer(slot);
+            made->SwapWith(*mine, allocate);
+            other.PublishLayer(slot, std::move(made), nullptr);
         }
     }
     for (int p = 0; p < kNumberOfPadParameters; ++p) m_parameters[p].SwapWith(other.m_parameters[p]);

@@ -72,9 +72,16 @@ public:
     unsigned GetEngineIndex() const noexcept { return m_engineIndex; }
     unsigned GetPadIndex() const noexcept { return m_padIndex; }
 
-    const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
+    // A copy read byte by byte: the audio thread renames a pad while the
+    // editor reads its name. Any thread.
+    VFoundation::VFixedString<64> GetName() const noexcept
+    {
+        VFoundation::VFixedString<64> copy;
+        m_name.LoadRelaxedInto(copy);
+        return copy;
+    }
     // At most 63 characters. Audio thread.
-    void SetName(const VFoundation::VFixedString<64>& name) noexcept { m_name = name; }
+    void SetName(const VFoundation::VFixedString<64>& name) noexcept { m_name.StoreRelaxed(name); }
     // "Pad %d" with the pad index + 1.
     bool IsNameDefault() const noexcept;
     void SetNameToDefault() noexcept;
@@ -82,9 +89,14 @@ public:
     // Audio thread.
     void SetPadColour(const VCtrl::SColour& colour) noexcept { m_colour = colour; }
 
-    // Layers: slots 0 .. 7, unchecked.
-    VFoundation::VObjectRef<Layer> GetLayer(unsigned slot) const noexcept { return m_layers[slot]; }
-    Layer* GetLayerPtr(unsigned slot) const noexcept { return m_layers[slot].get(); }
+    // Layers: slots 0 .. 7, unchecked. The audio thread re-seats a slot while
+    // the editor reads it: the slot's pointer is read and published whole
+    // (the layer it leaves is released on the editor thread). Any thread.
+    VFoundation::VObjectRef<Layer> GetLayer(unsigned slot) const noexcept
+    {
+        return VFoundation::VObjectRef<Layer>(GetLayerPtr(slot));
+    }
+    Layer* GetLayerPtr(unsigned slot) const noexcept;
     // The slot takes the incoming layer (re-seated), outgoing the old one. Audio thread.
     void SwapLayer(unsigned slot, VFoundation::VObjectRef<Layer>& incoming,
                    VFoundation::VObjectRef<Layer>& outgoing) noexcept;
@@ -189,6 +201,10 @@ private:
     VDSP::SongInfo* m_songInfo;
     unsigned m_engineIndex;
     unsigned m_padIndex;
+    // The slot takes `incoming`, published whole; its old layer goes to
+    // `outgoing` (released here when null).
+    void PublishLayer(unsigned slot, VFoundation::VObjectRef<Layer> incoming,
+                      VFoundation::VObjectRef<Layer>* outgoing) noexcept;
     VFoundation::VObjectRef<Layer> m_layers[kNumberOfLayers];
     std::atomic<int> m_layerMode;
     std::atomic<int> m_lastPlayedLayer;
