@@ -33,6 +33,29 @@ void Copy(std::atomic<T>& to, const std::atomic<T>& from) noexcept
     to.store(from.load(kRelaxed), kRelaxed);
 }
 
+bool IsPad(int pad) noexcept
+{
+    return pad >= 0 && pad < EngineState::kNumberOfPads;
+}
+
+SString RectText(const EngineState::Rect& rect)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d, %d, %d, %d", rect.x, rect.y, rect.width, rect.height);
+    return SString(text);
+}
+
+EngineState::Rect ReadRect(const SerializationNode& node, const SString& name)
+{
+    EngineState::Rect rect;
+    SString text;
+    if (!node.GetAttributeAsStringIfExists(name, text)) return rect;
+    EngineState::Rect read;
+    if (std::sscanf(text.CString(), "%d , %d , %d , %d", &read.x, &read.y, &read.width, &read.height) == 4)
+        rect = read;
+    return rect;
+}
+
 // A pattern's view, field by field through atomic views: the audio thread
 // resets and copies views while the editor reads and keeps them.
 using View = EngineState::PatternScrollViewState;
