@@ -148,27 +148,15 @@ void Pad::SetNameToDefault() noexcept
 
 // ---- Layers
 
-namespace {
-
-// A reference is its one pointer: the slot's pointer seen whole.
-static_assert(sizeof(VObjectRef<Layer>) == sizeof(Layer*) && std::is_standard_layout_v<VObjectRef<Layer>>);
-std::atomic_ref<Layer*> SlotCell(const VObjectRef<Layer>& slot) noexcept
-{
-    return std::atomic_ref<Layer*>(*reinterpret_cast<Layer**>(const_cast<VObjectRef<Layer>*>(&slot)));
-}
-
-} // namespace
 
 Layer* Pad::GetLayerPtr(unsigned slot) const noexcept
 {
-    return SlotCell(m_layers[slot]).load(std::memory_order_acquire);
+    return LoadShared(m_layers[slot]);
 }
 
 void Pad::PublishLayer(unsigned slot, VObjectRef<Layer> incoming, VObjectRef<Layer>* outgoing) noexcept
 {
-    // The incoming count moves into the slot, the slot's old count out.
-    Layer* old = SlotCell(m_layers[slot]).exchange(incoming.Detach(), std::memory_order_acq_rel);
-    VObjectRef<Layer> was = VObjectRef<Layer>::Adopt(old);
+    VObjectRef<Layer> was = ExchangeShared(m_layers[slot], std::move(incoming));
     if (outgoing) *outgoing = std::move(was);
 }
 

@@ -234,7 +234,7 @@ void Layer::SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool re
 {
     if (file.get() != m_audioFile.get())
     {
-        m_audioFile = file;
+        ExchangeShared(m_audioFile, file);
         Edited();
     }
     AudioFile* held = m_audioFile.get();
@@ -247,13 +247,13 @@ void Layer::SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool re
 
 void Layer::ClearAudioFile() noexcept
 {
-    m_audioFile = {};
+    ExchangeShared(m_audioFile, {});
     Edited();
 }
 
 void Layer::ForceClearAllSamples() noexcept
 {
-    m_audioFile = {};
+    ExchangeShared(m_audioFile, {});
     Edited();
 }
 
@@ -532,7 +532,7 @@ void Layer::CopyFrom(const Layer& other, bool allocate) noexcept
     CopyMixingPartsFrom(*this, other, allocate);
     CopySettingsFrom(other);
     if (m_audioFile.get() == other.m_audioFile.get()) return;
-    m_audioFile = other.m_audioFile;
+    ExchangeShared(m_audioFile, other.m_audioFile);
     Edited();
 }
 
@@ -545,7 +545,7 @@ void Layer::SwapWith(Layer& other, bool allocate) noexcept
     exchange(m_playbackMode, other.m_playbackMode);
     exchange(m_isReversed, other.m_isReversed);
     exchange(m_phasePosition, other.m_phasePosition);
-    std::swap(m_audioFile, other.m_audioFile);
+    ExchangeShared(other.m_audioFile, ExchangeShared(m_audioFile, other.m_audioFile));
     const VFoundation::TFixedString<64> name(m_name.CString());
     m_name.SetText(other.m_name.CString());
     other.m_name.SetText(name.CString());
@@ -567,7 +567,7 @@ void Layer::SwapWith(Layer& other, bool allocate) noexcept
 
 void Layer::ResetState(bool allocate) noexcept
 {
-    m_audioFile = {};
+    ExchangeShared(m_audioFile, {});
     SetNameToDefault();
     // Moves the generation on after the file and the mode.
     ResetStateParameters(allocate);

@@ -18,6 +18,7 @@
 #include "LockableObject.h"
 #include "MixableObject.h"
 #include "ParameterRows.h"
+#include "RelaxedCell.h"
 #include "VFixedString.h"
 #include "VObject.h"
 
@@ -171,8 +172,9 @@ public:
     // Both drop the reference and nothing else. Audio thread.
     void ClearAudioFile() noexcept;
     void ForceClearAllSamples() noexcept;
-    // The layer holds an audio file. Audio thread.
-    bool IsWaveformValid() const noexcept { return static_cast<bool>(m_audioFile); }
+    // The layer holds an audio file; the editor asks while the audio thread
+    // sets and clears it, so the pointer is read whole. Any thread.
+    bool IsWaveformValid() const noexcept { return LoadShared(m_audioFile) != nullptr; }
     AudioFileMarkers& GetStartEndMarkers() noexcept { return m_startEndMarkers; }
     const AudioFileMarkers& GetStartEndMarkers() const noexcept { return m_startEndMarkers; }
     AudioFileMarkers& GetLoopMarkers() noexcept { return m_loopMarkers; }
