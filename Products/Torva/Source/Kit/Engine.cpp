@@ -241,9 +241,8 @@ void Engine::SwapPad(unsigned i, VObjectRef<Pad>& incoming, VObjectRef<Pad>& out
 
 void Engine::SwapPattern(unsigned i, VObjectRef<StepPattern>& incoming, VObjectRef<StepPattern>& outgoing) noexcept
 {
-    outgoing = std::move(m_patterns[i]);
-    m_patterns[i] = std::move(incoming);
-    if (m_patterns[i]) m_patterns[i]->Initialize(this, i, false);
+    if (incoming) incoming->Initialize(this, i, false);
+    outgoing = ExchangeShared(m_patterns[i], std::move(incoming));
     SequencingMoved();
 }
 
@@ -262,7 +261,7 @@ void Engine::SwapPatterns(unsigned a, unsigned b) noexcept
 {
     const bool aDefault = m_patterns[a] && m_patterns[a]->IsNameDefault();
     const bool bDefault = m_patterns[b] && m_patterns[b]->IsNameDefault();
-    std::swap(m_patterns[a], m_patterns[b]);
+    ExchangeShared(m_patterns[b], ExchangeShared(m_patterns[a], m_patterns[b]));
     SequencingMoved();
     if (m_patterns[a]) m_patterns[a]->Initialize(this, a, false);
     if (m_patterns[b]) m_patterns[b]->Initialize(this, b, false);
@@ -574,17 +573,18 @@ void Engine::CopyPatternsFrom(const Engine& other, bool allocate, const Snapshot
         if (source && kept && *kept && (*kept)->HoldsTheSameAs(*source))
         {
             // The lock too: nothing writes to a shared pattern.
-            m_patterns[i] = *kept;
+            ExchangeShared(m_patterns[i], *kept);
             continue;
         }
         if (source && m_patterns[i])
             m_patterns[i]->CopyFrom(*source, allocate);
         else if (m_patterns[i])
-            m_patterns[i] = nullptr;
+            ExchangeShared(m_patterns[i], {});
         else if (source)
         {
-            m_patterns[i] = VFoundation::MakeRef<StepPattern>(this, i);
-            m_patterns[i]->CopyFrom(*source, allocate);
+            VObjectRef<StepPattern> made = VFoundation::MakeRef<StepPattern>(this, i);
+            made->CopyFrom(*source, allocate);
+            ExchangeShared(m_patterns[i], std::move(made));
         }
         // A pattern copy leaves the lock alone; a copy of the whole engine
         // (undo snapshots, loads into copies) must not unlock its patterns.
@@ -632,7 +632,7 @@ void Engine::UnsharePatterns()
             auto own = VFoundation::MakeRef<StepPattern>(this, i);
             own->CopyFrom(*pattern, true);
             own->CopyLockFrom(*pattern);
-            pattern = own;
+            ExchangeShared(pattern, std::move(own));
         }
         pattern->Initialize(this, i, false);
     }

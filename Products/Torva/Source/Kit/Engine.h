@@ -16,6 +16,7 @@
 #include "ICopyableObject.h"
 #include "MixableObject.h"
 #include "ParameterRows.h"
+#include "RelaxedCell.h"
 #include "SelfSerializableObject.h"
 #include "SwingTemplate.h"
 #include "VFixedString.h"
@@ -142,7 +143,8 @@ public:
     const VFoundation::VObjectRef<Pad>& GetPad(unsigned i) const noexcept { return m_pads[i]; }
     Pad* GetPadPtr(unsigned i) const noexcept { return m_pads[i].get(); }
     const VFoundation::VObjectRef<StepPattern>& GetPattern(unsigned i) const noexcept { return m_patterns[i]; }
-    StepPattern* GetPatternPtr(unsigned i) const noexcept { return m_patterns[i].get(); }
+    // Read whole: the audio thread re-seats slots while the editor reads them. Any thread.
+    StepPattern* GetPatternPtr(unsigned i) const noexcept { return LoadShared(m_patterns[i]); }
     // Slot i takes the incoming object, re-seated; outgoing gets the old one. Audio thread.
     void SwapPad(unsigned i, VFoundation::VObjectRef<Pad>& incoming, VFoundation::VObjectRef<Pad>& outgoing) noexcept;
     void SwapPattern(unsigned i, VFoundation::VObjectRef<StepPattern>& incoming,
