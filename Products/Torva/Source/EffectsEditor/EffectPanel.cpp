@@ -18,6 +18,7 @@
 #include "IQuellixHost.h"
 #include "Message.h"
 #include "MessageType.h"
+#include "ModulatedControls.h"
 #include "Options.h"
 #include "Paths.h"
 #include "ToolTipProviders.h"
@@ -144,12 +145,6 @@ NoRedoProvider& SlotRedoProvider()
 bool IsPart(int value)
 {
     return value == QuellixBase::ePartPrimary || value == QuellixBase::ePartDepth || value == QuellixBase::ePartBoth;
-}
-
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<VCtrl::CtrlQuellixSlider*>(control);
 }
 
 const char* TypeName(const Effect* effect)

@@ -16,6 +16,7 @@
 #include "IQuellixHost.h"
 #include "Message.h"
 #include "MessageType.h"
+#include "ModulatedControls.h"
 #include "Options.h"
 #include "Paths.h"
 #include "SColour.h"
@@ -46,12 +47,6 @@ using VFoundation::VString;
 namespace {
 
 using EffectMessage = VMessaging::TMessage<4, 4>;
-
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<CtrlQuellixSlider*>(control);
-}
 
 bool IsPart(int value)
 {
@@ -347,18 +342,7 @@ void EffectParameterPanel::StartTypedEntry(Ctrl* control)
     auto found = m_converters.find(control);
     VCtrl::CtrlRoot* root = GetRoot();
     if (found == m_converters.end() || !root) return;
-    found->second.StartEdit(root, control, [control](const CtrlEvent& e) {
-        const float value = e.GetUserValue().ValueAsFloat();
-        if (auto* button = dynamic_cast<CtrlButton*>(control))
-            button->SetValue(value >= 0.5f);
-        else if (auto* popup = dynamic_cast<CtrlPopupButton*>(control))
-            popup->SelectItemWithNormalizedFloat(value);
-        else if (QuellixBase* quellix = AsQuellix(control))
-            quellix->SetValue(value, QuellixBase::ePartPrimary);
-        else
-            control->SetValue(value);
-        control->NotifyListeners(CtrlEvent::eValueChanged, SValue(static_cast<int>(QuellixBase::ePartPrimary)), 0);
-    });
+    found->second.StartEdit(root, control, [control](const CtrlEvent& e) { SetTypedValue(control, e.GetUserValue().ValueAsFloat()); });
 }
 
 // --- refresh

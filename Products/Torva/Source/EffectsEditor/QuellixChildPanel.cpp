@@ -12,6 +12,7 @@
 #include "IQuellixHost.h"
 #include "Message.h"
 #include "MessageType.h"
+#include "ModulatedControls.h"
 #include "Options.h"
 #include "Paths.h"
 #include "QuellixDisplayPanel.h"
@@ -48,12 +49,6 @@ using ParameterMessage = VMessaging::TMessage<1, 4>;
 constexpr float kDepthThreshold = 1e-6f;
 // The root's option menus stand at 6000.
 constexpr int16_t kTriggerPopupZOrder = 5000;
-
-QuellixBase* AsQuellix(Ctrl* control)
-{
-    if (auto* knob = dynamic_cast<CtrlQuellixKnob*>(control)) return knob;
-    return dynamic_cast<CtrlQuellixSlider*>(control);
-}
 
 bool IsPart(int value)
 {
@@ -330,18 +325,7 @@ void QuellixChildPanel::StartTypedEntry(Ctrl* control)
     auto found = m_conversions.find(control);
     VCtrl::CtrlRoot* root = GetRoot();
     if (found == m_conversions.end() || !root) return;
-    found->second.StartEdit(root, control, [control](const CtrlEvent& e) {
-        const float value = e.GetUserValue().ValueAsFloat();
-        if (auto* button = dynamic_cast<CtrlButton*>(control))
-            button->SetValue(value >= 0.5f);
-        else if (auto* popup = dynamic_cast<CtrlPopupButton*>(control))
-            popup->SelectItemWithNormalizedFloat(value);
-        else if (QuellixBase* quellix = AsQuellix(control))
-            quellix->SetValue(value, QuellixBase::ePartPrimary);
-        else
-            control->SetValue(value);
-        control->NotifyListeners(CtrlEvent::eValueChanged, SValue(static_cast<int>(QuellixBase::ePartPrimary)), 0);
-    });
+    found->second.StartEdit(root, control, [control](const CtrlEvent& e) { SetTypedValue(control, e.GetUserValue().ValueAsFloat()); });
 }
 
 void QuellixChildPanel::ShowContextMenu(Ctrl* control, const VCtrl::TPoint<int>& point)

@@ -184,8 +184,8 @@ void EditorScenePanel::CreateTable()
     m_table->SetAllowsMultiColumnSelection(false);
     for (size_t c = 0; c < m_columns.size(); ++c)
     {
-        const ColumnSpec& spec = kColumns[c];
-        m_columns[c] = m_table->AddColumn(SString(spec.title), spec.width, spec.minimum, spec.maximum);
+        const ColumnSpec& column = kColumns[c];
+        m_columns[c] = m_table->AddColumn(SString(column.title), column.width, column.minimum, column.maximum);
     }
     for (unsigned row = 0; row < kNumEngines; ++row)
     {
