@@ -495,8 +495,10 @@ TEST_F(Downloads, ARestartResumesThePackageAndTheURLDownloadFromTheirPartFiles)
     const size_t size = 400000;
     // The package's file loses its connection after a few bytes (and is
     // tried again); the URL download is still trickling when the
-    // application quits.
-    LoopbackServer::Reply dropped = FileReply(size);
+    // application quits. Each try takes about a second, so the file cannot
+    // use up its tries (and stay failed) before the quit, however slow the
+    // machine.
+    LoopbackServer::Reply dropped = Trickle(size, 1000, 100);
     dropped.closeAfterBytes = 10000;
     m_server.SetReplyForPath("/song.wav", dropped);
     m_server.SetReplyForPath("/files/update.zip", Trickle(size, 2000, 50));
@@ -509,6 +511,7 @@ TEST_F(Downloads, ARestartResumesThePackageAndTheURLDownloadFromTheirPartFiles)
     Package package;
     package.files = {{"song.wav"}};
     auto kit = StartPackage(WritePackage("Kit", package));
+    ASSERT_TRUE(TickUntil(Manager(), [&] { return CountRequests("/song.wav", "GET") >= 2; })) << "tried again";
     ASSERT_TRUE(TickUntil(Manager(), [&] { return partBytes(m_folder + "/Kit") > 0; }));
     const std::string url = m_server.URL("/files/update.zip");
     Manager().StartNewDownloads(SString(url.c_str()), Paths::GetDownloadsPath(), SString("Update.zip"));
