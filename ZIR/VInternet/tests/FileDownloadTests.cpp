@@ -6,6 +6,7 @@
 #include "VData.h"
 
 #include "ScratchFiles.h"
+#include "TestTiming.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -475,6 +476,45 @@ TEST_F(FileDownloadTest, AbortKeepsThePartFileAndMarksNoRetry)
     struct stat info{};
     ASSERT_EQ(stat(CurrentPartPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mtime, kDateSeconds);
+}
+
+TEST_F(FileDownloadTest, AJobServersAbortEndsAFreshOrAResumedTransferAtOnce)
+{
+    // A job server aborts through the job's flag alone (not AbortJob), as
+    // when an application quits mid-transfer; a resumed transfer must end as
+    // soon as a fresh one, not run on to its end.
+    for (const bool resumed : {false, true})
+    {
+        SCOPED_TRACE(resumed ? "resumed" : "fresh");
+        fs::remove_all(m_folder / "Kits");
+        LoopbackServer server;
+        LoopbackServer::Reply slow = Whole();
+        slow.trickleChunk = 1000;
+        slow.tricklePauseMs = 50;
+        TestDownloadJob job(server.URL("/Kit.zip"), m_destination);
+        if (resumed)
+        {
+            LoopbackServer::Reply dropped = Whole();
+            dropped.closeAfterBytes = 100000;
+            server.AddReply(Whole()); // HEAD
+            server.AddReply(dropped);
+            ASSERT_FALSE(job.DoJob());
+            job.StartedJob();
+        }
+        server.AddReply(slow);
+        const uintmax_t start = resumed ? 100000u : 0u;
+        bool result = true;
+        std::thread worker([&] { result = job.DoJob(); });
+        while (!fs::exists(CurrentPartPath()) || fs::file_size(CurrentPartPath()) <= start)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto asked = std::chrono::steady_clock::now();
+        job.RequestAbort();
+        worker.join();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        EXPECT_FALSE(result);
+        EXPECT_LT(seconds, 2.0 * TorvaTest::kSanitizerTimeScale);
+        EXPECT_LT(fs::file_size(CurrentPartPath()), m_body.size());
+    }
 }
 
 TEST_F(FileDownloadTest, AWholePartFileAndAnEmptyResourceAreFinishedWithoutATransfer)
