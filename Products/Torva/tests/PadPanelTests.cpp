@@ -392,6 +392,8 @@ TEST_F(PadPanelTest, DoubleClickPlaysWithoutSelectingAndRightPressOpensThePadMen
     Settle();
     ASSERT_TRUE(OpenMenu()) << "the shared pad menu";
     EXPECT_GT(OpenMenu()->Count(), 0u);
+    EXPECT_EQ(Selection(), (std::pair<int, unsigned long>{6, 1ul << 6})) << "the menu's pad is selected";
+    EXPECT_TRUE(Tile(6).IsFlashing());
     OpenMenu()->Disappear();
 }
 
@@ -540,12 +542,20 @@ TEST_F(PadPanelTest, X0XTheTileOfTheCurrentStepFlashesWhileTheTransportRuns)
     m_host.TimeInfo().flags |= kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
     Settle();
     ASSERT_TRUE(m_torva->IsTransportRunning());
-    // The step the sequencer reached, as the audio thread writes it.
-    for (int step : {3, 4})
+    // The host's position moves the sequencer (sixteenths at 120 BPM), whose
+    // step the audio thread writes; the next tick flashes that tile.
+    const struct
     {
-        State().SetCurrentStep(step, 0);
+        double ppq;
+        int step;
+    } rows[] = {{0.76, 3}, {1.01, 4}, {2.26, 9}};
+    for (const auto& row : rows)
+    {
+        m_host.TimeInfo().ppqPos = row.ppq;
+        Settle();
+        ASSERT_EQ(State().GetCurrentStep(0), row.step) << row.ppq;
         m_pads->ATC_Tick();
-        EXPECT_TRUE(Tile(static_cast<unsigned>(step)).IsFlashing()) << step;
+        EXPECT_TRUE(Tile(static_cast<unsigned>(row.step)).IsFlashing()) << row.step;
     }
     m_host.TimeInfo().flags &= ~kVstTransportPlaying;
 }

@@ -151,8 +151,9 @@ int EditorPad::PadMode() const
 int EditorPad::RootModifiers() const
 {
     const VCtrl::CtrlRoot* root = GetRoot();
-    // The keys held now or when the button went down.
-    return root ? (root->GetModifiers() | root->GetMouseDownModifiers()) & 0xF : 0;
+    // The keys held now or with the event being handled; the last left
+    // press's keys would still count for a later right press or drop.
+    return root ? (root->GetModifiers() | root->GetLastModifiers()) & 0xF : 0;
 }
 
 EditorPads* EditorPad::Panel() const

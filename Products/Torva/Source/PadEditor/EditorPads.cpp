@@ -418,7 +418,9 @@ void EditorPads::SelectPad(unsigned pad)
     VCtrl::MultiSelection selection;
     selection.SetSelectedItems(now.anchor, static_cast<unsigned long>(now.items));
     const VCtrl::CtrlRoot* root = GetRoot();
-    const int modifiers = root ? (root->GetModifiers() | root->GetMouseDownModifiers()) & 0xF : 0;
+    // The event's keys, not the last left press's (a right press or a drop
+    // after a shift-click would extend the selection).
+    const int modifiers = root ? (root->GetModifiers() | root->GetLastModifiers()) & 0xF : 0;
     if ((modifiers & CtrlEvent::kCommand) != 0)
         selection.SelectToggle(static_cast<int>(pad));
     else if ((modifiers & CtrlEvent::kShift) != 0)
