@@ -449,6 +449,29 @@ TEST_F(SongPageTest, TheLoopAndTheMarkersInEveryPlace)
         EXPECT_EQ(dashes, row.dashes);
     }
 
+    // The host's cycle wins over the internal loop and takes its own colour.
+    {
+        const VCtrl::SColour host = style->GetColourAttribute(SongPanelStyle::colLoopHost);
+        ASSERT_NE(host, internal);
+        m_host.TimeInfo().flags |= kVstTransportCycleActive | kVstCyclePosValid;
+        m_host.TimeInfo().cycleStartPos = 8.0;
+        m_host.TimeInfo().cycleEndPos = 16.0;
+        Settle();
+        ASSERT_TRUE(Sequencer().IsHostLoopEnabled());
+        RecordingGraphicsContext context;
+        Record(panel, TRect<int>(0, 0, 640, 420), &context);
+        std::vector<std::vector<float>> fills;
+        for (const RecordedCall& call : CallsNamed(context, "DrawRectSolid"))
+        {
+            EXPECT_NE(call.colours.at(0), internal) << "no internal loop drawn under the host's";
+            if (call.colours.at(0) == host) fills.push_back(call.args);
+        }
+        EXPECT_EQ(fills, (std::vector<std::vector<float>>{{16 * 8 + 1, 1, 16 * 8 - 2, 18}}));
+        m_host.TimeInfo().flags &= ~(kVstTransportCycleActive | kVstCyclePosValid);
+        Settle();
+        ASSERT_FALSE(Sequencer().IsHostLoopEnabled());
+    }
+
     // The position's line and triangle, and the draw marker of track 1.
     panel.SetSongPosition(10.0);
     panel.SetDrawMarkerPosition(2.0, 1);
@@ -601,6 +624,37 @@ TEST_F(SongPageTest, AWholeSongEntryUndoesAClearAndItsRedoKeepsTheDescription)
     Redo();
     Settle();
     for (unsigned t = 0; t < 8; ++t) EXPECT_EQ(SongTrackOf(t).GetNumberOfParts(), 0u);
+}
+
+TEST_F(SongPageTest, HundredsOfWholeSongEditsLeaveThePoolsAsFullAsTheHistoryAllows)
+{
+    // Entries the history drops were never fired: their messages and the
+    // tracks they carry go home, so the pools never run dry however long
+    // the session.
+    LoadDemo();
+    VCtrl::ScriptedDialogs dialogs;
+    Settle();
+    const size_t free = HoldPool(Message::TheClass());
+    ReleasePools();
+    for (int i = 0; i < 400; ++i)
+    {
+        ASSERT_TRUE(m_page->SendSongToUndoManager(VString("Clear Song"))) << i;
+        Settle(); // one edit a tick, as a hand makes them; the tick tops the track pool up
+    }
+    Settle();
+    EXPECT_TRUE(dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+    EXPECT_EQ(UndoTop(), "Clear Song");
+    const int held = UndoCount();
+    ASSERT_GT(held, 0);
+    const size_t freeAfter = HoldPool(Message::TheClass());
+    ReleasePools();
+    EXPECT_EQ(freeAfter + 8 * static_cast<size_t>(held), free) << "only the history holds messages";
+    m_port->PostGlobalMessageToSynth(MT::e_songClearAll, {});
+    Settle();
+    Settle();
+    Undo();
+    Settle();
+    EXPECT_GT(SongTrackOf(0).GetNumberOfParts(), 0u) << "the newest entry still restores";
 }
 
 TEST_F(SongPageTest, ASingleTrackEntryRestoresItsTrackAndTrackEightGivesNone)
