@@ -20,6 +20,7 @@
 #include "VFixedString.h"
 #include "VXMLFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <unistd.h>
@@ -767,18 +768,27 @@ TEST_F(EffectSlotPresetTest, TheEmptySlotSkinHoldsItsButton)
 
 // --- pictures -----------------------------------------------------------------------------
 
-// A part of the root drawn at a scale, as the host view draws it there.
+// A part of the root drawn at a scale: the whole root as the host view
+// draws it, then the part cut out.
 VObjectRef<VCtrl::VImage> DrawRegion(VCtrl::Ctrl& root, const VCtrl::TRect<int>& region, float scale)
 {
-    VCtrl::OffscreenGraphicsContext offscreen;
-    if (!offscreen.StartDrawing(static_cast<unsigned>(region.width), static_cast<unsigned>(region.height), scale,
-                                region.x, region.y))
-        return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect(region);
-    g.SetLocalUpdateRect(region);
+    VCtrl::OffscreenGraphicsContext whole;
+    const int w = root.Width();
+    const int h = root.Height();
+    if (!whole.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0)) return {};
+    VCtrl::GraphicsContext& g = *whole.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, w, h});
+    g.SetLocalUpdateRect({0, 0, w, h});
     root.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VObjectRef<VCtrl::VImage>();
+    if (!whole.StopDrawing() || !whole.GetImage()) return {};
+    VCtrl::OffscreenGraphicsContext part;
+    if (!part.StartDrawing(static_cast<unsigned>(region.width), static_cast<unsigned>(region.height), scale, 0, 0))
+        return {};
+    // The source in the whole picture's pixels, the target in points.
+    const auto px = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    part.GetGraphicsContext()->DrawImage(*whole.GetImage(), {0, 0}, {region.width, region.height},
+                                         {px(region.x), px(region.y)}, {px(region.width), px(region.height)});
+    return part.StopDrawing() ? part.GetImage() : VObjectRef<VCtrl::VImage>();
 }
 
 TEST_F(EffectSlotPresetTest, GoldenEmptySlotAndTypeMenuOnAPresetSubMenu)
@@ -808,12 +818,11 @@ TEST_F(EffectSlotPresetTest, GoldenEmptySlotAndTypeMenuOnAPresetSubMenu)
         ASSERT_NE(menu->GetOpenSubMenu(), nullptr) << "the preset sub menu is open";
         VCtrl::TRect<int> region = menu->AbsRect();
         const VCtrl::TRect<int> sub = menu->GetOpenSubMenu()->AbsRect();
-        region.width = std::max(region.Right(), sub.Right()) - region.x + 8;
-        region.height = std::max(region.Bottom(), sub.Bottom()) - region.y + 8;
+        // The menu, its open sub menu and their shadows.
+        region.width = std::max(region.Right(), sub.Right()) - region.x + 16;
+        region.height = std::max(region.Bottom(), sub.Bottom()) - region.y + 16;
         region.x -= 8;
         region.y -= 8;
-        region.width += 8;
-        region.height += 8;
         picture = DrawRegion(Root(), region, scale);
         ASSERT_TRUE(picture);
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, TORVA_GOLDEN_DIR,
