@@ -630,6 +630,19 @@ TEST_F(EffectSlotPresetTest, CutCopyAndPasteCarryTheWholeSlotBetweenALayerAndThe
     ASSERT_TRUE(menu);
     EXPECT_EQ(Titles(*menu), (std::vector<std::string>{"Reset", "Edit", "", "Remove all modulation from this control"}));
     menu->Disappear();
+    // Buttons keep their right click to themselves; the type editor's knobs
+    // open their own menu.
+    for (VCtrl::Ctrl* control : {static_cast<VCtrl::Ctrl*>(Slot().GetTypeButton()),
+                                 static_cast<VCtrl::Ctrl*>(Slot().GetActiveButton()),
+                                 Slot().GetTypeEditor()->GetBoundControl(kFeedback)})
+    {
+        SCOPED_TRACE(control->GetName().StdString());
+        Drive().RightClick(RootDriver::CentreOf(*control));
+        menu = OpenMenu();
+        if (!menu) continue;
+        EXPECT_EQ(ItemNamed(*menu, "Cut"), nullptr) << "not the slot's menu";
+        menu->Disappear();
+    }
 
     // The layer's Delay, with its own values, into the master's Chorus.
     SetRow(MessageType::e_setFXMix, 0.3f, Defines::ActualParameter);
