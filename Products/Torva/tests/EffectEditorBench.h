@@ -117,8 +117,8 @@ inline VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, floa
     VCtrl::OffscreenGraphicsContext offscreen;
     const int w = panel.Width();
     const int h = panel.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
-                                scale, 0, 0))
+    // The size in points: the context makes scale times as many pixels.
+    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0))
         return {};
     VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
     g.SetAbsoluteUpdateRect({0, 0, w, h});

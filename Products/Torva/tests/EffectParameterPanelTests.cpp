@@ -640,6 +640,9 @@ TEST_F(EffectParameterPanelTest, GoldenPanelsAtRestModulatedAndWithAnOption)
     {
         VFoundation::VObjectRef<VCtrl::VImage> picture = DrawPanel(*m_panel, scale);
         ASSERT_TRUE(picture);
+        // Scale times the points, no more: the @2x picture once came out at 4x.
+        EXPECT_EQ(picture->GetWidth(), static_cast<unsigned>(504 * scale));
+        EXPECT_EQ(picture->GetHeight(), static_cast<unsigned>(76 * scale));
         EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(
             *picture, TORVA_GOLDEN_DIR, scale == 1.0f ? "effect-parameter-panel.png" : "effect-parameter-panel@2x.png"));
     }

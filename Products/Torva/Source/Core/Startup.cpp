@@ -58,6 +58,7 @@
 #include "QuellixDisplayPanel.h"
 #include "QuellixTriggerPanel.h"
 #include "EffectPanel.h"
+#include "EmptyEffectPanel.h"
 #include "EffectParameterPanel.h"
 #include "SamplerSlider.h"
 #include "SimpleWaveDisplay.h"
@@ -249,6 +250,7 @@ void Start()
     RegisterOrTrace("EditorEffectBusComp", &EditorEffectBusComp::TheClass);
     RegisterOrTrace("EditorEffectVCAComp", &EditorEffectVCAComp::TheClass);
     RegisterOrTrace("EditorEffectLimiter", &EditorEffectLimiter::TheClass);
+    RegisterOrTrace("EmptyEffectPanel", &EmptyEffectPanel::TheClass);
     // The modulation editors' frame and its popup.
     RegisterOrTrace("QuellixChildPanel", &QuellixChildPanel::TheClass);
     RegisterOrTrace("QuellixTriggerPanel", &QuellixTriggerPanel::TheClass);

@@ -3,6 +3,7 @@
 #include "Convertor.h"
 #include "EffectCatalogue.h"
 #include "EffectPresetScan.h"
+#include "EffectSlotDefaults.h"
 #include "NodeValues.h"
 #include "Paths.h"
 #include "RelaxedCell.h"
@@ -38,9 +39,9 @@ V_IMPLEMENT_CLASS_EMPTY_HOOKS(Effect)
 
 namespace {
 
-constexpr float kBaseMix = 0.5f;
-constexpr float kBaseOutputLevel = 1.0f;
-constexpr float kBaseInputTrim = 1.0f;
+constexpr float kBaseMix = EffectSlotDefaults::kMix;
+constexpr float kBaseOutputLevel = EffectSlotDefaults::kOutputLevel;
+constexpr float kBaseInputTrim = EffectSlotDefaults::kInputTrim;
 
 // The level in dB of a normalised feedback value, as the delay tails use it.
 double ValueToLeveldB(double x) noexcept

@@ -448,14 +448,6 @@ void EffectPanel::UpdateEffectParameters(bool fromSynth, int which)
     if (which >= 0 && m_editor) m_editor->UpdateToMatchEffect(effect, fromSynth, which > 500 ? -1 : which);
 }
 
-void EffectPanel::UpdateNextPreviousButtons()
-{
-    // The slot's preset list comes with the preset work; until then there is
-    // no previous or next preset to load.
-    for (CtrlButton* button : {m_previousButton, m_nextButton})
-        if (button) button->SetUserEnableState(false);
-}
-
 // --- modulation source
 
 bool EffectPanel::CanInteractWithQuellixSource(Defines::QuellixSources source, Defines::GUIEffectType type)
@@ -560,21 +552,23 @@ void EffectPanel::DoShowEffectTypeMenu()
     VObjectRef<VCtrl::CtrlOptionMenu> menu = root->GetOptionMenu(true, true, true, VObjectRef<VCtrl::CtrlStyle>());
     if (!menu) return;
     menu->SetIsAttachedMenu();
+    menu->AddItem(SString("Save preset"), [this](const CtrlEvent&) { DoSaveCurrentPreset(); }, true, nullptr);
+    menu->AddItem(SString("Save as default"), [this](const CtrlEvent&) { DoSaveAsDefault(); }, true, nullptr);
+    menu->AddItem(SString("Revert to default"), [this](const CtrlEvent&) { DoRevertToDefault(); }, true, nullptr);
+    menu->AddDivider();
+    if (VObjectRef<Effect> effect = GetEffect(); effect && effect->GetEffectType() != Effect::kNoEffect)
+    {
+        // "/" in a title opens a sub menu: a preset in a sub folder shows in
+        // a sub menu of that folder's name.
+        menu->SetTokenise(true);
+        const Effect::EEffectType type = effect->GetEffectType();
+        AddPresetItems(*menu, Effect::GetPresetsForEffectType(type), UserPresetFolder(type), FactoryPresetFolder(type),
+                       SString(effect->GetNameOfCurrentPreset().CString()),
+                       [this](const SString& path) { DoLoadPreset(path); });
+    }
     menu->AddItem(SString("Remove effect"), [this](const CtrlEvent&) { DoSendEffectChangeMessage(Effect::kNoEffect); },
                   true, nullptr);
-    for (int c = 0; c < Effect::kNumberOfCategories; ++c)
-    {
-        const auto category = static_cast<Effect::EEffectCategory>(c);
-        auto sub = VFoundation::MakeRef<VCtrl::CtrlOptionMenu>(menu.get(), nullptr);
-        for (int t = 1; t < Effect::kNumberOfEffectTypes; ++t)
-        {
-            const auto type = static_cast<Effect::EEffectType>(t);
-            if (Effect::GetCategoryForEffect(type) != category) continue;
-            sub->AddItem(SString(Effect::EffectTypeToString(type)),
-                         [this, type](const CtrlEvent&) { DoSendEffectChangeMessage(type); }, true, nullptr);
-        }
-        menu->AddSubMenu(SString(Effect::EffectCategoryToString(category)), sub, true, nullptr);
-    }
+    AddTypeSubMenus(*menu, [this](Effect::EEffectType type) { DoSendEffectChangeMessage(type); });
     const VCtrl::TRect<int> button = m_typeButton->AbsRect();
     const VCtrl::TRect<int> panel = AbsRect();
     menu->Appear(VCtrl::TPoint<int>(button.x - panel.x, button.Bottom() - panel.y - 1), this, 0);

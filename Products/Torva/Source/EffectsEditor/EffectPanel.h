@@ -22,12 +22,14 @@
 #include "SColour.h"
 #include "SString.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace VCtrl {
 class CtrlButton;
 class CtrlEvent;
+class CtrlOptionMenu;
 class CtrlQuellixKnob;
 } // namespace VCtrl
 namespace VMessaging {
@@ -85,11 +87,56 @@ public:
     // False when no message could be had or posted (the edit is dropped).
     bool DoSendEffectFloatMessageChange(unsigned type, float value, unsigned source);
     void StartUndo(VCtrl::Ctrl* control);
-    // The presets come with the slot's preset work; until then the buttons
-    // stay disabled.
+
+    // --- presets and the clipboard (EffectPanelPresets.cpp)
+
+    // A preset file of the slot's type into the slot: its parameter block,
+    // then mix, output and trim, after the undo entry. A file that cannot be
+    // read, names no effect or names another type shows its alert and
+    // changes nothing.
+    void DoLoadPreset(const VFoundation::SString& path);
+    void DoLoadNextPreset();
+    void DoLoadPreviousPreset();
+    // The user's default preset of the type, else the factory one.
+    void DoRevertToDefault();
+    // Through the save dialog (its answer arrives later); no undo entry.
+    void DoSaveCurrentPreset();
+    // Asks before overwriting the user's default preset.
+    void DoSaveAsDefault();
+    // Both enabled only for an active effect whose type has two or more
+    // presets.
     void UpdateNextPreviousButtons();
-    void DoLoadNextPreset() {}
-    void DoLoadPreviousPreset() {}
+    // Cut, Copy and Paste, unless the deepest control under the point
+    // handles its own right click.
+    bool OnMouseRButtonDown(const VCtrl::TPoint<int>& point, int modifiers) override;
+    void DoCutEffect();
+    void DoCopyEffect();
+    void DoPasteEffect();
+
+    // The clipboard's effect into a slot, after the undo entry "Pasted
+    // effect"; an empty clipboard shows its alert. The slot editor and the
+    // empty slot share it.
+    static void PasteEffect(VCtrl::Ctrl* owner, IEditorDelegate* delegate, int engine, int pad, int layer, int slot);
+    // The type's preset folders; empty when the root folder is unknown.
+    static VFoundation::SString UserPresetFolder(Effect::EEffectType type);
+    static VFoundation::SString FactoryPresetFolder(Effect::EEffectType type);
+    // A preset's menu title: both folders and the extension taken off,
+    // backslashes as "/", no leading "/".
+    static VFoundation::SString PresetLabel(const VFoundation::SString& path, const VFoundation::SString& userFolder,
+                                            const VFoundation::SString& factoryFolder);
+    // The user presets as check items, a divider when any, the factory
+    // presets, a divider when the list is not empty; a path under neither
+    // folder is in both groups. Checked: the path equal to `current`.
+    static void AddPresetItems(VCtrl::CtrlOptionMenu& menu, const std::vector<VFoundation::SString>& presets,
+                               const VFoundation::SString& userFolder, const VFoundation::SString& factoryFolder,
+                               const VFoundation::SString& current,
+                               const std::function<void(const VFoundation::SString&)>& load);
+    // The entry after (or before) the one equal to `current`, wrapping; the
+    // first entry when none is equal; empty for an empty list.
+    static VFoundation::SString AdjacentPreset(const std::vector<VFoundation::SString>& presets,
+                                               const VFoundation::SString& current, bool next);
+    // The six category sub menus, each with its types in ascending number.
+    static void AddTypeSubMenus(VCtrl::CtrlOptionMenu& menu, const std::function<void(Effect::EEffectType)>& choose);
 
     // --- toolkit and interfaces
     void AboutToBeDisconnectedFromRoot() override {}
@@ -161,6 +208,8 @@ private:
     // The knob's row: mix -1, output -2, trim -3; 0 for anything else.
     int RowOf(const VCtrl::Ctrl* control) const;
     VFoundation::SString KnobDescription(const char* plain) const;
+    // Sets the name, saves, and puts the old name back when the save fails.
+    void SavePresetTo(const VFoundation::SString& path);
 
     VCtrl::CtrlButton* m_typeButton = nullptr;
     VCtrl::CtrlQuellixKnob* m_mixKnob = nullptr;
