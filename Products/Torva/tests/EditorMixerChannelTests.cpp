@@ -18,6 +18,7 @@
 #include "FieldDriver.h"
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
+#include "PanelPicture.h"
 #include "Styles.h"
 #include "GlobalAux.h"
 #include "IQuellixHost.h"
@@ -662,18 +663,7 @@ TEST_F(MixerStripTest, AStripLoadedByFileNameLeavesTheTableEmpty)
 // The strips on the mixer page's ground, drawn as the root draws at that scale.
 VFoundation::VObjectRef<VCtrl::VImage> DrawStrips(Ctrl& board, float scale)
 {
-    VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = board.Width();
-    const int h = board.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
-                                scale, 0, 0))
-        return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, w, h});
-    g.SetLocalUpdateRect({0, 0, w, h});
-    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDarkest")));
-    board.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+    return DrawOnGround(board, scale, "PanelDarkest");
 }
 
 // One strip at each layout height (selected, sub-selected, plain), levels

@@ -21,6 +21,7 @@
 #include "EffectSkinTable.h"
 #include "Layer.h"
 #include "MessageType.h"
+#include "PanelPicture.h"
 
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
@@ -114,18 +115,7 @@ inline void ExpectFillsItsSlot(const EffectParameterPanel& panel, int rightInset
 // effect page's own ground (the panel itself is transparent).
 inline VFoundation::VObjectRef<VCtrl::VImage> DrawPanel(VCtrl::Ctrl& panel, float scale)
 {
-    VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = panel.Width();
-    const int h = panel.Height();
-    // The size in points: the context makes scale times as many pixels.
-    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0))
-        return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, w, h});
-    g.SetLocalUpdateRect({0, 0, w, h});
-    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(VFoundation::SString("PanelDark")));
-    panel.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+    return DrawOnGround(panel, scale, "PanelDark");
 }
 
 class EffectEditorBench : public EditorPageBench, public VMessaging::IMessageHandler
