@@ -1,5 +1,6 @@
 // The modulation source editors on the headless editor: drawing the mini
-// sequencer off-screen (at most 0.3 ms), and one tick of the eight editors
+// sequencer off-screen (at most 0.3 ms; the whole editor and its step
+// cells alone), and one tick of the eight editors
 // of the eight types with their plots (at most 0.3 ms, no allocation). The
 // editors stand in slots 9..16, which get their LFOs back afterwards.
 #include "AllocationCounter.h"
@@ -108,31 +109,38 @@ void BM_QuellixEightEditorsTick(benchmark::State& state)
     }
     state.counters["allocs_per_tick"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    // The ticks did their work: the editors are shown and the maths plot was fed.
+    state.counters["shown"] = stack.editors[0]->IsHierarchyVisible() ? 1 : 0;
+    state.counters["maths_plot_paused"] = stack.editors[Modulator::kMaths]->GetDisplayPanel()->ATC_IsPaused() ? 1 : 0;
 }
 BENCHMARK(BM_QuellixEightEditorsTick)->Unit(benchmark::kMicrosecond);
 
+// range 0: the whole editor; 1: the step cells alone.
 void BM_QuellixSequencerDraw(benchmark::State& state)
 {
     Stack stack;
     QuellixChildPanel& seq = *stack.editors[Modulator::kMiniSequencer];
     stack.Tick();
+    // One surface for the run: the editor's drawing is timed, not making and
+    // reading back an image.
     VCtrl::OffscreenGraphicsContext offscreen;
     const int w = seq.Width();
     const int h = seq.Height();
-    for (auto _ : state)
+    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), 1.0f, 0, 0))
     {
-        if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), 1.0f, 0, 0))
-        {
-            state.SkipWithError("no off-screen context");
-            break;
-        }
-        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-        g.SetAbsoluteUpdateRect({0, 0, w, h});
-        g.SetLocalUpdateRect({0, 0, w, h});
-        seq.Draw(g);
-        offscreen.StopDrawing();
+        state.SkipWithError("no off-screen context");
+        return;
     }
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, w, h});
+    g.SetLocalUpdateRect({0, 0, w, h});
+    auto& steps = static_cast<QuellixSequencerPanel&>(seq);
+    if (state.range(0) == 0)
+        for (auto _ : state) seq.Draw(g);
+    else
+        for (auto _ : state) steps.DrawSteps(g);
+    offscreen.StopDrawing();
 }
-BENCHMARK(BM_QuellixSequencerDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuellixSequencerDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

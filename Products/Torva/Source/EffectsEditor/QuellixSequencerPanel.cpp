@@ -156,6 +156,11 @@ int QuellixSequencerPanel::CellAt(int x) const
 void QuellixSequencerPanel::Draw(VCtrl::GraphicsContext& context)
 {
     QuellixChildPanel::Draw(context);
+    DrawSteps(context);
+}
+
+void QuellixSequencerPanel::DrawSteps(VCtrl::GraphicsContext& context)
+{
     const Modulator* modulator = GetModulator();
     if (!modulator) return;
     const int last = static_cast<int>(

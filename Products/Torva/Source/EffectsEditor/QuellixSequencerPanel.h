@@ -30,6 +30,8 @@ public:
     bool OnMouseLButtonUp(const VCtrl::TPoint<int>& point, int modifiers) override;
     bool OnMouseMove(const VCtrl::TPoint<int>& point, int modifiers) override;
     void Draw(VCtrl::GraphicsContext& context) override;
+    // The cells over the drawn panel; nothing without a modulator.
+    void DrawSteps(VCtrl::GraphicsContext& context);
     void HandleMessage(VMessaging::Message* message) override;
     void ATC_Tick() override;
 
