@@ -57,6 +57,8 @@
 #include "QuellixChildPanel.h"
 #include "QuellixDisplayPanel.h"
 #include "QuellixTriggerPanel.h"
+#include "QuellixSequencerPanel.h"
+#include "QuellixSourcePanels.h"
 #include "EffectPanel.h"
 #include "EmptyEffectPanel.h"
 #include "EffectParameterPanel.h"
@@ -254,6 +256,15 @@ void Start()
     // The modulation editors' frame and its popup.
     RegisterOrTrace("QuellixChildPanel", &QuellixChildPanel::TheClass);
     RegisterOrTrace("QuellixTriggerPanel", &QuellixTriggerPanel::TheClass);
+    // The editors of the eight modulator types.
+    RegisterOrTrace("QuellixLFOPanel", &QuellixLFOPanel::TheClass);
+    RegisterOrTrace("QuellixMorphLFOPanel", &QuellixMorphLFOPanel::TheClass);
+    RegisterOrTrace("QuellixSampleAndHoldPanel", &QuellixSampleAndHoldPanel::TheClass);
+    RegisterOrTrace("QuellixEnvPanel", &QuellixEnvPanel::TheClass);
+    RegisterOrTrace("QuellixMathPanel", &QuellixMathPanel::TheClass);
+    RegisterOrTrace("QuellixConstantPanel", &QuellixConstantPanel::TheClass);
+    RegisterOrTrace("QuellixBouncingBallPanel", &QuellixBouncingBallPanel::TheClass);
+    RegisterOrTrace("QuellixSequencerPanel", &QuellixSequencerPanel::TheClass);
     // Made in code (the zoom bar's overview), outside the table.
     RegisterOrTrace("SimpleWaveDisplay", &SimpleWaveDisplay::TheClass);
     RegisterOrTrace("Browser", &Browser::TheClass);

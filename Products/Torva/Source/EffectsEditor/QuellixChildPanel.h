@@ -106,6 +106,8 @@ protected:
     void ShowOptionsMenu();
     void ReplaceModulator(Modulator::ModulatorType type, bool keepTriggers);
     bool PostParameter(int parameter, int column, float value);
+    // For an editor that keeps its own copy of model values.
+    void SetRefreshed(bool refreshed) { m_refreshed = refreshed; }
 
 private:
     void ControlChanged(int index, const VCtrl::CtrlEvent& event);
