@@ -42,6 +42,7 @@ using MainMessage = VMessaging::TMessage<6, 3>;
 namespace {
 
 constexpr int kLongestPaste = 1024;
+constexpr uint64_t kUndoBurstReserve = 256;
 constexpr const char kCopyFailed[] =
     "Failed to copy the pattern, because there is no free capacity in the clipboard - Is someone else writing to the "
     "same location?";
@@ -438,6 +439,8 @@ void PatternEditor::AddToUndoStack(VMessaging::Message& message)
         entry = MultiMessageUndoObject::NewTyped();
         entry->SetRedoProvider(this);
         entry->SetDescription(SString(recorded ? "Recorded steps" : "Erased steps"));
+        // A take of a few bars adds no allocation beyond its messages.
+        entry->ReserveMessages(kUndoBurstReserve);
     }
     // Pooled while the pool lasts; a take longer than the pool still keeps
     // every step it can undo.
