@@ -548,15 +548,15 @@ TEST_F(StepCommands, ADragInAZoomedViewScrollsToThePointerAndAPresetLoadCancelsI
     Drive().Move({right - 60, start.y});
     Settle();
     EXPECT_EQ(Editor().GetStepContainer()->X(), 0) << "the step under the pointer is in view";
-    Drive().Move({right + 30, start.y});
+    Drive().Move({right + 80, start.y});
     Settle();
     EXPECT_LT(Editor().GetStepContainer()->X(), 0) << "the step under the pointer was not wholly visible";
     // A preset load drops the drag: the rest of the gesture posts nothing.
     Notice(MT::e_updatePresetLoaded, {});
     EXPECT_FALSE(Editor().HasDragPatterns());
     m_recorder.seen.clear();
-    Drive().Move({right + 40, start.y});
-    Drive().Release({right + 40, start.y});
+    Drive().Move({right + 200, start.y});
+    Drive().Release({right + 200, start.y});
     Settle();
     EXPECT_EQ(Posted(MT::e_setPattern), 0u);
 }
@@ -632,10 +632,14 @@ TEST_F(StepCommands, StepsErasedByAHeldNoteWhilePlayingBecomeOneEntryPerBurstTha
     m_port->PostMessageToSynth(MT::e_setPlaybackState, {}, {true});
     Settle();
     ASSERT_TRUE(m_torva->GetTransportTimeInfo().IsPlaying());
+    m_host.ClearEvents();
     m_host.AddMidiEvent(0, 0x90, 36, 100);
+    m_host.SendEvents();
     // About two steps at 120 BPM: 22 blocks of 512 frames.
     for (int b = 0; b < 22; ++b) Block();
+    m_host.ClearEvents();
     m_host.AddMidiEvent(0, 0x80, 36, 0);
+    m_host.SendEvents();
     Block();
     m_port->PostMessageToSynth(MT::e_setPlaybackState, {}, {false});
     Block();

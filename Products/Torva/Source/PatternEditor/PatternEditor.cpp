@@ -1096,7 +1096,10 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
         RebindTrackButtons();
         SetControlAreas(true, true);
         return;
-    case MT::e_updatePattern: SetControlAreas(true, true); return;
+    case MT::e_updatePattern:
+        RefreshRowsDuringDrag();
+        SetControlAreas(true, true);
+        return;
     case MT::e_updateEngineSelectionChanged:
         m_delegate->GetRetroRecorder().ClearAllBuffers(stepsOfCurrent());
         DropDragPatterns();

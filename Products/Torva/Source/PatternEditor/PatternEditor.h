@@ -245,6 +245,9 @@ private:
     void ConnectNudges();
     bool RunCommand(int code, const VFoundation::SValue& value);
     void DropDragPatterns();
+    // While a drag holds the rows the layout only redraws: the rows take the
+    // pattern each move posted, not the one it replaced.
+    void RefreshRowsDuringDrag();
     // Posts e_setPattern with the new pattern, the undo entry (when named)
     // recorded once the message is had.
     bool PostPattern(const VFoundation::VObjectRef<StepPattern>& pattern, const char* undoName);

@@ -251,6 +251,16 @@ void PatternEditor::DropDragPatterns()
     m_dragResult = nullptr;
 }
 
+void PatternEditor::RefreshRowsDuringDrag()
+{
+    if (!HasDragPatterns() || !HasModalDescendant()) return;
+    for (int t = 0; t < kTracks; ++t)
+    {
+        if (m_tracks[t]) m_tracks[t]->UpdatePatternAndTrackRefs();
+        for (const auto& lane : m_lanes[t]) lane->UpdatePatternAndTrackRefs();
+    }
+}
+
 void PatternEditor::DoStartDrag(const PatternEditorDragInfo* info)
 {
     StepPattern* live = CurrentPatternPtr();
