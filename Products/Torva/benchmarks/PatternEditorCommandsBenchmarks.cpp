@@ -11,6 +11,7 @@
 #include "MessagePort.h"
 #include "MessageType.h"
 #include "PatternEditor.h"
+#include "PatternEditorTrack.h"
 #include "PatternPanel.h"
 #include "QuietStart.h"
 #include "StepPattern.h"
