@@ -665,6 +665,46 @@ TEST_F(StepCommands, StepsErasedByAHeldNoteWhilePlayingBecomeOneEntryPerBurstTha
     EXPECT_EQ(Form(), before) << "the erased steps are on again";
 }
 
+TEST_F(StepCommands, NotesPlayedLiveWhileRecordingBecomeOneEntryThatTurnsThemOff)
+{
+    Drive();
+    Fresh(16);
+    const std::string before = Form();
+    m_port->PostMessageToSynth(MT::e_toggleRecord, {}, {true});
+    m_port->PostMessageToSynth(MT::e_setPlaybackState, {}, {true});
+    Settle();
+    ASSERT_TRUE(m_torva->GetTransportTimeInfo().IsRecording());
+    // Three notes on pad 0 a step apart (a step is about eleven blocks).
+    for (int note = 0; note < 3; ++note)
+    {
+        m_host.ClearEvents();
+        m_host.AddMidiEvent(0, 0x90, 36, 100);
+        m_host.SendEvents();
+        Block();
+        m_host.ClearEvents();
+        m_host.AddMidiEvent(0, 0x80, 36, 0);
+        m_host.SendEvents();
+        for (int b = 0; b < 11; ++b) Block();
+        m_torva->RunEditorTick();
+    }
+    m_host.ClearEvents();
+    const std::string taken = Form();
+    ASSERT_NE(taken, before) << "the take wrote steps";
+    const MultiMessageUndoObject* open = Editor().GetPendingRecordedSteps();
+    ASSERT_NE(open, nullptr);
+    EXPECT_GE(open->GetNumberOfMessages(), 2);
+    for (int i = 0; i < open->GetNumberOfMessages(); ++i)
+        EXPECT_EQ(open->GetMessage(i)->GetMessageType(), static_cast<uint32_t>(MT::e_setStepOff));
+    // Stopping the transport hands the take over at once.
+    m_port->PostMessageToSynth(MT::e_setPlaybackState, {}, {false});
+    Settle();
+    Settle();
+    EXPECT_EQ(Editor().GetPendingRecordedSteps(), nullptr);
+    EXPECT_EQ(UndoTop(), "Recorded steps");
+    Undo();
+    EXPECT_EQ(Form(), before) << "one undo takes the whole take back";
+}
+
 TEST_F(StepCommands, RecordedStepsJoinOneEntryWhileGapsStayUnderHalfASecondAndTheSixNoticesHandItOverAtOnce)
 {
     Drive();
