@@ -15,6 +15,11 @@ void MultiMessageUndoObject::AddMessage(const VFoundation::VObjectRef<VMessaging
     m_messages->AddObjectTyped(message);
 }
 
+void MultiMessageUndoObject::ReserveMessages(uint64_t count)
+{
+    if (m_messages->IsEmpty()) m_messages = VFoundation::MakeRef<VFoundation::VObjectArrayTmpl<VMessaging::Message>>(count);
+}
+
 VFoundation::VObjectRef<VMessaging::Message> MultiMessageUndoObject::GetMessage(int32_t index) const
 {
     if (index < 0 || index >= GetNumberOfMessages()) return {};

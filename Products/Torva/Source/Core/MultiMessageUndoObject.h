@@ -25,6 +25,9 @@ public:
     // Empty outside 0 .. count - 1, and for a place already posted.
     VFoundation::VObjectRef<VMessaging::Message> GetMessage(int32_t index) const;
     int32_t GetNumberOfMessages() const { return static_cast<int32_t>(m_messages->GetCount()); }
+    // Room for that many, so adding up to them allocates nothing; only while
+    // the entry holds none. Editor side.
+    void ReserveMessages(uint64_t count);
 
     // Kept for the panel that made the entry; nothing here reads it.
     int32_t GetTag() const { return m_tag; }

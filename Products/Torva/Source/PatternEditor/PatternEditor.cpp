@@ -13,6 +13,7 @@
 #include "GuiCallback.h"
 #include "IEditorDelegate.h"
 #include "MessageType.h"
+#include "MultiMessageUndoObject.h"
 #include "OptionKeys.h"
 #include "Options.h"
 #include "Paths.h"
@@ -105,6 +106,7 @@ PatternEditor::~PatternEditor()
         for (PatternEditorTrackControls* header : m_registeredHeaders)
             m_registeredWith->UnregisterHandler(MainMessage::TheClass(), header);
     }
+    ReleasePendingUndo();
     SplitterFixUp().Stop();
 }
 
@@ -152,11 +154,7 @@ void PatternEditor::ConnectControls()
             [selectPad](const CtrlEvent&) { selectPad(MT::e_selectNextPad); }, -1);
     Connect(&m_previousTrack, SString("PreviousTrackButton"),
             [selectPad](const CtrlEvent&) { selectPad(MT::e_selectPreviousPad); }, -1);
-    // The nudges are the step editor commands' (not here yet): connected so
-    // their bindings find them.
-    const char* nudgeNames[] = {"NudgePatternBackButton", "NudgePatternForwardButton", "NudgeTrackBackButton",
-                                "NudgeTrackForwardButton"};
-    for (size_t i = 0; i < m_nudges.size(); ++i) Connect(&m_nudges[i], SString(nudgeNames[i]), -1, nullptr);
+    ConnectNudges();
     for (VCtrl::CtrlScrollBar* bar : {m_hBar, m_vBar})
     {
         if (!bar) continue;
@@ -257,6 +255,7 @@ void PatternEditor::SetDelegate(IEditorDelegate* delegate)
             port->RegisterHandler(MainMessage::TheClass(), header, port->EditorHandlers());
     }
     GetEngineZoomScaling();
+    RegisterLearnables();
     // The first picture already shows the playing column the first tick would.
     ShowPlayingSteps();
 }
@@ -834,49 +833,6 @@ void PatternEditor::ToggleLanesFromHeader(const PatternEditorTrackControls& head
     UpdateScrollPositionForTrack(t);
 }
 
-// The lane list operations are the step editor commands'; until they land
-// the list is changed here in the plain way.
-void PatternEditor::DoChangeVisibleTrackAutomation(Ctrl* sender, unsigned track, unsigned item)
-{
-    if (!m_delegate || track >= kTracks) return;
-    const int engine = CurrentEngine();
-    if (!sender)
-    {
-        for (int t = 0; t < kTracks; ++t) m_delegate->SetEditorAutomationIndex(engine, t, {item});
-    }
-    else if (sender == m_singleControls)
-    {
-        std::vector<unsigned> items = m_delegate->GetEditorAutomationIndex(engine, static_cast<int>(track));
-        if (items.empty()) items.push_back(item);
-        else items.front() = item;
-        m_delegate->SetEditorAutomationIndex(engine, static_cast<int>(track), items);
-    }
-    else
-    {
-        std::vector<unsigned> items = LaneItems(track);
-        const size_t p = static_cast<size_t>(std::max(0, sender->ID()));
-        if (p < items.size()) items[p] = item;
-        m_delegate->SetEditorAutomationIndex(engine, static_cast<int>(track), items);
-    }
-    SetControlAreas(true, true);
-}
-
-void PatternEditor::DoAddTrack(Ctrl* sender, unsigned track, unsigned item)
-{
-    if (!m_delegate || track >= kTracks) return;
-    std::vector<unsigned> items = LaneItems(track);
-    const size_t p = sender ? static_cast<size_t>(std::max(0, sender->ID())) + 1 : items.size();
-    items.insert(items.begin() + static_cast<long>(std::min(p, items.size())), item);
-    m_delegate->SetEditorAutomationIndex(CurrentEngine(), static_cast<int>(track), items);
-    SetControlAreas(true, true);
-}
-
-// Queued: the strip that asks is one of those the layout throws away.
-void PatternEditor::DoRemoveTrack(Ctrl*, unsigned track, unsigned item)
-{
-    if (track < kTracks) m_pendingRemovals.push_back({track, item});
-}
-
 void PatternEditor::ApplyPendingRemovals()
 {
     if (m_pendingRemovals.empty() || !m_delegate) return;
@@ -897,6 +853,7 @@ void PatternEditor::ApplyPendingRemovals()
 void PatternEditor::ATC_Tick()
 {
     ApplyPendingRemovals();
+    HandOverExpiredUndo();
     if (!IsVisible() || !GetRoot()) return;
     ShowPlayingSteps();
 }
@@ -1001,9 +958,7 @@ void PatternEditor::HandleControlEvent(const CtrlEvent& event)
                              SString(Step::ToString(static_cast<Step::StepGraphItems>(item)).c_str()));
         return;
     }
-    // Copy, cut, paste, duplicate and the drags are the step editor
-    // commands'; until they land they do nothing.
-    default: return;
+    default: RunCommand(code, value); return;
     }
 }
 
@@ -1047,6 +1002,7 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
         if (step >= 0 && track >= 0)
             m_delegate->GetRetroRecorder().RecordStep(static_cast<unsigned>(step), static_cast<unsigned>(track),
                                                       recorded->GetStep());
+        if (const TimeInfo* time = m_delegate->GetTimeInfo(); time && time->IsRecording()) AddToUndoStack(*recorded);
         return;
     }
     const auto index = [message](unsigned long i) { return message->GetMessageIndex(i); };
@@ -1110,6 +1066,7 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
     }
     case MT::e_updatePresetLoaded:
         m_delegate->GetRetroRecorder().ClearAllBuffers(stepsOfCurrent());
+        DropDragPatterns();
         cancelDrags();
         ReloadLanesOpen();
         SetControlAreas(false, false);
@@ -1125,7 +1082,9 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
             for (const auto& controls : lanes) controls->UpdateMidiState(message->GetMessageValue(0).ValueAsBool());
         return;
     case MT::e_updateSelectedPatternChanged:
+        DropDragPatterns();
         cancelDrags();
+        HandOverRecordedSteps();
         GetEngineZoomScaling();
         if (const EngineState* state = m_delegate->GetEngineState(CurrentEngine()))
         {
@@ -1134,13 +1093,19 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
             if (m_singleBacking) m_singleBacking->SetCurrentStep(step, true);
             if (m_follow) DoScrollToMakeStepVisible(step);
         }
+        RebindTrackButtons();
         SetControlAreas(true, true);
         return;
-    case MT::e_updatePattern: SetControlAreas(true, true); return;
+    case MT::e_updatePattern:
+        RefreshRowsDuringDrag();
+        SetControlAreas(true, true);
+        return;
     case MT::e_updateEngineSelectionChanged:
         m_delegate->GetRetroRecorder().ClearAllBuffers(stepsOfCurrent());
+        DropDragPatterns();
         cancelDrags();
         ReloadLanesOpen();
+        RebindTrackButtons();
         GetEngineZoomScaling();
         SetControlAreas(true, true);
         GetEngineZoomScaling();
@@ -1156,14 +1121,22 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
         return;
     case MT::e_updateDelete:
     {
-        // Recorded as an undo entry by the step editor commands; the clear
-        // itself goes now.
         const StepPattern* pattern = CurrentPatternPtr();
         if (pattern && pattern->AreStepsSelectedInTheEditor())
+        {
+            RecordPatternUndo("Deleted steps");
             m_delegate->SendMessageToSynth(MT::e_clearSelectedStepsInPattern, CurrentEngine(), -1, -1,
                                            CurrentPattern(), -1, -1, SValue(0), SValue(0), SValue(0));
+        }
         return;
     }
+    case MT::e_updateStepErased: AddToUndoStack(*message); return;
+    case MT::e_updatePatternRetroRecorded:
+    case MT::e_updateStorePatternUndo: HandOverRecordedSteps(); return;
+    case MT::e_updatePlayButtonState:
+    case MT::e_updateRecordButtonState:
+        if (!message->GetMessageValue(0).ValueAsBool()) HandOverRecordedSteps();
+        return;
     case MT::e_updateTrack:
     {
         const int t = index(4);
@@ -1204,7 +1177,10 @@ void PatternEditor::HandleMessage(VMessaging::Message* message)
         }
         return;
     }
-    case MT::e_updatePatternCycled: m_delegate->GetRetroRecorder().SwapFrontAndBackPatterns(stepsOfCurrent()); return;
+    case MT::e_updatePatternCycled:
+        m_delegate->GetRetroRecorder().SwapFrontAndBackPatterns(stepsOfCurrent());
+        HandOverRecordedSteps();
+        return;
     case MT::e_updateEnginePatternPowerChanged:
         if (m_stepContainer) m_stepContainer->Invalidate();
         if (m_singleBacking) m_singleBacking->Invalidate();

@@ -14,7 +14,10 @@
 #include "IPatternEditorTrackControlsDelegate.h"
 #include "GraphicsRect.h"
 #include "IEditorDelegate.h"
+#include "ILearnDelegate.h"
+#include "IRedoProvider.h"
 #include "VObject.h"
+#include "VStopWatch.h"
 
 #include <array>
 #include <memory>
@@ -38,6 +41,7 @@ class PatternEditorPanel;
 class PatternEditorTimeline;
 class PatternEditorTrack;
 class PatternEditorTrackControls;
+class MultiMessageUndoObject;
 class StepPattern;
 
 class PatternEditor : public VCtrl::CtrlPanel,
@@ -45,7 +49,9 @@ class PatternEditor : public VCtrl::CtrlPanel,
                       public EditorDelegateUser,
                       public IPatternEditorTrackControlsDelegate,
                       public VMessaging::IMessageHandler,
-                      public VCtrl::CAutoTimerCallback
+                      public VCtrl::CAutoTimerCallback,
+                      public IRedoProvider,
+                      public ILearnDelegate
 {
 public:
     V_DECLARE_CLASS(PatternEditor)
@@ -137,6 +143,31 @@ public:
     void GetEngineZoomScaling();
     void UpdateEngineZoomScaling();
 
+    // ---- Step editor commands (PatternEditorCommands.cpp). Each records
+    // its undo entry first and reaches the model only through the port;
+    // none does anything without a delegate or a current pattern.
+    void Nudge(bool forward, bool trackOnly);
+    void DoDuplicate();
+    void DoCopy(bool cut);
+    void DoPaste(int step);
+    void DoStartDrag(const PatternEditorDragInfo* info);
+    void DoDrag(const PatternEditorDragInfo* info);
+    void DoDragMerge();
+    // A step recorded live (a StepRecordMessage) or erased live (the
+    // e_updateStepErased notice) joins the open "Recorded steps" or "Erased
+    // steps" entry; each goes to the undo history half a second after its
+    // last step.
+    void AddToUndoStack(VMessaging::Message& message);
+    VFoundation::VObjectRef<UndoObject> GetRedoObject(const UndoObject& entry) override;
+    void GetBindingForControl(VCtrl::Ctrl* control, VFoundation::VObjectRef<Binding>& binding) override;
+    static constexpr double kUndoBurstSeconds = 0.5;
+
+    bool HasDragPatterns() const { return static_cast<bool>(m_dragResult); }
+    const StepPattern* GetDragSelection() const { return m_dragSelection.get(); }
+    const StepPattern* GetDragBackground() const { return m_dragBackground.get(); }
+    const MultiMessageUndoObject* GetPendingRecordedSteps() const { return m_recordedSteps.get(); }
+    const MultiMessageUndoObject* GetPendingErasedSteps() const { return m_erasedSteps.get(); }
+
     // Shown tracks from the bottom: the first and how many (16 or 64).
     static void ShownTracks(uint32_t visiblePads, int& first, int& count);
 
@@ -210,6 +241,24 @@ private:
     void ApplyPendingRemovals();
     // Every row's and lane's playing step; follows while the transport runs.
     void ShowPlayingSteps();
+    // Step editor commands (PatternEditorCommands.cpp).
+    void ConnectNudges();
+    bool RunCommand(int code, const VFoundation::SValue& value);
+    void DropDragPatterns();
+    // While a drag holds the rows the layout only redraws: the rows take the
+    // pattern each move posted, not the one it replaced.
+    void RefreshRowsDuringDrag();
+    // Posts e_setPattern with the new pattern, the undo entry (when named)
+    // recorded once the message is had.
+    bool PostPattern(const VFoundation::VObjectRef<StepPattern>& pattern, const char* undoName);
+    void RecordPatternUndo(const char* name);
+    void HandOverPendingUndo(VFoundation::VObjectRef<MultiMessageUndoObject>& entry, VFoundation::VStopWatch& watch);
+    void HandOverRecordedSteps() { HandOverPendingUndo(m_recordedSteps, m_recordedWatch); }
+    // The tick's half: entries whose last step is half a second old.
+    void HandOverExpiredUndo();
+    void ReleasePendingUndo();
+    void RegisterLearnables();
+    void RebindTrackButtons();
 
     int m_horizontalZoom = 1;
     int m_verticalZoom = kDefaultVerticalZoom;
@@ -256,4 +305,18 @@ private:
 
     IEditorDelegate::Port* m_registeredWith = nullptr;
     std::vector<PatternEditorTrackControls*> m_registeredHeaders;
+
+    // The drag of selected steps: the pattern without them, only them, and
+    // the merge of both that is posted (kept and refilled move by move).
+    VFoundation::VObjectRef<StepPattern> m_dragBackground;
+    VFoundation::VObjectRef<StepPattern> m_dragSelection;
+    VFoundation::VObjectRef<StepPattern> m_dragResult;
+    int m_lastDragStep = -1;
+    int m_lastDragTrack = -1;
+    bool m_copyDone = false;
+    VFoundation::VObjectRef<MultiMessageUndoObject> m_recordedSteps;
+    VFoundation::VObjectRef<MultiMessageUndoObject> m_erasedSteps;
+    VFoundation::VStopWatch m_recordedWatch{false};
+    VFoundation::VStopWatch m_erasedWatch{false};
+    ILearningController* m_learnedWith = nullptr;
 };
