@@ -82,6 +82,8 @@ protected:
     void Notice(uint32_t type, std::initializer_list<int32_t> indices, const SValue& value = {})
     {
         PatternEditMessages::SendToEditor(m_torva, type, indices, value);
+        // The toolbar hears it on the first, the audio side applies what it sent on the second.
+        Settle();
         Settle();
     }
     int Current() const { return SlotIndex(); }
@@ -215,7 +217,7 @@ TEST_F(PatternToolbar, TheLengthPathsAndTheirUndo)
     EXPECT_EQ(PostedTypes(), std::vector<uint32_t>{MT::e_setPattern});
     ASSERT_NE(PatternIn(Current()), nullptr);
     EXPECT_EQ(PatternIn(Current())->GetNumberOfSteps(), 24u);
-    EXPECT_EQ(UndoTop(), "Changed pattern length");
+    EXPECT_EQ(UndoCount(), 0) << "an empty slot has no snapshot to record";
 
     // Shortening and lengthening within the allocated steps: the count only.
     PutPattern(Current(), 32, "x...x...x...x...x...x...x...x..x");
@@ -241,11 +243,8 @@ TEST_F(PatternToolbar, TheLengthPathsAndTheirUndo)
     StepPattern& longer = *PatternIn(Current());
     EXPECT_EQ(longer.GetNumberOfSteps(), 40u);
     EXPECT_TRUE(longer.GetTrackPtr(0)->GetStep(31)->IsStepOn()) << "the copy keeps the steps";
-    // Undo back to the form before the edits.
-    Undo();
-    Undo();
-    Undo();
-    Undo();
+    // Undo back to the form before the edits (8, 32, the same 32, 40).
+    for (int i = 0; i < 4; ++i) Undo();
     EXPECT_EQ(PatternForm(Current()), before);
     Redo();
     EXPECT_EQ(PatternIn(Current())->GetNumberOfSteps(), 8u);
@@ -279,7 +278,10 @@ TEST_F(PatternToolbar, PlusAndMinusStepByTheModifiersHeldWithinOneAnd1024)
         EXPECT_EQ(PatternIn(Current())->GetNumberOfSteps(), static_cast<unsigned>(c.expected)) << what;
         EXPECT_EQ(UndoCount(), entries + 1) << what << ": the entry comes first, whatever follows";
         EXPECT_EQ(UndoTop(), "Changed pattern length") << what;
-        if (c.expected == c.start) EXPECT_TRUE(m_recorder.seen.empty()) << what;
+        if (c.expected == c.start)
+        {
+            EXPECT_TRUE(m_recorder.seen.empty()) << what;
+        }
     }
 }
 
@@ -469,6 +471,7 @@ TEST_F(PatternToolbar, CopyToNextFindsAFreeSlotOrSaysWhy)
     RemovePattern(13);
     RemovePattern(14);
     select(13);
+    m_recorder.seen.clear();
     Click(Bar().GetCopyToNext());
     const auto alerts = dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
     ASSERT_EQ(alerts.size(), 2u);
@@ -501,8 +504,8 @@ TEST_F(PatternToolbar, ViewAndDragEditSwitchTheEditorAndFollowItsChoice)
     EXPECT_EQ(Bar().GetDraggingChangeItem(), Step::Pan);
     EXPECT_EQ(Options::ReadString(SString(OptionKeys::kOptionKeyPatternEditorDragEditType), SString()).StdString(),
               Step::ToString(Step::Pan));
-    Bar().SetDraggingChangeItem(Step::Velocity);
-    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), Step::ToString(Step::Velocity));
+    Bar().SetDraggingChangeItem(Step::Volume);
+    EXPECT_EQ(popup.GetTitleOfSelectedItem().StdString(), Step::ToString(Step::Volume));
 
     // Older stored names read as the multi-track view; the stored item is selected.
     for (const char* stored : {"MultiGraph", "Graphs", "Single"})
@@ -596,7 +599,7 @@ TEST_F(PatternToolbar, FourteenControlsAreLearnableWithTheirBindings)
 
 TEST_F(PatternToolbar, EditorOnlyBindingMessagesOperateTheirControlsAsAClick)
 {
-    StepPattern& p = PutPattern(Current(), 16, "x.x.");
+    PutPattern(Current(), 16, "x.x.");
     Bar().DoUpdate();
     // The learned length at several controller values.
     for (auto [v, n] : {std::pair{0.5f, 512}, std::pair{1.0f, 1024}, std::pair{0.0f, 1}, std::pair{0.25f, 256}})
@@ -652,11 +655,11 @@ TEST_F(PatternToolbar, EditorOnlyBindingMessagesOperateTheirControlsAsAClick)
     Notice(MT::e_updateDuplicatePatternFromBinding, {EngineIndex()}, SValue(1.0f));
     Bar().RemoveListener(&counter);
     EXPECT_EQ(duplicates, 1);
-    RemovePattern(Current() + 1);
+    const int next = Current() + 1;
+    RemovePattern(next);
     Notice(MT::e_updatePatternCopyToNextFromBinding, {EngineIndex()}, SValue(1.0f));
-    EXPECT_NE(PatternIn(Current()), nullptr);
-    EXPECT_EQ(SlotIndex(), 1) << "the copy became current";
-    (void)p;
+    EXPECT_NE(PatternIn(next), nullptr);
+    EXPECT_EQ(SlotIndex(), next) << "the copy became current";
 }
 
 TEST_F(PatternToolbar, CompactLayoutFoldsGroupsByWidthAndTheMenuOffersThem)
@@ -666,11 +669,14 @@ TEST_F(PatternToolbar, CompactLayoutFoldsGroupsByWidthAndTheMenuOffersThem)
         int width;
         bool name, quantize, gate, dragEdit, options;
     };
+    // The name goes first, then the drag-edit popup (the options button
+    // takes over from the view group), then the gate and quantize groups.
     const Step_ ladder[] = {
-        {1400, true, true, true, true, false}, {1393, true, true, true, false, true},
-        {1300, true, true, false, false, true}, {1200, true, true, false, false, true},
-        {1199, true, false, false, false, true}, {1150, true, false, false, false, true},
-        {1000, false, false, false, false, true},
+        {1400, true, true, true, true, false}, {1040, true, true, true, true, false},
+        {614, true, true, true, true, false},  {613, false, true, true, true, false},
+        {508, false, true, true, true, false}, {507, false, true, true, false, true},
+        {410, false, true, true, false, true}, {409, false, true, false, false, true},
+        {304, false, true, false, false, true}, {303, false, false, false, false, true},
     };
     for (const Step_& s : ladder)
     {
@@ -704,9 +710,9 @@ TEST_F(PatternToolbar, CompactLayoutFoldsGroupsByWidthAndTheMenuOffersThem)
         std::vector<std::string> rest;
     };
     const Menu menus[] = {
-        {1393, {}},
-        {1300, {divider, "Gated", "Restart"}},
-        {1150, {divider, "Quantize", "Duplicate", "Remix", divider, divider, "Gated", "Restart"}},
+        {507, {}},
+        {409, {divider, "Gated", "Restart"}},
+        {303, {divider, "Quantize", "Duplicate", "Remix", divider, divider, "Gated", "Restart"}},
     };
     for (const Menu& m : menus)
     {
@@ -724,7 +730,7 @@ TEST_F(PatternToolbar, CompactLayoutFoldsGroupsByWidthAndTheMenuOffersThem)
     // A menu command acts through its control.
     PutPattern(Current(), 16, "x");
     Bar().DoUpdate();
-    Bar().SetRect(0, 0, 1150, Bar().Height());
+    Bar().SetRect(0, 0, 303, Bar().Height());
     Bar().DoShowOptionsMenu();
     Choose(ItemNamed(*OpenMenu(), "Gated"));
     Settle();
@@ -760,26 +766,27 @@ TEST_F(PatternToolbar, GoldenWideCompactLockedAndTheOptionsMenu)
     PutPattern(2, 16, "x");
     Bar().GetSelectors()->UpdateStyles();
     Bar().DoUpdate();
-    Bar().SetRect(0, 0, 1400, Bar().Height());
-    VObjectRef<VCtrl::VImage> wide = PictureOf(Bar(), 1400, Bar().Height());
+    Bar().SetRect(0, 0, 1040, Bar().Height());
+    VObjectRef<VCtrl::VImage> wide = PictureOf(Bar(), 1040, Bar().Height());
     ASSERT_TRUE(wide);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*wide, TORVA_GOLDEN_DIR "/pattern-editor", "toolbar-wide.png"));
 
-    Bar().SetRect(0, 0, 1150, Bar().Height());
-    VObjectRef<VCtrl::VImage> compact = PictureOf(Bar(), 1150, Bar().Height());
+    // Narrow: the name, the drag-edit popup and the gate group folded.
+    Bar().SetRect(0, 0, 400, Bar().Height());
+    VObjectRef<VCtrl::VImage> compact = PictureOf(Bar(), 400, Bar().Height());
     ASSERT_TRUE(compact);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*compact, TORVA_GOLDEN_DIR "/pattern-editor", "toolbar-compact.png"));
 
     PatternIn(Current())->InvertLockState();
     Bar().DoUpdate();
-    Bar().SetRect(0, 0, 1400, Bar().Height());
-    VObjectRef<VCtrl::VImage> locked = PictureOf(Bar(), 1400, Bar().Height());
+    Bar().SetRect(0, 0, 1040, Bar().Height());
+    VObjectRef<VCtrl::VImage> locked = PictureOf(Bar(), 1040, Bar().Height());
     ASSERT_TRUE(locked);
     EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*locked, TORVA_GOLDEN_DIR "/pattern-editor", "toolbar-locked.png"));
     PatternIn(Current())->InvertLockState();
 
-    // The menu as it opens over the page of a narrow editor.
-    Bar().SetRect(0, 0, 1150, Bar().Height());
+    // The menu as it opens under the options button.
+    Bar().SetRect(0, 0, 400, Bar().Height());
     Bar().DoShowOptionsMenu();
     ASSERT_TRUE(OpenMenu());
     Tick(2);
@@ -787,7 +794,7 @@ TEST_F(PatternToolbar, GoldenWideCompactLockedAndTheOptionsMenu)
     const VObjectRef<VCtrl::VImage> whole = DrawRoot(Root(), Root().Width(), Root().Height());
     ASSERT_TRUE(whole);
     VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = 1150, h = 260;
+    const int w = 520, h = 300;
     ASSERT_TRUE(offscreen.StartDrawing(w, h, 1.0f, 0, 0));
     offscreen.GetGraphicsContext()->DrawImage(*whole, {0, 0}, {w, h}, {at.x, at.y}, {w, h});
     ASSERT_TRUE(offscreen.StopDrawing());
