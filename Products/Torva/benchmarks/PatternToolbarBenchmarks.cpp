@@ -4,6 +4,9 @@
 #include "Engine.h"
 #include "HeadlessEditor.h"
 #include "OffscreenGraphicsContext.h"
+#include "CtrlButton.h"
+#include "CtrlTextBox.h"
+#include "CtrlValueBox.h"
 #include "PatternEditorToolBar.h"
 #include "StepPattern.h"
 
@@ -37,6 +40,8 @@ void BM_ToolBarDoUpdate(benchmark::State& state)
         bar->DoUpdate();
         benchmark::ClobberMemory();
     }
+    // 1 when the skin's controls are there (a refresh without them is no refresh).
+    state.counters["controls"] = bar->GetLengthBox() && bar->GetPatternNameBox() && bar->GetSwingKnob() ? 1 : 0;
     editor.Root().RemoveChild(bar.get());
 }
 BENCHMARK(BM_ToolBarDoUpdate)->Unit(benchmark::kMicrosecond);
@@ -49,10 +54,14 @@ void BM_ToolBarCompactRelayoutOnResize(benchmark::State& state)
     for (auto _ : state)
     {
         // Across the fold each pass: groups hide and show again.
-        bar->SetRect(0, 0, narrow ? 1150 : 1400, bar->Height());
+        bar->SetRect(0, 0, narrow ? 450 : 1040, bar->Height());
         narrow = !narrow;
         benchmark::ClobberMemory();
     }
+    state.counters["optionsShownAt450"] = [&] {
+        bar->SetRect(0, 0, 450, bar->Height());
+        return bar->GetOptionsButton() && bar->GetOptionsButton()->IsVisible() ? 1 : 0;
+    }();
     editor.Root().RemoveChild(bar.get());
 }
 BENCHMARK(BM_ToolBarCompactRelayoutOnResize)->Unit(benchmark::kMicrosecond);

@@ -148,6 +148,27 @@ TEST_F(PatternToolbar, TheSkinHoldsEveryControlAndThePageConnectsTheToolbar)
         EXPECT_LE(static_cast<int>(item), 38);
     }
     EXPECT_EQ(Bar().GetDragEdit()->GetItemTitle(0).StdString(), Step::ToString(static_cast<Step::StepGraphItems>(0)));
+
+    // At every editor size the toolbar spans the page and every shown control lies inside it.
+    for (const auto& [w, h] : {std::pair{1150, 650}, std::pair{1400, 850}, std::pair{2800, 1700}})
+    {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        m_torva->sizeWindow(w, h);
+        Settle();
+        EXPECT_EQ(Bar().Width(), Page()->Width());
+        const VCtrl::TRect<int> bar = Bar().AbsRect();
+        std::vector<VObjectRef<VCtrl::Ctrl>> all;
+        Bar().GetChildrenWithClass(VCtrl::Ctrl::TheClass(), all, true);
+        for (const VObjectRef<VCtrl::Ctrl>& c : all)
+        {
+            if (!c->IsHierarchyVisible()) continue;
+            const VCtrl::TRect<int> r = c->AbsRect();
+            EXPECT_TRUE(r.x >= bar.x && r.y >= bar.y && r.Right() <= bar.Right() && r.Bottom() <= bar.Bottom())
+                << c->GetName().StdString();
+        }
+        // Every group is shown from the least editor size up.
+        EXPECT_FALSE(Bar().GetOptionsButton()->IsVisible());
+    }
 }
 
 TEST_F(PatternToolbar, DoUpdateShowsTheSlotAndFiresNothing)

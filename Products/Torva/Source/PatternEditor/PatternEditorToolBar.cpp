@@ -472,8 +472,8 @@ void PatternEditorToolBar::DoCopyToNext()
     auto copy = VFoundation::MakeRef<StepPattern>(target, static_cast<unsigned>(found));
     copy->CopyFrom(*source, true);
     const std::string base = source->GetNameOfPattern().CString();
-    std::string name = KeepBytes(base + " (Copy)", kMaxNameLength);
-    if (name.size() < base.size()) name = KeepBytes(base, kMaxNameLength);
+    // The suffix gives way: the name keeps at most 63.
+    const std::string name = KeepBytes(base + " (Copy)", kMaxNameLength);
     copy->SetNameOfPattern(VFoundation::VFixedString<64>(name.c_str()));
     Post(MessageType::e_setPattern, {engine, -1, -1, found}, SValue(copy.get()));
     Post(MessageType::e_selectPattern, {engine, -1, -1, found}, SValue(false));
