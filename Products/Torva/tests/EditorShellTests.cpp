@@ -370,8 +370,9 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
     // are the header bar's fourteen controls, the scenes page's three, the
-    // pad panel's six and the step editor's six.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6);
+    // pad panel's six, the step editor's six and the pattern toolbar's
+    // fourteen.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 

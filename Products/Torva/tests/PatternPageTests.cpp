@@ -25,6 +25,7 @@
 #include "PatternEditorPanel.h"
 #include "PatternEditorTimeline.h"
 #include "PatternEditorTrackControls.h"
+#include "PatternEditorToolBar.h"
 #include "PatternPanel.h"
 #include "RootPicture.h"
 #include "SkinLint.h"
@@ -628,7 +629,7 @@ TEST_F(PatternPageTest, TheSkinsHoldEveryControlAndThePageLaysOutAtEveryEditorSi
                                   {"SingleAutoControl", "PatternEditorGraphControls"}}};
     for (const std::string& problem : SkinLint::CheckEntry(editor, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
     const SkinLint::Entry page{"Products/Torva/Resources/Patterns/PatternPanel.skin",
-                               {{"PatternEditor", "PatternEditor"}}};
+                               {{"ToolBar", "PatternEditorToolBar"}, {"PatternEditor", "PatternEditor"}}};
     for (const std::string& problem : SkinLint::CheckEntry(page, TORVA_SOURCE_ROOT)) ADD_FAILURE() << problem;
     for (const char* name : {"NextTrackButton", "PreviousTrackButton", "NudgePatternBackButton",
                              "NudgePatternForwardButton", "NudgeTrackBackButton", "NudgeTrackForwardButton"})
@@ -641,8 +642,13 @@ TEST_F(PatternPageTest, TheSkinsHoldEveryControlAndThePageLaysOutAtEveryEditorSi
         m_torva->sizeWindow(w, h);
         Settle();
         const VCtrl::TPoint<int> p = pageCtrl.AbsoluteOffset();
+        // The toolbar along the top, the editor under it.
+        const VCtrl::Ctrl* toolBar = static_cast<const PatternPanel&>(pageCtrl).GetToolBar();
+        ASSERT_NE(toolBar, nullptr);
+        EXPECT_EQ(toolBar->Width(), pageCtrl.Width());
         EXPECT_EQ(Editor().Width(), pageCtrl.Width());
-        EXPECT_EQ(Editor().Height(), pageCtrl.Height());
+        EXPECT_EQ(Editor().Y(), toolBar->Height());
+        EXPECT_EQ(Editor().Height(), pageCtrl.Height() - toolBar->Height());
         const auto inside = [&](const VCtrl::Ctrl& c, const std::string& what) {
             const VCtrl::TPoint<int> o = c.AbsoluteOffset();
             EXPECT_GE(o.x - p.x, 0) << what;

@@ -48,6 +48,7 @@
 #include "PatternConvertor.h"
 #include "PatternSelector.h"
 #include "PatternSelectors.h"
+#include "PatternEditorToolBar.h"
 #include "QuellixButtonPanel.h"
 #include "QuellixPanel.h"
 #include "EditorEffectDynamics.h"
@@ -140,7 +141,7 @@ const StartupClass kStartupClasses[] = {
     {"PatternSelectors", &PatternSelectors::TheClass},
     {"PatternConvertor", &PatternConvertor::TheClass},
     {"PatternPanel", &PatternPanel::TheClass},
-    {"PatternEditorToolBar", nullptr},
+    {"PatternEditorToolBar", &PatternEditorToolBar::TheClass},
     {"TimedKnob", &TimedKnob::TheClass},
     {"PatternEditorGraphControls", &PatternEditorGraphControls::TheClass},
     {"PatternEditorTrackControls", &PatternEditorTrackControls::TheClass},

@@ -22,6 +22,7 @@
 #include "PatternEditorGraphControls.h"
 #include "PatternEditorPanel.h"
 #include "PatternEditorTimeline.h"
+#include "PatternEditorToolBar.h"
 #include "PatternEditorTrack.h"
 #include "PatternEditorTrackControls.h"
 #include "RetroRecorder.h"
@@ -272,6 +273,12 @@ void PatternEditor::SetRect(int x, int y, int width, int height)
 {
     CtrlPanel::SetRect(x, y, width, height);
     SetControlAreas(true, true);
+}
+
+void PatternEditor::SetToolBar(PatternEditorToolBar* toolBar)
+{
+    m_toolBar = toolBar;
+    if (m_toolBar) m_toolBar->AddListener(this, CtrlEvent::eCustom);
 }
 
 // --- view mode
@@ -940,6 +947,7 @@ void PatternEditor::HandleControlEvent(const CtrlEvent& event)
         if (m_singleGraph) m_singleGraph->SetTool(tool);
         for (const auto& view : m_tracks)
             if (view) view->SetTool(tool);
+        if (m_toolBar) m_toolBar->SetToolType(static_cast<int>(tool));
         Invalidate();
         return;
     }
@@ -954,6 +962,7 @@ void PatternEditor::HandleControlEvent(const CtrlEvent& event)
                 view->SetDragEditItem(item);
                 view->Invalidate();
             }
+        if (m_toolBar) m_toolBar->SetDraggingChangeItem(static_cast<Step::StepGraphItems>(item));
         Options::WriteString(SString(OptionKeys::kOptionKeyPatternEditorDragEditType),
                              SString(Step::ToString(static_cast<Step::StepGraphItems>(item)).c_str()));
         return;

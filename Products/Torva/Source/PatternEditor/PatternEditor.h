@@ -39,6 +39,7 @@ class PatternEditorGraph;
 class PatternEditorGraphControls;
 class PatternEditorPanel;
 class PatternEditorTimeline;
+class PatternEditorToolBar;
 class PatternEditorTrack;
 class PatternEditorTrackControls;
 class MultiMessageUndoObject;
@@ -130,6 +131,9 @@ public:
     void SetRect(int x, int y, int width, int height) override;
 
     void LoadSkin();
+    // Keeps the page's toolbar and hears its requests.
+    void SetToolBar(PatternEditorToolBar* toolBar);
+    PatternEditorToolBar* GetToolBar() const { return m_toolBar; }
     void UpdateLayout(bool animated);
     void SetControlAreas(bool keepHorizontal, bool keepVertical);
     Dimensions ComputeTrackDimensions(int trackCount) const;
@@ -302,6 +306,7 @@ private:
     VCtrl::CtrlButton* m_previousTrack = nullptr;
     std::array<VCtrl::CtrlButton*, 4> m_nudges{};
     PatternEditorGraphControls* m_singleControls = nullptr;
+    PatternEditorToolBar* m_toolBar = nullptr; // the page's; owned by the tree
 
     IEditorDelegate::Port* m_registeredWith = nullptr;
     std::vector<PatternEditorTrackControls*> m_registeredHeaders;

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 #include "PatternEditor.h"
+#include "PatternEditorToolBar.h"
 
 using VFoundation::SString;
 
@@ -31,12 +32,15 @@ void PatternPanel::LoadSkin()
     skin.AppendPathComponent(SString(kSkinFolder));
     skin.AppendPathComponent(SString(kSkinName));
     m_loaded = InitializeSkinFromXMLDefinitionFileNamed(VFoundation::VString(skin), false, false, false, false);
+    Connect(&m_toolBar, SString("ToolBar"), -1, nullptr);
     Connect(&m_editor, SString("PatternEditor"), -1, nullptr);
+    if (m_toolBar && m_editor) m_editor->SetToolBar(m_toolBar);
 }
 
 void PatternPanel::SetDelegate(IEditorDelegate* delegate)
 {
     LoadSkin();
     EditorDelegateUser::SetDelegate(delegate);
+    if (m_toolBar && delegate) m_toolBar->SetDelegate(delegate);
     if (m_editor) m_editor->SetDelegate(delegate);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The pattern page: one tab of the editor. It reads its skin, finds the step
-// editor (and the toolbar, once there is one) in it and hands them the
+// The pattern page: one tab of the editor. It reads its skin, finds the
+// toolbar and the step editor in it, introduces them and hands them the
 // instrument. Editor thread.
 
 #include "CtrlPanel.h"
@@ -9,6 +9,7 @@
 #include "MessagePort.h"
 
 class PatternEditor;
+class PatternEditorToolBar;
 
 class PatternPanel : public VCtrl::CtrlPanel, public EditorDelegateUser, public VMessaging::IMessageHandler
 {
@@ -24,8 +25,10 @@ public:
     void HandleMessage(VMessaging::Message*) override {}
 
     PatternEditor* GetEditor() const { return m_editor; }
+    PatternEditorToolBar* GetToolBar() const { return m_toolBar; }
 
 private:
     PatternEditor* m_editor = nullptr; // owned by the tree
+    PatternEditorToolBar* m_toolBar = nullptr; // owned by the tree
     bool m_loaded = false;
 };
