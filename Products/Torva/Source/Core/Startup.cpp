@@ -64,6 +64,7 @@
 #include "SongPanelStyle.h"
 #include "SongPartStyle.h"
 #include "SlicePanel.h"
+#include "WaveDisplay.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
 #include "WaveDisplayZoomSlider.h"
@@ -115,7 +116,7 @@ const StartupClass kStartupClasses[] = {
     {"Layer", &Layer::TheClass},
     {"StepPattern", &StepPattern::TheClass},
     {"Track", &Track::TheClass},
-    {"WaveDisplay", nullptr},
+    {"WaveDisplay", &WaveDisplay::TheClass},
     {"WaveDisplayChannel", &WaveDisplayChannel::TheClass},
     {"WaveDisplayZoomSlider", &WaveDisplayZoomSlider::TheClass},
     {"Binding", &Binding::TheClass},
