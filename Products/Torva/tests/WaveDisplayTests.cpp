@@ -76,6 +76,11 @@ public:
         ++layerDraws[layer];
         WaveDisplay::DrawLayer(context, layer);
     }
+    void Invalidate() override
+    {
+        invalidated.push_back(GetBounds());
+        WaveDisplay::Invalidate();
+    }
     void Invalidate(int x, int y, int width, int height, VCtrl::Ctrl* sender) override
     {
         invalidated.emplace_back(x, y, width, height);
@@ -125,7 +130,7 @@ protected:
         m_display = VFoundation::MakeRef<ProbedDisplay>();
         m_display->SetDrawingCacheUID(SString(kKey));
         m_display->Init(1, TRect<int>(kLeft, kTop, width, height), &root);
-        m_display->AddListener(&m_events, CtrlEvent::eCustom | CtrlEvent::eReserved3);
+        m_display->AddListener(&m_events, CtrlEvent::eCustom | WaveDisplay::kZoomModeChangedEvent);
         m_slider = WaveDisplayZoomSlider::NewTyped();
         m_slider->Init(2, TRect<int>(kLeft, kTop + height + kTop, width, kSliderHeight), &root);
         m_display->SetScrollBar(m_slider);
@@ -276,7 +281,8 @@ TEST_F(WaveDisplays, SoxFilesOfOneTwoAndFourChannelsGiveThatManyLanesAndOnlySter
             continue;
         }
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].args, (std::vector<float>{0, 30 + 100, kWidth, 30 + 100}));
+        // The context centres a 1-pixel line on the pixel row.
+    EXPECT_EQ(lines[0].args, (std::vector<float>{0.5f, 130.5f, kWidth + 0.5f, 130.5f}));
         EXPECT_EQ(lines[0].lineWidth, 1.0f);
         EXPECT_EQ(lines[0].lineStyle, VCtrl::GraphicsContext::kLineStyleDashed);
         EXPECT_EQ(lines[0].colours[0], VCtrl::CtrlStyle::GetColour(&display, WaveDisplayStyle::colCenterLine,
@@ -303,14 +309,10 @@ TEST_F(WaveDisplays, ANewFileMakesNewLanesTheSameKeepsThemAndAMonoTakeAfterASter
 
     // The sampler's one display file: the next take's samples come into the
     // same object.
-    stereo->Swap(*mono);
-    display.SetAudioFile(other);
-    display.SetAudioFile(stereo);
-    ASSERT_EQ(stereo->GetAudioBuffer()->GetChannelCount(), 2u);
-    display.SetAudioFile(mono);
     display.SetAudioFile(stereo);
     ASSERT_EQ(display.GetLanes().Count(), 2u);
-    stereo->Swap(*mono); // stereo holds the mono samples now
+    stereo->Swap(*mono); // the object holds the mono take now
+    ASSERT_EQ(stereo->GetAudioBuffer()->GetChannelCount(), 1u);
     display.SetAudioFile(stereo);
     ASSERT_EQ(display.GetLanes().Count(), 1u) << "no flat second lane";
     EXPECT_EQ(display.GetLanes()[0]->GetRect(), TRect<int>(0, 0, kWidth, 200));
@@ -568,20 +570,23 @@ TEST_F(WaveDisplays, ZoomButtonsAndTheModeGroupDriveTheSliderAndTheSetting)
     const VObjectRef<VCtrl::CtrlButton> zoomIn = button(kLeft, row, &root, 10);
     const VObjectRef<VCtrl::CtrlButton> zoomOut = button(kLeft + 30, row, &root, 11);
     display.SetZoomButtons(zoomIn, zoomOut);
-    const VObjectRef<AudioFile> file = Load(WaveTestFiles::Silence("wd-zoom.wav", 48000));
+    // Long enough that the floor of one frame per slider pixel is a handle
+    // of 20 pixels.
+    constexpr int L = 8 * kRate;
+    const VObjectRef<AudioFile> file = Load(WaveTestFiles::Silence("wd-zoom.wav", L));
     ASSERT_TRUE(file);
     display.SetAudioFile(file);
     RootDriver drive(root);
 
-    // In by halves while the handle is wider than 20 pixels; the floor of 600
-    // frames per slider width stops it; out again enables the button.
+    // In by halves while the handle is wider than 20 pixels, down to the
+    // floor of one frame per slider pixel; out again enables the button.
     float size = 1.0f;
     int clicks = 0;
     while (zoomIn->IsEnabled() && clicks < 20)
     {
         drive.ClickOn(*zoomIn);
         ++clicks;
-        size = std::max(size / 2.0f, static_cast<float>(kWidth) / 48000.0f);
+        size = std::max(size / 2.0f, static_cast<float>(kWidth) / static_cast<float>(L));
         EXPECT_FLOAT_EQ(m_slider->GetVisibleSize(), size) << clicks;
         EXPECT_EQ(zoomIn->IsEnabled(), m_slider->GetHandleRect().width > 20) << clicks;
         EXPECT_EQ(m_events.Take(), (std::vector<int>{CtrlEvent::eCustom}));
@@ -595,10 +600,22 @@ TEST_F(WaveDisplays, ZoomButtonsAndTheModeGroupDriveTheSliderAndTheSetting)
     EXPECT_TRUE(zoomIn->IsEnabled());
     EXPECT_EQ(m_events.Take(), (std::vector<int>{CtrlEvent::eCustom}));
 
-    // A drag on the slider: lanes uncached while pressed, the display told.
-    drive.Drag(RootDriver::CentreOf(*m_slider), TPoint<int>(RootDriver::CentreOf(*m_slider).x - 30, RootDriver::CentreOf(*m_slider).y));
-    EXPECT_FALSE(m_events.Take().empty());
-    EXPECT_TRUE(display.GetLanes()[0]->GetRenderer()->IsKindOfClass(VCtrl::CachedGraphicsRenderer::TheClass()));
+    // A drag on the slider's handle: lanes uncached while it is held, the
+    // display's listeners told of each change.
+    const auto cached = [&display] {
+        return display.GetLanes()[0]->GetRenderer()->IsKindOfClass(VCtrl::CachedGraphicsRenderer::TheClass());
+    };
+    const TRect<int>& handle = m_slider->GetHandleRect();
+    const TPoint<int> grip(kLeft + handle.x + handle.width / 2, m_slider->Y() + kSliderHeight / 2);
+    EXPECT_TRUE(cached());
+    drive.Press(grip);
+    EXPECT_FALSE(cached());
+    const float start = m_slider->GetStart();
+    drive.Move(TPoint<int>(grip.x - 30, grip.y));
+    EXPECT_LT(m_slider->GetStart(), start);
+    EXPECT_EQ(m_events.Take(), (std::vector<int>{CtrlEvent::eCustom}));
+    drive.Release(TPoint<int>(grip.x - 30, grip.y));
+    EXPECT_TRUE(cached());
 
     // The mode group: its value from the setting, every change written back,
     // event 0x4000 after it, the auto-zoom of the new mode applied.
@@ -612,16 +629,17 @@ TEST_F(WaveDisplays, ZoomButtonsAndTheModeGroupDriveTheSliderAndTheSetting)
     EXPECT_EQ(group->IntValue(), 3) << "read from the setting";
     EXPECT_EQ(display.GetAutoZoomMode(), 3);
 
-    display.SetStartMarkerPosition(24000, false);
-    display.SetEndMarkerPosition(36000, false);
+    const int window = static_cast<int>(static_cast<float>(L) * 0.01f);
+    display.SetStartMarkerPosition(L / 2, false);
+    display.SetEndMarkerPosition(3 * L / 4, false);
     drive.ClickOn(*modes[2]);
     EXPECT_EQ(group->IntValue(), 2);
     EXPECT_EQ(Options::ReadInteger(SString(WaveDisplay::kZoomModeOptionKey), -1), 2);
     EXPECT_FLOAT_EQ(m_slider->GetVisibleSize(), 0.01f);
-    EXPECT_FLOAT_EQ(m_slider->GetStart(), (24000.0f - 240.0f - 1.0f) / 47999.0f);
+    EXPECT_FLOAT_EQ(m_slider->GetStart(), static_cast<float>(L / 2 - window / 2 - 1) / static_cast<float>(L - 1));
     std::vector<int> heard = m_events.Take();
     ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.back(), CtrlEvent::eReserved3);
+    EXPECT_EQ(heard.back(), WaveDisplay::kZoomModeChangedEvent);
 
     // While a marker is dragged the mode changes but the view stays.
     display.SetDragElement(WaveDisplay::kDragEndMarker);
@@ -631,12 +649,15 @@ TEST_F(WaveDisplays, ZoomButtonsAndTheModeGroupDriveTheSliderAndTheSetting)
     EXPECT_EQ(m_slider->GetStart(), before);
     heard = m_events.Take();
     ASSERT_FALSE(heard.empty());
-    EXPECT_EQ(heard.back(), CtrlEvent::eReserved3);
+    EXPECT_EQ(heard.back(), WaveDisplay::kZoomModeChangedEvent);
     display.SetAudioFile(file);
     EXPECT_EQ(m_slider->GetStart(), before) << "the same-file road skips the auto-zoom during a drag";
+    EXPECT_EQ(display.GetEndMarker(), static_cast<unsigned>(L)) << "the markers are read again all the same";
     display.SetDragElement(WaveDisplay::kDragNone);
+    display.SetEndMarkerPosition(3 * L / 4, false);
     display.SetAudioFile(file);
-    EXPECT_FLOAT_EQ(m_slider->GetStart(), (36000.0f - 240.0f - 1.0f) / 47999.0f) << "mode 3 on the end marker";
+    EXPECT_FLOAT_EQ(m_slider->GetStart(), static_cast<float>(3 * L / 4 - window / 2 - 1) / static_cast<float>(L - 1))
+        << "mode 3 on the end marker as it was, before the markers are read again";
 
     // The next display reads the stored mode back.
     VObjectRef<VCtrl::CtrlButtonGroup> again = VCtrl::CtrlButtonGroup::NewTyped();
@@ -753,7 +774,8 @@ TEST_F(WaveDisplays, TheCursorInvalidatesTheTwoStripsAroundItsOldAndNewColumn)
     display.DrawLayer(context, 5);
     std::vector<RecordedCall> lines = CallsNamed(context, "DrawLine");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].args, (std::vector<float>{static_cast<float>(at1s), 30, static_cast<float>(at1s), 230}));
+    const float x = static_cast<float>(at1s) + 0.5f; // aligned as the context aligns every line
+    EXPECT_EQ(lines[0].args, (std::vector<float>{x, 30.5f, x, 230.5f}));
     EXPECT_EQ(lines[0].lineWidth, 2.0f);
     display.DrawPlaybackPosition(false);
     context.ClearLog();
@@ -765,17 +787,25 @@ class WaveDisplayTempo : public TorvaTest::SliceEditorBench
 {
 };
 
+// The tempo the timeline counts beats by: the instrument's, whether the
+// host sets it or, without the host's, the header's tempo message does.
 TEST_F(WaveDisplayTempo, FollowsTheInstrumentsTempoAfterATempoMessage)
 {
     VObjectRef<WaveDisplay> display = WaveDisplay::NewTyped();
     EXPECT_EQ(display->GetTempo(), 120.0);
     display->SetDelegate(m_torva);
+    EXPECT_DOUBLE_EQ(display->GetTempo(), 120.0) << "the test host's tempo";
+
+    m_host.TimeInfo().tempo = 140.0;
+    Settle();
+    EXPECT_DOUBLE_EQ(display->GetTempo(), 140.0);
+
+    m_host.SetTimeInfoAvailable(false);
     ASSERT_TRUE(m_port->PostMessageToSynth(MessageType::EMessageType::e_setTempo, {}, {VFoundation::VValue(97.5)}));
     Settle();
     EXPECT_DOUBLE_EQ(display->GetTempo(), 97.5);
-    ASSERT_TRUE(m_port->PostMessageToSynth(MessageType::EMessageType::e_setTempo, {}, {VFoundation::VValue(140.0)}));
-    Settle();
-    EXPECT_DOUBLE_EQ(display->GetTempo(), 140.0);
+    display->SetDelegate(nullptr);
+    EXPECT_EQ(display->GetTempo(), 120.0);
 }
 
 

@@ -118,8 +118,18 @@ void WaveDisplay::SetRect(int x, int y, int width, int height)
     Ctrl::SetRect(x, y, width, height);
     ComputeComponentAreas();
     m_lanesScrollView->Init(0, m_waveRect, this, nullptr);
+    const bool wasEmpty = m_lanesPanel->Width() <= 0 || m_lanesPanel->Height() <= 0;
     m_lanesPanel->Init(0, TRect<int>(0, 0, m_lanesScrollView->Width(), m_lanesScrollView->Height()),
                        m_lanesScrollView.get(), nullptr);
+    // Lanes made before the first placement had no height to share, and the
+    // resize modes do not act from an empty rectangle.
+    if (wasEmpty && !m_lanes.IsEmpty())
+    {
+        const int count = static_cast<int>(m_lanes.Count());
+        const int laneHeight = std::max(m_waveRect.height, 0) / count;
+        for (int i = 0; i < count; ++i)
+            m_lanes[static_cast<uint64_t>(i)]->SetRect(0, i * laneHeight, m_waveRect.width, laneHeight);
+    }
     // Set again, the view would detach the panel and its lanes first.
     if (m_lanesScrollView->GetScrollingControl() != m_lanesPanel.get())
         m_lanesScrollView->SetScrollingControl(m_lanesPanel.get());
@@ -269,7 +279,7 @@ void WaveDisplay::RebuildLanes()
     RemoveLanes();
     const unsigned channels = m_audioFile->GetAudioBuffer()->GetChannelCount();
     if (channels == 0) return;
-    const int laneHeight = m_waveRect.height / static_cast<int>(channels);
+    const int laneHeight = std::max(m_waveRect.height, 0) / static_cast<int>(channels);
     const float share = 1.0f / static_cast<float>(channels);
     const VObjectRef<CtrlStyle> style = GetStyle();
     const std::string key = GetDrawingCacheUID().StdString();
@@ -505,7 +515,7 @@ void WaveDisplay::SetZoomModeButtons(const VObjectRef<VCtrl::CtrlButtonGroup>& g
         const int mode = display->m_zoomModeGroup->IntValue();
         Options::WriteInteger(SString(display->m_zoomModeOptionKey.StdString()), mode);
         if (display->m_audioFile && display->m_dragElement == kDragNone) display->ApplyAutoZoom(mode);
-        display->NotifyListeners(CtrlEvent::eReserved3);
+        display->NotifyListeners(kZoomModeChangedEvent);
     };
     m_zoomModeGroup->SetListener(CtrlEvent::eMouseLButtonDown, handler);
     m_zoomModeGroup->SetListener(CtrlEvent::eValueChanged, handler);

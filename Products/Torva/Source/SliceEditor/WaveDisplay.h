@@ -10,6 +10,7 @@
 // Editor thread only.
 
 #include "AudioFile.h"
+#include "CtrlEvent.h"
 #include "CtrlPanel.h"
 #include "EditorDelegateUser.h"
 #include "ICtrlListener.h"
@@ -26,7 +27,6 @@
 namespace VCtrl {
 class CtrlButton;
 class CtrlButtonGroup;
-class CtrlEvent;
 class CtrlScrollView;
 } // namespace VCtrl
 
@@ -76,6 +76,8 @@ public:
     // The zoom-in button is enabled while the handle is wider than this.
     static constexpr int kZoomInMinHandleWidth = 20;
     static constexpr double kDefaultTempo = 120.0;
+    // Told to the display's listeners after the auto-zoom mode changed.
+    static constexpr VCtrl::CtrlEvent::eEventID kZoomModeChangedEvent = VCtrl::CtrlEvent::eReserved3;
     static constexpr const char kZoomModeOptionKey[] = "WaveDisplayZoomMode";
     static constexpr const char kStyleName[] = "WaveDisplayStyle";
     // Layer keys after the cache key and the default postfix; an empty one
