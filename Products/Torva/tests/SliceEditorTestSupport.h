@@ -13,6 +13,7 @@
 #include "EditorPageBench.h"
 #include "HeadlessRootTestSupport.h"
 #include "IWaveDisplayChannelDelegate.h"
+#include "IWaveDisplayListener.h"
 #include "Styles.h"
 #include "TorvaTestSupport.h"
 #include "VAudioLibrary.h"
@@ -31,6 +32,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace TorvaTest {
 
@@ -98,6 +100,71 @@ private:
     int m_loopStart = 0;
     int m_loopEnd = 0;
     mutable int m_timeQuestions = 0;
+};
+
+// Every call a waveform display makes on its listener, with its arguments,
+// in order; OnDraggableElementChanged answers what the test set.
+class RecordingWaveListener : public IWaveDisplayListener
+{
+public:
+    enum Kind
+    {
+        kElementChanged,
+        kLeftDown,
+        kLeftUp,
+        kRightDown,
+        kRightUp,
+        kDragStarted,
+    };
+    struct Call
+    {
+        Kind kind;
+        VCtrl::TPoint<int> point;
+        WaveDisplay::EZone zone;
+        WaveDisplay::EDraggableElements element;
+        unsigned int frame;
+        int modifiers;
+        bool operator==(const Call&) const = default;
+    };
+
+    bool OnDraggableElementChanged(WaveDisplay::EDraggableElements element, unsigned int frame) override
+    {
+        m_calls.push_back({kElementChanged, {}, WaveDisplay::kZoneWave, element, frame, 0});
+        return m_answer;
+    }
+    void OnZoneMouseButtonLeftDown(const VCtrl::TPoint<int>& p, WaveDisplay::EZone z, unsigned int f, int m) override
+    {
+        m_calls.push_back({kLeftDown, p, z, WaveDisplay::kDragNone, f, m});
+    }
+    void OnZoneMouseButtonLeftUp(const VCtrl::TPoint<int>& p, WaveDisplay::EZone z, unsigned int f, int m) override
+    {
+        m_calls.push_back({kLeftUp, p, z, WaveDisplay::kDragNone, f, m});
+    }
+    void OnZoneMouseButtonRightDown(const VCtrl::TPoint<int>& p, WaveDisplay::EZone z, unsigned int f, int m) override
+    {
+        m_calls.push_back({kRightDown, p, z, WaveDisplay::kDragNone, f, m});
+    }
+    void OnZoneMouseButtonRightUp(const VCtrl::TPoint<int>& p, WaveDisplay::EZone z, unsigned int f, int m) override
+    {
+        m_calls.push_back({kRightUp, p, z, WaveDisplay::kDragNone, f, m});
+    }
+    void OnZoneDragStarted(unsigned int f, int m) override
+    {
+        m_calls.push_back({kDragStarted, {}, WaveDisplay::kZoneWave, WaveDisplay::kDragNone, f, m});
+    }
+
+    void SetAnswer(bool answer) { m_answer = answer; }
+    const std::vector<Call>& Calls() const { return m_calls; }
+    std::vector<Call> Take()
+    {
+        std::vector<Call> taken;
+        taken.swap(m_calls);
+        return taken;
+    }
+
+private:
+    std::vector<Call> m_calls;
+    bool m_answer = true;
 };
 
 // A headless root on the built resource pack's default sheet, and a file

@@ -56,18 +56,6 @@ struct RecordingListener : VCtrl::ICtrlListener
     std::vector<int> events;
 };
 
-// A stereo drum loop by sox: four decaying plucked hits, the channels a
-// fifth apart, near full scale. Repeatable (-R), plain PCM header.
-std::string StereoLoop(const std::string& name)
-{
-    const std::string path = TestTools::TempPath(name);
-    EXPECT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "wavpcm", path,
-                              "synth", "12000s", "pluck", "98", "pluck", "147", "fade", "q", "0", "-0", "11800s",
-                              "gain", "-n", "-1", "repeat", "3"}),
-              0);
-    return path;
-}
-
 class ZoomSliders : public WaveLaneTest
 {
 protected:
@@ -342,7 +330,7 @@ TEST_F(ZoomSliders, TheOverviewShowsTheFileItIsHandedUnderAKeyOfItsOwn)
     slider.SetRect(kLeft, kTop, 300, 24);
     EXPECT_EQ(overview->GetRect(), TRect<int>(0, 0, 300, 24)) << "it follows the slider";
 
-    const VObjectRef<AudioFile> file = Load(StereoLoop("zoom-overview-loop.wav"));
+    const VObjectRef<AudioFile> file = Load(WaveTestFiles::StereoDrumLoop("zoom-overview-loop.wav"));
     ASSERT_TRUE(file);
     overview->SetAudioFile(file);
     ASSERT_EQ(overview->ChildCtrlCount(), 2u);
@@ -403,7 +391,7 @@ protected:
         m_backing->SetStyle(ground);
         m_backing->Init(0, TRect<int>(0, 0, kWidth, kHeight), &root);
         m_backing->SetStyleAttribute(VCtrl::CtrlStyle::optDrawBorder, false);
-        m_file = Load(StereoLoop("zoom-picture-loop.wav"));
+        m_file = Load(WaveTestFiles::StereoDrumLoop("zoom-picture-loop.wav"));
         ASSERT_TRUE(m_file);
         int y = 8;
         for (const auto& [start, size] : {std::pair{0.0f, 1.0f}, std::pair{0.3f, 0.25f}})

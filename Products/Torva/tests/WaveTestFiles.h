@@ -142,6 +142,20 @@ inline std::string DrumHit(const std::string& name, int frames, double frequency
     return path;
 }
 
+// A stereo drum loop by sox: four decaying plucked hits, 12000 frames
+// apart, the channels a fifth apart, near full scale. Repeatable (-R),
+// plain PCM header.
+inline std::string StereoDrumLoop(const std::string& name)
+{
+    const std::string path = TestTools::TempPath(name);
+    EXPECT_EQ(TestTools::Run({"/usr/bin/sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", "-t", "wavpcm", path,
+                              "synth", "12000s", "pluck", "98", "pluck", "147", "fade", "q", "0", "-0", "11800s",
+                              "gain", "-n", "-1", "repeat", "3"}),
+              0)
+        << path;
+    return path;
+}
+
 // The same samples at another depth (sox converts; 24-bit keeps every
 // 16-bit value exactly), with the plain PCM header the loader reads.
 inline std::string Twin(const std::string& source, const std::string& name, int bits = 24)

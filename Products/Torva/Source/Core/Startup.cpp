@@ -68,6 +68,7 @@
 #include "SongPanelStyle.h"
 #include "SongPartStyle.h"
 #include "SlicePanel.h"
+#include "WaveDisplay.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
 #include "WaveDisplayZoomSlider.h"
@@ -119,7 +120,7 @@ const StartupClass kStartupClasses[] = {
     {"Layer", &Layer::TheClass},
     {"StepPattern", &StepPattern::TheClass},
     {"Track", &Track::TheClass},
-    {"WaveDisplay", nullptr},
+    {"WaveDisplay", &WaveDisplay::TheClass},
     {"WaveDisplayChannel", &WaveDisplayChannel::TheClass},
     {"WaveDisplayZoomSlider", &WaveDisplayZoomSlider::TheClass},
     {"Binding", &Binding::TheClass},

@@ -1,5 +1,6 @@
 #include "SongInfo.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -113,9 +114,11 @@ void SongInfoSetter::SetBpm(float tempo)
 {
     if (!m_info) return;
     SongInfo& s = *m_info;
-    s.tempo = tempo > 1e-8f ? tempo : 1e-8f;
-    s.invTempo = 1.0f / s.tempo;
-    s.beatsPerSecond = s.tempo / 60.0f;
+    const float bpm = tempo > 1e-8f ? tempo : 1e-8f;
+    // The editor's waveform ruler reads the tempo while the audio thread sets it.
+    std::atomic_ref<float>(s.tempo).store(bpm, std::memory_order_relaxed);
+    s.invTempo = 1.0f / bpm;
+    s.beatsPerSecond = bpm / 60.0f;
     s.secondsPerBeat = 1.0f / s.beatsPerSecond;
 }
 
