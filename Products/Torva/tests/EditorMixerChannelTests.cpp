@@ -658,24 +658,6 @@ TEST_F(MixerStripTest, AStripLoadedByFileNameLeavesTheTableEmpty)
     EXPECT_TRUE(EditorMixerChannel::GetChannelSizes().empty());
 }
 
-
-// The strips on the mixer page's ground, drawn as the root draws at that scale.
-VFoundation::VObjectRef<VCtrl::VImage> DrawStrips(Ctrl& board, float scale)
-{
-    VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = board.Width();
-    const int h = board.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)), static_cast<unsigned>(std::lround(h * scale)),
-                                scale, 0, 0))
-        return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, w, h});
-    g.SetLocalUpdateRect({0, 0, w, h});
-    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDarkest")));
-    board.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
-}
-
 // One strip at each layout height (selected, sub-selected, plain), levels
 // showing, and a fourth at the small height showing its sends; the pan knobs
 // modulated by slot 1 with their rings.

@@ -24,8 +24,10 @@
 #include "EditorMixerChannel.h"
 #include "Engine.h"
 #include "MessageType.h"
+#include "OffscreenGraphicsContext.h"
 #include "Paths.h"
 #include "SerializationNode.h"
+#include "Styles.h"
 #include "VXMLFile.h"
 
 #include <memory>
@@ -72,6 +74,23 @@ public:
 private:
     int m_engine;
 };
+
+// A board of strips drawn off screen at the scale, on the mixer's ground.
+inline VFoundation::VObjectRef<VCtrl::VImage> DrawStrips(VCtrl::Ctrl& board, float scale)
+{
+    VCtrl::OffscreenGraphicsContext offscreen;
+    const int w = board.Width();
+    const int h = board.Height();
+    // Sizes in points: the context makes the device pixels.
+    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0))
+        return {};
+    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+    g.SetAbsoluteUpdateRect({0, 0, w, h});
+    g.SetLocalUpdateRect({0, 0, w, h});
+    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(VFoundation::SString("PanelDarkest")));
+    board.Draw(g);
+    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+}
 
 class MixerBench : public EditorPageBench, public VMessaging::IMessageHandler
 {
@@ -138,16 +157,21 @@ protected:
         return raw;
     }
 
-    // Value-changed events of the fader, pan knob, sends, mute and solo
-    // (user value) and of the strip itself (its press point).
+    // Value-changed events of the fader and pan knob (user value) and of the
+    // strip itself (its press point). A kind's own handler of the control
+    // still runs, after the record.
     void Listen(EditorMixerChannel* strip)
     {
         for (VCtrl::Ctrl* control :
              {static_cast<VCtrl::Ctrl*>(strip->GetGainSlider()), static_cast<VCtrl::Ctrl*>(strip->GetPanKnob())})
             if (control)
-                control->SetListener(VCtrl::CtrlEvent::eValueChanged, [this](const VCtrl::CtrlEvent& e) {
-                    m_valueEvents.push_back({e.GetSender(), e.GetUserValue().ValueAsInt(), e.GetPoint(), e.GetModifiers()});
-                });
+                control->SetListener(VCtrl::CtrlEvent::eValueChanged,
+                                     [this, own = control->GetListenerForEvent(VCtrl::CtrlEvent::eValueChanged)](
+                                         const VCtrl::CtrlEvent& e) {
+                                         m_valueEvents.push_back(
+                                             {e.GetSender(), e.GetUserValue().ValueAsInt(), e.GetPoint(), e.GetModifiers()});
+                                         if (own) own(e);
+                                     });
         strip->SetListener(VCtrl::CtrlEvent::eValueChanged, [this](const VCtrl::CtrlEvent& e) {
             m_valueEvents.push_back({e.GetSender(), e.GetUserValue().ValueAsInt(), e.GetPoint(), e.GetModifiers()});
         });
