@@ -1,7 +1,8 @@
 // The engine strip of engine 1 on the headless editor: one drag event to
 // its posted message (target at most 10 us), "Remove all modulation" as one
 // burst of 28 messages that all reach the audio side, and the tick with the
-// modulation positions (at most 20 us).
+// modulation positions (at most 20 us). The burst's time includes the audio
+// side's handling of it and the return of the messages to their pool.
 #include "CtrlEvent.h"
 #include "CtrlQuellixKnob.h"
 #include "Defines.h"
@@ -91,7 +92,10 @@ void BM_EngineStripRemoveAllModulation(benchmark::State& state)
         const uint64_t before = port->SynthMessagesPosted();
         strip->RemoveAllQuellixFromControl(strip->GetSendKnob(1));
         reached += port->SynthMessagesPosted() - before;
+        // The audio side handles the burst and the editor side returns the
+        // messages to their pool, as a block and a tick would.
         port->ProcessSynthMessages();
+        port->ProcessEditorMessages();
     }
     state.counters["messages_per_burst"] =
         benchmark::Counter(static_cast<double>(reached) / static_cast<double>(state.iterations()));

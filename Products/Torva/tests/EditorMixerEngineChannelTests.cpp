@@ -488,6 +488,11 @@ struct RouteCase
     uint64_t selection;
 };
 
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.item << " over " << c.selection;
+}
+
 class EngineStripRouteTest : public EngineStripTest, public ::testing::WithParamInterface<RouteCase>
 {
 };
