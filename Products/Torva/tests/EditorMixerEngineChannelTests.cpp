@@ -859,6 +859,25 @@ TEST_F(EngineStripTest, EveryLearnableControlLearnsSavesAndReadsBackItsBinding)
     EXPECT_EQ(sends.back().values[0].ValueAsInt(), 2);
     EXPECT_EQ(sends.back().values[2].ValueAsInt(), 0);
 
+    // The learned mute: the controller's value goes into value 0, which the
+    // audio side reads as a bool (any value above 0 mutes; the learning
+    // move itself did).
+    auto moveMute = [this](unsigned char value) {
+        m_recorder.seen.clear();
+        m_host.ClearEvents();
+        m_host.AddMidiEvent(0, 0xB0, 33, value);
+        m_host.SendEvents();
+        for (int i = 0; i < 20 && Posted(MT::e_muteEngine).empty(); ++i) Settle();
+        Settle();
+    };
+    moveMute(0);
+    EXPECT_FALSE(EngineAt(1).IsMuted());
+    moveMute(127);
+    EXPECT_TRUE(EngineAt(1).IsMuted());
+    ASSERT_FALSE(Posted(MT::e_muteEngine).empty());
+    EXPECT_EQ(Posted(MT::e_muteEngine).back().indices[0], 1);
+    EXPECT_GT(Posted(MT::e_muteEngine).back().values[0].ValueAsFloat(), 0.0f) << "the controller's value, on its way up";
+
     // Any other control: path, range, type and the prototype's engine only.
     VObjectRef<Binding> other;
     strip->GetBindingForControl(strip->GetOutputPopup(), other);
