@@ -18,7 +18,6 @@
 #include "FieldDriver.h"
 #include "GoldenImage.h"
 #include "OffscreenGraphicsContext.h"
-#include "PanelPicture.h"
 #include "Styles.h"
 #include "GlobalAux.h"
 #include "IQuellixHost.h"
@@ -659,12 +658,6 @@ TEST_F(MixerStripTest, AStripLoadedByFileNameLeavesTheTableEmpty)
     EXPECT_TRUE(EditorMixerChannel::GetChannelSizes().empty());
 }
 
-
-// The strips on the mixer page's ground, drawn as the root draws at that scale.
-VFoundation::VObjectRef<VCtrl::VImage> DrawStrips(Ctrl& board, float scale)
-{
-    return DrawOnGround(board, scale, "PanelDarkest");
-}
 
 // One strip at each layout height (selected, sub-selected, plain), levels
 // showing, and a fourth at the small height showing its sends; the pan knobs

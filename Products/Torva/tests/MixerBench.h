@@ -24,8 +24,10 @@
 #include "EditorMixerChannel.h"
 #include "Engine.h"
 #include "MessageType.h"
+#include "PanelPicture.h"
 #include "Paths.h"
 #include "SerializationNode.h"
+#include "Styles.h"
 #include "VXMLFile.h"
 
 #include <memory>
@@ -72,6 +74,12 @@ public:
 private:
     int m_engine;
 };
+
+// A board of strips drawn off screen at the scale, on the mixer's ground.
+inline VFoundation::VObjectRef<VCtrl::VImage> DrawStrips(VCtrl::Ctrl& board, float scale)
+{
+    return DrawOnGround(board, scale, "PanelDarkest");
+}
 
 class MixerBench : public EditorPageBench, public VMessaging::IMessageHandler
 {
@@ -138,16 +146,21 @@ protected:
         return raw;
     }
 
-    // Value-changed events of the fader, pan knob, sends, mute and solo
-    // (user value) and of the strip itself (its press point).
+    // Value-changed events of the fader and pan knob (user value) and of the
+    // strip itself (its press point). A kind's own handler of the control
+    // still runs, after the record.
     void Listen(EditorMixerChannel* strip)
     {
         for (VCtrl::Ctrl* control :
              {static_cast<VCtrl::Ctrl*>(strip->GetGainSlider()), static_cast<VCtrl::Ctrl*>(strip->GetPanKnob())})
             if (control)
-                control->SetListener(VCtrl::CtrlEvent::eValueChanged, [this](const VCtrl::CtrlEvent& e) {
-                    m_valueEvents.push_back({e.GetSender(), e.GetUserValue().ValueAsInt(), e.GetPoint(), e.GetModifiers()});
-                });
+                control->SetListener(VCtrl::CtrlEvent::eValueChanged,
+                                     [this, own = control->GetListenerForEvent(VCtrl::CtrlEvent::eValueChanged)](
+                                         const VCtrl::CtrlEvent& e) {
+                                         m_valueEvents.push_back(
+                                             {e.GetSender(), e.GetUserValue().ValueAsInt(), e.GetPoint(), e.GetModifiers()});
+                                         if (own) own(e);
+                                     });
         strip->SetListener(VCtrl::CtrlEvent::eValueChanged, [this](const VCtrl::CtrlEvent& e) {
             m_valueEvents.push_back({e.GetSender(), e.GetUserValue().ValueAsInt(), e.GetPoint(), e.GetModifiers()});
         });

@@ -28,6 +28,7 @@
 #include "EditorSongTrackHeaderPanel.h"
 #include "EditorSongTrackScrollPanel.h"
 #include "EditorSongTrackTimelinePanel.h"
+#include "EditorMixerEngineChannel.h"
 #include "LayerMixerPanel.h"
 #include "MIDIMapPanel.h"
 #include "MixerPanel.h"
@@ -129,7 +130,7 @@ const StartupClass kStartupClasses[] = {
     {"VelocitySplitEditor", &VelocitySplitEditor::TheClass},
     {"LayerSelectionButton", nullptr},
     {"LayerWaveDisplay", nullptr},
-    {"EditorMixerEngineChannel", nullptr},
+    {"EditorMixerEngineChannel", &EditorMixerEngineChannel::TheClass},
     {"EditorMixerAuxChannel", nullptr},
     {"EditorMixerMasterChannel", nullptr},
     {"BrowserSearchPaneOptionItem", nullptr},

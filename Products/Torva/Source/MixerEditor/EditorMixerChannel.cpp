@@ -193,10 +193,11 @@ void EditorMixerChannel::ConnectControls()
     }
 }
 
-void EditorMixerChannel::EnterConversion(Ctrl* control, ConversionFunctions conversion, const SString& name)
+void EditorMixerChannel::EnterConversion(Ctrl* control, ConversionFunctions conversion, const SString& name,
+                                         bool modulatable)
 {
     conversion.SetGetDescriptionFun([this, name](float) { return DescriptionFor(name); });
-    m_quellixControls.emplace_back(control);
+    if (modulatable) m_quellixControls.emplace_back(control);
     m_conversions.insert_or_assign(control, conversion);
     control->SetListener(CtrlEvent::eMouseLButtonDblClick, [this, control](const CtrlEvent&) { DoubleClicked(control); });
     control->SetListener(CtrlEvent::eMouseRButtonDown,

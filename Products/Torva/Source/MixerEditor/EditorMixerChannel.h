@@ -130,7 +130,10 @@ protected:
     // The description function of the fader and pan knob.
     VFoundation::SString DescriptionFor(const VFoundation::SString& description);
     void ApplyLayoutForHeight();
-    void EnterConversion(VCtrl::Ctrl* control, ConversionFunctions conversion, const VFoundation::SString& name);
+    // The conversion, the double click, the menu and the tooltip; a
+    // modulatable control also joins the modulation display list.
+    void EnterConversion(VCtrl::Ctrl* control, ConversionFunctions conversion, const VFoundation::SString& name,
+                         bool modulatable = true);
 
     std::map<VCtrl::Ctrl*, ConversionFunctions> m_conversions;
     std::vector<VFoundation::VObjectRef<VCtrl::Ctrl>> m_quellixControls;
