@@ -723,8 +723,7 @@ protected:
     {
         VCtrl::OffscreenGraphicsContext offscreen;
         const int w = control.Width(), h = control.Height();
-        if (!offscreen.StartDrawing(static_cast<unsigned>(std::lround(w * scale)),
-                                    static_cast<unsigned>(std::lround(h * scale)), scale, 0, 0))
+        if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0))
             return {};
         VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
         g.SetAbsoluteUpdateRect({0, 0, w, h});
@@ -771,8 +770,7 @@ TEST_F(BrowserFileListPictures, FileListDragCursorGolden)
         const int w = static_cast<int>(std::lround(cursor->GetWidth() / scale));
         const int h = static_cast<int>(std::lround(cursor->GetHeight() / scale));
         VCtrl::OffscreenGraphicsContext offscreen;
-        ASSERT_TRUE(offscreen.StartDrawing(static_cast<unsigned>(cursor->GetWidth()),
-                                           static_cast<unsigned>(cursor->GetHeight()), scale, 0, 0));
+        ASSERT_TRUE(offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0));
         VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
         g.SetAbsoluteUpdateRect({0, 0, w, h});
         g.SetLocalUpdateRect({0, 0, w, h});

@@ -145,7 +145,9 @@ void BrowserFileList::MakeTable()
 {
     m_table = VCtrl::CtrlTableView::NewTyped();
     m_table->SetName(SString("BrowserTableview"));
-    VObjectRef<VCtrl::CtrlStyle> panelStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewStyle"));
+    // The rows' own style carries the selection colours; the list's look otherwise.
+    VObjectRef<VCtrl::CtrlStyle> panelStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewRowsStyle"));
+    if (!panelStyle) panelStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewStyle"));
     VObjectRef<VCtrl::CtrlStyle> headerStyle =
         VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewHeaderStyle"));
     m_table->Initialize(nullptr, nullptr);

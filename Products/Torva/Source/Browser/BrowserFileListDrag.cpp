@@ -7,7 +7,6 @@
 #include "OffscreenGraphicsContext.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -41,8 +40,7 @@ VFoundation::VObjectRef<VCtrl::VImage> BrowserFileList::MakeDragCursorImage(cons
     if (width <= 0 || height <= 0) return {};
 
     VCtrl::OffscreenGraphicsContext offscreen;
-    const auto pixels = [scale](int side) { return static_cast<unsigned>(std::lround(static_cast<float>(side) * scale)); };
-    if (!offscreen.StartDrawing(pixels(width), pixels(height), scale, 0, 0)) return {};
+    if (!offscreen.StartDrawing(static_cast<unsigned>(width), static_cast<unsigned>(height), scale, 0, 0)) return {};
     VCtrl::GraphicsContext& context = *offscreen.GetGraphicsContext();
     const VCtrl::TRect<int> all(0, 0, width, height);
     context.SetAbsoluteUpdateRect(all);
