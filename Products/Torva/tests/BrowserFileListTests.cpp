@@ -452,6 +452,13 @@ TEST_F(BrowserFileListBench, ADragStartsPastFivePixelsAndOnlyFoldersWhileDropsAr
     EXPECT_TRUE(List().IsDragging());
     Drive().Release(VCtrl::TPoint<int>(folder.x + 10, folder.y));
     List().DragAborted(nullptr);
+    // A folder and a file together: not all folders, so nothing drags.
+    Drive().Press(folder);
+    List().GetTableView()->ToggleRowSelection(1);
+    ASSERT_TRUE(List().GetTableView()->IsRowSelected(0) && List().GetTableView()->IsRowSelected(1));
+    Drive().Move(VCtrl::TPoint<int>(folder.x + 10, folder.y));
+    EXPECT_FALSE(List().IsDragging());
+    Drive().Release(VCtrl::TPoint<int>(folder.x + 10, folder.y));
 }
 
 TEST_F(BrowserFileListBench, DroppedFilesShowTheirFolderAndFoldersOpen)
