@@ -3,13 +3,24 @@
 // the load and preview marks, the rows as drawn, and drags out and in.
 
 #include "BrowserPageBench.h"
+#include "AllocationManager.h"
+#include "MessageType.h"
+#include "CursorUtilities.h"
+#include "GoldenImage.h"
+#include "OffscreenGraphicsContext.h"
 #include "RecordingGraphicsContext.h"
+#include "ScriptedDialogs.h"
+#include "TestTiming.h"
+#include "Styles.h"
 #include "VFileManager.h"
+#include "VMouse.h"
+#include "VMouseCursor.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace TorvaTest {
 namespace {
@@ -441,6 +452,13 @@ TEST_F(BrowserFileListBench, ADragStartsPastFivePixelsAndOnlyFoldersWhileDropsAr
     EXPECT_TRUE(List().IsDragging());
     Drive().Release(VCtrl::TPoint<int>(folder.x + 10, folder.y));
     List().DragAborted(nullptr);
+    // A folder and a file together: not all folders, so nothing drags.
+    Drive().Press(folder);
+    List().GetTableView()->ToggleRowSelection(1);
+    ASSERT_TRUE(List().GetTableView()->IsRowSelected(0) && List().GetTableView()->IsRowSelected(1));
+    Drive().Move(VCtrl::TPoint<int>(folder.x + 10, folder.y));
+    EXPECT_FALSE(List().IsDragging());
+    Drive().Release(VCtrl::TPoint<int>(folder.x + 10, folder.y));
 }
 
 TEST_F(BrowserFileListBench, DroppedFilesShowTheirFolderAndFoldersOpen)
@@ -458,6 +476,12 @@ TEST_F(BrowserFileListBench, DroppedFilesShowTheirFolderAndFoldersOpen)
     dropped = List().CreateObjectFromFile(&List(), VFoundation::VString(folder.c_str()));
     List().OnDroppedObject({0, 0}, 0, dropped.get(), nullptr);
     EXPECT_EQ(m_controller->GetCurrentPath().StdString(), folder);
+    // The same through the root's drag mapper, as the X layer hands files in.
+    Show(m_tree->At("In"));
+    DropFiles(CentreOfRow(0), {file});
+    EXPECT_EQ(m_controller->GetCurrentPath().StdString(), m_tree->At("In/Deep"));
+    DropFiles(CentreOfRow(0), {folder});
+    EXPECT_EQ(m_controller->GetCurrentPath().StdString(), folder);
 }
 
 TEST_F(BrowserFileListBench, BadFilesAreListedUnopenedAndABrokenOneEndsInAnAlertAndAClearedBar)
@@ -472,6 +496,68 @@ TEST_F(BrowserFileListBench, BadFilesAreListedUnopenedAndABrokenOneEndsInAnAlert
             EXPECT_NE(std::find(rows.begin(), rows.end(), path), rows.end()) << path;
         }
     }
+    // A broken sound clicked with auto-allocate on: the real allocation
+    // manager tries it, alerts, and its progress notices (fed to the list as
+    // the pane feeds them) end with the bar cleared.
+    const auto found = std::find_if(bad.begin(), bad.end(), [](const std::string& p) { return Base(p) == "Truncated.wav"; });
+    ASSERT_NE(found, bad.end());
+    const std::string broken = *found;
+    const unsigned row = static_cast<unsigned>(std::find(rows.begin(), rows.end(), broken) - rows.begin());
+    ASSERT_LT(row, rows.size());
+    struct ProgressFeeder : VMessaging::IMessageHandler
+    {
+        explicit ProgressFeeder(BrowserFileList& list) : list(list) {}
+        void HandleMessage(VMessaging::Message* message) override
+        {
+            if (!message || message->GetMessageType() != MessageType::e_notifyFileLoadProgress) return;
+            const VFoundation::VValue& first = message->GetMessageValue(0);
+            const auto* text = first.GetValueType() == VFoundation::SValue::kValueObject
+                                   ? dynamic_cast<const VFoundation::VString*>(first.ValueAsObject())
+                                   : nullptr;
+            if (!text) return;
+            const float progress = static_cast<float>(message->GetMessageValue(1).ValueAsDouble());
+            list.UpdateFileLoadProgress(SString(text->CString()), progress);
+            seen.emplace_back(text->StdString(), progress);
+        }
+        bool Ended(const std::string& path) const
+        {
+            return std::find(seen.begin(), seen.end(), std::pair<std::string, float>(path, 1.5f)) != seen.end();
+        }
+        BrowserFileList& list;
+        std::vector<std::pair<std::string, float>> seen;
+    } feeder(List());
+    const VFoundation::VClass* notices = VMessaging::TMessage<6, 3>::TheClass(); // the class progress is posted in
+    m_port->RegisterHandler(notices, &feeder, m_port->EditorHandlers());
+    VCtrl::ScriptedDialogs dialogs;
+    AllocationManager& manager = *m_torva->GetAllocationManager();
+    manager.SetAutoAllocateState(true);
+    manager.SetPreviewPlaybackState(false);
+    StartAudio();
+    List().UpdateFileLoadProgress(SString(broken.c_str()), 0.5f); // as if an earlier load had begun
+    ASSERT_EQ(List().GetLoadingRow(), List().GetItemAt(row));
+    // The tree's bad files fill more than the list shows.
+    List().GetTableView()->ScrollTo(0, List().GetItemAt(row)->Y());
+    Drive().Click(CentreOfRow(row));
+    ASSERT_TRUE(List().GetTableView()->IsRowSelected(row));
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::duration<double>(5.0 * TorvaTest::kSanitizerTimeScale);
+    while (!feeder.Ended(broken) && std::chrono::steady_clock::now() < until)
+    {
+        manager.ATC_Tick(); // the hub's timer on the user-interface thread
+        Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (auto* handlers = m_port->EditorHandlers().Find(notices))
+        std::erase(*handlers, static_cast<VMessaging::IMessageHandler*>(&feeder));
+    ASSERT_TRUE(feeder.Ended(broken)) << "the load of the broken file ends";
+    const auto alerts = dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].text.find("Truncated.wav"), std::string::npos) << alerts[0].text;
+    EXPECT_EQ(List().GetLoadingRow(), nullptr);
+    auto context = std::make_unique<VCtrl::TestSupport::RecordingGraphicsContext>();
+    List().GetItemAt(row)->Draw(*context);
+    EXPECT_TRUE(VCtrl::TestSupport::CallsNamed(*context, "DrawRectSolid").empty()) << "no bar is left";
+
     // An unreadable folder (a file named as a folder here, root reads everything) gives an empty list.
     List().DisplayFileInfo(BrowserFileList::Entries());
     EXPECT_EQ(List().GetNumberOfRows(), 0u);
@@ -524,6 +610,185 @@ TEST_F(BrowserFileListBench, RowsDrawTheirBarStarPackIconAndGreyWhenGone)
     EXPECT_FALSE(item->FileExists());
     Drive().Click(CentreOfRow(0));
     EXPECT_TRUE(pack->FileExists());
+}
+
+// --- the drag cursor
+
+// The alpha of a premultiplied ARGB32 pixel of the picture.
+int AlphaAt(const VCtrl::VImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= static_cast<int>(image.GetWidth()) || y >= static_cast<int>(image.GetHeight()))
+        return -1;
+    return static_cast<int>(image.GetPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)) >> 24);
+}
+
+TEST_F(BrowserFileListBench, ADragCarriesAPictureOfTheSelectedNamesWithTheArrowAtThePointer)
+{
+    for (const char* name : {"A.wav", "B.wav", "C.wav", "D.wav", "E.wav"}) m_tree->Wav(std::string("C/") + name, 10);
+    UseRecorder();
+    Show(m_tree->At("C"));
+    ASSERT_EQ(List().GetNumberOfRows(), 5u);
+    BrowserFileListItem& pressed = *List().GetItemAt(2);
+    const VCtrl::TPoint<int> at = CentreOfRow(2);
+    Drive().Press(at);
+    // Rows 1, 2 and 4 picked up: from the top of row 1 to the bottom of row 4.
+    List().GetTableView()->ToggleRowSelection(1);
+    List().GetTableView()->ToggleRowSelection(4);
+    Drive().Move(VCtrl::TPoint<int>(at.x + 8, at.y + 3));
+    ASSERT_TRUE(List().IsDragging());
+    const VObjectRef<VCtrl::VImage> image = List().GetDragCursorImage();
+    ASSERT_TRUE(image);
+    const int top = List().GetItemAt(1)->Y();
+    const int height = List().GetItemAt(4)->Y() + List().GetItemAt(4)->Height() - top;
+    const VCtrl::TPoint<int> hot = List().GetDragCursorHotSpot();
+    EXPECT_EQ(hot.x, pressed.Width() / 2 + 8);
+    EXPECT_EQ(hot.y, pressed.Y() + pressed.Height() / 2 + 3 - top);
+    EXPECT_EQ(static_cast<int>(image->GetWidth()), List().GetNameColumn()->Width());
+    EXPECT_EQ(static_cast<int>(image->GetHeight()), height) << "the arrow fits below the pointer";
+    VCtrl::VMouseCursor* cursor = List().GetDragCursor(&List(), nullptr);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(cursor->GetHotspotX(), hot.x);
+    EXPECT_EQ(cursor->GetHotspotY(), hot.y);
+    // The names under the arrow at the cursor opacity; the arrow itself whole.
+    int strongest = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 30; x < 80; ++x) strongest = std::max(strongest, AlphaAt(*image, x, y));
+    EXPECT_GT(strongest, 100) << "the names are drawn";
+    EXPECT_LE(strongest, static_cast<int>(std::ceil(255 * CursorUtilities::kCursorBackgroundAlpha)) + 1);
+    EXPECT_EQ(AlphaAt(*image, hot.x + 2, hot.y + 6), 255) << "inside the arrow";
+    // Row 3 is not picked up: its band stays clear left of the arrow.
+    const int row3 = List().GetItemAt(3)->Y() - top;
+    int inGap = 0;
+    for (int x = 0; x < hot.x - 2; ++x) inGap = std::max(inGap, AlphaAt(*image, x, row3 + 12));
+    EXPECT_EQ(inGap, 0);
+
+    // Near the right edge the picture grows by the arrow's room.
+    VCtrl::TPoint<int> nearEdge;
+    const VObjectRef<VCtrl::VImage> wider =
+        List().MakeDragCursorImage(&pressed, VCtrl::TPoint<int>(pressed.Width() - 2, 24), 1.0f, &nearEdge);
+    ASSERT_TRUE(wider);
+    EXPECT_EQ(static_cast<int>(wider->GetWidth()), List().GetNameColumn()->Width() + 10);
+    Drive().Release(VCtrl::TPoint<int>(at.x + 8, at.y + 3));
+
+    // An abort gives the pointer back its arrow.
+    VCtrl::VMouse::SetCursor(cursor);
+    List().DragAborted(nullptr);
+    EXPECT_EQ(VCtrl::VMouse::GetCursor(), VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
+    EXPECT_FALSE(List().IsDragging());
+    // Nothing selected: no picture.
+    List().GetTableView()->ClearRowSelection();
+    EXPECT_FALSE(List().MakeDragCursorImage(&pressed, VCtrl::TPoint<int>(4, 4), 1.0f, nullptr));
+}
+
+// --- goldens
+
+class BrowserFileListPictures : public BrowserFileListBench
+{
+protected:
+    // A kit folder as a musician browses it: two folders (a pack, one
+    // forbidding slicing), a kit, sounds, one loading at half, one gone.
+    void Fill()
+    {
+        m_tree->Pack("Kit/Vinyl Breaks", "Breaks", 16);
+        m_tree->Folder("Kit/Loops");
+        m_tree->Text("Kit/Loops/Torva.noslice", "");
+        m_tree->Text("Kit/Dusty Kit.torvakit", "<listed, never opened/>");
+        m_kick = m_tree->Wav("Kit/Kick 1.wav", 4410);
+        m_tree->Wav("Kit/Kick 12.wav", 8820);
+        m_tree->Wav("Kit/Snare 2.wav", 22050);
+        m_tree->Wav("Kit/Hat 9.wav", 1200);
+        m_gone = m_tree->Wav("Kit/Hat open.wav", 30000);
+        m_tree->Wav("Kit/A name far too long to fit in the name column of the list.wav", 100);
+        UseRecorder();
+        if (!List().IsColumnShown(BrowserFileList::kTypeColumn)) List().ToggleColumn(BrowserFileList::kTypeColumn);
+        if (!List().IsColumnShown(BrowserFileList::kSizeColumn)) List().ToggleColumn(BrowserFileList::kSizeColumn);
+        Show(m_tree->At("Kit"));
+        const std::vector<std::string> rows = RowPaths();
+        m_kickRow = Row(m_kick);
+        m_goneRow = Row(m_gone);
+        List().UpdateFileLoadProgress(SString(m_kick.c_str()), 0.5f);
+        fs::remove(m_gone);
+        Drive().Click(CentreOfRow(m_goneRow));
+        List().GetTableView()->ClearRowSelection();
+    }
+    unsigned Row(const std::string& path)
+    {
+        const std::vector<std::string> rows = RowPaths();
+        return static_cast<unsigned>(std::find(rows.begin(), rows.end(), path) - rows.begin());
+    }
+    void TearDown() override
+    {
+        if (m_list)
+        {
+            if (List().IsColumnShown(BrowserFileList::kTypeColumn)) List().ToggleColumn(BrowserFileList::kTypeColumn);
+            if (List().IsColumnShown(BrowserFileList::kSizeColumn)) List().ToggleColumn(BrowserFileList::kSizeColumn);
+        }
+        BrowserFileListBench::TearDown();
+    }
+    // The list alone over the page's darkest colour, at the scale.
+    static VObjectRef<VCtrl::VImage> Picture(VCtrl::Ctrl& control, float scale)
+    {
+        VCtrl::OffscreenGraphicsContext offscreen;
+        const int w = control.Width(), h = control.Height();
+        if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0))
+            return {};
+        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+        g.SetAbsoluteUpdateRect({0, 0, w, h});
+        g.SetLocalUpdateRect({0, 0, w, h});
+        g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDarkest")));
+        control.Draw(g);
+        return offscreen.StopDrawing() ? offscreen.GetImage() : VObjectRef<VCtrl::VImage>();
+    }
+    std::string m_kick, m_gone;
+    unsigned m_kickRow = 0, m_goneRow = 0;
+};
+
+TEST_F(BrowserFileListPictures, FileListGolden)
+{
+    Fill();
+    ASSERT_EQ(List().GetNumberOfRows(), 9u);
+    ASSERT_TRUE(List().GetItemAt(0)->HasPackIcon() || List().GetItemAt(1)->HasPackIcon());
+    ASSERT_FALSE(List().GetItemAt(m_goneRow)->FileExists());
+    List().GetTableView()->AddRowToSelection(m_kickRow);
+    List().GetTableView()->ToggleRowSelection(Row(m_tree->At("Kit/Snare 2.wav")));
+    for (float scale : {1.0f, 2.0f})
+    {
+        const VObjectRef<VCtrl::VImage> picture = Picture(List(), scale);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*picture, std::string(TORVA_GOLDEN_DIR) + "/browser",
+                                                      scale == 1.0f ? "file-list.png" : "file-list@2x.png"));
+    }
+}
+
+TEST_F(BrowserFileListPictures, FileListDragCursorGolden)
+{
+    Fill();
+    // Three rows picked up, the pointer on the middle one.
+    const unsigned rows[] = {Row(m_tree->At("Kit/Hat 9.wav")), m_kickRow, Row(m_tree->At("Kit/Snare 2.wav"))};
+    for (unsigned r : rows) List().GetTableView()->ToggleRowSelection(r);
+    BrowserFileListItem& under = *List().GetItemAt(m_kickRow);
+    for (float scale : {1.0f, 2.0f})
+    {
+        VCtrl::TPoint<int> hot;
+        const VObjectRef<VCtrl::VImage> cursor =
+            List().MakeDragCursorImage(&under, VCtrl::TPoint<int>(60, 12), scale, &hot);
+        ASSERT_TRUE(cursor);
+        // Shown over the list's rows, where the pointer carries it.
+        const int w = static_cast<int>(std::lround(cursor->GetWidth() / scale));
+        const int h = static_cast<int>(std::lround(cursor->GetHeight() / scale));
+        VCtrl::OffscreenGraphicsContext offscreen;
+        ASSERT_TRUE(offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0));
+        VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
+        g.SetAbsoluteUpdateRect({0, 0, w, h});
+        g.SetLocalUpdateRect({0, 0, w, h});
+        g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDark")));
+        g.DrawImage(*cursor, VCtrl::TPoint<int>(0, 0), VCtrl::TSize<int>(w, h), VCtrl::TPoint<int>(0, 0),
+                    VCtrl::TSize<int>(static_cast<int>(cursor->GetWidth()), static_cast<int>(cursor->GetHeight())));
+        ASSERT_TRUE(offscreen.StopDrawing());
+        EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*offscreen.GetImage(), std::string(TORVA_GOLDEN_DIR) + "/browser",
+                                                      scale == 1.0f ? "file-list-drag-cursor.png"
+                                                                    : "file-list-drag-cursor@2x.png"));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "CtrlScrollView.h"
 #include "CtrlStyle.h"
 #include "CtrlTableHeader.h"
+#include "Defines.h"
 #include "FileTypes.h"
 #include "GraphicsContext.h"
 #include "IBrowserDelegate.h"
@@ -13,6 +14,7 @@
 #include "Options.h"
 #include "VDiskInfo.h"
 #include "VFileManager.h"
+#include "VMouse.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +66,63 @@ bool IsInside(const VCtrl::Ctrl* control, const VCtrl::Ctrl* ancestor)
     return false;
 }
 
+// What the Name order compares, made once per entry and sort.
+struct NameKey
+{
+    const VFileInfo* entry = nullptr;
+    std::string path;
+    std::string folder;
+    SString stem; // the name without extension, lower-cased
+    std::string extension;
+};
+
+NameKey MakeNameKey(const VFileInfo* entry)
+{
+    NameKey key;
+    key.entry = entry;
+    if (!entry || entry->filename.IsEmpty()) return key;
+    key.path = entry->filename.StdString();
+    key.folder = FolderPart(key.path);
+    key.stem = entry->filename.GetLastPathComponent().CopyWithPathExtensionDeleted().CopyWithLowerCase();
+    key.extension = entry->filename.GetPathExtension().StdString();
+    return key;
+}
+
+// Missing and empty entries go last in a fixed order, whatever the
+// direction; folders come first in both. Answers whether that decides, and
+// how.
+bool DecidedBeforeDirection(const VFileInfo* a, const VFileInfo* b, bool& less)
+{
+    const bool aValid = a && !a->filename.IsEmpty();
+    const bool bValid = b && !b->filename.IsEmpty();
+    if (!aValid || !bValid)
+    {
+        less = aValid && !bValid;
+        return true;
+    }
+    if (a->isDirectory != b->isDirectory)
+    {
+        less = a->isDirectory;
+        return true;
+    }
+    return false;
+}
+
+// Folder part by bytes, then the bare name in natural order ignoring case,
+// then the extension by bytes, then the whole path. Each key is a total
+// order, so the chain is one.
+bool LessByName(const NameKey* a, const NameKey* b, int direction)
+{
+    bool less = false;
+    if (DecidedBeforeDirection(a->entry, b->entry, less)) return less;
+    if (direction == VCtrl::ITableSortDelegate::kSortUp) std::swap(a, b);
+    if (a->folder != b->folder) return a->folder < b->folder;
+    if (SString::naturalStringCompareFn(a->stem, b->stem, false)) return true;
+    if (SString::naturalStringCompareFn(b->stem, a->stem, false)) return false;
+    if (a->extension != b->extension) return a->extension < b->extension;
+    return a->path < b->path;
+}
+
 } // namespace
 
 BrowserFileList::BrowserFileList(VFoundation::VClass* cls) : CtrlPanel(cls ? cls : TheClass())
@@ -86,7 +145,9 @@ void BrowserFileList::MakeTable()
 {
     m_table = VCtrl::CtrlTableView::NewTyped();
     m_table->SetName(SString("BrowserTableview"));
-    VObjectRef<VCtrl::CtrlStyle> panelStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewStyle"));
+    // The rows' own style carries the selection colours; the list's look otherwise.
+    VObjectRef<VCtrl::CtrlStyle> panelStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewRowsStyle"));
+    if (!panelStyle) panelStyle = VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewStyle"));
     VObjectRef<VCtrl::CtrlStyle> headerStyle =
         VCtrl::CtrlStyle::FindStyleWithName(SString("BrowserListViewHeaderStyle"));
     m_table->Initialize(nullptr, nullptr);
@@ -328,20 +389,10 @@ bool BrowserFileList::CompareEntries(const VFileInfo* a, const VFileInfo* b, int
         if (a->lengthInBytes != b->lengthInBytes) return a->lengthInBytes < b->lengthInBytes;
         return pa < pb;
     }
-    // Name: folder part by bytes, then the bare name in natural order
-    // ignoring case, then the extension by bytes, then the whole path. Each
-    // key is a total order, so the chain is one.
-    const std::string fa = FolderPart(pa);
-    const std::string fb = FolderPart(pb);
-    if (fa != fb) return fa < fb;
-    const SString na = a->filename.GetLastPathComponent().CopyWithPathExtensionDeleted().CopyWithLowerCase();
-    const SString nb = b->filename.GetLastPathComponent().CopyWithPathExtensionDeleted().CopyWithLowerCase();
-    if (SString::naturalStringCompareFn(na, nb, false)) return true;
-    if (SString::naturalStringCompareFn(nb, na, false)) return false;
-    const std::string ea = a->filename.GetPathExtension().StdString();
-    const std::string eb = b->filename.GetPathExtension().StdString();
-    if (ea != eb) return ea < eb;
-    return pa < pb;
+    const NameKey ka = MakeNameKey(a);
+    const NameKey kb = MakeNameKey(b);
+    // Already in direction: compare as direction 2.
+    return LessByName(&ka, &kb, kSortDown);
 }
 
 void BrowserFileList::SortByColumnAndMode(SortDirection direction, ColumnRef column)
@@ -375,6 +426,22 @@ void BrowserFileList::SortByColumnAndMode(SortDirection direction, ColumnRef col
             return p->second->filename.StdString() < q->second->filename.StdString();
         });
         for (size_t i = 0; i < keyed.size(); ++i) sorted[i] = keyed[i].second;
+    }
+    else if (index == kNameColumn)
+    {
+        // The lower-cased names are made once, not once per comparison.
+        std::vector<NameKey> keys;
+        keys.reserve(sorted.size());
+        for (const auto& entry : sorted) keys.push_back(MakeNameKey(entry.get()));
+        std::vector<const NameKey*> order;
+        order.reserve(keys.size());
+        for (const NameKey& key : keys) order.push_back(&key);
+        std::stable_sort(order.begin(), order.end(),
+                         [direction](const NameKey* x, const NameKey* y) { return LessByName(x, y, direction); });
+        std::vector<VObjectRef<VFileInfo>> reordered;
+        reordered.reserve(order.size());
+        for (const NameKey* key : order) reordered.push_back(sorted[static_cast<size_t>(key - keys.data())]);
+        sorted.swap(reordered);
     }
     else
         std::stable_sort(sorted.begin(), sorted.end(),
@@ -490,7 +557,7 @@ void BrowserFileList::RowMouseMove(const CtrlEvent& event, VCtrl::CtrlTableColum
     const int dx = std::abs(event.GetPoint().x - m_mouseDownX);
     const int dy = std::abs(event.GetPoint().y - m_mouseDownY);
     if (dx <= kDefaultMinDragDistance && dy <= kDefaultMinDragDistance) return;
-    StartDrag();
+    StartDrag(event);
 }
 
 void BrowserFileList::RowDoubleClick(const CtrlEvent& event, VCtrl::CtrlTableColumn* column)
@@ -624,7 +691,7 @@ VObjectRef<BrowserFileList::Entries> BrowserFileList::GetDragItems() const
     return items;
 }
 
-void BrowserFileList::StartDrag()
+void BrowserFileList::StartDrag(const CtrlEvent& event)
 {
     VObjectRef<BrowserDragList> drag = BrowserDragList::NewTyped();
     drag->SetList(GetDragItems());
@@ -634,6 +701,13 @@ void BrowserFileList::StartDrag()
     if (root && root->GetModalCtrl() && IsInside(root->GetModalCtrl(), this)) root->SetModalCtrl(nullptr);
     m_dragging = true;
     if (root) root->SetToolTipText(VFoundation::VString(), this, true, VCtrl::ICtrlToolTipProvider::EToolTipPosition(4));
+    VCtrl::TPoint<int> hotSpot;
+    if (VObjectRef<VCtrl::VImage> image = MakeDragCursorImage(event.GetSender(), event.GetPoint(), 1.0f, &hotSpot))
+    {
+        m_dragCursorImage = image;
+        m_dragCursorHotSpot = hotSpot;
+        m_dragCursor = VCtrl::VMouseCursor::CursorFromImage(image.get(), hotSpot.x, hotSpot.y);
+    }
     StartDragFromSourceWithObject(this, drag.get());
 }
 
@@ -648,6 +722,7 @@ void BrowserFileList::DragAborted(const VFoundation::VObject*)
     m_dragging = false;
     m_mouseDownX = 0;
     m_mouseDownY = 0;
+    VCtrl::VMouse::SetCursor(VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kArrowCursor));
     Invalidate();
 }
 
@@ -683,8 +758,38 @@ void BrowserFileList::DragEnded(const VFoundation::VObject* object)
 void BrowserFileList::ConnectedToRoot()
 {
     CtrlPanel::ConnectedToRoot();
-    if (VCtrl::CtrlRoot* root = GetRoot())
-        root->GetDragMapper().RegisterFileImportMapper(this, VFoundation::VString(), nullptr, this);
+    RegisterWithDragMapper(true);
+}
+
+void BrowserFileList::AboutToBeDisconnectedFromRoot()
+{
+    RegisterWithDragMapper(false);
+    CtrlPanel::AboutToBeDisconnectedFromRoot();
+}
+
+void BrowserFileList::RegisterWithDragMapper(bool on)
+{
+    // Taken back before the list leaves its root, so the mapper never keeps
+    // a list that has gone.
+    if (m_mappedRoot)
+        for (const VFoundation::VString& extension : m_mappedExtensions)
+            m_mappedRoot->GetDragMapper().UnregisterFileImportMapper(this, extension, nullptr, this);
+    m_mappedRoot = nullptr;
+    m_mappedExtensions.clear();
+    if (!on || !GetRoot()) return;
+    m_mappedRoot = GetRoot();
+    // The mapper matches an empty extension only to folders and bare
+    // names, so the kinds the list shows are named one by one as well.
+    std::vector<SString> extensions;
+    FileTypes::GetAudioFileExtensions(extensions);
+    m_mappedExtensions.emplace_back();
+    for (const SString& extension : extensions) m_mappedExtensions.emplace_back(extension.CString());
+    for (const char* own : {Defines::kFileExtensionPreset, Defines::kFileExtensionEngine, Defines::kFileExtensionKit,
+                            Defines::kFileExtensionPad, Defines::kFileExtensionPattern,
+                            Defines::kFileExtensionPatternBank, Defines::kFileExtensionMIDI})
+        m_mappedExtensions.emplace_back(own);
+    for (const VFoundation::VString& extension : m_mappedExtensions)
+        m_mappedRoot->GetDragMapper().RegisterFileImportMapper(this, extension, nullptr, this);
 }
 
 VObjectRef<VFoundation::VObject> BrowserFileList::CreateObjectFromFile(VCtrl::Ctrl*, const VFoundation::VString& path)

@@ -18,6 +18,7 @@
 #include "VObjectArray.h"
 
 #include <cstdint>
+#include <vector>
 
 class BrowserHeader;
 class IBrowserDelegate;
@@ -92,6 +93,7 @@ public:
 
     // The list as a drop target of files and folders dragged in.
     void ConnectedToRoot() override;
+    void AboutToBeDisconnectedFromRoot() override;
     bool CanAcceptDraggedObject(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object) override;
     bool DragEnter(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object, const VCtrl::TPoint<int>& point,
                    int modifiers) override;
@@ -117,6 +119,14 @@ public:
     BrowserFileListItem* GetPreviewingRow() const { return m_previewingRow.get(); }
     bool IsColumnShown(ColumnIndex column) const { return m_columnShown[column]; }
     bool IsDragging() const { return m_dragging; }
+    // The picture the last drag's cursor was made from, and its hot spot.
+    const VFoundation::VObjectRef<VCtrl::VImage>& GetDragCursorImage() const { return m_dragCursorImage; }
+    VCtrl::TPoint<int> GetDragCursorHotSpot() const { return m_dragCursorHotSpot; }
+    // The selected Name cells at the cursor opacity with the arrow at the hot
+    // spot: `under` is the cell the pointer is in, `point` the pointer in it.
+    // Empty without selected rows. The drag's cursor is made at scale 1.
+    VFoundation::VObjectRef<VCtrl::VImage> MakeDragCursorImage(const VCtrl::Ctrl* under, const VCtrl::TPoint<int>& point,
+                                                               float scale, VCtrl::TPoint<int>* hotSpot) const;
     // Header menu actions: a column shown or hidden (the list is rebuilt
     // through the controller), and the sort column and direction.
     void ToggleColumn(ColumnIndex column);
@@ -128,6 +138,7 @@ public:
 
 private:
     void MakeTable();
+    void RegisterWithDragMapper(bool on);
     void FitNameColumn();
     // The five row handlers of every cell; each passes the event to the cell's column.
     void InstallRowHandlers(VCtrl::CtrlCell* cell, VCtrl::CtrlTableColumn* column);
@@ -135,7 +146,7 @@ private:
     void RowMouseUp(const VCtrl::CtrlEvent& event, VCtrl::CtrlTableColumn* column);
     void RowMouseMove(const VCtrl::CtrlEvent& event, VCtrl::CtrlTableColumn* column);
     void RowDoubleClick(const VCtrl::CtrlEvent& event, VCtrl::CtrlTableColumn* column);
-    void StartDrag();
+    void StartDrag(const VCtrl::CtrlEvent& event);
     int FirstSelectedRow() const;
     void SelectRowAndShow(unsigned row);
     bool IsAutoAllocateOn() const;
@@ -158,5 +169,9 @@ private:
     VFoundation::VObjectRef<BrowserFileListItem> m_loadingRow;
     VFoundation::VObjectRef<BrowserFileListItem> m_previewingRow;
     VFoundation::VObjectRef<VCtrl::VMouseCursor> m_dragCursor;
+    VFoundation::VObjectRef<VCtrl::VImage> m_dragCursorImage;
+    VCtrl::TPoint<int> m_dragCursorHotSpot;
     BrowserFileListCache m_cache;
+    VCtrl::CtrlRoot* m_mappedRoot = nullptr; // not retained: the list leaves it before it goes
+    std::vector<VFoundation::VString> m_mappedExtensions;
 };

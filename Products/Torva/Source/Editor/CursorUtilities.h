@@ -13,6 +13,8 @@ namespace CursorUtilities {
 // Made when the library loads.
 extern const VCtrl::SColour kSignColour;
 extern const VCtrl::SColour kSignBorderColour;
+// The opacity of the dragged content under a drag cursor's arrow.
+inline constexpr float kCursorBackgroundAlpha = 0.65f;
 
 // The arrow's tip lies on the point.
 void DrawCursorArrow(const VCtrl::TPoint<int>& point, VCtrl::GraphicsContext& context);
