@@ -725,7 +725,7 @@ TEST_F(WaveDisplays, LiveResizeTogglesTheRenderersAndASecondCachedFrameDrawsNoCa
     VCtrl::CachedGraphicsRenderer::ResetScreenScaleCheck();
 }
 
-// The cursor's two 50-pixel strips: (old column, top, 50, h) and
+// The cursor's two 50-pixel strips: (old - 10, top, 50, h) and
 // (new - 10, top, 50, h), in the display's coordinates.
 TEST_F(WaveDisplays, TheCursorInvalidatesTheTwoStripsAroundItsOldAndNewColumn)
 {
@@ -737,7 +737,9 @@ TEST_F(WaveDisplays, TheCursorInvalidatesTheTwoStripsAroundItsOldAndNewColumn)
     const int top = 30;
     const int h = 200;
     const auto strips = [&](int oldX, int newX) {
-        return std::vector<TRect<int>>{TRect<int>(oldX, top, 50, h), TRect<int>(newX - 10, top, 50, h)};
+        // The old strip leads as the new one does: the line's left half
+        // pixel lies in the column before its own.
+        return std::vector<TRect<int>>{TRect<int>(oldX - 10, top, 50, h), TRect<int>(newX - 10, top, 50, h)};
     };
     const int at1s = display.ConvertTimeToX(1.0);
     struct Step

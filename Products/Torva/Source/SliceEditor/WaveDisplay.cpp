@@ -576,7 +576,10 @@ void WaveDisplay::SetPlaybackPosition(double frame)
     const int x = ConvertTimeToX(m_playbackPosition / static_cast<double>(m_audioFile->GetSampleRate()));
     if (x == m_cursorColumn) return;
     const int height = m_waveRect.height < 0 ? Height() : m_waveRect.height;
-    Invalidate(m_cursorColumn, m_waveRect.y, kLineStripWidth, height, this);
+    // Both strips lead by the same margin: the 2-pixel line covers part of
+    // the column left of its own, which a strip starting at the old column
+    // would leave painted after a jump.
+    Invalidate(m_cursorColumn - kLineStripLead, m_waveRect.y, kLineStripWidth, height, this);
     Invalidate(x - kLineStripLead, m_waveRect.y, kLineStripWidth, height, this);
     m_cursorColumn = x;
 }
@@ -675,7 +678,7 @@ void WaveDisplay::InvalidateLine(int oldX, int newX, int top, int height)
 {
     if (oldX == newX) return;
     if (height < 0) height = Height();
-    Invalidate(oldX, top, kLineStripWidth, height, this);
+    Invalidate(oldX - kLineStripLead, top, kLineStripWidth, height, this);
     Invalidate(newX - kLineStripLead, top, kLineStripWidth, height, this);
 }
 
