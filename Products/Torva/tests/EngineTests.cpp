@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -536,4 +538,34 @@ TEST(Engine, DefaultSwingTemplateComesFromTheFolders)
     std::filesystem::last_write_time(defaultPath, std::filesystem::last_write_time(defaultPath) + std::chrono::seconds(5));
     Engine again(0, nullptr, nullptr);
     EXPECT_EQ(again.GetSwingTemplate().GetStepValue(1), 0.5f);
+}
+
+// The audio thread renames an engine (a message, a swap, a reset) while the
+// editor's pages read its names: each read is a whole, terminated name of at
+// most 63 bytes, and the thread checker sees no race.
+TEST(Engine, NamesReadWhileAnotherThreadRenamesAreWholeStrings)
+{
+    alignas(8) static char record[8];
+    Engine engine(0, nullptr, reinterpret_cast<VDSP::SongInfo*>(record));
+    const std::string shortName = "Kick";
+    const std::string longName(63, 'L');
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        for (int i = 0; !stop.load(); ++i)
+        {
+            engine.SetName(VFixedString<64>(i % 2 ? shortName.c_str() : longName.c_str()));
+            engine.SetKitName(VFixedString<64>(i % 2 ? longName.c_str() : shortName.c_str()));
+        }
+    });
+    for (int i = 0; i < 20000; ++i)
+    {
+        for (const VFixedString<64>& name : {engine.GetName(), engine.GetKitName()})
+        {
+            const std::string text = name.CString();
+            ASSERT_LE(text.size(), 63u);
+            for (char c : text) ASSERT_TRUE(c == 'L' || std::string("Kick").find(c) != std::string::npos) << text;
+        }
+    }
+    stop = true;
+    audio.join();
 }

@@ -220,7 +220,7 @@ bool Engine::IsNameDefault() const noexcept
 {
     char text[64];
     std::snprintf(text, sizeof text, "Engine %u", m_index + 1);
-    return m_name == text;
+    return GetName() == text;
 }
 
 void Engine::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
@@ -538,7 +538,7 @@ void Engine::CopyKitPartsFrom(const Engine& other, bool allocate)
     if (&other == this) return;
     for (unsigned i = 0; i < kNumberOfPads; ++i)
         if (!m_pads[i]->IsObjectLocked()) m_pads[i]->CopyFrom(*other.m_pads[i], allocate);
-    m_kitName = other.m_kitName;
+    m_kitName.StoreRelaxed(other.GetKitName());
 }
 
 void Engine::CopyAudioPartsFrom(const Engine& other, bool allocate, bool copyEffectChain)
@@ -554,7 +554,7 @@ void Engine::CopyAudioPartsFrom(const Engine& other, bool allocate, bool copyEff
     m_swingDepth.store(other.GetSwingTemplateDepth(), kRelaxed);
     SequencingMoved();
     m_swingTemplate = other.m_swingTemplate;
-    m_name = other.m_name;
+    m_name.StoreRelaxed(other.GetName());
     if (copyEffectChain) GetEffectChain().CopyFrom(other.GetEffectChain(), allocate);
 }
 
@@ -653,11 +653,11 @@ void Engine::SwapWith(Engine& other, bool allocate)
     const SwingTemplate swing(m_swingTemplate);
     m_swingTemplate = other.m_swingTemplate;
     other.m_swingTemplate = swing;
-    const VFixedString<64> name(m_name), kitName(m_kitName);
-    m_name = other.m_name;
-    other.m_name = name;
-    m_kitName = other.m_kitName;
-    other.m_kitName = kitName;
+    const VFixedString<64> name(GetName()), kitName(GetKitName());
+    m_name.StoreRelaxed(other.GetName());
+    other.m_name.StoreRelaxed(name);
+    m_kitName.StoreRelaxed(other.GetKitName());
+    other.m_kitName.StoreRelaxed(kitName);
     for (unsigned i = 0; i < kNumberOfPads; ++i) m_pads[i]->SwapWith(*other.m_pads[i], allocate);
     for (unsigned i = 0; i < kNumberOfPatterns; ++i)
         if (m_patterns[i] && other.m_patterns[i]) m_patterns[i]->SwapWith(*other.m_patterns[i], allocate);
@@ -674,8 +674,8 @@ void Engine::ResetState(bool allocate)
     SetPadMode(Normal);
     char text[64];
     std::snprintf(text, sizeof text, "Engine %u", m_index + 1);
-    m_name.SetText(text);
-    m_kitName.SetText("");
+    m_name.StoreRelaxed(VFixedString<64>(text));
+    m_kitName.StoreRelaxed(VFixedString<64>(""));
     GetEffectChain().ResetState(allocate);
     m_state->Initialize();
     ResetAuxSends();
@@ -764,23 +764,23 @@ void Engine::Serialize(SerializationNode& node, VFoundation::ESerializationMode 
 
     if (storing)
     {
-        if (!IsNameDefault()) node.SetAttribute(nameName, m_name.CString());
+        if (!IsNameDefault()) node.SetAttribute(nameName, GetName().CString());
     }
     else
     {
         SString text;
         if (node.GetVersion() >= kStoredVersion && node.GetAttributeAsStringIfExists(nameName, text))
-            m_name.SetText(text.CString());
+            m_name.StoreRelaxed(VFixedString<64>(text.CString()));
         else
-            m_name = IndexedName("Engine %u", m_index);
+            m_name.StoreRelaxed(IndexedName("Engine %u", m_index));
     }
     if (done()) return;
     if (storing)
     {
-        if (!m_kitName.IsEmpty()) node.SetAttribute(kitName, m_kitName.CString());
+        if (!GetKitName().IsEmpty()) node.SetAttribute(kitName, GetKitName().CString());
     }
     else
-        m_kitName.SetText(node.GetAttributeAsString(kitName).CString());
+        m_kitName.StoreRelaxed(VFixedString<64>(node.GetAttributeAsString(kitName).CString()));
     if (done()) return;
 
     if (!kitOnly)

@@ -124,12 +124,24 @@ public:
         m_shownState.store(m_state.get(), std::memory_order_release);
         SequencingMoved();
     }
-    const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
-    const VFoundation::VFixedString<64>& GetKitName() const noexcept { return m_kitName; }
+    // Copies read byte by byte: the audio thread renames an engine while the
+    // editor reads its names. Any thread.
+    VFoundation::VFixedString<64> GetName() const noexcept
+    {
+        VFoundation::VFixedString<64> copy;
+        m_name.LoadRelaxedInto(copy);
+        return copy;
+    }
+    VFoundation::VFixedString<64> GetKitName() const noexcept
+    {
+        VFoundation::VFixedString<64> copy;
+        m_kitName.LoadRelaxedInto(copy);
+        return copy;
+    }
     // At most 63 characters. Audio thread.
-    void SetName(const VFoundation::VFixedString<64>& name) noexcept { m_name = name; }
-    void SetKitName(const VFoundation::VFixedString<64>& name) noexcept { m_kitName = name; }
-    void SetKitNameToDefault() noexcept { m_kitName.SetText(""); }
+    void SetName(const VFoundation::VFixedString<64>& name) noexcept { m_name.StoreRelaxed(name); }
+    void SetKitName(const VFoundation::VFixedString<64>& name) noexcept { m_kitName.StoreRelaxed(name); }
+    void SetKitNameToDefault() noexcept { m_kitName.StoreRelaxed(VFoundation::VFixedString<64>("")); }
     // "Engine %d" with the index + 1.
     bool IsNameDefault() const noexcept;
     // Audio thread.
