@@ -37,6 +37,7 @@
 #include "PatternEditorBackingPanel.h"
 #include "PatternEditorBackingPanelStyle.h"
 #include "PatternEditorPanel.h"
+#include "SlicePanelPatternDisplay.h"
 #include "PatternEditorTimeline.h"
 #include "PatternEditorGraph.h"
 #include "PatternEditor.h"
@@ -146,7 +147,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorPads", &EditorPads::TheClass},
     {"PatternEditorPanel", &PatternEditorPanel::TheClass},
     {"SlicePanel", &SlicePanel::TheClass},
-    {"SlicePanelPatternDisplay", nullptr},
+    {"SlicePanelPatternDisplay", &SlicePanelPatternDisplay::TheClass},
     {"SliceWaveEditor", nullptr},
     {"QuellixDisplayPanel", &QuellixDisplayPanel::TheClass},
     {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
