@@ -12,6 +12,7 @@
 #include "HeadlessRoot.h"
 #include "OffscreenGraphicsContext.h"
 #include "PatternEditor.h"
+#include "PatternEditorPanel.h"
 #include "PatternEditorTrackControls.h"
 #include "PatternPanel.h"
 #include "SValue.h"
@@ -111,6 +112,7 @@ void BM_PatternPageTick(benchmark::State& state)
     }
     state.counters["allocs_per_tick"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["children"] = static_cast<double>(bench.editor->GetStepContainer()->ChildCtrlCount());
 }
 BENCHMARK(BM_PatternPageTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -157,7 +159,7 @@ void BM_PatternPageSetControlAreas(benchmark::State& state)
         bench.editor->ForgetLayout();
         bench.editor->SetControlAreas(true, true);
     }
-    state.counters["rebuilds"] = static_cast<double>(bench.editor->GetRebuildCount());
+    state.counters["children"] = static_cast<double>(bench.editor->GetStepContainer()->ChildCtrlCount());
 }
 BENCHMARK(BM_PatternPageSetControlAreas)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond);
 

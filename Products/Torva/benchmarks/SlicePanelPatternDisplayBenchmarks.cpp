@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -114,11 +115,19 @@ void BM_MiniaturePositionStep(benchmark::State& state)
     {
         bench.Play(step = (step + 1) % 16);
         bench.display->ATC_Tick();
-        for (const TRect<int>& r : root.GetInvalidRects()) dirtiedWidth += r.width;
+        // The span of what was dirtied: two neighbouring columns, the whole
+        // width once a round when the position wraps.
+        int left = kWidth, right = 0;
+        for (const TRect<int>& r : root.GetInvalidRects())
+        {
+            left = std::min(left, r.x);
+            right = std::max(right, r.x + r.width);
+        }
+        if (right > left) dirtiedWidth += right - left;
         TorvaBench::DrawDirtied(root, g);
     }
     offscreen.StopDrawing();
-    state.counters["dirtied_px_wide"] =
+    state.counters["dirtied_span_px"] =
         benchmark::Counter(dirtiedWidth / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_MiniaturePositionStep)->Unit(benchmark::kMicrosecond);

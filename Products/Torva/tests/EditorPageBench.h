@@ -188,13 +188,6 @@ protected:
         InstrumentTest::StartAudio();
         m_hostAudio = true;
     }
-    // The same, with `beforeBlock` run on that thread before each block
-    // (the host's transport moving on, say).
-    void StartAudio(std::function<void(VST2TestHost&)> beforeBlock)
-    {
-        InstrumentTest::StartAudio(512, std::chrono::milliseconds(2), std::move(beforeBlock));
-        m_hostAudio = true;
-    }
     void StopAudio()
     {
         InstrumentTest::StopAudio();

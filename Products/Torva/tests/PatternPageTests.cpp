@@ -475,7 +475,9 @@ TEST_F(PatternPageTest, WithTheHostsAudioThreadRunningThePageFollowsPlaybackAndT
     time.timeSigDenominator = 4;
     time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
     // The transport moves on by each block's length, on the audio thread.
-    StartAudio([](TorvaTest::VST2TestHost& host) {
+    // The page is driven by idle calls alone here, so the bench's Settle,
+    // which would wait on this thread, is not used.
+    InstrumentTest::StartAudio(512, std::chrono::milliseconds(2), [](TorvaTest::VST2TestHost& host) {
         host.TimeInfo().ppqPos += 512.0 / 44100.0 * 2.0;
         host.TimeInfo().samplePos += 512.0;
     });
