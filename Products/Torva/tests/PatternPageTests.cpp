@@ -31,10 +31,14 @@
 #include "SkinLint.h"
 #include "OptionKeys.h"
 #include "Options.h"
+#include "TestTiming.h"
 #include "TimeInfo.h"
+#include "VST2Interface.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <functional>
 
 #include <cmath>
@@ -447,6 +451,60 @@ TEST_F(PatternPageTest, FollowsThePlayingStepOnlyWhileTheTransportRuns)
     Editor().ATC_Tick();
     EXPECT_EQ(Editor().GetTrackView(5)->GetCurrentStep(), 3);
     EXPECT_FALSE(Editor().GetStepContainer()->IsSinglePosition());
+}
+
+// The host's own audio thread plays the pattern while the page is driven
+// only by the host's idle calls, as in a host: the playing step reaches the
+// rows and the view follows it, and a click made meanwhile lands.
+TEST_F(PatternPageTest, WithTheHostsAudioThreadRunningThePageFollowsPlaybackAndTakesEdits)
+{
+    FreshPattern(64);
+    Notice(MT::e_updateSelectedPatternChanged, {EngineIndex()});
+    for (int i = 0; i < 3; ++i) Editor().DoZoomHorizontal(1); // a quarter of the pattern per screen
+    VCtrl::CtrlEvent follow(nullptr, CtrlEvent::eCustom);
+    follow.SetUserID(SValue(static_cast<int>(PatternEditor::kFollow)));
+    follow.SetUserValue(SValue(true));
+    Editor().HandleControlEvent(follow);
+    ASSERT_EQ(Editor().GetStepContainer()->X(), 0);
+
+    VstTimeInfo& time = m_host.TimeInfo();
+    time.sampleRate = 44100.0;
+    time.tempo = 120.0;
+    time.ppqPos = 0.0;
+    time.samplePos = 0.0;
+    time.timeSigNumerator = 4;
+    time.timeSigDenominator = 4;
+    time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    // The transport moves on by each block's length, on the audio thread.
+    // The page is driven by idle calls alone here, so the bench's Settle,
+    // which would wait on this thread, is not used.
+    InstrumentTest::StartAudio(512, std::chrono::milliseconds(2), [](TorvaTest::VST2TestHost& host) {
+        host.TimeInfo().ppqPos += 512.0 / 44100.0 * 2.0;
+        host.TimeInfo().samplePos += 512.0;
+    });
+    const auto idleUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * TorvaTest::kSanitizerTimeScale);
+        while (!done() && std::chrono::steady_clock::now() < until)
+        {
+            m_host.Dispatch(effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    EXPECT_TRUE(idleUntil([&] { return Editor().GetTrackView(0)->GetCurrentStep() > 0; }))
+        << "the playing step reached the rows";
+    EXPECT_TRUE(idleUntil([&] { return Editor().GetStepContainer()->X() < 0; })) << "the view followed it";
+    EXPECT_EQ(Editor().GetTimeline()->X(), Editor().GetStepContainer()->X()) << "the ruler with it";
+
+    // Back to the start, then a click on the bottom row while it plays.
+    EXPECT_TRUE(idleUntil([&] { return Editor().GetStepContainer()->X() == 0; })) << "the next round scrolls back";
+    PatternEditorTrack& row = *Editor().GetTrackView(0);
+    const GraphicsRect area = row.GetStepAreas()->at(2);
+    const VCtrl::TPoint<int> at = row.AbsoluteOffset();
+    Drive().Click({at.x + static_cast<int>(area.x + area.width / 2), at.y + static_cast<int>(area.height / 2)});
+    EXPECT_TRUE(idleUntil([&] { return StepOf(0, 2).IsStepOn(); })) << "the click's edit reached the pattern";
+    StopAudio();
+    EXPECT_EQ(m_recorder.Of(MT::e_setStepOn).size(), 1u) << "one edit";
 }
 
 TEST_F(PatternPageTest, TrackLengthsFromEndPointsBothEndsIncluded)

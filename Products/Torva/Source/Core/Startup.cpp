@@ -38,6 +38,7 @@
 #include "PatternEditorBackingPanel.h"
 #include "PatternEditorBackingPanelStyle.h"
 #include "PatternEditorPanel.h"
+#include "SlicePanelPatternDisplay.h"
 #include "PatternEditorTimeline.h"
 #include "PatternEditorGraph.h"
 #include "PatternEditor.h"
@@ -152,7 +153,7 @@ const StartupClass kStartupClasses[] = {
     {"EditorPads", &EditorPads::TheClass},
     {"PatternEditorPanel", &PatternEditorPanel::TheClass},
     {"SlicePanel", &SlicePanel::TheClass},
-    {"SlicePanelPatternDisplay", nullptr},
+    {"SlicePanelPatternDisplay", &SlicePanelPatternDisplay::TheClass},
     {"SliceWaveEditor", nullptr},
     {"QuellixDisplayPanel", &QuellixDisplayPanel::TheClass},
     {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},

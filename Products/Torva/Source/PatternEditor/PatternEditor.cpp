@@ -100,6 +100,8 @@ PatternEditor::PatternEditor() : CtrlPanel(TheClass()), CAutoTimerCallback(1)
 
 PatternEditor::~PatternEditor()
 {
+    // First: a tick pass must not reach a half-destroyed page.
+    SetTicking(false);
     if (m_registeredWith)
     {
         m_registeredWith->UnregisterHandler(MainMessage::TheClass(), this);
@@ -856,6 +858,18 @@ void PatternEditor::ApplyPendingRemovals()
 }
 
 // --- the tick
+
+void PatternEditor::ConnectedToRoot()
+{
+    CtrlPanel::ConnectedToRoot();
+    SetTicking(true);
+}
+
+void PatternEditor::AboutToBeDisconnectedFromRoot()
+{
+    SetTicking(false);
+    CtrlPanel::AboutToBeDisconnectedFromRoot();
+}
 
 void PatternEditor::ATC_Tick()
 {

@@ -129,6 +129,9 @@ public:
     void DoAddTrack(VCtrl::Ctrl* sender, unsigned track, unsigned item) override;
     void DoRemoveTrack(VCtrl::Ctrl* sender, unsigned track, unsigned item) override;
     void SetRect(int x, int y, int width, int height) override;
+    // The page ticks on the user-interface timer only while it is in a root.
+    void ConnectedToRoot() override;
+    void AboutToBeDisconnectedFromRoot() override;
 
     void LoadSkin();
     // Keeps the page's toolbar and hears its requests.
