@@ -549,6 +549,8 @@ TEST(Engine, NamesReadWhileAnotherThreadRenamesAreWholeStrings)
     Engine engine(0, nullptr, reinterpret_cast<VDSP::SongInfo*>(record));
     const std::string shortName = "Kick";
     const std::string longName(63, 'L');
+    engine.SetName(VFixedString<64>(shortName.c_str()));
+    engine.SetKitName(VFixedString<64>(shortName.c_str()));
     std::atomic<bool> stop{false};
     std::thread audio([&] {
         for (int i = 0; !stop.load(); ++i)
@@ -557,15 +559,17 @@ TEST(Engine, NamesReadWhileAnotherThreadRenamesAreWholeStrings)
             engine.SetKitName(VFixedString<64>(i % 2 ? longName.c_str() : shortName.c_str()));
         }
     });
+    int bad = 0;
+    std::string sample;
     for (int i = 0; i < 20000; ++i)
-    {
         for (const VFixedString<64>& name : {engine.GetName(), engine.GetKitName()})
         {
             const std::string text = name.CString();
-            ASSERT_LE(text.size(), 63u);
-            for (char c : text) ASSERT_TRUE(c == 'L' || std::string("Kick").find(c) != std::string::npos) << text;
+            bool whole = text.size() <= 63;
+            for (char c : text) whole = whole && (c == 'L' || shortName.find(c) != std::string::npos);
+            if (!whole && bad++ == 0) sample = text;
         }
-    }
     stop = true;
     audio.join();
+    EXPECT_EQ(bad, 0) << sample;
 }
