@@ -355,7 +355,9 @@ PatternEditor::Dimensions PatternEditor::ComputeTrackDimensions(int trackCount) 
         d.trackHeight = static_cast<float>(std::max(12, 22 - m_verticalZoom));
     else
         d.trackHeight = std::max(12.0f, static_cast<float>(viewHeight) / 16.0f);
-    d.height = trackCount * static_cast<int>(std::ceil(d.trackHeight));
+    // As the rows are made (rounded down): a taller content scrolled the
+    // headers and the rows by different amounts in their two views.
+    d.height = trackCount * static_cast<int>(std::floor(d.trackHeight));
     if (m_viewMode == PatternEditorBackingPanel::SingleGraph)
     {
         d.laneHeight = static_cast<float>(kLaneStripHeight);
