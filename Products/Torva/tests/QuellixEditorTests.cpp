@@ -18,6 +18,7 @@
 #include "Layer.h"
 #include "OffscreenGraphicsContext.h"
 #include "Options.h"
+#include "PanelPicture.h"
 #include "Pad.h"
 #include "SkinLint.h"
 #include "QuellixRateConversions.h"
@@ -834,17 +835,7 @@ TEST_F(QuellixPlotTest, BeforeTheFirstComputationTheLineLiesBelowThePanel)
 
 VFoundation::VObjectRef<VCtrl::VImage> DrawControl(VCtrl::Ctrl& control, float scale)
 {
-    VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = control.Width();
-    const int h = control.Height();
-    // The size in points: the context makes scale x as many pixels.
-    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0)) return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, w, h});
-    g.SetLocalUpdateRect({0, 0, w, h});
-    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDark")));
-    control.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+    return DrawOnGround(control, scale, "PanelDark");
 }
 
 TEST_F(QuellixPlotTest, GoldenPlotsAndTriggerMatrix)

@@ -15,6 +15,7 @@
 #include "MathModulator.h"
 #include "OffscreenGraphicsContext.h"
 #include "Options.h"
+#include "PanelPicture.h"
 #include "RecordingGraphicsContext.h"
 #include "SkinLint.h"
 #include "Styles.h"
@@ -757,16 +758,7 @@ TEST_F(QuellixSequencerTest, WhileTheTransportRunsTheMarkerFollowsThePlayingStep
 
 VFoundation::VObjectRef<VCtrl::VImage> DrawStack(VCtrl::Ctrl& control, float scale)
 {
-    VCtrl::OffscreenGraphicsContext offscreen;
-    const int w = control.Width();
-    const int h = control.Height();
-    if (!offscreen.StartDrawing(static_cast<unsigned>(w), static_cast<unsigned>(h), scale, 0, 0)) return {};
-    VCtrl::GraphicsContext& g = *offscreen.GetGraphicsContext();
-    g.SetAbsoluteUpdateRect({0, 0, w, h});
-    g.SetLocalUpdateRect({0, 0, w, h});
-    g.DrawRectSolid(VCtrl::TRect<int>(0, 0, w, h), Styles::GetNamedColour(SString("PanelDarkest")));
-    control.Draw(g);
-    return offscreen.StopDrawing() ? offscreen.GetImage() : VFoundation::VObjectRef<VCtrl::VImage>();
+    return DrawOnGround(control, scale, "PanelDarkest");
 }
 
 TEST_F(QuellixSourceEditorTest, GoldenEditorsAndMiniSequencer)

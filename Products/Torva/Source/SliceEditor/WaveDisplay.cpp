@@ -384,28 +384,12 @@ void WaveDisplay::DoZoomToStartAndEndMarkers()
     ChangeZoom(start, size, true);
 }
 
-void WaveDisplay::DoZoomToStartMarker()
-{
-    if (!m_audioFile || !m_audioFile->HasAudioBuffer())
-    {
-        ChangeZoom(0.0f, 1.0f, true);
-        return;
-    }
-    const int64_t length = m_audioFile->GetNumberOfFrames();
-    if (length < 2)
-    {
-        ChangeZoom(0.0f, 1.0f, false);
-        return;
-    }
-    const int window = static_cast<int>(static_cast<float>(length) * kMarkerWindow);
-    float start = m_startMarker != 0 ? static_cast<float>(static_cast<int64_t>(m_startMarker) - window / 2 - 1) /
-                                           static_cast<float>(length - 1)
-                                     : 0.0f;
-    if (start < 0.0f) start = 0.0f;
-    ChangeZoom(start, kMarkerWindow, true);
-}
+void WaveDisplay::DoZoomToStartMarker() { ZoomAroundMarker(m_startMarker); }
 
-void WaveDisplay::DoZoomToEndMarker()
+void WaveDisplay::DoZoomToEndMarker() { ZoomAroundMarker(m_endMarker); }
+
+// A window of the file centred on the marker; a marker at 0 shows the start.
+void WaveDisplay::ZoomAroundMarker(uint64_t marker)
 {
     if (!m_audioFile || !m_audioFile->HasAudioBuffer())
     {
@@ -419,9 +403,9 @@ void WaveDisplay::DoZoomToEndMarker()
         return;
     }
     const int window = static_cast<int>(static_cast<float>(length) * kMarkerWindow);
-    float start = m_endMarker != 0 ? static_cast<float>(static_cast<int64_t>(m_endMarker) - window / 2 - 1) /
-                                         static_cast<float>(length - 1)
-                                   : 0.0f;
+    float start = marker != 0 ? static_cast<float>(static_cast<int64_t>(marker) - window / 2 - 1) /
+                                    static_cast<float>(length - 1)
+                              : 0.0f;
     if (start < 0.0f) start = 0.0f;
     ChangeZoom(start, kMarkerWindow, true);
 }

@@ -199,6 +199,7 @@ protected:
     // The markers from the file: 0 .. length, the loop on its region.
     void ReadMarkersFromFile();
     void ApplyAutoZoom(int mode);
+    void ZoomAroundMarker(uint64_t marker);
     // The cached marker image goes and the marker strip is redrawn.
     void DropMarkerLayer();
     void EnableZoomInForHandle();
