@@ -88,6 +88,11 @@ public:
     void DragEnded(const VFoundation::VObject* object) override;
     void DragAborted(const VFoundation::VObject* object) override;
     VCtrl::Ctrl* GetCtrl() const override { return const_cast<BrowserFileList*>(this); }
+    // The control's own form answers as the drag source's does.
+    VCtrl::VMouseCursor* GetDragCursor(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object) override
+    {
+        return static_cast<const BrowserFileList*>(this)->GetDragCursor(source, object);
+    }
     VCtrl::VMouseCursor* GetDragCursor(const VCtrl::ICtrlDragSource* source,
                                        const VFoundation::VObject* object) const override;
 

@@ -49,7 +49,7 @@ public:
     void PreviewStopped();
     bool IsPreviewing() const { return m_previewing; }
     bool FileExists() const { return m_fileExists; }
-    const VFoundation::SString& GetName() const { return m_name; }
+    const VFoundation::SString& GetName() const override { return m_name; }
     bool HasPackIcon() const { return static_cast<bool>(m_packIcon); }
 
     bool OnMouseLButtonDown(const VCtrl::TPoint<int>& point, int modifiers) override;

@@ -204,6 +204,7 @@ private:
     void SendActiveState();
     void SetHeaderEnabled(bool enabled);
     void DragPress(const VCtrl::CtrlEvent& event);
+    using VCtrl::Ctrl::DragMove;
     void DragMove(const VCtrl::CtrlEvent& event);
     // The knob's row: mix -1, output -2, trim -3; 0 for anything else.
     int RowOf(const VCtrl::Ctrl* control) const;

@@ -56,11 +56,20 @@ public:
     void HandleControlEvent(const VCtrl::CtrlEvent& event) override;
     void ATC_Tick() override;
 
+    // The scene's number and name, apart from the control's own id and name
+    // (which the skin sets): these hide the control's setters on purpose.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     void SetID(unsigned id);
     void SetSelected(bool selected);
     // Only the slot's own style follows: its buttons keep theirs.
     void SetUsed(bool used);
     void SetName(const VFoundation::VString& name);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     void UpdateState();
     void FlushStyles();
     void StartCuedAnimation();

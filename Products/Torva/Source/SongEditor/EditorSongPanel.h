@@ -217,6 +217,7 @@ public:
     FlashingButton* GetZoomInButton() const { return m_zoomIn; }
     FlashingButton* GetZoomOutButton() const { return m_zoomOut; }
     VCtrl::CtrlButton* GetEraseButton() const { return m_erase; }
+    using VCtrl::Ctrl::GetDragCursor;
     VCtrl::VMouseCursor* GetDragCursor() const { return m_dragCursor; }
 
 private:
