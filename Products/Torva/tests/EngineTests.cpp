@@ -3,6 +3,7 @@
 #include "Convertor.h"
 #include "EngineState.h"
 #include "Paths.h"
+#include "ScopedRealtimeCheck.h"
 #include "SelfSerializableObject.h"
 #include "StepPattern.h"
 #include "SwingTemplate.h"
@@ -553,6 +554,7 @@ TEST(Engine, NamesReadWhileAnotherThreadRenamesAreWholeStrings)
     engine.SetKitName(VFixedString<64>(shortName.c_str()));
     std::atomic<bool> stop{false};
     std::thread audio([&] {
+        TorvaTest::ScopedRealtimeCheck check("engine renames");
         for (int i = 0; !stop.load(); ++i)
         {
             engine.SetName(VFixedString<64>(i % 2 ? shortName.c_str() : longName.c_str()));

@@ -591,27 +591,20 @@ void WaveDisplay::ShowLoopMarkers(bool show)
     DropMarkerLayer();
 }
 
-void WaveDisplay::SetStartMarkerPosition(unsigned int frame, bool redraw)
-{
-    if (!m_audioFile)
-    {
-        m_startMarker = 0;
-        return;
-    }
-    if (frame == m_startMarker) return;
-    m_startMarker = frame;
-    if (redraw) DropMarkerLayer();
-}
+void WaveDisplay::SetStartMarkerPosition(unsigned int frame, bool redraw) { SetFileMarker(m_startMarker, frame, redraw); }
 
-void WaveDisplay::SetEndMarkerPosition(unsigned int frame, bool redraw)
+void WaveDisplay::SetEndMarkerPosition(unsigned int frame, bool redraw) { SetFileMarker(m_endMarker, frame, redraw); }
+
+// Start and end markers exist only with a file: without one they read 0.
+void WaveDisplay::SetFileMarker(uint32_t& marker, unsigned int frame, bool redraw)
 {
     if (!m_audioFile)
     {
-        m_endMarker = 0;
+        marker = 0;
         return;
     }
-    if (frame == m_endMarker) return;
-    m_endMarker = frame;
+    if (frame == marker) return;
+    marker = frame;
     if (redraw) DropMarkerLayer();
 }
 

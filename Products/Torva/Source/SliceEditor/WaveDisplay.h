@@ -200,6 +200,7 @@ protected:
     void ReadMarkersFromFile();
     void ApplyAutoZoom(int mode);
     void ZoomAroundMarker(uint64_t marker);
+    void SetFileMarker(uint32_t& marker, unsigned int frame, bool redraw);
     // The cached marker image goes and the marker strip is redrawn.
     void DropMarkerLayer();
     void EnableZoomInForHandle();
