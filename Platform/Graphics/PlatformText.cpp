@@ -41,6 +41,12 @@ FcConfig*& Config()
     return config;
 }
 
+uint64_t& ConfigGeneration()
+{
+    static uint64_t generation = 0;
+    return generation;
+}
+
 // Every file added in this process: a configuration made again after a
 // release gets them back, as the fonts stay loaded until exit.
 std::vector<std::string>& AddedFiles()
@@ -275,6 +281,11 @@ double XHeightPerEm(PangoFont* font)
 
 FontConfigurationLock::FontConfigurationLock() : m_guard(ConfigMutex()), m_config(ConfigLocked()) {}
 
+uint64_t FontConfigurationLock::Generation() const noexcept
+{
+    return ConfigGeneration();
+}
+
 void ReleaseFontConfiguration()
 {
     TheScratch().Release();
@@ -284,6 +295,7 @@ void ReleaseFontConfiguration()
         map = nullptr;
     }
     std::lock_guard<std::mutex> guard(ConfigMutex());
+    ++ConfigGeneration();
     if (FcConfig*& config = Config())
     {
         FcConfigDestroy(config);
@@ -316,6 +328,8 @@ bool AddApplicationFontFile(const std::string& path, std::string& reason)
             reason = "fontconfig has no configuration";
             return false;
         }
+        // Even a refused file may have added some of its faces.
+        ++ConfigGeneration();
         if (!FcConfigAppFontAddFile(lock.Config(), reinterpret_cast<const FcChar8*>(path.c_str())))
         {
             reason = "fontconfig refused \"" + path + "\"";

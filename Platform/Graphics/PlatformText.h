@@ -35,6 +35,10 @@ public:
     FontConfigurationLock(const FontConfigurationLock&) = delete;
     FontConfigurationLock& operator=(const FontConfigurationLock&) = delete;
     FcConfig* Config() const noexcept { return m_config; }
+    // Moves on whenever what the configuration answers may change (a font
+    // file added, the configuration released), so answers kept from it can
+    // tell they are stale.
+    uint64_t Generation() const noexcept;
 
 private:
     std::lock_guard<std::mutex> m_guard;

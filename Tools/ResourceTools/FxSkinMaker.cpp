@@ -2,7 +2,10 @@
 // the effect catalogue itself: "Control1".."ControlN" (N the type's
 // parameter count, at most 12) of the class each parameter needs, in one
 // row of knobs or two, with the parameter names beneath. Written at build
-// time, so a skin can never disagree with the catalogue.
+// time, so a skin can never disagree with the catalogue. The rows are laid
+// out for a wide slot; the parameter panel flows the cells into as many rows
+// as its own width needs (EffectParameterLayout), so a row holds only cells
+// with a control.
 //
 //     fx_skin_maker <resource folder>/Effects/FX
 
@@ -121,39 +124,37 @@ std::string Skin(const std::string& file, const std::vector<Control>& controls, 
         out << "  <CtrlLayoutBox name=\"ControlRow" << row + 1 << "\" rect=\"0, " << kGap + row * (rowHeight + kGap)
             << ", " << width << ", " << rowHeight << "\" style=\"InvisibleStyle\" optIsVertical=\"false\" intIntraSpacing=\""
             << kGap << "\" intTopSpacing=\"0\" intBottomSpacing=\"0\" intLeftSpacing=\"0\" intRightSpacing=\"0\">\n";
-        for (int i = first; i < first + cells; ++i)
+        for (int i = first; i < last; ++i)
         {
             // A cell: the control centred in the space above its name.
             out << "   <CtrlPanel name=\"Cell" << i + 1 << "\" rect=\"0, 0, " << cellWidth << ", " << rowHeight
                 << "\" style=\"InvisibleStyle\">\n";
-            if (i < last)
-            {
-                const Control& c = controls[static_cast<size_t>(i)];
-                out << "    <CtrlPanel name=\"ControlArea" << i + 1 << "\" rect=\"0, 0, " << cellWidth << ", "
-                    << kControlHeight << "\" style=\"InvisibleStyle\" ARTop=\"FNear 0\" ARLeft=\"FNear 0\" ARBottom=\"FNear "
-                    << kLabelHeight << "\" ARRight=\"FNear 0\">\n";
-                // A knob is square (its disc and ring are told apart by a
-                // round inner rect) and keeps its size, centred; a menu or a
-                // switch takes the cell's width.
-                const bool knob = c.className == "CtrlQuellixKnob";
-                const int x = knob ? (cellWidth - kControlHeight) / 2 : 0;
-                const int w = knob ? kControlHeight : cellWidth;
-                out << "     <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
-                    << "\" rect=\"" << x << ", 0, " << w << ", " << kControlHeight << "\"";
-                if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
-                if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
-                out << " ARTop=\"Center 0\" ARBottom=\"Center 0\"";
-                out << (knob ? " ARLeft=\"Center 0\" ARRight=\"Center 0\"" : " ARLeft=\"FNear 0\" ARRight=\"FNear 0\"");
-                out << "/>\n";
-                out << "    </CtrlPanel>\n";
-                const auto named = extra.labelNames.find(i);
-                const std::string labelName =
-                    named != extra.labelNames.end() ? named->second : "Name" + std::to_string(i + 1);
-                out << "    <CtrlLabel name=\"" << labelName << "\" text=\"" << Escaped(c.name) << "\" rect=\"0, "
-                    << kControlHeight << ", " << cellWidth << ", " << kLabelHeight
-                    << "\" style=\"EffectLabelStyle\" ARTop=\"FFar " << kLabelHeight
-                    << "\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\"/>\n";
-            }
+            const Control& c = controls[static_cast<size_t>(i)];
+            out << "    <CtrlPanel name=\"ControlArea" << i + 1 << "\" rect=\"0, 0, " << cellWidth << ", "
+                << kControlHeight << "\" style=\"InvisibleStyle\" ARTop=\"FNear 0\" ARLeft=\"FNear 0\" ARBottom=\"FNear "
+                << kLabelHeight << "\" ARRight=\"FNear 0\">\n";
+            // A knob is square (its disc and ring are told apart by a
+            // round inner rect) and centred, at most this size (the panel
+            // shrinks it to a short cell); a menu or a switch takes the
+            // cell's width.
+            const bool knob = c.className == "CtrlQuellixKnob";
+            const int x = knob ? (cellWidth - kControlHeight) / 2 : 0;
+            const int w = knob ? kControlHeight : cellWidth;
+            out << "     <" << c.className << " name=\"Control" << i + 1 << "\" displayName=\"" << Escaped(c.name)
+                << "\" rect=\"" << x << ", 0, " << w << ", " << kControlHeight << "\"";
+            if (const char* style = StyleFor(c.className)) out << " style=\"" << style << "\"";
+            if (c.className == "CtrlButton") out << " text=\"" << Escaped(c.name) << "\"";
+            out << " ARTop=\"Center 0\" ARBottom=\"Center 0\"";
+            out << (knob ? " ARLeft=\"Center 0\" ARRight=\"Center 0\"" : " ARLeft=\"FNear 0\" ARRight=\"FNear 0\"");
+            out << "/>\n";
+            out << "    </CtrlPanel>\n";
+            const auto named = extra.labelNames.find(i);
+            const std::string labelName =
+                named != extra.labelNames.end() ? named->second : "Name" + std::to_string(i + 1);
+            out << "    <CtrlLabel name=\"" << labelName << "\" text=\"" << Escaped(c.name) << "\" rect=\"0, "
+                << kControlHeight << ", " << cellWidth << ", " << kLabelHeight
+                << "\" style=\"EffectLabelStyle\" ARTop=\"FFar " << kLabelHeight
+                << "\" ARLeft=\"FNear 0\" ARBottom=\"FNear 0\" ARRight=\"FNear 0\"/>\n";
             out << "   </CtrlPanel>\n";
         }
         out << "  </CtrlLayoutBox>\n";

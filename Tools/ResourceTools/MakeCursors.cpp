@@ -211,6 +211,32 @@ void DrawDragPatternToEnd(GraphicsContext& context)
                     {12.5f, 19.5f}});
 }
 
+// A padlock, its body's centre the hot spot: the slice tool that locks.
+void DrawPreview(GraphicsContext& context)
+{
+    const VCtrl::GraphicsRect shackle(7.5f, 3.5f, 9.0f, 12.0f);
+    context.DrawEllipse(shackle, kOutline, 4.0f, GraphicsContext::kLineStyleSolid);
+    context.DrawEllipse(shackle, kFill, 2.0f, GraphicsContext::kLineStyleSolid);
+    const VCtrl::GraphicsRect body(4.5f, 10.5f, 15.0f, 11.0f);
+    context.DrawRectSolid(body, kFill);
+    context.DrawRect(body, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
+    // The keyhole.
+    context.DrawLine(GraphicsPoint(12.0f, 14.0f), GraphicsPoint(12.0f, 18.0f), kOutline, 2.0f,
+                     GraphicsContext::kLineStyleSolid);
+}
+
+// The arrow pulling a card with a waveform on it: a slice dragged out.
+void DrawDragAudio(GraphicsContext& context)
+{
+    DrawArrowShape(context);
+    const VCtrl::GraphicsRect card(10.5f, 12.5f, 12.0f, 10.0f);
+    context.DrawRectSolid(card, kFill);
+    context.DrawRect(card, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
+    const std::vector<GraphicsPoint> wave = {{11.5f, 17.5f}, {13.0f, 14.5f}, {14.5f, 20.5f}, {16.5f, 15.0f},
+                                             {18.5f, 19.5f}, {20.0f, 16.5f}, {21.5f, 17.5f}};
+    context.DrawPolyLine(wave, kOutline, 1.0f, GraphicsContext::kLineStyleSolid);
+}
+
 struct Cursor
 {
     const char* name;
@@ -235,6 +261,8 @@ const Cursor kCursors[] = {
     {"ResizeRight", 12, 12, &DrawResizeRight},
     {"ResizeLeft", 12, 12, &DrawResizeLeft},
     {"ResizeBiDir", 12, 12, &DrawResizeBiDir},
+    {"Preview", 12, 15, &DrawPreview},
+    {"DragAudio", 2, 2, &DrawDragAudio},
 };
 
 bool WriteCursor(const Cursor& cursor, const std::string& path)

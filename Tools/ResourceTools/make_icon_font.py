@@ -57,6 +57,15 @@ def lock():
     ]
 
 
+def play():
+    # A triangle pointing right, clockwise.
+    return [[(230, 60), (230, 740), (800, 400)]]
+
+
+def stop():
+    return [rect(200, 90, 800, 690)]
+
+
 # --- the browser's glyphs: the kinds of places and files the lists show.
 
 
@@ -167,6 +176,9 @@ def song():
 # The glyphs of each family: code point -> (glyph name, contours).
 FAMILIES = {
     "Vendrasil-Torva2-Icons": {
+        # The browser pane's preview button: start and stop.
+        0xE903: ("play", play),
+        0xE904: ("stop", stop),
         0xE915: ("lock", lock),
         0xE922: ("removeMark", remove_mark),
     },

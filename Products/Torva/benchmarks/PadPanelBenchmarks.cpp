@@ -6,8 +6,11 @@
 //    (target 0.1 ms, no allocation),
 //  - a full redraw of the 64 tiles with the panel at 1024 x 680, their
 //    cached layers kept and made afresh (target 8 ms),
-//  - a press on a tile to its posted e_playSound (target 50 us).
+//  - a press on a tile to its posted e_playSound (target 50 us),
+//  - the three drag cursors of a 100 x 100 tile (target 5 ms), a drag move
+//    over the matrix (target 50 us) and a drop of 64 paths (target 2 ms).
 #include "AllocationCounter.h"
+#include "CtrlEvent.h"
 #include "Editor.h"
 #include "EditorPad.h"
 #include "EditorPads.h"
@@ -18,6 +21,7 @@
 #include "RootControl.h"
 #include "Torva.h"
 #include "VST2TestHost.h"
+#include "../tests/RecordingAllocationManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -228,5 +232,69 @@ void BM_PadPanelPressToMessage(benchmark::State& state)
         benchmark::Counter(static_cast<double>(tap.plays) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PadPanelPressToMessage)->Unit(benchmark::kMicrosecond);
+
+// Target: 5 ms. The swap, copy and move pictures of a 100 x 100 tile and
+// their three cursors, as at the start of each tile drag.
+void BM_PadDragCursors(benchmark::State& state)
+{
+    PadsBench bench;
+    EditorPads& pads = bench.Pads();
+    EditorPad& tile = *pads.GetPad(5);
+    tile.SetRect(tile.GetRect().x, tile.GetRect().y, 100, 100);
+    for (auto _ : state) pads.MakeDragCursors(&tile, VCtrl::TPoint<int>(40, 30));
+    state.counters["made"] = pads.GetDragCursorOfKind(EditorPads::kMoveCursor) != nullptr;
+}
+BENCHMARK(BM_PadDragCursors)->Unit(benchmark::kMillisecond);
+
+// Target: 50 us. A tile dragged over the matrix: the tile under the point,
+// the flash states of the shown tiles and the cursor by the modifiers,
+// moving between tiles 2 and 9 with and without option.
+void BM_PadDragMove(benchmark::State& state)
+{
+    PadsBench bench;
+    EditorPads& pads = bench.Pads();
+    EditorPad& tile = *pads.GetPad(5);
+    pads.MakeDragCursors(&tile, VCtrl::TPoint<int>(10, 10));
+    const auto centre = [&pads](unsigned i) {
+        const TRect<int> r = pads.GetPad(i)->GetRectRelativeToParent(&pads);
+        return VCtrl::TPoint<int>(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    const VCtrl::TPoint<int> points[] = {centre(2), centre(9)};
+    int i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(pads.DragMove(&tile, &tile, points[i & 1], (i & 2) ? VCtrl::CtrlEvent::kOption : 0));
+        ++i;
+    }
+    pads.DragExit(&tile, &tile);
+}
+BENCHMARK(BM_PadDragMove)->Unit(benchmark::kMicrosecond);
+
+// Target: 2 ms. 64 desktop paths dropped on pad 0: the panel's side, up to
+// the 64 load requests handed to the manager (a recording one here, so no
+// job runs; queueing on the real manager is the manager's own cost).
+void BM_PadDropOf64Paths(benchmark::State& state)
+{
+    PadsBench bench;
+    EditorPads& pads = bench.Pads();
+    TorvaTest::RecordingAllocationManager loads;
+    pads.SetAllocationManager(&loads);
+    auto paths = VFoundation::VObjectArrayTmpl<VFoundation::VObject>::NewTyped();
+    for (int i = 0; i < 64; ++i)
+        paths->AddObjectTyped(VFoundation::VString::NewString(
+            VFoundation::SString::WithFormat<64>("/tmp/torva-pads-bench/Hit %d.wav", i).CString()));
+    const TRect<int> r = pads.GetPad(0)->GetRectRelativeToParent(&pads);
+    const VCtrl::TPoint<int> at(r.x + r.width / 2, r.y + r.height / 2);
+    size_t issued = 0;
+    for (auto _ : state)
+    {
+        loads.calls.clear();
+        pads.OnDroppedObject(at, 0, paths.get(), nullptr);
+        issued = loads.calls.size();
+    }
+    pads.SetAllocationManager(nullptr);
+    state.counters["loads"] = static_cast<double>(issued);
+}
+BENCHMARK(BM_PadDropOf64Paths)->Unit(benchmark::kMicrosecond);
 
 } // namespace

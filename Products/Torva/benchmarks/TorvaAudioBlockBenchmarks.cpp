@@ -308,8 +308,9 @@ BENCHMARK(BM_EmptyBlock32)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The idle block's look at its 64 outputs, laid out as the tests' host lays
 // them (16 KiB apart, so they share cache sets): one output at a time (0),
-// or one pass over all with the SSE (1) or the AVX kernel (2); beside them
-// the clear the look saves, one output at a time (3).
+// or one call over all with the SSE (1) or the AVX kernel (2), which on this
+// layout read the outputs in turn below 64 samples and in pairs above;
+// beside them the clear the look saves, one output at a time (3).
 void BM_LookAtIdleOutputs(benchmark::State& state)
 {
     const auto kernel = state.range(0);

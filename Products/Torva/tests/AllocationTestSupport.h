@@ -137,6 +137,13 @@ protected:
         BeforeInstrument();
         m_torva = new CountingTorva(TorvaTest::VST2TestHost::Callback());
         AdoptWithWindow(m_torva, &m_editor);
+        // First among the editor-side handlers: the recorder reads each notice
+        // before the slicer page takes the objects out of it.
+        if (auto* list = m_torva->GetMessagePort()->EditorHandlers().Find(VMessaging::TMessage<6, 3>::TheClass()))
+        {
+            std::erase(*list, static_cast<VMessaging::IMessageHandler*>(&m_editor));
+            list->insert(list->begin(), &m_editor);
+        }
         EditorTick();
         m_editor.notices.clear();
         std::filesystem::create_directories(TestTools::TempPath("Drops"));

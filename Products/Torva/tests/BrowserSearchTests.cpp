@@ -487,29 +487,44 @@ TEST_F(BrowserSearch, RepeatGivesTheSameMatchesOnceAndStartsThePanesSpinner)
     tree.Wav("small/Kick.wav", 10);
     tree.Wav("small/Deep/Kick Deep.wav", 10);
     auto pane = BrowserSearchPane::NewTyped();
+    pane->SetSearchController(m_controller.get());
     m_controller->SetPane(pane.get());
     m_controller->RepeatLastSearch(); // no last job: nothing
-    EXPECT_EQ(pane->GetCallCount("StartSpinner"), 0);
+    EXPECT_EQ(pane->GetState(), BrowserSearchPane::kIdle);
 
     m_controller->StartSearch(Places({tree.At("small")}, true), Criteria({{"File name", "Contains", "kick"}}), false,
                               pane.get());
-    const auto limit = Clock::now() + std::chrono::seconds(5);
-    while (pane->GetCallCount("SearchCompleted") < 1 && Clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto limit = Clock::now() + std::chrono::seconds(20);
     const auto job = m_controller->GetLastJob();
+    // Told its end before it is out of flight: a repeat before that is a new job.
+    while ((pane->GetState() != BrowserSearchPane::kCompleted || job->IsInFlight()) && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(pane->GetState(), BrowserSearchPane::kCompleted);
+    ASSERT_FALSE(job->IsInFlight());
     const std::vector<std::string> first = Relative(*job, tree.At("small"));
     EXPECT_EQ(first, (std::vector<std::string>{"Deep/Kick Deep.wav", "Kick.wav"}));
     const auto shown = job->GetSearch().MatchedItems;
 
+    // The first run's end is still held (no tick took it), and a job holds
+    // the one worker, so the repeat waits in the queue.
+    std::atomic<bool> release{false};
+    auto blocker = VFoundation::MakeRef<VFoundation::VLambdaJob<int>>(
+        nullptr, [&](int&, std::atomic<float>&, std::atomic<bool>&) {
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        });
+    ASSERT_TRUE(m_controller->GetJobServer()->AddJobBlocking(blocker, true));
     m_controller->RepeatLastSearch();
-    EXPECT_EQ(pane->GetCallCount("StartSpinner"), 1);
-    while (pane->GetCallCount("SearchCompleted") < 2 && Clock::now() < limit)
+    EXPECT_EQ(pane->GetState(), BrowserSearchPane::kSearching)
+        << "the spinner started, and the earlier run's end is not taken for the repeat's";
+    release.store(true);
+    const auto again = Clock::now() + std::chrono::seconds(20);
+    while (pane->GetState() != BrowserSearchPane::kCompleted && Clock::now() < again)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(pane->GetCallCount("SearchCompleted"), 2);
+    EXPECT_EQ(pane->GetState(), BrowserSearchPane::kCompleted);
     EXPECT_EQ(m_controller->GetLastJob(), job) << "the same job ran again";
     EXPECT_EQ(Relative(*job, tree.At("small")), first) << "emptied first, not appended to";
     EXPECT_EQ(shown->Count(), 2u) << "a list already shown is left as it was";
-    EXPECT_EQ(pane->GetCallCount("SearchAborted"), 0);
     m_controller->SetPane(nullptr);
 }
 

@@ -515,6 +515,15 @@ TEST_F(EditorPageBench, DesktopDropsReachTheControlUnderThePointThroughTheDragMa
 
 const SkinLint::Entry kPageSkins[] = {
     {"Products/Torva/Resources/Song/SongTrackHeaderPanel.skin", {{"TrackNumberLabel", "CtrlLabel"}}},
+    {"Products/Torva/Resources/Song/SongPatternPopupPanel.skin",
+     {{"Key0", "PatternSelector"}, {"Key1", "PatternSelector"}, {"Key2", "PatternSelector"},
+      {"Key3", "PatternSelector"}, {"Key4", "PatternSelector"}, {"Key5", "PatternSelector"},
+      {"Key6", "PatternSelector"}, {"Key7", "PatternSelector"}, {"Key8", "PatternSelector"},
+      {"Key9", "PatternSelector"}, {"Key10", "PatternSelector"}, {"Key11", "PatternSelector"},
+      {"Key12", "PatternSelector"}, {"Key13", "PatternSelector"}, {"Key14", "PatternSelector"},
+      {"Key15", "PatternSelector"}, {"Key16", "PatternSelector"}, {"Key17", "PatternSelector"},
+      {"Key18", "PatternSelector"}, {"Key19", "PatternSelector"}, {"Key20", "PatternSelector"},
+      {"Key21", "PatternSelector"}, {"Key22", "PatternSelector"}, {"Key23", "PatternSelector"}}},
     {"Products/Torva/Resources/Scene/Scene.skin",
      {{"SnapshotButton", "CtrlButton"},
       {"ClearButton", "CtrlButton"},

@@ -30,6 +30,7 @@
 #include "TorvaAudioBlockFixture.h"
 #include "TorvaTestSupport.h"
 
+#include "AllocationManager.h"
 #include "CtrlOptionMenu.h"
 #include "CtrlOptionMenuItem.h"
 #include "CtrlOptionMenuSliderItem.h"
@@ -180,6 +181,25 @@ protected:
         if (m_drive) m_drive->Tick();
         // The tick topped the pool up again.
         if (m_holdingSongTracks) TakeSongTracks();
+    }
+    // Until the loading jobs ended and their results reached the model.
+    void SettleLoads()
+    {
+        AllocationManager& hub = *m_torva->GetAllocationManager();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;)
+        {
+            hub.ATC_Tick();
+            Settle();
+            VFoundation::VJobServer* server = hub.GetJobServer();
+            if (!server || server->CountJobs() == 0 || std::chrono::steady_clock::now() > until) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            hub.ATC_Tick();
+            Settle();
+        }
     }
     // The host's free-running audio thread (InstrumentTest's), known to
     // Settle, which then waits for it instead of running a block.

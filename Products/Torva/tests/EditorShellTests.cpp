@@ -173,7 +173,7 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
     const Row rows[] = {
         {"PatternPanel", &PatternPanel::TheClass},
         {"EditorPads", &EditorPads::TheClass},
-        {"PadInspector", &PadInspector::TheClass},       {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
+        {"PadInspector", &PadInspector::TheClass},
         {"SlicePanel", &SlicePanel::TheClass},           {"MixerPanel", &MixerPanel::TheClass},
         {"PadMixerPanel", &PadMixerPanel::TheClass},     {"LayerMixerPanel", &LayerMixerPanel::TheClass},
         {"QuellixButtonPanel", &QuellixButtonPanel::TheClass}, {"QuellixPanel", &QuellixPanel::TheClass},
@@ -185,7 +185,9 @@ TEST_F(EditorShell, StandInPagesAreMadeByNameAndCountTheirCalls)
         SCOPED_TRACE(row.name);
         VFoundation::VClass* cls = VFoundation::VClass::ClassForClassName(row.name);
         ASSERT_EQ(cls, row.theClass());
-        EXPECT_STREQ(cls->Parent()->Name(), "CtrlPanel");
+        // The mixer pages share the common mixer page.
+        const bool mixerPage = std::string(row.name).find("MixerPanel") != std::string::npos;
+        EXPECT_STREQ(cls->Parent()->Name(), mixerPage ? "MixerPanelBase" : "CtrlPanel");
         const int before = cls->ExistingCount();
         {
             VObjectRef<VFoundation::VObject> made = cls->NewInstance();
@@ -231,10 +233,12 @@ TEST_F(EditorShell, TheSlicePageLeavesItsParentWhenItsSlideOutEnds)
     VObjectRef<SlicePanel> slice = SlicePanel::NewTyped();
     slice->Init(0, {0, 0, 820, 395}, main.get());
     ASSERT_EQ(slice->GetParent(), main.get());
+    main->SetRect(0, 0, 900, 500);
     slice->AnimateOutFinished();
     EXPECT_EQ(slice->GetParent(), nullptr);
+    EXPECT_EQ(slice->GetRect(), VCtrl::TRect<int>(0, -500, 900, 500)) << "above where it was shown";
     slice->AnimateOutFinished(); // without a parent: nothing to leave
-    EXPECT_EQ(slice->GetCallCount("AnimateOutFinished"), 2);
+    EXPECT_EQ(slice->GetRect(), VCtrl::TRect<int>(0, -500, 900, 500));
 }
 
 TEST_F(EditorShell, TheTwoNameTablesAndTheShadingMode)
@@ -362,7 +366,8 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_NE(c.scenePanel->GetEditorDelegate(), nullptr);
     EXPECT_EQ(c.scenePanel->GetSceneEditorDelegate(), m_torva->GetSceneEditorDelegate());
     EXPECT_EQ(c.songPanel->m_memoryManagerDelegate, static_cast<IMemoryManagerDelegate*>(m_torva));
-    EXPECT_EQ(c.slicePanel->GetCallCount("SetAllocationManager"), 1);
+    EXPECT_EQ(c.slicePanel->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
+    EXPECT_EQ(c.slicePanel->GetBrowserDelegate(), c.browserController.get());
     // Shown once: a second navigation would have put the first in the history.
     EXPECT_FALSE(c.browserController->GetCurrentPath().IsEmpty());
     EXPECT_TRUE(c.browserController->GetBackHistory().empty());
@@ -370,9 +375,11 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     EXPECT_EQ(c.browserController->GetAllocationManager(), static_cast<IAllocationManager*>(m_torva->GetAllocationManager()));
     // The nine tab buttons are learnable, the editor answering each, and so
     // are the header bar's fourteen controls, the scenes page's three, the
-    // pad panel's six, the step editor's six and the pattern toolbar's
-    // fourteen.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14);
+    // pad panel's six, the step editor's six, the pattern toolbar's
+    // fourteen and the engine strip's four on each of eight buttons; the
+    // three mixer pages add their mode buttons and their strips' controls;
+    // the source row its four macro knobs, the sampler page its five.
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 
@@ -929,7 +936,6 @@ TEST_F(EditorTickSteps, EachPassRunsTheStepsInOrderClearsTheMetersOnceAndNothing
     EXPECT_EQ(Steps(), three);
     const Editor::Controls& c = editor->GetControls();
     EXPECT_EQ(c.padsPanel->GetSamplerPanel()->GetCallCount("ATC_Tick_After_Messages"), 3);
-    EXPECT_EQ(c.slicePanel->GetCallCount("ATC_Tick"), 3);
     EXPECT_EQ(editor->GetTickCount(), 3u);
 
     m_host.Dispatch(effEditClose);
@@ -984,7 +990,7 @@ TEST_F(EditorTickSteps, TheSlicePageSlidesOverThePagesAndOutToTheRememberedPage)
     EXPECT_EQ(c.slicePanel->GetParent(), c.mainPanel.get()) << "until the slide out ends";
     ASSERT_TRUE(IdleUntilStill());
     EXPECT_EQ(c.slicePanel->GetParent(), nullptr);
-    EXPECT_EQ(c.slicePanel->GetCallCount("AnimateOutFinished"), 1);
+    EXPECT_EQ(c.slicePanel->GetRect(), VCtrl::TRect<int>(0, -height, width, height)) << "left above the view";
     EXPECT_FALSE(editor->IsSlicerPanelShown());
     m_host.Dispatch(effEditClose);
 }

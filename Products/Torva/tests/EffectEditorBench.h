@@ -1,21 +1,25 @@
 #pragma once
 // The editor-page bench with what effect editors need besides: a real effect
 // put into a real chain through the instrument's own e_setEffect handler,
-// the type's editor (the slot editor's factory) hosted on the root at a slot identity (until the chain
-// editor hosts its own) that hears the audio side's answers as the slot
-// editor will, and the tap widened to the four-index messages the effect
-// panels post.
+// the type's editor (the slot editor's factory) hosted alone on the root at
+// a slot identity that hears the audio side's answers as the slot editor
+// does, the real chain editor hosted where a mixer page holds it, and the
+// tap widened to the four-index messages the effect panels post.
 //
 //     SetSlot({Defines::kLayerEffectChain, 0, 0, 0}, 2, Effect::kDelay);
 //     Drive().Drag(KnobCentre(1), RingPoint(1));
 //     Settle();
 //     EXPECT_EQ(EffectPosts().size(), 1u);
+//
+//     PutEffect(identity, 0, Effect::kDelay);
+//     EffectChainPanel& chain = ShowChain(identity);
 
 #include "EditorPageBench.h"
 
 #include "CtrlQuellixKnob.h"
 #include "Effect.h"
 #include "EffectChain.h"
+#include "EffectChainPanel.h"
 #include "EffectPanel.h"
 #include "EffectParameterPanel.h"
 #include "EffectSkinTable.h"
@@ -133,6 +137,7 @@ protected:
     void TearDown() override
     {
         DropPanel();
+        DropChain();
         if (m_torva)
         {
             IEditorDelegate::Port* port = m_torva->GetMessagePort();
@@ -155,6 +160,21 @@ protected:
     Effect* SetSlotEffect(const SlotIdentity& identity, unsigned slot, const VFoundation::VObjectRef<Effect>& effect)
     {
         const Effect::EEffectType type = effect->GetEffectType();
+        PutEffect(identity, slot, effect);
+        HostPanel(type);
+        m_recorder.seen.clear();
+        return GetSlotEffect();
+    }
+    // A fresh effect of the type into the slot through e_setEffect, no panel.
+    Effect* PutEffect(const SlotIdentity& identity, unsigned slot, Effect::EEffectType type)
+    {
+        VFoundation::VObjectRef<Effect> effect = VFoundation::MakeRef<Effect>(m_torva->GetSongInfo());
+        effect->SetEffect(type, m_torva->GetSongInfo(), true);
+        PutEffect(identity, slot, effect);
+        return GetSlotEffect();
+    }
+    void PutEffect(const SlotIdentity& identity, unsigned slot, const VFoundation::VObjectRef<Effect>& effect)
+    {
         m_identity = identity;
         m_slot = slot;
         // A layer chain needs its layer; an empty one is seated first, through the handler.
@@ -172,9 +192,6 @@ protected:
                                                 VFoundation::SValue(effect.get()), {}));
         Settle();
         if (!GetSlotEffect()) ADD_FAILURE() << "the slot holds no effect after e_setEffect";
-        HostPanel(type);
-        m_recorder.seen.clear();
-        return GetSlotEffect();
     }
     Effect* GetSlotEffect() const
     {
@@ -217,6 +234,33 @@ protected:
         const EffectSkinTable::Entry& entry = EffectSkinTable::Get(type);
         return entry.kind == EffectSkinTable::EditorKind::kCurveDisplay || entry.curves > 0 ? 272 : 148;
     }
+    // The chain editor as a mixer page holds it: made by its class record,
+    // over the pages in the lower part of the window, given its minimum
+    // dimension, the delegate, then the identity.
+    EffectChainPanel& ShowChain(const SlotIdentity& identity, const VCtrl::TRect<int>& rect = {0, 420, 1400, 300})
+    {
+        DropChain();
+        VFoundation::VClass* record = VFoundation::VClass::ClassForClassName("EffectChainPanel");
+        EXPECT_EQ(record, EffectChainPanel::TheClass()) << "the class table names the chain editor";
+        m_chainEditor = VFoundation::VObjectRefCast<EffectChainPanel>(record ? record->NewInstance() : EffectChainPanel::NewTyped());
+        m_chainEditor->SetRect(rect.x, rect.y, rect.width, rect.height);
+        Root().AddChild(m_chainEditor.get());
+        m_chainEditor->SetZOrder(30000);
+        Root().SortChildrenByZOrder(false);
+        m_chainEditor->SetMinDimension(200);
+        m_chainEditor->SetDelegate(m_torva);
+        m_chainEditor->SetIdentity(identity.kind, identity.engine, identity.pad, identity.layer);
+        m_identity = identity;
+        return *m_chainEditor;
+    }
+    void DropChain()
+    {
+        if (!m_chainEditor) return;
+        if (m_chainEditor->GetParent()) m_chainEditor->GetParent()->RemoveChild(m_chainEditor.get());
+        m_chainEditor.reset();
+    }
+    EffectChainPanel& Chain() const { return *m_chainEditor; }
+
     void DropPanel()
     {
         if (!m_panel) return;
@@ -288,6 +332,7 @@ protected:
     unsigned m_slot = 0;
     Defines::QuellixSources m_source = Defines::ActualParameter;
     VFoundation::VObjectRef<EffectParameterPanel> m_panel;
+    VFoundation::VObjectRef<EffectChainPanel> m_chainEditor;
     int m_answers = 0;
     std::vector<int> m_highlights;
 };

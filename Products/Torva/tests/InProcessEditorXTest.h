@@ -5,6 +5,7 @@
 // and before the X helpers that must come last.
 
 #include "CocoaConvert.h"
+#include "CStaticTimer.h"
 #include "CocoaConvertX11.h"
 #include "Styles.h"
 #include "TorvaTestSupport.h"
@@ -40,7 +41,13 @@ protected:
     void TearDown() override
     {
         if (m_torva) m_host.Dispatch(effEditClose);
-        if (m_bundle) Styles::InitializeStyles(Styles::GetDefaultStyleSheetPath());
+        if (m_bundle)
+        {
+            // With its window closed, the instrument's housekeeping thread
+            // runs the editor's passes, which read the styles.
+            const VCtrl::CStaticTimer::PassLock pass;
+            Styles::InitializeStyles(Styles::GetDefaultStyleSheetPath());
+        }
         InstrumentTest::TearDown();
         m_torva = nullptr;
         m_client.reset();

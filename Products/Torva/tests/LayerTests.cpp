@@ -427,17 +427,29 @@ TEST_F(LayerObject, EditorReadsWhileTheAudioThreadWrites)
             layer->m_cutMode = i % Layer::kNumberOfCutModes;
             layer->GetVelocitySplit().SetHighestVelocityValue(i % 128);
             layer->ResetHoldTime(false, true, true);
+            if (i % 3 == 0) layer->SetNameToDefault();
+            else layer->SetName(i % 3 == 1 ? "Snare" : std::string(63, 'L').c_str());
         }
         done = true;
     });
     double seen = 0.0;
+    int torn = 0;
     while (!done)
+    {
+        // A name read beside a rename is whole bytes and terminated, at worst
+        // a mix of the texts it has held (the file's name came first).
+        VFoundation::TFixedString<64> name;
+        layer->GetName().LoadRelaxedInto(name);
+        for (const char* c = name.CString(); *c; ++c) torn += std::string("SnareLrace.wav").find(*c) == std::string::npos;
+        torn += name.GetLength() > 63;
         seen += layer->GetStartEndMarkers().GetSampleLength() + layer->GetLoopMarkers().GetEndSample() +
                 layer->GetLayerParameter(Layer::FilterCutoff, Defines::Slot1) + layer->GetLayerPlaybackMode() +
                 layer->GetPhasePosition() + layer->GetLayerCutMode() + layer->GetVelocitySplit().GetHighestVelocityValue() +
                 layer->GetLayerParameter(Layer::AmpEnvHold, Defines::ActualParameter) +
-                (layer->DoesParameterHaveModulation(Layer::FilterCutoff) ? 1 : 0);
+                (layer->DoesParameterHaveModulation(Layer::FilterCutoff) ? 1 : 0) + (layer->IsNameDefault() ? 1 : 0);
+    }
     audio.join();
+    EXPECT_EQ(torn, 0);
     EXPECT_GE(seen, 0.0);
     EXPECT_LE(layer->GetStartEndMarkers().GetEndSample(), 1000u);
 }

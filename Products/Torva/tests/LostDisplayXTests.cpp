@@ -10,12 +10,10 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Last: the X headers define None.
@@ -82,6 +80,9 @@ TEST(XServerLostDisplayChild, TheHostLivesOnAndTheEditorOpensOnANewServer)
         ASSERT_TRUE(OpenEditor(host, client));
         out << "opened|";
         out.flush();
+        // Test processes beside this one start servers meanwhile and may
+        // be given the dead one's number: the host must find none there.
+        unsetenv("DISPLAY");
         first.Kill();
         // The editor's idle meets the dead connection.
         for (int i = 0; i < 5; ++i) host.Dispatch(effEditIdle);
@@ -98,9 +99,6 @@ TEST(XServerLostDisplayChild, TheHostLivesOnAndTheEditorOpensOnANewServer)
     }
     OwnXvfb second;
     ASSERT_TRUE(second.Running());
-    // It may have the dead one's number: a connect that failed there is
-    // tried again a second later.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     {
         TorvaTest::XTestClient client;
         ASSERT_TRUE(OpenEditor(host, client));

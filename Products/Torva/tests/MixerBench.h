@@ -88,6 +88,8 @@ protected:
     {
         EditorMixerChannelTestAccess::ResetLayouts();
         EditorPageBench::SetUp();
+        // The shell's mixer pages built their strips when the editor opened.
+        EditorMixerChannelTestAccess::ResetLayouts();
     }
     // The editor side's messages reach the strips as the mixer page hands them on.
     void Opened() override

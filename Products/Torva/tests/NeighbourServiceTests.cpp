@@ -34,6 +34,19 @@
 #include "VStringTokenizer.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
+// The slice editor's rows.
+#include "AllocationUndoObject.h"
+#include "AudioFile.h"
+#include "AudioFileManager.h"
+#include "AudioOutputs.h"
+#include "SerializationNode.h"
+#include "SliceAnalysis.h"
+#include "UndoAllocator.h"
+#include "VJob.h"
+#include "VXMLFile.h"
+#include "WaveTestFiles.h"
+#include <fstream>
+#include <semaphore>
 
 #include <functional>
 #include <string>
@@ -516,6 +529,180 @@ TEST_F(NeighbourServices, TheWaveformPagesContractRows)
              EXPECT_STREQ(name, "C 3") << "middle C is C3 in the instrument's default mode";
              EXPECT_FLOAT_EQ(VMusic::VMIDIConvert::MIDIKeyToFrequency(69), 440.0f);
              EXPECT_FLOAT_EQ(VMusic::VMIDIConvert::MIDIKeyToFrequency(57), 220.0f);
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.what) + " [" + row.owner + "]");
+        row.check();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// What the slicer's waveform relies on of the foundation services and of
+// the kit model's undo and output names, on the real instrument.
+TEST_F(NeighbourServices, TheSliceEditorsContractRows)
+{
+    const struct Row
+    {
+        const char* what;
+        const char* owner;
+        std::function<void()> check;
+    } rows[] = {
+        {"an editor-side handler hears PostMessageToEditor with its indices, the rest -1",
+         "ZIR/VMessaging (TMessagePort)",
+         [this] {
+             m_notices.notices.Clear();
+             ASSERT_TRUE(m_port->PostMessageToEditor(MT::e_voiceStarted, {0, 5, 2}, {}));
+             Settle();
+             const SeenMessage* seen = m_notices.notices.Find(MT::e_voiceStarted);
+             ASSERT_NE(seen, nullptr);
+             EXPECT_EQ(std::vector<int>(seen->index, seen->index + 6), (std::vector<int>{0, 5, 2, -1, -1, -1}));
+         }},
+        {"a job server of one worker: a blocking add waits for room, KillAllJobs aborts the running and drops the "
+         "queued",
+         "ZIR/VFoundation (VJobServer)",
+         [] {
+             VFoundation::VJobServer server("Slice contract", 1, 1);
+             ASSERT_TRUE(server.StartServer());
+             server.SetPriority(static_cast<VFoundation::VThread::ePriority>(2));
+             auto started = std::make_shared<std::binary_semaphore>(0);
+             const auto job = [started](bool signal) {
+                 return VFoundation::MakeRef<VFoundation::VLambdaJob<int>>(
+                     nullptr, [started, signal](int&, std::atomic<float>&, std::atomic<bool>& abort) {
+                         if (signal) started->release();
+                         while (!abort.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         return false;
+                     });
+             };
+             auto running = job(true);
+             auto queued = job(false);
+             ASSERT_TRUE(server.AddJobBlocking(VFoundation::VObjectRefCast<VFoundation::VJob>(running), true));
+             ASSERT_TRUE(started->try_acquire_for(std::chrono::seconds(5)));
+             ASSERT_TRUE(server.AddJobBlocking(VFoundation::VObjectRefCast<VFoundation::VJob>(queued), true));
+             EXPECT_EQ(server.CountJobs(), 2u);
+             EXPECT_TRUE(server.KillAllJobs());
+             for (int i = 0; i < 5000 && server.CountJobs() > 0; ++i)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             EXPECT_EQ(server.CountJobs(), 0u);
+             EXPECT_FALSE(running->WasCompletedSuccessfully());
+             EXPECT_FALSE(queued->WasCompletedSuccessfully());
+             EXPECT_TRUE(server.StopServer());
+         }},
+        {"VXMLFile::Load answers false for a broken file and a missing one", "ZIR/VFoundation (VXMLFile)",
+         [] {
+             const std::string path = TestTools::TempPath("broken-skin.xml");
+             std::ofstream(path) << "<root><Panel name=\"a\"></root";
+             VFoundation::SerializationNode node(SString("root"), SString(), 1);
+             EXPECT_FALSE(VFoundation::VXMLFile::Load(SString(path.c_str()), node));
+             EXPECT_FALSE(VFoundation::VXMLFile::Load(SString((path + ".absent").c_str()), node));
+         }},
+        {"the 38 output locations by name in both forms, and back", "Source/Kit (AudioOutputs)",
+         [] {
+             for (int i = 0; i < AudioOutputs::kNumberOfOutputLocations; ++i)
+                 for (const bool shortName : {false, true})
+                 {
+                     const auto location = static_cast<AudioOutputs::EAudioOutputs>(i);
+                     const SString name = AudioOutputs::GetNameOfOutputLocation(location, shortName);
+                     EXPECT_NE(name.StdString(), "ERROR") << i;
+                     EXPECT_EQ(AudioOutputs::GetOutputLocationForName(name, shortName), location) << name.StdString();
+                 }
+         }},
+        {"CreateSliceAnalysisUndo keeps a copy of the user analysis and the region; undo puts both back",
+         "Source/Core (UndoAllocator)",
+         [this] {
+             const VObjectRef<AudioFile> file = m_torva->GetAudioFileManager()->LoadSample(
+                 SString(WaveTestFiles::ClickTrain("contract-slices.wav", 24000, {6000, 12000})));
+             ASSERT_TRUE(file);
+             VObjectRef<SliceAnalysis> analysis = SliceAnalysis::NewTyped();
+             analysis->AddSlice(6000, true, false);
+             analysis->AddSlice(12000, false, false);
+             file->SetUserSliceAnalysis(analysis);
+             file->GetRegion().Initialize(100, 20000);
+             ASSERT_TRUE(m_torva->GetUndoAllocator()->CreateSliceAnalysisUndo(SString("Removed slice 2"), file));
+             EXPECT_EQ(UndoTop(), "Removed slice 2");
+             analysis->RemoveSlice(1);
+             analysis->GetSlice(0)->SetSlicePoint(7000);
+             file->GetRegion().Initialize(0, 24000);
+             Undo();
+             const VObjectRef<SliceAnalysis>& back = file->GetUserSliceAnalysis();
+             ASSERT_EQ(back->GetNumberOfSlices(), 2u);
+             EXPECT_EQ(back->GetSlice(0)->GetSlicePoint(), 6000u);
+             EXPECT_TRUE(back->GetSlice(0)->m_locked);
+             EXPECT_EQ(back->GetSlice(1)->GetSlicePoint(), 12000u);
+             EXPECT_EQ(file->GetRegion().GetStartSample(), 100u);
+             EXPECT_EQ(file->GetRegion().GetEndSample(), 20000u);
+             Redo();
+             EXPECT_EQ(file->GetUserSliceAnalysis()->GetNumberOfSlices(), 1u);
+             UndoAllocator unwired;
+             EXPECT_FALSE(unwired.CreateSliceAnalysisUndo(SString("x"), file)) << "no manager: nothing";
+         }},
+        {"the slicer's stack: clear to the marker, clear to the newest allocation entry", "Source/Core (UndoManager)",
+         [this] {
+             UndoManager& undo = *m_torva->GetUndoManager();
+             const int base = UndoCount();
+             const VObjectRef<AudioFile> file = m_torva->GetAudioFileManager()->LoadSample(
+                 SString(WaveTestFiles::ClickTrain("contract-stack.wav", 24000, {6000})));
+             ASSERT_TRUE(file);
+             ASSERT_TRUE(m_torva->GetUndoAllocator()->CreateEngineUndo(SString("Sliced contract-stack.wav"), 0));
+             undo.DoAddClearMarker();
+             ASSERT_TRUE(m_torva->GetUndoAllocator()->CreateSliceAnalysisUndo(SString("Added slice @ sample 9"), file));
+             ASSERT_TRUE(m_torva->GetUndoAllocator()->CreateSliceAnalysisUndo(SString("Locked slice 1"), file));
+             undo.DoClearToMarker();
+             EXPECT_EQ(UndoCount(), base + 1);
+             EXPECT_EQ(UndoTop(), "Sliced contract-stack.wav");
+             ASSERT_TRUE(m_torva->GetUndoAllocator()->CreateSliceAnalysisUndo(SString("Removed slice 1"), file));
+             undo.DoClearToKindOfClass(AllocationUndoObject::TheClass());
+             EXPECT_EQ(UndoCount(), base + 1) << "the newest allocation entry and what came after it";
+         }},
+        {"GetUndoObject builds an entry of the message, the provider and the description without recording it",
+         "Source/Core (UndoManager)",
+         [this] {
+             const int base = UndoCount();
+             VObjectRef<UndoObject> entry;
+             m_torva->GetUndoManager()->GetUndoObject(entry, nullptr, SString("Setting layer audio file start sample"),
+                                                      MT::e_setLayerAudioFileStartSample, 0, 3, 1, SValue(1200),
+                                                      SValue(0), SValue(0));
+             ASSERT_TRUE(entry);
+             EXPECT_EQ(UndoCount(), base);
+             EXPECT_EQ(entry->GetDescription().StdString(), "Setting layer audio file start sample");
+             ASSERT_TRUE(entry->GetMessage());
+             EXPECT_EQ(entry->GetMessage()->GetMessageType(), MT::e_setLayerAudioFileStartSample);
+             EXPECT_EQ(entry->GetMessage()->GetMessageIndex(1), 3);
+             EXPECT_EQ(entry->GetMessage()->GetMessageValue(0).ValueAsInt(), 1200);
+             entry->ClearMessage();
+         }},
+        {"the allocator's descriptions, the mixer strips' rows with the slice editor's", "Source/Core (UndoAllocator)",
+         [this] {
+             UndoAllocator& allocator = *m_torva->GetUndoAllocator();
+             const VObjectRef<AudioFile> file = m_torva->GetAudioFileManager()->LoadSample(
+                 SString(WaveTestFiles::ClickTrain("contract-texts.wav", 12000, {3000})));
+             ASSERT_TRUE(file);
+             const struct
+             {
+                 std::function<bool()> record;
+                 const char* text;
+             } texts[] = {
+                 {[&] { return allocator.CreateEngineParameterUndo(0, Engine::Pan, Defines::QuellixSources{}); },
+                  "Changed Pan on E 1"},
+                 {[&] { return allocator.CreateEngineSendUndo(0, 1, Defines::QuellixSources{}); }, "Changed send 2 on E 1"},
+                 {[&] { return allocator.CreateEngineSettingUndo(0, 140); }, "Changed Mute on E 1"},
+                 {[&] { return allocator.CreatePadParameterUndo(0, 3, Pad::Pan, Defines::QuellixSources{}); },
+                  "Changed Pan on E 1 P 4"},
+                 {[&] { return allocator.CreatePadSendUndo(0, 3, 0, Defines::QuellixSources{}); },
+                  "Changed send 1 on E 1 P 4"},
+                 {[&] { return allocator.CreatePadSettingUndo(0, 3, 76); }, "Changed Mute on E 1 P 4"},
+                 {[&] { return allocator.CreateSliceAnalysisUndo(SString("Moved slice 3"), file); }, "Moved slice 3"},
+                 {[&] { return allocator.CreateSliceAnalysisUndo(SString("Added slice @ sample 27120"), file); },
+                  "Added slice @ sample 27120"},
+                 {[&] { return allocator.CreateSliceAnalysisUndo(SString("Changed slicing end point"), file); },
+                  "Changed slicing end point"},
+             };
+             for (const auto& t : texts)
+             {
+                 EXPECT_TRUE(t.record()) << t.text;
+                 EXPECT_EQ(UndoTop(), t.text);
+             }
          }},
     };
     for (const Row& row : rows)

@@ -1,6 +1,7 @@
 // The one-pass test that several buffers hold only +0.0: every sample of every
-// buffer counts, at any alignment and length, with either kernel, and nothing
-// past the length or behind a null pointer does.
+// buffer counts, at any alignment and length, with either kernel, laid out
+// apart or alike within their pages, and nothing past the length or behind a
+// null pointer does.
 #include "PositiveZero.h"
 #include "ScopedRealtimeCheck.h"
 #include "VAccelerate.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,26 +52,39 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
 {
     const ChosenSet restore;
     constexpr int kBuffers = 5;
-    constexpr unsigned kStride = 160;
     const float marks[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN(),
                            1.0f};
-    for (const Kernels& k : AvailableKernels())
+    // Apart: the buffers start one float apart in alignment, as a host's
+    // might. Alike: a page apart, as page-aligned outputs are, so that short
+    // runs take the one-at-a-time road.
+    struct Layout
     {
+        const char* name;
+        size_t stride;
+        size_t shift;
+    };
+    const Layout layouts[] = {{"apart", 160, 1}, {"alike", 1024, 0}};
+    std::vector<std::pair<Layout, Kernels>> cases;
+    for (const Layout& layout : layouts)
+        for (const Kernels& k : AvailableKernels()) cases.emplace_back(layout, k);
+    for (const auto& c : cases)
+    {
+        const Layout& layout = c.first;
+        const Kernels& k = c.second;
         if (k.set >= 0)
         {
             ASSERT_TRUE(VAccelerate::SelectInstructionSetForTesting(static_cast<uint32_t>(k.set)));
         }
+        const auto startOf = [&](int b) { return static_cast<size_t>(b) * (layout.stride + layout.shift); };
         // Lengths around each vector step, the loop's double step, the
         // longest run the block looks at first and a run over several lines.
         for (const unsigned n : {1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u, 32u, 33u, 47u, 64u, 129u})
         {
-            SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(n) + " samples");
-            std::vector<float> storage(kBuffers * kStride + 8, 0.0f);
-            // Buffer 2 is missing; the others start one float apart in
-            // alignment, as a host's might.
+            SCOPED_TRACE(std::string(k.name) + ", " + layout.name + ", " + std::to_string(n) + " samples");
+            std::vector<float> storage(kBuffers * layout.stride + 8, 0.0f);
+            // Buffer 2 is missing.
             const float* buffers[kBuffers];
-            for (int b = 0; b < kBuffers; ++b)
-                buffers[b] = b == 2 ? nullptr : storage.data() + static_cast<size_t>(b) * kStride + static_cast<size_t>(b);
+            for (int b = 0; b < kBuffers; ++b) buffers[b] = b == 2 ? nullptr : storage.data() + startOf(b);
             const auto run = [&] {
                 TorvaTest::ScopedRealtimeCheck check("AllPositiveZero");
                 return k.kernel(buffers, kBuffers, n);
@@ -79,7 +94,7 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             // alone at the end.
             for (const int b : {0, 1, 3, 4})
             {
-                float* samples = storage.data() + static_cast<size_t>(b) * kStride + static_cast<size_t>(b);
+                float* samples = storage.data() + startOf(b);
                 // Just past the length, and just before the start on the same
                 // cache line: not looked at.
                 samples[n] = 1.0f;
@@ -104,11 +119,11 @@ TEST(AllPositiveZero, EverySampleOfEveryBufferCountsAndNothingElse)
             // three leaves out the partner of the missing one; a mark in the
             // last buffer is outside a pass over the first four, and a pass
             // over none.
-            storage[3 * kStride + 3 + n - 1] = 1.0f;
+            storage[startOf(3) + n - 1] = 1.0f;
             ASSERT_TRUE(k.kernel(buffers, 3, n));
             ASSERT_FALSE(k.kernel(buffers, 4, n));
-            storage[3 * kStride + 3 + n - 1] = 0.0f;
-            storage[4 * kStride + 4 + n - 1] = 1.0f;
+            storage[startOf(3) + n - 1] = 0.0f;
+            storage[startOf(4) + n - 1] = 1.0f;
             ASSERT_TRUE(k.kernel(buffers, kBuffers - 1, n));
             ASSERT_TRUE(k.kernel(buffers, 0, n));
             ASSERT_FALSE(k.kernel(buffers, kBuffers, n));

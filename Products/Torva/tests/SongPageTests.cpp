@@ -345,7 +345,9 @@ TEST_F(SongPageTest, ADragScrollsByAQuarterOfTheDistanceAndReplaysTheMove)
     // A ruler gesture scrolls without replaying the move.
     m_page->SetOperation(13);
     Idle();
-    EXPECT_EQ(m_page->GetScrollOrigin(), -43) << "a quarter of the 75 left";
+    // The replayed move aimed at the content under the pointer, 100 past
+    // the edge again.
+    EXPECT_EQ(m_page->GetScrollOrigin(), -50) << "a quarter of the 100 the replayed move aimed at";
     EXPECT_EQ(m_page->GetReplayedMoveCount(), moves + 1);
     m_page->SetOperation(EditorSongPanel::kOperationNone);
 }

@@ -329,12 +329,19 @@ TEST_F(ResourcePack, TheDefaultSheetLoadsCleanAndEveryNamedResourceResolves)
         {
             EXPECT_TRUE(NamedFont(row.name));
         }
+        else if (row.kind == "cursor")
+        {
+            const bool loaded = VCtrl::VMouseCursor::LoadCursors(
+                Paths::GetResourcePath().AppendPathComponent("Cursors"), SString("Cursors.hotspots"));
+            EXPECT_TRUE(loaded);
+            EXPECT_NE(VCtrl::VMouseCursor::GetMouseCursor(SString(row.name.c_str())), nullptr);
+        }
         else
         {
             ADD_FAILURE() << "unknown kind";
         }
     }
-    EXPECT_EQ(kinds, (std::set<std::string>{"colour", "font", "style"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"colour", "cursor", "font", "style"}));
 
     // The derived colours follow the colour console's rule.
     SColour dark = Named("PanelDark");
@@ -604,7 +611,7 @@ TEST_F(ResourcePack, LoadCursorsGivesTheQuellixAndPatternCursorsWithTheHotspotsO
 {
     const SString folder = Paths::GetResourcePath().AppendPathComponent("Cursors");
     const std::vector<Hotspot> spots = ReadHotspots(folder.StdString() + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 15u);
+    ASSERT_EQ(spots.size(), 17u);
     EXPECT_TRUE(VCtrl::VMouseCursor::LoadCursors(folder, SString("Cursors.hotspots")));
     for (const Hotspot& spot : spots)
     {
@@ -670,7 +677,7 @@ TEST_F(ResourcePack, CursorsGolden)
     EXPECT_EQ(names, (std::vector<std::string>{"QuellixBoth", "QuellixPrimary", "QuellixSecondary", "Pen", "Delete",
                                                "Selection", "Multi", "NotAllowed", "ResizeRightThin", "Drag",
                                                "DragCopy", "DragPatternToEnd", "ResizeRight", "ResizeLeft",
-                                               "ResizeBiDir"}));
+                                               "ResizeBiDir", "Preview", "DragAudio"}));
     ASSERT_GE(spots.size(), 3u);
     spots.resize(3);
     VObjectRef<VCtrl::VImage> picture = PictureOfCursors(folder, spots);
@@ -684,7 +691,7 @@ TEST_F(ResourcePack, PatternCursorsGolden)
 {
     const std::string folder = std::string(TORVA_PACK_FOLDER) + "/Cursors";
     std::vector<Hotspot> spots = ReadHotspots(folder + "/Cursors.hotspots");
-    ASSERT_EQ(spots.size(), 15u);
+    ASSERT_EQ(spots.size(), 17u);
     spots.erase(spots.begin(), spots.begin() + 3);
     // The pattern editor's eight; the song page's follow.
     spots.resize(8);

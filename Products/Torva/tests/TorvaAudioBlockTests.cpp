@@ -828,6 +828,8 @@ TEST_F(AudioBlock, BlocksOnTheirOwnThreadRunBesideTheEditorsReadsAndClears)
 {
     std::atomic<bool> stop{false};
     AEffect* effect = m_host.Effect();
+    // Bus 0's left channel sounds, so every block raises its peak.
+    m_probe.SetTestOutput(Torva::kNumOutputs, 0.25f);
     std::thread audio([&] {
         for (int i = 0; !stop.load(); ++i)
         {
@@ -845,6 +847,8 @@ TEST_F(AudioBlock, BlocksOnTheirOwnThreadRunBesideTheEditorsReadsAndClears)
         m_torva->GetMasterOutputLevels(left, right);
         m_torva->GetMasterInputLevels(left, right);
         m_torva->GetAuxOutputLevels(i % 4, left, right);
+        m_torva->GetGlobalAuxOutputLevels(i % 4, left, right);
+        if (i % 30 == 0) m_torva->ClearAllMeters();
         int channel = 0;
         m_torva->GetLastMIDICCDetails(channel);
         m_torva->WasMidiMessageRecieved();
@@ -856,6 +860,15 @@ TEST_F(AudioBlock, BlocksOnTheirOwnThreadRunBesideTheEditorsReadsAndClears)
     stop.store(true);
     audio.join();
     m_torva->SetMIDIMonitorRequest(false);
+    // What the editor's strips read is the peak the block raised.
+    m_torva->ClearAllMeters();
+    m_host.ProcessReplacing(64);
+    float busLeft = 0.0f, busRight = 0.0f;
+    m_torva->GetAuxOutputLevels(0, busLeft, busRight);
+    m_torva->GetGlobalAuxOutputLevels(0, left, right);
+    EXPECT_GT(busLeft, 0.0f);
+    EXPECT_EQ(left, busLeft);
+    EXPECT_EQ(right, busRight);
 }
 
 // --- the engines' meters

@@ -4,9 +4,12 @@
 // count of writes to the source rows that lets voices skip comparing them.
 #include "Modulator.h"
 #include "TorvaMessageRoad.h"
+#include "RelaxedCell.h"
 #include "VFixedString.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -63,6 +66,32 @@ TEST_F(ModulationMessages, SlotsAreFilledReplacedAndClearedWithEveryOldModulator
     EXPECT_EQ(outside.handedBack, Handed{first.get()});
     EXPECT_EQ(outside.notices.Count(), 0);
     EXPECT_EQ(first->RetainCount(), 1) << "only the test holds it now";
+}
+
+TEST_F(ModulationMessages, ASlotReadWhileTheAudioSideReplacesItIsAlwaysAWholeModulator)
+{
+    const auto first = Modulator::AllocateModulator(Modulator::kMiniSequencer);
+    const auto second = Modulator::AllocateModulator(Modulator::kConstant);
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0}, strangers{0};
+    // The editor's reads on a thread of their own; this thread is the audio side.
+    std::thread editor([&] {
+        while (!done.load(std::memory_order_acquire))
+        {
+            const VFoundation::VObjectRef<Modulator> held(LoadShared(std::as_const(*m_torva).GetGlobalModulator(5)));
+            if (!held) continue;
+            if (held.get() != first.get() && held.get() != second.get()) ++strangers;
+            if (held->GetModulationType() != Modulator::kMiniSequencer &&
+                held->GetModulationType() != Modulator::kConstant)
+                ++strangers;
+            ++seen;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) Apply(MT::e_setModulationSource, {6}, 5, (i % 2 ? first : second).get());
+    done.store(true, std::memory_order_release);
+    editor.join();
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(strangers.load(), 0);
 }
 
 // Where the new slot's generator then stands is the slot's own positioning,

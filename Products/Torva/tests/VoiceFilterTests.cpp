@@ -5,6 +5,7 @@
 // endless loud input and when ringing out into silence.
 
 #include "FloatingPointRounding.h"
+#include "Layer.h"
 #include "ScopedDenormalsOn.h"
 #include "ScopedRealtimeCheck.h"
 #include "SynthInfo.h"
@@ -229,6 +230,43 @@ TEST(VoiceFilter, NamesAfterStartUp)
     EXPECT_THROW(SH101Filter::ToString(SH101Filter::kNumberOfFilterModes), std::out_of_range);
     EXPECT_THROW(MultiTypeFilter::ToString(static_cast<MultiTypeFilter::FilterType>(-1)), std::out_of_range);
     EXPECT_THROW(MS20Filter::ReplaceFilterMode(MS20Filter::kNumberOfFilterModes, "x"), std::out_of_range);
+    ISynthInfo::Get()->UninitializeSynth();
+}
+
+// The lists the layer page offers, in its order: every display name of the
+// three mode sets and of the filter types, and the layer's cut and play modes.
+TEST(VoiceFilter, TheLayerPagesModeListsWhole)
+{
+    InitializeSynthInfo();
+    ASSERT_NE(ISynthInfo::Get(), nullptr);
+    ISynthInfo::Get()->InitializeSynth(2400);
+    const std::vector<std::string> sh101 = {
+        "LPF 2 pole", "LPF 4 pole", "BPF 2 pole", "BPF 4 pole", "HPF 2 pole", "HPF 4 pole",
+        "Peak 2 pole", "1N + 2P", "2N + 2P (8ve)", "2N + 2L (8ve)", "2N + 1H + 1L (8ve)", "2P + 2N (8ve)",
+        "2H + 2N (8ve)", "1H + 1L + 2N (8ve)", "2N + 2P + 2N (8ve)", "Notch 2 pole", "Notch 4 pole", "2N + 2L",
+        "2H + 2N", "1H + 2N + 1L (8ve)", "2N + 2N (+8ve)", "2N + 2N (-8ve)"};
+    const std::vector<std::string> svf = {"LPF 2 pole", "LPF 4 pole", "HPF 2 pole",   "HPF 4 pole",   "BPF 2 pole",
+                                          "BPF 4 pole", "Notch 2 pole", "Notch 4 pole", "Peak 2 pole", "Peak 4 pole"};
+    const std::vector<std::string> ms20 = {"Low pass", "Band pass", "High pass", "Notch"};
+    const std::vector<std::string> types = {"Japan", "SVF", "MS20", "Comb"};
+    ASSERT_EQ(int(SH101Filter::kNumberOfFilterModes), 22);
+    ASSERT_EQ(int(StateVariableFilter::kNumberOfFilterModes), 10);
+    ASSERT_EQ(int(MS20Filter::kNumberOfFilterModes), 4);
+    ASSERT_EQ(int(MultiTypeFilter::kNumberOfFilterTypes), 4);
+    for (int i = 0; i < 22; ++i) EXPECT_EQ(SH101Filter::ToString(SH101Filter::FilterMode(i)), sh101[i]) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(StateVariableFilter::ToString(StateVariableFilter::FilterMode(i)), svf[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(MS20Filter::ToString(MS20Filter::FilterMode(i)), ms20[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(MultiTypeFilter::ToString(MultiTypeFilter::FilterType(i)), types[i]) << i;
+
+    const std::vector<std::string> cuts = {"Not cut",        "Self",           "Pad",            "By other pads",
+                                           "Self + Other",   "Pad type",       "Engine group 1", "Engine group 2",
+                                           "Global group 1", "Global group 2", "Global group 3", "Global group 4",
+                                           "Global group 5", "Global group 6", "Global group 7", "Global group 8"};
+    const std::vector<std::string> plays = {"One shot", "Length bound", "Gated", "Looping"};
+    ASSERT_EQ(int(Layer::kNumberOfCutModes), 16);
+    ASSERT_EQ(int(Layer::kNumberOfPlaybackModes), 4);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Layer::ToString(Layer::LayerCutMode(i)), cuts[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Layer::ToString(Layer::LayerPlaybackMode(i)), plays[i]) << i;
     ISynthInfo::Get()->UninitializeSynth();
 }
 

@@ -67,6 +67,19 @@ void CDragMapper::RegisterFileExportMapper(IFileExportMapper* mapper, VClass* ob
     else m_globalExports.push_back({mapper, objectClass});
 }
 
+void CDragMapper::UnregisterFileExportMapper(IFileExportMapper* mapper, VClass* objectClass, VClass* controlClass,
+                                             Ctrl* control)
+{
+    const auto same = [&](const auto& entry) { return entry.mapper == mapper && entry.objectClass == objectClass; };
+    if (control)
+        std::erase_if(m_ctrlExports, [&](const auto& e) { return e.control == control && same(e); });
+    else if (controlClass)
+        std::erase_if(m_classExports, [&](const auto& e) { return e.controlClass == controlClass && same(e); });
+    else std::erase_if(m_globalExports, same);
+    // A drag under way forgets a mapper that is going away.
+    if (m_exportMapper == mapper) m_exportMapper = nullptr;
+}
+
 // --- Internal drags -------------------------------------------------------------
 
 bool CDragMapper::DoMappedDrag(ICtrlDragSource* source, VObject* object)

@@ -95,6 +95,10 @@ public:
                                     Ctrl* control);
     void RegisterFileExportMapper(IFileExportMapper* mapper, VClass* objectClass, VClass* controlClass,
                                   Ctrl* control);
+    // Removes every entry with the same control or class, mapper and object
+    // class; a mapper going away calls it before it goes.
+    void UnregisterFileExportMapper(IFileExportMapper* mapper, VClass* objectClass, VClass* controlClass,
+                                    Ctrl* control);
 
     // --- Internal drags, from the root's mouse handlers (root coordinates).
     // False for a null object.

@@ -146,7 +146,9 @@ bool CStaticTimer::PumpIfDue()
     std::unique_lock<std::recursive_mutex> pass(PassMutex(), std::try_to_lock);
     if (!pass.owns_lock()) return false; // a pass or a window entry runs elsewhere
     CStaticTimer* timer = Get();
-    if (Now() - timer->m_currentPassStart < kPassIntervalMicroseconds) return false;
+    // A pass one interval on is due even where the clock's large reading
+    // rounds the difference a hair below the interval.
+    if (Now() - timer->m_currentPassStart < kPassIntervalMicroseconds - kDueSlackMicroseconds) return false;
     timer->ProcessCallbackList();
     return true;
 }
@@ -156,7 +158,8 @@ double CStaticTimer::SecondsUntilDue()
     std::unique_lock<std::recursive_mutex> pass(PassMutex(), std::try_to_lock);
     if (!pass.owns_lock()) return kPassIntervalMicroseconds / 1e6;
     const double elapsed = Now() - Get()->m_currentPassStart;
-    return std::max(0.0, (kPassIntervalMicroseconds - elapsed) / 1e6);
+    if (elapsed >= kPassIntervalMicroseconds - kDueSlackMicroseconds) return 0.0;
+    return (kPassIntervalMicroseconds - elapsed) / 1e6;
 }
 
 CStaticTimer::PassLock::PassLock()

@@ -24,6 +24,9 @@ class CStaticTimer
 public:
     // The shortest time between the starts of two pumped passes.
     static constexpr double kPassIntervalMicroseconds = 1e6 / 30.0;
+    // A thousandth of a microsecond: far above the rounding of readings
+    // taken days after boot, far below any real idle call's spacing.
+    static constexpr double kDueSlackMicroseconds = 1e-3;
 
     virtual ~CStaticTimer();
 

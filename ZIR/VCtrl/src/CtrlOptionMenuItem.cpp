@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kMinimumRowHeight = 20;
 constexpr auto kSolid = GraphicsContext::kLineStyleSolid;
+// The modifiers of the release that chose a row, while its action runs
+// (editor thread only); a row chosen by key or by code hears none.
+int g_choosingModifiers = 0;
 
 } // namespace
 
@@ -69,7 +72,7 @@ bool CtrlOptionMenuItem::OnMouseLButtonDown(const TPoint<int>&, int)
 }
 
 // A release outside the row leaves it pressed and fires nothing.
-bool CtrlOptionMenuItem::OnMouseLButtonUp(const TPoint<int>& point, int)
+bool CtrlOptionMenuItem::OnMouseLButtonUp(const TPoint<int>& point, int modifiers)
 {
     if (!IsEnabled()) return true;
     const KeepAlive keep(this);
@@ -78,7 +81,11 @@ bool CtrlOptionMenuItem::OnMouseLButtonUp(const TPoint<int>& point, int)
     if (m_menuDelegate && m_pressed && inside)
     {
         m_pressed = false;
+        // The action runs within this call and hears the keys held at the release.
+        const int outer = g_choosingModifiers;
+        g_choosingModifiers = modifiers;
         m_menuDelegate->ItemWasSelected(this);
+        g_choosingModifiers = outer;
     }
     return true;
 }
@@ -130,7 +137,7 @@ void CtrlOptionMenuItem::FireEvent()
         return;
     }
     const EventFunction callback = m_callback; // the callback may refill the menu
-    callback(CtrlEvent(this, CtrlEvent::eCustom, TPoint<int>(0, 0), 0));
+    callback(CtrlEvent(this, CtrlEvent::eCustom, TPoint<int>(0, 0), g_choosingModifiers));
 }
 
 void CtrlOptionMenuItem::SetValue(const VFoundation::SString& title)

@@ -176,6 +176,8 @@ public:
     static void AlertBox(Ctrl* owner, const char* text, std::function<void()> done = {});
     // kYes or kNo.
     static void DialogYesNo(Ctrl* owner, const char* text, Answered done);
+    // kYes, kNo or kCancel; nobody to ask (or Escape) is kCancel.
+    static void DialogYesNoCancel(Ctrl* owner, const char* text, Answered done);
     // 1 for "OK", 0 for "Cancel".
     static void ConfirmationDialog(Ctrl* owner, const char* text, Answered done);
     // kSave, kCancel or kDontSave.

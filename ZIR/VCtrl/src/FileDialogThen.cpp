@@ -200,6 +200,13 @@ void FileDialog::DialogYesNo(Ctrl* owner, const char* text, Answered done)
     });
 }
 
+void FileDialog::DialogYesNoCancel(Ctrl* owner, const char* text, Answered done)
+{
+    Ask(owner, kConfirmTitle, text, {"Yes", "No", "Cancel"}, [done = std::move(done)](int button) {
+        if (done) done(button == 0 ? kYes : button == 1 ? kNo : kCancel);
+    });
+}
+
 void FileDialog::ConfirmationDialog(Ctrl* owner, const char* text, Answered done)
 {
     Ask(owner, kConfirmTitle, text, {"OK", "Cancel"}, [done = std::move(done)](int button) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 
 using VFoundation::SerializationNode;
 using VFoundation::SString;
@@ -48,17 +49,53 @@ struct Resolved
     std::string fullName;
 };
 
+// The answers for the names asked since the configuration last changed:
+// every instance's styles load the same fonts, and a match through the
+// configuration costs far more than the rest of a font's load.
+struct ResolvedNames
+{
+    uint64_t generation = 0;
+    std::unordered_map<std::string, Resolved> names;
+};
+
+// Under the configuration lock.
+ResolvedNames& KeptAnswers()
+{
+    static ResolvedNames kept;
+    return kept;
+}
+
+// Names are the skins' few fonts; past this the answers start over.
+constexpr size_t kMaximumKeptAnswers = 256;
+
 // The installed face for a name: by family through a match (its regular
 // face), else by full name or PostScript name through a listing. The drawing
 // family is the match's, which is the fallback for a name not installed.
+Resolved ResolveThrough(FcConfig* config, const char* name);
+
 Resolved Resolve(const char* name)
 {
-    Resolved result;
     // The text layer's configuration: it also holds the font files the
     // product loaded, and Pango draws from it.
     VFoundation::Platform::FontConfigurationLock lock;
     FcConfig* config = lock.Config();
-    if (!config) return result;
+    if (!config) return {};
+    ResolvedNames& kept = KeptAnswers();
+    if (kept.generation != lock.Generation() || kept.names.size() >= kMaximumKeptAnswers)
+    {
+        kept.names.clear();
+        kept.generation = lock.Generation();
+    }
+    const auto found = kept.names.find(name);
+    if (found != kept.names.end()) return found->second;
+    Resolved result = ResolveThrough(config, name);
+    kept.names.emplace(name, result);
+    return result;
+}
+
+Resolved ResolveThrough(FcConfig* config, const char* name)
+{
+    Resolved result;
 
     if (FcPattern* pattern = FcPatternCreate())
     {

@@ -695,6 +695,27 @@ TEST_F(DragExportTest, WithoutAnExportMapperTheDragStaysInsideAndWithoutAJobTheF
     EXPECT_EQ(Take().back(), "source aborted pattern");
 }
 
+// A mapper taken back is never asked again: a control that goes takes its
+// registrations with it.
+TEST_F(DragExportTest, AnUnregisteredExportMapperIsNotAskedAndOtherEntriesStay)
+{
+    FakeExporter global;
+    global.files = m_exporter.files;
+    Mapper().RegisterFileExportMapper(&global, DragPattern::TheClass(), nullptr, nullptr);
+    Mapper().UnregisterFileExportMapper(&m_exporter, DragPattern::TheClass(), nullptr, sourceCtrl);
+    EXPECT_FALSE(DragOutOfTheRoot());
+    ASSERT_EQ(m_host->DragOuts().size(), 1u);
+    EXPECT_EQ(m_exporter.asked, 0);
+    EXPECT_EQ(global.asked, 1) << "the global entry is found instead";
+    Take();
+
+    Mapper().UnregisterFileExportMapper(&global, DragPattern::TheClass(), nullptr, nullptr);
+    DragOutOfTheRoot();
+    EXPECT_EQ(m_host->DragOuts().size(), 1u) << "no mapper: the drag stays inside";
+    EXPECT_EQ(global.asked, 1);
+    m_drive->Release({-20, 100});
+}
+
 TEST_F(DragExportTest, TheRootDestroyedWhileTheJobSleepsInItsThreadWaitsForTheThread)
 {
     std::atomic<bool> worked{false};

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 using VCtrl::VFont;
@@ -172,6 +175,49 @@ TEST_F(FontFiles, ALoadedFamilyIsListedAndLaysOutInItsOwnFace)
     const auto reference = VFoundation::Platform::MeasureText(original.GetPlatformFont(), "Snare Roll");
     EXPECT_EQ(renamed.width, reference.width);
     EXPECT_EQ(renamed.height, reference.height);
+}
+
+// Answers are kept across the lookups: threads asking while a file is added
+// see its family missing until the add and found from then on, and the
+// installed families found throughout.
+TEST_F(FontFiles, AFamilyAskedForOnOtherThreadsIsFoundFromTheAddOfItsFile)
+{
+    std::string script(kRename);
+    for (size_t at = 0; (at = script.find("zetavu", at)) != std::string::npos;) script.replace(at, 6, "xetavu");
+    ASSERT_EQ(TestTools::Run({"/usr/bin/python3", "-c", script, kDejaVu + "DejaVuSans.ttf", Path("xetavu.ttf")}), 0);
+    const SString family("xetavu Sans");
+    EXPECT_FALSE(VFont::IsFamilyInstalled(family));
+
+    std::atomic<bool> added{false}, stop{false};
+    std::atomic<int> wrong{0}, foundAfter{0}, missedBefore{0};
+    auto ask = [&] {
+        while (!stop.load())
+        {
+            const bool addedBefore = added.load();
+            const bool found = VFont::IsFamilyInstalled(family);
+            if (addedBefore && !found) ++wrong;
+            if (found) ++foundAfter;
+            if (!found) ++missedBefore;
+            if (!VFont::IsFamilyInstalled(SString("DejaVu Sans Mono"))) ++wrong;
+        }
+    };
+    std::thread first(ask), second(ask);
+    // Both have asked (and kept the miss) before the file comes.
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (missedBefore.load() < 4 && std::chrono::steady_clock::now() < asked) std::this_thread::yield();
+    // No assertion returns before the threads are joined.
+    const bool loaded = VFontManager::LoadFontDynamically(SString(Path("xetavu.ttf").c_str()), 0);
+    EXPECT_TRUE(loaded);
+    added.store(loaded);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (foundAfter.load() < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    stop.store(true);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(foundAfter.load(), 4);
+    EXPECT_TRUE(VFont::IsFamilyInstalled(family));
+    EXPECT_TRUE(VFont(family, 12, false).IsFound());
 }
 
 TEST(FontManagerEntry, MovingPassesTheFontAndUnloadForgetsIt)

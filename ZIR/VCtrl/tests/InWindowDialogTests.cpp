@@ -130,6 +130,44 @@ TEST_F(InWindowDialog, AQuestionReturnsAtOnceAndItsButtonsAnswerThroughTheComple
     }
 }
 
+TEST_F(InWindowDialog, AYesNoCancelQuestionAnswersEachOfItsThreeButtonsAndEscapeCancels)
+{
+    const struct
+    {
+        const char* how;
+        int button; // -1: Escape
+        int expected;
+    } cases[] = {
+        {"Yes", 0, FileDialog::kYes},
+        {"No", 1, FileDialog::kNo},
+        {"Cancel", 2, FileDialog::kCancel},
+        {"Escape", -1, FileDialog::kCancel},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        std::optional<int> answer;
+        FileDialog::DialogYesNoCancel(m_pad.get(), "Also remove the depths?", [&](int button) { answer = button; });
+        EXPECT_FALSE(answer);
+        AlertPanel* box = Box();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(box->Button(2));
+        if (c.button < 0)
+            m_drive->Key(kEscape);
+        else
+            m_drive->ClickOn(*box->Button(c.button));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.expected);
+        EXPECT_EQ(InWindowDialogs::OpenCount(m_root.get()), 0u);
+    }
+    // Nobody to ask: the question is answered at once with a cancel.
+    m_backend.reset();
+    std::optional<int> answer;
+    FileDialog::DialogYesNoCancel(m_pad.get(), "Also remove the depths?", [&](int button) { answer = button; });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, FileDialog::kCancel);
+}
+
 TEST_F(InWindowDialog, TheOpenDialogAnswersTheChosenFileOrACancel)
 {
     const std::vector<FileDialog::FileFilter> filters = FileDialog::FileFilter::GetSingleFilters(SString("wav"),

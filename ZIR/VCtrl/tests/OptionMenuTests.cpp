@@ -361,6 +361,30 @@ TEST_F(OptionMenus, RightClickHoverAndRestOpenSubMenusAndALeafFiresOnceThenAllCl
     EXPECT_EQ(FocusPanels(), 0u);
 }
 
+TEST_F(OptionMenus, ARowsActionHearsTheKeysHeldAtTheReleaseThatChoseIt)
+{
+    std::vector<int> heard;
+    VObjectRef<Pad> pad = AddPad({0, 0, 400, 300});
+    pad->fill = [&](CtrlOptionMenu& menu) {
+        menu.AddItem(SString("Remove"), [&](const CtrlEvent& e) { heard.push_back(e.GetModifiers()); }, true, nullptr);
+    };
+    for (int held : std::vector<int>{0, CtrlEvent::kOption, CtrlEvent::kOption | CtrlEvent::kShift})
+    {
+        m_driver->Hold(0);
+        m_driver->RightClick({20, 20});
+        VObjectRef<CtrlOptionMenu> top = m_root->GetOptionMenu(false, false, false, {});
+        ASSERT_TRUE(top && top->Count() == 1u);
+        m_driver->Hold(held);
+        m_driver->Click(Centre(*top->GetItem(0)));
+    }
+    m_driver->Hold(0);
+    EXPECT_EQ(heard, (std::vector<int>{0, CtrlEvent::kOption, CtrlEvent::kOption | CtrlEvent::kShift}));
+    // Fired from code, a row hears no keys.
+    m_driver->RightClick({20, 20});
+    m_root->GetOptionMenu(false, false, false, {})->GetItem(0)->FireEvent();
+    EXPECT_EQ(heard.back(), 0);
+}
+
 TEST_F(OptionMenus, ClickingElsewhereOrEscapeClosesWithoutAChoice)
 {
     Log fired;

@@ -164,6 +164,24 @@ TEST_F(Timer, ClockPumpProcessTimeAndShutdown)
     g_now = 33334.0 + 33334.0;
     EXPECT_TRUE(CStaticTimer::PumpIfDue());
     EXPECT_EQ(client.ticks, (std::vector<int>{0, 1}));
+    // Readings taken about a day after boot (rising, as a clock does), stepped
+    // by exactly the interval as a test driver does: every step is due,
+    // though the difference of two such readings can round a hair below the
+    // interval.
+    client.onTick = nullptr;
+    for (const double boot : {6.9e10 + 0.1, 7.3e10, 8.64e10})
+    {
+        g_now = boot;
+        CStaticTimer::PumpIfDue();
+        int due = 0;
+        for (int i = 0; i < 30; ++i)
+        {
+            g_now = g_now.load() + CStaticTimer::kPassIntervalMicroseconds;
+            due += CStaticTimer::SecondsUntilDue() == 0.0 && CStaticTimer::PumpIfDue();
+        }
+        EXPECT_EQ(due, 30) << boot;
+    }
+    client.ticks.resize(2);
 
     CStaticTimer::ShutdownTimer();
     client.Stop(); // no timer: nothing to do

@@ -20,9 +20,12 @@ class TFixedString
     static_assert(N >= 1, "a fixed string needs room for its NUL");
 
 public:
-    TFixedString() { chars[0] = '\0'; }
-    explicit TFixedString(const char* text) { SetText(text); }
-    TFixedString(const TFixedString& other) { SetText(other.chars); }
+    // Every byte starts cleared: a reader copying beside a longer rename
+    // (LoadRelaxedInto) may run ahead of the writer, and must meet old text or
+    // a NUL there, never bytes no one wrote.
+    TFixedString() : chars{} {}
+    explicit TFixedString(const char* text) : chars{} { SetText(text); }
+    TFixedString(const TFixedString& other) : chars{} { SetText(other.chars); }
     TFixedString& operator=(const TFixedString& other)
     {
         if (this != &other) SetText(other.chars);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,24 @@ TEST(VFixedStringObject, KeepsAtMostNMinusOneBytes)
     name = none;
     EXPECT_TRUE(name.IsEmpty());
     EXPECT_EQ(name.CString()[0], '\0');
+}
+
+// A reader copying a name beside a longer rename can run ahead of the writer:
+// the bytes past the text must never be what the memory held before.
+TEST(VFixedStringObject, BytesPastTheTextStartCleared)
+{
+    alignas(TFixedString<64>) unsigned char storage[sizeof(TFixedString<64>)];
+    for (int form = 0; form < 3; ++form)
+    {
+        std::memset(storage, 0xAB, sizeof storage);
+        const TFixedString<64> source("Kick");
+        TFixedString<64>* made = form == 0   ? new (storage) TFixedString<64>()
+                                 : form == 1 ? new (storage) TFixedString<64>("Kick")
+                                             : new (storage) TFixedString<64>(source);
+        const char* bytes = made->CString();
+        for (int i = form == 0 ? 0 : 4; i < 64; ++i) EXPECT_EQ(bytes[i], '\0') << "form " << form << " byte " << i;
+        made->~TFixedString<64>();
+    }
 }
 
 TEST(VFixedStringObject, ClassRecordsAndAssignment)

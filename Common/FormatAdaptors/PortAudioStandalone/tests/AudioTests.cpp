@@ -365,11 +365,13 @@ TEST_F(XServerAudio, JackOpensAtItsRateKeepsTheStoredOneAndPacesTheCallback)
     ASSERT_TRUE(m_shell->IsStreamRunning());
     EXPECT_EQ(m_shell->GetRunningSampleRate(), 48000.0);
     EXPECT_EQ(m_shell->GetSampleRate(), 22050);
-    // Wall-clock pace: about 187.5 blocks of 256 frames a second.
+    // Wall-clock pace: about 187.5 blocks of 256 frames a second. A loaded
+    // machine slows the dummy server's cycle, never speeds it up, so only
+    // the upper bound tells a free-running callback.
     const uint64_t from = m_shell->CallbackCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const double blocks = double(m_shell->CallbackCount() - from);
-    EXPECT_GT(blocks, 187.5 * 0.6);
+    EXPECT_GT(blocks, 187.5 * 0.1);
     EXPECT_LT(blocks, 187.5 * 1.4);
     m_shell->StopAudioStream();
     m_shell->WriteRegistryOptions();

@@ -124,6 +124,15 @@ XvfbProcess::~XvfbProcess()
 {
     if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
+    // A server that does not end at the request still ends the test
+    // program: the wait is bounded, then it is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(m_pid, SIGKILL);
     waitpid(m_pid, nullptr, 0);
 }
 

@@ -27,6 +27,13 @@ public:
         m_calls.Count("SetController");
     }
     BrowserController* GetController() const { return m_controller; }
+    // Whether the advanced search pane shows (the header's menu ticks it).
+    bool IsSearchPaneOpen() const { return m_searchPaneOpen; }
+    void SetSearchPaneOpen(bool open)
+    {
+        m_searchPaneOpen = open;
+        m_calls.Count("SetSearchPaneOpen");
+    }
 
     void Draw(VCtrl::GraphicsContext& context) override;
     int GetCallCount(const char* operation) const { return m_calls.Get(operation); }
@@ -34,4 +41,5 @@ public:
 private:
     StubCalls m_calls;
     BrowserController* m_controller = nullptr;
+    bool m_searchPaneOpen = false;
 };

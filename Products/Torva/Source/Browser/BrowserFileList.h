@@ -110,6 +110,8 @@ public:
 
     // The entries of the selected rows, in row order.
     VFoundation::VObjectRef<Entries> GetDragItems() const;
+    // The same, for the pane and the header.
+    VFoundation::VObjectRef<Entries> GetSelectedItems() const { return GetDragItems(); }
 
     // For the pane, the page and tests.
     VCtrl::CtrlTableView* GetTableView() const { return m_table.get(); }

@@ -258,6 +258,8 @@ void BrowserSearchController::RepeatLastSearch()
     }
     else
         job->PrepareForRepeat();
-    Queue(job, delegate);
+    // Before the queue: the repeat's end may come in at once and must not
+    // be cleared as the last run's.
     if (m_pane && static_cast<IBrowserSearchDelegate*>(m_pane) == delegate) m_pane->StartSpinner();
+    Queue(job, delegate);
 }

@@ -71,6 +71,8 @@ inline constexpr double kMinOctave = -4.0;
 inline constexpr double kMaxOctave = 4.0;
 // The upper bound of an engine's tempo numerator and denominator.
 inline constexpr unsigned kEngineMaxTempoModifier = 16;
+// Pixels the pointer moves with a button held before a press becomes a drag.
+inline constexpr int kDefaultMinDragDistance = 5;
 // The tempo of a fresh instrument, in beats per minute.
 inline constexpr double kDefaultTempo = 120.0;
 // The level below which a tail counts as silent.

@@ -72,10 +72,46 @@ POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroR
     return bits == 0 && Lanes::AllZero(Lanes::Or(Lanes::Or(a, b), Lanes::Or(c, d)));
 }
 
+// The buffers one after another into two chains.
+template <class Lanes>
+POSITIVE_ZERO_TARGET inline bool AllPositiveZeroInTurn(const float* const* buffers, int count, unsigned n) noexcept
+{
+    const unsigned body = n - n % Lanes::kWidth;
+    typename Lanes::Vector a = Lanes::Zero();
+    typename Lanes::Vector b = a;
+    uint32_t bits = 0;
+    for (int k = 0; k < count; ++k)
+        if (buffers[k]) OrOfOne<Lanes>(buffers[k], n, body, a, b, bits);
+    return bits == 0 && Lanes::AllZero(Lanes::Or(a, b));
+}
+
+// True when every buffer given starts at the same place within its page:
+// the short runs of all of them then fall into the same few cache sets.
+inline bool ShareCacheSets(const float* const* buffers, int count) noexcept
+{
+    constexpr uintptr_t kSetBits = 4096 - 64;
+    uintptr_t first = 0;
+    uintptr_t differ = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(buffers[k]);
+        if (!first) first = at;
+        differ |= at ? at ^ first : 0;
+    }
+    return (differ & kSetBits) == 0;
+}
+
 template <class Lanes>
 POSITIVE_ZERO_TARGET inline __attribute__((always_inline)) bool AllPositiveZeroOver(const float* const* buffers,
                                                                                     int count, unsigned n) noexcept
 {
+    // Buffers that start alike within their pages, as many hosts allocate
+    // their outputs: on runs this short the pass of pairs keeps more lines
+    // of the shared sets in flight than they hold, and one buffer at a time
+    // measured a third to two thirds faster. Elsewhere the pairs win.
+    constexpr unsigned kInTurnBelow = 64;
+    if (n < kInTurnBelow && count > 2 && ShareCacheSets(buffers, count))
+        return AllPositiveZeroInTurn<Lanes>(buffers, count, n);
     // The usual short blocks with their length fixed: the pass loses its
     // tails and its loop, and on the idle 32-sample block's 64 outputs
     // runs a third of the instructions.

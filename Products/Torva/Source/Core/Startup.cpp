@@ -13,11 +13,18 @@
 #include "BrowserController.h"
 #include "BrowserFileList.h"
 #include "BrowserFileListItem.h"
+#include "BrowserHeader.h"
+#include "BrowserPane.h"
+#include "BrowserPathNavigator.h"
 #include "BrowserDragList.h"
 #include "BrowserObject.h"
 #include "BrowserSearchController.h"
 #include "BrowserSearchPane.h"
+#include "BrowserSearchPaneOptionItem.h"
+#include "BrowserSourceList.h"
+#include "BrowserSourceListCell.h"
 #include "ContentPackBrowserObject.h"
+#include "EditorEngineSelector.h"
 #include "EditorEngineSelectors.h"
 #include "EditorPad.h"
 #include "EditorPads.h"
@@ -28,8 +35,14 @@
 #include "EditorSongTrackHeaderPanel.h"
 #include "EditorSongTrackScrollPanel.h"
 #include "EditorSongTrackTimelinePanel.h"
+#include "EditorSongPatternPopupPanel.h"
+#include "EditorMixerAuxChannel.h"
 #include "EditorMixerEngineChannel.h"
+#include "EditorMixerMasterChannel.h"
 #include "LayerMixerPanel.h"
+#include "LayerDrawPanel.h"
+#include "LayerPanel.h"
+#include "LayerWaveDisplay.h"
 #include "MIDIMapPanel.h"
 #include "MixerPanel.h"
 #include "PadInspector.h"
@@ -62,6 +75,7 @@
 #include "QuellixTriggerPanel.h"
 #include "QuellixSequencerPanel.h"
 #include "QuellixSourcePanels.h"
+#include "EffectChainPanel.h"
 #include "EffectPanel.h"
 #include "EmptyEffectPanel.h"
 #include "EffectParameterPanel.h"
@@ -70,6 +84,7 @@
 #include "SongPanelStyle.h"
 #include "SongPartStyle.h"
 #include "SlicePanel.h"
+#include "SliceWaveEditor.h"
 #include "WaveDisplay.h"
 #include "WaveDisplayChannel.h"
 #include "WaveDisplayStyle.h"
@@ -130,13 +145,13 @@ const StartupClass kStartupClasses[] = {
     {"EditorEngineSelectors", &EditorEngineSelectors::TheClass},
     {"VelocitySplitEditor", &VelocitySplitEditor::TheClass},
     {"LayerSelectionButton", nullptr},
-    {"LayerWaveDisplay", nullptr},
+    {"LayerWaveDisplay", &LayerWaveDisplay::TheClass},
     {"EditorMixerEngineChannel", &EditorMixerEngineChannel::TheClass},
-    {"EditorMixerAuxChannel", nullptr},
-    {"EditorMixerMasterChannel", nullptr},
-    {"BrowserSearchPaneOptionItem", nullptr},
+    {"EditorMixerAuxChannel", &EditorMixerAuxChannel::TheClass},
+    {"EditorMixerMasterChannel", &EditorMixerMasterChannel::TheClass},
+    {"BrowserSearchPaneOptionItem", &BrowserSearchPaneOptionItem::TheClass},
     {"EffectPanel", &EffectPanel::TheClass},
-    {"EffectChainPanel", nullptr},
+    {"EffectChainPanel", &EffectChainPanel::TheClass},
     {"EffectChain", &EffectChain::TheClass},
     {"FlashingButton", &FlashingButton::TheClass},
     {"MIDIMapPanel", &MIDIMapPanel::TheClass},
@@ -154,19 +169,19 @@ const StartupClass kStartupClasses[] = {
     {"PatternEditorPanel", &PatternEditorPanel::TheClass},
     {"SlicePanel", &SlicePanel::TheClass},
     {"SlicePanelPatternDisplay", &SlicePanelPatternDisplay::TheClass},
-    {"SliceWaveEditor", nullptr},
+    {"SliceWaveEditor", &SliceWaveEditor::TheClass},
     {"QuellixDisplayPanel", &QuellixDisplayPanel::TheClass},
     {"VelocitySplitPanel", &VelocitySplitPanel::TheClass},
     {"PadSelectionButton", nullptr},
-    {"LayerPanel", nullptr},
+    {"LayerPanel", &LayerPanel::TheClass},
     {"PadInspector", &PadInspector::TheClass},
     {"HeaderBar", &HeaderBar::TheClass},
-    {"BrowserSourceList", nullptr},
-    {"BrowserPane", nullptr},
-    {"BrowserHeader", nullptr},
+    {"BrowserSourceList", &BrowserSourceList::TheClass},
+    {"BrowserPane", &BrowserPane::TheClass},
+    {"BrowserHeader", &BrowserHeader::TheClass},
     {"BrowserSearchPane", &BrowserSearchPane::TheClass},
     {"BrowserSearchController", &BrowserSearchController::TheClass},
-    {"BrowserPathNavigator", nullptr},
+    {"BrowserPathNavigator", &BrowserPathNavigator::TheClass},
     {"BrowserFileList", nullptr},
     {"EditorPad", &EditorPad::TheClass},
     {"WaveDisplayStyle", &WaveDisplayStyle::TheClass},
@@ -231,6 +246,8 @@ void Start()
     RegisterOrTrace("VJobServer", &VFoundation::VJobServer::TheClass);
     RegisterOrTrace("ExportPanel", &ExportPanel::TheClass);
     // The editor's pages outside the table above.
+    RegisterOrTrace("EditorEngineSelector", &EditorEngineSelector::TheClass);
+    RegisterOrTrace("LayerDrawPanel", &LayerDrawPanel::TheClass);
     RegisterOrTrace("PatternEditorBackingPanel", &PatternEditorBackingPanel::TheClass);
     RegisterOrTrace("PatternEditorTimeline", &PatternEditorTimeline::TheClass);
     RegisterOrTrace("PatternEditorTrack", &PatternEditorTrack::TheClass);
@@ -243,6 +260,7 @@ void Start()
     RegisterOrTrace("EditorSongPanel", &EditorSongPanel::TheClass);
     RegisterOrTrace("EditorSongTrackHeaderPanel", &EditorSongTrackHeaderPanel::TheClass);
     RegisterOrTrace("EditorSongTrackTimelinePanel", &EditorSongTrackTimelinePanel::TheClass);
+    RegisterOrTrace("EditorSongPatternPopupPanel", &EditorSongPatternPopupPanel::TheClass);
     RegisterOrTrace("SongPartStyle", &SongPartStyle::TheClass);
     RegisterOrTrace("SongPanelStyle", &SongPanelStyle::TheClass);
     RegisterOrTrace("MixerPanel", &MixerPanel::TheClass);
@@ -281,6 +299,7 @@ void Start()
     RegisterOrTrace("BrowserSearchJob", &BrowserSearchJob::TheClass);
     RegisterOrTrace("BrowserFileList", &BrowserFileList::TheClass);
     RegisterOrTrace("BrowserFileListItem", &BrowserFileListItem::TheClass);
+    RegisterOrTrace("BrowserSourceListCell", &BrowserSourceListCell::TheClass);
     // The about and colour-scheme dialogs.
     RegisterOrTrace("AboutPanel", &AboutPanel::TheClass);
     RegisterOrTrace("ColoursPanel", &ColoursPanel::TheClass);

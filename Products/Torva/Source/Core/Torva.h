@@ -1150,8 +1150,6 @@ private:
         bool layerSolo[kNumEngines][64] = {};
     };
     MixerSurvey m_mixerSurvey;
-    // The aux buses' held output peaks, raised by the audio block.
-    std::atomic<float> m_auxOutputLevels[kNumGlobalAux][2] = {};
     // Last, away from the block's hot members, which keep their places.
     // The table of the last block when it was a non-host one, and its
     // frames: but for those of m_outputsMarked its outputs held +0 over them

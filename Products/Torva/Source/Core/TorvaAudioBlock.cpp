@@ -1228,7 +1228,7 @@ void Torva::GetAuxOutputLevels(int bus, float& left, float& right) const noexcep
 void Torva::SetModulator(int slot, VFoundation::VObjectRef<Modulator> modulator) noexcept
 {
     if (slot < 0 || slot >= kNumModulators) return;
-    m_modulators[slot] = std::move(modulator);
+    const VFoundation::VObjectRef<Modulator> previous = ExchangeShared(m_modulators[slot], std::move(modulator));
     EditNotice::Raise();
 }
 

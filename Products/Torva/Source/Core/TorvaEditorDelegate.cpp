@@ -1,6 +1,7 @@
 // The main object's lookups, selections, lock queries, modulation-source
 // names and the small queries the voices, sequencers and panels ask.
 #include "Torva.h"
+#include "RelaxedCell.h"
 
 #include "AudioFile.h"
 #include "AudioFileMarkers.h"
@@ -322,7 +323,7 @@ VFoundation::SString Torva::GetQuellixSourceDisplayName(int source, bool shortFo
     std::string name;
     if (column >= Defines::Slot1 && column <= Defines::Slot16)
     {
-        const VFoundation::VObjectRef<Modulator>& slot = m_modulators[source - Defines::Slot1];
+        const Modulator* slot = LoadShared(m_modulators[source - Defines::Slot1]);
         if (slot)
         {
             const int32_t type = slot->GetModulationType();

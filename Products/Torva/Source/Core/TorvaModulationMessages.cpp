@@ -3,6 +3,7 @@
 // names are built on the editor side and only carried in; whatever the audio
 // side lets go of goes back there.
 #include "Torva.h"
+#include "RelaxedCell.h"
 
 #include "EditNotice.h"
 #include "Engine.h"
@@ -56,8 +57,8 @@ void Torva::HandleModulationMessage(Message* message) noexcept
         bool carried = false;
         VFoundation::VObjectRef<Modulator> incoming = TakeObject<Modulator>(*message, 1, carried);
         HandBackObjects(*message); // an object of another class stays out of the slot
-        VFoundation::VObjectRef<Modulator> previous = std::move(*held);
-        *held = incoming;
+        // Exchanged whole: the editor reads the slot meanwhile.
+        VFoundation::VObjectRef<Modulator> previous = ExchangeShared(*held, incoming);
         // Handed back even when it is the one coming in: the slot keeps its own reference.
         if (previous) ReturnObjectToPool(previous);
         if (incoming)

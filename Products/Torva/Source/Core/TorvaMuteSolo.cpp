@@ -265,9 +265,9 @@ void Torva::GetMasterChannelOutputLevels(float& left, float& right) const noexce
 
 void Torva::GetGlobalAuxOutputLevels(int aux, float& left, float& right) const noexcept
 {
+    // The peaks the block raises as each heard bus passes its output on.
     if (aux < 0 || aux >= kNumGlobalAux) return;
-    left = m_auxOutputLevels[aux][0].load(std::memory_order_relaxed);
-    right = m_auxOutputLevels[aux][1].load(std::memory_order_relaxed);
+    GetAuxOutputLevels(aux, left, right);
 }
 
 void Torva::GetEngineOutputLevels(int engine, float& left, float& right) const noexcept

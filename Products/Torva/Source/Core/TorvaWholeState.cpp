@@ -1,6 +1,7 @@
 // The whole state of an instance as one tree: preset files, the default
 // preset and the host chunk, which holds the bytes a preset file would.
 #include "Torva.h"
+#include "RelaxedCell.h"
 #include "VoiceManager.h"
 
 #include "AllocationManager.h"
@@ -438,8 +439,7 @@ void Torva::SerializeQuellixHost(SerializationNode& node, ESerializationMode mod
             // A stored type that names no type is an empty slot.
             if (fresh->GetModulationType() == Modulator::kTypeNone) fresh.reset();
         }
-        VFoundation::VObjectRef<Modulator> old = std::move(m_modulators[i]);
-        m_modulators[i] = std::move(fresh);
+        VFoundation::VObjectRef<Modulator> old = ExchangeShared(m_modulators[i], std::move(fresh));
         if (old) ReturnObjectToPool(old);
     }
     EditNotice::Raise();

@@ -1,4 +1,5 @@
 #include "UndoAllocator.h"
+#include "RelaxedCell.h"
 
 #include "AllocationUndoObject.h"
 #include "AudioFile.h"
@@ -206,7 +207,7 @@ void UndoAllocator::GetSliceAnalysisUndo(VObjectRef<UndoObject>& entry, const SS
 void UndoAllocator::GetModulationUndo(VObjectRef<UndoObject>& entry, const SString& description, int slot)
 {
     if (!m_torva || slot < 0 || slot >= Torva::kNumModulators) return;
-    const VObjectRef<Modulator>& live = std::as_const(*m_torva).GetGlobalModulator(slot);
+    const VObjectRef<Modulator> live(LoadShared(std::as_const(*m_torva).GetGlobalModulator(slot)));
     // An empty slot is put back by a source of no type, which clears it.
     VObjectRef<Modulator> copy =
         Modulator::AllocateModulator(live ? live->GetModulationType()
@@ -386,7 +387,7 @@ void UndoAllocator::GetModulationParameterUndo(VObjectRef<UndoObject>& entry, co
                                                int parameter, Source source)
 {
     if (!m_torva || slot < 0 || slot >= Torva::kNumModulators) return;
-    const VObjectRef<Modulator>& live = std::as_const(*m_torva).GetGlobalModulator(slot);
+    const VObjectRef<Modulator> live(LoadShared(std::as_const(*m_torva).GetGlobalModulator(slot)));
     if (!live) return;
     VObjectRef<VMessaging::Message> message =
         MessageOf(m_torva->GetMessagePort(), VMessaging::TMessage<1, 4>::TheClass());
@@ -641,7 +642,7 @@ bool UndoAllocator::CreateLayerActionUndo(const SString& action, int engine, int
 bool UndoAllocator::CreateModulationParameterUndo(int slot, int parameter, Source source)
 {
     if (!CanRecord() || slot < 0 || slot >= Torva::kNumModulators) return false;
-    const VObjectRef<Modulator>& live = std::as_const(*m_torva).GetGlobalModulator(slot);
+    const VObjectRef<Modulator> live(LoadShared(std::as_const(*m_torva).GetGlobalModulator(slot)));
     if (!live) return false;
     const int type = live->GetModulationType();
     VObjectRef<UndoObject> entry;

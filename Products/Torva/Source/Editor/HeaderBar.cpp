@@ -16,6 +16,7 @@
 #include "EditorEngineSelectors.h"
 #include "Engine.h"
 #include "ExportPanel.h"
+#include "FileFindPanel.h"
 #include "FileDialog.h"
 #include "OptionsPanel.h"
 #include "IEditorDelegate.h"
@@ -64,7 +65,8 @@ VCtrl::ToolTipNameProvider& s_nameToolTip = VCtrl::SharedNameToolTip();
 
 HeaderBar::HeaderBar(Torva* torva)
     : CtrlPanel(TheClass()), CAutoTimerCallback(1), m_torva(torva),
-      m_gainConverter(ConversionFunctions::DecibelsConversion(SString("Master Level")))
+      m_gainConverter(ConversionFunctions::DecibelsConversion(SString("Master Level"))),
+      m_fileFindPanelFactory(FileFindPanel::MakeFactory())
 {
     LoadSkin();
     SetupDialogPaths();

@@ -163,8 +163,9 @@ public:
     // An engine outside 0..7 means the current one.
     const PathInfo& GetEnginePaths(int engine) const { return m_enginePaths[EngineOrCurrent(engine)]; }
 
-    // What makes the missing-files dialog on the first e_runFindFile; with
-    // none the message shows nothing.
+    // What makes the missing-files dialog on the first e_runFindFile (the
+    // real dialog unless a test sets its own); with none the message shows
+    // nothing.
     void SetFileFindPanelFactory(IFileFindPanel::Factory factory) { m_fileFindPanelFactory = std::move(factory); }
     IFileFindPanel* GetFileFindPanel() const { return m_fileFindPanel.get(); }
 

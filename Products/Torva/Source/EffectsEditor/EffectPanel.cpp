@@ -218,6 +218,11 @@ void EffectPanel::SetRect(int x, int y, int width, int height)
     // chain editor folds a stored fold without the animation).
     if (!IsIconic() && !IsCollapsing() && !IsExpanding() && width > GetIconicDimension()) SetNonIconicDimension(width);
     CtrlCollapsePanel::SetRect(x, y, width, height);
+    // Folded to its strip the slot shows its caption alone: the header's
+    // controls and the body would spill over the strip.
+    const bool folded = width <= GetIconicDimension();
+    for (size_t i = 0; i < ChildCtrlCount(); ++i)
+        if (Ctrl* child = GetChildAtIndex(i); child && child->IsVisible() == folded) child->SetVisible(!folded);
 }
 
 void EffectPanel::SetHeaderEnabled(bool enabled)

@@ -84,6 +84,7 @@ void EffectParameterPanel::LoadSkin(const VString& skinName, unsigned parameterC
         path.AppendPathComponent("FX");
         path.AppendPathComponent(skinName);
         InitializeSkinFromXMLDefinitionFileNamed(VString(path), true, true, true, true);
+        m_layout.Take(*this);
         // The skin's controls follow the panel through their resize modes:
         // lay them out for the rect the panel already has (a type change
         // reloads into a placed panel; a new one gets its rect later).
@@ -91,6 +92,15 @@ void EffectParameterPanel::LoadSkin(const VString& skinName, unsigned parameterC
     }
     m_converters.clear();
     for (int i = 0; i < kMaxControls && i < m_parameterCount; ++i) BindControl(i);
+    // Flowed once the menus hold their choices, which widen the cells.
+    if (Width() > 0 || Height() > 0) m_layout.Fit();
+}
+
+void EffectParameterPanel::SetRect(int x, int y, int width, int height)
+{
+    const bool resized = width != Width() || height != Height();
+    CtrlPanel::SetRect(x, y, width, height);
+    if (resized) m_layout.Fit();
 }
 
 SString EffectParameterPanel::ParameterName(int index) const

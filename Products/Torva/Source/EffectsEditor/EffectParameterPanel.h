@@ -11,6 +11,7 @@
 #include "Defines.h"
 #include "Effect.h"
 #include "EditorDelegateUser.h"
+#include "EffectParameterLayout.h"
 #include "ICtrlToolTipProvider.h"
 #include "ILearnDelegate.h"
 
@@ -38,6 +39,11 @@ public:
 
     // The file below the resource folder's "Effects"/"FX"; binds the controls.
     virtual void LoadSkin(const VFoundation::VString& skinName, unsigned parameterCount, unsigned effectType);
+
+    using VCtrl::CtrlPanel::SetRect;
+    // A new size flows the controls into the rows that fit it.
+    void SetRect(int x, int y, int width, int height) override;
+    const EffectParameterLayout& GetLayout() const { return m_layout; }
 
     void SetIdentity(Defines::GUIEffectType kind, int engine, int pad, int layer, unsigned slot);
     // Registers every bound control as a learn target when the editor has a
@@ -102,4 +108,5 @@ private:
     unsigned m_slot = 0;
     Defines::QuellixSources m_source = Defines::ActualParameter;
     std::map<const VCtrl::Ctrl*, ConversionFunctions> m_converters;
+    EffectParameterLayout m_layout;
 };

@@ -1,4 +1,5 @@
 #include "QuellixChildPanel.h"
+#include "RelaxedCell.h"
 
 #include "CToolTipProviderRequest.h"
 #include "CtrlButton.h"
@@ -16,6 +17,7 @@
 #include "Options.h"
 #include "Paths.h"
 #include "QuellixDisplayPanel.h"
+#include "QuellixPanel.h"
 #include "QuellixRateConversions.h"
 #include "QuellixTriggerPanel.h"
 #include "TimeInfo.h"
@@ -139,7 +141,7 @@ Modulator* QuellixChildPanel::GetModulator() const
 {
     const int slot = ID();
     if (!m_delegate || slot < 0 || slot >= Torva::kNumModulators) return nullptr;
-    return std::as_const(*m_delegate).GetGlobalModulator(slot).get();
+    return LoadShared(std::as_const(*m_delegate).GetGlobalModulator(slot));
 }
 
 // --- refresh
@@ -354,8 +356,11 @@ void QuellixChildPanel::ShowOptionsMenu()
     const SString keepKey("ReplacedModulatorsRetainTriggers");
     // The setting as the menu is built decides, whatever happens to it later.
     const bool keep = Options::ReadBoolean(keepKey, false);
-    // The slot list's removal procedure runs here once the list is built.
-    menu->AddItem(SString("Remove modulator"), [](const CtrlEvent&) {}, true, nullptr);
+    // The slot list's removal procedure, with the keys held as the row was chosen.
+    menu->AddItem(SString("Remove modulator"), [this](const CtrlEvent& event) {
+        if (auto* list = dynamic_cast<QuellixPanel*>(GetParentWithClass(QuellixPanel::TheClass())))
+            list->RemoveModulator(ID(), event.GetModifiers());
+    }, true, nullptr);
     menu->AddDivider();
     for (int type = 0; type < Modulator::kNumberOfModulatorTypes; ++type)
     {

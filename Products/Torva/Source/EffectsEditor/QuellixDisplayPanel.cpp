@@ -134,7 +134,7 @@ void QuellixDisplayPanel::UpdateDisplay()
     if (!m_delegate) return;
     const int source = m_source;
     if (IsSlot(source))
-        if (const Modulator* modulator = std::as_const(*m_delegate).GetGlobalModulator(source - Defines::Slot1).get();
+        if (const Modulator* modulator = LoadShared(std::as_const(*m_delegate).GetGlobalModulator(source - Defines::Slot1));
             modulator && IsTraceType(modulator->GetModulationType()))
         {
             // The pushed trace is this line's content: clearing it on every
@@ -177,7 +177,7 @@ void QuellixDisplayPanel::UpdateDisplay()
     default:
         if (IsSlot(source))
         {
-            const Modulator* modulator = std::as_const(*m_delegate).GetGlobalModulator(source - Defines::Slot1).get();
+            const Modulator* modulator = LoadShared(std::as_const(*m_delegate).GetGlobalModulator(source - Defines::Slot1));
             if (!modulator) return;
             const int count = Modulator::GetNumberOfParametersForSource(modulator->GetModulationType());
             m_recorded.clear();
@@ -201,7 +201,7 @@ bool QuellixDisplayPanel::IsStale() const
     const int source = m_source;
     if (IsSlot(source))
     {
-        const Modulator* modulator = std::as_const(*m_delegate).GetGlobalModulator(source - Defines::Slot1).get();
+        const Modulator* modulator = LoadShared(std::as_const(*m_delegate).GetGlobalModulator(source - Defines::Slot1));
         if (!modulator) return false;
         for (size_t i = 0; i < m_recorded.size(); ++i)
             if (std::fabs(modulator->GetLastQuellixParameter(static_cast<int>(i)) - m_recorded[i]) >= kTolerance)
@@ -232,7 +232,7 @@ void QuellixDisplayPanel::ATC_Tick()
         UpdateDisplay();
         return;
     }
-    if (IsSlot(m_source) && !std::as_const(*m_delegate).GetGlobalModulator(m_source - Defines::Slot1))
+    if (IsSlot(m_source) && !LoadShared(std::as_const(*m_delegate).GetGlobalModulator(m_source - Defines::Slot1)))
     {
         // Gone: the last curve stays until the next tick draws afresh.
         m_recorded.clear();

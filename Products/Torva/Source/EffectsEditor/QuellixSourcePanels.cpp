@@ -1,4 +1,5 @@
 #include "QuellixSourcePanels.h"
+#include "RelaxedCell.h"
 
 #include "CtrlPopupButton.h"
 #include "IEditorDelegate.h"
@@ -154,7 +155,7 @@ void QuellixMathPanel::UpdateSourceNames()
         const auto source = static_cast<Defines::QuellixSources>(k + QuellixSourcePanels::kFirstMathsSource);
         SString name = Words(Defines::ToString(source));
         if (source >= Defines::Slot1 && source <= Defines::Slot16)
-            if (const Modulator* held = delegate.GetGlobalModulator(source - Defines::Slot1).get())
+            if (const Modulator* held = LoadShared(delegate.GetGlobalModulator(source - Defines::Slot1)))
             {
                 SString named = Words(Modulator::ToString(held->GetModulationType()));
                 named += " (";

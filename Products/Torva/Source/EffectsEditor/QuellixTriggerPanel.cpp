@@ -1,4 +1,5 @@
 #include "QuellixTriggerPanel.h"
+#include "RelaxedCell.h"
 
 #include "CtrlButton.h"
 #include "CtrlEvent.h"
@@ -102,7 +103,7 @@ void QuellixTriggerPanel::SetSlotIndex(uint32_t slot)
 const Modulator* QuellixTriggerPanel::GetModulator() const
 {
     if (!m_delegate || m_slot >= static_cast<uint32_t>(Torva::kNumModulators)) return nullptr;
-    return std::as_const(*m_delegate).GetGlobalModulator(static_cast<int>(m_slot)).get();
+    return LoadShared(std::as_const(*m_delegate).GetGlobalModulator(static_cast<int>(m_slot)));
 }
 
 int QuellixTriggerPanel::GetShownEngine() const { return m_enginePopup ? m_enginePopup->IntValue() : 0; }

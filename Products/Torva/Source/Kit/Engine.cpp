@@ -234,9 +234,10 @@ void Engine::UpdateSongInfo(VDSP::SongInfo* songInfo) noexcept
 
 void Engine::SwapPad(unsigned i, VObjectRef<Pad>& incoming, VObjectRef<Pad>& outgoing) noexcept
 {
-    outgoing = std::move(m_pads[i]);
-    m_pads[i] = std::move(incoming);
-    if (m_pads[i]) m_pads[i]->Initialize(m_index, i);
+    // The editor reads the slot while the audio side re-seats it: the new
+    // pad is whole before it is published.
+    if (incoming) incoming->Initialize(m_index, i);
+    outgoing = ExchangeShared(m_pads[i], std::move(incoming));
 }
 
 void Engine::SwapPattern(unsigned i, VObjectRef<StepPattern>& incoming, VObjectRef<StepPattern>& outgoing) noexcept

@@ -153,7 +153,8 @@ public:
     // ---- Pads and patterns (indices unchecked: 0 .. 63 and 0 .. 23)
 
     const VFoundation::VObjectRef<Pad>& GetPad(unsigned i) const noexcept { return m_pads[i]; }
-    Pad* GetPadPtr(unsigned i) const noexcept { return m_pads[i].get(); }
+    // Any thread: the audio side re-seats the slot.
+    Pad* GetPadPtr(unsigned i) const noexcept { return LoadShared(m_pads[i]); }
     const VFoundation::VObjectRef<StepPattern>& GetPattern(unsigned i) const noexcept { return m_patterns[i]; }
     // Read whole: the audio thread re-seats slots while the editor reads them. Any thread.
     StepPattern* GetPatternPtr(unsigned i) const noexcept { return LoadShared(m_patterns[i]); }

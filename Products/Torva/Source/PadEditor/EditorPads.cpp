@@ -18,6 +18,7 @@
 #include "MessageType.h"
 #include "MultiSelection.h"
 #include "Paths.h"
+#include "Sampler.h"
 #include "StepPattern.h"
 #include "ToolTipProviders.h"
 #include "Torva.h"
@@ -90,13 +91,6 @@ void EditorPads::Draw(VCtrl::GraphicsContext& context)
     CtrlPanel::Draw(context);
 }
 
-template <class F>
-void EditorPads::ForEachPad(F&& f) const
-{
-    for (const VObjectRef<EditorPad>& pad : m_pads)
-        if (pad) f(*pad);
-}
-
 // --- building
 
 void EditorPads::LoadSkin()
@@ -112,7 +106,15 @@ void EditorPads::LoadSkin()
     Connect(&m_matrix, SString("PadsMatrix"), -1, nullptr);
     VCtrl::ToolTipNameProvider& names = VCtrl::SharedNameToolTip();
     if (Connect(&m_bank, SString("PadBank"), [this](const CtrlEvent&) { BankChosen(); }, -1))
+    {
         m_bank->SetToolTipProvider(&names);
+        const auto& buttons = m_bank->GetButtons();
+        for (size_t b = 0; b < std::min<size_t>(buttons.size(), 4); ++b)
+            if (buttons[b])
+                buttons[b]->SetListener(CtrlEvent::eMouseRButtonDown, [this, b](const CtrlEvent& event) {
+                    OpenBankMenu(static_cast<int>(b), event.GetPoint());
+                });
+    }
     if (m_matrix)
     {
         m_matrix->PreventChildRectsBeingUpdated(true);
@@ -130,8 +132,7 @@ void EditorPads::LoadSkin()
             [this](const CtrlEvent&) { Post(MT::e_setNoteEraseState, SValue(m_erase->BoolValue())); }, &onOff, -1);
     Connect(&m_repeat, SString("RepeatButton"),
             [this](const CtrlEvent&) { Post(MT::e_setNoteRepeatState, SValue(m_repeat->BoolValue())); }, &onOff, -1);
-    // Its click opens the rate menu, which comes with the panel's menus.
-    Connect(&m_repeatCount, SString("RepeatCount"), [](const CtrlEvent&) {}, &names, -1);
+    Connect(&m_repeatCount, SString("RepeatCount"), [this](const CtrlEvent&) { OpenRepeatRateMenu(); }, &names, -1);
     if (Connect(&m_padMode, SString("PadMode"), [this](const CtrlEvent&) { PadModeChosen(); }, &names, -1))
     {
         for (int mode = 0; mode < Engine::kNumberOfPadModes; ++mode)
@@ -147,8 +148,8 @@ void EditorPads::LoadSkin()
     }
     Connect(&m_fullLevel, SString("FullLevelButton"),
             [this](const CtrlEvent&) { Post(MT::e_setFullLevelState, SValue(m_fullLevel->BoolValue())); }, &onOff, -1);
-    // The overflow menu comes with the panel's menus.
-    if (Connect(&m_options, SString("Options"), [](const CtrlEvent&) {}, &names, -1)) m_options->SetUserEnableState(false);
+    if (Connect(&m_options, SString("Options"), [this](const CtrlEvent&) { OpenOptionsMenu(); }, &names, -1))
+        m_options->SetUserEnableState(false);
     SetListener(CtrlEvent::eRectChanged, [this](const CtrlEvent&) {
         // A resize gives the splitter's growth to its first pane: the
         // sampler page keeps its height and the matrix takes the rest.
@@ -213,20 +214,6 @@ void EditorPads::ATC_Tick_After_Messages()
 {
     if (m_sampler) m_sampler->ATC_Tick_After_Messages();
 }
-
-void EditorPads::GetBindingForControl(VCtrl::Ctrl*, VObjectRef<Binding>&) {}
-
-VObjectRef<VFoundation::VObject> EditorPads::CreateObjectFromFile(VCtrl::Ctrl*, const VString&)
-{
-    return {};
-}
-
-VCtrl::VMouseCursor* EditorPads::GetDragCursor(VCtrl::ICtrlDragSource*, VFoundation::VObject*)
-{
-    return VCtrl::VMouseCursor::SystemCursor(VCtrl::VMouseCursor::kHandCursor);
-}
-
-void EditorPads::MakeDragCursors(EditorPad*, const VCtrl::TPoint<int>&) {}
 
 // --- layout
 

@@ -130,10 +130,10 @@ void PatternEditorToolBar::LoadSkin()
     Connect(&m_repeat, SString("RepeatButton"), [this](const CtrlEvent&) { SendRequest(kDuplicateRequest, 0); }, &names,
             -1);
     Connect(&m_quantize, SString("QuantizeButton"), [this](const CtrlEvent&) { DoSendQuantize(); }, &names, -1);
-    // The knob's depth edits and the template menu are the swing templates'.
-    Connect(&m_swing, SString("SwingKnob"), -1, nullptr);
-    VCtrl::CtrlButton* swingDrop = nullptr;
-    Connect(&swingDrop, SString("SwingDrop"), -1, nullptr);
+    Connect(&m_swing, SString("SwingKnob"), [this](const CtrlEvent&) { DoSendSwingDepth(); }, -1);
+    Connect(&m_swingDrop, SString("SwingDrop"),
+            [this](const CtrlEvent& e) { DoShowSwingMenu(e.GetPoint(), false); }, -1);
+    SetUpSwing();
     Connect(&m_instoGraph, SString("InstoGraph"), [this](const CtrlEvent&) { DoSendGraphRecordValue(); }, &s_percent, -1);
     if (Connect(&m_dragEdit, SString("DragEdit"), [this](const CtrlEvent&) { DoDragEditChanged(); }, -1))
     {
@@ -532,8 +532,9 @@ void PatternEditorToolBar::HandleMessage(VMessaging::Message* message)
         if (const Engine* engine = m_delegate->GetEngine(CurrentEngine()); engine && m_swing)
             m_swing->SetValue(engine->GetSwingTemplateDepth());
         return;
-    // The groove and template requests are the swing templates'.
-    default: HandleBindingMessage(*message); return;
+    default:
+        if (!HandleSwingMessage(*message)) HandleBindingMessage(*message);
+        return;
     }
 }
 

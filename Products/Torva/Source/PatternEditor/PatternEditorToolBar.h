@@ -7,6 +7,7 @@
 // model when the update notices come. Learning and the compact layout live
 // in PatternEditorToolBarLearn.cpp. Editor thread.
 
+#include "ConversionFunctions.h"
 #include "CtrlPanel.h"
 #include "EditorDelegateUser.h"
 #include "IEditorDelegate.h"
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,42 @@ public:
     // The drag-edit items: display names of graph items 0 .. 38 but 9, 10 and the nameless.
     static std::vector<Step::StepGraphItems> DragEditItems();
 
+    // --- swing templates (PatternEditorToolBarSwing.cpp)
+    static constexpr const char kSwingDescription[] = "Swing Depth";
+    static constexpr const char kExtractItem[] = "Extract timing from current pattern";
+    static constexpr const char kImportMIDIItem[] = "Import MIDI template";
+    static constexpr const char kImportVexoItem[] = "Import Vexo shuffle";
+    static constexpr const char kTemplateMissingText[] =
+        "Failed to find swing template in the collection. Refreshing the template list now - has something else "
+        "deleted the file?";
+    static constexpr const char kTemplateLoadFailedFormat[] =
+        "Failed to load swing template on path\n%s\nHas something else deleted the file?";
+    static constexpr const char kSaveLocationTitle[] = "Please select the location to save to";
+    static constexpr const char kSwingFilesDescription[] = "Torva swing template files";
+    static constexpr const char kGrooveSaveFailedText[] =
+        "Failed to save swing template due to an internal error. Please consult the run time log for more information";
+    static constexpr const char kImportTitle[] = "Please choose the file(s) you wish to import";
+    static constexpr const char kMIDIFilesDescription[] = "MIDI files";
+    static constexpr const char kVexoExtension[] = "txt";
+    static constexpr const char kVexoFilesDescription[] = "VEXO swing template files";
+    static constexpr const char kOverwriteFormat[] =
+        "A file named %s already exists in your swing template folder. Do you want to overwrite it?";
+    static constexpr const char kContinueQuestion[] = "Do you want to continue trying to import the other files?";
+
+    // Template k of the list (read again now) becomes the engine's template.
+    void SetSwingTemplate(int templateIndex, int engine);
+    // A template extracted from the pattern in that slot, saved where the user says.
+    void DoCreateGrooveForPattern(int engine, int pattern);
+    void ImportMIDITemplate();
+    void ImportVEXOTemplate();
+    // The template menu at the point in the knob's coordinates; only while
+    // the current engine exists.
+    void DoShowSwingMenu(const VCtrl::TPoint<int>& point, bool withResetAndEdit);
+    // The four requests; false for other types.
+    bool HandleSwingMessage(VMessaging::Message& message);
+    const ConversionFunctions* GetConversion(const VCtrl::Ctrl* control) const;
+    VCtrl::CtrlButton* GetSwingDrop() const { return m_swingDrop; }
+
     VCtrl::Ctrl* GetSwingGroup() const;
     VCtrl::Ctrl* GetQuantizeGroup() const;
     VCtrl::Ctrl* GetViewGroup() const;
@@ -137,6 +175,13 @@ private:
     // An undo entry of the toolbar's: value 0 as given, values 1 and 2 zero.
     void RecordUndo(const char* text, uint32_t type, std::initializer_list<int32_t> indices,
                     const VFoundation::SValue& before);
+    // The knob's handlers, the menu's Reset and Edit, the imports' shared run.
+    void SetUpSwing();
+    void DoSendSwingDepth();
+    void DoSwingPressed();
+    void DoResetSwing(bool fire);
+    void DoStartSwingEdit();
+    void ImportTemplates(bool midi);
 
     PatternSelectors* m_selectors = nullptr;
     VCtrl::CtrlValueBox* m_tempoNum = nullptr;
@@ -149,6 +194,8 @@ private:
     VCtrl::CtrlButton* m_repeat = nullptr;
     VCtrl::CtrlButton* m_quantize = nullptr;
     VCtrl::CtrlKnob* m_swing = nullptr;
+    VCtrl::CtrlButton* m_swingDrop = nullptr;
+    std::map<const VCtrl::Ctrl*, ConversionFunctions> m_conversions;
     VCtrl::CtrlKnob* m_instoGraph = nullptr;
     VCtrl::CtrlPopupButton* m_dragEdit = nullptr;
     VCtrl::CtrlButton* m_gated = nullptr;

@@ -105,12 +105,14 @@ void PatternSelector::UpdateTicking()
 void PatternSelector::ConnectedToRoot()
 {
     CtrlButton::ConnectedToRoot();
+    RegisterWithDragMapper(true);
     UpdateTicking();
 }
 
 void PatternSelector::AboutToBeDisconnectedFromRoot()
 {
     SetTicking(false);
+    RegisterWithDragMapper(false);
     CtrlButton::AboutToBeDisconnectedFromRoot();
 }
 

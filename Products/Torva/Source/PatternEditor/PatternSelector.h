@@ -7,6 +7,7 @@
 // Its control ID is its slot. Editor thread.
 
 #include "CAutoTimerCallback.h"
+#include "CDragMapper.h"
 #include "CtrlButton.h"
 #include "EditorDelegateUser.h"
 #include "ICtrlToolTipProvider.h"
@@ -15,12 +16,16 @@
 #include <cstdint>
 
 class ISerializationDelegate;
+class PatternSelectors;
 class StepPattern;
 
 class PatternSelector : public VCtrl::CtrlButton,
                         public VCtrl::CAutoTimerCallback,
                         public EditorDelegateUser,
-                        public VCtrl::ICtrlToolTipProvider
+                        public VCtrl::ICtrlToolTipProvider,
+                        public VCtrl::ICtrlDragSource,
+                        public VCtrl::IFileImportMapper,
+                        public VCtrl::IFileExportMapper
 {
 public:
     V_DECLARE_CLASS(PatternSelector)
@@ -66,6 +71,46 @@ public:
     bool OnMouseLButtonUp(const VCtrl::TPoint<int>& point, int modifiers) override;
     bool IsMouseDown() const { return m_mouseDown; }
 
+    // --- the drop target (PatternSlotDrag.cpp): another slot swaps, copies
+    // (option) or moves (option and shift) onto this one; one pattern file
+    // from the browser's list, or a path, loads into this slot.
+    bool CanAcceptDraggedObject(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object) override;
+    bool DragEnter(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object, const VCtrl::TPoint<int>& point,
+                   int modifiers) override;
+    bool DragMove(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object, const VCtrl::TPoint<int>& point,
+                  int modifiers) override;
+    bool DragExit(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object) override;
+    bool OnDroppedObject(const VCtrl::TPoint<int>& point, int modifiers, VFoundation::VObject* object,
+                         VCtrl::ICtrlDragSource* source) override;
+    bool IsDragOver() const { return m_dragOver; }
+    // A press moved more than kDragDistance starts a drag of this slot,
+    // which pulses until the drag ends.
+    static constexpr int kDragDistance = 5;
+    bool OnMouseMove(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool IsDragStarted() const { return m_dragStarted; }
+    // --- as the drag's source
+    VCtrl::Ctrl* GetCtrl() const override { return const_cast<PatternSelector*>(this); }
+    VCtrl::VMouseCursor* GetDragCursor(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object) override;
+    VCtrl::VMouseCursor* GetDragCursor(VCtrl::ICtrlDragSource const* source,
+                                       VFoundation::VObject const* object) const override;
+    void DragEnded(VFoundation::VObject const* object) override;
+    void DragAborted(VFoundation::VObject const* object) override;
+    // A dropped pattern, bank or MIDI file becomes its path.
+    VFoundation::VObjectRef<VFoundation::VObject> CreateObjectFromFile(VCtrl::Ctrl* control,
+                                                                       VFoundation::VString const& path) override;
+    // A slot dragged out of the window: a MIDI file of the pattern of the
+    // slot the drag started from, in the private temporary folder, written
+    // under a passing name and renamed into place so that no drag ever
+    // carries half a file.
+    bool CreateFilesFromObject(VCtrl::ICtrlDragSource* source, VFoundation::VObject* object, int* typeCode,
+                               VFoundation::VObjectArrayTmpl<VFoundation::VString>& files,
+                               VFoundation::VObjectRef<VFoundation::VJob>& job) override;
+    static constexpr int kMidiFileType = 0x4D696469; // 'Midi'
+    // The pattern's name as a file name: "/", "\" and ":" become "_".
+    static VFoundation::SString SafeName(const VFoundation::SString& name);
+    // The nearest strip above, or null.
+    PatternSelectors* Strip() const;
+
     // 0 the button, 1 the light, 2 the lock, above that the highlight.
     void DrawLayer(VCtrl::GraphicsContext& context, int layer) override;
     void Draw(VCtrl::GraphicsContext& context) override;
@@ -100,6 +145,8 @@ private:
     StepPattern* SlotPattern() const;
     bool IsGatedOrShot() const;
     void PostStartOrStop(uint32_t type);
+    void SetDragOver(bool on);
+    void RegisterWithDragMapper(bool on);
 
     ISerializationDelegate* m_serializationDelegate = nullptr;
     ESelectorState m_state = kSelectorEmpty;
@@ -107,5 +154,8 @@ private:
     int m_highlightAlpha = 0;
     VCtrl::VColour m_highlightColour;
     bool m_mouseDown = false;
+    bool m_dragOver = false;
+    bool m_dragStarted = false;
     VCtrl::TPoint<int> m_pressPoint;
+    VCtrl::CtrlRoot* m_mappedRoot = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "PatternSelectors.h"
 
 #include "Clipboard.h"
+#include "CtrlAnchorPanel.h"
+#include "ExportJob.h"
 #include "CtrlEvent.h"
 #include "MessageType.h"
 #include "PatternConvertor.h"
@@ -25,6 +27,7 @@ PatternSelectors::PatternSelectors(VFoundation::VClass* cls) : CtrlPanel(cls ? c
 
 PatternSelectors::~PatternSelectors()
 {
+    StopExportServer();
     // The port outlives the editor's controls.
     if (m_registeredWith) m_registeredWith->UnregisterHandler(MainMessage::TheClass(), this);
 }

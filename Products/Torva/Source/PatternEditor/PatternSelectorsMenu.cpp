@@ -127,9 +127,9 @@ void PatternSelectors::DoShowRightClickMenu(unsigned slot, const VCtrl::TPoint<i
     menu->AddSubMenu(SString("Copy to..."), copy, true, nullptr);
     menu->AddSubMenu(SString("Move to..."), move, true, nullptr);
     menu->AddDivider();
-    // Rendering for the drag out comes with the audio drag-out.
-    menu->AddItem(SString("Export as audio (stops playback)..."), act([] {}),
-                  s == m_delegate->GetCurrentPatternOfCurrentEngineIndex(), nullptr);
+    // Not while an export is held: its notices would go to the new job.
+    menu->AddItem(SString("Export as audio (stops playback)..."), act([this] { DoExportAsAudio(); }),
+                  s == m_delegate->GetCurrentPatternOfCurrentEngineIndex() && !IsExportHeld(), nullptr);
 
     menu->Appear(point, button, 0);
     // After Appear: opening drops the shared menu's earlier handlers.

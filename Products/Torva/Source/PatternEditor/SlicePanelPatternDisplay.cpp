@@ -1,5 +1,7 @@
 #include "SlicePanelPatternDisplay.h"
 
+#include "ILearningController.h"
+
 #include "CtrlStyle.h"
 #include "EngineState.h"
 #include "GraphicsContext.h"
@@ -97,6 +99,11 @@ void SlicePanelPatternDisplay::SetDelegate(IEditorDelegate* delegate)
     m_delegate = delegate;
     ConstructTracks();
     for (const auto& row : m_rows) row->SetDelegate(delegate);
+    // The miniature takes no MIDI learn: its rows' handles leave the registry
+    // again, or they would stand for the pattern page's rows of the same track.
+    if (ILearningController* learning = delegate ? delegate->GetLearningController() : nullptr)
+        for (const auto& row : m_rows)
+            if (row && row->GetHandle()) learning->RemoveLearnableControl(row->GetHandle(), false);
     PatternEditorBackingPanel::SetDelegate(delegate);
 }
 

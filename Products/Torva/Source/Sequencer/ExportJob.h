@@ -52,6 +52,11 @@ public:
     void SetTailLength(double seconds) noexcept { m_tailSeconds = seconds; }
     void SetLoopMode(bool loop) noexcept { m_loopMode = loop; }
     void SetAutoCropMode(bool crop) noexcept { m_autoCropMode = crop; }
+    NormalizeMode GetNormalizeMode() const noexcept { return m_normalizeMode; }
+    double GetTailLength() const noexcept { return m_tailSeconds; }
+    bool GetLoopMode() const noexcept { return m_loopMode; }
+    bool GetAutoCropMode() const noexcept { return m_autoCropMode; }
+    const std::vector<VFoundation::SString>& GetPaths() const noexcept { return m_paths; }
 
     // The whole export, on the job server's worker. True: written, or
     // cancelled; false: failed (GetErrorText), or stopped for the clipping

@@ -98,7 +98,8 @@ SwingTemplate::SwingTemplate(const SwingTemplate& other) : SwingTemplate()
 SwingTemplate& SwingTemplate::operator=(const SwingTemplate& other) noexcept
 {
     if (this == &other) return *this;
-    m_name = other.m_name;
+    // Byte by byte: the editor reads an engine's template name meanwhile.
+    m_name.StoreRelaxed(other.m_name);
     m_numberOfSteps = other.m_numberOfSteps;
     std::copy(std::begin(other.m_values), std::end(other.m_values), std::begin(m_values));
     return *this;

@@ -568,97 +568,6 @@ void WaveDisplay::SetPlaybackPosition(double frame)
     m_cursorColumn = x;
 }
 
-// --- Markers
-
-void WaveDisplay::DropMarkerLayer()
-{
-    if (!GetDrawingCacheUID().IsEmpty())
-        if (VCtrl::CtrlRoot* root = RootCtrlInterface()) root->RemoveCachedImageIfExists(LayerKey("mks"));
-    Invalidate(m_markerRect, this);
-}
-
-void WaveDisplay::ShowStartAndEndMarkers(bool show)
-{
-    if (show == m_showStartAndEnd) return;
-    m_showStartAndEnd = show;
-    DropMarkerLayer();
-}
-
-void WaveDisplay::ShowLoopMarkers(bool show)
-{
-    if (show == m_showLoop) return;
-    m_showLoop = show;
-    DropMarkerLayer();
-}
-
-void WaveDisplay::SetStartMarkerPosition(unsigned int frame, bool redraw) { SetFileMarker(m_startMarker, frame, redraw); }
-
-void WaveDisplay::SetEndMarkerPosition(unsigned int frame, bool redraw) { SetFileMarker(m_endMarker, frame, redraw); }
-
-// Start and end markers exist only with a file: without one they read 0.
-void WaveDisplay::SetFileMarker(uint32_t& marker, unsigned int frame, bool redraw)
-{
-    if (!m_audioFile)
-    {
-        marker = 0;
-        return;
-    }
-    if (frame == marker) return;
-    marker = frame;
-    if (redraw) DropMarkerLayer();
-}
-
-void WaveDisplay::SetLoopStartMarkerPosition(unsigned int frame, bool redraw)
-{
-    if (frame == m_loopStartMarker) return;
-    m_loopStartMarker = frame;
-    if (redraw) DropMarkerLayer();
-}
-
-void WaveDisplay::SetLoopEndMarkerPosition(unsigned int frame, bool redraw)
-{
-    if (frame == m_loopEndMarker) return;
-    m_loopEndMarker = frame;
-    if (redraw) DropMarkerLayer();
-}
-
-int WaveDisplay::GetStartPositionOfMarker(EDraggableElements element) const
-{
-    if (!m_audioFile) return 0;
-    switch (element)
-    {
-    case kDragStartMarker: return static_cast<int>(m_startMarker);
-    case kDragEndMarker: return static_cast<int>(m_endMarker - 1u);
-    case kDragLoopStartMarker: return static_cast<int>(m_loopStartMarker);
-    case kDragLoopEndMarker: return static_cast<int>(m_loopEndMarker - 1u);
-    default: return 0;
-    }
-}
-
-bool WaveDisplay::GetStartAndEndPositions(int& startX, int& endX, int& loopStartX, int& loopEndX, bool& loopShown)
-{
-    if (!m_audioFile || !m_audioFile->HasAudioBuffer()) return false;
-    const double perFrame = 1.0 / static_cast<double>(m_audioFile->GetSampleRate());
-    if (m_showLoop)
-    {
-        loopShown = true;
-        loopStartX = ConvertTimeToX(static_cast<double>(m_loopStartMarker) * perFrame);
-        loopEndX = ConvertTimeToX(static_cast<double>(m_loopEndMarker - 1u) * perFrame);
-    }
-    if (!m_showStartAndEnd) return false;
-    startX = ConvertTimeToX(static_cast<double>(m_startMarker) * perFrame);
-    endX = ConvertTimeToX(static_cast<double>(m_endMarker - 1u) * perFrame);
-    return true;
-}
-
-void WaveDisplay::InvalidateLine(int oldX, int newX, int top, int height)
-{
-    if (oldX == newX) return;
-    if (height < 0) height = Height();
-    Invalidate(oldX - kLineStripLead, top, kLineStripWidth, height, this);
-    Invalidate(newX - kLineStripLead, top, kLineStripWidth, height, this);
-}
-
 // --- Drawing
 
 SString WaveDisplay::LayerKey(const char* name) const
@@ -688,9 +597,12 @@ void WaveDisplay::DrawLayer(GraphicsContext& context, int layer)
     case 0: DrawBackground(context); break;
     case 1: DrawChildren(context); break;
     case 2:
-        if (m_audioFile) DrawStripFill(context, m_markerRect);
+        if (!m_audioFile) break;
+        DrawStripFill(context, m_markerRect);
+        DrawStartAndEndMarkers(context);
+        DrawLoopMarkers(context);
         break;
-    case 3: DrawStripFill(context, m_timelineRect); break;
+    case 3: DrawTimeline(context); break;
     case 4: DrawCenterLine(context); break;
     case 5: DrawCursor(context); break;
     default: break;

@@ -15,6 +15,8 @@
 #include "EditorDelegateUser.h"
 #include "ICtrlListener.h"
 #include "IWaveDisplayChannelDelegate.h"
+#include "LayoutString.h"
+#include "SColour.h"
 #include "SString.h"
 #include "VString.h"
 #include "TRect.h"
@@ -164,6 +166,46 @@ public:
     // Nothing when the columns are equal; a negative height is the
     // display's. The two strips around a moved vertical line.
     void InvalidateLine(int oldX, int newX, int top, int height);
+    // The marker whose handle lies under the point (display coordinates):
+    // loop end, loop start, end, start; the first hit wins.
+    EDraggableElements GetDragObject(const VCtrl::TPoint<int>& point) const;
+    // floor(0.75 of the strip) rounded up to even: 12 for 15 pixels.
+    static int HandleDiameter(int stripHeight);
+    void DrawStartAndEndMarkers(VCtrl::GraphicsContext& context);
+    void DrawLoopMarkers(VCtrl::GraphicsContext& context);
+    // The label is the owner's and is not drawn.
+    void DrawMarkers(VCtrl::GraphicsContext& context, double time1, double time2, const VCtrl::SColour& colour1,
+                     const VCtrl::SColour& colour2, const VFoundation::VString& label);
+
+    // --- Mouse. Every handler clamps y to the display before it sorts the
+    // point into a zone; the zone ignores x.
+    EZone GetZone(const VCtrl::TPoint<int>& point) const;
+    bool OnMouseLButtonDown(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseLButtonUp(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseRButtonDown(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseMove(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseLButtonDblClick(const VCtrl::TPoint<int>& point, int modifiers) override;
+    bool OnMouseWheel(const VCtrl::TPoint<int>& point, float delta, int modifiers) override;
+    // The frames a marker drag snaps within, in pixels.
+    static constexpr int kSnapPixels = 20;
+
+    // --- The time ruler. The mode is kept under the registry name followed
+    // by the key below, as "Beats" or "Msec"; without a name nothing is kept
+    // and the ruler stays in beats.
+    static constexpr const char kTimelineModeKey[] = "WaveDisplayTimelineMode";
+    void SetTimelineRegistryName(const VFoundation::VString& name);
+    const VFoundation::VString& GetTimelineRegistryName() const { return m_timelineRegistryName; }
+    void LoadTimelineMode();
+    void SaveTimelineMode();
+    // The menu's choice: stores the mode and redraws the ruler alone.
+    void ChooseTimelineMode(bool beats);
+    void DrawTimeline(VCtrl::GraphicsContext& context);
+    // The times (seconds, before the marker offset) the time-mode ruler
+    // ticks at for that view, in order and without repeats; out is cleared
+    // first. Long views visit the multiples of their unit directly.
+    static void GetTimeTicks(double startMs, double durationMs, std::vector<double>& out);
+    // "%d:%02d:%02d": minutes, seconds, milliseconds of q milliseconds.
+    static void FormatTimeLabel(int milliseconds, char* text, size_t size);
 
     // --- Owner's wiring and the tests' view.
     void SetDisplayListener(IWaveDisplayListener* listener) { m_listener = listener; }
@@ -209,6 +251,18 @@ protected:
     void DrawStripFill(VCtrl::GraphicsContext& context, const VCtrl::TRect<int>& rect);
     void DrawCenterLine(VCtrl::GraphicsContext& context);
     void DrawCursor(VCtrl::GraphicsContext& context);
+    // The column of a marker frame as drawing and hit testing see it.
+    int MarkerColumn(uint32_t frame) const;
+    // A marker drag's move: snap, the pair, the listener, the scroll.
+    void DragMarkerTo(unsigned int frame, int modifiers);
+    unsigned int SnapToZeroCrossing(unsigned int frame) const;
+    void ScrollToShow(unsigned int frame);
+    void DrawBeatsRuler(VCtrl::GraphicsContext& context, double startMs, double durationMs, double offset);
+    void DrawTimeRuler(VCtrl::GraphicsContext& context, double startMs, double durationMs, double offset);
+    void StartRulerLabels();
+    // The label of this text at x, from the kept ones where it was drawn before.
+    void DrawRulerLabel(VCtrl::GraphicsContext& context, int x, const char* text, const VCtrl::SColour& colour,
+                        const VCtrl::LayoutString::FontRef& font, int& width);
 
     IWaveDisplayListener* m_listener = nullptr;
     VFoundation::VObjectRef<AudioFile> m_audioFile;
@@ -246,4 +300,16 @@ private:
     // What the handlers on the zoom controls hold: empty once the display
     // is gone, since the controls may outlive it.
     std::shared_ptr<WaveDisplay*> m_self;
+    // The ruler's ticks of the last time-mode draw; kept to draw without
+    // allocating.
+    std::vector<double> m_timeTicks;
+    // The ruler's label texts, kept from draw to draw so that a label that
+    // shows again is not laid out again.
+    struct RulerLabel
+    {
+        VCtrl::LayoutString layout;
+        int width = -1;
+        bool used = false;
+    };
+    std::vector<RulerLabel> m_rulerLabels;
 };

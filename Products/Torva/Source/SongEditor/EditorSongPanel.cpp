@@ -5,6 +5,7 @@
 #include "CtrlScrollBar.h"
 #include "CtrlScrollView.h"
 #include "Defines.h"
+#include "EditorSongPatternPopupPanel.h"
 #include "EditorSongTrackBodyPanel.h"
 #include "EditorSongTrackHeaderPanel.h"
 #include "EditorSongTrackScrollPanel.h"
@@ -53,9 +54,16 @@ using VFoundation::VString;
 namespace {
 
 constexpr int kListenedID = 999;
+
+// Index 3 of a recording notice; a missing one is no pattern.
+unsigned PatternIndexOf(const VMessaging::Message& message)
+{
+    const int32_t index = message.GetMessageIndex(3);
+    return index >= 0 ? static_cast<unsigned>(index) : SongPart::kNoPattern;
+}
 constexpr uint64_t kMouseEvents = CtrlEvent::eMouseMove | CtrlEvent::eMouseLButtonDown | CtrlEvent::eMouseLButtonUp |
                                   CtrlEvent::eMouseLButtonDblClick | CtrlEvent::eMouseRButtonDown |
-                                  CtrlEvent::eMouseRButtonUp;
+                                  CtrlEvent::eMouseRButtonUp | CtrlEvent::eMouseExited;
 
 void UndoFailed(const char* trace)
 {
@@ -84,6 +92,14 @@ EditorSongPanel::~EditorSongPanel()
     if (m_registeredWith) m_registeredWith->UnregisterHandler(MainMessage::TheClass(), this);
     if (m_delegate)
         if (UndoManager* undo = m_delegate->GetUndoManager()) undo->ForgetRedoProvider(this);
+    // The chooser first: it points back at the page.
+    if (m_patternPopup)
+    {
+        HidePatternPopup();
+        m_patternPopup->Initialize(nullptr);
+        RemoveChild(m_patternPopup.get());
+        m_patternPopup = nullptr;
+    }
     // Nothing may point into the lists once they go.
     m_anchorPart = nullptr;
     m_hoveredPart = nullptr;
@@ -452,8 +468,7 @@ void EditorSongPanel::ATC_Tick_After_Messages()
             const bool recording = m_song->GetRecordState() != 0;
             for (const VObjectRef<EditorSongTrackBodyPanel>& body : m_bodies)
                 if (body) body->ShowRecording(recording);
-            // The recording slots grow with the position once recording
-            // arrives; nothing records yet.
+            GrowRecordingParts(position);
             m_lastSongPosition = position;
             m_scrollPanel->SetSongPosition(position);
             if (m_follow && m_operation == kOperationNone) FollowPosition(position);
@@ -518,8 +533,10 @@ void EditorSongPanel::ShiftScrollPanel(int dx)
 void EditorSongPanel::ReplayMouseMove()
 {
     ++m_replayedMoves;
-    CtrlEvent event(m_bodies[m_currentTrack].get(), CtrlEvent::eMouseMove, m_lastMouse, 0);
-    TrackMouseMove(m_currentTrack, event);
+    if (!m_bodies[m_currentTrack]) return;
+    // The held modifiers still count: an option-drag stays a copy.
+    CtrlEvent event(m_bodies[m_currentTrack].get(), CtrlEvent::eMouseMove, m_lastMouse, m_lastModifiers);
+    TrackMouseMove(m_currentTrack, &m_tracks[m_currentTrack], m_lastMouse, ConvertXToQN(m_lastMouse.x), event);
 }
 
 // --- state
@@ -691,14 +708,27 @@ void EditorSongPanel::HandleMessage(VMessaging::Message* message)
     }
     case MT::e_songFull: VCtrl::FileDialog::AlertBox(kSongFullText); break;
     case MT::e_songRecordStateChanged:
+        // The retro lists go before the undo entry is taken.
+        if (m_song && m_song->GetRecordState() == 2)
+        {
+            ClearRetroRecordParts();
+            StartRecording();
+        }
+        UpdateState();
+        break;
     case MT::e_updatePlayButtonState:
     case MT::e_songStateChanged: UpdateState(); break;
     case MT::e_songPatternStarted:
-    case MT::e_songPatternStopped:
-    case MT::e_songStartNewRetroRecord:
-    case MT::e_songApplyRetroRecord:
-        // The recording slots and retro-recording come with song recording.
+        // A negative track comes through as a large one and is traced.
+        PatternStarted(static_cast<unsigned>(index0), PatternIndexOf(*message),
+                       message->GetMessageValue(0).ValueAsDouble(), message->GetMessageValue(2).ValueAsDouble());
         break;
+    case MT::e_songPatternStopped:
+        PatternStopped(static_cast<unsigned>(index0), PatternIndexOf(*message),
+                       message->GetMessageValue(0).ValueAsDouble(), message->GetMessageValue(1).ValueAsBool());
+        break;
+    case MT::e_songStartNewRetroRecord: ClearRetroRecordParts(); break;
+    case MT::e_songApplyRetroRecord: ApplyRetroRecordToTracks(); break;
     default: break;
     }
 }
@@ -764,10 +794,13 @@ void EditorSongPanel::PartButtonPressed(const CtrlEvent& event, int delta, bool 
         ChangePatternIDsByDelta(delta);
 }
 
-bool EditorSongPanel::OnKeyDown(int, int)
+bool EditorSongPanel::OnKeyDown(int, int modifiers)
 {
-    if (m_currentTrack >= kNumTracks) return false;
-    CtrlEvent event(m_bodies[m_currentTrack].get(), CtrlEvent::eMouseMove, TPoint<int>(0, 0), 0);
+    if (m_currentTrack >= kNumTracks || !m_bodies[m_currentTrack]) return false;
+    // A modifier changes what a press would do: the hover is asked again.
+    const TRect<int>& body = m_bodies[m_currentTrack]->GetRect();
+    CtrlEvent event(m_bodies[m_currentTrack].get(), CtrlEvent::eMouseMove,
+                    TPoint<int>(m_lastMouse.x - body.x, m_lastMouse.y - body.y), modifiers);
     TrackMouseMove(m_currentTrack, event);
     return true;
 }
@@ -780,23 +813,6 @@ bool EditorSongPanel::OnMouseMove(const TPoint<int>&, int)
     return true;
 }
 
-// The part editing, the ruler and the commands route here; their gestures
-// land with their own work.
-void EditorSongPanel::TrackControlEvent(unsigned track, const CtrlEvent& event)
-{
-    if (event.GetEventID() == CtrlEvent::eMouseMove) TrackMouseMove(track, event);
-}
-
-void EditorSongPanel::TrackMouseMove(unsigned track, const CtrlEvent&)
-{
-    m_currentTrack = track;
-}
-
-void EditorSongPanel::TimelineControlEvent(const CtrlEvent&) {}
-void EditorSongPanel::OnClearAll() {}
-void EditorSongPanel::OnDuplicate() {}
-void EditorSongPanel::ChangePatternIDsByDelta(int) {}
-void EditorSongPanel::ShowPatternPopup(bool, unsigned, const TPoint<int>&) {}
 
 // --- drops: the song page takes none
 

@@ -24,6 +24,7 @@
 #include <array>
 #include <vector>
 
+class EditorSongPatternPopupPanel;
 class EditorSongTrackBodyPanel;
 class EditorSongTrackHeaderPanel;
 class EditorSongTrackScrollPanel;
@@ -61,6 +62,16 @@ struct SongPartSelection
     SongPart* source = nullptr;
     SongPart copy;
     int state = kReplaces;
+
+    // By the copies: parts with a pattern first, then by start.
+    static bool PartSort(const SongPartSelection& a, const SongPartSelection& b)
+    {
+        return SongPart::PartSort(a.copy, b.copy);
+    }
+    static bool PartReverseSort(const SongPartSelection& a, const SongPartSelection& b)
+    {
+        return SongPart::PartSort(b.copy, a.copy);
+    }
 };
 using SongPartList = std::vector<SongPartSelection>;
 
@@ -82,6 +93,9 @@ public:
     static constexpr double kMinPixelsPerQN = 0.251;
     static constexpr const char kSongFullText[] = "Maximum size of song exceeded.";
     static constexpr const char kEditedText[] = "Edited song parts";
+    static constexpr const char kNoReplaceMessageText[] = "Failed to get song replace message";
+    static constexpr const char kTrackFullText[] =
+        "The last operation exceeded the maximum number of pattern events on a track.\nSome changes may not have been recorded properly.";
 
     enum Tool : int
     {
@@ -90,8 +104,24 @@ public:
     enum Operation : int
     {
         kOperationNone = 0,
+        kOperationPressedOnPart = 1,
+        kOperationSelect = 2,
+        kOperationRubberBand = 3,
+        kOperationMove = 4,
+        kOperationChangeEnds = 5,
+        kOperationChangeStarts = 6,
+        kOperationChangePhases = 7,
+        kOperationDeleteByDrag = 8,
+        kOperationCopy = 9,
+        kOperationDraw = 10,
+        kOperationDrawSize = 11,
+        kOperationErase = 12,
         kOperationRulerFirst = 13,
-        kOperationRulerLast = 15
+        kOperationRulerLast = 15,
+        kOperationDragLoopStart = 13,
+        kOperationDragLoopEnd = 14,
+        kOperationMoveLoop = 15,
+        kOperationScrub = 16
     };
     enum QuantizeMode : int
     {
@@ -171,13 +201,129 @@ public:
     }
     const VCtrl::TPoint<int>& GetLastMouse() const { return m_lastMouse; }
     VFoundation::VStopWatch& GetAutoScrollStopWatch() { return m_autoScroll; }
+    // Every event of a track body; its point is the body's.
     void TrackControlEvent(unsigned track, const VCtrl::CtrlEvent& event);
+    // A move at the event's point in the body of that track.
     void TrackMouseMove(unsigned track, const VCtrl::CtrlEvent& event);
+
+    // --- part editing with the mouse (points are the scroll panel's)
+    void TrackMouseMove(unsigned track, SongTrack* songTrack, const VCtrl::TPoint<int>& point, double time,
+                        const VCtrl::CtrlEvent& event);
+    void TrackMouseLeftDown(unsigned track, SongTrack* songTrack, const VCtrl::TPoint<int>& point, double time,
+                            const VCtrl::CtrlEvent& event);
+    void TrackMouseRightDown(unsigned track, SongTrack* songTrack, const VCtrl::TPoint<int>& point, double time,
+                             const VCtrl::CtrlEvent& event);
+    void TrackMouseLeftDblClick(unsigned track, SongTrack* songTrack, const VCtrl::TPoint<int>& point, double time,
+                                const VCtrl::CtrlEvent& event);
+    int GetLeftButtonOperationForTool(int tool, unsigned track, SongTrack* songTrack, const VCtrl::TPoint<int>& point,
+                                      double time, const VCtrl::CtrlEvent& event);
+    VCtrl::VMouseCursor* GetCursorForOperation(int operation) const;
+    void TrackStartOperation(int operation, unsigned track, const VCtrl::TPoint<int>& point,
+                             const VCtrl::CtrlEvent& event);
+    void TrackMouseMoveForCurrentOperation(unsigned track, const VCtrl::TPoint<int>& point,
+                                           const VCtrl::CtrlEvent& event);
+    void TrackCompleteOperation(const VCtrl::TPoint<int>& point, const VCtrl::CtrlEvent& event);
+    // Commits the lists as one undo step and one replace message; nothing
+    // when nothing changed.
+    void CompleteSongOperation(const VFoundation::VString& description, bool deselect);
+    void SetAllPartsSelected(bool selected);
+    void SelectAllEmptyParts();
+    void SelectPartsByRect(const VCtrl::TPoint<int>& a, const VCtrl::TPoint<int>& b, bool selected);
+    void SaveSelectedPartsForRubberBand();
+    void RestoreSelectedPartsForRubberBand();
+    void SortSelection();
+    void ReverseSortSelection();
+    void ShowPartButtons(unsigned track, SongPart* part);
+    void MoveSelectedParts(double delta, int rowOffset, bool copy);
+    void ResizeSelectedParts(double delta);
+    void ChangeSelectedPartStarts(double delta);
+    void ChangeSelectedPartPhases(double delta);
+    void InsertNewDefaultPart(unsigned track, unsigned pattern, double time);
+    void DeleteSelectedParts(bool shuffle);
+    void ShuffleAffectedParts();
+    double GetShuffleModeTrackDragTime(unsigned track, double start, double length, bool& notSnapped);
+    void ClearNewParts();
+    void InvalidateNewParts(bool clearLabels);
+    void InvalidateSelectedParts(bool clearLabels);
+    void ForceRecalcPartLabels(std::vector<SongPartSelection>* lists);
+    // The part menu and the pattern opening; called here, built with the
+    // part menu.
+    void ShowPartContextMenu(unsigned track, SongPart* part, const VCtrl::TPoint<int>& point);
+    void ShowPatternEditPanel(unsigned track, unsigned pattern);
+    SongPart* GetAnchorPart() const { return m_anchorPart; }
+    SongPart* GetHoveredPart() const { return m_hoveredPart; }
+    double GetDrawMarkerTime() const { return m_drawMarker; }
+    unsigned GetDrawMarkerTrack() const { return m_drawMarkerTrack; }
+    unsigned GetDefaultPattern() const { return m_defaultPattern; }
+    // The track of a y of the scroll panel (0 above the tracks, 7 below).
+    unsigned TrackOfY(int y) const;
+    double GetInsertPosition() const { return m_insertPosition; }
+    // How often the part menu was opened.
+    int GetPartMenuRequests() const { return m_partMenuRequests; }
+
+    // --- the commands on parts
+    static constexpr const char kQuantizeModeTitle[] = "Quantize Mode";
+    void SetPatternIDs(unsigned pattern);
+    void OnCutToClipboard();
+    void OnCopyToClipboard();
+    void OnPasteFromClipboard();
+    void QuantizeSelectedParts(bool quantizeStart, bool quantizeEnd, int mode);
+    bool IsClipboardEmpty() const;
+    static constexpr int kRenameWidth = 150;
+    static constexpr int kRenameHeight = 20;
+    void ShowPatternRename(unsigned track, SongPart* part);
+    void RenameAnchorPart(const VFoundation::VString& name);
+    // Where the rename field last opened, in root coordinates.
+    const VCtrl::TRect<int>& GetRenameRect() const { return m_renameRect; }
+    const SongPartList& GetClipboard(unsigned track) const { return m_clipboard[track]; }
+    // --- the ruler (points are the scroll panel's): the song position and
+    // the internal loop. Loop edits are sent, never recorded as undo steps.
+    static constexpr int kRulerTopBand = 10;
+    static constexpr int kLoopReach = 4;
+    static constexpr int kLoopHandleReach = 3;
+    enum LoopHit : int
+    {
+        kLoopMissed,
+        kLoopStartHandle,
+        kLoopBody,
+        kLoopEndHandle
+    };
+    // Every event of the ruler strip; its point is the strip's.
     void TimelineControlEvent(const VCtrl::CtrlEvent& event);
+    LoopHit HitTestLoop(int x) const;
+    void TimelineMouseLeftDown(const VCtrl::TPoint<int>& point, double qn, const VCtrl::CtrlEvent& event);
+    void TimelineMouseMove(const VCtrl::TPoint<int>& point, double qn, const VCtrl::CtrlEvent& event);
+    // Only with the song active and the instrument not slaved to the host.
+    void ResetCurrentTime(double qn);
+    void ChangeLoopStart(double qn);
+    void ChangeLoopEnd(double qn);
+    void MoveLoop(double delta);
+
+    // --- song recording: the per-track slots and the retro lists
+    // e_songPatternStarted: opens the track's slot.
+    void PatternStarted(unsigned track, unsigned pattern, double start, double phase);
+    void PatternStopped(unsigned track, unsigned pattern, double time, bool recording);
+    // "Record Song Parts" first; the slots are freed only when it was taken.
+    void StartRecording();
+    void SendAddTrackPartMessageToSynth(unsigned track, double start, double length, unsigned pattern, double phase);
+    void AddRetroRecordPart(unsigned track, const SongRetroPart& part);
+    void ClearRetroRecordParts();
+    // The retro lists into the song as one undo step, then the view on them.
+    void ApplyRetroRecordToTracks();
+    void OnRecord(bool on);
+    const std::vector<SongRetroPart>& GetRetroParts(unsigned track) const { return m_retroParts[track]; }
     void OnClearAll();
     void OnDuplicate();
     void ChangePatternIDsByDelta(int delta);
-    void ShowPatternPopup(bool hovered, unsigned track, const VCtrl::TPoint<int>& at);
+    // The pattern chooser at a point of the page (its top left), kept
+    // inside the track view; made on first use. The track is not used: the
+    // keys show the selection's engine, or the current one.
+    void ShowPatternPopup(bool global, unsigned track, const VCtrl::TPoint<int>& at);
+    void HidePatternPopup();
+    void PopupPatternSelected(bool global, unsigned pattern);
+    static constexpr int16_t kPatternPopupZOrder = 999;
+    // Null before the first opening.
+    EditorSongPatternPopupPanel* GetPatternPopup() const { return m_patternPopup.get(); }
     int GetReplayedMoveCount() const { return m_replayedMoves; }
 
     // --- drag and drop from the bodies: the page takes no drops
@@ -230,6 +376,25 @@ private:
     void FollowPosition(double position);
     void PartButtonPressed(const VCtrl::CtrlEvent& event, int delta, bool popup);
     VFoundation::VObjectRef<SongTrack> PullSongTrack();
+    void SelectAnchorPart(unsigned track);
+    bool IsShuffling() const;
+    // Pattern length in QN over the engine's tempo multiplier; 0 when the
+    // engine or pattern is missing or the multiplier is 0.
+    double PatternCycleQN(unsigned track, uint32_t pattern) const;
+    void SetCursorNamed(const char* name) const;
+    void HidePartButtons();
+    bool AnyPartSelected() const;
+    // The insert position, the marker and the scroll target after copies
+    // landed, at the latest end of the new parts.
+    void MoveInsertPositionAfter(double end);
+    // x / pixels per quarter note on the snap.
+    double SnappedQN(int x) const;
+    void SendLoopRange(double start, double end);
+    void GrowRecordingParts(double position);
+    void InvalidateRecordingPart(unsigned track);
+    // A retro part's cycle: its pattern with the tempo multiplier, 1 for the
+    // empty pattern or a cycle under 0.001.
+    double RetroCycleQN(unsigned track, uint32_t pattern) const;
 
     ISongEditorDelegate* m_song = nullptr;
     VMessaging::TMessagePort<VMessaging::TMessage<6, 3>>* m_registeredWith = nullptr;
@@ -282,4 +447,12 @@ private:
     unsigned m_defaultPattern = 0;
     unsigned m_trackHeight = 50;
     int m_replayedMoves = 0;
+    int m_lastModifiers = 0;
+    int m_partMenuRequests = 0;
+    double m_clipboardEarliest = SongPart::kMaxPositiveTime;
+    VCtrl::TRect<int> m_renameRect;
+    VFoundation::VObjectRef<EditorSongPatternPopupPanel> m_patternPopup;
+    VCtrl::TPoint<int> m_rulerPress{0, 0};
+    double m_loopStartAtPress = 0.0;
+    double m_loopEndAtPress = 0.0;
 };

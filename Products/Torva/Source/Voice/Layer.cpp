@@ -242,7 +242,7 @@ void Layer::SetAudioFile(const VFoundation::VObjectRef<AudioFile>& file, bool re
     const uint32_t frames = held->GetNumberOfFrames();
     m_startEndMarkers.Initialize(0, frames > 0 ? frames - 1 : 0);
     m_loopMarkers = held->GetLoopMarkers();
-    m_name.SetText(held->GetNameOfFile().CString());
+    m_name.StoreRelaxed(VFoundation::TFixedString<64>(held->GetNameOfFile().CString()));
 }
 
 void Layer::ClearAudioFile() noexcept
@@ -319,14 +319,23 @@ void Layer::SetPhasePosition(float value) noexcept
     Edited();
 }
 
+// Written byte by byte: the editor reads a layer's name while the audio
+// thread renames it.
 void Layer::SetName(const char* name) noexcept
 {
-    m_name.SetText(name);
+    m_name.StoreRelaxed(VFoundation::TFixedString<64>(name));
 }
 
 void Layer::SetNameToDefault() noexcept
 {
-    m_name.SetText("");
+    m_name.StoreRelaxed(VFoundation::TFixedString<64>(""));
+}
+
+bool Layer::IsNameDefault() const noexcept
+{
+    VFoundation::TFixedString<64> copy;
+    m_name.LoadRelaxedInto(copy);
+    return copy.IsEmpty();
 }
 
 bool Layer::UsesTimeStretch() const noexcept
@@ -506,7 +515,7 @@ void Layer::CopySettingsFrom(const Layer& other) noexcept
     m_velocitySplit = other.m_velocitySplit;
     m_loopMarkers = other.m_loopMarkers;
     m_startEndMarkers = other.m_startEndMarkers;
-    m_name = other.m_name;
+    m_name.StoreRelaxed(other.m_name);
     m_envTracksPitch.store(other.GetEnvTracksPitch(), kRelaxed);
     for (int p = 0; p < kNumberOfLayerParameters; ++p)
     {
@@ -546,9 +555,10 @@ void Layer::SwapWith(Layer& other, bool allocate) noexcept
     exchange(m_isReversed, other.m_isReversed);
     exchange(m_phasePosition, other.m_phasePosition);
     ExchangeShared(other.m_audioFile, ExchangeShared(m_audioFile, other.m_audioFile));
-    const VFoundation::TFixedString<64> name(m_name.CString());
-    m_name.SetText(other.m_name.CString());
-    other.m_name.SetText(name.CString());
+    VFoundation::TFixedString<64> name;
+    m_name.LoadRelaxedInto(name);
+    m_name.StoreRelaxed(other.m_name);
+    other.m_name.StoreRelaxed(name);
     exchange(m_envTracksPitch, other.m_envTracksPitch);
     exchange(m_synthesisMode, other.m_synthesisMode);
     m_velocitySplit.Swap(other.m_velocitySplit);

@@ -217,11 +217,13 @@ public:
     void SetPhasePosition(float value) noexcept;
     float GetPhasePosition() const noexcept { return m_phasePosition.load(std::memory_order_relaxed); }
 
-    // The empty name is the default one. Off the audio thread or on it.
+    // The empty name is the default one. The audio thread renames a layer
+    // while the editor reads it: a reader on another thread copies the name
+    // with LoadRelaxedInto.
     const VFoundation::VFixedString<64>& GetName() const noexcept { return m_name; }
     void SetName(const char* name) noexcept;
     void SetNameToDefault() noexcept;
-    bool IsNameDefault() const noexcept { return m_name.IsEmpty(); }
+    bool IsNameDefault() const noexcept;
 
     // The time-stretch switches, from their rows' base values. Audio thread.
     bool UsesTimeStretch() const noexcept;

@@ -1,0 +1,563 @@
+// The take side of the sampler page: the editor's copy of every take the
+// sampler records, its start marker and fade, the display of the current
+// take, saving on "Sampler server" and the follow action that turns a saved
+// take into a layer.
+
+#include "EditorSamplerPanel.h"
+
+#include "AllocationManager.h"
+#include "AudioFile.h"
+#include "AudioFileManager.h"
+#include "AudioFileMarkers.h"
+#include "FileDialog.h"
+#include "IEditorDelegate.h"
+#include "IMemoryManagerDelegate.h"
+#include "ISamplerEditorDelegate.h"
+#include "Layer.h"
+#include "MessageType.h"
+#include "OptionKeys.h"
+#include "Options.h"
+#include "Pad.h"
+#include "Paths.h"
+#include "SampleBlock.h"
+#include "Sampler.h"
+#include "SamplerFileNames.h"
+#include "Torva.h"
+#include "UndoAllocator.h"
+#include "VAudioBuffer.h"
+#include "VDate.h"
+#include "VSound.h"
+#include "VLog.h"
+#include "WaveDisplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace MT = MessageType;
+namespace OK = OptionKeys;
+namespace fs = std::filesystem;
+using VAudio::VAudioBuffer;
+using VFoundation::SString;
+using VFoundation::SValue;
+using VFoundation::VObjectRef;
+using VFoundation::VRange;
+using VFoundation::VString;
+
+namespace {
+
+using MainMessage = VMessaging::TMessage<6, 3>;
+
+int64_t NowMs() { return VFoundation::VDate::CurrentEpochTimeInMs(); }
+
+bool RegionFits(int64_t start, int64_t length, int64_t frames) { return start >= 0 && length >= 0 && start + length <= frames; }
+
+} // namespace
+
+// --- recording
+
+void EditorSamplerPanel::StartTake(unsigned)
+{
+    if (!m_sampler) return;
+    m_currentTake = static_cast<int>(m_takes.size());
+    VObjectRef<VAudioBuffer> buffer = VFoundation::MakeRef<VAudioBuffer>();
+    const unsigned channels = m_sampler->GetChannelMode() == ISamplerEditorDelegate::kChannelStereo ? 2 : 1;
+    if (!buffer->Init(VAudioBuffer::kAudioFormatFloat, channels, kGrowthFrames, m_sampler->GetSampleRate(), 32, false, 0,
+                      true))
+        return;
+    m_takes.push_back({buffer, VRange(0, 0)});
+    m_framesRecorded = 0;
+    m_lengthCapped = false;
+    ShowSelectedTake();
+}
+
+void EditorSamplerPanel::RecordStartMarkerForCurrentTake()
+{
+    if (m_currentTake < 0 || static_cast<size_t>(m_currentTake) >= m_takes.size())
+    {
+        VFoundation::VLog::Trace("Error: take list not long enough in %s\n", "RecordStartMarkerForCurrentTake");
+        return;
+    }
+    EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
+    if (!take.buffer)
+    {
+        VFoundation::VLog::Trace("Error: null buffer in %s\n", "RecordStartMarkerForCurrentTake");
+        return;
+    }
+    take.region.location = FindStartCrossing(*take.buffer, m_framesRecorded);
+}
+
+unsigned EditorSamplerPanel::FindStartCrossing(const VAudioBuffer& buffer, unsigned recorded)
+{
+    if (recorded == 0) return 0;
+    const int p = static_cast<int>(std::min(recorded, buffer.GetLengthInSampleFrames())) - 1;
+    if (p < 0) return 0;
+    const unsigned n = std::min(buffer.GetChannelCount(), 2u);
+    double previous[2] = {0.0, 0.0};
+    for (unsigned c = 0; c < n; ++c) previous[c] = buffer.GetNormalizedSample(static_cast<int>(c), p);
+    for (int f = p; f >= 0; --f)
+        for (unsigned c = 0; c < n; ++c)
+        {
+            const double s = buffer.GetNormalizedSample(static_cast<int>(c), f);
+            const double v = previous[c];
+            if ((s <= 0.0 && v >= 0.0) || (s >= 0.0 && v <= 0.0))
+                return std::fabs(v) >= std::fabs(s) ? static_cast<unsigned>(f) : static_cast<unsigned>(f + 1);
+            previous[c] = s;
+        }
+    return 0;
+}
+
+void EditorSamplerPanel::RecordDataToCurrentTake(const SampleBlock* block)
+{
+    if (!block) return;
+    if (m_currentTake < 0 || static_cast<size_t>(m_currentTake) >= m_takes.size())
+    {
+        VFoundation::VLog::Trace("Error: take list not long enough\n");
+        return;
+    }
+    EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
+    if (!take.buffer || m_lengthCapped) return;
+    const unsigned used = block->Used();
+    // A take with no stop threshold would grow without end: an hour at the
+    // sampler's rate is where the page stops it.
+    const double limit = kMaxTakeSeconds * static_cast<double>(take.buffer->GetSampleRate());
+    if (static_cast<double>(m_framesRecorded) + used > limit)
+    {
+        m_lengthCapped = true;
+        Send(MT::e_samplerToggleRecord);
+        VCtrl::FileDialog::AlertBox(this, kTakeTooLongText);
+        return;
+    }
+    if (m_framesRecorded + used > take.buffer->GetLengthInSampleFrames())
+        take.buffer->SetLengthInSampleFrames(m_framesRecorded + used + kGrowthFrames, true);
+    if (take.buffer->GetLengthInSampleFrames() >= m_framesRecorded + used)
+    {
+        for (unsigned c = 0; c < block->Channels() && c < take.buffer->GetChannelCount(); ++c)
+            if (const float* from = block->ChannelData(c))
+                std::memcpy(take.buffer->MutableChanDataAsFloat32s(c) + m_framesRecorded, from, used * sizeof(float));
+        m_framesRecorded += used;
+        const int64_t length = static_cast<int64_t>(m_framesRecorded) - take.region.location;
+        if (RegionFits(take.region.location, length, take.buffer->GetLengthInSampleFrames()))
+            take.region.length = length;
+        AudioFileMarkers markers;
+        markers.Initialize(static_cast<uint32_t>(take.region.location),
+                           static_cast<uint32_t>(take.region.location + take.region.length));
+        m_displayFile->SetFileMarkers(markers);
+    }
+    if (!m_refreshPending)
+    {
+        m_refreshPending = true;
+        m_refreshSince = NowMs();
+    }
+}
+
+void EditorSamplerPanel::TakeRecordedBlock(VMessaging::Message& message)
+{
+    VFoundation::VObject* object = message.GetMessageValue(1).ValueAsMutableObject();
+    if (!object || !object->IsKindOfClass(SampleBlock::TheClass())) return;
+    VObjectRef<SampleBlock> block(static_cast<SampleBlock*>(object));
+    // The message lets go of it: once copied the pool holds the only reference.
+    message.SetMessageValue(1, VFoundation::VValue(0));
+    RecordDataToCurrentTake(block.get());
+    if (m_memory) m_memory->ReturnObjectToPool(block);
+}
+
+void EditorSamplerPanel::StopTake(unsigned index, unsigned endFrame)
+{
+    if (index >= m_takes.size() || m_currentTake < 0 || static_cast<size_t>(m_currentTake) >= m_takes.size()) return;
+    EditorTake& take = m_takes[static_cast<size_t>(m_currentTake)];
+    if (!take.buffer) return;
+    if (endFrame == 0)
+    {
+        m_framesRecorded = 0;
+        UpdateWaveDisplay(true, true);
+        return;
+    }
+    unsigned length = endFrame;
+    if (m_framesRecorded > endFrame)
+    {
+        const unsigned fade =
+            std::min(m_sampler ? m_sampler->GetNumFadeOutFrames() : 0u, m_framesRecorded - endFrame);
+        if (fade > 0) take.buffer->FadeOutSampleFramesSCurve(VRange(endFrame, fade));
+        length = endFrame + fade;
+    }
+    take.buffer->SetLengthInSampleFrames(length, true);
+    const int64_t frames = take.buffer->GetLengthInSampleFrames();
+    AudioFileMarkers markers;
+    markers.Initialize(static_cast<uint32_t>(std::min<int64_t>(take.region.location, frames)), static_cast<uint32_t>(frames));
+    m_displayFile->SetFileMarkers(markers);
+    if (RegionFits(take.region.location, frames - take.region.location, frames))
+        take.region.length = frames - take.region.location;
+    DoSendTakeToPadAutoExport(m_currentTake);
+    UpdateWaveDisplay(true, true);
+}
+
+// --- the display
+
+void EditorSamplerPanel::ShowSelectedTake()
+{
+    if (m_takes.empty()) return;
+    const EditorTake& take = m_takes.back();
+    m_displayFile->SetAudioBuffer(take.buffer);
+    AudioFileMarkers markers;
+    markers.Initialize(static_cast<uint32_t>(take.region.location),
+                       static_cast<uint32_t>(take.region.location + take.region.length));
+    m_displayFile->SetFileMarkers(markers);
+    if (m_waveDisplay)
+    {
+        m_waveDisplay->SetAudioFile(m_displayFile);
+        m_waveDisplay->SetSamplingMode(true);
+    }
+    UpdateWaveDisplay(true, true);
+}
+
+void EditorSamplerPanel::UpdateWaveDisplay(bool buildZeroCrossings, bool)
+{
+    m_refreshPending = false;
+    if (!m_waveDisplay) return;
+    if (m_displayFile)
+    {
+        const AudioFileMarkers& markers = m_displayFile->GetFileMarkers();
+        m_waveDisplay->SetStartMarkerPosition(markers.GetStartSample(), true);
+        m_waveDisplay->SetEndMarkerPosition(markers.GetEndSample(), true);
+        m_waveDisplay->ShowStartAndEndMarkers(true);
+        if (buildZeroCrossings) m_waveDisplay->BuildZeroCrossingSearchMap();
+    }
+    else
+        m_waveDisplay->ShowStartAndEndMarkers(false);
+    m_waveDisplay->UpdateDisplay(static_cast<bool>(m_displayFile));
+}
+
+void EditorSamplerPanel::RefreshGrowingTake()
+{
+    if (!m_waveDisplay || !m_refreshPending || NowMs() - m_refreshSince <= kRefreshMs) return;
+    const AudioFileMarkers& markers = m_displayFile->GetFileMarkers();
+    m_waveDisplay->SetStartMarkerPosition(markers.GetStartSample(), true);
+    m_waveDisplay->SetEndMarkerPosition(markers.GetEndSample(), true);
+    m_waveDisplay->ShowStartAndEndMarkers(true);
+    m_refreshPending = false;
+    m_waveDisplay->UpdateDisplay(true);
+    m_waveDisplay->DoResetZoom();
+    ++m_displayRefreshes;
+}
+
+// --- saving
+
+SString EditorSamplerPanel::GetRecordPath()
+{
+    if (m_recordPath.IsEmpty())
+    {
+        m_recordPath = VString(Options::ReadString(SString(OK::kOptionKeySamplerRecordPath), SString()));
+        if (m_recordPath.IsEmpty()) m_recordPath = VString(Paths::GetTempSamplesPath());
+    }
+    return SString(m_recordPath);
+}
+
+void EditorSamplerPanel::UpdateRecordPath(const SString& path)
+{
+    std::error_code error;
+    const std::string folder =
+        fs::is_directory(path.StdString(), error) ? path.StdString() : fs::path(path.StdString()).parent_path().string();
+    Options::WriteString(SString(OK::kOptionKeySamplerRecordPath), SString(folder.c_str()));
+    m_recordPath = VString(SString(folder.c_str()));
+}
+
+bool EditorSamplerPanel::CreateCopyOfTake(VObjectRef<VAudioBuffer>& out, unsigned index, const VRange& range,
+                                          bool interleaved) const
+{
+    out.reset();
+    if (index >= m_takes.size() || !m_takes[index].buffer) return false;
+    const VAudioBuffer& take = *m_takes[index].buffer;
+    VObjectRef<VAudioBuffer> copy = VFoundation::MakeRef<VAudioBuffer>();
+    if (!copy->Init(VAudioBuffer::kAudioFormatFloat, take.GetChannelCount(), take.GetLengthInSampleFrames(),
+                    take.GetSampleRate(), 32, false, 0, true))
+        return false;
+    *copy = take;
+    if (!copy->CropSampleFramesToRange(range)) return false;
+    if (interleaved) copy->SetInterleaved(true);
+    out = copy;
+    return true;
+}
+
+bool EditorSamplerPanel::WriteTakeFile(const VObjectRef<VAudioBuffer>& samples, const SString& path, SString& error)
+{
+    if (path.IsEmpty())
+    {
+        error = SString(kEmptyPathText);
+        return false;
+    }
+    if (!samples || samples->GetLengthInSampleFrames() == 0)
+    {
+        error = SString(kEmptyTakeText);
+        return false;
+    }
+    VObjectRef<VAudio::VSound> sound = VFoundation::MakeRef<VAudio::VSound>();
+    sound->SetAudioBuffer(samples);
+    if (!sound->SaveToFile(path, VAudioBuffer::kAudioFormatInt, 24))
+    {
+        error = SString(("Failed to write take file " + path.StdString()).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EditorSamplerPanel::SaveTakeToRecordPath(unsigned index, bool crop, const SString& path, bool reload,
+                                              VObjectRef<AudioFile>& file, SString* errorText, bool showAlerts)
+{
+    file.reset();
+    const auto fail = [&](const SString& text) {
+        if (errorText) *errorText = text;
+        if (showAlerts) VCtrl::FileDialog::AlertBox(this, text.CString());
+        return false;
+    };
+    if (path.IsEmpty()) return fail(SString(kEmptyPathText));
+    if (index >= m_takes.size() || !m_takes[index].buffer) return fail(SString(kEmptyTakeText));
+    AudioFileManager* manager = m_delegate ? m_delegate->GetAudioFileManager() : nullptr;
+    if (!manager) return fail(SString("Program error: no audio file manager"));
+    const EditorTake& take = m_takes[index];
+    VObjectRef<VAudioBuffer> copy;
+    const VRange whole(0, static_cast<int32_t>(take.buffer->GetLengthInSampleFrames()));
+    if (!CreateCopyOfTake(copy, index, crop ? take.region : whole, true))
+        return fail(SString("Program error: null buffer after creating copy"));
+    UpdateRecordPath(path);
+    SString error;
+    if (!WriteTakeFile(copy, path, error)) return fail(error);
+    if (!reload) return true;
+    manager->ResetModificationDateForFile(path);
+    file = manager->LoadSampleReplacing(path);
+    if (!file) return fail(SString("Failed to reload sample after save"));
+    return true;
+}
+
+void EditorSamplerPanel::StartServer()
+{
+    if (m_jobServer) return;
+    m_jobServer = VFoundation::MakeRef<VFoundation::VJobServer>(kServerName, kServerQueue, 1);
+    m_jobServer->SetPriority(static_cast<VFoundation::VThread::ePriority>(2));
+    m_jobServer->StartServer();
+}
+
+void EditorSamplerPanel::DoSendTakeToPadAutoExport(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_takes.size() || !m_takes[static_cast<size_t>(index)].buffer)
+        return;
+    const EditorTake& take = m_takes[static_cast<size_t>(index)];
+    // Everything the job needs, fixed now: the editor goes on appending to and
+    // drawing the takes while the job runs.
+    AutoSaveData data;
+    data.takeIndex = index;
+    data.crop = Options::ReadBoolean(SString(OK::kOptionKeySamplerLastAutoCrop), true);
+    const VRange whole(0, static_cast<int32_t>(take.buffer->GetLengthInSampleFrames()));
+    data.savedRange = data.crop ? take.region : whole;
+    if (!CreateCopyOfTake(data.samples, static_cast<unsigned>(index), data.savedRange, false))
+        data.samples.reset();
+    data.region = data.crop ? VRange(0, take.region.length) : take.region;
+    if (Torva* torva = m_delegate ? m_delegate->GetTorva() : nullptr; torva && torva->GetSamplerDelegate())
+        data.target = torva->GetSamplerDelegate()->GetAutoSamplerTarget();
+    else if (m_sampler)
+        data.target = m_sampler->GetAutoSamplerTarget();
+    std::string padName;
+    if (m_delegate)
+        if (VObjectRef<Pad> pad = m_delegate->GetPad(static_cast<int>(data.target.engine), static_cast<int>(data.target.pad)))
+            padName = pad->GetName().CString();
+    data.name = SamplerFileNames::TakeName(padName, static_cast<int>(data.target.pad), index + 1,
+                                           VFoundation::VDate::NowAsString("%H-%M-%S").StdString());
+    data.folder = (fs::path(Paths::GetUserLocalDocumentsPath().StdString()) / kCapturesFolder /
+                   VFoundation::VDate::NowAsString("%Y-%m-%d").StdString())
+                      .string();
+    data.onCompleted = [this](AutoSaveData& done) { FollowAction(done); };
+    data.onFailed = [this](AutoSaveData& failed) {
+        if (failed.error.IsEmpty()) return;
+        VCtrl::FileDialog::AlertBox(
+            this, ("Failed to save sampler take\nThe reason for the failure was:\n" + failed.error.StdString()).c_str());
+        failed.error = SString();
+    };
+    auto job = VFoundation::MakeRef<SaveJob>(this, [](AutoSaveData& d, std::atomic<float>&, std::atomic<bool>&) {
+        return SaveBody(d);
+    });
+    job->data = std::move(data);
+    StartServer();
+    m_jobServer->AddJobBlocking(job, true);
+}
+
+bool EditorSamplerPanel::SaveBody(AutoSaveData& data)
+{
+    if (!Paths::ConstructFolderAsRequired(SString(data.folder.c_str())))
+    {
+        data.error = SString(("Failed to create the folder " + data.folder).c_str());
+        return false;
+    }
+    data.path = SamplerFileNames::FindFreeSampleFilename(SString(data.folder.c_str()), SString(data.name.c_str()));
+    if (!data.path.IsEmpty() && !SamplerFileNames::LiesDirectlyIn(data.path.StdString(), data.folder))
+    {
+        data.error = SString("Program error: the take's path leaves its folder");
+        return false;
+    }
+    if (data.samples)
+    {
+        const float peak = data.samples->GetPeakSample();
+        if (peak > 1.0f)
+        {
+            data.scale = 0.998 / peak;
+            data.samples->ScaleSampleFramesInRange(VRange(0, static_cast<int32_t>(data.samples->GetLengthInSampleFrames())),
+                                                   data.scale);
+        }
+        data.samples->SetInterleaved(true);
+    }
+    return WriteTakeFile(data.samples, data.path, data.error);
+}
+
+void EditorSamplerPanel::JobCompleted(VFoundation::VJobServer*, VFoundation::VJob* job)
+{
+    StoreFinishedJob(job);
+}
+
+void EditorSamplerPanel::JobAborted(VFoundation::VJobServer*, VFoundation::VJob* job)
+{
+    StoreFinishedJob(job);
+}
+
+void EditorSamplerPanel::StoreFinishedJob(VFoundation::VJob* job)
+{
+    auto* save = dynamic_cast<SaveJob*>(job);
+    if (!save) return;
+    std::lock_guard<std::mutex> hold(m_jobLock);
+    m_finishedJobs.emplace_back(save);
+}
+
+void EditorSamplerPanel::HandleFinishedJobs()
+{
+    std::vector<VObjectRef<SaveJob>> finished;
+    {
+        std::lock_guard<std::mutex> hold(m_jobLock);
+        finished.swap(m_finishedJobs);
+    }
+    for (const VObjectRef<SaveJob>& job : finished)
+    {
+        AutoSaveData& data = job->data;
+        if (job->WasCompletedSuccessfully())
+        {
+            // The take keeps the scaled samples, as the file does.
+            if (data.scale != 1.0 && static_cast<size_t>(data.takeIndex) < m_takes.size())
+                if (const auto& buffer = m_takes[static_cast<size_t>(data.takeIndex)].buffer)
+                    buffer->ScaleSampleFramesInRange(VRange(0, static_cast<int32_t>(buffer->GetLengthInSampleFrames())),
+                                                     data.scale);
+            UpdateRecordPath(data.path);
+            // Reloaded here: the audio-file manager is the editor thread's.
+            if (AudioFileManager* manager = m_delegate ? m_delegate->GetAudioFileManager() : nullptr)
+            {
+                manager->ResetModificationDateForFile(data.path);
+                data.file = manager->LoadSampleReplacing(data.path);
+            }
+            if (!data.file)
+            {
+                data.error = SString("Failed to reload sample after save");
+                if (data.onFailed) data.onFailed(data);
+                continue;
+            }
+            if (data.onCompleted) data.onCompleted(data);
+        }
+        else if (data.onFailed)
+            data.onFailed(data);
+    }
+}
+
+void EditorSamplerPanel::PostToSynth(uint32_t type)
+{
+    if (IEditorDelegate::Port* port = m_delegate ? m_delegate->GetMessagePort() : nullptr)
+        port->PostAllocatableMessageToSynth(type, {}, {}, MainMessage::TheClass());
+}
+
+void EditorSamplerPanel::FollowAction(AutoSaveData& data)
+{
+    if (!m_delegate || !m_sampler) return;
+    const ISamplerEditorDelegate::AutoSamplerMode mode = m_sampler->GetAutoSamplerMode();
+    const int engine = static_cast<int>(data.target.engine);
+    const int pad = static_cast<int>(data.target.pad);
+    int layer = static_cast<int>(data.target.layer);
+    if (mode == ISamplerEditorDelegate::NoAutoAllocation)
+    {
+        if (m_waveDisplay)
+        {
+            m_waveDisplay->SetAudioFile(VObjectRef<AudioFile>());
+            m_waveDisplay->UpdateDisplay(true);
+            m_waveDisplay->DoZoomToStartAndEndMarkers();
+        }
+        return;
+    }
+    AllocationManager* allocation = m_allocation ? m_allocation : m_delegate->GetAllocationManager();
+    if (mode == ISamplerEditorDelegate::Slice)
+    {
+        PostToSynth(MT::e_samplerSetNotArmed);
+        if (allocation)
+            allocation->DoLoadFile(VString(data.path), engine, pad, layer,
+                                   m_delegate->GetCurrentPatternOfCurrentEngineIndex(), false, true, false, false);
+        m_delegate->GetMessagePort()->PostGlobalMessageToEditor(MT::e_updateBrowserRefresh, {});
+        return;
+    }
+    if (mode == ISamplerEditorDelegate::Single)
+    {
+        const int e = m_delegate->GetCurrentEngineIndex();
+        layer = m_delegate->GetLayerSelections(e, m_delegate->GetCurrentPadOfCurrentEngineIndex()).anchor;
+    }
+    else if (mode == ISamplerEditorDelegate::NextPad)
+    {
+        layer = 0;
+        for (int l = 0; l < kLayersPerPad; ++l)
+        {
+            VObjectRef<Layer> existing = m_delegate->GetLayer(engine, pad, l);
+            if (!existing || !existing->IsWaveformValid())
+            {
+                layer = l;
+                break;
+            }
+        }
+    }
+    if (data.file && allocation)
+    {
+        if (UndoAllocator* undo = m_delegate->GetUndoAllocator())
+            undo->CreateLayerUndo(SString("Loaded take from sampler"), engine, pad, layer);
+        AudioFileMarkers markers;
+        markers.Initialize(static_cast<uint32_t>(data.region.location),
+                           static_cast<uint32_t>(data.region.location + data.region.length));
+        // The page's own entry above is the gesture's one: the allocation
+        // manager records none of its own, so one undo takes the take back.
+        allocation->DoAllocateAudioFile(data.file, markers, engine, pad, layer, false, false, false, true);
+    }
+    bool next = false;
+    ISamplerEditorDelegate::Target target{data.target.engine, static_cast<uint32_t>(pad), static_cast<uint32_t>(layer)};
+    switch (mode)
+    {
+    case ISamplerEditorDelegate::NextLayer:
+        next = layer + 1 < kLayersPerPad;
+        target.layer = static_cast<uint32_t>(layer + 1);
+        break;
+    case ISamplerEditorDelegate::NextPad:
+        next = pad + 1 < kPads;
+        target.pad = static_cast<uint32_t>(pad + 1);
+        break;
+    case ISamplerEditorDelegate::NextLayerAndPad:
+        if (layer + 1 < kLayersPerPad)
+        {
+            next = true;
+            target.layer = static_cast<uint32_t>(layer + 1);
+        }
+        else
+        {
+            next = pad + 1 < kPads;
+            target.pad = static_cast<uint32_t>(pad + 1);
+            target.layer = 0;
+        }
+        break;
+    default: break;
+    }
+    if (next && !m_manualStop)
+    {
+        m_sampler->SetAutoSamplerTarget(target);
+        PostToSynth(MT::e_samplerSetArmed);
+    }
+    else
+        PostToSynth(MT::e_samplerSetNotArmed);
+    m_delegate->GetMessagePort()->PostGlobalMessageToEditor(MT::e_updateBrowserRefresh, {});
+}

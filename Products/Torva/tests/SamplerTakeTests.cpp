@@ -1,0 +1,490 @@
+// The sampler page's takes: the safe file names, the start-marker walk, the
+// stop cases, a real take recorded from the instrument's inputs, the saved
+// file read back by sox, the follow actions and the length cap.
+
+#include "SliceEditorTestSupport.h"
+
+#include "AudioFile.h"
+#include "CtrlOptionMenu.h"
+#include "EditorPads.h"
+#include "EditorSamplerPanel.h"
+#include "Engine.h"
+#include "Layer.h"
+#include "MemoryManager.h"
+#include "MessageType.h"
+#include "OptionKeys.h"
+#include "Options.h"
+#include "Pad.h"
+#include "Paths.h"
+#include "SampleBlock.h"
+#include "Sampler.h"
+#include "SamplerFileNames.h"
+#include "ScriptedDialogs.h"
+#include "SoxProbe.h"
+#include "ToolRunner.h"
+#include "UndoManager.h"
+#include "VAudioBuffer.h"
+#include "VFixedString.h"
+#include "VST2Interface.h"
+#include "WaveDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace TorvaTest {
+namespace {
+
+namespace fs = std::filesystem;
+namespace MT = MessageType;
+namespace OK = OptionKeys;
+using VAudio::VAudioBuffer;
+using VFoundation::SString;
+using VFoundation::VObjectRef;
+using VFoundation::VValue;
+using Page = EditorSamplerPanel;
+
+// --- names -------------------------------------------------------------------------
+
+TEST(SamplerFileNames, APadNameBecomesOneSafeComponent)
+{
+    const std::string accents(200, '\0');
+    std::string twoByte;
+    for (int i = 0; i < 100; ++i) twoByte += "\xC3\xA9"; // 200 bytes of e-acute
+    struct Row
+    {
+        std::string name;
+        std::string safe;
+    };
+    const Row rows[] = {
+        {"Kick", "Kick"},
+        {"../x", "_x"},
+        {"a/b", "a_b"},
+        {"..", "Pad 4"},
+        {"", "Pad 4"},
+        {"\x01Sn\tare\x7F", "Snare"},
+        {std::string("a\0b", 3), "a_b"},
+        {"   ", "Pad 4"},
+        {twoByte, twoByte.substr(0, 100)},
+        {"x" + twoByte, "x" + twoByte.substr(0, 98)},
+    };
+    for (const Row& row : rows)
+    {
+        const std::string safe = SamplerFileNames::SafeComponent(row.name, 3);
+        EXPECT_EQ(safe, row.safe) << row.name;
+        EXPECT_LE(safe.size(), SamplerFileNames::kMaxComponentBytes);
+        EXPECT_EQ(safe.find('/'), std::string::npos);
+    }
+    EXPECT_EQ(SamplerFileNames::TakeName("Kick", 0, 1, "14-03-07"), "Kick Take 1 14-03-07");
+}
+
+TEST(SamplerFileNames, AFreeNameTakesTheNextSuffixAndGivesUpAfterTheLast)
+{
+    const fs::path folder = TestTools::TempPath("sampler-names");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const SString dir(folder.string().c_str());
+    EXPECT_EQ(SamplerFileNames::FindFreeSampleFilename(dir, SString("Kick")).StdString(), (folder / "Kick.wav").string());
+    std::ofstream(folder / "Kick.wav") << "x";
+    EXPECT_EQ(SamplerFileNames::FindFreeSampleFilename(dir, SString("Kick")).StdString(),
+              (folder / "Kick (2).wav").string());
+    std::ofstream(folder / "Kick (2).wav") << "x";
+    EXPECT_EQ(SamplerFileNames::FindFreeSampleFilename(dir, SString("Kick")).StdString(),
+              (folder / "Kick (3).wav").string());
+    std::ofstream(folder / "Full.wav") << "x";
+    for (int n = 2; n <= SamplerFileNames::kLastSuffix; ++n)
+        std::ofstream(folder / ("Full (" + std::to_string(n) + ").wav")) << "x";
+    EXPECT_TRUE(SamplerFileNames::FindFreeSampleFilename(dir, SString("Full")).IsEmpty());
+    EXPECT_TRUE(SamplerFileNames::LiesDirectlyIn((folder / "Kick.wav").string(), folder.string()));
+    EXPECT_TRUE(SamplerFileNames::LiesDirectlyIn((folder / "Kick.wav").string(), folder.string() + "/"));
+    EXPECT_FALSE(SamplerFileNames::LiesDirectlyIn((folder / "../Kick.wav").string(), folder.string()));
+    EXPECT_FALSE(SamplerFileNames::LiesDirectlyIn((folder / "a/Kick.wav").string(), folder.string()));
+    fs::remove_all(folder);
+}
+
+// --- the start marker ----------------------------------------------------------------
+
+TEST(SamplerTakeStart, TheStartWalksBackToTheFirstCrossingOnEitherChannel)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<std::vector<float>> channels;
+        unsigned recorded;
+        unsigned start;
+    };
+    const Row rows[] = {
+        {"nothing recorded", {{0.5f, 0.5f}}, 0, 0},
+        {"no crossing", {{0.1f, 0.2f, 0.3f, 0.4f}}, 4, 0},
+        {"an exact zero at the last frame", {{0.1f, 0.2f, 0.0f}}, 3, 2},
+        {"a crossing: the louder later frame keeps the earlier", {{0.4f, -0.3f, -0.1f, 0.2f, 0.5f}}, 5, 2},
+        {"a crossing: the frame after", {{-0.5f, 0.05f, 0.4f, 0.6f}}, 4, 1},
+        {"the second channel crosses later", {{0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, -0.2f, -0.3f}}, 4, 2},
+        {"only the recorded frames count", {{0.5f, -0.5f, 0.5f, 0.6f, -0.7f}}, 4, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        VAudioBuffer buffer;
+        ASSERT_TRUE(buffer.Init(VAudioBuffer::kAudioFormatFloat, static_cast<unsigned>(row.channels.size()),
+                                static_cast<unsigned>(row.channels[0].size()), 44100.0f, 32, false, 0, true));
+        for (size_t c = 0; c < row.channels.size(); ++c)
+            for (size_t f = 0; f < row.channels[c].size(); ++f)
+                buffer.MutableChanDataAsFloat32s(static_cast<unsigned>(c))[f] = row.channels[c][f];
+        EXPECT_EQ(Page::FindStartCrossing(buffer, row.recorded), row.start);
+    }
+}
+
+// --- the page on the instrument --------------------------------------------------------
+
+class SamplerTakeTest : public SliceEditorBench
+{
+protected:
+    void SetUp() override
+    {
+        SliceEditorBench::SetUp();
+        if (HasFatalFailure()) return;
+        m_pads = OpenPadPage();
+        ASSERT_NE(m_pads, nullptr);
+        m_page = m_pads->GetSamplerPanel();
+        ASSERT_NE(m_page, nullptr);
+        Post(MT::e_setEngineMode, {0}, {VValue(static_cast<int>(Engine::Sampler))});
+        Tick(30);
+        m_display = WaveDisplay::NewTyped();
+        // Lent as the layer page lends its own; kept out of the page's tree so
+        // it covers none of the page's controls.
+        m_display->Init(-1, VCtrl::TRect<int>(0, 0, 600, 160), nullptr, nullptr);
+        m_page->SetWaveDisplay(m_display.get());
+        m_recorder.seen.clear();
+    }
+    void TearDown() override
+    {
+        if (m_page && m_page->GetJobServer()) JobWait(m_page->GetJobServer());
+        m_display.reset();
+        SliceEditorBench::TearDown();
+    }
+    void Post(uint32_t type, std::initializer_list<int32_t> indices, std::initializer_list<VValue> values = {})
+    {
+        ASSERT_TRUE(m_port->PostMessageToSynth(type, indices, values));
+        Settle();
+    }
+    Sampler& TheSampler() const { return *m_torva->GetSamplerDelegate(); }
+    // The page's tick after the messages, as the pad panel forwards it.
+    void EditorTick() { m_page->ATC_Tick_After_Messages(); }
+    // Until the saves ran and the page's tick handed them on.
+    bool Saved()
+    {
+        if (!JobWait(m_page->GetJobServer())) return false;
+        EditorTick();
+        Settle();
+        return true;
+    }
+    MemoryManager& Memory() const { return *m_torva->GetMemoryManager(); }
+    // One block of frames per channel into the page, as the sampler sends it.
+    void Feed(const std::vector<float>& left, const std::vector<float>& right)
+    {
+        SampleBlock block(static_cast<uint32_t>(left.size()), 2);
+        block.Init(44100.0f, 2);
+        const float* channels[] = {left.data(), right.data()};
+        block.Append(channels, 0, static_cast<uint32_t>(left.size()), 2, 44100.0f);
+        m_page->RecordDataToCurrentTake(&block);
+    }
+    void FeedFrames(unsigned frames, float value)
+    {
+        for (unsigned done = 0; done < frames; done += 64)
+        {
+            const unsigned n = std::min(64u, frames - done);
+            Feed(std::vector<float>(n, value), std::vector<float>(n, value));
+        }
+    }
+    std::string CaptureFolder() const
+    {
+        return (fs::path(Paths::GetUserLocalDocumentsPath().StdString()) / "Sampler Captures" / "2023-11-14").string();
+    }
+
+    EditorPads* m_pads = nullptr;
+    Page* m_page = nullptr;
+    VObjectRef<WaveDisplay> m_display;
+    VCtrl::ScriptedDialogs m_dialogs;
+};
+
+TEST_F(SamplerTakeTest, StopsFadeTheTailAndTrimTheTake)
+{
+    Options::WriteInteger(SString(OK::kOptionKeySamplerLastStartMode), 3);
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    ASSERT_EQ(TheSampler().GetNumFadeOutFrames(), 220u);
+    struct Row
+    {
+        unsigned recorded;
+        unsigned end;
+        unsigned length;
+        unsigned fadeEnd; // one past the last faded frame
+    };
+    for (const Row& row : {Row{1100, 1000, 1100, 1100}, Row{2000, 1000, 1220, 1220}, Row{1000, 1000, 1000, 1000},
+                           Row{800, 1000, 1000, 1000}})
+    {
+        SCOPED_TRACE(testing::Message() << row.recorded << " recorded, stop at " << row.end);
+        m_page->StartTake(0);
+        FeedFrames(row.recorded, 0.5f);
+        ASSERT_EQ(m_page->GetFramesRecorded(), row.recorded);
+        m_page->StopTake(0, row.end);
+        const Page::EditorTake& take = m_page->GetTakes().back();
+        ASSERT_EQ(take.buffer->GetLengthInSampleFrames(), row.length);
+        EXPECT_EQ(take.region.location, 0);
+        EXPECT_EQ(static_cast<unsigned>(take.region.length), row.length);
+        const float* left = take.buffer->ChanDataAsFloat32s(0);
+        if (row.end > 0 && row.end <= row.recorded)
+        {
+            EXPECT_FLOAT_EQ(left[row.end - 1], 0.5f) << "untouched before the stop";
+        }
+        if (row.fadeEnd > row.end)
+        {
+            EXPECT_LT(left[row.fadeEnd - 1], 0.05f) << "faded out";
+            EXPECT_GT(left[row.end], left[row.fadeEnd - 1]);
+        }
+        EXPECT_EQ(m_page->GetDisplayFile()->GetFileMarkers().GetEndSample(), row.length);
+        EXPECT_EQ(m_display->GetAudioFile().get(), m_page->GetDisplayFile());
+    }
+    // A stop at frame 0 only resets the count and redraws.
+    m_page->StartTake(0);
+    FeedFrames(640, 0.5f);
+    m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), 0);
+    EXPECT_EQ(m_page->GetFramesRecorded(), 0u);
+    EXPECT_EQ(m_page->GetTakes().back().buffer->GetLengthInSampleFrames(), Page::kGrowthFrames);
+    // Recording 10000 frames in 64-frame blocks grows first at the 157th block.
+    m_page->StartTake(0);
+    FeedFrames(156 * 64, 0.1f);
+    EXPECT_EQ(m_page->GetTakes().back().buffer->GetLengthInSampleFrames(), Page::kGrowthFrames);
+    FeedFrames(64, 0.1f);
+    EXPECT_EQ(m_page->GetTakes().back().buffer->GetLengthInSampleFrames(), 10048u + Page::kGrowthFrames);
+}
+
+TEST_F(SamplerTakeTest, ATakeRecordedFromTheInputsReachesThePageWholeAndIsSaved)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    Post(MT::e_samplerSetStartMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::kStartThreshold))});
+    Post(MT::e_samplerSetStartThreshold02, {}, {VValue(0.1f)});
+    Post(MT::e_samplerSetStopThreshold02, {}, {VValue(0.01f)});
+    Post(MT::e_samplerSetRecordSource, {}, {VValue(38)});
+    Post(MT::e_samplerSetMonoMode, {}, {VValue(0)});
+    Memory().DoPoolAllocation(true);
+    const int32_t full = Memory().GetAvailableSampleBlocks();
+    Drive().ClickOn(*m_page->GetControl("ArmButton"));
+    Settle();
+    ASSERT_EQ(TheSampler().GetState(), Sampler::kArmed);
+    const auto block = [&](float amplitude) {
+        static int phase = 0;
+        for (int i = 0; i < 512; ++i, ++phase)
+        {
+            const float v = amplitude * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(phase) / 44100.0f);
+            m_host.Input(0)[i] = v;
+            m_host.Input(1)[i] = v;
+        }
+        Settle();
+    };
+    for (int i = 0; i < 8; ++i) block(0.0f);
+    EXPECT_TRUE(m_page->GetTakes().empty()) << "silence starts nothing";
+    const int refreshes = m_page->GetDisplayRefreshes();
+    for (int i = 0; i < 20; ++i) block(0.5f);
+    ASSERT_EQ(m_page->GetTakes().size(), 1u);
+    EXPECT_EQ(m_page->GetDisplayRefreshes(), refreshes) << "the test clock stands: no refresh yet";
+    EditorTick();
+    EXPECT_EQ(m_page->GetDisplayRefreshes(), refreshes) << "the test clock stands: no refresh yet";
+    SetNow(kDefaultNow + 1);
+    EditorTick();
+    EXPECT_EQ(m_page->GetDisplayRefreshes(), refreshes + 1);
+    EditorTick();
+    EXPECT_EQ(m_page->GetDisplayRefreshes(), refreshes + 1) << "only after new data";
+    for (int i = 0; i < 60 && TheSampler().GetState() == Sampler::kRecording; ++i) block(0.0f);
+    EXPECT_NE(TheSampler().GetState(), Sampler::kRecording) << "the stop threshold ended the take";
+    EXPECT_GE(m_page->GetFramesRecorded(), TheSampler().GetRecorded()) << "every recorded frame reached the take";
+    EXPECT_EQ(Memory().GetLateReleaseCount(), 0u);
+    Memory().DoPoolAllocation(true);
+    EXPECT_GE(Memory().GetAvailableSampleBlocks(), full) << "the blocks went back to the pool";
+    const Page::EditorTake& take = m_page->GetTakes()[0];
+    ASSERT_TRUE(take.buffer);
+    EXPECT_GT(take.region.length, 20 * 512 / 2);
+    // The start sits on a crossing: its sample and the one before have
+    // opposite signs (or it is zero).
+    const float* left = take.buffer->ChanDataAsFloat32s(0);
+    const auto start = static_cast<size_t>(take.region.location);
+    if (start > 0)
+    {
+        EXPECT_LE(left[start - 1] * left[start], 0.0f) << start;
+    }
+
+    ASSERT_TRUE(Saved());
+    const std::string folder = CaptureFolder();
+    // Named at the stop, a second after the first block (the clock moved).
+    const std::string expected =
+        folder + "/" + SamplerFileNames::TakeName(m_torva->GetPad(0, 0)->GetName().CString(), 0, 1, "22-13-21") + ".wav";
+    std::string listing;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(folder, none)) listing += entry.path().filename().string() + "; ";
+    ASSERT_TRUE(fs::exists(expected)) << expected << " among: " << listing << " takes " << m_page->GetTakes().size();
+    EXPECT_EQ(TestTools::Capture({"/usr/bin/soxi", "-b", expected}), "24\n");
+    EXPECT_EQ(TestTools::Capture({"/usr/bin/soxi", "-c", expected}), "2\n");
+    EXPECT_EQ(TestTools::Capture({"/usr/bin/soxi", "-r", expected}), "44100\n");
+    EXPECT_EQ(TestTools::SoxFrames(expected), take.region.length);
+    EXPECT_EQ(Options::ReadString(SString(OK::kOptionKeySamplerRecordPath), SString()).StdString(), folder);
+}
+
+TEST_F(SamplerTakeTest, SavedTakesAreNamedByTheirPadAndScaledOnlyAboveFullScale)
+{
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    Post(MT::e_setPadName, {0, 0}, {VValue(VFoundation::MakeRef<VFoundation::VFixedString<64>>("Kick").get())});
+    struct Row
+    {
+        float level;
+        double peak;
+        const char* name;
+    };
+    for (const Row& row : {Row{1.6f, 0.998, "Kick Take 1 22-13-20.wav"}, Row{1.0f, 1.0, "Kick Take 2 22-13-20.wav"},
+                           Row{0.5f, 0.5, "Kick Take 3 22-13-20.wav"}})
+    {
+        SCOPED_TRACE(row.level);
+        m_page->StartTake(0);
+        FeedFrames(4410, 0.0f);
+        std::vector<float> burst(64, row.level);
+        Feed(burst, burst);
+        FeedFrames(640, 0.0f);
+        m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), m_page->GetFramesRecorded());
+        ASSERT_TRUE(Saved());
+        const std::string path = CaptureFolder() + "/" + row.name;
+        ASSERT_TRUE(fs::exists(path)) << path;
+        EXPECT_NEAR(TestTools::SoxPeak(path), row.peak, 0.0005);
+        EXPECT_NEAR(m_page->GetTakes().back().buffer->GetPeakSample(), row.peak, 0.0005) << "the take keeps the scaling";
+    }
+    // The name is taken: the suffix.
+    std::ofstream(CaptureFolder() + "/Kick Take 4 22-13-20.wav") << "x";
+    m_page->StartTake(0);
+    FeedFrames(640, 0.25f);
+    m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), m_page->GetFramesRecorded());
+    ASSERT_TRUE(Saved());
+    EXPECT_TRUE(fs::exists(CaptureFolder() + "/Kick Take 4 22-13-20 (2).wav"));
+
+    // Hostile pad names all save inside the date folder.
+    for (const std::string& name : {std::string("../../escape"), std::string("a/b"), std::string("\x01\x02"),
+                                    std::string(200, 'n')})
+    {
+        SCOPED_TRACE(name);
+        Post(MT::e_setPadName, {0, 0}, {VValue(VFoundation::MakeRef<VFoundation::VFixedString<64>>(name.c_str()).get())});
+        const auto before = std::distance(fs::directory_iterator(CaptureFolder()), fs::directory_iterator());
+        m_page->StartTake(0);
+        FeedFrames(640, 0.25f);
+        m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), m_page->GetFramesRecorded());
+        ASSERT_TRUE(Saved());
+        EXPECT_EQ(std::distance(fs::directory_iterator(CaptureFolder()), fs::directory_iterator()), before + 1);
+    }
+    EXPECT_FALSE(fs::exists(fs::path(CaptureFolder()).parent_path().parent_path() / "escape Take 5 22-13-20.wav"));
+    EXPECT_TRUE(m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert).empty());
+}
+
+TEST_F(SamplerTakeTest, AnEmptyTakeAndAnUnwritableFolderFailWithTheirReasons)
+{
+    VObjectRef<AudioFile> file;
+    SString error;
+    EXPECT_FALSE(m_page->SaveTakeToRecordPath(0, true, SString("/tmp/x.wav"), false, file, &error, false));
+    EXPECT_EQ(error.StdString(), Page::kEmptyTakeText);
+    m_page->StartTake(0);
+    FeedFrames(640, 0.25f);
+    EXPECT_FALSE(m_page->SaveTakeToRecordPath(0, true, SString(), false, file, &error, true));
+    EXPECT_EQ(error.StdString(), Page::kEmptyPathText);
+    const auto alerts = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, Page::kEmptyPathText);
+
+    // A documents folder the date folder cannot be made in (a file stands
+    // where "Sampler Captures" goes; permissions would not stop a root run):
+    // the job fails, the failure alert says why.
+    Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(ISamplerEditorDelegate::NoAutoAllocation))});
+    const fs::path captures = fs::path(Paths::GetUserLocalDocumentsPath().StdString()) / "Sampler Captures";
+    fs::remove_all(captures);
+    fs::create_directories(captures.parent_path());
+    std::ofstream(captures) << "in the way";
+    m_dialogs.ClearCalls();
+    m_page->StopTake(0, m_page->GetFramesRecorded());
+    ASSERT_TRUE(Saved());
+    fs::remove(captures);
+    const auto failed = m_dialogs.Calls(VCtrl::ScriptedDialogs::Kind::Alert);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].text.rfind("Failed to save sampler take\nThe reason for the failure was:\n", 0), 0u)
+        << failed[0].text;
+}
+
+TEST_F(SamplerTakeTest, FollowActionsAssignTheTakeAndMoveTheTargetOn)
+{
+    struct Row
+    {
+        ISamplerEditorDelegate::AutoSamplerMode mode;
+        bool manualStop;
+        uint32_t pad;
+        uint32_t layer;
+        int assignedLayer; // -1: nothing assigned
+        bool armed;
+        uint32_t nextPad;
+        uint32_t nextLayer;
+    };
+    using S = ISamplerEditorDelegate;
+    const Row rows[] = {
+        {S::Single, false, 2, 3, 0, false, 2, 3},
+        {S::NextLayer, false, 2, 3, 3, true, 2, 4},
+        {S::NextLayer, false, 2, 7, 7, false, 2, 7},
+        // The first free layer of the pad (1: 0 and 3 went to the rows above).
+        {S::NextPad, false, 2, 5, 1, true, 3, 1},
+        {S::NextPad, false, 63, 5, 0, false, 63, 5},
+        {S::NextLayerAndPad, false, 4, 7, 7, true, 5, 0},
+        {S::NextLayerAndPad, false, 63, 7, 7, false, 63, 7},
+        {S::NoAutoAllocation, false, 6, 1, -1, true, 6, 1},
+        // Last: the flag stays until the user arms again.
+        {S::NextLayerAndPad, true, 4, 2, 2, false, 4, 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << " pad " << row.pad << " layer " << row.layer
+                                        << (row.manualStop ? " manual stop" : ""));
+        Post(MT::e_samplerSetAutoMode, {}, {VValue(static_cast<int>(row.mode))});
+        TheSampler().SetAutoSamplerTarget({0, row.pad, row.layer});
+        Post(MT::e_samplerSetStartMode, {}, {VValue(static_cast<int>(S::kStartMIDI))});
+        if (TheSampler().GetState() == Sampler::kIdle) Post(MT::e_samplerToggleArmed, {});
+        if (row.manualStop)
+        {
+            Drive().ClickOn(*m_page->GetControl("ArmButton"));
+            Settle();
+            Post(MT::e_samplerToggleArmed, {});
+        }
+        ASSERT_EQ(TheSampler().GetState(), Sampler::kArmed);
+        ASSERT_EQ(m_page->GetManualStop(), row.manualStop);
+        m_recorder.seen.clear();
+        const int undos = UndoCount();
+        m_page->StartTake(0);
+        FeedFrames(640, 0.25f);
+        m_page->StopTake(static_cast<unsigned>(m_page->GetTakes().size() - 1), m_page->GetFramesRecorded());
+        ASSERT_TRUE(Saved());
+        Settle();
+        if (row.assignedLayer >= 0)
+        {
+            VObjectRef<Layer> layer = m_torva->GetLayer(0, static_cast<int>(row.pad), row.assignedLayer);
+            ASSERT_TRUE(layer);
+            EXPECT_TRUE(layer->IsWaveformValid());
+            EXPECT_EQ(UndoCount(), undos + 1);
+            EXPECT_EQ(UndoTop(), "Loaded take from sampler");
+        }
+        EXPECT_EQ(TheSampler().GetState() == Sampler::kArmed, row.armed);
+        const ISamplerEditorDelegate::Target next = TheSampler().GetAutoSamplerTarget();
+        EXPECT_EQ(next.pad, row.nextPad);
+        EXPECT_EQ(next.layer, row.nextLayer);
+        if (row.mode != S::NoAutoAllocation)
+        {
+            EXPECT_EQ(m_recorder.Of(row.armed ? MT::e_samplerSetArmed : MT::e_samplerSetNotArmed).size(), 1u);
+        }
+        Post(MT::e_samplerSetNotArmed, {});
+    }
+}
+
+} // namespace
+} // namespace TorvaTest
