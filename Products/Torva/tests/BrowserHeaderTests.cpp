@@ -466,7 +466,7 @@ TEST_F(BrowserHeaderBench, TheSearchBoxMenuTogglesTheScopesAndAsksForTheAdvanced
     EXPECT_TRUE(Options::ReadBoolean(SString(kSub), false));
     Choose(ItemNamed(openBoxMenu(), "Search within favourites"));
     EXPECT_TRUE(Options::ReadBoolean(SString(kFavs), false));
-    m_page->SetSearchPaneOpen(true);
+    m_page->GetSearchPane()->SetRect(0, 0, 360, Browser::kSearchPaneHeight); // open, as the slide leaves it
     EXPECT_EQ(checks(openBoxMenu()), (std::vector<bool>{true, true, true, false, false}));
     Choose(ItemNamed(openBoxMenu(), "Advanced search..."));
     EXPECT_EQ(toggles, 1) << "the page toggles the pane on the header's value change";

@@ -350,8 +350,7 @@ bool Editor::CreateControls(RootControl& root)
     c.browserController->SetAudioFileManager(m_audioFiles.load());
     c.browserController->SetMessagePort(m_torva->GetMessagePort());
     c.browserController->SetAllocationManager(m_torva->GetAllocationManager());
-    c.browser = Browser::NewTyped();
-    c.browser->SetController(c.browserController.get());
+    c.browser = VFoundation::MakeRef<Browser>(c.browserController.get());
     c.browser->SetDelegate(delegate);
     c.browser->SetName(SString("BROWSER"));
     c.browser->SetDisplayName(SString("BROWSER"));
