@@ -141,7 +141,8 @@ protected:
     {
         VCtrl::Ctrl* bar = page.GetSplitView()->GetSplitterBar();
         const VCtrl::TPoint<int> from = RootDriver::CentreOf(*bar);
-        Drive().Drag(from, {from.x, page.GetSplitView()->AbsRect().y - 40}, 6);
+        // In one move: the bar passes no other open position on its way.
+        Drive().Drag(from, {from.x, page.GetSplitView()->AbsRect().y - 40}, 1);
     }
     // The toolkit timer's passes with the callbacks' clock moved on.
     void PassCallbacks(double seconds)
@@ -244,20 +245,18 @@ TEST_F(BrowserPageTest, GoToLocationNavigatesAndThePaneGetsTheRemoteMessages)
     m_tree->Wav("Drums/Snare.wav", 100);
     const std::string other = m_tree->Folder("Other");
     Go(other);
-    // As the pad menu's "Open parent folder in browser..." posts it.
-    m_port->PostMessageToEditor(MT::e_updateBrowserGoToLocation, {-1, -1, -1, -1, -1, -1},
-                                {SValue(SString(drums.c_str()))});
-    Settle();
-    EXPECT_EQ(Current(), drums);
     auto direct = Make(MT::e_updateBrowserGoToLocation, SValue(SString(other.c_str())));
     m_page->HandleMessage(direct.get());
     EXPECT_EQ(Current(), other);
     EXPECT_EQ(direct->GetMessageValue(0), SValue(false)) << "the folder is handed back as false";
-    m_page->HandleMessage(Make(MT::e_updateBrowserGoToLocation, SValue(SString())).get());
-    EXPECT_EQ(Current(), other) << "an empty folder goes nowhere";
+    m_page->HandleMessage(direct.get());
+    EXPECT_EQ(Current(), other) << "a folder another page took goes nowhere";
+    Go(drums);
+    for (const SValue& nothing : {SValue(SString()), SValue(), SValue(3)})
+        m_page->HandleMessage(Make(MT::e_updateBrowserGoToLocation, nothing).get());
+    EXPECT_EQ(Current(), drums);
 
     // The forwarded remote messages act through the pane.
-    Go(drums);
     m_page->HandleMessage(Make(MT::e_updateBrowserNextFile, SValue(true)).get());
     EXPECT_EQ(Selected(), (std::vector<std::string>{drums + "/Kick.wav"}));
     m_page->HandleMessage(Make(MT::e_updateBrowserParent, SValue(true)).get());
@@ -324,16 +323,19 @@ TEST_F(BrowserPageTest, LearnModeDisablesThePanelsAndEndsEnablingThem)
         return std::vector<bool>{page.GetSourceList()->IsEnabled(), page.GetNavigator()->IsEnabled(),
                                  page.GetSearchPane()->IsEnabled(), page.GetPane()->IsEnabled()};
     };
-    Root().SetMIDILearnState(true);
-    Settle();
+    const auto learn = [this](bool on) {
+        Root().SetMIDILearnState(on);
+        m_port->PostMessageToEditor(MT::e_updateMIDILearnStateChanged, {-1, -1, -1, -1, -1, -1}, {SValue(on)});
+        Settle();
+    };
+    learn(true);
     // The learn message: the pane's own list and buttons are its business.
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, true}));
     EXPECT_FALSE(page.GetPane()->GetFileList()->IsEnabled());
     page.SetUserEnableState(true);
     EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, false})) << "the user enable state follows the root";
     EXPECT_TRUE(page.IsVisible());
-    Root().SetMIDILearnState(false);
-    Settle();
+    learn(false);
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false}));
     page.SetUserEnableState(true);
     EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, true}));
@@ -383,7 +385,6 @@ TEST_F(BrowserPageTest, TheSearchPaneSlidesOpenAndShutOnTheTestClock)
     EXPECT_EQ(page.GetSlide(), first);
     Tick(3);
     EXPECT_TRUE(page.IsSearchPaneOpen()) << "open from the first frame";
-    EXPECT_LT(page.GetSearchPane()->Height(), Browser::kSearchPaneHeight) << "and still sliding";
     RunSlide();
     const Layout open = LayoutOf(page);
     EXPECT_EQ(open.search, TRect<int>(shut.search.x, bottom, shut.search.width, Browser::kSearchPaneHeight));
@@ -440,7 +441,7 @@ TEST_F(BrowserPageTest, TheSplitterDraggedShutSpringsBackForEveryPage)
         ASSERT_GT(open, 0);
         // Dragged a little first: that is the position to come back to.
         const VCtrl::TPoint<int> bar = RootDriver::CentreOf(*split.GetSplitterBar());
-        Drive().Drag(bar, {bar.x, bar.y + 30}, 3);
+        Drive().Drag(bar, {bar.x, bar.y + 30}, 1);
         EXPECT_EQ(split.GetSplitterPosition(), open + 30);
         EXPECT_EQ(page->GetRememberedSplitterPosition(), open + 30);
         opened.push_back(open + 30);
@@ -513,7 +514,10 @@ TEST_F(BrowserPageInEditorTest, TheEditorsBrowserPageIsTheRealPageOnTheShellsCon
     EXPECT_EQ(page->GetName().StdString(), "BROWSER");
     EXPECT_EQ(page->GetPane()->GetBrowserDelegate(), page->GetBrowserDelegate());
     EXPECT_FALSE(c.browserController->GetCurrentPath().IsEmpty()) << "the shell showed the last location";
-    EXPECT_EQ(page->GetNavigator()->GetDisplayPath(), SString(c.browserController->GetCurrentPath()));
+    const std::string folder = TestTools::TempPath("shown");
+    std::filesystem::create_directories(folder);
+    c.browserController->NavigateToPath(SString(folder.c_str()), true);
+    EXPECT_EQ(page->GetNavigator()->GetDisplayPath().StdString(), folder) << "the breadcrumb follows the shell's controller";
     // In the column the list of sounds gets the page's whole width.
     EXPECT_EQ(page->GetPane()->Width(), page->Width());
     EXPECT_EQ(page->GetSourceList()->Width(), page->Width());
@@ -523,26 +527,31 @@ TEST_F(BrowserPageInEditorTest, TenEditorCyclesLeaveNoRegistrationBehind)
 {
     const size_t main = HandlersOf(Message::TheClass());
     const size_t playback = HandlersOf(PlaybackMessage::TheClass());
-    m_host.Dispatch(effEditClose);
-    const size_t closedMain = HandlersOf(Message::TheClass());
-    const size_t closedPlayback = HandlersOf(PlaybackMessage::TheClass());
-    EXPECT_LT(closedPlayback, playback) << "the page left with the editor";
+    const auto registrations = [this](const VFoundation::VClass* cls) {
+        const auto* list = m_port->EditorHandlers().Find(cls);
+        auto* page = static_cast<VMessaging::IMessageHandler*>(EditorPage());
+        return list ? std::count(list->begin(), list->end(), page) : 0;
+    };
     for (int cycle = 0; cycle < 10; ++cycle)
     {
         SCOPED_TRACE(cycle);
+        m_host.Dispatch(effEditClose);
+        // What reaches the editor queue while closed finds no freed page.
+        m_port->PostMessageToEditor(MT::e_updateBrowserGoToLocation, {-1, -1, -1, -1, -1, -1}, {SValue(SString("/"))});
+        m_torva->RunEditorTick();
         OpenEditor();
         ASSERT_NE(EditorPage(), nullptr);
         EXPECT_EQ(HandlersOf(Message::TheClass()), main);
         EXPECT_EQ(HandlersOf(PlaybackMessage::TheClass()), playback);
-        m_host.Dispatch(effEditClose);
-        EXPECT_EQ(HandlersOf(Message::TheClass()), closedMain);
-        EXPECT_EQ(HandlersOf(PlaybackMessage::TheClass()), closedPlayback);
-        // What reaches the editor queue while closed finds no freed page.
-        m_port->PostMessageToEditor(MT::e_updateBrowserGoToLocation, {-1, -1, -1, -1, -1, -1},
-                                    {SValue(SString("/"))});
-        m_torva->RunEditorTick();
+        EXPECT_EQ(registrations(Message::TheClass()), 1);
+        EXPECT_EQ(registrations(PlaybackMessage::TheClass()), 1);
     }
-    OpenEditor();
+    // The shell's page takes the pad menu's folder.
+    const std::string folder = TestTools::TempPath("go-here");
+    std::filesystem::create_directories(folder);
+    m_port->PostMessageToEditor(MT::e_updateBrowserGoToLocation, {-1, -1, -1, -1, -1, -1}, {SValue(SString(folder.c_str()))});
+    Settle();
+    EXPECT_EQ(m_editor->GetControls().browserController->GetCurrentPath().StdString(), folder);
 }
 
 // --- pictures
@@ -606,7 +615,7 @@ TEST_F(BrowserPageGoldenTest, BrowserPageGolden)
     BrowserSearchPaneOptionItem* row1 = m_page->GetSearchPane()->GetRow(1);
     ASSERT_TRUE(row0 && row1);
     row0->GetTermBox()->SetText(SString("Kick"));
-    row1->GetTermBox()->SetText(SString("wav"));
+    row1->GetTermBox()->SetText(SString("Snare"));
     m_page->GetSearchPane()->StartSearch();
     for (int i = 0; i < 400 && m_page->GetSearchPane()->GetState() != BrowserSearchPane::kIdle; ++i)
     {

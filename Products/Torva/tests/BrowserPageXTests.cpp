@@ -14,6 +14,7 @@
 #include "CtrlButton.h"
 #include "CtrlSplitterPanel.h"
 #include "Editor.h"
+#include "Options.h"
 #include "RootControl.h"
 #include "RootPicture.h"
 #include "TorvaTestSupport.h"
@@ -97,6 +98,10 @@ protected:
 
 TEST_F(XServerBrowserPage, AMusicianBrowsesPreviewsSearchesAndDragsTheSplitterInTheRealWindow)
 {
+    // The packs, places and drives folded, so the favourites show in the tree.
+    for (int category : {0, 1, 2})
+        Options::WriteBoolean(SString::WithFormat<64>(BrowserSourceList::kExpandedKey, BrowserSourceList::CategoryName(category)),
+                              false);
     OpenEditor();
     if (HasFatalFailure()) return;
     m_host.Start(44100.0f, 512);
@@ -117,6 +122,9 @@ TEST_F(XServerBrowserPage, AMusicianBrowsesPreviewsSearchesAndDragsTheSplitterIn
     // A click on the favourite lists its folder.
     VCtrl::Ctrl* favourite = nullptr;
     ASSERT_TRUE(Pump([&] { return (favourite = page.GetSourceList()->FindCellWithText(SString("Drums"))) != nullptr; }));
+    const VCtrl::TRect<int> list = page.GetSourceList()->AbsRect();
+    const VCtrl::TPoint<int> at = Centre(*favourite);
+    ASSERT_TRUE(at.y > list.y && at.y < list.Bottom()) << "the favourite is in sight";
     ClickAt(Centre(*favourite));
     ASSERT_TRUE(Pump([&] { return controller.GetCurrentPath().StdString() == drums; }))
         << controller.GetCurrentPath().StdString();
@@ -153,8 +161,9 @@ TEST_F(XServerBrowserPage, AMusicianBrowsesPreviewsSearchesAndDragsTheSplitterIn
     }
     m_client->MoveTo(bar.x, split.AbsRect().y - 30);
     m_client->Button(1, false);
-    EXPECT_TRUE(Pump([&] { return split.GetSplitterPosition() == open && !split.IsModal(); }))
-        << split.GetSplitterPosition();
+    // Back to the last open place the drag passed.
+    EXPECT_TRUE(Pump([&] { return !split.IsModal() && split.GetSplitterPosition() > 0; })) << split.GetSplitterPosition();
+    EXPECT_EQ(split.GetSplitterPosition(), page.GetRememberedSplitterPosition());
 
     int left = -1;
     EXPECT_TRUE(Pump([&] {

@@ -566,7 +566,7 @@ TEST_F(BrowserPaneBench, FileListPaneGolden)
     };
     // The pane with auto-preview on (the stop glyph), and under it the
     // button strip again with it off (the play glyph).
-    constexpr int kStrip = 30;
+    constexpr int kStrip = 56; // the two rows of buttons
     for (float scale : {1.0f, 2.0f})
     {
         const VObjectRef<VCtrl::VImage> on = picture(scale, true);

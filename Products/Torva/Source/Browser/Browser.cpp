@@ -104,6 +104,17 @@ Browser::~Browser()
         m_sourceList->RemoveListener(CtrlEvent::eValueChanged);
         if (m_searchPane) m_searchPane->RemoveListener(m_sourceList.get());
     }
+    // The location buttons may go before the pane: the pane lets go of them now.
+    if (m_pane)
+    {
+        for (VCtrl::CtrlButton* location : {m_nextLocation, m_previousLocation})
+            if (location)
+            {
+                location->RemoveListener(CtrlEvent::eValueChanged);
+                if (location->GetToolTipProvider() == m_pane.get()) location->SetToolTipProvider(nullptr);
+            }
+        m_pane->SetNextPreviousLocationButtons(nullptr, nullptr);
+    }
     if (m_header)
     {
         m_header->RemoveListener(CtrlEvent::eValueChanged);
@@ -217,7 +228,10 @@ void Browser::HandleMessage(VMessaging::Message* message)
     }
     case MT::e_updateBrowserGoToLocation:
     {
-        if (message->GetNumberOfMessageValues() < 1) break;
+        // The first page to take the folder hands back false: every page of
+        // the instrument hears the message, one browser goes there.
+        if (message->GetNumberOfMessageValues() < 1 || message->GetMessageValue(0).GetValueType() != SValue::kValueString)
+            break;
         SString folder;
         message->GetMessageValue(0).ValueAsString(folder);
         if (m_browserDelegate && !folder.IsEmpty()) m_browserDelegate->NavigateToPath(folder, true);
