@@ -680,7 +680,7 @@ TEST_F(SamplerBulkTest, TooFewFreePadsAskFirstAndNoOrACancelledFolderChangeNothi
     EXPECT_TRUE(Questions().empty());
     EXPECT_EQ(Files(folder).size(), 6u);
     EXPECT_TRUE(fs::exists(folder + "/Take 1 (2).wav"));
-    EXPECT_EQ(UndoCount(), undos + 1) << "saving alone records no undo";
+    EXPECT_EQ(UndoCount(), undos) << "saving alone records no undo (the one above was undone)";
 }
 
 TEST_F(SamplerBulkTest, LayerOperationsFillFreeLayersAndTheRestIsOnlyExported)

@@ -577,7 +577,10 @@ bool EditorSamplerPanel::IsUsablePad(int engine, int pad) const
 
 namespace {
 
-bool IsFreeLayer(const VObjectRef<Layer>& layer) { return layer && !layer->IsObjectLocked() && !layer->IsWaveformValid(); }
+// A slot no layer was made for yet is free too: the assignment makes one
+// there, and a question that left them out would promise fewer takes than
+// are then assigned (none on a fresh pad).
+bool IsFreeLayer(const VObjectRef<Layer>& layer) { return !layer || (!layer->IsObjectLocked() && !layer->IsWaveformValid()); }
 
 } // namespace
 
