@@ -557,10 +557,12 @@ bool VAudioBuffer::SetLengthInSampleFrames(unsigned frames, bool keep)
             // log(n) times, not n times.
             const uint64_t wanted = std::max<uint64_t>(frames, uint64_t(stride) + stride / 2);
             const unsigned capacity = static_cast<unsigned>(std::min<uint64_t>(wanted, UINT32_MAX));
-            VObjectRef<VData> block;
+            // Not cleared: only the old frames are copied, and frames reached
+            // later inside the room are cleared as they come into use.
+            VObjectRef<VData> block = MakeRef<VData>();
             try
             {
-                block = MakeRef<VData>(uint64_t(capacity) * GetChannelCount() * bps);
+                block->SetLength(uint64_t(capacity) * GetChannelCount() * bps, false);
             }
             catch (...)
             {
@@ -576,15 +578,12 @@ bool VAudioBuffer::SetLengthInSampleFrames(unsigned frames, bool keep)
             data = block;
             m_strideFrames = capacity;
         }
-        else
-        {
-            if (!m_strideFrames)
-                m_strideFrames = stride;
-            // Frames shrunk away earlier come back as silence.
-            for (unsigned c = 0; c < GetChannelCount() && frames > oldFrames; ++c)
-                std::memset(data->Bytes() + (uint64_t(c) * m_strideFrames + oldFrames) * bps, 0,
-                            uint64_t(frames - oldFrames) * bps);
-        }
+        else if (!m_strideFrames)
+            m_strideFrames = stride;
+        // New frames are silence, also those shrunk away earlier.
+        for (unsigned c = 0; c < GetChannelCount() && frames > oldFrames; ++c)
+            std::memset(data->Bytes() + (uint64_t(c) * m_strideFrames + oldFrames) * bps, 0,
+                        uint64_t(frames - oldFrames) * bps);
         frameCount = frames;
         if (m_strideFrames == frameCount)
             m_strideFrames = 0;
