@@ -96,8 +96,7 @@ Browser::~Browser()
 {
     std::erase(PagesWaitingForSpringBack(), this);
     if (PagesWaitingForSpringBack().empty()) SpringBackTimer().Stop();
-    if (m_slide)
-        if (VCtrl::CtrlRoot* root = GetRoot()) root->RemoveAnimation(m_slide);
+    FinishSlide();
     if (m_splitView) m_splitView->RemoveListener(CtrlEvent::eRectChanged);
     if (m_sourceList)
     {
@@ -359,11 +358,26 @@ void Browser::DoToggleSearchPane(bool open)
         return;
     }
     // Off any root nothing ticks: the panels go straight to their places.
-    for (const auto& child : slide->Children())
-        if (auto* bounds = dynamic_cast<VCtrl::CtrlBoundsAnimation*>(child.get()))
-            bounds->GetControl()->SetRect(bounds->GetTargetRect());
-    if (!open) m_searchPane->SetVisible(false);
+    FinishSlide();
+}
+
+void Browser::FinishSlide()
+{
+    const std::shared_ptr<VCtrl::Animation> slide = std::move(m_slide);
     m_slide.reset();
+    if (!slide) return;
+    if (VCtrl::CtrlRoot* root = GetRoot()) root->RemoveAnimation(slide);
+    if (auto* block = dynamic_cast<VCtrl::AnimationBlock*>(slide.get()))
+        for (const auto& child : block->Children())
+            if (auto* bounds = dynamic_cast<VCtrl::CtrlBoundsAnimation*>(child.get()))
+                bounds->GetControl()->SetRect(bounds->GetTargetRect());
+    if (!m_slidingOpen && m_searchPane) m_searchPane->SetVisible(false);
+}
+
+void Browser::AboutToBeDisconnectedFromRoot()
+{
+    FinishSlide();
+    CtrlPanel::AboutToBeDisconnectedFromRoot();
 }
 
 // --- the splitter's spring-back

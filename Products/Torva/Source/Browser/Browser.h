@@ -77,7 +77,13 @@ public:
     // The running slide, or null.
     const std::shared_ptr<VCtrl::Animation>& GetSlide() const { return m_slide; }
 
+protected:
+    // A page leaving its root ends its slide there: the block holds the panels,
+    // and a root or page freed later must not free them after their controller.
+    void AboutToBeDisconnectedFromRoot() override;
+
 private:
+    void FinishSlide();
     void ConnectChildren();
     void SplitViewRectChanged(const VCtrl::CtrlEvent& event);
     void ReadPadsTrackBrowser();
