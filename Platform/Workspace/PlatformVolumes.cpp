@@ -18,7 +18,8 @@ namespace Platform {
 namespace {
 
 std::mutex g_pathMutex;
-std::string g_mountInfoPath = "/proc/self/mountinfo";
+std::string g_defaultMountInfoPath = "/proc/self/mountinfo";
+std::string g_mountInfoPath = g_defaultMountInfoPath;
 
 // Mount points escape space, tab, newline and backslash as octal.
 std::string Unescape(const std::string& field)
@@ -107,7 +108,14 @@ bool IsOpticalFileSystem(const std::string& type)
 void SetMountInfoPath(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(g_pathMutex);
-    g_mountInfoPath = path.empty() ? std::string("/proc/self/mountinfo") : path;
+    g_mountInfoPath = path.empty() ? g_defaultMountInfoPath : path;
+}
+
+void SetDefaultMountInfoPath(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(g_pathMutex);
+    g_defaultMountInfoPath = path.empty() ? std::string("/proc/self/mountinfo") : path;
+    g_mountInfoPath = g_defaultMountInfoPath;
 }
 
 std::string MountInfoPath()

@@ -29,6 +29,9 @@ bool IsOpticalFileSystem(const std::string& type);
 // The file the mount list is read from; tests point it at a fixture text.
 void SetMountInfoPath(const std::string& path);
 std::string MountInfoPath();
+// What an empty path above goes back to ("/proc/self/mountinfo" unless set;
+// empty sets that again): a test program gives every test one fixture table.
+void SetDefaultMountInfoPath(const std::string& path);
 // The whole mount list; empty when it cannot be read.
 std::string ReadMountInfo();
 

@@ -527,7 +527,11 @@ TEST_F(BrowserFileListBench, BadFilesAreListedUnopenedAndABrokenOneEndsInAnAlert
         std::vector<std::pair<std::string, float>> seen;
     } feeder(List());
     const VFoundation::VClass* notices = VMessaging::TMessage<6, 3>::TheClass(); // the class progress is posted in
+    // Ahead of the editor's own browser page, which takes the path out of
+    // each notice it handles.
     m_port->RegisterHandler(notices, &feeder, m_port->EditorHandlers());
+    if (auto* handlers = m_port->EditorHandlers().Find(notices))
+        std::rotate(handlers->begin(), handlers->end() - 1, handlers->end());
     VCtrl::ScriptedDialogs dialogs;
     AllocationManager& manager = *m_torva->GetAllocationManager();
     manager.SetAutoAllocateState(true);

@@ -32,8 +32,15 @@
 #include "SkinLint.h"
 #include "Styles.h"
 
+#include "TestTiming.h"
+
 #include <algorithm>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace TorvaTest {
 namespace {
@@ -556,9 +563,33 @@ TEST_F(BrowserPageInEditorTest, TenEditorCyclesLeaveNoRegistrationBehind)
 
 // --- pictures
 
+// The pictures show the folder's whole path in the breadcrumb, so their tree
+// sits at a path of fixed names; test programs running at once (other
+// builds too) take turns on it.
 class BrowserPageGoldenTest : public BrowserPageTest
 {
 protected:
+    static constexpr const char* kLibraryParent = "/tmp";
+    static constexpr const char* kLibraryName = "Torva Golden Sounds";
+
+    void SetUp() override
+    {
+        BrowserPageTest::SetUp();
+        m_lock = open("/tmp/torva-golden-sounds.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        ASSERT_GE(m_lock, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120 * kSanitizerTimeScale);
+        bool locked = false;
+        while (!(locked = flock(m_lock, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(locked) << "another test program holds the pictures' folder";
+        m_tree.emplace(kLibraryName, kLibraryParent);
+    }
+    void TearDown() override
+    {
+        BrowserPageTest::TearDown(); // removes the tree
+        for (int category : {1, 2}) WriteExpanded(category, true);
+        if (m_lock >= 0) close(m_lock); // and lets the next program in
+    }
     VObjectRef<VCtrl::VImage> Picture(float scale)
     {
         VCtrl::OffscreenGraphicsContext offscreen;
@@ -582,6 +613,23 @@ protected:
             EXPECT_TRUE(VCtrl::TestSupport::MatchesGolden(*image, std::string(TORVA_GOLDEN_DIR) + "/browser", file));
         }
     }
+    int m_lock = -1;
+
+    static void WriteExpanded(int category, bool expanded)
+    {
+        Options::WriteBoolean(SString::WithFormat<64>(BrowserSourceList::kExpandedKey, BrowserSourceList::CategoryName(category)),
+                              expanded);
+    }
+    // The page made again with Places and Drives shut, so the tree shows the
+    // content packs and the favourites together.
+    void ShutPlacesAndDrives()
+    {
+        Root().RemoveChild(m_page.get());
+        m_page.reset();
+        for (int category : {1, 2}) WriteExpanded(category, false);
+        m_page = MakePage();
+    }
+
     // A folder of sounds and kits a musician would keep.
     std::string SoundsFolder()
     {
@@ -597,6 +645,7 @@ protected:
 
 TEST_F(BrowserPageGoldenTest, BrowserPageGolden)
 {
+    ShutPlacesAndDrives();
     const std::string folder = SoundsFolder();
     m_tree->Pack("Packs/Vintage Machines", "VM", 32);
     for (const auto& [category, path] : {std::pair{BrowserSourceList::CategoryName(3), folder},

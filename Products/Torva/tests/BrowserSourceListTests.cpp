@@ -768,14 +768,11 @@ TEST_F(BrowserSourceListBench, RefreshSearchRunsTheSavedCriteriaInThePagesPane)
     Choose(ItemNamed(*RightClick("Snares"), "Refresh search"));
     EXPECT_EQ(m_controller->GetCurrentPath().StdString(), kit);
 
-    VObjectRef<Browser> page = Browser::NewTyped();
+    // The page's own search pane, wired to the controller by the page.
+    VObjectRef<Browser> page = VFoundation::MakeRef<Browser>(m_controller.get());
     Root().AddChild(page.get());
     page->SetRect(600, 40, 600, 700);
-    VObjectRef<BrowserSearchPane> pane = BrowserSearchPane::NewTyped();
-    page->AddChild(pane.get());
-    pane->SetRect(0, 600, 560, 100);
-    pane->SetSearchController(m_controller->GetSearchController());
-    pane->SetDelegate(m_controller.get());
+    BrowserSearchPane* pane = page->GetSearchPane();
     Root().RemoveChild(m_list.get());
     page->AddChild(m_list.get());
     m_list->SetRect(0, 0, 260, 580);
@@ -791,7 +788,6 @@ TEST_F(BrowserSourceListBench, RefreshSearchRunsTheSavedCriteriaInThePagesPane)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     m_list->RemoveListener(CtrlEvent::eValueChanged);
-    m_controller->UnRegisterChangeDelegate(pane.get());
     page->RemoveChild(m_list.get());
     Root().RemoveChild(page.get());
 }

@@ -27,10 +27,10 @@ void MakeParents(const std::string& path)
 
 } // namespace
 
-BrowserTestTree::BrowserTestTree(const std::string& name)
+BrowserTestTree::BrowserTestTree(const std::string& name, const std::string& parent)
 {
     const char* root = std::getenv("TORVA_TEST_ROOT");
-    m_root = std::string(root ? root : "/tmp") + "/browser-" + name;
+    m_root = parent.empty() ? std::string(root ? root : "/tmp") + "/browser-" + name : parent + "/" + name;
     fs::remove_all(m_root);
     fs::create_directories(m_root);
 }

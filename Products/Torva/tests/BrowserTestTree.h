@@ -15,8 +15,9 @@ namespace TorvaTest {
 class BrowserTestTree
 {
 public:
-    // A fresh folder named after `name` under TORVA_TEST_ROOT.
-    explicit BrowserTestTree(const std::string& name);
+    // A fresh folder named after `name` under TORVA_TEST_ROOT; with a parent
+    // folder, the fresh folder `name` in it (a picture's path of fixed names).
+    explicit BrowserTestTree(const std::string& name, const std::string& parent = std::string());
     // Gives back the unreadable folder's rights so the tree can be removed.
     ~BrowserTestTree();
     BrowserTestTree(const BrowserTestTree&) = delete;
