@@ -378,8 +378,10 @@ TEST_F(EditorFirstOpen, BuildsTheTreeWithThePagesInTabOrderAndEachSetUpOnce)
     // pad panel's six, the step editor's six, the pattern toolbar's
     // fourteen and the engine strip's four on each of eight buttons; the
     // three mixer pages add their mode buttons and their strips' controls;
-    // the source row its four macro knobs, the sampler page its five.
-    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5);
+    // the source row its four macro knobs, the sampler page its five; the
+    // browser page its header's two lock buttons and the file-list pane's
+    // twelve (the location buttons among them).
+    EXPECT_EQ(root->GetLearnableCount(), 9 + 14 + 3 + 6 + 6 + 14 + 4 * 8 + 307 + 4 + 5 + 2 + 12);
     EXPECT_TRUE(root->IsLearnable(c.editorTabButtons->GetButtons().front().get()));
 }
 
