@@ -136,6 +136,7 @@ BrowserFileList::BrowserFileList(VFoundation::VClass* cls) : CtrlPanel(cls ? cls
 
 BrowserFileList::~BrowserFileList()
 {
+    DisarmRowMenu();
     Options::WriteBoolean(SString(kShowTypeKey), m_columnShown[kTypeColumn]);
     Options::WriteBoolean(SString(kShowSizeKey), m_columnShown[kSizeColumn]);
     if (m_table) m_table->RemoveAllListeners();
@@ -251,6 +252,8 @@ SString BrowserFileList::SizeText(const VFileInfo& entry)
 
 void BrowserFileList::DisplayFileInfo(const Entries& entries)
 {
+    // New rows: an open row menu's clicked row means nothing any more.
+    DisarmRowMenu();
     if (&entries != &m_entries)
     {
         m_entries.RemoveAllObjects();
@@ -335,9 +338,8 @@ void BrowserFileList::InstallRowHandlers(VCtrl::CtrlCell* cell, VCtrl::CtrlTable
     cell->SetListener(CtrlEvent::eMouseMove, [this, column](const CtrlEvent& event) { RowMouseMove(event, column); });
     cell->SetListener(CtrlEvent::eMouseLButtonDblClick,
                       [this, column](const CtrlEvent& event) { RowDoubleClick(event, column); });
-    // The row menu is its own piece; the column still sees the press.
     cell->SetListener(CtrlEvent::eMouseRButtonDown,
-                      [column](const CtrlEvent& event) { column->HandleControlEvent(event); });
+                      [this, column](const CtrlEvent& event) { RowRightMouseDown(event, column); });
 }
 
 unsigned BrowserFileList::GetNumberOfRows() const

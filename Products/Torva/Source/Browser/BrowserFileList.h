@@ -11,6 +11,7 @@
 #include "CtrlPanel.h"
 #include "CtrlTableColumn.h"
 #include "CtrlTableView.h"
+#include "IAllocationManager.h"
 #include "IBrowserInterfaceDelegate.h"
 #include "ITableSortDelegate.h"
 #include "VFileInfo.h"
@@ -18,6 +19,8 @@
 #include "VObjectArray.h"
 
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <vector>
 
 class BrowserHeader;
@@ -143,8 +146,64 @@ public:
     // The Size column's text: "--" for a folder.
     static VFoundation::SString SizeText(const VFoundation::VFileInfo& entry);
 
+    // --- The row menu (BrowserFileListMenu.cpp): opened by a right press on
+    // any cell, built anew each time from the list and the controller. The
+    // actions below are also usable without it; each acts on the selected
+    // rows in row order or on the folder shown, moves files to the Trash
+    // rather than erasing them, and writes nothing into a pseudo path.
+    void ShowRowMenu(const VCtrl::CtrlEvent& event);
+    // Asks first, then trashes the slice-analysis files of the selection.
+    void DoDeleteSliceAnalysis();
+    // Asks first, then trashes every slice-analysis file of the folder shown.
+    void DoDeleteAllSliceAnalysis();
+    // Writes (create) or trashes the folder's no-slice marker, then refreshes.
+    void DoChangeNoSliceFile(bool create);
+    // More than kRevealWithoutAsking entries ask first.
+    void DoRevealSelected();
+    void DoAddSelectedToShortlist(const VFoundation::SString& name);
+    void DoAddSelectedToFavourites();
+    void DoAddCurrentToFavourites();
+    void DoSaveSearch();
+    // Up to kMaxRandomSounds sounds of the folder shown onto the current
+    // engine's pads, picked at random without replacement.
+    void DoLoadRandomSoundsToPads();
+    // The pick itself: (path, 0, k, 0) for the k-th audio file drawn from
+    // the listing; other entries are drawn and skipped without using a pad.
+    static std::vector<IAllocationManager::FileTarget> PickRandomSounds(const Entries& listing,
+                                                                         std::mt19937& generator);
+    bool IsSelectionExclusivelyFiles() const;
+    bool IsSelectionExclusivelyFolders() const;
+
+    static constexpr int kMaxRandomSounds = 64;
+    static constexpr int kRevealWithoutAsking = 5;
+    static constexpr const char kSelectAllItem[] = "Select all";
+    static constexpr const char kDeleteSliceItem[] = "Delete slice information";
+    static constexpr const char kDeleteAllSliceItem[] = "Delete all slice information in this folder";
+    static constexpr const char kDisallowSlicingItem[] = "Disallow slicing of files in this folder";
+    static constexpr const char kAllowSlicingItem[] = "Allow slicing of files in this folder";
+    static constexpr const char kAddToNewShortlistItem[] = "Add to new shortlist";
+    static constexpr const char kSaveSearchItem[] = "Save search results";
+    static constexpr const char kAddCurrentToFavouritesItem[] = "Add current folder to favourites";
+    static constexpr const char kRandomSoundsItem[] = "Load random sounds to pads";
+    static constexpr const char kDeleteSliceQuestion[] =
+        "Are you sure you want to remove the slice information for all the selected files? This action cannot be "
+        "undone!\nDefault slice information in REX files is retained (the REX file is not changed) and any audio "
+        "data will remain unchanged. Are you sure you wish to proceed?";
+    static constexpr const char kDeleteAllSliceQuestion[] =
+        "Are you sure you want to remove the slice information for all the files in this folder? This action cannot "
+        "be undone!\nDefault slice information in REX files is retained (the REX file is not changed) and any audio "
+        "data will remain unchanged. Are you sure you wish to proceed?";
+    static constexpr const char kNoSliceFileAlert[] =
+        "Could not create no slice file in this location. Do you have right permission for this location?";
+    static constexpr const char kRevealManyQuestion[] =
+        "It may take some time to open %d items in %s. Are you sure you want to continue?";
+
 private:
+    class RowMenuSession;
     void MakeTable();
+    void RowRightMouseDown(const VCtrl::CtrlEvent& event, VCtrl::CtrlTableColumn* column);
+    bool IsPseudoPathShown() const;
+    void DisarmRowMenu();
     void RegisterWithDragMapper(bool on);
     void FitNameColumn();
     // The five row handlers of every cell; each passes the event to the cell's column.
@@ -181,4 +240,6 @@ private:
     BrowserFileListCache m_cache;
     VCtrl::CtrlRoot* m_mappedRoot = nullptr; // not retained: the list leaves it before it goes
     std::vector<VFoundation::VString> m_mappedExtensions;
+    // The open row menu's restore, shared with its items; null when none is open.
+    std::shared_ptr<RowMenuSession> m_menuSession;
 };
