@@ -15,6 +15,7 @@
 #include "BrowserSearchPaneOptionItem.h"
 #include "BrowserSourceList.h"
 #include "BrowserSourceListCell.h"
+#include "ContentPackBrowserObject.h"
 #include "CtrlColourOptionMenu.h"
 #include "CtrlEvent.h"
 #include "CtrlPopupButton.h"
@@ -87,6 +88,7 @@ protected:
         for (const std::string& c : kCategories) Options::WriteBoolean(SString(("SourceList" + c + "Expanded").c_str()), true);
         m_tree.emplace("sourcelist");
         MakeList();
+        Box();
     }
     void TearDown() override
     {
@@ -246,12 +248,56 @@ protected:
         return VCtrl::TPoint<int>(r.x + 30, r.y + r.height / 2);
     }
     int ScrollY() const { return -m_list->GetTree()->GetScrollingControl()->Y(); }
-    // The rename field as the root shows it.
-    VCtrl::Torva2_TextField& Field() { return *static_cast<VCtrl::Torva2_TextField*>(Root().GetFieldEditor()->GetPlatformField()); }
+    // The rename field as the root shows it. Asking the root for its field
+    // editor hands it to a new edit and takes the open edit's listeners off,
+    // so the box is taken once, before any edit opens.
+    VCtrl::CtrlPopupEditBox& Box()
+    {
+        if (!m_box) m_box = VObjectRef<VCtrl::CtrlPopupEditBox>(Root().GetFieldEditor());
+        return *m_box;
+    }
+    VCtrl::Torva2_TextField& Field() { return *static_cast<VCtrl::Torva2_TextField*>(Box().GetPlatformField()); }
+    // As a musician renames a row: its menu, "Set name..." clicked where it
+    // is drawn, the old name selected whole, the new one typed, Return.
+    void RenameByHand(const std::string& row, const std::string& typed)
+    {
+        VCtrl::CtrlPopupEditBox& box = Box();
+        Drive().RightClickOn(Cell(row));
+        ChooseByText("Set name...");
+        ASSERT_FALSE(Field().IsHidden()) << "the field opens";
+        ASSERT_NE(m_list->GetNameEditCell(), nullptr);
+        EXPECT_EQ(Field().Text(), row);
+        // Over the row as it is shown, scrolled or not.
+        const VCtrl::TRect<int> cell = Cell(row).AbsRect(), shown = m_list->AbsRect();
+        EXPECT_EQ(box.GetEditBoxRect().y, cell.y);
+        EXPECT_EQ(box.GetEditBoxRect().x, cell.x);
+        EXPECT_GE(cell.y, shown.y);
+        EXPECT_LE(cell.y + cell.height, shown.y + shown.height);
+        VCtrl::TestSupport::FieldDriver keys(Field());
+        keys.Tap(XK_a, CtrlEvent::kCommand, "a");
+        if (typed.empty())
+            keys.Tap(XK_BackSpace);
+        else
+            keys.Type(typed);
+        keys.Tap(XK_Return, 0, "\r");
+        EXPECT_TRUE(Field().IsHidden()) << "Return closes the field";
+        EXPECT_EQ(m_list->GetNameEditCell(), nullptr);
+    }
+    // The favourites' names as the next start reads them from their file.
+    std::vector<std::string> StoredFavourites() const
+    {
+        auto fresh = BrowserController::NewTyped();
+        IBrowserDelegate::BrowserObjectArray stored;
+        fresh->GetFavouriteBrowserObjects(stored);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < stored.Count(); ++i) names.push_back(stored.ObjectPtrAtIndex(i)->GetName().StdString());
+        return names;
+    }
 
     std::optional<BrowserTestTree> m_tree;
     VObjectRef<BrowserSourceList> m_list;
     IBrowserDelegate::BrowserObjectArray m_entries;
+    VObjectRef<VCtrl::CtrlPopupEditBox> m_box;
 };
 
 TEST_F(BrowserSourceListBench, TheSixCategoriesComeInOrderFilledFromTheController)
@@ -695,27 +741,23 @@ TEST_F(BrowserSourceListBench, RenamingReSortsKeepsTheScrollAndPassesAnEmptyName
     ASSERT_GT(scrolled, 0);
     const std::string row = ItemsOf("Favourites")[20];
     ASSERT_TRUE(Cell(row).IsVisibleWithParents());
-    Choose(ItemNamed(*RightClick(row), "Set name..."));
-    ASSERT_FALSE(Field().IsHidden());
-    ASSERT_NE(m_list->GetNameEditCell(), nullptr);
-    // What the field's commit calls (the typed road is proved above).
-    m_list->EndNameEdit(SString("Aaa first"));
-    Root().HideFieldEditBox();
-    EXPECT_EQ(ItemsOf("Favourites")[0], "Aaa first") << "re-sorted";
+    RenameByHand(row, "Aaa first");
+    const std::vector<std::string> sorted = ItemsOf("Favourites");
+    EXPECT_EQ(sorted[0], "Aaa first") << "re-sorted";
+    EXPECT_EQ(std::count(sorted.begin(), sorted.end(), row), 0);
     EXPECT_EQ(ScrollY(), scrolled);
-    EXPECT_EQ(m_list->GetNameEditCell(), nullptr);
+    const std::vector<std::string> stored = StoredFavourites();
+    ASSERT_EQ(stored.size(), 30u);
+    EXPECT_EQ(stored[0], "Aaa first") << "kept in the favourites' file";
 
     // An empty name is the controller's to judge: a favourite is named
     // after its folder again.
     m_list->GetTree()->ScrollTo(0, 0);
-    VObjectRef<VCtrl::CtrlOptionMenu> menu = RightClick("Aaa first");
-    ASSERT_TRUE(menu);
-    Choose(ItemNamed(*menu, "Set name..."));
-    m_list->EndNameEdit(SString());
-    Root().HideFieldEditBox();
+    RenameByHand("Aaa first", "");
     const std::vector<std::string> renamed = ItemsOf("Favourites");
     EXPECT_EQ(renamed[0], "Fav 00");
     EXPECT_EQ(std::count(renamed.begin(), renamed.end(), row), 1);
+    EXPECT_EQ(StoredFavourites(), renamed);
 }
 
 TEST_F(BrowserSourceListBench, AColourFromTheGridIsStoredAndDrawnAndNoColourChangesNothing)
@@ -853,8 +895,11 @@ TEST_F(BrowserSourceListBench, TheHeadersNewShortlistAndThePanesSavedSearchOpenT
     EXPECT_TRUE(inView(*editing)) << "scrolled into view";
     EXPECT_FALSE(Field().IsHidden());
     EXPECT_EQ(Field().Text(), ItemsOf("Shortlists")[0]);
-    m_list->EndNameEdit(SString("Loud"));
-    Root().HideFieldEditBox();
+    VCtrl::TestSupport::FieldDriver keys(Field());
+    keys.Tap(XK_a, CtrlEvent::kCommand, "a");
+    keys.Type("Loud");
+    keys.Tap(XK_Return, 0, "\r");
+    EXPECT_TRUE(Field().IsHidden());
     EXPECT_EQ(ItemsOf("Shortlists"), std::vector<std::string>{"Loud"});
     header->RemoveListener(m_list.get());
     Root().RemoveChild(header.get());
@@ -1028,6 +1073,31 @@ TEST_F(BrowserSourceListBench, DropsByPayloadAndTargetThroughTheDragMapper)
             EXPECT_EQ(n, before.at(category) + (category == into ? c.added : 0u)) << category;
         restore(before);
     }
+}
+
+TEST_F(BrowserSourceListBench, APackDroppedWhileRunningShowsItsIconAtOnce)
+{
+    const std::string pack = m_tree->Pack("Packs/Vinyl Breaks", "Breaks", 16);
+    ASSERT_TRUE(ItemsOf("Content").empty());
+    EXPECT_TRUE(DropFiles(OnRoot("Content"), {pack}));
+    ASSERT_EQ(ItemsOf("Content").size(), 1u);
+    BrowserSourceListCell& row = ItemCell(ItemsOf("Content")[0]);
+    ASSERT_NE(row.GetObject(), nullptr);
+    EXPECT_TRUE(row.GetObject()->GetImage()) << "no restart needed";
+    VCtrl::TestSupport::RecordingGraphicsContext g;
+    row.Draw(g);
+    EXPECT_EQ(VCtrl::TestSupport::CallsNamed(g, "DrawImage").size(), 1u);
+    // The tag is read with it, as the next start reads it.
+    const auto tag = [&] {
+        IBrowserDelegate::BrowserObjectArray packs;
+        m_controller->GetContentPackBrowserObjects(packs);
+        const auto* first = packs.Count() == 1 ? dynamic_cast<const ContentPackBrowserObject*>(packs.ObjectPtrAtIndex(0)) : nullptr;
+        return first ? first->GetContentTag().StdString() : std::string("(no one pack)");
+    };
+    EXPECT_EQ(tag(), "Breaks");
+    Restart();
+    EXPECT_EQ(tag(), "Breaks");
+    EXPECT_TRUE(ItemCell(ItemsOf("Content")[0]).GetObject()->GetImage());
 }
 
 TEST_F(BrowserSourceListBench, DroppedFilesNameTheShortlistSafelyAndCountOnAClash)

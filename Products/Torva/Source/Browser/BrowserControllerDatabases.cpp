@@ -469,7 +469,11 @@ bool BrowserController::AddItemsToBrowserObjectArrays(const SString& category, c
                 continue;
             }
             VObjectRef<BrowserObject> entry = MakeEntry(true, kGlyphContentPack, *path);
-            if (entry) m_contentPacks.AddObjectTyped(entry);
+            if (!entry) continue;
+            // Its icon and tag now, as a start would read them: the list
+            // shows the pack's picture as soon as it arrives.
+            static_cast<ContentPackBrowserObject*>(entry.get())->UpdateAndConfirmImageAndTag();
+            m_contentPacks.AddObjectTyped(entry);
         }
         SortDatabaseAndNotifyDelegates(m_contentPacks);
         return SaveContent();
